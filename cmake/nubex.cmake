@@ -1,0 +1,43 @@
+# Shared settings for every target of the project.
+
+add_compile_options(-Wall -Wextra)
+if(NUBEX_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Qt is found once, only when a Qt module is configured.
+macro(nubex_find_qt)
+    if(NOT Qt6_FOUND)
+        find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Svg Test DBus Network)
+        find_package(Qt6Keychain QUIET)
+    endif()
+endmacro()
+
+# Marks a target as a Qt target: moc on, keyword macros off (a Qt-free module never calls this).
+function(nubex_qt_target target)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
+endfunction()
+
+# module: the module folder name as used in tests/<module>. Usage:
+#   nubex_add_tests(git SOURCES a_test.cpp b_test.cpp LIBS nubex_git [QT] [ENV "K=V" ...])
+# Builds one test binary per module and registers its tests with CTest. QT tests run on the
+# offscreen platform, so they need no display.
+function(nubex_add_tests module)
+    cmake_parse_arguments(T "QT" "" "SOURCES;LIBS;ENV" ${ARGN})
+    string(REPLACE "/" "_" name "${module}")
+    set(target nubex_${name}_tests)
+    add_executable(${target} ${T_SOURCES})
+    target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    set(env ${T_ENV})
+    if(T_QT)
+        nubex_qt_target(${target})
+        target_link_libraries(${target} PRIVATE Qt6::Test)
+        list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    endif()
+    gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()
