@@ -1,0 +1,284 @@
+#include "workspace/config/config.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <system_error>
+
+#include "core/utf8.h"
+
+namespace nubex::workspace::config {
+
+namespace {
+
+void report(std::string_view prefix, const Error& error) {
+    std::cerr << prefix << error.message() << '\n';
+}
+
+std::string ascii_lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+std::string_view trim(std::string_view text) {
+    const auto is_space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
+    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+const char* const CREATE_TABLES[] = {
+    "CREATE TABLE IF NOT EXISTS recent_repositories (path TEXT PRIMARY KEY, last_opened INTEGER "
+    "NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS settings (id INTEGER PRIMARY KEY CHECK (id = 1), "
+    "auto_switch_theme INTEGER NOT NULL DEFAULT 1, dark_mode INTEGER NOT NULL DEFAULT 0, "
+    "indent_rainbow INTEGER NOT NULL DEFAULT 0)",
+    "CREATE TABLE IF NOT EXISTS pinned_repos (full_name TEXT PRIMARY KEY, pinned_at INTEGER NOT "
+    "NULL)",
+    "CREATE TABLE IF NOT EXISTS shortcut_overrides (shortcut_id TEXT PRIMARY KEY, keystroke TEXT "
+    "NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS github_home_pull_request_tabs (id TEXT PRIMARY KEY, name TEXT NOT "
+    "NULL, position INTEGER NOT NULL, filters_json TEXT NOT NULL, created_at INTEGER NOT NULL, "
+    "updated_at INTEGER NOT NULL)",
+};
+
+struct SettingsColumn {
+    const char* name;
+    const char* add;
+};
+// Columns added after the first release, in the order an old file receives them.
+const SettingsColumn UPGRADE_COLUMNS[] = {
+    {"indent_rainbow",
+     "ALTER TABLE settings ADD COLUMN indent_rainbow INTEGER NOT NULL DEFAULT 0"},
+    {"font_size", "ALTER TABLE settings ADD COLUMN font_size REAL NOT NULL DEFAULT 16.0"},
+    {"git_unified_file_view",
+     "ALTER TABLE settings ADD COLUMN git_unified_file_view INTEGER NOT NULL DEFAULT 0"},
+    {"split_diff_view",
+     "ALTER TABLE settings ADD COLUMN split_diff_view INTEGER NOT NULL DEFAULT 0"},
+    {"hide_whitespace",
+     "ALTER TABLE settings ADD COLUMN hide_whitespace INTEGER NOT NULL DEFAULT 0"},
+};
+
+Status upgrade_settings_columns(Database& db) {
+    auto info = db.prepare("PRAGMA table_info(settings)");
+    if (!info) return std::unexpected(std::move(info).error());
+    std::vector<std::string> names;
+    for (;;) {
+        auto step = info->step();
+        if (!step) return std::unexpected(std::move(step).error());
+        if (*step == Step::Done) break;
+        auto name = info->column_text(1);
+        if (!name) return std::unexpected(std::move(name).error());
+        names.push_back(std::move(*name));
+    }
+    for (const auto& column : UPGRADE_COLUMNS) {
+        bool present = false;
+        for (const auto& n : names) present = present || n == column.name;
+        if (present) continue;
+        if (auto r = db.execute(column.add); !r) return r;
+    }
+    return {};
+}
+
+// Runs a single-row write: binds `params` in order and prints `prefix` on failure.
+template <typename... Params>
+void write_row(std::string_view prefix, std::string_view sql, const Params&... params) {
+    auto db = open_database();
+    if (!db) return;
+    auto stmt = db->prepare(sql);
+    if (!stmt) return report(prefix, stmt.error());
+    int index = 0;
+    Status bound;
+    ((bound = bound ? stmt->bind(++index, params) : bound), ...);
+    if (!bound) return report(prefix, bound.error());
+    if (auto r = stmt->run(); !r) report(prefix, r.error());
+}
+
+} // namespace
+
+bool is_dev_profile() {
+    const char* value = std::getenv("NUBEX_PROFILE");
+    if (!value || !utf8::is_valid(value)) return false;
+    const std::string profile = ascii_lower(trim(value));
+    return profile == "dev" || profile == "development";
+}
+
+std::optional<std::filesystem::path> user_config_root() {
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
+        return std::filesystem::path(xdg);
+    }
+    if (const char* home = std::getenv("HOME"); home && *home == '/') {
+        return std::filesystem::path(home) / ".config";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> config_directory() {
+    auto root = user_config_root();
+    if (!root) return std::nullopt;
+    return *root / (is_dev_profile() ? "nubex.dev" : "nubex");
+}
+
+std::filesystem::path database_path() {
+    if (auto dir = config_directory()) return *dir / "nubex.sqlite";
+    return is_dev_profile() ? "nubex.dev.sqlite" : "nubex.sqlite";
+}
+
+long long unix_now() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+    return seconds < 0 ? 0 : seconds;
+}
+
+std::optional<Database> open_database() {
+    const auto path = database_path();
+    const auto folder = path.parent_path();
+    if (!folder.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (ec) {
+            std::cerr << "Failed to create config directory " << folder.string() << ": "
+                      << ec.message() << '\n';
+            return std::nullopt;
+        }
+    }
+    auto db = Database::open(path.string());
+    if (!db) {
+        std::cerr << "Failed to open config database " << path.string() << ": "
+                  << db.error().message() << '\n';
+        return std::nullopt;
+    }
+    for (const char* sql : CREATE_TABLES) {
+        if (auto r = db->execute(sql); !r) {
+            report("Failed to initialize config tables: ", r.error());
+            return std::nullopt;
+        }
+    }
+    if (auto r = db->execute("INSERT INTO settings (id) VALUES (1) ON CONFLICT(id) DO NOTHING");
+        !r) {
+        report("Failed to initialize default config values: ", r.error());
+        return std::nullopt;
+    }
+    if (auto r = upgrade_settings_columns(*db); !r) {
+        report("Failed to initialize settings schema: ", r.error());
+        return std::nullopt;
+    }
+    return std::move(*db);
+}
+
+AppSettings load_settings() {
+    constexpr std::string_view prefix = "Failed to load app settings: ";
+    auto db = open_database();
+    if (!db) return {};
+    auto stmt = db->prepare(
+        "SELECT auto_switch_theme, dark_mode, indent_rainbow, font_size, git_unified_file_view, "
+        "split_diff_view, hide_whitespace FROM settings WHERE id = 1");
+    if (!stmt) return report(prefix, stmt.error()), AppSettings{};
+    auto step = stmt->step();
+    if (!step) return report(prefix, step.error()), AppSettings{};
+    if (*step == Step::Done) return report(prefix, Error("no settings row")), AppSettings{};
+
+    AppSettings settings;
+    bool* const flags[] = {&settings.auto_switch_theme,     &settings.dark_mode,
+                           &settings.indent_rainbow,        nullptr,
+                           &settings.git_unified_file_view, &settings.split_diff_view,
+                           &settings.hide_whitespace};
+    for (int column = 0; column < 7; ++column) {
+        if (column == 3) {
+            auto size = stmt->column_number(column);
+            if (!size) return report(prefix, size.error()), AppSettings{};
+            settings.font_size = static_cast<float>(*size);
+            continue;
+        }
+        auto value = stmt->column_integer(column);
+        if (!value) return report(prefix, value.error()), AppSettings{};
+        *flags[column] = *value != 0;
+    }
+    return settings;
+}
+
+void save_settings(const AppSettings& s) {
+    const auto flag = [](bool b) { return static_cast<long long>(b ? 1 : 0); };
+    write_row("Failed to persist app settings: ",
+              "INSERT INTO settings (id, auto_switch_theme, dark_mode, indent_rainbow, font_size, "
+              "git_unified_file_view, split_diff_view, hide_whitespace)\n"
+              "    VALUES (1, ?1, ?2, ?3, ?4, ?5, ?6, ?7)\n"
+              "    ON CONFLICT(id) DO UPDATE SET auto_switch_theme = excluded.auto_switch_theme, "
+              "dark_mode = excluded.dark_mode, indent_rainbow = excluded.indent_rainbow, "
+              "font_size = excluded.font_size, git_unified_file_view = "
+              "excluded.git_unified_file_view, split_diff_view = excluded.split_diff_view, "
+              "hide_whitespace = excluded.hide_whitespace",
+              flag(s.auto_switch_theme), flag(s.dark_mode), flag(s.indent_rainbow),
+              static_cast<double>(s.font_size), flag(s.git_unified_file_view),
+              flag(s.split_diff_view), flag(s.hide_whitespace));
+}
+
+std::vector<std::string> load_pinned_repositories() {
+    std::vector<std::string> names;
+    auto db = open_database();
+    if (!db) return names;
+    auto stmt = db->prepare("SELECT full_name FROM pinned_repos ORDER BY pinned_at ASC");
+    if (!stmt) return report("Failed to load pinned repos: ", stmt.error()), names;
+    for (bool first = true;; first = false) {
+        auto step = stmt->step();
+        if (!step) {
+            // A failure on the first step is the query failing; later ones end the walk.
+            if (first) report("Failed to read pinned repos: ", step.error());
+            break;
+        }
+        if (*step == Step::Done) break;
+        if (auto name = stmt->column_text(0)) names.push_back(std::move(*name));
+    }
+    return names;
+}
+
+void pin_repository(std::string_view full_name) {
+    write_row("Failed to pin repo: ",
+              "INSERT INTO pinned_repos (full_name, pinned_at)\n    VALUES (?1, ?2)\n"
+              "    ON CONFLICT(full_name) DO NOTHING",
+              full_name, unix_now());
+}
+
+void unpin_repository(std::string_view full_name) {
+    write_row("Failed to unpin repo: ", "DELETE FROM pinned_repos WHERE full_name = ?1",
+              full_name);
+}
+
+std::vector<std::string> load_recent_repositories() {
+    std::vector<std::string> paths;
+    auto db = open_database();
+    if (!db) return paths;
+    auto stmt = db->prepare("SELECT path FROM recent_repositories ORDER BY last_opened DESC");
+    if (!stmt) return report("Failed to load recent repositories: ", stmt.error()), paths;
+    for (bool first = true;; first = false) {
+        auto step = stmt->step();
+        if (!step) {
+            report(first ? "Failed to read recent repositories: "
+                         : "Failed to decode recent repository row: ",
+                   step.error());
+            break;
+        }
+        if (*step == Step::Done) break;
+        auto path = stmt->column_text(0);
+        if (!path) {
+            report("Failed to decode recent repository row: ", path.error());
+            continue;
+        }
+        paths.push_back(std::move(*path));
+    }
+    return paths;
+}
+
+void record_recent_repository(std::string_view path) {
+    write_row("Failed to persist recent repository: ",
+              "INSERT INTO recent_repositories (path, last_opened)\n    VALUES (?1, ?2)\n"
+              "    ON CONFLICT(path) DO UPDATE SET last_opened = excluded.last_opened",
+              utf8::sanitize(path), unix_now());
+}
+
+} // namespace nubex::workspace::config

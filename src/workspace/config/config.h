@@ -1,0 +1,63 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workspace/config/sqlite.h"
+
+// The settings database: one SQLite file holding the settings row, recent and pinned
+// repositories, shortcut overrides and the saved pull-request tabs. Every operation opens the
+// file afresh and closes it again. Failures never reach the caller: each is printed to stderr
+// with a fixed prefix and the operation returns its empty or default result.
+namespace nubex::workspace::config {
+
+// True when NUBEX_PROFILE, trimmed and lower-cased, is "dev" or "development". Read afresh on
+// every call.
+bool is_dev_profile();
+
+// The user's configuration folder (the roaming application-data folder of other platforms):
+// $XDG_CONFIG_HOME, else $HOME/.config; none when neither gives an absolute path.
+std::optional<std::filesystem::path> user_config_root();
+
+// "nubex" or "nubex.dev" under the configuration root, or none without a root.
+std::optional<std::filesystem::path> config_directory();
+
+// The database file: "nubex.sqlite" inside the configuration folder, or, without one,
+// "nubex.sqlite" / "nubex.dev.sqlite" relative to the working directory.
+std::filesystem::path database_path();
+
+struct AppSettings {
+    float font_size = 16.0f;
+    bool auto_switch_theme = true;
+    bool dark_mode = false;
+    bool indent_rainbow = false;
+    bool git_unified_file_view = false;
+    bool split_diff_view = false;
+    bool hide_whitespace = false;
+
+    bool operator==(const AppSettings&) const = default;
+};
+
+// Opens (creating when needed) the database, its tables, the settings row and any missing
+// settings columns. None after printing the failure.
+std::optional<Database> open_database();
+
+AppSettings load_settings();
+void save_settings(const AppSettings& settings);
+
+// Full names, oldest pin first.
+std::vector<std::string> load_pinned_repositories();
+void pin_repository(std::string_view full_name);
+void unpin_repository(std::string_view full_name);
+
+// Folder paths, most recently opened first.
+std::vector<std::string> load_recent_repositories();
+void record_recent_repository(std::string_view path);
+
+// Seconds since 1970-01-01 UTC, 0 when the clock reads earlier.
+long long unix_now();
+
+} // namespace nubex::workspace::config

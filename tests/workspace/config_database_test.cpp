@@ -1,0 +1,199 @@
+#include <fstream>
+#include <sstream>
+
+#include <sqlite3.h>
+
+#include "config_test_support.h"
+#include "workspace/config/config.h"
+
+namespace nubex::workspace::config {
+namespace {
+
+using testing::ConfigFolder;
+using ::testing::internal::CaptureStderr;
+using ::testing::internal::GetCapturedStderr;
+
+// Runs raw SQL against the file, bypassing the module, to set up or inspect a state.
+void raw_sql(const std::filesystem::path& file, const std::string& sql) {
+    std::filesystem::create_directories(file.parent_path());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
+    const std::string error = message ? message : "";
+    sqlite3_free(message);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << error;
+}
+
+std::vector<std::string> columns_of(const std::filesystem::path& file, const std::string& table) {
+    auto db = Database::open(file.string());
+    EXPECT_TRUE(db.has_value());
+    auto stmt = db->prepare("PRAGMA table_info(" + table + ")");
+    std::vector<std::string> names;
+    while (stmt && stmt->step().value_or(Step::Done) == Step::Row) {
+        names.push_back(stmt->column_text(1).value_or("?"));
+    }
+    return names;
+}
+
+std::string read_file(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+using SettingsDatabase = ConfigFolder;
+
+TEST_F(SettingsDatabase, AFreshFileHoldsTheFiveTablesAndTheDefaultSettingsRow) {
+    EXPECT_EQ(load_settings(), AppSettings{});
+    ASSERT_TRUE(std::filesystem::exists(db_file()));
+    EXPECT_EQ(columns_of(db_file(), "settings"),
+              (std::vector<std::string>{"id", "auto_switch_theme", "dark_mode", "indent_rainbow",
+                                        "font_size", "git_unified_file_view", "split_diff_view",
+                                        "hide_whitespace"}));
+    EXPECT_EQ(columns_of(db_file(), "recent_repositories"),
+              (std::vector<std::string>{"path", "last_opened"}));
+    EXPECT_EQ(columns_of(db_file(), "pinned_repos"),
+              (std::vector<std::string>{"full_name", "pinned_at"}));
+    EXPECT_EQ(columns_of(db_file(), "shortcut_overrides"),
+              (std::vector<std::string>{"shortcut_id", "keystroke"}));
+    EXPECT_EQ(columns_of(db_file(), "github_home_pull_request_tabs"),
+              (std::vector<std::string>{"id", "name", "position", "filters_json", "created_at",
+                                        "updated_at"}));
+}
+
+TEST_F(SettingsDatabase, AnOldFourColumnFileGainsTheNewColumnsAndKeepsItsValues) {
+    raw_sql(db_file(),
+            "CREATE TABLE settings (id INTEGER PRIMARY KEY CHECK (id = 1), auto_switch_theme "
+            "INTEGER NOT NULL DEFAULT 1, dark_mode INTEGER NOT NULL DEFAULT 0, indent_rainbow "
+            "INTEGER NOT NULL DEFAULT 0);"
+            "INSERT INTO settings VALUES (1, 0, 1, 1);");
+    AppSettings expected;
+    expected.auto_switch_theme = false;
+    expected.dark_mode = true;
+    expected.indent_rainbow = true;
+    EXPECT_EQ(load_settings(), expected);
+    EXPECT_EQ(columns_of(db_file(), "settings").size(), 8u);
+}
+
+TEST_F(SettingsDatabase, SettingsRoundTripAndALostRowComesBackWithDefaults) {
+    AppSettings s;
+    s.font_size = 18.5f;
+    s.dark_mode = true;
+    s.hide_whitespace = true;
+    s.auto_switch_theme = false;
+    save_settings(s);
+    EXPECT_EQ(load_settings(), s);
+
+    raw_sql(db_file(), "DELETE FROM settings");
+    EXPECT_EQ(load_settings(), AppSettings{});
+}
+
+TEST_F(SettingsDatabase, UnreadableSettingValuesGiveTheDefaults) {
+    load_settings();
+    raw_sql(db_file(), "UPDATE settings SET font_size = 14");
+    EXPECT_EQ(load_settings().font_size, 14.0f);
+
+    raw_sql(db_file(), "UPDATE settings SET dark_mode = 'yes'");
+    CaptureStderr();
+    EXPECT_EQ(load_settings(), AppSettings{});
+    EXPECT_EQ(GetCapturedStderr().rfind("Failed to load app settings: ", 0), 0u);
+}
+
+TEST_F(SettingsDatabase, PinningKeepsTheFirstPinAndUnpinningAMissingNameIsQuiet) {
+    pin_repository("o/a");
+    raw_sql(db_file(), "UPDATE pinned_repos SET pinned_at = 100");
+    pin_repository("o/b");
+    pin_repository("o/a");
+    EXPECT_EQ(load_pinned_repositories(), (std::vector<std::string>{"o/a", "o/b"}));
+
+    CaptureStderr();
+    unpin_repository("o/missing");
+    unpin_repository("o/a");
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(load_pinned_repositories(), (std::vector<std::string>{"o/b"}));
+}
+
+TEST_F(SettingsDatabase, RecordingAKnownPathMovesItToTheFrontAndCaseMatters) {
+    raw_sql(db_file(),
+            "CREATE TABLE recent_repositories (path TEXT PRIMARY KEY, last_opened INTEGER NOT "
+            "NULL);"
+            "INSERT INTO recent_repositories VALUES ('/r/old', 10), ('/r/newer', 20);");
+    record_recent_repository("/r/old");
+    record_recent_repository("/r/OLD");
+    const auto recent = load_recent_repositories();
+    ASSERT_EQ(recent.size(), 3u);
+    EXPECT_EQ(recent.back(), "/r/newer");
+    EXPECT_NE(std::find(recent.begin(), recent.end(), "/r/OLD"), recent.end());
+}
+
+TEST_F(SettingsDatabase, PathsThatAreNotUtf8AreStoredWithReplacementCharacters) {
+    record_recent_repository("/r/\xFFname");
+    EXPECT_EQ(load_recent_repositories(), (std::vector<std::string>{"/r/\xEF\xBF\xBDname"}));
+}
+
+TEST_F(SettingsDatabase, AFileThatIsNotADatabaseIsReportedAndNeverOverwritten) {
+    std::filesystem::create_directories(db_file().parent_path());
+    const std::string garbage(4096, '\x5a');
+    std::ofstream(db_file(), std::ios::binary) << garbage;
+
+    CaptureStderr();
+    EXPECT_EQ(load_settings(), AppSettings{});
+    save_settings(AppSettings{});
+    pin_repository("o/r");
+    EXPECT_TRUE(load_pinned_repositories().empty());
+    const std::string err = GetCapturedStderr();
+    EXPECT_NE(err.find("Failed to initialize config tables: "), std::string::npos) << err;
+    EXPECT_EQ(read_file(db_file()), garbage);
+}
+
+TEST_F(SettingsDatabase, AFolderThatCannotBeCreatedIsReported) {
+    // A plain file where the configuration root should be: no folder can be made below it.
+    const auto blocker = root_ / "blocked";
+    std::ofstream(blocker) << "x";
+    setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
+    CaptureStderr();
+    EXPECT_EQ(load_settings(), AppSettings{});
+    const std::string err = GetCapturedStderr();
+    EXPECT_EQ(err.rfind("Failed to create config directory " + (blocker / "nubex").string() + ": ",
+                        0),
+              0u)
+        << err;
+}
+
+TEST_F(SettingsDatabase, TheProfileChoosesTheFolderAndTheFallbackFileName) {
+    EXPECT_EQ(database_path(), root_ / "nubex" / "nubex.sqlite");
+    setenv("NUBEX_PROFILE", " Dev ", 1);
+    EXPECT_EQ(database_path(), root_ / "nubex.dev" / "nubex.sqlite");
+
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("HOME");
+    EXPECT_EQ(database_path(), "nubex.dev.sqlite");
+    unsetenv("NUBEX_PROFILE");
+    EXPECT_EQ(database_path(), "nubex.sqlite");
+}
+
+TEST(Profile, DevOrDevelopmentTrimmedAndLowerCased) {
+    struct Case {
+        const char* value;
+        bool dev;
+    };
+    const Case cases[] = {{"dev", true},       {" DEV\t", true},   {"Development", true},
+                          {"devel", false},    {"", false},        {"prod", false},
+                          {"d\xFF" "ev", false}};
+    const char* saved = std::getenv("NUBEX_PROFILE");
+    const std::string keep = saved ? saved : "";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        setenv("NUBEX_PROFILE", c.value, 1);
+        EXPECT_EQ(is_dev_profile(), c.dev);
+    }
+    unsetenv("NUBEX_PROFILE");
+    EXPECT_FALSE(is_dev_profile());
+    if (saved) setenv("NUBEX_PROFILE", keep.c_str(), 1);
+}
+
+} // namespace
+} // namespace nubex::workspace::config
