@@ -281,4 +281,37 @@ void record_recent_repository(std::string_view path) {
               utf8::sanitize(path), unix_now());
 }
 
+void save_shortcut_override(std::string_view shortcut_id, std::string_view keystroke) {
+    write_row("Failed to persist shortcut override: ",
+              "INSERT INTO shortcut_overrides (shortcut_id, keystroke)\n    VALUES (?1, ?2)\n"
+              "    ON CONFLICT(shortcut_id) DO UPDATE SET keystroke = excluded.keystroke",
+              shortcut_id, keystroke);
+}
+
+void clear_shortcut_override(std::string_view shortcut_id) {
+    write_row("Failed to clear shortcut override: ",
+              "DELETE FROM shortcut_overrides WHERE shortcut_id = ?1", shortcut_id);
+}
+
+std::vector<std::pair<std::string, std::string>> read_shortcut_override_rows() {
+    std::vector<std::pair<std::string, std::string>> rows;
+    auto db = open_database();
+    if (!db) return rows;
+    auto stmt = db->prepare(
+        "SELECT shortcut_id, keystroke FROM shortcut_overrides ORDER BY shortcut_id ASC");
+    if (!stmt) return report("Failed to load shortcut overrides: ", stmt.error()), rows;
+    for (bool first = true;; first = false) {
+        auto step = stmt->step();
+        if (!step) {
+            if (first) report("Failed to read shortcut overrides: ", step.error());
+            break;
+        }
+        if (*step == Step::Done) break;
+        auto id = stmt->column_text(0);
+        auto keystroke = stmt->column_text(1);
+        if (id && keystroke) rows.emplace_back(std::move(*id), std::move(*keystroke));
+    }
+    return rows;
+}
+
 } // namespace nubex::workspace::config

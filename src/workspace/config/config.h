@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "workspace/config/sqlite.h"
@@ -56,6 +57,15 @@ void unpin_repository(std::string_view full_name);
 // Folder paths, most recently opened first.
 std::vector<std::string> load_recent_repositories();
 void record_recent_repository(std::string_view path);
+
+// Single-row writes of a shortcut override; the id is the shortcut's snake_case id string and
+// the keystroke its canonical text.
+void save_shortcut_override(std::string_view shortcut_id, std::string_view keystroke);
+void clear_shortcut_override(std::string_view shortcut_id);
+
+// The stored override rows in id order, unfiltered: the caller keeps the rows whose id names a
+// known shortcut and whose keystroke parses.
+std::vector<std::pair<std::string, std::string>> read_shortcut_override_rows();
 
 // Seconds since 1970-01-01 UTC, 0 when the clock reads earlier.
 long long unix_now();
