@@ -1,0 +1,50 @@
+#pragma once
+// Helpers shared by the layer's sources; only src/git includes this.
+
+#include "core/error.h"
+
+#include <git2.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nubex::git::detail {
+
+// The error for a failed libgit2 call: libgit2 keeps its last error per thread and does not
+// always clear it, so this runs before any other git_ call.
+Error last_error(int rc);
+
+inline std::unexpected<Error> git_fail(int rc) { return std::unexpected(last_error(rc)); }
+inline std::unexpected<Error> git_fail(int rc, std::string phrase) {
+    return std::unexpected(last_error(rc).context(std::move(phrase)));
+}
+inline std::unexpected<Error> wrap(Error e, std::string phrase) {
+    return std::unexpected(std::move(e).context(std::move(phrase)));
+}
+
+bool is_valid_utf8(std::string_view s);
+// Decodes `s` as UTF-8, replacing every invalid sequence with U+FFFD.
+std::string utf8_lossy(std::string_view s);
+// Trims Unicode white space from both ends.
+std::string trim(std::string_view s);
+std::string ascii_lower(std::string_view s);
+// The first n Unicode scalar values of `s`.
+std::string take_chars(std::string_view s, size_t n);
+std::string oid_hex(const git_oid* oid);
+
+// A repository-relative path checked and joined with "/", ready for index and tree lookups.
+Result<std::string> repo_path(std::string_view path);
+// A pathspec: "\" replaced by "/", NUL and invalid Unicode refused.
+Result<std::string> pathspec(std::string_view path);
+
+// Component-wise path order: "a/b" sorts before "a-b".
+bool path_less(std::string_view a, std::string_view b);
+bool path_equal(std::string_view a, std::string_view b);
+
+// An optional C string that is valid UTF-8.
+std::optional<std::string> utf8_or_none(const char* s);
+
+} // namespace nubex::git::detail

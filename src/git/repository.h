@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/error.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+struct git_repository;
+struct git_signature;
+
+namespace nubex::git {
+
+struct RepositoryDeleter {
+    void operator()(git_repository* repo) const noexcept;
+};
+using RepositoryPtr = std::unique_ptr<git_repository, RepositoryDeleter>;
+
+struct SignatureDeleter {
+    void operator()(git_signature* sig) const noexcept;
+};
+using SignaturePtr = std::unique_ptr<git_signature, SignatureDeleter>;
+
+// The editor's reference to a repository: its folder and a revision counter shared by every
+// copy of the handle. The editor bumps the counter; the layer only reads it.
+struct RepoHandle {
+    std::string root;
+    std::shared_ptr<std::atomic<uint64_t>> revision = std::make_shared<std::atomic<uint64_t>>(0);
+};
+
+// Initialises libgit2 once per process; every operation calls it before its first libgit2 call.
+void ensure_libgit2();
+
+// Opens exactly `path` (a work tree, its .git folder or a bare repository); no upward search.
+[[nodiscard]] Result<RepositoryPtr> open_repository(const std::string& path);
+[[nodiscard]] Result<RepositoryPtr> open_repository(const RepoHandle& handle);
+
+uint64_t diff_handle_revision(const RepoHandle& handle);
+
+// The configured identity with the current time, or the identity sentence.
+[[nodiscard]] Result<SignaturePtr> default_signature(git_repository* repo);
+
+// The user's global Git configuration file, when there is one.
+std::optional<std::string> global_config_path();
+
+} // namespace nubex::git

@@ -1,0 +1,126 @@
+#include "fixture.h"
+
+#include <git2.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace nubex::git::testing {
+
+namespace {
+
+// The tests never read the machine's Git configuration: HOME and the global, XDG and system
+// locations point at an empty private folder, for spawned git and for libgit2 alike.
+struct IsolatedConfig {
+    fs::path home;
+    IsolatedConfig() {
+        std::string tmpl = (fs::temp_directory_path() / "nubex git home XXXXXX").string();
+        home = ::mkdtemp(tmpl.data());
+        const std::string cfg = (home / ".gitconfig").string();
+        std::ofstream(cfg).flush();
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+        ::setenv("GIT_CONFIG_GLOBAL", cfg.c_str(), 1);
+        ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+        ::unsetenv("GIT_DIR");
+        ::unsetenv("GIT_WORK_TREE");
+        ::unsetenv("GIT_INDEX_FILE");
+        git_libgit2_init();
+        for (int level : {GIT_CONFIG_LEVEL_SYSTEM, GIT_CONFIG_LEVEL_XDG, GIT_CONFIG_LEVEL_GLOBAL,
+                          GIT_CONFIG_LEVEL_PROGRAMDATA}) {
+            git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, level, home.c_str());
+        }
+    }
+    ~IsolatedConfig() {
+        std::error_code ec;
+        fs::remove_all(home, ec);
+        git_libgit2_shutdown();
+    }
+};
+
+const IsolatedConfig isolated_config;
+
+} // namespace
+
+TempDir::TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "nubex git test XXXXXX").string();
+    const char* made = ::mkdtemp(tmpl.data());
+    if (!made) throw std::runtime_error("mkdtemp failed");
+    path_ = made;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    // Make read-only leftovers removable (git writes its objects read-only).
+    fs::remove_all(path_, ec);
+}
+
+void write_file(const fs::path& path, const std::string& content) {
+    if (path.has_parent_path()) fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+TestRepo::TestRepo(bool with_identity) : root_(dir_.str()) {
+    git({"init", "-q", "-b", "main"});
+    if (with_identity) {
+        git({"config", "user.name", "Test User"});
+        git({"config", "user.email", "test@example.com"});
+    }
+    git({"config", "commit.gpgsign", "false"});
+}
+
+void TestRepo::write(const std::string& rel, const std::string& content) const {
+    write_file(abs(rel), content);
+}
+std::string TestRepo::read(const std::string& rel) const { return read_file(abs(rel)); }
+bool TestRepo::exists(const std::string& rel) const {
+    std::error_code ec;
+    return fs::symlink_status(abs(rel), ec).type() != fs::file_type::not_found;
+}
+void TestRepo::remove(const std::string& rel) const { fs::remove_all(abs(rel)); }
+
+GitOutput TestRepo::git_raw(const std::vector<std::string>& args) const {
+    auto out = run_git(root_, args);
+    if (!out) {
+        ADD_FAILURE() << "git could not start: " << out.error().message();
+        return {};
+    }
+    return *out;
+}
+
+std::string TestRepo::git(std::initializer_list<std::string> args) const {
+    return git(std::vector<std::string>(args));
+}
+
+std::string TestRepo::git(const std::vector<std::string>& args) const {
+    const GitOutput out = git_raw(args);
+    std::string cmd;
+    for (const auto& a : args) cmd += " " + a;
+    EXPECT_EQ(out.exit_code, 0) << "git" << cmd << " failed: " << out.stderr_bytes << out.stdout_bytes;
+    std::string s = out.stdout_bytes;
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    return s;
+}
+
+std::string TestRepo::commit_all(const std::string& message) const {
+    git({"add", "-A"});
+    git({"commit", "-q", "--allow-empty", "-m", message});
+    return head();
+}
+
+std::string TestRepo::head() const { return rev("HEAD"); }
+std::string TestRepo::rev(const std::string& expr) const {
+    return git({"rev-parse", "--verify", "-q", expr + "^{commit}"});
+}
+
+} // namespace nubex::git::testing

@@ -1,0 +1,64 @@
+#pragma once
+// Real repositories in temporary folders for the layer's tests. Every folder name holds a blank,
+// so paths with blanks are exercised everywhere.
+
+#include "git/runner.h"
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace nubex::git::testing {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir();
+    const fs::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+
+private:
+    fs::path path_;
+};
+
+// A work tree made by `git init` on branch main, with a repository-local identity.
+class TestRepo {
+public:
+    explicit TestRepo(bool with_identity = true);
+    TestRepo(const TestRepo&) = delete;
+    TestRepo& operator=(const TestRepo&) = delete;
+
+    const std::string& root() const { return root_; }
+    fs::path abs(const std::string& rel) const { return fs::path(root_) / rel; }
+
+    void write(const std::string& rel, const std::string& content) const;
+    std::string read(const std::string& rel) const;
+    bool exists(const std::string& rel) const;
+    void remove(const std::string& rel) const;
+
+    // Runs git and fails the test when it exits with an error; returns trimmed stdout.
+    std::string git(std::initializer_list<std::string> args) const;
+    std::string git(const std::vector<std::string>& args) const;
+    // Runs git and returns whatever happened.
+    GitOutput git_raw(const std::vector<std::string>& args) const;
+
+    // Stages everything and commits; returns the new HEAD id.
+    std::string commit_all(const std::string& message) const;
+    std::string head() const;
+    std::string rev(const std::string& expr) const;
+
+private:
+    TempDir dir_;
+    std::string root_;
+};
+
+// Writes `content` to `path`, creating parent folders.
+void write_file(const fs::path& path, const std::string& content);
+std::string read_file(const fs::path& path);
+
+} // namespace nubex::git::testing

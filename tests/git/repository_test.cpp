@@ -1,0 +1,95 @@
+#include "fixture.h"
+#include "git/error.h"
+#include "git/repository.h"
+#include "git/runner.h"
+
+#include <gtest/gtest.h>
+
+namespace nubex::git {
+namespace {
+
+using testing::TempDir;
+using testing::TestRepo;
+
+TEST(OpenRepository, OpensTheWorkTreeOrItsGitFolderButNotASubfolder) {
+    TestRepo repo;
+    repo.write("sub/file.txt", "x\n");
+    EXPECT_TRUE(open_repository(repo.root()).has_value());
+    EXPECT_TRUE(open_repository(repo.root() + "/.git").has_value());
+
+    const std::string sub = repo.root() + "/sub";
+    auto r = open_repository(sub);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().message(), "open repo at " + sub);
+    ASSERT_NE(r.error().cause(), nullptr);
+    EXPECT_EQ(r.error().cause()->message(), "could not find repository at '" + sub +
+                                                "'; class=Repository (6); code=NotFound (-3)");
+    EXPECT_EQ(libgit2_code(r.error()), -3);
+}
+
+TEST(DefaultSignature, WithoutAnIdentityFailsWithTheIdentitySentence) {
+    TestRepo repo(/*with_identity=*/false);
+    auto opened = open_repository(repo.root());
+    ASSERT_TRUE(opened.has_value());
+    auto sig = default_signature(opened->get());
+    ASSERT_FALSE(sig.has_value());
+    EXPECT_EQ(sig.error().message(),
+              "git user identity is not configured (set user.name and user.email)");
+}
+
+TEST(RunGit, PassesArgumentsVerbatimWithoutAShellAndWithAFixedEnvironment) {
+    TestRepo repo;
+    // A shell would expand these; git must receive them as they are.
+    auto out = run_git(repo.root(), {"config", "nubex.weird", "$(touch pwned); `x` * 'q'"},
+                       {{"NUBEX_EXTRA", "1"}});
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(out->exit_code, 0);
+    EXPECT_FALSE(repo.exists("pwned"));
+    EXPECT_EQ(repo.git({"config", "nubex.weird"}), "$(touch pwned); `x` * 'q'");
+
+    // The environment and the absence of a terminal, seen from inside a git alias.
+    repo.git({"config", "alias.probe",
+              "!f() { echo \"$GIT_TERMINAL_PROMPT|$LC_ALL|$NUBEX_EXTRA\"; "
+              "if [ -t 0 ]; then echo tty; else echo notty; fi; cat; "
+              "(exec 3</dev/tty) 2>/dev/null && echo ctty || echo noctty; }; f"});
+    auto probe = run_git(repo.root(), {"probe"}, {{"NUBEX_EXTRA", "yes"}});
+    ASSERT_TRUE(probe.has_value());
+    EXPECT_EQ(probe->stdout_bytes, "0|C|yes\nnotty\nnoctty\n");
+}
+
+TEST(RunGit, CombinedOutputTrimsJoinsStandardErrorFirstAndDropsEmptyParts) {
+    struct Case {
+        std::string out, err, combined;
+    };
+    const Case cases[] = {{"  \n", "", ""},
+                          {" out \n", "", "out"},
+                          {"", "\terr\n", "err"},
+                          {"out\n", "err\n", "err\nout"},
+                          {"bad \xff byte", "", "bad \xEF\xBF\xBD byte"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.combined);
+        EXPECT_EQ(combined_output(GitOutput{1, c.out, c.err}), c.combined);
+    }
+}
+
+TEST(RunGit, AMissingWorkingFolderIsAnErrorNotAnExitCode) {
+    auto out = run_git("/nonexistent/nubex/folder", {"status"});
+    EXPECT_FALSE(out.has_value() && out->exit_code == 0);
+}
+
+TEST(RedactUrlCredentials, RemovesUserAndPasswordFromUrls) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"fatal: unable to access 'https://alice:s3cret@example.com/r.git/': 403",
+         "fatal: unable to access 'https://example.com/r.git/': 403"},
+        {"https://token@example.com/x and ssh://git@host:22/y", "https://example.com/x and ssh://host:22/y"},
+        {"no url here", "no url here"},
+        {"http://example.com/plain", "http://example.com/plain"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(redact_url_credentials(c.in), c.out);
+}
+
+} // namespace
+} // namespace nubex::git
