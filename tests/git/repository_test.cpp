@@ -22,8 +22,11 @@ TEST(OpenRepository, OpensTheWorkTreeOrItsGitFolderButNotASubfolder) {
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().message(), "open repo at " + sub);
     ASSERT_NE(r.error().cause(), nullptr);
-    EXPECT_EQ(r.error().cause()->message(), "could not find repository at '" + sub +
-                                                "'; class=Repository (6); code=NotFound (-3)");
+    // libgit2's own wording of the message varies between versions; the suffix is ours.
+    const std::string& inner = r.error().cause()->message();
+    EXPECT_EQ(inner.rfind("could not find repository", 0), 0u) << inner;
+    EXPECT_NE(inner.find(sub + "'; class=Repository (6); code=NotFound (-3)"), std::string::npos)
+        << inner;
     EXPECT_EQ(libgit2_code(r.error()), -3);
 }
 
