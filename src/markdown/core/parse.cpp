@@ -1,0 +1,553 @@
+#include "markdown/core/parse.h"
+
+#include "markdown/core/detail/handles.h"
+#include "markdown/core/detail/text.h"
+#include "markdown/core/html_details.h"
+#include "markdown/core/html_reader.h"
+#include "markdown/core/html_scan.h"
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm-extension_api.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <variant>
+#include <vector>
+
+// Node types of the table and strikethrough extensions; the library exports them but ships no
+// header that declares them.
+extern "C" {
+extern cmark_node_type CMARK_NODE_TABLE;
+extern cmark_node_type CMARK_NODE_TABLE_ROW;
+extern cmark_node_type CMARK_NODE_TABLE_CELL;
+extern cmark_node_type CMARK_NODE_STRIKETHROUGH;
+}
+
+namespace nubex::markdown {
+namespace {
+
+using detail::CmarkNodePtr;
+using detail::CmarkParserPtr;
+
+struct Extensions {
+    cmark_syntax_extension* table = nullptr;
+    cmark_syntax_extension* strikethrough = nullptr;
+    cmark_syntax_extension* autolink = nullptr;
+    cmark_syntax_extension* tagfilter = nullptr;
+    cmark_syntax_extension* tasklist = nullptr;
+};
+
+const Extensions& extensions() {
+    // Registration writes the library's global extension list; it runs once, after which the
+    // list is only read, so parsers may be created on any thread.
+    static const Extensions found = [] {
+        cmark_gfm_core_extensions_ensure_registered();
+        Extensions e;
+        e.table = cmark_find_syntax_extension("table");
+        e.strikethrough = cmark_find_syntax_extension("strikethrough");
+        e.autolink = cmark_find_syntax_extension("autolink");
+        e.tagfilter = cmark_find_syntax_extension("tagfilter");
+        e.tasklist = cmark_find_syntax_extension("tasklist");
+        return e;
+    }();
+    return found;
+}
+
+CmarkNodePtr parse_document(std::string_view text) {
+    const Extensions& ext = extensions();
+    CmarkParserPtr parser(cmark_parser_new(CMARK_OPT_SMART));
+    for (auto* e : {ext.table, ext.strikethrough, ext.autolink, ext.tagfilter, ext.tasklist}) {
+        if (e) cmark_parser_attach_syntax_extension(parser.get(), e);
+    }
+    cmark_parser_feed(parser.get(), text.data(), text.size());
+    return CmarkNodePtr(cmark_parser_finish(parser.get()));
+}
+
+std::string_view literal(cmark_node* node) {
+    const char* text = cmark_node_get_literal(node);
+    return text ? std::string_view(text) : std::string_view();
+}
+
+std::string_view text_or_empty(const char* text) { return text ? std::string_view(text) : std::string_view(); }
+
+bool is_html_block(cmark_node* node) { return cmark_node_get_type(node) == CMARK_NODE_HTML_BLOCK; }
+
+// Every literal below `node`, walked without recursion: what nesting beyond the depth limit
+// becomes.
+std::string flat_node_text(cmark_node* node) {
+    std::string out;
+    detail::CmarkIterPtr iter(cmark_iter_new(node));
+    cmark_event_type event;
+    while ((event = cmark_iter_next(iter.get())) != CMARK_EVENT_DONE) {
+        cmark_node* current = cmark_iter_get_node(iter.get());
+        const cmark_node_type type = cmark_node_get_type(current);
+        if (event == CMARK_EVENT_EXIT) {
+            if ((type & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_BLOCK && !out.empty() &&
+                out.back() != '\n')
+                out += '\n';
+            continue;
+        }
+        if (type == CMARK_NODE_SOFTBREAK) {
+            out += ' ';
+        } else if (type == CMARK_NODE_LINEBREAK) {
+            out += '\n';
+        } else if (type == CMARK_NODE_TEXT || type == CMARK_NODE_CODE ||
+                   type == CMARK_NODE_CODE_BLOCK || type == CMARK_NODE_HTML_INLINE ||
+                   type == CMARK_NODE_HTML_BLOCK) {
+            out += literal(current);
+        }
+    }
+    return std::string(detail::trim(out));
+}
+
+void push_flat_paragraph(Blocks& out, std::string text) {
+    if (text.empty()) return;
+    Inlines inlines;
+    inlines.push_back(text_inline(std::move(text)));
+    out.push_back({MarkdownBlock::Paragraph{std::move(inlines)}});
+}
+
+class Converter {
+public:
+    void convert_block(cmark_node* node, std::size_t depth, Blocks& out);
+    Blocks child_blocks(cmark_node* node, std::size_t depth);
+    Inlines collect_inlines(cmark_node* node, std::size_t depth);
+
+private:
+    std::string node_plain_text(cmark_node* node, std::size_t depth);
+    void convert_html_block(std::string_view html, std::size_t depth, Blocks& out);
+    void append_inline(cmark_node* child, std::size_t depth, Inlines& out);
+    void append_raw_inline_html(std::string_view html, std::size_t depth, Inlines& out);
+    MarkdownBlock::List convert_list(cmark_node* node, std::size_t depth);
+    MarkdownBlock::Table convert_table(cmark_node* node, std::size_t depth);
+};
+
+Blocks Converter::child_blocks(cmark_node* node, std::size_t depth) {
+    Blocks out;
+    for (cmark_node* child = cmark_node_first_child(node); child; child = cmark_node_next(child))
+        convert_block(child, depth, out);
+    return out;
+}
+
+void Converter::convert_block(cmark_node* node, std::size_t depth, Blocks& out) {
+    if (depth >= MAX_NESTING_DEPTH) {
+        push_flat_paragraph(out, flat_node_text(node));
+        return;
+    }
+    const cmark_node_type type = cmark_node_get_type(node);
+    switch (type) {
+    case CMARK_NODE_PARAGRAPH:
+        out.push_back({MarkdownBlock::Paragraph{collect_inlines(node, depth + 1)}});
+        return;
+    case CMARK_NODE_HEADING:
+        out.push_back({MarkdownBlock::Heading{
+            static_cast<std::uint8_t>(std::clamp(cmark_node_get_heading_level(node), 1, 6)),
+            collect_inlines(node, depth + 1)}});
+        return;
+    case CMARK_NODE_BLOCK_QUOTE:
+        out.push_back({MarkdownBlock::BlockQuote{child_blocks(node, depth + 1)}});
+        return;
+    case CMARK_NODE_LIST: out.push_back({convert_list(node, depth)}); return;
+    case CMARK_NODE_ITEM: {
+        Blocks blocks = child_blocks(node, depth);
+        for (auto& block : blocks) out.push_back(std::move(block));
+        return;
+    }
+    case CMARK_NODE_CODE_BLOCK: {
+        MarkdownBlock::CodeBlock code;
+        detail::for_each_word(text_or_empty(cmark_node_get_fence_info(node)),
+                              [&](std::string_view word) {
+                                  if (!code.language) code.language = std::string(word);
+                              });
+        code.code = std::string(literal(node));
+        out.push_back({std::move(code)});
+        return;
+    }
+    case CMARK_NODE_HTML_BLOCK: convert_html_block(literal(node), depth, out); return;
+    case CMARK_NODE_THEMATIC_BREAK: out.push_back({MarkdownBlock::ThematicBreak{}}); return;
+    case CMARK_NODE_TEXT: push_flat_paragraph(out, std::string(literal(node))); return;
+    default: break;
+    }
+    if (type == CMARK_NODE_TABLE) {
+        out.push_back({convert_table(node, depth)});
+        return;
+    }
+    push_flat_paragraph(out, node_plain_text(node, depth));
+}
+
+void Converter::convert_html_block(std::string_view html, std::size_t depth, Blocks& out) {
+    if (is_comment_only_html(html) || is_details_closing_only_html(html)) return;
+    if (auto details = parse_details_html(html, depth)) {
+        out.push_back({std::move(*details)});
+        return;
+    }
+    if (auto div = parse_centered_div_html(html, depth)) {
+        for (auto& block : *div) out.push_back(std::move(block));
+        return;
+    }
+    for (auto& block : html_block_to_blocks(html, depth)) out.push_back(std::move(block));
+}
+
+MarkdownBlock::List Converter::convert_list(cmark_node* node, std::size_t depth) {
+    MarkdownBlock::List list;
+    list.ordered = cmark_node_get_list_type(node) == CMARK_ORDERED_LIST;
+    if (list.ordered)
+        list.start = static_cast<std::uint64_t>(std::max(cmark_node_get_list_start(node), 0));
+    const cmark_syntax_extension* tasklist = extensions().tasklist;
+    for (cmark_node* item = cmark_node_first_child(node); item; item = cmark_node_next(item)) {
+        if (cmark_node_get_type(item) != CMARK_NODE_ITEM) continue;
+        MarkdownListItem entry;
+        entry.blocks = child_blocks(item, depth + 1);
+        if (tasklist && cmark_node_get_syntax_extension(item) == tasklist)
+            entry.checked = cmark_gfm_extensions_get_tasklist_item_checked(item);
+        list.items.push_back(std::move(entry));
+    }
+    return list;
+}
+
+MarkdownBlock::Table Converter::convert_table(cmark_node* node, std::size_t depth) {
+    MarkdownBlock::Table table;
+    for (cmark_node* row = cmark_node_first_child(node); row; row = cmark_node_next(row)) {
+        if (cmark_node_get_type(row) != CMARK_NODE_TABLE_ROW) continue;
+        std::vector<Inlines> cells;
+        for (cmark_node* cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell)) {
+            if (cmark_node_get_type(cell) == CMARK_NODE_TABLE_CELL)
+                cells.push_back(collect_inlines(cell, depth + 1));
+        }
+        if (cmark_gfm_extensions_get_table_row_is_header(row)) {
+            table.header = std::move(cells);
+        } else {
+            table.rows.push_back(std::move(cells));
+        }
+    }
+    return table;
+}
+
+Inlines Converter::collect_inlines(cmark_node* node, std::size_t depth) {
+    Inlines out;
+    if (depth >= MAX_NESTING_DEPTH) {
+        std::string text = flat_node_text(node);
+        if (!text.empty()) out.push_back(text_inline(std::move(text)));
+        return out;
+    }
+    for (cmark_node* child = cmark_node_first_child(node); child; child = cmark_node_next(child))
+        append_inline(child, depth, out);
+    return out;
+}
+
+void Converter::append_inline(cmark_node* child, std::size_t depth, Inlines& out) {
+    const auto push = [&out](MarkdownInline run) {
+        if (auto* text = run.get<MarkdownInline::Text>(); text && !out.empty()) {
+            if (auto* last = out.back().get<MarkdownInline::Text>()) {
+                last->text += text->text;
+                return;
+            }
+        }
+        out.push_back(std::move(run));
+    };
+    const cmark_node_type type = cmark_node_get_type(child);
+    switch (type) {
+    case CMARK_NODE_TEXT: push(text_inline(std::string(literal(child)))); return;
+    case CMARK_NODE_SOFTBREAK: push({MarkdownInline::SoftBreak{}}); return;
+    case CMARK_NODE_LINEBREAK: push({MarkdownInline::LineBreak{}}); return;
+    case CMARK_NODE_CODE: push({MarkdownInline::Code{std::string(literal(child))}}); return;
+    case CMARK_NODE_HTML_INLINE: append_raw_inline_html(literal(child), depth, out); return;
+    case CMARK_NODE_EMPH: push({MarkdownInline::Emphasis{collect_inlines(child, depth + 1)}}); return;
+    case CMARK_NODE_STRONG: push({MarkdownInline::Strong{collect_inlines(child, depth + 1)}}); return;
+    case CMARK_NODE_LINK: {
+        MarkdownInline::Link link;
+        link.url = std::string(text_or_empty(cmark_node_get_url(child)));
+        if (auto title = text_or_empty(cmark_node_get_title(child)); !title.empty())
+            link.title = std::string(title);
+        link.children = collect_inlines(child, depth + 1);
+        push({std::move(link)});
+        return;
+    }
+    case CMARK_NODE_IMAGE: {
+        MarkdownImage image;
+        image.src = std::string(text_or_empty(cmark_node_get_url(child)));
+        image.alt = inlines_plain_text(collect_inlines(child, depth + 1));
+        if (auto title = text_or_empty(cmark_node_get_title(child)); !title.empty())
+            image.title = std::string(title);
+        push({std::move(image)});
+        return;
+    }
+    default: break;
+    }
+    if (type == CMARK_NODE_STRIKETHROUGH) {
+        push({MarkdownInline::Strikethrough{collect_inlines(child, depth + 1)}});
+        return;
+    }
+    if (std::string text = node_plain_text(child, depth); !text.empty()) push(text_inline(std::move(text)));
+}
+
+void Converter::append_raw_inline_html(std::string_view html, std::size_t depth, Inlines& out) {
+    if (auto nodes = parse_html_fragment(html)) {
+        Inlines runs = html_nodes_to_inlines(*nodes, depth);
+        if (!runs.empty()) {
+            merge_adjacent_text(out, std::move(runs));
+            return;
+        }
+    }
+    if (auto image = parse_img_tag(html)) {
+        out.push_back({std::move(*image)});
+    } else if (is_br_tag(html)) {
+        out.push_back({MarkdownInline::LineBreak{}});
+    } else if (std::string text = strip_html_tags(html); !text.empty()) {
+        merge_adjacent_text(out, Inlines{text_inline(std::move(text))});
+    }
+}
+
+std::string Converter::node_plain_text(cmark_node* node, std::size_t depth) {
+    switch (cmark_node_get_type(node)) {
+    case CMARK_NODE_PARAGRAPH:
+    case CMARK_NODE_HEADING: return inlines_plain_text(collect_inlines(node, depth + 1));
+    case CMARK_NODE_TEXT:
+    case CMARK_NODE_CODE: return std::string(literal(node));
+    case CMARK_NODE_LINK: return std::string(text_or_empty(cmark_node_get_url(node)));
+    default: return {};
+    }
+}
+
+// Top level of one Markdown segment: blocks between a centred division's opening HTML block and
+// its closing "</div" block are grouped into one centred Div.
+Blocks convert_markdown_section(std::string_view text, std::size_t depth) {
+    CmarkNodePtr document = parse_document(text);
+    Converter converter;
+    Blocks out;
+    Blocks pending;
+    std::size_t div_depth = 0;
+    const auto emit_pending = [&] {
+        if (pending.empty()) return;
+        out.push_back({MarkdownBlock::Div{std::move(pending), true}});
+        pending.clear();
+    };
+    for (cmark_node* child = cmark_node_first_child(document.get()); child;
+         child = cmark_node_next(child)) {
+        if (is_html_block(child)) {
+            const std::string_view html = literal(child);
+            if (is_centered_div_open_tag(html)) {
+                if (div_depth < SIZE_MAX) ++div_depth;
+                continue;
+            }
+            const std::string_view start = detail::trim_start(html);
+            if (start.size() >= 5 && detail::ascii_iequals(start.substr(0, 5), "</div")) {
+                if (div_depth >= 2) {
+                    --div_depth;
+                } else {
+                    emit_pending();
+                    div_depth = 0;
+                }
+                continue;
+            }
+        }
+        if (div_depth > 0) {
+            converter.convert_block(child, depth + 1, pending);
+        } else {
+            converter.convert_block(child, depth, out);
+        }
+    }
+    emit_pending();
+    return out;
+}
+
+// ---- Pre-pass: details sections are cut out of the source before the parser sees it. ----
+
+struct Fence {
+    char character;
+    std::size_t length;
+};
+
+void track_code_fence(std::string_view line, std::optional<Fence>& state) {
+    line = detail::trim_start(line);
+    if (line.empty() || (line.front() != '`' && line.front() != '~')) return;
+    const char c = line.front();
+    std::size_t run = 0;
+    while (run < line.size() && line[run] == c) ++run;
+    if (run < 3) return;
+    if (!state) {
+        state = Fence{c, run};
+    } else if (state->character == c && run >= state->length) {
+        state.reset();
+    }
+}
+
+struct DepthScan {
+    std::string_view head;
+    std::optional<std::string_view> rest;
+    std::size_t depth;
+};
+
+DepthScan scan_details_depth(std::string_view line, std::size_t depth) {
+    std::size_t pos = 0;
+    // Found positions are kept until the scan passes them, so a line of many tags scans once.
+    std::size_t open = detail::ifind(line, "<details");
+    std::size_t close = detail::ifind(line, "</details");
+    while (true) {
+        if (open != std::string_view::npos && open < pos) open = detail::ifind(line, "<details", pos);
+        if (close != std::string_view::npos && close < pos) close = detail::ifind(line, "</details", pos);
+        if (close != std::string_view::npos && (open == std::string_view::npos || close < open)) {
+            const std::size_t gt = line.find('>', close);
+            const std::size_t tag_end = gt == std::string_view::npos ? close + 9 : gt + 1;
+            if (depth >= 2) {
+                --depth;
+                pos = tag_end;
+                continue;
+            }
+            DepthScan result{line.substr(0, tag_end), std::nullopt, 0};
+            if (tag_end < line.size()) result.rest = line.substr(tag_end);
+            return result;
+        }
+        if (open != std::string_view::npos) {
+            if (depth < SIZE_MAX) ++depth;
+            pos = open + 8;
+            continue;
+        }
+        return {line, std::nullopt, depth};
+    }
+}
+
+struct MarkdownSection {
+    std::string text;
+};
+struct DetailsSection {
+    std::string body;
+    std::optional<std::string> summary;
+    bool open = false;
+};
+using SourceSegment = std::variant<MarkdownSection, DetailsSection>;
+
+std::vector<std::string_view> split_lines(std::string_view source) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < source.size()) {
+        const std::size_t nl = source.find('\n', start);
+        if (nl == std::string_view::npos) {
+            lines.push_back(source.substr(start));
+            break;
+        }
+        lines.push_back(source.substr(start, nl - start));
+        start = nl + 1;
+    }
+    return lines;
+}
+
+std::vector<SourceSegment> cut_segments(std::string_view source) {
+    const std::vector<std::string_view> lines = split_lines(source);
+    std::vector<SourceSegment> segments;
+    std::string buffer;
+    std::optional<Fence> fence;
+    std::size_t next = 0;
+    bool has_pending = false;
+    std::string_view pending;
+    while (true) {
+        std::string_view line;
+        if (has_pending) {
+            line = pending;
+            has_pending = false;
+        } else if (next < lines.size()) {
+            line = lines[next++];
+        } else {
+            break;
+        }
+        track_code_fence(line, fence);
+        const std::size_t at = fence ? std::string_view::npos : detail::ifind(line, "<details");
+        if (at == std::string_view::npos) {
+            buffer.append(line);
+            buffer += '\n';
+            continue;
+        }
+        if (at > 0) {
+            buffer.append(line.substr(0, at));
+            buffer += '\n';
+        }
+        if (!buffer.empty()) {
+            segments.emplace_back(MarkdownSection{std::move(buffer)});
+            buffer.clear();
+        }
+        const std::string_view from_tag = line.substr(at);
+        const bool open = details_has_open_attribute(from_tag);
+
+        std::vector<std::string_view> pieces;
+        std::optional<Fence> inner_fence;
+        DepthScan scan = scan_details_depth(from_tag, 0);
+        pieces.push_back(scan.head);
+        while (scan.depth > 0 && next < lines.size()) {
+            const std::string_view inner = lines[next++];
+            track_code_fence(inner, inner_fence);
+            if (inner_fence) {
+                pieces.push_back(inner);
+                continue;
+            }
+            scan = scan_details_depth(inner, scan.depth);
+            pieces.push_back(scan.head);
+        }
+        std::string section;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            if (i > 0) section += '\n';
+            section.append(pieces[i]);
+        }
+        const std::string lower = detail::ascii_lowercase(section);
+        const std::size_t tag = lower.find("<details");
+        const std::size_t gt = tag == std::string::npos ? std::string::npos : lower.find('>', tag);
+        const std::size_t end = details_content_end(lower).value_or(section.size());
+        if (gt != std::string::npos && gt < end) {
+            auto [summary, body] = split_summary(std::string_view(section).substr(gt + 1, end - gt - 1));
+            segments.emplace_back(DetailsSection{std::move(body), std::move(summary), open});
+        } else {
+            segments.emplace_back(MarkdownSection{std::move(section)});
+        }
+        if (scan.rest) {
+            pending = *scan.rest;
+            has_pending = true;
+        }
+    }
+    if (!buffer.empty()) segments.emplace_back(MarkdownSection{std::move(buffer)});
+    return segments;
+}
+
+// CR-only and CRLF sources are read as LF sources.
+std::string normalize_line_endings(std::string_view source) {
+    std::string out;
+    out.reserve(source.size());
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        if (source[i] == '\r') {
+            out += '\n';
+            if (i + 1 < source.size() && source[i + 1] == '\n') ++i;
+        } else {
+            out += source[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+Blocks parse_markdown(std::string_view source, std::size_t depth) {
+    Blocks out;
+    if (depth >= MAX_NESTING_DEPTH) {
+        push_flat_paragraph(out, std::string(detail::trim(strip_html_tags(source))));
+        return out;
+    }
+    std::string normalized;
+    if (source.find('\r') != std::string_view::npos) {
+        normalized = normalize_line_endings(source);
+        source = normalized;
+    }
+    for (auto& segment : cut_segments(source)) {
+        if (auto* markdown = std::get_if<MarkdownSection>(&segment)) {
+            for (auto& block : convert_markdown_section(markdown->text, depth)) out.push_back(std::move(block));
+            continue;
+        }
+        auto& details = std::get<DetailsSection>(segment);
+        MarkdownDetails result;
+        result.summary = parse_summary_inlines(details.summary ? *details.summary : "Details", depth + 1);
+        result.blocks = parse_markdown(details.body, depth + 1);
+        result.open = details.open;
+        out.push_back({std::move(result)});
+    }
+    return out;
+}
+
+} // namespace nubex::markdown
