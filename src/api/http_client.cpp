@@ -1,0 +1,188 @@
+#include "api/http_client.h"
+
+#include "api/detail/curl_handles.h"
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace nubex::api {
+
+namespace {
+
+std::once_flag curl_init_once;
+CURLcode curl_init_result = CURLE_OK;
+
+// The share handle's data kinds each get their own mutex; curl calls these from whichever
+// thread runs a transfer.
+struct ShareLocks {
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> mutexes;
+};
+
+void share_lock(CURL*, curl_lock_data data, curl_lock_access, void* payload) {
+    auto* locks = static_cast<ShareLocks*>(payload);
+    locks->mutexes[static_cast<std::size_t>(data)].lock();
+}
+
+void share_unlock(CURL*, curl_lock_data data, void* payload) {
+    auto* locks = static_cast<ShareLocks*>(payload);
+    locks->mutexes[static_cast<std::size_t>(data)].unlock();
+}
+
+std::size_t write_body(char* data, std::size_t size, std::size_t count, void* payload) {
+    try {
+        static_cast<std::string*>(payload)->append(data, size * count);
+        return size * count;
+    } catch (...) {
+        return 0;  // makes curl stop the transfer with a write error
+    }
+}
+
+bool starts_with_ci(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[i]) return false;
+    }
+    return true;
+}
+
+// curl reads only the lower-case http_proxy (the upper-case form is ignored because CGI
+// servers put a client's "Proxy:" header there). A desktop program has no such risk, and
+// users set HTTP_PROXY, so it is honoured when http_proxy is unset.
+const char* upper_case_http_proxy(std::string_view url) {
+    if (!starts_with_ci(url, "http://")) return nullptr;
+    if (const char* lower = std::getenv("http_proxy"); lower && *lower) return nullptr;
+    const char* upper = std::getenv("HTTP_PROXY");
+    return upper && *upper ? upper : nullptr;
+}
+
+// curl's own message, unless it quotes the query or anything else of the request URL.
+std::string transport_message(CURLcode rc, const char* errbuf, std::string_view url) {
+    std::string text = errbuf && *errbuf ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
+    const auto query = url.find('?');
+    if (query != std::string_view::npos && text.find(url.substr(query)) != std::string::npos) {
+        text = curl_easy_strerror(rc);
+    }
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+} // namespace
+
+std::string_view method_text(Method method) {
+    switch (method) {
+    case Method::Get: return "GET";
+    case Method::Post: return "POST";
+    case Method::Put: return "PUT";
+    case Method::Patch: return "PATCH";
+    case Method::Delete: return "DELETE";
+    }
+    return "GET";
+}
+
+struct HttpClient::Shared {
+    HttpClientOptions options;
+    ShareLocks locks;  // declared before the share handle, which uses them until it is freed
+    detail::SharePtr share;
+};
+
+Result<HttpClient> HttpClient::create(HttpClientOptions options) {
+    std::call_once(curl_init_once, [] { curl_init_result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+    if (curl_init_result != CURLE_OK) return fail(curl_easy_strerror(curl_init_result), "transport");
+
+    auto shared = std::make_shared<Shared>();
+    shared->options = std::move(options);
+    shared->share.reset(curl_share_init());
+    if (!shared->share) return fail("cannot create the HTTP connection cache", "transport");
+    CURLSH* sh = shared->share.get();
+    curl_share_setopt(sh, CURLSHOPT_LOCKFUNC, share_lock);
+    curl_share_setopt(sh, CURLSHOPT_UNLOCKFUNC, share_unlock);
+    curl_share_setopt(sh, CURLSHOPT_USERDATA, &shared->locks);
+    for (curl_lock_data data : {CURL_LOCK_DATA_COOKIE, CURL_LOCK_DATA_DNS,
+                                CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_CONNECT}) {
+        const CURLSHcode rc = curl_share_setopt(sh, CURLSHOPT_SHARE, data);
+        if (rc != CURLSHE_OK) return fail(curl_share_strerror(rc), "transport");
+    }
+    return HttpClient(std::move(shared));
+}
+
+const std::string& HttpClient::user_agent() const { return shared_->options.user_agent; }
+
+Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
+    detail::EasyPtr easy(curl_easy_init());
+    if (!easy) return fail("cannot create an HTTP request", "transport");
+    CURL* h = easy.get();
+
+    // Headers: an empty "Expect:" stops curl from waiting for "100 Continue" on big bodies;
+    // an empty "Content-Type:" keeps curl's form content type off bodiless POST/PUT/PATCH.
+    bool has_content_type = false;
+    detail::SlistPtr headers;
+    auto add_header = [&headers](const std::string& line) -> bool {
+        curl_slist* next = curl_slist_append(headers.get(), line.c_str());
+        if (!next) return false;
+        (void)headers.release();
+        headers.reset(next);
+        return true;
+    };
+    for (const auto& [name, value] : request.headers) {
+        if (starts_with_ci(name, "content-type") && name.size() == 12) has_content_type = true;
+        if (!add_header(name + ": " + value)) return fail("out of memory", "transport");
+    }
+    if (!add_header("Expect:")) return fail("out of memory", "transport");
+    if (!has_content_type && !add_header("Content-Type:")) return fail("out of memory", "transport");
+
+    char errbuf[CURL_ERROR_SIZE] = {};
+    HttpResponse response;
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(h, CURLOPT_SHARE, shared_->share.get());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_USERAGENT, shared_->options.user_agent.c_str());
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(shared_->options.timeout.count()));
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // cookie engine on, in memory only
+    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
+    if (const char* proxy = upper_case_http_proxy(request.url)) {
+        curl_easy_setopt(h, CURLOPT_PROXY, proxy);
+    }
+
+    const bool sends_body = request.body.has_value() || request.method == Method::Post ||
+                            request.method == Method::Put || request.method == Method::Patch;
+    static const std::string empty_body;
+    const std::string& body = request.body ? *request.body : empty_body;
+    if (request.method == Method::Post) {
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+    } else if (request.method != Method::Get) {
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, std::string(method_text(request.method)).c_str());
+    }
+    if (sends_body) {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
+    }
+
+    const CURLcode rc = curl_easy_perform(h);
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (rc != CURLE_OK) {
+        // A reply whose status arrived but whose body was cut off still counts as a reply.
+        const bool partial = status >= 100 && status <= 999 && (status < 300 || status >= 400) &&
+                             (rc == CURLE_OPERATION_TIMEDOUT || rc == CURLE_PARTIAL_FILE ||
+                              rc == CURLE_RECV_ERROR);
+        if (!partial) return fail(transport_message(rc, errbuf, request.url), "transport");
+        response.body_complete = false;
+    }
+    if (status < 100 || status > 999) return fail("invalid HTTP status in reply", "transport");
+    response.status = static_cast<std::uint16_t>(status);
+    return response;
+}
+
+} // namespace nubex::api

@@ -1,0 +1,299 @@
+#include "api/client.h"
+#include "support/fake_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace nubex::api {
+namespace {
+
+using test::FakeBackend;
+using test::FakeReply;
+
+ApiClient client_for(const FakeBackend& backend, std::string suffix = {},
+                     std::chrono::milliseconds timeout = std::chrono::milliseconds(30'000)) {
+    ApiClientOptions options;
+    options.base_url = backend.base_url() + suffix;
+    options.timeout = timeout;
+    return ApiClient(options);
+}
+
+struct StatusLog {
+    std::mutex mutex;
+    std::vector<HttpStatusReport> reports;
+    HttpStatusSink sink() {
+        return [this](const HttpStatusReport& r) {
+            const std::lock_guard lock(mutex);
+            reports.push_back(r);
+        };
+    }
+};
+
+TEST(ClientRequests, ExactlyOneSlashJoinsTheBaseUrlAndThePath) {
+    FakeBackend backend;
+    backend.on("GET", "/github/notifications", {200, "{}"});
+    for (const std::string suffix : {"", "/", "///"}) {
+        const ApiClient client = client_for(backend, suffix);
+        EXPECT_EQ(client.desktop_sign_in_url(), backend.base_url() + "/auth/desktop/start");
+        for (const std::string_view path : {"//github/notifications", "/github/notifications", "github/notifications"}) {
+            SCOPED_TRACE(suffix + " + " + std::string(path));
+            const ApiRequest request = client.request(Method::Get, path);
+            EXPECT_EQ(request.url(), backend.base_url() + "/github/notifications");
+            EXPECT_EQ(request.route(), path);
+            ASSERT_TRUE(client.send(request));
+        }
+    }
+    for (const auto& r : backend.requests()) EXPECT_EQ(r.path, "/github/notifications");
+}
+
+TEST(ClientRequests, TheBaseUrlPathPrefixIsKept) {
+    FakeBackend backend;
+    backend.on("GET", "/v1/users/me", {200, "{}"});
+    const ApiClient client = client_for(backend, "/v1/");
+    ASSERT_TRUE(client.send(client.request(Method::Get, "/users/me")));
+    ASSERT_EQ(backend.request_count(), 1u);
+    EXPECT_EQ(backend.requests()[0].path, "/v1/users/me");
+}
+
+TEST(ClientRequests, BearerTokenUserAgentAndSharedTokenSlot) {
+    FakeBackend backend;
+    backend.on("GET", "/users/me", {200, "{}"});
+    ApiClient client = client_for(backend);
+    const ApiClient clone = client;
+
+    ASSERT_TRUE(client.send(client.request(Method::Get, "/users/me")));
+    client.set_token("tok-1");
+    ASSERT_TRUE(clone.send(clone.request(Method::Get, "/users/me")));
+    client.set_token("");
+    ASSERT_TRUE(clone.send(clone.request(Method::Get, "/users/me")));
+    ApiClient(clone).clear_token();
+    ASSERT_TRUE(client.send(client.request(Method::Get, "/users/me")));
+
+    const auto requests = backend.requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_FALSE(requests[0].header("Authorization"));
+    EXPECT_EQ(requests[1].header("Authorization"), "Bearer tok-1");
+    // An empty token still sends the header; the server trims the blank after "Bearer".
+    EXPECT_EQ(requests[2].header("Authorization"), "Bearer");
+    EXPECT_FALSE(requests[3].header("Authorization"));
+    for (const auto& r : requests) EXPECT_EQ(r.header("User-Agent"), default_user_agent());
+}
+
+TEST(ClientRequests, ARequestKeepsTheTokenItWasBuiltWith) {
+    FakeBackend backend;
+    backend.on("GET", "/users/me", {200, "{}"});
+    ApiClient client = client_for(backend);
+    client.set_token("old");
+    const ApiRequest request = client.request(Method::Get, "/users/me");
+    client.set_token("new");
+    ASSERT_TRUE(client.send(request));
+    EXPECT_EQ(backend.requests().at(0).header("Authorization"), "Bearer old");
+}
+
+TEST(ClientRequests, ATokenWithControlCharactersIsRefusedWithoutARequest) {
+    FakeBackend backend;
+    backend.on("GET", "/users/me", {200, "{}"});
+    ApiClient client = client_for(backend);
+    const std::string bad_tokens[] = {"abc\r\nX-Injected: 1", "abc\n", std::string("abc\0b", 5), "abc\x7f"};
+    for (const std::string& bad : bad_tokens) {
+        client.set_token(bad);
+        const auto reply = client.send(client.request(Method::Get, "/users/me"));
+        ASSERT_FALSE(reply);
+        EXPECT_TRUE(reply.error().has_kind(REFUSED_REQUEST_KIND));
+        EXPECT_EQ(reply.error().chain().find("abc"), std::string::npos) << "the token leaked";
+    }
+    EXPECT_EQ(backend.request_count(), 0u);
+    client.set_token("a\tb");
+    EXPECT_TRUE(client.send(client.request(Method::Get, "/users/me")));
+}
+
+TEST(ClientRequests, DotSegmentsAreRefusedWithoutARequest) {
+    FakeBackend backend;
+    const ApiClient client = client_for(backend);
+    for (const std::string_view bad : {"", ".", ".."}) {
+        const auto reply = client.send(
+            client.request(Method::Patch, PathBuilder("/github/notifications").segment(bad).fixed("/read")));
+        ASSERT_FALSE(reply);
+        EXPECT_TRUE(reply.error().has_kind(REFUSED_REQUEST_KIND));
+    }
+    EXPECT_EQ(backend.request_count(), 0u);
+}
+
+TEST(ClientRequests, QueryStepsAppendFormEncodedPairsInOrder) {
+    FakeBackend backend;
+    backend.on("GET", "/github/file", {200, "{}"});
+    const ApiClient client = client_for(backend);
+    ApiRequest r = ApiClient::with_file_query(client.request(Method::Get, "/github/file"), "acme", "web app",
+                                              "src/a+b.txt", "feature/ü");
+    EXPECT_EQ(r.url(), backend.base_url() + "/github/file?org=acme&repo=web+app&path=src%2Fa%2Bb.txt&ref=feature%2F%C3%BC");
+    ASSERT_TRUE(client.send(r));
+    EXPECT_EQ(backend.requests().at(0).query, "org=acme&repo=web+app&path=src%2Fa%2Bb.txt&ref=feature%2F%C3%BC");
+
+    EXPECT_EQ(ApiClient::with_query_list(client.request(Method::Get, "/x"), {}).url(), backend.base_url() + "/x");
+    const ApiRequest two = ApiClient::with_single_query(
+        ApiClient::with_org_repo_query(client.request(Method::Get, "/x"), "acme", ""), "branch", "a b");
+    EXPECT_EQ(two.query(), "org=acme&repo=&branch=a+b");
+}
+
+TEST(ClientRequests, AJsonBodyGetsExactlyTheJsonContentTypeUnlessOneIsSet) {
+    ApiClientOptions options;
+    options.base_url = "http://127.0.0.1:1";
+    const ApiClient client(options);
+    ApiRequest r = client.request(Method::Post, "/x");
+    r.set_json_body("{\"a\":1}");
+    EXPECT_EQ(r.header("content-type"), "application/json");
+    r.set_json_body("{}");
+    EXPECT_EQ(r.body(), "{}");
+    ApiRequest other = client.request(Method::Post, "/x");
+    other.set_header("Content-Type", "text/plain");
+    other.set_json_body("{}");
+    EXPECT_EQ(other.header("Content-Type"), "text/plain");
+}
+
+TEST(ClientRequests, BodilessRequestsSendNoContentType) {
+    FakeBackend backend;
+    backend.on("PUT", "/github/pr/1/update-branch", {200, ""});
+    backend.on("DELETE", "/github/pr/1/comments/2", {204, ""});
+    const ApiClient client = client_for(backend);
+    ASSERT_TRUE(client.send(client.request(Method::Put, "/github/pr/1/update-branch")));
+    ASSERT_TRUE(client.send(client.request(Method::Delete, "/github/pr/1/comments/2")));
+    for (const auto& r : backend.requests()) {
+        EXPECT_FALSE(r.header("Content-Type")) << r.method;
+        EXPECT_EQ(r.body, "");
+    }
+}
+
+TEST(ClientTransport, NoReplyGivesTheTransportErrorAndRecordsNothing) {
+    StatusLog log;
+    ApiClientOptions options;
+    options.base_url = "http://127.0.0.1:1";  // nothing listens on port 1
+    ApiClient client(options);
+    client.set_http_status_sink(log.sink());
+    client.set_token("secret-token");
+    const auto reply = client.send(ApiClient::with_single_query(client.request(Method::Get, "/x"), "url", "secret-query"));
+    ASSERT_FALSE(reply);
+    EXPECT_TRUE(reply.error().has_kind(TRANSPORT_KIND));
+    EXPECT_EQ(reply.error().chain().find("secret"), std::string::npos);
+    EXPECT_TRUE(log.reports.empty());
+}
+
+TEST(ClientTransport, RedirectsAreFollowed) {
+    FakeBackend backend;
+    backend.on("GET", "/old", {302, "", "text/plain", {{"Location", "/new"}}});
+    backend.on("GET", "/new", {200, "{\"moved\":true}"});
+    const ApiClient client = client_for(backend);
+    const auto reply = client.send(client.request(Method::Get, "/old"));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_EQ(reply->body, "{\"moved\":true}");
+}
+
+TEST(ClientTransport, CopiesShareOneCookieStore) {
+    FakeBackend backend;
+    backend.on("GET", "/login", {200, "{}", "application/json", {{"Set-Cookie", "session=abc; Path=/"}}});
+    backend.on("GET", "/me", {200, "{}"});
+    const ApiClient client = client_for(backend);
+    const ApiClient clone = client;
+    ASSERT_TRUE(client.send(client.request(Method::Get, "/login")));
+    std::thread other([&] { ASSERT_TRUE(clone.send(clone.request(Method::Get, "/me"))); });
+    other.join();
+    EXPECT_EQ(backend.requests().at(1).header("Cookie"), "session=abc");
+}
+
+TEST(ClientTransport, ABodyCutOffByTheTimeLimitStillYieldsTheStatus) {
+    FakeBackend backend;
+    FakeReply slow{503, "{\"error\":\"late\"}"};
+    slow.body_delay = std::chrono::milliseconds(1500);
+    backend.on("GET", "/slow", slow);
+    const ApiClient client = client_for(backend, "", std::chrono::milliseconds(500));
+    const auto reply = client.send(client.request(Method::Get, "/slow"));
+    ASSERT_TRUE(reply) << reply.error().message();
+    EXPECT_EQ(reply->status, 503);
+    EXPECT_FALSE(reply->body_complete);
+}
+
+// A minimal forward proxy: records the absolute-form request targets it receives.
+struct RecordingProxy {
+    httplib::Server server;
+    std::thread thread;
+    int port = -1;
+    std::mutex mutex;
+    std::vector<std::string> targets;
+
+    RecordingProxy() {
+        server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                const std::lock_guard lock(mutex);
+                targets.push_back(req.target);
+            }
+            res.set_content("{\"via\":\"proxy\"}", "application/json");
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+    }
+    ~RecordingProxy() {
+        server.stop();
+        thread.join();
+    }
+    std::vector<std::string> seen() {
+        const std::lock_guard lock(mutex);
+        return targets;
+    }
+};
+
+// Sets environment variables for one test and restores them afterwards.
+struct EnvGuard {
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    void set(const std::string& name, const std::optional<std::string>& value) {
+        const char* old = std::getenv(name.c_str());
+        saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        if (value) ::setenv(name.c_str(), value->c_str(), 1); else ::unsetenv(name.c_str());
+    }
+    ~EnvGuard() {
+        for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+            if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1); else ::unsetenv(it->first.c_str());
+        }
+    }
+};
+
+TEST(ClientTransport, ProxiesComeFromTheEnvironment) {
+    RecordingProxy proxy;
+    const std::string proxy_url = "http://127.0.0.1:" + std::to_string(proxy.port);
+    HttpClient http = *HttpClient::create({default_user_agent(), std::chrono::milliseconds(5000)});
+    const std::string target = "http://backend.nubex.invalid/ping";
+    struct Case { const char* name; const char* var; const char* no_proxy; bool via_proxy; };
+    const Case cases[] = {
+        {"HTTP_PROXY", "HTTP_PROXY", nullptr, true},
+        {"http_proxy", "http_proxy", nullptr, true},
+        {"ALL_PROXY", "ALL_PROXY", nullptr, true},
+        {"NO_PROXY bypasses", "HTTP_PROXY", "backend.nubex.invalid", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnvGuard env;
+        for (const char* v : {"HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy", "NO_PROXY", "no_proxy", "HTTPS_PROXY", "https_proxy"}) {
+            env.set(v, std::nullopt);
+        }
+        env.set(c.var, proxy_url);
+        if (c.no_proxy) env.set("NO_PROXY", std::string(c.no_proxy));
+        const std::size_t before = proxy.seen().size();
+        const auto reply = http.send({Method::Get, target, {}, std::nullopt});
+        if (c.via_proxy) {
+            ASSERT_TRUE(reply) << reply.error().message();
+            EXPECT_EQ(reply->body, "{\"via\":\"proxy\"}");
+            ASSERT_EQ(proxy.seen().size(), before + 1);
+            EXPECT_EQ(proxy.seen().back(), target);
+        } else {
+            EXPECT_FALSE(reply);  // the .invalid host does not resolve without the proxy
+            EXPECT_EQ(proxy.seen().size(), before);
+        }
+    }
+}
+
+} // namespace
+} // namespace nubex::api
