@@ -1,0 +1,229 @@
+#include "kit/button.h"
+
+#include "kit/icons.h"
+#include "kit/spinner.h"
+#include "kit/theme.h"
+
+#include <QColor>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
+
+namespace nubex::kit {
+
+Button::Button(const QString& label, QWidget* parent) : QAbstractButton(parent), label_(label) {
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(label);
+    connect(&Theme::global(), &Theme::changed, this, [this] {
+        updateGeometry();
+        update();
+    });
+}
+
+void Button::set_label(const QString& label) {
+    label_ = label;
+    setAccessibleName(label);
+    updateGeometry();
+    update();
+}
+
+void Button::set_icon_path(const QString& path) {
+    icon_path_ = path;
+    updateGeometry();
+    update();
+}
+
+void Button::set_variant(ButtonVariant variant) {
+    variant_ = variant;
+    update();
+}
+
+void Button::set_button_size(ButtonSize size) {
+    size_ = size;
+    updateGeometry();
+    update();
+}
+
+void Button::set_loading(bool loading) {
+    if (loading_ == loading) return;
+    loading_ = loading;
+    if (loading && !spinner_) {
+        spinner_ = new Spinner(this);
+        spinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    if (spinner_) {
+        spinner_->set_spinner_size(icon_px());
+        spinner_->setVisible(loading);
+        place_spinner();
+    }
+    setCursor(loading ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    updateGeometry();
+    update();
+}
+
+void Button::set_selected(bool selected) {
+    selected_ = selected;
+    update();
+}
+
+void Button::set_tooltip(const QString& text, const QString& keystroke) {
+    tooltip_text_ = text;
+    tooltip_keystroke_ = keystroke;
+    if (text.isEmpty() && keystroke.isEmpty()) {
+        setToolTip({});
+        return;
+    }
+    // Rich text with every part escaped: the description shows as it is, whatever it holds.
+    QString html = QStringLiteral("<span>") + text.toHtmlEscaped() + QStringLiteral("</span>");
+    if (!keystroke.isEmpty()) {
+        html += QStringLiteral("&nbsp;&nbsp;<span style=\"color:%1\">%2</span>")
+                    .arg(Theme::global().colors().muted_foreground.to_qcolor().name(),
+                         keystroke.toHtmlEscaped());
+    }
+    setToolTip(html);
+}
+
+int Button::height_px() const {
+    const auto& t = Theme::global();
+    switch (size_) {
+    case ButtonSize::XSmall: return t.rem_px(1.25);
+    case ButtonSize::Small: return t.rem_px(1.5);
+    case ButtonSize::Medium: return t.rem_px(2);
+    case ButtonSize::Large: return t.rem_px(2.5);
+    }
+    return t.rem_px(2);
+}
+
+int Button::icon_px() const {
+    const auto& t = Theme::global();
+    return size_ == ButtonSize::XSmall || size_ == ButtonSize::Small ? t.rem_px(0.875)
+                                                                     : t.rem_px(1);
+}
+
+int Button::padding_x() const {
+    const auto& t = Theme::global();
+    if (label_.isEmpty()) return (height_px() - icon_px()) / 2;
+    return size_ == ButtonSize::XSmall || size_ == ButtonSize::Small ? t.rem_px(0.5)
+                                                                     : t.rem_px(0.75);
+}
+
+QSize Button::sizeHint() const {
+    const int h = height_px();
+    const bool has_icon = !icon_path_.isEmpty() || loading_;
+    if (label_.isEmpty()) return {h, h};
+    const QFontMetrics fm(font());
+    int w = 2 * padding_x() + fm.horizontalAdvance(label_);
+    if (has_icon) w += icon_px() + Theme::global().rem_px(0.375);
+    return {w, h};
+}
+
+QSize Button::minimumSizeHint() const { return sizeHint(); }
+
+bool Button::hitButton(const QPoint& pos) const {
+    return !loading_ && QAbstractButton::hitButton(pos);
+}
+
+void Button::keyPressEvent(QKeyEvent* event) {
+    if (loading_ && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+                     event->key() == Qt::Key_Enter)) {
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void Button::enterEvent(QEnterEvent* event) {
+    hovered_ = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void Button::leaveEvent(QEvent* event) {
+    hovered_ = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void Button::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    place_spinner();
+}
+
+void Button::place_spinner() {
+    if (!spinner_) return;
+    const int icon = icon_px();
+    const int x = label_.isEmpty() ? (width() - icon) / 2 : padding_x();
+    spinner_->setGeometry(x, (height() - icon) / 2, icon, icon);
+}
+
+void Button::paintEvent(QPaintEvent*) {
+    const auto& c = Theme::global().colors();
+    const bool active = hovered_ || isDown();
+    Hsla bg{0, 0, 0, 0};
+    Hsla fg = c.foreground;
+    Hsla border{0, 0, 0, 0};
+    switch (variant_) {
+    case ButtonVariant::Primary:
+        bg = active ? c.primary_hover : c.primary;
+        fg = c.primary_foreground;
+        break;
+    case ButtonVariant::Secondary:
+        bg = active ? c.secondary_hover : c.secondary;
+        fg = c.secondary_foreground;
+        break;
+    case ButtonVariant::Ghost:
+        if (active) bg = c.accent;
+        break;
+    case ButtonVariant::Danger:
+        bg = active ? c.danger.with_alpha_multiplied(0.9f) : c.danger;
+        fg = c.danger_foreground;
+        break;
+    case ButtonVariant::Outline:
+        border = c.border;
+        if (active) bg = c.accent;
+        break;
+    }
+    if (selected_) {
+        bg = c.accent;
+        fg = c.accent_foreground;
+    }
+    QColor fg_color = fg.to_qcolor();
+    if (!isEnabled()) fg_color.setAlphaF(fg_color.alphaF() * 0.5f);
+
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double radius = Theme::global().radius();
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor bg_color = bg.to_qcolor();
+    if (!isEnabled()) bg_color.setAlphaF(bg_color.alphaF() * 0.6f);
+    p.setBrush(bg_color);
+    p.setPen(border.a > 0 ? QPen(border.to_qcolor(), 1) : QPen(Qt::NoPen));
+    p.drawRoundedRect(r, radius, radius);
+    if (hasFocus()) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(c.ring.to_qcolor(), 1));
+        p.drawRoundedRect(r, radius, radius);
+    }
+
+    const int icon = icon_px();
+    int x = label_.isEmpty() ? (width() - icon) / 2 : padding_x();
+    if (!icon_path_.isEmpty() || loading_) {
+        if (!loading_) {
+            const QPixmap pm = render_icon(icon_path_, fg_color, icon, devicePixelRatioF());
+            if (!pm.isNull()) p.drawPixmap(x, (height() - icon) / 2, pm);
+        }
+        x += icon + Theme::global().rem_px(0.375);
+    }
+    if (!label_.isEmpty()) {
+        p.setPen(fg_color);
+        p.setFont(font());
+        const QRect text_rect(x, 0, width() - x - padding_x(), height());
+        p.drawText(text_rect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                   QFontMetrics(font()).elidedText(label_, Qt::ElideRight, text_rect.width()));
+    }
+}
+
+} // namespace nubex::kit

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QString>
+
+namespace nubex::kit {
+
+class Spinner;
+
+enum class ButtonVariant { Primary, Secondary, Ghost, Danger, Outline };
+enum class ButtonSize { XSmall, Small, Medium, Large };
+
+// The kit's button: an optional icon and a label, drawn from the theme. The label is plain text
+// ("&" is shown, never a mnemonic). While loading it shows a spinner in place of the icon and
+// ignores clicks; a selected button keeps the accent background.
+class Button : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit Button(const QString& label = {}, QWidget* parent = nullptr);
+
+    QString label() const { return label_; }
+    void set_label(const QString& label);
+    QString icon_path() const { return icon_path_; }
+    // An asset path such as "icons/check.svg"; empty for none.
+    void set_icon_path(const QString& path);
+    ButtonVariant variant() const { return variant_; }
+    void set_variant(ButtonVariant variant);
+    void set_button_size(ButtonSize size);
+
+    bool is_loading() const { return loading_; }
+    void set_loading(bool loading);
+    bool is_selected() const { return selected_; }
+    void set_selected(bool selected);
+
+    // The tooltip: a plain-text description and, when not empty, the keystroke that triggers
+    // the same command in its display form ("Ctrl+K").
+    void set_tooltip(const QString& text, const QString& keystroke = {});
+    QString tooltip_text() const { return tooltip_text_; }
+    QString tooltip_keystroke() const { return tooltip_keystroke_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int height_px() const;
+    int icon_px() const;
+    int padding_x() const;
+    void place_spinner();
+
+    QString label_;
+    QString icon_path_;
+    ButtonVariant variant_ = ButtonVariant::Secondary;
+    ButtonSize size_ = ButtonSize::Medium;
+    bool loading_ = false;
+    bool selected_ = false;
+    bool hovered_ = false;
+    QString tooltip_text_;
+    QString tooltip_keystroke_;
+    Spinner* spinner_ = nullptr;
+};
+
+} // namespace nubex::kit

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "kit/button.h"
+
+#include <QFrame>
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace nubex::kit {
+
+class Label;
+
+// The captions and styles of a dialog's two footer buttons.
+struct DialogButtonProps {
+    QString confirm_label = QStringLiteral("OK");
+    QString cancel_label = QStringLiteral("Cancel");
+    ButtonVariant confirm_variant = ButtonVariant::Primary;
+    ButtonVariant cancel_variant = ButtonVariant::Outline;
+    bool show_cancel = true;
+};
+
+// A modal dialog on the root's dialog layer: a title, a body, optional confirm and cancel
+// buttons and a close button. The confirm and cancel handlers answer whether the dialog may
+// close; without a handler it closes. Escape, a click outside it and the close button take the
+// cancel path. Dialogs are made by `Root::open_dialog`, which owns them.
+class Dialog : public QFrame {
+    Q_OBJECT
+public:
+    using Handler = std::function<bool()>;
+
+    explicit Dialog(QWidget* parent = nullptr);
+
+    void set_title(const QString& title);
+    QString title() const;
+    // Takes ownership of `body`, replacing (and deleting) an earlier body.
+    void set_body(QWidget* body);
+    QWidget* body() const { return body_; }
+    void set_width(int px);
+
+    void set_close_button_visible(bool visible);
+    void set_close_on_click_outside(bool close) { close_on_click_outside_ = close; }
+    bool closes_on_click_outside() const { return close_on_click_outside_; }
+    void set_close_on_escape(bool close) { close_on_escape_ = close; }
+    bool closes_on_escape() const { return close_on_escape_; }
+
+    // Shows the footer with the two buttons.
+    void set_buttons(const DialogButtonProps& props);
+    void set_on_confirm(Handler handler) { on_confirm_ = std::move(handler); }
+    void set_on_cancel(Handler handler) { on_cancel_ = std::move(handler); }
+
+    // The confirm button's path: runs the handler and closes when it agrees.
+    void confirm();
+    // The cancel path (cancel and close buttons, Escape, a click outside).
+    void cancel();
+    // Closes without asking a handler.
+    void close_dialog();
+    bool is_closed() const { return closed_; }
+
+Q_SIGNALS:
+    // Emitted once, when the dialog closes; the root then deletes it.
+    void closed();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QVBoxLayout* layout_;
+    Label* title_;
+    Button* close_button_;
+    QWidget* body_ = nullptr;
+    QWidget* footer_ = nullptr;
+    Handler on_confirm_;
+    Handler on_cancel_;
+    bool close_on_click_outside_ = true;
+    bool close_on_escape_ = true;
+    bool closed_ = false;
+};
+
+} // namespace nubex::kit

@@ -1,0 +1,188 @@
+#include "kit/notification.h"
+
+#include "kit/button.h"
+#include "kit/icons.h"
+#include "kit/label.h"
+#include "kit/theme.h"
+
+#include <QHBoxLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace nubex::kit {
+
+namespace {
+
+QString icon_for(NotificationKind kind) {
+    switch (kind) {
+    case NotificationKind::Info: return QStringLiteral("icons/info.svg");
+    case NotificationKind::Success: return QStringLiteral("icons/circle-check.svg");
+    case NotificationKind::Warning: return QStringLiteral("icons/triangle-alert.svg");
+    case NotificationKind::Error: return QStringLiteral("icons/circle-x.svg");
+    }
+    return QStringLiteral("icons/info.svg");
+}
+
+Hsla color_for(NotificationKind kind) {
+    const auto& c = Theme::global().colors();
+    switch (kind) {
+    case NotificationKind::Info: return c.info;
+    case NotificationKind::Success: return c.success;
+    case NotificationKind::Warning: return c.warning;
+    case NotificationKind::Error: return c.danger;
+    }
+    return c.info;
+}
+
+} // namespace
+
+NotificationList::NotificationList(QWidget* parent)
+    : QWidget(parent), layout_(new QVBoxLayout(this)), timer_(new QTimer(this)),
+      clock_([] { return std::chrono::steady_clock::now(); }) {
+    setObjectName(QStringLiteral("notification-list"));
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(Theme::global().rem_px(0.5));
+    timer_->setSingleShot(true);
+    connect(timer_, &QTimer::timeout, this, [this] { expire_due(); });
+    hide();
+}
+
+QString NotificationList::push(Notification notification) {
+    if (notification.id.isEmpty()) {
+        notification.id = QStringLiteral("notification-%1").arg(next_id_++);
+    }
+    remove(notification.id);
+    Item item{notification.id, build_view(notification), std::nullopt};
+    if (notification.auto_hide) item.deadline = clock_() + *notification.auto_hide;
+    layout_->addWidget(item.view);
+    items_.push_back(std::move(item));
+    relayout();
+    arm_timer();
+    Q_EMIT changed();
+    return notification.id;
+}
+
+bool NotificationList::remove(const QString& id) {
+    auto it = std::find_if(items_.begin(), items_.end(), [&](const Item& i) { return i.id == id; });
+    if (it == items_.end()) return false;
+    QFrame* view = it->view;
+    items_.erase(it);
+    // The view may be the sender of the click that removes it: delete it later.
+    view->hide();
+    view->deleteLater();
+    relayout();
+    arm_timer();
+    Q_EMIT changed();
+    return true;
+}
+
+void NotificationList::clear() {
+    while (!items_.empty()) remove(items_.front().id);
+}
+
+QStringList NotificationList::ids() const {
+    QStringList out;
+    for (const auto& i : items_) out << i.id;
+    return out;
+}
+
+QFrame* NotificationList::find(const QString& id) const {
+    for (const auto& i : items_) {
+        if (i.id == id) return i.view;
+    }
+    return nullptr;
+}
+
+void NotificationList::set_clock(Clock clock) {
+    clock_ = std::move(clock);
+    arm_timer();
+}
+
+void NotificationList::expire_due() {
+    const auto now = clock_();
+    QStringList due;
+    for (const auto& i : items_) {
+        if (i.deadline && *i.deadline <= now) due << i.id;
+    }
+    for (const auto& id : std::as_const(due)) remove(id);
+    arm_timer();
+}
+
+void NotificationList::arm_timer() {
+    std::optional<std::chrono::steady_clock::time_point> next;
+    for (const auto& i : items_) {
+        if (i.deadline && (!next || *i.deadline < *next)) next = i.deadline;
+    }
+    if (!next) {
+        timer_->stop();
+        return;
+    }
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*next - clock_());
+    timer_->start(static_cast<int>(std::clamp<long long>(wait.count(), 0, 24LL * 3600 * 1000)));
+}
+
+void NotificationList::relayout() {
+    setVisible(!items_.empty());
+    adjustSize();
+    if (parentWidget()) {
+        const int margin = Theme::global().rem_px(1);
+        move(parentWidget()->width() - width() - margin, margin);
+        raise();
+    }
+}
+
+QFrame* NotificationList::build_view(const Notification& n) {
+    const auto& t = Theme::global();
+    auto* view = new QFrame(this);
+    view->setObjectName(QStringLiteral("notification"));
+    view->setProperty("notification_id", n.id);
+    view->setFixedWidth(t.rem_px(22));
+    view->setStyleSheet(QStringLiteral("QFrame#notification { background: %1; border: 1px solid %2;"
+                                       " border-radius: %3px; }")
+                            .arg(t.colors().popover.css(), t.colors().border.css(),
+                                 QString::number(t.radius_lg())));
+    auto* row = new QHBoxLayout(view);
+    const int pad = t.rem_px(0.75);
+    row->setContentsMargins(pad, pad, pad, pad);
+    row->setSpacing(t.rem_px(0.5));
+    auto* icon = new Icon(icon_for(n.kind), view);
+    icon->setObjectName(QStringLiteral("notification-icon"));
+    icon->set_color(color_for(n.kind));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout();
+    column->setSpacing(t.rem_px(0.25));
+    if (!n.title.isEmpty()) {
+        auto* title = new Label(n.title, view);
+        title->setObjectName(QStringLiteral("notification-title"));
+        title->set_bold(true);
+        title->setWordWrap(true);
+        column->addWidget(title);
+    }
+    if (!n.message.isEmpty()) {
+        auto* message = new Label(n.message, view);
+        message->setObjectName(QStringLiteral("notification-message"));
+        message->setWordWrap(true);
+        message->set_color(t.colors().muted_foreground);
+        column->addWidget(message);
+    }
+    if (n.content) {
+        if (QWidget* extra = n.content(view)) {
+            extra->setParent(view);
+            column->addWidget(extra);
+        }
+    }
+    row->addLayout(column, 1);
+    auto* close = new Button({}, view);
+    close->setObjectName(QStringLiteral("notification-close"));
+    close->set_icon_path(QStringLiteral("icons/x.svg"));
+    close->set_variant(ButtonVariant::Ghost);
+    close->set_button_size(ButtonSize::XSmall);
+    close->set_tooltip(QStringLiteral("Close"));
+    connect(close, &Button::clicked, this, [this, id = n.id] { remove(id); });
+    row->addWidget(close, 0, Qt::AlignTop);
+    return view;
+}
+
+} // namespace nubex::kit

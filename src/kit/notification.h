@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QFrame>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QTimer;
+class QVBoxLayout;
+
+namespace nubex::kit {
+
+enum class NotificationKind { Info, Success, Warning, Error };
+
+// What a page pushes into a window. Notifications are addressed by identity: pushing one with
+// the identity of a notification still shown replaces it.
+struct Notification {
+    static constexpr std::chrono::milliseconds DEFAULT_AUTO_HIDE{5000};
+
+    // Empty: the list gives it a fresh identity of its own.
+    QString id;
+    NotificationKind kind = NotificationKind::Info;
+    QString title;
+    QString message;
+    // Builds extra content (buttons, say) under the message; the list owns what it returns.
+    std::function<QWidget*(QWidget* parent)> content;
+    // Hides the notification after this long; nothing keeps it until closed.
+    std::optional<std::chrono::milliseconds> auto_hide = DEFAULT_AUTO_HIDE;
+};
+
+// The notification layer: a column in the window's top-right corner.
+class NotificationList : public QWidget {
+    Q_OBJECT
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    explicit NotificationList(QWidget* parent = nullptr);
+
+    // Shows `notification` (replacing one with the same identity) and returns its identity.
+    QString push(Notification notification);
+    // Removes the notification with this identity; false when none is shown.
+    bool remove(const QString& id);
+    void clear();
+    int count() const { return static_cast<int>(items_.size()); }
+    // Identities, oldest first.
+    QStringList ids() const;
+    // The widget showing the notification, or null.
+    QFrame* find(const QString& id) const;
+
+    // The clock that auto-hide deadlines are measured on; tests set a fake one and call
+    // `expire_due` after moving it.
+    void set_clock(Clock clock);
+    // Removes every notification whose auto-hide deadline has passed.
+    void expire_due();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    struct Item {
+        QString id;
+        QFrame* view;
+        std::optional<std::chrono::steady_clock::time_point> deadline;
+    };
+
+    QFrame* build_view(const Notification& n);
+    void arm_timer();
+    void relayout();
+
+    QVBoxLayout* layout_;
+    QTimer* timer_;
+    Clock clock_;
+    std::vector<Item> items_;
+    quint64 next_id_ = 1;
+};
+
+} // namespace nubex::kit

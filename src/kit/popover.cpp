@@ -1,0 +1,143 @@
+#include "kit/popover.h"
+
+#include "kit/root.h"
+#include "kit/theme.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace nubex::kit {
+
+namespace {
+
+QWidget* host_for(QWidget* trigger, QWidget* parent) {
+    if (parent) return parent;
+    if (Root* root = Root::of(trigger)) return root;
+    return trigger ? trigger->window() : nullptr;
+}
+
+} // namespace
+
+Popover::Popover(QWidget* trigger, Corner anchor, QWidget* parent)
+    : QFrame(host_for(trigger, parent)), trigger_(trigger), anchor_(anchor) {
+    setObjectName(QStringLiteral("popover"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoFillBackground(true);
+    const auto& t = Theme::global();
+    setStyleSheet(QStringLiteral("nubex--kit--Popover { background: %1; border: 1px solid %2;"
+                                 " border-radius: %3px; }")
+                      .arg(t.colors().popover.css(), t.colors().border.css(),
+                           QString::number(t.radius())));
+    auto* layout = new QVBoxLayout(this);
+    const int pad = t.rem_px(0.25);
+    layout->setContentsMargins(pad, pad, pad, pad);
+    hide();
+    if (trigger) {
+        // The popover belongs to its trigger: it goes when the trigger goes.
+        connect(trigger, &QObject::destroyed, this, [this] {
+            close_popover();
+            deleteLater();
+        });
+    }
+}
+
+Popover::~Popover() {
+    if (Root* root = qobject_cast<Root*>(parentWidget())) root->unregister_popover(this);
+}
+
+void Popover::set_anchor(Corner anchor) {
+    anchor_ = anchor;
+    if (open_) reposition();
+}
+
+void Popover::set_content(QWidget* content) {
+    delete content_;
+    content_ = content;
+    if (content_) {
+        content_->setParent(this);
+        layout()->addWidget(content_);
+        content_->show();
+    }
+    if (open_) reposition();
+}
+
+void Popover::open() {
+    if (open_ || !parentWidget()) return;
+    open_ = true;
+    focus_before_ = QApplication::focusWidget();
+    if (Root* root = qobject_cast<Root*>(parentWidget())) root->register_popover(this);
+    reposition();
+    show();
+    raise();
+    const auto children = findChildren<QWidget*>();
+    QWidget* target = this;
+    for (QWidget* child : children) {
+        if ((qobject_cast<QLineEdit*>(child) || qobject_cast<QPlainTextEdit*>(child)) &&
+            child->isVisibleTo(this)) {
+            target = child;
+            break;
+        }
+    }
+    target->setFocus(Qt::PopupFocusReason);
+    Q_EMIT open_changed(true);
+}
+
+void Popover::close_popover() {
+    if (!open_) return;
+    open_ = false;
+    const bool had_focus = isAncestorOf(QApplication::focusWidget()) || hasFocus();
+    hide();
+    if (Root* root = qobject_cast<Root*>(parentWidget())) root->unregister_popover(this);
+    if (had_focus && focus_before_) focus_before_->setFocus(Qt::PopupFocusReason);
+    Q_EMIT open_changed(false);
+}
+
+void Popover::toggle() {
+    if (open_) {
+        close_popover();
+    } else {
+        open();
+    }
+}
+
+void Popover::reposition() {
+    QWidget* host = parentWidget();
+    if (!host || !trigger_) return;
+    adjustSize();
+    const QSize size = sizeHint().expandedTo(minimumSizeHint()).boundedTo(host->size());
+    const QRect t(trigger_->mapTo(host, QPoint(0, 0)), trigger_->size());
+    const int gap = 4;
+    QPoint pos;
+    switch (anchor_) {
+    case Corner::TopLeft: pos = {t.left(), t.bottom() + 1 + gap}; break;
+    case Corner::TopRight: pos = {t.right() + 1 - size.width(), t.bottom() + 1 + gap}; break;
+    case Corner::BottomLeft: pos = {t.left(), t.top() - gap - size.height()}; break;
+    case Corner::BottomRight:
+        pos = {t.right() + 1 - size.width(), t.top() - gap - size.height()};
+        break;
+    }
+    // Keep it inside the window.
+    pos.setX(std::clamp(pos.x(), 0, std::max(0, host->width() - size.width())));
+    pos.setY(std::clamp(pos.y(), 0, std::max(0, host->height() - size.height())));
+    setGeometry(QRect(pos, size));
+}
+
+void Popover::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        if (Root* root = qobject_cast<Root*>(parentWidget())) {
+            root->handle_escape();
+        } else {
+            close_popover();
+        }
+        event->accept();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+} // namespace nubex::kit

@@ -1,0 +1,298 @@
+#include "kit/root.h"
+
+#include "kit/dialog.h"
+#include "kit/popover.h"
+#include "kit/theme.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+
+#include <algorithm>
+
+namespace nubex::kit {
+
+// A layer covering the root: paints the scrim and reports presses that land on it, i.e. not on
+// the sheet or dialog it holds.
+class Root::Layer final : public QWidget {
+public:
+    Layer(Root* root, const QString& name) : QWidget(root), root_(root) {
+        setObjectName(name);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Theme::global().colors().overlay.to_qcolor());
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        press_pos_ = event->position().toPoint();
+        event->accept();
+        root_->layer_pressed(this);
+    }
+
+public:
+    QPoint press_pos_;
+
+private:
+    Root* root_;
+};
+
+Root::Root(QWidget* parent)
+    : QWidget(parent), sheet_layer_(new Layer(this, QStringLiteral("root-sheet-layer"))),
+      dialog_layer_(new Layer(this, QStringLiteral("root-dialog-layer"))),
+      notifications_(new NotificationList(this)) {
+    setObjectName(QStringLiteral("root"));
+    setAutoFillBackground(true);
+    connect(&Theme::global(), &Theme::changed, this, [this] { update(); });
+}
+
+Root::~Root() {
+    if (filtering_) qApp->removeEventFilter(this);
+}
+
+Root* Root::of(const QWidget* widget) {
+    for (auto* w = const_cast<QWidget*>(widget); w; w = w->parentWidget()) {
+        if (auto* root = qobject_cast<Root*>(w)) return root;
+    }
+    return nullptr;
+}
+
+void Root::set_view(QWidget* view) {
+    delete view_;
+    view_ = view;
+    if (view_) {
+        view_->setParent(this);
+        view_->show();
+    }
+    layout_layers();
+    restack();
+}
+
+QWidget* Root::open_sheet(QWidget* content, int width_px) {
+    if (sheet_) close_sheet();
+    focus_before_sheet_ = QApplication::focusWidget();
+    sheet_ = content;
+    sheet_->setParent(sheet_layer_);
+    if (sheet_->objectName().isEmpty()) sheet_->setObjectName(QStringLiteral("sheet"));
+    sheet_->setAutoFillBackground(true);
+    sheet_->setProperty("sheet_width", width_px > 0 ? width_px : Theme::global().rem_px(32));
+    sheet_layer_->show();
+    sheet_->show();
+    layout_layers();
+    restack();
+    focus_into(sheet_);
+    return sheet_;
+}
+
+void Root::close_sheet() {
+    if (!sheet_) return;
+    QWidget* sheet = sheet_;
+    sheet_ = nullptr;
+    sheet->hide();
+    sheet->deleteLater();
+    sheet_layer_->hide();
+    if (focus_before_sheet_) focus_before_sheet_->setFocus(Qt::OtherFocusReason);
+}
+
+bool Root::has_sheet() const { return sheet_ != nullptr; }
+
+QWidget* Root::sheet() const { return sheet_; }
+
+DialogHandle Root::open_dialog(const std::function<void(Dialog&)>& build) {
+    auto* dialog = new Dialog(dialog_layer_);
+    if (build) build(*dialog);
+    for (auto& d : dialogs_) d.dialog->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    dialogs_.push_back({dialog, QApplication::focusWidget()});
+    connect(dialog, &Dialog::closed, this, [this, dialog] { on_dialog_closed(dialog); });
+    dialog_layer_->show();
+    dialog->show();
+    layout_layers();
+    restack();
+    focus_into(dialog);
+    Q_EMIT dialogs_changed();
+    return dialog;
+}
+
+bool Root::close_dialog(const DialogHandle& dialog) {
+    if (!dialog || dialog->is_closed()) return false;
+    auto it = std::find_if(dialogs_.begin(), dialogs_.end(),
+                           [&](const OpenDialog& d) { return d.dialog == dialog.data(); });
+    if (it == dialogs_.end()) return false;
+    dialog->close_dialog();
+    return true;
+}
+
+void Root::close_top_dialog() {
+    if (Dialog* top = top_dialog()) top->close_dialog();
+}
+
+Dialog* Root::top_dialog() const { return dialogs_.empty() ? nullptr : dialogs_.back().dialog; }
+
+void Root::on_dialog_closed(Dialog* dialog) {
+    auto it = std::find_if(dialogs_.begin(), dialogs_.end(),
+                           [&](const OpenDialog& d) { return d.dialog == dialog; });
+    if (it == dialogs_.end()) return;
+    QPointer<QWidget> focus_before = it->focus_before;
+    const bool was_top = std::next(it) == dialogs_.end();
+    dialogs_.erase(it);
+    dialog->hide();
+    // Closing may run inside one of the dialog's own button clicks.
+    dialog->deleteLater();
+    if (!dialogs_.empty()) {
+        dialogs_.back().dialog->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    } else {
+        dialog_layer_->hide();
+    }
+    if (was_top) {
+        if (!dialogs_.empty()) {
+            focus_into(dialogs_.back().dialog);
+        } else if (focus_before) {
+            focus_before->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    Q_EMIT dialogs_changed();
+}
+
+QString Root::push_notification(Notification notification) {
+    QString id = notifications_->push(std::move(notification));
+    notifications_->raise();
+    return id;
+}
+
+bool Root::remove_notification(const QString& id) { return notifications_->remove(id); }
+
+bool Root::handle_escape() {
+    if (Popover* popover = top_popover()) {
+        popover->close_popover();
+        return true;
+    }
+    if (Dialog* dialog = top_dialog()) {
+        if (dialog->closes_on_escape()) dialog->cancel();
+        return true;
+    }
+    if (sheet_) {
+        close_sheet();
+        return true;
+    }
+    return false;
+}
+
+void Root::register_popover(Popover* popover) {
+    unregister_popover(popover);
+    popovers_.emplace_back(popover);
+    if (!filtering_) {
+        qApp->installEventFilter(this);
+        filtering_ = true;
+    }
+}
+
+void Root::unregister_popover(Popover* popover) {
+    std::erase_if(popovers_, [&](const QPointer<Popover>& p) { return !p || p == popover; });
+    if (popovers_.empty() && filtering_) {
+        qApp->removeEventFilter(this);
+        filtering_ = false;
+    }
+}
+
+Popover* Root::top_popover() const {
+    for (auto it = popovers_.rbegin(); it != popovers_.rend(); ++it) {
+        if (*it && (*it)->is_open()) return it->data();
+    }
+    return nullptr;
+}
+
+bool Root::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType()) return false;
+    Popover* popover = top_popover();
+    if (!popover) return false;
+    const QPointF global = static_cast<QMouseEvent*>(event)->globalPosition();
+    auto inside = [&](QWidget* w) {
+        return w && w->isVisible() && w->rect().contains(w->mapFromGlobal(global).toPoint());
+    };
+    if (inside(popover)) return false;
+    // A press on the trigger is the trigger's own (it toggles the popover).
+    if (inside(popover->trigger())) return false;
+    popover->close_popover();
+    return true;
+}
+
+void Root::layer_pressed(Layer* layer) {
+    const QPoint pos = layer->press_pos_;
+    if (layer == dialog_layer_) {
+        Dialog* top = top_dialog();
+        if (!top || top->geometry().contains(pos)) return;
+        if (top->closes_on_click_outside()) top->cancel();
+    } else if (layer == sheet_layer_) {
+        if (sheet_ && !sheet_->geometry().contains(pos)) close_sheet();
+    }
+}
+
+void Root::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layout_layers();
+    for (const auto& p : popovers_) {
+        if (p && p->is_open()) p->reposition();
+    }
+}
+
+void Root::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && handle_escape()) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Root::layout_layers() {
+    const QRect all = rect();
+    if (view_) view_->setGeometry(all);
+    sheet_layer_->setGeometry(all);
+    dialog_layer_->setGeometry(all);
+    if (sheet_) {
+        const int w = std::min(sheet_->property("sheet_width").toInt(), all.width());
+        sheet_->setGeometry(all.width() - w, 0, w, all.height());
+    }
+    const int top_margin = Theme::global().rem_px(4);
+    for (const auto& d : dialogs_) {
+        QSize size = d.dialog->sizeHint().expandedTo(d.dialog->minimumSizeHint());
+        size.setWidth(std::min(d.dialog->width(), all.width()));
+        size.setHeight(std::min(size.height(), std::max(0, all.height() - 2 * top_margin)));
+        const int top = std::max(0, std::min(top_margin, (all.height() - size.height()) / 2));
+        d.dialog->setGeometry((all.width() - size.width()) / 2, top, size.width(), size.height());
+    }
+    const int margin = Theme::global().rem_px(1);
+    notifications_->move(all.width() - notifications_->width() - margin, margin);
+}
+
+void Root::restack() {
+    if (view_) view_->lower();
+    sheet_layer_->raise();
+    dialog_layer_->raise();
+    if (!dialogs_.empty()) dialogs_.back().dialog->raise();
+    for (const auto& p : popovers_) {
+        if (p) p->raise();
+    }
+    notifications_->raise();
+}
+
+void Root::focus_into(QWidget* widget) {
+    // A text field inside takes the focus; otherwise the container itself does, so Escape
+    // reaches it.
+    const auto children = widget->findChildren<QWidget*>();
+    for (QWidget* child : children) {
+        if ((qobject_cast<QLineEdit*>(child) || qobject_cast<QPlainTextEdit*>(child)) &&
+            child->isVisibleTo(widget) && child->isEnabled()) {
+            child->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    if (widget->focusPolicy() == Qt::NoFocus) widget->setFocusPolicy(Qt::StrongFocus);
+    widget->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace nubex::kit

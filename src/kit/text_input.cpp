@@ -1,0 +1,167 @@
+#include "kit/text_input.h"
+
+#include "kit/button.h"
+#include "kit/spinner.h"
+#include "kit/theme.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+#include <algorithm>
+
+namespace nubex::kit {
+
+TextInput::TextInput(InputMode mode, QWidget* parent)
+    : QWidget(parent), mode_(mode), spinner_(new Spinner(this)), clear_(new Button({}, this)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    if (mode == InputMode::SingleLine) {
+        line_ = new QLineEdit(this);
+        line_->setObjectName(QStringLiteral("text-input-editor"));
+        line_->installEventFilter(this);
+        connect(line_, &QLineEdit::textChanged, this, [this] { on_text_changed(); });
+        layout->addWidget(line_, 1);
+        setFocusProxy(line_);
+    } else {
+        area_ = new QPlainTextEdit(this);
+        area_->setObjectName(QStringLiteral("text-input-editor"));
+        area_->setTabChangesFocus(true);
+        area_->installEventFilter(this);
+        connect(area_, &QPlainTextEdit::textChanged, this, [this] { on_text_changed(); });
+        layout->addWidget(area_, 1);
+        setFocusProxy(area_);
+        set_rows(3);
+    }
+    spinner_->setObjectName(QStringLiteral("text-input-spinner"));
+    spinner_->hide();
+    layout->addWidget(spinner_);
+    clear_->setObjectName(QStringLiteral("text-input-clear"));
+    clear_->set_icon_path(QStringLiteral("icons/x.svg"));
+    clear_->set_variant(ButtonVariant::Ghost);
+    clear_->set_button_size(ButtonSize::XSmall);
+    clear_->set_tooltip(QStringLiteral("Clear"));
+    clear_->hide();
+    connect(clear_, &Button::clicked, this, [this] {
+        replace_text_in_range(0, static_cast<int>(text().size()), {});
+        focus_input();
+    });
+    layout->addWidget(clear_);
+}
+
+QString TextInput::text() const { return line_ ? line_->text() : area_->toPlainText(); }
+
+void TextInput::set_text(const QString& text) {
+    setting_text_ = true;
+    if (line_) {
+        line_->setText(text);
+    } else {
+        area_->setPlainText(text);
+    }
+    setting_text_ = false;
+    sync_clear_button();
+}
+
+void TextInput::replace_text_in_range(int start, int end, const QString& replacement) {
+    const int size = static_cast<int>(text().size());
+    start = std::clamp(start, 0, size);
+    end = std::clamp(end, start, size);
+    if (line_) {
+        QString t = line_->text();
+        t.replace(start, end - start, replacement);
+        line_->setText(t);
+        line_->setCursorPosition(start + static_cast<int>(replacement.size()));
+    } else {
+        QTextCursor cursor(area_->document());
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.insertText(replacement);
+        area_->setTextCursor(cursor);
+    }
+}
+
+void TextInput::set_placeholder(const QString& placeholder) {
+    if (line_) {
+        line_->setPlaceholderText(placeholder);
+    } else {
+        area_->setPlaceholderText(placeholder);
+    }
+}
+
+void TextInput::set_rows(int rows) {
+    if (!area_) return;
+    const QFontMetrics fm(area_->font());
+    area_->setFixedHeight(fm.lineSpacing() * std::max(1, rows) + 12);
+}
+
+void TextInput::set_loading(bool loading) {
+    loading_ = loading;
+    spinner_->setVisible(loading);
+}
+
+void TextInput::set_clearable(bool clearable) {
+    clearable_ = clearable;
+    sync_clear_button();
+}
+
+void TextInput::set_read_only(bool read_only) {
+    if (line_) {
+        line_->setReadOnly(read_only);
+    } else {
+        area_->setReadOnly(read_only);
+    }
+}
+
+void TextInput::focus_input() { editor()->setFocus(Qt::OtherFocusReason); }
+
+bool TextInput::has_input_focus() const { return editor()->hasFocus(); }
+
+QWidget* TextInput::editor() const {
+    if (line_) return line_;
+    return area_;
+}
+
+void TextInput::on_text_changed() {
+    sync_clear_button();
+    if (!setting_text_) Q_EMIT changed(text());
+}
+
+void TextInput::sync_clear_button() { clear_->setVisible(clearable_ && !text().isEmpty()); }
+
+bool TextInput::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != editor()) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape) {
+            Q_EMIT escape_pressed();
+            return false;
+        }
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) break;
+        const bool secondary = key->modifiers().testFlag(Qt::ControlModifier);
+        if (area_ && !secondary) {
+            // A plain Enter in a multi-line input is a line break first, then reported.
+            area_->insertPlainText(QStringLiteral("\n"));
+            Q_EMIT entered(false);
+            return true;
+        }
+        Q_EMIT entered(secondary);
+        return true;
+    }
+    case QEvent::FocusIn:
+        Q_EMIT focused();
+        break;
+    case QEvent::FocusOut:
+        Q_EMIT blurred();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace nubex::kit

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace nubex::kit {
+
+class Button;
+class Spinner;
+
+enum class InputMode { SingleLine, MultiLine };
+
+// A text input, one line or several. It reports the user's edits (`changed`), Enter with the
+// secondary flag (Ctrl held; a multi-line input inserts a line break on a plain Enter and
+// reports it too), focus and blur. Programmatic `set_text` does not report a change.
+class TextInput : public QWidget {
+    Q_OBJECT
+public:
+    explicit TextInput(InputMode mode = InputMode::SingleLine, QWidget* parent = nullptr);
+
+    InputMode mode() const { return mode_; }
+    QString text() const;
+    void set_text(const QString& text);
+    // Replaces the UTF-16 range [start, end) (clamped to the text) and reports the change.
+    void replace_text_in_range(int start, int end, const QString& replacement);
+    void set_placeholder(const QString& placeholder);
+    // Visible rows of a multi-line input.
+    void set_rows(int rows);
+    bool is_loading() const { return loading_; }
+    // Shows a spinner at the end of the input; typing stays possible.
+    void set_loading(bool loading);
+    // Shows a clear button while the text is not empty.
+    void set_clearable(bool clearable);
+    void set_read_only(bool read_only);
+
+    void focus_input();
+    bool has_input_focus() const;
+    // The inner editor (a QLineEdit or a QPlainTextEdit), e.g. to send key events to it.
+    QWidget* editor() const;
+
+Q_SIGNALS:
+    void changed(const QString& text);
+    void entered(bool secondary);
+    void focused();
+    void blurred();
+    void escape_pressed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void on_text_changed();
+    void sync_clear_button();
+
+    InputMode mode_;
+    QLineEdit* line_ = nullptr;
+    QPlainTextEdit* area_ = nullptr;
+    Spinner* spinner_;
+    Button* clear_;
+    bool loading_ = false;
+    bool clearable_ = false;
+    bool setting_text_ = false;
+};
+
+} // namespace nubex::kit
