@@ -1,0 +1,541 @@
+#include "git/line_diff.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+namespace nubex::git::diff {
+
+namespace {
+
+// Both sides as interned line ids, with a "changed" mark per line. Lines are numbered from 1
+// inside the histogram step, as the ranges there are easiest to read that way.
+struct Side {
+    std::vector<uint32_t> ids;        // 0-based
+    std::vector<std::string_view> lines;
+    std::vector<char> changed;        // size n + 2; changed[i + 1] is line i; ends stay 0
+    size_t size() const { return ids.size(); }
+    bool is_changed(long i) const { return changed[static_cast<size_t>(i + 1)] != 0; }
+    void set_changed(long i, bool v) { changed[static_cast<size_t>(i + 1)] = v ? 1 : 0; }
+};
+
+// ---- Histogram diff --------------------------------------------------------------------------
+
+constexpr unsigned MAX_CHAIN_LENGTH = 64;
+
+struct Region {
+    unsigned begin1 = 0, end1 = 0, begin2 = 0, end2 = 0;
+};
+
+class Histogram {
+public:
+    Histogram(Side& a, Side& b, size_t id_count) : a_(a), b_(b), rec_of_id_(id_count, -1) {}
+
+    void run() { diff(1, static_cast<int>(a_.size()), 1, static_cast<int>(b_.size())); }
+
+private:
+    struct Record {
+        unsigned ptr;  // first occurrence in the scanned range of A (1-based)
+        unsigned cnt;  // occurrences in that range
+    };
+
+    uint32_t a_id(unsigned line) const { return a_.ids[line - 1]; }
+    uint32_t b_id(unsigned line) const { return b_.ids[line - 1]; }
+
+    void mark_a(int line, int count) {
+        while (count-- > 0) a_.set_changed(line++ - 1, true);
+    }
+    void mark_b(int line, int count) {
+        while (count-- > 0) b_.set_changed(line++ - 1, true);
+    }
+
+    void diff(int line1, int count1, int line2, int count2) {
+        for (;;) {
+            if (count1 <= 0 && count2 <= 0) return;
+            if (count1 <= 0) return mark_b(line2, count2);
+            if (count2 <= 0) return mark_a(line1, count1);
+            Region lcs;
+            const int found = find_lcs(lcs, line1, count1, line2, count2);
+            if (found) return classic_diff(line1, count1, line2, count2);
+            if (lcs.begin1 == 0 && lcs.begin2 == 0) {
+                mark_a(line1, count1);
+                mark_b(line2, count2);
+                return;
+            }
+            diff(line1, static_cast<int>(lcs.begin1) - line1, line2, static_cast<int>(lcs.begin2) - line2);
+            const int end1 = line1 + count1 - 1;
+            const int end2 = line2 + count2 - 1;
+            count1 = end1 - static_cast<int>(lcs.end1);
+            line1 = static_cast<int>(lcs.end1) + 1;
+            count2 = end2 - static_cast<int>(lcs.end2);
+            line2 = static_cast<int>(lcs.end2) + 1;
+        }
+    }
+
+    // Returns 1 when no low-occurrence common line exists (the caller falls back to Myers),
+    // else 0 with the longest common region of rarest lines in `lcs` (all zero when none).
+    int find_lcs(Region& lcs, int line1, int count1, int line2, int count2) {
+        const unsigned l1 = static_cast<unsigned>(line1);
+        const unsigned end1 = l1 + static_cast<unsigned>(count1) - 1;
+        const unsigned l2 = static_cast<unsigned>(line2);
+        const unsigned end2 = l2 + static_cast<unsigned>(count2) - 1;
+
+        records_.clear();
+        next_ptr_.assign(static_cast<size_t>(count1), 0);
+        line_rec_.assign(static_cast<size_t>(count1), 0);
+        // Scan A backwards so each record ends up at its first occurrence, chaining the later ones.
+        for (unsigned ptr = end1; ptr >= l1; --ptr) {
+            const uint32_t id = a_id(ptr);
+            int& slot = rec_of_id_[id];
+            if (slot >= 0) {
+                Record& rec = records_[static_cast<size_t>(slot)];
+                next_ptr_[ptr - l1] = rec.ptr;
+                rec.ptr = ptr;
+                rec.cnt = rec.cnt + 1;
+            } else {
+                slot = static_cast<int>(records_.size());
+                records_.push_back(Record{ptr, 1});
+            }
+            line_rec_[ptr - l1] = static_cast<unsigned>(slot);
+            if (ptr == 0) break;
+        }
+
+        has_common_ = false;
+        cnt_ = MAX_CHAIN_LENGTH + 1;
+        for (unsigned b_ptr = l2; b_ptr <= end2;) {
+            b_ptr = try_lcs(lcs, b_ptr, l1, end1, l2, end2);
+        }
+
+        for (unsigned ptr = l1; ptr <= end1; ++ptr) rec_of_id_[a_id(ptr)] = -1;
+        return (has_common_ && MAX_CHAIN_LENGTH < cnt_) ? 1 : 0;
+    }
+
+    unsigned count_at(unsigned ptr, unsigned l1) const {
+        return records_[line_rec_[ptr - l1]].cnt;
+    }
+
+    unsigned try_lcs(Region& lcs, unsigned b_ptr, unsigned l1, unsigned end1, unsigned l2,
+                     unsigned end2) {
+        unsigned b_next = b_ptr + 1;
+        const int slot = rec_of_id_[b_id(b_ptr)];
+        if (slot < 0) return b_next;
+        const Record& rec = records_[static_cast<size_t>(slot)];
+        if (rec.cnt > cnt_) {
+            has_common_ = true;
+            return b_next;
+        }
+        unsigned as = rec.ptr;
+        has_common_ = true;
+        for (;;) {
+            unsigned np = next_ptr_[as - l1];
+            unsigned bs = b_ptr;
+            unsigned ae = as;
+            unsigned be = bs;
+            unsigned rc = rec.cnt;
+            while (l1 < as && l2 < bs && a_id(as - 1) == b_id(bs - 1)) {
+                --as;
+                --bs;
+                if (1 < rc) rc = std::min(rc, count_at(as, l1));
+            }
+            while (ae < end1 && be < end2 && a_id(ae + 1) == b_id(be + 1)) {
+                ++ae;
+                ++be;
+                if (1 < rc) rc = std::min(rc, count_at(ae, l1));
+            }
+            if (b_next <= be) b_next = be + 1;
+            if (lcs.end1 - lcs.begin1 + 1 < ae - as + 1 || rc < cnt_) {
+                lcs.begin1 = as;
+                lcs.begin2 = bs;
+                lcs.end1 = ae;
+                lcs.end2 = be;
+                cnt_ = rc;
+            }
+            if (np == 0) break;
+            while (np <= ae) {
+                np = next_ptr_[np - l1];
+                if (np == 0) break;
+            }
+            if (np == 0) break;
+            as = np;
+        }
+        return b_next;
+    }
+
+    // Myers' O(ND) diff with linear space, for ranges where every common line is frequent.
+    void classic_diff(int line1, int count1, int line2, int count2) {
+        const size_t n = 2 * (static_cast<size_t>(count1) + static_cast<size_t>(count2) + 2);
+        fwd_.assign(2 * n + 1, 0);
+        bwd_.assign(2 * n + 1, 0);
+        myers(line1 - 1, line1 - 1 + count1, line2 - 1, line2 - 1 + count2);
+    }
+
+    void myers(long off1, long lim1, long off2, long lim2) {
+        // Trim the common ends.
+        while (off1 < lim1 && off2 < lim2 && a_.ids[off1] == b_.ids[off2]) {
+            ++off1;
+            ++off2;
+        }
+        while (off1 < lim1 && off2 < lim2 && a_.ids[lim1 - 1] == b_.ids[lim2 - 1]) {
+            --lim1;
+            --lim2;
+        }
+        if (off1 == lim1) {
+            for (long i = off2; i < lim2; ++i) b_.set_changed(i, true);
+            return;
+        }
+        if (off2 == lim2) {
+            for (long i = off1; i < lim1; ++i) a_.set_changed(i, true);
+            return;
+        }
+        long mid1 = 0, mid2 = 0;
+        middle_snake(off1, lim1, off2, lim2, mid1, mid2);
+        myers(off1, mid1, off2, mid2);
+        myers(mid1, lim1, mid2, lim2);
+    }
+
+    void middle_snake(long off1, long lim1, long off2, long lim2, long& mid1, long& mid2) {
+        const long n = lim1 - off1;
+        const long m = lim2 - off2;
+        const long delta = n - m;
+        const bool odd = (delta & 1) != 0;
+        const long max_d = (n + m + 1) / 2;
+        const long base = static_cast<long>(fwd_.size() / 2);
+        // fwd_[base + k]: furthest x on diagonal k (x - y = k) from the start;
+        // bwd_[base + k]: smallest x on diagonal k from the end.
+        fwd_[base + 1] = 0;
+        bwd_[base + delta - 1] = n;
+        for (long d = 0; d <= max_d; ++d) {
+            for (long k = -d; k <= d; k += 2) {
+                long x;
+                if (k == -d || (k != d && fwd_[base + k - 1] < fwd_[base + k + 1])) {
+                    x = fwd_[base + k + 1];
+                } else {
+                    x = fwd_[base + k - 1] + 1;
+                }
+                long y = x - k;
+                while (x < n && y < m && a_.ids[off1 + x] == b_.ids[off2 + y]) {
+                    ++x;
+                    ++y;
+                }
+                fwd_[base + k] = x;
+                if (odd && k >= delta - (d - 1) && k <= delta + (d - 1) && x >= bwd_[base + k]) {
+                    mid1 = off1 + x;
+                    mid2 = off2 + y;
+                    return;
+                }
+            }
+            for (long k = -d; k <= d; k += 2) {
+                const long kk = k + delta;
+                long x;
+                if (k == d || (k != -d && bwd_[base + kk - 1] < bwd_[base + kk + 1])) {
+                    x = bwd_[base + kk - 1];
+                } else {
+                    x = bwd_[base + kk + 1] - 1;
+                }
+                long y = x - kk;
+                while (x > 0 && y > 0 && a_.ids[off1 + x - 1] == b_.ids[off2 + y - 1]) {
+                    --x;
+                    --y;
+                }
+                bwd_[base + kk] = x;
+                if (!odd && kk >= -d && kk <= d && x <= fwd_[base + kk]) {
+                    mid1 = off1 + x;
+                    mid2 = off2 + y;
+                    return;
+                }
+            }
+        }
+        mid1 = off1 + n / 2;
+        mid2 = off2 + m / 2;
+    }
+
+    Side& a_;
+    Side& b_;
+    std::vector<int> rec_of_id_;
+    std::vector<Record> records_;
+    std::vector<unsigned> next_ptr_;
+    std::vector<unsigned> line_rec_;
+    std::vector<long> fwd_, bwd_;
+    bool has_common_ = false;
+    unsigned cnt_ = 0;
+};
+
+// ---- Slider post-processing with the indent heuristic -----------------------------------------
+
+constexpr int MAX_INDENT = 200;
+constexpr int MAX_BLANKS = 20;
+constexpr int START_OF_FILE_PENALTY = 1;
+constexpr int END_OF_FILE_PENALTY = 21;
+constexpr int TOTAL_BLANK_WEIGHT = -30;
+constexpr int POST_BLANK_WEIGHT = 6;
+constexpr int RELATIVE_INDENT_PENALTY = -4;
+constexpr int RELATIVE_INDENT_WITH_BLANK_PENALTY = 10;
+constexpr int RELATIVE_OUTDENT_PENALTY = 24;
+constexpr int RELATIVE_OUTDENT_WITH_BLANK_PENALTY = 17;
+constexpr int RELATIVE_DEDENT_PENALTY = 23;
+constexpr int RELATIVE_DEDENT_WITH_BLANK_PENALTY = 17;
+constexpr int INDENT_WEIGHT = 60;
+constexpr long INDENT_HEURISTIC_MAX_SLIDING = 100;
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Columns of leading indentation (tab stops of 8, capped), or -1 for a line of white space only.
+int get_indent(std::string_view line) {
+    int ret = 0;
+    for (char c : line) {
+        if (!is_space(c)) return ret;
+        if (c == ' ') {
+            ret += 1;
+        } else if (c == '\t') {
+            ret += 8 - ret % 8;
+        }
+        if (ret >= MAX_INDENT) return MAX_INDENT;
+    }
+    return -1;
+}
+
+struct SplitMeasurement {
+    bool end_of_file;
+    int indent;
+    int pre_blank;
+    int pre_indent;
+    int post_blank;
+    int post_indent;
+};
+
+struct SplitScore {
+    int effective_indent = 0;
+    int penalty = 0;
+};
+
+class Compactor {
+public:
+    Compactor(Side& x, Side& other, const std::vector<int>& indents)
+        : x_(x), o_(other), indent_(indents) {}
+
+    void run() {
+        Group g = group_init(x_);
+        Group go = group_init(o_);
+        for (;;) {
+            if (g.end != g.start) compact(g, go);
+            if (!group_next(x_, g)) break;
+            group_next(o_, go);
+        }
+    }
+
+private:
+    struct Group {
+        long start = 0, end = 0;
+    };
+
+    long nrec(const Side& s) const { return static_cast<long>(s.size()); }
+
+    Group group_init(const Side& s) {
+        Group g;
+        while (s.is_changed(g.end)) ++g.end;
+        return g;
+    }
+    bool group_next(const Side& s, Group& g) {
+        if (g.end == nrec(s)) return false;
+        g.start = g.end + 1;
+        for (g.end = g.start; s.is_changed(g.end); ++g.end) {
+        }
+        return true;
+    }
+    bool group_previous(const Side& s, Group& g) {
+        if (g.start == 0) return false;
+        g.end = g.start - 1;
+        for (g.start = g.end; s.is_changed(g.start - 1); --g.start) {
+        }
+        return true;
+    }
+    bool slide_down(Side& s, Group& g) {
+        if (g.end < nrec(s) && s.ids[static_cast<size_t>(g.start)] == s.ids[static_cast<size_t>(g.end)]) {
+            s.set_changed(g.start++, false);
+            s.set_changed(g.end++, true);
+            while (s.is_changed(g.end)) ++g.end;
+            return true;
+        }
+        return false;
+    }
+    bool slide_up(Side& s, Group& g) {
+        if (g.start > 0 &&
+            s.ids[static_cast<size_t>(g.start - 1)] == s.ids[static_cast<size_t>(g.end - 1)]) {
+            s.set_changed(--g.start, true);
+            s.set_changed(--g.end, false);
+            while (s.is_changed(g.start - 1)) --g.start;
+            return true;
+        }
+        return false;
+    }
+
+    void measure_split(long split, SplitMeasurement& m) const {
+        const long n = nrec(x_);
+        if (split >= n) {
+            m.end_of_file = true;
+            m.indent = -1;
+        } else {
+            m.end_of_file = false;
+            m.indent = indent_[static_cast<size_t>(split)];
+        }
+        m.pre_blank = 0;
+        m.pre_indent = -1;
+        for (long i = split - 1; i >= 0; --i) {
+            m.pre_indent = indent_[static_cast<size_t>(i)];
+            if (m.pre_indent != -1) break;
+            m.pre_blank += 1;
+            if (m.pre_blank == MAX_BLANKS) {
+                m.pre_indent = 0;
+                break;
+            }
+        }
+        m.post_blank = 0;
+        m.post_indent = -1;
+        for (long i = split + 1; i < n; ++i) {
+            m.post_indent = indent_[static_cast<size_t>(i)];
+            if (m.post_indent != -1) break;
+            m.post_blank += 1;
+            if (m.post_blank == MAX_BLANKS) {
+                m.post_indent = 0;
+                break;
+            }
+        }
+    }
+
+    static void score_add_split(const SplitMeasurement& m, SplitScore& s) {
+        if (m.pre_indent == -1 && m.pre_blank == 0) s.penalty += START_OF_FILE_PENALTY;
+        if (m.end_of_file) s.penalty += END_OF_FILE_PENALTY;
+        const int post_blank = (m.indent == -1) ? 1 + m.post_blank : 0;
+        const int total_blank = m.pre_blank + post_blank;
+        s.penalty += TOTAL_BLANK_WEIGHT * total_blank;
+        s.penalty += POST_BLANK_WEIGHT * post_blank;
+        const int indent = (m.indent != -1) ? m.indent : m.post_indent;
+        const bool any_blanks = total_blank != 0;
+        s.effective_indent += indent;
+        if (indent == -1 || m.pre_indent == -1) {
+        } else if (indent > m.pre_indent) {
+            s.penalty += any_blanks ? RELATIVE_INDENT_WITH_BLANK_PENALTY : RELATIVE_INDENT_PENALTY;
+        } else if (indent == m.pre_indent) {
+        } else if (m.post_indent != -1 && m.post_indent > indent) {
+            s.penalty += any_blanks ? RELATIVE_OUTDENT_WITH_BLANK_PENALTY : RELATIVE_OUTDENT_PENALTY;
+        } else {
+            s.penalty += any_blanks ? RELATIVE_DEDENT_WITH_BLANK_PENALTY : RELATIVE_DEDENT_PENALTY;
+        }
+    }
+
+    static int score_cmp(const SplitScore& a, const SplitScore& b) {
+        const int cmp_indents = (a.effective_indent > b.effective_indent) -
+                                (a.effective_indent < b.effective_indent);
+        return INDENT_WEIGHT * cmp_indents + (a.penalty - b.penalty);
+    }
+
+    void compact(Group& g, Group& go) {
+        long earliest_end = 0;
+        long end_matching_other = -1;
+        long groupsize = 0;
+        do {
+            groupsize = g.end - g.start;
+            end_matching_other = -1;
+            while (slide_up(x_, g)) group_previous(o_, go);
+            earliest_end = g.end;
+            if (go.end > go.start) end_matching_other = g.end;
+            for (;;) {
+                if (!slide_down(x_, g)) break;
+                group_next(o_, go);
+                if (go.end > go.start) end_matching_other = g.end;
+            }
+        } while (groupsize != g.end - g.start);
+
+        if (g.end == earliest_end) {
+            // The group cannot move.
+        } else if (end_matching_other != -1) {
+            // Line the group up with the last changed group of the other side it can meet.
+            while (go.end == go.start) {
+                slide_up(x_, g);
+                group_previous(o_, go);
+            }
+        } else {
+            long shift = earliest_end;
+            if (g.end - groupsize - 1 > shift) shift = g.end - groupsize - 1;
+            if (g.end - INDENT_HEURISTIC_MAX_SLIDING > shift) shift = g.end - INDENT_HEURISTIC_MAX_SLIDING;
+            long best_shift = -1;
+            SplitScore best_score;
+            for (; shift <= g.end; ++shift) {
+                SplitMeasurement m{};
+                SplitScore score;
+                measure_split(shift, m);
+                score_add_split(m, score);
+                measure_split(shift - groupsize, m);
+                score_add_split(m, score);
+                if (best_shift == -1 || score_cmp(score, best_score) <= 0) {
+                    best_score = score;
+                    best_shift = shift;
+                }
+            }
+            while (g.end > best_shift) {
+                slide_up(x_, g);
+                group_previous(o_, go);
+            }
+        }
+    }
+
+    Side& x_;
+    Side& o_;
+    const std::vector<int>& indent_;
+};
+
+} // namespace
+
+std::vector<LineChange> line_diff(const std::vector<std::string_view>& before,
+                                  const std::vector<std::string_view>& after) {
+    std::unordered_map<std::string_view, uint32_t> ids;
+    ids.reserve(before.size() + after.size());
+    Side a, b;
+    auto intern = [&](const std::vector<std::string_view>& lines, Side& side) {
+        side.lines = lines;
+        side.ids.reserve(lines.size());
+        for (std::string_view l : lines) {
+            auto [it, inserted] = ids.try_emplace(l, static_cast<uint32_t>(ids.size()));
+            side.ids.push_back(it->second);
+        }
+        side.changed.assign(lines.size() + 2, 0);
+    };
+    intern(before, a);
+    intern(after, b);
+
+    Histogram(a, b, ids.size()).run();
+
+    std::vector<int> indent_a(a.size()), indent_b(b.size());
+    for (size_t i = 0; i < a.size(); ++i) indent_a[i] = get_indent(a.lines[i]);
+    for (size_t i = 0; i < b.size(); ++i) indent_b[i] = get_indent(b.lines[i]);
+    Compactor(a, b, indent_a).run();
+    Compactor(b, a, indent_b).run();
+
+    std::vector<LineChange> changes;
+    size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size()) {
+        if (i < a.size() && j < b.size() && !a.changed[i + 1] && !b.changed[j + 1]) {
+            ++i;
+            ++j;
+            continue;
+        }
+        LineChange c{i, i, j, j};
+        while (i < a.size() && a.changed[i + 1]) ++i;
+        while (j < b.size() && b.changed[j + 1]) ++j;
+        c.before_end = i;
+        c.after_end = j;
+        if (c.before_start == c.before_end && c.after_start == c.after_end) {
+            // Unreachable when both sides keep equal unchanged counts; avoid looping regardless.
+            if (i < a.size()) ++i;
+            if (j < b.size()) ++j;
+            continue;
+        }
+        changes.push_back(c);
+    }
+    return changes;
+}
+
+} // namespace nubex::git::diff
