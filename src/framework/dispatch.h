@@ -1,0 +1,104 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <typeinfo>
+#include <utility>
+
+#include <QObject>
+
+#include "framework/action.h"
+#include "framework/key_context.h"
+#include "framework/keystroke.h"
+
+class QKeyEvent;
+class QWidget;
+
+namespace nubex::fw {
+
+class Keymap;
+
+// What a listener does with an action: stop it here, or let it go on to the listeners of the
+// enclosing widgets.
+enum class Propagation { Stop, Continue };
+
+using ActionListener = std::function<Propagation(const Action&)>;
+
+// Sets the key context of `widget` ("WorkspaceGit", "Workspace WorkspaceGit generation=2").
+// Context texts are fixed by the program; one that does not parse is a programming error,
+// reported with a warning, and leaves the widget without a context. An empty text clears it.
+void set_key_context(QWidget* widget, std::string_view context_text);
+void set_key_context(QWidget* widget, const KeyContext& context);
+std::optional<KeyContext> key_context(const QWidget* widget);
+
+// The contexts from the window down to `widget`, outermost first.
+KeyContextStack key_context_stack(const QWidget* widget);
+
+// Registers a listener for actions of `type` on `widget`; it lives as long as the widget.
+void add_action_listener(QWidget* widget, std::type_index type, ActionListener listener);
+void clear_action_listeners(QWidget* widget);
+
+// Registers `fn` for actions of kind `A` on `widget`. `fn` takes `const A&` (or nothing) and
+// returns nothing (the action stops here) or a `Propagation`.
+template <typename A, typename F> void on_action(QWidget* widget, F fn) {
+    add_action_listener(widget, std::type_index(typeid(A)),
+                        [fn = std::move(fn)](const Action& action) mutable -> Propagation {
+                            const A& typed = static_cast<const A&>(action);
+                            if constexpr (std::is_invocable_v<F&, const A&>) {
+                                using R = std::invoke_result_t<F&, const A&>;
+                                if constexpr (std::is_same_v<R, Propagation>) {
+                                    return fn(typed);
+                                } else {
+                                    fn(typed);
+                                    return Propagation::Stop;
+                                }
+                            } else {
+                                using R = std::invoke_result_t<F&>;
+                                if constexpr (std::is_same_v<R, Propagation>) {
+                                    return fn();
+                                } else {
+                                    fn();
+                                    return Propagation::Stop;
+                                }
+                            }
+                        });
+}
+
+// Offers `action` to the listeners of `target` and its ancestors, innermost first (a widget's
+// listeners in registration order), until one stops it. Returns true when a listener stopped
+// it; an action nobody stops is dropped (a key press then goes on to its widget).
+bool dispatch_action(QWidget* target, const Action& action);
+
+// Dispatches to the focused widget of the active window (or the active window itself).
+bool dispatch_action_to_focus(const Action& action);
+
+// The keystroke a key event stands for: the Control key is the platform modifier ("cmd"),
+// and a shifted symbol is reported as its unshifted key ("shift-[" for "{"). Returns nothing
+// for keys without a name.
+std::optional<Keystroke> keystroke_from_key_event(const QKeyEvent& event);
+
+// The application's key handling: installed as an event filter on the application, it matches
+// each key press against `keymap` with the key contexts of the focus path and dispatches the
+// matching actions, highest precedence first, until one is handled. A key press that no
+// binding handles reaches the focused widget as usual. Key presses with the Super key held
+// are left to the desktop.
+class KeyDispatcher final : public QObject {
+    Q_OBJECT
+public:
+    explicit KeyDispatcher(const Keymap& keymap, QObject* parent = nullptr);
+    ~KeyDispatcher() override;
+
+    // Installs this dispatcher on the running application.
+    void install();
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    const Keymap& keymap_;
+    QEvent* redelivering_ = nullptr;
+};
+
+} // namespace nubex::fw

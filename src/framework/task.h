@@ -1,0 +1,296 @@
+#pragma once
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include <QObject>
+#include <QPointer>
+
+#include "framework/executor.h"
+
+namespace nubex::fw {
+
+// What a blocking job polls to learn that nobody wants its result any more.
+class CancelToken {
+public:
+    explicit CancelToken(std::shared_ptr<std::atomic<bool>> flag) : flag_(std::move(flag)) {}
+    bool is_cancelled() const { return flag_->load(std::memory_order_acquire); }
+
+private:
+    std::shared_ptr<std::atomic<bool>> flag_;
+};
+
+template <typename T> class Task;
+template <typename T> class TaskCompleter;
+
+namespace detail {
+
+struct TaskAccess;
+
+template <typename T> using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+
+// Shared by every step of one chain: cancelling the last handle cancels the whole chain.
+struct TaskStateBase {
+    TaskStateBase(std::shared_ptr<std::atomic<bool>> flag, Executor* on)
+        : cancelled(std::move(flag)), executor(on) {}
+    virtual ~TaskStateBase() = default;
+
+    bool is_cancelled() const { return cancelled->load(std::memory_order_acquire); }
+    void cancel() { cancelled->store(true, std::memory_order_release); }
+
+    std::shared_ptr<std::atomic<bool>> cancelled;
+    Executor* executor;
+    bool finished = false; // UI thread only
+};
+
+template <typename T> struct TaskState final : TaskStateBase {
+    using TaskStateBase::TaskStateBase;
+
+    // UI thread only: hands the value to the continuation, or keeps it for a later `then`.
+    void complete(Stored<T> v) {
+        if (is_cancelled()) return;
+        finished = true;
+        if (continuation) {
+            auto next = std::move(continuation);
+            continuation = nullptr;
+            next(std::move(v));
+        } else {
+            value.emplace(std::move(v));
+        }
+    }
+
+    std::optional<Stored<T>> value;
+    std::move_only_function<void(Stored<T>)> continuation;
+};
+
+void report_job_exception(const std::exception* error) noexcept;
+
+template <typename F, typename T> decltype(auto) call_with(F& fn, Stored<T>& value) {
+    if constexpr (std::is_void_v<T>) {
+        (void)value;
+        return fn();
+    } else {
+        return fn(std::move(value));
+    }
+}
+
+template <typename F, typename T> struct ThenResult {
+    using type = std::invoke_result_t<F&, T>;
+};
+template <typename F> struct ThenResult<F, void> {
+    using type = std::invoke_result_t<F&>;
+};
+
+} // namespace detail
+
+// A handle to work whose result arrives later on the UI thread. Move-only; dropping or
+// replacing the handle cancels the work: its continuation never runs and a blocking job sees
+// its `CancelToken` cancelled. `detach` lets the work finish without a handle.
+template <typename T> class [[nodiscard]] Task {
+public:
+    // An empty handle: nothing pending.
+    Task() = default;
+    ~Task() { cancel(); }
+
+    Task(Task&& other) noexcept = default;
+    Task& operator=(Task&& other) noexcept {
+        if (this != &other) {
+            cancel();
+            state_ = std::move(other.state_);
+            typed_ = other.typed_;
+        }
+        return *this;
+    }
+    Task(const Task&) = delete;
+    Task& operator=(const Task&) = delete;
+
+    // Any task can be held as a Task of another result type, for keeping and cancelling only
+    // (a page keeps `Task<CheckResult>` for work whose last step returns nothing). `then`
+    // cannot be called on such a handle.
+    template <typename U>
+        requires(!std::is_same_v<U, T>)
+    Task(Task<U>&& other) noexcept : state_(std::move(other.state_)), typed_(false) {}
+    template <typename U>
+        requires(!std::is_same_v<U, T>)
+    Task& operator=(Task<U>&& other) noexcept {
+        cancel();
+        state_ = std::move(other.state_);
+        typed_ = false;
+        return *this;
+    }
+
+    // True while the work (and its continuations) has neither finished nor been cancelled.
+    bool is_pending() const { return state_ && !state_->finished && !state_->is_cancelled(); }
+    bool is_finished() const { return state_ && state_->finished; }
+
+    // Lets the work run to its end without this handle.
+    void detach() { state_.reset(); }
+
+    // Cancels the work now; the handle becomes empty.
+    void cancel() {
+        if (state_) {
+            state_->cancel();
+            state_.reset();
+        }
+    }
+
+    // Runs `fn` with the result on the UI thread, only while `receiver` is alive (null: no
+    // receiver) and the returned handle has not been dropped. The returned task finishes with
+    // what `fn` returns. Consumes this handle.
+    template <typename F> auto then(QObject* receiver, F fn) && {
+        using R = typename detail::ThenResult<F, T>::type;
+        if (!state_ || !typed_) return Task<R>();
+        auto* self = static_cast<detail::TaskState<T>*>(state_.get());
+        auto next = std::make_shared<detail::TaskState<R>>(self->cancelled, self->executor);
+        const bool has_receiver = receiver != nullptr;
+        auto step = [next, guard = QPointer<QObject>(receiver), has_receiver,
+                     fn = std::move(fn)](detail::Stored<T> value) mutable {
+            if (next->is_cancelled() || (has_receiver && !guard)) return;
+            if constexpr (std::is_void_v<R>) {
+                detail::call_with<F, T>(fn, value);
+                next->complete(std::monostate{});
+            } else {
+                next->complete(detail::call_with<F, T>(fn, value));
+            }
+        };
+        if (self->value) {
+            // Finished already: the continuation still runs later, never inside `then`.
+            auto value = std::move(*self->value);
+            self->value.reset();
+            self->executor->post(receiver, [step = std::move(step), value = std::move(value),
+                                            keep = state_]() mutable { step(std::move(value)); });
+        } else {
+            self->continuation = std::move(step);
+        }
+        state_.reset();
+        return Task<R>(std::shared_ptr<detail::TaskStateBase>(std::move(next)));
+    }
+
+private:
+    template <typename U> friend class Task;
+    friend struct detail::TaskAccess;
+
+    explicit Task(std::shared_ptr<detail::TaskStateBase> state) : state_(std::move(state)) {}
+
+    std::shared_ptr<detail::TaskStateBase> state_;
+    bool typed_ = true;
+};
+
+namespace detail {
+
+struct TaskAccess {
+    template <typename T> static Task<T> make(std::shared_ptr<TaskStateBase> state) {
+        return Task<T>(std::move(state));
+    }
+};
+
+} // namespace detail
+
+// Completes a task made by `make_task`, on the UI thread. Completing a cancelled task does
+// nothing.
+template <typename T> class TaskCompleter {
+public:
+    explicit TaskCompleter(std::shared_ptr<detail::TaskState<T>> state) : state_(std::move(state)) {}
+
+    bool is_cancelled() const { return !state_ || state_->is_cancelled(); }
+    void complete(detail::Stored<T> value) const {
+        if (state_) state_->complete(std::move(value));
+    }
+    void complete() const
+        requires std::is_void_v<T>
+    {
+        complete(std::monostate{});
+    }
+
+private:
+    std::shared_ptr<detail::TaskState<T>> state_;
+};
+
+// A task that something on the UI thread (a Qt signal, a dialog) completes.
+template <typename T> std::pair<Task<T>, TaskCompleter<T>> make_task() {
+    auto state = std::make_shared<detail::TaskState<T>>(std::make_shared<std::atomic<bool>>(false),
+                                                        &executor());
+    TaskCompleter<T> completer(state);
+    return {detail::TaskAccess::make<T>(state), std::move(completer)};
+}
+
+// A task that has already finished with `value`.
+template <typename T> Task<T> ready_task(T value) {
+    auto state = std::make_shared<detail::TaskState<T>>(std::make_shared<std::atomic<bool>>(false),
+                                                        &executor());
+    state->complete(std::move(value));
+    return detail::TaskAccess::make<T>(std::move(state));
+}
+Task<void> ready_task();
+
+// Runs `job` on the pool for blocking work. `job` takes nothing or a `const CancelToken&`, and
+// copies what it needs (never a widget, `this` or a store). Its result is handed to `then` on
+// the UI thread. A job whose task was dropped before it started does not run.
+template <typename F> auto spawn_blocking(F job) {
+    constexpr bool takes_token = std::is_invocable_v<F&, const CancelToken&>;
+    using R = typename std::conditional_t<takes_token, std::invoke_result<F&, const CancelToken&>,
+                                          std::invoke_result<F&>>::type;
+    Executor* on = &executor();
+    auto state =
+        std::make_shared<detail::TaskState<R>>(std::make_shared<std::atomic<bool>>(false), on);
+    on->run_blocking([state, on, job = std::move(job)]() mutable {
+        CancelToken token(state->cancelled);
+        if (token.is_cancelled()) return;
+        std::optional<detail::Stored<R>> result;
+        try {
+            if constexpr (std::is_void_v<R>) {
+                if constexpr (takes_token) job(token);
+                else job();
+                result.emplace();
+            } else {
+                if constexpr (takes_token) result.emplace(job(token));
+                else result.emplace(job());
+            }
+        } catch (const std::exception& e) {
+            detail::report_job_exception(&e);
+            return;
+        } catch (...) {
+            detail::report_job_exception(nullptr);
+            return;
+        }
+        on->post(nullptr, [state, value = std::move(*result)]() mutable {
+            state->complete(std::move(value));
+        });
+    });
+    return detail::TaskAccess::make<R>(std::move(state));
+}
+
+// A task that finishes after `delay` (by the executor's clock).
+Task<void> timer(Executor::Clock::duration delay);
+
+// Holds at most one task. Replacing or cancelling a task that is still pending runs the hook
+// given with it, on the UI thread, inside the call and before the new task is stored, so a
+// replaced operation can clear its busy flag. Destroying the slot cancels without the hook:
+// its owner is going away.
+class TaskSlot {
+public:
+    TaskSlot() = default;
+    ~TaskSlot() = default;
+    TaskSlot(const TaskSlot&) = delete;
+    TaskSlot& operator=(const TaskSlot&) = delete;
+
+    template <typename T> void replace(Task<T> task, std::function<void()> on_cancel = {}) {
+        cancel();
+        task_ = Task<void>(std::move(task));
+        on_cancel_ = std::move(on_cancel);
+    }
+    void cancel();
+    bool is_pending() const { return task_.is_pending(); }
+
+private:
+    Task<void> task_;
+    std::function<void()> on_cancel_;
+};
+
+} // namespace nubex::fw
