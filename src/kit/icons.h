@@ -32,6 +32,7 @@ QPixmap render_icon(const QString& path, const QColor& color, int size, qreal de
 
 // A square icon drawn in a theme colour (the foreground unless set).
 class Icon final : public QWidget {
+    Q_OBJECT
 public:
     explicit Icon(const QString& path, QWidget* parent = nullptr);
 

@@ -11,6 +11,7 @@ namespace nubex::kit {
 // A label that always shows its text as plain text: text from outside (names, titles, messages)
 // is never read as markup, and "&" is shown as it is.
 class Label : public QLabel {
+    Q_OBJECT
 public:
     explicit Label(const QString& text = {}, QWidget* parent = nullptr);
 

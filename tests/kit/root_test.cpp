@@ -1,0 +1,210 @@
+#include "kit/button.h"
+#include "kit/dialog.h"
+#include "kit/label.h"
+#include "kit/popover.h"
+#include "kit/root.h"
+#include "kit/text_input.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace nubex::kit;
+
+namespace {
+
+// A shown root with a view holding one button, the window active so focus works.
+class RootTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = std::make_unique<Root>();
+        auto* view = new QWidget();
+        auto* layout = new QVBoxLayout(view);
+        trigger = new Button(QStringLiteral("Open"), view);
+        trigger->setObjectName(QStringLiteral("trigger"));
+        layout->addWidget(trigger, 0, Qt::AlignLeft | Qt::AlignTop);
+        layout->addStretch();
+        root->set_view(view);
+        root->resize(800, 600);
+        root->show();
+        root->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+        QApplication::processEvents();
+    }
+
+    void TearDown() override {
+        root.reset();
+        QApplication::processEvents();
+    }
+
+    // Opens a dialog with a body label and the two footer buttons.
+    DialogHandle open_simple_dialog(std::function<bool()> on_confirm = {}) {
+        return root->open_dialog([&](Dialog& d) {
+            d.set_title(QStringLiteral("Delete comment"));
+            d.set_body(new Label(QStringLiteral("Really?")));
+            d.set_buttons({});
+            if (on_confirm) d.set_on_confirm(std::move(on_confirm));
+        });
+    }
+
+    // Lets deleteLater run.
+    static void settle() {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    std::unique_ptr<Root> root;
+    Button* trigger = nullptr;
+};
+
+} // namespace
+
+TEST_F(RootTest, ConfirmThatRefusesKeepsTheDialogOpenWithItsContent) {
+    int calls = 0;
+    bool allow = false;
+    DialogHandle dialog = open_simple_dialog([&] {
+        ++calls;
+        return allow;
+    });
+    auto* confirm = dialog->findChild<Button*>(QStringLiteral("dialog-confirm"));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->label(), QStringLiteral("OK"));
+    EXPECT_EQ(dialog->findChild<Button*>(QStringLiteral("dialog-cancel"))->label(),
+              QStringLiteral("Cancel"));
+
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(calls, 1);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(root->dialog_count(), 1);
+    EXPECT_EQ(qobject_cast<Label*>(dialog->body())->text(), QStringLiteral("Really?"));
+
+    allow = true;
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(dialog);
+    EXPECT_EQ(root->dialog_count(), 0);
+}
+
+TEST_F(RootTest, EscapeClosesTheTopDialogAndGivesFocusBack) {
+    trigger->setFocus();
+    DialogHandle first = open_simple_dialog();
+    DialogHandle second = root->open_dialog([](Dialog& d) {
+        auto* input = new TextInput();
+        input->setObjectName(QStringLiteral("name-input"));
+        d.set_body(input);
+    });
+    auto* input = second->findChild<TextInput*>(QStringLiteral("name-input"));
+    ASSERT_NE(input, nullptr);
+    EXPECT_TRUE(input->has_input_focus());
+
+    // Escape typed into the dialog's text field still closes the dialog.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(second);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(root->top_dialog(), first.data());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(first);
+    EXPECT_EQ(QApplication::focusWidget(), trigger);
+}
+
+TEST_F(RootTest, EscapeAndOutsideClickRespectTheDialogsSettings) {
+    DialogHandle dialog = root->open_dialog([](Dialog& d) {
+        d.set_close_on_escape(false);
+        d.set_close_on_click_outside(false);
+        d.set_close_button_visible(false);
+    });
+    auto* layer = root->findChild<QWidget*>(QStringLiteral("root-dialog-layer"));
+    QTest::keyClick(dialog.data(), Qt::Key_Escape);
+    QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(5, 5));
+    settle();
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(dialog->findChild<Button*>(QStringLiteral("dialog-close"))->isVisible());
+    EXPECT_TRUE(root->close_dialog(dialog));
+    settle();
+    EXPECT_FALSE(dialog);
+    EXPECT_FALSE(root->close_dialog(dialog));
+}
+
+TEST_F(RootTest, ClickOutsideClosesTheDialogButAClickInsideDoesNot) {
+    DialogHandle dialog = open_simple_dialog();
+    auto* layer = root->findChild<QWidget*>(QStringLiteral("root-dialog-layer"));
+    ASSERT_TRUE(layer->isVisible());
+    // A click on the body text inside the dialog falls through to the layer: it must not close.
+    auto* body = dialog->body();
+    QTest::mouseClick(body, Qt::LeftButton, {}, QPoint(2, 2));
+    settle();
+    ASSERT_TRUE(dialog);
+
+    QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(5, 590));
+    settle();
+    EXPECT_FALSE(dialog);
+    EXPECT_FALSE(layer->isVisible());
+}
+
+TEST_F(RootTest, CloseButtonTakesTheCancelPathWhichMayRefuse) {
+    bool allow = false;
+    DialogHandle dialog = root->open_dialog([&](Dialog& d) {
+        d.set_on_cancel([&] { return allow; });
+    });
+    auto* close = dialog->findChild<Button*>(QStringLiteral("dialog-close"));
+    QTest::mouseClick(close, Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(dialog);
+    allow = true;
+    QTest::mouseClick(close, Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(dialog);
+}
+
+TEST_F(RootTest, DialogTitleIsPlainText) {
+    DialogHandle dialog = root->open_dialog(
+        [](Dialog& d) { d.set_title(QStringLiteral("<b>Fix</b> & ship")); });
+    auto* title = dialog->findChild<QLabel*>(QStringLiteral("dialog-title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->textFormat(), Qt::PlainText);
+    EXPECT_EQ(title->text(), QStringLiteral("<b>Fix</b> & ship"));
+}
+
+TEST_F(RootTest, SheetClosesOnEscapeAndOnAClickBesideIt) {
+    auto* content = new QWidget();
+    content->setObjectName(QStringLiteral("issue-sheet"));
+    root->open_sheet(content, 300);
+    EXPECT_TRUE(root->has_sheet());
+    EXPECT_EQ(content->geometry(), QRect(500, 0, 300, 600));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(root->has_sheet());
+
+    root->open_sheet(new QWidget(), 300);
+    auto* layer = root->findChild<QWidget*>(QStringLiteral("root-sheet-layer"));
+    QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(600, 100));
+    settle();
+    EXPECT_TRUE(root->has_sheet());
+    QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(100, 100));
+    settle();
+    EXPECT_FALSE(root->has_sheet());
+}
+
+TEST_F(RootTest, DialogsStackAboveTheSheet) {
+    root->open_sheet(new QWidget(), 300);
+    DialogHandle dialog = open_simple_dialog();
+    // Escape closes the dialog first, then the sheet.
+    EXPECT_TRUE(root->handle_escape());
+    settle();
+    EXPECT_FALSE(dialog);
+    EXPECT_TRUE(root->has_sheet());
+    EXPECT_TRUE(root->handle_escape());
+    settle();
+    EXPECT_FALSE(root->has_sheet());
+    EXPECT_FALSE(root->handle_escape());
+}
