@@ -39,8 +39,12 @@ Popover::Popover(QWidget* trigger, Corner anchor, QWidget* parent)
     hide();
     if (trigger) {
         // The popover belongs to its trigger: it goes when the trigger goes.
+        // Focus is left alone here: the trigger is half destroyed while this runs.
         connect(trigger, &QObject::destroyed, this, [this] {
-            close_popover();
+            const bool was_open = open_;
+            open_ = false;
+            if (Root* root = qobject_cast<Root*>(parentWidget())) root->unregister_popover(this);
+            if (was_open) Q_EMIT open_changed(false);
             deleteLater();
         });
     }
