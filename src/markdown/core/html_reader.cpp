@@ -129,7 +129,9 @@ class FragmentReader {
 public:
     explicit FragmentReader(std::string_view source) : source_(source) {}
 
-    std::optional<HtmlNode> convert(TSNode node, std::size_t depth) const;
+    // Appends what `node` yields to `out`: nothing, or a node, or (for a void element the grammar
+    // gave content) the element followed by that content.
+    void convert(TSNode node, std::size_t depth, std::vector<HtmlNode>& out) const;
     void append_range(std::vector<HtmlNode>& out, std::uint32_t start, std::uint32_t end) const;
 
 private:
@@ -139,7 +141,7 @@ private:
     };
     std::string_view text_of(TSNode node) const;
     std::optional<Tag> read_tag(TSNode tag) const;
-    std::optional<HtmlNode> convert_element(TSNode node, std::size_t depth) const;
+    void convert_element(TSNode node, std::size_t depth, std::vector<HtmlNode>& out) const;
 
     std::string_view source_;
 };
@@ -201,27 +203,36 @@ std::optional<FragmentReader::Tag> FragmentReader::read_tag(TSNode tag) const {
     return result;
 }
 
-std::optional<HtmlNode> FragmentReader::convert(TSNode node, std::size_t depth) const {
+void FragmentReader::convert(TSNode node, std::size_t depth, std::vector<HtmlNode>& out) const {
     const std::string_view kind = ts_node_type(node);
     if (kind == "text" || kind == "entity") {
         const std::string_view text = text_of(node);
-        if (text.empty()) return std::nullopt;
-        return HtmlNode{HtmlNode::Text{std::string(text)}};
+        if (!text.empty()) out.push_back({HtmlNode::Text{std::string(text)}});
+    } else if (kind == "self_closing_tag") {
+        if (auto tag = read_tag(node))
+            out.push_back({HtmlNode::Element{std::move(tag->name), std::move(tag->attributes), {}}});
+    } else if (kind == "element") {
+        convert_element(node, depth, out);
     }
-    if (kind == "self_closing_tag") {
-        auto tag = read_tag(node);
-        if (!tag) return std::nullopt;
-        return HtmlNode{HtmlNode::Element{std::move(tag->name), std::move(tag->attributes), {}}};
-    }
-    if (kind == "element") return convert_element(node, depth);
-    return std::nullopt;
 }
 
-std::optional<HtmlNode> FragmentReader::convert_element(TSNode node, std::size_t depth) const {
+// Elements that never have content. The grammar may still nest the text and tags that follow
+// such a tag inside it ("a<br>b" reads as a br element holding "b"); that content belongs after
+// the element, or text after a line break or an image would be lost.
+bool is_void_element(std::string_view tag) {
+    static constexpr std::string_view names[] = {"area", "base", "br",   "col",   "embed",  "hr",  "img",
+                                                 "input", "link", "meta", "param", "source", "track", "wbr"};
+    for (const auto name : names) {
+        if (tag == name) return true;
+    }
+    return false;
+}
+
+void FragmentReader::convert_element(TSNode node, std::size_t depth, std::vector<HtmlNode>& out) const {
     if (depth >= MAX_NESTING_DEPTH) {
         std::string text = strip_html_tags(text_of(node));
-        if (text.empty()) return std::nullopt;
-        return HtmlNode{HtmlNode::Text{std::move(text)}};
+        if (!text.empty()) out.push_back({HtmlNode::Text{std::move(text)}});
+        return;
     }
     std::optional<Tag> tag;
     std::vector<HtmlNode> children;
@@ -243,13 +254,18 @@ std::optional<HtmlNode> FragmentReader::convert_element(TSNode node, std::size_t
             return;
         }
         if (gap) append_range(children, position, ts_node_start_byte(child));
-        if (auto converted = convert(child, depth + 1)) children.push_back(std::move(*converted));
+        convert(child, depth + 1, children);
         position = ts_node_end_byte(child);
         gap = true;
     });
     if (gap) append_range(children, position, ts_node_end_byte(node));
-    if (!tag) return std::nullopt;
-    return HtmlNode{HtmlNode::Element{std::move(tag->name), std::move(tag->attributes), std::move(children)}};
+    if (!tag) return;
+    if (is_void_element(tag->name)) {
+        out.push_back({HtmlNode::Element{std::move(tag->name), std::move(tag->attributes), {}}});
+        for (auto& child : children) out.push_back(std::move(child));
+        return;
+    }
+    out.push_back({HtmlNode::Element{std::move(tag->name), std::move(tag->attributes), std::move(children)}});
 }
 
 #endif
@@ -269,7 +285,7 @@ std::optional<std::vector<HtmlNode>> parse_html_fragment(std::string_view html) 
     std::uint32_t position = ts_node_start_byte(root);
     for_each_named_child(root, [&](TSNode child) {
         reader.append_range(nodes, position, ts_node_start_byte(child));
-        if (auto converted = reader.convert(child, 0)) nodes.push_back(std::move(*converted));
+        reader.convert(child, 0, nodes);
         position = ts_node_end_byte(child);
     });
     reader.append_range(nodes, position, ts_node_end_byte(root));
