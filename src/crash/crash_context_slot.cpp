@@ -1,0 +1,252 @@
+// The crash-context slot: one process-wide CrashContext behind a mutex, republished after every
+// change as a lock-free copy for crash capture.
+
+#include "crash/sentry_context.h"
+
+#include "crash/detail/published_context.h"
+#include "crash/detail/sha256.h"
+
+#include <exception>
+
+namespace nubex::crash {
+namespace {
+
+struct Slot {
+    std::mutex mutex;
+    bool poisoned = false;  // an update failed while holding the lock
+    CrashContext context;
+};
+
+Slot& slot() {
+    static Slot* s = new Slot;  // never destroyed: crash capture may read during exit
+    return *s;
+}
+
+// Holds the slot's lock; marks the slot poisoned when an exception leaves the holder.
+class SlotLock {
+public:
+    explicit SlotLock(Slot& s) : slot_(s), lock_(s.mutex), exceptions_(std::uncaught_exceptions()) {}
+    ~SlotLock() {
+        if (std::uncaught_exceptions() > exceptions_) slot_.poisoned = true;
+    }
+    SlotLock(const SlotLock&) = delete;
+    SlotLock& operator=(const SlotLock&) = delete;
+
+private:
+    Slot& slot_;
+    std::lock_guard<std::mutex> lock_;
+    int exceptions_;
+};
+
+template <class Change> void update_slot(Change change) {
+    Slot& s = slot();
+    SlotLock lock(s);
+    if (s.poisoned) return;
+    change(s.context);
+    detail::publish_crash_context(s.context);
+}
+
+// Length of the valid UTF-8 sequence at s[i], or 0 with `skip` set to the length of the
+// maximal invalid part to replace by one U+FFFD.
+std::size_t utf8_sequence(std::string_view s, std::size_t i, std::size_t& skip) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    const unsigned char b0 = b(0);
+    skip = 1;
+    if (b0 < 0x80) return 1;
+    std::size_t need;
+    unsigned char lo = 0x80, hi = 0xbf;
+    if (b0 >= 0xc2 && b0 <= 0xdf) need = 1;
+    else if (b0 >= 0xe0 && b0 <= 0xef) {
+        need = 2;
+        if (b0 == 0xe0) lo = 0xa0;
+        if (b0 == 0xed) hi = 0x9f;
+    } else if (b0 >= 0xf0 && b0 <= 0xf4) {
+        need = 3;
+        if (b0 == 0xf0) lo = 0x90;
+        if (b0 == 0xf4) hi = 0x8f;
+    } else {
+        return 0;
+    }
+    for (std::size_t k = 1; k <= need; ++k) {
+        if (i + k >= s.size()) return 0;
+        const unsigned char c = b(k);
+        const bool ok = k == 1 ? (c >= lo && c <= hi) : (c >= 0x80 && c <= 0xbf);
+        if (!ok) return 0;
+        skip = k + 1;
+    }
+    return need + 1;
+}
+
+bool is_valid_utf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t skip = 0;
+        const std::size_t n = utf8_sequence(s, i, skip);
+        if (!n) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string without_line_breaks(std::string text) {
+    std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+    return text;
+}
+
+std::vector<std::string_view> segments(std::string_view path) {
+    std::vector<std::string_view> out;
+    while (!path.empty()) {
+        const auto slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        if (!part.empty()) out.push_back(part);
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return out;
+}
+
+} // namespace
+
+const char* page_name(WorkspacePageKind page) {
+    switch (page) {
+    case WorkspacePageKind::Git: return "git";
+    case WorkspacePageKind::Github: return "github";
+    case WorkspacePageKind::GithubRepo: return "github_repo";
+    case WorkspacePageKind::GithubPrDetails: return "github_pr_details";
+    case WorkspacePageKind::GitConfig: return "git_config";
+    case WorkspacePageKind::Settings: return "settings";
+    case WorkspacePageKind::About: return "about";
+    }
+    return "git";
+}
+
+WorkspacePageKind page_for_path(std::string_view path) {
+    const auto parts = segments(path);
+    if (parts.size() == 1) {
+        if (parts[0] == "github") return WorkspacePageKind::Github;
+        if (parts[0] == "git-config") return WorkspacePageKind::GitConfig;
+        if (parts[0] == "settings") return WorkspacePageKind::Settings;
+        if (parts[0] == "about") return WorkspacePageKind::About;
+    }
+    if (!parts.empty() && parts[0] == "github") {
+        if ((parts.size() == 5 || parts.size() == 6) && parts[3] == "pull")
+            return WorkspacePageKind::GithubPrDetails;
+        if (parts.size() == 3 || parts.size() == 4) return WorkspacePageKind::GithubRepo;
+    }
+    return WorkspacePageKind::Git;
+}
+
+std::string crash_context::path_text(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    for (std::size_t i = 0; i < path.size();) {
+        std::size_t skip = 0;
+        const std::size_t n = utf8_sequence(path, i, skip);
+        if (n) {
+            out.append(path.substr(i, n));
+            i += n;
+        } else {
+            out.append("\xEF\xBF\xBD");
+            i += skip;
+        }
+    }
+    return out;
+}
+
+RepoIdentity crash_context::repo_identity(std::string_view path) {
+    const std::string text = path_text(path);
+    // The last component, ignoring trailing separators and "." components; none for a root
+    // or a path ending in "..".
+    std::string_view rest = path;
+    std::optional<std::string_view> last;
+    for (;;) {
+        while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
+        const auto slash = rest.rfind('/');
+        const std::string_view part =
+            slash == std::string_view::npos ? rest : rest.substr(slash + 1);
+        if (part == "." && slash != std::string_view::npos) {
+            rest = rest.substr(0, slash);
+            continue;
+        }
+        if (!part.empty() && part != "." && part != "..") last = part;
+        break;
+    }
+    RepoIdentity id;
+    id.name = last && is_valid_utf8(*last) ? std::string(*last) : std::string("repo");
+    id.hash = detail::sha256_hex(text).substr(0, 12);
+    return id;
+}
+
+void crash_context::set_route(std::string_view path, WorkspacePageKind page) {
+    update_slot([&](CrashContext& c) {
+        c.pathname = std::string(path);
+        c.workspace_page = std::string(page_name(page));
+    });
+}
+
+void crash_context::record_page_change(std::optional<WorkspacePageKind> from,
+                                       WorkspacePageKind to) {
+    std::optional<std::string_view> from_name;
+    if (from) from_name = page_name(*from);
+    apply_page_scope(page_name(to), from_name);
+    JsonMap data;
+    if (from) data["from"] = page_name(*from);
+    data["to"] = page_name(to);
+    add_breadcrumb("ui.navigation", "Workspace page changed", std::move(data));
+}
+
+void crash_context::set_git_context(std::optional<std::string_view> repo_path,
+                                    std::optional<std::string_view> selected_file,
+                                    std::optional<std::string> branch, std::string sidebar_mode,
+                                    std::string diff_view) {
+    std::optional<std::string_view> branch_view;
+    if (branch) branch_view = *branch;
+    apply_git_scope(sidebar_mode, diff_view, repo_path, selected_file, branch_view);
+    update_slot([&](CrashContext& c) {
+        CrashGitContext git;
+        if (repo_path) {
+            RepoIdentity id = repo_identity(*repo_path);
+            git.repo_name = std::move(id.name);
+            git.repo_hash = std::move(id.hash);
+        }
+        if (selected_file) git.selected_file = without_line_breaks(path_text(*selected_file));
+        git.branch = std::move(branch);
+        git.sidebar_mode = std::move(sidebar_mode);
+        git.diff_view = std::move(diff_view);
+        c.git_context = std::move(git);
+    });
+}
+
+void crash_context::clear_git_context() {
+    clear_git_scope();
+    update_slot([](CrashContext& c) { c.git_context.reset(); });
+}
+
+void crash_context::set_pr_context(std::string owner, std::string repo, std::uint64_t number,
+                                   std::optional<std::string> selected_file,
+                                   std::optional<std::uint64_t> active_tab,
+                                   std::optional<std::string> selected_commit) {
+    std::optional<std::string_view> file_view, commit_view;
+    if (selected_file) file_view = *selected_file;
+    if (selected_commit) commit_view = *selected_commit;
+    apply_pr_scope(owner, repo, number, file_view, active_tab, commit_view);
+    update_slot([&](CrashContext& c) {
+        c.github_pr_context = CrashGithubPrContext{std::move(owner),         std::move(repo),
+                                                   number,                   std::move(selected_file),
+                                                   active_tab,               std::move(selected_commit)};
+    });
+}
+
+void crash_context::clear_pr_context() {
+    clear_pr_scope();
+    update_slot([](CrashContext& c) { c.github_pr_context.reset(); });
+}
+
+CrashContext snapshot_crash_context() {
+    Slot& s = slot();
+    SlotLock lock(s);
+    if (s.poisoned) return {};
+    return s.context;
+}
+
+
+} // namespace nubex::crash

@@ -1,0 +1,545 @@
+// Crash capture. Everything reachable from a fatal signal is async-signal-safe: it writes into
+// static buffers prepared at install, uses only system calls on a directory opened at install,
+// reads the crash context through its lock-free published copy and takes no lock.
+
+#include "crash/crash_report.h"
+
+#include "crash/detail/published_context.h"
+#include "crash/detail/report_format.h"
+#include "crash/detail/time_text.h"
+
+#include <cxxabi.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+namespace nubex::crash {
+namespace {
+
+using detail::FixedOut;
+using detail::JsonWriter;
+
+constexpr const char* PENDING_NAME = "pending.json";
+constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+constexpr int SIGNAL_COUNT = sizeof(FATAL_SIGNALS) / sizeof(FATAL_SIGNALS[0]);
+constexpr int MAX_FRAMES = 128;
+
+#if defined(__x86_64__)
+constexpr const char* ARCH = "x86_64";
+#elif defined(__aarch64__)
+constexpr const char* ARCH = "aarch64";
+#elif defined(__i386__)
+constexpr const char* ARCH = "x86";
+#else
+constexpr const char* ARCH = "unknown";
+#endif
+#if defined(__linux__)
+constexpr const char* OS = "linux";
+#elif defined(_WIN32)
+constexpr const char* OS = "windows";
+#else
+constexpr const char* OS = "unknown";
+#endif
+
+// Set once by the first crash of the process; later crashes only reach the previous handler.
+std::atomic<bool> g_report_written{false};
+std::atomic<bool> g_installed{false};
+
+// Prepared at install.
+int g_dir_fd = -1;
+int g_dir_errno = 0;       // why the crash directory could not be opened (0: no directory)
+char g_process_comm[17];   // the name an unnamed thread inherits
+pid_t g_pid = 0;
+std::terminate_handler g_previous_terminate = nullptr;
+struct sigaction g_previous_actions[SIGNAL_COUNT];
+alignas(16) char g_alt_stack[64 * 1024];
+
+// Crash-time buffers, used by the one thread that won g_report_written.
+char g_message[8 * 1024];
+char g_crash_id[64];
+char g_happened_at[64];
+char g_thread_name[17];
+char g_raw_trace[64 * 1024];
+char g_trace[96 * 1024];
+char g_tmp_name[64];
+char g_file_name[96];
+char g_json[512 * 1024];
+char g_text[256 * 1024];
+detail::PublishedContext g_context;
+void* g_frames[MAX_FRAMES];
+
+void write_all(int fd, const char* data, std::size_t size, int& error) {
+    while (size) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            return;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+void print_stderr(std::string_view a, std::string_view b = {}) {
+    int ignored = 0;
+    write_all(STDERR_FILENO, a.data(), a.size(), ignored);
+    write_all(STDERR_FILENO, b.data(), b.size(), ignored);
+}
+
+void report_persist_error(int error) {
+    const char* text = strerrordesc_np(error);
+    print_stderr("Failed to persist crash report: ", text ? text : "unknown error");
+    print_stderr("\n");
+}
+
+// Copies `text` into `buf`, cut on a UTF-8 boundary when too long.
+std::string_view copy_text(char* buf, std::size_t cap, std::string_view text) {
+    std::size_t n = text.size() < cap ? text.size() : cap;
+    if (n < text.size())
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xc0) == 0x80) --n;
+    std::memcpy(buf, text.data(), n);
+    return {buf, n};
+}
+
+bool env_is_dev(const char* value) {
+    if (!value) return false;
+    const std::string_view v = detail::trim_unicode(value);
+    auto equals_ci = [&](std::string_view word) {
+        if (v.size() != word.size()) return false;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            char c = v[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c != word[i]) return false;
+        }
+        return true;
+    };
+    return equals_ci("dev") || equals_ci("development");
+}
+
+// The calling thread's name: "main" for the main thread, none for a thread that was never
+// named (it still carries the process's name).
+std::optional<std::string_view> current_thread_name() {
+    const auto tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    if (tid == g_pid) return std::string_view("main");
+    std::memset(g_thread_name, 0, sizeof g_thread_name);
+    if (::prctl(PR_GET_NAME, g_thread_name, 0, 0, 0) != 0) return std::nullopt;
+    const std::string_view name(g_thread_name, std::strlen(g_thread_name));
+    if (name.empty() || name == std::string_view(g_process_comm)) return std::nullopt;
+    return name;
+}
+
+// The calling thread's stack, one numbered frame per line, rendered by the platform's
+// unwinder into a memory file and read back (backtrace_symbols_fd does not allocate).
+std::optional<std::string_view> capture_backtrace() {
+    const int frames = ::backtrace(g_frames, MAX_FRAMES);
+    if (frames <= 0) return std::nullopt;
+    const int fd = ::memfd_create("nubex-backtrace", MFD_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    ::backtrace_symbols_fd(g_frames, frames, fd);
+    std::size_t raw_len = 0;
+    if (::lseek(fd, 0, SEEK_SET) == 0) {
+        while (raw_len < sizeof g_raw_trace) {
+            const ssize_t n = ::read(fd, g_raw_trace + raw_len, sizeof g_raw_trace - raw_len);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            raw_len += static_cast<std::size_t>(n);
+        }
+    }
+    ::close(fd);
+    FixedOut out(g_trace, sizeof g_trace);
+    std::string_view raw(g_raw_trace, raw_len);
+    std::uint64_t index = 0;
+    while (!raw.empty()) {
+        const auto nl = raw.find('\n');
+        const std::string_view line = raw.substr(0, nl);
+        raw = nl == std::string_view::npos ? std::string_view{} : raw.substr(nl + 1);
+        if (line.empty()) continue;
+        if (index) out.put('\n');
+        if (index < 10) out.append("   ");
+        else if (index < 100) out.append("  ");
+        else out.put(' ');
+        detail::append_uint(out, index++);
+        out.append(": ");
+        out.append(line);
+    }
+    if (!out.size()) return std::nullopt;
+    return out.view();
+}
+
+bool write_file(const char* name, std::string_view content, bool sync, int& error) {
+    const int fd = ::openat(g_dir_fd, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    write_all(fd, content.data(), content.size(), error);
+    if (!error && sync && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && !error && errno != EINTR) error = errno;
+    return error == 0;
+}
+
+// Writes both files for one crash. Async-signal-safe.
+void persist_crash(std::string_view message, std::optional<std::string_view> location) {
+    if (g_dir_fd < 0) {
+        if (g_dir_errno) report_persist_error(g_dir_errno);
+        return;  // without a crash directory nothing is written
+    }
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::uint64_t millis =
+        now.tv_sec < 0 ? 0
+                       : static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+                             static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+
+    FixedOut id(g_crash_id, sizeof g_crash_id);
+    id.append("crash-");
+    detail::append_uint(id, millis);
+    id.put('-');
+    detail::append_uint(id, static_cast<std::uint64_t>(::getpid()));
+
+    FixedOut time(g_happened_at, sizeof g_happened_at);
+    detail::append_rfc3339(time, now.tv_sec, static_cast<std::uint32_t>(now.tv_nsec));
+
+    detail::ReportHead head;
+    head.crash_id = id.view();
+    head.message = message;
+    head.panic_location = location;
+    head.backtrace = capture_backtrace();
+    head.thread_name = current_thread_name();
+    head.app_version = NUBEX_VERSION;
+    head.os = OS;
+    head.arch = ARCH;
+    head.app_profile = env_is_dev(::getenv("NUBEX_PROFILE")) ? "dev" : "prod";
+    head.happened_at = time.view();
+
+    detail::read_published_context(g_context);
+
+    FixedOut text(g_text, sizeof g_text);
+    detail::write_text_head(text, head);
+    text.append(std::string_view(g_context.text, g_context.text_len));
+
+    FixedOut json(g_json, sizeof g_json);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        json.clear();
+        JsonWriter<FixedOut> w(json, true);
+        w.begin_object();
+        detail::write_head_members(w, head);
+        json.append(std::string_view(g_context.json, g_context.json_len));
+        w.end_object();
+        if (!json.overflowed()) break;
+        head.backtrace.reset();  // a report too large to hold keeps everything but its trace
+    }
+
+    int error = 0;
+    FixedOut log_name(g_file_name, sizeof g_file_name - 1);
+    log_name.append(id.view());
+    log_name.append(".log");
+    g_file_name[log_name.size()] = '\0';
+    if (!write_file(g_file_name, text.view(), false, error)) {
+        report_persist_error(error);
+        return;
+    }
+    // pending.json is replaced atomically: written whole under a temporary name, synced, then
+    // renamed over the old one, so a reader never sees a half-written report.
+    FixedOut tmp(g_tmp_name, sizeof g_tmp_name - 1);
+    tmp.append(".pending.json.");
+    detail::append_uint(tmp, static_cast<std::uint64_t>(::getpid()));
+    tmp.append(".tmp");
+    g_tmp_name[tmp.size()] = '\0';
+    if (!write_file(g_tmp_name, json.view(), true, error)) {
+        ::unlinkat(g_dir_fd, g_tmp_name, 0);
+        report_persist_error(error);
+        return;
+    }
+    if (::renameat(g_dir_fd, g_tmp_name, g_dir_fd, PENDING_NAME) != 0) {
+        error = errno;
+        ::unlinkat(g_dir_fd, g_tmp_name, 0);
+        report_persist_error(error);
+        return;
+    }
+    ::fsync(g_dir_fd);
+}
+
+void record_crash(std::string_view message, std::optional<std::string_view> location) {
+    if (!g_installed.load()) return;
+    if (g_report_written.exchange(true)) return;
+    persist_crash(message, location);
+}
+
+const char* signal_name(int sig) {
+    switch (sig) {
+    case SIGSEGV: return "SIGSEGV";
+    case SIGBUS: return "SIGBUS";
+    case SIGILL: return "SIGILL";
+    case SIGFPE: return "SIGFPE";
+    case SIGABRT: return "SIGABRT";
+    }
+    return "signal";
+}
+
+void on_fatal_signal(int sig, siginfo_t* info, void* ucontext) {
+    const int saved_errno = errno;
+    if (!g_report_written.exchange(true)) {
+        FixedOut msg(g_message, sizeof g_message);
+        msg.append("Fatal signal ");
+        msg.append(signal_name(sig));
+        if ((sig == SIGSEGV || sig == SIGBUS) && info) {
+            msg.append(" at address ");
+            detail::append_hex(msg, reinterpret_cast<std::uintptr_t>(info->si_addr));
+        }
+        persist_crash(msg.view(), std::nullopt);
+    }
+    // Hand the signal on: restore the previous disposition and call or re-raise it.
+    int index = 0;
+    while (index < SIGNAL_COUNT && FATAL_SIGNALS[index] != sig) ++index;
+    if (index == SIGNAL_COUNT) return;
+    struct sigaction previous = g_previous_actions[index];
+    if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN)
+        previous.sa_handler = SIG_DFL;  // an ignored fault would only fault again
+    ::sigaction(sig, &previous, nullptr);
+    if (previous.sa_flags & SA_SIGINFO) {
+        if (previous.sa_sigaction) previous.sa_sigaction(sig, info, ucontext);
+    } else if (previous.sa_handler != SIG_DFL) {
+        previous.sa_handler(sig);
+    } else {
+        // Blocked while this handler runs; delivered with the default action on return (a
+        // hardware fault would also recur when the faulting instruction runs again).
+        ::raise(sig);
+    }
+    errno = saved_errno;
+}
+
+// Reads the message of the exception being handled, if any, into g_message.
+std::string_view current_exception_message() {
+    if (!abi::__cxa_current_exception_type())
+        return "std::terminate called without an active exception";
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return copy_text(g_message, sizeof g_message, e.what());
+    } catch (const std::string& s) {
+        return copy_text(g_message, sizeof g_message, s);
+    } catch (const char* s) {
+        return copy_text(g_message, sizeof g_message, s ? s : "");
+    } catch (...) {
+    }
+    return "panic payload was not a string";
+}
+
+[[noreturn]] void on_terminate() {
+    if (g_installed.load() && !g_report_written.exchange(true))
+        persist_crash(current_exception_message(), std::nullopt);
+    if (g_previous_terminate) g_previous_terminate();
+    std::abort();
+}
+
+void prepare_crash_directory() {
+    const auto dir = crash_report::crash_dir();
+    if (!dir) return;
+    std::error_code ec;
+    std::filesystem::create_directories(*dir, ec);
+    if (ec) {
+        g_dir_errno = ec.value();
+        return;
+    }
+    g_dir_fd = ::open(dir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (g_dir_fd < 0) g_dir_errno = errno;
+}
+
+void read_process_comm() {
+    std::memset(g_process_comm, 0, sizeof g_process_comm);
+    const int fd = ::open("/proc/self/comm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    const ssize_t n = ::read(fd, g_process_comm, sizeof g_process_comm - 1);
+    ::close(fd);
+    if (n > 0 && g_process_comm[n - 1] == '\n') g_process_comm[n - 1] = '\0';
+}
+
+// Loads the unwinder and its symbol lookup now: their first use may allocate.
+void prime_backtrace() {
+    void* frames[4];
+    const int n = ::backtrace(frames, 4);
+    const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::backtrace_symbols_fd(frames, n, fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+bool is_dev_profile() { return env_is_dev(std::getenv("NUBEX_PROFILE")); }
+
+std::optional<std::filesystem::path> crash_report::crash_dir() {
+    std::filesystem::path config;
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') {
+        config = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/') return std::nullopt;
+        config = std::filesystem::path(home) / ".config";
+    }
+    return config / (is_dev_profile() ? "nubex.dev" : "nubex") / "crash-reports";
+}
+
+void crash_report::install_panic_hook() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        g_pid = ::getpid();
+        read_process_comm();
+        prepare_crash_directory();
+        prime_backtrace();
+        // Touch the context buffers once so the crash path's first copy does not fault pages in.
+        detail::read_published_context(g_context);
+
+        stack_t stack{};
+        stack.ss_sp = g_alt_stack;
+        stack.ss_size = sizeof g_alt_stack;
+        ::sigaltstack(&stack, nullptr);  // the installing (main) thread's overflow still reports
+
+        struct sigaction action{};
+        action.sa_sigaction = on_fatal_signal;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        for (int i = 0; i < SIGNAL_COUNT; ++i)
+            ::sigaction(FATAL_SIGNALS[i], &action, &g_previous_actions[i]);
+        g_previous_terminate = std::set_terminate(on_terminate);
+        g_installed.store(true);
+    });
+}
+
+void crash_report::panic(std::string_view message, std::source_location where) {
+    std::string location = where.file_name();
+    location += ':';
+    location += std::to_string(where.line());
+    location += ':';
+    location += std::to_string(where.column());
+    record_crash(message, location);
+    const auto thread = g_installed.load() ? current_thread_name() : std::nullopt;
+    std::string text = "thread '";
+    text += thread ? *thread : std::string_view("<unnamed>");
+    text += "' panicked at " + location + ":\n";
+    text += message;
+    text += '\n';
+    print_stderr(text);
+    std::abort();
+}
+
+namespace {
+
+// The top-level "crashId" string of a JSON report, or none.
+std::optional<std::string> read_crash_id(std::string_view json) {
+    std::size_t i = 0;
+    auto ws = [&] {
+        while (i < json.size() && (json[i] == ' ' || json[i] == '\t' || json[i] == '\n' ||
+                                   json[i] == '\r'))
+            ++i;
+    };
+    auto string = [&](std::string* out) -> bool {
+        if (i >= json.size() || json[i] != '"') return false;
+        ++i;
+        while (i < json.size() && json[i] != '"') {
+            char c = json[i++];
+            if (c == '\\') {
+                if (i >= json.size()) return false;
+                c = json[i++];
+                if (c == 'u') {
+                    if (i + 4 > json.size()) return false;
+                    c = '?';  // crash ids are ASCII; any escaped character makes them differ
+                    i += 4;
+                } else if (c == 'n') c = '\n';
+                else if (c == 't') c = '\t';
+                else if (c == 'r') c = '\r';
+                else if (c == 'b') c = '\b';
+                else if (c == 'f') c = '\f';
+            }
+            if (out) out->push_back(c);
+        }
+        if (i >= json.size()) return false;
+        ++i;
+        return true;
+    };
+    // Skips one value of any kind; strings are skipped with their escapes.
+    auto skip_value = [&]() -> bool {
+        if (i >= json.size()) return false;
+        if (json[i] == '"') return string(nullptr);
+        if (json[i] != '{' && json[i] != '[') {
+            while (i < json.size() && json[i] != ',' && json[i] != '}' && json[i] != ']' &&
+                   json[i] != ' ' && json[i] != '\n' && json[i] != '\r' && json[i] != '\t')
+                ++i;
+            return true;
+        }
+        int depth = 0;
+        while (i < json.size()) {
+            const char c = json[i];
+            if (c == '"') {
+                if (!string(nullptr)) return false;
+                continue;
+            }
+            ++i;
+            if (c == '{' || c == '[') ++depth;
+            else if ((c == '}' || c == ']') && --depth == 0) return true;
+        }
+        return false;
+    };
+    ws();
+    if (i >= json.size() || json[i] != '{') return std::nullopt;
+    ++i;
+    for (;;) {
+        ws();
+        std::string key;
+        if (!string(&key)) return std::nullopt;
+        ws();
+        if (i >= json.size() || json[i] != ':') return std::nullopt;
+        ++i;
+        ws();
+        if (key == "crashId") {
+            std::string value;
+            if (!string(&value)) return std::nullopt;
+            return value;
+        }
+        if (!skip_value()) return std::nullopt;
+        ws();
+        if (i >= json.size() || json[i] != ',') return std::nullopt;
+        ++i;
+    }
+}
+
+} // namespace
+
+Status crash_report::clear_pending_report(std::string_view crash_id) {
+    const auto dir = crash_dir();
+    if (!dir) return {};
+    const std::filesystem::path file = *dir / PENDING_NAME;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {};  // nothing pending
+    std::ostringstream content;
+    content << in.rdbuf();
+    in.close();
+    const auto id = read_crash_id(content.str());
+    if (!id || *id != crash_id) return {};  // a newer crash's report: keep it
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    if (ec) return fail(ec.message());
+    return {};
+}
+
+} // namespace nubex::crash

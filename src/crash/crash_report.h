@@ -1,0 +1,42 @@
+#pragma once
+
+// Crash capture: on an uncaught exception, a fatal signal (SIGSEGV, SIGBUS, SIGILL, SIGFPE,
+// SIGABRT) or `panic`, the first crash of the process writes "<crash id>.log" and pending.json
+// into the crash directory, then hands the crash on to the handler installed before.
+
+#include "core/error.h"
+
+#include <filesystem>
+#include <optional>
+#include <source_location>
+#include <string_view>
+
+namespace nubex::crash {
+
+// True when NUBEX_PROFILE, trimmed and ASCII-lower-cased, is "dev" or "development". Read
+// afresh on every call.
+bool is_dev_profile();
+
+namespace crash_report {
+
+// <configuration folder>/nubex (nubex.dev in the development profile)/crash-reports, where the
+// configuration folder is $XDG_CONFIG_HOME or ~/.config; none when neither is known. Only
+// builds the path.
+std::optional<std::filesystem::path> crash_dir();
+
+// Installs the terminate handler and the fatal-signal handlers (on an alternate stack), once
+// per process; later calls do nothing. Creates and opens the crash directory and prepares
+// everything the crash path needs, so that path neither allocates nor takes a lock.
+void install_panic_hook();
+
+// Ends the process: records a crash with `message` and the caller's source location (when the
+// hook is installed), prints the message on standard error and aborts.
+[[noreturn]] void panic(std::string_view message,
+                        std::source_location where = std::source_location::current());
+
+// Deletes pending.json after its report was sent or dismissed, but only while it still holds
+// the report `crash_id`: a newer crash's report is never lost. A missing file is no error.
+[[nodiscard]] Status clear_pending_report(std::string_view crash_id);
+
+} // namespace crash_report
+} // namespace nubex::crash

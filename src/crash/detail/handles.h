@@ -1,0 +1,17 @@
+#pragma once
+
+// Owning types for the C handles of src/crash. Only src/crash includes this.
+
+#include <curl/curl.h>
+
+#include <memory>
+
+namespace nubex::crash::detail {
+
+template <auto Free> struct Deleter {
+    template <typename T> void operator()(T* p) const noexcept { Free(p); }
+};
+using CurlPtr = std::unique_ptr<CURL, Deleter<curl_easy_cleanup>>;
+using SlistPtr = std::unique_ptr<curl_slist, Deleter<curl_slist_free_all>>;
+
+} // namespace nubex::crash::detail

@@ -1,0 +1,189 @@
+#include "crash/crash_report.h"
+
+#include "test_json.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+extern char** environ;
+
+namespace nubex::crash {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::as_string;
+using testing::member;
+using testing::parse_json;
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A scratch configuration folder; the helper writes its crash reports below it.
+class CrashCapture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/nubex-crash-test-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        config_ = tmpl;
+    }
+    void TearDown() override { fs::remove_all(config_); }
+
+    fs::path crash_dir() const { return config_ / "nubex" / "crash-reports"; }
+
+    // Runs the helper in `mode` and returns its wait status; its standard error goes to a file.
+    int run_helper(const std::string& mode) {
+        std::vector<std::string> env_text = {"XDG_CONFIG_HOME=" + config_.string(),
+                                             "HOME=" + config_.string()};
+        std::vector<char*> env;
+        for (auto& e : env_text) env.push_back(e.data());
+        env.push_back(nullptr);
+        const std::string err = (config_ / "stderr.txt").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::string path = NUBEX_CRASH_HELPER;
+        std::vector<char*> argv = {path.data(), const_cast<char*>(mode.c_str()), nullptr};
+        pid_t pid = 0;
+        const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), env.data());
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(rc, 0);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return status;
+    }
+
+    std::vector<fs::path> logs() const {
+        std::vector<fs::path> out;
+        for (const auto& e : fs::directory_iterator(crash_dir()))
+            if (e.path().extension() == ".log") out.push_back(e.path());
+        return out;
+    }
+
+    JsonValue pending() const { return parse_json(read_file(crash_dir() / "pending.json")); }
+
+    fs::path config_;
+};
+
+TEST_F(CrashCapture, SegfaultLeavesPendingReportWithContextAndReRaisesTheSignal) {
+    const int status = run_helper("segv");
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+
+    const JsonValue report = pending();
+    const std::string id = as_string(*member(report, "crashId"));
+    EXPECT_TRUE(std::regex_match(id, std::regex("crash-[0-9]+-[0-9]+"))) << id;
+    EXPECT_EQ(as_string(*member(report, "message")), "Fatal signal SIGSEGV at address 0x0");
+    EXPECT_EQ(as_string(*member(report, "threadName")), "main");
+    EXPECT_EQ(as_string(*member(report, "appProfile")), "prod");
+    EXPECT_EQ(as_string(*member(report, "os")), "linux");
+    EXPECT_TRUE(std::regex_match(as_string(*member(report, "happenedAt")),
+                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{1,9})?Z)")));
+    EXPECT_EQ(member(report, "release"), nullptr);
+    EXPECT_EQ(member(report, "panicLocation"), nullptr);
+    const std::string trace = as_string(*member(report, "backtrace"));
+    EXPECT_TRUE(trace.starts_with("   0: ")) << trace;
+    EXPECT_NE(trace.find("\n   1: "), std::string::npos);
+
+    EXPECT_EQ(as_string(*member(report, "pathname")), "github/octo/hello/pull/7/files");
+    EXPECT_EQ(as_string(*member(report, "workspacePage")), "github_pr_details");
+    const JsonValue& git = *member(report, "gitContext");
+    EXPECT_EQ(as_string(*member(git, "repoName")), "nubex");
+    EXPECT_EQ(as_string(*member(git, "repoHash")).size(), 12u);
+    EXPECT_EQ(as_string(*member(git, "selectedFile")), "src/ab.cpp");
+    EXPECT_EQ(as_string(*member(git, "diffView")), "split");
+    const JsonValue& pr = *member(report, "githubPrContext");
+    EXPECT_EQ(std::get<std::uint64_t>(member(pr, "number")->value), 7u);
+    EXPECT_EQ(std::get<std::uint64_t>(member(pr, "activeTab")->value), 2u);
+    EXPECT_EQ(*member(pr, "selectedFile"), JsonValue(nullptr));
+    EXPECT_EQ(member(pr, "selectedCommit"), nullptr);
+
+    // Exactly one text report, named after the crash id, and no temporary file left behind.
+    const auto log_files = logs();
+    ASSERT_EQ(log_files.size(), 1u);
+    EXPECT_EQ(log_files[0].filename(), id + ".log");
+    const std::string text = read_file(log_files[0]);
+    EXPECT_TRUE(text.starts_with("Nubex Desktop Crash Report\nCrash ID: " + id + "\n")) << text;
+    EXPECT_NE(text.find("\n\nGit Context:\nRepo: nubex\n"), std::string::npos) << text;
+    EXPECT_EQ(std::distance(fs::directory_iterator(crash_dir()), fs::directory_iterator{}), 2);
+}
+
+TEST_F(CrashCapture, UncaughtExceptionRecordsItsMessageAndThreadOnceAndAborts) {
+    const int status = run_helper("exception-in-named-thread");
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+    const JsonValue report = pending();
+    EXPECT_EQ(as_string(*member(report, "message")), "database exploded");
+    EXPECT_EQ(as_string(*member(report, "threadName")), "worker");
+    EXPECT_NE(member(report, "backtrace"), nullptr);
+    // The abort that follows is a second crash of the process: it writes nothing.
+    EXPECT_EQ(logs().size(), 1u);
+    // The previous terminate handler still ran.
+    EXPECT_NE(read_file(config_ / "stderr.txt").find("database exploded"), std::string::npos);
+}
+
+TEST_F(CrashCapture, NonTextExceptionOnUnnamedThreadHasFixedMessageAndNoThreadName) {
+    const int status = run_helper("number-in-unnamed-thread");
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const JsonValue report = pending();
+    EXPECT_EQ(as_string(*member(report, "message")), "panic payload was not a string");
+    EXPECT_EQ(member(report, "threadName"), nullptr);
+    EXPECT_EQ(read_file(logs().at(0)).find("Thread: "), std::string::npos);
+}
+
+TEST_F(CrashCapture, PanicRecordsItsSourceLocation) {
+    const int status = run_helper("panic");
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+    const JsonValue report = pending();
+    EXPECT_EQ(as_string(*member(report, "message")), "Invalid Sentry DSN: missing project id");
+    EXPECT_TRUE(std::regex_match(as_string(*member(report, "panicLocation")),
+                                 std::regex(R"(.*crash_helper\.cpp:\d+:\d+)")));
+    EXPECT_NE(read_file(config_ / "stderr.txt").find("Invalid Sentry DSN"), std::string::npos);
+}
+
+TEST_F(CrashCapture, NewCrashReplacesPendingReportAndKeepsOlderLog) {
+    run_helper("segv");
+    const std::string first = as_string(*member(pending(), "crashId"));
+    run_helper("segv-no-context");
+    const JsonValue second = pending();
+    EXPECT_NE(as_string(*member(second, "crashId")), first);
+    EXPECT_EQ(member(second, "gitContext"), nullptr);
+    EXPECT_EQ(member(second, "workspacePage"), nullptr);
+    EXPECT_EQ(logs().size(), 2u);
+}
+
+TEST_F(CrashCapture, ClearingPendingReportDeletesItOnlyForItsOwnCrashId) {
+    run_helper("segv");
+    const std::string id = as_string(*member(pending(), "crashId"));
+    const char* old_config = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old_config ? old_config : "";
+    setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+
+    EXPECT_TRUE(crash_report::clear_pending_report("crash-1-1").has_value());
+    EXPECT_TRUE(fs::exists(crash_dir() / "pending.json"));  // another crash's report stays
+    EXPECT_TRUE(crash_report::clear_pending_report(id).has_value());
+    EXPECT_FALSE(fs::exists(crash_dir() / "pending.json"));
+    EXPECT_TRUE(crash_report::clear_pending_report(id).has_value());  // already gone: fine
+
+    if (old_config) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+}
+
+} // namespace
+} // namespace nubex::crash
