@@ -1,0 +1,108 @@
+#include "kit/text_input.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace nubex::kit;
+
+namespace {
+
+struct Window {
+    explicit Window(InputMode mode) {
+        auto* layout = new QVBoxLayout(&widget);
+        input = new TextInput(mode, &widget);
+        other = new QLineEdit(&widget);
+        layout->addWidget(input);
+        layout->addWidget(other);
+        widget.show();
+        widget.activateWindow();
+        (void)QTest::qWaitForWindowActive(&widget);
+    }
+    QWidget widget;
+    TextInput* input;
+    QLineEdit* other;
+};
+
+} // namespace
+
+TEST(TextInput, EnterReportsTheSecondaryFlag) {
+    for (const InputMode mode : {InputMode::SingleLine, InputMode::MultiLine}) {
+        SCOPED_TRACE(mode == InputMode::SingleLine ? "single line" : "multi-line");
+        Window w(mode);
+        QSignalSpy entered(w.input, &TextInput::entered);
+        w.input->focus_input();
+        QTest::keyClicks(w.input->editor(), QStringLiteral("fix"));
+        QTest::keyClick(w.input->editor(), Qt::Key_Return);
+        QTest::keyClick(w.input->editor(), Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClick(w.input->editor(), Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+        ASSERT_EQ(entered.count(), 3);
+        EXPECT_FALSE(entered.at(0).at(0).toBool());
+        EXPECT_TRUE(entered.at(1).at(0).toBool());
+        EXPECT_TRUE(entered.at(2).at(0).toBool());
+        // Only a plain Enter in a multi-line input breaks the line.
+        EXPECT_EQ(w.input->text(), mode == InputMode::SingleLine ? QStringLiteral("fix")
+                                                                 : QStringLiteral("fix\n"));
+    }
+}
+
+TEST(TextInput, ReportsUserEditsButNotProgrammaticText) {
+    Window w(InputMode::SingleLine);
+    QSignalSpy changed(w.input, &TextInput::changed);
+    w.input->set_text(QStringLiteral("preset"));
+    EXPECT_EQ(changed.count(), 0);
+    w.input->focus_input();
+    QTest::keyClick(w.input->editor(), Qt::Key_End);
+    QTest::keyClicks(w.input->editor(), QStringLiteral("!"));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toString(), QStringLiteral("preset!"));
+
+    // Replacing a UTF-16 range: "é" and the emoji's two code units count as in Qt strings.
+    w.input->set_text(QStringLiteral("caf\u00e9 \U0001F600 x"));
+    w.input->replace_text_in_range(5, 7, QStringLiteral(":smile:"));
+    EXPECT_EQ(w.input->text(), QStringLiteral("caf\u00e9 :smile: x"));
+    EXPECT_EQ(changed.count(), 2);
+    w.input->replace_text_in_range(100, 200, QStringLiteral("!"));
+    EXPECT_EQ(w.input->text(), QStringLiteral("caf\u00e9 :smile: x!"));
+}
+
+TEST(TextInput, ReportsFocusAndBlur) {
+    Window w(InputMode::MultiLine);
+    // The window gave the first field the focus when it was activated; start elsewhere.
+    w.other->setFocus();
+    QSignalSpy focused(w.input, &TextInput::focused);
+    QSignalSpy blurred(w.input, &TextInput::blurred);
+    w.input->focus_input();
+    EXPECT_TRUE(w.input->has_input_focus());
+    EXPECT_EQ(focused.count(), 1);
+    w.other->setFocus();
+    EXPECT_EQ(blurred.count(), 1);
+    EXPECT_FALSE(w.input->has_input_focus());
+}
+
+TEST(TextInput, LoadingShowsASpinnerAndClearEmptiesTheText) {
+    Window w(InputMode::SingleLine);
+    auto* spinner = w.input->findChild<QWidget*>(QStringLiteral("text-input-spinner"));
+    auto* clear = w.input->findChild<QWidget*>(QStringLiteral("text-input-clear"));
+    EXPECT_FALSE(spinner->isVisible());
+    w.input->set_loading(true);
+    EXPECT_TRUE(w.input->is_loading());
+    EXPECT_TRUE(spinner->isVisible());
+
+    w.input->set_clearable(true);
+    EXPECT_FALSE(clear->isVisible());
+    w.input->set_text(QStringLiteral("query"));
+    EXPECT_TRUE(clear->isVisible());
+    QSignalSpy changed(w.input, &TextInput::changed);
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_EQ(w.input->text(), QString());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_FALSE(clear->isVisible());
+}
