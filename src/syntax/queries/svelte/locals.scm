@@ -1,0 +1,1 @@
+; Svelte components keep their local variables in the injected script.
