@@ -248,7 +248,11 @@ void Converter::append_inline(cmark_node* child, std::size_t depth, Inlines& out
     };
     const cmark_node_type type = cmark_node_get_type(child);
     switch (type) {
-    case CMARK_NODE_TEXT: push(text_inline(std::string(literal(child)))); return;
+    case CMARK_NODE_TEXT:
+        // The autolink extension leaves an empty text node before a link it makes; dropping it
+        // keeps a bare pasted address a paragraph of exactly one run.
+        if (!literal(child).empty()) push(text_inline(std::string(literal(child))));
+        return;
     case CMARK_NODE_SOFTBREAK: push({MarkdownInline::SoftBreak{}}); return;
     case CMARK_NODE_LINEBREAK: push({MarkdownInline::LineBreak{}}); return;
     case CMARK_NODE_CODE: push({MarkdownInline::Code{std::string(literal(child))}}); return;

@@ -58,6 +58,8 @@ TEST(ParseMarkdown, InlinesAreConvertedAndNeighbouringTextsMerged) {
         {"image alt is the description's plain text", "![a *b* `c`](i.png)", "P[Img(i.png,a b c)]"},
         {"bare web address becomes a link", "see https://example.com/x now",
          "P[T\"see \" Link(https://example.com/x)[T\"https://example.com/x\"] T\" now\"]"},
+        {"a bare pasted address is one link run", "https://github.com/user-attachments/assets/a1",
+         "P[Link(https://github.com/user-attachments/assets/a1)[T\"https://github.com/user-attachments/assets/a1\"]]"},
         {"inline bold tags are transparent", "a <b>bold</b> c", "P[T\"a bold c\"]"},
         {"inline img tag", "x <img src=\"a.png\" alt=\"A\" width=\"20\"> y",
          "P[T\"x \" Img(a.png,A,w=20) T\" y\"]"},
