@@ -1,0 +1,443 @@
+#include "git/status.h"
+
+#include "git/detail/handles.h"
+#include "git/detail/util.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <cwctype>
+#include <filesystem>
+#include <locale.h>
+
+namespace nubex::git {
+
+using namespace detail;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr unsigned WT_FLAGS = GIT_STATUS_WT_NEW | GIT_STATUS_WT_MODIFIED | GIT_STATUS_WT_DELETED |
+                              GIT_STATUS_WT_RENAMED | GIT_STATUS_WT_TYPECHANGE;
+constexpr unsigned INDEX_FLAGS = GIT_STATUS_INDEX_NEW | GIT_STATUS_INDEX_MODIFIED |
+                                 GIT_STATUS_INDEX_DELETED | GIT_STATUS_INDEX_RENAMED |
+                                 GIT_STATUS_INDEX_TYPECHANGE;
+constexpr unsigned KNOWN_FLAGS = WT_FLAGS | INDEX_FLAGS | GIT_STATUS_WT_UNREADABLE |
+                                 GIT_STATUS_IGNORED | GIT_STATUS_CONFLICTED;
+
+Result<IndexPtr> repo_index(git_repository* repo) {
+    git_index* raw = nullptr;
+    const int rc = git_repository_index(&raw, repo);
+    IndexPtr index(raw);
+    if (rc < 0) return git_fail(rc);
+    return index;
+}
+
+// HEAD peeled to its tree; none when HEAD is unborn or does not peel.
+TreePtr head_tree(git_repository* repo) {
+    git_reference* raw_head = nullptr;
+    int rc = git_repository_head(&raw_head, repo);
+    ReferencePtr head(raw_head);
+    if (rc < 0) {
+        git_error_clear();
+        return nullptr;
+    }
+    git_object* raw = nullptr;
+    rc = git_reference_peel(&raw, head.get(), GIT_OBJECT_TREE);
+    if (rc < 0) {
+        git_error_clear();
+        return nullptr;
+    }
+    return TreePtr(reinterpret_cast<git_tree*>(raw));
+}
+
+CommitPtr head_commit_or_none(git_repository* repo) {
+    git_reference* raw_head = nullptr;
+    int rc = git_repository_head(&raw_head, repo);
+    ReferencePtr head(raw_head);
+    if (rc < 0) {
+        git_error_clear();
+        return nullptr;
+    }
+    git_object* raw = nullptr;
+    rc = git_reference_peel(&raw, head.get(), GIT_OBJECT_COMMIT);
+    if (rc < 0) {
+        git_error_clear();
+        return nullptr;
+    }
+    return CommitPtr(reinterpret_cast<git_commit*>(raw));
+}
+
+Result<std::optional<std::string>> blob_bytes_in_tree(git_repository* repo, git_tree* tree,
+                                                      const std::string& path) {
+    if (!tree) return std::nullopt;
+    git_tree_entry* raw_entry = nullptr;
+    int rc = git_tree_entry_bypath(&raw_entry, tree, path.c_str());
+    TreeEntryPtr entry(raw_entry);
+    if (rc < 0) {
+        git_error_clear();
+        return std::nullopt;
+    }
+    git_blob* raw_blob = nullptr;
+    rc = git_blob_lookup(&raw_blob, repo, git_tree_entry_id(entry.get()));
+    BlobPtr blob(raw_blob);
+    if (rc < 0) return git_fail(rc);
+    return std::string(static_cast<const char*>(git_blob_rawcontent(blob.get())),
+                       static_cast<size_t>(git_blob_rawsize(blob.get())));
+}
+
+Result<std::pair<OptionalText, OptionalText>> read_head_and_index(const RepoHandle& handle,
+                                                                  const std::string& path, bool decode) {
+    auto checked = repo_path(path);
+    if (!checked) return std::unexpected(checked.error());
+    auto repo = open_repository(handle);
+    if (!repo) return std::unexpected(repo.error());
+    TreePtr tree = head_tree(repo->get());
+    auto head_bytes = blob_bytes_in_tree(repo->get(), tree.get(), *checked);
+    if (!head_bytes) return std::unexpected(head_bytes.error());
+    auto index = repo_index(repo->get());
+    if (!index) return std::unexpected(index.error());
+    OptionalText index_bytes;
+    if (const git_index_entry* e = git_index_get_bypath(index->get(), checked->c_str(), 0)) {
+        git_blob* raw_blob = nullptr;
+        const int rc = git_blob_lookup(&raw_blob, repo->get(), &e->id);
+        BlobPtr blob(raw_blob);
+        if (rc < 0) return git_fail(rc);
+        index_bytes = std::string(static_cast<const char*>(git_blob_rawcontent(blob.get())),
+                                  static_cast<size_t>(git_blob_rawsize(blob.get())));
+    }
+    OptionalText head_text = std::move(*head_bytes);
+    if (decode) {
+        if (head_text) head_text = utf8_lossy(*head_text);
+        if (index_bytes) index_bytes = utf8_lossy(*index_bytes);
+    }
+    return std::make_pair(std::move(head_text), std::move(index_bytes));
+}
+
+Status write_index(git_index* index) {
+    const int rc = git_index_write(index);
+    if (rc < 0) return git_fail(rc);
+    return {};
+}
+
+} // namespace
+
+Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_path_text) {
+    auto repo = open_repository(repo_path_text);
+    if (!repo) return std::unexpected(repo.error());
+    git_status_options opts;
+    git_status_options_init(&opts, GIT_STATUS_OPTIONS_VERSION);
+    opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
+    opts.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS |
+                 GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX | GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR |
+                 GIT_STATUS_OPT_UPDATE_INDEX;
+    git_status_list* raw = nullptr;
+    const int rc = git_status_list_new(&raw, repo->get(), &opts);
+    StatusListPtr list(raw);
+    if (rc < 0) return git_fail(rc);
+
+    std::vector<StatusEntry> entries;
+    const size_t count = git_status_list_entrycount(list.get());
+    entries.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const git_status_entry* e = git_status_byindex(list.get(), i);
+        const unsigned s = static_cast<unsigned>(e->status) & KNOWN_FLAGS;
+        if (s == 0) continue;
+        const bool w = (s & WT_FLAGS) != 0;
+        const bool ix = (s & INDEX_FLAGS) != 0;
+        StatusEntry entry;
+        entry.stage = (w && ix) ? StageState::Both : ix ? StageState::Staged : StageState::Unstaged;
+        if (s & GIT_STATUS_CONFLICTED) {
+            entry.kind = ChangeKind::Conflicted;
+        } else if (s & GIT_STATUS_WT_NEW) {
+            entry.kind = ix ? ChangeKind::Added : ChangeKind::Untracked;
+        } else if (s & GIT_STATUS_INDEX_NEW) {
+            entry.kind = ChangeKind::Added;
+        } else if (s & (GIT_STATUS_INDEX_DELETED | GIT_STATUS_WT_DELETED)) {
+            entry.kind = ChangeKind::Deleted;
+        } else if (s & (GIT_STATUS_INDEX_RENAMED | GIT_STATUS_WT_RENAMED)) {
+            entry.kind = ChangeKind::Renamed;
+        } else if (s & (GIT_STATUS_INDEX_TYPECHANGE | GIT_STATUS_WT_TYPECHANGE)) {
+            entry.kind = ChangeKind::TypeChange;
+        } else {
+            entry.kind = ChangeKind::Modified;
+        }
+        const git_diff_delta* delta = e->index_to_workdir ? e->index_to_workdir : e->head_to_index;
+        const char* old_p = delta ? delta->old_file.path : nullptr;
+        const char* new_p = delta ? delta->new_file.path : nullptr;
+        const char* chosen = entry.kind == ChangeKind::Deleted ? (old_p ? old_p : new_p) : (new_p ? new_p : old_p);
+        if (!chosen) continue;
+        entry.path = chosen;
+        if (entry.kind == ChangeKind::Renamed && old_p && !path_equal(old_p, entry.path)) {
+            entry.old_path = std::string(old_p);
+        }
+        entries.push_back(std::move(entry));
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const StatusEntry& a, const StatusEntry& b) { return path_less(a.path, b.path); });
+    return entries;
+}
+
+Status stage_file(const std::string& repo_path_text, const std::string& path) {
+    auto checked = repo_path(path);
+    if (!checked) return std::unexpected(checked.error());
+    auto repo = open_repository(repo_path_text);
+    if (!repo) return std::unexpected(repo.error());
+    auto index = repo_index(repo->get());
+    if (!index) return std::unexpected(index.error());
+    // lstat: a link (even a dangling one) is staged as the link itself.
+    std::error_code ec;
+    const auto st = fs::symlink_status(fs::path(repo_path_text) / *checked, ec);
+    if (st.type() != fs::file_type::not_found && !ec) {
+        const int rc = git_index_add_bypath(index->get(), checked->c_str());
+        if (rc < 0) return git_fail(rc);
+    } else {
+        const int rc = git_index_remove_bypath(index->get(), checked->c_str());
+        if (rc < 0 && rc != GIT_ENOTFOUND) return git_fail(rc);
+        git_error_clear();
+    }
+    return write_index(index->get());
+}
+
+Status stage_all(const std::string& repo_path_text) {
+    auto repo = open_repository(repo_path_text);
+    if (!repo) return std::unexpected(repo.error());
+    auto index = repo_index(repo->get());
+    if (!index) return std::unexpected(index.error());
+    PathList all({"*"});
+    const int rc = git_index_add_all(index->get(), all.get(), GIT_INDEX_ADD_DEFAULT, nullptr, nullptr);
+    if (rc < 0) return git_fail(rc);
+    return write_index(index->get());
+}
+
+Status unstage_file(const std::string& repo_path_text, const std::string& path) {
+    auto checked = repo_path(path);
+    if (!checked) return std::unexpected(checked.error());
+    auto repo = open_repository(repo_path_text);
+    if (!repo) return std::unexpected(repo.error());
+    // The entry is reset by hand: libgit2's reset reads its paths as patterns, and a file
+    // named "a[1].txt" must not touch "a1.txt".
+    TreePtr tree = head_tree(repo->get());
+    auto index = repo_index(repo->get());
+    if (!index) return std::unexpected(index.error());
+    git_tree_entry* raw_entry = nullptr;
+    int rc = tree ? git_tree_entry_bypath(&raw_entry, tree.get(), checked->c_str()) : GIT_ENOTFOUND;
+    TreeEntryPtr entry(raw_entry);
+    git_error_clear();
+    if (rc == 0 && git_tree_entry_type(entry.get()) == GIT_OBJECT_BLOB) {
+        git_index_entry ie{};
+        ie.path = checked->c_str();
+        ie.mode = static_cast<uint32_t>(git_tree_entry_filemode(entry.get()));
+        git_oid_cpy(&ie.id, git_tree_entry_id(entry.get()));
+        if (const git_index_entry* cur = git_index_get_bypath(index->get(), checked->c_str(), 0)) {
+            // Keep the stat data when the content is unchanged, so status needs no re-hash.
+            if (git_oid_equal(&cur->id, &ie.id) && cur->mode == ie.mode) ie = *cur;
+        }
+        git_index_conflict_remove(index->get(), checked->c_str());
+        git_error_clear();
+        rc = git_index_add(index->get(), &ie);
+        if (rc < 0) return git_fail(rc);
+    } else {
+        rc = git_index_remove_bypath(index->get(), checked->c_str());
+        if (rc < 0 && rc != GIT_ENOTFOUND) return git_fail(rc);
+        git_error_clear();
+    }
+    return write_index(index->get());
+}
+
+Status unstage_all(const std::string& repo_path_text) {
+    auto repo = open_repository(repo_path_text);
+    if (!repo) return std::unexpected(repo.error());
+    CommitPtr commit = head_commit_or_none(repo->get());
+    PathList all({"*"});
+    const int rc = git_reset_default(repo->get(), reinterpret_cast<const git_object*>(commit.get()), all.get());
+    if (rc < 0) return git_fail(rc);
+    return {};
+}
+
+Status discard_file(const std::string& repo_path_text, const std::string& path) {
+    auto spec = pathspec(path);
+    if (!spec) return std::unexpected(spec.error());
+    auto repo = open_repository(repo_path_text);
+    if (!repo) return std::unexpected(repo.error());
+    git_checkout_options opts;
+    git_checkout_options_init(&opts, GIT_CHECKOUT_OPTIONS_VERSION);
+    // The path is a file name, never a pattern.
+    opts.checkout_strategy = GIT_CHECKOUT_FORCE | GIT_CHECKOUT_DISABLE_PATHSPEC_MATCH;
+    PathList paths({*spec});
+    opts.paths = *paths.get();
+    git_reference* raw_head = nullptr;
+    int rc = git_repository_head(&raw_head, repo->get());
+    ReferencePtr head(raw_head);
+    if (rc == 0) {
+        head.reset();
+        rc = git_checkout_head(repo->get(), &opts);
+    } else {
+        git_error_clear();
+        rc = git_checkout_index(repo->get(), nullptr, &opts);
+    }
+    if (rc < 0) return git_fail(rc);
+    return {};
+}
+
+namespace {
+
+bool holds_git_folder(const fs::path& dir) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->path().filename() == ".git") return true;
+    }
+    return false;
+}
+
+} // namespace
+
+Status delete_untracked(const std::string& repo_path_text, const std::string& path,
+                        bool delete_nested_repository) {
+    auto checked = repo_path(path);
+    if (!checked) return std::unexpected(checked.error());
+    if (*checked == ".git" || checked->rfind(".git/", 0) == 0) {
+        return fail("refusing to delete " + *checked + " inside the repository's own .git folder");
+    }
+    const fs::path root(repo_path_text);
+    const fs::path full = root / *checked;
+    const std::string full_text = full.string();
+    std::error_code ec;
+    const auto st = fs::symlink_status(full, ec);
+    if (ec || st.type() == fs::file_type::not_found) {
+        const int err = ec ? ec.value() : ENOENT;
+        return std::unexpected(Error(std::strerror(err)).context("metadata " + full_text));
+    }
+    // The folders above the target must resolve inside the work tree: a linked parent folder
+    // could lead the deletion elsewhere.
+    const fs::path real_root = fs::weakly_canonical(root, ec);
+    const fs::path real_parent = fs::weakly_canonical(full.parent_path(), ec);
+    const auto rel = real_parent.lexically_relative(real_root);
+    if (ec || rel.empty() || *rel.begin() == "..") {
+        return fail("path " + full_text + " is not inside the work tree " + repo_path_text);
+    }
+    if (st.type() == fs::file_type::directory) {
+        if (!delete_nested_repository && holds_git_folder(full)) {
+            return fail("folder " + full_text +
+                            " holds a Git repository of its own; confirm again to delete it",
+                        NESTED_REPOSITORY_KIND);
+        }
+        fs::remove_all(full, ec);
+        if (ec) return std::unexpected(Error(ec.message()).context("remove dir " + full_text));
+    } else {
+        fs::remove(full, ec);
+        if (ec) return std::unexpected(Error(ec.message()).context("remove file " + full_text));
+    }
+    return {};
+}
+
+Result<std::pair<OptionalText, OptionalText>> read_head_and_index_contents(const RepoHandle& handle,
+                                                                           const std::string& path) {
+    return read_head_and_index(handle, path, true);
+}
+
+Result<std::pair<OptionalText, OptionalText>> read_head_and_index_bytes(const RepoHandle& handle,
+                                                                        const std::string& path) {
+    return read_head_and_index(handle, path, false);
+}
+
+namespace {
+
+Status walk_tree(git_repository* repo, git_tree* tree, const std::string& prefix,
+                 std::vector<std::string>& out) {
+    const size_t n = git_tree_entrycount(tree);
+    for (size_t i = 0; i < n; ++i) {
+        const git_tree_entry* e = git_tree_entry_byindex(tree, i);
+        auto name = utf8_or_none(git_tree_entry_name(e));
+        if (!name) continue;
+        const std::string path = prefix.empty() ? *name : prefix + "/" + *name;
+        const git_object_t type = git_tree_entry_type(e);
+        if (type == GIT_OBJECT_TREE) {
+            git_tree* raw = nullptr;
+            const int rc = git_tree_lookup(&raw, repo, git_tree_entry_id(e));
+            TreePtr sub(raw);
+            if (rc < 0) return git_fail(rc, "find subtree");
+            if (auto ok = walk_tree(repo, sub.get(), path, out); !ok) return ok;
+        } else if (type == GIT_OBJECT_BLOB) {
+            out.push_back(path);
+        }
+    }
+    return {};
+}
+
+// Lower-cases every character (simple Unicode case mapping of the C library's UTF-8 locale).
+std::string unicode_lower(std::string_view s) {
+    static const locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
+            ++i;
+            continue;
+        }
+        size_t len = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
+        if (i + len > s.size()) len = 1;
+        uint32_t cp = len == 2 ? (b & 0x1Fu) : len == 3 ? (b & 0x0Fu) : len == 4 ? (b & 0x07u) : b;
+        for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
+        const uint32_t lower = loc ? static_cast<uint32_t>(towlower_l(static_cast<wint_t>(cp), loc)) : cp;
+        if (lower == cp || len == 1) {
+            out.append(s.substr(i, len));
+        } else if (lower < 0x800) {
+            out += static_cast<char>(0xC0 | (lower >> 6));
+            out += static_cast<char>(0x80 | (lower & 0x3F));
+        } else if (lower < 0x10000) {
+            out += static_cast<char>(0xE0 | (lower >> 12));
+            out += static_cast<char>(0x80 | ((lower >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (lower & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (lower >> 18));
+            out += static_cast<char>(0x80 | ((lower >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((lower >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (lower & 0x3F));
+        }
+        i += len;
+    }
+    return out;
+}
+
+} // namespace
+
+Result<std::vector<std::string>> list_head_tree_files(const std::string& repo_path_text) {
+    auto repo = open_repository(repo_path_text);
+    if (!repo) return std::unexpected(repo.error());
+    TreePtr tree = head_tree(repo->get());
+    std::vector<std::string> out;
+    if (!tree) return out;
+    if (auto ok = walk_tree(repo->get(), tree.get(), "", out); !ok) return std::unexpected(ok.error());
+    std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) { return path_less(a, b); });
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+Result<std::set<std::string>> search_files_in_head(const std::string& repo_path_text,
+                                                   const std::vector<std::string>& paths,
+                                                   const std::string& query) {
+    auto repo = open_repository(repo_path_text);
+    if (!repo) return std::unexpected(repo.error());
+    std::set<std::string> found;
+    TreePtr tree = head_tree(repo->get());
+    if (!tree) return found;
+    const std::string needle = unicode_lower(query);
+    for (const std::string& path : paths) {
+        auto checked = repo_path(path);
+        if (!checked) continue;
+        auto bytes = blob_bytes_in_tree(repo->get(), tree.get(), *checked);
+        if (!bytes) return std::unexpected(bytes.error());
+        if (!*bytes) continue;
+        if (needle.empty() || unicode_lower(utf8_lossy(**bytes)).find(needle) != std::string::npos) {
+            found.insert(path);
+        }
+    }
+    return found;
+}
+
+} // namespace nubex::git

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/error.h"
+#include "git/repository.h"
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace nubex::git {
+
+enum class StageState : uint8_t { Staged = 0, Unstaged = 1, Both = 2 };
+
+enum class ChangeKind : uint8_t {
+    Added = 0,
+    Modified = 1,
+    Deleted = 2,
+    Renamed = 3,
+    TypeChange = 4,
+    Untracked = 5,
+    Conflicted = 6,
+};
+
+struct StatusEntry {
+    std::string path;  // relative to the work tree, "/" separators
+    std::optional<std::string> old_path;
+    StageState stage = StageState::Unstaged;
+    ChangeKind kind = ChangeKind::Modified;
+    bool operator==(const StatusEntry&) const = default;
+};
+
+// The changed paths of the work tree and index, sorted component by component.
+[[nodiscard]] Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_path);
+
+// Adds the file (looked up without following links, so a link is staged as a link) or, when it
+// is gone from disk, removes it from the index.
+[[nodiscard]] Status stage_file(const std::string& repo_path, const std::string& path);
+[[nodiscard]] Status stage_all(const std::string& repo_path);
+// Resets the index entry of exactly this path to HEAD (paths are never patterns).
+[[nodiscard]] Status unstage_file(const std::string& repo_path, const std::string& path);
+[[nodiscard]] Status unstage_all(const std::string& repo_path);
+// Restores exactly this path from HEAD (or the index without commits).
+[[nodiscard]] Status discard_file(const std::string& repo_path, const std::string& path);
+
+// Error kind of the refusal to delete a folder that holds its own repository.
+inline constexpr const char* NESTED_REPOSITORY_KIND = "nested_repository";
+
+// Deletes an untracked file, link or folder inside the work tree. A folder holding a .git of its
+// own is refused unless `delete_nested_repository` is set (the user asked again).
+[[nodiscard]] Status delete_untracked(const std::string& repo_path, const std::string& path,
+                                      bool delete_nested_repository = false);
+
+using OptionalText = std::optional<std::string>;
+[[nodiscard]] Result<std::pair<OptionalText, OptionalText>>
+read_head_and_index_contents(const RepoHandle& handle, const std::string& path);
+[[nodiscard]] Result<std::pair<OptionalText, OptionalText>>
+read_head_and_index_bytes(const RepoHandle& handle, const std::string& path);
+
+[[nodiscard]] Result<std::vector<std::string>> list_head_tree_files(const std::string& repo_path);
+[[nodiscard]] Result<std::set<std::string>> search_files_in_head(const std::string& repo_path,
+                                                                 const std::vector<std::string>& paths,
+                                                                 const std::string& query);
+
+} // namespace nubex::git
