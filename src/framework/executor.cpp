@@ -146,6 +146,17 @@ std::size_t ManualExecutor::run_one_turn() {
     return ran;
 }
 
+std::size_t ManualExecutor::run_blocking_jobs() {
+    std::size_t ran = 0;
+    while (!blocking_.empty()) {
+        auto job = std::move(blocking_.front());
+        blocking_.pop_front();
+        job();
+        ++ran;
+    }
+    return ran;
+}
+
 std::size_t ManualExecutor::run_until_idle() {
     std::size_t ran = 0;
     while (true) {
