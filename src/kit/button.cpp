@@ -2,7 +2,10 @@
 
 #include "kit/icons.h"
 #include "kit/spinner.h"
+#include "kit/keys.h"
 #include "kit/theme.h"
+
+#include "framework/action.h"
 
 #include <QColor>
 #include <QFontMetrics>
@@ -22,6 +25,8 @@ Button::Button(const QString& label, QWidget* parent) : QAbstractButton(parent),
         update();
     });
 }
+
+Button::~Button() = default;
 
 void Button::set_label(const QString& label) {
     label_ = label;
@@ -69,7 +74,31 @@ void Button::set_selected(bool selected) {
     update();
 }
 
+void Button::set_tooltip_action(const QString& text, const fw::Action& action) {
+    set_tooltip(text, keystroke_text_for(action, this));
+    tooltip_action_ = action.clone();
+}
+
+QString Button::tooltip_keystroke() const {
+    if (tooltip_action_) return keystroke_text_for(*tooltip_action_, this);
+    return tooltip_keystroke_;
+}
+
+bool Button::event(QEvent* event) {
+    // The keymap and the key contexts may have changed since the tooltip was set.
+    if (event->type() == QEvent::ToolTip && tooltip_action_) {
+        const QString keystroke = keystroke_text_for(*tooltip_action_, this);
+        if (keystroke != tooltip_keystroke_) {
+            auto action = std::move(tooltip_action_);
+            set_tooltip(tooltip_text_, keystroke);
+            tooltip_action_ = std::move(action);
+        }
+    }
+    return QAbstractButton::event(event);
+}
+
 void Button::set_tooltip(const QString& text, const QString& keystroke) {
+    tooltip_action_.reset();
     tooltip_text_ = text;
     tooltip_keystroke_ = keystroke;
     if (text.isEmpty() && keystroke.isEmpty()) {

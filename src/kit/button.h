@@ -3,6 +3,12 @@
 #include <QAbstractButton>
 #include <QString>
 
+#include <memory>
+
+namespace nubex::fw {
+class Action;
+}
+
 namespace nubex::kit {
 
 class Spinner;
@@ -17,6 +23,7 @@ class Button : public QAbstractButton {
     Q_OBJECT
 public:
     explicit Button(const QString& label = {}, QWidget* parent = nullptr);
+    ~Button() override;
 
     QString label() const { return label_; }
     void set_label(const QString& label);
@@ -35,13 +42,17 @@ public:
     // The tooltip: a plain-text description and, when not empty, the keystroke that triggers
     // the same command in its display form ("Ctrl+K").
     void set_tooltip(const QString& text, const QString& keystroke = {});
+    // The tooltip of a button that runs `action`: the keystroke shown is the one the keymap
+    // binds to the action in this button's key contexts, looked up each time it is shown.
+    void set_tooltip_action(const QString& text, const fw::Action& action);
     QString tooltip_text() const { return tooltip_text_; }
-    QString tooltip_keystroke() const { return tooltip_keystroke_; }
+    QString tooltip_keystroke() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -64,6 +75,7 @@ private:
     bool hovered_ = false;
     QString tooltip_text_;
     QString tooltip_keystroke_;
+    std::unique_ptr<fw::Action> tooltip_action_;
     Spinner* spinner_ = nullptr;
 };
 

@@ -5,8 +5,9 @@
 #include "kit/label.h"
 #include "kit/theme.h"
 
+#include "framework/executor.h"
+
 #include <QHBoxLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -39,13 +40,10 @@ Hsla color_for(NotificationKind kind) {
 } // namespace
 
 NotificationList::NotificationList(QWidget* parent)
-    : QWidget(parent), layout_(new QVBoxLayout(this)), timer_(new QTimer(this)),
-      clock_([] { return std::chrono::steady_clock::now(); }) {
+    : QWidget(parent), layout_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("notification-list"));
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(Theme::global().rem_px(0.5));
-    timer_->setSingleShot(true);
-    connect(timer_, &QTimer::timeout, this, [this] { expire_due(); });
     hide();
 }
 
@@ -54,12 +52,18 @@ QString NotificationList::push(Notification notification) {
         notification.id = QStringLiteral("notification-%1").arg(next_id_++);
     }
     remove(notification.id);
-    Item item{notification.id, build_view(notification), std::nullopt};
-    if (notification.auto_hide) item.deadline = clock_() + *notification.auto_hide;
+    Item item{notification.id, build_view(notification)};
+    if (notification.auto_hide) {
+        // The view is the job's context: a notification replaced or closed before its time
+        // takes its pending hide with it.
+        QFrame* view = item.view;
+        fw::executor().post_delayed(*notification.auto_hide, view, [this, view, id = item.id] {
+            if (find(id) == view) remove(id);
+        });
+    }
     layout_->addWidget(item.view);
     items_.push_back(std::move(item));
     relayout();
-    arm_timer();
     Q_EMIT changed();
     return notification.id;
 }
@@ -73,7 +77,6 @@ bool NotificationList::remove(const QString& id) {
     view->hide();
     view->deleteLater();
     relayout();
-    arm_timer();
     Q_EMIT changed();
     return true;
 }
@@ -93,34 +96,6 @@ QFrame* NotificationList::find(const QString& id) const {
         if (i.id == id) return i.view;
     }
     return nullptr;
-}
-
-void NotificationList::set_clock(Clock clock) {
-    clock_ = std::move(clock);
-    arm_timer();
-}
-
-void NotificationList::expire_due() {
-    const auto now = clock_();
-    QStringList due;
-    for (const auto& i : items_) {
-        if (i.deadline && *i.deadline <= now) due << i.id;
-    }
-    for (const auto& id : std::as_const(due)) remove(id);
-    arm_timer();
-}
-
-void NotificationList::arm_timer() {
-    std::optional<std::chrono::steady_clock::time_point> next;
-    for (const auto& i : items_) {
-        if (i.deadline && (!next || *i.deadline < *next)) next = i.deadline;
-    }
-    if (!next) {
-        timer_->stop();
-        return;
-    }
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*next - clock_());
-    timer_->start(static_cast<int>(std::clamp<long long>(wait.count(), 0, 24LL * 3600 * 1000)));
 }
 
 void NotificationList::relayout() {

@@ -9,7 +9,6 @@
 #include <optional>
 #include <vector>
 
-class QTimer;
 class QVBoxLayout;
 
 namespace nubex::kit {
@@ -32,12 +31,11 @@ struct Notification {
     std::optional<std::chrono::milliseconds> auto_hide = DEFAULT_AUTO_HIDE;
 };
 
-// The notification layer: a column in the window's top-right corner.
+// The notification layer: a column in the window's top-right corner. Auto-hide runs on the
+// framework's executor, so tests drive it with the manual executor's clock.
 class NotificationList : public QWidget {
     Q_OBJECT
 public:
-    using Clock = std::function<std::chrono::steady_clock::time_point()>;
-
     explicit NotificationList(QWidget* parent = nullptr);
 
     // Shows `notification` (replacing one with the same identity) and returns its identity.
@@ -51,12 +49,6 @@ public:
     // The widget showing the notification, or null.
     QFrame* find(const QString& id) const;
 
-    // The clock that auto-hide deadlines are measured on; tests set a fake one and call
-    // `expire_due` after moving it.
-    void set_clock(Clock clock);
-    // Removes every notification whose auto-hide deadline has passed.
-    void expire_due();
-
 Q_SIGNALS:
     void changed();
 
@@ -64,16 +56,12 @@ private:
     struct Item {
         QString id;
         QFrame* view;
-        std::optional<std::chrono::steady_clock::time_point> deadline;
     };
 
     QFrame* build_view(const Notification& n);
-    void arm_timer();
     void relayout();
 
     QVBoxLayout* layout_;
-    QTimer* timer_;
-    Clock clock_;
     std::vector<Item> items_;
     quint64 next_id_ = 1;
 };

@@ -3,6 +3,8 @@
 #include "kit/notification.h"
 #include "kit/root.h"
 
+#include "framework/executor.h"
+
 #include <QApplication>
 #include <QTest>
 
@@ -16,14 +18,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A shown root whose notification list runs on a fake clock.
+// A shown root; time runs on the manual executor's fake clock.
 class NotificationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         root = std::make_unique<Root>();
         root->resize(800, 600);
         root->show();
-        root->notifications().set_clock([this] { return now; });
     }
 
     static void settle() { QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
@@ -34,7 +35,8 @@ protected:
         return view->findChild<QLabel*>(QStringLiteral("notification-title"))->text();
     }
 
-    std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
+    nubex::fw::ManualExecutor executor;
+    nubex::fw::ScopedExecutor scoped{executor};
     std::unique_ptr<Root> root;
 };
 
@@ -79,34 +81,34 @@ TEST_F(NotificationTest, AutoHideRemovesOnlyWhatIsDue) {
     list.push(make(QStringLiteral("short"), QStringLiteral("s"), 1000ms));
     list.push(make(QStringLiteral("long"), QStringLiteral("l"), 5000ms));
     list.push(make(QStringLiteral("sticky"), QStringLiteral("k")));
-    now += 999ms;
-    list.expire_due();
+    executor.advance(999ms);
     EXPECT_EQ(list.count(), 3);
-    now += 1ms;
-    list.expire_due();
+    executor.advance(1ms);
     EXPECT_EQ(list.ids(), (QStringList{QStringLiteral("long"), QStringLiteral("sticky")}));
 
-    // A replacement starts its own time.
-    now += 3000ms;
+    // A replacement starts its own time; the hide of the one it replaced does not touch it.
+    executor.advance(3000ms);
     list.push(make(QStringLiteral("long"), QStringLiteral("l2"), 5000ms));
-    now += 2000ms;
-    list.expire_due();
+    executor.advance(2000ms);
     EXPECT_EQ(list.count(), 2);
-    now += 3000ms;
-    list.expire_due();
+    settle();
+    executor.advance(3000ms);
     EXPECT_EQ(list.ids(), QStringList{QStringLiteral("sticky")});
-    now += std::chrono::hours(100);
-    list.expire_due();
+    executor.advance(std::chrono::hours(100));
     EXPECT_EQ(list.count(), 1);
 }
 
-TEST_F(NotificationTest, TheListsTimerHidesOnItsOwn) {
-    // With the real clock and a short delay, the list's own timer does the hiding.
-    auto& list = root->notifications();
-    list.set_clock([] { return std::chrono::steady_clock::now(); });
-    list.push(make(QStringLiteral("quick"), QStringLiteral("q"), 10ms));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list.count() == 0; }, 2000));
-    EXPECT_FALSE(list.isVisible());
+TEST(NotificationTimers, HideOnTheProductionExecutor) {
+    Root root;
+    root.resize(400, 300);
+    root.show();
+    Notification n;
+    n.id = QStringLiteral("quick");
+    n.title = QStringLiteral("q");
+    n.auto_hide = 10ms;
+    root.push_notification(std::move(n));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return root.notifications().count() == 0; }, 2000));
+    EXPECT_FALSE(root.notifications().isVisible());
 }
 
 TEST_F(NotificationTest, CloseButtonRemovesItAndTextIsPlain) {
