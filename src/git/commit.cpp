@@ -1,0 +1,104 @@
+#include "git/commit.h"
+
+#include "git/detail/repo_helpers.h"
+#include "git/repository.h"
+#include "git/runner.h"
+
+namespace nubex::git {
+
+using namespace detail;
+
+namespace {
+
+Status commit_merge_with_git(git_repository* repo, const std::string& repo_path, const std::string& message) {
+    {
+        auto index = repo_index(repo);
+        if (!index) return std::unexpected(index.error());
+        if (git_index_has_conflicts(index->get())) return fail("merge has conflicts");
+    }
+    auto out = run_git(repo_path, {"commit", "-m", message}, {{"GIT_EDITOR", ":"}});
+    if (!out) return wrap(out.error(), "run git commit for merge");
+    if (out->exit_code == 0) return {};
+    const std::string combined = combined_output(*out);
+    if (ascii_lower(combined).find("conflict") != std::string::npos) return fail("merge has conflicts");
+    return fail(combined.empty() ? "commit failed" : "commit failed: " + combined);
+}
+
+} // namespace
+
+Status commit(const std::string& repo_path, const std::string& message) {
+    const std::string trimmed = trim(message);
+    if (trimmed.empty()) return fail("commit message is empty");
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    if (git_repository_state(repo->get()) == GIT_REPOSITORY_STATE_MERGE) {
+        return commit_merge_with_git(repo->get(), repo_path, trimmed);
+    }
+    // The identity comes first, so nothing is written without one.
+    auto sig = default_signature(repo->get());
+    if (!sig) return std::unexpected(sig.error());
+    auto index = repo_index(repo->get());
+    if (!index) return std::unexpected(index.error());
+    git_oid tree_id;
+    int rc = git_index_write_tree(&tree_id, index->get());
+    if (rc < 0) return git_fail(rc);
+    auto tree = lookup_tree(repo->get(), &tree_id);
+    if (!tree) return std::unexpected(tree.error());
+    CommitPtr parent = head_commit_or_none(repo->get());
+    const git_commit* parents[1] = {parent.get()};
+    git_oid id;
+    rc = git_commit_create(&id, repo->get(), "HEAD", sig->get(), sig->get(), nullptr, trimmed.c_str(),
+                           tree->get(), parent ? 1 : 0, parents);
+    if (rc < 0) return git_fail(rc);
+    return {};
+}
+
+Status amend_head_commit(const std::string& repo_path, const std::optional<std::string>& message) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    auto head = head_commit(repo->get());
+    if (!head) return wrap(head.error(), "read HEAD commit");
+    auto sig = default_signature(repo->get());
+    if (!sig) return std::unexpected(sig.error());
+    auto index = repo_index(repo->get());
+    if (!index) return std::unexpected(index.error());
+    git_oid tree_id;
+    int rc = git_index_write_tree(&tree_id, index->get());
+    if (rc < 0) return git_fail(rc);
+    auto tree = lookup_tree(repo->get(), &tree_id);
+    if (!tree) return std::unexpected(tree.error());
+    std::optional<std::string> new_message;
+    if (message) {
+        std::string t = trim(*message);
+        if (!t.empty()) new_message = std::move(t);
+    }
+    git_oid id;
+    rc = git_commit_amend(&id, head->get(), "HEAD", sig->get(), sig->get(), nullptr,
+                          new_message ? new_message->c_str() : nullptr, tree->get());
+    if (rc < 0) return git_fail(rc);
+    return {};
+}
+
+Status undo_last_commit(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    auto head = head_commit(repo->get());
+    if (!head) return wrap(head.error(), "read HEAD commit");
+    git_commit* raw_parent = nullptr;
+    int rc = git_commit_parent(&raw_parent, head->get(), 0);
+    CommitPtr parent(raw_parent);
+    if (rc < 0) return git_fail(rc, "HEAD has no parent");
+    rc = git_reset(repo->get(), reinterpret_cast<git_object*>(parent.get()), GIT_RESET_SOFT, nullptr);
+    if (rc < 0) return git_fail(rc);
+    return {};
+}
+
+Result<std::optional<bool>> head_has_parent(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    CommitPtr head = head_commit_or_none(repo->get());
+    if (!head) return std::optional<bool>();
+    return std::optional<bool>(git_commit_parentcount(head.get()) > 0);
+}
+
+} // namespace nubex::git

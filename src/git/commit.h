@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/error.h"
+
+#include <optional>
+#include <string>
+
+namespace nubex::git {
+
+// Commits the index with the trimmed message; during a merge, `git commit` concludes it.
+[[nodiscard]] Status commit(const std::string& repo_path, const std::string& message);
+// Replaces HEAD's commit with the index's tree; keeps the message unless a non-blank one is given.
+[[nodiscard]] Status amend_head_commit(const std::string& repo_path,
+                                       const std::optional<std::string>& message);
+// Moves the branch back to HEAD's first parent; the undone changes stay staged.
+[[nodiscard]] Status undo_last_commit(const std::string& repo_path);
+// Whether HEAD's commit has a parent; none without a HEAD commit.
+[[nodiscard]] Result<std::optional<bool>> head_has_parent(const std::string& repo_path);
+
+} // namespace nubex::git

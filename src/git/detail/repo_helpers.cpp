@@ -1,0 +1,64 @@
+#include "git/detail/repo_helpers.h"
+
+namespace nubex::git::detail {
+
+Result<ReferencePtr> head_reference(git_repository* repo) {
+    git_reference* raw = nullptr;
+    const int rc = git_repository_head(&raw, repo);
+    ReferencePtr head(raw);
+    if (rc < 0) return git_fail(rc);
+    return head;
+}
+
+Result<CommitPtr> head_commit(git_repository* repo) {
+    auto head = head_reference(repo);
+    if (!head) return std::unexpected(head.error());
+    git_object* raw = nullptr;
+    const int rc = git_reference_peel(&raw, head->get(), GIT_OBJECT_COMMIT);
+    CommitPtr commit(reinterpret_cast<git_commit*>(raw));
+    if (rc < 0) return git_fail(rc);
+    return commit;
+}
+
+CommitPtr head_commit_or_none(git_repository* repo) {
+    auto c = head_commit(repo);
+    if (!c) return nullptr;
+    return std::move(*c);
+}
+
+Result<IndexPtr> repo_index(git_repository* repo) {
+    git_index* raw = nullptr;
+    const int rc = git_repository_index(&raw, repo);
+    IndexPtr index(raw);
+    if (rc < 0) return git_fail(rc);
+    return index;
+}
+
+Result<CommitPtr> lookup_commit(git_repository* repo, const git_oid* id) {
+    git_commit* raw = nullptr;
+    const int rc = git_commit_lookup(&raw, repo, id);
+    CommitPtr commit(raw);
+    if (rc < 0) return git_fail(rc);
+    return commit;
+}
+
+Result<TreePtr> lookup_tree(git_repository* repo, const git_oid* id) {
+    git_tree* raw = nullptr;
+    const int rc = git_tree_lookup(&raw, repo, id);
+    TreePtr tree(raw);
+    if (rc < 0) return git_fail(rc);
+    return tree;
+}
+
+std::optional<std::string> commit_summary_or_message(git_commit* commit) {
+    const char* summary = git_commit_summary(commit);
+    std::string text = summary ? trim(utf8_lossy(summary)) : std::string();
+    if (!summary) {
+        const char* message = git_commit_message(commit);
+        text = message ? trim(utf8_lossy(message)) : std::string();
+    }
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+} // namespace nubex::git::detail

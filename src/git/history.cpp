@@ -1,0 +1,136 @@
+#include "git/history.h"
+
+#include "git/detail/repo_helpers.h"
+#include "git/repository.h"
+
+#include <algorithm>
+
+namespace nubex::git {
+
+using namespace detail;
+
+std::optional<std::pair<std::string, std::string>> head_label(git_repository* repo) {
+    auto head = head_reference(repo);
+    if (!head) return std::nullopt;
+    std::string id;
+    if (const git_oid* target = git_reference_target(head->get())) {
+        id = oid_hex(target);
+    } else {
+        git_object* raw = nullptr;
+        const int rc = git_reference_peel(&raw, head->get(), GIT_OBJECT_COMMIT);
+        ObjectPtr obj(raw);
+        if (rc < 0) {
+            git_error_clear();
+            return std::nullopt;
+        }
+        id = oid_hex(git_object_id(obj.get()));
+    }
+    std::string label = "HEAD";
+    if (git_reference_is_branch(head->get())) {
+        auto name = utf8_or_none(git_reference_shorthand(head->get()));
+        if (name && !name->empty()) label = "HEAD -> " + *name;
+    }
+    return std::make_pair(std::move(id), std::move(label));
+}
+
+Result<BranchTips> branch_tips(git_repository* repo) {
+    BranchTips tips;
+    for (git_branch_t kind : {GIT_BRANCH_LOCAL, GIT_BRANCH_REMOTE}) {
+        git_branch_iterator* raw_iter = nullptr;
+        int rc = git_branch_iterator_new(&raw_iter, repo, kind);
+        BranchIteratorPtr iter(raw_iter);
+        if (rc < 0) return git_fail(rc);
+        for (;;) {
+            git_reference* raw_ref = nullptr;
+            git_branch_t type;
+            rc = git_branch_next(&raw_ref, &type, iter.get());
+            ReferencePtr ref(raw_ref);
+            if (rc == GIT_ITEROVER) break;
+            if (rc < 0) return git_fail(rc);
+            const char* raw_name = nullptr;
+            rc = git_branch_name(&raw_name, ref.get());
+            if (rc < 0) return git_fail(rc);
+            auto name = utf8_or_none(raw_name);
+            if (!name || name->empty()) continue;
+            if (name->size() > 4 && name->ends_with("/HEAD")) continue;
+            const git_oid* target = git_reference_target(ref.get());
+            if (!target) continue;
+            tips[oid_hex(target)].push_back(*name);
+        }
+    }
+    git_error_clear();
+    return tips;
+}
+
+Result<std::vector<HistoryCommit>> list_history(const std::string& repo_path, uint64_t limit) {
+    std::vector<HistoryCommit> rows;
+    if (limit == 0) return rows;
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    auto tips = branch_tips(repo->get());
+    if (!tips) return std::unexpected(tips.error());
+    git_revwalk* raw_walk = nullptr;
+    int rc = git_revwalk_new(&raw_walk, repo->get());
+    RevwalkPtr walk(raw_walk);
+    if (rc < 0) return git_fail(rc);
+    rc = git_revwalk_sorting(walk.get(), GIT_SORT_TOPOLOGICAL);
+    if (rc < 0) return git_fail(rc);
+    auto head = head_label(repo->get());
+    if (!head) return rows;
+    git_oid head_id;
+    if (git_oid_fromstr(&head_id, head->first.c_str()) < 0 || git_revwalk_push(walk.get(), &head_id) < 0) {
+        git_error_clear();
+        return rows;
+    }
+    (*tips)[head->first].push_back(head->second);
+
+    rows.reserve(static_cast<size_t>(std::min<uint64_t>(limit, 4096)));
+    for (uint64_t n = 0; n < limit; ++n) {
+        git_oid id;
+        rc = git_revwalk_next(&id, walk.get());
+        if (rc == GIT_ITEROVER) break;
+        if (rc < 0) return git_fail(rc);
+        git_commit* raw_commit = nullptr;
+        if (git_commit_lookup(&raw_commit, repo->get(), &id) < 0) {
+            git_error_clear();
+            continue;
+        }
+        CommitPtr commit(raw_commit);
+        HistoryCommit row;
+        row.id = oid_hex(&id);
+        row.short_id = take_chars(row.id, 7);
+        const char* summary = git_commit_summary(commit.get());
+        auto summary_text = utf8_or_none(summary);
+        row.summary = summary_text ? *summary_text : "No commit message";
+        const git_signature* author = git_commit_author(commit.get());
+        auto author_name = utf8_or_none(author ? author->name : nullptr);
+        row.author = author_name ? *author_name : "Unknown";
+        const unsigned parents = git_commit_parentcount(commit.get());
+        for (unsigned p = 0; p < parents; ++p) row.parents.push_back(oid_hex(git_commit_parent_id(commit.get(), p)));
+        if (auto it = tips->find(row.id); it != tips->end()) {
+            row.labels = it->second;
+            std::sort(row.labels.begin(), row.labels.end());
+            row.labels.erase(std::unique(row.labels.begin(), row.labels.end()), row.labels.end());
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+Result<HistoryRefLabels> history_ref_labels(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    HistoryRefLabels out;
+    if (auto head = head_label(repo->get())) {
+        out.head_id = head->first;
+        out.head_label = head->second;
+    }
+    auto tips = branch_tips(repo->get());
+    if (!tips) return std::unexpected(tips.error());
+    for (const auto& [id, names] : *tips) out.branch_names.insert(out.branch_names.end(), names.begin(), names.end());
+    std::sort(out.branch_names.begin(), out.branch_names.end());
+    out.branch_names.erase(std::unique(out.branch_names.begin(), out.branch_names.end()), out.branch_names.end());
+    return out;
+}
+
+} // namespace nubex::git

@@ -1,0 +1,94 @@
+#include "git/stash.h"
+
+#include "git/detail/repo_helpers.h"
+#include "git/repository.h"
+#include "git/runner.h"
+
+namespace nubex::git {
+
+using namespace detail;
+
+namespace {
+
+int collect_stash(size_t index, const char* message, const git_oid* id, void* payload) noexcept {
+    try {
+        auto* out = static_cast<std::vector<StashEntry>*>(payload);
+        out->push_back(StashEntry{index, utf8_lossy(message ? message : ""), oid_hex(id)});
+        return 0;
+    } catch (...) {
+        return -1;
+    }
+}
+
+Status apply_or_pop(const std::string& repo_path, uint64_t index, const std::string& word) {
+    const std::string n = std::to_string(index);
+    auto out = run_git(repo_path, {"stash", word, "stash@{" + n + "}"});
+    if (!out) return wrap(out.error(), "run git stash " + word + " at index " + n);
+    if (out->exit_code == 0) return {};
+    if (output_mentions_conflict(utf8_lossy(out->stdout_bytes))) return {};
+    return fail("git stash " + word + " failed: " + trimmed_stderr(*out));
+}
+
+} // namespace
+
+bool output_mentions_conflict(const std::string& text) {
+    const std::string lower = ascii_lower(text);
+    return lower.find("conflict") != std::string::npos || lower.find("unmerged") != std::string::npos;
+}
+
+Result<std::vector<StashEntry>> list_stashes(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    std::vector<StashEntry> entries;
+    const int rc = git_stash_foreach(repo->get(), collect_stash, &entries);
+    if (rc < 0) return git_fail(rc, "list stash entries");
+    return entries;
+}
+
+Status stash_push(const std::string& repo_path, bool include_untracked, const std::optional<std::string>& message) {
+    std::vector<std::string> args = {"stash", "push"};
+    if (include_untracked) args.emplace_back("--include-untracked");
+    if (message) {
+        std::string t = trim(*message);
+        if (!t.empty()) {
+            args.emplace_back("-m");
+            args.push_back(std::move(t));
+        }
+    }
+    auto out = run_git(repo_path, args);
+    if (!out) return wrap(out.error(), "run git stash push");
+    if (out->exit_code == 0) return {};
+    return fail("git stash push failed: " + trimmed_stderr(*out));
+}
+
+Status stash_apply(const std::string& repo_path, uint64_t index) { return apply_or_pop(repo_path, index, "apply"); }
+Status stash_pop(const std::string& repo_path, uint64_t index) { return apply_or_pop(repo_path, index, "pop"); }
+
+Status stash_drop(const std::string& repo_path, uint64_t index) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    const int rc = git_stash_drop(repo->get(), static_cast<size_t>(index));
+    if (rc < 0) return git_fail(rc, "drop stash at index " + std::to_string(index));
+    return {};
+}
+
+Result<std::string> default_stash_message(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    auto head = head_reference(repo->get());
+    if (!head) return wrap(head.error(), "read HEAD reference");
+    auto branch = utf8_or_none(git_reference_shorthand(head->get()));
+    auto commit = head_commit(repo->get());
+    if (!commit) return wrap(commit.error(), "read HEAD commit");
+    const std::string short_id = take_chars(oid_hex(git_commit_id(commit->get())), 7);
+    std::string summary;
+    if (const char* s = git_commit_summary(commit->get())) {
+        summary = trim(utf8_lossy(s));
+    } else if (const char* m = git_commit_message(commit->get())) {
+        summary = trim(utf8_lossy(m));
+    }
+    if (summary.empty()) summary = "WIP";
+    return "WIP on " + (branch ? *branch : std::string("HEAD")) + ": " + short_id + " " + summary;
+}
+
+} // namespace nubex::git

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/error.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nubex::git {
+
+struct StashEntry {
+    uint64_t index = 0;  // 0 is the newest; addressed as "stash@{index}"
+    std::string message;
+    std::string id;  // 40 lowercase hex digits
+};
+
+[[nodiscard]] Result<std::vector<StashEntry>> list_stashes(const std::string& repo_path);
+[[nodiscard]] Status stash_push(const std::string& repo_path, bool include_untracked,
+                                const std::optional<std::string>& message);
+// Succeeds also when the stash applied with conflicts (git says so on standard output).
+[[nodiscard]] Status stash_apply(const std::string& repo_path, uint64_t index);
+[[nodiscard]] Status stash_pop(const std::string& repo_path, uint64_t index);
+[[nodiscard]] Status stash_drop(const std::string& repo_path, uint64_t index);
+// "WIP on {branch}: {short id} {summary}".
+[[nodiscard]] Result<std::string> default_stash_message(const std::string& repo_path);
+bool output_mentions_conflict(const std::string& text);
+
+} // namespace nubex::git

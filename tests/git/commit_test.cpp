@@ -1,0 +1,85 @@
+#include "fixture.h"
+#include "git/commit.h"
+
+#include <gtest/gtest.h>
+
+namespace nubex::git {
+namespace {
+
+using testing::TestRepo;
+
+TEST(Commit, CommitsTheIndexWithTheTrimmedMessageAndRefusesEmptyOnes) {
+    TestRepo repo;
+    EXPECT_EQ(commit(repo.root(), " \n\t").error().message(), "commit message is empty");
+    repo.write("a.txt", "a\n");
+    repo.git({"add", "a.txt"});
+    ASSERT_TRUE(commit(repo.root(), "  First line\n\nBody\n").has_value());
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%B%x00%P"}), std::string("First line\n\nBody") + '\0');
+    EXPECT_EQ(repo.git({"rev-parse", "--abbrev-ref", "HEAD"}), "main");
+    EXPECT_EQ(head_has_parent(repo.root())->value(), false);
+
+    repo.write("b.txt", "b\n");
+    repo.git({"add", "b.txt"});
+    ASSERT_TRUE(commit(repo.root(), "second").has_value());
+    EXPECT_EQ(head_has_parent(repo.root())->value(), true);
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%an <%ae>"}), "Test User <test@example.com>");
+}
+
+TEST(Commit, WithoutIdentityFailsAndChangesNothing) {
+    TestRepo repo(/*with_identity=*/false);
+    repo.write("a.txt", "a\n");
+    repo.git({"add", "a.txt"});
+    const std::string index_before = repo.git({"ls-files", "-s"});
+    auto r = commit(repo.root(), "msg");
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().message(), "git user identity is not configured (set user.name and user.email)");
+    EXPECT_NE(repo.git_raw({"rev-parse", "--verify", "-q", "HEAD"}).exit_code, 0);
+    EXPECT_EQ(repo.git({"ls-files", "-s"}), index_before);
+    EXPECT_FALSE(head_has_parent(repo.root())->has_value());
+}
+
+TEST(Commit, DuringAMergeHandsTheCommitToGit) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    repo.git({"checkout", "-q", "-b", "other"});
+    repo.write("f.txt", "theirs\n");
+    repo.commit_all("theirs");
+    repo.git({"checkout", "-q", "main"});
+    repo.write("f.txt", "ours\n");
+    repo.commit_all("ours");
+    repo.git_raw({"merge", "other"});
+    EXPECT_EQ(commit(repo.root(), "resolve").error().message(), "merge has conflicts");
+    repo.write("f.txt", "resolved\n");
+    repo.git({"add", "f.txt"});
+    ASSERT_TRUE(commit(repo.root(), "  Merge other \n").has_value());
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%s|%P"}).find("Merge other|"), 0u);
+    EXPECT_EQ(repo.git({"rev-list", "--parents", "-n1", "HEAD"}).size(), 3 * 40 + 2);
+    EXPECT_FALSE(repo.exists(".git/MERGE_HEAD"));
+}
+
+TEST(Commit, AmendAndUndo) {
+    TestRepo repo;
+    EXPECT_EQ(amend_head_commit(repo.root(), std::nullopt).error().message(), "read HEAD commit");
+    EXPECT_EQ(undo_last_commit(repo.root()).error().message(), "read HEAD commit");
+    repo.write("a.txt", "a\n");
+    repo.git({"add", "a.txt"});
+    repo.git({"-c", "user.name=Someone Else", "commit", "-q", "-m", "original"});
+    EXPECT_EQ(undo_last_commit(repo.root()).error().message(), "HEAD has no parent");
+
+    ASSERT_TRUE(amend_head_commit(repo.root(), std::string("  ")).has_value());
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%s|%an|%cn"}), "original|Test User|Test User");
+    ASSERT_TRUE(amend_head_commit(repo.root(), std::string("new")).has_value());
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), "new");
+
+    const std::string first = repo.head();
+    repo.write("b.txt", "b\n");
+    repo.git({"add", "b.txt"});
+    repo.git({"commit", "-q", "-m", "second"});
+    ASSERT_TRUE(undo_last_commit(repo.root()).has_value());
+    EXPECT_EQ(repo.head(), first);
+    EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "b.txt");
+}
+
+} // namespace
+} // namespace nubex::git
