@@ -8,6 +8,7 @@
 #include <QSvgRenderer>
 
 #include <algorithm>
+#include <atomic>
 
 // The generated resource object lives in this static library; referencing its initialiser
 // here keeps the linker from dropping it.
@@ -45,7 +46,7 @@ bool is_relative_asset_path(std::string_view path) {
 
 } // namespace
 
-std::optional<QByteArray> KitAssets::load(std::string_view path) {
+std::optional<QByteArray> KitAssets::load(std::string_view path) const {
     ensure_resources();
     if (!is_relative_asset_path(path)) return std::nullopt;
     QFile file(QStringLiteral(":/") + QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
@@ -53,7 +54,7 @@ std::optional<QByteArray> KitAssets::load(std::string_view path) {
     return file.readAll();
 }
 
-std::vector<std::string> KitAssets::list(std::string_view prefix) {
+std::vector<std::string> KitAssets::list(std::string_view prefix) const {
     ensure_resources();
     std::vector<std::string> out;
     QDirIterator it(QStringLiteral(":/"), QDir::Files, QDirIterator::Subdirectories);
@@ -70,8 +71,22 @@ std::vector<std::string> KitAssets::list(std::string_view prefix) {
     return out;
 }
 
+namespace {
+std::atomic<const AssetSource*> installed_source{nullptr};
+} // namespace
+
+const AssetSource& asset_source() {
+    static const KitAssets kit_assets;
+    const AssetSource* source = installed_source.load(std::memory_order_acquire);
+    return source ? *source : kit_assets;
+}
+
+void set_asset_source(const AssetSource* source) {
+    installed_source.store(source, std::memory_order_release);
+}
+
 QPixmap render_icon(const QString& path, const QColor& color, int size, qreal device_pixel_ratio) {
-    const auto bytes = KitAssets::load(path.toStdString());
+    const auto bytes = asset_source().load(path.toStdString());
     if (!bytes || size <= 0) return {};
     QByteArray svg = *bytes;
     svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());

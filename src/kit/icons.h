@@ -15,16 +15,30 @@ class QPixmap;
 
 namespace nubex::kit {
 
-// The kit's icon set: SVG documents embedded in the executable, addressed by relative
-// "/"-separated paths such as "icons/git-branch.svg". Callable from any thread: it reads only
-// constant embedded data.
-class KitAssets {
+// Where icons and other SVG assets come from, by relative "/"-separated path such as
+// "icons/git-branch.svg". Implementations are callable from any thread.
+class AssetSource {
 public:
-    // The file's bytes, or nothing when the kit carries no such file.
-    static std::optional<QByteArray> load(std::string_view path);
-    // Every embedded path that begins with `prefix`, sorted.
-    static std::vector<std::string> list(std::string_view prefix);
+    virtual ~AssetSource() = default;
+    // The file's bytes, or nothing when the source has no such file.
+    virtual std::optional<QByteArray> load(std::string_view path) const = 0;
+    // Every path that begins with `prefix`, sorted.
+    virtual std::vector<std::string> list(std::string_view prefix) const = 0;
 };
+
+// The kit's own icon set: SVG documents embedded in the executable. It reads only constant
+// embedded data.
+class KitAssets final : public AssetSource {
+public:
+    std::optional<QByteArray> load(std::string_view path) const override;
+    std::vector<std::string> list(std::string_view prefix) const override;
+};
+
+// The source every kit widget loads icons from: the installed one, else the kit's own set.
+// The program installs its own source (which falls back to the kit's) once at start; the
+// source must outlive every use.
+const AssetSource& asset_source();
+void set_asset_source(const AssetSource* source);
 
 // Renders an icon in `color` (the drawings paint with "currentColor") at `size` logical
 // pixels for a screen of the given pixel ratio. An unknown path gives a null pixmap.
