@@ -5,6 +5,7 @@
 #include "markdown/core/inline_images.h"
 
 #include <algorithm>
+#include <cctype>
 
 #if NUBEX_HAS_TREE_SITTER_HTML
 #include "markdown/core/detail/ts_handles.h"
@@ -123,6 +124,47 @@ Inlines picture_to_inlines(const HtmlNode::Element& picture, std::size_t depth) 
     return runs;
 }
 
+// Elements that never have content.
+bool is_void_element(std::string_view tag) {
+    static constexpr std::string_view names[] = {"area", "base", "br",   "col",   "embed",  "hr",  "img",
+                                                 "input", "link", "meta", "param", "source", "track", "wbr"};
+    for (const auto name : names) {
+        if (tag == name) return true;
+    }
+    return false;
+}
+
+// A quick upper bound of the element nesting of a fragment: opening tags of elements that can
+// have content count up, closing tags down (implicitly closed elements are not recognised, so
+// the bound may be too high, never too low for well-formed tags).
+bool exceeds_nesting_limit(std::string_view html) {
+    std::size_t depth = 0;
+    std::size_t pos = 0;
+    while ((pos = html.find('<', pos)) != std::string_view::npos) {
+        ++pos;
+        if (pos >= html.size()) break;
+        if (html.compare(pos, 3, "!--") == 0) {
+            const std::size_t end = html.find("-->", pos + 3);
+            if (end == std::string_view::npos) break;
+            pos = end + 3;
+            continue;
+        }
+        if (html[pos] == '/') {
+            if (depth > 0) --depth;
+            continue;
+        }
+        std::size_t end = pos;
+        while (end < html.size() && (std::isalnum(static_cast<unsigned char>(html[end])) || html[end] == '-')) ++end;
+        if (end == pos) continue;
+        const std::string name = detail::ascii_lowercase(html.substr(pos, end - pos));
+        if (is_void_element(name)) continue;
+        const std::size_t gt = html.find('>', end);
+        if (gt != std::string_view::npos && gt > 0 && html[gt - 1] == '/') continue;
+        if (++depth > MAX_NESTING_DEPTH) return true;
+    }
+    return false;
+}
+
 #if NUBEX_HAS_TREE_SITTER_HTML
 
 class FragmentReader {
@@ -216,18 +258,6 @@ void FragmentReader::convert(TSNode node, std::size_t depth, std::vector<HtmlNod
     }
 }
 
-// Elements that never have content. The grammar may still nest the text and tags that follow
-// such a tag inside it ("a<br>b" reads as a br element holding "b"); that content belongs after
-// the element, or text after a line break or an image would be lost.
-bool is_void_element(std::string_view tag) {
-    static constexpr std::string_view names[] = {"area", "base", "br",   "col",   "embed",  "hr",  "img",
-                                                 "input", "link", "meta", "param", "source", "track", "wbr"};
-    for (const auto name : names) {
-        if (tag == name) return true;
-    }
-    return false;
-}
-
 void FragmentReader::convert_element(TSNode node, std::size_t depth, std::vector<HtmlNode>& out) const {
     if (depth >= MAX_NESTING_DEPTH) {
         std::string text = strip_html_tags(text_of(node));
@@ -260,6 +290,9 @@ void FragmentReader::convert_element(TSNode node, std::size_t depth, std::vector
     });
     if (gap) append_range(children, position, ts_node_end_byte(node));
     if (!tag) return;
+    // The grammar may nest what follows a void tag inside it ("a<br>b" reads as a br element
+    // holding "b"); that content belongs after the element, or text after a line break or an
+    // image would be lost.
     if (is_void_element(tag->name)) {
         out.push_back({HtmlNode::Element{std::move(tag->name), std::move(tag->attributes), {}}});
         for (auto& child : children) out.push_back(std::move(child));
@@ -274,6 +307,10 @@ void FragmentReader::convert_element(TSNode node, std::size_t depth, std::vector
 
 std::optional<std::vector<HtmlNode>> parse_html_fragment(std::string_view html) {
 #if NUBEX_HAS_TREE_SITTER_HTML
+    // The grammar's tag scanner slows down quadratically with the depth of open elements, so
+    // deeper fragments are not given to it; callers then read the tags with the text scanners,
+    // which flatten them to text.
+    if (exceeds_nesting_limit(html)) return std::nullopt;
     detail::TsParserPtr parser(ts_parser_new());
     if (!parser || !ts_parser_set_language(parser.get(), tree_sitter_html())) return std::nullopt;
     detail::TsTreePtr tree(ts_parser_parse_string(parser.get(), nullptr, html.data(),

@@ -113,10 +113,10 @@ public:
     void convert_block(cmark_node* node, std::size_t depth, Blocks& out);
     Blocks child_blocks(cmark_node* node, std::size_t depth);
     Inlines collect_inlines(cmark_node* node, std::size_t depth);
+    void convert_html_block(std::string_view html, std::size_t depth, Blocks& out);
 
 private:
     std::string node_plain_text(cmark_node* node, std::size_t depth);
-    void convert_html_block(std::string_view html, std::size_t depth, Blocks& out);
     void append_inline(cmark_node* child, std::size_t depth, Inlines& out);
     void append_raw_inline_html(std::string_view html, std::size_t depth, Inlines& out);
     MarkdownBlock::List convert_list(cmark_node* node, std::size_t depth);
@@ -333,6 +333,11 @@ Blocks convert_markdown_section(std::string_view text, std::size_t depth) {
             const std::string_view html = literal(child);
             if (is_centered_div_open_tag(html)) {
                 if (div_depth < SIZE_MAX) ++div_depth;
+                // The block may go on after the opening tag ("<div align=center>" then a logo on
+                // the next line); that content belongs to the group rather than being dropped.
+                const std::size_t gt = html.find('>');
+                if (gt != std::string_view::npos && !detail::trim(html.substr(gt + 1)).empty())
+                    converter.convert_html_block(html.substr(gt + 1), depth + 1, pending);
                 continue;
             }
             const std::string_view start = detail::trim_start(html);

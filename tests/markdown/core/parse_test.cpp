@@ -152,6 +152,9 @@ TEST(ParseMarkdown, CentredDivisionsGroupTheirBlocks) {
         {"nested opening joins the outer group",
          "<div align=\"center\">\n\na\n\n<div align=\"center\">\n\nb\n\n</div>\n\nc\n\n</div>\n",
          "Div[P[T\"a\"] P[T\"b\"] P[T\"c\"]]"},
+        {"content after the opening tag joins the group",
+         "<div align=\"center\">\n  <img src=\"logo.png\" width=\"100\">\n\n# Name\n\n</div>\n",
+         "Div[P[Img(logo.png,,w=100)] H1[T\"Name\"]]"},
         {"plain div is not centred", "<div>\n\nx\n\n</div>\n", "P[T\"x\"]"},
     });
 }
