@@ -66,7 +66,10 @@ struct LocalScope {
     std::vector<LocalDef> defs;
 };
 
-// (offset, is a start, minus depth): ends sort before starts at one offset, deeper layers first.
+// (offset, is a start, depth order). At one offset ends come before starts; ends of deeper
+// layers come first and starts of shallower layers come first, so that a capture of an
+// embedded language always opens inside (and closes before) a host capture at the same
+// place, and the innermost open capture is the embedded one.
 using SortKey = std::tuple<std::uint32_t, bool, std::int64_t>;
 
 struct Layer {
@@ -74,6 +77,7 @@ struct Layer {
     QueryCursorPtr cursor;
     const HighlightQuery* config = nullptr;
     std::uint32_t depth = 0;
+    std::uint32_t id = 0; // tells the layers' events apart
     std::vector<TSRange> ranges;
     std::vector<std::uint32_t> end_stack;
     std::vector<LocalScope> scopes;
@@ -118,18 +122,18 @@ struct Layer {
     }
 
     std::optional<SortKey> sort_key() {
-        const std::int64_t depth_key = -static_cast<std::int64_t>(depth);
+        const auto d = static_cast<std::int64_t>(depth);
         const CaptureItem* next = peek();
         std::optional<std::uint32_t> next_start;
         if (next) next_start = ts_node_start_byte(next->node);
         std::optional<std::uint32_t> next_end;
         if (!end_stack.empty()) next_end = end_stack.back();
         if (next_start && next_end) {
-            if (*next_start < *next_end) return SortKey{*next_start, true, depth_key};
-            return SortKey{*next_end, false, depth_key};
+            if (*next_start < *next_end) return SortKey{*next_start, true, d};
+            return SortKey{*next_end, false, -d};
         }
-        if (next_start) return SortKey{*next_start, true, depth_key};
-        if (next_end) return SortKey{*next_end, false, depth_key};
+        if (next_start) return SortKey{*next_start, true, d};
+        if (next_end) return SortKey{*next_end, false, -d};
         return std::nullopt;
     }
 };
@@ -217,10 +221,12 @@ std::vector<TSRange> intersect_ranges(const std::vector<TSRange>& parent_ranges,
         TSRange preceding = {{0, 0}, own.start_point, 0, own.start_byte};
         const TSRange following = {own.end_point, {MAX_BYTE, MAX_BYTE}, own.end_byte, MAX_BYTE};
         std::vector<TSRange> excluded;
+        // Only named children are cut out: anonymous tokens inside a content node (the
+        // punctuation of a fenced code block's lines, say) are part of its text.
         if (!include_children) {
-            const auto count = ts_node_child_count(node);
+            const auto count = ts_node_named_child_count(node);
             for (std::uint32_t i = 0; i < count; ++i) {
-                excluded.push_back(node_range(ts_node_child(node, i)));
+                excluded.push_back(node_range(ts_node_named_child(node, i)));
             }
         }
         excluded.push_back(following);
@@ -270,6 +276,7 @@ struct Event {
     enum class Kind { Start, Source, End };
     Kind kind = Kind::Source;
     std::uint32_t highlight = 0;
+    std::uint32_t layer = 0;
     std::uint32_t start = 0;
     std::uint32_t end = 0;
 };
@@ -281,6 +288,13 @@ public:
 
     ~HighlightIter() {
         for (auto& layer : layers_) tools_.cursors.push_back(std::move(layer.cursor));
+    }
+
+    // Builds the host language's layers and puts the one with the earliest event first.
+    Status start(const HighlightQuery* config) {
+        if (auto added = add_layers(config, 0, {WHOLE_TEXT}); !added) return added;
+        sort_layers();
+        return {};
     }
 
     // Builds the layer for a configuration and the layers of its combined injections.
@@ -344,6 +358,7 @@ public:
             layer.cursor = std::move(cursor);
             layer.config = cfg;
             layer.depth = d;
+            layer.id = next_layer_id_++;
             layer.ranges = std::move(rs);
             layer.scopes.push_back(LocalScope{false, 0, MAX_BYTE, {}});
             layer.source = source_;
@@ -362,7 +377,7 @@ public:
             }
             if (layers_.empty()) {
                 if (byte_offset_ < source_.size()) {
-                    out = {Event::Kind::Source, 0, byte_offset_, static_cast<std::uint32_t>(source_.size())};
+                    out = Event{Event::Kind::Source, 0, 0, byte_offset_, static_cast<std::uint32_t>(source_.size())};
                     byte_offset_ = static_cast<std::uint32_t>(source_.size());
                     return true;
                 }
@@ -376,14 +391,14 @@ public:
                 if (!layer.end_stack.empty() && layer.end_stack.back() <= start) {
                     const auto end_byte = layer.end_stack.back();
                     layer.end_stack.pop_back();
-                    if (emit(end_byte, Event{Event::Kind::End}, out)) return true;
+                    if (emit(end_byte, Event{Event::Kind::End, 0, layer.id}, out)) return true;
                     continue;
                 }
             } else {
                 if (!layer.end_stack.empty()) {
                     const auto end_byte = layer.end_stack.back();
                     layer.end_stack.pop_back();
-                    if (emit(end_byte, Event{Event::Kind::End}, out)) return true;
+                    if (emit(end_byte, Event{Event::Kind::End, 0, layer.id}, out)) return true;
                     continue;
                 }
                 if (emit(static_cast<std::uint32_t>(source_.size()), std::nullopt, out)) return true;
@@ -523,7 +538,7 @@ public:
             if (highlight) {
                 last_highlight_ = std::tuple{range_start, range_end, l.depth};
                 l.end_stack.push_back(range_end);
-                if (emit(range_start, Event{Event::Kind::Start, *highlight}, out)) return true;
+                if (emit(range_start, Event{Event::Kind::Start, *highlight, l.id}, out)) return true;
                 continue;
             }
             sort_layers();
@@ -537,7 +552,7 @@ private:
     bool emit(std::uint32_t offset, std::optional<Event> event, Event& out) {
         bool produced = false;
         if (byte_offset_ < offset) {
-            out = {Event::Kind::Source, 0, byte_offset_, offset};
+            out = Event{Event::Kind::Source, 0, 0, byte_offset_, offset};
             byte_offset_ = offset;
             next_event_ = event;
             produced = true;
@@ -614,6 +629,7 @@ private:
     std::optional<Event> next_event_;
     std::optional<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> last_highlight_;
     std::optional<std::string> error_;
+    std::uint32_t next_layer_id_ = 0;
     CaptureItem current_;
     CaptureItem scratch_;
 };
@@ -630,23 +646,31 @@ Status highlight_ranges(SyntaxHighlighter& highlighter, std::string_view text,
     }
     if (text.size() >= MAX_BYTE) return fail("Highlight failed: Unknown error");
     HighlightIter iter(highlighter.tools(), text, config->language_name);
-    if (auto started = iter.add_layers(config, 0, {WHOLE_TEXT}); !started) {
+    if (auto started = iter.start(config); !started) {
         return fail("Highlight failed: " + started.error().message());
     }
-    std::vector<std::uint32_t> stack;
+    // Open captures, innermost last. An end closes the innermost open capture of its own
+    // layer, which is the top of the stack whenever the layers' captures nest.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> stack; // (capture index, layer)
     Event event;
     while (iter.next(event)) {
         switch (event.kind) {
         case Event::Kind::Start:
-            stack.push_back(event.highlight);
+            stack.emplace_back(event.highlight, event.layer);
             break;
         case Event::Kind::End:
-            if (!stack.empty()) stack.pop_back();
+            for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+                if (it->second == event.layer) {
+                    stack.erase(std::next(it).base());
+                    break;
+                }
+            }
             break;
         case Event::Kind::Source: {
             std::optional<HighlightClass> cls;
-            if (!stack.empty() && stack.back() < CAPTURE_NAME_COUNT && stack.back() != NONE_CAPTURE_INDEX) {
-                cls = CAPTURE_CLASSES[stack.back()];
+            if (!stack.empty() && stack.back().first < CAPTURE_NAME_COUNT &&
+                stack.back().first != NONE_CAPTURE_INDEX) {
+                cls = CAPTURE_CLASSES[stack.back().first];
             }
             if (!visit(event.start, event.end, cls)) return {};
             break;
