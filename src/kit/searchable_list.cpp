@@ -1,0 +1,193 @@
+#include "kit/searchable_list.h"
+
+#include "kit/icons.h"
+#include "kit/spinner.h"
+#include "kit/text_input.h"
+#include "kit/theme.h"
+
+#include <QAbstractListModel>
+#include <QKeyEvent>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace nubex::kit {
+
+class SearchableList::Model final : public QAbstractListModel {
+public:
+    Model(ListDelegate& delegate, QObject* parent) : QAbstractListModel(parent), delegate_(delegate) {}
+
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : std::max(0, delegate_.items_count());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid()) return {};
+        switch (role) {
+        case Qt::DisplayRole: return delegate_.item_text(index.row());
+        case Qt::SizeHintRole: return QSize(0, row_height);
+        case Qt::DecorationRole: {
+            const QString path = delegate_.item_icon(index.row());
+            if (path.isEmpty()) return {};
+            return render_icon(path, Theme::global().colors().muted_foreground.to_qcolor(),
+                               Theme::global().rem_px(1));
+        }
+        default: return {};
+        }
+    }
+
+    void reset() {
+        beginResetModel();
+        endResetModel();
+    }
+
+    int row_height = 26;
+
+private:
+    ListDelegate& delegate_;
+};
+
+SearchableList::SearchableList(ListDelegate& delegate, QWidget* parent)
+    : QWidget(parent), delegate_(delegate), search_(new TextInput(InputMode::SingleLine, this)),
+      view_(new QListView(this)), model_(new Model(delegate, this)),
+      skeleton_(new SkeletonRows(5, 16, this)) {
+    setObjectName(QStringLiteral("searchable-list"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    search_->setObjectName(QStringLiteral("searchable-list-search"));
+    search_->set_placeholder(QStringLiteral("Search..."));
+    layout->addWidget(search_);
+    view_->setObjectName(QStringLiteral("searchable-list-view"));
+    view_->setModel(model_);
+    view_->setUniformItemSizes(true);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setTextElideMode(Qt::ElideRight);
+    view_->installEventFilter(this);
+    view_->viewport()->installEventFilter(this);
+    layout->addWidget(view_, 1);
+    skeleton_->hide();
+    layout->addWidget(skeleton_, 1);
+
+    search_->editor()->installEventFilter(this);
+    connect(search_, &TextInput::changed, this, [this](const QString& query) {
+        delegate_.perform_search(query);
+        refresh();
+        set_selected_index(delegate_.items_count() > 0 ? std::optional<int>(0) : std::nullopt);
+    });
+    connect(search_, &TextInput::entered, this, [this](bool secondary) { confirm_selected(secondary); });
+    connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (!current.isValid() || selected_ == current.row()) return;
+                selected_ = current.row();
+                delegate_.set_selected_index(selected_);
+                Q_EMIT selection_changed(current.row());
+            });
+    refresh();
+}
+
+SearchableList::~SearchableList() = default;
+
+void SearchableList::set_searchable(bool searchable) { search_->setVisible(searchable); }
+
+void SearchableList::set_placeholder(const QString& placeholder) {
+    search_->set_placeholder(placeholder);
+}
+
+void SearchableList::set_row_height(int px) {
+    model_->row_height = px;
+    model_->reset();
+}
+
+void SearchableList::set_loading(bool loading) {
+    loading_ = loading;
+    view_->setVisible(!loading);
+    skeleton_->setVisible(loading);
+}
+
+void SearchableList::refresh() {
+    const std::optional<int> keep = selected_;
+    model_->reset();
+    const int count = delegate_.items_count();
+    selected_.reset();
+    if (keep && count > 0) set_selected_index(std::min(*keep, count - 1));
+}
+
+void SearchableList::set_selected_index(std::optional<int> index) {
+    const int count = delegate_.items_count();
+    if (index && (*index < 0 || *index >= count)) index.reset();
+    if (!index) {
+        const bool changed = selected_.has_value();
+        selected_.reset();
+        view_->selectionModel()->clearSelection();
+        if (changed) delegate_.set_selected_index(std::nullopt);
+        return;
+    }
+    const QModelIndex mi = model_->index(*index, 0);
+    view_->selectionModel()->setCurrentIndex(mi, QItemSelectionModel::ClearAndSelect);
+    view_->scrollTo(mi);
+    if (selected_ != index) {
+        selected_ = index;
+        delegate_.set_selected_index(selected_);
+        Q_EMIT selection_changed(*index);
+    }
+}
+
+void SearchableList::focus_search() { search_->focus_input(); }
+
+void SearchableList::move_selection(int delta) {
+    const int count = delegate_.items_count();
+    if (count == 0) return;
+    int next = selected_ ? *selected_ + delta : (delta > 0 ? 0 : count - 1);
+    next = std::clamp(next, 0, count - 1);
+    set_selected_index(next);
+}
+
+void SearchableList::confirm_selected(bool secondary) {
+    if (!selected_ || *selected_ >= delegate_.items_count()) return;
+    const int index = *selected_;
+    delegate_.confirm(index, secondary);
+    Q_EMIT confirmed(index, secondary);
+}
+
+bool SearchableList::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress &&
+        (watched == search_->editor() || watched == view_)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Up:
+            move_selection(-1);
+            return true;
+        case Qt::Key_Down:
+            move_selection(1);
+            return true;
+        case Qt::Key_Escape:
+            delegate_.cancel();
+            Q_EMIT cancelled();
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (watched == view_) {
+                confirm_selected(key->modifiers().testFlag(Qt::ControlModifier));
+                return true;
+            }
+            break;
+        default: break;
+        }
+    }
+    if (watched == view_->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QModelIndex index = view_->indexAt(mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton && index.isValid()) {
+            set_selected_index(index.row());
+            confirm_selected(mouse->modifiers().testFlag(Qt::ControlModifier));
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace nubex::kit

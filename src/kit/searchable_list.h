@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QListView;
+
+namespace nubex::kit {
+
+class SkeletonRows;
+class TextInput;
+
+// What a searchable list shows. The delegate owns the rows and filters them; the list reads
+// them again after every search.
+class ListDelegate {
+public:
+    virtual ~ListDelegate() = default;
+    virtual int items_count() const = 0;
+    // The row's text, shown as plain text.
+    virtual QString item_text(int index) const = 0;
+    // An asset path of the row's icon, or empty.
+    virtual QString item_icon(int index) const {
+        (void)index;
+        return {};
+    }
+    virtual void perform_search(const QString& query) = 0;
+    virtual void set_selected_index(std::optional<int> index) { (void)index; }
+    // Enter (secondary: with Ctrl) or a click on a row.
+    virtual void confirm(int index, bool secondary) {
+        (void)index;
+        (void)secondary;
+    }
+    virtual void cancel() {}
+};
+
+// A list over a delegate with an optional search input above it. Up and Down move the
+// selection (from the input too), Enter and a click confirm, Escape cancels. Rows have one
+// fixed height.
+class SearchableList : public QWidget {
+    Q_OBJECT
+public:
+    // The delegate must outlive the list.
+    explicit SearchableList(ListDelegate& delegate, QWidget* parent = nullptr);
+    ~SearchableList() override;
+
+    void set_searchable(bool searchable);
+    void set_placeholder(const QString& placeholder);
+    void set_row_height(int px);
+    // Shows skeleton rows in place of the list.
+    void set_loading(bool loading);
+    bool is_loading() const { return loading_; }
+
+    // Reads the rows again (after the delegate changed them), keeping the selection in range.
+    void refresh();
+    std::optional<int> selected_index() const { return selected_; }
+    void set_selected_index(std::optional<int> index);
+    void focus_search();
+
+    TextInput* search_input() const { return search_; }
+    QListView* list_view() const { return view_; }
+
+Q_SIGNALS:
+    void selection_changed(int index);
+    void confirmed(int index, bool secondary);
+    void cancelled();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Model;
+
+    void move_selection(int delta);
+    void confirm_selected(bool secondary);
+
+    ListDelegate& delegate_;
+    TextInput* search_;
+    QListView* view_;
+    Model* model_;
+    SkeletonRows* skeleton_;
+    std::optional<int> selected_;
+    bool loading_ = false;
+};
+
+} // namespace nubex::kit
