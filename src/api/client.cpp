@@ -257,21 +257,25 @@ Result<std::optional<HttpResponse>> ApiClient::send_with_rule(const ApiRequest& 
                                                               ReplyRule rule) const {
     auto reply = send(request);
     if (!reply) return std::unexpected(std::move(reply).error());
-    const std::uint16_t status = reply->status;
+    return apply_reply_rule(std::move(*reply), rule);
+}
+
+Result<std::optional<HttpResponse>> ApiClient::apply_reply_rule(HttpResponse reply, ReplyRule rule) {
+    const std::uint16_t status = reply.status;
     if (status >= 200 && status <= 299) {
-        if (!reply->body_complete) {
+        if (!reply.body_complete) {
             return fail("error reading response body: the transfer was cut short", std::string(TRANSPORT_KIND));
         }
-        return std::optional<HttpResponse>(std::move(*reply));
+        return std::optional<HttpResponse>(std::move(reply));
     }
     switch (rule) {
     case ReplyRule::A:
         if (status == 401) return std::unexpected(unauthorized_error());
-        return std::unexpected(error_from_response(*reply));
+        return std::unexpected(error_from_response(reply));
     case ReplyRule::B:
         if (status == 401) return std::unexpected(unauthorized_error());
         return std::unexpected(unexpected_status_error(status));
-    case ReplyRule::C: return std::unexpected(error_from_response(*reply));
+    case ReplyRule::C: return std::unexpected(error_from_response(reply));
     case ReplyRule::D: return std::unexpected(unexpected_status_error(status));
     case ReplyRule::E:
         if (status == 401) return std::optional<HttpResponse>();

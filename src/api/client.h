@@ -3,6 +3,7 @@
 #include "api/client_core.h"
 #include "api/client_errors.h"
 #include "api/http_client.h"
+#include "api/records/enums.h"
 #include "api/request.h"
 #include "core/error.h"
 
@@ -12,6 +13,10 @@
 #include <string_view>
 
 namespace nubex::api {
+
+// Reply records (api/records/*.h); callers include the headers of the records they use.
+struct User;
+struct DesktopUpdateCheckResponse;
 
 // The backend client. Copies are cheap and share the HTTP client (connections, cookies,
 // TLS sessions), the token slot and the status sink; each copy has its own base-URL text.
@@ -50,7 +55,11 @@ public:
     // or the transport error when no reply arrived (nothing is recorded then).
     [[nodiscard]] Result<HttpResponse> send(const ApiRequest& request) const;
 
-    // send, then the reply rule: the 2xx reply, or none under rule E for a 401 (signed out).
+    // The reply rule applied to a received reply: the 2xx reply, or none under rule E for a
+    // 401 (signed out), or the rule's error.
+    [[nodiscard]] static Result<std::optional<HttpResponse>> apply_reply_rule(HttpResponse reply, ReplyRule rule);
+
+    // send, then the reply rule.
     [[nodiscard]] Result<std::optional<HttpResponse>> send_with_rule(const ApiRequest& request,
                                                                       ReplyRule rule) const;
     // send_with_rule for rules A to D, whose success is always a reply.
@@ -62,6 +71,58 @@ public:
     static ApiRequest with_file_query(ApiRequest request, std::string_view org, std::string_view repo,
                                       std::string_view path, std::string_view ref);
     static ApiRequest with_query_list(ApiRequest request, std::span<const QueryPair> pairs);
+
+    // ---- body steps: compact JSON with members in declared order ----
+    static ApiRequest with_labels_body(ApiRequest request, std::span<const std::string_view> labels);
+    static ApiRequest with_comment_body(ApiRequest request, std::string_view body);
+    static ApiRequest with_reaction_body(ApiRequest request, std::string_view subject_id,
+                                         GithubReactionContent content);
+    static ApiRequest with_pull_request_id_body(ApiRequest request, std::string_view pull_request_id);
+    static ApiRequest with_users_body(ApiRequest request, std::span<const std::string_view> users);
+
+    // ---- session, feedback, crash report, update check ----
+    // Rule D; the token of the new session. Sent without the bearer token.
+    [[nodiscard]] Result<std::string> exchange_auth_code(std::string_view code) const;
+    // Rule E: none when the backend answers 401 (signed out).
+    [[nodiscard]] Result<std::optional<User>> get_current_user() const;
+    // Rule D, status only. Empties the token slot once any reply has arrived.
+    [[nodiscard]] Status sign_out() const;
+    // Rule A, status only. `type` is "bug" or "feature".
+    [[nodiscard]] Status submit_feedback(std::string_view type, std::string_view title,
+                                         std::string_view description) const;
+    // Rule C, status only. `report_json` is the compact JSON of the startup crash report.
+    [[nodiscard]] Status send_crash_report(std::string report_json) const;
+    // Rule D. Sent without the bearer token.
+    [[nodiscard]] Result<DesktopUpdateCheckResponse> check_for_update(std::string_view current_version,
+                                                                      std::string_view platform,
+                                                                      std::string_view arch) const;
+
+    // ---- status-only GitHub endpoints ----
+    [[nodiscard]] Status mark_notification_read(std::string_view id) const;   // B
+    [[nodiscard]] Status mark_notification_done(std::string_view id) const;   // B
+    [[nodiscard]] Status delete_issue_comment(std::string_view owner, std::string_view repo, std::uint64_t number,
+                                              std::uint64_t comment_id) const;  // B
+    [[nodiscard]] Status update_pull_request_branch(std::string_view owner, std::string_view repo,
+                                                    std::uint64_t number) const;  // A
+    [[nodiscard]] Status convert_pull_request_to_draft(std::string_view owner, std::string_view repo,
+                                                       std::uint64_t number,
+                                                       std::string_view pull_request_id) const;  // A
+    [[nodiscard]] Status mark_ready_for_review(std::string_view owner, std::string_view repo, std::uint64_t number,
+                                               std::string_view pull_request_id) const;  // A
+    [[nodiscard]] Status add_pull_request_labels(std::string_view owner, std::string_view repo, std::uint64_t number,
+                                                 std::string_view label) const;  // A
+    [[nodiscard]] Status remove_pull_request_labels(std::string_view owner, std::string_view repo,
+                                                    std::uint64_t number, std::string_view label) const;  // A
+    [[nodiscard]] Status add_pull_request_assignees(std::string_view owner, std::string_view repo,
+                                                    std::uint64_t number, std::string_view login) const;  // A
+    [[nodiscard]] Status remove_pull_request_assignees(std::string_view owner, std::string_view repo,
+                                                       std::uint64_t number, std::string_view login) const;  // A
+    [[nodiscard]] Status request_reviewers(std::string_view owner, std::string_view repo, std::uint64_t number,
+                                           std::string_view login) const;  // A
+    [[nodiscard]] Status remove_requested_reviewers(std::string_view owner, std::string_view repo,
+                                                    std::uint64_t number, std::string_view login) const;  // A
+    [[nodiscard]] Status delete_review_comment(std::string_view owner, std::string_view repo, std::uint64_t number,
+                                               std::uint64_t comment_id) const;  // B
 
 private:
     struct Shared;

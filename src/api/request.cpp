@@ -2,6 +2,8 @@
 
 #include "api/client_errors.h"
 
+#include <algorithm>
+
 namespace nubex::api {
 
 namespace {
@@ -78,6 +80,55 @@ std::string take_chars(std::string_view text, std::size_t count) {
         while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
     }
     return std::string(text.substr(0, end));
+}
+
+namespace {
+
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+// The scalar value of the UTF-8 sequence at [start, start + len), or U+FFFD when ill-formed
+// (which is never white space, so trimming stops there).
+char32_t decode_at(std::string_view text, std::size_t start, std::size_t len) {
+    const auto b0 = static_cast<unsigned char>(text[start]);
+    if (len == 1) return b0 < 0x80 ? b0 : 0xFFFD;
+    char32_t c = b0 & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+    for (std::size_t i = 1; i < len; ++i) {
+        const auto b = static_cast<unsigned char>(text[start + i]);
+        if ((b & 0xC0) != 0x80) return 0xFFFD;
+        c = (c << 6) | (b & 0x3F);
+    }
+    return c;
+}
+
+std::size_t sequence_length(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if ((lead & 0xE0) == 0xC0) return 2;
+    if ((lead & 0xF0) == 0xE0) return 3;
+    if ((lead & 0xF8) == 0xF0) return 4;
+    return 1;
+}
+
+} // namespace
+
+std::string_view trim_white_space(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const std::size_t len = std::min(sequence_length(static_cast<unsigned char>(text[begin])), text.size() - begin);
+        if (!is_white_space(decode_at(text, begin, len))) break;
+        begin += len;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 && end - start < 4) --start;
+        if (!is_white_space(decode_at(text, start, end - start))) break;
+        end = start;
+    }
+    return text.substr(begin, end - begin);
 }
 
 bool is_valid_header_value(std::string_view value) {

@@ -29,6 +29,9 @@ std::string form_encode_pairs(std::span<const QueryPair> pairs);
 // The first `count` characters (Unicode scalar values, not bytes) of `text`.
 std::string take_chars(std::string_view text, std::size_t count);
 
+// `text` without Unicode White_Space at either end (UTF-8 in, a view of it out).
+std::string_view trim_white_space(std::string_view text);
+
 // True when `token` may travel in an Authorization header: no control character other
 // than tab, and no DEL.
 bool is_valid_header_value(std::string_view value);

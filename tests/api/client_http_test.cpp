@@ -235,6 +235,7 @@ struct RecordingProxy {
         });
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~RecordingProxy() {
         server.stop();

@@ -135,6 +135,8 @@ FakeBackend::FakeBackend(int port) : impl_(std::make_unique<Impl>()) {
     if (impl->port > 0) {
         // The socket already listens; connections queue until the loop accepts them.
         impl->thread = std::thread([impl] { impl->server.listen_after_bind(); });
+        // stop() is a no-op until the accept loop runs, so wait for it before returning.
+        while (!impl->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
