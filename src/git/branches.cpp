@@ -1,0 +1,429 @@
+#include "git/branches.h"
+
+#include "git/detail/remote_callbacks.h"
+#include "git/detail/repo_helpers.h"
+#include "git/error.h"
+#include "git/remote.h"
+#include "git/repository.h"
+
+#include <algorithm>
+
+namespace nubex::git {
+
+using namespace detail;
+
+namespace {
+
+bool in_rebase_state(int state) {
+    return state == GIT_REPOSITORY_STATE_REBASE || state == GIT_REPOSITORY_STATE_REBASE_INTERACTIVE ||
+           state == GIT_REPOSITORY_STATE_REBASE_MERGE;
+}
+
+git_checkout_options safe_checkout_options() {
+    git_checkout_options opts;
+    git_checkout_options_init(&opts, GIT_CHECKOUT_OPTIONS_VERSION);
+    opts.checkout_strategy = GIT_CHECKOUT_SAFE;
+    return opts;
+}
+
+bool local_branch_exists(git_repository* repo, const std::string& name) {
+    git_reference* raw = nullptr;
+    const int rc = git_branch_lookup(&raw, repo, name.c_str(), GIT_BRANCH_LOCAL);
+    ReferencePtr ref(raw);
+    if (rc < 0) git_error_clear();
+    return rc == 0;
+}
+
+} // namespace
+
+Result<HeadBranchStatus> head_branch_status(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    auto head = head_reference(repo->get());
+    if (!head) return std::unexpected(head.error());
+    HeadBranchStatus status;
+    status.branch = utf8_or_none(git_reference_shorthand(head->get())).value_or("HEAD");
+    if (!git_reference_is_branch(head->get())) return status;
+    git_reference* raw_local = nullptr;
+    int rc = git_branch_lookup(&raw_local, repo->get(), status.branch.c_str(), GIT_BRANCH_LOCAL);
+    ReferencePtr local(raw_local);
+    if (rc < 0) {
+        git_error_clear();
+        return status;
+    }
+    git_reference* raw_up = nullptr;
+    rc = git_branch_upstream(&raw_up, local.get());
+    ReferencePtr upstream(raw_up);
+    if (rc < 0) {
+        git_error_clear();
+        return status;
+    }
+    status.has_upstream = true;
+    const git_oid* a = git_reference_target(local.get());
+    const git_oid* b = git_reference_target(upstream.get());
+    if (a && b) {
+        size_t ahead = 0, behind = 0;
+        rc = git_graph_ahead_behind(&ahead, &behind, repo->get(), a, b);
+        if (rc < 0) return git_fail(rc);
+        status.ahead = ahead;
+        status.behind = behind;
+    }
+    return status;
+}
+
+Result<bool> is_merge_in_progress(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    return git_repository_state(repo->get()) == GIT_REPOSITORY_STATE_MERGE;
+}
+
+Result<bool> is_rebase_in_progress(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    return in_rebase_state(git_repository_state(repo->get()));
+}
+
+Result<std::optional<std::string>> head_commit_sha(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    auto head = head_reference(repo->get());
+    if (!head) return std::optional<std::string>();
+    const git_oid* target = git_reference_target(head->get());
+    if (!target) return std::optional<std::string>();
+    return std::optional<std::string>(oid_hex(target));
+}
+
+Result<std::string> head_commit_label(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    auto head = head_commit(repo->get());
+    if (!head) return wrap(head.error(), "read HEAD commit");
+    StrArray tags;
+    const int rc = git_tag_list(tags.get(), repo->get());
+    if (rc < 0) return git_fail(rc, "list tags");
+    std::optional<std::string> best;
+    for (size_t i = 0; i < tags.size(); ++i) {
+        const std::string name = tags[i];
+        git_object* raw = nullptr;
+        if (git_revparse_single(&raw, repo->get(), ("refs/tags/" + name).c_str()) < 0) {
+            git_error_clear();
+            continue;
+        }
+        ObjectPtr obj(raw);
+        git_object* raw_peeled = nullptr;
+        if (git_object_peel(&raw_peeled, obj.get(), GIT_OBJECT_COMMIT) < 0) {
+            git_error_clear();
+            continue;
+        }
+        ObjectPtr peeled(raw_peeled);
+        if (git_oid_equal(git_object_id(peeled.get()), git_commit_id(head->get())) && (!best || name < *best)) {
+            best = name;
+        }
+    }
+    if (best) return *best;
+    return take_chars(oid_hex(git_commit_id(head->get())), 7);
+}
+
+Result<std::vector<BranchInfo>> list_branches_by_recency(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    git_branch_iterator* raw_iter = nullptr;
+    int rc = git_branch_iterator_new(&raw_iter, repo->get(), GIT_BRANCH_ALL);
+    BranchIteratorPtr iter(raw_iter);
+    if (rc < 0) return git_fail(rc);
+    struct Item {
+        BranchInfo info;
+        int64_t time;
+    };
+    std::vector<Item> items;
+    for (;;) {
+        git_reference* raw_ref = nullptr;
+        git_branch_t type;
+        rc = git_branch_next(&raw_ref, &type, iter.get());
+        ReferencePtr ref(raw_ref);
+        if (rc == GIT_ITEROVER) break;
+        if (rc < 0) return git_fail(rc);
+        const char* raw_name = nullptr;
+        rc = git_branch_name(&raw_name, ref.get());
+        if (rc < 0) return git_fail(rc);
+        auto name = utf8_or_none(raw_name);
+        if (!name || name->empty()) continue;
+        const bool remote = type == GIT_BRANCH_REMOTE;
+        if (remote && name->size() > 4 && name->ends_with("/HEAD")) continue;
+        int64_t time = 0;
+        git_object* raw_obj = nullptr;
+        if (git_reference_peel(&raw_obj, ref.get(), GIT_OBJECT_COMMIT) == 0) {
+            ObjectPtr obj(raw_obj);
+            time = git_commit_time(reinterpret_cast<git_commit*>(obj.get()));
+        } else {
+            git_error_clear();
+        }
+        items.push_back(Item{BranchInfo{*name, remote}, time});
+    }
+    git_error_clear();
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        if (a.info.is_remote != b.info.is_remote) return !a.info.is_remote;
+        return a.time > b.time;
+    });
+    std::vector<BranchInfo> out;
+    for (auto& i : items) out.push_back(std::move(i.info));
+    return out;
+}
+
+Status create_branch_at_head(const std::string& repo_path, const std::string& name) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    auto head = head_commit(repo->get());
+    if (!head) return wrap(head.error(), "read HEAD commit");
+    git_reference* raw = nullptr;
+    const int rc = git_branch_create(&raw, repo->get(), name.c_str(), head->get(), 0);
+    ReferencePtr ref(raw);
+    if (rc < 0) return git_fail(rc);
+    return {};
+}
+
+Status create_branch_from(const std::string& repo_path, const std::string& name, const BranchInfo& base) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    git_oid id;
+    int rc = git_reference_name_to_id(&id, repo->get(), base.full_ref().c_str());
+    if (rc < 0) return git_fail(rc, "resolve branch " + base.name);
+    auto commit = lookup_commit(repo->get(), &id);
+    if (!commit) return std::unexpected(commit.error());
+    git_reference* raw = nullptr;
+    rc = git_branch_create(&raw, repo->get(), name.c_str(), commit->get(), 0);
+    ReferencePtr ref(raw);
+    if (rc < 0) return git_fail(rc);
+    return {};
+}
+
+Status checkout_branch(const std::string& repo_path, const BranchInfo& branch) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    std::string target_ref;
+    git_oid id;
+    if (!branch.is_remote) {
+        target_ref = "refs/heads/" + branch.name;
+        const int rc = git_reference_name_to_id(&id, repo->get(), target_ref.c_str());
+        if (rc < 0) return git_fail(rc, "resolve local branch " + branch.name);
+    } else {
+        int rc = git_reference_name_to_id(&id, repo->get(), ("refs/remotes/" + branch.name).c_str());
+        if (rc < 0) return git_fail(rc, "resolve remote branch " + branch.name);
+        auto remote_commit = lookup_commit(repo->get(), &id);
+        if (!remote_commit) return std::unexpected(remote_commit.error());
+        const size_t slash = branch.name.find('/');
+        const std::string local = slash == std::string::npos ? branch.name : branch.name.substr(slash + 1);
+        if (!local_branch_exists(repo->get(), local)) {
+            git_reference* raw = nullptr;
+            rc = git_branch_create(&raw, repo->get(), local.c_str(), remote_commit->get(), 0);
+            ReferencePtr created(raw);
+            if (rc < 0) return git_fail(rc);
+        }
+        git_reference* raw_local = nullptr;
+        if (git_branch_lookup(&raw_local, repo->get(), local.c_str(), GIT_BRANCH_LOCAL) == 0) {
+            ReferencePtr local_ref(raw_local);
+            git_branch_set_upstream(local_ref.get(), branch.name.c_str());
+        }
+        git_error_clear();
+        target_ref = "refs/heads/" + local;
+        rc = git_reference_name_to_id(&id, repo->get(), target_ref.c_str());
+        if (rc < 0) return git_fail(rc, "resolve local branch " + local);
+    }
+    git_object* raw_obj = nullptr;
+    int rc = git_object_lookup(&raw_obj, repo->get(), &id, GIT_OBJECT_ANY);
+    ObjectPtr obj(raw_obj);
+    if (rc < 0) return git_fail(rc, "find target object for " + target_ref);
+    git_checkout_options opts = safe_checkout_options();
+    rc = git_checkout_tree(repo->get(), obj.get(), &opts);
+    if (rc < 0) return git_fail(rc, "checkout target tree for " + target_ref);
+    rc = git_repository_set_head(repo->get(), target_ref.c_str());
+    if (rc < 0) return git_fail(rc, "set HEAD to " + target_ref);
+    return {};
+}
+
+Result<std::optional<std::string>> find_remote_branch(git_repository* repo, const std::string& name) {
+    std::optional<std::string> preferred;
+    if (auto head = head_reference(repo); head && git_reference_is_branch(head->get())) {
+        if (auto shorthand = utf8_or_none(git_reference_shorthand(head->get()))) {
+            git_reference* raw_local = nullptr;
+            if (git_branch_lookup(&raw_local, repo, shorthand->c_str(), GIT_BRANCH_LOCAL) == 0) {
+                ReferencePtr local(raw_local);
+                git_reference* raw_up = nullptr;
+                if (git_branch_upstream(&raw_up, local.get()) == 0) {
+                    ReferencePtr up(raw_up);
+                    const std::string full = git_reference_name(up.get());
+                    if (full.rfind("refs/remotes/", 0) == 0) {
+                        const std::string rest = full.substr(13);
+                        preferred = rest.substr(0, rest.find('/'));
+                    }
+                }
+            }
+        }
+    }
+    git_error_clear();
+    if (!preferred) {
+        git_remote* raw_origin = nullptr;
+        if (git_remote_lookup(&raw_origin, repo, "origin") == 0) {
+            RemotePtr origin(raw_origin);
+            preferred = "origin";
+        } else {
+            git_error_clear();
+            StrArray names;
+            const int rc = git_remote_list(names.get(), repo);
+            if (rc < 0) return git_fail(rc, "list remotes");
+            for (size_t i = 0; i < names.size() && !preferred; ++i) preferred = utf8_or_none(names[i]);
+        }
+    }
+    std::vector<std::string> candidates;
+    if (preferred) candidates.push_back(*preferred + "/" + name);
+    if (candidates.empty() || candidates[0] != "origin/" + name) candidates.push_back("origin/" + name);
+    for (const auto& c : candidates) {
+        git_reference* raw = nullptr;
+        if (git_branch_lookup(&raw, repo, c.c_str(), GIT_BRANCH_REMOTE) == 0) {
+            ReferencePtr ref(raw);
+            return std::optional<std::string>(c);
+        }
+        git_error_clear();
+    }
+    git_branch_iterator* raw_iter = nullptr;
+    int rc = git_branch_iterator_new(&raw_iter, repo, GIT_BRANCH_REMOTE);
+    BranchIteratorPtr iter(raw_iter);
+    if (rc < 0) return git_fail(rc, "list remote branches");
+    for (;;) {
+        git_reference* raw_ref = nullptr;
+        git_branch_t type;
+        rc = git_branch_next(&raw_ref, &type, iter.get());
+        ReferencePtr ref(raw_ref);
+        if (rc == GIT_ITEROVER) break;
+        if (rc < 0) return git_fail(rc);
+        const char* raw_name = nullptr;
+        rc = git_branch_name(&raw_name, ref.get());
+        if (rc < 0) return git_fail(rc);
+        auto branch_name = utf8_or_none(raw_name);
+        if (!branch_name || branch_name->ends_with("/HEAD")) continue;
+        const size_t slash = branch_name->find('/');
+        if (slash != std::string::npos && branch_name->substr(slash + 1) == name) {
+            return std::optional<std::string>(*branch_name);
+        }
+    }
+    git_error_clear();
+    return std::optional<std::string>();
+}
+
+Result<std::optional<BranchInfo>> find_branch(const std::string& repo_path, const std::string& name) {
+    const std::string trimmed = trim(name);
+    if (trimmed.empty()) return fail("branch name is empty");
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    auto remote = find_remote_branch(repo->get(), trimmed);
+    if (!remote) return std::unexpected(remote.error());
+    if (*remote) return std::optional<BranchInfo>(BranchInfo{**remote, true});
+    if (local_branch_exists(repo->get(), trimmed)) return std::optional<BranchInfo>(BranchInfo{trimmed, false});
+    return std::optional<BranchInfo>();
+}
+
+Status switch_branch(const std::string& repo_path, const std::string& name) {
+    const std::string trimmed = trim(name);
+    if (trimmed.empty()) return fail("branch name is empty");
+    {
+        auto repo = open_repository(repo_path);
+        if (!repo) return std::unexpected(repo.error());
+        if (local_branch_exists(repo->get(), trimmed)) {
+            repo->reset();
+            return checkout_branch(repo_path, BranchInfo{trimmed, false});
+        }
+    }
+    if (auto fetched = fetch_all_remotes(repo_path); !fetched) return fetched;
+    std::optional<std::string> found;
+    {
+        auto repo = open_repository(repo_path);
+        if (!repo) return std::unexpected(repo.error());
+        auto remote = find_remote_branch(repo->get(), trimmed);
+        if (!remote) return std::unexpected(remote.error());
+        found = *remote;
+    }
+    if (!found) return fail("branch '" + trimmed + "' was not found locally or on any remote");
+    return checkout_branch(repo_path, BranchInfo{*found, true});
+}
+
+Status delete_branch(const std::string& repo_path, const BranchInfo& branch) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    if (branch.is_remote) {
+        const size_t slash = branch.name.find('/');
+        if (slash == std::string::npos) return fail("invalid remote branch " + branch.name);
+        const std::string remote_name = branch.name.substr(0, slash);
+        const std::string remote_branch = branch.name.substr(slash + 1);
+        git_remote* raw_remote = nullptr;
+        int rc = git_remote_lookup(&raw_remote, repo->get(), remote_name.c_str());
+        RemotePtr remote(raw_remote);
+        if (rc < 0) return git_fail(rc, "find remote " + remote_name);
+        RemoteSession session;
+        git_push_options opts;
+        git_push_options_init(&opts, GIT_PUSH_OPTIONS_VERSION);
+        init_remote_callbacks(opts.callbacks, session);
+        PathList refspecs({":refs/heads/" + remote_branch});
+        rc = git_remote_push(remote.get(), refspecs.get(), &opts);
+        if (rc < 0) {
+            Error e = last_error(rc);
+            return std::unexpected(Error(redact_url_credentials(e.message()), e.kind())
+                                       .context("delete remote branch " + branch.name));
+        }
+        if (!session.rejected.empty()) {
+            return fail("the remote rejected the push: " + redact_url_credentials(session.rejected.front()));
+        }
+        git_reference* raw_ref = nullptr;
+        if (git_reference_lookup(&raw_ref, repo->get(), ("refs/remotes/" + branch.name).c_str()) == 0) {
+            ReferencePtr ref(raw_ref);
+            git_reference_delete(ref.get());
+        }
+        git_error_clear();
+        return {};
+    }
+    auto head = head_reference(repo->get());
+    if (!head) return wrap(head.error(), "read HEAD reference");
+    if (git_reference_is_branch(head->get()) &&
+        utf8_or_none(git_reference_shorthand(head->get())) == branch.name) {
+        return fail("cannot delete the current branch");
+    }
+    git_reference* raw = nullptr;
+    int rc = git_branch_lookup(&raw, repo->get(), branch.name.c_str(), GIT_BRANCH_LOCAL);
+    ReferencePtr ref(raw);
+    if (rc < 0) return git_fail(rc, "find local branch " + branch.name);
+    rc = git_branch_delete(ref.get());
+    if (rc < 0) return git_fail(rc, "delete local branch " + branch.name);
+    return {};
+}
+
+Status checkout_detached(const std::string& repo_path, const std::string& target) {
+    const std::string trimmed = trim(target);
+    if (trimmed.empty()) return fail("detached target cannot be empty");
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    git_object* raw_obj = nullptr;
+    git_reference* raw_ref = nullptr;
+    int rc = git_revparse_ext(&raw_obj, &raw_ref, repo->get(), trimmed.c_str());
+    ObjectPtr obj(raw_obj);
+    ReferencePtr ref(raw_ref);
+    if (rc < 0) return git_fail(rc, "resolve detached target " + trimmed);
+    if (ref) {
+        const std::string name = git_reference_name(ref.get());
+        if (name == "HEAD" || name.rfind("refs/heads/", 0) == 0 || name.rfind("refs/remotes/", 0) == 0) {
+            return fail("detached target must be a commit hash or tag");
+        }
+    }
+    git_object* raw_commit = nullptr;
+    rc = git_object_peel(&raw_commit, obj.get(), GIT_OBJECT_COMMIT);
+    ObjectPtr commit(raw_commit);
+    if (rc < 0) return git_fail(rc, "resolve commit for detached target " + trimmed);
+    // The files first: a checkout that would overwrite local edits fails before HEAD moves,
+    // so HEAD never points at a commit whose files are not in the work tree.
+    git_checkout_options opts = safe_checkout_options();
+    rc = git_checkout_tree(repo->get(), commit.get(), &opts);
+    if (rc < 0) return git_fail(rc, "checkout detached HEAD");
+    rc = git_repository_set_head_detached(repo->get(), git_object_id(commit.get()));
+    if (rc < 0) return git_fail(rc, "set HEAD to detached");
+    return {};
+}
+
+} // namespace nubex::git

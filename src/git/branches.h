@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/error.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct git_repository;
+
+namespace nubex::git {
+
+struct HeadBranchStatus {
+    std::string branch;  // short name, or "HEAD" when detached
+    uint64_t ahead = 0;
+    uint64_t behind = 0;
+    bool has_upstream = false;
+    bool operator==(const HeadBranchStatus&) const = default;
+};
+
+// A branch as listed: its name without "refs/heads/" or "refs/remotes/".
+struct BranchInfo {
+    std::string name;
+    bool is_remote = false;
+    std::string full_ref() const { return (is_remote ? "refs/remotes/" : "refs/heads/") + name; }
+    bool operator==(const BranchInfo&) const = default;
+};
+
+[[nodiscard]] Result<HeadBranchStatus> head_branch_status(const std::string& repo_path);
+[[nodiscard]] Result<bool> is_merge_in_progress(const std::string& repo_path);
+[[nodiscard]] Result<bool> is_rebase_in_progress(const std::string& repo_path);
+[[nodiscard]] Result<std::optional<std::string>> head_commit_sha(const std::string& repo_path);
+// The byte-wise smallest tag on HEAD's commit, else its short id.
+[[nodiscard]] Result<std::string> head_commit_label(const std::string& repo_path);
+// Local branches first, then remote-tracking ones; each group newest tip first.
+[[nodiscard]] Result<std::vector<BranchInfo>> list_branches_by_recency(const std::string& repo_path);
+[[nodiscard]] Status create_branch_at_head(const std::string& repo_path, const std::string& name);
+[[nodiscard]] Status create_branch_from(const std::string& repo_path, const std::string& name,
+                                        const BranchInfo& base);
+// Checks the branch out safely (uncommitted changes it would overwrite make it fail); a
+// remote-tracking branch gets a local tracking branch, created when missing.
+[[nodiscard]] Status checkout_branch(const std::string& repo_path, const BranchInfo& branch);
+[[nodiscard]] Result<std::optional<std::string>> find_remote_branch(git_repository* repo,
+                                                                    const std::string& name);
+[[nodiscard]] Result<std::optional<BranchInfo>> find_branch(const std::string& repo_path,
+                                                            const std::string& name);
+[[nodiscard]] Status switch_branch(const std::string& repo_path, const std::string& name);
+[[nodiscard]] Status delete_branch(const std::string& repo_path, const BranchInfo& branch);
+// Detaches HEAD at a commit or tag; the target's files are checked out safely before HEAD moves.
+[[nodiscard]] Status checkout_detached(const std::string& repo_path, const std::string& target);
+
+} // namespace nubex::git
