@@ -86,7 +86,6 @@ std::optional<Keystroke> keystroke_from_key_event(const QKeyEvent& event);
 // binding handles reaches the focused widget as usual. Key presses with the Super key held
 // are left to the desktop.
 class KeyDispatcher final : public QObject {
-    Q_OBJECT
 public:
     explicit KeyDispatcher(const Keymap& keymap, QObject* parent = nullptr);
     ~KeyDispatcher() override;

@@ -144,11 +144,38 @@ public:
     // receiver) and the returned handle has not been dropped. The returned task finishes with
     // what `fn` returns. Consumes this handle.
     template <typename F> auto then(QObject* receiver, F fn) && {
+        return std::move(*this).then_impl(receiver, receiver != nullptr, std::move(fn));
+    }
+
+    // The same with a weak target (`WeakHandle<M>`): `fn` gets the target and the result, and
+    // never runs once the target is gone, even when it is gone already.
+    template <typename H, typename F>
+        requires requires(const H& h) { h.get()->metaObject(); }
+    auto then(const H& target, F fn) && {
+        auto* object = target.get();
+        using M = std::remove_pointer_t<decltype(object)>;
+        QPointer<M> guard(object);
+        if constexpr (std::is_void_v<T>) {
+            return std::move(*this).then_impl(
+                object, true, [guard, fn = std::move(fn)]() mutable { return fn(*guard); });
+        } else {
+            return std::move(*this).then_impl(
+                object, true,
+                [guard, fn = std::move(fn)](T value) mutable { return fn(*guard, std::move(value)); });
+        }
+    }
+
+private:
+    template <typename U> friend class Task;
+    friend struct detail::TaskAccess;
+
+    explicit Task(std::shared_ptr<detail::TaskStateBase> state) : state_(std::move(state)) {}
+
+    template <typename F> auto then_impl(QObject* receiver, bool has_receiver, F fn) {
         using R = typename detail::ThenResult<F, T>::type;
         if (!state_ || !typed_) return Task<R>();
         auto* self = static_cast<detail::TaskState<T>*>(state_.get());
         auto next = std::make_shared<detail::TaskState<R>>(self->cancelled, self->executor);
-        const bool has_receiver = receiver != nullptr;
         auto step = [next, guard = QPointer<QObject>(receiver), has_receiver,
                      fn = std::move(fn)](detail::Stored<T> value) mutable {
             if (next->is_cancelled() || (has_receiver && !guard)) return;
@@ -171,12 +198,6 @@ public:
         state_.reset();
         return Task<R>(std::shared_ptr<detail::TaskStateBase>(std::move(next)));
     }
-
-private:
-    template <typename U> friend class Task;
-    friend struct detail::TaskAccess;
-
-    explicit Task(std::shared_ptr<detail::TaskStateBase> state) : state_(std::move(state)) {}
 
     std::shared_ptr<detail::TaskStateBase> state_;
     bool typed_ = true;

@@ -72,6 +72,34 @@ TEST_F(ManualTasks, NoContinuationRunsOnceTheReceiverIsGone) {
     EXPECT_FALSE(continued);
 }
 
+TEST_F(ManualTasks, AWeakTargetIsHandedToTheContinuationOnlyWhileItLives) {
+    auto page = std::make_unique<Model>();
+    page->setObjectName("page");
+    QString seen;
+    auto alive = spawn_blocking([] { return QString("-loaded"); })
+                     .then(WeakHandle<Model>(page.get()),
+                           [&](Model& m, QString s) { seen = m.objectName() + s; });
+    executor_.run_until_idle();
+    EXPECT_EQ(seen, QString("page-loaded"));
+
+    bool ran = false;
+    WeakHandle<Model> gone(page.get());
+    page.reset();
+    auto late = spawn_blocking([] { return 1; }).then(gone, [&](Model&, int) { ran = true; });
+    auto finished = ready_task().then(gone, [&](Model&) { ran = true; });
+    executor_.run_until_idle();
+    EXPECT_FALSE(ran);
+}
+
+TEST_F(ManualTasks, MoveOnlyResultsTravelThroughTheChain) {
+    int got = 0;
+    auto task = spawn_blocking([] { return std::make_unique<int>(7); })
+                    .then(&receiver_, [](std::unique_ptr<int> p) { return p; })
+                    .then(&receiver_, [&](std::unique_ptr<int> p) { got = *p; });
+    executor_.run_until_idle();
+    EXPECT_EQ(got, 7);
+}
+
 TEST_F(ManualTasks, ChainedContinuationsPassTheirResultsAlong) {
     std::vector<int> seen;
     auto task = spawn_blocking([] { return 2; })
