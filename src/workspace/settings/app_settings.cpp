@@ -1,0 +1,102 @@
+#include "workspace/settings/app_settings.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QGuiApplication>
+#include <QPalette>
+
+#include "framework/stores.h"
+#include "kit/theme.h"
+
+namespace nubex::workspace::config {
+
+namespace {
+
+const QString PORTAL_SERVICE = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString PORTAL_PATH = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString PORTAL_SETTINGS = QStringLiteral("org.freedesktop.portal.Settings");
+const QString APPEARANCE = QStringLiteral("org.freedesktop.appearance");
+const QString COLOR_SCHEME = QStringLiteral("color-scheme");
+
+// The portal wraps the value in one or two variants depending on its version.
+std::optional<unsigned> unwrap_scheme(QVariant value) {
+    for (int i = 0; i < 3 && value.canConvert<QDBusVariant>(); ++i)
+        value = value.value<QDBusVariant>().variant();
+    bool ok = false;
+    const unsigned scheme = value.toUInt(&ok);
+    return ok ? std::optional<unsigned>(scheme) : std::nullopt;
+}
+
+std::optional<bool> read_portal() {
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return std::nullopt;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(PORTAL_SERVICE, PORTAL_PATH, PORTAL_SETTINGS,
+                                       QStringLiteral("Read"));
+    call << APPEARANCE << COLOR_SCHEME;
+    // A missing portal answers at once with an error; a hung one must not stall start-up.
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 500);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    const auto scheme = unwrap_scheme(reply.arguments().first());
+    if (!scheme) return std::nullopt;
+    return SystemAppearance::dark_from_color_scheme(*scheme);
+}
+
+} // namespace
+
+void update_app_settings(fw::GlobalStores& stores,
+                         const std::function<void(AppSettings&)>& change) {
+    AppSettings settings = stores.get_or_default<AppSettings>();
+    change(settings);
+    stores.set(settings);
+    save_settings(settings);
+}
+
+std::optional<bool> SystemAppearance::dark_from_color_scheme(unsigned value) {
+    if (value == 1) return true;
+    if (value == 2) return false;
+    return std::nullopt;
+}
+
+SystemAppearance::SystemAppearance(QObject* parent) : QObject(parent) {
+    dark_ = read_portal().value_or(palette_is_dark());
+    QDBusConnection::sessionBus().connect(
+        PORTAL_SERVICE, PORTAL_PATH, PORTAL_SETTINGS, QStringLiteral("SettingChanged"), this,
+        SLOT(on_portal_setting_changed(QString, QString, QDBusVariant)));
+}
+
+void SystemAppearance::on_portal_setting_changed(const QString& name_space, const QString& key,
+                                                 const QDBusVariant& value) {
+    if (name_space != APPEARANCE || key != COLOR_SCHEME) return;
+    const auto scheme = unwrap_scheme(value.variant());
+    if (!scheme) return;
+    set_dark(dark_from_color_scheme(*scheme).value_or(palette_is_dark()));
+}
+
+void SystemAppearance::set_dark(bool dark) {
+    if (dark == dark_) return;
+    dark_ = dark;
+    Q_EMIT changed(dark);
+}
+
+bool SystemAppearance::palette_is_dark() {
+    const QPalette palette = QGuiApplication::palette();
+    return palette.color(QPalette::Window).lightnessF() < palette.color(QPalette::WindowText).lightnessF();
+}
+
+void follow_system_appearance(SystemAppearance& appearance, kit::Theme& theme,
+                              fw::GlobalStores& stores, std::function<bool()> auto_switch) {
+    QObject::connect(&appearance, &SystemAppearance::changed, &theme,
+                     [&theme, &stores, auto_switch = std::move(auto_switch)](bool dark) {
+                         if (!auto_switch()) return;
+                         theme.set_mode(dark ? kit::ThemeMode::Dark : kit::ThemeMode::Light);
+                         update_app_settings(stores, [&theme](AppSettings& s) {
+                             s.dark_mode = theme.is_dark();
+                         });
+                     });
+}
+
+} // namespace nubex::workspace::config

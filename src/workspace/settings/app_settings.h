@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QDBusVariant>
+#include <QObject>
+
+#include "workspace/config/config.h"
+
+namespace nubex::fw {
+class GlobalStores;
+}
+namespace nubex::kit {
+class Theme;
+}
+
+namespace nubex::workspace::config {
+
+// Every settings change: copy the app-global settings, change the copy, replace the global
+// (its observers redraw) and write the whole row.
+void update_app_settings(fw::GlobalStores& stores, const std::function<void(AppSettings&)>& change);
+
+// The desktop's light or dark preference. Read from the freedesktop appearance portal over
+// D-Bus where a portal answers; otherwise from the lightness of the application's palette.
+class SystemAppearance final : public QObject {
+    Q_OBJECT
+public:
+    explicit SystemAppearance(QObject* parent = nullptr);
+
+    bool is_dark() const { return dark_; }
+
+    // Decodes the portal's "color-scheme" value: 1 prefers dark, 2 prefers light, anything
+    // else states no preference.
+    static std::optional<bool> dark_from_color_scheme(unsigned value);
+
+Q_SIGNALS:
+    void changed(bool dark);
+
+private Q_SLOTS:
+    void on_portal_setting_changed(const QString& name_space, const QString& key,
+                                   const QDBusVariant& value);
+
+private:
+    void set_dark(bool dark);
+    static bool palette_is_dark();
+
+    bool dark_ = false;
+};
+
+// While automatic switching is on, the theme follows the desktop and the dark-mode setting is
+// written with it. `auto_switch` is read at each change, since the settings page owns it.
+void follow_system_appearance(SystemAppearance& appearance, kit::Theme& theme,
+                              fw::GlobalStores& stores, std::function<bool()> auto_switch);
+
+} // namespace nubex::workspace::config

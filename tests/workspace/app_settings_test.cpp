@@ -1,0 +1,69 @@
+#include <QDBusVariant>
+#include <QMetaObject>
+
+#include <gtest/gtest.h>
+
+#include "config_test_support.h"
+#include "framework/stores.h"
+#include "kit/theme.h"
+#include "workspace/settings/app_settings.h"
+
+namespace nubex::workspace::config {
+namespace {
+
+TEST(SystemAppearance, ColorSchemeValues) {
+    EXPECT_EQ(SystemAppearance::dark_from_color_scheme(1), true);
+    EXPECT_EQ(SystemAppearance::dark_from_color_scheme(2), false);
+    EXPECT_EQ(SystemAppearance::dark_from_color_scheme(0), std::nullopt);
+    EXPECT_EQ(SystemAppearance::dark_from_color_scheme(7), std::nullopt);
+}
+
+using AppSettingsChanges = testing::ConfigFolder;
+
+TEST_F(AppSettingsChanges, AChangeReplacesTheGlobalAndWritesTheWholeRow) {
+    fw::GlobalStores stores;
+    AppSettings start;
+    start.font_size = 13;
+    stores.set(start);
+    int notified = 0;
+    QObject context;
+    stores.observe<AppSettings>(&context, [&] { ++notified; });
+
+    update_app_settings(stores, [](AppSettings& s) { s.split_diff_view = true; });
+    AppSettings expected = start;
+    expected.split_diff_view = true;
+    EXPECT_EQ(stores.get<AppSettings>(), expected);
+    EXPECT_EQ(load_settings(), expected);
+    EXPECT_EQ(notified, 1);
+}
+
+TEST_F(AppSettingsChanges, TheThemeFollowsTheDesktopOnlyWhileAutomaticSwitchingIsOn) {
+    fw::GlobalStores stores;
+    stores.set(AppSettings{});
+    kit::Theme theme;
+    theme.set_mode(kit::ThemeMode::Light);
+    SystemAppearance appearance;
+    bool auto_switch = false;
+    follow_system_appearance(appearance, theme, stores, [&] { return auto_switch; });
+
+    const auto portal_says = [&](unsigned scheme) {
+        QMetaObject::invokeMethod(&appearance, "on_portal_setting_changed",
+                                  Q_ARG(QString, QStringLiteral("org.freedesktop.appearance")),
+                                  Q_ARG(QString, QStringLiteral("color-scheme")),
+                                  Q_ARG(QDBusVariant, QDBusVariant(QVariant(scheme))));
+    };
+    const bool started_dark = appearance.is_dark();
+    portal_says(started_dark ? 2 : 1);
+    EXPECT_FALSE(theme.is_dark()); // switching off: nothing follows
+    EXPECT_FALSE(load_settings().dark_mode);
+
+    auto_switch = true;
+    portal_says(started_dark ? 1 : 2);
+    portal_says(1);
+    EXPECT_TRUE(theme.is_dark());
+    EXPECT_TRUE(stores.get<AppSettings>()->dark_mode);
+    EXPECT_TRUE(load_settings().dark_mode);
+}
+
+} // namespace
+} // namespace nubex::workspace::config
