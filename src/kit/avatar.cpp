@@ -1,0 +1,93 @@
+#include "kit/avatar.h"
+
+#include "kit/theme.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace nubex::kit {
+
+namespace {
+ImageLoader* installed_loader = nullptr;
+} // namespace
+
+ImageLoader* image_loader() { return installed_loader; }
+
+void set_image_loader(ImageLoader* loader) { installed_loader = loader; }
+
+Avatar::Avatar(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("avatar"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(&Theme::global(), &Theme::changed, this, [this] { update(); });
+}
+
+void Avatar::set_name(const QString& name) {
+    name_ = name;
+    setAccessibleName(name);
+    update();
+}
+
+QString Avatar::initials() const {
+    QString out;
+    const auto words = name_.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // The first character of the first two words; whole characters, so a name that starts
+    // with an emoji (a surrogate pair) stays valid.
+    for (qsizetype i = 0; i < std::min<qsizetype>(2, words.size()); ++i) {
+        const QString& w = words[i];
+        const int len = w.at(0).isHighSurrogate() && w.size() > 1 ? 2 : 1;
+        out += w.left(len).toUpper();
+    }
+    return out;
+}
+
+void Avatar::set_url(const QString& url, ImageLoader* loader) {
+    url_ = url;
+    const quint64 generation = ++generation_;
+    if (!image_.isNull()) {
+        image_ = QImage();
+        Q_EMIT image_changed();
+        update();
+    }
+    if (!loader) loader = installed_loader;
+    if (url.isEmpty() || !loader) return;
+    loader->load(url, this, [this, generation](Result<QImage> result) {
+        if (generation != generation_ || !result || result->isNull()) return;
+        image_ = std::move(*result);
+        Q_EMIT image_changed();
+        update();
+    });
+}
+
+void Avatar::set_avatar_size(int px) {
+    size_ = px;
+    updateGeometry();
+    update();
+}
+
+QSize Avatar::sizeHint() const { return {size_, size_}; }
+
+void Avatar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const int side = std::min(width(), height());
+    const QRectF r((width() - side) / 2.0, (height() - side) / 2.0, side, side);
+    QPainterPath circle;
+    circle.addEllipse(r);
+    p.setClipPath(circle);
+    const auto& c = Theme::global().colors();
+    if (!image_.isNull()) {
+        p.drawImage(r, image_);
+        return;
+    }
+    p.fillRect(r, c.muted.to_qcolor());
+    QFont f = font();
+    f.setPixelSize(std::max(1, side * 2 / 5));
+    p.setFont(f);
+    p.setPen(c.muted_foreground.to_qcolor());
+    p.drawText(r, Qt::AlignCenter, initials());
+}
+
+} // namespace nubex::kit

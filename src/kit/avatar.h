@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/error.h"
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace nubex::kit {
+
+// Fetches images for avatars. `done` runs on the UI thread, at most once, and never after
+// `context` is destroyed. The program's loader fetches over HTTP off the UI thread; tests
+// hand in a fake one.
+class ImageLoader {
+public:
+    using Done = std::function<void(Result<QImage>)>;
+    virtual ~ImageLoader() = default;
+    virtual void load(const QString& url, QObject* context, Done done) = 0;
+};
+
+// The loader avatars use unless given one; null until the program installs one (then
+// avatars show initials only). The loader must outlive every avatar.
+ImageLoader* image_loader();
+void set_image_loader(ImageLoader* loader);
+
+// A round picture of a person: the image from its URL once loaded, the initials of the name
+// until then (and when loading fails).
+class Avatar : public QWidget {
+    Q_OBJECT
+public:
+    explicit Avatar(QWidget* parent = nullptr);
+
+    void set_name(const QString& name);
+    QString initials() const;
+    // Starts loading `url` (through `loader`, or the installed loader). A later call wins: the
+    // result of an earlier load is dropped.
+    void set_url(const QString& url, ImageLoader* loader = nullptr);
+    QString url() const { return url_; }
+    bool has_image() const { return !image_.isNull(); }
+    void set_avatar_size(int px);
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void image_changed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString name_;
+    QString url_;
+    QImage image_;
+    quint64 generation_ = 0;
+    int size_ = 24;
+};
+
+} // namespace nubex::kit

@@ -1,0 +1,166 @@
+#include "kit/avatar.h"
+#include "kit/button.h"
+#include "kit/resizable_panels.h"
+#include "kit/tab_bar.h"
+#include "kit/tag.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QSplitterHandle>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace nubex;
+using namespace nubex::kit;
+
+namespace {
+
+// Holds every request until the test answers it, as a network fetch would.
+class FakeLoader final : public ImageLoader {
+public:
+    struct Request {
+        QString url;
+        QPointer<QObject> context;
+        Done done;
+    };
+    void load(const QString& url, QObject* context, Done done) override {
+        requests.push_back({url, context, std::move(done)});
+    }
+    // Answers like a real loader: nothing once the context is gone.
+    void answer(size_t i, Result<QImage> result) {
+        if (requests[i].context) requests[i].done(std::move(result));
+    }
+    std::vector<Request> requests;
+};
+
+QImage solid(QColor color) {
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(color);
+    return image;
+}
+
+// Drags the splitter's first handle by `dx` pixels with real mouse events.
+void drag_handle(ResizablePanels& panels, int dx) {
+    QSplitterHandle* handle = panels.handle(1);
+    const QPoint start = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, start);
+    QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(dx, 0)),
+                     handle->mapToGlobal(QPointF(start + QPoint(dx, 0))), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(dx, 0));
+}
+
+} // namespace
+
+TEST(Avatar, ShowsTheLatestImageAndKeepsInitialsOnFailure) {
+    FakeLoader loader;
+    Avatar avatar;
+    avatar.set_name(QStringLiteral("ada lovelace"));
+    EXPECT_EQ(avatar.initials(), QStringLiteral("AL"));
+
+    avatar.set_url(QStringLiteral("https://img/old.png"), &loader);
+    avatar.set_url(QStringLiteral("https://img/new.png"), &loader);
+    ASSERT_EQ(loader.requests.size(), 2u);
+    loader.answer(1, solid(Qt::green));
+    EXPECT_TRUE(avatar.has_image());
+    // The older request answers late: it must not replace the newer picture.
+    QSignalSpy changed(&avatar, &Avatar::image_changed);
+    loader.answer(0, solid(Qt::red));
+    EXPECT_EQ(changed.count(), 0);
+
+    avatar.set_url(QStringLiteral("https://img/broken.png"), &loader);
+    EXPECT_FALSE(avatar.has_image());
+    loader.answer(2, std::unexpected(Error("decode image")));
+    EXPECT_FALSE(avatar.has_image());
+}
+
+TEST(Avatar, AnAvatarGoneBeforeItsImageArrivesIsNotTouched) {
+    FakeLoader loader;
+    auto avatar = std::make_unique<Avatar>();
+    avatar->set_url(QStringLiteral("https://img/a.png"), &loader);
+    avatar.reset();
+    loader.answer(0, solid(Qt::blue));
+    SUCCEED();
+}
+
+TEST(Avatar, UsesTheInstalledLoaderAndInitialsOfOddNames) {
+    FakeLoader loader;
+    set_image_loader(&loader);
+    Avatar avatar;
+    avatar.set_url(QStringLiteral("https://img/x.png"));
+    set_image_loader(nullptr);
+    EXPECT_EQ(loader.requests.size(), 1u);
+
+    struct Case {
+        QString name;
+        QString initials;
+    };
+    for (const auto& c : {Case{QStringLiteral("octocat"), QStringLiteral("O")},
+                          Case{QStringLiteral("  grace   hopper  x"), QStringLiteral("GH")},
+                          Case{QStringLiteral(""), QString()},
+                          Case{QStringLiteral("\U0001F600 smile"), QStringLiteral("\U0001F600S")}}) {
+        avatar.set_name(c.name);
+        EXPECT_EQ(avatar.initials(), c.initials) << c.name.toStdString();
+    }
+}
+
+TEST(TabBar, ClickReportsTheTabAndSelectionMarksIt) {
+    TabBar bar;
+    bar.add_tab(QStringLiteral("Changes"), QStringLiteral("git-tab-changes"));
+    bar.add_tab(QStringLiteral("History"), QStringLiteral("git-tab-history"),
+                QStringLiteral("icons/history.svg"));
+    bar.show();
+    QSignalSpy clicked(&bar, &TabBar::tab_clicked);
+    QTest::mouseClick(bar.findChild<Button*>(QStringLiteral("git-tab-history")), Qt::LeftButton);
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked.at(0).at(0).toInt(), 1);
+    // The owner selects; a click alone does not.
+    EXPECT_EQ(bar.selected_index(), -1);
+    bar.set_selected_index(1);
+    EXPECT_FALSE(bar.tab(0)->is_selected());
+    EXPECT_TRUE(bar.tab(1)->is_selected());
+    bar.set_selected_index(7);
+    EXPECT_EQ(bar.selected_index(), -1);
+    EXPECT_FALSE(bar.tab(1)->is_selected());
+}
+
+TEST(ResizablePanels, DraggingKeepsEachPanelWithinItsMinimumAndMaximum) {
+    ResizablePanels panels;
+    auto* sidebar = new QWidget();
+    auto* main = new QWidget();
+    panels.add_panel(sidebar, {.initial = 250, .min = 180, .max = 400});
+    panels.add_panel(main, {.initial = 0, .min = 200, .max = std::nullopt});
+    panels.resize(1000, 400);
+    panels.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panels));
+    EXPECT_EQ(panels.panel_sizes().at(0), 250);
+
+    drag_handle(panels, 100);
+    EXPECT_NEAR(panels.panel_sizes().at(0), 350, 3);
+    drag_handle(panels, 300);
+    EXPECT_EQ(panels.panel_sizes().at(0), 400);
+    drag_handle(panels, -500);
+    EXPECT_EQ(panels.panel_sizes().at(0), 180);
+
+    // Growing the window gives the space to the panel without a maximum.
+    panels.resize(1400, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(panels.panel_sizes().at(0), 180);
+    EXPECT_GE(panels.panel_sizes().at(1), 1000);
+}
+
+TEST(Tag, SizesToItsTextShownAsItIs) {
+    Tag tag(QStringLiteral("<b>bug</b> & more"));
+    EXPECT_EQ(tag.text(), QStringLiteral("<b>bug</b> & more"));
+    Tag shorter(QStringLiteral("bug"));
+    EXPECT_GT(tag.sizeHint().width(), shorter.sizeHint().width());
+    Tag small(QStringLiteral("<b>bug</b> & more"));
+    small.set_small(true);
+    EXPECT_LT(small.sizeHint().height(), tag.sizeHint().height());
+}
