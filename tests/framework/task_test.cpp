@@ -272,6 +272,21 @@ TEST(QtTasks, AJobRunsOffTheUiThreadAndItsResultComesBackOnIt) {
     EXPECT_TRUE(continuation_thread == ui_thread);
 }
 
+TEST(QtTasks, TheEventLoopRunsUpdatesThenFramesThenTimersAndSkipsDeadContexts) {
+    QObject context;
+    std::vector<std::string> order;
+    {
+        QObject dead;
+        executor().post(&dead, [&] { order.push_back("dead"); });
+    }
+    executor().post_delayed(std::chrono::milliseconds(30), &context, [&] { order.push_back("timer"); });
+    executor().post_next_frame(&context, [&] { order.push_back("frame"); });
+    executor().post(&context, [&] { order.push_back("update"); });
+    ASSERT_TRUE(process_until([&] { return order.size() >= 3; }));
+    process_until([] { return false; }, 50);
+    EXPECT_EQ(order, (std::vector<std::string>{"update", "frame", "timer"}));
+}
+
 TEST(QtTasks, ARunningJobSeesTheCancelTokenWhenItsTaskIsDropped) {
     QObject receiver;
     std::promise<void> started, dropped;
