@@ -50,6 +50,12 @@ Status commit(const std::string& repo_path, const std::string& message) {
     rc = git_commit_create(&id, repo->get(), "HEAD", sig->get(), sig->get(), nullptr, trimmed.c_str(),
                            tree->get(), parent ? 1 : 0, parents);
     if (rc < 0) return git_fail(rc);
+    // A resolved cherry-pick or revert is concluded by this commit: leave that state.
+    const int state = git_repository_state(repo->get());
+    if (state == GIT_REPOSITORY_STATE_CHERRYPICK || state == GIT_REPOSITORY_STATE_REVERT) {
+        rc = git_repository_state_cleanup(repo->get());
+        if (rc < 0) return git_fail(rc);
+    }
     return {};
 }
 

@@ -1,0 +1,357 @@
+#include "git/merge.h"
+
+#include "git/detail/repo_helpers.h"
+#include "git/error.h"
+#include "git/repository.h"
+#include "git/runner.h"
+
+namespace nubex::git {
+
+using namespace detail;
+
+namespace {
+
+bool in_rebase_state(int state) {
+    return state == GIT_REPOSITORY_STATE_REBASE || state == GIT_REPOSITORY_STATE_REBASE_INTERACTIVE ||
+           state == GIT_REPOSITORY_STATE_REBASE_MERGE;
+}
+
+git_checkout_options checkout_options(unsigned strategy) {
+    git_checkout_options opts;
+    git_checkout_options_init(&opts, GIT_CHECKOUT_OPTIONS_VERSION);
+    opts.checkout_strategy = strategy;
+    return opts;
+}
+
+const char* const OVERWRITE_REFUSAL =
+    "the merge would overwrite uncommitted changes; commit or stash them first";
+
+Status fast_forward(git_repository* repo, git_commit* target) {
+    // The files first, safely: edits the merge would overwrite stop it before any ref moves.
+    git_checkout_options opts = checkout_options(GIT_CHECKOUT_SAFE);
+    int rc = git_checkout_tree(repo, reinterpret_cast<git_object*>(target), &opts);
+    if (rc == GIT_ECONFLICT) {
+        git_error_clear();
+        return fail(OVERWRITE_REFUSAL);
+    }
+    if (rc < 0) return git_fail(rc);
+    auto head = head_reference(repo);
+    if (!head) return std::unexpected(head.error());
+    const char* raw_name = git_reference_name(head->get());
+    auto name = utf8_or_none(raw_name);
+    if (!name) return fail("invalid HEAD");
+    git_reference* raw_ref = nullptr;
+    rc = git_reference_lookup(&raw_ref, repo, name->c_str());
+    ReferencePtr ref(raw_ref);
+    if (rc < 0) return git_fail(rc);
+    git_reference* raw_moved = nullptr;
+    rc = git_reference_set_target(&raw_moved, ref.get(), git_commit_id(target), "Fast-Forward");
+    ReferencePtr moved(raw_moved);
+    if (rc < 0) return git_fail(rc);
+    rc = git_repository_set_head(repo, git_reference_name(moved.get()));
+    if (rc < 0) return git_fail(rc);
+    return {};
+}
+
+Status drive_rebase(git_rebase* rebase, git_repository* repo, const git_signature* sig) {
+    for (;;) {
+        git_rebase_operation* op = nullptr;
+        const int rc = git_rebase_next(&op, rebase);
+        if (rc == GIT_ITEROVER) {
+            git_error_clear();
+            int frc = git_rebase_finish(rebase, sig);
+            if (frc < 0) return git_fail(frc);
+            git_checkout_options opts = checkout_options(GIT_CHECKOUT_SAFE);
+            frc = git_checkout_head(repo, &opts);
+            if (frc < 0) return git_fail(frc);
+            return {};
+        }
+        if (rc < 0) {
+            Error e = last_error(rc);
+            if (is_conflict_error(repo, e)) return fail("rebase has conflicts");
+            git_rebase_abort(rebase);
+            git_error_clear();
+            return std::unexpected(std::move(e));
+        }
+        auto outcome = commit_rebase_operation(rebase, repo, sig);
+        if (!outcome) {
+            git_rebase_abort(rebase);
+            git_error_clear();
+            return std::unexpected(outcome.error());
+        }
+        if (*outcome == RebaseStepOutcome::Conflicts) return fail("rebase has conflicts");
+    }
+}
+
+Result<RebasePtr> open_rebase(git_repository* repo) {
+    git_rebase* raw = nullptr;
+    const int rc = git_rebase_open(&raw, repo, nullptr);
+    RebasePtr rebase(raw);
+    if (rc < 0) return git_fail(rc);
+    return rebase;
+}
+
+} // namespace
+
+bool is_conflict_error(git_repository* repo, const Error& error) {
+    const int code = libgit2_code(error);
+    if (code == GIT_EUNMERGED || code == GIT_ECONFLICT || code == GIT_EMERGECONFLICT) return true;
+    auto index = repo_index(repo);
+    if (!index) {
+        git_error_clear();
+        return false;
+    }
+    return git_index_has_conflicts(index->get()) != 0;
+}
+
+Result<RebaseStepOutcome> commit_rebase_operation(git_rebase* rebase, git_repository* repo,
+                                                  const git_signature* signature) {
+    if (auto index = repo_index(repo); index && git_index_has_conflicts(index->get())) {
+        return RebaseStepOutcome::Conflicts;
+    }
+    git_error_clear();
+    git_oid id;
+    const int rc = git_rebase_commit(&id, rebase, nullptr, signature, nullptr, nullptr);
+    if (rc == 0) return RebaseStepOutcome::Committed;
+    if (rc == GIT_EAPPLIED) {
+        git_error_clear();
+        return RebaseStepOutcome::AlreadyApplied;
+    }
+    Error e = last_error(rc);
+    if (is_conflict_error(repo, e)) return RebaseStepOutcome::Conflicts;
+    return std::unexpected(std::move(e));
+}
+
+Status merge_branch(const std::string& repo_path, const BranchInfo& branch) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    auto head = head_commit(repo->get());
+    if (!head) return wrap(head.error(), "read HEAD commit");
+    git_oid id;
+    int rc = git_reference_name_to_id(&id, repo->get(), branch.full_ref().c_str());
+    if (rc < 0) return git_fail(rc, "resolve branch " + branch.name);
+    auto their_commit = lookup_commit(repo->get(), &id);
+    if (!their_commit) return std::unexpected(their_commit.error());
+    git_annotated_commit* raw_annotated = nullptr;
+    rc = git_annotated_commit_lookup(&raw_annotated, repo->get(), &id);
+    AnnotatedCommitPtr annotated(raw_annotated);
+    if (rc < 0) return git_fail(rc);
+    git_merge_analysis_t analysis;
+    git_merge_preference_t preference;
+    const git_annotated_commit* heads[1] = {annotated.get()};
+    rc = git_merge_analysis(&analysis, &preference, repo->get(), heads, 1);
+    if (rc < 0) return git_fail(rc);
+    if (analysis & GIT_MERGE_ANALYSIS_UP_TO_DATE) return {};
+    if (analysis & GIT_MERGE_ANALYSIS_FASTFORWARD) return fast_forward(repo->get(), their_commit->get());
+    if (!(analysis & GIT_MERGE_ANALYSIS_NORMAL)) return fail("unsupported merge analysis");
+
+    git_merge_options merge_opts;
+    git_merge_options_init(&merge_opts, GIT_MERGE_OPTIONS_VERSION);
+    git_checkout_options co = checkout_options(GIT_CHECKOUT_SAFE | GIT_CHECKOUT_ALLOW_CONFLICTS);
+    rc = git_merge(repo->get(), heads, 1, &merge_opts, &co);
+    if (rc < 0) return git_fail(rc);
+    auto index = repo_index(repo->get());
+    if (!index) return std::unexpected(index.error());
+    if (git_index_has_conflicts(index->get())) return fail("merge has conflicts");
+    git_oid tree_id;
+    rc = git_index_write_tree(&tree_id, index->get());
+    if (rc < 0) return git_fail(rc);
+    auto tree = lookup_tree(repo->get(), &tree_id);
+    if (!tree) return std::unexpected(tree.error());
+    auto sig = default_signature(repo->get());
+    if (!sig) return std::unexpected(sig.error());
+    const git_commit* parents[2] = {head->get(), their_commit->get()};
+    const std::string message = "Merge branch '" + branch.name + "'";
+    git_oid commit_id;
+    rc = git_commit_create(&commit_id, repo->get(), "HEAD", sig->get(), sig->get(), nullptr, message.c_str(),
+                           tree->get(), 2, parents);
+    if (rc < 0) return git_fail(rc);
+    git_checkout_options safe = checkout_options(GIT_CHECKOUT_SAFE);
+    rc = git_checkout_head(repo->get(), &safe);
+    if (rc < 0) return git_fail(rc);
+    rc = git_repository_state_cleanup(repo->get());
+    if (rc < 0) return git_fail(rc);
+    return {};
+}
+
+Status abort_merge(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    if (git_repository_state(repo->get()) != GIT_REPOSITORY_STATE_MERGE) return {};
+    repo->reset();
+    auto out = run_git(repo_path, {"merge", "--abort"});
+    if (!out) return wrap(out.error(), "run git merge --abort");
+    if (out->exit_code != 0) return fail("git merge --abort failed: " + trimmed_stderr(*out));
+    return {};
+}
+
+Status rebase_onto(const std::string& repo_path, const BranchInfo& branch) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    git_oid id;
+    int rc = git_reference_name_to_id(&id, repo->get(), branch.full_ref().c_str());
+    if (rc < 0) return git_fail(rc, "resolve branch " + branch.name);
+    git_annotated_commit* raw_upstream = nullptr;
+    rc = git_annotated_commit_lookup(&raw_upstream, repo->get(), &id);
+    AnnotatedCommitPtr upstream(raw_upstream);
+    if (rc < 0) return git_fail(rc);
+    auto sig = default_signature(repo->get());
+    if (!sig) return std::unexpected(sig.error());
+    git_rebase* raw_rebase = nullptr;
+    rc = git_rebase_init(&raw_rebase, repo->get(), nullptr, upstream.get(), nullptr, nullptr);
+    RebasePtr rebase(raw_rebase);
+    if (rc < 0) return git_fail(rc);
+    return drive_rebase(rebase.get(), repo->get(), sig->get());
+}
+
+Status continue_rebase(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    if (!in_rebase_state(git_repository_state(repo->get()))) return {};
+    auto sig = default_signature(repo->get());
+    if (!sig) return std::unexpected(sig.error());
+    auto rebase = open_rebase(repo->get());
+    if (!rebase) {
+        git_error_clear();
+        repo->reset();
+        return run_git_rebase(repo_path, "--continue", "continue rebase");
+    }
+    if (git_rebase_operation_current(rebase->get()) != GIT_REBASE_NO_OPERATION) {
+        auto outcome = commit_rebase_operation(rebase->get(), repo->get(), sig->get());
+        if (!outcome) {
+            git_rebase_abort(rebase->get());
+            git_error_clear();
+            return std::unexpected(outcome.error());
+        }
+        if (*outcome == RebaseStepOutcome::Conflicts) return fail("rebase has conflicts");
+    }
+    return drive_rebase(rebase->get(), repo->get(), sig->get());
+}
+
+Status skip_rebase(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    if (!in_rebase_state(git_repository_state(repo->get()))) return {};
+    auto sig = default_signature(repo->get());
+    if (!sig) return std::unexpected(sig.error());
+    auto rebase = open_rebase(repo->get());
+    if (!rebase) {
+        git_error_clear();
+        repo->reset();
+        return run_git_rebase(repo_path, "--skip", "skip rebase");
+    }
+    if (git_rebase_operation_current(rebase->get()) != GIT_REBASE_NO_OPERATION) {
+        auto head = head_commit(repo->get());
+        if (!head) return wrap(head.error(), "read HEAD commit for rebase skip");
+        const int rc = git_reset(repo->get(), reinterpret_cast<git_object*>(head->get()), GIT_RESET_HARD, nullptr);
+        if (rc < 0) return git_fail(rc, "reset conflicted rebase state before skip");
+    }
+    return drive_rebase(rebase->get(), repo->get(), sig->get());
+}
+
+Status abort_rebase(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    if (!in_rebase_state(git_repository_state(repo->get()))) return {};
+    auto rebase = open_rebase(repo->get());
+    if (!rebase) {
+        git_error_clear();
+        repo->reset();
+        return run_git_rebase(repo_path, "--abort", "abort rebase");
+    }
+    const int rc = git_rebase_abort(rebase->get());
+    if (rc < 0) return git_fail(rc, "abort rebase");
+    return {};
+}
+
+Status run_git_rebase(const std::string& repo_path, const std::string& option, const std::string& label) {
+    auto out = run_git(repo_path, {"rebase", option}, {{"GIT_EDITOR", ":"}, {"GIT_SEQUENCE_EDITOR", ":"}});
+    if (!out) return wrap(out.error(), "run git rebase " + option);
+    if (out->exit_code == 0) return {};
+    const std::string combined = combined_output(*out);
+    const std::string lower = ascii_lower(combined);
+    for (const char* word : {"conflict", "could not apply", "resolve all conflicts", "unmerged"}) {
+        if (lower.find(word) != std::string::npos) return fail("rebase has conflicts");
+    }
+    return fail(combined.empty() ? label + " failed" : label + " failed: " + combined);
+}
+
+Status cherry_pick(const std::string& repo_path, const std::vector<std::string>& commits) {
+    if (commits.empty()) return fail("no commits provided for cherry-pick");
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    for (const std::string& entry : commits) {
+        const std::string trimmed = trim(entry);
+        if (trimmed.empty()) return fail("empty commit hash");
+        git_object* raw_obj = nullptr;
+        int rc = git_revparse_single(&raw_obj, repo->get(), trimmed.c_str());
+        ObjectPtr obj(raw_obj);
+        if (rc < 0) return git_fail(rc, "resolve commit " + trimmed);
+        git_object* raw_peeled = nullptr;
+        rc = git_object_peel(&raw_peeled, obj.get(), GIT_OBJECT_COMMIT);
+        ObjectPtr peeled(raw_peeled);
+        if (rc < 0) return git_fail(rc, "resolve commit " + trimmed);
+        auto* picked = reinterpret_cast<git_commit*>(peeled.get());
+        auto head = head_commit(repo->get());
+        if (!head) return wrap(head.error(), "read HEAD commit");
+        git_cherrypick_options opts;
+        git_cherrypick_options_init(&opts, GIT_CHERRYPICK_OPTIONS_VERSION);
+        rc = git_cherrypick(repo->get(), picked, &opts);
+        if (rc < 0) return git_fail(rc, "cherry-pick commit " + trimmed);
+        auto index = repo_index(repo->get());
+        if (!index) return std::unexpected(index.error());
+        if (git_index_has_conflicts(index->get())) return fail("cherry-pick has conflicts for " + trimmed);
+        git_oid tree_id;
+        rc = git_index_write_tree(&tree_id, index->get());
+        if (rc < 0) return git_fail(rc);
+        auto tree = lookup_tree(repo->get(), &tree_id);
+        if (!tree) return std::unexpected(tree.error());
+        auto sig = default_signature(repo->get());
+        if (!sig) return std::unexpected(sig.error());
+        const char* raw_message = git_commit_message(picked);
+        std::string message = raw_message ? trim(utf8_lossy(raw_message)) : std::string();
+        if (message.empty()) message = "cherry-pick";
+        const git_commit* parents[1] = {head->get()};
+        git_oid new_id;
+        rc = git_commit_create(&new_id, repo->get(), "HEAD", sig->get(), sig->get(), nullptr, message.c_str(),
+                               tree->get(), 1, parents);
+        if (rc < 0) return git_fail(rc, "create cherry-pick commit for " + trimmed);
+        rc = git_repository_state_cleanup(repo->get());
+        if (rc < 0) return git_fail(rc, "cleanup cherry-pick state");
+    }
+    return {};
+}
+
+Status abort_cherry_pick(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    if (git_repository_state(repo->get()) != GIT_REPOSITORY_STATE_CHERRYPICK) return {};
+    // `git reset --merge` undoes what the pick brought and keeps unrelated local changes.
+    auto out = run_git(repo_path, {"reset", "--merge"});
+    if (!out) return wrap(out.error(), "run git reset --merge");
+    if (out->exit_code != 0) return fail("git reset --merge failed: " + trimmed_stderr(*out));
+    const int rc = git_repository_state_cleanup(repo->get());
+    if (rc < 0) return git_fail(rc, "cleanup cherry-pick state");
+    return {};
+}
+
+Result<std::optional<std::string>> current_rebase_commit_summary(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    if (!in_rebase_state(git_repository_state(repo->get()))) return std::optional<std::string>();
+    auto rebase = open_rebase(repo->get());
+    if (!rebase) return wrap(rebase.error(), "open in-progress rebase");
+    const size_t current = git_rebase_operation_current(rebase->get());
+    if (current == GIT_REBASE_NO_OPERATION) return std::optional<std::string>();
+    const git_rebase_operation* op = git_rebase_operation_byindex(rebase->get(), current);
+    if (!op) return std::optional<std::string>();
+    git_commit* raw = nullptr;
+    if (git_commit_lookup(&raw, repo->get(), &op->id) < 0) {
+        git_error_clear();
+        return std::optional<std::string>();
+    }
+    CommitPtr commit(raw);
+    return commit_summary_or_message(commit.get());
+}
+
+} // namespace nubex::git
