@@ -55,7 +55,13 @@ const Extensions& extensions() {
 }
 
 CmarkNodePtr parse_document(std::string_view text) {
+    // This cmark-gfm switches the extensions' trigger characters (strikethrough, autolinks) on
+    // and off in a process-wide table around the inline stage of every parse, so a parse ending
+    // on one thread would blind a parse running on another. Parses are serialised; converting
+    // the tree, which takes about as long, still runs in parallel.
+    static std::mutex library_mutex;
     const Extensions& ext = extensions();
+    const std::lock_guard lock(library_mutex);
     CmarkParserPtr parser(cmark_parser_new(CMARK_OPT_SMART));
     for (auto* e : {ext.table, ext.strikethrough, ext.autolink, ext.tagfilter, ext.tasklist}) {
         if (e) cmark_parser_attach_syntax_extension(parser.get(), e);
