@@ -7,9 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
-#if NUBEX_HAS_TREE_SITTER_HTML
 #include "markdown/core/detail/ts_handles.h"
-#endif
 
 namespace nubex::markdown {
 namespace {
@@ -165,8 +163,6 @@ bool exceeds_nesting_limit(std::string_view html) {
     return false;
 }
 
-#if NUBEX_HAS_TREE_SITTER_HTML
-
 class FragmentReader {
 public:
     explicit FragmentReader(std::string_view source) : source_(source) {}
@@ -301,12 +297,9 @@ void FragmentReader::convert_element(TSNode node, std::size_t depth, std::vector
     out.push_back({HtmlNode::Element{std::move(tag->name), std::move(tag->attributes), std::move(children)}});
 }
 
-#endif
-
 } // namespace
 
 std::optional<std::vector<HtmlNode>> parse_html_fragment(std::string_view html) {
-#if NUBEX_HAS_TREE_SITTER_HTML
     // The grammar's tag scanner slows down quadratically with the depth of open elements, so
     // deeper fragments are not given to it; callers then read the tags with the text scanners,
     // which flatten them to text.
@@ -327,10 +320,6 @@ std::optional<std::vector<HtmlNode>> parse_html_fragment(std::string_view html) 
     });
     reader.append_range(nodes, position, ts_node_end_byte(root));
     return nodes;
-#else
-    (void)html;
-    return std::nullopt;
-#endif
 }
 
 void append_html_text(Inlines& runs, std::string_view text, bool& pending_space) {
