@@ -19,6 +19,14 @@ namespace {
 
 constexpr const char* KEY_CONTEXT_PROPERTY = "_nubex_key_context";
 constexpr const char* LISTENERS_PROPERTY = "_nubex_action_listeners";
+constexpr const char* FOCUS_PARENT_PROPERTY = "_nubex_focus_parent";
+
+// Owned by its widget; holds the focus parent weakly, so a dead one falls back to the Qt parent.
+class FocusParentLink final : public QObject {
+public:
+    explicit FocusParentLink(QObject* parent) : QObject(parent) {}
+    QPointer<QWidget> target;
+};
 
 // Owned by its widget (as a child object), so listeners end with the widget.
 class ListenerSet final : public QObject {
@@ -127,9 +135,34 @@ std::optional<KeyContext> key_context(const QWidget* widget) {
     return std::move(*parsed);
 }
 
+void set_focus_parent(QWidget* widget, QWidget* logical_parent) {
+    if (!widget) return;
+    const QVariant v = widget->property(FOCUS_PARENT_PROPERTY);
+    auto* link = v.isValid() ? static_cast<FocusParentLink*>(v.value<QObject*>()) : nullptr;
+    if (!link) {
+        if (!logical_parent) return;
+        link = new FocusParentLink(widget);
+        widget->setProperty(FOCUS_PARENT_PROPERTY, QVariant::fromValue<QObject*>(link));
+    }
+    link->target = logical_parent;
+}
+
+QWidget* focus_path_parent(const QWidget* widget) {
+    if (!widget) return nullptr;
+    const QVariant v = widget->property(FOCUS_PARENT_PROPERTY);
+    if (v.isValid()) {
+        if (auto* link = static_cast<FocusParentLink*>(v.value<QObject*>()); link && link->target) {
+            return link->target;
+        }
+    }
+    return widget->isWindow() ? nullptr : widget->parentWidget();
+}
+
 KeyContextStack key_context_stack(const QWidget* widget) {
     KeyContextStack stack;
-    for (const QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+    // A focus parent pointing back into the widget's own path must not loop forever.
+    int guard = 0;
+    for (const QWidget* w = widget; w && guard < 4096; w = focus_path_parent(w), ++guard) {
         if (auto context = key_context(w)) stack.push_back(std::move(*context));
     }
     std::reverse(stack.begin(), stack.end());
@@ -150,9 +183,8 @@ void clear_action_listeners(QWidget* widget) {
 bool dispatch_action(QWidget* target, const Action& action) {
     const std::type_index type = action.type();
     QPointer<QWidget> w(target);
-    while (w) {
-        const bool last = w->isWindow();
-        QPointer<QWidget> parent(w->parentWidget());
+    for (int guard = 0; w && guard < 4096; ++guard) {
+        QPointer<QWidget> parent(focus_path_parent(w));
         if (auto* set = listener_set(w, false)) {
             // A copy: a listener may add listeners or destroy the widget.
             std::vector<std::shared_ptr<ActionListener>> matching;
@@ -163,7 +195,6 @@ bool dispatch_action(QWidget* target, const Action& action) {
                 if ((*listener)(action) == Propagation::Stop) return true;
             }
         }
-        if (last) break;
         w = parent;
     }
     return false;

@@ -34,6 +34,15 @@ void set_key_context(QWidget* widget, std::string_view context_text);
 void set_key_context(QWidget* widget, const KeyContext& context);
 std::optional<KeyContext> key_context(const QWidget* widget);
 
+// Makes `logical_parent` the next widget after `widget` on its focus path, in place of its
+// Qt parent: an overlay placed on the window's root (a popover, a dialog) then takes the key
+// contexts and action listeners of the view that opened it. Null restores the Qt parent.
+void set_focus_parent(QWidget* widget, QWidget* logical_parent);
+
+// The next widget on the focus path above `widget`: its focus parent when one is set and
+// alive, else its Qt parent; nothing above a window.
+QWidget* focus_path_parent(const QWidget* widget);
+
 // The contexts from the window down to `widget`, outermost first.
 KeyContextStack key_context_stack(const QWidget* widget);
 

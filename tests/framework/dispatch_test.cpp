@@ -157,6 +157,25 @@ TEST_F(DispatchTest, AListenerMayDestroyTheFocusedWidget) {
     EXPECT_EQ(list_, nullptr);
 }
 
+TEST_F(DispatchTest, AnOverlayWithAFocusParentTakesTheContextsAndListenersOfItsOpener) {
+    // Placed on the root like a popover, opened from the page.
+    auto* overlay = new QWidget(root_);
+    auto* input = new QLineEdit(overlay);
+    int page_calls = 0;
+    on_action<workspace::ToggleDiffView>(page_, [&] { ++page_calls; });
+    input->setFocus();
+    QTest::keyClick(input, Qt::Key_Slash, Qt::ControlModifier);
+    EXPECT_EQ(page_calls, 0);  // the page is not on the overlay's own path
+
+    set_focus_parent(overlay, page_);
+    EXPECT_EQ(focus_path_parent(overlay), page_);
+    QTest::keyClick(input, Qt::Key_Slash, Qt::ControlModifier);
+    EXPECT_EQ(page_calls, 1);
+
+    set_focus_parent(overlay, nullptr);
+    EXPECT_EQ(focus_path_parent(overlay), root_);
+}
+
 TEST(KeystrokeFromKeyEvent, ReportsControlAsThePlatformKeyAndShiftedSymbolsUnshifted) {
     struct Case {
         int key;
