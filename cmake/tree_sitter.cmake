@@ -22,13 +22,17 @@ if(NOT TARGET tree_sitter_core)
     set_target_properties(tree_sitter_core PROPERTIES C_STANDARD 11 POSITION_INDEPENDENT_CODE ON)
 endif()
 
-# nubex_tree_sitter_grammar(<lang> <src dir relative to node_modules> [SOURCES extra...])
-# Defines tree_sitter_grammar_<lang> from <dir>/parser.c and its scanner.c, if any.
+# nubex_tree_sitter_grammar(<lang> <src dir relative to node_modules> [SCANNER file]
+#                           [SOURCES extra...] [DEFINES ...])
+# Defines tree_sitter_grammar_<lang> from <dir>/parser.c and its scanner.c, if any (or the
+# SCANNER file given in its place).
 function(nubex_tree_sitter_grammar lang dir)
-    cmake_parse_arguments(G "" "" "SOURCES;DEFINES" ${ARGN})
+    cmake_parse_arguments(G "" "SCANNER" "SOURCES;DEFINES" ${ARGN})
     set(src "${NUBEX_TS_MODULES}/${dir}")
     set(sources "${src}/parser.c")
-    if(EXISTS "${src}/scanner.c")
+    if(G_SCANNER)
+        list(APPEND sources "${G_SCANNER}")
+    elseif(EXISTS "${src}/scanner.c")
         list(APPEND sources "${src}/scanner.c")
     endif()
     list(APPEND sources ${G_SOURCES})
