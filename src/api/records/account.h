@@ -11,11 +11,13 @@ namespace nubex::api {
 // The backend's error envelope of a failed reply.
 struct ApiErrorResponse {
     std::string error;
+    bool operator==(const ApiErrorResponse&) const = default;
 };
 
 // The reply of the sign-in code exchange: the new session's bearer token.
 struct ExchangeCodeResponse {
     std::string token;
+    bool operator==(const ExchangeCodeResponse&) const = default;
 };
 
 // The installer offered by an update check.
@@ -23,6 +25,7 @@ struct DesktopUpdateArtifact {
     std::string url;
     std::string sha256;  // hexadecimal
     std::uint64_t size = 0;
+    bool operator==(const DesktopUpdateArtifact&) const = default;
 };
 
 // The reply of the update check (keys in camelCase).
@@ -34,6 +37,7 @@ struct DesktopUpdateCheckResponse {
     std::string minimum_supported_version;
     std::string release_notes_url;
     std::optional<DesktopUpdateArtifact> artifact;
+    bool operator==(const DesktopUpdateCheckResponse&) const = default;
 };
 
 // The signed-in account (keys in camelCase).
@@ -44,6 +48,7 @@ struct User {
     bool email_verified = false;
     std::optional<std::string> image;
     std::optional<std::string> github_login;
+    bool operator==(const User&) const = default;
 };
 
 NUBEX_JSON_RECORD(ApiErrorResponse);
