@@ -28,19 +28,26 @@ std::string make_readme() {
         ++section;
         const std::string n = std::to_string(section);
         out += "## Section " + n + "\n\n";
-        out += "This is *section " + n + "* of the guide. It explains **how things work**, links to "
-               "[the docs](https://example.com/docs/" + n + " \"Docs\") and mentions `config_" + n +
-               "` in passing. See #" + n + " and https://example.com/issues/" + n + " for details; "
-               "\"quotes\" -- and dashes... are smartened.\n"
-               "A second line continues the paragraph with ~~old~~ new text and an &amp; entity.\n\n";
-        out += "- [x] done item " + n + "\n- [ ] open item with `code`\n- plain item\n  1. nested one\n"
+        out +=
+            "This is *section " + n +
+            "* of the guide. It explains **how things work**, links to "
+            "[the docs](https://example.com/docs/" +
+            n + " \"Docs\") and mentions `config_" + n + "` in passing. See #" + n +
+            " and https://example.com/issues/" + n +
+            " for details; "
+            "\"quotes\" -- and dashes... are smartened.\n"
+            "A second line continues the paragraph with ~~old~~ new text and an &amp; entity.\n\n";
+        out += "- [x] done item " + n +
+               "\n- [ ] open item with `code`\n- plain item\n  1. nested one\n"
                "  2. nested two\n\n";
-        out += "| Option | Default | Meaning |\n|:--|:-:|--:|\n| `a" + n + "` | 1 | the first |\n"
+        out += "| Option | Default | Meaning |\n|:--|:-:|--:|\n| `a" + n +
+               "` | 1 | the first |\n"
                "| `b` | *off* | the second one |\n\n";
         out += "```rust\nfn main() {\n    println!(\"hello " + n + "\");\n}\n```\n\n";
         out += "> [!NOTE]\n> Notes are block quotes with a marker.\n\n";
         if (section % 4 == 0) {
-            out += "<details>\n<summary>More about " + n + "</summary>\n\nHidden *text* here.\n\n"
+            out += "<details>\n<summary>More about " + n +
+                   "</summary>\n\nHidden *text* here.\n\n"
                    "- a\n- b\n\n</details>\n\n";
         }
         if (section % 5 == 0) out += "Line<br>break and <b>bold</b> inline HTML.\n\n";
@@ -55,7 +62,8 @@ const std::string& readme() {
 
 void BM_ParseReadmeToBlockModel(benchmark::State& state) {
     const std::string& text = readme();
-    for (auto _ : state) benchmark::DoNotOptimize(parse_markdown(text));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parse_markdown(text));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ParseReadmeToBlockModel)->Unit(benchmark::kMillisecond);
@@ -80,18 +88,21 @@ BENCHMARK(BM_ParseReadmeWithCmarkGfmAlone)->Unit(benchmark::kMillisecond);
 void BM_ParseCacheHit(benchmark::State& state) {
     const std::string comment = readme().substr(0, 2000);
     (void)parse_markdown_cached(comment);
-    for (auto _ : state) benchmark::DoNotOptimize(parse_markdown_cached(comment));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parse_markdown_cached(comment));
 }
 BENCHMARK(BM_ParseCacheHit);
 
 std::vector<std::string> make_comments() {
     std::vector<std::string> comments;
     for (int i = 0; i < 200; ++i) {
-        std::string body = "Comment " + std::to_string(i) + ": this **looks** wrong, see `f()` and #" +
-                           std::to_string(i) + ".\n\n";
+        std::string body = "Comment " + std::to_string(i) +
+                           ": this **looks** wrong, see `f()` and #" + std::to_string(i) + ".\n\n";
         if (i % 3 == 0) body += "```cpp\nint x = " + std::to_string(i) + ";\nreturn x;\n```\n\n";
-        if (i % 4 == 0) body += "- first point\n- second point with a longer explanation of the issue\n\n";
-        if (i % 7 == 0) body += "![screenshot](https://example.com/s" + std::to_string(i) + ".png)\n";
+        if (i % 4 == 0)
+            body += "- first point\n- second point with a longer explanation of the issue\n\n";
+        if (i % 7 == 0)
+            body += "![screenshot](https://example.com/s" + std::to_string(i) + ".png)\n";
         comments.push_back(std::move(body));
     }
     return comments;
@@ -101,7 +112,8 @@ void BM_HeightEstimate200Comments(benchmark::State& state) {
     const std::vector<std::string> comments = make_comments();
     for (auto _ : state) {
         float total = 0;
-        for (const auto& body : comments) total += estimate_markdown_text_height(body, 20, 100);
+        for (const auto& body : comments)
+            total += estimate_markdown_text_height(body, 20, 100);
         benchmark::DoNotOptimize(total);
     }
 }
@@ -109,10 +121,12 @@ BENCHMARK(BM_HeightEstimate200Comments)->Unit(benchmark::kMicrosecond);
 
 void BM_HeightEstimate200ParsedComments(benchmark::State& state) {
     std::vector<ParsedMarkdown> parsed;
-    for (const auto& body : make_comments()) parsed.push_back(parse_markdown_shared(body));
+    for (const auto& body : make_comments())
+        parsed.push_back(parse_markdown_shared(body));
     for (auto _ : state) {
         float total = 0;
-        for (const auto& document : parsed) total += estimate_parsed_markdown_height(document, 100, 20);
+        for (const auto& document : parsed)
+            total += estimate_parsed_markdown_height(document, 100, 20);
         benchmark::DoNotOptimize(total);
     }
 }

@@ -10,12 +10,15 @@
 namespace nubex::markdown {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // A non-empty run of ASCII digits at `pos`, read as a non-zero 64-bit number; `pos` moves past it.
 std::optional<std::uint64_t> read_line_number(std::string_view text, std::size_t& pos) {
     const std::size_t start = pos;
-    while (pos < text.size() && is_digit(text[pos])) ++pos;
+    while (pos < text.size() && is_digit(text[pos]))
+        ++pos;
     if (pos == start) return std::nullopt;
     std::uint64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data() + start, text.data() + pos, value);
@@ -59,7 +62,8 @@ std::optional<CodeReference> CodeReference::parse(std::string_view text) {
     const std::string_view file = path_part.substr(blob + 6);
 
     const std::size_t slash = repository.find('/');
-    if (slash == std::string_view::npos || repository.find('/', slash + 1) != std::string_view::npos)
+    if (slash == std::string_view::npos ||
+        repository.find('/', slash + 1) != std::string_view::npos)
         return std::nullopt;
     const std::string_view owner = detail::trim(repository.substr(0, slash));
     const std::string_view repo = detail::trim(repository.substr(slash + 1));
@@ -105,11 +109,15 @@ std::vector<CodeReference> extract_code_references(std::string_view source) {
         const std::size_t start = std::min(secure, plain);
         if (start == std::string_view::npos) break;
         std::size_t end = start;
-        while (end < source.size() && detail::unicode_space_length(source, end) == 0) ++end;
+        while (end < source.size() && detail::unicode_space_length(source, end) == 0)
+            ++end;
         std::string_view candidate = source.substr(start, end - start);
-        while (!candidate.empty() && is_wrapper(candidate.front())) candidate.remove_prefix(1);
-        while (!candidate.empty() && is_wrapper(candidate.back())) candidate.remove_suffix(1);
-        while (!candidate.empty() && candidate.back() == '.') candidate.remove_suffix(1);
+        while (!candidate.empty() && is_wrapper(candidate.front()))
+            candidate.remove_prefix(1);
+        while (!candidate.empty() && is_wrapper(candidate.back()))
+            candidate.remove_suffix(1);
+        while (!candidate.empty() && candidate.back() == '.')
+            candidate.remove_suffix(1);
         if (!candidate.empty()) candidates.push_back(candidate);
         pos = end;
     }

@@ -28,17 +28,23 @@ struct Metrics {
 Metrics metrics_for(float h, std::size_t columns, std::size_t depth) {
     Metrics m{};
     m.h = h;
-    const auto indent = static_cast<std::size_t>(std::ceil(static_cast<float>(depth) * INDENT_WIDTH / COLUMN_WIDTH_PX));
+    const auto indent = static_cast<std::size_t>(
+        std::ceil(static_cast<float>(depth) * INDENT_WIDTH / COLUMN_WIDTH_PX));
     m.usable_columns = std::max<std::size_t>(columns > indent ? columns - indent : 0, 8);
-    m.usable_width = std::max(static_cast<float>(m.usable_columns) * COLUMN_WIDTH_PX, std::max(h, 1.0f));
+    m.usable_width =
+        std::max(static_cast<float>(m.usable_columns) * COLUMN_WIDTH_PX, std::max(h, 1.0f));
     m.default_picture_height = m.usable_width * 9.0f / 16.0f;
-    m.list_columns = std::max<std::size_t>(m.usable_columns - std::min<std::size_t>(m.usable_columns, 4), 8);
-    m.summary_columns = std::max<std::size_t>(m.usable_columns - std::min<std::size_t>(m.usable_columns, 3), 8);
+    m.list_columns =
+        std::max<std::size_t>(m.usable_columns - std::min<std::size_t>(m.usable_columns, 4), 8);
+    m.summary_columns =
+        std::max<std::size_t>(m.usable_columns - std::min<std::size_t>(m.usable_columns, 3), 8);
     return m;
 }
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+    return a > std::numeric_limits<std::uint64_t>::max() - b
+               ? std::numeric_limits<std::uint64_t>::max()
+               : a + b;
 }
 
 // Counts characters (not bytes) of a word.
@@ -51,7 +57,7 @@ std::uint64_t char_count(std::string_view word) {
 }
 
 std::uint64_t piece_rows(std::string_view piece, std::uint64_t columns) {
-    std::uint64_t rows = 0; // completed rows
+    std::uint64_t rows = 0;    // completed rows
     std::uint64_t current = 0; // characters on the current row
     bool any_word = false;
     detail::for_each_word(piece, [&](std::string_view word) {
@@ -113,7 +119,8 @@ float mixed_paragraph_estimate(const Inlines& inlines, const Metrics& m) {
         Inlines pending;
         const auto close_pending = [&] {
             if (pending.empty()) return;
-            text = std::max(text, m.h * static_cast<float>(estimate_wrapped_rows(pending, m.usable_columns)));
+            text = std::max(
+                text, m.h * static_cast<float>(estimate_wrapped_rows(pending, m.usable_columns)));
             pending.clear();
         };
         for (const auto& run : line) {
@@ -137,9 +144,11 @@ float mixed_paragraph_estimate(const Inlines& inlines, const Metrics& m) {
 }
 
 float paragraph_estimate(const Inlines& inlines, const Metrics& m) {
-    const bool has_picture = std::any_of(inlines.begin(), inlines.end(),
-                                         [](const MarkdownInline& run) { return inline_contains_image(run); });
-    if (!has_picture) return m.h * static_cast<float>(estimate_wrapped_rows(inlines, m.usable_columns));
+    const bool has_picture =
+        std::any_of(inlines.begin(), inlines.end(),
+                    [](const MarkdownInline& run) { return inline_contains_image(run); });
+    if (!has_picture)
+        return m.h * static_cast<float>(estimate_wrapped_rows(inlines, m.usable_columns));
     if (inlines.size() == 1) {
         if (auto picture = inline_as_image(inlines.front())) return picture_estimate(*picture, m);
     }
@@ -163,11 +172,16 @@ float block_estimate(const MarkdownBlock& block, float h, std::size_t columns, s
                      std::size_t nesting) {
     const Metrics m = metrics_for(h, columns, depth);
     switch (block.kind()) {
-    case BlockKind::Paragraph: return paragraph_estimate(block.get<MarkdownBlock::Paragraph>()->inlines, m);
+    case BlockKind::Paragraph:
+        return paragraph_estimate(block.get<MarkdownBlock::Paragraph>()->inlines, m);
     case BlockKind::Heading: {
         const auto& heading = *block.get<MarkdownBlock::Heading>();
-        const float factor = heading.level == 1 ? 1.35f : heading.level == 2 ? 1.2f : heading.level == 3 ? 1.05f : 1.0f;
-        return h * static_cast<float>(estimate_wrapped_rows(heading.inlines, m.usable_columns)) * factor;
+        const float factor = heading.level == 1   ? 1.35f
+                             : heading.level == 2 ? 1.2f
+                             : heading.level == 3 ? 1.05f
+                                                  : 1.0f;
+        return h * static_cast<float>(estimate_wrapped_rows(heading.inlines, m.usable_columns)) *
+               factor;
     }
     case BlockKind::List: {
         const auto& list = *block.get<MarkdownBlock::List>();
@@ -175,7 +189,8 @@ float block_estimate(const MarkdownBlock& block, float h, std::size_t columns, s
         float total = 0;
         for (std::size_t i = 0; i < list.items.size(); ++i) {
             if (i > 0) total += 4;
-            total += estimate_blocks(list.items[i].blocks, h, m.list_columns, depth + 1, nesting + 1);
+            total +=
+                estimate_blocks(list.items[i].blocks, h, m.list_columns, depth + 1, nesting + 1);
         }
         return std::max(total, h);
     }
@@ -187,22 +202,28 @@ float block_estimate(const MarkdownBlock& block, float h, std::size_t columns, s
         return std::min(h * static_cast<float>(lines) * 0.95f + 18.0f, 400.0f);
     }
     case BlockKind::BlockQuote:
-        return estimate_blocks(block.get<MarkdownBlock::BlockQuote>()->blocks, h, columns, depth + 1, nesting + 1);
-    case BlockKind::ThematicBreak: return 1;
+        return estimate_blocks(block.get<MarkdownBlock::BlockQuote>()->blocks, h, columns,
+                               depth + 1, nesting + 1);
+    case BlockKind::ThematicBreak:
+        return 1;
     case BlockKind::Table: {
         const auto& table = *block.get<MarkdownBlock::Table>();
         float total = 18 + table_row_height(table.header, h);
-        for (const auto& row : table.rows) total += 17 + table_row_height(row, h);
+        for (const auto& row : table.rows)
+            total += 17 + table_row_height(row, h);
         return std::max(total, h);
     }
     case BlockKind::Details: {
         const auto& details = *block.get<MarkdownDetails>();
-        float total = h * static_cast<float>(estimate_wrapped_rows(details.summary, m.summary_columns));
-        if (details.open) total += 8 + estimate_blocks(details.blocks, h, columns, depth + 1, nesting + 1);
+        float total =
+            h * static_cast<float>(estimate_wrapped_rows(details.summary, m.summary_columns));
+        if (details.open)
+            total += 8 + estimate_blocks(details.blocks, h, columns, depth + 1, nesting + 1);
         return total;
     }
     case BlockKind::Div:
-        return estimate_blocks(block.get<MarkdownBlock::Div>()->blocks, h, columns, depth, nesting + 1);
+        return estimate_blocks(block.get<MarkdownBlock::Div>()->blocks, h, columns, depth,
+                               nesting + 1);
     }
     return h;
 }
@@ -229,7 +250,8 @@ std::uint64_t estimate_wrapped_rows(const Inlines& inlines, std::size_t columns)
     std::size_t start = 0;
     while (true) {
         const std::size_t nl = text.find('\n', start);
-        const std::string_view piece = std::string_view(text).substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        const std::string_view piece = std::string_view(text).substr(
+            start, nl == std::string::npos ? std::string::npos : nl - start);
         total = saturating_add(total, piece_rows(piece, cols));
         if (nl == std::string::npos) break;
         start = nl + 1;
@@ -242,7 +264,8 @@ float estimate_markdown_height(const Blocks& blocks, float line_height, std::siz
     return estimate_blocks(blocks, line_height, columns, depth, depth);
 }
 
-float estimate_parsed_markdown_height(const ParsedMarkdown& parsed, std::size_t columns, float line_height) {
+float estimate_parsed_markdown_height(const ParsedMarkdown& parsed, std::size_t columns,
+                                      float line_height) {
     static const Blocks empty;
     return estimate_markdown_height(parsed ? *parsed : empty, std::max(line_height, 1.0f),
                                     std::max<std::size_t>(columns, 8), 0);

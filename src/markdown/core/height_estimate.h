@@ -14,7 +14,8 @@ namespace nubex::markdown {
 
 // Parses through the parse cache; line height at least 1, columns at least 8, depth 0.
 float estimate_markdown_text_height(std::string_view text, float line_height, std::size_t columns);
-float estimate_parsed_markdown_height(const ParsedMarkdown& parsed, std::size_t columns, float line_height);
+float estimate_parsed_markdown_height(const ParsedMarkdown& parsed, std::size_t columns,
+                                      float line_height);
 
 // Blocks nested MAX_NESTING_DEPTH deep count as one line each.
 float estimate_markdown_height(const Blocks& blocks, float line_height, std::size_t columns,

@@ -37,7 +37,8 @@ std::optional<std::size_t> details_content_end(std::string_view lower) {
 std::pair<std::optional<std::string>, std::string> split_summary(std::string_view content) {
     const std::size_t open = detail::ifind(content, "<summary");
     const std::size_t gt = open == std::string_view::npos ? open : content.find('>', open);
-    const std::size_t close = gt == std::string_view::npos ? gt : detail::ifind(content, "</summary>", gt);
+    const std::size_t close =
+        gt == std::string_view::npos ? gt : detail::ifind(content, "</summary>", gt);
     if (close == std::string_view::npos) return {std::nullopt, std::string(content)};
     std::string summary(content.substr(gt + 1, close - gt - 1));
     std::string body(content.substr(0, open));
@@ -101,7 +102,8 @@ std::optional<Blocks> parse_centered_div_html(std::string_view text, std::size_t
     if (lower.size() < 4 || !lower.starts_with("<div") || lower.find("</div>") == std::string::npos)
         return std::nullopt;
     const std::size_t gt = lower.find('>');
-    if (gt == std::string::npos || !is_centered_div_open_tag(text.substr(0, gt + 1))) return std::nullopt;
+    if (gt == std::string::npos || !is_centered_div_open_tag(text.substr(0, gt + 1)))
+        return std::nullopt;
     const std::size_t close = lower.rfind("</div>");
     if (close == std::string::npos || close <= gt) return std::nullopt;
     Blocks inner = parse_markdown(text.substr(gt + 1, close - gt - 1), depth + 1);

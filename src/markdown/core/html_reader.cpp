@@ -12,7 +12,8 @@
 namespace nubex::markdown {
 namespace {
 
-const HtmlAttribute* find_attribute(const std::vector<HtmlAttribute>& attributes, std::string_view name) {
+const HtmlAttribute* find_attribute(const std::vector<HtmlAttribute>& attributes,
+                                    std::string_view name) {
     for (const auto& attribute : attributes) {
         if (detail::ascii_iequals(attribute.name, name)) return &attribute;
     }
@@ -40,9 +41,11 @@ void append_collapsed(Inlines& runs, std::string_view text, bool& pending_space)
             continue;
         }
         std::size_t end = i + 1;
-        while (end < text.size() && detail::unicode_space_length(text, end) == 0) ++end;
+        while (end < text.size() && detail::unicode_space_length(text, end) == 0)
+            ++end;
         auto* last = runs.empty() ? nullptr : runs.back().get<MarkdownInline::Text>();
-        if (pending_space && last && !last->text.empty() && last->text.back() != '\n') last->text += ' ';
+        if (pending_space && last && !last->text.empty() && last->text.back() != '\n')
+            last->text += ' ';
         pending_space = false;
         if (last) {
             last->text.append(text.substr(i, end - i));
@@ -124,8 +127,9 @@ Inlines picture_to_inlines(const HtmlNode::Element& picture, std::size_t depth) 
 
 // Elements that never have content.
 bool is_void_element(std::string_view tag) {
-    static constexpr std::string_view names[] = {"area", "base", "br",   "col",   "embed",  "hr",  "img",
-                                                 "input", "link", "meta", "param", "source", "track", "wbr"};
+    static constexpr std::string_view names[] = {"area",  "base",   "br",    "col",  "embed",
+                                                 "hr",    "img",    "input", "link", "meta",
+                                                 "param", "source", "track", "wbr"};
     for (const auto name : names) {
         if (tag == name) return true;
     }
@@ -152,7 +156,9 @@ bool exceeds_nesting_limit(std::string_view html) {
             continue;
         }
         std::size_t end = pos;
-        while (end < html.size() && (std::isalnum(static_cast<unsigned char>(html[end])) || html[end] == '-')) ++end;
+        while (end < html.size() &&
+               (std::isalnum(static_cast<unsigned char>(html[end])) || html[end] == '-'))
+            ++end;
         if (end == pos) continue;
         const std::string name = detail::ascii_lowercase(html.substr(pos, end - pos));
         if (is_void_element(name)) continue;
@@ -164,7 +170,7 @@ bool exceeds_nesting_limit(std::string_view html) {
 }
 
 class FragmentReader {
-public:
+  public:
     explicit FragmentReader(std::string_view source) : source_(source) {}
 
     // Appends what `node` yields to `out`: nothing, or a node, or (for a void element the grammar
@@ -172,7 +178,7 @@ public:
     void convert(TSNode node, std::size_t depth, std::vector<HtmlNode>& out) const;
     void append_range(std::vector<HtmlNode>& out, std::uint32_t start, std::uint32_t end) const;
 
-private:
+  private:
     struct Tag {
         std::string name;
         std::vector<HtmlAttribute> attributes;
@@ -248,13 +254,15 @@ void FragmentReader::convert(TSNode node, std::size_t depth, std::vector<HtmlNod
         if (!text.empty()) out.push_back({HtmlNode::Text{std::string(text)}});
     } else if (kind == "self_closing_tag") {
         if (auto tag = read_tag(node))
-            out.push_back({HtmlNode::Element{std::move(tag->name), std::move(tag->attributes), {}}});
+            out.push_back(
+                {HtmlNode::Element{std::move(tag->name), std::move(tag->attributes), {}}});
     } else if (kind == "element") {
         convert_element(node, depth, out);
     }
 }
 
-void FragmentReader::convert_element(TSNode node, std::size_t depth, std::vector<HtmlNode>& out) const {
+void FragmentReader::convert_element(TSNode node, std::size_t depth,
+                                     std::vector<HtmlNode>& out) const {
     if (depth >= MAX_NESTING_DEPTH) {
         std::string text = strip_html_tags(text_of(node));
         if (!text.empty()) out.push_back({HtmlNode::Text{std::move(text)}});
@@ -291,10 +299,12 @@ void FragmentReader::convert_element(TSNode node, std::size_t depth, std::vector
     // image would be lost.
     if (is_void_element(tag->name)) {
         out.push_back({HtmlNode::Element{std::move(tag->name), std::move(tag->attributes), {}}});
-        for (auto& child : children) out.push_back(std::move(child));
+        for (auto& child : children)
+            out.push_back(std::move(child));
         return;
     }
-    out.push_back({HtmlNode::Element{std::move(tag->name), std::move(tag->attributes), std::move(children)}});
+    out.push_back(
+        {HtmlNode::Element{std::move(tag->name), std::move(tag->attributes), std::move(children)}});
 }
 
 } // namespace
@@ -357,7 +367,8 @@ Inlines html_nodes_to_inlines(const std::vector<HtmlNode>& nodes, std::size_t de
         if (const auto* text = node.get<HtmlNode::Text>()) {
             append_html_text(runs, text->text, pending);
         } else {
-            append_inlines(runs, html_element_to_inlines(*node.get<HtmlNode::Element>(), depth), pending);
+            append_inlines(runs, html_element_to_inlines(*node.get<HtmlNode::Element>(), depth),
+                           pending);
         }
     }
     merge_adjacent_text(runs);
@@ -413,12 +424,13 @@ void flush_paragraph(Blocks& blocks, Inlines& pending) {
 }
 
 bool has_center_alignment(const std::vector<HtmlAttribute>& attributes) {
-    if (auto align = trimmed_value(attributes, "align"); align && detail::ascii_iequals(*align, "center"))
+    if (auto align = trimmed_value(attributes, "align");
+        align && detail::ascii_iequals(*align, "center"))
         return true;
     const HtmlAttribute* style = find_attribute(attributes, "style");
     if (!style || !style->value) return false;
-    return detail::ascii_lowercase(detail::remove_whitespace(*style->value)).find("text-align:center") !=
-           std::string::npos;
+    return detail::ascii_lowercase(detail::remove_whitespace(*style->value))
+               .find("text-align:center") != std::string::npos;
 }
 
 Blocks html_nodes_to_blocks(const std::vector<HtmlNode>& nodes, std::size_t depth) {
@@ -444,7 +456,8 @@ Blocks html_nodes_to_blocks(const std::vector<HtmlNode>& nodes, std::size_t dept
             flush_paragraph(blocks, pending);
             Inlines runs = html_nodes_to_inlines(element.children, depth + 2);
             if (!inlines_carry_content(runs)) continue;
-            MarkdownBlock heading{MarkdownBlock::Heading{static_cast<std::uint8_t>(tag[1] - '0'), std::move(runs)}};
+            MarkdownBlock heading{
+                MarkdownBlock::Heading{static_cast<std::uint8_t>(tag[1] - '0'), std::move(runs)}};
             if (centered) {
                 Blocks inner;
                 inner.push_back(std::move(heading));
@@ -458,13 +471,15 @@ Blocks html_nodes_to_blocks(const std::vector<HtmlNode>& nodes, std::size_t dept
             if (inner.empty()) {
                 Inlines runs = html_nodes_to_inlines(element.children, depth + 2);
                 merge_adjacent_text(runs);
-                if (inlines_carry_content(runs)) inner.push_back({MarkdownBlock::Paragraph{std::move(runs)}});
+                if (inlines_carry_content(runs))
+                    inner.push_back({MarkdownBlock::Paragraph{std::move(runs)}});
             }
             if (inner.empty()) continue;
             if (centered) {
                 blocks.push_back({MarkdownBlock::Div{std::move(inner), true}});
             } else {
-                for (auto& block : inner) blocks.push_back(std::move(block));
+                for (auto& block : inner)
+                    blocks.push_back(std::move(block));
             }
         } else {
             append_inlines(pending, html_element_to_inlines(element, depth + 1), pending_space);

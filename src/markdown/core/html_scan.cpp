@@ -10,7 +10,9 @@ bool is_name_char(char c) {
            c == '_';
 }
 
-bool is_tag_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+bool is_tag_space(char c) {
+    return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
 
 std::optional<std::string> trimmed_non_empty(std::optional<std::string> value) {
     if (!value) return std::nullopt;
@@ -35,7 +37,8 @@ std::optional<std::string> html_attribute_value(std::string_view tag, std::strin
         from = found + 1;
     }
     std::size_t pos = match + pattern.size();
-    while (pos < tag.size() && is_tag_space(tag[pos])) ++pos;
+    while (pos < tag.size() && is_tag_space(tag[pos]))
+        ++pos;
     if (pos >= tag.size()) return std::nullopt;
     const char quote = tag[pos];
     if (quote == '"' || quote == '\'') {
@@ -44,7 +47,8 @@ std::optional<std::string> html_attribute_value(std::string_view tag, std::strin
         return std::string(tag.substr(pos + 1, end - pos - 1));
     }
     std::size_t end = pos;
-    while (end < tag.size() && !is_tag_space(tag[end]) && tag[end] != '/' && tag[end] != '>') ++end;
+    while (end < tag.size() && !is_tag_space(tag[end]) && tag[end] != '/' && tag[end] != '>')
+        ++end;
     return std::string(tag.substr(pos, end - pos));
 }
 

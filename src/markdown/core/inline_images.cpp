@@ -55,8 +55,9 @@ bool contains_image(const MarkdownInline& run, std::size_t depth) {
     if (const auto* link = run.get<MarkdownInline::Link>(); link && is_pasted_attachment(*link))
         return true;
     if (const auto* children = run.children()) {
-        return std::any_of(children->begin(), children->end(),
-                           [&](const MarkdownInline& child) { return contains_image(child, depth + 1); });
+        return std::any_of(children->begin(), children->end(), [&](const MarkdownInline& child) {
+            return contains_image(child, depth + 1);
+        });
     }
     return false;
 }
@@ -78,9 +79,13 @@ bool is_user_attachment_url(std::string_view url) {
     return url.starts_with(prefix);
 }
 
-std::optional<MarkdownImage> inline_as_image(const MarkdownInline& run) { return image_of(run, 0); }
+std::optional<MarkdownImage> inline_as_image(const MarkdownInline& run) {
+    return image_of(run, 0);
+}
 
-bool inline_contains_image(const MarkdownInline& run) { return contains_image(run, 0); }
+bool inline_contains_image(const MarkdownInline& run) {
+    return contains_image(run, 0);
+}
 
 std::vector<Inlines> split_inlines_at_line_breaks(const Inlines& inlines) {
     std::vector<Inlines> lines(1);

@@ -15,14 +15,16 @@ char32_t decode_at(std::string_view text, std::size_t pos) {
     std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
     if (length == 0 || pos + length > text.size()) return 0xFFFD;
     char32_t c = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (byte(pos + i) & 0x3F);
+    for (std::size_t i = 1; i < length; ++i)
+        c = (c << 6) | (byte(pos + i) & 0x3F);
     return c;
 }
 
 // The character that ends just before `pos`.
 char32_t decode_before(std::string_view text, std::size_t pos) {
     std::size_t start = pos - 1;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 && pos - start < 4) --start;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 && pos - start < 4)
+        --start;
     return decode_at(text, start);
 }
 
@@ -43,10 +45,12 @@ std::vector<IssueReference> find_issue_references(std::string_view text) {
         const std::size_t hash = pos++;
         if (hash > 0) {
             const char32_t before = decode_before(text, hash);
-            if (before == '-' || before == '/' || before == '_' || is_alphanumeric(before)) continue;
+            if (before == '-' || before == '/' || before == '_' || is_alphanumeric(before))
+                continue;
         }
         std::size_t end = hash + 1;
-        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+            ++end;
         if (end == hash + 1) continue;
         if (end < text.size()) {
             const char32_t after = decode_at(text, end);

@@ -21,7 +21,8 @@ bool MarkdownDetails::operator==(const MarkdownDetails& other) const {
 }
 
 std::string inlines_plain_text(const Inlines& inlines) {
-    // An explicit stack of (list, next index) keeps this safe for models built by hand at any depth.
+    // An explicit stack of (list, next index) keeps this safe for models built by hand at any
+    // depth.
     std::string out;
     std::vector<std::pair<const Inlines*, std::size_t>> stack{{&inlines, 0}};
     while (!stack.empty()) {
@@ -32,15 +33,27 @@ std::string inlines_plain_text(const Inlines& inlines) {
         }
         const MarkdownInline& run = (*list)[index++];
         switch (run.kind()) {
-        case InlineKind::Text: out += run.get<MarkdownInline::Text>()->text; break;
-        case InlineKind::Code: out += run.get<MarkdownInline::Code>()->code; break;
-        case InlineKind::Image: out += run.get<MarkdownImage>()->alt; break;
-        case InlineKind::SoftBreak: out += ' '; break;
-        case InlineKind::LineBreak: out += '\n'; break;
+        case InlineKind::Text:
+            out += run.get<MarkdownInline::Text>()->text;
+            break;
+        case InlineKind::Code:
+            out += run.get<MarkdownInline::Code>()->code;
+            break;
+        case InlineKind::Image:
+            out += run.get<MarkdownImage>()->alt;
+            break;
+        case InlineKind::SoftBreak:
+            out += ' ';
+            break;
+        case InlineKind::LineBreak:
+            out += '\n';
+            break;
         case InlineKind::Link:
         case InlineKind::Strong:
         case InlineKind::Emphasis:
-        case InlineKind::Strikethrough: stack.emplace_back(run.children(), 0); break;
+        case InlineKind::Strikethrough:
+            stack.emplace_back(run.children(), 0);
+            break;
         }
     }
     return out;

@@ -161,8 +161,8 @@ struct MarkdownBlock {
         bool operator==(const Div&) const = default;
     };
     // Alternatives in the order of BlockKind.
-    using Value = std::variant<Paragraph, Heading, List, CodeBlock, BlockQuote, ThematicBreak, Table,
-                               MarkdownDetails, Div>;
+    using Value = std::variant<Paragraph, Heading, List, CodeBlock, BlockQuote, ThematicBreak,
+                               Table, MarkdownDetails, Div>;
 
     Value value;
 
@@ -188,6 +188,8 @@ void merge_adjacent_text(Inlines& out, Inlines inlines);
 // Merges neighbouring Text runs of `inlines` in place (not inside children).
 void merge_adjacent_text(Inlines& inlines);
 
-inline MarkdownInline text_inline(std::string text) { return {MarkdownInline::Text{std::move(text)}}; }
+inline MarkdownInline text_inline(std::string text) {
+    return {MarkdownInline::Text{std::move(text)}};
+}
 
 } // namespace nubex::markdown

@@ -75,9 +75,13 @@ std::string_view literal(cmark_node* node) {
     return text ? std::string_view(text) : std::string_view();
 }
 
-std::string_view text_or_empty(const char* text) { return text ? std::string_view(text) : std::string_view(); }
+std::string_view text_or_empty(const char* text) {
+    return text ? std::string_view(text) : std::string_view();
+}
 
-bool is_html_block(cmark_node* node) { return cmark_node_get_type(node) == CMARK_NODE_HTML_BLOCK; }
+bool is_html_block(cmark_node* node) {
+    return cmark_node_get_type(node) == CMARK_NODE_HTML_BLOCK;
+}
 
 // Every literal below `node`, walked without recursion: what nesting beyond the depth limit
 // becomes.
@@ -115,13 +119,13 @@ void push_flat_paragraph(Blocks& out, std::string text) {
 }
 
 class Converter {
-public:
+  public:
     void convert_block(cmark_node* node, std::size_t depth, Blocks& out);
     Blocks child_blocks(cmark_node* node, std::size_t depth);
     Inlines collect_inlines(cmark_node* node, std::size_t depth);
     void convert_html_block(std::string_view html, std::size_t depth, Blocks& out);
 
-private:
+  private:
     std::string node_plain_text(cmark_node* node, std::size_t depth);
     void append_inline(cmark_node* child, std::size_t depth, Inlines& out);
     void append_raw_inline_html(std::string_view html, std::size_t depth, Inlines& out);
@@ -154,10 +158,13 @@ void Converter::convert_block(cmark_node* node, std::size_t depth, Blocks& out) 
     case CMARK_NODE_BLOCK_QUOTE:
         out.push_back({MarkdownBlock::BlockQuote{child_blocks(node, depth + 1)}});
         return;
-    case CMARK_NODE_LIST: out.push_back({convert_list(node, depth)}); return;
+    case CMARK_NODE_LIST:
+        out.push_back({convert_list(node, depth)});
+        return;
     case CMARK_NODE_ITEM: {
         Blocks blocks = child_blocks(node, depth);
-        for (auto& block : blocks) out.push_back(std::move(block));
+        for (auto& block : blocks)
+            out.push_back(std::move(block));
         return;
     }
     case CMARK_NODE_CODE_BLOCK: {
@@ -170,10 +177,17 @@ void Converter::convert_block(cmark_node* node, std::size_t depth, Blocks& out) 
         out.push_back({std::move(code)});
         return;
     }
-    case CMARK_NODE_HTML_BLOCK: convert_html_block(literal(node), depth, out); return;
-    case CMARK_NODE_THEMATIC_BREAK: out.push_back({MarkdownBlock::ThematicBreak{}}); return;
-    case CMARK_NODE_TEXT: push_flat_paragraph(out, std::string(literal(node))); return;
-    default: break;
+    case CMARK_NODE_HTML_BLOCK:
+        convert_html_block(literal(node), depth, out);
+        return;
+    case CMARK_NODE_THEMATIC_BREAK:
+        out.push_back({MarkdownBlock::ThematicBreak{}});
+        return;
+    case CMARK_NODE_TEXT:
+        push_flat_paragraph(out, std::string(literal(node)));
+        return;
+    default:
+        break;
     }
     if (type == CMARK_NODE_TABLE) {
         out.push_back({convert_table(node, depth)});
@@ -189,10 +203,12 @@ void Converter::convert_html_block(std::string_view html, std::size_t depth, Blo
         return;
     }
     if (auto div = parse_centered_div_html(html, depth)) {
-        for (auto& block : *div) out.push_back(std::move(block));
+        for (auto& block : *div)
+            out.push_back(std::move(block));
         return;
     }
-    for (auto& block : html_block_to_blocks(html, depth)) out.push_back(std::move(block));
+    for (auto& block : html_block_to_blocks(html, depth))
+        out.push_back(std::move(block));
 }
 
 MarkdownBlock::List Converter::convert_list(cmark_node* node, std::size_t depth) {
@@ -259,12 +275,24 @@ void Converter::append_inline(cmark_node* child, std::size_t depth, Inlines& out
         // keeps a bare pasted address a paragraph of exactly one run.
         if (!literal(child).empty()) push(text_inline(std::string(literal(child))));
         return;
-    case CMARK_NODE_SOFTBREAK: push({MarkdownInline::SoftBreak{}}); return;
-    case CMARK_NODE_LINEBREAK: push({MarkdownInline::LineBreak{}}); return;
-    case CMARK_NODE_CODE: push({MarkdownInline::Code{std::string(literal(child))}}); return;
-    case CMARK_NODE_HTML_INLINE: append_raw_inline_html(literal(child), depth, out); return;
-    case CMARK_NODE_EMPH: push({MarkdownInline::Emphasis{collect_inlines(child, depth + 1)}}); return;
-    case CMARK_NODE_STRONG: push({MarkdownInline::Strong{collect_inlines(child, depth + 1)}}); return;
+    case CMARK_NODE_SOFTBREAK:
+        push({MarkdownInline::SoftBreak{}});
+        return;
+    case CMARK_NODE_LINEBREAK:
+        push({MarkdownInline::LineBreak{}});
+        return;
+    case CMARK_NODE_CODE:
+        push({MarkdownInline::Code{std::string(literal(child))}});
+        return;
+    case CMARK_NODE_HTML_INLINE:
+        append_raw_inline_html(literal(child), depth, out);
+        return;
+    case CMARK_NODE_EMPH:
+        push({MarkdownInline::Emphasis{collect_inlines(child, depth + 1)}});
+        return;
+    case CMARK_NODE_STRONG:
+        push({MarkdownInline::Strong{collect_inlines(child, depth + 1)}});
+        return;
     case CMARK_NODE_LINK: {
         MarkdownInline::Link link;
         link.url = std::string(text_or_empty(cmark_node_get_url(child)));
@@ -283,13 +311,15 @@ void Converter::append_inline(cmark_node* child, std::size_t depth, Inlines& out
         push({std::move(image)});
         return;
     }
-    default: break;
+    default:
+        break;
     }
     if (type == CMARK_NODE_STRIKETHROUGH) {
         push({MarkdownInline::Strikethrough{collect_inlines(child, depth + 1)}});
         return;
     }
-    if (std::string text = node_plain_text(child, depth); !text.empty()) push(text_inline(std::move(text)));
+    if (std::string text = node_plain_text(child, depth); !text.empty())
+        push(text_inline(std::move(text)));
 }
 
 void Converter::append_raw_inline_html(std::string_view html, std::size_t depth, Inlines& out) {
@@ -312,11 +342,15 @@ void Converter::append_raw_inline_html(std::string_view html, std::size_t depth,
 std::string Converter::node_plain_text(cmark_node* node, std::size_t depth) {
     switch (cmark_node_get_type(node)) {
     case CMARK_NODE_PARAGRAPH:
-    case CMARK_NODE_HEADING: return inlines_plain_text(collect_inlines(node, depth + 1));
+    case CMARK_NODE_HEADING:
+        return inlines_plain_text(collect_inlines(node, depth + 1));
     case CMARK_NODE_TEXT:
-    case CMARK_NODE_CODE: return std::string(literal(node));
-    case CMARK_NODE_LINK: return std::string(text_or_empty(cmark_node_get_url(node)));
-    default: return {};
+    case CMARK_NODE_CODE:
+        return std::string(literal(node));
+    case CMARK_NODE_LINK:
+        return std::string(text_or_empty(cmark_node_get_url(node)));
+    default:
+        return {};
     }
 }
 
@@ -379,7 +413,8 @@ void track_code_fence(std::string_view line, std::optional<Fence>& state) {
     if (line.empty() || (line.front() != '`' && line.front() != '~')) return;
     const char c = line.front();
     std::size_t run = 0;
-    while (run < line.size() && line[run] == c) ++run;
+    while (run < line.size() && line[run] == c)
+        ++run;
     if (run < 3) return;
     if (!state) {
         state = Fence{c, run};
@@ -400,8 +435,10 @@ DepthScan scan_details_depth(std::string_view line, std::size_t depth) {
     std::size_t open = detail::ifind(line, "<details");
     std::size_t close = detail::ifind(line, "</details");
     while (true) {
-        if (open != std::string_view::npos && open < pos) open = detail::ifind(line, "<details", pos);
-        if (close != std::string_view::npos && close < pos) close = detail::ifind(line, "</details", pos);
+        if (open != std::string_view::npos && open < pos)
+            open = detail::ifind(line, "<details", pos);
+        if (close != std::string_view::npos && close < pos)
+            close = detail::ifind(line, "</details", pos);
         if (close != std::string_view::npos && (open == std::string_view::npos || close < open)) {
             const std::size_t gt = line.find('>', close);
             const std::size_t tag_end = gt == std::string_view::npos ? close + 9 : gt + 1;
@@ -508,7 +545,8 @@ std::vector<SourceSegment> cut_segments(std::string_view source) {
         const std::size_t gt = tag == std::string::npos ? std::string::npos : lower.find('>', tag);
         const std::size_t end = details_content_end(lower).value_or(section.size());
         if (gt != std::string::npos && gt < end) {
-            auto [summary, body] = split_summary(std::string_view(section).substr(gt + 1, end - gt - 1));
+            auto [summary, body] =
+                split_summary(std::string_view(section).substr(gt + 1, end - gt - 1));
             segments.emplace_back(DetailsSection{std::move(body), std::move(summary), open});
         } else {
             segments.emplace_back(MarkdownSection{std::move(section)});
@@ -552,12 +590,14 @@ Blocks parse_markdown(std::string_view source, std::size_t depth) {
     }
     for (auto& segment : cut_segments(source)) {
         if (auto* markdown = std::get_if<MarkdownSection>(&segment)) {
-            for (auto& block : convert_markdown_section(markdown->text, depth)) out.push_back(std::move(block));
+            for (auto& block : convert_markdown_section(markdown->text, depth))
+                out.push_back(std::move(block));
             continue;
         }
         auto& details = std::get<DetailsSection>(segment);
         MarkdownDetails result;
-        result.summary = parse_summary_inlines(details.summary ? *details.summary : "Details", depth + 1);
+        result.summary =
+            parse_summary_inlines(details.summary ? *details.summary : "Details", depth + 1);
         result.blocks = parse_markdown(details.body, depth + 1);
         result.open = details.open;
         out.push_back({std::move(result)});

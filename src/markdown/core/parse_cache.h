@@ -16,7 +16,7 @@ namespace nubex::markdown {
 // Thread-safe: the lock is held for lookups, insertions and evictions only, never while parsing,
 // so two threads missing on one source both parse it and the first to insert wins.
 class MarkdownParseCache {
-public:
+  public:
     static constexpr std::size_t MAX_ENTRIES = 512;
     static constexpr std::size_t MAX_SOURCE_BYTES = 100000;
 
@@ -30,7 +30,7 @@ public:
     bool contains(std::string_view source) const;
     std::size_t size() const;
 
-private:
+  private:
     // Must hold mutex_. Refreshes the key's recency on a hit.
     ParsedMarkdown lookup(std::string_view source);
     void insert(std::shared_ptr<const std::string> key, ParsedMarkdown document);

@@ -45,7 +45,8 @@ TEST(CodeReferenceParse, ReadsLineRanges) {
 }
 
 TEST(CodeReferenceParse, SplitsTheAddressAndRefusesOtherShapes) {
-    const auto full = CodeReference::parse("  http://github.com/o/r/blob/a%20b/dir/f%2B.c?plain=1#L3  ");
+    const auto full =
+        CodeReference::parse("  http://github.com/o/r/blob/a%20b/dir/f%2B.c?plain=1#L3  ");
     ASSERT_TRUE(full);
     EXPECT_EQ(full->url, "http://github.com/o/r/blob/a%20b/dir/f%2B.c?plain=1#L3");
     EXPECT_EQ(full->owner, "o");
@@ -54,16 +55,11 @@ TEST(CodeReferenceParse, SplitsTheAddressAndRefusesOtherShapes) {
     EXPECT_EQ(full->path, "dir/f%2B.c");
 
     const std::string_view refused[] = {
-        "https://github.com/o/r/tree/main/src#L3",
-        "https://github.com/o/r/commit/abc#L3",
-        "https://github.com/o/r/x/blob/main/f.c#L3",
-        "https://github.com/o/blob/main/f.c#L3",
-        "https://github.com/o/r/blob/main#L3",
-        "https://github.com/o/r/blob/main/#L3",
-        "https://github.com/o/r/blob/main/f.c",
-        "https://example.com/o/r/blob/main/f.c#L3",
-        "HTTPS://github.com/o/r/blob/main/f.c#L3",
-        "https://GITHUB.com/o/r/blob/main/f.c#L3",
+        "https://github.com/o/r/tree/main/src#L3",   "https://github.com/o/r/commit/abc#L3",
+        "https://github.com/o/r/x/blob/main/f.c#L3", "https://github.com/o/blob/main/f.c#L3",
+        "https://github.com/o/r/blob/main#L3",       "https://github.com/o/r/blob/main/#L3",
+        "https://github.com/o/r/blob/main/f.c",      "https://example.com/o/r/blob/main/f.c#L3",
+        "HTTPS://github.com/o/r/blob/main/f.c#L3",   "https://GITHUB.com/o/r/blob/main/f.c#L3",
         "ftp://github.com/o/r/blob/main/f.c#L3",
     };
     for (const auto text : refused) {
@@ -74,19 +70,20 @@ TEST(CodeReferenceParse, SplitsTheAddressAndRefusesOtherShapes) {
 
 TEST(ExtractCodeReferences, FindsTrimmedDistinctLinksInOrder) {
     const std::string_view source =
-        "See (https://github.com/o/r/blob/main/a.c#L1-L2), and <https://github.com/o/r/blob/main/b.c#L3>\n"
-        "\"https://github.com/o/r/blob/main/c.c#L4\"; again https://github.com/o/r/blob/main/a.c#L1-L2.\n"
+        "See (https://github.com/o/r/blob/main/a.c#L1-L2), and "
+        "<https://github.com/o/r/blob/main/b.c#L3>\n"
+        "\"https://github.com/o/r/blob/main/c.c#L4\"; again "
+        "https://github.com/o/r/blob/main/a.c#L1-L2.\n"
         "plain http://github.com/o/r/blob/main/a.c#L1-L2 then "
         "(https://github.com/o/r/blob/main/d.c#L5). HTTPS://github.com/o/r/blob/main/e.c#L6 "
         "https://github.com/o/r/blob/main/f.c#L7\xE3\x80\x80next";
     const auto references = extract_code_references(source);
     std::vector<std::string> urls;
-    for (const auto& reference : references) urls.push_back(reference.url);
+    for (const auto& reference : references)
+        urls.push_back(reference.url);
     const std::vector<std::string> expected{
-        "https://github.com/o/r/blob/main/a.c#L1-L2",
-        "https://github.com/o/r/blob/main/b.c#L3",
-        "https://github.com/o/r/blob/main/c.c#L4",
-        "http://github.com/o/r/blob/main/a.c#L1-L2",
+        "https://github.com/o/r/blob/main/a.c#L1-L2", "https://github.com/o/r/blob/main/b.c#L3",
+        "https://github.com/o/r/blob/main/c.c#L4",    "http://github.com/o/r/blob/main/a.c#L1-L2",
         "https://github.com/o/r/blob/main/f.c#L7",
     };
     EXPECT_EQ(urls, expected);

@@ -14,7 +14,8 @@ namespace {
 // process-wide table around each parse; parses on other threads must still see them.
 TEST(ParseMarkdownConcurrency, ThreadsParsingAtOnceGetTheSameResult) {
     std::string source;
-    for (int i = 0; i < 200; ++i) source += "word ~~gone~~ and www.example.com and more text *here*\n\n";
+    for (int i = 0; i < 200; ++i)
+        source += "word ~~gone~~ and www.example.com and more text *here*\n\n";
     const Blocks expected = parse_markdown(source);
     std::atomic<int> mismatches{0};
     std::vector<std::thread> threads;
@@ -25,7 +26,8 @@ TEST(ParseMarkdownConcurrency, ThreadsParsingAtOnceGetTheSameResult) {
             }
         });
     }
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     EXPECT_EQ(mismatches.load(), 0);
 }
 

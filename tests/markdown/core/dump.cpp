@@ -5,10 +5,12 @@ namespace {
 
 std::string dump_inline(const MarkdownInline& run) {
     switch (run.kind()) {
-    case InlineKind::Text: return "T\"" + run.get<MarkdownInline::Text>()->text + "\"";
+    case InlineKind::Text:
+        return "T\"" + run.get<MarkdownInline::Text>()->text + "\"";
     case InlineKind::Link: {
         const auto& link = *run.get<MarkdownInline::Link>();
-        return "Link(" + link.url + (link.title ? "," + *link.title : "") + ")[" + dump(link.children) + "]";
+        return "Link(" + link.url + (link.title ? "," + *link.title : "") + ")[" +
+               dump(link.children) + "]";
     }
     case InlineKind::Image: {
         const auto& image = *run.get<MarkdownImage>();
@@ -20,19 +22,26 @@ std::string dump_inline(const MarkdownInline& run) {
         if (image.light_src) out += ",light=" + *image.light_src;
         return out + ")";
     }
-    case InlineKind::Code: return "`" + run.get<MarkdownInline::Code>()->code + "`";
-    case InlineKind::SoftBreak: return "SB";
-    case InlineKind::LineBreak: return "BR";
-    case InlineKind::Strong: return "S[" + dump(*run.children()) + "]";
-    case InlineKind::Emphasis: return "E[" + dump(*run.children()) + "]";
-    case InlineKind::Strikethrough: return "X[" + dump(*run.children()) + "]";
+    case InlineKind::Code:
+        return "`" + run.get<MarkdownInline::Code>()->code + "`";
+    case InlineKind::SoftBreak:
+        return "SB";
+    case InlineKind::LineBreak:
+        return "BR";
+    case InlineKind::Strong:
+        return "S[" + dump(*run.children()) + "]";
+    case InlineKind::Emphasis:
+        return "E[" + dump(*run.children()) + "]";
+    case InlineKind::Strikethrough:
+        return "X[" + dump(*run.children()) + "]";
     }
     return "?";
 }
 
 std::string dump_block(const MarkdownBlock& block) {
     switch (block.kind()) {
-    case BlockKind::Paragraph: return "P[" + dump(block.get<MarkdownBlock::Paragraph>()->inlines) + "]";
+    case BlockKind::Paragraph:
+        return "P[" + dump(block.get<MarkdownBlock::Paragraph>()->inlines) + "]";
     case BlockKind::Heading: {
         const auto& heading = *block.get<MarkdownBlock::Heading>();
         return "H" + std::to_string(heading.level) + "[" + dump(heading.inlines) + "]";
@@ -55,23 +64,27 @@ std::string dump_block(const MarkdownBlock& block) {
         const auto& code = *block.get<MarkdownBlock::CodeBlock>();
         return "Code(" + code.language.value_or("") + ")\"" + code.code + "\"";
     }
-    case BlockKind::BlockQuote: return "Q[" + dump(block.get<MarkdownBlock::BlockQuote>()->blocks) + "]";
-    case BlockKind::ThematicBreak: return "HR";
+    case BlockKind::BlockQuote:
+        return "Q[" + dump(block.get<MarkdownBlock::BlockQuote>()->blocks) + "]";
+    case BlockKind::ThematicBreak:
+        return "HR";
     case BlockKind::Table: {
         const auto& table = *block.get<MarkdownBlock::Table>();
         const auto row = [](const std::vector<Inlines>& cells) {
             std::string out;
-            for (std::size_t i = 0; i < cells.size(); ++i) out += (i ? ";" : "") + dump(cells[i]);
+            for (std::size_t i = 0; i < cells.size(); ++i)
+                out += (i ? ";" : "") + dump(cells[i]);
             return out;
         };
         std::string out = "Table{" + row(table.header);
-        for (const auto& r : table.rows) out += "|" + row(r);
+        for (const auto& r : table.rows)
+            out += "|" + row(r);
         return out + "}";
     }
     case BlockKind::Details: {
         const auto& details = *block.get<MarkdownDetails>();
-        return std::string("Details") + (details.open ? "(open)" : "") + "<" + dump(details.summary) +
-               ">[" + dump(details.blocks) + "]";
+        return std::string("Details") + (details.open ? "(open)" : "") + "<" +
+               dump(details.summary) + ">[" + dump(details.blocks) + "]";
     }
     case BlockKind::Div: {
         const auto& div = *block.get<MarkdownBlock::Div>();
@@ -85,13 +98,15 @@ std::string dump_block(const MarkdownBlock& block) {
 
 std::string dump(const Inlines& inlines) {
     std::string out;
-    for (std::size_t i = 0; i < inlines.size(); ++i) out += (i ? " " : "") + dump_inline(inlines[i]);
+    for (std::size_t i = 0; i < inlines.size(); ++i)
+        out += (i ? " " : "") + dump_inline(inlines[i]);
     return out;
 }
 
 std::string dump(const Blocks& blocks) {
     std::string out;
-    for (std::size_t i = 0; i < blocks.size(); ++i) out += (i ? " " : "") + dump_block(blocks[i]);
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        out += (i ? " " : "") + dump_block(blocks[i]);
     return out;
 }
 

@@ -8,7 +8,9 @@
 namespace nubex::markdown {
 namespace {
 
-Inlines text(std::string value) { return {text_inline(std::move(value))}; }
+Inlines text(std::string value) {
+    return {text_inline(std::move(value))};
+}
 
 TEST(EstimateWrappedRows, WrapsWordsGreedily) {
     struct Case {
@@ -40,7 +42,8 @@ TEST(EstimateMarkdownHeight, SumsBlocksWithTheirSpacing) {
     };
     const std::string hundred_lines = [] {
         std::string code = "```\n";
-        for (int i = 0; i < 100; ++i) code += "x\n";
+        for (int i = 0; i < 100; ++i)
+            code += "x\n";
         return code + "```\n";
     }();
     const Case cases[] = {
@@ -80,13 +83,15 @@ TEST(EstimateMarkdownHeight, NestingNarrowsTheColumns) {
     EXPECT_FLOAT_EQ(estimate_markdown_text_height("aaaa bbbb", 20, 3), 40);
     EXPECT_FLOAT_EQ(estimate_markdown_text_height("", 0, 100), 1);
     // A pasted attachment takes 9/16 of the usable width (40 columns: 352 px).
-    EXPECT_FLOAT_EQ(estimate_markdown_text_height("https://github.com/user-attachments/assets/abc", 20, 40),
-                    352.0f * 9 / 16);
+    EXPECT_FLOAT_EQ(
+        estimate_markdown_text_height("https://github.com/user-attachments/assets/abc", 20, 40),
+        352.0f * 9 / 16);
 }
 
 TEST(EstimateMarkdownHeight, MixedParagraphsStackBlockPictures) {
     // "text" then a sized picture: the text row, then the picture stacked under it.
-    EXPECT_FLOAT_EQ(estimate_markdown_text_height("text <img src=\"a.png\" height=\"100\">", 20, 100), 120);
+    EXPECT_FLOAT_EQ(
+        estimate_markdown_text_height("text <img src=\"a.png\" height=\"100\">", 20, 100), 120);
     // A small inline picture shares the row with the text.
     EXPECT_FLOAT_EQ(estimate_markdown_text_height("text ![i](a.png) more", 20, 100), 20);
     // Two lines separated by a hard break add 14 between them.

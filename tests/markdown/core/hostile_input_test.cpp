@@ -18,7 +18,8 @@ constexpr int DEEP = 100000;
 std::string repeat(std::string_view piece, int count) {
     std::string out;
     out.reserve(piece.size() * static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) out.append(piece);
+    for (int i = 0; i < count; ++i)
+        out.append(piece);
     return out;
 }
 
@@ -27,26 +28,32 @@ std::size_t model_depth(const Blocks& blocks) {
     std::size_t deepest = 0;
     std::vector<std::pair<const MarkdownBlock*, std::size_t>> blocks_left;
     std::vector<std::pair<const MarkdownInline*, std::size_t>> inlines_left;
-    for (const auto& block : blocks) blocks_left.emplace_back(&block, 1);
+    for (const auto& block : blocks)
+        blocks_left.emplace_back(&block, 1);
     const auto push_inlines = [&](const Inlines& inlines, std::size_t depth) {
-        for (const auto& run : inlines) inlines_left.emplace_back(&run, depth);
+        for (const auto& run : inlines)
+            inlines_left.emplace_back(&run, depth);
     };
     const auto push_blocks = [&](const Blocks& children, std::size_t depth) {
-        for (const auto& child : children) blocks_left.emplace_back(&child, depth);
+        for (const auto& child : children)
+            blocks_left.emplace_back(&child, depth);
     };
     while (!blocks_left.empty()) {
         const auto [block, depth] = blocks_left.back();
         blocks_left.pop_back();
         deepest = std::max(deepest, depth);
-        if (const auto* p = block->get<MarkdownBlock::Paragraph>()) push_inlines(p->inlines, depth + 1);
-        if (const auto* q = block->get<MarkdownBlock::BlockQuote>()) push_blocks(q->blocks, depth + 1);
+        if (const auto* p = block->get<MarkdownBlock::Paragraph>())
+            push_inlines(p->inlines, depth + 1);
+        if (const auto* q = block->get<MarkdownBlock::BlockQuote>())
+            push_blocks(q->blocks, depth + 1);
         if (const auto* d = block->get<MarkdownBlock::Div>()) push_blocks(d->blocks, depth + 1);
         if (const auto* d = block->get<MarkdownDetails>()) {
             push_blocks(d->blocks, depth + 1);
             push_inlines(d->summary, depth + 1);
         }
         if (const auto* l = block->get<MarkdownBlock::List>()) {
-            for (const auto& item : l->items) push_blocks(item.blocks, depth + 1);
+            for (const auto& item : l->items)
+                push_blocks(item.blocks, depth + 1);
         }
     }
     while (!inlines_left.empty()) {
@@ -68,14 +75,18 @@ TEST(HostileInput, DeepNestingIsFlattenedAtTheDepthLimit) {
         {"quote markers", repeat(">", DEEP) + " deep", "deep"},
         {"quote markers on lines", repeat(">\n", 2000) + repeat(">", 2000) + " deep", "deep"},
         {"list markers", repeat("- ", DEEP) + "deep", "deep"},
-        {"details on lines", repeat("<details>\n", DEEP) + "deep\n" + repeat("</details>\n", DEEP), "deep"},
-        {"details on one line", repeat("<details>", DEEP) + "deep" + repeat("</details>", DEEP), "deep"},
+        {"details on lines", repeat("<details>\n", DEEP) + "deep\n" + repeat("</details>\n", DEEP),
+         "deep"},
+        {"details on one line", repeat("<details>", DEEP) + "deep" + repeat("</details>", DEEP),
+         "deep"},
         {"unclosed details", repeat("<details><summary>s</summary>\n\n", DEEP) + "deep", "deep"},
         {"centred divisions", repeat("<div align=\"center\">\n\n", DEEP) + "deep", "deep"},
-        {"centred divisions in one block", "<div align=\"center\">" + repeat("<div align=\"center\">a\n", DEEP) + "</div>", "a"},
+        {"centred divisions in one block",
+         "<div align=\"center\">" + repeat("<div align=\"center\">a\n", DEEP) + "</div>", "a"},
         {"emphasis", repeat("*a ", 20000) + "deep" + repeat(" a*", 20000), "deep"},
         {"links", repeat("[", 20000) + "deep" + repeat("](u)", 20000), "deep"},
-        {"html elements", "<div>\n" + repeat("<span>", DEEP) + "deep" + repeat("</span>", DEEP), "deep"},
+        {"html elements", "<div>\n" + repeat("<span>", DEEP) + "deep" + repeat("</span>", DEEP),
+         "deep"},
         {"inline html tags", "x " + repeat("<b>", 5000) + "deep", "deep"},
     };
     for (const auto& c : cases) {
@@ -105,7 +116,8 @@ TEST(HostileInput, DeepHtmlFragmentsBecomeText) {
     ASSERT_TRUE(shallow);
     EXPECT_EQ(inlines_plain_text(html_nodes_to_inlines(*shallow)), "deep");
     EXPECT_FALSE(parse_html_fragment(repeat("<i>", MAX_NESTING_DEPTH + 1) + "deep"));
-    const Blocks blocks = html_block_to_blocks(repeat("<div>", DEEP) + "deep" + repeat("</div>", DEEP));
+    const Blocks blocks =
+        html_block_to_blocks(repeat("<div>", DEEP) + "deep" + repeat("</div>", DEEP));
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(inlines_plain_text(blocks.front().get<MarkdownBlock::Paragraph>()->inlines), "deep");
 }

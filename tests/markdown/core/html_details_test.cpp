@@ -30,9 +30,11 @@ TEST(ParseDetailsHtml, ReadsSummaryBodyAndOpenFlag) {
         {"<details><summary>**strong**</summary></details>", "Details<S[T\"strong\"]>[]"},
         {"<details><summary><b>bold</b> tag</summary></details>", "Details<T\"bold tag\">[]"},
         {"<details><summary></summary></details>", "Details<T\"\">[]"},
-        {"<details>before<summary>S</summary>after</details>", "Details<T\"S\">[P[T\"beforeafter\"]]"},
+        {"<details>before<summary>S</summary>after</details>",
+         "Details<T\"S\">[P[T\"beforeafter\"]]"},
         {"<details><summary>S</summary>  \n </details>", "Details<T\"S\">[]"},
-        {"<details><summary>S</summary>\n\n<details><summary>I</summary>\n\nin\n\n</details>\n\n</details>",
+        {"<details><summary>S</summary>\n\n<details><summary>I</summary>\n\nin\n\n</details>\n\n</"
+         "details>",
          "Details<T\"S\">[Details<T\"I\">[P[T\"in\"]]]"},
         {"<details><summary>A</summary>one</details>\n<details><summary>B</summary>two</details>",
          "Details<T\"A\">[P[T\"one\"] Details<T\"B\">[P[T\"two\"]]]"},
@@ -81,10 +83,14 @@ TEST(IsCenteredDivOpenTag, WantsALoneCentredOpeningTag) {
         bool centred;
     };
     const Case cases[] = {
-        {"<div align=\"center\">", true},   {"<DIV ALIGN=Center>", true},
-        {"<div style=\"TEXT-ALIGN: CENTER\">", true}, {"<div align=\"center\"/>", false},
-        {"<div align=\"center\">x</div>", false}, {"<div>", false},
-        {"<divider align=center>", true},   {"<p align=center>", false},
+        {"<div align=\"center\">", true},
+        {"<DIV ALIGN=Center>", true},
+        {"<div style=\"TEXT-ALIGN: CENTER\">", true},
+        {"<div align=\"center\"/>", false},
+        {"<div align=\"center\">x</div>", false},
+        {"<div>", false},
+        {"<divider align=center>", true},
+        {"<p align=center>", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

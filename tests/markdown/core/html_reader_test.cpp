@@ -28,7 +28,8 @@ TEST(ParseHtmlFragment, ReadsElementsAttributesAndText) {
     const auto* a = (*nodes)[0].get<HtmlNode::Element>();
     ASSERT_TRUE(a);
     EXPECT_EQ(a->tag, "a");
-    const std::vector<HtmlAttribute> attributes{{"href", "u"}, {"title", "t"}, {"hidden", std::nullopt}};
+    const std::vector<HtmlAttribute> attributes{
+        {"href", "u"}, {"title", "t"}, {"hidden", std::nullopt}};
     EXPECT_EQ(a->attributes, attributes);
     ASSERT_EQ(a->children.size(), 2u);
     EXPECT_EQ(a->children[1].get<HtmlNode::Element>()->tag, "b");
@@ -134,7 +135,8 @@ TEST(HasCenterAlignment, ReadsAlignThenStyle) {
         {{{"style", std::nullopt}}, false},
         {{}, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(has_center_alignment(c.attributes), c.centred);
+    for (const auto& c : cases)
+        EXPECT_EQ(has_center_alignment(c.attributes), c.centred);
 }
 
 } // namespace

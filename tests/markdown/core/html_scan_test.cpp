@@ -62,9 +62,9 @@ TEST(IsBrTag, AcceptsOnlyBareLineBreakTags) {
         std::string_view text;
         bool br;
     };
-    const Case cases[] = {{"<br>", true},   {"<BR>", true},           {"<br/>", true},
-                          {"<br />", true}, {"  < br  >  ", true},    {"<br class=\"x\">", false},
-                          {"<b>", false},   {"<>", false},             {"br", false}};
+    const Case cases[] = {{"<br>", true},   {"<BR>", true},        {"<br/>", true},
+                          {"<br />", true}, {"  < br  >  ", true}, {"<br class=\"x\">", false},
+                          {"<b>", false},   {"<>", false},         {"br", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(is_br_tag(c.text), c.br);
@@ -83,9 +83,9 @@ TEST(IsCommentOnlyHtml, RequiresCompleteCommentsAndWhitespace) {
         std::string_view text;
         bool comment_only;
     };
-    const Case cases[] = {{"<!-- a -->", true},     {"<!-- a -->\n  <!-- b -->\n", true},
-                          {"<!-- open", false},      {"<!-- a --> text", false},
-                          {"", false},               {"   ", false},
+    const Case cases[] = {{"<!-- a -->", true},  {"<!-- a -->\n  <!-- b -->\n", true},
+                          {"<!-- open", false},  {"<!-- a --> text", false},
+                          {"", false},           {"   ", false},
                           {"<div></div>", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -98,9 +98,9 @@ TEST(IsDetailsClosingOnlyHtml, RequiresCompleteClosingTags) {
         std::string_view text;
         bool closing_only;
     };
-    const Case cases[] = {{"</details>", true},         {"</details>\n </DETAILS>", true},
-                          {"</details", false},         {"</details> x", false},
-                          {"</div>", false},            {"", false}};
+    const Case cases[] = {{"</details>", true}, {"</details>\n </DETAILS>", true},
+                          {"</details", false}, {"</details> x", false},
+                          {"</div>", false},    {"", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(is_details_closing_only_html(c.text), c.closing_only);

@@ -32,7 +32,8 @@ TEST(FindIssueReferences, AcceptsReferencesAtAStartOrAfterAnOpeningParenthesis) 
         SCOPED_TRACE(c.text);
         std::vector<std::string> numbers;
         for (const auto& reference : find_issue_references(c.text)) {
-            EXPECT_EQ(c.text.substr(reference.start, reference.end - reference.start), "#" + std::string(reference.number));
+            EXPECT_EQ(c.text.substr(reference.start, reference.end - reference.start),
+                      "#" + std::string(reference.number));
             numbers.emplace_back(reference.number);
         }
         EXPECT_EQ(numbers, c.numbers);

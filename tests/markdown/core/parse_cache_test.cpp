@@ -9,7 +9,9 @@
 namespace nubex::markdown {
 namespace {
 
-std::string source_number(int n) { return "paragraph " + std::to_string(n); }
+std::string source_number(int n) {
+    return "paragraph " + std::to_string(n);
+}
 
 TEST(MarkdownParseCache, ReturnsTheSameSharedDocumentForTheSameSource) {
     MarkdownParseCache cache;
@@ -34,7 +36,8 @@ TEST(MarkdownParseCache, CachesSourcesUpTo100000Bytes) {
 
 TEST(MarkdownParseCache, EvictsTheLeastRecentlyUsedSourceBeyond512) {
     MarkdownParseCache cache;
-    for (int i = 0; i < 512; ++i) (void)cache.get(source_number(i));
+    for (int i = 0; i < 512; ++i)
+        (void)cache.get(source_number(i));
     const ParsedMarkdown first = cache.get(source_number(0)); // a hit: 0 becomes most recent
     (void)cache.get(source_number(512));
     EXPECT_EQ(cache.size(), 512u);
@@ -50,7 +53,8 @@ TEST(MarkdownParseCache, EvictsTheLeastRecentlyUsedSourceBeyond512) {
 TEST(MarkdownParseCache, WithoutRefreshTheFirstSourceGoesFirst) {
     MarkdownParseCache cache;
     const ParsedMarkdown first = cache.get(source_number(0));
-    for (int i = 1; i <= 512; ++i) (void)cache.get(source_number(i));
+    for (int i = 1; i <= 512; ++i)
+        (void)cache.get(source_number(i));
     EXPECT_FALSE(cache.contains(source_number(0)));
     EXPECT_TRUE(cache.contains(source_number(1)));
     // An evicted document stays alive for its holders; asking again parses anew.
@@ -64,10 +68,12 @@ TEST(MarkdownParseCache, ThreadsShareOneDocumentPerSource) {
     std::vector<std::thread> threads;
     for (std::size_t t = 0; t < seen.size(); ++t) {
         threads.emplace_back([&cache, &out = seen[t]] {
-            for (int i = 0; i < 600; ++i) out.push_back(cache.get(source_number(i % 40)));
+            for (int i = 0; i < 600; ++i)
+                out.push_back(cache.get(source_number(i % 40)));
         });
     }
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     EXPECT_EQ(cache.size(), 40u);
     for (int i = 0; i < 40; ++i) {
         const ParsedMarkdown cached = cache.get(source_number(i));

@@ -32,8 +32,8 @@ TEST(ParseMarkdown, BlockKindsComeOutOfTheGfmTree) {
         {"bullet list has no start", "- a\n- b\n", "UL[I[P[T\"a\"]] I[P[T\"b\"]]]"},
         {"ordered list keeps its first number", "3. a\n4. b\n", "OL3[I[P[T\"a\"]] I[P[T\"b\"]]]"},
         {"ordered list from zero", "0. a\n", "OL0[I[P[T\"a\"]]]"},
-        {"fenced code takes the first word of the info string", "```rust  linenos x\nfn a() {}\n```\n",
-         "Code(rust)\"fn a() {}\n\""},
+        {"fenced code takes the first word of the info string",
+         "```rust  linenos x\nfn a() {}\n```\n", "Code(rust)\"fn a() {}\n\""},
         {"code without info string", "```\nx\n```\n", "Code()\"x\n\""},
         {"indented code", "    a\n    b\n", "Code()\"a\nb\n\""},
         {"quote and rule", "> a\n\n---\n", "Q[P[T\"a\"]] HR"},
@@ -47,7 +47,8 @@ TEST(ParseMarkdown, InlinesAreConvertedAndNeighbouringTextsMerged) {
     expect_cases({
         {"emphasis kinds", "*e* **s** ~~x~~ `c`",
          "P[E[T\"e\"] T\" \" S[T\"s\"] T\" \" X[T\"x\"] T\" \" `c`]"},
-        {"entities and escapes merge into one run", "a &amp; b \\* c &copy;", "P[T\"a & b * c ©\"]"},
+        {"entities and escapes merge into one run", "a &amp; b \\* c &copy;",
+         "P[T\"a & b * c ©\"]"},
         {"smart punctuation", "\"word\" -- it's", "P[T\"“word” – it’s\"]"},
         {"soft and hard breaks", "a\nb  \nc\\\nd", "P[T\"a\" SB T\"b\" BR T\"c\" BR T\"d\"]"},
         {"raw br tag is a line break", "a<br>b<br/>c", "P[T\"a\" BR T\"b\" BR T\"c\"]"},
@@ -59,7 +60,8 @@ TEST(ParseMarkdown, InlinesAreConvertedAndNeighbouringTextsMerged) {
         {"bare web address becomes a link", "see https://example.com/x now",
          "P[T\"see \" Link(https://example.com/x)[T\"https://example.com/x\"] T\" now\"]"},
         {"a bare pasted address is one link run", "https://github.com/user-attachments/assets/a1",
-         "P[Link(https://github.com/user-attachments/assets/a1)[T\"https://github.com/user-attachments/assets/a1\"]]"},
+         "P[Link(https://github.com/user-attachments/assets/a1)[T\"https://github.com/"
+         "user-attachments/assets/a1\"]]"},
         {"inline bold tags are transparent", "a <b>bold</b> c", "P[T\"a bold c\"]"},
         {"inline img tag", "x <img src=\"a.png\" alt=\"A\" width=\"20\"> y",
          "P[T\"x \" Img(a.png,A,w=20) T\" y\"]"},
@@ -71,7 +73,8 @@ TEST(ParseMarkdown, TaskItemsKeepTheirOwnCheckedState) {
         {"unchecked, checked, upper-case, plain", "- [ ] a\n- [x] b\n- [X] c\n- d\n",
          "UL[I?[P[T\"a\"]] Ix[P[T\"b\"]] Ix[P[T\"c\"]] I[P[T\"d\"]]]"},
         {"ordered task list", "1. [x] done\n", "OL1[Ix[P[T\"done\"]]]"},
-        {"other markers are not tasks", "- [-] a\n- [] b\n", "UL[I[P[T\"[-] a\"]] I[P[T\"[] b\"]]]"},
+        {"other markers are not tasks", "- [-] a\n- [] b\n",
+         "UL[I[P[T\"[-] a\"]] I[P[T\"[] b\"]]]"},
     });
 }
 
@@ -87,33 +90,42 @@ TEST(ParseMarkdown, TablesKeepHeaderAndRowsButNotAlignment) {
 
 TEST(ParseMarkdown, DetailsSectionsAreCutOutOfTheSource) {
     expect_cases({
-        {"word, section, words on one line", "Hello <details><summary>Sum</summary>body</details> after",
+        {"word, section, words on one line",
+         "Hello <details><summary>Sum</summary>body</details> after",
          "P[T\"Hello\"] Details<T\"Sum\">[P[T\"body\"]] P[T\"after\"]"},
-        {"no summary gives Details", "<details>\n\ntext\n\n</details>\n", "Details<T\"Details\">[P[T\"text\"]]"},
+        {"no summary gives Details", "<details>\n\ntext\n\n</details>\n",
+         "Details<T\"Details\">[P[T\"text\"]]"},
         {"markdown inside the body",
          "<details>\n<summary>More</summary>\n\n- **a**\n- b\n\n</details>\n",
          "Details<T\"More\">[UL[I[P[S[T\"a\"]]] I[P[T\"b\"]]]]"},
         {"markdown summary", "<details><summary>**S** `c`</summary>\nx\n</details>",
          "Details<S[T\"S\"] T\" \" `c`>[P[T\"x\"]]"},
-        {"nested sections", "<details><summary>O</summary>\n\n<details><summary>I</summary>\n\nin\n\n</details>\n\nout\n\n</details>\nend\n",
+        {"nested sections",
+         "<details><summary>O</summary>\n\n<details><summary>I</summary>\n\nin\n\n</"
+         "details>\n\nout\n\n</details>\nend\n",
          "Details<T\"O\">[Details<T\"I\">[P[T\"in\"]] P[T\"out\"]] P[T\"end\"]"},
         {"never closed runs to the end", "<details><summary>S</summary>\n\na\n\nb\n",
          "Details<T\"S\">[P[T\"a\"] P[T\"b\"]]"},
-        {"opening tag without > stays markdown", "<details\n\ntext\n", "P[T\"<details\"] P[T\"text\"]"},
+        {"opening tag without > stays markdown", "<details\n\ntext\n",
+         "P[T\"<details\"] P[T\"text\"]"},
         {"inside a list item", "- one <details><summary>S</summary>b</details> tail\n- two\n",
          "UL[I[P[T\"one\"]]] Details<T\"S\">[P[T\"b\"]] P[T\"tail\"] UL[I[P[T\"two\"]]]"},
-        {"inside a quote", "> q <details>b</details>\n", "Q[P[T\"q\"]] Details<T\"Details\">[P[T\"b\"]]"},
+        {"inside a quote", "> q <details>b</details>\n",
+         "Q[P[T\"q\"]] Details<T\"Details\">[P[T\"b\"]]"},
         {"segments resolve references independently",
-         "[r]\n\n<details>x</details>\n\n[r]: https://example.com\n", "P[T\"[r]\"] Details<T\"Details\">[P[T\"x\"]]"},
+         "[r]\n\n<details>x</details>\n\n[r]: https://example.com\n",
+         "P[T\"[r]\"] Details<T\"Details\">[P[T\"x\"]]"},
     });
 }
 
 TEST(ParseMarkdown, DetailsOpenAttributeIsASeparateWord) {
     expect_cases({
         {"bare open", "<details open>x</details>", "Details(open)<T\"Details\">[P[T\"x\"]]"},
-        {"open with value", "<details open=\"\">x</details>", "Details(open)<T\"Details\">[P[T\"x\"]]"},
+        {"open with value", "<details open=\"\">x</details>",
+         "Details(open)<T\"Details\">[P[T\"x\"]]"},
         {"capitals", "<DETAILS OPEN>x</DETAILS>", "Details(open)<T\"Details\">[P[T\"x\"]]"},
-        {"inside another value", "<details class=\"open\">x</details>", "Details<T\"Details\">[P[T\"x\"]]"},
+        {"inside another value", "<details class=\"open\">x</details>",
+         "Details<T\"Details\">[P[T\"x\"]]"},
         {"data-prefixed", "<details data-open>x</details>", "Details<T\"Details\">[P[T\"x\"]]"},
         {"longer name", "<details opened>x</details>", "Details<T\"Details\">[P[T\"x\"]]"},
         {"> on a later line", "<details\nopen>\nx\n</details>", "Details<T\"Details\">[P[T\"x\"]]"},
@@ -127,8 +139,8 @@ TEST(ParseMarkdown, DetailsInsideFencesStaysCode) {
         {"indented fence", "  ```\n  <details>\n  ```\n", "Code()\"<details>\n\""},
         {"fence inside a list item", "- x\n  ```\n  <details>\n  ```\n",
          "UL[I[P[T\"x\"] Code()\"<details>\n\"]]"},
-        {"four backticks are not closed by three",
-         "````\n```\n<details>\n````\n", "Code()\"```\n<details>\n\""},
+        {"four backticks are not closed by three", "````\n```\n<details>\n````\n",
+         "Code()\"```\n<details>\n\""},
         {"a longer run closes", "```\na\n`````\n<details>x</details>\n",
          "Code()\"a\n\" Details<T\"Details\">[P[T\"x\"]]"},
         {"a tilde line never closes a backtick fence", "```\n~~~\n<details>\n```\n",
@@ -145,7 +157,8 @@ TEST(ParseMarkdown, CentredDivisionsGroupTheirBlocks) {
     expect_cases({
         {"div across blocks", "<div align=\"center\">\n\n# T\n\ntext\n\n</div>\n\nafter\n",
          "Div[H1[T\"T\"] P[T\"text\"]] P[T\"after\"]"},
-        {"style with spaces", "<div style=\"text-align : center\">\n\nx\n\n</div>\n", "Div[P[T\"x\"]]"},
+        {"style with spaces", "<div style=\"text-align : center\">\n\nx\n\n</div>\n",
+         "Div[P[T\"x\"]]"},
         {"whole div in one block", "<div align=\"CENTER\">\n**b**\n</div>\n", "Div[P[S[T\"b\"]]]"},
         {"never closed", "<div align=center>\n\na\n\nb\n", "Div[P[T\"a\"] P[T\"b\"]]"},
         {"stray closing div", "a\n\n</div>\n\nb\n", "P[T\"a\"] P[T\"b\"]"},
@@ -161,7 +174,8 @@ TEST(ParseMarkdown, CentredDivisionsGroupTheirBlocks) {
 
 TEST(ParseMarkdown, LineEndingsDoNotChangeTheResult) {
     const std::string lf =
-        "# T\n\n- [x] a\n- b\n\n```\ncode\n```\n\n<details><summary>S</summary>\n\nbody\n\n</details>\n"
+        "# T\n\n- [x] a\n- "
+        "b\n\n```\ncode\n```\n\n<details><summary>S</summary>\n\nbody\n\n</details>\n"
         "| a |\n|---|\n| 1 |\n";
     std::string crlf, cr;
     for (const char c : lf) {

@@ -15,7 +15,8 @@ std::size_t ifind(std::string_view haystack, std::string_view needle, std::size_
         const char c = haystack[i];
         if (c != first && c != first_upper) continue;
         std::size_t k = 1;
-        while (k < needle.size() && ascii_lower(haystack[i + k]) == needle[k]) ++k;
+        while (k < needle.size() && ascii_lower(haystack[i + k]) == needle[k])
+            ++k;
         if (k == needle.size()) return i;
     }
     return std::string_view::npos;
@@ -34,7 +35,7 @@ std::size_t unicode_space_length(std::string_view text, std::size_t pos) {
     if (c == 0xE2) {
         const unsigned c2 = byte(pos + 2);
         if (c1 == 0x80 && ((c2 >= 0x80 && c2 <= 0x8A) || c2 == 0xA8 || c2 == 0xA9 || c2 == 0xAF))
-            return 3; // U+2000..U+200A, U+2028, U+2029, U+202F
+            return 3;                           // U+2000..U+200A, U+2028, U+2029, U+202F
         if (c1 == 0x81 && c2 == 0x9F) return 3; // U+205F
         return 0;
     }
@@ -67,7 +68,9 @@ std::string_view trim_end(std::string_view text) {
     return text.substr(0, end);
 }
 
-std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
+std::string_view trim(std::string_view text) {
+    return trim_end(trim_start(text));
+}
 
 std::string remove_whitespace(std::string_view text) {
     std::string out;

@@ -18,14 +18,14 @@ using TsParserPtr = std::unique_ptr<TSParser, TsDeleter<ts_parser_delete>>;
 using TsTreePtr = std::unique_ptr<TSTree, TsDeleter<ts_tree_delete>>;
 
 class TreeCursor {
-public:
+  public:
     explicit TreeCursor(TSNode node) : cursor_(ts_tree_cursor_new(node)) {}
     ~TreeCursor() { ts_tree_cursor_delete(&cursor_); }
     TreeCursor(const TreeCursor&) = delete;
     TreeCursor& operator=(const TreeCursor&) = delete;
     TSTreeCursor* get() { return &cursor_; }
 
-private:
+  private:
     TSTreeCursor cursor_;
 };
 
