@@ -24,7 +24,8 @@ public:
     virtual ~Executor() = default;
 
     // On the UI thread, after the current update (the event handler now running) has
-    // finished. Safe to call from any thread.
+    // finished. The production executor accepts this from any thread, but only with no
+    // context there: another thread cannot know whether a UI object is still alive.
     virtual void post(QObject* context, Job job) = 0;
     // On the UI thread at the next frame, after the updates already queued and their repaints.
     virtual void post_next_frame(QObject* context, Job job) = 0;
@@ -73,7 +74,8 @@ private:
 };
 
 // Runs nothing until told to: `run_until_idle` drains queued UI work and blocking jobs (on the
-// calling thread, in order), and `advance` moves the fake clock and fires due timers.
+// calling thread, in order), and `advance` moves the fake clock and fires due timers. Single
+// threaded: everything, blocking jobs included, runs on the test's thread.
 class ManualExecutor final : public Executor {
 public:
     ManualExecutor();
