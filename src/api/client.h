@@ -9,6 +9,8 @@
 
 #include <memory>
 #include <optional>
+#include <span>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,34 @@ namespace nubex::api {
 // Reply records (api/records/*.h); callers include the headers of the records they use.
 struct User;
 struct DesktopUpdateCheckResponse;
+struct GithubNotification;
+struct GithubUserRepository;
+struct GithubRepositoryDetails;
+struct GithubRepositoryReadme;
+struct GithubRepositoryBranch;
+struct GithubRepositoryTree;
+struct GithubStarResult;
+struct GithubRepositoryIssuesResponse;
+struct GithubIssueDetails;
+struct GithubIssueDescriptionUpdate;
+struct GithubIssueDetailsComment;
+struct GithubReactionGroup;
+struct GithubRepositoryPullRequestsResponse;
+struct GithubPullRequest;
+struct GithubFileCommit;
+struct GithubPullRequestDetails;
+struct GithubPullRequestFile;
+struct GithubPullRequestCommit;
+struct GithubPullRequestChecksSummary;
+struct GithubPullRequestConversation;
+struct GithubPullRequestMergeReadiness;
+struct GithubPullRequestMergeResult;
+struct GithubPullRequestDescriptionUpdate;
+struct GithubPullRequestReview;
+struct GithubPullRequestReviewComment;
+struct GithubPullRequestFilterOptions;
+struct GithubPullRequestSearchFilters;
+struct IssueListFilters;
 
 // The backend client. Copies are cheap and share the HTTP client (connections, cookies,
 // TLS sessions), the token slot and the status sink; each copy has its own base-URL text.
@@ -123,6 +153,135 @@ public:
                                                     std::uint64_t number, std::string_view login) const;  // A
     [[nodiscard]] Status delete_review_comment(std::string_view owner, std::string_view repo, std::uint64_t number,
                                                std::uint64_t comment_id) const;  // B
+
+    // ---- notifications, repositories, issues, files (rule B unless marked) ----
+    [[nodiscard]] Result<std::vector<GithubNotification>> list_notifications() const;
+    [[nodiscard]] Result<std::vector<GithubUserRepository>> list_my_repositories() const;
+    [[nodiscard]] Result<GithubRepositoryDetails> get_repository(std::string_view owner, std::string_view repo) const;
+    // A 404 is no README, not an error. A blank ref sends none.
+    [[nodiscard]] Result<std::optional<GithubRepositoryReadme>> get_repository_readme(
+        std::string_view owner, std::string_view repo, const std::optional<std::string>& ref) const;
+    [[nodiscard]] Result<std::vector<GithubRepositoryBranch>> list_repository_branches(std::string_view owner,
+                                                                                      std::string_view repo) const;
+    // Always the recursive tree.
+    [[nodiscard]] Result<GithubRepositoryTree> get_repository_tree(std::string_view owner, std::string_view repo,
+                                                                   std::string_view sha) const;
+    [[nodiscard]] Result<GithubStarResult> star_repository(std::string_view owner, std::string_view repo,
+                                                           std::string_view node_id) const;
+    [[nodiscard]] Result<GithubStarResult> unstar_repository(std::string_view owner, std::string_view repo,
+                                                             std::string_view node_id) const;
+    [[nodiscard]] Result<GithubRepositoryIssuesResponse> list_repository_issues(std::string_view owner,
+                                                                                std::string_view repo,
+                                                                                std::string_view state,
+                                                                                const IssueListFilters& filters,
+                                                                                std::uint64_t page) const;
+    [[nodiscard]] Result<GithubIssueDetails> get_issue(std::string_view owner, std::string_view repo,
+                                                       std::uint64_t number) const;
+    [[nodiscard]] Result<GithubIssueDescriptionUpdate> update_issue_description(std::string_view owner,
+                                                                                std::string_view repo,
+                                                                                std::uint64_t number,
+                                                                                std::string_view body) const;
+    [[nodiscard]] Result<GithubIssueDetailsComment> create_issue_comment(std::string_view owner, std::string_view repo,
+                                                                         std::uint64_t number,
+                                                                         std::string_view body) const;
+    [[nodiscard]] Result<GithubIssueDetailsComment> update_issue_comment(std::string_view owner, std::string_view repo,
+                                                                         std::uint64_t number, std::uint64_t comment_id,
+                                                                         std::string_view body) const;
+    // Rule A.
+    [[nodiscard]] Result<std::vector<GithubReactionGroup>> add_issue_reaction(std::string_view owner,
+                                                                              std::string_view repo,
+                                                                              std::uint64_t number,
+                                                                              std::string_view subject_id,
+                                                                              GithubReactionContent content) const;
+    // Rule A.
+    [[nodiscard]] Result<std::vector<GithubReactionGroup>> remove_issue_reaction(std::string_view owner,
+                                                                                 std::string_view repo,
+                                                                                 std::uint64_t number,
+                                                                                 std::string_view subject_id,
+                                                                                 GithubReactionContent content) const;
+    [[nodiscard]] Result<GithubRepositoryPullRequestsResponse> list_repository_pull_requests(
+        std::string_view owner, std::string_view repo, const GithubPullRequestSearchFilters& filters,
+        std::string_view state, std::uint64_t page) const;
+    // None when the branch has no pull request.
+    [[nodiscard]] Result<std::optional<GithubPullRequest>> find_pull_request_for_branch(std::string_view owner,
+                                                                                        std::string_view repo,
+                                                                                        std::string_view branch) const;
+    [[nodiscard]] Result<std::optional<std::string>> get_file_content(std::string_view org, std::string_view repo,
+                                                                      std::string_view path,
+                                                                      std::string_view ref) const;
+    // The file's bytes, decoded from strict base64; none when the reply carries none.
+    [[nodiscard]] Result<std::optional<std::string>> get_file_asset(std::string_view org, std::string_view repo,
+                                                                    std::string_view path,
+                                                                    std::string_view ref) const;
+    [[nodiscard]] Result<GithubFileCommit> get_file_last_commit(std::string_view org, std::string_view repo,
+                                                                std::string_view path, std::string_view ref) const;
+    // Rule A.
+    [[nodiscard]] Result<std::string> resolve_asset_url(std::string_view url) const;
+
+    // ---- pull requests (rule B unless marked) ----
+    [[nodiscard]] Result<GithubPullRequestDetails> get_pull_request(std::string_view owner, std::string_view repo,
+                                                                    std::uint64_t number) const;
+    [[nodiscard]] Result<std::vector<GithubPullRequestFile>> list_pull_request_files(
+        std::string_view owner, std::string_view repo, std::uint64_t number,
+        const std::optional<std::string>& commit_sha) const;
+    [[nodiscard]] Result<std::vector<GithubPullRequestCommit>> list_pull_request_commits(std::string_view owner,
+                                                                                        std::string_view repo,
+                                                                                        std::uint64_t number) const;
+    // Rule A.
+    [[nodiscard]] Result<GithubPullRequestChecksSummary> get_pull_request_checks(std::string_view owner,
+                                                                                 std::string_view repo,
+                                                                                 std::uint64_t number) const;
+    [[nodiscard]] Result<GithubPullRequestConversation> get_pull_request_conversation(std::string_view owner,
+                                                                                      std::string_view repo,
+                                                                                      std::uint64_t number) const;
+    // Rule A.
+    [[nodiscard]] Result<GithubPullRequestMergeReadiness> get_merge_readiness(std::string_view owner,
+                                                                              std::string_view repo,
+                                                                              std::uint64_t number) const;
+    // Rule A. Commit title and message go trimmed, and not at all when blank.
+    [[nodiscard]] Result<GithubPullRequestMergeResult> merge_pull_request(
+        std::string_view owner, std::string_view repo, std::uint64_t number, GithubPullRequestMergeMethod method,
+        std::string_view expected_head_sha, const std::optional<std::string>& commit_title,
+        const std::optional<std::string>& commit_message) const;
+    [[nodiscard]] Result<GithubPullRequestDescriptionUpdate> update_pull_request_description(
+        std::string_view owner, std::string_view repo, std::uint64_t number, std::string_view body) const;
+    // Rule A.
+    [[nodiscard]] Result<std::vector<GithubReactionGroup>> add_pull_request_reaction(
+        std::string_view owner, std::string_view repo, std::uint64_t number, std::string_view subject_id,
+        GithubReactionContent content) const;
+    // Rule A.
+    [[nodiscard]] Result<std::vector<GithubReactionGroup>> remove_pull_request_reaction(
+        std::string_view owner, std::string_view repo, std::uint64_t number, std::string_view subject_id,
+        GithubReactionContent content) const;
+    [[nodiscard]] Result<GithubPullRequestReview> submit_pull_request_review(std::string_view owner,
+                                                                             std::string_view repo,
+                                                                             std::uint64_t number,
+                                                                             GithubPullRequestReviewEvent event,
+                                                                             std::string_view body) const;
+    [[nodiscard]] Result<GithubPullRequestReviewComment> create_review_comment(
+        std::string_view owner, std::string_view repo, std::uint64_t number, std::string_view path,
+        std::string_view commit_id, std::uint64_t line, std::string_view side, std::optional<std::uint64_t> start_line,
+        const std::optional<std::string>& start_side, std::string_view body) const;
+    [[nodiscard]] Result<GithubPullRequestReviewComment> reply_to_review_comment(std::string_view owner,
+                                                                                 std::string_view repo,
+                                                                                 std::uint64_t number,
+                                                                                 std::uint64_t comment_id,
+                                                                                 std::string_view body) const;
+    [[nodiscard]] Result<GithubPullRequestReviewComment> update_review_comment(std::string_view owner,
+                                                                               std::string_view repo,
+                                                                               std::uint64_t number,
+                                                                               std::uint64_t comment_id,
+                                                                               std::string_view body) const;
+    // Rule A; a success without "pullRequest" fails with "Missing pull request in response".
+    [[nodiscard]] Result<GithubPullRequest> create_pull_request(std::string_view owner, std::string_view repo,
+                                                                std::string_view head_branch, std::string_view title,
+                                                                std::string_view base,
+                                                                const std::optional<std::string>& body,
+                                                                bool draft) const;
+    [[nodiscard]] Result<std::vector<GithubPullRequest>> search_pull_requests(
+        const GithubPullRequestSearchFilters& filters) const;
+    [[nodiscard]] Result<GithubPullRequestFilterOptions> get_pull_request_filter_options(
+        std::span<const std::string> repos) const;
 
 private:
     struct Shared;

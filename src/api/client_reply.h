@@ -1,6 +1,7 @@
 #pragma once
 
 // Reading 2xx reply bodies into records; used by the endpoint functions.
+#include "api/client_core.h"
 #include "api/client_errors.h"
 #include "api/http_client.h"
 #include "api/json_reader.h"
@@ -13,6 +14,14 @@ template <typename T> [[nodiscard]] Result<T> read_reply(const HttpResponse& rep
     auto value = json_read_document<T>(reply.body);
     if (!value) return std::unexpected(decode_error(value.error().display()));
     return std::move(*value);
+}
+
+// Sends under a rule that always yields a reply on success (A to D) and reads T.
+template <typename T, typename Client, typename Request>
+[[nodiscard]] Result<T> send_and_read(const Client& client, const Request& request, ReplyRule rule) {
+    auto reply = client.send_checked(request, rule);
+    if (!reply) return std::unexpected(std::move(reply).error());
+    return read_reply<T>(*reply);
 }
 
 } // namespace nubex::api

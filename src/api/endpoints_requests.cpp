@@ -1,6 +1,7 @@
 #include "api/endpoints_requests.h"
 
 #include "api/json_writer.h"
+#include "api/records/search_filters.h"
 
 namespace nubex::api {
 
@@ -406,6 +407,21 @@ ApiRequest create_pull_request(const ApiClient& client, std::string_view owner, 
                      w);
 }
 
+ApiRequest list_repository_pull_requests(const ApiClient& client, std::string_view owner, std::string_view repo,
+                                         const GithubPullRequestSearchFilters& filters, std::string_view state,
+                                         std::uint64_t page) {
+    const auto pairs = pull_request_list_query(filters, state, page);
+    return ApiClient::with_query_list(client.request(Method::Get, repo_path(owner, repo).fixed("/pr")), pairs);
+}
+
+ApiRequest search_pull_requests(const ApiClient& client, const GithubPullRequestSearchFilters& filters) {
+    JsonWriter w;
+    w.begin_object();
+    json_write_field_search_filters(w, "filters", filters);
+    w.end_object();
+    return with_json(client.request(Method::Post, "/github/pr/search"), w);
+}
+
 ApiRequest get_pull_request_filter_options(const ApiClient& client, std::span<const std::string> repos) {
     JsonWriter w;
     w.begin_object();
@@ -421,6 +437,28 @@ std::vector<QueryPair> issue_list_query(const IssueListFilters& filters, std::st
     for (const auto& v : filters.labels) pairs.emplace_back("label", v);
     for (const auto& v : filters.authors) pairs.emplace_back("author", v);
     for (const auto& v : filters.assignees) pairs.emplace_back("assignee", v);
+    if (filters.sort != PullRequestSortOrder::UpdatedDesc) {
+        pairs.emplace_back("sort", std::string(sort_query_value(filters.sort)));
+    }
+    pairs.emplace_back("state", std::string(state));
+    pairs.emplace_back("page", std::to_string(page));
+    return pairs;
+}
+
+std::vector<QueryPair> pull_request_list_query(const GithubPullRequestSearchFilters& filters, std::string_view state,
+                                               std::uint64_t page) {
+    std::vector<QueryPair> pairs;
+    for (const auto& v : filters.labels) pairs.emplace_back("label", v);
+    for (const auto& v : filters.authors) pairs.emplace_back("author", v);
+    for (const auto& v : filters.assignees) pairs.emplace_back("assignee", v);
+    for (const auto& v : filters.requested_reviewers) pairs.emplace_back("requested_reviewer", v);
+    if (filters.review_status != PullRequestReviewStatusFilter::Any) {
+        pairs.emplace_back("review_status", std::string(json_variant_text(filters.review_status)));
+    }
+    if (!filters.include_drafts) pairs.emplace_back("include_drafts", "false");
+    if (filters.base) {
+        if (const auto base = trim_white_space(*filters.base); !base.empty()) pairs.emplace_back("base", std::string(base));
+    }
     if (filters.sort != PullRequestSortOrder::UpdatedDesc) {
         pairs.emplace_back("sort", std::string(sort_query_value(filters.sort)));
     }

@@ -1,4 +1,5 @@
 #include "api/endpoints_requests.h"
+#include "api/records/search_filters.h"
 #include "support/fake_backend.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,34 @@ TEST_F(EndpointRequests, PullRequests) {
          R"({"title":"","base":"main"})"},
         {"filter options none", rq::get_pull_request_filter_options(c, no_repos), "POST", "/github/pr/filter-options", "", R"({"repos":[]})"},
         {"filter options", rq::get_pull_request_filter_options(c, repos), "POST", "/github/pr/filter-options", "", R"({"repos":["acme/web","acme/api"]})"},
+    });
+}
+
+TEST_F(EndpointRequests, RepositoryPullRequestListQueriesAndSearch) {
+    const auto& c = client_;
+    GithubPullRequestSearchFilters full;
+    full.repos = {"acme/web"};
+    full.labels = {"docs", "ui"};
+    full.assignees = {"alice"};
+    full.requested_reviewers = {"bob", "carol"};
+    full.review_status = PullRequestReviewStatusFilter::Approved;
+    full.include_drafts = false;
+    full.base = "  main ";
+    full.sort = PullRequestSortOrder::CreatedAsc;
+    GithubPullRequestSearchFilters plain = full;
+    plain.review_status = PullRequestReviewStatusFilter::Any;
+    plain.include_drafts = true;
+    plain.base = "   ";
+    plain.sort = PullRequestSortOrder::UpdatedDesc;
+    GithubPullRequestSearchFilters defaults;
+    expect_wire(backend_, c, {
+        {"full", rq::list_repository_pull_requests(c, "acme", "web", full, "open", 2), "GET", "/github/repos/acme/web/pr",
+         "label=docs&label=ui&assignee=alice&requested_reviewer=bob&requested_reviewer=carol&review_status=approved&"
+         "include_drafts=false&base=main&sort=created_asc&state=open&page=2", std::nullopt},
+        {"plain", rq::list_repository_pull_requests(c, "acme", "web", plain, "merged", 1), "GET", "/github/repos/acme/web/pr",
+         "label=docs&label=ui&assignee=alice&requested_reviewer=bob&requested_reviewer=carol&state=merged&page=1", std::nullopt},
+        {"search", rq::search_pull_requests(c, defaults), "POST", "/github/pr/search", "",
+         R"({"filters":{"repos":[],"labels":[],"authors":[],"assignees":[],"requested_reviewers":[],"review_status":"any","include_drafts":true,"base":null,"sort":"updated_desc"}})"},
     });
 }
 
