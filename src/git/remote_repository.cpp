@@ -1,0 +1,221 @@
+#include "git/remote_repository.h"
+
+#include "git/detail/repo_helpers.h"
+#include "git/remote.h"
+#include "git/repository.h"
+#include "git/runner.h"
+
+#include <vector>
+
+namespace nubex::git {
+
+using namespace detail;
+
+namespace {
+
+constexpr const char* GITHUB_HOST = "github.com";
+
+std::optional<std::string> remote_url(git_repository* repo, const std::string& name) {
+    git_remote* raw = nullptr;
+    if (git_remote_lookup(&raw, repo, name.c_str()) < 0) {
+        git_error_clear();
+        return std::nullopt;
+    }
+    RemotePtr remote(raw);
+    return utf8_or_none(git_remote_url(remote.get()));
+}
+
+} // namespace
+
+std::optional<GithubRemoteRepository> parse_github_remote_url(const std::string& url) {
+    std::string s = trim(url);
+    while (!s.empty() && s.back() == '/') s.pop_back();
+    const std::string host = GITHUB_HOST;
+    const std::string prefixes[] = {"https://" + host + "/", "http://" + host + "/", "ssh://git@" + host + "/",
+                                    "git@" + host + ":"};
+    std::optional<std::string> rest;
+    for (const auto& p : prefixes) {
+        if (s.rfind(p, 0) == 0) {
+            rest = s.substr(p.size());
+            break;
+        }
+    }
+    if (!rest) return std::nullopt;
+    while (!rest->empty() && rest->back() == '/') rest->pop_back();
+    if (rest->ends_with(".git")) rest->resize(rest->size() - 4);
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (size_t i = 0; i <= rest->size(); ++i) {
+        if (i == rest->size() || (*rest)[i] == '/') {
+            if (i > start) pieces.push_back(rest->substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    if (pieces.size() != 2) return std::nullopt;
+    return GithubRemoteRepository{pieces[0], pieces[1]};
+}
+
+Result<std::optional<GithubRemoteRepository>> github_remote_repository(const std::string& repo_path) {
+    using Out = std::optional<GithubRemoteRepository>;
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    bool skip_origin = false;
+    if (auto head = head_reference(repo->get()); head && git_reference_is_branch(head->get())) {
+        auto shorthand = utf8_or_none(git_reference_shorthand(head->get()));
+        git_reference* raw_local = nullptr;
+        if (shorthand && *shorthand != "HEAD" &&
+            git_branch_lookup(&raw_local, repo->get(), shorthand->c_str(), GIT_BRANCH_LOCAL) == 0) {
+            ReferencePtr local(raw_local);
+            git_reference* raw_up = nullptr;
+            if (git_branch_upstream(&raw_up, local.get()) == 0) {
+                ReferencePtr up(raw_up);
+                const char* raw_name = nullptr;
+                const int rc = git_branch_name(&raw_name, up.get());
+                if (rc < 0) return git_fail(rc);
+                auto name = utf8_or_none(raw_name);
+                if (name && !name->empty()) {
+                    if (auto url = remote_url(repo->get(), name->substr(0, name->find('/')))) {
+                        if (auto parsed = parse_github_remote_url(*url)) return Out(parsed);
+                        skip_origin = true;
+                    }
+                }
+            }
+        }
+    }
+    git_error_clear();
+    if (!skip_origin) {
+        if (auto url = remote_url(repo->get(), "origin")) {
+            if (auto parsed = parse_github_remote_url(*url)) return Out(parsed);
+        }
+    }
+    StrArray names;
+    const int rc = git_remote_list(names.get(), repo->get());
+    if (rc < 0) return git_fail(rc, "list remotes");
+    for (size_t i = 0; i < names.size(); ++i) {
+        auto name = utf8_or_none(names[i]);
+        if (!name) continue;
+        if (auto url = remote_url(repo->get(), *name)) {
+            if (auto parsed = parse_github_remote_url(*url)) return Out(parsed);
+        }
+    }
+    return Out();
+}
+
+Status pull(const std::string& repo_path) {
+    auto out = run_git(repo_path, {"pull"});
+    if (!out) return wrap(out.error(), "run git pull");
+    if (out->exit_code == 0) return {};
+    return fail("git pull failed: " + trimmed_stderr(*out));
+}
+
+Result<bool> has_unpushed_commits(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    auto head = head_reference(repo->get());
+    if (!head || !git_reference_is_branch(head->get())) return false;
+    auto shorthand = utf8_or_none(git_reference_shorthand(head->get()));
+    git_reference* raw_local = nullptr;
+    if (!shorthand || git_branch_lookup(&raw_local, repo->get(), shorthand->c_str(), GIT_BRANCH_LOCAL) < 0) {
+        git_error_clear();
+        return false;
+    }
+    ReferencePtr local(raw_local);
+    const git_oid* tip = git_reference_target(local.get());
+    if (!tip) return false;
+    git_reference* raw_up = nullptr;
+    if (git_branch_upstream(&raw_up, local.get()) == 0) {
+        ReferencePtr up(raw_up);
+        if (const git_oid* up_tip = git_reference_target(up.get())) {
+            size_t ahead = 0, behind = 0;
+            const int rc = git_graph_ahead_behind(&ahead, &behind, repo->get(), tip, up_tip);
+            if (rc < 0) return git_fail(rc);
+            return ahead > 0;
+        }
+    }
+    git_error_clear();
+    git_branch_iterator* raw_iter = nullptr;
+    int rc = git_branch_iterator_new(&raw_iter, repo->get(), GIT_BRANCH_REMOTE);
+    BranchIteratorPtr iter(raw_iter);
+    if (rc < 0) return git_fail(rc);
+    for (;;) {
+        git_reference* raw_ref = nullptr;
+        git_branch_t type;
+        rc = git_branch_next(&raw_ref, &type, iter.get());
+        ReferencePtr ref(raw_ref);
+        if (rc == GIT_ITEROVER) break;
+        if (rc < 0) return git_fail(rc);
+        const git_oid* remote_tip = git_reference_target(ref.get());
+        if (!remote_tip) continue;
+        if (git_oid_equal(remote_tip, tip)) return false;
+        rc = git_graph_descendant_of(repo->get(), remote_tip, tip);
+        if (rc < 0) return git_fail(rc);
+        if (rc == 1) return false;
+    }
+    git_error_clear();
+    return true;
+}
+
+Status sync_branch_to_pr_head(const std::string& repo_path, const std::string& branch_name,
+                              const std::string& head_sha) {
+    const std::string branch = trim(branch_name);
+    if (branch.empty()) return fail("branch name is empty");
+    const std::string sha = trim(head_sha);
+    if (sha.empty()) return fail("target head sha is empty");
+    {
+        auto repo = open_repository(repo_path);
+        if (!repo) return std::unexpected(repo.error());
+        git_status_options opts;
+        git_status_options_init(&opts, GIT_STATUS_OPTIONS_VERSION);
+        opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
+        opts.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS;
+        git_status_list* raw = nullptr;
+        const int rc = git_status_list_new(&raw, repo->get(), &opts);
+        StatusListPtr list(raw);
+        if (rc < 0) return git_fail(rc, "read worktree status");
+        if (git_status_list_entrycount(list.get()) > 0) return fail("local changes detected");
+    }
+    if (auto fetched = fetch_all_remotes(repo_path); !fetched) return fetched;
+
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    auto head = head_reference(repo->get());
+    if (!head) return wrap(head.error(), "read HEAD reference");
+    if (!git_reference_is_branch(head->get())) return fail("current HEAD is detached");
+    const std::string current = utf8_or_none(git_reference_shorthand(head->get())).value_or("HEAD");
+    if (current != branch) return fail("current branch " + current + " does not match expected branch " + branch);
+    const git_oid* current_target = git_reference_target(head->get());
+    if (!current_target) return fail("read HEAD target");
+    git_oid target;
+    int rc = git_oid_fromstrn(&target, sha.c_str(), sha.size());
+    if (rc < 0 || sha.size() != GIT_OID_HEXSZ) {
+        if (rc >= 0) git_error_set_str(GIT_ERROR_INVALID, "object id is not 40 hexadecimal digits");
+        return git_fail(rc < 0 ? rc : -1, "parse target pull request head sha");
+    }
+    if (git_oid_equal(current_target, &target)) return {};
+    auto commit = lookup_commit(repo->get(), &target);
+    if (!commit) return wrap(commit.error(), "find target commit " + sha + " after fetch");
+    rc = git_graph_descendant_of(repo->get(), &target, current_target);
+    if (rc < 0) return git_fail(rc, "compare current branch and target pull request head");
+    if (rc == 0) return fail("target pull request head is not a fast-forward from the current branch");
+
+    // The files first, safely (ignored files included): if anything local stands in the way,
+    // nothing has moved yet.
+    git_checkout_options opts;
+    git_checkout_options_init(&opts, GIT_CHECKOUT_OPTIONS_VERSION);
+    opts.checkout_strategy = GIT_CHECKOUT_SAFE | GIT_CHECKOUT_DONT_OVERWRITE_IGNORED;
+    rc = git_checkout_tree(repo->get(), reinterpret_cast<git_object*>(commit->get()), &opts);
+    if (rc < 0) return git_fail(rc, "checkout synced pull request head");
+    git_reference* raw_local = nullptr;
+    rc = git_branch_lookup(&raw_local, repo->get(), branch.c_str(), GIT_BRANCH_LOCAL);
+    ReferencePtr local(raw_local);
+    if (rc < 0) return git_fail(rc, "find local branch " + branch);
+    git_reference* raw_moved = nullptr;
+    rc = git_reference_set_target(&raw_moved, local.get(), &target, "nubex: sync to PR head");
+    ReferencePtr moved(raw_moved);
+    if (rc < 0) return git_fail(rc, "advance local branch to pull request head");
+    rc = git_repository_set_head(repo->get(), ("refs/heads/" + branch).c_str());
+    if (rc < 0) return git_fail(rc, "point HEAD at synced local branch");
+    return {};
+}
+
+} // namespace nubex::git

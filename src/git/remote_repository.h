@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/error.h"
+
+#include <optional>
+#include <string>
+
+namespace nubex::git {
+
+struct GithubRemoteRepository {
+    std::string owner;
+    std::string name;
+    bool operator==(const GithubRemoteRepository&) const = default;
+};
+
+// The owner and name of a GitHub remote URL (HTTPS, HTTP, ssh:// or the git@host: short form).
+std::optional<GithubRemoteRepository> parse_github_remote_url(const std::string& url);
+// The GitHub repository of the upstream's remote, else "origin", else the first remote that is one.
+[[nodiscard]] Result<std::optional<GithubRemoteRepository>> github_remote_repository(const std::string& repo_path);
+[[nodiscard]] Status pull(const std::string& repo_path);
+[[nodiscard]] Result<bool> has_unpushed_commits(const std::string& repo_path);
+// Fast-forwards the checked-out local branch to the pull request's head after fetching; refuses
+// local changes, other branches and non-fast-forwards. The files are checked out safely before
+// any reference moves.
+[[nodiscard]] Status sync_branch_to_pr_head(const std::string& repo_path, const std::string& branch,
+                                            const std::string& head_sha);
+
+} // namespace nubex::git

@@ -1,0 +1,139 @@
+#include "fixture.h"
+#include "git/remote_repository.h"
+
+#include <gtest/gtest.h>
+
+namespace nubex::git {
+namespace {
+
+using testing::TempDir;
+using testing::TestRepo;
+
+TEST(ParseGithubRemoteUrl, AcceptsTheFourShapesOnly) {
+    const GithubRemoteRepository demo{"octo", "demo"};
+    for (const char* url : {"https://github.com/octo/demo", "https://github.com/octo/demo.git",
+                            "http://github.com/octo/demo/", "ssh://git@github.com/octo/demo.git",
+                            "git@github.com:octo/demo.git", "  git@github.com:octo/demo  ",
+                            "https://github.com//octo//demo.git/"}) {
+        SCOPED_TRACE(url);
+        EXPECT_EQ(parse_github_remote_url(url), demo);
+    }
+    for (const char* url : {"https://github.com/octo/demo/extra", "https://github.com/octo",
+                            "https://gitlab.com/octo/demo", "HTTPS://github.com/octo/demo",
+                            "https://github.com:443/octo/demo", "ssh://me@github.com/octo/demo"}) {
+        SCOPED_TRACE(url);
+        EXPECT_FALSE(parse_github_remote_url(url).has_value());
+    }
+}
+
+TEST(GithubRemoteRepository, PrefersTheUpstreamRemoteThenOriginThenAnyRemote) {
+    TestRepo repo;
+    repo.write("f", "1\n");
+    const std::string c = repo.commit_all("base");
+    EXPECT_FALSE(github_remote_repository(repo.root())->has_value());
+    repo.git({"remote", "add", "upstream", "https://github.com/up/stream.git"});
+    EXPECT_EQ(github_remote_repository(repo.root())->value(), (GithubRemoteRepository{"up", "stream"}));
+    repo.git({"remote", "add", "origin", "git@github.com:me/fork.git"});
+    EXPECT_EQ(github_remote_repository(repo.root())->value(), (GithubRemoteRepository{"me", "fork"}));
+    // Tracking a non-GitHub remote skips origin in step 2, but the list still finds it.
+    repo.git({"remote", "add", "corp", "https://git.example.com/x/y.git"});
+    repo.git({"update-ref", "refs/remotes/corp/main", c});
+    repo.git({"branch", "-q", "--set-upstream-to=corp/main", "main"});
+    auto found = github_remote_repository(repo.root());
+    ASSERT_TRUE(found.has_value() && found->has_value());
+}
+
+TEST(HasUnpushedCommits, ComparesWithTheUpstreamOrAnyRemoteBranch) {
+    TestRepo repo;
+    repo.write("f", "1\n");
+    const std::string base = repo.commit_all("base");
+    repo.git({"remote", "add", "origin", "/nowhere/origin"});
+    repo.git({"update-ref", "refs/remotes/origin/main", base});
+    repo.git({"checkout", "-q", "-b", "topic"});
+    EXPECT_FALSE(*has_unpushed_commits(repo.root()));
+    repo.write("f", "2\n");
+    repo.commit_all("local");
+    EXPECT_TRUE(*has_unpushed_commits(repo.root()));
+
+    repo.git({"checkout", "-q", "main"});
+    repo.git({"branch", "-q", "--set-upstream-to=origin/main", "main"});
+    EXPECT_FALSE(*has_unpushed_commits(repo.root()));
+    repo.git({"update-ref", "refs/remotes/origin/main", repo.rev("topic")});
+    EXPECT_FALSE(*has_unpushed_commits(repo.root()));  // behind only
+    repo.git({"checkout", "-q", "--detach"});
+    EXPECT_FALSE(*has_unpushed_commits(repo.root()));
+}
+
+TEST(Pull, ReportsGitsErrorWithoutCredentials) {
+    TestRepo repo;
+    repo.write("f", "1\n");
+    repo.commit_all("base");
+    repo.git({"remote", "add", "origin", "https://alice:s3cret@127.0.0.1:9/x.git"});
+    repo.git({"config", "branch.main.remote", "origin"});
+    repo.git({"config", "branch.main.merge", "refs/heads/main"});
+    auto r = pull(repo.root());
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().message().rfind("git pull failed: ", 0), 0u);
+    EXPECT_EQ(r.error().message().find("s3cret"), std::string::npos) << r.error().message();
+}
+
+struct PrSetup {
+    TempDir remote;
+    TestRepo producer;
+    TestRepo repo;
+    std::string base, pr_head;
+    PrSetup() {
+        EXPECT_EQ(run_git(remote.str(), {"init", "-q", "--bare", "-b", "main"})->exit_code, 0);
+        producer.write("f", "1\n");
+        base = producer.commit_all("base");
+        producer.git({"push", "-q", remote.str(), "main:feature"});
+        repo.git({"remote", "add", "origin", remote.str()});
+        repo.git({"fetch", "-q", "origin"});
+        repo.git({"checkout", "-q", "-b", "feature", "origin/feature"});
+        producer.write("f", "2\n");
+        producer.write("config.local", "tracked by the pull request\n");
+        pr_head = producer.commit_all("pr work");
+        producer.git({"push", "-q", remote.str(), "main:refs/pull/1/head"});
+        repo.git({"config", "--add", "remote.origin.fetch", "+refs/pull/*:refs/remotes/origin/pr/*"});
+    }
+};
+
+TEST(SyncBranchToPrHead, FastForwardsSafelyAndRefusesWhatItMustNot) {
+    PrSetup s;
+    EXPECT_EQ(sync_branch_to_pr_head(s.repo.root(), " ", s.pr_head).error().message(), "branch name is empty");
+    EXPECT_EQ(sync_branch_to_pr_head(s.repo.root(), "feature", " ").error().message(), "target head sha is empty");
+    s.repo.write("untracked.txt", "x\n");
+    EXPECT_EQ(sync_branch_to_pr_head(s.repo.root(), "feature", s.pr_head).error().message(), "local changes detected");
+    s.repo.remove("untracked.txt");
+    EXPECT_EQ(sync_branch_to_pr_head(s.repo.root(), "other", s.pr_head).error().message(),
+              "current branch feature does not match expected branch other");
+    EXPECT_TRUE(sync_branch_to_pr_head(s.repo.root(), "feature", s.base).has_value());  // already there
+
+    // An ignored local file the pull request would overwrite: refused before anything moves.
+    s.repo.write(".git/info/exclude", "config.local\n");
+    s.repo.write("config.local", "my secret settings\n");
+    auto refused = sync_branch_to_pr_head(s.repo.root(), "feature", s.pr_head);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message(), "checkout synced pull request head");
+    EXPECT_EQ(s.repo.head(), s.base);
+    EXPECT_EQ(s.repo.read("config.local"), "my secret settings\n");
+
+    s.repo.remove("config.local");
+    ASSERT_TRUE(sync_branch_to_pr_head(s.repo.root(), " feature ", " " + s.pr_head + " ").has_value());
+    EXPECT_EQ(s.repo.head(), s.pr_head);
+    EXPECT_EQ(s.repo.read("f"), "2\n");
+    EXPECT_EQ(s.repo.git({"reflog", "-1", "--format=%gs", "feature"}), "nubex: sync to PR head");
+}
+
+TEST(SyncBranchToPrHead, RefusesANonFastForward) {
+    PrSetup s;
+    s.repo.write("mine", "local commit\n");
+    s.repo.commit_all("local only");
+    EXPECT_EQ(sync_branch_to_pr_head(s.repo.root(), "feature", s.pr_head).error().message(),
+              "target pull request head is not a fast-forward from the current branch");
+    s.repo.git({"checkout", "-q", "--detach"});
+    EXPECT_EQ(sync_branch_to_pr_head(s.repo.root(), "feature", s.pr_head).error().message(), "current HEAD is detached");
+}
+
+} // namespace
+} // namespace nubex::git
