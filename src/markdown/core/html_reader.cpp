@@ -1,13 +1,12 @@
 #include "markdown/core/html_reader.h"
 
 #include "markdown/core/detail/text.h"
+#include "markdown/core/detail/ts_handles.h"
 #include "markdown/core/html_scan.h"
 #include "markdown/core/inline_images.h"
 
 #include <algorithm>
 #include <cctype>
-
-#include "markdown/core/detail/ts_handles.h"
 
 namespace nubex::markdown {
 namespace {
