@@ -72,6 +72,16 @@ struct LocalScope {
 // place, and the innermost open capture is the embedded one.
 using SortKey = std::tuple<std::uint32_t, bool, std::int64_t>;
 
+// An injection of a layer, read from its whole match, waiting for the highlight stream to
+// reach its content.
+struct PendingInjection {
+    std::uint32_t start = 0;
+    std::string_view language;
+    TSNode content{};
+    std::optional<detail::RangeOffset> offset;
+    bool include_children = false;
+};
+
 struct Layer {
     TreePtr tree;
     QueryCursorPtr cursor;
@@ -81,6 +91,8 @@ struct Layer {
     std::vector<TSRange> ranges;
     std::vector<std::uint32_t> end_stack;
     std::vector<LocalScope> scopes;
+    std::vector<PendingInjection> injections; // by start
+    std::size_t next_injection = 0;
     std::string_view source;
     CaptureItem peeked;
     bool has_peeked = false;
@@ -126,6 +138,10 @@ struct Layer {
         const CaptureItem* next = peek();
         std::optional<std::uint32_t> next_start;
         if (next) next_start = ts_node_start_byte(next->node);
+        if (next_injection < injections.size()) {
+            const auto start = injections[next_injection].start;
+            next_start = next_start ? std::min(*next_start, start) : start;
+        }
         std::optional<std::uint32_t> next_end;
         if (!end_stack.empty()) next_end = end_stack.back();
         if (next_start && next_end) {
@@ -352,8 +368,28 @@ public:
                 }
             }
 
+            std::vector<PendingInjection> injections;
+            if (cfg->injections) {
+                const auto& single = *cfg->injections;
+                ts_query_cursor_exec(cursor.get(), single.query.get(), root);
+                TSQueryMatch match;
+                while (ts_query_cursor_next_match(cursor.get(), &match)) {
+                    const PatternInfo& pattern = single.patterns[match.pattern_index];
+                    if (!detail::satisfies_text_predicates(pattern, match, source_)) continue;
+                    const std::vector<TSQueryCapture> captures(match.captures,
+                                                               match.captures + match.capture_count);
+                    auto inj = injection_for_match(*cfg, root_name_, pattern, captures, source_, true);
+                    if (!inj.language || !inj.content) continue;
+                    injections.push_back({ts_node_start_byte(*inj.content), *inj.language, *inj.content,
+                                          inj.offset, inj.include_children});
+                }
+                std::stable_sort(injections.begin(), injections.end(),
+                                 [](const auto& a, const auto& b) { return a.start < b.start; });
+            }
+
             ts_query_cursor_exec(cursor.get(), cfg->query.query.get(), root);
             Layer layer;
+            layer.injections = std::move(injections);
             layer.tree = std::move(tree);
             layer.cursor = std::move(cursor);
             layer.config = cfg;
@@ -386,6 +422,17 @@ public:
 
             Layer& layer = layers_.front();
             const CaptureItem* next = layer.peek();
+            if (layer.next_injection < layer.injections.size()) {
+                const PendingInjection& inj = layer.injections[layer.next_injection];
+                const bool due = (!next || inj.start <= ts_node_start_byte(next->node)) &&
+                                 (layer.end_stack.empty() || inj.start < layer.end_stack.back());
+                if (due) {
+                    ++layer.next_injection;
+                    if (!start_injection(layer, inj)) return false;
+                    sort_layers();
+                    continue;
+                }
+            }
             if (next) {
                 const std::uint32_t start = ts_node_start_byte(next->node);
                 if (!layer.end_stack.empty() && layer.end_stack.back() <= start) {
@@ -409,31 +456,6 @@ public:
             const std::uint32_t range_start = ts_node_start_byte(current_.node);
             const std::uint32_t range_end = ts_node_end_byte(current_.node);
             const HighlightQuery& config = *layer.config;
-
-            // An injection: start the embedded language's layers over the content.
-            if (current_.pattern_index < config.locals_pattern_index) {
-                const PatternInfo& pattern = config.query.patterns[current_.pattern_index];
-                auto inj = injection_for_match(config, root_name_, pattern, current_.captures, source_, true);
-                // None of the match's other captures may reach the stream.
-                layer.remove_match(current_.match_id);
-                if (inj.language && inj.content) {
-                    const LanguageConfig* injected = injection_language(*inj.language);
-                    if (injected && injected->query()) {
-                        std::vector<std::pair<TSNode, std::optional<detail::RangeOffset>>> nodes{
-                            {*inj.content, inj.offset}};
-                        auto ranges = intersect_ranges(layer.ranges, nodes, inj.include_children);
-                        if (!ranges.empty()) {
-                            const auto depth = layer.depth + 1;
-                            if (auto added = add_layers(injected->query(), depth, std::move(ranges)); !added) {
-                                error_ = added.error().message();
-                                return false;
-                            }
-                        }
-                    }
-                }
-                sort_layers();
-                continue;
-            }
 
             Layer& l = layers_.front();
             while (l.scopes.size() > 1 && range_start > l.scopes.back().end) l.scopes.pop_back();
@@ -548,6 +570,21 @@ public:
     const std::optional<std::string>& error() const { return error_; }
 
 private:
+    // Starts the embedded language's layers over an injection's content. The injection is
+    // copied first: adding layers moves the layer that holds it.
+    bool start_injection(const Layer& layer, PendingInjection inj) {
+        const LanguageConfig* injected = injection_language(inj.language);
+        if (!injected || !injected->query()) return true;
+        const std::vector<std::pair<TSNode, std::optional<detail::RangeOffset>>> nodes{{inj.content, inj.offset}};
+        auto ranges = intersect_ranges(layer.ranges, nodes, inj.include_children);
+        if (ranges.empty()) return true;
+        if (auto added = add_layers(injected->query(), layer.depth + 1, std::move(ranges)); !added) {
+            error_ = added.error().message();
+            return false;
+        }
+        return true;
+    }
+
     // Reports the source up to `offset` first when it has not been reported yet.
     bool emit(std::uint32_t offset, std::optional<Event> event, Event& out) {
         bool produced = false;

@@ -173,7 +173,7 @@ constexpr Sv MLI_E[] = {"mli"};
 constexpr Sv MLI_H[] = {"pkg:tree-sitter-ocaml/queries/highlights.scm!no-shebang"};
 constexpr Sv PHP_N[] = {"php", "php3", "php4", "php5", "phtml"};
 constexpr Sv PHP_H[] = {"pkg:tree-sitter-php/queries/highlights.scm"};
-constexpr Sv PHP_I[] = {"pkg:tree-sitter-php/queries/injections.scm",
+constexpr Sv PHP_I[] = {"own:php/injections.scm",
                         "pkg:tree-sitter-php/queries/injections-text.scm"};
 constexpr Sv PY_N[] = {"python", "python3", "py"};
 constexpr Sv PY_E[] = {"py", "pyi", "pyw"};

@@ -240,6 +240,16 @@ TEST(Highlight, CombinedInjectionsParseAllTheirPiecesAsOneDocument) {
     EXPECT_EQ(class_of(ps, "echo"), Keyword);
 }
 
+TEST(Highlight, AnInjectionWhoseLanguageFollowsItsContentIsHighlighted) {
+    // The heredoc's end marker names the language, after the body.
+    const auto ps = pieces("php", "<?php\n$q = <<<SQL\nSELECT id FROM t\nSQL;\n$h = <<<NOPE\nSELECT\nNOPE;\n");
+    EXPECT_EQ(class_of(ps, "SELECT"), Keyword);
+    EXPECT_EQ(class_of(ps, "FROM"), Keyword);
+    std::size_t selects = 0;
+    for (const auto& p : ps) selects += p.text == "SELECT" && p.class_ == Keyword;
+    EXPECT_EQ(selects, 1u); // an unknown marker leaves its body to the host's string capture
+}
+
 TEST(Highlight, VueAndHtmlGrammarsWorkSideBySide) {
     const auto vue = pieces("vue", "<template><p :a=\"b\">{{ x }}</p></template><script>let a = 1</script>");
     EXPECT_EQ(class_of(vue, "template"), Keyword);

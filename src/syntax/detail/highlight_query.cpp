@@ -283,26 +283,35 @@ compile_highlight_query(const TSLanguage* language, std::string name, std::strin
         }
     }
 
-    // Combined injections run once per layer over a query of their own, so they are
-    // disabled in the main query and the others are disabled in the combined one.
+    // Injections are read as whole matches before a layer's highlights run, because the
+    // capture stream can hand over an injection's content before its match has found the
+    // language. Combined injections get a query of their own and the others another; both
+    // are disabled in the main query.
     bool has_combined = false;
+    bool has_single = false;
     for (std::uint32_t p = 0; p < result->locals_pattern_index; ++p) {
-        if (compiled->patterns[p].setting("injection.combined")) {
-            has_combined = true;
-            break;
-        }
+        (compiled->patterns[p].setting("injection.combined") ? has_combined : has_single) = true;
+        ts_query_disable_pattern(query, p);
     }
-    if (has_combined) {
-        auto combined = compile_query(language, injections);
-        if (!combined) return std::unexpected(std::move(combined).error());
+    const auto injection_query = [&](bool combined) -> Result<CompiledQuery> {
+        auto q = compile_query(language, injections);
+        if (!q) return q;
         for (std::uint32_t p = 0; p < result->locals_pattern_index; ++p) {
-            if (compiled->patterns[p].setting("injection.combined")) {
-                ts_query_disable_pattern(query, p);
-            } else {
-                ts_query_disable_pattern(combined->query.get(), p);
+            if ((compiled->patterns[p].setting("injection.combined") != nullptr) != combined) {
+                ts_query_disable_pattern(q->query.get(), p);
             }
         }
+        return q;
+    };
+    if (has_combined) {
+        auto combined = injection_query(true);
+        if (!combined) return std::unexpected(std::move(combined).error());
         result->combined_injections = std::move(*combined);
+    }
+    if (has_single) {
+        auto single = injection_query(false);
+        if (!single) return std::unexpected(std::move(single).error());
+        result->injections = std::move(*single);
     }
 
     const auto capture_count = ts_query_capture_count(query);

@@ -77,6 +77,8 @@ struct HighlightQuery {
     CompiledQuery query;
     // Injection patterns that ask for all their matches to be parsed as one document.
     std::optional<CompiledQuery> combined_injections;
+    // The other injection patterns, each match its own embedded document.
+    std::optional<CompiledQuery> injections;
     std::uint32_t locals_pattern_index = 0;     // patterns below this are injections
     std::uint32_t highlights_pattern_index = 0; // patterns below this (and above the last) are locals
     // Recognised-name index of each capture of `query`, by capture id.
