@@ -144,7 +144,9 @@ QSize Button::sizeHint() const {
     const bool has_icon = !icon_path_.isEmpty() || loading_;
     if (label_.isEmpty()) return {h, h};
     const QFontMetrics fm(font());
-    int w = 2 * padding_x() + fm.horizontalAdvance(label_);
+    // Two pixels of slack: advances are rounded, and a label must never be elided at its own
+    // size.
+    int w = 2 * padding_x() + fm.horizontalAdvance(label_) + 2;
     if (has_icon) w += icon_px() + Theme::global().rem_px(0.375);
     return {w, h};
 }

@@ -18,10 +18,8 @@ Dialog::Dialog(QWidget* parent)
     setAutoFillBackground(true);
     setFrameShape(QFrame::StyledPanel);
     const auto& t = Theme::global();
-    setStyleSheet(QStringLiteral("nubex--kit--Dialog { background: %1; border: 1px solid %2;"
-                                 " border-radius: %3px; }")
-                      .arg(t.colors().popover.css(), t.colors().border.css(),
-                           QString::number(t.radius_lg())));
+    apply_theme();
+    connect(&Theme::global(), &Theme::changed, this, [this] { apply_theme(); });
     const int pad = t.rem_px(1);
     layout_->setContentsMargins(pad, pad, pad, pad);
     layout_->setSpacing(t.rem_px(0.75));
@@ -40,6 +38,14 @@ Dialog::Dialog(QWidget* parent)
     header->addWidget(close_button_, 0, Qt::AlignTop);
     layout_->addLayout(header);
     set_width(t.rem_px(28));
+}
+
+void Dialog::apply_theme() {
+    const auto& t = Theme::global();
+    setStyleSheet(QStringLiteral("nubex--kit--Dialog { background: %1; border: 1px solid %2;"
+                                 " border-radius: %3px; }")
+                      .arg(t.colors().popover.css(), t.colors().border.css(),
+                           QString::number(t.radius_lg())));
 }
 
 void Dialog::set_title(const QString& title) {

@@ -69,6 +69,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void apply_theme();
+
     QVBoxLayout* layout_;
     Label* title_;
     Button* close_button_;

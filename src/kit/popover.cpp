@@ -29,10 +29,8 @@ Popover::Popover(QWidget* trigger, Corner anchor, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
     const auto& t = Theme::global();
-    setStyleSheet(QStringLiteral("nubex--kit--Popover { background: %1; border: 1px solid %2;"
-                                 " border-radius: %3px; }")
-                      .arg(t.colors().popover.css(), t.colors().border.css(),
-                           QString::number(t.radius())));
+    apply_theme();
+    connect(&Theme::global(), &Theme::changed, this, [this] { apply_theme(); });
     auto* layout = new QVBoxLayout(this);
     const int pad = t.rem_px(0.25);
     layout->setContentsMargins(pad, pad, pad, pad);
@@ -52,6 +50,14 @@ Popover::Popover(QWidget* trigger, Corner anchor, QWidget* parent)
 
 Popover::~Popover() {
     if (Root* root = qobject_cast<Root*>(parentWidget())) root->unregister_popover(this);
+}
+
+void Popover::apply_theme() {
+    const auto& t = Theme::global();
+    setStyleSheet(QStringLiteral("nubex--kit--Popover { background: %1; border: 1px solid %2;"
+                                 " border-radius: %3px; }")
+                      .arg(t.colors().popover.css(), t.colors().border.css(),
+                           QString::number(t.radius())));
 }
 
 void Popover::set_anchor(Corner anchor) {
@@ -75,6 +81,8 @@ void Popover::open() {
     open_ = true;
     focus_before_ = QApplication::focusWidget();
     if (Root* root = qobject_cast<Root*>(parentWidget())) root->register_popover(this);
+    // Style sheets apply at polish; the size and first paint must see them.
+    ensurePolished();
     reposition();
     show();
     raise();

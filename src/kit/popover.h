@@ -40,6 +40,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void apply_theme();
+
     QPointer<QWidget> trigger_;
     QPointer<QWidget> focus_before_;
     Corner anchor_;

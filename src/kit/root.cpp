@@ -110,6 +110,7 @@ DialogHandle Root::open_dialog(const std::function<void(Dialog&)>& build) {
     dialogs_.push_back({dialog, QApplication::focusWidget()});
     connect(dialog, &Dialog::closed, this, [this, dialog] { on_dialog_closed(dialog); });
     dialog_layer_->show();
+    dialog->ensurePolished();
     dialog->show();
     layout_layers();
     restack();
