@@ -138,10 +138,12 @@ void bare_parse_and_query(benchmark::State& state, const std::string& language) 
 void register_all() {
     for (const std::string language : {"c", "typescript", "python", "rust", "markdown"}) {
         benchmark::RegisterBenchmark(("Highlight30kLines/" + language).c_str(), highlight_whole, language)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(2.0);
         benchmark::RegisterBenchmark(("BareParseAndQuery30kLines/" + language).c_str(),
                                      bare_parse_and_query, language)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(2.0);
     }
 }
 

@@ -250,6 +250,25 @@ TEST(Highlight, AnInjectionWhoseLanguageFollowsItsContentIsHighlighted) {
     EXPECT_EQ(selects, 1u); // an unknown marker leaves its body to the host's string capture
 }
 
+TEST(Highlight, OffsetDirectiveNarrowsAnInjectionsContent) {
+    // JSON inside a JSON string: only without its quotes is the content a JSON array. The
+    // host highlights numbers alone; the injected text gets the JSON row's queries.
+    const std::string_view highlights = "(number) @number\n";
+    const auto injection = [](std::string_view offset) {
+        return "((string) @injection.content (#set! injection.language \"json\") "
+               "(#set! injection.include-children) " + std::string(offset) + ")\n";
+    };
+    const auto narrowed = custom(tree_sitter_json(), highlights, injection("(#offset! @injection.content 0 1 0 -1)"));
+    const auto whole = custom(tree_sitter_json(), highlights, injection(""));
+    ASSERT_TRUE(narrowed && whole);
+    const std::string_view text = "{\"a\": \"[1, 2]\"}";
+    EXPECT_EQ(pieces(*narrowed, text), (std::vector<Piece>{{"1", Number}, {"2", Number}}));
+    // With its quotes the content is a JSON string, highlighted by the JSON row's queries.
+    const auto ps = pieces(*whole, text);
+    EXPECT_EQ(class_of(ps, "1"), std::nullopt);
+    EXPECT_EQ(class_of(ps, "\"[1, 2]\""), String);
+}
+
 TEST(Highlight, VueAndHtmlGrammarsWorkSideBySide) {
     const auto vue = pieces("vue", "<template><p :a=\"b\">{{ x }}</p></template><script>let a = 1</script>");
     EXPECT_EQ(class_of(vue, "template"), Keyword);
