@@ -1,0 +1,224 @@
+// Side-by-side timings of the layer and the git command on the same fixtures. The fixtures are
+// made on first use, in a temporary folder, so nothing is generated at build or test time.
+#include "git/diff.h"
+#include "git/history.h"
+#include "git/runner.h"
+#include "git/status.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using nubex::git::run_git;
+
+const fs::path& bench_root() {
+    // Never destroyed, so the exit handler that removes the folder can still read it.
+    static const fs::path* root = [] {
+        std::string tmpl = (fs::temp_directory_path() / "nubex-git-bench-XXXXXX").string();
+        const char* made = ::mkdtemp(tmpl.data());
+        if (!made) std::abort();
+        ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+        ::setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
+        auto* path = new fs::path(made);
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(bench_root(), ec);
+        });
+        return path;
+    }();
+    return *root;
+}
+
+void git_ok(const fs::path& dir, const std::vector<std::string>& args) {
+    auto out = run_git(dir.string(), args);
+    if (!out || out->exit_code != 0) {
+        std::fprintf(stderr, "git failed: %s\n", out ? out->stderr_bytes.c_str() : "cannot start");
+        std::abort();
+    }
+}
+
+// Runs `git fast-import` in `dir` with `stream_file` as its standard input.
+void fast_import(const fs::path& dir, const fs::path& stream_file) {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, stream_file.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+    std::string a0 = "git", a1 = "fast-import", a2 = "--quiet";
+    char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "git", &fa, nullptr, argv, environ) != 0) std::abort();
+    posix_spawn_file_actions_destroy(&fa);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+}
+
+void init_repo(const fs::path& dir) {
+    fs::create_directories(dir);
+    git_ok(dir, {"init", "-q", "-b", "main"});
+    git_ok(dir, {"config", "user.name", "Bench"});
+    git_ok(dir, {"config", "user.email", "bench@example.com"});
+}
+
+// 20 000 files in 200 folders, committed; then 200 of them changed.
+const fs::path& status_repo() {
+    static const fs::path dir = [] {
+        const fs::path d = bench_root() / "status";
+        init_repo(d);
+        for (int i = 0; i < 20000; ++i) {
+            const fs::path f = d / ("dir" + std::to_string(i / 100)) / ("file" + std::to_string(i) + ".txt");
+            fs::create_directories(f.parent_path());
+            std::ofstream(f) << "content of file " << i << "\n";
+        }
+        git_ok(d, {"add", "-A"});
+        git_ok(d, {"commit", "-q", "-m", "base"});
+        for (int i = 0; i < 20000; i += 100) {
+            std::ofstream(d / ("dir" + std::to_string(i / 100)) / ("file" + std::to_string(i) + ".txt"), std::ios::app)
+                << "changed\n";
+        }
+        git_ok(d, {"status", "--porcelain"});  // settle the index's stat data once
+        return d;
+    }();
+    return dir;
+}
+
+// 50 000 commits made with git fast-import.
+const fs::path& history_repo() {
+    static const fs::path dir = [] {
+        const fs::path d = bench_root() / "history";
+        init_repo(d);
+        const fs::path stream = bench_root() / "history.stream";
+        {
+            std::ofstream s(stream, std::ios::binary);
+            for (int i = 1; i <= 50000; ++i) {
+                const std::string msg = "commit number " + std::to_string(i) + "\n";
+                const std::string content = "version " + std::to_string(i) + "\n";
+                s << "commit refs/heads/main\n"
+                  << "committer Bench <bench@example.com> " << (1600000000 + i) << " +0000\n"
+                  << "data " << msg.size() << "\n" << msg
+                  << "M 644 inline file.txt\n"
+                  << "data " << content.size() << "\n" << content << "\n";
+            }
+        }
+        fast_import(d, stream);
+        git_ok(d, {"checkout", "-q", "-f", "main"});
+        return d;
+    }();
+    return dir;
+}
+
+// Two texts of 100 000 lines of code-like content with scattered edits.
+struct DiffTexts {
+    std::string a, b;
+    fs::path a_file, b_file;
+};
+
+const DiffTexts& diff_texts() {
+    static const DiffTexts t = [] {
+        DiffTexts out;
+        std::mt19937 rng(42);
+        const char* shapes[] = {"int f%d(int x) {", "    return x + %d;", "}", "", "    if (x > %d) {",
+                                "        x -= %d;", "    }", "// comment %d"};
+        std::vector<std::string> lines;
+        for (int i = 0; i < 100000; ++i) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, shapes[i % 8], static_cast<int>(rng() % 1000));
+            lines.emplace_back(buf);
+        }
+        std::vector<std::string> edited = lines;
+        for (int e = 0; e < 2000; ++e) {
+            const size_t pos = rng() % edited.size();
+            switch (rng() % 3) {
+            case 0: edited.insert(edited.begin() + static_cast<long>(pos), "    inserted(" + std::to_string(e) + ");"); break;
+            case 1: edited.erase(edited.begin() + static_cast<long>(pos)); break;
+            default: edited[pos] = "    changed(" + std::to_string(e) + ");"; break;
+            }
+        }
+        for (auto& l : lines) out.a += l + "\n";
+        for (auto& l : edited) out.b += l + "\n";
+        out.a_file = bench_root() / "a.txt";
+        out.b_file = bench_root() / "b.txt";
+        std::ofstream(out.a_file, std::ios::binary) << out.a;
+        std::ofstream(out.b_file, std::ios::binary) << out.b;
+        return out;
+    }();
+    return t;
+}
+
+void BM_Status_Nubex(benchmark::State& state) {
+    const auto& dir = status_repo();
+    for (auto _ : state) {
+        auto entries = nubex::git::list_status_entries(dir.string());
+        if (!entries || entries->size() != 200) state.SkipWithError("unexpected status");
+        benchmark::DoNotOptimize(entries);
+    }
+}
+void BM_Status_Git(benchmark::State& state) {
+    const auto& dir = status_repo();
+    for (auto _ : state) {
+        auto out = run_git(dir.string(), {"status", "--porcelain"});
+        benchmark::DoNotOptimize(out);
+    }
+}
+void BM_History200_Nubex(benchmark::State& state) {
+    const auto& dir = history_repo();
+    for (auto _ : state) {
+        auto rows = nubex::git::list_history(dir.string(), 200);
+        if (!rows || rows->size() != 200) state.SkipWithError("unexpected history");
+        benchmark::DoNotOptimize(rows);
+    }
+}
+void BM_History200_Git(benchmark::State& state) {
+    const auto& dir = history_repo();
+    for (auto _ : state) {
+        auto out = run_git(dir.string(), {"log", "-200"});
+        benchmark::DoNotOptimize(out);
+    }
+}
+// The same rows in the same (topological) order as the layer gives them.
+void BM_History200Topo_Git(benchmark::State& state) {
+    const auto& dir = history_repo();
+    for (auto _ : state) {
+        auto out = run_git(dir.string(), {"log", "--topo-order", "-200"});
+        benchmark::DoNotOptimize(out);
+    }
+}
+void BM_LineDiff100k_Nubex(benchmark::State& state) {
+    const auto& t = diff_texts();
+    for (auto _ : state) {
+        auto d = nubex::git::diff::diff_texts(nubex::git::DiffKind::Full, t.a, t.b, "a.txt", false);
+        benchmark::DoNotOptimize(d);
+    }
+}
+void BM_LineDiff100k_Git(benchmark::State& state) {
+    const auto& t = diff_texts();
+    for (auto _ : state) {
+        auto out = run_git(bench_root().string(),
+                           {"diff", "--no-index", "--histogram", "--", t.a_file.string(), t.b_file.string()});
+        benchmark::DoNotOptimize(out);
+    }
+}
+
+BENCHMARK(BM_Status_Nubex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Status_Git)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_History200_Nubex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_History200_Git)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_History200Topo_Git)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineDiff100k_Nubex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineDiff100k_Git)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
