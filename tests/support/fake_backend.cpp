@@ -121,6 +121,9 @@ FakeBackend::FakeBackend() : FakeBackend(0) {}
 
 FakeBackend::FakeBackend(int port) : impl_(std::make_unique<Impl>()) {
     Impl* impl = impl_.get();
+    // Headers and body go out in separate writes; without this, Nagle and delayed ACKs add
+    // about 40 ms to every reply.
+    impl->server.set_tcp_nodelay(true);
     auto handler = [impl](const httplib::Request& req, httplib::Response& res) { impl->handle(req, res); };
     impl->server.Get(".*", handler);
     impl->server.Post(".*", handler);

@@ -23,16 +23,18 @@ struct RecordedRequest {
     std::vector<std::string> query_pairs() const;
 };
 
+// The default content type carries a charset: cpp-httplib compresses only exact
+// "application/json" replies, and brotli on every reply would swamp the timings.
 struct FakeReply {
     FakeReply() = default;
-    FakeReply(int status_, std::string body_, std::string content_type_ = "application/json",
+    FakeReply(int status_, std::string body_, std::string content_type_ = "application/json; charset=utf-8",
               std::vector<std::pair<std::string, std::string>> headers_ = {})
         : status(status_), body(std::move(body_)), content_type(std::move(content_type_)),
           headers(std::move(headers_)) {}
 
     int status = 200;
     std::string body;
-    std::string content_type = "application/json";
+    std::string content_type = "application/json; charset=utf-8";
     std::vector<std::pair<std::string, std::string>> headers;
     // Sends the status line and headers, then waits this long before the body.
     std::chrono::milliseconds body_delay{0};
