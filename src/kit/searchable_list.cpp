@@ -5,6 +5,9 @@
 #include "kit/text_input.h"
 #include "kit/theme.h"
 
+#include "framework/dispatch.h"
+#include "kit/input_actions.h"
+
 #include <QAbstractListModel>
 #include <QKeyEvent>
 #include <QListView>
@@ -73,7 +76,13 @@ SearchableList::SearchableList(ListDelegate& delegate, QWidget* parent)
     skeleton_->hide();
     layout->addWidget(skeleton_, 1);
 
-    search_->editor()->installEventFilter(this);
+    // The search input offers its keys to this list first.
+    fw::on_action<input::MoveUp>(this, [this] { move_selection(-1); });
+    fw::on_action<input::MoveDown>(this, [this] { move_selection(1); });
+    fw::on_action<input::Escape>(this, [this] {
+        delegate_.cancel();
+        Q_EMIT cancelled();
+    });
     connect(search_, &TextInput::changed, this, [this](const QString& query) {
         delegate_.perform_search(query);
         refresh();
@@ -155,8 +164,7 @@ void SearchableList::confirm_selected(bool secondary) {
 }
 
 bool SearchableList::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress &&
-        (watched == search_->editor() || watched == view_)) {
+    if (event->type() == QEvent::KeyPress && watched == view_) {
         auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {
         case Qt::Key_Up:
@@ -171,11 +179,8 @@ bool SearchableList::eventFilter(QObject* watched, QEvent* event) {
             return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (watched == view_) {
-                confirm_selected(key->modifiers().testFlag(Qt::ControlModifier));
-                return true;
-            }
-            break;
+            confirm_selected(key->modifiers().testFlag(Qt::ControlModifier));
+            return true;
         default: break;
         }
     }

@@ -4,6 +4,9 @@
 #include "kit/spinner.h"
 #include "kit/theme.h"
 
+#include "framework/dispatch.h"
+#include "kit/input_actions.h"
+
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -137,12 +140,20 @@ bool TextInput::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
         if (key->key() == Qt::Key_Escape) {
+            if (fw::dispatch_action(this, input::Escape{})) return true;
             Q_EMIT escape_pressed();
+            // Not handled here: Escape goes on to the enclosing dialog, popover or sheet.
             return false;
+        }
+        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && plain) {
+            if (key->key() == Qt::Key_Up) return fw::dispatch_action(this, input::MoveUp{});
+            return fw::dispatch_action(this, input::MoveDown{});
         }
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) break;
         const bool secondary = key->modifiers().testFlag(Qt::ControlModifier);
+        if (fw::dispatch_action(this, input::Enter{secondary})) return true;
         if (area_ && !secondary) {
             // A plain Enter in a multi-line input is a line break first, then reported.
             area_->insertPlainText(QStringLiteral("\n"));

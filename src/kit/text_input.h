@@ -13,9 +13,12 @@ class Spinner;
 
 enum class InputMode { SingleLine, MultiLine };
 
+
 // A text input, one line or several. It reports the user's edits (`changed`), Enter with the
 // secondary flag (Ctrl held; a multi-line input inserts a line break on a plain Enter and
-// reports it too), focus and blur. Programmatic `set_text` does not report a change.
+// reports it too), focus and blur. Programmatic `set_text` does not report a change. Enter,
+// Up, Down and Escape are first offered as `input::` actions (kit/input_actions.h) to the
+// enclosing widgets.
 class TextInput : public QWidget {
     Q_OBJECT
 public:

@@ -1,5 +1,8 @@
 #include "kit/text_input.h"
 
+#include "framework/dispatch.h"
+#include "kit/input_actions.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -105,4 +108,40 @@ TEST(TextInput, LoadingShowsASpinnerAndClearEmptiesTheText) {
     EXPECT_EQ(w.input->text(), QString());
     EXPECT_EQ(changed.count(), 1);
     EXPECT_FALSE(clear->isVisible());
+}
+
+TEST(TextInput, EnclosingWidgetsMayTakeItsKeyActionsFirst) {
+    Window w(InputMode::MultiLine);
+    QSignalSpy entered(w.input, &TextInput::entered);
+    int enters = 0;
+    int ups = 0;
+    bool take = true;
+    // The wrapper takes plain Enter and Up while `take` holds, and lets secondary Enter through.
+    nubex::fw::on_action<input::Enter>(&w.widget, [&](const input::Enter& e) {
+        if (e.secondary || !take) return nubex::fw::Propagation::Continue;
+        ++enters;
+        return nubex::fw::Propagation::Stop;
+    });
+    nubex::fw::on_action<input::MoveUp>(&w.widget, [&] {
+        ++ups;
+        return take ? nubex::fw::Propagation::Stop : nubex::fw::Propagation::Continue;
+    });
+    w.input->focus_input();
+    QTest::keyClicks(w.input->editor(), QStringLiteral("ab"));
+    QTest::keyClick(w.input->editor(), Qt::Key_Return);
+    EXPECT_EQ(enters, 1);
+    EXPECT_EQ(entered.count(), 0);
+    EXPECT_EQ(w.input->text(), QStringLiteral("ab"));
+    QTest::keyClick(w.input->editor(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(entered.count(), 1);
+
+    take = false;
+    QTest::keyClick(w.input->editor(), Qt::Key_Return);
+    EXPECT_EQ(w.input->text(), QStringLiteral("ab\n"));
+    // Up goes on to the editor: the cursor leaves the empty second line for the first.
+    QTest::keyClick(w.input->editor(), Qt::Key_Up);
+    EXPECT_EQ(ups, 1);
+    QTest::keyClicks(w.input->editor(), QStringLiteral("X"));
+    EXPECT_FALSE(w.input->text().endsWith(QStringLiteral("X")));
+    EXPECT_EQ(w.input->text().count(QLatin1Char('X')), 1);
 }
