@@ -1,4 +1,7 @@
-; HCL and Terraform: the grammar package ships no highlight queries.
+; HCL and Terraform: the grammar package ships no highlight queries. Of several patterns
+; that capture one node the last wins, so general patterns come first.
+
+(variable_expr (identifier) @variable)
 
 (comment) @comment
 
@@ -7,7 +10,6 @@
 (object_elem key: (expression (variable_expr (identifier) @property)))
 (get_attr (identifier) @property)
 (function_call (identifier) @function)
-(variable_expr (identifier) @variable)
 (for_intro (identifier) @variable)
 
 ((variable_expr (identifier) @variable.special)

@@ -1,4 +1,5 @@
-; Kotlin: the grammar package ships no highlight queries.
+; Kotlin: the grammar package ships no highlight queries. Of several patterns that capture
+; one node the last wins, so general patterns come first.
 
 (identifier) @variable
 
@@ -10,7 +11,6 @@
 (multiline_string_literal) @string
 (character_literal) @string
 (escape_sequence) @string.escape
-(interpolation ["$" "${" "}"] @punctuation.special)
 
 (number_literal) @number
 (float_literal) @number
@@ -59,3 +59,5 @@
 
 ["(" ")" "[" "]" "{" "}"] @punctuation.bracket
 ["." "?." "," ";" ":"] @punctuation.delimiter
+
+(interpolation ["$" "${" "}"] @punctuation.special)
