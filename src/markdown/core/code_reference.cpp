@@ -103,9 +103,13 @@ std::optional<CodeReference> CodeReference::parse(std::string_view text) {
 std::vector<CodeReference> extract_code_references(std::string_view source) {
     std::vector<std::string_view> candidates;
     std::size_t pos = 0;
+    // Each search result is kept until the scan passes it, so a source full of one scheme and
+    // without the other is still scanned once.
+    std::size_t secure = source.find("https://");
+    std::size_t plain = source.find("http://");
     while (pos < source.size()) {
-        const std::size_t secure = source.find("https://", pos);
-        const std::size_t plain = source.find("http://", pos);
+        if (secure != std::string_view::npos && secure < pos) secure = source.find("https://", pos);
+        if (plain != std::string_view::npos && plain < pos) plain = source.find("http://", pos);
         const std::size_t start = std::min(secure, plain);
         if (start == std::string_view::npos) break;
         std::size_t end = start;

@@ -141,6 +141,7 @@ bool is_void_element(std::string_view tag) {
 bool exceeds_nesting_limit(std::string_view html) {
     std::size_t depth = 0;
     std::size_t pos = 0;
+    std::size_t next_gt = html.find('>'); // kept until passed, so many "<" cost one scan
     while ((pos = html.find('<', pos)) != std::string_view::npos) {
         ++pos;
         if (pos >= html.size()) break;
@@ -161,8 +162,8 @@ bool exceeds_nesting_limit(std::string_view html) {
         if (end == pos) continue;
         const std::string name = detail::ascii_lowercase(html.substr(pos, end - pos));
         if (is_void_element(name)) continue;
-        const std::size_t gt = html.find('>', end);
-        if (gt != std::string_view::npos && gt > 0 && html[gt - 1] == '/') continue;
+        if (next_gt != std::string_view::npos && next_gt < end) next_gt = html.find('>', end);
+        if (next_gt != std::string_view::npos && html[next_gt - 1] == '/') continue;
         if (++depth > MAX_NESTING_DEPTH) return true;
     }
     return false;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -27,6 +29,28 @@ struct MarkdownImage {
     std::optional<std::string> light_src;
 
     bool operator==(const MarkdownImage&) const = default;
+};
+
+// A value kept on the heap with ordinary copy and compare semantics. Images are rare but large;
+// boxing them keeps every other inline run small. A moved-from box is only destroyed or assigned.
+template <typename T> class Boxed {
+  public:
+    Boxed(T value) : value_(std::make_unique<T>(std::move(value))) {}
+    Boxed(const Boxed& other) : value_(std::make_unique<T>(*other.value_)) {}
+    Boxed(Boxed&&) noexcept = default;
+    Boxed& operator=(const Boxed& other) {
+        value_ = std::make_unique<T>(*other.value_);
+        return *this;
+    }
+    Boxed& operator=(Boxed&&) noexcept = default;
+    ~Boxed() = default;
+
+    const T& operator*() const { return *value_; }
+    T& operator*() { return *value_; }
+    bool operator==(const Boxed& other) const { return *value_ == *other.value_; }
+
+  private:
+    std::unique_ptr<T> value_;
 };
 
 enum class InlineKind : std::uint8_t {
@@ -74,15 +98,25 @@ struct MarkdownInline {
         std::vector<MarkdownInline> children;
         bool operator==(const Strikethrough&) const = default;
     };
-    // Alternatives in the order of InlineKind.
-    using Value = std::variant<Text, Link, MarkdownImage, Code, SoftBreak, LineBreak, Strong,
+    // Alternatives in the order of InlineKind; an image converts to its box implicitly.
+    using Value = std::variant<Text, Link, Boxed<MarkdownImage>, Code, SoftBreak, LineBreak, Strong,
                                Emphasis, Strikethrough>;
 
     Value value;
 
     InlineKind kind() const { return static_cast<InlineKind>(value.index()); }
-    template <typename T> const T* get() const { return std::get_if<T>(&value); }
-    template <typename T> T* get() { return std::get_if<T>(&value); }
+    // The payload of kind T (MarkdownImage for an image), or null for another kind.
+    template <typename T> const T* get() const {
+        if constexpr (std::is_same_v<T, MarkdownImage>) {
+            const auto* box = std::get_if<Boxed<MarkdownImage>>(&value);
+            return box ? &**box : nullptr;
+        } else {
+            return std::get_if<T>(&value);
+        }
+    }
+    template <typename T> T* get() {
+        return const_cast<T*>(static_cast<const MarkdownInline*>(this)->get<T>());
+    }
     // The children of a Link, Strong, Emphasis or Strikethrough run; null for other kinds.
     const std::vector<MarkdownInline>* children() const;
 

@@ -1,5 +1,6 @@
 // Nesting from outside text is bounded: these inputs must come back (the test binary's timeout
 // catches a hang) with a model no deeper than the shared limit allows.
+#include "markdown/core/code_reference.h"
 #include "markdown/core/height_estimate.h"
 #include "markdown/core/html_reader.h"
 #include "markdown/core/parse.h"
@@ -88,6 +89,8 @@ TEST(HostileInput, DeepNestingIsFlattenedAtTheDepthLimit) {
         {"html elements", "<div>\n" + repeat("<span>", DEEP) + "deep" + repeat("</span>", DEEP),
          "deep"},
         {"inline html tags", "x " + repeat("<b>", 5000) + "deep", "deep"},
+        {"many tag starts without an end", "<div>\n" + repeat("<a", DEEP) + " deep", "deep"},
+        {"many plain addresses", repeat("http://example.com ", 20000) + "deep", "deep"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,6 +99,12 @@ TEST(HostileInput, DeepNestingIsFlattenedAtTheDepthLimit) {
         EXPECT_LE(model_depth(blocks), 2 * MAX_NESTING_DEPTH + 4);
         EXPECT_GT(estimate_markdown_height(blocks, 20, 80, 0), 0);
     }
+}
+
+TEST(HostileInput, ManyCandidateAddressesAreScannedOnce) {
+    const std::string source = repeat("http://example.com/a ", DEEP);
+    EXPECT_TRUE(extract_code_references(source).empty());
+    EXPECT_EQ(extract_code_references(source + "https://github.com/o/r/blob/m/f.c#L1").size(), 1u);
 }
 
 TEST(HostileInput, TextBeyondTheLimitIsKept) {
