@@ -19,7 +19,8 @@ using namespace nubex::syntax;
 constexpr int LINES = 30000;
 
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {
-    for (auto pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size())) {
+    for (auto pos = text.find(from); pos != std::string::npos;
+         pos = text.find(from, pos + to.size())) {
         text.replace(pos, from.size(), to);
     }
     return text;
@@ -28,7 +29,8 @@ std::string replace_all(std::string text, const std::string& from, const std::st
 // Repeats a 10-line snippet, numbering its names, to 30 000 lines.
 std::string repeat(const std::string& snippet) {
     std::string text;
-    for (int i = 0; i < LINES / 10; ++i) text += replace_all(snippet, "@N", std::to_string(i));
+    for (int i = 0; i < LINES / 10; ++i)
+        text += replace_all(snippet, "@N", std::to_string(i));
     return text;
 }
 
@@ -128,7 +130,8 @@ void bare_parse_and_query(benchmark::State& state, const std::string& language) 
         TSQueryMatch match;
         std::uint32_t index = 0;
         captures = 0;
-        while (ts_query_cursor_next_capture(cursor.get(), &match, &index)) ++captures;
+        while (ts_query_cursor_next_capture(cursor.get(), &match, &index))
+            ++captures;
         benchmark::DoNotOptimize(captures);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -137,7 +140,8 @@ void bare_parse_and_query(benchmark::State& state, const std::string& language) 
 
 void register_all() {
     for (const std::string language : {"c", "typescript", "python", "rust", "markdown"}) {
-        benchmark::RegisterBenchmark(("Highlight30kLines/" + language).c_str(), highlight_whole, language)
+        benchmark::RegisterBenchmark(("Highlight30kLines/" + language).c_str(), highlight_whole,
+                                     language)
             ->Unit(benchmark::kMillisecond)
             ->MinTime(2.0);
         benchmark::RegisterBenchmark(("BareParseAndQuery30kLines/" + language).c_str(),

@@ -2,6 +2,7 @@
 
 #include "syntax/detail/handles.h"
 #include "syntax/detail/highlight_query.h"
+#include "syntax/detail/injections.h"
 #include "syntax/language_config.h"
 #include "syntax/language_registry.h"
 
@@ -40,7 +41,8 @@ SyntaxHighlighter new_highlighter(const LanguageConfig& language) {
 
 namespace {
 
-constexpr std::uint32_t MAX_BYTE = std::numeric_limits<std::uint32_t>::max();
+using detail::Injection;
+using detail::MAX_BYTE;
 
 const TSRange WHOLE_TEXT = {{0, 0}, {MAX_BYTE, MAX_BYTE}, 0, MAX_BYTE};
 
@@ -154,140 +156,6 @@ struct Layer {
     }
 };
 
-struct Injection {
-    std::optional<std::string_view> language;
-    std::optional<TSNode> content;
-    std::optional<detail::RangeOffset> offset;
-    bool include_children = false;
-};
-
-Injection injection_for_match(const HighlightQuery& config, std::string_view parent_name,
-                              const PatternInfo& pattern,
-                              const std::vector<TSQueryCapture>& captures, std::string_view source,
-                              bool main_query) {
-    Injection result;
-    // Capture ids of the combined query match the main query's: both are built from the
-    // same injections text, which comes first.
-    (void)main_query;
-    for (const auto& capture : captures) {
-        if (capture.index == config.injection_language_capture) {
-            const auto start = std::min<std::size_t>(ts_node_start_byte(capture.node), source.size());
-            const auto end = std::min<std::size_t>(ts_node_end_byte(capture.node), source.size());
-            result.language = source.substr(start, end > start ? end - start : 0);
-        } else if (capture.index == config.injection_content_capture) {
-            result.content = capture.node;
-        }
-    }
-    for (const auto& o : pattern.offsets) {
-        if (o.capture == config.injection_content_capture) result.offset = o;
-    }
-    for (const auto& setting : pattern.settings) {
-        if (setting.key == "injection.language") {
-            if (!result.language && setting.value) result.language = *setting.value;
-        } else if (setting.key == "injection.self") {
-            if (!result.language) result.language = config.language_name;
-        } else if (setting.key == "injection.parent") {
-            if (!result.language) result.language = parent_name;
-        } else if (setting.key == "injection.include-children") {
-            result.include_children = true;
-        }
-    }
-    return result;
-}
-
-// Moves a range edge by whole columns on its own row; offsets that cross rows are not used
-// by our queries and are ignored.
-void apply_offset(TSRange& range, const detail::RangeOffset& o) {
-    if (o.start_row == 0 && o.start_column != 0) {
-        const std::int64_t byte = static_cast<std::int64_t>(range.start_byte) + o.start_column;
-        const std::int64_t column = static_cast<std::int64_t>(range.start_point.column) + o.start_column;
-        if (byte >= 0 && column >= 0) {
-            range.start_byte = static_cast<std::uint32_t>(byte);
-            range.start_point.column = static_cast<std::uint32_t>(column);
-        }
-    }
-    if (o.end_row == 0 && o.end_column != 0) {
-        const std::int64_t byte = static_cast<std::int64_t>(range.end_byte) + o.end_column;
-        const std::int64_t column = static_cast<std::int64_t>(range.end_point.column) + o.end_column;
-        if (byte >= 0 && column >= 0) {
-            range.end_byte = static_cast<std::uint32_t>(byte);
-            range.end_point.column = static_cast<std::uint32_t>(column);
-        }
-    }
-    if (range.end_byte < range.start_byte) range.end_byte = range.start_byte;
-}
-
-TSRange node_range(TSNode node) {
-    return {ts_node_start_point(node), ts_node_end_point(node), ts_node_start_byte(node),
-            ts_node_end_byte(node)};
-}
-
-// The parts of the content nodes (without their children unless asked) that lie inside
-// the parent layer's ranges.
-std::vector<TSRange> intersect_ranges(const std::vector<TSRange>& parent_ranges,
-                                      const std::vector<std::pair<TSNode, std::optional<detail::RangeOffset>>>& nodes,
-                                      bool include_children) {
-    std::vector<TSRange> result;
-    if (parent_ranges.empty() || nodes.empty()) return result;
-    std::size_t parent_index = 0;
-    TSRange parent = parent_ranges[0];
-    for (const auto& [node, offset] : nodes) {
-        TSRange own = node_range(node);
-        if (offset) apply_offset(own, *offset);
-        TSRange preceding = {{0, 0}, own.start_point, 0, own.start_byte};
-        const TSRange following = {own.end_point, {MAX_BYTE, MAX_BYTE}, own.end_byte, MAX_BYTE};
-        std::vector<TSRange> excluded;
-        // Only named children are cut out: anonymous tokens inside a content node (the
-        // punctuation of a fenced code block's lines, say) are part of its text.
-        if (!include_children) {
-            const auto count = ts_node_named_child_count(node);
-            for (std::uint32_t i = 0; i < count; ++i) {
-                excluded.push_back(node_range(ts_node_named_child(node, i)));
-            }
-        }
-        excluded.push_back(following);
-        for (const auto& ex : excluded) {
-            TSRange range = {preceding.end_point, ex.start_point, preceding.end_byte, ex.start_byte};
-            preceding = ex;
-            // An offset can move the content's edges inside its first or last child.
-            if (range.start_byte < own.start_byte) {
-                range.start_byte = own.start_byte;
-                range.start_point = own.start_point;
-            }
-            if (range.end_byte > own.end_byte) {
-                range.end_byte = own.end_byte;
-                range.end_point = own.end_point;
-            }
-            if (range.end_byte < parent.start_byte) continue;
-            while (parent.start_byte <= range.end_byte) {
-                if (parent.end_byte > range.start_byte) {
-                    if (range.start_byte < parent.start_byte) {
-                        range.start_byte = parent.start_byte;
-                        range.start_point = parent.start_point;
-                    }
-                    if (parent.end_byte < range.end_byte) {
-                        if (range.start_byte < parent.end_byte) {
-                            result.push_back({range.start_point, parent.end_point, range.start_byte,
-                                              parent.end_byte});
-                        }
-                        range.start_byte = parent.end_byte;
-                        range.start_point = parent.end_point;
-                    } else {
-                        if (range.start_byte < range.end_byte) result.push_back(range);
-                        break;
-                    }
-                }
-                if (++parent_index < parent_ranges.size()) {
-                    parent = parent_ranges[parent_index];
-                } else {
-                    return result;
-                }
-            }
-        }
-    }
-    return result;
-}
-
 struct Event {
     enum class Kind { Start, Source, End };
     Kind kind = Kind::Source;
@@ -298,12 +166,14 @@ struct Event {
 };
 
 class HighlightIter {
-public:
-    HighlightIter(SyntaxHighlighter::Tools& tools, std::string_view source, std::string_view root_name)
+  public:
+    HighlightIter(SyntaxHighlighter::Tools& tools, std::string_view source,
+                  std::string_view root_name)
         : tools_(tools), source_(source), root_name_(root_name) {}
 
     ~HighlightIter() {
-        for (auto& layer : layers_) tools_.cursors.push_back(std::move(layer.cursor));
+        for (auto& layer : layers_)
+            tools_.cursors.push_back(std::move(layer.cursor));
     }
 
     // Builds the host language's layers and puts the one with the earliest event first.
@@ -314,7 +184,8 @@ public:
     }
 
     // Builds the layer for a configuration and the layers of its combined injections.
-    Status add_layers(const HighlightQuery* config, std::uint32_t depth, std::vector<TSRange> ranges) {
+    Status add_layers(const HighlightQuery* config, std::uint32_t depth,
+                      std::vector<TSRange> ranges) {
         struct Pending {
             const HighlightQuery* config;
             std::uint32_t depth;
@@ -328,7 +199,8 @@ public:
             std::vector<TSRange> rs = queue[q].ranges;
             TSParser* parser = tools_.parser.get();
             if (!ts_parser_set_language(parser, cfg->language)) return fail("Invalid language");
-            if (!ts_parser_set_included_ranges(parser, rs.data(), static_cast<std::uint32_t>(rs.size()))) {
+            if (!ts_parser_set_included_ranges(parser, rs.data(),
+                                               static_cast<std::uint32_t>(rs.size()))) {
                 continue; // ranges out of order: this layer is left out
             }
             TreePtr tree(ts_parser_parse_string(parser, nullptr, source_.data(),
@@ -351,9 +223,10 @@ public:
                 while (ts_query_cursor_next_match(cursor.get(), &match)) {
                     const PatternInfo& pattern = combined.patterns[match.pattern_index];
                     if (!detail::satisfies_text_predicates(pattern, match, source_)) continue;
-                    const std::vector<TSQueryCapture> captures(match.captures,
-                                                               match.captures + match.capture_count);
-                    auto inj = injection_for_match(*cfg, root_name_, pattern, captures, source_, false);
+                    const std::vector<TSQueryCapture> captures(
+                        match.captures, match.captures + match.capture_count);
+                    auto inj =
+                        detail::injection_for_match(*cfg, root_name_, pattern, captures, source_);
                     auto& entry = entries[match.pattern_index];
                     if (inj.language) entry.language = inj.language;
                     if (inj.content) entry.nodes.emplace_back(*inj.content, inj.offset);
@@ -363,8 +236,10 @@ public:
                     if (!entry.language || entry.nodes.empty()) continue;
                     const LanguageConfig* next = injection_language(*entry.language);
                     if (!next || !next->query()) continue;
-                    auto next_ranges = intersect_ranges(rs, entry.nodes, entry.include_children);
-                    if (!next_ranges.empty()) queue.push_back({next->query(), d + 1, std::move(next_ranges)});
+                    auto next_ranges =
+                        detail::intersect_ranges(rs, entry.nodes, entry.include_children);
+                    if (!next_ranges.empty())
+                        queue.push_back({next->query(), d + 1, std::move(next_ranges)});
                 }
             }
 
@@ -376,12 +251,13 @@ public:
                 while (ts_query_cursor_next_match(cursor.get(), &match)) {
                     const PatternInfo& pattern = single.patterns[match.pattern_index];
                     if (!detail::satisfies_text_predicates(pattern, match, source_)) continue;
-                    const std::vector<TSQueryCapture> captures(match.captures,
-                                                               match.captures + match.capture_count);
-                    auto inj = injection_for_match(*cfg, root_name_, pattern, captures, source_, true);
+                    const std::vector<TSQueryCapture> captures(
+                        match.captures, match.captures + match.capture_count);
+                    auto inj =
+                        detail::injection_for_match(*cfg, root_name_, pattern, captures, source_);
                     if (!inj.language || !inj.content) continue;
-                    injections.push_back({ts_node_start_byte(*inj.content), *inj.language, *inj.content,
-                                          inj.offset, inj.include_children});
+                    injections.push_back({ts_node_start_byte(*inj.content), *inj.language,
+                                          *inj.content, inj.offset, inj.include_children});
                 }
                 std::stable_sort(injections.begin(), injections.end(),
                                  [](const auto& a, const auto& b) { return a.start < b.start; });
@@ -413,7 +289,8 @@ public:
             }
             if (layers_.empty()) {
                 if (byte_offset_ < source_.size()) {
-                    out = Event{Event::Kind::Source, 0, 0, byte_offset_, static_cast<std::uint32_t>(source_.size())};
+                    out = Event{Event::Kind::Source, 0, 0, byte_offset_,
+                                static_cast<std::uint32_t>(source_.size())};
                     byte_offset_ = static_cast<std::uint32_t>(source_.size());
                     return true;
                 }
@@ -448,7 +325,8 @@ public:
                     if (emit(end_byte, Event{Event::Kind::End, 0, layer.id}, out)) return true;
                     continue;
                 }
-                if (emit(static_cast<std::uint32_t>(source_.size()), std::nullopt, out)) return true;
+                if (emit(static_cast<std::uint32_t>(source_.size()), std::nullopt, out))
+                    return true;
                 continue;
             }
 
@@ -458,7 +336,8 @@ public:
             const HighlightQuery& config = *layer.config;
 
             Layer& l = layers_.front();
-            while (l.scopes.size() > 1 && range_start > l.scopes.back().end) l.scopes.pop_back();
+            while (l.scopes.size() > 1 && range_start > l.scopes.back().end)
+                l.scopes.pop_back();
 
             // Locals: scopes, definitions and references on this node.
             std::optional<std::uint32_t> reference_highlight;
@@ -478,10 +357,12 @@ public:
                     is_reference = false;
                     std::uint32_t value_end = 0;
                     for (const auto& c : current_.captures) {
-                        if (c.index == config.local_definition_value_capture) value_end = ts_node_end_byte(c.node);
+                        if (c.index == config.local_definition_value_capture)
+                            value_end = ts_node_end_byte(c.node);
                     }
                     auto& scope = l.scopes.back();
-                    scope.defs.push_back({source_.substr(range_start, range_end - range_start), value_end, {}});
+                    scope.defs.push_back(
+                        {source_.substr(range_start, range_end - range_start), value_end, {}});
                     definition = std::pair{l.scopes.size() - 1, scope.defs.size() - 1};
                 } else if (current_.capture == config.local_reference_capture && !definition) {
                     const auto name = source_.substr(range_start, range_end - range_start);
@@ -512,7 +393,8 @@ public:
 
             // Another layer (or an earlier pattern) already highlighted exactly this range.
             if (last_highlight_ && std::get<0>(*last_highlight_) == range_start &&
-                std::get<1>(*last_highlight_) == range_end && l.depth < std::get<2>(*last_highlight_)) {
+                std::get<1>(*last_highlight_) == range_end &&
+                l.depth < std::get<2>(*last_highlight_)) {
                 sort_layers();
                 continue;
             }
@@ -542,9 +424,9 @@ public:
             // that does. A replaced capture's match is dropped, as its pattern lost this node.
             while (const CaptureItem* following = l.peek()) {
                 if (!ts_node_eq(following->node, current_.node)) break;
-                const bool keeps_current = disabled(*following) ||
-                                           (!config.highlight_indices[following->capture] &&
-                                            config.highlight_indices[current_.capture]);
+                const bool keeps_current =
+                    disabled(*following) || (!config.highlight_indices[following->capture] &&
+                                             config.highlight_indices[current_.capture]);
                 if (keeps_current) {
                     l.take(scratch_);
                     continue;
@@ -552,15 +434,18 @@ public:
                 l.remove_match(current_.match_id);
                 l.take(current_);
             }
-            const std::optional<std::uint32_t> current_highlight = config.highlight_indices[current_.capture];
+            const std::optional<std::uint32_t> current_highlight =
+                config.highlight_indices[current_.capture];
 
-            if (definition) l.scopes[definition->first].defs[definition->second].highlight = current_highlight;
+            if (definition)
+                l.scopes[definition->first].defs[definition->second].highlight = current_highlight;
 
             const auto highlight = reference_highlight ? reference_highlight : current_highlight;
             if (highlight) {
                 last_highlight_ = std::tuple{range_start, range_end, l.depth};
                 l.end_stack.push_back(range_end);
-                if (emit(range_start, Event{Event::Kind::Start, *highlight, l.id}, out)) return true;
+                if (emit(range_start, Event{Event::Kind::Start, *highlight, l.id}, out))
+                    return true;
                 continue;
             }
             sort_layers();
@@ -569,16 +454,18 @@ public:
 
     const std::optional<std::string>& error() const { return error_; }
 
-private:
+  private:
     // Starts the embedded language's layers over an injection's content. The injection is
     // copied first: adding layers moves the layer that holds it.
     bool start_injection(const Layer& layer, PendingInjection inj) {
         const LanguageConfig* injected = injection_language(inj.language);
         if (!injected || !injected->query()) return true;
-        const std::vector<std::pair<TSNode, std::optional<detail::RangeOffset>>> nodes{{inj.content, inj.offset}};
-        auto ranges = intersect_ranges(layer.ranges, nodes, inj.include_children);
+        const std::vector<std::pair<TSNode, std::optional<detail::RangeOffset>>> nodes{
+            {inj.content, inj.offset}};
+        auto ranges = detail::intersect_ranges(layer.ranges, nodes, inj.include_children);
         if (ranges.empty()) return true;
-        if (auto added = add_layers(injected->query(), layer.depth + 1, std::move(ranges)); !added) {
+        if (auto added = add_layers(injected->query(), layer.depth + 1, std::move(ranges));
+            !added) {
             error_ = added.error().message();
             return false;
         }
@@ -627,7 +514,9 @@ private:
                 }
                 break;
             }
-            if (i > 0) std::rotate(layers_.begin(), layers_.begin() + 1, layers_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            if (i > 0)
+                std::rotate(layers_.begin(), layers_.begin() + 1,
+                            layers_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
             break;
         }
     }
@@ -647,7 +536,8 @@ private:
             const auto key_i = layers_[i].sort_key();
             if (key_i) {
                 if (*key_i > *key) {
-                    layers_.insert(layers_.begin() + static_cast<std::ptrdiff_t>(i), std::move(layer));
+                    layers_.insert(layers_.begin() + static_cast<std::ptrdiff_t>(i),
+                                   std::move(layer));
                     return;
                 }
                 ++i;
@@ -718,13 +608,15 @@ Status highlight_ranges(SyntaxHighlighter& highlighter, std::string_view text,
     return {};
 }
 
-Result<std::vector<HighlightSpan>> highlight(SyntaxHighlighter& highlighter, std::string_view text) {
+Result<std::vector<HighlightSpan>> highlight(SyntaxHighlighter& highlighter,
+                                             std::string_view text) {
     std::vector<HighlightSpan> spans;
-    auto status = highlight_ranges(highlighter, text,
-                                   [&](std::uint64_t start, std::uint64_t end, std::optional<HighlightClass> cls) {
-                                       if (cls) spans.push_back({start, end, *cls});
-                                       return true;
-                                   });
+    auto status = highlight_ranges(
+        highlighter, text,
+        [&](std::uint64_t start, std::uint64_t end, std::optional<HighlightClass> cls) {
+            if (cls) spans.push_back({start, end, *cls});
+            return true;
+        });
     if (!status) return std::unexpected(std::move(status).error());
     return spans;
 }

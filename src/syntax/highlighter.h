@@ -26,7 +26,7 @@ struct HighlightSpan {
 // A parser and reusable query cursors, kept between runs, for one language. Used by one
 // thread at a time; the language configuration it refers to is shared and outlives it.
 class SyntaxHighlighter {
-public:
+  public:
     explicit SyntaxHighlighter(const LanguageConfig& language);
     ~SyntaxHighlighter();
     SyntaxHighlighter(SyntaxHighlighter&&) noexcept;
@@ -38,7 +38,7 @@ public:
     struct Tools;
     Tools& tools() { return *tools_; }
 
-private:
+  private:
     std::unique_ptr<Tools> tools_;
     const LanguageConfig* language_;
 };

@@ -14,7 +14,7 @@ struct HighlightQuery;
 // thread for the life of the process. A language whose grammar is not built into this
 // program has no queries: it is found by the lookups but highlights as plain text.
 class LanguageConfig {
-public:
+  public:
     LanguageConfig(std::string name, std::unique_ptr<const detail::HighlightQuery> query);
     ~LanguageConfig();
     LanguageConfig(const LanguageConfig&) = delete;
@@ -25,7 +25,7 @@ public:
     // The compiled queries; null for a plain-text language.
     const detail::HighlightQuery* query() const { return query_.get(); }
 
-private:
+  private:
     std::string name_;
     std::unique_ptr<const detail::HighlightQuery> query_;
 };

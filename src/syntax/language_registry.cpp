@@ -70,8 +70,10 @@ struct RowSpec {
 
 // Query file keys. A "!no-shebang" or "!no-doctype" suffix drops that node from the text:
 // the OCaml interface grammar has no (shebang) and the Vue grammar no (doctype).
-constexpr Sv JS_HIGHLIGHTS = "pkg:tree-sitter-typescript/node_modules/tree-sitter-javascript/queries/highlights.scm";
-constexpr Sv JSX_HIGHLIGHTS = "pkg:tree-sitter-typescript/node_modules/tree-sitter-javascript/queries/highlights-jsx.scm";
+constexpr Sv JS_HIGHLIGHTS =
+    "pkg:tree-sitter-typescript/node_modules/tree-sitter-javascript/queries/highlights.scm";
+constexpr Sv JSX_HIGHLIGHTS =
+    "pkg:tree-sitter-typescript/node_modules/tree-sitter-javascript/queries/highlights-jsx.scm";
 constexpr Sv TS_HIGHLIGHTS = "pkg:tree-sitter-typescript/queries/highlights.scm";
 constexpr Sv HTML_HIGHLIGHTS = "pkg:tree-sitter-html/queries/highlights.scm";
 constexpr Sv HTML_INJECTIONS = "pkg:tree-sitter-html/queries/injections.scm";
@@ -79,8 +81,9 @@ constexpr Sv HTML_INJECTIONS = "pkg:tree-sitter-html/queries/injections.scm";
 constexpr Sv ASTRO_N[] = {"astro"};
 constexpr Sv BASH_N[] = {"bash", "sh", "shell", "zsh"};
 constexpr Sv BASH_E[] = {"sh", "bash", "zsh"};
-constexpr Sv BASH_F[] = {".bashrc", ".bash_profile", ".bash_login", ".bash_logout", ".profile", ".zshrc",
-                         ".zprofile", ".zshenv", ".zlogin", ".zlogout", ".envrc"};
+constexpr Sv BASH_F[] = {".bashrc",  ".bash_profile", ".bash_login", ".bash_logout",
+                         ".profile", ".zshrc",        ".zprofile",   ".zshenv",
+                         ".zlogin",  ".zlogout",      ".envrc"};
 constexpr Sv BASH_H[] = {"pkg:tree-sitter-bash/queries/highlights.scm"};
 constexpr Sv C_N[] = {"c"};
 constexpr Sv C_E[] = {"c", "h"};
@@ -88,8 +91,8 @@ constexpr Sv C_H[] = {"pkg:tree-sitter-c/queries/highlights.scm"};
 constexpr Sv CMAKE_N[] = {"cmake"};
 constexpr Sv CMAKE_F[] = {"cmakelists.txt"};
 constexpr Sv CPP_N[] = {"cpp", "c++", "cplusplus"};
-constexpr Sv CPP_E[] = {"cpp", "cc", "cxx", "c++", "cp", "hpp", "hh", "hxx", "h++",
-                        "ipp", "inl", "tpp", "ixx", "cppm", "ccm", "cxxm"};
+constexpr Sv CPP_E[] = {"cpp", "cc",  "cxx", "c++", "cp",  "hpp",  "hh",  "hxx",
+                        "h++", "ipp", "inl", "tpp", "ixx", "cppm", "ccm", "cxxm"};
 constexpr Sv CPP_H[] = {"pkg:tree-sitter-cpp/node_modules/tree-sitter-c/queries/highlights.scm",
                         "pkg:tree-sitter-cpp/queries/highlights.scm"};
 constexpr Sv CS_N[] = {"csharp", "c#", "cs"};
@@ -123,7 +126,8 @@ constexpr Sv SCSS_H[] = {"pkg:tree-sitter-scss/node_modules/tree-sitter-css/quer
 constexpr Sv SQL_N[] = {"sql"};
 constexpr Sv SQL_H[] = {"pkg:@derekstride/tree-sitter-sql/queries/highlights.scm"};
 constexpr Sv SVELTE_N[] = {"svelte"};
-constexpr Sv SVELTE_H[] = {HTML_HIGHLIGHTS, "pkg:@tree-sitter-grammars/tree-sitter-svelte/queries/highlights.scm"};
+constexpr Sv SVELTE_H[] = {HTML_HIGHLIGHTS,
+                           "pkg:@tree-sitter-grammars/tree-sitter-svelte/queries/highlights.scm"};
 constexpr Sv SVELTE_I[] = {"own:svelte/injections.scm"};
 constexpr Sv SVELTE_L[] = {"own:svelte/locals.scm"};
 constexpr Sv SWIFT_N[] = {"swift"};
@@ -162,8 +166,10 @@ constexpr Sv JSON_H[] = {"pkg:tree-sitter-json/queries/highlights.scm"};
 constexpr Sv MD_N[] = {"markdown", "md", "mdx"};
 constexpr Sv MD_E[] = {"md", "markdown", "mdx"};
 constexpr Sv MD_F[] = {"readme", "changelog"};
-constexpr Sv MD_H[] = {"pkg:@tree-sitter-grammars/tree-sitter-markdown/tree-sitter-markdown/queries/highlights.scm"};
-constexpr Sv MD_I[] = {"pkg:@tree-sitter-grammars/tree-sitter-markdown/tree-sitter-markdown/queries/injections.scm"};
+constexpr Sv MD_H[] = {
+    "pkg:@tree-sitter-grammars/tree-sitter-markdown/tree-sitter-markdown/queries/highlights.scm"};
+constexpr Sv MD_I[] = {
+    "pkg:@tree-sitter-grammars/tree-sitter-markdown/tree-sitter-markdown/queries/injections.scm"};
 constexpr Sv ML_N[] = {"ocaml", "ml"};
 constexpr Sv ML_E[] = {"ml"};
 constexpr Sv ML_F[] = {".ocamlinit"};
@@ -180,9 +186,10 @@ constexpr Sv PY_E[] = {"py", "pyi", "pyw"};
 constexpr Sv PY_H[] = {"pkg:tree-sitter-python/queries/highlights.scm"};
 constexpr Sv RB_N[] = {"ruby", "rb"};
 constexpr Sv RB_E[] = {"rb"};
-constexpr Sv RB_F[] = {".irbrc", ".pryrc", ".ruby-version", "appraisals", "berksfile", "brewfile",
-                       "capfile", "cheffile", "dangerfile", "fastfile", "gemfile", "guardfile",
-                       "podfile", "rakefile", "thorfile", "vagrantfile"};
+constexpr Sv RB_F[] = {".irbrc",     ".pryrc",   ".ruby-version", "appraisals",
+                       "berksfile",  "brewfile", "capfile",       "cheffile",
+                       "dangerfile", "fastfile", "gemfile",       "guardfile",
+                       "podfile",    "rakefile", "thorfile",      "vagrantfile"};
 constexpr Sv RB_H[] = {"pkg:tree-sitter-ruby/queries/highlights.scm"};
 constexpr Sv RB_L[] = {"pkg:tree-sitter-ruby/queries/locals.scm"};
 constexpr Sv R_N[] = {"r"};
@@ -204,12 +211,13 @@ constexpr Sv TSX_N[] = {"tsx", "jsx"};
 constexpr Sv TSX_E[] = {"tsx", "jsx"};
 constexpr Sv TSX_H[] = {JS_HIGHLIGHTS, JSX_HIGHLIGHTS, TS_HIGHLIGHTS};
 constexpr Sv VUE_N[] = {"vue"};
-constexpr Sv VUE_H[] = {"pkg:tree-sitter-html/queries/highlights.scm!no-doctype", "own:vue/highlights.scm"};
+constexpr Sv VUE_H[] = {"pkg:tree-sitter-html/queries/highlights.scm!no-doctype",
+                        "own:vue/highlights.scm"};
 constexpr Sv VUE_I[] = {"own:vue/injections-html.scm", "own:vue/injections.scm"};
 constexpr Sv XML_N[] = {"xml"};
-constexpr Sv XML_E[] = {"xml", "svg", "xhtml", "xht", "xsl", "xslt", "xsd", "wsdl", "ares", "axml", "ant",
-                        "mxml", "plist", "iml", "idea", "csproj", "fsproj", "vbproj", "props", "targets",
-                        "resx"};
+constexpr Sv XML_E[] = {"xml",  "svg",    "xhtml",  "xht",    "xsl",   "xslt",    "xsd",
+                        "wsdl", "ares",   "axml",   "ant",    "mxml",  "plist",   "iml",
+                        "idea", "csproj", "fsproj", "vbproj", "props", "targets", "resx"};
 constexpr Sv XML_H[] = {"pkg:@tree-sitter-grammars/tree-sitter-xml/queries/xml/highlights.scm"};
 constexpr Sv YAML_N[] = {"yaml", "yml"};
 constexpr Sv YAML_E[] = {"yml", "yaml"};
@@ -325,17 +333,24 @@ std::unique_ptr<LanguageConfig> build_language_config(std::size_t index) {
     return std::make_unique<LanguageConfig>(std::move(name), std::move(*query));
 }
 
-bool is_ascii_space(char32_t c) { return c == ' ' || (c >= 0x09 && c <= 0x0d); }
+bool is_ascii_space(char32_t c) {
+    return c == ' ' || (c >= 0x09 && c <= 0x0d);
+}
 
 bool is_white_space(char32_t c) {
-    return is_ascii_space(c) || c == 0x85 || c == 0xa0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200a) ||
-           c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
+    return is_ascii_space(c) || c == 0x85 || c == 0xa0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f ||
+           c == 0x205f || c == 0x3000;
 }
 
 // Length of the UTF-8 sequence at the front and its scalar value; 0 for a malformed one.
 std::size_t decode_front(std::string_view s, char32_t& c) {
     const auto b = static_cast<unsigned char>(s[0]);
-    std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    std::size_t len = b < 0x80         ? 1
+                      : (b >> 5) == 6  ? 2
+                      : (b >> 4) == 14 ? 3
+                      : (b >> 3) == 30 ? 4
+                                       : 0;
     if (len == 0 || len > s.size()) return 0;
     c = len == 1 ? b : len == 2 ? (b & 0x1f) : len == 3 ? (b & 0x0f) : (b & 0x07);
     for (std::size_t i = 1; i < len; ++i) {
@@ -356,7 +371,9 @@ std::string_view trim_white_space(std::string_view s) {
     while (!s.empty()) {
         // Step back to the start of the last sequence.
         std::size_t start = s.size() - 1;
-        while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xc0) == 0x80 && s.size() - start < 4) --start;
+        while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xc0) == 0x80 &&
+               s.size() - start < 4)
+            --start;
         char32_t c = 0;
         const auto len = decode_front(s.substr(start), c);
         if (len != s.size() - start || !is_white_space(c)) break;
@@ -392,7 +409,8 @@ bool is_valid_utf8(std::string_view s) {
 
 // The last component of a path (trailing separators ignored); absent for none or "..".
 std::optional<std::string_view> last_component(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
     const auto slash = path.rfind('/');
     const auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     if (name.empty() || name == "." || name == "..") return std::nullopt;
@@ -407,7 +425,8 @@ std::optional<std::string_view> extension_of(std::string_view name) {
 }
 
 std::string_view strip_leading_dots(std::string_view s) {
-    while (!s.empty() && s.front() == '.') s.remove_prefix(1);
+    while (!s.empty() && s.front() == '.')
+        s.remove_prefix(1);
     return s;
 }
 
@@ -417,8 +436,8 @@ namespace detail {
 
 RowSource row_source(std::size_t index) {
     const RowSpec& row = ROWS[index];
-    return {row.config_name, row.grammar, join_queries(row.highlights), join_queries(row.injections),
-            join_queries(row.locals)};
+    return {row.config_name, row.grammar, join_queries(row.highlights),
+            join_queries(row.injections), join_queries(row.locals)};
 }
 
 } // namespace detail
@@ -429,12 +448,16 @@ const LanguageConfig& LanguageEntry::config() const {
     return *slot.config;
 }
 
-std::span<const LanguageEntry> language_entries() { return ENTRIES; }
+std::span<const LanguageEntry> language_entries() {
+    return ENTRIES;
+}
 
 std::optional<std::string> normalize_language_key(std::string_view text) {
     auto s = trim_white_space(text);
-    while (!s.empty() && (s.front() == '{' || s.front() == '}')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == '{' || s.back() == '}')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == '{' || s.front() == '}'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == '{' || s.back() == '}'))
+        s.remove_suffix(1);
     s = trim_white_space(s);
     if (s.empty()) return std::nullopt;
     return ascii_lower(s);

@@ -18,15 +18,16 @@ std::vector<LineBounds> line_bounds(std::string_view text) {
     return lines;
 }
 
-std::vector<std::vector<HighlightSpan>> split_spans_by_line(std::string_view text,
-                                                            const std::vector<HighlightSpan>& spans) {
+std::vector<std::vector<HighlightSpan>>
+split_spans_by_line(std::string_view text, const std::vector<HighlightSpan>& spans) {
     const auto lines = line_bounds(text);
     std::vector<std::vector<HighlightSpan>> result(lines.size());
     std::size_t line = 0;
     for (const auto& span : spans) {
         if (span.end <= span.start) continue;
         // Spans come in text order, so the first line only moves forward.
-        while (line + 1 < lines.size() && lines[line + 1].start <= span.start) ++line;
+        while (line + 1 < lines.size() && lines[line + 1].start <= span.start)
+            ++line;
         for (std::size_t l = line; l < lines.size() && lines[l].start < span.end; ++l) {
             const auto start = std::max(span.start, lines[l].start);
             const auto end = std::min(span.end, lines[l].end);

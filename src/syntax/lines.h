@@ -23,7 +23,7 @@ std::vector<LineBounds> line_bounds(std::string_view text);
 // Cuts spans of a whole-text run at line boundaries: entry i holds line i's pieces with
 // offsets from the line's first byte. Pieces never reach into a line break and empty pieces
 // are dropped.
-std::vector<std::vector<HighlightSpan>> split_spans_by_line(std::string_view text,
-                                                            const std::vector<HighlightSpan>& spans);
+std::vector<std::vector<HighlightSpan>>
+split_spans_by_line(std::string_view text, const std::vector<HighlightSpan>& spans);
 
 } // namespace nubex::syntax

@@ -64,8 +64,10 @@ std::optional<HighlightClass> class_of(const std::vector<Piece>& ps, std::string
 }
 
 std::unique_ptr<LanguageConfig> custom(const TSLanguage* language, std::string_view highlights,
-                                       std::string_view injections = {}, std::string_view locals = {}) {
-    auto query = detail::compile_highlight_query(language, "custom", highlights, injections, locals);
+                                       std::string_view injections = {},
+                                       std::string_view locals = {}) {
+    auto query =
+        detail::compile_highlight_query(language, "custom", highlights, injections, locals);
     EXPECT_TRUE(query) << query.error().message();
     if (!query) return nullptr;
     return std::make_unique<LanguageConfig>("custom", std::move(*query));
@@ -82,9 +84,15 @@ TEST(Highlight, EmptyTextAndTextWithoutCapturesGiveNoSpans) {
 TEST(Highlight, InnerCaptureSplitsTheOuterCaptureAndNeighboursStaySeparate) {
     const auto ps = pieces("rust", "let s = \"a\\nb\"; f();");
     const std::vector<Piece> expected = {
-        {"let", Keyword}, {"\"a", String}, {"\\n", StringEscape}, {"b\"", String},
-        {";", PunctuationDelimiter}, {"f", Function}, {"(", PunctuationBracket},
-        {")", PunctuationBracket}, {";", PunctuationDelimiter},
+        {"let", Keyword},
+        {"\"a", String},
+        {"\\n", StringEscape},
+        {"b\"", String},
+        {";", PunctuationDelimiter},
+        {"f", Function},
+        {"(", PunctuationBracket},
+        {")", PunctuationBracket},
+        {";", PunctuationDelimiter},
     };
     EXPECT_EQ(ps, expected);
 }
@@ -138,8 +146,8 @@ TEST(Highlight, TextPredicatesDecideWhichPatternsApply) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.predicate);
-        const auto config =
-            custom(tree_sitter_json(), "((string_content) @x @constant " + std::string(c.predicate) + ")\n");
+        const auto config = custom(tree_sitter_json(), "((string_content) @x @constant " +
+                                                           std::string(c.predicate) + ")\n");
         ASSERT_TRUE(config);
         const auto ps = pieces(*config, "[\"a\", {\"bc\": 1}, \"d1\"]");
         EXPECT_EQ(class_of(ps, "a").has_value(), c.a);
@@ -151,7 +159,8 @@ TEST(Highlight, TextPredicatesDecideWhichPatternsApply) {
 TEST(Highlight, HostileTextCannotMakeARegularExpressionBacktrack) {
     // A pattern that backtracks exponentially in a backtracking engine; RE2 runs it in
     // linear time, so this finishes at once.
-    const auto config = custom(tree_sitter_json(), "((string_content) @string (#match? @string \"^(a+)+$\"))\n");
+    const auto config =
+        custom(tree_sitter_json(), "((string_content) @string (#match? @string \"^(a+)+$\"))\n");
     ASSERT_TRUE(config);
     const std::string text = "[\"" + std::string(5000, 'a') + "!\"]";
     EXPECT_TRUE(pieces(*config, text).empty());
@@ -173,7 +182,8 @@ TEST(Highlight, QueryErrorsAreReportedWhenTheQueryIsBuilt) {
         SCOPED_TRACE(c.query);
         auto query = detail::compile_highlight_query(tree_sitter_json(), "custom", c.query, {}, {});
         ASSERT_FALSE(query);
-        EXPECT_TRUE(query.error().message().starts_with(c.message_start)) << query.error().message();
+        EXPECT_TRUE(query.error().message().starts_with(c.message_start))
+            << query.error().message();
     }
 }
 
@@ -190,19 +200,21 @@ TEST(Highlight, LocalReferencesTakeTheHighlightOfTheirDefinition) {
 )";
     const auto config = custom(tree_sitter_tsx(), highlights, {}, locals);
     ASSERT_TRUE(config);
-    const auto ps = pieces(*config, "function f(a, g) { return a + b + g; }\nfunction h() { return a + g; }\n");
+    const auto ps =
+        pieces(*config, "function f(a, g) { return a + b + g; }\nfunction h() { return a + g; }\n");
     // Inside f, a and g are parameters; g is a local, so the "not a local" pattern skips it.
     // Inside h the names are not defined and fall back to the general patterns.
     const std::vector<Piece> expected = {
-        {"f", Variable}, {"a", VariableParameter}, {"g", VariableParameter},
-        {"a", VariableParameter}, {"b", Variable}, {"g", VariableParameter},
-        {"h", Variable}, {"a", Variable}, {"g", FunctionSpecial},
+        {"f", Variable},          {"a", VariableParameter}, {"g", VariableParameter},
+        {"a", VariableParameter}, {"b", Variable},          {"g", VariableParameter},
+        {"h", Variable},          {"a", Variable},          {"g", FunctionSpecial},
     };
     EXPECT_EQ(ps, expected);
 }
 
 TEST(Highlight, MarkdownFencedCodeIsHighlightedInItsOwnLanguage) {
-    const auto ps = pieces("markdown", "# Title\n\n```rust\nfn main() {}\n```\n\n```klingon\nqapla\n```\n");
+    const auto ps =
+        pieces("markdown", "# Title\n\n```rust\nfn main() {}\n```\n\n```klingon\nqapla\n```\n");
     EXPECT_EQ(class_of(ps, "fn"), Keyword);
     EXPECT_EQ(class_of(ps, "main"), Function);
     EXPECT_EQ(class_of(ps, "("), PunctuationBracket);
@@ -212,7 +224,8 @@ TEST(Highlight, MarkdownFencedCodeIsHighlightedInItsOwnLanguage) {
 }
 
 TEST(Highlight, HtmlScriptAndStyleElementsAreHighlightedAsScriptAndCss) {
-    const auto ps = pieces("html", "<p class=\"x\">hi</p><script>let x = 1;</script><style>a { color: red; }</style>");
+    const auto ps = pieces(
+        "html", "<p class=\"x\">hi</p><script>let x = 1;</script><style>a { color: red; }</style>");
     EXPECT_EQ(class_of(ps, "p"), Keyword);
     EXPECT_EQ(class_of(ps, "class"), Attribute);
     EXPECT_EQ(class_of(ps, "let"), Keyword);
@@ -242,11 +255,13 @@ TEST(Highlight, CombinedInjectionsParseAllTheirPiecesAsOneDocument) {
 
 TEST(Highlight, AnInjectionWhoseLanguageFollowsItsContentIsHighlighted) {
     // The heredoc's end marker names the language, after the body.
-    const auto ps = pieces("php", "<?php\n$q = <<<SQL\nSELECT id FROM t\nSQL;\n$h = <<<NOPE\nSELECT\nNOPE;\n");
+    const auto ps =
+        pieces("php", "<?php\n$q = <<<SQL\nSELECT id FROM t\nSQL;\n$h = <<<NOPE\nSELECT\nNOPE;\n");
     EXPECT_EQ(class_of(ps, "SELECT"), Keyword);
     EXPECT_EQ(class_of(ps, "FROM"), Keyword);
     std::size_t selects = 0;
-    for (const auto& p : ps) selects += p.text == "SELECT" && p.class_ == Keyword;
+    for (const auto& p : ps)
+        selects += p.text == "SELECT" && p.class_ == Keyword;
     EXPECT_EQ(selects, 1u); // an unknown marker leaves its body to the host's string capture
 }
 
@@ -256,9 +271,11 @@ TEST(Highlight, OffsetDirectiveNarrowsAnInjectionsContent) {
     const std::string_view highlights = "(number) @number\n";
     const auto injection = [](std::string_view offset) {
         return "((string) @injection.content (#set! injection.language \"json\") "
-               "(#set! injection.include-children) " + std::string(offset) + ")\n";
+               "(#set! injection.include-children) " +
+               std::string(offset) + ")\n";
     };
-    const auto narrowed = custom(tree_sitter_json(), highlights, injection("(#offset! @injection.content 0 1 0 -1)"));
+    const auto narrowed =
+        custom(tree_sitter_json(), highlights, injection("(#offset! @injection.content 0 1 0 -1)"));
     const auto whole = custom(tree_sitter_json(), highlights, injection(""));
     ASSERT_TRUE(narrowed && whole);
     const std::string_view text = "{\"a\": \"[1, 2]\"}";
@@ -270,7 +287,8 @@ TEST(Highlight, OffsetDirectiveNarrowsAnInjectionsContent) {
 }
 
 TEST(Highlight, VueAndHtmlGrammarsWorkSideBySide) {
-    const auto vue = pieces("vue", "<template><p :a=\"b\">{{ x }}</p></template><script>let a = 1</script>");
+    const auto vue =
+        pieces("vue", "<template><p :a=\"b\">{{ x }}</p></template><script>let a = 1</script>");
     EXPECT_EQ(class_of(vue, "template"), Keyword);
     EXPECT_EQ(class_of(vue, "{{"), PunctuationSpecial);
     EXPECT_EQ(class_of(vue, "let"), Keyword);
@@ -296,13 +314,15 @@ TEST(HighlightLines, SpansAreCutPerLineAndNeverReachACarriageReturn) {
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], (std::vector<HighlightSpan>{{0, 4, Comment}}));
     EXPECT_EQ(lines[1], (std::vector<HighlightSpan>{{0, 4, Comment}}));
-    EXPECT_EQ(lines[2], (std::vector<HighlightSpan>{{0, 3, Type}, {4, 5, Variable}, {5, 6, PunctuationDelimiter}}));
+    EXPECT_EQ(lines[2], (std::vector<HighlightSpan>{
+                            {0, 3, Type}, {4, 5, Variable}, {5, 6, PunctuationDelimiter}}));
     EXPECT_TRUE(lines[3].empty());
     const auto bounds = line_bounds(text);
     for (std::size_t l = 0; l < lines.size(); ++l) {
         for (const auto& s : lines[l]) {
             EXPECT_LE(bounds[l].start + s.end, bounds[l].end);
-            EXPECT_EQ(text.substr(bounds[l].start + s.start, s.end - s.start).find('\r'), std::string::npos);
+            EXPECT_EQ(text.substr(bounds[l].start + s.start, s.end - s.start).find('\r'),
+                      std::string::npos);
         }
     }
 }

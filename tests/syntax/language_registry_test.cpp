@@ -11,7 +11,9 @@ namespace {
 
 // Registry rows by their 1-based position in the table. Row 37 is the TSX row (.tsx and
 // .jsx files need the TSX grammar), so Vue, XML, YAML and Zig sit one further down.
-const LanguageConfig* row(std::size_t n) { return &language_entries()[n - 1].config(); }
+const LanguageConfig* row(std::size_t n) {
+    return &language_entries()[n - 1].config();
+}
 constexpr std::size_t TSX_ROW = 37;
 
 TEST(LanguageRegistry, PathLookupTriesTheLowerCasedFileNameBeforeTheExtension) {
@@ -20,13 +22,27 @@ TEST(LanguageRegistry, PathLookupTriesTheLowerCasedFileNameBeforeTheExtension) {
         std::size_t row; // 0: nothing
     };
     const Case cases[] = {
-        {"src/Makefile", 25},    {"Dockerfile.dev", 19}, {"dockerfile.yml", 19},
-        {"CMakeLists.txt", 4},   {"README", 27},         {"x/.bashrc", 2},
-        {"a.h", 3},              {"App.TSX", TSX_ROW},   {"lib.mli", 29},
-        {"notes.txt", 0},        {"archive.tar.gz", 0},  {"src/main.rs", 35},
-        {"index.ts", 36},        {"view.jsx", TSX_ROW},  {"app.vue", 38},
-        {"  Gemfile ", 32},      {"config.yml", 40},     {"build.zig.zon", 41},
-        {".bashrc.bak", 0},      {"", 0},                {"dir/", 0},
+        {"src/Makefile", 25},
+        {"Dockerfile.dev", 19},
+        {"dockerfile.yml", 19},
+        {"CMakeLists.txt", 4},
+        {"README", 27},
+        {"x/.bashrc", 2},
+        {"a.h", 3},
+        {"App.TSX", TSX_ROW},
+        {"lib.mli", 29},
+        {"notes.txt", 0},
+        {"archive.tar.gz", 0},
+        {"src/main.rs", 35},
+        {"index.ts", 36},
+        {"view.jsx", TSX_ROW},
+        {"app.vue", 38},
+        {"  Gemfile ", 32},
+        {"config.yml", 40},
+        {"build.zig.zon", 41},
+        {".bashrc.bak", 0},
+        {"", 0},
+        {"dir/", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -40,10 +56,23 @@ TEST(LanguageRegistry, NameLookupAcceptsAliasesFileNamesAndFenceInfoStrings) {
         std::size_t row;
     };
     const Case cases[] = {
-        {" Rust ", 35}, {"{.python}", 31}, {"{{js}}", 36}, {"C++", 5},     {"hpp", 5},
-        {"docker", 19}, {".rs", 35},       {"main.rs", 35}, {"", 0},       {"{}", 0},
-        {"Makefile", 25}, {".bashrc", 2},  {"Dockerfile.dev", 19}, {"tsx", TSX_ROW},
-        {"\u00a0go\u3000", 11}, {"klingon", 0}, {"mli", 29},
+        {" Rust ", 35},
+        {"{.python}", 31},
+        {"{{js}}", 36},
+        {"C++", 5},
+        {"hpp", 5},
+        {"docker", 19},
+        {".rs", 35},
+        {"main.rs", 35},
+        {"", 0},
+        {"{}", 0},
+        {"Makefile", 25},
+        {".bashrc", 2},
+        {"Dockerfile.dev", 19},
+        {"tsx", TSX_ROW},
+        {"\u00a0go\u3000", 11},
+        {"klingon", 0},
+        {"mli", 29},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -57,9 +86,17 @@ TEST(LanguageRegistry, InjectionLookupTriesNamesAndExtensionsBeforeFileNames) {
         std::size_t row;
     };
     const Case cases[] = {
-        {"typescript", 36}, {"javascript", 36}, {"CSS", 7},       {".py", 31},
-        {"scss", 14},       {"comment", 0},     {"makefile", 25}, {"regex", 0},
-        {"dockerfile.prod", 19}, {"cargo.lock", 18}, {"", 0},
+        {"typescript", 36},
+        {"javascript", 36},
+        {"CSS", 7},
+        {".py", 31},
+        {"scss", 14},
+        {"comment", 0},
+        {"makefile", 25},
+        {"regex", 0},
+        {"dockerfile.prod", 19},
+        {"cargo.lock", 18},
+        {"", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,11 +120,12 @@ TEST(LanguageRegistry, NormalizingTrimsWhiteSpaceAndBracesAndLowerCasesAscii) {
         std::string_view text;
         std::optional<std::string> key;
     };
-    const Case cases[] = {
-        {"  Rust\t", "rust"}, {"{.Python}", ".python"}, {"{{ JS }}", "js"},
-        {"{}", std::nullopt}, {" \n ", std::nullopt},   {"\u2003C#\u2003", "c#"},
-        {"Ünï", "Ünï"}, // only ASCII letters change
-    };
+    const Case cases[] =
+        {
+            {"  Rust\t", "rust"}, {"{.Python}", ".python"}, {"{{ JS }}", "js"},
+            {"{}", std::nullopt}, {" \n ", std::nullopt},   {"\u2003C#\u2003", "c#"},
+            {"Ünï", "Ünï"}, // only ASCII letters change
+        };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(normalize_language_key(c.text), c.key);
@@ -117,8 +155,10 @@ TEST(LanguageRegistry, ThreadsAskingForANewLanguageTogetherGetOneConfiguration) 
             seen[i] = language_for_name("haskell");
         });
     }
-    for (auto& t : threads) t.join();
-    for (const auto* config : seen) EXPECT_EQ(config, row(13));
+    for (auto& t : threads)
+        t.join();
+    for (const auto* config : seen)
+        EXPECT_EQ(config, row(13));
 }
 
 } // namespace

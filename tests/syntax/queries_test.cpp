@@ -28,8 +28,9 @@ TEST(Queries, EveryRowCompilesAgainstItsGrammarAndUnresolvedCapturesAreListed) {
             continue;
         }
         EXPECT_FALSE(source.highlights.empty());
-        auto query = detail::compile_highlight_query(source.grammar(), std::string(source.config_name),
-                                                     source.highlights, source.injections, source.locals);
+        auto query =
+            detail::compile_highlight_query(source.grammar(), std::string(source.config_name),
+                                            source.highlights, source.injections, source.locals);
         if (!query) {
             ADD_FAILURE() << query.error().message();
             continue;
@@ -46,7 +47,8 @@ TEST(Queries, EveryRowCompilesAgainstItsGrammarAndUnresolvedCapturesAreListed) {
         }
         if (!unresolved.empty()) {
             std::cout << "[ unresolved ] " << source.config_name << " (row " << i + 1 << "):";
-            for (const auto& name : unresolved) std::cout << ' ' << name;
+            for (const auto& name : unresolved)
+                std::cout << ' ' << name;
             std::cout << '\n';
         }
     }

@@ -29,14 +29,16 @@ TEST(Samples, EveryLanguageWithAGrammarHighlightsItsSample) {
         {"haskell", "module Main where\nmain :: IO ()\nmain = putStrLn \"hi\" -- greet\n"},
         {"scss", "$c: red;\n.a { .b { color: $c; } @include m; }\n"},
         {"sql", "SELECT id, name FROM users WHERE id = 1;\n"},
-        {"svelte", "<script>let n = 1;</script>\n<button on:click={() => n++}>{n}</button>\n<style>button { color: red; }</style>\n"},
+        {"svelte", "<script>let n = 1;</script>\n<button on:click={() => "
+                   "n++}>{n}</button>\n<style>button { color: red; }</style>\n"},
         {"swift", "let s = \"a\\(b)\"\nfunc f(_ x: Int) -> Int { return x * 2 }\nlet r = #/a+/#\n"},
         {"toml", "[package]\nname = \"x\"\nversion = 1\n"},
         {"html", "<!DOCTYPE html>\n<p class=\"a\">hi &amp; bye</p>\n"},
         {"java", "class A { public static void main(String[] a) { System.out.println(1); } }\n"},
         {"julia", "function f(x)\n  return x[end] + 1\nend\n"},
         {"kotlin", "fun main() { val x = \"a${b}\"; println(x) }\n"},
-        {"lua", "local ffi = require('ffi')\nffi.cdef[[ int printf(const char*); ]]\nlocal function f(a) return a end\n"},
+        {"lua", "local ffi = require('ffi')\nffi.cdef[[ int printf(const char*); ]]\nlocal "
+                "function f(a) return a end\n"},
         {"make", "all: main.o\n\t$(CC) -o app main.o\n"},
         {"json", "{\"a\": [1, true, null]}\n"},
         {"markdown", "# T\n\n> quote\n\n```python\nprint(1)\n```\n"},
@@ -50,10 +52,12 @@ TEST(Samples, EveryLanguageWithAGrammarHighlightsItsSample) {
         {"rust", "fn main() { let v: Vec<u8> = vec![1]; println!(\"{v:?}\"); }\n"},
         {"typescript", "const a: number = 1;\nfunction f<T>(x: T): T { return x; }\n"},
         {"tsx", "export const A = () => <div className=\"x\">{1}</div>;\n"},
-        {"vue", "<template><p v-if=\"a\">{{ b }}</p></template>\n<script setup lang=\"ts\">const a = 1</script>\n"},
+        {"vue", "<template><p v-if=\"a\">{{ b }}</p></template>\n<script setup lang=\"ts\">const a "
+                "= 1</script>\n"},
         {"xml", "<?xml version=\"1.0\"?>\n<a b=\"c\"><!-- note --></a>\n"},
         {"yaml", "a: 1\nb:\n  - \"x\"\n  - true\n"},
-        {"zig", "const std = @import(\"std\");\npub fn main() void { std.debug.print(\"hi\", .{}); }\n"},
+        {"zig",
+         "const std = @import(\"std\");\npub fn main() void { std.debug.print(\"hi\", .{}); }\n"},
     };
     std::set<const LanguageConfig*> covered;
     for (const auto& c : cases) {
@@ -73,7 +77,8 @@ TEST(Samples, EveryLanguageWithAGrammarHighlightsItsSample) {
         }
     }
     std::size_t with_grammar = 0;
-    for (const auto& entry : language_entries()) with_grammar += entry.config().has_grammar();
+    for (const auto& entry : language_entries())
+        with_grammar += entry.config().has_grammar();
     EXPECT_EQ(covered.size(), with_grammar);
 }
 

@@ -21,13 +21,20 @@ namespace {
 
 const char* query_error_kind(TSQueryError error) {
     switch (error) {
-    case TSQueryErrorSyntax: return "Invalid syntax";
-    case TSQueryErrorNodeType: return "Invalid node type";
-    case TSQueryErrorField: return "Invalid field name";
-    case TSQueryErrorCapture: return "Invalid capture name";
-    case TSQueryErrorStructure: return "Impossible pattern";
-    case TSQueryErrorLanguage: return "Incompatible language";
-    default: return "Query error";
+    case TSQueryErrorSyntax:
+        return "Invalid syntax";
+    case TSQueryErrorNodeType:
+        return "Invalid node type";
+    case TSQueryErrorField:
+        return "Invalid field name";
+    case TSQueryErrorCapture:
+        return "Invalid capture name";
+    case TSQueryErrorStructure:
+        return "Impossible pattern";
+    case TSQueryErrorLanguage:
+        return "Incompatible language";
+    default:
+        return "Query error";
     }
 }
 
@@ -89,11 +96,13 @@ std::optional<std::int32_t> parse_int(std::string_view text) {
 Result<PatternInfo> read_pattern(const TSQuery* query, std::uint32_t pattern) {
     PatternInfo info;
     std::uint32_t step_count = 0;
-    const TSQueryPredicateStep* steps = ts_query_predicates_for_pattern(query, pattern, &step_count);
+    const TSQueryPredicateStep* steps =
+        ts_query_predicates_for_pattern(query, pattern, &step_count);
     std::uint32_t i = 0;
     while (i < step_count) {
         std::uint32_t end = i;
-        while (end < step_count && steps[end].type != TSQueryPredicateStepTypeDone) ++end;
+        while (end < step_count && steps[end].type != TSQueryPredicateStepTypeDone)
+            ++end;
         const TSQueryPredicateStep* args = steps + i + 1;
         const std::uint32_t argc = end - i - 1;
         const std::string_view op = steps[i].type == TSQueryPredicateStepTypeString
@@ -105,7 +114,9 @@ Result<PatternInfo> read_pattern(const TSQuery* query, std::uint32_t pattern) {
         const auto is_string = [&](std::uint32_t k) {
             return k < argc && args[k].type == TSQueryPredicateStepTypeString;
         };
-        const auto str = [&](std::uint32_t k) { return std::string(string_value(query, args[k].value_id)); };
+        const auto str = [&](std::uint32_t k) {
+            return std::string(string_value(query, args[k].value_id));
+        };
         const auto bad = [&]() {
             return fail("malformed #" + std::string(op) + " predicate in pattern " +
                         std::to_string(pattern));
@@ -204,21 +215,30 @@ Result<PatternInfo> read_pattern(const TSQuery* query, std::uint32_t pattern) {
 std::optional<std::uint32_t> resolve_with_aliases(std::string_view name) {
     if (auto index = resolve_capture_name(name)) return index;
     static constexpr std::pair<std::string_view, std::string_view> WHOLE[] = {
-        {"markup.heading", "text.title"}, {"markup.link", "text.uri"},
-        {"markup.raw", "text.literal"},   {"method.call", "function.method"},
+        {"markup.heading", "text.title"},
+        {"markup.link", "text.uri"},
+        {"markup.raw", "text.literal"},
+        {"method.call", "function.method"},
         {"identifier.parameter", "variable.parameter"},
     };
     for (const auto& [from, to] : WHOLE) {
         if (name == from) return resolve_capture_name(to);
     }
     static constexpr std::pair<std::string_view, std::string_view> FIRST_PART[] = {
-        {"method", "function.method"},   {"parameter", "variable.parameter"},
-        {"field", "property"},           {"float", "number"},
-        {"conditional", "keyword.control"}, {"repeat", "keyword.control"},
-        {"exception", "keyword.control"}, {"include", "keyword"},
-        {"preproc", "keyword"},          {"storageclass", "keyword"},
-        {"namespace", "type"},           {"module", "type"},
-        {"character", "string"},         {"delimiter", "punctuation.delimiter"},
+        {"method", "function.method"},
+        {"parameter", "variable.parameter"},
+        {"field", "property"},
+        {"float", "number"},
+        {"conditional", "keyword.control"},
+        {"repeat", "keyword.control"},
+        {"exception", "keyword.control"},
+        {"include", "keyword"},
+        {"preproc", "keyword"},
+        {"storageclass", "keyword"},
+        {"namespace", "type"},
+        {"module", "type"},
+        {"character", "string"},
+        {"delimiter", "punctuation.delimiter"},
     };
     const auto first = name.substr(0, name.find('.'));
     for (const auto& [from, to] : FIRST_PART) {
@@ -410,22 +430,34 @@ std::optional<std::string> lua_pattern_to_regex(std::string_view pattern) {
     // Lua's character classes, as RE2 class bodies.
     const auto class_body = [](char c) -> std::optional<std::string> {
         switch (c) {
-        case 'a': return "A-Za-z";
-        case 'c': return "\\x00-\\x1f\\x7f";
-        case 'd': return "0-9";
-        case 'g': return "!-~";
-        case 'l': return "a-z";
-        case 'p': return "!-/:-@\\[-`{-~";
-        case 's': return "\\t\\n\\v\\f\\r ";
-        case 'u': return "A-Z";
-        case 'w': return "A-Za-z0-9";
-        case 'x': return "0-9A-Fa-f";
-        default: return std::nullopt;
+        case 'a':
+            return "A-Za-z";
+        case 'c':
+            return "\\x00-\\x1f\\x7f";
+        case 'd':
+            return "0-9";
+        case 'g':
+            return "!-~";
+        case 'l':
+            return "a-z";
+        case 'p':
+            return "!-/:-@\\[-`{-~";
+        case 's':
+            return "\\t\\n\\v\\f\\r ";
+        case 'u':
+            return "A-Z";
+        case 'w':
+            return "A-Za-z0-9";
+        case 'x':
+            return "0-9A-Fa-f";
+        default:
+            return std::nullopt;
         }
     };
     const auto escape = [](char c) {
         std::string out;
-        if (std::string_view("\\^$.|?*+()[]{}-/").find(c) != std::string_view::npos) out.push_back('\\');
+        if (std::string_view("\\^$.|?*+()[]{}-/").find(c) != std::string_view::npos)
+            out.push_back('\\');
         out.push_back(c);
         return out;
     };
@@ -438,7 +470,8 @@ std::optional<std::string> lua_pattern_to_regex(std::string_view pattern) {
             if (i + 1 >= n) return std::nullopt;
             const char k = pattern[i + 1];
             const char lower = static_cast<char>(k | 0x20);
-            if (auto body = class_body(lower); body && std::isalpha(static_cast<unsigned char>(k))) {
+            if (auto body = class_body(lower);
+                body && std::isalpha(static_cast<unsigned char>(k))) {
                 out += (k == lower ? "[" : "[^") + *body + "]";
             } else if (std::isalnum(static_cast<unsigned char>(k))) {
                 return std::nullopt; // %b, %f and back-references have no RE2 form

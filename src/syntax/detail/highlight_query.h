@@ -79,8 +79,9 @@ struct HighlightQuery {
     std::optional<CompiledQuery> combined_injections;
     // The other injection patterns, each match its own embedded document.
     std::optional<CompiledQuery> injections;
-    std::uint32_t locals_pattern_index = 0;     // patterns below this are injections
-    std::uint32_t highlights_pattern_index = 0; // patterns below this (and above the last) are locals
+    std::uint32_t locals_pattern_index = 0; // patterns below this are injections
+    std::uint32_t highlights_pattern_index =
+        0; // patterns below this (and above the last) are locals
     // Recognised-name index of each capture of `query`, by capture id.
     std::vector<std::optional<std::uint32_t>> highlight_indices;
     std::optional<std::uint32_t> injection_content_capture;
