@@ -19,6 +19,7 @@ namespace nubex::api {
 // Reply records (api/records/*.h); callers include the headers of the records they use.
 struct User;
 struct DesktopUpdateCheckResponse;
+struct StartupCrashReport;
 struct GithubNotification;
 struct GithubUserRepository;
 struct GithubRepositoryDetails;
@@ -120,8 +121,8 @@ public:
     // Rule A, status only. `type` is "bug" or "feature".
     [[nodiscard]] Status submit_feedback(std::string_view type, std::string_view title,
                                          std::string_view description) const;
-    // Rule C, status only. `report_json` is the compact JSON of the startup crash report.
-    [[nodiscard]] Status send_crash_report(std::string report_json) const;
+    // Rule C, status only: the report as compact JSON.
+    [[nodiscard]] Status send_crash_report(const StartupCrashReport& report) const;
     // Rule D. Sent without the bearer token.
     [[nodiscard]] Result<DesktopUpdateCheckResponse> check_for_update(std::string_view current_version,
                                                                       std::string_view platform,

@@ -1,6 +1,7 @@
 #include "api/endpoints_requests.h"
 
 #include "api/json_writer.h"
+#include "api/records/crash_report.h"
 #include "api/records/search_filters.h"
 
 namespace nubex::api {
@@ -66,10 +67,10 @@ ApiRequest submit_feedback(const ApiClient& client, std::string_view type, std::
     return with_json(client.request(Method::Post, "/feedback"), w);
 }
 
-ApiRequest send_crash_report(const ApiClient& client, std::string report_json) {
-    ApiRequest request = client.request(Method::Post, "/crash-reports");
-    request.set_json_body(std::move(report_json));
-    return request;
+ApiRequest send_crash_report(const ApiClient& client, const StartupCrashReport& report) {
+    JsonWriter w;
+    report.write_json(w);
+    return with_json(client.request(Method::Post, "/crash-reports"), w);
 }
 
 ApiRequest check_for_update(const ApiClient& client, std::string_view current_version, std::string_view platform,

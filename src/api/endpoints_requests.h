@@ -13,6 +13,7 @@
 namespace nubex::api {
 
 struct GithubPullRequestSearchFilters;
+struct StartupCrashReport;
 
 // The repository page's issue filter.
 struct IssueListFilters {
@@ -33,8 +34,7 @@ ApiRequest get_current_user(const ApiClient& client);
 ApiRequest sign_out(const ApiClient& client);
 ApiRequest submit_feedback(const ApiClient& client, std::string_view type, std::string_view title,
                            std::string_view description);
-// `report_json` is the compact JSON of the startup crash report, written by its own writer.
-ApiRequest send_crash_report(const ApiClient& client, std::string report_json);
+ApiRequest send_crash_report(const ApiClient& client, const StartupCrashReport& report);
 ApiRequest check_for_update(const ApiClient& client, std::string_view current_version,
                             std::string_view platform, std::string_view arch);
 

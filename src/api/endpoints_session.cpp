@@ -2,6 +2,7 @@
 #include "api/client_reply.h"
 #include "api/endpoints_requests.h"
 #include "api/records/account.h"
+#include "api/records/crash_report.h"
 
 namespace nubex::api {
 
@@ -45,8 +46,8 @@ Status ApiClient::submit_feedback(std::string_view type, std::string_view title,
     return status_only(send_checked(endpoint_request::submit_feedback(*this, type, title, description), ReplyRule::A));
 }
 
-Status ApiClient::send_crash_report(std::string report_json) const {
-    return status_only(send_checked(endpoint_request::send_crash_report(*this, std::move(report_json)), ReplyRule::C));
+Status ApiClient::send_crash_report(const StartupCrashReport& report) const {
+    return status_only(send_checked(endpoint_request::send_crash_report(*this, report), ReplyRule::C));
 }
 
 Result<DesktopUpdateCheckResponse> ApiClient::check_for_update(std::string_view current_version,

@@ -1,4 +1,5 @@
 #include "api/endpoints_requests.h"
+#include "api/records/crash_report.h"
 #include "api/records/search_filters.h"
 #include "support/fake_backend.h"
 
@@ -60,14 +61,20 @@ protected:
 
 TEST_F(EndpointRequests, SessionFeedbackCrashAndUpdate) {
     const auto& c = client_;
+    StartupCrashReport report;
+    report.crash_id = "c1";
+    report.message = "boom";
+    JsonWriter compact;
+    report.write_json(compact);
+    const std::string report_json = compact.take();
+    ASSERT_EQ(report_json.find('\n'), std::string::npos);
     expect_wire(backend_, c, {
         {"exchange", rq::exchange_auth_code(c, "co\"de"), "POST", "/auth/exchange", "", R"({"code":"co\"de"})", false},
         {"current user", rq::get_current_user(c), "GET", "/users/me", "", std::nullopt},
         {"sign out", rq::sign_out(c), "POST", "/api/auth/sign-out", "", "{}"},
         {"feedback", rq::submit_feedback(c, "bug", "Say \"hi\"\nnow", "a\\b\tc"), "POST", "/feedback", "",
          R"({"type":"bug","title":"Say \"hi\"\nnow","description":"a\\b\tc"})"},
-        {"crash report", rq::send_crash_report(c, R"({"message":"boom"})"), "POST", "/crash-reports", "",
-         R"({"message":"boom"})"},
+        {"crash report", rq::send_crash_report(c, report), "POST", "/crash-reports", "", report_json},
         {"update check", rq::check_for_update(c, "0.4.0", "linux", "x86_64"), "POST", "/desktop/update/check", "",
          R"({"currentVersion":"0.4.0","platform":"linux","arch":"x86_64"})", false},
     });

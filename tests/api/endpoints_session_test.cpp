@@ -1,5 +1,6 @@
 #include "api/client.h"
 #include "api/records/account.h"
+#include "api/records/crash_report.h"
 #include "support/fake_backend.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +75,9 @@ TEST_F(SessionEndpoints, StatusRulesOfTheSessionEndpoints) {
     EXPECT_EQ(forbidden.error().message(), "unexpected status: 403 Forbidden");
 
     backend_.on("POST", "/crash-reports", FakeReply(401, R"({"error":"report rejected"})"));
-    const auto crash = client_.send_crash_report(R"({"message":"boom"})");
+    StartupCrashReport report;
+    report.message = "boom";
+    const auto crash = client_.send_crash_report(report);
     ASSERT_FALSE(crash);
     const auto api = api_error_of(crash.error());
     ASSERT_TRUE(api);
