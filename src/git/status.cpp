@@ -1,7 +1,6 @@
 #include "git/status.h"
 
-#include "git/detail/handles.h"
-#include "git/detail/util.h"
+#include "git/detail/repo_helpers.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,14 +25,6 @@ constexpr unsigned INDEX_FLAGS = GIT_STATUS_INDEX_NEW | GIT_STATUS_INDEX_MODIFIE
 constexpr unsigned KNOWN_FLAGS = WT_FLAGS | INDEX_FLAGS | GIT_STATUS_WT_UNREADABLE |
                                  GIT_STATUS_IGNORED | GIT_STATUS_CONFLICTED;
 
-Result<IndexPtr> repo_index(git_repository* repo) {
-    git_index* raw = nullptr;
-    const int rc = git_repository_index(&raw, repo);
-    IndexPtr index(raw);
-    if (rc < 0) return git_fail(rc);
-    return index;
-}
-
 // HEAD peeled to its tree; none when HEAD is unborn or does not peel.
 TreePtr head_tree(git_repository* repo) {
     git_reference* raw_head = nullptr;
@@ -50,23 +41,6 @@ TreePtr head_tree(git_repository* repo) {
         return nullptr;
     }
     return TreePtr(reinterpret_cast<git_tree*>(raw));
-}
-
-CommitPtr head_commit_or_none(git_repository* repo) {
-    git_reference* raw_head = nullptr;
-    int rc = git_repository_head(&raw_head, repo);
-    ReferencePtr head(raw_head);
-    if (rc < 0) {
-        git_error_clear();
-        return nullptr;
-    }
-    git_object* raw = nullptr;
-    rc = git_reference_peel(&raw, head.get(), GIT_OBJECT_COMMIT);
-    if (rc < 0) {
-        git_error_clear();
-        return nullptr;
-    }
-    return CommitPtr(reinterpret_cast<git_commit*>(raw));
 }
 
 Result<std::optional<std::string>> blob_bytes_in_tree(git_repository* repo, git_tree* tree,
