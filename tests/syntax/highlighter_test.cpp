@@ -305,6 +305,24 @@ TEST(Highlight, AHighlighterServesSeveralRuns) {
     }
 }
 
+TEST(Highlight, RangesCoverTheTextInOrderAndAVisitorCanStopTheRun) {
+    const std::string_view text = "fn a() {}\nfn b() {}\n";
+    auto highlighter = new_highlighter(*language_for_name("rust"));
+    std::uint64_t covered = 0;
+    auto all = highlight_ranges(highlighter, text, [&](std::uint64_t start, std::uint64_t end, auto) {
+        EXPECT_EQ(start, covered); // contiguous, in text order
+        covered = end;
+        return true;
+    });
+    ASSERT_TRUE(all);
+    EXPECT_EQ(covered, text.size());
+
+    int visits = 0;
+    auto stopped = highlight_ranges(highlighter, text, [&](auto, auto, auto) { return ++visits < 2; });
+    EXPECT_TRUE(stopped); // stopping is not an error
+    EXPECT_EQ(visits, 2);
+}
+
 TEST(HighlightLines, SpansAreCutPerLineAndNeverReachACarriageReturn) {
     const std::string text = "/* a\r\nb */\r\nint x;\r\n";
     auto highlighter = new_highlighter(*language_for_name("c"));
