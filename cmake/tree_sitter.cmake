@@ -3,7 +3,8 @@
 # scripts). Third-party C: built optimised, without debug info and without warnings, as
 # static libraries that ccache keeps between builds.
 
-set(NUBEX_TS_MODULES "${PROJECT_SOURCE_DIR}/third_party/tree-sitter/node_modules")
+# Cached so that test and benchmark folders see it too.
+set(NUBEX_TS_MODULES "${PROJECT_SOURCE_DIR}/third_party/tree-sitter/node_modules" CACHE INTERNAL "")
 set(NUBEX_TS_CORE "${NUBEX_TS_MODULES}/tree-sitter/vendor/tree-sitter/lib")
 if(NOT EXISTS "${NUBEX_TS_CORE}/src/lib.c")
     message(FATAL_ERROR "tree-sitter sources are missing under ${NUBEX_TS_MODULES}: run scripts/setup")

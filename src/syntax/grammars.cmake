@@ -54,4 +54,5 @@ nubex_tree_sitter_grammar(vue tree-sitter-vue/src
 set(NUBEX_TS_GRAMMARS
     bash c cpp c_sharp css dart elixir go hcl haskell scss sql svelte swift toml html java
     julia kotlin lua make json markdown ocaml ocaml_interface php python ruby r scala rust
-    typescript tsx vue xml yaml zig)
+    typescript tsx vue xml yaml zig
+    CACHE INTERNAL "")
