@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -203,6 +204,25 @@ TEST(ClientTransport, CopiesShareOneCookieStore) {
     std::thread other([&] { ASSERT_TRUE(clone.send(clone.request(Method::Get, "/me"))); });
     other.join();
     EXPECT_EQ(backend.requests().at(1).header("Cookie"), "session=abc");
+}
+
+TEST(ClientTransport, CopiesOnManyThreadsShareConnectionsSafely) {
+    FakeBackend backend;
+    backend.on("GET", "/github/notifications", FakeReply(200, R"({"notifications":[]})"));
+    ApiClient client = client_for(backend);
+    std::vector<std::thread> threads;
+    std::atomic<int> ok{0};
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([clone = client, t, &ok]() mutable {
+            for (int i = 0; i < 15; ++i) {
+                if (i == 7) clone.set_token("token-" + std::to_string(t));
+                if (clone.send(clone.request(Method::Get, "/github/notifications"))) ++ok;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(ok.load(), 8 * 15);
+    EXPECT_EQ(backend.request_count(), 8u * 15u);
 }
 
 TEST(ClientTransport, ABodyCutOffByTheTimeLimitStillYieldsTheStatus) {
