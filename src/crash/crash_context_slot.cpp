@@ -4,6 +4,7 @@
 #include "crash/sentry_context.h"
 
 #include "crash/detail/published_context.h"
+#include "core/utf8.h"
 #include "crash/detail/sha256.h"
 
 #include <exception>
@@ -44,47 +45,6 @@ template <class Change> void update_slot(Change change) {
     if (s.poisoned) return;
     change(s.context);
     detail::publish_crash_context(s.context);
-}
-
-// Length of the valid UTF-8 sequence at s[i], or 0 with `skip` set to the length of the
-// maximal invalid part to replace by one U+FFFD.
-std::size_t utf8_sequence(std::string_view s, std::size_t i, std::size_t& skip) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-    const unsigned char b0 = b(0);
-    skip = 1;
-    if (b0 < 0x80) return 1;
-    std::size_t need;
-    unsigned char lo = 0x80, hi = 0xbf;
-    if (b0 >= 0xc2 && b0 <= 0xdf) need = 1;
-    else if (b0 >= 0xe0 && b0 <= 0xef) {
-        need = 2;
-        if (b0 == 0xe0) lo = 0xa0;
-        if (b0 == 0xed) hi = 0x9f;
-    } else if (b0 >= 0xf0 && b0 <= 0xf4) {
-        need = 3;
-        if (b0 == 0xf0) lo = 0x90;
-        if (b0 == 0xf4) hi = 0x8f;
-    } else {
-        return 0;
-    }
-    for (std::size_t k = 1; k <= need; ++k) {
-        if (i + k >= s.size()) return 0;
-        const unsigned char c = b(k);
-        const bool ok = k == 1 ? (c >= lo && c <= hi) : (c >= 0x80 && c <= 0xbf);
-        if (!ok) return 0;
-        skip = k + 1;
-    }
-    return need + 1;
-}
-
-bool is_valid_utf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        std::size_t skip = 0;
-        const std::size_t n = utf8_sequence(s, i, skip);
-        if (!n) return false;
-        i += n;
-    }
-    return true;
 }
 
 std::string without_line_breaks(std::string text) {
@@ -135,22 +95,7 @@ WorkspacePageKind page_for_path(std::string_view path) {
     return WorkspacePageKind::Git;
 }
 
-std::string crash_context::path_text(std::string_view path) {
-    std::string out;
-    out.reserve(path.size());
-    for (std::size_t i = 0; i < path.size();) {
-        std::size_t skip = 0;
-        const std::size_t n = utf8_sequence(path, i, skip);
-        if (n) {
-            out.append(path.substr(i, n));
-            i += n;
-        } else {
-            out.append("\xEF\xBF\xBD");
-            i += skip;
-        }
-    }
-    return out;
-}
+std::string crash_context::path_text(std::string_view path) { return utf8::sanitize(path); }
 
 RepoIdentity crash_context::repo_identity(std::string_view path) {
     const std::string text = path_text(path);
@@ -171,7 +116,7 @@ RepoIdentity crash_context::repo_identity(std::string_view path) {
         break;
     }
     RepoIdentity id;
-    id.name = last && is_valid_utf8(*last) ? std::string(*last) : std::string("repo");
+    id.name = last && utf8::is_valid(*last) ? std::string(*last) : std::string("repo");
     id.hash = detail::sha256_hex(text).substr(0, 12);
     return id;
 }

@@ -39,30 +39,14 @@ std::string report_json(const StartupCrashReport& r, bool pretty) {
     return s;
 }
 
-template <class T, class Fn> std::string nested_json(const T& value, bool pretty, Fn write) {
-    std::string s;
-    StringOut out(s);
-    JsonWriter<StringOut> w(out, pretty);
-    write(w, value);
-    return s;
-}
-
 } // namespace
 
-std::string CrashGitContext::to_json() const {
-    return nested_json(*this, false, detail::write_git_context<StringOut>);
+std::string crash_report::to_json(const StartupCrashReport& report) {
+    return report_json(report, false);
 }
-std::string CrashGitContext::to_pretty_json() const {
-    return nested_json(*this, true, detail::write_git_context<StringOut>);
+std::string crash_report::to_pretty_json(const StartupCrashReport& report) {
+    return report_json(report, true);
 }
-std::string CrashGithubPrContext::to_json() const {
-    return nested_json(*this, false, detail::write_pr_context<StringOut>);
-}
-std::string CrashGithubPrContext::to_pretty_json() const {
-    return nested_json(*this, true, detail::write_pr_context<StringOut>);
-}
-std::string StartupCrashReport::to_json() const { return report_json(*this, false); }
-std::string StartupCrashReport::to_pretty_json() const { return report_json(*this, true); }
 
 std::string crash_report::render_text_report(const StartupCrashReport& report) {
     std::string s;

@@ -1,6 +1,7 @@
 #include "crash/event.h"
 
-#include "crash/detail/json_value_write.h"
+#include "api/json_writer.h"
+#include "crash/detail/json_out.h"
 #include "crash/detail/time_text.h"
 
 #include <random>
@@ -8,35 +9,40 @@
 namespace nubex::crash {
 namespace {
 
-using W = detail::JsonWriter<detail::StringOut>;
+using W = api::JsonWriter;
+
+void member(W& w, std::string_view key, std::string_view value) {
+    w.key(key);
+    w.value_text(value);
+}
 
 void write_breadcrumb(W& w, const Breadcrumb& b) {
     w.begin_object();
-    w.member("type", b.type);
-    w.member("level", level_name(b.level));
-    w.member("timestamp", rfc3339(b.timestamp));
-    if (!b.category.empty()) w.member("category", b.category);
-    if (!b.message.empty()) w.member("message", b.message);
+    member(w, "type", b.type);
+    member(w, "level", level_name(b.level));
+    member(w, "timestamp", rfc3339(b.timestamp));
+    if (!b.category.empty()) member(w, "category", b.category);
+    if (!b.message.empty()) member(w, "message", b.message);
     if (!b.data.empty()) {
         w.key("data");
-        detail::write_value(w, JsonValue(b.data));
+        write_json_value(w, b.data);
     }
     w.end_object();
 }
 
 void write_request(W& w, const RequestData& r) {
     w.begin_object();
-    if (r.url) w.member("url", *r.url);
-    if (r.method) w.member("method", *r.method);
-    if (r.query_string) w.member("query_string", *r.query_string);
-    if (r.cookies) w.member("cookies", *r.cookies);
+    if (r.url) member(w, "url", *r.url);
+    if (r.method) member(w, "method", *r.method);
+    if (r.query_string) member(w, "query_string", *r.query_string);
+    if (r.cookies) member(w, "cookies", *r.cookies);
     if (!r.headers.empty()) {
         w.key("headers");
         w.begin_object();
-        for (const auto& [name, value] : r.headers) w.member(name, value);
+        for (const auto& [name, value] : r.headers) member(w, name, value);
         w.end_object();
     }
-    if (r.data) w.member("data", *r.data);
+    if (r.data) member(w, "data", *r.data);
     w.end_object();
 }
 
@@ -50,7 +56,7 @@ void write_stacktrace(W& w, const std::vector<std::uintptr_t>& frames) {
         detail::StringOut out(addr);
         detail::append_hex(out, *it);
         w.begin_object();
-        w.member("instruction_addr", addr);
+        member(w, "instruction_addr", addr);
         w.end_object();
     }
     w.end_array();
@@ -99,24 +105,22 @@ std::string rfc3339(std::chrono::system_clock::time_point t) {
 }
 
 std::string event_to_json(const Event& e) {
-    std::string s;
-    detail::StringOut out(s);
-    W w(out, false);
+    W w;
     w.begin_object();
-    w.member("event_id", e.event_id);
-    w.member("timestamp", rfc3339(e.timestamp));
-    w.member("platform", "native");
-    w.member("level", level_name(e.level));
-    if (e.release) w.member("release", *e.release);
+    member(w, "event_id", e.event_id);
+    member(w, "timestamp", rfc3339(e.timestamp));
+    member(w, "platform", "native");
+    member(w, "level", level_name(e.level));
+    if (e.release) member(w, "release", *e.release);
     w.key("sdk");
     w.begin_object();
-    w.member("name", "nubex.crash");
-    w.member("version", NUBEX_VERSION);
+    member(w, "name", "nubex.crash");
+    member(w, "version", NUBEX_VERSION);
     w.end_object();
     if (e.message) {
         w.key("logentry");
         w.begin_object();
-        w.member("formatted", *e.message);
+        member(w, "formatted", *e.message);
         w.end_object();
     }
     if (!e.exceptions.empty()) {
@@ -126,8 +130,8 @@ std::string event_to_json(const Event& e) {
         w.begin_array();
         for (std::size_t i = 0; i < e.exceptions.size(); ++i) {
             w.begin_object();
-            w.member("type", e.exceptions[i].type);
-            w.member("value", e.exceptions[i].value);
+            member(w, "type", e.exceptions[i].type);
+            member(w, "value", e.exceptions[i].value);
             if (i + 1 == e.exceptions.size() && !e.stack_frames.empty()) {
                 w.key("stacktrace");
                 write_stacktrace(w, e.stack_frames);
@@ -143,7 +147,7 @@ std::string event_to_json(const Event& e) {
     if (!e.tags.empty()) {
         w.key("tags");
         w.begin_object();
-        for (const auto& [k, v] : e.tags) w.member(k, v);
+        for (const auto& [k, v] : e.tags) member(w, k, v);
         w.end_object();
     }
     if (!e.contexts.empty()) {
@@ -151,21 +155,21 @@ std::string event_to_json(const Event& e) {
         w.begin_object();
         for (const auto& [name, map] : e.contexts) {
             w.key(name);
-            detail::write_value(w, JsonValue(map));
+            write_json_value(w, map);
         }
         w.end_object();
     }
     if (e.user) {
         w.key("user");
         w.begin_object();
-        if (e.user->id) w.member("id", *e.user->id);
-        if (e.user->email) w.member("email", *e.user->email);
-        if (e.user->username) w.member("username", *e.user->username);
+        if (e.user->id) member(w, "id", *e.user->id);
+        if (e.user->email) member(w, "email", *e.user->email);
+        if (e.user->username) member(w, "username", *e.user->username);
         w.end_object();
     }
     if (!e.extra.empty()) {
         w.key("extra");
-        detail::write_value(w, JsonValue(e.extra));
+        write_json_value(w, e.extra);
     }
     if (!e.breadcrumbs.empty()) {
         w.key("breadcrumbs");
@@ -181,33 +185,29 @@ std::string event_to_json(const Event& e) {
         write_request(w, *e.request);
     }
     w.end_object();
-    return s;
+    return w.take();
 }
 
 std::string event_envelope(const Event& event) {
     const std::string payload = event_to_json(event);
-    std::string s;
-    detail::StringOut out(s);
-    {
-        W w(out, false);
-        w.begin_object();
-        w.member("event_id", event.event_id);
-        w.member("sent_at", rfc3339(std::chrono::system_clock::now()));
-        w.end_object();
-    }
-    out.put('\n');
-    {
-        W w(out, false);
-        w.begin_object();
-        w.member("type", "event");
-        w.key("length");
-        w.uint(payload.size());
-        w.member("content_type", "application/json");
-        w.end_object();
-    }
-    out.put('\n');
-    out.append(payload);
-    out.put('\n');
+    W header;
+    header.begin_object();
+    member(header, "event_id", event.event_id);
+    member(header, "sent_at", rfc3339(std::chrono::system_clock::now()));
+    header.end_object();
+    W item;
+    item.begin_object();
+    member(item, "type", "event");
+    item.key("length");
+    item.value_u64(payload.size());
+    member(item, "content_type", "application/json");
+    item.end_object();
+    std::string s = header.take();
+    s += '\n';
+    s += item.text();
+    s += '\n';
+    s += payload;
+    s += '\n';
     return s;
 }
 

@@ -6,6 +6,10 @@
 #include <variant>
 #include <vector>
 
+namespace nubex::api {
+class JsonWriter;
+}
+
 namespace nubex::crash {
 
 struct JsonValue;
@@ -13,10 +17,9 @@ struct JsonValue;
 using JsonMap = std::map<std::string, JsonValue>;
 using JsonArray = std::vector<JsonValue>;
 
-// A JSON value as breadcrumb data, contexts and extras carry it.
+// A JSON value as breadcrumb data, contexts and extras carry it (texts, booleans, integers).
 struct JsonValue {
-    std::variant<std::nullptr_t, bool, std::int64_t, std::uint64_t, double, std::string, JsonArray,
-                 JsonMap>
+    std::variant<std::nullptr_t, bool, std::int64_t, std::uint64_t, std::string, JsonArray, JsonMap>
         value;
 
     JsonValue() : value(nullptr) {}
@@ -25,7 +28,6 @@ struct JsonValue {
     JsonValue(int v) : value(static_cast<std::int64_t>(v)) {}
     JsonValue(std::int64_t v) : value(v) {}
     JsonValue(std::uint64_t v) : value(v) {}
-    JsonValue(double v) : value(v) {}
     JsonValue(const char* s) : value(std::string(s)) {}
     JsonValue(std::string s) : value(std::move(s)) {}
     JsonValue(JsonArray a) : value(std::move(a)) {}
@@ -37,5 +39,6 @@ struct JsonValue {
 
 // Compact JSON text of a value.
 std::string to_json(const JsonValue& value);
+void write_json_value(api::JsonWriter& writer, const JsonValue& value);
 
 } // namespace nubex::crash

@@ -1,5 +1,8 @@
 #include "crash/crash_report.h"
 
+#include "api/json_reader.h"
+#include "api/records/crash_report.h"
+
 #include "test_json.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +112,13 @@ TEST_F(CrashCapture, SegfaultLeavesPendingReportWithContextAndReRaisesTheSignal)
     EXPECT_EQ(as_string(*member(git, "diffView")), "split");
     const JsonValue& pr = *member(report, "githubPrContext");
     EXPECT_EQ(std::get<std::uint64_t>(member(pr, "number")->value), 7u);
+    // The start-up loader's reader takes the file as it is.
+    const auto read =
+        api::json_read_document<api::StartupCrashReport>(read_file(crash_dir() / "pending.json"));
+    ASSERT_TRUE(read.has_value()) << read.error().display();
+    EXPECT_EQ(read->crash_id, id);
+    EXPECT_EQ(read->git_context->branch, "main");
+    EXPECT_EQ(read->github_pr_context->active_tab, 2u);
     EXPECT_EQ(std::get<std::uint64_t>(member(pr, "activeTab")->value), 2u);
     EXPECT_EQ(*member(pr, "selectedFile"), JsonValue(nullptr));
     EXPECT_EQ(member(pr, "selectedCommit"), nullptr);

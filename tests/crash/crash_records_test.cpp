@@ -1,6 +1,8 @@
 #include "crash/crash_records.h"
 #include "crash/event.h"
 
+#include "api/json_reader.h"
+
 #include "test_json.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +33,7 @@ TEST(CrashReportJson, PrettyFormIndentsTwoSpacesAndOpensNestedObjectsOnTheKeyLin
     r.workspace_page = "github_pr_details";
     r.github_pr_context = CrashGithubPrContext{"octo", "hello", 7, std::nullopt, std::nullopt,
                                                std::nullopt};
-    EXPECT_EQ(r.to_pretty_json(),
+    EXPECT_EQ(crash_report::to_pretty_json(r),
               "{\n"
               "  \"crashId\": \"crash-1700000000123-42\",\n"
               "  \"message\": \"boom\",\n"
@@ -56,7 +58,7 @@ TEST(CrashReportJson, CompactFormHasNoWhitespaceAndGitContextWritesNullsForAbsen
     r.release = "nubex@0.4.0";
     r.git_context = CrashGitContext{std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                                     "changes", "inline"};
-    EXPECT_EQ(r.to_json(),
+    EXPECT_EQ(crash_report::to_json(r),
               "{\"crashId\":\"crash-1700000000123-42\",\"message\":\"boom\",\"appVersion\":"
               "\"0.4.0\",\"release\":\"nubex@0.4.0\",\"os\":\"linux\",\"arch\":\"x86_64\","
               "\"appProfile\":\"prod\",\"happenedAt\":\"2023-11-14T22:13:20.123Z\",\"gitContext\":"
@@ -69,14 +71,35 @@ TEST(CrashReportJson, StringsEscapeOnlyWhatJsonRequires) {
     r.message = "q\" b\\ \b\t\n\f\r \x01\x1f / é";
     r.github_pr_context =
         CrashGithubPrContext{"o", "r", 18446744073709551615ull, "a\nb", 3, "abc123"};
-    const std::string json = r.to_json();
+    const std::string json = crash_report::to_json(r);
     EXPECT_NE(json.find(R"("message":"q\" b\\ \b\t\n\f\r \u0001\u001f / é")"), std::string::npos)
         << json;
     EXPECT_NE(json.find(R"("number":18446744073709551615,"selectedFile":"a\nb","activeTab":3,)"
                         R"("selectedCommit":"abc123"})"),
               std::string::npos)
         << json;
-    EXPECT_EQ(as_string(*member(parse_json(r.to_pretty_json()), "message")), r.message);
+    EXPECT_EQ(as_string(*member(parse_json(crash_report::to_pretty_json(r)), "message")), r.message);
+}
+
+TEST(CrashReportJson, BothFormsReadBackThroughTheRecordReader) {
+    StartupCrashReport full = minimal_report();
+    full.panic_location = "src/a.cpp:1:2";
+    full.backtrace = "   0: main\n   1: start";
+    full.thread_name = "main";
+    full.release = "nubex@0.4.0";
+    full.pathname = "git";
+    full.workspace_page = "git";
+    full.git_context = CrashGitContext{"nubex", "0123456789ab", std::nullopt, "main", "changes",
+                                       "inline"};
+    full.github_pr_context = CrashGithubPrContext{"o", "r", 9, "f", std::nullopt, "abc"};
+    for (const StartupCrashReport& r : {minimal_report(), full}) {
+        for (const std::string& json : {crash_report::to_json(r), crash_report::to_pretty_json(r)}) {
+            SCOPED_TRACE(json);
+            const auto read = api::json_read_document<StartupCrashReport>(json);
+            ASSERT_TRUE(read.has_value()) << read.error().display();
+            EXPECT_EQ(*read, r);
+        }
+    }
 }
 
 TEST(CrashTextReport, MinimalReportShowsReleaseUnknownAndNoOptionalSections) {
@@ -145,7 +168,7 @@ TEST(CrashTextReport, LongBacktraceIsCutInTheTextOnlyWithoutSplittingCharacters)
     const std::string expected_tail = "Backtrace:\n" + trace.substr(0, 19997 * 2) + "...";
     ASSERT_GE(text.size(), expected_tail.size());
     EXPECT_EQ(text.substr(text.size() - expected_tail.size()), expected_tail);
-    EXPECT_EQ(as_string(*member(parse_json(r.to_pretty_json()), "backtrace")), trace);
+    EXPECT_EQ(as_string(*member(parse_json(crash_report::to_pretty_json(r)), "backtrace")), trace);
 
     r.backtrace = std::string(20000, 'x');  // exactly at the limit: kept whole
     EXPECT_TRUE(crash_report::render_text_report(r).ends_with(std::string(20000, 'x')));

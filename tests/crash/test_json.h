@@ -102,7 +102,7 @@ private:
         if (end == i_) throw std::runtime_error("bad value");
         const std::string num(s_.substr(i_, end - i_));
         i_ = end;
-        if (real) return std::strtod(num.c_str(), nullptr);
+        if (real) throw std::runtime_error("unexpected fraction: " + num);
         if (num[0] == '-') return static_cast<std::int64_t>(std::strtoll(num.c_str(), nullptr, 10));
         return static_cast<std::uint64_t>(std::strtoull(num.c_str(), nullptr, 10));
     }
