@@ -1,0 +1,149 @@
+#include "workspace/config/pull_request_tabs.h"
+
+#include <iostream>
+
+#include "api/json_reader.h"
+#include "workspace/config/config.h"
+
+namespace nubex::workspace {
+
+namespace {
+
+std::string trimmed(std::string_view text) {
+    const auto is_space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
+    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+    return std::string(text);
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+std::vector<std::string> normalized_values(const std::vector<std::string>& values) {
+    std::vector<std::string> out;
+    for (const auto& v : values) {
+        std::string t = trimmed(v);
+        if (t.empty()) continue;
+        bool seen = false;
+        for (const auto& kept : out) seen = seen || equal_ignoring_ascii_case(kept, t);
+        if (!seen) out.push_back(std::move(t));
+    }
+    return out;
+}
+
+void report(std::string_view prefix, const Error& error) {
+    std::cerr << prefix << error.message() << '\n';
+}
+
+} // namespace
+
+api::GithubPullRequestSearchFilters normalized(const api::GithubPullRequestSearchFilters& f) {
+    api::GithubPullRequestSearchFilters out = f;
+    out.repos = normalized_values(f.repos);
+    out.labels = normalized_values(f.labels);
+    out.authors = normalized_values(f.authors);
+    out.assignees = normalized_values(f.assignees);
+    out.requested_reviewers = normalized_values(f.requested_reviewers);
+    out.base.reset();
+    if (f.base) {
+        if (std::string base = trimmed(*f.base); !base.empty()) out.base = std::move(base);
+    }
+    return out;
+}
+
+GithubHomePullRequestTab GithubHomePullRequestTab::normalized() const {
+    return {trimmed(id), trimmed(name), workspace::normalized(filters)};
+}
+
+std::vector<GithubHomePullRequestTab> default_pull_request_tabs() {
+    GithubHomePullRequestTab mine{"github-home-my-open-prs", "My Open PRs", {}};
+    mine.filters.authors = {"@me"};
+    GithubHomePullRequestTab review{"github-home-need-review", "Need Review", {}};
+    review.filters.requested_reviewers = {"@me"};
+    return {mine, review};
+}
+
+namespace config {
+
+std::vector<GithubHomePullRequestTab> read_github_home_pr_tabs(Database& db) {
+    std::vector<GithubHomePullRequestTab> tabs;
+    auto stmt = db.prepare(
+        "SELECT id, name, filters_json FROM github_home_pull_request_tabs ORDER BY position ASC");
+    if (!stmt) return report("Failed to load GitHub home pull request tabs: ", stmt.error()), tabs;
+    for (bool first = true;; first = false) {
+        auto step = stmt->step();
+        if (!step) {
+            if (first) report("Failed to read GitHub home pull request tabs: ", step.error());
+            break;
+        }
+        if (*step == Step::Done) break;
+        auto id = stmt->column_text(0);
+        auto name = stmt->column_text(1);
+        auto json = stmt->column_text(2);
+        if (!id || !name || !json) continue;
+        auto filters = api::json_read_document_from_str<api::GithubPullRequestSearchFilters>(*json);
+        if (!filters) continue;
+        auto tab = GithubHomePullRequestTab{std::move(*id), std::move(*name), std::move(*filters)}
+                       .normalized();
+        if (tab.id.empty() || tab.name.empty()) continue;
+        tabs.push_back(std::move(tab));
+    }
+    return tabs;
+}
+
+std::vector<GithubHomePullRequestTab> load_github_home_pr_tabs() {
+    auto db = open_database();
+    if (!db) return default_pull_request_tabs();
+    auto tabs = read_github_home_pr_tabs(*db);
+    if (!tabs.empty()) return tabs;
+    save_github_home_pr_tabs(*db, default_pull_request_tabs());
+    return read_github_home_pr_tabs(*db);
+}
+
+void save_github_home_pr_tabs(Database& db, const std::vector<GithubHomePullRequestTab>& tabs) {
+    // One transaction, taken for writing up front, so no reader sees a partial list and a
+    // failure part of the way rolls back to the previous tabs.
+    if (auto begin = db.execute("BEGIN IMMEDIATE"); !begin) {
+        return report("Failed to clear GitHub home pull request tabs: ", begin.error());
+    }
+    const auto rollback = [&db] { (void)db.execute("ROLLBACK"); };
+    if (auto cleared = db.execute("DELETE FROM github_home_pull_request_tabs"); !cleared) {
+        report("Failed to clear GitHub home pull request tabs: ", cleared.error());
+        return rollback();
+    }
+    const long long now = unix_now();
+    for (std::size_t position = 0; position < tabs.size(); ++position) {
+        const auto tab = tabs[position].normalized();
+        const std::string filters_json = tab.filters.to_json();
+        auto insert = db.prepare(
+            "INSERT INTO github_home_pull_request_tabs (id, name, position, filters_json, "
+            "created_at, updated_at)\n    VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+        Status done = insert ? Status{} : Status(std::unexpected(insert.error()));
+        if (done) done = insert->bind(1, tab.id);
+        if (done) done = insert->bind(2, tab.name);
+        if (done) done = insert->bind(3, static_cast<long long>(position));
+        if (done) done = insert->bind(4, filters_json);
+        if (done) done = insert->bind(5, now);
+        if (done) done = insert->bind(6, now);
+        if (done) done = insert->run();
+        if (!done) {
+            report("Failed to persist GitHub home pull request tab: ", done.error());
+            return rollback();
+        }
+    }
+    if (auto commit = db.execute("COMMIT"); !commit) {
+        report("Failed to persist GitHub home pull request tab: ", commit.error());
+        rollback();
+    }
+}
+
+} // namespace config
+} // namespace nubex::workspace
