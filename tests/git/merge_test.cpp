@@ -135,6 +135,21 @@ TEST(Rebase, RebasesStopsOnConflictsAndContinuesSkipsOrAborts) {
     }
 }
 
+TEST(Rebase, ContinueAndSkipNeedAnIdentityEvenWhenGitWouldRunThem) {
+    Diverged d;
+    d.repo.write("f.txt", "main side\n");
+    d.repo.commit_all("main change");
+    d.repo.git({"checkout", "-q", "feature"});
+    ASSERT_FALSE(rebase_onto(d.repo.root(), {"main", false}).has_value());
+    d.repo.git({"config", "--unset", "user.name"});
+    d.repo.git({"config", "--unset", "user.email"});
+    const std::string identity = "git user identity is not configured (set user.name and user.email)";
+    EXPECT_EQ(continue_rebase(d.repo.root()).error().message(), identity);
+    EXPECT_EQ(skip_rebase(d.repo.root()).error().message(), identity);
+    EXPECT_TRUE(*is_rebase_in_progress(d.repo.root()));
+    EXPECT_TRUE(abort_rebase(d.repo.root()).has_value());
+}
+
 TEST(Rebase, AnAlreadyAppliedPatchIsSkippedWithoutACommit) {
     Diverged d;
     d.repo.git({"cherry-pick", d.feature});
