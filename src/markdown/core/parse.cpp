@@ -575,34 +575,51 @@ std::string normalize_line_endings(std::string_view source) {
     return out;
 }
 
-} // namespace
-
-Blocks parse_markdown(std::string_view source, std::size_t depth) {
+Blocks flattened(std::string_view source) {
     Blocks out;
-    if (depth >= MAX_NESTING_DEPTH) {
-        push_flat_paragraph(out, std::string(detail::trim(strip_html_tags(source))));
-        return out;
-    }
-    std::string normalized;
-    if (source.find('\r') != std::string_view::npos) {
-        normalized = normalize_line_endings(source);
-        source = normalized;
-    }
-    for (auto& segment : cut_segments(source)) {
+    push_flat_paragraph(out, std::string(detail::trim(strip_html_tags(source))));
+    return out;
+}
+
+Blocks convert_segments(std::vector<SourceSegment> segments, std::size_t depth);
+
+// Parses a text this call owns. The text is released once it is cut into segments, and every
+// segment once it is converted, so nested details sections keep only their own level's text
+// alive rather than one copy per level.
+Blocks parse_owned(std::string text, std::size_t depth) {
+    if (depth >= MAX_NESTING_DEPTH) return flattened(text);
+    std::vector<SourceSegment> segments = cut_segments(text);
+    std::string().swap(text);
+    return convert_segments(std::move(segments), depth);
+}
+
+Blocks convert_segments(std::vector<SourceSegment> segments, std::size_t depth) {
+    Blocks out;
+    for (auto& segment : segments) {
         if (auto* markdown = std::get_if<MarkdownSection>(&segment)) {
             for (auto& block : convert_markdown_section(markdown->text, depth))
                 out.push_back(std::move(block));
+            std::string().swap(markdown->text);
             continue;
         }
         auto& details = std::get<DetailsSection>(segment);
         MarkdownDetails result;
         result.summary =
             parse_summary_inlines(details.summary ? *details.summary : "Details", depth + 1);
-        result.blocks = parse_markdown(details.body, depth + 1);
+        result.blocks = parse_owned(std::move(details.body), depth + 1);
         result.open = details.open;
         out.push_back({std::move(result)});
     }
     return out;
+}
+
+} // namespace
+
+Blocks parse_markdown(std::string_view source, std::size_t depth) {
+    if (depth >= MAX_NESTING_DEPTH) return flattened(source);
+    if (source.find('\r') != std::string_view::npos)
+        return parse_owned(normalize_line_endings(source), depth);
+    return convert_segments(cut_segments(source), depth);
 }
 
 } // namespace nubex::markdown
