@@ -205,7 +205,29 @@ private:
         // bwd_[base + k]: smallest x on diagonal k from the end.
         fwd_[base + 1] = 0;
         bwd_[base + delta - 1] = n;
+        // Past this many edits the search stops at the furthest point reached so far: the
+        // result is then not minimal, but two large dissimilar ranges never cost N * D.
+        long max_cost = 1;
+        while (max_cost * max_cost < n + m) ++max_cost;
+        max_cost = std::max(max_cost, 256L);
         for (long d = 0; d <= max_d; ++d) {
+            if (d > max_cost) {
+                long best_x = 0, best_y = 0;
+                for (long k = -(d - 1); k <= d - 1; k += 2) {
+                    const long x = std::min(fwd_[base + k], n);
+                    const long y = x - k;
+                    if (y < 0 || y > m) continue;
+                    if (x + y > best_x + best_y) {
+                        best_x = x;
+                        best_y = y;
+                    }
+                }
+                if (best_x + best_y > 0 && best_x + best_y < n + m) {
+                    mid1 = off1 + best_x;
+                    mid2 = off2 + best_y;
+                    return;
+                }
+            }
             for (long k = -d; k <= d; k += 2) {
                 long x;
                 if (k == -d || (k != d && fwd_[base + k - 1] < fwd_[base + k + 1])) {

@@ -55,6 +55,18 @@ TEST(ApplyHunkToText, ForwardAndReverseRoundTripForLfAndCrlfTexts) {
     }
 }
 
+TEST(ApplyHunkToText, LargeTextsOfFrequentLinesDiffAndRoundTrip) {
+    // Only two distinct lines, each far more frequent than the histogram step accepts: the
+    // fallback comparison runs with its cost limit and must still give applicable hunks.
+    std::string a, b;
+    for (int i = 0; i < 20000; ++i) a += (i * 7919 % 3 == 0) ? "}\n" : "\n";
+    for (int i = 0; i < 20000; ++i) b += (i * 104729 % 5 == 0) ? "}\n" : "\n";
+    const TextDiff d = diff_of(a, b);
+    ASSERT_FALSE(d.hunks.empty());
+    EXPECT_EQ(apply_all(a, d, false), b);
+    EXPECT_EQ(apply_all(b, d, true), a);
+}
+
 TEST(ApplyHunkToText, AddedLineWithoutNewlineAtTheEndLeavesNoFinalLf) {
     const TextDiff d = diff_of("a\n", "a\nb");
     ASSERT_EQ(d.hunks.size(), 1u);
