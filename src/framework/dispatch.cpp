@@ -32,7 +32,12 @@ public:
 class ListenerSet final : public QObject {
 public:
     explicit ListenerSet(QObject* parent) : QObject(parent) {}
-    std::vector<std::pair<std::type_index, std::shared_ptr<ActionListener>>> listeners;
+    struct Entry {
+        std::type_index type;
+        bool capture;
+        std::shared_ptr<ActionListener> listener;
+    };
+    std::vector<Entry> listeners;
 };
 
 ListenerSet* listener_set(const QWidget* widget, bool create) {
@@ -169,10 +174,11 @@ KeyContextStack key_context_stack(const QWidget* widget) {
     return stack;
 }
 
-void add_action_listener(QWidget* widget, std::type_index type, ActionListener listener) {
+void add_action_listener(QWidget* widget, std::type_index type, ActionListener listener,
+                         bool capture) {
     if (!widget) return;
-    listener_set(widget, true)->listeners.emplace_back(
-        type, std::make_shared<ActionListener>(std::move(listener)));
+    listener_set(widget, true)->listeners.push_back(
+        {type, capture, std::make_shared<ActionListener>(std::move(listener))});
 }
 
 void clear_action_listeners(QWidget* widget) {
@@ -180,22 +186,39 @@ void clear_action_listeners(QWidget* widget) {
     if (auto* set = listener_set(widget, false)) set->listeners.clear();
 }
 
+namespace {
+
+// The listeners of one phase on one widget, copied: a listener may add listeners or destroy
+// the widget.
+std::vector<std::shared_ptr<ActionListener>> listeners_of(const QWidget* w, std::type_index type,
+                                                          bool capture) {
+    std::vector<std::shared_ptr<ActionListener>> out;
+    if (auto* set = listener_set(w, false)) {
+        for (const auto& e : set->listeners) {
+            if (e.type == type && e.capture == capture) out.push_back(e.listener);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 bool dispatch_action(QWidget* target, const Action& action) {
     const std::type_index type = action.type();
-    QPointer<QWidget> w(target);
-    for (int guard = 0; w && guard < 4096; ++guard) {
-        QPointer<QWidget> parent(focus_path_parent(w));
-        if (auto* set = listener_set(w, false)) {
-            // A copy: a listener may add listeners or destroy the widget.
-            std::vector<std::shared_ptr<ActionListener>> matching;
-            for (const auto& [t, l] : set->listeners) {
-                if (t == type) matching.push_back(l);
-            }
-            for (const auto& listener : matching) {
-                if ((*listener)(action) == Propagation::Stop) return true;
-            }
+    std::vector<QPointer<QWidget>> path;  // innermost first
+    for (QWidget* w = target; w && path.size() < 4096; w = focus_path_parent(w)) path.emplace_back(w);
+
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        if (!*it) continue;
+        for (const auto& listener : listeners_of(*it, type, true)) {
+            if ((*listener)(action) == Propagation::Stop) return true;
         }
-        w = parent;
+    }
+    for (const auto& w : path) {
+        if (!w) continue;
+        for (const auto& listener : listeners_of(w, type, false)) {
+            if ((*listener)(action) == Propagation::Stop) return true;
+        }
     }
     return false;
 }

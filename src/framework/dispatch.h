@@ -47,38 +47,55 @@ QWidget* focus_path_parent(const QWidget* widget);
 KeyContextStack key_context_stack(const QWidget* widget);
 
 // Registers a listener for actions of `type` on `widget`; it lives as long as the widget.
-void add_action_listener(QWidget* widget, std::type_index type, ActionListener listener);
+// A capture listener runs in the capture phase: before any bubble listener, outermost first.
+void add_action_listener(QWidget* widget, std::type_index type, ActionListener listener,
+                         bool capture = false);
 void clear_action_listeners(QWidget* widget);
 
-// Registers `fn` for actions of kind `A` on `widget`. `fn` takes `const A&` (or nothing) and
-// returns nothing (the action stops here) or a `Propagation`.
-template <typename A, typename F> void on_action(QWidget* widget, F fn) {
-    add_action_listener(widget, std::type_index(typeid(A)),
-                        [fn = std::move(fn)](const Action& action) mutable -> Propagation {
-                            const A& typed = static_cast<const A&>(action);
-                            if constexpr (std::is_invocable_v<F&, const A&>) {
-                                using R = std::invoke_result_t<F&, const A&>;
-                                if constexpr (std::is_same_v<R, Propagation>) {
-                                    return fn(typed);
-                                } else {
-                                    fn(typed);
-                                    return Propagation::Stop;
-                                }
-                            } else {
-                                using R = std::invoke_result_t<F&>;
-                                if constexpr (std::is_same_v<R, Propagation>) {
-                                    return fn();
-                                } else {
-                                    fn();
-                                    return Propagation::Stop;
-                                }
-                            }
-                        });
+namespace detail {
+
+template <typename A, typename F> ActionListener typed_listener(F fn) {
+    return [fn = std::move(fn)](const Action& action) mutable -> Propagation {
+        const A& typed = static_cast<const A&>(action);
+        if constexpr (std::is_invocable_v<F&, const A&>) {
+            using R = std::invoke_result_t<F&, const A&>;
+            if constexpr (std::is_same_v<R, Propagation>) {
+                return fn(typed);
+            } else {
+                fn(typed);
+                return Propagation::Stop;
+            }
+        } else {
+            using R = std::invoke_result_t<F&>;
+            if constexpr (std::is_same_v<R, Propagation>) {
+                return fn();
+            } else {
+                fn();
+                return Propagation::Stop;
+            }
+        }
+    };
 }
 
-// Offers `action` to the listeners of `target` and its ancestors, innermost first (a widget's
-// listeners in registration order), until one stops it. Returns true when a listener stopped
-// it; an action nobody stops is dropped (a key press then goes on to its widget).
+} // namespace detail
+
+// Registers `fn` for actions of kind `A` on `widget` (bubble phase). `fn` takes `const A&`
+// (or nothing) and returns nothing (the action stops here) or a `Propagation`.
+template <typename A, typename F> void on_action(QWidget* widget, F fn) {
+    add_action_listener(widget, std::type_index(typeid(A)), detail::typed_listener<A>(std::move(fn)));
+}
+
+// The same in the capture phase: an enclosing widget sees the action before the widgets
+// inside it, for example to take an input's Enter before the input acts on it.
+template <typename A, typename F> void on_action_capture(QWidget* widget, F fn) {
+    add_action_listener(widget, std::type_index(typeid(A)), detail::typed_listener<A>(std::move(fn)),
+                        true);
+}
+
+// Offers `action` along the focus path of `target`: first to the capture listeners from the
+// window down to `target`, then to the bubble listeners from `target` up to the window (a
+// widget's listeners in registration order), until one stops it. Returns true when a listener
+// stopped it; an action nobody stops is dropped (a key press then goes on to its widget).
 bool dispatch_action(QWidget* target, const Action& action);
 
 // Dispatches to the focused widget of the active window (or the active window itself).

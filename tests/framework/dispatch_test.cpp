@@ -157,6 +157,28 @@ TEST_F(DispatchTest, AListenerMayDestroyTheFocusedWidget) {
     EXPECT_EQ(list_, nullptr);
 }
 
+TEST_F(DispatchTest, CaptureListenersRunOutermostFirstBeforeAnyBubbleListener) {
+    std::vector<std::string> calls;
+    bool page_takes_it = false;
+    on_action<ui_variable_list::VariableListSelectUp>(list_, [&] { calls.push_back("list"); });
+    on_action_capture<ui_variable_list::VariableListSelectUp>(page_, [&] {
+        calls.push_back("page capture");
+        return page_takes_it ? Propagation::Stop : Propagation::Continue;
+    });
+    on_action_capture<ui_variable_list::VariableListSelectUp>(root_, [&] {
+        calls.push_back("root capture");
+        return Propagation::Continue;
+    });
+    search_->setFocus();
+    QTest::keyClick(search_, Qt::Key_Up);
+    EXPECT_EQ(calls, (std::vector<std::string>{"root capture", "page capture", "list"}));
+
+    calls.clear();
+    page_takes_it = true;
+    QTest::keyClick(search_, Qt::Key_Up);
+    EXPECT_EQ(calls, (std::vector<std::string>{"root capture", "page capture"}));
+}
+
 TEST_F(DispatchTest, AnOverlayWithAFocusParentTakesTheContextsAndListenersOfItsOpener) {
     // Placed on the root like a popover, opened from the page.
     auto* overlay = new QWidget(root_);

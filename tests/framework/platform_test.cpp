@@ -163,8 +163,8 @@ TEST(DecodeImage, DecodesWithinTheLimitAndRefusesLargerImagesAndGarbage) {
     ASSERT_TRUE(small.has_value()) << small.error().chain();
     EXPECT_EQ(small->size(), QSize(4, 3));
 
-    // 4000 x 4000 ARGB needs about 61 MB: refused under a 16 MB limit before allocation.
-    auto big = decode_image(png_of(4000, 4000), 16);
+    // 1024 x 1024 ARGB needs 4 MB: refused under a 1 MB limit before allocation.
+    auto big = decode_image(png_of(1024, 1024), 1);
     ASSERT_FALSE(big.has_value());
     EXPECT_EQ(big.error().message(), "decode image");
 
