@@ -164,7 +164,9 @@ TEST(DecodeImage, DecodesWithinTheLimitAndRefusesLargerImagesAndGarbage) {
     EXPECT_EQ(small->size(), QSize(4, 3));
 
     // 1024 x 1024 ARGB needs 4 MB: refused under a 1 MB limit before allocation.
-    auto big = decode_image(png_of(1024, 1024), 1);
+    const QByteArray four_mb = png_of(1024, 1024);
+    EXPECT_TRUE(decode_image(four_mb, 8).has_value());
+    auto big = decode_image(four_mb, 1);
     ASSERT_FALSE(big.has_value());
     EXPECT_EQ(big.error().message(), "decode image");
 
