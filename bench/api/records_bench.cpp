@@ -27,8 +27,7 @@ std::string pull_requests_reply(int count) {
                (i % 3 ? "null" : "\"2024-05-03T12:00:00Z\"") +
                ",\"merged_at\":null,\"draft\":" + (i % 5 ? "false" : "true") +
                ",\"updated_at\":\"2024-05-02T08:30:00Z\",\"comments_count\":" +
-               std::to_string(i % 17) +
-               ",\"author\":{\"login\":\"developer-" + n +
+               std::to_string(i % 17) + ",\"author\":{\"login\":\"developer-" + n +
                "\",\"avatar_url\":\"https://avatars.example.com/u/" + n +
                "?v=4\",\"is_bot\":false},\"labels\":[{\"name\":\"bug\",\"color\":\"d73a4a\"},"
                "{\"name\":\"needs review\",\"color\":\"fbca04\"},{\"name\":\"area: api\","

@@ -11,8 +11,12 @@ namespace nubex::api {
 
 namespace {
 
-constexpr bool is_ws(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-constexpr bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_ws(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+constexpr bool is_digit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::string backquoted(std::string_view text) {
     std::string s;
@@ -97,9 +101,12 @@ struct JsonReader::Number {
 
     std::string found() const {
         switch (kind) {
-        case Kind::Unsigned: return "integer " + backquoted(std::to_string(u));
-        case Kind::Signed: return "integer " + backquoted(std::to_string(i));
-        case Kind::Float: break;
+        case Kind::Unsigned:
+            return "integer " + backquoted(std::to_string(u));
+        case Kind::Signed:
+            return "integer " + backquoted(std::to_string(i));
+        case Kind::Float:
+            break;
         }
         return "floating point " + backquoted(float_text(f));
     }
@@ -164,7 +171,8 @@ bool JsonReader::fail_peek(std::string message) {
 }
 
 int JsonReader::peek_past_whitespace() {
-    while (pos_ < in_.size() && is_ws(static_cast<unsigned char>(in_[pos_]))) ++pos_;
+    while (pos_ < in_.size() && is_ws(static_cast<unsigned char>(in_[pos_])))
+        ++pos_;
     return pos_ < in_.size() ? static_cast<unsigned char>(in_[pos_]) : -1;
 }
 
@@ -201,16 +209,34 @@ bool JsonReader::parse_escape(std::string& out) {
     if (pos_ >= in_.size()) return fail_here("EOF while parsing a string");
     const char c = in_[pos_++];
     switch (c) {
-    case '"': out.push_back('"'); return true;
-    case '\\': out.push_back('\\'); return true;
-    case '/': out.push_back('/'); return true;
-    case 'b': out.push_back('\b'); return true;
-    case 'f': out.push_back('\f'); return true;
-    case 'n': out.push_back('\n'); return true;
-    case 'r': out.push_back('\r'); return true;
-    case 't': out.push_back('\t'); return true;
-    case 'u': break;
-    default: return fail_here("invalid escape");
+    case '"':
+        out.push_back('"');
+        return true;
+    case '\\':
+        out.push_back('\\');
+        return true;
+    case '/':
+        out.push_back('/');
+        return true;
+    case 'b':
+        out.push_back('\b');
+        return true;
+    case 'f':
+        out.push_back('\f');
+        return true;
+    case 'n':
+        out.push_back('\n');
+        return true;
+    case 'r':
+        out.push_back('\r');
+        return true;
+    case 't':
+        out.push_back('\t');
+        return true;
+    case 'u':
+        break;
+    default:
+        return fail_here("invalid escape");
     }
     std::uint16_t n1 = 0;
     if (!decode_hex(n1)) return false;
@@ -245,8 +271,7 @@ bool JsonReader::parse_string(std::string_view& out, bool validate) {
     bool escaped = false;
     bool bad_utf8 = false;
     const auto check_run = [&](std::size_t from, std::size_t to, bool high) {
-        if (validate && high && !bad_utf8 &&
-            !utf8::is_valid(in_.substr(from, to - from)))
+        if (validate && high && !bad_utf8 && !utf8::is_valid(in_.substr(from, to - from)))
             bad_utf8 = true;
     };
     bool high = false;
@@ -315,13 +340,15 @@ bool JsonReader::ignore_string() {
             case 'f':
             case 'n':
             case 'r':
-            case 't': break;
+            case 't':
+                break;
             case 'u': {
                 std::uint16_t ignored = 0;
                 if (!decode_hex(ignored)) return false;
                 break;
             }
-            default: return fail_here("invalid escape");
+            default:
+                return fail_here("invalid escape");
             }
             continue;
         }
@@ -374,7 +401,8 @@ bool JsonReader::parse_number(bool negative, Number* out) {
         if (pos_ < in_.size() && (in_[pos_] == '+' || in_[pos_] == '-')) ++pos_;
         if (pos_ >= in_.size()) return fail_here("EOF while parsing a value");
         if (!is_digit(static_cast<unsigned char>(in_[pos_++]))) return fail_here("invalid number");
-        while (pos_ < in_.size() && is_digit(static_cast<unsigned char>(in_[pos_]))) ++pos_;
+        while (pos_ < in_.size() && is_digit(static_cast<unsigned char>(in_[pos_])))
+            ++pos_;
         is_float = true;
     }
     if (!out) return true;
@@ -459,10 +487,16 @@ bool JsonReader::invalid_type(std::string_view expected) {
         found = "string " + quoted_for_message(s);
         break;
     }
-    case '[': found = "sequence"; break;
-    case '{': found = "map"; break;
-    case -1: return fail_peek("EOF while parsing a value");
-    default: return fail_peek("expected value");
+    case '[':
+        found = "sequence";
+        break;
+    case '{':
+        found = "map";
+        break;
+    case -1:
+        return fail_peek("EOF while parsing a value");
+    default:
+        return fail_peek("expected value");
     }
     std::string message = "invalid type: ";
     message += found;
@@ -491,16 +525,23 @@ bool JsonReader::read_unsigned(std::uint64_t& out, std::string_view word) {
     Number n;
     if (!parse_number(negative, &n)) return false;
     switch (n.kind) {
-    case Number::Kind::Unsigned: out = n.u; return true;
+    case Number::Kind::Unsigned:
+        out = n.u;
+        return true;
     case Number::Kind::Signed:
         return fail_here("invalid value: " + n.found() + ", expected " + std::string(word));
-    case Number::Kind::Float: break;
+    case Number::Kind::Float:
+        break;
     }
     return fail_here("invalid type: " + n.found() + ", expected " + std::string(word));
 }
 
-bool JsonReader::read_u64(std::uint64_t& out) { return read_unsigned(out, "u64"); }
-bool JsonReader::read_size(std::uint64_t& out) { return read_unsigned(out, "usize"); }
+bool JsonReader::read_u64(std::uint64_t& out) {
+    return read_unsigned(out, "u64");
+}
+bool JsonReader::read_size(std::uint64_t& out) {
+    return read_unsigned(out, "usize");
+}
 
 bool JsonReader::read_i64(std::int64_t& out) {
     const int c = peek_past_whitespace();
@@ -516,8 +557,11 @@ bool JsonReader::read_i64(std::int64_t& out) {
             return fail_here("invalid value: " + n.found() + ", expected i64");
         out = static_cast<std::int64_t>(n.u);
         return true;
-    case Number::Kind::Signed: out = n.i; return true;
-    case Number::Kind::Float: break;
+    case Number::Kind::Signed:
+        out = n.i;
+        return true;
+    case Number::Kind::Float:
+        break;
     }
     return fail_here("invalid type: " + n.found() + ", expected i64");
 }
@@ -531,9 +575,15 @@ bool JsonReader::read_f64(double& out) {
     Number n;
     if (!parse_number(negative, &n)) return false;
     switch (n.kind) {
-    case Number::Kind::Unsigned: out = static_cast<double>(n.u); break;
-    case Number::Kind::Signed: out = static_cast<double>(n.i); break;
-    case Number::Kind::Float: out = n.f; break;
+    case Number::Kind::Unsigned:
+        out = static_cast<double>(n.u);
+        break;
+    case Number::Kind::Signed:
+        out = static_cast<double>(n.i);
+        break;
+    case Number::Kind::Float:
+        out = n.f;
+        break;
     }
     return true;
 }
@@ -619,7 +669,8 @@ bool JsonReader::skip_value() {
         int c = peek_past_whitespace();
         bool opened = false;
         switch (c) {
-        case -1: return fail_peek("EOF while parsing a value");
+        case -1:
+            return fail_peek("EOF while parsing a value");
         case 'n':
             ++pos_;
             if (!parse_ident("ull")) return false;
@@ -655,7 +706,8 @@ bool JsonReader::skip_value() {
             skip_stack_.push_back(static_cast<char>(c));
             opened = true;
             break;
-        default: return fail_peek("expected value");
+        default:
+            return fail_peek("expected value");
         }
 
         // After a scalar or a just-opened container: close what ends here, then find the
@@ -752,7 +804,9 @@ bool JsonReader::member_colon() {
     return fail_peek("expected `:`");
 }
 
-bool JsonReader::skip_member_value() { return member_colon() && skip_value(); }
+bool JsonReader::skip_member_value() {
+    return member_colon() && skip_value();
+}
 
 void JsonReader::end_object() {
     ++pos_;
@@ -801,6 +855,26 @@ bool JsonReader::end_record_array() {
 bool JsonReader::fail_record(std::string message, char close) {
     if (peek_past_whitespace() == static_cast<unsigned char>(close)) ++pos_;
     return fail_here(std::move(message));
+}
+
+bool JsonReader::fail_duplicate_field(std::string_view key) {
+    return fail_record("duplicate field " + backquoted(key), '}');
+}
+
+bool JsonReader::fail_missing_field(std::string_view key) {
+    return fail_record("missing field " + backquoted(key), '}');
+}
+
+bool JsonReader::fail_invalid_length(std::size_t index, std::string_view name,
+                                     std::size_t count) {
+    std::string message = "invalid length ";
+    message += std::to_string(index);
+    message += ", expected struct ";
+    message += name;
+    message += " with ";
+    message += std::to_string(count);
+    message += count == 1 ? " element" : " elements";
+    return fail_record(std::move(message), ']');
 }
 
 bool JsonReader::finish() {

@@ -35,7 +35,7 @@ std::string json_unknown_variant_message(std::string_view text,
 // read into values take from a nesting budget of 128 levels; skipped values are scanned with
 // an explicit stack, so no input can deepen the call stack beyond the budget.
 class JsonReader {
-public:
+  public:
     // Byte input: replies and files; text input: the saved filter sets. Strings that are read
     // must be UTF-8 in both; skipped strings may hold any bytes.
     enum class Input { Bytes, Text };
@@ -46,7 +46,7 @@ public:
     // Scalars; each skips whitespace first.
     [[nodiscard]] bool read_text(std::string& out);
     [[nodiscard]] bool read_u64(std::uint64_t& out);
-    [[nodiscard]] bool read_size(std::uint64_t& out);  // as u64, with its own type word "usize"
+    [[nodiscard]] bool read_size(std::uint64_t& out); // as u64, with its own type word "usize"
     [[nodiscard]] bool read_i64(std::int64_t& out);
     [[nodiscard]] bool read_f64(double& out);
     [[nodiscard]] bool read_bool(bool& out);
@@ -78,16 +78,21 @@ public:
     // Lists: a JSON array ("a sequence").
     [[nodiscard]] bool begin_list();
 
-    // A failure raised by a record reader itself (missing or duplicate field, wrong length),
-    // placed where reading stopped: past the container's closing bracket when it is next.
+    // Failures raised by a record reader itself, placed where reading stopped: past the
+    // container's closing bracket when it is next.
     [[nodiscard]] bool fail_record(std::string message, char close);
+    [[nodiscard]] bool fail_duplicate_field(std::string_view key);
+    [[nodiscard]] bool fail_missing_field(std::string_view key);
+    // "invalid length <index>, expected struct <name> with <count> elements"
+    [[nodiscard]] bool fail_invalid_length(std::size_t index, std::string_view name,
+                                           std::size_t count);
 
     // The document must end here, whitespace aside.
     [[nodiscard]] bool finish();
 
     JsonReadError error() const;
 
-private:
+  private:
     struct Number;
 
     int peek_past_whitespace();
@@ -126,8 +131,12 @@ private:
 [[nodiscard]] inline bool read_json_value(JsonReader& r, std::int64_t& out) {
     return r.read_i64(out);
 }
-[[nodiscard]] inline bool read_json_value(JsonReader& r, double& out) { return r.read_f64(out); }
-[[nodiscard]] inline bool read_json_value(JsonReader& r, bool& out) { return r.read_bool(out); }
+[[nodiscard]] inline bool read_json_value(JsonReader& r, double& out) {
+    return r.read_f64(out);
+}
+[[nodiscard]] inline bool read_json_value(JsonReader& r, bool& out) {
+    return r.read_bool(out);
+}
 
 // A list keeps array order; null is no list.
 template <typename T> [[nodiscard]] bool read_json_value(JsonReader& r, std::vector<T>& out) {

@@ -9,7 +9,9 @@ namespace nubex::api {
 namespace {
 
 // Bytes that need an escape: the quote, the backslash and the control bytes below 0x20.
-constexpr bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+constexpr bool needs_escape(unsigned char c) {
+    return c < 0x20 || c == '"' || c == '\\';
+}
 
 void escape_valid(std::string& out, std::string_view text) {
     static constexpr char HEX[] = "0123456789abcdef";
@@ -18,16 +20,30 @@ void escape_valid(std::string& out, std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (!needs_escape(c)) continue;
-        out.append(text.data() + run, i - run);  // the run before this byte, in one piece
+        out.append(text.data() + run, i - run); // the run before this byte, in one piece
         run = i + 1;
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case 0x08: out += "\\b"; break;
-        case 0x09: out += "\\t"; break;
-        case 0x0A: out += "\\n"; break;
-        case 0x0C: out += "\\f"; break;
-        case 0x0D: out += "\\r"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case 0x08:
+            out += "\\b";
+            break;
+        case 0x09:
+            out += "\\t";
+            break;
+        case 0x0A:
+            out += "\\n";
+            break;
+        case 0x0C:
+            out += "\\f";
+            break;
+        case 0x0D:
+            out += "\\r";
+            break;
         default:
             out += "\\u00";
             out.push_back(HEX[c >> 4]);
@@ -57,7 +73,8 @@ JsonWriter JsonWriter::indented(std::string indent) {
 
 void JsonWriter::newline_and_indent(std::size_t level) {
     out_.push_back('\n');
-    for (std::size_t i = 0; i < level; ++i) out_ += indent_;
+    for (std::size_t i = 0; i < level; ++i)
+        out_ += indent_;
 }
 
 void JsonWriter::before_value() {
@@ -65,7 +82,7 @@ void JsonWriter::before_value() {
         after_key_ = false;
         return;
     }
-    if (has_items_.empty()) return;  // the document's top value
+    if (has_items_.empty()) return; // the document's top value
     if (has_items_.back()) out_.push_back(',');
     if (indented_) newline_and_indent(has_items_.size());
     has_items_.back() = true;
@@ -148,7 +165,8 @@ void json_write_field_text_list(JsonWriter& w, std::string_view key,
                                 std::span<const std::string_view> values) {
     w.key(key);
     w.begin_array();
-    for (const auto v : values) w.value_text(v);
+    for (const auto v : values)
+        w.value_text(v);
     w.end_array();
 }
 
@@ -156,7 +174,8 @@ void json_write_field_string_list(JsonWriter& w, std::string_view key,
                                   std::span<const std::string> values) {
     w.key(key);
     w.begin_array();
-    for (const auto& v : values) w.value_text(v);
+    for (const auto& v : values)
+        w.value_text(v);
     w.end_array();
 }
 

@@ -19,7 +19,7 @@ void json_write_escaped_text(std::string& out, std::string_view text);
 // each member on a new line with `indent` repeated once per level and writes ": " after keys.
 // Writing cannot fail: the buffer grows as needed and every text is made valid UTF-8.
 class JsonWriter {
-public:
+  public:
     JsonWriter() = default;
     static JsonWriter indented(std::string indent);
 
@@ -42,7 +42,7 @@ public:
     const std::string& text() const { return out_; }
     std::string take() { return std::move(out_); }
 
-private:
+  private:
     void before_value();
     void newline_and_indent(std::size_t level);
 
@@ -70,20 +70,32 @@ void json_write_field_optional_integer(JsonWriter& w, std::string_view key,
 void json_write_field_optional_integer_pretty(JsonWriter& w, std::string_view key,
                                               std::optional<std::uint64_t> value);
 void json_write_field_bool(JsonWriter& w, std::string_view key, bool value);
-void json_write_field_optional_bool(JsonWriter& w, std::string_view key,
-                                    std::optional<bool> value);
+void json_write_field_optional_bool(JsonWriter& w, std::string_view key, std::optional<bool> value);
 void json_write_field_null(JsonWriter& w, std::string_view key);
 
 // Value overloads used by the record writers (a none optional is null).
-inline void json_write_value(JsonWriter& w, std::string_view v) { w.value_text(v); }
-inline void json_write_value(JsonWriter& w, const std::string& v) { w.value_text(v); }
-inline void json_write_value(JsonWriter& w, const char* v) { w.value_text(v); }
-inline void json_write_value(JsonWriter& w, std::uint64_t v) { w.value_u64(v); }
-inline void json_write_value(JsonWriter& w, std::int64_t v) { w.value_i64(v); }
-inline void json_write_value(JsonWriter& w, bool v) { w.value_bool(v); }
+inline void json_write_value(JsonWriter& w, std::string_view v) {
+    w.value_text(v);
+}
+inline void json_write_value(JsonWriter& w, const std::string& v) {
+    w.value_text(v);
+}
+inline void json_write_value(JsonWriter& w, const char* v) {
+    w.value_text(v);
+}
+inline void json_write_value(JsonWriter& w, std::uint64_t v) {
+    w.value_u64(v);
+}
+inline void json_write_value(JsonWriter& w, std::int64_t v) {
+    w.value_i64(v);
+}
+inline void json_write_value(JsonWriter& w, bool v) {
+    w.value_bool(v);
+}
 template <typename T> void json_write_value(JsonWriter& w, const std::vector<T>& values) {
     w.begin_array();
-    for (const auto& v : values) json_write_value(w, v);
+    for (const auto& v : values)
+        json_write_value(w, v);
     w.end_array();
 }
 template <typename T> void json_write_value(JsonWriter& w, const std::optional<T>& value) {

@@ -27,7 +27,9 @@ std::string nested(std::size_t depth, std::string_view inner = "") {
 struct Deep {
     std::vector<Deep> items;
 };
-bool read_json_value(JsonReader& r, Deep& out) { return read_json_value(r, out.items); }
+bool read_json_value(JsonReader& r, Deep& out) {
+    return read_json_value(r, out.items);
+}
 
 TEST(JsonDocument, SyntaxAndDocumentErrorsCarryTheirPosition) {
     struct Case {
@@ -44,7 +46,8 @@ TEST(JsonDocument, SyntaxAndDocumentErrorsCarryTheirPosition) {
         {"{\"error\":\"x\"},", "trailing characters at line 1 column 14"},
         {"\xEF\xBB\xBF{\"error\":\"x\"}", "expected value at line 1 column 1"},
         {"null", "invalid type: null, expected struct ApiErrorResponse at line 1 column 4"},
-        {"\"x\"", "invalid type: string \"x\", expected struct ApiErrorResponse at line 1 column 3"},
+        {"\"x\"",
+         "invalid type: string \"x\", expected struct ApiErrorResponse at line 1 column 3"},
         {"12", "invalid type: integer `12`, expected struct ApiErrorResponse at line 1 column 2"},
         {"nul", "EOF while parsing a value at line 1 column 3"},
         {"nulx", "expected ident at line 1 column 4"},
@@ -73,7 +76,7 @@ TEST(JsonDocument, ObjectFormMatchesKeysExactlyAndSkipsUndeclaredOnes) {
     const std::string deep = nested(100000, "1");
     struct Case {
         std::string json;
-        std::string expected;  // the error field, or the failure display
+        std::string expected; // the error field, or the failure display
     };
     const Case cases[] = {
         {R"({"other":{"a":[1,{"b":null}]},"error":"x"})", "x"},
@@ -152,7 +155,8 @@ TEST(JsonValues, UnsignedSignedSizeAndFloatReadersAtEveryWidthAndSign) {
         {"\"1\"", "invalid type: string \"1\", expected u64",
          "invalid type: string \"1\", expected i64", "invalid type: string \"1\", expected f64"},
         {"true", "invalid type: boolean `true`, expected u64",
-         "invalid type: boolean `true`, expected i64", "invalid type: boolean `true`, expected f64"},
+         "invalid type: boolean `true`, expected i64",
+         "invalid type: boolean `true`, expected f64"},
         {"null", "invalid type: null, expected u64", "invalid type: null, expected i64",
          "invalid type: null, expected f64"},
     };
@@ -235,7 +239,7 @@ TEST(JsonValues, EnumerationsReadFromTheirTextOrTheSingleKeyObjectForm) {
     using M = GithubPullRequestMergeMethod;
     struct Case {
         std::string_view json;
-        std::string expected;  // the variant's text, or the failure display
+        std::string expected; // the variant's text, or the failure display
     };
     const Case cases[] = {
         {R"("squash")", "squash"},
@@ -252,7 +256,8 @@ TEST(JsonValues, EnumerationsReadFromTheirTextOrTheSingleKeyObjectForm) {
         {R"({"rebase":1})", "invalid type: integer `1`, expected unit at line 1 column 11"},
         {R"({"rebase":null,"merge":null})", "expected value at line 1 column 14"},
         {R"({})", "expected value at line 1 column 2"},
-        {R"({1:null})", "invalid type: integer `1`, expected variant identifier at line 1 column 2"},
+        {R"({1:null})",
+         "invalid type: integer `1`, expected variant identifier at line 1 column 2"},
         {R"({"rebase" null})", "expected `:` at line 1 column 11"},
         {"null", "expected value at line 1 column 1"},
         {"[\"merge\"]", "expected value at line 1 column 1"},

@@ -41,11 +41,14 @@ TEST(JsonWriter, ReplacesIllFormedUtf8SoTheOutputAlwaysReadsBack) {
         std::string_view json;
     };
     const Case cases[] = {
-        {"a\xFF" "b", "\"a\xEF\xBF\xBD" "b\""},
+        {"a\xFF"
+         "b",
+         "\"a\xEF\xBF\xBD"
+         "b\""},
         {"\xC3", "\"\xEF\xBF\xBD\""},
-        {"\xE4\xB8", "\"\xEF\xBF\xBD\""},                            // truncated sequence
-        {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // surrogate
-        {"\"\xC0\xAF\"", "\"\\\"\xEF\xBF\xBD\xEF\xBF\xBD\\\"\""},      // overlong, escaped around
+        {"\xE4\xB8", "\"\xEF\xBF\xBD\""},                             // truncated sequence
+        {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""}, // surrogate
+        {"\"\xC0\xAF\"", "\"\\\"\xEF\xBF\xBD\xEF\xBF\xBD\\\"\""},     // overlong, escaped around
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.json));

@@ -42,14 +42,17 @@ void run(std::initializer_list<Case> cases) {
 const std::string REPO = R"("repository":{"owner":"o","repo":"r"})";
 const std::string PR_REQUIRED =
     R"("number":7,"title":"t","state":"open","draft":false,"updated_at":"u","labels":[],)" + REPO;
-std::string pr(const std::string& extra) { return "{" + PR_REQUIRED + extra + "}"; }
+std::string pr(const std::string& extra) {
+    return "{" + PR_REQUIRED + extra + "}";
+}
 
 const std::string DETAILS_REQUIRED =
     R"("node_id":"n","number":1,"title":"t","state":"open","draft":false,"created_at":"c",)"
     R"("updated_at":"u","merge_base_sha":"m","base_sha":"b","head_sha":"h",)"
     R"("base_ref_name":"main","head_ref_name":"x","author":{},"comments":0,)"
     R"("review_comments":0,"commits":0,"additions":0,"deletions":0,"changed_files":0,)"
-    R"("labels":[],)" + REPO;
+    R"("labels":[],)" +
+    REPO;
 
 TEST(PullRequestRecords, ListRowsTakeTheirDefaultsOnlyWhenKeysAreAbsent) {
     auto r = json_read_document<GithubPullRequest>(pr(""));
@@ -138,8 +141,7 @@ TEST(PullRequestRecords, DetailsReadinessAndDescriptionRules) {
         {message<GithubPullRequestDetails>, R"({"reactions":[]})", "missing field `node_id`"},
         {message<GithubPullRequestDetails>, R"({"node_id":"n"})", "missing field `number`"},
         {message<GithubPullRequestDetails>,
-         "{" + DETAILS_REQUIRED.substr(0, DETAILS_REQUIRED.find("\"labels\"")) +
-             R"("x":0})",
+         "{" + DETAILS_REQUIRED.substr(0, DETAILS_REQUIRED.find("\"labels\"")) + R"("x":0})",
          "missing field `labels`"},
         {message<GithubPullRequestDetails>, "{" + DETAILS_REQUIRED + R"(,"assignees":null})",
          "invalid type: null, expected a sequence"},
@@ -179,8 +181,9 @@ TEST(ReviewRecords, DefaultsNullsAndRequiredFields) {
         R"("id":1,"diff_hunk":"@@","path":"p","commit_id":"c","original_commit_id":"o",)"
         R"("body":"b","created_at":"c","updated_at":"u")";
     auto c = json_read_document<GithubPullRequestReviewComment>(
-        "{" + comment + R"(,"user":{"login":"a"},"line":null,"start_line":null,"side":"left",)"
-                        R"("in_reply_to_id":null,"html_url":"h"})");
+        "{" + comment +
+        R"(,"user":{"login":"a"},"line":null,"start_line":null,"side":"left",)"
+        R"("in_reply_to_id":null,"html_url":"h"})");
     ASSERT_TRUE(c) << c.error().display();
     EXPECT_EQ(c->node_id, "");
     EXPECT_TRUE(c->reactions.empty());
@@ -231,8 +234,8 @@ TEST(ChecksRecords, EveryListIsRequiredAndStatesAreThreeTexts) {
          R"({"id":1,"context":"c","status":"s","state":"success","created_at":"c",)"
          R"("required":false})",
          "missing field `updated_at`"},
-        {message<GithubPullRequestWorkflowStep>,
-         R"([1,"build",null,null,"success",null,null])", "ok"},
+        {message<GithubPullRequestWorkflowStep>, R"([1,"build",null,null,"success",null,null])",
+         "ok"},
         {message<GithubPullRequestWorkflowStep>, R"([1,"build",null,null,"success",null])",
          "invalid length 6, expected struct GithubPullRequestWorkflowStep with 7 elements"},
         {message<GithubPullRequestWorkflowStep>, R"({"name":"a","name":"b"})",
@@ -271,13 +274,14 @@ TEST(ChecksRecords, EveryListIsRequiredAndStatesAreThreeTexts) {
 TEST(IssueAndRepositoryRecords, RequiredFieldsNullsAndArrayLengths) {
     const std::string issue =
         R"("id":1,"number":2,"title":"t","state":"closed","created_at":"c","updated_at":"u",)"
-        R"("comments_count":0,)" + REPO;
+        R"("comments_count":0,)" +
+        REPO;
     auto details = json_read_document<GithubRepositoryDetails>(
         R"(["","r","o/r",false,null,null,null,"main",1,2,3,4,null,"h",["o",null],null])");
     ASSERT_TRUE(details) << details.error().display();
     EXPECT_EQ(details->contributors_count, 0u);
-    auto language = json_read_document<GithubRepositoryLanguage>(
-        R"({"name":"C","size":1,"percentage":0.25})");
+    auto language =
+        json_read_document<GithubRepositoryLanguage>(R"({"name":"C","size":1,"percentage":0.25})");
     ASSERT_TRUE(language);
     EXPECT_EQ(language->percentage, 0.25);
 
@@ -296,10 +300,8 @@ TEST(IssueAndRepositoryRecords, RequiredFieldsNullsAndArrayLengths) {
          "invalid length 1, expected struct GithubRepositoryIssuesResponse with 5 elements"},
         {message<GithubIssueDetails>, R"({"node_id":null})",
          "invalid type: null, expected a string"},
-        {message<GithubIssueDetails>, "{" + issue + R"(,"labels":[]})",
-         "missing field `comments`"},
-        {message<GithubIssueDetailsComment>, R"({"id":1,"created_at":"c","updated_at":"u"})",
-         "ok"},
+        {message<GithubIssueDetails>, "{" + issue + R"(,"labels":[]})", "missing field `comments`"},
+        {message<GithubIssueDetailsComment>, R"({"id":1,"created_at":"c","updated_at":"u"})", "ok"},
         {message<GithubIssueDetailsComment>, R"({"id":1,"updated_at":"u"})",
          "missing field `created_at`"},
         {message<GithubIssueDetailsComment>, R"([1])",
@@ -316,8 +318,7 @@ TEST(IssueAndRepositoryRecords, RequiredFieldsNullsAndArrayLengths) {
          R"(["","r","o/r",false,null,null,null,"main",1,2,3,4,null,"h",["o",null]])",
          "invalid length 15, expected struct GithubRepositoryDetails with 20 elements"},
         {message<GithubRepositoryLicense>, R"({"key":"mit"})", "missing field `name`"},
-        {message<GithubRepositoryContributor>, R"({"login":"a"})",
-         "missing field `avatar_url`"},
+        {message<GithubRepositoryContributor>, R"({"login":"a"})", "missing field `avatar_url`"},
         {message<GithubRepositoryCommit>, R"({"sha":"s","message":"m"})",
          "missing field `committed_at`"},
         {message<GithubRepositoryLanguage>, R"({"name":"C","size":1,"percentage":null})",
@@ -358,8 +359,9 @@ TEST(NotificationAndAccountRecords, KeysAreMatchedWithCase) {
          R"({"id":"1","repository":["r","o/r",null],"subject":["t","Issue",null,null],)"
          R"("reason":"r","Unread":true,"updated_at":"u","url":"l","subscription_url":"s"})",
          "missing field `unread`"},
-        {message<GithubNotification>, R"(["1",["r","o/r",null],["t","x",null,null],"r",true,)"
-                                      R"("u",null,"l"])",
+        {message<GithubNotification>,
+         R"(["1",["r","o/r",null],["t","x",null,null],"r",true,)"
+         R"("u",null,"l"])",
          "invalid length 8, expected struct GithubNotification with 9 elements"},
         {message<GithubNotificationRepository>, R"({"name":"r","id":5,"private":true})",
          "missing field `full_name`"},
@@ -475,7 +477,7 @@ TEST(CrashRecords, ContextRulesAndSizeReader) {
 
 TEST(WrittenRecords, SavedFiltersRoundTripWithEveryKeyInOrder) {
     GithubPullRequestSearchFilters f;
-    f.repos = {"octo/hello", "octo/\xFFworld"};  // an ill-formed byte is replaced on writing
+    f.repos = {"octo/hello", "octo/\xFFworld"}; // an ill-formed byte is replaced on writing
     f.authors = {"@me"};
     f.review_status = PullRequestReviewStatusFilter::Approved;
     f.include_drafts = false;
@@ -514,8 +516,8 @@ TEST(WrittenRecords, PendingCrashReportReadsBackFromTheIndentedAndCompactForms) 
     report.happened_at = "2024-05-01T12:00:00Z";
     report.pathname = "/git";
     report.workspace_page = "git";
-    report.git_context = CrashGitContext{"nubex", "0123456789ab", std::nullopt, "main",
-                                         "changes", "markdown_preview"};
+    report.git_context = CrashGitContext{"nubex", "0123456789ab", std::nullopt,
+                                         "main",  "changes",      "markdown_preview"};
     report.github_pr_context = CrashGithubPrContext{"o", "r", 7, "a.c", 1, std::nullopt};
 
     JsonWriter pretty = JsonWriter::indented("  ");
@@ -540,11 +542,10 @@ TEST(WrittenRecords, PendingCrashReportReadsBackFromTheIndentedAndCompactForms) 
     StartupCrashReport minimal;
     JsonWriter w;
     minimal.write_json(w);
-    EXPECT_EQ(w.text(),
-              R"({"crashId":"","message":"","panicLocation":null,"backtrace":null,)"
-              R"("threadName":null,"appVersion":"","release":null,"os":"","arch":"",)"
-              R"("appProfile":"","happenedAt":"","pathname":null,"workspacePage":null,)"
-              R"("gitContext":null,"githubPrContext":null})");
+    EXPECT_EQ(w.text(), R"({"crashId":"","message":"","panicLocation":null,"backtrace":null,)"
+                        R"("threadName":null,"appVersion":"","release":null,"os":"","arch":"",)"
+                        R"("appProfile":"","happenedAt":"","pathname":null,"workspacePage":null,)"
+                        R"("gitContext":null,"githubPrContext":null})");
 }
 
 } // namespace

@@ -50,14 +50,13 @@ const Forms PULL_REQUEST{
     R"([7,"Fix","open","",null,null,false,"u",0,["",null,false],[)" + LABEL.array + "]," +
         REPO.array + "]"};
 
-const Forms ISSUE_COMMENT{
-    R"({"id":5,"body":"hi","created_at":"c","updated_at":"u","user":)" + ISSUE_USER.object + "}",
-    R"(["",[],5,"hi","c","u",)" + ISSUE_USER.array + "]"};
+const Forms ISSUE_COMMENT{R"({"id":5,"body":"hi","created_at":"c","updated_at":"u","user":)" +
+                              ISSUE_USER.object + "}",
+                          R"(["",[],5,"hi","c","u",)" + ISSUE_USER.array + "]"};
 
-const Forms PR_ISSUE_COMMENT{
-    R"({"node_id":"IC_1","reactions":[)" + REACTION.object +
-        R"(],"id":5,"body":"hi","created_at":"c","updated_at":"u"})",
-    R"(["IC_1",[)" + REACTION.array + R"(],5,"hi","c","u",null])"};
+const Forms PR_ISSUE_COMMENT{R"({"node_id":"IC_1","reactions":[)" + REACTION.object +
+                                 R"(],"id":5,"body":"hi","created_at":"c","updated_at":"u"})",
+                             R"(["IC_1",[)" + REACTION.array + R"(],5,"hi","c","u",null])"};
 
 const Forms REVIEW{R"({"id":9,"state":"APPROVED","html_url":"h","user":{"login":"r"}})",
                    R"(["",[],9,null,"APPROVED",null,null,"h",["r",null]])"};
@@ -71,13 +70,13 @@ const Forms REVIEW_COMMENT{
 
 const Forms STEP{R"({"number":1,"name":"build","state":"success"})",
                  R"([1,"build",null,null,"success",null,null])"};
-const Forms JOB{R"({"id":2,"name":"ci","state":"failure","required":true,"steps":[)" +
-                    STEP.object + "]}",
-                R"([2,"ci",null,null,"failure",null,null,null,true,null,null,null,[)" +
-                    STEP.array + "]]"};
+const Forms JOB{
+    R"({"id":2,"name":"ci","state":"failure","required":true,"steps":[)" + STEP.object + "]}",
+    R"([2,"ci",null,null,"failure",null,null,null,true,null,null,null,[)" + STEP.array + "]]"};
 const Forms WORKFLOW_RUN{
     R"({"id":3,"event":"push","state":"pending","created_at":"c","updated_at":"u",)"
-    R"("run_number":4,"run_attempt":1,"jobs":[)" + JOB.object + "]}",
+    R"("run_number":4,"run_attempt":1,"jobs":[)" +
+        JOB.object + "]}",
     R"([3,null,null,"push",null,null,"pending","c","u",null,4,1,null,[)" + JOB.array + "]]"};
 const Forms CHECK_RUN{
     R"({"id":5,"name":"lint","state":"success","required":false,"annotations_count":0,)"
@@ -109,11 +108,10 @@ const Forms DETAILS{
     R"(["PR_1",[],7,"T","closed",false,"c","u","m","","b","h","main","topic",null,)" +
         AUTHOR.array + R"(,[],[],1,2,3,4,5,6,[],)" + REPO.array + ",null]"};
 
-const Forms READINESS{
-    R"({"status":"ready","message":"ok","current_head_sha":"h",)"
-    R"("available_methods":["merge",{"squash":null}],"can_merge_now":true,)"
-    R"("viewer_can_merge":true,"auto_merge_enabled":false})",
-    R"(["ready","ok","h",["merge","squash"],null,true,true,null,null,false])"};
+const Forms READINESS{R"({"status":"ready","message":"ok","current_head_sha":"h",)"
+                      R"("available_methods":["merge",{"squash":null}],"can_merge_now":true,)"
+                      R"("viewer_can_merge":true,"auto_merge_enabled":false})",
+                      R"(["ready","ok","h",["merge","squash"],null,true,true,null,null,false])"};
 
 const Forms COMMIT{R"({"sha":"s","message":"m","author":{"login":"a"}})",
                    R"(["s","m",null,null,null,["a",null],null])"};
@@ -126,8 +124,9 @@ const Forms ISSUE{
     R"([1,2,"t","closed","not_planned","c","u",null,[],0,null,)" + REPO.array + "]"};
 const Forms ISSUE_DETAILS{
     R"({"id":1,"number":2,"title":"t","state":"open","created_at":"c","updated_at":"u",)"
-    R"("labels":[)" + LABEL.object + R"(],"comments":[)" + ISSUE_COMMENT.object +
-        R"(],"repository":)" + REPO.object + "}",
+    R"("labels":[)" +
+        LABEL.object + R"(],"comments":[)" + ISSUE_COMMENT.object + R"(],"repository":)" +
+        REPO.object + "}",
     R"(["",[],1,2,"t",null,"open",null,"c","u",null,[)" + LABEL.array + "],[" +
         ISSUE_COMMENT.array + "],null," + REPO.array + "]"};
 const Forms USER_REPOSITORY{
@@ -184,8 +183,8 @@ TEST(RecordForms, PullRequestDetailsReadinessAndDescriptionRecords) {
 TEST(RecordForms, FilterOptionRecords) {
     expect_same<GithubPullRequestFilterOptionUser>(OPTION_USER);
     expect_same<GithubPullRequestFilterOptionLabel>({R"({"name":"bug"})", R"(["bug"])"});
-    expect_same<GithubPullRequestFilterOptions>({R"({"assignees":[)" + OPTION_USER.object + "]}",
-                                                 "[[],[],[" + OPTION_USER.array + "]]"});
+    expect_same<GithubPullRequestFilterOptions>(
+        {R"({"assignees":[)" + OPTION_USER.object + "]}", "[[],[],[" + OPTION_USER.array + "]]"});
     expect_same<GithubPullRequestFilterOptionsResponse>({R"({"options":{}})", "[[]]"});
 }
 
@@ -205,11 +204,11 @@ TEST(RecordForms, ReviewCommentAndReactionRecords) {
 
 TEST(RecordForms, ConversationCommitAndFileRecords) {
     expect_same<GithubPullRequestConversationPullRequest>({R"({"node_id":"PR_1"})", R"(["PR_1"])"});
-    const Forms conversation{
-        R"({"issue_comments":[)" + PR_ISSUE_COMMENT.object + R"(],"reviews":[)" + REVIEW.object +
-            R"(],"review_comments":[)" + REVIEW_COMMENT.object + "]}",
-        R"([["",[]],[)" + PR_ISSUE_COMMENT.array + "],[" + REVIEW.array + "],[" +
-            REVIEW_COMMENT.array + "]]"};
+    const Forms conversation{R"({"issue_comments":[)" + PR_ISSUE_COMMENT.object +
+                                 R"(],"reviews":[)" + REVIEW.object + R"(],"review_comments":[)" +
+                                 REVIEW_COMMENT.object + "]}",
+                             R"([["",[]],[)" + PR_ISSUE_COMMENT.array + "],[" + REVIEW.array +
+                                 "],[" + REVIEW_COMMENT.array + "]]"};
     expect_same<GithubPullRequestConversation>(conversation);
     expect_same<GithubPullRequestConversationResponse>(
         {R"({"conversation":)" + conversation.object + "}", "[" + conversation.array + "]"});
@@ -255,25 +254,24 @@ TEST(RecordForms, IssueRecords) {
 
 TEST(RecordForms, RepositoryAndFileRecords) {
     expect_same<GithubRepositoryDetailsOwner>({R"({"login":"o"})", R"(["o",null])"});
-    expect_same<GithubRepositoryLicense>({R"({"key":"mit","name":"MIT License"})",
-                                          R"(["mit","MIT License",null])"});
-    expect_same<GithubRepositoryLanguage>({R"({"name":"C","size":10,"percentage":100})",
-                                           R"(["C",null,10,100.0])"});
+    expect_same<GithubRepositoryLicense>(
+        {R"({"key":"mit","name":"MIT License"})", R"(["mit","MIT License",null])"});
+    expect_same<GithubRepositoryLanguage>(
+        {R"({"name":"C","size":10,"percentage":100})", R"(["C",null,10,100.0])"});
     expect_same<GithubRepositoryCommit>(
         {R"({"sha":"s","message":"m","committed_at":"c"})", R"(["s","m","c",null,null])"});
-    expect_same<GithubRepositoryContributor>({R"({"login":"a","avatar_url":"x"})",
-                                              R"(["a","x"])"});
+    expect_same<GithubRepositoryContributor>({R"({"login":"a","avatar_url":"x"})", R"(["a","x"])"});
     expect_same<GithubRepositoryDetails>(
         {R"({"name":"r","full_name":"o/r","default_branch":"main","stargazers_count":1,)"
          R"("forks_count":2,"subscribers_count":3,"size":4,"html_url":"h","owner":{"login":"o"}})",
          R"(["","r","o/r",false,null,null,null,"main",1,2,3,4,null,"h",["o",null],null])"});
-    expect_same<GithubStarResult>({R"({"viewer_has_starred":true,"stargazers_count":5})",
-                                   "[true,5]"});
+    expect_same<GithubStarResult>(
+        {R"({"viewer_has_starred":true,"stargazers_count":5})", "[true,5]"});
     expect_same<GithubUserRepository>(USER_REPOSITORY);
     expect_same<GithubRepositoryTreeEntry>(TREE_ENTRY);
-    expect_same<GithubRepositoryTree>({R"({"sha":"s","tree":[)" + TREE_ENTRY.object +
-                                           R"(],"truncated":false})",
-                                       R"(["s",null,[)" + TREE_ENTRY.array + "],false]"});
+    expect_same<GithubRepositoryTree>(
+        {R"({"sha":"s","tree":[)" + TREE_ENTRY.object + R"(],"truncated":false})",
+         R"(["s",null,[)" + TREE_ENTRY.array + "],false]"});
     expect_same<GithubRepositoryBranchCommit>({R"({"sha":"s","url":"u"})", R"(["s","u"])"});
     expect_same<GithubRepositoryBranch>({R"({"name":"main","commit":{"sha":"s","url":"u"},)"
                                          R"("protected":true})",
@@ -301,8 +299,8 @@ TEST(RecordForms, AccountUpdateErrorAndCrashRecords) {
                        R"(["u1","Mona","m@x",true,null,null])"});
     expect_same<ApiErrorResponse>({R"({"error":"boom"})", R"(["boom"])"});
     expect_same<ExchangeCodeResponse>({R"({"token":"t"})", R"(["t"])"});
-    expect_same<DesktopUpdateArtifact>({R"({"url":"u","sha256":"ab","size":0})",
-                                        R"(["u","ab",0])"});
+    expect_same<DesktopUpdateArtifact>(
+        {R"({"url":"u","sha256":"ab","size":0})", R"(["u","ab",0])"});
     expect_same<DesktopUpdateCheckResponse>(
         {R"({"updateAvailable":true,"forceUpdate":false,"currentVersion":"0.1.0",)"
          R"("latestVersion":"0.2.0","minimumSupportedVersion":"0.1.0","releaseNotesUrl":"r",)"
@@ -313,8 +311,8 @@ TEST(RecordForms, AccountUpdateErrorAndCrashRecords) {
     expect_same<StartupCrashReport>(
         {R"({"crashId":"crash-1-2","message":"m","appVersion":"0.4.0","os":"windows",)"
          R"("arch":"aarch64","appProfile":"prod","happenedAt":"1970-01-01T00:00:00Z",)"
-         R"("gitContext":)" + GIT_CONTEXT.object + R"(,"githubPrContext":)" +
-             PR_CONTEXT.object + "}",
+         R"("gitContext":)" +
+             GIT_CONTEXT.object + R"(,"githubPrContext":)" + PR_CONTEXT.object + "}",
          R"(["crash-1-2","m",null,null,null,"0.4.0",null,"windows","aarch64","prod",)"
          R"("1970-01-01T00:00:00Z",null,null,)" +
              GIT_CONTEXT.array + "," + PR_CONTEXT.array + "]"});
@@ -333,8 +331,8 @@ TEST(RecordKeys, KeyListsAreTheRecordsFieldsInDeclarationOrder) {
          {"updateAvailable", "forceUpdate", "currentVersion", "latestVersion",
           "minimumSupportedVersion", "releaseNotesUrl", "artifact"}},
         {json_record_info(std::type_identity<GithubIssue>{}),
-         {"id", "number", "title", "state", "state_reason", "created_at", "updated_at",
-          "closed_at", "labels", "comments_count", "user", "repository"}},
+         {"id", "number", "title", "state", "state_reason", "created_at", "updated_at", "closed_at",
+          "labels", "comments_count", "user", "repository"}},
         {json_record_info(std::type_identity<GithubIssueDetails>{}),
          {"node_id", "reactions", "id", "number", "title", "body", "state", "state_reason",
           "created_at", "updated_at", "closed_at", "labels", "comments", "user", "repository"}},
@@ -344,20 +342,39 @@ TEST(RecordKeys, KeyListsAreTheRecordsFieldsInDeclarationOrder) {
         {json_record_info(std::type_identity<GithubUserRepository>{}),
          {"owner", "repo", "full_name", "description", "private", "owner_avatar_url",
           "updated_at"}},
-        {json_record_info(std::type_identity<GithubRepositoryDetails>{}),
-         {"node_id", "name", "full_name", "viewer_has_starred", "description", "homepage",
-          "language", "default_branch", "stargazers_count", "forks_count", "subscribers_count",
-          "size", "pushed_at", "html_url", "owner", "license", "languages", "recent_commits",
-          "contributors", "contributors_count"}},
+        {json_record_info(std::type_identity<GithubRepositoryDetails>{}), {"node_id",
+                                                                           "name",
+                                                                           "full_name",
+                                                                           "viewer_has_starred",
+                                                                           "description",
+                                                                           "homepage",
+                                                                           "language",
+                                                                           "default_branch",
+                                                                           "stargazers_count",
+                                                                           "forks_count",
+                                                                           "subscribers_count",
+                                                                           "size",
+                                                                           "pushed_at",
+                                                                           "html_url",
+                                                                           "owner",
+                                                                           "license",
+                                                                           "languages",
+                                                                           "recent_commits",
+                                                                           "contributors",
+                                                                           "contributors_count"}},
         {json_record_info(std::type_identity<GithubPullRequest>{}),
-         {"number", "title", "state", "created_at", "closed_at", "merged_at", "draft",
-          "updated_at", "comments_count", "author", "labels", "repository"}},
+         {"number", "title", "state", "created_at", "closed_at", "merged_at", "draft", "updated_at",
+          "comments_count", "author", "labels", "repository"}},
         {json_record_info(std::type_identity<GithubPullRequestDetails>{}),
-         {"node_id", "reactions", "number", "title", "state", "draft", "created_at",
-          "updated_at", "merged_at", "merge_base_sha", "base_sha", "head_sha", "base_ref_name",
-          "head_ref_name", "body", "author", "assignees", "requested_reviewers", "comments",
-          "review_comments", "commits", "additions", "deletions", "changed_files", "labels",
-          "repository", "head_repository"}},
+         {"node_id",        "reactions",       "number",
+          "title",          "state",           "draft",
+          "created_at",     "updated_at",      "merged_at",
+          "merge_base_sha", "base_sha",        "head_sha",
+          "base_ref_name",  "head_ref_name",   "body",
+          "author",         "assignees",       "requested_reviewers",
+          "comments",       "review_comments", "commits",
+          "additions",      "deletions",       "changed_files",
+          "labels",         "repository",      "head_repository"}},
         {json_record_info(std::type_identity<GithubPullRequestCommit>{}),
          {"sha", "message", "authored_at", "committed_at", "parent_sha", "author", "committer"}},
         {json_record_info(std::type_identity<GithubPullRequestReview>{}),
@@ -368,10 +385,27 @@ TEST(RecordKeys, KeyListsAreTheRecordsFieldsInDeclarationOrder) {
         {json_record_info(std::type_identity<GithubIssueDetailsComment>{}),
          {"node_id", "reactions", "id", "body", "created_at", "updated_at", "user"}},
         {json_record_info(std::type_identity<GithubPullRequestReviewComment>{}),
-         {"node_id", "reactions", "id", "pull_request_review_id", "diff_hunk", "path",
-          "position", "original_position", "commit_id", "original_commit_id", "in_reply_to_id",
-          "user", "body", "created_at", "updated_at", "start_line", "original_start_line",
-          "start_side", "line", "original_line", "side"}},
+         {"node_id",
+          "reactions",
+          "id",
+          "pull_request_review_id",
+          "diff_hunk",
+          "path",
+          "position",
+          "original_position",
+          "commit_id",
+          "original_commit_id",
+          "in_reply_to_id",
+          "user",
+          "body",
+          "created_at",
+          "updated_at",
+          "start_line",
+          "original_start_line",
+          "start_side",
+          "line",
+          "original_line",
+          "side"}},
         {json_record_info(std::type_identity<GithubPullRequestMergeReadiness>{}),
          {"status", "message", "current_head_sha", "available_methods", "default_method",
           "can_merge_now", "viewer_can_merge", "mergeable_state", "rebaseable",
@@ -380,18 +414,18 @@ TEST(RecordKeys, KeyListsAreTheRecordsFieldsInDeclarationOrder) {
          {"head_sha", "overall_state", "required_state", "total_checks", "successful_checks",
           "failed_checks", "pending_checks", "required_checks_total", "required_checks_passed",
           "required_checks_failed", "required_checks_pending", "required_contexts",
-          "missing_required_contexts", "requires_up_to_date_branch", "actions_runs",
-          "other_checks", "legacy_statuses"}},
+          "missing_required_contexts", "requires_up_to_date_branch", "actions_runs", "other_checks",
+          "legacy_statuses"}},
         {json_record_info(std::type_identity<GithubPullRequestCheckRun>{}),
-         {"id", "name", "status", "conclusion", "state", "started_at", "completed_at",
-          "html_url", "details_url", "required", "app_name", "app_slug", "app_avatar_url",
-          "title", "summary", "text", "annotations_count"}},
+         {"id", "name", "status", "conclusion", "state", "started_at", "completed_at", "html_url",
+          "details_url", "required", "app_name", "app_slug", "app_avatar_url", "title", "summary",
+          "text", "annotations_count"}},
         {json_record_info(std::type_identity<GithubPullRequestWorkflowRun>{}),
          {"id", "name", "display_title", "event", "status", "conclusion", "state", "created_at",
           "updated_at", "run_started_at", "run_number", "run_attempt", "html_url", "jobs"}},
         {json_record_info(std::type_identity<GithubPullRequestWorkflowJob>{}),
-         {"id", "name", "status", "conclusion", "state", "started_at", "completed_at",
-          "html_url", "required", "app_name", "app_slug", "app_avatar_url", "steps"}},
+         {"id", "name", "status", "conclusion", "state", "started_at", "completed_at", "html_url",
+          "required", "app_name", "app_slug", "app_avatar_url", "steps"}},
         {json_record_info(std::type_identity<GithubPullRequestWorkflowStep>{}),
          {"number", "name", "status", "conclusion", "state", "started_at", "completed_at"}},
         {json_record_info(std::type_identity<GithubPullRequestLegacyStatus>{}),

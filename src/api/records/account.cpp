@@ -29,10 +29,10 @@ constexpr auto DESKTOP_UPDATE_CHECK_RESPONSE = record<DesktopUpdateCheckResponse
     field("releaseNotesUrl", &DesktopUpdateCheckResponse::release_notes_url),
     field("artifact", &DesktopUpdateCheckResponse::artifact));
 
-constexpr auto USER = record<User>(
-    "User", field("id", &User::id), field("name", &User::name), field("email", &User::email),
-    field("emailVerified", &User::email_verified), field("image", &User::image),
-    field("githubLogin", &User::github_login));
+constexpr auto USER =
+    record<User>("User", field("id", &User::id), field("name", &User::name),
+                 field("email", &User::email), field("emailVerified", &User::email_verified),
+                 field("image", &User::image), field("githubLogin", &User::github_login));
 
 } // namespace
 

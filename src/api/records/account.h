@@ -23,7 +23,7 @@ struct ExchangeCodeResponse {
 // The installer offered by an update check.
 struct DesktopUpdateArtifact {
     std::string url;
-    std::string sha256;  // hexadecimal
+    std::string sha256; // hexadecimal
     std::uint64_t size = 0;
     bool operator==(const DesktopUpdateArtifact&) const = default;
 };

@@ -11,16 +11,16 @@ using detail::record;
 namespace {
 
 using Run = GithubPullRequestCheckRun;
-constexpr auto CHECK_RUN = record<Run>(
-    "GithubPullRequestCheckRun", field("id", &Run::id), field("name", &Run::name),
-    field("status", &Run::status), field("conclusion", &Run::conclusion),
-    field("state", &Run::state), field("started_at", &Run::started_at),
-    field("completed_at", &Run::completed_at), field("html_url", &Run::html_url),
-    field("details_url", &Run::details_url), field("required", &Run::required),
-    field("app_name", &Run::app_name), field("app_slug", &Run::app_slug),
-    field("app_avatar_url", &Run::app_avatar_url), field("title", &Run::title),
-    field("summary", &Run::summary), field("text", &Run::text),
-    field("annotations_count", &Run::annotations_count));
+constexpr auto CHECK_RUN =
+    record<Run>("GithubPullRequestCheckRun", field("id", &Run::id), field("name", &Run::name),
+                field("status", &Run::status), field("conclusion", &Run::conclusion),
+                field("state", &Run::state), field("started_at", &Run::started_at),
+                field("completed_at", &Run::completed_at), field("html_url", &Run::html_url),
+                field("details_url", &Run::details_url), field("required", &Run::required),
+                field("app_name", &Run::app_name), field("app_slug", &Run::app_slug),
+                field("app_avatar_url", &Run::app_avatar_url), field("title", &Run::title),
+                field("summary", &Run::summary), field("text", &Run::text),
+                field("annotations_count", &Run::annotations_count));
 
 using Step = GithubPullRequestWorkflowStep;
 constexpr auto WORKFLOW_STEP = record<Step>(
@@ -30,14 +30,14 @@ constexpr auto WORKFLOW_STEP = record<Step>(
     field("completed_at", &Step::completed_at));
 
 using Job = GithubPullRequestWorkflowJob;
-constexpr auto WORKFLOW_JOB = record<Job>(
-    "GithubPullRequestWorkflowJob", field("id", &Job::id), field("name", &Job::name),
-    field("status", &Job::status), field("conclusion", &Job::conclusion),
-    field("state", &Job::state), field("started_at", &Job::started_at),
-    field("completed_at", &Job::completed_at), field("html_url", &Job::html_url),
-    field("required", &Job::required), field("app_name", &Job::app_name),
-    field("app_slug", &Job::app_slug), field("app_avatar_url", &Job::app_avatar_url),
-    field("steps", &Job::steps));
+constexpr auto WORKFLOW_JOB =
+    record<Job>("GithubPullRequestWorkflowJob", field("id", &Job::id), field("name", &Job::name),
+                field("status", &Job::status), field("conclusion", &Job::conclusion),
+                field("state", &Job::state), field("started_at", &Job::started_at),
+                field("completed_at", &Job::completed_at), field("html_url", &Job::html_url),
+                field("required", &Job::required), field("app_name", &Job::app_name),
+                field("app_slug", &Job::app_slug), field("app_avatar_url", &Job::app_avatar_url),
+                field("steps", &Job::steps));
 
 using WorkflowRun = GithubPullRequestWorkflowRun;
 constexpr auto WORKFLOW_RUN = record<WorkflowRun>(
@@ -47,18 +47,16 @@ constexpr auto WORKFLOW_RUN = record<WorkflowRun>(
     field("conclusion", &WorkflowRun::conclusion), field("state", &WorkflowRun::state),
     field("created_at", &WorkflowRun::created_at), field("updated_at", &WorkflowRun::updated_at),
     field("run_started_at", &WorkflowRun::run_started_at),
-    field("run_number", &WorkflowRun::run_number),
-    field("run_attempt", &WorkflowRun::run_attempt), field("html_url", &WorkflowRun::html_url),
-    field("jobs", &WorkflowRun::jobs));
+    field("run_number", &WorkflowRun::run_number), field("run_attempt", &WorkflowRun::run_attempt),
+    field("html_url", &WorkflowRun::html_url), field("jobs", &WorkflowRun::jobs));
 
 using Legacy = GithubPullRequestLegacyStatus;
 constexpr auto LEGACY_STATUS = record<Legacy>(
-    "GithubPullRequestLegacyStatus", field("id", &Legacy::id),
-    field("context", &Legacy::context), field("status", &Legacy::status),
-    field("state", &Legacy::state), field("description", &Legacy::description),
-    field("target_url", &Legacy::target_url), defaulted("avatar_url", &Legacy::avatar_url),
-    field("created_at", &Legacy::created_at), field("updated_at", &Legacy::updated_at),
-    field("required", &Legacy::required));
+    "GithubPullRequestLegacyStatus", field("id", &Legacy::id), field("context", &Legacy::context),
+    field("status", &Legacy::status), field("state", &Legacy::state),
+    field("description", &Legacy::description), field("target_url", &Legacy::target_url),
+    defaulted("avatar_url", &Legacy::avatar_url), field("created_at", &Legacy::created_at),
+    field("updated_at", &Legacy::updated_at), field("required", &Legacy::required));
 
 using Summary = GithubPullRequestChecksSummary;
 constexpr auto CHECKS_SUMMARY = record<Summary>(

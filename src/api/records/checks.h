@@ -88,11 +88,11 @@ struct GithubPullRequestWorkflowRun {
 struct GithubPullRequestLegacyStatus {
     std::uint64_t id = 0;
     std::string context;
-    std::string status;  // free text
+    std::string status; // free text
     GithubCheckState state = GithubCheckState::Pending;
     std::optional<std::string> description;
     std::optional<std::string> target_url;
-    std::optional<std::string> avatar_url;  // defaulted: none
+    std::optional<std::string> avatar_url; // defaulted: none
     std::string created_at;
     std::string updated_at;
     bool required = false;

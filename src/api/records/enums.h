@@ -40,7 +40,12 @@ enum class GithubReactionContent : std::uint8_t {
 };
 enum class GithubCheckState : std::uint8_t { Success, Pending, Failure };
 enum class GithubIssueStateReason : std::uint8_t { Completed, Reopened, NotPlanned, Duplicate };
-enum class PullRequestSortOrder : std::uint8_t { UpdatedDesc, CreatedDesc, CreatedAsc, CommentsDesc };
+enum class PullRequestSortOrder : std::uint8_t {
+    UpdatedDesc,
+    CreatedDesc,
+    CreatedAsc,
+    CommentsDesc
+};
 enum class PullRequestReviewStatusFilter : std::uint8_t {
     Any,
     None,
@@ -66,7 +71,7 @@ NUBEX_JSON_ENUM(GithubPullRequestReviewEvent);
 void write_reaction_content(JsonWriter& w, GithubReactionContent value);
 void write_review_status_filter(JsonWriter& w, PullRequestReviewStatusFilter value);
 void json_write_field_merge_method(JsonWriter& w, std::string_view key,
-                                  GithubPullRequestMergeMethod value);
+                                   GithubPullRequestMergeMethod value);
 void json_write_field_review_event(JsonWriter& w, std::string_view key,
                                    GithubPullRequestReviewEvent value);
 void json_write_field_reaction_content(JsonWriter& w, std::string_view key,

@@ -30,11 +30,11 @@ constexpr auto REPOSITORY_ISSUES_RESPONSE = record<Issues>(
     defaulted("perPage", &Issues::per_page), defaulted("totalPages", &Issues::total_pages));
 
 using Comment = GithubIssueDetailsComment;
-constexpr auto DETAILS_COMMENT = record<Comment>(
-    "GithubIssueDetailsComment", defaulted("node_id", &Comment::node_id),
-    defaulted("reactions", &Comment::reactions), field("id", &Comment::id),
-    field("body", &Comment::body), field("created_at", &Comment::created_at),
-    field("updated_at", &Comment::updated_at), field("user", &Comment::user));
+constexpr auto DETAILS_COMMENT =
+    record<Comment>("GithubIssueDetailsComment", defaulted("node_id", &Comment::node_id),
+                    defaulted("reactions", &Comment::reactions), field("id", &Comment::id),
+                    field("body", &Comment::body), field("created_at", &Comment::created_at),
+                    field("updated_at", &Comment::updated_at), field("user", &Comment::user));
 
 using Details = GithubIssueDetails;
 constexpr auto DETAILS = record<Details>(

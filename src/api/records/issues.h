@@ -41,17 +41,17 @@ struct GithubIssue {
 struct GithubRepositoryIssuesResponse {
     std::vector<GithubIssue> issues;
     std::uint64_t issue_count = 0;
-    std::uint64_t page = 1;         // defaulted
-    std::uint64_t per_page = 30;    // defaulted
-    std::uint64_t total_pages = 1;  // defaulted
+    std::uint64_t page = 1;        // defaulted
+    std::uint64_t per_page = 30;   // defaulted
+    std::uint64_t total_pages = 1; // defaulted
     bool operator==(const GithubRepositoryIssuesResponse&) const = default;
 };
 
 // One comment of an issue (also a pull request's conversation comment as the comment
 // endpoints return it).
 struct GithubIssueDetailsComment {
-    std::string node_id;                         // defaulted: empty
-    std::vector<GithubReactionGroup> reactions;  // defaulted: empty
+    std::string node_id;                        // defaulted: empty
+    std::vector<GithubReactionGroup> reactions; // defaulted: empty
     std::uint64_t id = 0;
     std::optional<std::string> body;
     std::string created_at;
@@ -62,8 +62,8 @@ struct GithubIssueDetailsComment {
 
 // One issue with its comments, as the issue sheet shows it.
 struct GithubIssueDetails {
-    std::string node_id;                         // defaulted: empty
-    std::vector<GithubReactionGroup> reactions;  // defaulted: empty
+    std::string node_id;                        // defaulted: empty
+    std::vector<GithubReactionGroup> reactions; // defaulted: empty
     std::uint64_t id = 0;
     std::uint64_t number = 0;
     std::string title;

@@ -20,15 +20,15 @@ struct JsonRecordInfo {
 };
 
 // Declares a record's reader and its key table, next to the record.
-#define NUBEX_JSON_RECORD(Type)                                                                \
-    [[nodiscard]] bool read_json_value(JsonReader& reader, Type& out);                         \
+#define NUBEX_JSON_RECORD(Type)                                                                    \
+    [[nodiscard]] bool read_json_value(JsonReader& reader, Type& out);                             \
     JsonRecordInfo json_record_info(std::type_identity<Type>)
 
 // Declares an enumeration's reader, its texts in variant order and its writer.
-#define NUBEX_JSON_ENUM(Type)                                                                  \
-    [[nodiscard]] bool read_json_value(JsonReader& reader, Type& out);                         \
-    std::span<const std::string_view> json_variant_texts(std::type_identity<Type>);            \
-    std::string_view json_variant_text(Type value);                                            \
+#define NUBEX_JSON_ENUM(Type)                                                                      \
+    [[nodiscard]] bool read_json_value(JsonReader& reader, Type& out);                             \
+    std::span<const std::string_view> json_variant_texts(std::type_identity<Type>);                \
+    std::string_view json_variant_text(Type value);                                                \
     void json_write_value(JsonWriter& writer, Type value)
 
 // The key matcher of record T: the field number of `key` (exact, case-sensitive), or the

@@ -15,9 +15,9 @@ constexpr auto SUBJECT = record<Subject>(
     field("url", &Subject::url), field("latest_comment_url", &Subject::latest_comment_url));
 
 using Owner = GithubNotificationRepositoryOwner;
-constexpr auto OWNER = record<Owner>("GithubNotificationRepositoryOwner",
-                                     field("login", &Owner::login),
-                                     field("avatar_url", &Owner::avatar_url));
+constexpr auto OWNER =
+    record<Owner>("GithubNotificationRepositoryOwner", field("login", &Owner::login),
+                  field("avatar_url", &Owner::avatar_url));
 
 using Repository = GithubNotificationRepository;
 constexpr auto REPOSITORY = record<Repository>(

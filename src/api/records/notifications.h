@@ -11,7 +11,7 @@ namespace nubex::api {
 // The thread a notification is about. `type_` is GitHub's kind ("Issue", "PullRequest", ...).
 struct GithubNotificationSubject {
     std::string title;
-    std::string type_;  // JSON key "type"
+    std::string type_; // JSON key "type"
     std::optional<std::string> url;
     std::optional<std::string> latest_comment_url;
     bool operator==(const GithubNotificationSubject&) const = default;

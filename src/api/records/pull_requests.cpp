@@ -24,13 +24,13 @@ constexpr auto REPOSITORY =
                              field("repo", &GithubRepository::repo));
 
 using Pr = GithubPullRequest;
-constexpr auto PULL_REQUEST = record<Pr>(
-    "GithubPullRequest", field("number", &Pr::number), field("title", &Pr::title),
-    field("state", &Pr::state), defaulted("created_at", &Pr::created_at),
-    field("closed_at", &Pr::closed_at), field("merged_at", &Pr::merged_at),
-    field("draft", &Pr::draft), field("updated_at", &Pr::updated_at),
-    defaulted("comments_count", &Pr::comments_count), defaulted("author", &Pr::author),
-    field("labels", &Pr::labels), field("repository", &Pr::repository));
+constexpr auto PULL_REQUEST =
+    record<Pr>("GithubPullRequest", field("number", &Pr::number), field("title", &Pr::title),
+               field("state", &Pr::state), defaulted("created_at", &Pr::created_at),
+               field("closed_at", &Pr::closed_at), field("merged_at", &Pr::merged_at),
+               field("draft", &Pr::draft), field("updated_at", &Pr::updated_at),
+               defaulted("comments_count", &Pr::comments_count), defaulted("author", &Pr::author),
+               field("labels", &Pr::labels), field("repository", &Pr::repository));
 
 using RepoPrs = GithubRepositoryPullRequestsResponse;
 constexpr auto REPOSITORY_PULL_REQUESTS_RESPONSE = record<RepoPrs>(
@@ -42,16 +42,16 @@ constexpr auto PULL_REQUEST_RESPONSE = record<GithubPullRequestResponse>(
     "GithubPullRequestResponse", field("pullRequest", &GithubPullRequestResponse::pull_request));
 
 constexpr auto PULL_REQUESTS_RESPONSE = record<GithubPullRequestsResponse>(
-    "GithubPullRequestsResponse", field("pullRequests", &GithubPullRequestsResponse::pull_requests));
+    "GithubPullRequestsResponse",
+    field("pullRequests", &GithubPullRequestsResponse::pull_requests));
 
 using OptionUser = GithubPullRequestFilterOptionUser;
 constexpr auto FILTER_OPTION_USER =
     record<OptionUser>("GithubPullRequestFilterOptionUser", field("login", &OptionUser::login),
                        field("avatar_url", &OptionUser::avatar_url));
 
-constexpr auto FILTER_OPTION_LABEL =
-    record<GithubPullRequestFilterOptionLabel>("GithubPullRequestFilterOptionLabel",
-                                               field("name", &GithubPullRequestFilterOptionLabel::name));
+constexpr auto FILTER_OPTION_LABEL = record<GithubPullRequestFilterOptionLabel>(
+    "GithubPullRequestFilterOptionLabel", field("name", &GithubPullRequestFilterOptionLabel::name));
 
 using Options = GithubPullRequestFilterOptions;
 constexpr auto FILTER_OPTIONS = record<Options>(
@@ -149,18 +149,18 @@ constexpr auto COMMITS_RESPONSE = record<GithubPullRequestCommitsResponse>(
     field("commits", &GithubPullRequestCommitsResponse::commits));
 
 using File = GithubPullRequestFile;
-constexpr auto PR_FILE = record<File>(
-    "GithubPullRequestFile", field("filename", &File::filename), field("status", &File::status),
-    field("patch", &File::patch), field("previous_filename", &File::previous_filename));
+constexpr auto PR_FILE = record<File>("GithubPullRequestFile", field("filename", &File::filename),
+                                      field("status", &File::status), field("patch", &File::patch),
+                                      field("previous_filename", &File::previous_filename));
 
 constexpr auto FILES_RESPONSE = record<GithubPullRequestFilesResponse>(
     "GithubPullRequestFilesResponse", field("files", &GithubPullRequestFilesResponse::files));
 
 using MergeResult = GithubPullRequestMergeResult;
-constexpr auto MERGE_RESULT = record<MergeResult>(
-    "GithubPullRequestMergeResult", field("merged", &MergeResult::merged),
-    field("sha", &MergeResult::sha), field("message", &MergeResult::message),
-    field("method", &MergeResult::method));
+constexpr auto MERGE_RESULT =
+    record<MergeResult>("GithubPullRequestMergeResult", field("merged", &MergeResult::merged),
+                        field("sha", &MergeResult::sha), field("message", &MergeResult::message),
+                        field("method", &MergeResult::method));
 
 constexpr auto MERGE_RESULT_RESPONSE = record<GithubPullRequestMergeResultResponse>(
     "GithubPullRequestMergeResultResponse",

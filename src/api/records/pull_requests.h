@@ -13,16 +13,16 @@ namespace nubex::api {
 
 // The account that opened a pull request; every field has a default.
 struct GithubPullRequestAuthor {
-    std::string login;                      // defaulted: empty
-    std::optional<std::string> avatar_url;  // optional
-    bool is_bot = false;                    // defaulted: false
+    std::string login;                     // defaulted: empty
+    std::optional<std::string> avatar_url; // optional
+    bool is_bot = false;                   // defaulted: false
     bool operator==(const GithubPullRequestAuthor&) const = default;
 };
 
 // A label: its name and its hex colour as GitHub sends it (with or without "#").
 struct GithubPullRequestLabel {
     std::string name;
-    std::optional<std::string> color;  // defaulted: none
+    std::optional<std::string> color; // defaulted: none
     bool operator==(const GithubPullRequestLabel&) const = default;
 };
 
@@ -38,13 +38,13 @@ struct GithubPullRequest {
     std::uint64_t number = 0;
     std::string title;
     GithubPullRequestState state = GithubPullRequestState::Open;
-    std::string created_at;  // defaulted: empty
+    std::string created_at; // defaulted: empty
     std::optional<std::string> closed_at;
     std::optional<std::string> merged_at;
     bool draft = false;
     std::string updated_at;
-    std::uint64_t comments_count = 0;  // defaulted: 0
-    GithubPullRequestAuthor author;    // defaulted: empty login, no avatar, not a bot
+    std::uint64_t comments_count = 0; // defaulted: 0
+    GithubPullRequestAuthor author;   // defaulted: empty login, no avatar, not a bot
     std::vector<GithubPullRequestLabel> labels;
     GithubRepository repository;
     bool operator==(const GithubPullRequest&) const = default;
@@ -54,9 +54,9 @@ struct GithubPullRequest {
 struct GithubRepositoryPullRequestsResponse {
     std::vector<GithubPullRequest> pull_requests;
     std::uint64_t pull_request_count = 0;
-    std::uint64_t page = 1;         // defaulted
-    std::uint64_t per_page = 30;    // defaulted
-    std::uint64_t total_pages = 1;  // defaulted
+    std::uint64_t page = 1;        // defaulted
+    std::uint64_t per_page = 30;   // defaulted
+    std::uint64_t total_pages = 1; // defaulted
     bool operator==(const GithubRepositoryPullRequestsResponse&) const = default;
 };
 
@@ -100,7 +100,7 @@ struct GithubPullRequestFilterOptionsResponse {
 // One pull request as the pull-request page shows it.
 struct GithubPullRequestDetails {
     std::string node_id;
-    std::vector<GithubReactionGroup> reactions;  // defaulted: empty
+    std::vector<GithubReactionGroup> reactions; // defaulted: empty
     std::uint64_t number = 0;
     std::string title;
     GithubPullRequestState state = GithubPullRequestState::Open;
@@ -115,8 +115,8 @@ struct GithubPullRequestDetails {
     std::string head_ref_name;
     std::optional<std::string> body;
     GithubPullRequestAuthor author;
-    std::vector<GithubPullRequestFilterOptionUser> assignees;            // defaulted: empty
-    std::vector<GithubPullRequestFilterOptionUser> requested_reviewers;  // defaulted: empty
+    std::vector<GithubPullRequestFilterOptionUser> assignees;           // defaulted: empty
+    std::vector<GithubPullRequestFilterOptionUser> requested_reviewers; // defaulted: empty
     std::uint64_t comments = 0;
     std::uint64_t review_comments = 0;
     std::uint64_t commits = 0;
@@ -143,7 +143,7 @@ struct GithubPullRequestMergeReadiness {
     std::optional<GithubPullRequestMergeMethod> default_method;
     bool can_merge_now = false;
     bool viewer_can_merge = false;
-    std::optional<std::string> mergeable_state;  // free text
+    std::optional<std::string> mergeable_state; // free text
     std::optional<bool> rebaseable;
     bool auto_merge_enabled = false;
     bool operator==(const GithubPullRequestMergeReadiness&) const = default;
@@ -170,12 +170,12 @@ struct GithubPullRequestDescriptionUpdateResponse {
 // The pull request's own node id and reactions inside its conversation.
 struct GithubPullRequestConversationPullRequest {
     std::string node_id;
-    std::vector<GithubReactionGroup> reactions;  // defaulted: empty
+    std::vector<GithubReactionGroup> reactions; // defaulted: empty
     bool operator==(const GithubPullRequestConversationPullRequest&) const = default;
 };
 
 struct GithubPullRequestConversation {
-    GithubPullRequestConversationPullRequest pull_request;  // defaulted: empty node id
+    GithubPullRequestConversationPullRequest pull_request; // defaulted: empty node id
     std::vector<GithubPullRequestIssueComment> issue_comments;
     std::vector<GithubPullRequestReview> reviews;
     std::vector<GithubPullRequestReviewComment> review_comments;

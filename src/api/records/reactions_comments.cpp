@@ -21,7 +21,8 @@ constexpr auto REACTION_GROUPS_RESPONSE = record<GithubReactionGroupsResponse>(
 template <typename U> constexpr auto user_record(std::string_view name) {
     return record<U>(name, field("login", &U::login), field("avatar_url", &U::avatar_url));
 }
-constexpr auto REVIEW_USER = user_record<GithubPullRequestReviewUser>("GithubPullRequestReviewUser");
+constexpr auto REVIEW_USER =
+    user_record<GithubPullRequestReviewUser>("GithubPullRequestReviewUser");
 constexpr auto ISSUE_COMMENT_USER =
     user_record<GithubPullRequestIssueCommentUser>("GithubPullRequestIssueCommentUser");
 constexpr auto REVIEW_COMMENT_USER =

@@ -43,8 +43,8 @@ struct GithubPullRequestReviewCommentUser {
 
 // A conversation comment on a pull request.
 struct GithubPullRequestIssueComment {
-    std::string node_id;                         // defaulted: empty
-    std::vector<GithubReactionGroup> reactions;  // defaulted: empty
+    std::string node_id;                        // defaulted: empty
+    std::vector<GithubReactionGroup> reactions; // defaulted: empty
     std::uint64_t id = 0;
     std::string body;
     std::string created_at;
@@ -55,8 +55,8 @@ struct GithubPullRequestIssueComment {
 
 // A submitted review of a pull request.
 struct GithubPullRequestReview {
-    std::string node_id;                         // defaulted: empty
-    std::vector<GithubReactionGroup> reactions;  // defaulted: empty
+    std::string node_id;                        // defaulted: empty
+    std::vector<GithubReactionGroup> reactions; // defaulted: empty
     std::uint64_t id = 0;
     std::optional<std::string> body;
     GithubPullRequestReviewState state = GithubPullRequestReviewState::Commented;
@@ -70,8 +70,8 @@ struct GithubPullRequestReview {
 // A comment on one line or a range of lines of a pull request's diff. Line numbers and diff
 // positions are signed; `side` and `start_side` are free texts ("LEFT", "RIGHT").
 struct GithubPullRequestReviewComment {
-    std::string node_id;                         // defaulted: empty
-    std::vector<GithubReactionGroup> reactions;  // defaulted: empty
+    std::string node_id;                        // defaulted: empty
+    std::vector<GithubReactionGroup> reactions; // defaulted: empty
     std::uint64_t id = 0;
     std::optional<std::uint64_t> pull_request_review_id;
     std::string diff_hunk;
@@ -81,7 +81,7 @@ struct GithubPullRequestReviewComment {
     std::string commit_id;
     std::string original_commit_id;
     std::optional<std::uint64_t> in_reply_to_id;
-    GithubPullRequestReviewCommentUser user;  // required, never null
+    GithubPullRequestReviewCommentUser user; // required, never null
     std::string body;
     std::string created_at;
     std::string updated_at;

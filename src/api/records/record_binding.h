@@ -22,7 +22,7 @@ template <typename T, typename M> struct Field {
     std::string_view key;
     M T::*member;
     Presence presence;
-    bool size_word = false;  // read with the size reader ("usize" in messages)
+    bool size_word = false; // read with the size reader ("usize" in messages)
 };
 
 template <typename M> inline constexpr bool is_optional_v = false;
@@ -34,14 +34,13 @@ template <typename T, typename M> constexpr Field<T, M> field(std::string_view k
 }
 
 // A field whose absence keeps the default given by the record's member initializer.
-template <typename T, typename M>
-constexpr Field<T, M> defaulted(std::string_view key, M T::*m) {
+template <typename T, typename M> constexpr Field<T, M> defaulted(std::string_view key, M T::*m) {
     return {key, m, Presence::Defaulted};
 }
 
 template <typename T>
-constexpr Field<T, std::optional<std::uint64_t>>
-optional_size(std::string_view key, std::optional<std::uint64_t> T::*m) {
+constexpr Field<T, std::optional<std::uint64_t>> optional_size(std::string_view key,
+                                                               std::optional<std::uint64_t> T::*m) {
     return {key, m, Presence::Optional, true};
 }
 
@@ -74,18 +73,9 @@ template <typename T, typename Fields, std::size_t... I>
 [[nodiscard]] bool read_field_at(JsonReader& r, T& out, const Fields& fields, std::size_t index,
                                  std::index_sequence<I...>) {
     bool ok = true;
-    static_cast<void>(((index == I ? (ok = read_field(r, out, std::get<I>(fields)), true) : false) ||
-                       ...));
+    static_cast<void>(
+        ((index == I ? (ok = read_field(r, out, std::get<I>(fields)), true) : false) || ...));
     return ok;
-}
-
-inline std::string length_text(std::string_view name, std::size_t count) {
-    std::string s = "struct ";
-    s += name;
-    s += " with ";
-    s += std::to_string(count);
-    s += count == 1 ? " element" : " elements";
-    return s;
 }
 
 // Reads one record, as an object by key or as an array by position, into `out`, which holds
@@ -114,9 +104,7 @@ template <typename T, typename... F>
                 if (!r.skip_member_value()) return false;
                 continue;
             }
-            if (seen[index])
-                return r.fail_record("duplicate field `" + std::string(rec.keys[index]) + "`",
-                                     '}');
+            if (seen[index]) return r.fail_duplicate_field(rec.keys[index]);
             seen[index] = true;
             if (!r.member_colon()) return false;
             if (!read_field_at(r, out, rec.fields, index, std::make_index_sequence<N>{}))
@@ -124,7 +112,7 @@ template <typename T, typename... F>
         }
         for (std::size_t i = 0; i < N; ++i) {
             if (!seen[i] && rec.presence[i] == Presence::Required)
-                return r.fail_record("missing field `" + std::string(rec.keys[i]) + "`", '}');
+                return r.fail_missing_field(rec.keys[i]);
         }
         r.end_object();
         return true;
@@ -136,15 +124,14 @@ template <typename T, typename... F>
         if (!r.next_element(first, has)) return false;
         if (!has) {
             if (f.presence == Presence::Defaulted) return true;
-            return r.fail_record("invalid length " + std::to_string(index) + ", expected " +
-                                     length_text(rec.name, N),
-                                 ']');
+            return r.fail_invalid_length(index, rec.name, N);
         }
         return read_field(r, out, f);
     };
     const bool ok = [&]<std::size_t... I>(std::index_sequence<I...>) {
         return (element(I, std::get<I>(rec.fields)) && ...);
-    }(std::make_index_sequence<N>{});
+    }
+    (std::make_index_sequence<N>{});
     return ok && r.end_record_array();
 }
 
@@ -153,9 +140,7 @@ template <typename T, typename... F>
 void write_record(JsonWriter& w, const T& value, const Record<T, F...>& rec) {
     w.begin_object();
     std::apply(
-        [&](const auto&... f) {
-            ((w.key(f.key), json_write_value(w, value.*(f.member))), ...);
-        },
+        [&](const auto&... f) { ((w.key(f.key), json_write_value(w, value.*(f.member))), ...); },
         rec.fields);
     w.end_object();
 }
@@ -163,29 +148,31 @@ void write_record(JsonWriter& w, const T& value, const Record<T, F...>& rec) {
 } // namespace nubex::api::detail
 
 // Defines the reader and key table that NUBEX_JSON_RECORD declared, from a Record table.
-#define NUBEX_JSON_RECORD_DEFINE(Type, table)                                                  \
-    bool read_json_value(JsonReader& reader, Type& out) {                                      \
-        return detail::read_record(reader, out, table);                                        \
-    }                                                                                          \
-    JsonRecordInfo json_record_info(std::type_identity<Type>) { return {table.name, table.keys}; }
+#define NUBEX_JSON_RECORD_DEFINE(Type, table)                                                      \
+    bool read_json_value(JsonReader& reader, Type& out) {                                          \
+        return detail::read_record(reader, out, table);                                            \
+    }                                                                                              \
+    JsonRecordInfo json_record_info(std::type_identity<Type>) {                                    \
+        return {table.name, table.keys};                                                           \
+    }
 
 // Defines what NUBEX_JSON_ENUM declared, from the texts in variant order.
-#define NUBEX_JSON_ENUM_DEFINE(Type, ...)                                                      \
-    namespace {                                                                                \
-    constexpr std::string_view Type##_TEXTS[] = {__VA_ARGS__};                                 \
-    }                                                                                          \
-    bool read_json_value(JsonReader& reader, Type& out) {                                      \
-        std::size_t index = 0;                                                                 \
-        if (!reader.read_variant(Type##_TEXTS, index)) return false;                           \
-        out = static_cast<Type>(index);                                                        \
-        return true;                                                                           \
-    }                                                                                          \
-    std::span<const std::string_view> json_variant_texts(std::type_identity<Type>) {           \
-        return Type##_TEXTS;                                                                   \
-    }                                                                                          \
-    std::string_view json_variant_text(Type value) {                                           \
-        return Type##_TEXTS[static_cast<std::size_t>(value)];                                  \
-    }                                                                                          \
-    void json_write_value(JsonWriter& writer, Type value) {                                    \
-        writer.value_text(json_variant_text(value));                                           \
+#define NUBEX_JSON_ENUM_DEFINE(Type, ...)                                                          \
+    namespace {                                                                                    \
+    constexpr std::string_view Type##_TEXTS[] = {__VA_ARGS__};                                     \
+    }                                                                                              \
+    bool read_json_value(JsonReader& reader, Type& out) {                                          \
+        std::size_t index = 0;                                                                     \
+        if (!reader.read_variant(Type##_TEXTS, index)) return false;                               \
+        out = static_cast<Type>(index);                                                            \
+        return true;                                                                               \
+    }                                                                                              \
+    std::span<const std::string_view> json_variant_texts(std::type_identity<Type>) {               \
+        return Type##_TEXTS;                                                                       \
+    }                                                                                              \
+    std::string_view json_variant_text(Type value) {                                               \
+        return Type##_TEXTS[static_cast<std::size_t>(value)];                                      \
+    }                                                                                              \
+    void json_write_value(JsonWriter& writer, Type value) {                                        \
+        writer.value_text(json_variant_text(value));                                               \
     }

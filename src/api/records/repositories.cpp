@@ -11,9 +11,9 @@ using detail::record;
 namespace {
 
 using Owner = GithubRepositoryDetailsOwner;
-constexpr auto DETAILS_OWNER = record<Owner>("GithubRepositoryDetailsOwner",
-                                             field("login", &Owner::login),
-                                             field("avatar_url", &Owner::avatar_url));
+constexpr auto DETAILS_OWNER =
+    record<Owner>("GithubRepositoryDetailsOwner", field("login", &Owner::login),
+                  field("avatar_url", &Owner::avatar_url));
 
 using License = GithubRepositoryLicense;
 constexpr auto LICENSE =
@@ -32,9 +32,9 @@ constexpr auto COMMIT = record<Commit>(
     field("author_avatar_url", &Commit::author_avatar_url));
 
 using Contributor = GithubRepositoryContributor;
-constexpr auto CONTRIBUTOR = record<Contributor>("GithubRepositoryContributor",
-                                                 field("login", &Contributor::login),
-                                                 field("avatar_url", &Contributor::avatar_url));
+constexpr auto CONTRIBUTOR =
+    record<Contributor>("GithubRepositoryContributor", field("login", &Contributor::login),
+                        field("avatar_url", &Contributor::avatar_url));
 
 using Details = GithubRepositoryDetails;
 constexpr auto DETAILS = record<Details>(
@@ -61,8 +61,7 @@ using UserRepo = GithubUserRepository;
 constexpr auto USER_REPOSITORY = record<UserRepo>(
     "GithubUserRepository", field("owner", &UserRepo::owner), field("repo", &UserRepo::repo),
     field("full_name", &UserRepo::full_name), field("description", &UserRepo::description),
-    field("private", &UserRepo::private_),
-    field("owner_avatar_url", &UserRepo::owner_avatar_url),
+    field("private", &UserRepo::private_), field("owner_avatar_url", &UserRepo::owner_avatar_url),
     field("updated_at", &UserRepo::updated_at));
 
 constexpr auto USER_REPOSITORIES_RESPONSE = record<GithubUserRepositoriesResponse>(
@@ -70,10 +69,10 @@ constexpr auto USER_REPOSITORIES_RESPONSE = record<GithubUserRepositoriesRespons
     field("repositories", &GithubUserRepositoriesResponse::repositories));
 
 using Entry = GithubRepositoryTreeEntry;
-constexpr auto TREE_ENTRY = record<Entry>(
-    "GithubRepositoryTreeEntry", field("path", &Entry::path), field("mode", &Entry::mode),
-    field("type", &Entry::type_), field("sha", &Entry::sha), field("size", &Entry::size),
-    field("url", &Entry::url));
+constexpr auto TREE_ENTRY = record<Entry>("GithubRepositoryTreeEntry", field("path", &Entry::path),
+                                          field("mode", &Entry::mode), field("type", &Entry::type_),
+                                          field("sha", &Entry::sha), field("size", &Entry::size),
+                                          field("url", &Entry::url));
 
 using Tree = GithubRepositoryTree;
 constexpr auto TREE =

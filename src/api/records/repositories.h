@@ -26,7 +26,7 @@ struct GithubRepositoryLanguage {
     std::string name;
     std::optional<std::string> color;
     std::uint64_t size = 0;
-    double percentage = 0;  // percent of the code
+    double percentage = 0; // percent of the code
     bool operator==(const GithubRepositoryLanguage&) const = default;
 };
 
@@ -47,10 +47,10 @@ struct GithubRepositoryContributor {
 
 // What the repository page's overview shows about one repository.
 struct GithubRepositoryDetails {
-    std::string node_id;  // defaulted: empty
+    std::string node_id; // defaulted: empty
     std::string name;
     std::string full_name;
-    bool viewer_has_starred = false;  // defaulted: false
+    bool viewer_has_starred = false; // defaulted: false
     std::optional<std::string> description;
     std::optional<std::string> homepage;
     std::optional<std::string> language;
@@ -58,15 +58,15 @@ struct GithubRepositoryDetails {
     std::uint64_t stargazers_count = 0;
     std::uint64_t forks_count = 0;
     std::uint64_t subscribers_count = 0;
-    std::uint64_t size = 0;  // kilobytes
+    std::uint64_t size = 0; // kilobytes
     std::optional<std::string> pushed_at;
     std::string html_url;
     GithubRepositoryDetailsOwner owner;
     std::optional<GithubRepositoryLicense> license;
-    std::vector<GithubRepositoryLanguage> languages;          // defaulted: empty
-    std::vector<GithubRepositoryCommit> recent_commits;       // defaulted: empty
-    std::vector<GithubRepositoryContributor> contributors;    // defaulted: empty
-    std::uint64_t contributors_count = 0;                     // defaulted: 0
+    std::vector<GithubRepositoryLanguage> languages;       // defaulted: empty
+    std::vector<GithubRepositoryCommit> recent_commits;    // defaulted: empty
+    std::vector<GithubRepositoryContributor> contributors; // defaulted: empty
+    std::uint64_t contributors_count = 0;                  // defaulted: 0
     bool operator==(const GithubRepositoryDetails&) const = default;
 };
 
@@ -83,7 +83,7 @@ struct GithubUserRepository {
     std::string repo;
     std::string full_name;
     std::optional<std::string> description;
-    bool private_ = false;  // JSON key "private"
+    bool private_ = false; // JSON key "private"
     std::optional<std::string> owner_avatar_url;
     std::string updated_at;
     bool operator==(const GithubUserRepository&) const = default;
@@ -98,7 +98,7 @@ struct GithubUserRepositoriesResponse {
 struct GithubRepositoryTreeEntry {
     std::string path;
     std::string mode;
-    std::string type_;  // JSON key "type"
+    std::string type_; // JSON key "type"
     std::string sha;
     std::optional<std::uint64_t> size;
     std::optional<std::string> url;
@@ -123,7 +123,7 @@ struct GithubRepositoryBranchCommit {
 struct GithubRepositoryBranch {
     std::string name;
     GithubRepositoryBranchCommit commit;
-    bool protected_ = false;  // JSON key "protected"
+    bool protected_ = false; // JSON key "protected"
     bool operator==(const GithubRepositoryBranch&) const = default;
 };
 
@@ -153,7 +153,7 @@ struct GithubFileCommit {
 
 // A file's bytes in base64 (decoded by the endpoint).
 struct GithubFileAssetResponse {
-    std::optional<std::string> content_base64;  // JSON key "contentBase64"
+    std::optional<std::string> content_base64; // JSON key "contentBase64"
     bool operator==(const GithubFileAssetResponse&) const = default;
 };
 

@@ -10,14 +10,14 @@ using detail::record;
 namespace {
 
 using Filters = GithubPullRequestSearchFilters;
-constexpr auto SEARCH_FILTERS = record<Filters>(
-    "GithubPullRequestSearchFilters", defaulted("repos", &Filters::repos),
-    defaulted("labels", &Filters::labels), defaulted("authors", &Filters::authors),
-    defaulted("assignees", &Filters::assignees),
-    defaulted("requested_reviewers", &Filters::requested_reviewers),
-    defaulted("review_status", &Filters::review_status),
-    defaulted("include_drafts", &Filters::include_drafts), defaulted("base", &Filters::base),
-    defaulted("sort", &Filters::sort));
+constexpr auto SEARCH_FILTERS =
+    record<Filters>("GithubPullRequestSearchFilters", defaulted("repos", &Filters::repos),
+                    defaulted("labels", &Filters::labels), defaulted("authors", &Filters::authors),
+                    defaulted("assignees", &Filters::assignees),
+                    defaulted("requested_reviewers", &Filters::requested_reviewers),
+                    defaulted("review_status", &Filters::review_status),
+                    defaulted("include_drafts", &Filters::include_drafts),
+                    defaulted("base", &Filters::base), defaulted("sort", &Filters::sort));
 
 } // namespace
 

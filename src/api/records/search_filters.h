@@ -14,12 +14,12 @@ namespace nubex::api {
 struct GithubPullRequestSearchFilters {
     std::vector<std::string> repos;
     std::vector<std::string> labels;
-    std::vector<std::string> authors;  // "@me" stands for the signed-in user
+    std::vector<std::string> authors; // "@me" stands for the signed-in user
     std::vector<std::string> assignees;
     std::vector<std::string> requested_reviewers;
     PullRequestReviewStatusFilter review_status = PullRequestReviewStatusFilter::Any;
     bool include_drafts = true;
-    std::optional<std::string> base;  // none: any base branch
+    std::optional<std::string> base; // none: any base branch
     PullRequestSortOrder sort = PullRequestSortOrder::UpdatedDesc;
 
     // A compact object with all nine keys in declaration order, `base` null when none.
