@@ -1,6 +1,7 @@
 // Highlights a 30 000-line source file whole, per language group, and compares the run
-// with a bare parse plus one pass of the same compiled query over the host language (no
-// predicates, no locals, no injections), which is the floor our highlight loop adds to.
+// with a bare parse plus one pass of the same compiled query (no predicates, no locals,
+// no event loop; for Markdown also each fenced block's parse and query), which is the
+// floor our highlight loop adds to.
 
 #include "syntax/detail/handles.h"
 #include "syntax/detail/highlight_query.h"
@@ -10,7 +11,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -116,22 +119,60 @@ void highlight_whole(benchmark::State& state, const std::string& language) {
     state.counters["spans"] = static_cast<double>(spans);
 }
 
+// Parses the ranges with the query's grammar and counts the query's captures.
+detail::TreePtr parse_and_count(TSParser* parser, TSQueryCursor* cursor,
+                                const detail::HighlightQuery& query, const std::string& text,
+                                const TSRange* ranges, std::uint32_t range_count,
+                                std::size_t& captures) {
+    ts_parser_set_language(parser, query.language);
+    ts_parser_set_included_ranges(parser, ranges, range_count);
+    detail::TreePtr tree(ts_parser_parse_string(parser, nullptr, text.data(),
+                                                static_cast<std::uint32_t>(text.size())));
+    ts_query_cursor_exec(cursor, query.query.query.get(), ts_tree_root_node(tree.get()));
+    TSQueryMatch match;
+    std::uint32_t index = 0;
+    while (ts_query_cursor_next_capture(cursor, &match, &index))
+        ++captures;
+    return tree;
+}
+
+// The floor: the host parse and query, plus, for a host with injections, its injection
+// query and a parse and query of each injected range in its own language.
 void bare_parse_and_query(benchmark::State& state, const std::string& language) {
     const auto& text = source_for(language);
     const detail::HighlightQuery& query = *language_for_name(language)->query();
     detail::ParserPtr parser(ts_parser_new());
     detail::QueryCursorPtr cursor(ts_query_cursor_new());
-    ts_parser_set_language(parser.get(), query.language);
+    detail::QueryCursorPtr injection_cursor(ts_query_cursor_new());
     std::size_t captures = 0;
     for (auto _ : state) {
-        detail::TreePtr tree(ts_parser_parse_string(parser.get(), nullptr, text.data(),
-                                                    static_cast<std::uint32_t>(text.size())));
-        ts_query_cursor_exec(cursor.get(), query.query.query.get(), ts_tree_root_node(tree.get()));
-        TSQueryMatch match;
-        std::uint32_t index = 0;
         captures = 0;
-        while (ts_query_cursor_next_capture(cursor.get(), &match, &index))
-            ++captures;
+        auto tree = parse_and_count(parser.get(), cursor.get(), query, text, nullptr, 0, captures);
+        if (query.injections) {
+            ts_query_cursor_exec(injection_cursor.get(), query.injections->query.get(),
+                                 ts_tree_root_node(tree.get()));
+            TSQueryMatch match;
+            while (ts_query_cursor_next_match(injection_cursor.get(), &match)) {
+                std::optional<std::string_view> name;
+                std::optional<TSNode> content;
+                for (std::uint16_t i = 0; i < match.capture_count; ++i) {
+                    const TSNode node = match.captures[i].node;
+                    if (match.captures[i].index == query.injection_language_capture) {
+                        name = std::string_view(text).substr(ts_node_start_byte(node),
+                                                             ts_node_end_byte(node) -
+                                                                 ts_node_start_byte(node));
+                    } else if (match.captures[i].index == query.injection_content_capture) {
+                        content = node;
+                    }
+                }
+                const LanguageConfig* injected = name ? injection_language(*name) : nullptr;
+                if (!injected || !injected->query() || !content) continue;
+                const TSRange range = {ts_node_start_point(*content), ts_node_end_point(*content),
+                                       ts_node_start_byte(*content), ts_node_end_byte(*content)};
+                parse_and_count(parser.get(), cursor.get(), *injected->query(), text, &range, 1,
+                                captures);
+            }
+        }
         benchmark::DoNotOptimize(captures);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
