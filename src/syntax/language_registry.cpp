@@ -230,7 +230,7 @@ constexpr Sv ZIG_I[] = {"pkg:@tree-sitter-grammars/tree-sitter-zig/queries/injec
 
 // Rows with no grammar (Astro, Clojure, CMake, Dockerfile) are found by every lookup and
 // highlight as plain text: no package of their grammar loads in our tree-sitter core.
-const RowSpec ROWS[] = {
+constexpr RowSpec ROWS[] = {
     {ASTRO_N, ASTRO_N, {}, {}, nullptr, "astro", {}, {}, {}},
     {BASH_N, BASH_E, BASH_F, {}, tree_sitter_bash, "bash", BASH_H, {}, {}},
     {C_N, C_E, {}, {}, tree_sitter_c, "c", C_H, {}, {}},
@@ -276,7 +276,7 @@ const RowSpec ROWS[] = {
 
 constexpr std::size_t ROW_COUNT = std::size(ROWS);
 
-const std::array<LanguageEntry, ROW_COUNT> ENTRIES = [] {
+constexpr std::array<LanguageEntry, ROW_COUNT> ENTRIES = [] {
     std::array<LanguageEntry, ROW_COUNT> entries{};
     for (std::size_t i = 0; i < ROW_COUNT; ++i) {
         entries[i] = {ROWS[i].names, ROWS[i].extensions, ROWS[i].file_names, ROWS[i].prefixes, i};
