@@ -83,8 +83,17 @@ TEST_F(GithubEndpoints, FixtureRepliesAreReadIntoRecords) {
     EXPECT_EQ(*resolved, "https://objects.example.test/signed/asset-1.png?sig=abc");
 
     const auto notifications = client_.list_notifications();
-    ASSERT_TRUE(notifications);
-    EXPECT_TRUE(notifications->empty());
+    ASSERT_TRUE(notifications) << notifications.error().chain();
+    ASSERT_EQ(notifications->size(), 1u);
+    EXPECT_EQ(notifications->at(0).id, "thread/1001");
+
+    const auto mine = client_.list_my_repositories();
+    ASSERT_TRUE(mine) << mine.error().chain();
+    EXPECT_EQ(mine->at(0).full_name, "acme/web");
+
+    const auto found = client_.search_pull_requests({});
+    ASSERT_TRUE(found) << found.error().chain();
+    EXPECT_EQ(found->size(), 2u);
 }
 
 TEST_F(GithubEndpoints, ReadmeNotFoundIsNoReadmeButStillRecorded) {
