@@ -39,12 +39,12 @@ private:
     int exceptions_;
 };
 
+// `change` returns whether it changed anything; only a change is republished.
 template <class Change> void update_slot(Change change) {
     Slot& s = slot();
     SlotLock lock(s);
     if (s.poisoned) return;
-    change(s.context);
-    detail::publish_crash_context(s.context);
+    if (change(s.context)) detail::publish_crash_context(s.context);
 }
 
 std::string without_line_breaks(std::string text) {
@@ -122,9 +122,13 @@ RepoIdentity crash_context::repo_identity(std::string_view path) {
 }
 
 void crash_context::set_route(std::string_view path, WorkspacePageKind page) {
+    // Runs on every render: an unchanged route costs two compares under the lock.
     update_slot([&](CrashContext& c) {
+        const std::string_view name = page_name(page);
+        if (c.pathname == path && c.workspace_page == name) return false;
         c.pathname = std::string(path);
-        c.workspace_page = std::string(page_name(page));
+        c.workspace_page = std::string(name);
+        return true;
     });
 }
 
@@ -158,12 +162,15 @@ void crash_context::set_git_context(std::optional<std::string_view> repo_path,
         git.sidebar_mode = std::move(sidebar_mode);
         git.diff_view = std::move(diff_view);
         c.git_context = std::move(git);
+        return true;
     });
 }
 
 void crash_context::clear_git_context() {
     clear_git_scope();
-    update_slot([](CrashContext& c) { c.git_context.reset(); });
+    update_slot([](CrashContext& c) {
+        return std::exchange(c.git_context, std::nullopt).has_value();
+    });
 }
 
 void crash_context::set_pr_context(std::string owner, std::string repo, std::uint64_t number,
@@ -175,15 +182,18 @@ void crash_context::set_pr_context(std::string owner, std::string repo, std::uin
     if (selected_commit) commit_view = *selected_commit;
     apply_pr_scope(owner, repo, number, file_view, active_tab, commit_view);
     update_slot([&](CrashContext& c) {
-        c.github_pr_context = CrashGithubPrContext{std::move(owner),         std::move(repo),
-                                                   number,                   std::move(selected_file),
-                                                   active_tab,               std::move(selected_commit)};
+        c.github_pr_context =
+            CrashGithubPrContext{std::move(owner), std::move(repo),       number,
+                                 std::move(selected_file), active_tab, std::move(selected_commit)};
+        return true;
     });
 }
 
 void crash_context::clear_pr_context() {
     clear_pr_scope();
-    update_slot([](CrashContext& c) { c.github_pr_context.reset(); });
+    update_slot([](CrashContext& c) {
+        return std::exchange(c.github_pr_context, std::nullopt).has_value();
+    });
 }
 
 CrashContext snapshot_crash_context() {

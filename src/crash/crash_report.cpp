@@ -59,6 +59,10 @@ constexpr const char* OS = "unknown";
 
 // Set once by the first crash of the process; later crashes only reach the previous handler.
 std::atomic<bool> g_report_written{false};
+// The thread writing the report, and whether it is done. A crash on another thread waits a
+// little for the writer before handing on, so it does not end the process mid-write.
+std::atomic<pid_t> g_writer_tid{0};
+std::atomic<bool> g_report_done{false};
 std::atomic<bool> g_installed{false};
 
 // Prepared at install.
@@ -277,10 +281,31 @@ void persist_crash(std::string_view message, std::optional<std::string_view> loc
     ::fsync(g_dir_fd);
 }
 
-void record_crash(std::string_view message, std::optional<std::string_view> location) {
-    if (!g_installed.load()) return;
-    if (g_report_written.exchange(true)) return;
+pid_t current_tid() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
+
+// True for the one crash that writes the report. Any later crash returns false, after
+// waiting (at most five seconds) for a writer on another thread to finish.
+bool claim_report() {
+    if (!g_report_written.exchange(true)) {
+        g_writer_tid.store(current_tid());
+        return true;
+    }
+    if (g_writer_tid.load() == current_tid()) return false;  // crashed while writing
+    for (int i = 0; i < 500 && !g_report_done.load(); ++i) {
+        timespec pause{0, 10 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
+    return false;
+}
+
+void write_claimed_report(std::string_view message, std::optional<std::string_view> location) {
     persist_crash(message, location);
+    g_report_done.store(true);
+}
+
+void record_crash(std::string_view message, std::optional<std::string_view> location) {
+    if (!g_installed.load() || !claim_report()) return;
+    write_claimed_report(message, location);
 }
 
 const char* signal_name(int sig) {
@@ -296,7 +321,7 @@ const char* signal_name(int sig) {
 
 void on_fatal_signal(int sig, siginfo_t* info, void* ucontext) {
     const int saved_errno = errno;
-    if (!g_report_written.exchange(true)) {
+    if (claim_report()) {
         FixedOut msg(g_message, sizeof g_message);
         msg.append("Fatal signal ");
         msg.append(signal_name(sig));
@@ -304,7 +329,7 @@ void on_fatal_signal(int sig, siginfo_t* info, void* ucontext) {
             msg.append(" at address ");
             detail::append_hex(msg, reinterpret_cast<std::uintptr_t>(info->si_addr));
         }
-        persist_crash(msg.view(), std::nullopt);
+        write_claimed_report(msg.view(), std::nullopt);
     }
     // Hand the signal on: restore the previous disposition and call or re-raise it.
     int index = 0;
@@ -344,8 +369,8 @@ std::string_view current_exception_message() {
 }
 
 [[noreturn]] void on_terminate() {
-    if (g_installed.load() && !g_report_written.exchange(true))
-        persist_crash(current_exception_message(), std::nullopt);
+    if (g_installed.load() && claim_report())
+        write_claimed_report(current_exception_message(), std::nullopt);
     if (g_previous_terminate) g_previous_terminate();
     std::abort();
 }

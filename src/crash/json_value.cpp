@@ -25,15 +25,19 @@ void write_json_value(api::JsonWriter& w, const JsonValue& v) {
                 for (const auto& e : x) write_json_value(w, e);
                 w.end_array();
             } else {
-                w.begin_object();
-                for (const auto& [k, e] : x) {
-                    w.key(k);
-                    write_json_value(w, e);
-                }
-                w.end_object();
+                write_json_value(w, x);
             }
         },
         v.value);
+}
+
+void write_json_value(api::JsonWriter& w, const JsonMap& map) {
+    w.begin_object();
+    for (const auto& [k, e] : map) {
+        w.key(k);
+        write_json_value(w, e);
+    }
+    w.end_object();
 }
 
 std::string to_json(const JsonValue& value) {

@@ -40,5 +40,6 @@ struct JsonValue {
 // Compact JSON text of a value.
 std::string to_json(const JsonValue& value);
 void write_json_value(api::JsonWriter& writer, const JsonValue& value);
+void write_json_value(api::JsonWriter& writer, const JsonMap& map);
 
 } // namespace nubex::crash

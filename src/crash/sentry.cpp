@@ -107,14 +107,13 @@ std::string strip_url_secrets(std::string_view text) {
 
 ClientGuard& ClientGuard::operator=(ClientGuard&& other) noexcept {
     if (this != &other) {
-        this->~ClientGuard();
-        owns_ = other.owns_;
-        other.owns_ = false;
+        release();
+        owns_ = std::exchange(other.owns_, false);
     }
     return *this;
 }
 
-ClientGuard::~ClientGuard() {
+void ClientGuard::release() noexcept {
     if (!owns_) return;
     owns_ = false;
     std::shared_ptr<Client> client;

@@ -43,9 +43,10 @@ public:
     ClientGuard() = default;
     ClientGuard(ClientGuard&& other) noexcept : owns_(other.owns_) { other.owns_ = false; }
     ClientGuard& operator=(ClientGuard&& other) noexcept;
-    ~ClientGuard();
+    ~ClientGuard() { release(); }
 
 private:
+    void release() noexcept;
     friend ClientGuard init(ClientOptions options);
     explicit ClientGuard(bool owns) : owns_(owns) {}
     bool owns_ = false;
