@@ -5,6 +5,8 @@
 #include "git/repository.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -175,6 +177,15 @@ Result<std::string> apply_hunk_to_text(const std::string& text, const DiffHunk& 
     return result;
 }
 
+LineEndings line_endings(std::string_view text) {
+    LineEndings out;
+    for (size_t pos = text.find('\n'); pos != std::string_view::npos; pos = text.find('\n', pos + 1)) {
+        out.crlf.push_back(pos > 0 && text[pos - 1] == '\r');
+    }
+    out.style_crlf = !out.crlf.empty() && out.crlf.front();
+    return out;
+}
+
 namespace {
 
 // A path as Git writes it in patch headers: C-quoted when it holds a quote, a backslash or a
@@ -216,7 +227,8 @@ std::string range(uint64_t start, uint64_t count) {
 
 } // namespace
 
-std::string hunk_patch_text(const std::string& relative_path, const DiffHunk& hunk, bool reverse) {
+std::string hunk_patch_text(const std::string& relative_path, const DiffHunk& hunk, bool reverse,
+                            const LineEndings* endings) {
     // The hunk seen from the patch's direction: "before" lines are removed, "after" lines added.
     const DiffLineKind before_kind = reverse ? DiffLineKind::Added : DiffLineKind::Removed;
     uint64_t before_count = 0, after_count = 0;
@@ -249,6 +261,20 @@ std::string hunk_patch_text(const std::string& relative_path, const DiffHunk& hu
     p += "+++ " + patch_path("b/", relative_path) + "\n";
     p += "@@ -" + range(before_start, before_count) + " +" + range(after_start, after_count) + " @@\n";
     const std::string no_nl = "\\ No newline at end of file\n";
+    // Each line the patch expects in the base keeps that base line's own ending; added lines
+    // take the base's style. A line without a final newline has no ending at all.
+    size_t base_line = before_start == 0 ? 0 : static_cast<size_t>(before_start - 1);
+    const auto before_end = [&](bool lacks_nl) -> std::string {
+        bool cr = endings && endings->style_crlf;
+        if (endings && base_line < endings->crlf.size()) cr = endings->crlf[base_line];
+        ++base_line;
+        return lacks_nl ? "\n" : (cr ? "\r\n" : "\n");
+    };
+    const auto after_end = [&](bool lacks_nl, const std::string& before_ending) -> std::string {
+        if (lacks_nl) return "\n";
+        if (!before_ending.empty()) return before_ending;
+        return endings && endings->style_crlf ? "\r\n" : "\n";
+    };
     for (size_t k = 0; k < hunk.lines.size(); ++k) {
         const DiffLine& l = hunk.lines[k];
         if (l.final_newline) continue;
@@ -258,23 +284,26 @@ std::string hunk_patch_text(const std::string& relative_path, const DiffHunk& hu
         if (l.kind == DiffLineKind::Context) {
             const bool b_nl = is_last_before && before_lacks_nl;
             const bool a_nl = is_last_after && after_lacks_nl;
+            const std::string b_end = before_end(b_nl);
             if (b_nl != a_nl) {
                 // The line is the same on both sides but only one side ends it: Git writes it
                 // as removed and added.
-                p += "-" + l.text.str() + "\n";
+                p += "-" + l.text.str() + b_end;
                 if (b_nl) p += no_nl;
-                p += "+" + l.text.str() + "\n";
+                p += "+" + l.text.str() + after_end(a_nl, b_nl ? std::string() : b_end);
                 if (a_nl) p += no_nl;
             } else {
-                p += " " + l.text.str() + "\n";
+                p += " " + l.text.str() + b_end;
                 if (b_nl) p += no_nl;
             }
         } else if (l.kind == before_kind) {
-            p += "-" + l.text.str() + "\n";
-            if (is_last_before && before_lacks_nl) p += no_nl;
+            const bool b_nl = is_last_before && before_lacks_nl;
+            p += "-" + l.text.str() + before_end(b_nl);
+            if (b_nl) p += no_nl;
         } else {
-            p += "+" + l.text.str() + "\n";
-            if (is_last_after && after_lacks_nl) p += no_nl;
+            const bool a_nl = is_last_after && after_lacks_nl;
+            p += "+" + l.text.str() + after_end(a_nl, std::string());
+            if (a_nl) p += no_nl;
         }
     }
     return p;
@@ -288,7 +317,28 @@ Status apply_hunk_as_patch(const RepoFilePath& file, const DiffHunk& hunk, bool 
     if (!rel) return std::unexpected(rel.error());
     auto checked = repo_path(*rel);
     if (!checked) return std::unexpected(checked.error());
-    const std::string patch = hunk_patch_text(*checked, hunk, reverse);
+    // The base the patch applies to: the index entry, or the working file for the work tree.
+    std::optional<std::string> base;
+    if (location == ApplyLocation::Workdir) {
+        std::ifstream in(fs::path(file.repo_root) / *checked, std::ios::binary);
+        if (in) base = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } else {
+        git_index* raw_index = nullptr;
+        int irc = git_repository_index(&raw_index, repo->get());
+        IndexPtr index(raw_index);
+        if (irc < 0) return git_fail(irc);
+        if (const git_index_entry* e = git_index_get_bypath(index.get(), checked->c_str(), 0)) {
+            git_blob* raw_blob = nullptr;
+            irc = git_blob_lookup(&raw_blob, repo->get(), &e->id);
+            BlobPtr blob(raw_blob);
+            if (irc < 0) return git_fail(irc);
+            base = std::string(static_cast<const char*>(git_blob_rawcontent(blob.get())),
+                               static_cast<size_t>(git_blob_rawsize(blob.get())));
+        }
+    }
+    LineEndings endings;
+    if (base) endings = line_endings(*base);
+    const std::string patch = hunk_patch_text(*checked, hunk, reverse, &endings);
     git_diff* raw_diff = nullptr;
     int rc = git_diff_from_buffer(&raw_diff, patch.data(), patch.size());
     DiffPtr diff(raw_diff);

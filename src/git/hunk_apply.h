@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace nubex::git {
 
@@ -33,9 +35,19 @@ namespace diff {
 [[nodiscard]] Result<std::string> apply_hunk_to_text(const std::string& text, const DiffHunk& hunk,
                                                      bool reverse);
 
+// The line endings of a text: per line whether it ends with CR LF, and the text's style (that of
+// its first line).
+struct LineEndings {
+    std::vector<bool> crlf;
+    bool style_crlf = false;
+};
+LineEndings line_endings(std::string_view text);
+
 // The one-file unified patch for `hunk`, in Git's form (final-newline changes are written with
-// "\ No newline at end of file").
-std::string hunk_patch_text(const std::string& relative_path, const DiffHunk& hunk, bool reverse);
+// "\ No newline at end of file"). With the base's line endings, each patch line carries the
+// ending of the base line it stands for, so CR LF files apply cleanly.
+std::string hunk_patch_text(const std::string& relative_path, const DiffHunk& hunk, bool reverse,
+                            const LineEndings* endings = nullptr);
 
 // Applies `hunk` as a patch through libgit2 at `location`.
 [[nodiscard]] Status apply_hunk_as_patch(const RepoFilePath& file, const DiffHunk& hunk, bool reverse,

@@ -120,7 +120,11 @@ TEST(ApplyHunkAsPatch, StagesAndUnstagesFinalNewlineAndBlankLineChangesInTheInde
                           {"gained", "a\nb", "a\nb\n"},
                           {"blank line", "a\n", "a\n\n"},
                           {"new file content", "", "x\ny\n"},
-                          {"edit", "1\n2\n3\n", "1\n2a\n3\n"}};
+                          {"edit", "1\n2\n3\n", "1\n2a\n3\n"},
+                          {"crlf edit", "a\r\nb\r\nc\r\n", "a\r\nB\r\nc\r\nd\r\n"},
+                          {"crlf lost", "a\r\nb\r\n", "a\r\nb"},
+                          {"crlf gained", "a\r\nb", "a\r\nb\r\n"},
+                          {"crlf blank line", "a\r\n", "a\r\n\r\n"}};
     for (const auto& p : pairs) {
         SCOPED_TRACE(p.name);
         TestRepo repo;
