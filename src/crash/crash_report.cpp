@@ -7,6 +7,7 @@
 #include "crash/detail/published_context.h"
 #include "crash/detail/report_format.h"
 #include "crash/detail/time_text.h"
+#include "crash/detail/url_secrets.h"
 
 #include <cxxabi.h>
 #include <execinfo.h>
@@ -76,6 +77,7 @@ alignas(16) char g_alt_stack[64 * 1024];
 
 // Crash-time buffers, used by the one thread that won g_report_written.
 char g_message[8 * 1024];
+char g_clean_message[8 * 1024];
 char g_crash_id[64];
 char g_happened_at[64];
 char g_thread_name[17];
@@ -220,6 +222,11 @@ void persist_crash(std::string_view message, std::optional<std::string_view> loc
 
     FixedOut time(g_happened_at, sizeof g_happened_at);
     detail::append_rfc3339(time, now.tv_sec, static_cast<std::uint32_t>(now.tv_nsec));
+
+    // The report is uploaded later: credentials in URLs of the message never reach it.
+    message = copy_text(g_clean_message, sizeof g_clean_message, message);
+    message = std::string_view(
+        g_clean_message, detail::strip_url_secrets_in_place(g_clean_message, message.size()));
 
     detail::ReportHead head;
     head.crash_id = id.view();

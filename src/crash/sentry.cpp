@@ -1,5 +1,6 @@
 #include "crash/sentry.h"
 
+#include "crash/detail/url_secrets.h"
 #include "crash/transport.h"
 
 #include <execinfo.h>
@@ -42,16 +43,6 @@ void shutdown_client(std::shared_ptr<Client> client) {
     if (client && client->transport) client->transport->shutdown(client->options.shutdown_timeout);
 }
 
-bool is_token_end(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '"' || c == '\'' || c == '<' ||
-           c == '>' || c == '`';
-}
-
-bool is_scheme_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '+' || c == '-' || c == '.';
-}
-
 void strip_breadcrumb(Breadcrumb& b) {
     b.message = strip_url_secrets(b.message);
     for (auto& [key, value] : b.data)
@@ -61,47 +52,8 @@ void strip_breadcrumb(Breadcrumb& b) {
 } // namespace
 
 std::string strip_url_secrets(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        // Copy white space and token ends as they are; look at each token on its own.
-        if (is_token_end(text[i])) {
-            out.push_back(text[i++]);
-            continue;
-        }
-        std::size_t end = i;
-        while (end < text.size() && !is_token_end(text[end])) ++end;
-        std::string_view token = text.substr(i, end - i);
-        i = end;
-
-        const auto sep = token.find("://");
-        std::size_t path_start = std::string_view::npos;
-        if (sep != std::string_view::npos) {
-            std::size_t scheme_start = sep;
-            while (scheme_start > 0 && is_scheme_char(token[scheme_start - 1])) --scheme_start;
-            if (scheme_start < sep) {
-                out.append(token.substr(0, sep + 3));
-                std::string_view rest = token.substr(sep + 3);
-                const auto auth_end = rest.find_first_of("/?#");
-                std::string_view authority = rest.substr(0, auth_end);
-                const auto at = authority.rfind('@');
-                if (at != std::string_view::npos) authority.remove_prefix(at + 1);
-                out.append(authority);
-                token = auth_end == std::string_view::npos ? std::string_view{}
-                                                           : rest.substr(auth_end);
-                path_start = 0;
-            }
-        } else if (!token.empty() && token.front() == '/') {
-            path_start = 0;
-        }
-        if (path_start != std::string_view::npos) {
-            const auto q = token.find('?');
-            out.append(token.substr(0, q));
-        } else {
-            out.append(token);
-        }
-    }
+    std::string out(text);
+    out.resize(detail::strip_url_secrets_in_place(out.data(), out.size()));
     return out;
 }
 

@@ -49,8 +49,9 @@ protected:
     fs::path crash_dir() const { return config_ / "nubex" / "crash-reports"; }
 
     // Runs the helper in `mode` and returns its wait status; its standard error goes to a file.
-    int run_helper(const std::string& mode) {
-        std::vector<std::string> env_text = {"XDG_CONFIG_HOME=" + config_.string(),
+    int run_helper(const std::string& mode) { return run_helper(mode, config_); }
+    int run_helper(const std::string& mode, const fs::path& config_home) {
+        std::vector<std::string> env_text = {"XDG_CONFIG_HOME=" + config_home.string(),
                                              "HOME=" + config_.string()};
         std::vector<char*> env;
         for (auto& e : env_text) env.push_back(e.data());
@@ -133,18 +134,20 @@ TEST_F(CrashCapture, SegfaultLeavesPendingReportWithContextAndReRaisesTheSignal)
     EXPECT_EQ(std::distance(fs::directory_iterator(crash_dir()), fs::directory_iterator{}), 2);
 }
 
-TEST_F(CrashCapture, UncaughtExceptionRecordsItsMessageAndThreadOnceAndAborts) {
+TEST_F(CrashCapture, UncaughtExceptionRecordsItsMessageWithoutUrlCredentialsOnceAndAborts) {
     const int status = run_helper("exception-in-named-thread");
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGABRT);
     const JsonValue report = pending();
-    EXPECT_EQ(as_string(*member(report, "message")), "database exploded");
+    EXPECT_EQ(as_string(*member(report, "message")), "push to https://example.com/r.git failed");
+    EXPECT_EQ(read_file(crash_dir() / "pending.json").find("hunter2"), std::string::npos);
+    EXPECT_EQ(read_file(logs().at(0)).find("hunter2"), std::string::npos);
     EXPECT_EQ(as_string(*member(report, "threadName")), "worker");
     EXPECT_NE(member(report, "backtrace"), nullptr);
     // The abort that follows is a second crash of the process: it writes nothing.
     EXPECT_EQ(logs().size(), 1u);
     // The previous terminate handler still ran.
-    EXPECT_NE(read_file(config_ / "stderr.txt").find("database exploded"), std::string::npos);
+    EXPECT_NE(read_file(config_ / "stderr.txt").find("terminate called"), std::string::npos);
 }
 
 TEST_F(CrashCapture, NonTextExceptionOnUnnamedThreadHasFixedMessageAndNoThreadName) {
@@ -176,6 +179,17 @@ TEST_F(CrashCapture, NewCrashReplacesPendingReportAndKeepsOlderLog) {
     EXPECT_EQ(member(second, "gitContext"), nullptr);
     EXPECT_EQ(member(second, "workspacePage"), nullptr);
     EXPECT_EQ(logs().size(), 2u);
+}
+
+TEST_F(CrashCapture, CrashDirectoryThatCannotBeCreatedIsReportedOnStandardError) {
+    const fs::path file = config_ / "not-a-folder";
+    std::ofstream(file) << "x";
+    const int status = run_helper("segv", file);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_NE(read_file(config_ / "stderr.txt").find("Failed to persist crash report: Not a directory\n"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(crash_dir()));
 }
 
 TEST_F(CrashCapture, ClearingPendingReportDeletesItOnlyForItsOwnCrashId) {

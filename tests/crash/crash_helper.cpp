@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
         set_context();
         std::thread worker([] {
             pthread_setname_np(pthread_self(), "worker");
-            throw std::runtime_error("database exploded");
+            throw std::runtime_error("push to https://alice:hunter2@example.com/r.git?token=abc failed");
         });
         worker.join();
     } else if (mode == "number-in-unnamed-thread") {
