@@ -123,6 +123,22 @@ TEST(InteractiveRebase, RunsTheTodoThroughGitAndLeavesNoTemporaryFiles) {
     repo.git({"rebase", "--abort"});
 }
 
+TEST(InteractiveRebase, RefusesEmptyRangesAndMergeCommits) {
+    TestRepo repo;
+    const auto ids = make_commits(repo, {"base", "a"});
+    repo.git({"branch", "here"});
+    EXPECT_EQ(interactive_rebase(repo.root(), InteractiveRebaseMode::onto_branch({"here", false}), {}).error().message(),
+              "no commits to rebase");
+    repo.git({"checkout", "-q", "-b", "side", ids[0]});
+    make_commits(repo, {"side"});
+    repo.git({"checkout", "-q", "main"});
+    repo.git({"merge", "-q", "--no-ff", "-m", "merge", "side"});
+    EXPECT_EQ(list_interactive_rebase_commits(repo.root(), InteractiveRebaseMode::onto_branch({"here", false}))
+                  .error()
+                  .message(),
+              "interactive rebase does not support merge commits in this range");
+}
+
 TEST(InteractiveRebase, ABranchNamedLikeAnOptionIsNeverAnOption) {
     TestRepo repo;
     TmpDirScope tmp;

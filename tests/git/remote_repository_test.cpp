@@ -108,6 +108,11 @@ TEST(SyncBranchToPrHead, FastForwardsSafelyAndRefusesWhatItMustNot) {
     EXPECT_EQ(sync_branch_to_pr_head(s.repo.root(), "other", s.pr_head).error().message(),
               "current branch feature does not match expected branch other");
     EXPECT_TRUE(sync_branch_to_pr_head(s.repo.root(), "feature", s.base).has_value());  // already there
+    EXPECT_EQ(sync_branch_to_pr_head(s.repo.root(), "feature", "xyz").error().message(),
+              "parse target pull request head sha");
+    const std::string unknown(40, 'a');
+    EXPECT_EQ(sync_branch_to_pr_head(s.repo.root(), "feature", unknown).error().message(),
+              "find target commit " + unknown + " after fetch");
 
     // An ignored local file the pull request would overwrite: refused before anything moves.
     s.repo.write(".git/info/exclude", "config.local\n");
