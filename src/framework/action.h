@@ -71,7 +71,7 @@ struct ActionEntry {
     std::string_view name;
     std::type_index type = std::type_index(typeid(void));
     // `json` is null when no argument was given.
-    std::function<BuildResult(const QJsonValue* json)> build;
+    BuildResult (*build)(const QJsonValue* json) = nullptr;
     std::optional<std::string> json_schema;
     std::vector<std::string_view> deprecated_aliases;
     std::optional<std::string> deprecation_message;
@@ -91,9 +91,9 @@ public:
         entry.name = A::NAME;
         entry.type = std::type_index(typeid(A));
         if constexpr (requires(const QJsonValue* v) { A::build(v); }) {
-            entry.build = [](const QJsonValue* v) { return A::build(v); };
+            entry.build = &build_custom<A>;
         } else {
-            entry.build = [](const QJsonValue*) -> BuildResult { return std::make_unique<A>(); };
+            entry.build = &build_default<A>;
         }
         add_entry(std::move(entry));
     }
@@ -110,6 +110,14 @@ public:
                                     std::optional<std::string_view> json = std::nullopt) const;
 
 private:
+    // The argument of a kind without fields is ignored.
+    template <typename A> static BuildResult build_default(const QJsonValue*) {
+        return std::make_unique<A>();
+    }
+    template <typename A> static BuildResult build_custom(const QJsonValue* json) {
+        return A::build(json);
+    }
+
     std::map<std::string, ActionEntry, std::less<>> entries_;
 };
 
