@@ -170,6 +170,21 @@ TEST_F(CrashCapture, PanicRecordsItsSourceLocation) {
     EXPECT_NE(read_file(config_ / "stderr.txt").find("Invalid Sentry DSN"), std::string::npos);
 }
 
+TEST_F(CrashCapture, StackOverflowIsReportedFromTheAlternateStack) {
+    const int status = run_helper("stack-overflow");
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_TRUE(as_string(*member(pending(), "message")).starts_with("Fatal signal SIGSEGV"));
+}
+
+TEST_F(CrashCapture, CrashesOnTwoThreadsAtOnceWriteOneWholeReport) {
+    const int status = run_helper("segv-on-two-threads");
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_EQ(member(pending(), "threadName"), nullptr);  // unnamed threads
+    EXPECT_EQ(logs().size(), 1u);
+}
+
 TEST_F(CrashCapture, NewCrashReplacesPendingReportAndKeepsOlderLog) {
     run_helper("segv");
     const std::string first = as_string(*member(pending(), "crashId"));

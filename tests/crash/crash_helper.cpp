@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +23,14 @@ namespace {
     // The address is read at run time, so the compiler cannot see (and drop) the null write.
     volatile std::uintptr_t address = 0;
     *reinterpret_cast<volatile int*>(address) = 1;
+}
+
+// Recurses until the stack runs out; the frame's array keeps it from becoming a loop.
+[[gnu::noinline]] int recurse(int depth) {
+    if (depth < 0) return 0;  // never: depth only grows
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    return recurse(depth + 1) + frame[0];
 }
 
 void set_context() {
@@ -45,6 +54,19 @@ int main(int argc, char** argv) {
         write_through_null();
     } else if (mode == "segv-no-context") {
         write_through_null();
+    } else if (mode == "stack-overflow") {
+        return recurse(0);
+    } else if (mode == "segv-on-two-threads") {
+        std::atomic<int> ready{0};
+        auto crash = [&] {
+            ready.fetch_add(1);
+            while (ready.load() < 2) {
+            }
+            write_through_null();
+        };
+        std::thread a(crash), b(crash);
+        a.join();
+        b.join();
     } else if (mode == "exception-in-named-thread") {
         set_context();
         std::thread worker([] {
