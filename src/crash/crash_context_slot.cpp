@@ -196,6 +196,16 @@ void crash_context::clear_pr_context() {
     });
 }
 
+void crash_context::PageChangeTracker::on_render(std::string_view router_path) {
+    const WorkspacePageKind page = page_for_path(router_path);
+    set_route(router_path, page);
+    if (page_ == page) return;
+    const std::optional<WorkspacePageKind> left = std::exchange(page_, page);
+    record_page_change(left, page);
+    if (left == WorkspacePageKind::Git) clear_git_context();
+    if (left == WorkspacePageKind::GithubPrDetails) clear_pr_context();
+}
+
 CrashContext snapshot_crash_context() {
     Slot& s = slot();
     SlotLock lock(s);

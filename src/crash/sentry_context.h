@@ -123,6 +123,22 @@ void report_unexpected_error(RecentUnexpectedErrors& recent,
 
 } // namespace crash_context
 
+namespace crash_context {
+
+// What the workspace root view does on every render: stores the route in the slot and, when
+// the page changed (or on the first render), records the change and clears the Git or
+// pull-request context of the page it left. One per root view, on the UI thread.
+class PageChangeTracker {
+public:
+    void on_render(std::string_view router_path);
+    std::optional<WorkspacePageKind> page() const { return page_; }
+
+private:
+    std::optional<WorkspacePageKind> page_;
+};
+
+} // namespace crash_context
+
 // A copy of the whole slot; empty when its lock was poisoned.
 CrashContext snapshot_crash_context();
 

@@ -275,6 +275,48 @@ TEST(CrashContextSlot, HoldsRouteAndPageContextsAndClearsThemWhole) {
     EXPECT_FALSE(snapshot_crash_context().git_context.has_value());
 }
 
+TEST_F(ReportScope, RendersRecordPageChangesAndClearTheContextOfThePageLeft) {
+    crash_context::PageChangeTracker tracker;
+    const auto git_context = [] {
+        crash_context::set_git_context("/r/nubex", std::nullopt, "main", "changes", "inline");
+    };
+    const auto pr_context = [] {
+        crash_context::set_pr_context("o", "r", 1, std::nullopt, 0, std::nullopt);
+    };
+    const auto page_changes = [&] { return breadcrumbs("ui.navigation").size(); };
+
+    git_context();
+    pr_context();
+    tracker.on_render("git");  // first render: a change without "from", nothing cleared
+    EXPECT_EQ(page_changes(), 1u);
+    EXPECT_EQ(breadcrumbs("ui.navigation")[0].data, (JsonMap{{"to", "git"}}));
+    EXPECT_TRUE(snapshot_crash_context().git_context.has_value());
+    EXPECT_TRUE(snapshot_crash_context().github_pr_context.has_value());
+
+    tracker.on_render("github/o/r/pull/1");  // leaving Git clears only the Git context
+    EXPECT_FALSE(snapshot_crash_context().git_context.has_value());
+    EXPECT_TRUE(snapshot_crash_context().github_pr_context.has_value());
+    EXPECT_EQ(current_scope().tags().count("git.branch"), 0u);
+    EXPECT_EQ(current_scope().contexts().count("git_state"), 0u);
+
+    tracker.on_render("github/o/r/pull/1/files");  // same page: only the path follows
+    EXPECT_EQ(page_changes(), 2u);
+    EXPECT_EQ(snapshot_crash_context().pathname, "github/o/r/pull/1/files");
+
+    git_context();
+    tracker.on_render("git");  // leaving the pull request clears it, the Git context stays
+    EXPECT_EQ(page_changes(), 3u);
+    EXPECT_FALSE(snapshot_crash_context().github_pr_context.has_value());
+    EXPECT_TRUE(snapshot_crash_context().git_context.has_value());
+    EXPECT_EQ(current_scope().contexts().count("github_pr"), 0u);
+
+    tracker.on_render("settings");
+    EXPECT_FALSE(snapshot_crash_context().git_context.has_value());
+    EXPECT_EQ(snapshot_crash_context().workspace_page, "settings");
+    EXPECT_EQ(breadcrumbs("ui.navigation").back().data,
+              (JsonMap{{"from", "git"}, {"to", "settings"}}));
+}
+
 TEST(CrashContextSlot, PageOfARouterPath) {
     struct Case {
         std::string_view path;
