@@ -292,6 +292,8 @@ TEST(Highlight, VueAndHtmlGrammarsWorkSideBySide) {
     EXPECT_EQ(class_of(vue, "template"), Keyword);
     EXPECT_EQ(class_of(vue, "{{"), PunctuationSpecial);
     EXPECT_EQ(class_of(vue, "let"), Keyword);
+    const auto typed = pieces("vue", "<script lang=\"ts\">let a: number = 1</script>");
+    EXPECT_EQ(class_of(typed, "number"), TypeBuiltin);
     const auto html = pieces("html", "<div></div>");
     EXPECT_EQ(class_of(html, "div"), Keyword);
 }

@@ -7,7 +7,7 @@
        (quoted_attribute_value (attribute_value) @injection.language)))
    (raw_text) @injection.content)
  (#eq? @_lang "lang")
- (#any-of? @injection.language "css" "scss"))
+ (#any-of? @injection.language "css" "scss" "less" "postcss"))
 
 ((script_element
    (start_tag
@@ -16,7 +16,7 @@
        (quoted_attribute_value (attribute_value) @injection.language)))
    (raw_text) @injection.content)
  (#eq? @_lang "lang")
- (#any-of? @injection.language "javascript" "typescript" "tsx" "jsx"))
+ (#any-of? @injection.language "javascript" "js" "typescript" "ts" "tsx" "jsx"))
 
 ((template_element
    (start_tag
