@@ -3,6 +3,7 @@
 #include "git/repository.h"
 #include "git/runner.h"
 
+#include <git2.h>
 #include <gtest/gtest.h>
 
 namespace nubex::git {
@@ -38,6 +39,22 @@ TEST(DefaultSignature, WithoutAnIdentityFailsWithTheIdentitySentence) {
     ASSERT_FALSE(sig.has_value());
     EXPECT_EQ(sig.error().message(),
               "git user identity is not configured (set user.name and user.email)");
+}
+
+TEST(GlobalConfigPath, IsNoneWithoutAGlobalFileAndThePathWithOne) {
+    TempDir empty;
+    TempDir with_file;
+    testing::write_file(with_file.path() / ".gitconfig", "[user]\n\tname = X\n");
+    git_buf previous = GIT_BUF_INIT;
+    git_libgit2_opts(GIT_OPT_GET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, &previous);
+    const std::string restore = previous.ptr ? previous.ptr : "";
+    git_buf_dispose(&previous);
+
+    git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, empty.str().c_str());
+    EXPECT_FALSE(global_config_path().has_value());
+    git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, with_file.str().c_str());
+    EXPECT_EQ(global_config_path(), with_file.str() + "/.gitconfig");
+    git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, restore.c_str());
 }
 
 TEST(RunGit, PassesArgumentsVerbatimWithoutAShellAndWithAFixedEnvironment) {
