@@ -102,6 +102,15 @@ TEST(CrashReportJson, BothFormsReadBackThroughTheRecordReader) {
     }
 }
 
+TEST(CrashReportJson, IllFormedUtf8BecomesReplacementCharactersSoTheFileStillReads) {
+    StartupCrashReport r = minimal_report();
+    r.message = "bad \xff and \xe2\x82 cut, \xed\xa0\x80 surrogate, ok \xc3\xa9";
+    const std::string json = crash_report::to_pretty_json(r);
+    const auto read = api::json_read_document<StartupCrashReport>(json);
+    ASSERT_TRUE(read.has_value()) << read.error().display();
+    EXPECT_EQ(read->message, "bad \uFFFD and \uFFFD cut, \uFFFD\uFFFD\uFFFD surrogate, ok \u00e9");
+}
+
 TEST(CrashTextReport, MinimalReportShowsReleaseUnknownAndNoOptionalSections) {
     StartupCrashReport r = minimal_report();
     r.message = "  boom \n";

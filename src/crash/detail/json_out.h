@@ -96,14 +96,57 @@ template <class Out> void append_hex(Out& out, std::uint64_t v) {
     while (n) out.put(digits[--n]);
 }
 
+// Length of the well-formed UTF-8 sequence starting at s[i] (lead byte >= 0x80), or 0 with
+// `skip` set to the length of the maximal ill-formed part to replace by one U+FFFD.
+inline std::size_t utf8_sequence_length(std::string_view s, std::size_t i, std::size_t& skip) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    skip = 1;
+    std::size_t need = 0;
+    unsigned char lo = 0x80, hi = 0xbf;
+    if (b0 >= 0xc2 && b0 <= 0xdf) {
+        need = 1;
+    } else if (b0 >= 0xe0 && b0 <= 0xef) {
+        need = 2;
+        if (b0 == 0xe0) lo = 0xa0;
+        if (b0 == 0xed) hi = 0x9f;
+    } else if (b0 >= 0xf0 && b0 <= 0xf4) {
+        need = 3;
+        if (b0 == 0xf0) lo = 0x90;
+        if (b0 == 0xf4) hi = 0x8f;
+    } else {
+        return 0;
+    }
+    for (std::size_t k = 1; k <= need; ++k) {
+        if (i + k >= s.size()) return 0;
+        const auto c = static_cast<unsigned char>(s[i + k]);
+        if (k == 1 ? (c < lo || c > hi) : (c < 0x80 || c > 0xbf)) return 0;
+        skip = k + 1;
+    }
+    return need + 1;
+}
+
 // A JSON string: quote and backslash escaped, the five short escapes, other control characters
 // as \u00XX with lower-case hex; everything else (including "/" and non-ASCII) as it is.
+// Ill-formed UTF-8 becomes U+FFFD, so the document always reads back.
 template <class Out> void append_json_string(Out& out, std::string_view s) {
     static constexpr char hex[] = "0123456789abcdef";
     out.put('"');
     std::size_t run = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80) {
+            std::size_t skip = 0;
+            const std::size_t len = utf8_sequence_length(s, i, skip);
+            if (len) {
+                i += len - 1;
+                continue;
+            }
+            out.append(s.substr(run, i - run));
+            out.append("\xEF\xBF\xBD");
+            i += skip - 1;
+            run = i + 1;
+            continue;
+        }
         const char* esc = nullptr;
         switch (c) {
         case '"': esc = "\\\""; break;
