@@ -1,0 +1,157 @@
+#include "workspace/navigation/navigation.h"
+
+#include "framework/stores.h"
+#include "workspace/navigation/auth_state.h"
+
+namespace nubex::workspace::navigation {
+
+namespace {
+
+constexpr std::string_view GITHUB_PREFIX = "/github/";
+
+// A path under "/github/" split into its pieces after the leading "/"s, empty pieces kept.
+std::vector<std::string_view> github_pieces(std::string_view path) {
+    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    std::vector<std::string_view> pieces;
+    for (;;) {
+        const auto slash = path.find('/');
+        pieces.push_back(path.substr(0, slash));
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return pieces;
+}
+
+bool is_github_subpath(std::string_view path) {
+    return path.size() >= GITHUB_PREFIX.size() && path.starts_with(GITHUB_PREFIX);
+}
+
+void push_history(fw::GlobalStores& stores, std::string path) {
+    NavigationHistory history = stores.get_or_default<NavigationHistory>();
+    history.paths.push_back(std::move(path));
+    stores.set(std::move(history));
+}
+
+} // namespace
+
+std::string normalize_path(std::string_view path) {
+    const auto is_space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
+    while (!path.empty() && is_space(path.front())) path.remove_prefix(1);
+    while (!path.empty() && is_space(path.back())) path.remove_suffix(1);
+    std::string out = path.starts_with('/') ? std::string(path) : "/" + std::string(path);
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
+WorkspaceRoute page_kind_for_location(std::string_view path) {
+    if (is_github_subpath(path)) {
+        const auto pieces = github_pieces(path);
+        if (pieces.size() >= 5) {
+            return pieces[3] == "pull" ? WorkspaceRoute::GithubPr : WorkspaceRoute::GithubRepo;
+        }
+        if (pieces.size() >= 3) return WorkspaceRoute::GithubRepo;
+    }
+    if (path == "/about") return WorkspaceRoute::About;
+    if (path == "/github") return WorkspaceRoute::GithubHome;
+    if (path == "/settings") return WorkspaceRoute::Settings;
+    if (path == "/git-config") return WorkspaceRoute::GitConfig;
+    return WorkspaceRoute::Git;
+}
+
+std::string_view page_name(WorkspaceRoute route) {
+    switch (route) {
+    case WorkspaceRoute::Git: return "git";
+    case WorkspaceRoute::GithubHome: return "github";
+    case WorkspaceRoute::GithubRepo: return "github_repo";
+    case WorkspaceRoute::GithubPr: return "github_pr_details";
+    case WorkspaceRoute::GitConfig: return "git_config";
+    case WorkspaceRoute::Settings: return "settings";
+    case WorkspaceRoute::About: return "about";
+    }
+    return "git";
+}
+
+const std::string* RouteMatch::param(std::string_view name) const {
+    for (const auto& [key, value] : params) {
+        if (key == name) return &value;
+    }
+    return nullptr;
+}
+
+std::optional<RouteMatch> match_route(std::string_view path) {
+    const auto pieces_of = [](std::string_view text) {
+        std::vector<std::string_view> pieces;
+        while (!text.empty() && text.front() == '/') text.remove_prefix(1);
+        if (text.empty()) return pieces;
+        for (;;) {
+            const auto slash = text.find('/');
+            pieces.push_back(text.substr(0, slash));
+            if (slash == std::string_view::npos) break;
+            text.remove_prefix(slash + 1);
+        }
+        return pieces;
+    };
+    const auto segments = pieces_of(path);
+    for (std::size_t i = 0; i < std::size(ROUTE_PATTERNS); ++i) {
+        const auto pattern = pieces_of(ROUTE_PATTERNS[i]);
+        if (pattern.size() != segments.size()) continue;
+        RouteMatch match{i, {}};
+        bool ok = true;
+        for (std::size_t k = 0; ok && k < pattern.size(); ++k) {
+            if (pattern[k].starts_with('{')) {
+                if (segments[k].empty()) ok = false;
+                else
+                    match.params.emplace_back(std::string(pattern[k].substr(1, pattern[k].size() - 2)),
+                                              std::string(segments[k]));
+            } else {
+                ok = pattern[k] == segments[k];
+            }
+        }
+        if (ok) return match;
+    }
+    return std::nullopt;
+}
+
+std::string current_location(const fw::GlobalStores& stores) {
+    return stores.get_or_default<RouterLocation>().path;
+}
+
+WorkspaceRoute current_route(const fw::GlobalStores& stores) {
+    return stores.get<WorkspaceRoute>().value_or(WorkspaceRoute::Git);
+}
+
+void set_router_location(fw::GlobalStores& stores, std::string_view path) {
+    stores.set(RouterLocation{normalize_path(path)});
+}
+
+void navigate(fw::GlobalStores& stores, std::string_view path) {
+    const std::string current = current_location(stores);
+    if (path == current) return;
+    if (is_github_subpath(path) && !auth_state::is_signed_in(stores)) {
+        if (current != "/github") push_history(stores, current);
+        set_router_location(stores, "/github");
+        return;
+    }
+    push_history(stores, current);
+    set_router_location(stores, path);
+}
+
+void navigate_back(fw::GlobalStores& stores) {
+    NavigationHistory history = stores.get_or_default<NavigationHistory>();
+    if (history.paths.empty()) {
+        set_router_location(stores, "/git");
+        return;
+    }
+    std::string popped = std::move(history.paths.back());
+    history.paths.pop_back();
+    stores.set(std::move(history));
+    if (is_github_subpath(popped) && !auth_state::is_signed_in(stores)) {
+        set_router_location(stores, "/github");
+    } else {
+        set_router_location(stores, popped);
+    }
+}
+
+} // namespace nubex::workspace::navigation
