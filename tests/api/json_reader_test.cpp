@@ -1,6 +1,7 @@
 #include "api/json_reader.h"
 #include "api/records/account.h"
 #include "api/records/enums.h"
+#include "api/records/reactions_comments.h"
 #include "api/records/record_binding.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,44 @@ TEST(JsonDocument, NestingBudgetCountsRecordsAndListsThatAreRead) {
     EXPECT_EQ(outcome<Deep>(nested(100000)), "recursion limit exceeded at line 1 column 128");
     // Siblings give their level back.
     EXPECT_EQ(outcome<Deep>("[" + nested(126) + "," + nested(126) + "]"), "ok");
+}
+
+TEST(JsonDocument, EveryTruncationOfAReplyFailsAtItsEnd) {
+    // Read and skipped values of every kind: escapes, a surrogate pair, UTF-8, numbers in
+    // all forms, literals, nesting and an enumeration in object form.
+    const std::string reply =
+        R"({"skipped":{"a":[1,-2.5e+3,true,false,null,"x\u00e9\n"],"b":{}},)"
+        R"("reactions":[{"content":{"HEART":null},"count":18446744073709551615,)"
+        R"("viewer_has_reacted":false}]})";
+    ASSERT_EQ(outcome<GithubReactionGroupsResponse>(reply), "ok");
+    for (std::size_t n = 0; n < reply.size(); ++n) {
+        const std::string prefix = reply.substr(0, n);
+        SCOPED_TRACE(prefix);
+        auto r = json_read_document<GithubReactionGroupsResponse>(prefix);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message.rfind("EOF while parsing", 0), 0u) << r.error().message;
+        EXPECT_EQ(r.error().column, n);
+    }
+}
+
+TEST(JsonDocument, AnySingleByteChangeReadsOrFailsWithAPositionInsideTheInput) {
+    const std::string reply =
+        R"({"skipped":{"a":[1,-2.5e+3,true,null,"x\u00e9"]},"reactions":[)"
+        R"({"content":"EYES","count":3,"viewer_has_reacted":true},["HEART",1,false]]})";
+    const char replacements[] = {'"', '\\', '{', '}', '[', ']',    ',',    ':', '0',
+                                 '-', 'n',  ' ', 'e', '.', '\x80', '\xff', '\0'};
+    for (std::size_t i = 0; i < reply.size(); ++i) {
+        for (const char c : replacements) {
+            std::string changed = reply;
+            changed[i] = c;
+            auto r = json_read_document<GithubReactionGroupsResponse>(changed);
+            if (!r) {
+                EXPECT_FALSE(r.error().message.empty());
+                EXPECT_EQ(r.error().line, 1u);
+                EXPECT_LE(r.error().column, changed.size());
+            }
+        }
+    }
 }
 
 TEST(JsonValues, UnsignedSignedSizeAndFloatReadersAtEveryWidthAndSign) {
