@@ -1,5 +1,6 @@
 #include "git/runner.h"
 
+#include "git/detail/handles.h"
 #include "git/detail/util.h"
 #include "git/error.h"
 
@@ -15,44 +16,11 @@ extern char** environ;
 
 namespace nubex::git {
 
+using detail::Fd;
+using detail::SpawnActions;
+using detail::SpawnAttr;
+
 namespace {
-
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_ = -1;
-};
-
-class SpawnActions {
-public:
-    SpawnActions() { posix_spawn_file_actions_init(&fa_); }
-    ~SpawnActions() { posix_spawn_file_actions_destroy(&fa_); }
-    posix_spawn_file_actions_t* get() { return &fa_; }
-
-private:
-    posix_spawn_file_actions_t fa_;
-};
-
-class SpawnAttr {
-public:
-    SpawnAttr() { posix_spawnattr_init(&attr_); }
-    ~SpawnAttr() { posix_spawnattr_destroy(&attr_); }
-    posix_spawnattr_t* get() { return &attr_; }
-
-private:
-    posix_spawnattr_t attr_;
-};
 
 Error os_error(int err) { return Error(std::strerror(err)); }
 

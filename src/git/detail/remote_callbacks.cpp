@@ -1,5 +1,7 @@
 #include "git/detail/remote_callbacks.h"
 
+#include "git/detail/handles.h"
+
 #include <libssh2.h>
 
 #include <cstdlib>
@@ -9,13 +11,6 @@
 namespace nubex::git::detail {
 
 namespace {
-
-struct SessionDeleter {
-    void operator()(LIBSSH2_SESSION* s) const noexcept { libssh2_session_free(s); }
-};
-struct KnownHostsDeleter {
-    void operator()(LIBSSH2_KNOWNHOSTS* k) const noexcept { libssh2_knownhost_free(k); }
-};
 
 int key_type_mask(git_cert_ssh_raw_type_t type) {
     switch (type) {
@@ -80,9 +75,9 @@ KnownHost check_known_host(const std::string& known_hosts_file, const std::strin
                            std::string_view raw_key, git_cert_ssh_raw_type_t raw_type) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(known_hosts_file, ec)) return KnownHost::NotFound;
-    std::unique_ptr<LIBSSH2_SESSION, SessionDeleter> session(libssh2_session_init());
+    SshSessionPtr session(libssh2_session_init());
     if (!session) return KnownHost::Unreadable;
-    std::unique_ptr<LIBSSH2_KNOWNHOSTS, KnownHostsDeleter> hosts(libssh2_knownhost_init(session.get()));
+    SshKnownHostsPtr hosts(libssh2_knownhost_init(session.get()));
     if (!hosts) return KnownHost::Unreadable;
     if (libssh2_knownhost_readfile(hosts.get(), known_hosts_file.c_str(), LIBSSH2_KNOWNHOST_FILE_OPENSSH) < 0) {
         return KnownHost::Unreadable;
