@@ -563,8 +563,11 @@ class HighlightIter {
 
 } // namespace
 
-Status highlight_ranges(SyntaxHighlighter& highlighter, std::string_view text,
-                        const RangeVisitor& visit) {
+namespace {
+
+// The event loop of a run; `Visit` is called inline for every source range.
+template <typename Visit>
+Status run_ranges(SyntaxHighlighter& highlighter, std::string_view text, Visit&& visit) {
     const HighlightQuery* config = highlighter.language().query();
     if (!config) {
         // A language without a grammar here: the whole text is one unstyled range.
@@ -608,10 +611,20 @@ Status highlight_ranges(SyntaxHighlighter& highlighter, std::string_view text,
     return {};
 }
 
+} // namespace
+
+Status highlight_ranges(SyntaxHighlighter& highlighter, std::string_view text,
+                        const RangeVisitor& visit) {
+    return run_ranges(highlighter, text, visit);
+}
+
 Result<std::vector<HighlightSpan>> highlight(SyntaxHighlighter& highlighter,
                                              std::string_view text) {
     std::vector<HighlightSpan> spans;
-    auto status = highlight_ranges(
+    // Source code runs about one span per eight bytes; reserving that saves the copies of
+    // a growing list on large texts.
+    spans.reserve(text.size() / 8);
+    auto status = run_ranges(
         highlighter, text,
         [&](std::uint64_t start, std::uint64_t end, std::optional<HighlightClass> cls) {
             if (cls) spans.push_back({start, end, *cls});
