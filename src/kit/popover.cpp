@@ -3,6 +3,8 @@
 #include "kit/root.h"
 #include "kit/theme.h"
 
+#include "framework/dispatch.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -36,6 +38,9 @@ Popover::Popover(QWidget* trigger, Corner anchor, QWidget* parent)
     layout->setContentsMargins(pad, pad, pad, pad);
     hide();
     if (trigger) {
+        // Keys inside the popover see the key contexts and action listeners of the trigger's
+        // view, as if the popover sat inside it.
+        fw::set_focus_parent(this, trigger);
         // The popover belongs to its trigger: it goes when the trigger goes.
         // Focus is left alone here: the trigger is half destroyed while this runs.
         connect(trigger, &QObject::destroyed, this, [this] {

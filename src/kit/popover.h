@@ -12,7 +12,8 @@ enum class Corner { TopLeft, TopRight, BottomLeft, BottomRight };
 // A panel shown over the window next to a trigger widget. It lives inside the window (on the
 // root's overlay, not as a native popup) and closes on a click outside it and on Escape.
 // Its parent is the trigger's root (or the trigger's window), which owns it; it is deleted with
-// its trigger.
+// its trigger. On the focus path it sits below its trigger, so key contexts and action
+// listeners of the trigger's view apply inside it.
 class Popover : public QFrame {
     Q_OBJECT
 public:

@@ -3,6 +3,10 @@
 #include "kit/label.h"
 #include "kit/popover.h"
 #include "kit/root.h"
+#include "kit/text_input.h"
+#include "kit/input_actions.h"
+
+#include "framework/dispatch.h"
 
 #include <QApplication>
 #include <QTest>
@@ -169,4 +173,20 @@ TEST_F(PopoverTest, GoesAwayWithItsTrigger) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(popover);
     EXPECT_EQ(root->top_popover(), nullptr);
+}
+
+TEST_F(PopoverTest, KeysInsideSeeTheTriggersViewOnTheFocusPath) {
+    nubex::fw::set_key_context(root->view(), "PopoverTestView");
+    int enters = 0;
+    nubex::fw::on_action<input::Enter>(root->view(), [&] { ++enters; });
+    auto* popover = new Popover(trigger, Corner::TopLeft);
+    auto* input = new TextInput();
+    popover->set_content(input);
+    popover->open();
+    EXPECT_TRUE(input->has_input_focus());
+    const auto contexts = nubex::fw::key_context_stack(input->editor());
+    ASSERT_FALSE(contexts.empty());
+    EXPECT_TRUE(contexts.front().contains("PopoverTestView"));
+    QTest::keyClick(input->editor(), Qt::Key_Return);
+    EXPECT_EQ(enters, 1);
 }
