@@ -25,6 +25,9 @@ struct LanguageEntry {
 // The registry rows in search order.
 std::span<const LanguageEntry> language_entries();
 
+// The lookups never fail: they return the row's shared configuration, or null when nothing
+// matches (the text is then shown plain). They may run on any thread.
+
 // For a language name, alias, file name or code-fence info string ("rust", "{.python}").
 const LanguageConfig* language_for_name(std::string_view name);
 
