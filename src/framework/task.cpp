@@ -15,7 +15,7 @@ void report_job_exception(const std::exception* error) noexcept {
 
 Task<void> ready_task() {
     auto state = std::make_shared<detail::TaskState<void>>(
-        std::make_shared<std::atomic<bool>>(false), &executor());
+        std::make_shared<detail::CancelGroup>(), &executor());
     state->complete(std::monostate{});
     return detail::TaskAccess::make<void>(std::move(state));
 }

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include <QObject>
 #include <QPointer>
@@ -16,16 +17,6 @@
 
 namespace nubex::fw {
 
-// What a blocking job polls to learn that nobody wants its result any more.
-class CancelToken {
-public:
-    explicit CancelToken(std::shared_ptr<std::atomic<bool>> flag) : flag_(std::move(flag)) {}
-    bool is_cancelled() const { return flag_->load(std::memory_order_acquire); }
-
-private:
-    std::shared_ptr<std::atomic<bool>> flag_;
-};
-
 template <typename T> class Task;
 template <typename T> class TaskCompleter;
 
@@ -33,18 +24,52 @@ namespace detail {
 
 struct TaskAccess;
 
+// The cancellation state of one chain of tasks. Cancelling happens on the UI thread (where task
+// handles live); blocking jobs only read the flag. A chain that awaits a task returned by one of
+// its continuations links that task's group, so cancelling the chain cancels it too.
+struct CancelGroup {
+    std::atomic<bool> flag{false};
+    std::vector<std::shared_ptr<CancelGroup>> linked; // UI thread only
+
+    bool is_cancelled() const { return flag.load(std::memory_order_acquire); }
+    void cancel() {
+        flag.store(true, std::memory_order_release);
+        auto others = std::move(linked);
+        linked.clear();
+        for (auto& other : others) other->cancel();
+    }
+    void link(std::shared_ptr<CancelGroup> other) {
+        if (is_cancelled()) other->cancel();
+        else linked.push_back(std::move(other));
+    }
+};
+
+} // namespace detail
+
+// What a blocking job polls to learn that nobody wants its result any more.
+class CancelToken {
+public:
+    explicit CancelToken(std::shared_ptr<const detail::CancelGroup> group) : group_(std::move(group)) {}
+    bool is_cancelled() const { return group_->is_cancelled(); }
+
+private:
+    std::shared_ptr<const detail::CancelGroup> group_;
+};
+
+namespace detail {
+
 template <typename T> using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
 
 // Shared by every step of one chain: cancelling the last handle cancels the whole chain.
 struct TaskStateBase {
-    TaskStateBase(std::shared_ptr<std::atomic<bool>> flag, Executor* on)
-        : cancelled(std::move(flag)), executor(on) {}
+    TaskStateBase(std::shared_ptr<CancelGroup> group, Executor* on)
+        : cancelled(std::move(group)), executor(on) {}
     virtual ~TaskStateBase() = default;
 
-    bool is_cancelled() const { return cancelled->load(std::memory_order_acquire); }
-    void cancel() { cancelled->store(true, std::memory_order_release); }
+    bool is_cancelled() const { return cancelled->is_cancelled(); }
+    void cancel() { cancelled->cancel(); }
 
-    std::shared_ptr<std::atomic<bool>> cancelled;
+    std::shared_ptr<CancelGroup> cancelled;
     Executor* executor;
     bool finished = false; // UI thread only
 };
@@ -85,6 +110,17 @@ template <typename F, typename T> struct ThenResult {
 };
 template <typename F> struct ThenResult<F, void> {
     using type = std::invoke_result_t<F&>;
+};
+
+// What a chain finishes with after a continuation that returns `R`: a returned task is
+// awaited, so its result is the chain's.
+template <typename R> struct Awaited {
+    using type = R;
+    static constexpr bool is_task = false;
+};
+template <typename U> struct Awaited<Task<U>> {
+    using type = U;
+    static constexpr bool is_task = true;
 };
 
 } // namespace detail
@@ -142,7 +178,8 @@ public:
 
     // Runs `fn` with the result on the UI thread, only while `receiver` is alive (null: no
     // receiver) and the returned handle has not been dropped. The returned task finishes with
-    // what `fn` returns. Consumes this handle.
+    // what `fn` returns; when `fn` returns a task, with that task's result once it finishes
+    // (dropping the returned handle then cancels that task too). Consumes this handle.
     template <typename F> auto then(QObject* receiver, F fn) && {
         return std::move(*this).then_impl(receiver, receiver != nullptr, std::move(fn));
     }
@@ -173,13 +210,17 @@ private:
 
     template <typename F> auto then_impl(QObject* receiver, bool has_receiver, F fn) {
         using R = typename detail::ThenResult<F, T>::type;
-        if (!state_ || !typed_) return Task<R>();
+        using A = detail::Awaited<R>;
+        using V = typename A::type;
+        if (!state_ || !typed_) return Task<V>();
         auto* self = static_cast<detail::TaskState<T>*>(state_.get());
-        auto next = std::make_shared<detail::TaskState<R>>(self->cancelled, self->executor);
+        auto next = std::make_shared<detail::TaskState<V>>(self->cancelled, self->executor);
         auto step = [next, guard = QPointer<QObject>(receiver), has_receiver,
                      fn = std::move(fn)](detail::Stored<T> value) mutable {
             if (next->is_cancelled() || (has_receiver && !guard)) return;
-            if constexpr (std::is_void_v<R>) {
+            if constexpr (A::is_task) {
+                await_into(detail::call_with<F, T>(fn, value), next);
+            } else if constexpr (std::is_void_v<R>) {
                 detail::call_with<F, T>(fn, value);
                 next->complete(std::monostate{});
             } else {
@@ -196,7 +237,26 @@ private:
             self->continuation = std::move(step);
         }
         state_.reset();
-        return Task<R>(std::shared_ptr<detail::TaskStateBase>(std::move(next)));
+        return Task<V>(std::shared_ptr<detail::TaskStateBase>(std::move(next)));
+    }
+
+    // Finishes `next` with the result of `inner` once that arrives; cancelling `next`'s chain
+    // cancels `inner`.
+    template <typename U>
+    static void await_into(Task<U> inner, const std::shared_ptr<detail::TaskState<U>>& next) {
+        if (!inner.state_ || !inner.typed_) return;  // an empty task never finishes
+        auto inner_state = std::move(inner.state_);
+        next->cancelled->link(inner_state->cancelled);
+        auto* awaited = static_cast<detail::TaskState<U>*>(inner_state.get());
+        if (awaited->value) {
+            auto value = std::move(*awaited->value);
+            awaited->value.reset();
+            next->complete(std::move(value));
+        } else {
+            awaited->continuation = [next](detail::Stored<U> value) {
+                next->complete(std::move(value));
+            };
+        }
     }
 
     std::shared_ptr<detail::TaskStateBase> state_;
@@ -235,7 +295,7 @@ private:
 
 // A task that something on the UI thread (a Qt signal, a dialog) completes.
 template <typename T> std::pair<Task<T>, TaskCompleter<T>> make_task() {
-    auto state = std::make_shared<detail::TaskState<T>>(std::make_shared<std::atomic<bool>>(false),
+    auto state = std::make_shared<detail::TaskState<T>>(std::make_shared<detail::CancelGroup>(),
                                                         &executor());
     TaskCompleter<T> completer(state);
     return {detail::TaskAccess::make<T>(state), std::move(completer)};
@@ -243,7 +303,7 @@ template <typename T> std::pair<Task<T>, TaskCompleter<T>> make_task() {
 
 // A task that has already finished with `value`.
 template <typename T> Task<T> ready_task(T value) {
-    auto state = std::make_shared<detail::TaskState<T>>(std::make_shared<std::atomic<bool>>(false),
+    auto state = std::make_shared<detail::TaskState<T>>(std::make_shared<detail::CancelGroup>(),
                                                         &executor());
     state->complete(std::move(value));
     return detail::TaskAccess::make<T>(std::move(state));
@@ -259,7 +319,7 @@ template <typename F> auto spawn_blocking(F job) {
                                           std::invoke_result<F&>>::type;
     Executor* on = &executor();
     auto state =
-        std::make_shared<detail::TaskState<R>>(std::make_shared<std::atomic<bool>>(false), on);
+        std::make_shared<detail::TaskState<R>>(std::make_shared<detail::CancelGroup>(), on);
     on->run_blocking([state, on, job = std::move(job)]() mutable {
         CancelToken token(state->cancelled);
         if (token.is_cancelled()) return;

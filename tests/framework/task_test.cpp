@@ -109,6 +109,57 @@ TEST_F(ManualTasks, ChainedContinuationsPassTheirResultsAlong) {
     EXPECT_EQ(seen, (std::vector<int>{2, 20}));
 }
 
+TEST_F(ManualTasks, AContinuationThatReturnsATaskIsAwaited) {
+    // Like a sign-in: exchange a code on the pool, then write the credential, then apply.
+    std::vector<std::string> steps;
+    auto [write, completer] = make_task<Status>();
+    auto chain = spawn_blocking([] { return std::string("token"); })
+                     .then(&receiver_,
+                           [&, write = std::move(write)](std::string token) mutable {
+                               steps.push_back("exchanged " + token);
+                               return std::move(write);
+                           })
+                     .then(&receiver_, [&](Status written) {
+                         steps.push_back(written ? "written" : "write failed");
+                     });
+    executor_.run_until_idle();
+    EXPECT_EQ(steps, (std::vector<std::string>{"exchanged token"}));
+    EXPECT_TRUE(chain.is_pending());
+    completer.complete(Status{});
+    executor_.run_until_idle();
+    EXPECT_EQ(steps, (std::vector<std::string>{"exchanged token", "written"}));
+    EXPECT_TRUE(chain.is_finished());
+
+    // An already finished inner task is awaited just the same.
+    int got = 0;
+    auto ready = ready_task(1).then(&receiver_, [](int v) { return ready_task(v + 1); })
+                     .then(&receiver_, [&](int v) { got = v; });
+    executor_.run_until_idle();
+    EXPECT_EQ(got, 2);
+}
+
+TEST_F(ManualTasks, DroppingTheChainCancelsTheTaskItAwaits) {
+    bool inner_cancelled = false, continued = false;
+    std::optional<TaskCompleter<int>> inner;
+    auto chain = ready_task()
+                     .then(&receiver_,
+                           [&] {
+                               auto [task, completer] = make_task<int>();
+                               inner = completer;
+                               return std::move(task);
+                           })
+                     .then(&receiver_, [&](int) { continued = true; });
+    executor_.run_until_idle();
+    ASSERT_TRUE(inner.has_value());
+    EXPECT_FALSE(inner->is_cancelled());
+    chain = Task<void>();
+    inner_cancelled = inner->is_cancelled();
+    inner->complete(5);
+    executor_.run_until_idle();
+    EXPECT_TRUE(inner_cancelled);
+    EXPECT_FALSE(continued);
+}
+
 TEST_F(ManualTasks, AFinishedTaskStillRunsItsContinuationLaterNeverInsideThen) {
     bool continued = false;
     auto task = ready_task().then(&receiver_, [&] { continued = true; });
