@@ -47,6 +47,8 @@ struct StatusEntry {
 
 // Error kind of the refusal to delete a folder that holds its own repository.
 inline constexpr const char* NESTED_REPOSITORY_KIND = "nested_repository";
+// True for that refusal: the page asks the user again and repeats the call with the flag set.
+inline bool is_nested_repository_error(const Error& error) { return error.has_kind(NESTED_REPOSITORY_KIND); }
 
 // Deletes an untracked file, link or folder inside the work tree. A folder holding a .git of its
 // own is refused unless `delete_nested_repository` is set (the user asked again).

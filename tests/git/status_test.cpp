@@ -159,7 +159,7 @@ TEST(DeleteUntracked, StaysInsideTheWorkTreeAndAsksAgainForNestedRepositories) {
 
     auto nested = delete_untracked(repo.root(), "vendor");
     ASSERT_FALSE(nested.has_value());
-    EXPECT_TRUE(nested.error().has_kind(NESTED_REPOSITORY_KIND));
+    EXPECT_TRUE(is_nested_repository_error(nested.error()));
     EXPECT_TRUE(repo.exists("vendor/lib/.git"));
     EXPECT_TRUE(delete_untracked(repo.root(), "vendor", true).has_value());
     EXPECT_FALSE(repo.exists("vendor"));
