@@ -362,7 +362,7 @@ ApiRequest create_review_comment(const ApiClient& client, std::string_view owner
     json_write_field_str(w, "commitId", commit_id);
     json_write_field_integer(w, "line", line);
     json_write_field_str(w, "side", side);
-    if (start_line) json_write_field_optional_integer(w, "startLine", start_line);
+    if (start_line) write_start_line_field(w, start_line);
     if (start_side) json_write_field_optional_str(w, "startSide", start_side);
     w.end_object();
     return with_json(pr_request(client, Method::Post, owner, repo, number, "/comments"), w);
@@ -432,6 +432,10 @@ ApiRequest get_pull_request_filter_options(const ApiClient& client, std::span<co
 }
 
 } // namespace endpoint_request
+
+void write_start_line_field(JsonWriter& w, std::optional<std::uint64_t> start_line) {
+    json_write_field_optional_integer(w, "startLine", start_line);
+}
 
 std::vector<QueryPair> issue_list_query(const IssueListFilters& filters, std::string_view state, std::uint64_t page) {
     std::vector<QueryPair> pairs;

@@ -316,5 +316,29 @@ TEST(ClientTransport, ProxiesComeFromTheEnvironment) {
     }
 }
 
+TEST(ClientBaseUrl, ApiBaseUrlFromTheEnvironmentIsCheckedBeforeUse) {
+    struct Case { std::optional<std::string> env; std::string base; bool warned; };
+    const Case cases[] = {
+        {std::nullopt, trim_trailing_slashes(built_in_base_url()), false},
+        {"http://127.0.0.1:4010//", "http://127.0.0.1:4010", false},
+        {"https://staging.example.test/", "https://staging.example.test", false},
+        {"http://staging.example.test", trim_trailing_slashes(built_in_base_url()), true},
+        {"", trim_trailing_slashes(built_in_base_url()), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.env.value_or("<unset>"));
+        EnvGuard env;
+        env.set("API_BASE_URL", c.env);
+        ::testing::internal::CaptureStderr();
+        const ApiClient client;
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(client.base_url(), c.base);
+        EXPECT_EQ(err.find("API_BASE_URL") != std::string::npos, c.warned) << err;
+        if (c.env) {
+            EXPECT_EQ(err.find("staging"), std::string::npos) << "the refused value is not echoed";
+        }
+    }
+}
+
 } // namespace
 } // namespace nubex::api
