@@ -96,6 +96,34 @@ TEST_F(GithubEndpoints, FixtureRepliesAreReadIntoRecords) {
     EXPECT_EQ(found->size(), 2u);
 }
 
+TEST_F(GithubEndpoints, PullRequestFixturesAreReadIntoRecords) {
+    const auto details = client_.get_pull_request("acme", "web", 42);
+    ASSERT_TRUE(details) << details.error().chain();
+    EXPECT_EQ(details->head_ref_name, "feature/dark-theme");
+    EXPECT_EQ(details->requested_reviewers.at(0).login, "bob");
+
+    const auto files = client_.list_pull_request_files("acme", "web", 42, std::nullopt);
+    ASSERT_TRUE(files) << files.error().chain();
+    EXPECT_EQ(files->size(), 2u);
+
+    const auto commits = client_.list_pull_request_commits("acme", "web", 42);
+    ASSERT_TRUE(commits) << commits.error().chain();
+    EXPECT_EQ(commits->at(1).sha, "77ab0c1d");
+
+    const auto readiness = client_.get_merge_readiness("acme", "web", 42);
+    ASSERT_TRUE(readiness) << readiness.error().chain();
+    EXPECT_TRUE(readiness->can_merge_now);
+    EXPECT_EQ(readiness->default_method, GithubPullRequestMergeMethod::Squash);
+
+    const auto conversation = client_.get_pull_request_conversation("acme", "web", 42);
+    ASSERT_TRUE(conversation) << conversation.error().chain();
+
+    const std::vector<std::string> repos = {"acme/web"};
+    const auto options = client_.get_pull_request_filter_options(repos);
+    ASSERT_TRUE(options) << options.error().chain();
+    EXPECT_EQ(options->labels.size(), 2u);
+}
+
 TEST_F(GithubEndpoints, ReadmeNotFoundIsNoReadmeButStillRecorded) {
     std::vector<HttpStatusReport> reports;
     client_.set_http_status_sink([&](const HttpStatusReport& r) { reports.push_back(r); });
