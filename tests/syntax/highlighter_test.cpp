@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C" const TSLanguage* tree_sitter_json();
@@ -323,6 +324,25 @@ TEST(Highlight, RangesCoverTheTextInOrderAndAVisitorCanStopTheRun) {
     auto stopped = highlight_ranges(highlighter, text, [&](auto, auto, auto) { return ++visits < 2; });
     EXPECT_TRUE(stopped); // stopping is not an error
     EXPECT_EQ(visits, 2);
+}
+
+TEST(Highlight, RunsOnSeveralThreadsShareConfigurationsAndAgree) {
+    // The injected languages' configurations are first built from inside the runs.
+    const std::string text =
+        "# T\n\n```python\nprint(1)\n```\n\n```go\nfunc f() {}\n```\n\n<style>\na { b: c; }\n</style>\n";
+    constexpr int THREADS = 6;
+    std::vector<std::vector<HighlightSpan>> results(THREADS);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < THREADS; ++i) {
+        threads.emplace_back([&, i] {
+            auto highlighter = new_highlighter(*language_for_name("markdown"));
+            auto spans = highlight(highlighter, text);
+            if (spans) results[i] = std::move(*spans);
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_GT(results[0].size(), 10u);
+    for (int i = 1; i < THREADS; ++i) EXPECT_EQ(results[i], results[0]);
 }
 
 TEST(HighlightLines, SpansAreCutPerLineAndNeverReachACarriageReturn) {
