@@ -1,0 +1,76 @@
+#include "editor/core/text_buffer.h"
+
+#include <utility>
+
+namespace nubex::editor {
+
+Result<std::uint64_t> TextBuffer::edit(std::uint64_t start, std::uint64_t end,
+                                       std::string_view text, Clock::time_point now) {
+    if (start > end || end > rope_.len_chars())
+        return fail("edit range " + std::to_string(start) + ".." + std::to_string(end) +
+                    " is outside the text of " + std::to_string(rope_.len_chars()) + " characters");
+    std::vector<Edit> edits;
+    if (end > start) {
+        edits.push_back({Edit::Kind::Remove, start, rope_.slice_chars(start, end)});
+        rope_.remove(start, end);
+    }
+    if (!text.empty()) {
+        // The rope may have replaced ill-formed UTF-8; record what it stored.
+        const std::uint64_t before = rope_.len_chars();
+        rope_.insert(start, text);
+        const std::uint64_t added = rope_.len_chars() - before;
+        edits.push_back({Edit::Kind::Insert, start, rope_.slice_chars(start, start + added)});
+    }
+    return record_edits(std::move(edits), now);
+}
+
+std::uint64_t TextBuffer::record_edits(std::vector<Edit> edits, Clock::time_point now) {
+    const std::uint64_t number = next_edit_number_++;
+    std::uint64_t group_number = number;
+    if (!undo_.empty() && group_interval_.count() != 0 && now < undo_.back().time + group_interval_) {
+        auto& g = undo_.back();
+        for (auto& e : edits) g.edits.push_back(std::move(e));
+        g.time = now;
+        group_number = g.number;
+    } else {
+        undo_.push_back(EditGroup{std::move(edits), now, number});
+    }
+    redo_.clear();
+    return group_number;
+}
+
+void TextBuffer::apply(const Edit& e) {
+    if (e.kind == Edit::Kind::Insert) {
+        rope_.insert(e.at, e.text);
+    } else {
+        rope_.remove(e.at, e.at + measure(e.text).chars);
+    }
+}
+
+void TextBuffer::revert(const Edit& e) {
+    if (e.kind == Edit::Kind::Insert) {
+        rope_.remove(e.at, e.at + measure(e.text).chars);
+    } else {
+        rope_.insert(e.at, e.text);
+    }
+}
+
+bool TextBuffer::undo() {
+    if (undo_.empty()) return false;
+    EditGroup g = std::move(undo_.back());
+    undo_.pop_back();
+    for (auto it = g.edits.rbegin(); it != g.edits.rend(); ++it) revert(*it);
+    redo_.push_back(std::move(g));
+    return true;
+}
+
+bool TextBuffer::redo() {
+    if (redo_.empty()) return false;
+    EditGroup g = std::move(redo_.back());
+    redo_.pop_back();
+    for (const auto& e : g.edits) apply(e);
+    undo_.push_back(std::move(g));
+    return true;
+}
+
+} // namespace nubex::editor
