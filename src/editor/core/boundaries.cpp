@@ -58,6 +58,12 @@ std::size_t prev_char(std::string_view s, std::size_t at) {
     return at;
 }
 
+// A combining mark after a word character belongs to its word, so a word move never stops
+// between a letter and its accent.
+bool is_mark(char32_t c) { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0; }
+
+bool continues_word(char32_t c);
+
 bool is_space(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
 
 // Boundaries (byte offsets) of `s` from an ICU break iterator, with 0 first and the length last.
@@ -132,6 +138,10 @@ bool is_word_char(char32_t c) {
 
 bool is_white_space(char32_t c) { return is_space(c); }
 
+namespace {
+bool continues_word(char32_t c) { return is_word_char(c) || is_mark(c); }
+} // namespace
+
 std::string_view trim_white_space(std::string_view text) {
     std::size_t a = 0;
     while (a < text.size() && is_space(decode(text, a))) a = next_char(text, a);
@@ -178,8 +188,8 @@ std::uint64_t previous_grapheme_boundary(const Rope& text, std::uint64_t positio
 std::optional<std::size_t> word_run_end(std::string_view segment, std::size_t from) {
     if (from >= segment.size() || !is_char_boundary(segment, from)) return std::nullopt;
     if (!is_word_char(decode(segment, from))) return next_char(segment, from);
-    std::size_t i = from;
-    while (i < segment.size() && is_word_char(decode(segment, i))) i = next_char(segment, i);
+    std::size_t i = next_char(segment, from);
+    while (i < segment.size() && continues_word(decode(segment, i))) i = next_char(segment, i);
     return i;
 }
 
@@ -207,14 +217,16 @@ std::uint64_t previous_word_start(const Rope& text, std::uint64_t position) {
     std::optional<std::size_t> last_before;
     for (const Segment& seg : segments(s)) {
         if (seg.start < c && seg.end >= c) {
-            const std::size_t prev = prev_char(s, c);
-            std::size_t target = prev;
-            if (is_word_char(decode(s, prev))) {
+            std::size_t target = prev_char(s, c);
+            if (continues_word(decode(s, target))) {
                 while (target > seg.start) {
                     const std::size_t p = prev_char(s, target);
-                    if (!is_word_char(decode(s, p))) break;
+                    if (!continues_word(decode(s, p))) break;
                     target = p;
                 }
+                // A run never starts on a mark without its base.
+                while (target < c && is_mark(decode(s, target))) target = next_char(s, target);
+                if (target == c) target = prev_char(s, c);
             }
             return w.start + char_count_before(s, target);
         }
@@ -229,15 +241,16 @@ std::pair<std::uint64_t, std::uint64_t> word_range_in_text(std::string_view text
     const std::uint64_t count = char_count_before(text, text.size());
     index = std::min(index, count);
     const std::size_t off = byte_of_char(text, index);
-    if (off < text.size() && is_word_char(decode(text, off))) {
+    if (off < text.size() && continues_word(decode(text, off))) {
         std::size_t a = off;
         while (a > 0) {
             const std::size_t p = prev_char(text, a);
-            if (!is_word_char(decode(text, p))) break;
+            if (!continues_word(decode(text, p))) break;
             a = p;
         }
+        while (a < off && is_mark(decode(text, a))) a = next_char(text, a);
         std::size_t b = off;
-        while (b < text.size() && is_word_char(decode(text, b))) b = next_char(text, b);
+        while (b < text.size() && continues_word(decode(text, b))) b = next_char(text, b);
         return {char_count_before(text, a), char_count_before(text, b)};
     }
     for (const Segment& seg : segments(text)) {
