@@ -24,20 +24,23 @@ std::string pull_request_list_reply(std::size_t min_bytes) {
         if (count) out += ',';
         const std::string n = std::to_string(++count);
         const bool closed = count % 3 == 0;
-        out += "{\"number\":" + n + ",\"title\":\"Improve the \\\"pull request\\\" list, part " + n +
-               "\",\"state\":\"" + (closed ? "closed" : "open") +
-               "\",\"created_at\":\"2026-05-01T12:00:00Z\",\"closed_at\":" +
-               (closed ? "\"2026-05-03T12:00:00Z\"" : "null") + ",\"merged_at\":" +
-               (count % 6 == 0 ? "\"2026-05-03T12:00:00Z\"" : "null") + ",\"draft\":" +
-               (count % 5 ? "false" : "true") + ",\"updated_at\":\"2026-05-02T08:30:00Z\",\"comments_count\":" +
-               std::to_string(count % 17) +
-               ",\"author\":{\"login\":\"contributor-" + std::to_string(count % 40) +
-               "\",\"avatar_url\":\"https://avatars.example.test/u/" + std::to_string(count % 40) +
-               "?v=4\",\"is_bot\":false},\"labels\":[{\"name\":\"enhancement\",\"color\":\"a2eeef\"},"
-               "{\"name\":\"área: ui\",\"color\":\"#1d76db\"}],\"repository\":{\"owner\":\"acme\",\"repo\":\"web\"}}";
+        out +=
+            "{\"number\":" + n + ",\"title\":\"Improve the \\\"pull request\\\" list, part " + n +
+            "\",\"state\":\"" + (closed ? "closed" : "open") +
+            "\",\"created_at\":\"2026-05-01T12:00:00Z\",\"closed_at\":" +
+            (closed ? "\"2026-05-03T12:00:00Z\"" : "null") +
+            ",\"merged_at\":" + (count % 6 == 0 ? "\"2026-05-03T12:00:00Z\"" : "null") +
+            ",\"draft\":" + (count % 5 ? "false" : "true") +
+            ",\"updated_at\":\"2026-05-02T08:30:00Z\",\"comments_count\":" +
+            std::to_string(count % 17) + ",\"author\":{\"login\":\"contributor-" +
+            std::to_string(count % 40) + "\",\"avatar_url\":\"https://avatars.example.test/u/" +
+            std::to_string(count % 40) +
+            "?v=4\",\"is_bot\":false},\"labels\":[{\"name\":\"enhancement\",\"color\":\"a2eeef\"},"
+            "{\"name\":\"área: "
+            "ui\",\"color\":\"#1d76db\"}],\"repository\":{\"owner\":\"acme\",\"repo\":\"web\"}}";
     }
-    out += "],\"pullRequestCount\":" + std::to_string(count) + ",\"page\":1,\"perPage\":" + std::to_string(count) +
-           ",\"totalPages\":1}";
+    out += "],\"pullRequestCount\":" + std::to_string(count) +
+           ",\"page\":1,\"perPage\":" + std::to_string(count) + ",\"totalPages\":1}";
     return out;
 }
 
@@ -58,7 +61,8 @@ void BM_ReadPullRequestListReply(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(records->pull_requests.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(reply.body.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(reply.body.size()));
 }
 BENCHMARK(BM_ReadPullRequestListReply)->Unit(benchmark::kMillisecond);
 

@@ -32,11 +32,11 @@ constexpr std::string_view ARCH_NAME =
 #elif defined(__i386__) || defined(_M_IX86)
     "x86";
 #elif defined(__arm__)
-    "arm";
+        "arm";
 #elif defined(__riscv) && __riscv_xlen == 64
-    "riscv64";
+        "riscv64";
 #else
-    "unknown";
+        "unknown";
 #endif
 
 std::string lower_ascii(std::string_view text) {
@@ -56,7 +56,8 @@ std::string url_host(std::string_view after_scheme) {
     }
     if (authority.starts_with("[")) {
         const std::size_t close = authority.find(']');
-        return lower_ascii(close == std::string_view::npos ? authority : authority.substr(0, close + 1));
+        return lower_ascii(close == std::string_view::npos ? authority
+                                                           : authority.substr(0, close + 1));
     }
     return lower_ascii(authority.substr(0, authority.find(':')));
 }
@@ -110,7 +111,9 @@ void report_http_status(const HttpStatusSink& sink, std::string_view method, std
     sink(report);
 }
 
-std::string_view built_in_base_url() { return NUBEX_API_BASE_URL; }
+std::string_view built_in_base_url() {
+    return NUBEX_API_BASE_URL;
+}
 
 std::string default_user_agent() {
     return "Nubex-Desktop/" + std::string(NUBEX_VERSION) + " (" + std::string(OS_NAME) + "; " +
@@ -140,7 +143,8 @@ std::string choose_base_url(const std::optional<std::string>& env_value, std::st
 }
 
 std::string trim_trailing_slashes(std::string_view url) {
-    while (!url.empty() && url.back() == '/') url.remove_suffix(1);
+    while (!url.empty() && url.back() == '/')
+        url.remove_suffix(1);
     return std::string(url);
 }
 
@@ -174,7 +178,8 @@ ApiClientOptions options_from_environment() {
 
 ApiClient::ApiClient() : ApiClient(options_from_environment()) {}
 
-ApiClient::ApiClient(ApiClientOptions options) : base_url_(trim_trailing_slashes(options.base_url)) {
+ApiClient::ApiClient(ApiClientOptions options)
+    : base_url_(trim_trailing_slashes(options.base_url)) {
     auto http = HttpClient::create({std::move(options.user_agent), options.timeout});
     if (!http) {
         std::fputs("failed to build api client\n", stderr);
@@ -183,11 +188,14 @@ ApiClient::ApiClient(ApiClientOptions options) : base_url_(trim_trailing_slashes
     shared_ = std::make_shared<Shared>(std::move(*http));
 }
 
-const std::string& ApiClient::user_agent() const { return shared_->http.user_agent(); }
+const std::string& ApiClient::user_agent() const {
+    return shared_->http.user_agent();
+}
 
 ApiRequest ApiClient::request_without_token(Method method, std::string_view path) const {
     const std::string route(path);
-    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    while (!path.empty() && path.front() == '/')
+        path.remove_prefix(1);
     return ApiRequest(method, route, base_url_ + "/" + std::string(path));
 }
 
@@ -228,7 +236,9 @@ bool ApiClient::has_token() const {
     return shared_->token.has_value();
 }
 
-std::string ApiClient::desktop_sign_in_url() const { return base_url_ + "/auth/desktop/start"; }
+std::string ApiClient::desktop_sign_in_url() const {
+    return base_url_ + "/auth/desktop/start";
+}
 
 void ApiClient::set_http_status_sink(HttpStatusSink sink) {
     const std::lock_guard lock(shared_->sink_mutex);
@@ -260,11 +270,13 @@ Result<std::optional<HttpResponse>> ApiClient::send_with_rule(const ApiRequest& 
     return apply_reply_rule(std::move(*reply), rule);
 }
 
-Result<std::optional<HttpResponse>> ApiClient::apply_reply_rule(HttpResponse reply, ReplyRule rule) {
+Result<std::optional<HttpResponse>> ApiClient::apply_reply_rule(HttpResponse reply,
+                                                                ReplyRule rule) {
     const std::uint16_t status = reply.status;
     if (status >= 200 && status <= 299) {
         if (!reply.body_complete) {
-            return fail("error reading response body: the transfer was cut short", std::string(TRANSPORT_KIND));
+            return fail("error reading response body: the transfer was cut short",
+                        std::string(TRANSPORT_KIND));
         }
         return std::optional<HttpResponse>(std::move(reply));
     }
@@ -275,8 +287,10 @@ Result<std::optional<HttpResponse>> ApiClient::apply_reply_rule(HttpResponse rep
     case ReplyRule::B:
         if (status == 401) return std::unexpected(unauthorized_error());
         return std::unexpected(unexpected_status_error(status));
-    case ReplyRule::C: return std::unexpected(error_from_response(reply));
-    case ReplyRule::D: return std::unexpected(unexpected_status_error(status));
+    case ReplyRule::C:
+        return std::unexpected(error_from_response(reply));
+    case ReplyRule::D:
+        return std::unexpected(unexpected_status_error(status));
     case ReplyRule::E:
         if (status == 401) return std::optional<HttpResponse>();
         return std::unexpected(unexpected_status_error(status));
@@ -291,20 +305,23 @@ Result<HttpResponse> ApiClient::send_checked(const ApiRequest& request, ReplyRul
     return std::move(**reply);
 }
 
-ApiRequest ApiClient::with_single_query(ApiRequest request, std::string_view key, std::string_view value) {
+ApiRequest ApiClient::with_single_query(ApiRequest request, std::string_view key,
+                                        std::string_view value) {
     const QueryPair pairs[] = {{std::string(key), std::string(value)}};
     request.append_query(pairs);
     return request;
 }
 
-ApiRequest ApiClient::with_org_repo_query(ApiRequest request, std::string_view owner, std::string_view repo) {
+ApiRequest ApiClient::with_org_repo_query(ApiRequest request, std::string_view owner,
+                                          std::string_view repo) {
     const QueryPair pairs[] = {{"org", std::string(owner)}, {"repo", std::string(repo)}};
     request.append_query(pairs);
     return request;
 }
 
-ApiRequest ApiClient::with_file_query(ApiRequest request, std::string_view org, std::string_view repo,
-                                      std::string_view path, std::string_view ref) {
+ApiRequest ApiClient::with_file_query(ApiRequest request, std::string_view org,
+                                      std::string_view repo, std::string_view path,
+                                      std::string_view ref) {
     const QueryPair pairs[] = {{"org", std::string(org)},
                                {"repo", std::string(repo)},
                                {"path", std::string(path)},

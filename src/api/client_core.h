@@ -20,7 +20,7 @@ namespace nubex::api {
 // the URL's query, headers or the token.
 struct HttpStatusReport {
     bool expected = false;
-    std::string operation;  // "api.http"
+    std::string operation; // "api.http"
     std::string error_text;
     std::string method;
     std::string route;

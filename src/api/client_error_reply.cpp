@@ -9,9 +9,11 @@ Error error_from_response(const HttpResponse& response) {
     // to the status; the reading error is dropped on purpose (the status was recorded).
     std::optional<std::string> text;
     if (response.body_complete) {
-        if (auto envelope = json_read_document<ApiErrorResponse>(response.body)) text = std::move(envelope->error);
+        if (auto envelope = json_read_document<ApiErrorResponse>(response.body))
+            text = std::move(envelope->error);
     }
-    error.message = text ? std::move(*text) : "unexpected status: " + status_display(response.status);
+    error.message =
+        text ? std::move(*text) : "unexpected status: " + status_display(response.status);
     return make_api_error(std::move(error));
 }
 

@@ -18,7 +18,8 @@ template <typename T> [[nodiscard]] Result<T> read_reply(const HttpResponse& rep
 
 // Sends under a rule that always yields a reply on success (A to D) and reads T.
 template <typename T, typename Client, typename Request>
-[[nodiscard]] Result<T> send_and_read(const Client& client, const Request& request, ReplyRule rule) {
+[[nodiscard]] Result<T> send_and_read(const Client& client, const Request& request,
+                                      ReplyRule rule) {
     auto reply = client.send_checked(request, rule);
     if (!reply) return std::unexpected(std::move(reply).error());
     return read_reply<T>(*reply);

@@ -12,24 +12,38 @@ namespace nubex::api {
 
 namespace rq = endpoint_request;
 
+namespace {
+
+Status status_only(Result<HttpResponse> reply) {
+    if (!reply) return std::unexpected(std::move(reply).error());
+    return {};
+}
+
+} // namespace
+
 Result<std::vector<GithubNotification>> ApiClient::list_notifications() const {
-    auto r = send_and_read<GithubNotificationsResponse>(*this, rq::list_notifications(*this), ReplyRule::B);
+    auto r = send_and_read<GithubNotificationsResponse>(*this, rq::list_notifications(*this),
+                                                        ReplyRule::B);
     if (!r) return std::unexpected(std::move(r).error());
     return std::move(r->notifications);
 }
 
 Result<std::vector<GithubUserRepository>> ApiClient::list_my_repositories() const {
-    auto r = send_and_read<GithubUserRepositoriesResponse>(*this, rq::list_my_repositories(*this), ReplyRule::B);
+    auto r = send_and_read<GithubUserRepositoriesResponse>(*this, rq::list_my_repositories(*this),
+                                                           ReplyRule::B);
     if (!r) return std::unexpected(std::move(r).error());
     return std::move(r->repositories);
 }
 
-Result<GithubRepositoryDetails> ApiClient::get_repository(std::string_view owner, std::string_view repo) const {
-    return send_and_read<GithubRepositoryDetails>(*this, rq::get_repository(*this, owner, repo), ReplyRule::B);
+Result<GithubRepositoryDetails> ApiClient::get_repository(std::string_view owner,
+                                                          std::string_view repo) const {
+    return send_and_read<GithubRepositoryDetails>(*this, rq::get_repository(*this, owner, repo),
+                                                  ReplyRule::B);
 }
 
-Result<std::optional<GithubRepositoryReadme>> ApiClient::get_repository_readme(
-    std::string_view owner, std::string_view repo, const std::optional<std::string>& ref) const {
+Result<std::optional<GithubRepositoryReadme>>
+ApiClient::get_repository_readme(std::string_view owner, std::string_view repo,
+                                 const std::optional<std::string>& ref) const {
     auto reply = send(rq::get_repository_readme(*this, owner, repo, ref));
     if (!reply) return std::unexpected(std::move(reply).error());
     // A repository without a README answers 404; that is no README, not a failure.
@@ -41,116 +55,131 @@ Result<std::optional<GithubRepositoryReadme>> ApiClient::get_repository_readme(
     return std::optional<GithubRepositoryReadme>(std::move(*readme));
 }
 
-Result<std::vector<GithubRepositoryBranch>> ApiClient::list_repository_branches(std::string_view owner,
-                                                                               std::string_view repo) const {
-    return send_and_read<std::vector<GithubRepositoryBranch>>(*this, rq::list_repository_branches(*this, owner, repo),
-                                                              ReplyRule::B);
+Result<std::vector<GithubRepositoryBranch>>
+ApiClient::list_repository_branches(std::string_view owner, std::string_view repo) const {
+    return send_and_read<std::vector<GithubRepositoryBranch>>(
+        *this, rq::list_repository_branches(*this, owner, repo), ReplyRule::B);
 }
 
-Result<GithubRepositoryTree> ApiClient::get_repository_tree(std::string_view owner, std::string_view repo,
+Result<GithubRepositoryTree> ApiClient::get_repository_tree(std::string_view owner,
+                                                            std::string_view repo,
                                                             std::string_view sha) const {
-    return send_and_read<GithubRepositoryTree>(*this, rq::get_repository_tree(*this, owner, repo, sha), ReplyRule::B);
+    return send_and_read<GithubRepositoryTree>(
+        *this, rq::get_repository_tree(*this, owner, repo, sha), ReplyRule::B);
 }
 
 Result<GithubStarResult> ApiClient::star_repository(std::string_view owner, std::string_view repo,
                                                     std::string_view node_id) const {
-    return send_and_read<GithubStarResult>(*this, rq::star_repository(*this, owner, repo, node_id), ReplyRule::B);
+    return send_and_read<GithubStarResult>(*this, rq::star_repository(*this, owner, repo, node_id),
+                                           ReplyRule::B);
 }
 
 Result<GithubStarResult> ApiClient::unstar_repository(std::string_view owner, std::string_view repo,
                                                       std::string_view node_id) const {
-    return send_and_read<GithubStarResult>(*this, rq::unstar_repository(*this, owner, repo, node_id), ReplyRule::B);
+    return send_and_read<GithubStarResult>(
+        *this, rq::unstar_repository(*this, owner, repo, node_id), ReplyRule::B);
 }
 
-Result<GithubRepositoryIssuesResponse> ApiClient::list_repository_issues(std::string_view owner, std::string_view repo,
-                                                                         std::string_view state,
-                                                                         const IssueListFilters& filters,
-                                                                         std::uint64_t page) const {
+Result<GithubRepositoryIssuesResponse>
+ApiClient::list_repository_issues(std::string_view owner, std::string_view repo,
+                                  std::string_view state, const IssueListFilters& filters,
+                                  std::uint64_t page) const {
     return send_and_read<GithubRepositoryIssuesResponse>(
         *this, rq::list_repository_issues(*this, owner, repo, state, filters, page), ReplyRule::B);
 }
 
 Result<GithubIssueDetails> ApiClient::get_issue(std::string_view owner, std::string_view repo,
                                                 std::uint64_t number) const {
-    auto r = send_and_read<GithubIssueDetailsResponse>(*this, rq::get_issue(*this, owner, repo, number), ReplyRule::B);
+    auto r = send_and_read<GithubIssueDetailsResponse>(
+        *this, rq::get_issue(*this, owner, repo, number), ReplyRule::B);
     if (!r) return std::unexpected(std::move(r).error());
     return std::move(r->issue);
 }
 
-Result<GithubIssueDescriptionUpdate> ApiClient::update_issue_description(std::string_view owner, std::string_view repo,
-                                                                         std::uint64_t number,
-                                                                         std::string_view body) const {
+Result<GithubIssueDescriptionUpdate>
+ApiClient::update_issue_description(std::string_view owner, std::string_view repo,
+                                    std::uint64_t number, std::string_view body) const {
     auto r = send_and_read<GithubIssueDescriptionUpdateResponse>(
         *this, rq::update_issue_description(*this, owner, repo, number, body), ReplyRule::B);
     if (!r) return std::unexpected(std::move(r).error());
     return std::move(r->issue);
 }
 
-Result<GithubIssueDetailsComment> ApiClient::create_issue_comment(std::string_view owner, std::string_view repo,
-                                                                  std::uint64_t number, std::string_view body) const {
-    auto r = send_and_read<GithubIssueCommentResponse>(*this, rq::create_issue_comment(*this, owner, repo, number, body),
-                                                       ReplyRule::B);
-    if (!r) return std::unexpected(std::move(r).error());
-    return std::move(r->comment);
-}
-
-Result<GithubIssueDetailsComment> ApiClient::update_issue_comment(std::string_view owner, std::string_view repo,
-                                                                  std::uint64_t number, std::uint64_t comment_id,
+Result<GithubIssueDetailsComment> ApiClient::create_issue_comment(std::string_view owner,
+                                                                  std::string_view repo,
+                                                                  std::uint64_t number,
                                                                   std::string_view body) const {
     auto r = send_and_read<GithubIssueCommentResponse>(
-        *this, rq::update_issue_comment(*this, owner, repo, number, comment_id, body), ReplyRule::B);
+        *this, rq::create_issue_comment(*this, owner, repo, number, body), ReplyRule::B);
     if (!r) return std::unexpected(std::move(r).error());
     return std::move(r->comment);
 }
 
-Result<std::vector<GithubReactionGroup>> ApiClient::add_issue_reaction(std::string_view owner, std::string_view repo,
-                                                                       std::uint64_t number,
-                                                                       std::string_view subject_id,
-                                                                       GithubReactionContent content) const {
+Result<GithubIssueDetailsComment>
+ApiClient::update_issue_comment(std::string_view owner, std::string_view repo, std::uint64_t number,
+                                std::uint64_t comment_id, std::string_view body) const {
+    auto r = send_and_read<GithubIssueCommentResponse>(
+        *this, rq::update_issue_comment(*this, owner, repo, number, comment_id, body),
+        ReplyRule::B);
+    if (!r) return std::unexpected(std::move(r).error());
+    return std::move(r->comment);
+}
+
+Result<std::vector<GithubReactionGroup>>
+ApiClient::add_issue_reaction(std::string_view owner, std::string_view repo, std::uint64_t number,
+                              std::string_view subject_id, GithubReactionContent content) const {
     auto r = send_and_read<GithubReactionGroupsResponse>(
-        *this, rq::add_issue_reaction(*this, owner, repo, number, subject_id, content), ReplyRule::A);
+        *this, rq::add_issue_reaction(*this, owner, repo, number, subject_id, content),
+        ReplyRule::A);
     if (!r) return std::unexpected(std::move(r).error());
     return std::move(r->reactions);
 }
 
-Result<std::vector<GithubReactionGroup>> ApiClient::remove_issue_reaction(std::string_view owner,
-                                                                          std::string_view repo, std::uint64_t number,
-                                                                          std::string_view subject_id,
-                                                                          GithubReactionContent content) const {
+Result<std::vector<GithubReactionGroup>>
+ApiClient::remove_issue_reaction(std::string_view owner, std::string_view repo,
+                                 std::uint64_t number, std::string_view subject_id,
+                                 GithubReactionContent content) const {
     auto r = send_and_read<GithubReactionGroupsResponse>(
-        *this, rq::remove_issue_reaction(*this, owner, repo, number, subject_id, content), ReplyRule::A);
+        *this, rq::remove_issue_reaction(*this, owner, repo, number, subject_id, content),
+        ReplyRule::A);
     if (!r) return std::unexpected(std::move(r).error());
     return std::move(r->reactions);
 }
 
-Result<GithubRepositoryPullRequestsResponse> ApiClient::list_repository_pull_requests(
-    std::string_view owner, std::string_view repo, const GithubPullRequestSearchFilters& filters,
-    std::string_view state, std::uint64_t page) const {
+Result<GithubRepositoryPullRequestsResponse>
+ApiClient::list_repository_pull_requests(std::string_view owner, std::string_view repo,
+                                         const GithubPullRequestSearchFilters& filters,
+                                         std::string_view state, std::uint64_t page) const {
     return send_and_read<GithubRepositoryPullRequestsResponse>(
-        *this, rq::list_repository_pull_requests(*this, owner, repo, filters, state, page), ReplyRule::B);
+        *this, rq::list_repository_pull_requests(*this, owner, repo, filters, state, page),
+        ReplyRule::B);
 }
 
-Result<std::optional<GithubPullRequest>> ApiClient::find_pull_request_for_branch(std::string_view owner,
-                                                                                 std::string_view repo,
-                                                                                 std::string_view branch) const {
+Result<std::optional<GithubPullRequest>>
+ApiClient::find_pull_request_for_branch(std::string_view owner, std::string_view repo,
+                                        std::string_view branch) const {
     auto r = send_and_read<GithubPullRequestResponse>(
         *this, rq::find_pull_request_for_branch(*this, owner, repo, branch), ReplyRule::B);
     if (!r) return std::unexpected(std::move(r).error());
     return std::move(r->pull_request);
 }
 
-Result<std::optional<std::string>> ApiClient::get_file_content(std::string_view org, std::string_view repo,
-                                                               std::string_view path, std::string_view ref) const {
-    auto r = send_and_read<GithubFileContentResponse>(*this, rq::get_file_content(*this, org, repo, path, ref),
-                                                      ReplyRule::B);
+Result<std::optional<std::string>> ApiClient::get_file_content(std::string_view org,
+                                                               std::string_view repo,
+                                                               std::string_view path,
+                                                               std::string_view ref) const {
+    auto r = send_and_read<GithubFileContentResponse>(
+        *this, rq::get_file_content(*this, org, repo, path, ref), ReplyRule::B);
     if (!r) return std::unexpected(std::move(r).error());
     return std::move(r->content);
 }
 
-Result<std::optional<std::string>> ApiClient::get_file_asset(std::string_view org, std::string_view repo,
-                                                             std::string_view path, std::string_view ref) const {
-    auto r =
-        send_and_read<GithubFileAssetResponse>(*this, rq::get_file_asset(*this, org, repo, path, ref), ReplyRule::B);
+Result<std::optional<std::string>> ApiClient::get_file_asset(std::string_view org,
+                                                             std::string_view repo,
+                                                             std::string_view path,
+                                                             std::string_view ref) const {
+    auto r = send_and_read<GithubFileAssetResponse>(
+        *this, rq::get_file_asset(*this, org, repo, path, ref), ReplyRule::B);
     if (!r) return std::unexpected(std::move(r).error());
     if (!r->content_base64) return std::optional<std::string>();
     auto bytes = decode_base64_strict(*r->content_base64);
@@ -158,15 +187,33 @@ Result<std::optional<std::string>> ApiClient::get_file_asset(std::string_view or
     return std::optional<std::string>(std::move(*bytes));
 }
 
-Result<GithubFileCommit> ApiClient::get_file_last_commit(std::string_view org, std::string_view repo,
-                                                         std::string_view path, std::string_view ref) const {
-    return send_and_read<GithubFileCommit>(*this, rq::get_file_last_commit(*this, org, repo, path, ref), ReplyRule::B);
+Result<GithubFileCommit> ApiClient::get_file_last_commit(std::string_view org,
+                                                         std::string_view repo,
+                                                         std::string_view path,
+                                                         std::string_view ref) const {
+    return send_and_read<GithubFileCommit>(
+        *this, rq::get_file_last_commit(*this, org, repo, path, ref), ReplyRule::B);
 }
 
 Result<std::string> ApiClient::resolve_asset_url(std::string_view url) const {
-    auto r = send_and_read<GithubAssetResolveResponse>(*this, rq::resolve_asset_url(*this, url), ReplyRule::A);
+    auto r = send_and_read<GithubAssetResolveResponse>(*this, rq::resolve_asset_url(*this, url),
+                                                       ReplyRule::A);
     if (!r) return std::unexpected(std::move(r).error());
     return std::move(r->url);
+}
+
+Status ApiClient::mark_notification_read(std::string_view id) const {
+    return status_only(send_checked(rq::mark_notification_read(*this, id), ReplyRule::B));
+}
+
+Status ApiClient::mark_notification_done(std::string_view id) const {
+    return status_only(send_checked(rq::mark_notification_done(*this, id), ReplyRule::B));
+}
+
+Status ApiClient::delete_issue_comment(std::string_view owner, std::string_view repo,
+                                       std::uint64_t number, std::uint64_t comment_id) const {
+    return status_only(send_checked(
+        rq::delete_issue_comment(*this, owner, repo, number, comment_id), ReplyRule::B));
 }
 
 } // namespace nubex::api

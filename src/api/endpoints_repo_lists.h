@@ -14,25 +14,24 @@
 // returned. The page awaits them one after another (open, merged, closed; open, closed).
 namespace nubex::api {
 
-[[nodiscard]] Result<GithubRepositoryPullRequestsResponse> repo_pull_requests_task_open(
-    const ApiClient& client, const std::string& owner, const std::string& repo,
-    const GithubPullRequestSearchFilters& filters, std::uint64_t page);
-[[nodiscard]] Result<GithubRepositoryPullRequestsResponse> repo_pull_requests_task_merged(
-    const ApiClient& client, const std::string& owner, const std::string& repo,
-    const GithubPullRequestSearchFilters& filters, std::uint64_t page);
-[[nodiscard]] Result<GithubRepositoryPullRequestsResponse> repo_pull_requests_task_closed(
-    const ApiClient& client, const std::string& owner, const std::string& repo,
-    const GithubPullRequestSearchFilters& filters, std::uint64_t page);
+[[nodiscard]] Result<GithubRepositoryPullRequestsResponse>
+repo_pull_requests_task_open(const ApiClient& client, const std::string& owner,
+                             const std::string& repo, const GithubPullRequestSearchFilters& filters,
+                             std::uint64_t page);
+[[nodiscard]] Result<GithubRepositoryPullRequestsResponse>
+repo_pull_requests_task_merged(const ApiClient& client, const std::string& owner,
+                               const std::string& repo,
+                               const GithubPullRequestSearchFilters& filters, std::uint64_t page);
+[[nodiscard]] Result<GithubRepositoryPullRequestsResponse>
+repo_pull_requests_task_closed(const ApiClient& client, const std::string& owner,
+                               const std::string& repo,
+                               const GithubPullRequestSearchFilters& filters, std::uint64_t page);
 
-[[nodiscard]] Result<GithubRepositoryIssuesResponse> repo_issues_task_open(const ApiClient& client,
-                                                                           const std::string& owner,
-                                                                           const std::string& repo,
-                                                                           const IssueListFilters& filters,
-                                                                           std::uint64_t page);
-[[nodiscard]] Result<GithubRepositoryIssuesResponse> repo_issues_task_closed(const ApiClient& client,
-                                                                             const std::string& owner,
-                                                                             const std::string& repo,
-                                                                             const IssueListFilters& filters,
-                                                                             std::uint64_t page);
+[[nodiscard]] Result<GithubRepositoryIssuesResponse>
+repo_issues_task_open(const ApiClient& client, const std::string& owner, const std::string& repo,
+                      const IssueListFilters& filters, std::uint64_t page);
+[[nodiscard]] Result<GithubRepositoryIssuesResponse>
+repo_issues_task_closed(const ApiClient& client, const std::string& owner, const std::string& repo,
+                        const IssueListFilters& filters, std::uint64_t page);
 
 } // namespace nubex::api

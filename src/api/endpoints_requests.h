@@ -46,35 +46,41 @@ ApiRequest mark_notification_read(const ApiClient& client, std::string_view id);
 ApiRequest mark_notification_done(const ApiClient& client, std::string_view id);
 ApiRequest list_my_repositories(const ApiClient& client);
 ApiRequest get_repository(const ApiClient& client, std::string_view owner, std::string_view repo);
-ApiRequest get_repository_readme(const ApiClient& client, std::string_view owner, std::string_view repo,
-                                 const std::optional<std::string>& ref);
-ApiRequest list_repository_branches(const ApiClient& client, std::string_view owner, std::string_view repo);
-ApiRequest get_repository_tree(const ApiClient& client, std::string_view owner, std::string_view repo,
-                               std::string_view sha);
+ApiRequest get_repository_readme(const ApiClient& client, std::string_view owner,
+                                 std::string_view repo, const std::optional<std::string>& ref);
+ApiRequest list_repository_branches(const ApiClient& client, std::string_view owner,
+                                    std::string_view repo);
+ApiRequest get_repository_tree(const ApiClient& client, std::string_view owner,
+                               std::string_view repo, std::string_view sha);
 ApiRequest star_repository(const ApiClient& client, std::string_view owner, std::string_view repo,
                            std::string_view node_id);
 ApiRequest unstar_repository(const ApiClient& client, std::string_view owner, std::string_view repo,
                              std::string_view node_id);
-ApiRequest list_repository_issues(const ApiClient& client, std::string_view owner, std::string_view repo,
-                                  std::string_view state, const IssueListFilters& filters,
-                                  std::uint64_t page);
+ApiRequest list_repository_issues(const ApiClient& client, std::string_view owner,
+                                  std::string_view repo, std::string_view state,
+                                  const IssueListFilters& filters, std::uint64_t page);
 ApiRequest get_issue(const ApiClient& client, std::string_view owner, std::string_view repo,
                      std::uint64_t number);
-ApiRequest update_issue_description(const ApiClient& client, std::string_view owner, std::string_view repo,
-                                    std::uint64_t number, std::string_view body);
-ApiRequest create_issue_comment(const ApiClient& client, std::string_view owner, std::string_view repo,
-                                std::uint64_t number, std::string_view body);
-ApiRequest update_issue_comment(const ApiClient& client, std::string_view owner, std::string_view repo,
-                                std::uint64_t number, std::uint64_t comment_id, std::string_view body);
-ApiRequest delete_issue_comment(const ApiClient& client, std::string_view owner, std::string_view repo,
-                                std::uint64_t number, std::uint64_t comment_id);
-ApiRequest add_issue_reaction(const ApiClient& client, std::string_view owner, std::string_view repo,
-                              std::uint64_t number, std::string_view subject_id, GithubReactionContent content);
-ApiRequest remove_issue_reaction(const ApiClient& client, std::string_view owner, std::string_view repo,
-                                 std::uint64_t number, std::string_view subject_id,
-                                 GithubReactionContent content);
+ApiRequest update_issue_description(const ApiClient& client, std::string_view owner,
+                                    std::string_view repo, std::uint64_t number,
+                                    std::string_view body);
+ApiRequest create_issue_comment(const ApiClient& client, std::string_view owner,
+                                std::string_view repo, std::uint64_t number, std::string_view body);
+ApiRequest update_issue_comment(const ApiClient& client, std::string_view owner,
+                                std::string_view repo, std::uint64_t number,
+                                std::uint64_t comment_id, std::string_view body);
+ApiRequest delete_issue_comment(const ApiClient& client, std::string_view owner,
+                                std::string_view repo, std::uint64_t number,
+                                std::uint64_t comment_id);
+ApiRequest add_issue_reaction(const ApiClient& client, std::string_view owner,
+                              std::string_view repo, std::uint64_t number,
+                              std::string_view subject_id, GithubReactionContent content);
+ApiRequest remove_issue_reaction(const ApiClient& client, std::string_view owner,
+                                 std::string_view repo, std::uint64_t number,
+                                 std::string_view subject_id, GithubReactionContent content);
 ApiRequest list_repository_pull_requests(const ApiClient& client, std::string_view owner,
-                                         std::string_view repo, const GithubPullRequestSearchFilters& filters,
+                                         std::string_view repo,
+                                         const GithubPullRequestSearchFilters& filters,
                                          std::string_view state, std::uint64_t page);
 ApiRequest find_pull_request_for_branch(const ApiClient& client, std::string_view owner,
                                         std::string_view repo, std::string_view branch);
@@ -82,72 +88,90 @@ ApiRequest get_file_content(const ApiClient& client, std::string_view org, std::
                             std::string_view path, std::string_view ref);
 ApiRequest get_file_asset(const ApiClient& client, std::string_view org, std::string_view repo,
                           std::string_view path, std::string_view ref);
-ApiRequest get_file_last_commit(const ApiClient& client, std::string_view org, std::string_view repo,
-                                std::string_view path, std::string_view ref);
+ApiRequest get_file_last_commit(const ApiClient& client, std::string_view org,
+                                std::string_view repo, std::string_view path, std::string_view ref);
 ApiRequest resolve_asset_url(const ApiClient& client, std::string_view url);
 
 // ---- pull requests ----
 ApiRequest get_pull_request(const ApiClient& client, std::string_view owner, std::string_view repo,
                             std::uint64_t number);
-ApiRequest list_pull_request_files(const ApiClient& client, std::string_view owner, std::string_view repo,
-                                   std::uint64_t number, const std::optional<std::string>& commit_sha);
-ApiRequest list_pull_request_commits(const ApiClient& client, std::string_view owner, std::string_view repo,
-                                     std::uint64_t number);
-ApiRequest get_pull_request_checks(const ApiClient& client, std::string_view owner, std::string_view repo,
-                                   std::uint64_t number);
+ApiRequest list_pull_request_files(const ApiClient& client, std::string_view owner,
+                                   std::string_view repo, std::uint64_t number,
+                                   const std::optional<std::string>& commit_sha);
+ApiRequest list_pull_request_commits(const ApiClient& client, std::string_view owner,
+                                     std::string_view repo, std::uint64_t number);
+ApiRequest get_pull_request_checks(const ApiClient& client, std::string_view owner,
+                                   std::string_view repo, std::uint64_t number);
 ApiRequest get_pull_request_conversation(const ApiClient& client, std::string_view owner,
                                          std::string_view repo, std::uint64_t number);
-ApiRequest get_merge_readiness(const ApiClient& client, std::string_view owner, std::string_view repo,
-                               std::uint64_t number);
-ApiRequest merge_pull_request(const ApiClient& client, std::string_view owner, std::string_view repo,
-                              std::uint64_t number, GithubPullRequestMergeMethod method,
-                              std::string_view expected_head_sha, const std::optional<std::string>& commit_title,
+ApiRequest get_merge_readiness(const ApiClient& client, std::string_view owner,
+                               std::string_view repo, std::uint64_t number);
+ApiRequest merge_pull_request(const ApiClient& client, std::string_view owner,
+                              std::string_view repo, std::uint64_t number,
+                              GithubPullRequestMergeMethod method,
+                              std::string_view expected_head_sha,
+                              const std::optional<std::string>& commit_title,
                               const std::optional<std::string>& commit_message);
-ApiRequest update_pull_request_branch(const ApiClient& client, std::string_view owner, std::string_view repo,
-                                      std::uint64_t number);
+ApiRequest update_pull_request_branch(const ApiClient& client, std::string_view owner,
+                                      std::string_view repo, std::uint64_t number);
 ApiRequest convert_pull_request_to_draft(const ApiClient& client, std::string_view owner,
                                          std::string_view repo, std::uint64_t number,
                                          std::string_view pull_request_id);
-ApiRequest mark_ready_for_review(const ApiClient& client, std::string_view owner, std::string_view repo,
-                                 std::uint64_t number, std::string_view pull_request_id);
+ApiRequest mark_ready_for_review(const ApiClient& client, std::string_view owner,
+                                 std::string_view repo, std::uint64_t number,
+                                 std::string_view pull_request_id);
 ApiRequest update_pull_request_description(const ApiClient& client, std::string_view owner,
-                                           std::string_view repo, std::uint64_t number, std::string_view body);
-ApiRequest add_pull_request_labels(const ApiClient& client, std::string_view owner, std::string_view repo,
-                                   std::uint64_t number, std::string_view label);
-ApiRequest remove_pull_request_labels(const ApiClient& client, std::string_view owner, std::string_view repo,
-                                      std::uint64_t number, std::string_view label);
-ApiRequest add_pull_request_assignees(const ApiClient& client, std::string_view owner, std::string_view repo,
-                                      std::uint64_t number, std::string_view login);
+                                           std::string_view repo, std::uint64_t number,
+                                           std::string_view body);
+ApiRequest add_pull_request_labels(const ApiClient& client, std::string_view owner,
+                                   std::string_view repo, std::uint64_t number,
+                                   std::string_view label);
+ApiRequest remove_pull_request_labels(const ApiClient& client, std::string_view owner,
+                                      std::string_view repo, std::uint64_t number,
+                                      std::string_view label);
+ApiRequest add_pull_request_assignees(const ApiClient& client, std::string_view owner,
+                                      std::string_view repo, std::uint64_t number,
+                                      std::string_view login);
 ApiRequest remove_pull_request_assignees(const ApiClient& client, std::string_view owner,
-                                         std::string_view repo, std::uint64_t number, std::string_view login);
+                                         std::string_view repo, std::uint64_t number,
+                                         std::string_view login);
 ApiRequest request_reviewers(const ApiClient& client, std::string_view owner, std::string_view repo,
                              std::uint64_t number, std::string_view login);
-ApiRequest remove_requested_reviewers(const ApiClient& client, std::string_view owner, std::string_view repo,
-                                      std::uint64_t number, std::string_view login);
-ApiRequest add_pull_request_reaction(const ApiClient& client, std::string_view owner, std::string_view repo,
-                                     std::uint64_t number, std::string_view subject_id,
-                                     GithubReactionContent content);
-ApiRequest remove_pull_request_reaction(const ApiClient& client, std::string_view owner, std::string_view repo,
-                                        std::uint64_t number, std::string_view subject_id,
-                                        GithubReactionContent content);
-ApiRequest submit_pull_request_review(const ApiClient& client, std::string_view owner, std::string_view repo,
-                                      std::uint64_t number, GithubPullRequestReviewEvent event,
-                                      std::string_view body);
-ApiRequest create_review_comment(const ApiClient& client, std::string_view owner, std::string_view repo,
-                                 std::uint64_t number, std::string_view path, std::string_view commit_id,
-                                 std::uint64_t line, std::string_view side, std::optional<std::uint64_t> start_line,
-                                 const std::optional<std::string>& start_side, std::string_view body);
-ApiRequest reply_to_review_comment(const ApiClient& client, std::string_view owner, std::string_view repo,
-                                   std::uint64_t number, std::uint64_t comment_id, std::string_view body);
-ApiRequest update_review_comment(const ApiClient& client, std::string_view owner, std::string_view repo,
-                                 std::uint64_t number, std::uint64_t comment_id, std::string_view body);
-ApiRequest delete_review_comment(const ApiClient& client, std::string_view owner, std::string_view repo,
-                                 std::uint64_t number, std::uint64_t comment_id);
-ApiRequest create_pull_request(const ApiClient& client, std::string_view owner, std::string_view repo,
-                               std::string_view head_branch, std::string_view title, std::string_view base,
+ApiRequest remove_requested_reviewers(const ApiClient& client, std::string_view owner,
+                                      std::string_view repo, std::uint64_t number,
+                                      std::string_view login);
+ApiRequest add_pull_request_reaction(const ApiClient& client, std::string_view owner,
+                                     std::string_view repo, std::uint64_t number,
+                                     std::string_view subject_id, GithubReactionContent content);
+ApiRequest remove_pull_request_reaction(const ApiClient& client, std::string_view owner,
+                                        std::string_view repo, std::uint64_t number,
+                                        std::string_view subject_id, GithubReactionContent content);
+ApiRequest submit_pull_request_review(const ApiClient& client, std::string_view owner,
+                                      std::string_view repo, std::uint64_t number,
+                                      GithubPullRequestReviewEvent event, std::string_view body);
+ApiRequest create_review_comment(const ApiClient& client, std::string_view owner,
+                                 std::string_view repo, std::uint64_t number, std::string_view path,
+                                 std::string_view commit_id, std::uint64_t line,
+                                 std::string_view side, std::optional<std::uint64_t> start_line,
+                                 const std::optional<std::string>& start_side,
+                                 std::string_view body);
+ApiRequest reply_to_review_comment(const ApiClient& client, std::string_view owner,
+                                   std::string_view repo, std::uint64_t number,
+                                   std::uint64_t comment_id, std::string_view body);
+ApiRequest update_review_comment(const ApiClient& client, std::string_view owner,
+                                 std::string_view repo, std::uint64_t number,
+                                 std::uint64_t comment_id, std::string_view body);
+ApiRequest delete_review_comment(const ApiClient& client, std::string_view owner,
+                                 std::string_view repo, std::uint64_t number,
+                                 std::uint64_t comment_id);
+ApiRequest create_pull_request(const ApiClient& client, std::string_view owner,
+                               std::string_view repo, std::string_view head_branch,
+                               std::string_view title, std::string_view base,
                                const std::optional<std::string>& body, bool draft);
-ApiRequest search_pull_requests(const ApiClient& client, const GithubPullRequestSearchFilters& filters);
-ApiRequest get_pull_request_filter_options(const ApiClient& client, std::span<const std::string> repos);
+ApiRequest search_pull_requests(const ApiClient& client,
+                                const GithubPullRequestSearchFilters& filters);
+ApiRequest get_pull_request_filter_options(const ApiClient& client,
+                                           std::span<const std::string> repos);
 
 } // namespace endpoint_request
 

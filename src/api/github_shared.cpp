@@ -49,7 +49,8 @@ Rgb to_rgb(const Hsla& c) {
     if (c.s == 0) return {c.l, c.l, c.l};
     const float q = c.l < 0.5f ? c.l * (1 + c.s) : c.l + c.s - c.l * c.s;
     const float p = 2 * c.l - q;
-    return {hue_to_channel(p, q, c.h + 1.0f / 3), hue_to_channel(p, q, c.h), hue_to_channel(p, q, c.h - 1.0f / 3)};
+    return {hue_to_channel(p, q, c.h + 1.0f / 3), hue_to_channel(p, q, c.h),
+            hue_to_channel(p, q, c.h - 1.0f / 3)};
 }
 
 Hsla to_hsla(Rgb c, float alpha) {
@@ -72,7 +73,9 @@ Hsla to_hsla(Rgb c, float alpha) {
     return out;
 }
 
-float to_linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+float to_linear(float c) {
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
 
 float to_srgb(float c) {
     c = std::clamp(c, 0.0f, 1.0f);
@@ -86,7 +89,9 @@ int hex_value(char c) {
     return -1;
 }
 
-Hsla hsla(float h, float s, float l) { return {h, s, l, 1}; }
+Hsla hsla(float h, float s, float l) {
+    return {h, s, l, 1};
+}
 
 } // namespace
 
@@ -107,7 +112,8 @@ std::string author_display_name(std::string_view login) {
     const std::string_view trimmed = trim_white_space(login);
     std::string_view name = trimmed;
     if (name.ends_with("[bot]")) name.remove_suffix(5);
-    while (!name.empty() && (name.back() == ' ' || name.back() == '-' || name.back() == '_')) name.remove_suffix(1);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '-' || name.back() == '_'))
+        name.remove_suffix(1);
     if (!name.empty()) return std::string(name);
     if (!trimmed.empty()) return std::string(trimmed);
     return "unknown";
@@ -117,17 +123,20 @@ bool is_bot_author(std::string_view login, bool is_bot) {
     return is_bot || ascii_lower(trim_white_space(login)).ends_with("[bot]");
 }
 
-bool is_unauthorized_error(const Error& error) { return api::is_unauthorized_error(error); }
+bool is_unauthorized_error(const Error& error) {
+    return api::is_unauthorized_error(error);
+}
 
-std::optional<std::vector<std::string>> extract_line_range(std::string_view text, std::uint64_t start,
-                                                           std::uint64_t end) {
+std::optional<std::vector<std::string>> extract_line_range(std::string_view text,
+                                                           std::uint64_t start, std::uint64_t end) {
     if (start == 0 || end == 0) return std::nullopt;
     const auto lines = split_lines(text);
     const std::uint64_t low = std::min(start, end);
     const std::uint64_t high = std::min<std::uint64_t>(std::max(start, end), lines.size());
     if (low > lines.size()) return std::nullopt;
     std::vector<std::string> out;
-    for (std::uint64_t i = low; i <= high; ++i) out.emplace_back(lines[i - 1]);
+    for (std::uint64_t i = low; i <= high; ++i)
+        out.emplace_back(lines[i - 1]);
     return out;
 }
 
@@ -138,7 +147,8 @@ std::optional<std::string> changed_trimmed_text(std::string_view edited, std::st
 }
 
 std::optional<Hsla> parse_hex_color(std::string_view text) {
-    while (!text.empty() && text.front() == '#') text.remove_prefix(1);
+    while (!text.empty() && text.front() == '#')
+        text.remove_prefix(1);
     if (text.size() != 6 && text.size() != 8) return std::nullopt;
     float channels[4] = {0, 0, 0, 1};
     for (std::size_t i = 0; i < text.size() / 2; ++i) {
@@ -162,24 +172,28 @@ Hsla mix(Hsla a, Hsla b, float w) {
     return to_hsla({channel(ra.r, rb.r), channel(ra.g, rb.g), channel(ra.b, rb.b)}, alpha);
 }
 
-std::optional<LabelChipColors> label_chip_colors(const std::optional<std::string>& color, const ChipTheme& theme) {
+std::optional<LabelChipColors> label_chip_colors(const std::optional<std::string>& color,
+                                                 const ChipTheme& theme) {
     if (!color) return std::nullopt;
     const std::string_view trimmed = trim_white_space(*color);
     if (trimmed.empty()) return std::nullopt;
-    const std::string prefixed = trimmed.starts_with('#') ? std::string(trimmed) : "#" + std::string(trimmed);
+    const std::string prefixed =
+        trimmed.starts_with('#') ? std::string(trimmed) : "#" + std::string(trimmed);
     const auto label = parse_hex_color(prefixed);
     if (!label) return std::nullopt;
     if (theme.dark) {
-        return LabelChipColors{mix(*label, theme.background, 0.22f), mix(*label, theme.foreground, 0.55f),
+        return LabelChipColors{mix(*label, theme.background, 0.22f),
+                               mix(*label, theme.foreground, 0.55f),
                                mix(*label, theme.border, 0.45f)};
     }
     const float text_weight = label->l > 0.62f ? 0.2f : 0.65f;
-    return LabelChipColors{mix(*label, theme.background, 0.14f), mix(*label, theme.foreground, text_weight),
+    return LabelChipColors{mix(*label, theme.background, 0.14f),
+                           mix(*label, theme.foreground, text_weight),
                            mix(*label, theme.border, 0.6f)};
 }
 
-PullRequestRowState pull_request_row_state(const std::optional<std::string>& merged_at, GithubPullRequestState state,
-                                           bool draft) {
+PullRequestRowState pull_request_row_state(const std::optional<std::string>& merged_at,
+                                           GithubPullRequestState state, bool draft) {
     if (merged_at) return PullRequestRowState::Merged;
     if (state == GithubPullRequestState::Closed) return PullRequestRowState::Closed;
     if (draft) return PullRequestRowState::Draft;
@@ -188,37 +202,50 @@ PullRequestRowState pull_request_row_state(const std::optional<std::string>& mer
 
 std::string_view state_chip_text(PullRequestRowState state) {
     switch (state) {
-    case PullRequestRowState::Open: return "Open";
-    case PullRequestRowState::Draft: return "Draft";
-    case PullRequestRowState::Closed: return "Closed";
-    case PullRequestRowState::Merged: return "Merged";
+    case PullRequestRowState::Open:
+        return "Open";
+    case PullRequestRowState::Draft:
+        return "Draft";
+    case PullRequestRowState::Closed:
+        return "Closed";
+    case PullRequestRowState::Merged:
+        return "Merged";
     }
     return "Open";
 }
 
 std::string_view state_icon(PullRequestRowState state) {
     switch (state) {
-    case PullRequestRowState::Open: return "icons/git-pull-request.svg";
-    case PullRequestRowState::Draft: return "icons/git-pull-request-draft.svg";
-    case PullRequestRowState::Closed: return "icons/git-pull-request-closed.svg";
-    case PullRequestRowState::Merged: return "icons/git-merge.svg";
+    case PullRequestRowState::Open:
+        return "icons/git-pull-request.svg";
+    case PullRequestRowState::Draft:
+        return "icons/git-pull-request-draft.svg";
+    case PullRequestRowState::Closed:
+        return "icons/git-pull-request-closed.svg";
+    case PullRequestRowState::Merged:
+        return "icons/git-merge.svg";
     }
     return "icons/git-pull-request.svg";
 }
 
 Hsla state_color(PullRequestRowState state, bool dark, Hsla danger) {
     switch (state) {
-    case PullRequestRowState::Open: return dark ? hsla(0.375f, 0.75f, 0.55f) : hsla(140.0f / 360, 0.7f, 0.4f);
-    case PullRequestRowState::Merged: return dark ? hsla(0.75f, 0.6f, 0.58f) : hsla(265.0f / 360, 0.6f, 0.45f);
-    case PullRequestRowState::Closed: return dark ? hsla(0, 0.75f, 0.58f) : danger;
-    case PullRequestRowState::Draft: return dark ? hsla(0, 0, 0.55f) : hsla(0, 0, 0.4f);
+    case PullRequestRowState::Open:
+        return dark ? hsla(0.375f, 0.75f, 0.55f) : hsla(140.0f / 360, 0.7f, 0.4f);
+    case PullRequestRowState::Merged:
+        return dark ? hsla(0.75f, 0.6f, 0.58f) : hsla(265.0f / 360, 0.6f, 0.45f);
+    case PullRequestRowState::Closed:
+        return dark ? hsla(0, 0.75f, 0.58f) : danger;
+    case PullRequestRowState::Draft:
+        return dark ? hsla(0, 0, 0.55f) : hsla(0, 0, 0.4f);
     }
     return danger;
 }
 
 std::string time_phrase(PullRequestRowState state, const std::optional<std::string>& merged_at,
                         const std::optional<std::string>& closed_at, std::string_view created_at,
-                        std::string_view updated_at, const std::function<std::string(std::string_view)>& relative) {
+                        std::string_view updated_at,
+                        const std::function<std::string(std::string_view)>& relative) {
     auto stamp = [&](std::optional<std::string_view> value) {
         if (!value || trim_white_space(*value).empty()) return relative(updated_at);
         return relative(*value);
@@ -227,12 +254,17 @@ std::string time_phrase(PullRequestRowState state, const std::optional<std::stri
         return v ? std::optional<std::string_view>(*v) : std::nullopt;
     };
     switch (state) {
-    case PullRequestRowState::Merged: return "was merged " + stamp(opt(merged_at));
-    case PullRequestRowState::Closed: return "was closed " + stamp(opt(closed_at));
-    default: return "opened " + stamp(created_at);
+    case PullRequestRowState::Merged:
+        return "was merged " + stamp(opt(merged_at));
+    case PullRequestRowState::Closed:
+        return "was closed " + stamp(opt(closed_at));
+    default:
+        return "opened " + stamp(created_at);
     }
 }
 
-std::string short_sha(std::string_view sha) { return take_chars(sha, 7); }
+std::string short_sha(std::string_view sha) {
+    return take_chars(sha, 7);
+}
 
 } // namespace nubex::api::github_shared

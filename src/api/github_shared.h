@@ -36,8 +36,8 @@ bool is_unauthorized_error(const Error& error);
 
 // Lines min(start, end) to max(start, end) (1-based, clipped to the text) of `text` split at
 // "\n" ("\r" stays in a line); none when start or end is 0 or the range begins past the end.
-std::optional<std::vector<std::string>> extract_line_range(std::string_view text, std::uint64_t start,
-                                                           std::uint64_t end);
+std::optional<std::vector<std::string>> extract_line_range(std::string_view text,
+                                                           std::uint64_t start, std::uint64_t end);
 
 // None when the edited text equals the stored one after trimming both; otherwise the trimmed
 // edited text (which may be empty).
@@ -76,15 +76,16 @@ struct LabelChipColors {
 
 // The custom colours of a label chip, or none for the neutral (secondary) tag: when the label
 // has no colour, a blank one, or one that does not parse.
-std::optional<LabelChipColors> label_chip_colors(const std::optional<std::string>& color, const ChipTheme& theme);
+std::optional<LabelChipColors> label_chip_colors(const std::optional<std::string>& color,
+                                                 const ChipTheme& theme);
 
 // ---- pull-request rows ----
 
 enum class PullRequestRowState { Open, Draft, Closed, Merged };
 
 // Merged when merged_at is present, else Closed for a closed state, else Draft, else Open.
-PullRequestRowState pull_request_row_state(const std::optional<std::string>& merged_at, GithubPullRequestState state,
-                                           bool draft);
+PullRequestRowState pull_request_row_state(const std::optional<std::string>& merged_at,
+                                           GithubPullRequestState state, bool draft);
 
 // "Open", "Draft", "Closed", "Merged".
 std::string_view state_chip_text(PullRequestRowState state);
@@ -99,7 +100,8 @@ Hsla state_color(PullRequestRowState state, bool dark, Hsla danger);
 // closed_at or created_at; updated_at stands in when that timestamp is absent or blank.
 std::string time_phrase(PullRequestRowState state, const std::optional<std::string>& merged_at,
                         const std::optional<std::string>& closed_at, std::string_view created_at,
-                        std::string_view updated_at, const std::function<std::string(std::string_view)>& relative);
+                        std::string_view updated_at,
+                        const std::function<std::string(std::string_view)>& relative);
 
 inline constexpr std::string_view COMMENT_ICON = "icons/message-circle.svg";
 inline constexpr std::string_view CHEVRON_RIGHT_ICON = "icons/chevron-right.svg";

@@ -13,7 +13,8 @@
 namespace nubex::api::github_shared {
 
 // URL in, resolved URL out; none when the resolve request fails in any way.
-using AssetResolver = std::shared_ptr<const std::function<std::optional<std::string>(const std::string&)>>;
+using AssetResolver =
+    std::shared_ptr<const std::function<std::optional<std::string>(const std::string&)>>;
 
 // A resolver holding its own copy of the client (which shares the token slot), so copies of
 // it may be kept and called on any thread.

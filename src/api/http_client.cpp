@@ -35,7 +35,7 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* pa
         static_cast<std::string*>(payload)->append(data, size * count);
         return size * count;
     } catch (...) {
-        return 0;  // makes curl stop the transfer with a write error
+        return 0; // makes curl stop the transfer with a write error
     }
 }
 
@@ -61,7 +61,8 @@ const char* upper_case_http_proxy(std::string_view url) {
 
 // curl's own message, unless it quotes the query or anything else of the request URL.
 std::string transport_message(CURLcode rc, const char* errbuf, std::string_view url) {
-    std::string text = errbuf && *errbuf ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
+    std::string text =
+        errbuf && *errbuf ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
     const auto query = url.find('?');
     if (query != std::string_view::npos && text.find(url.substr(query)) != std::string::npos) {
         text = curl_easy_strerror(rc);
@@ -74,24 +75,31 @@ std::string transport_message(CURLcode rc, const char* errbuf, std::string_view 
 
 std::string_view method_text(Method method) {
     switch (method) {
-    case Method::Get: return "GET";
-    case Method::Post: return "POST";
-    case Method::Put: return "PUT";
-    case Method::Patch: return "PATCH";
-    case Method::Delete: return "DELETE";
+    case Method::Get:
+        return "GET";
+    case Method::Post:
+        return "POST";
+    case Method::Put:
+        return "PUT";
+    case Method::Patch:
+        return "PATCH";
+    case Method::Delete:
+        return "DELETE";
     }
     return "GET";
 }
 
 struct HttpClient::Shared {
     HttpClientOptions options;
-    ShareLocks locks;  // declared before the share handle, which uses them until it is freed
+    ShareLocks locks; // declared before the share handle, which uses them until it is freed
     detail::SharePtr share;
 };
 
 Result<HttpClient> HttpClient::create(HttpClientOptions options) {
-    std::call_once(curl_init_once, [] { curl_init_result = curl_global_init(CURL_GLOBAL_DEFAULT); });
-    if (curl_init_result != CURLE_OK) return fail(curl_easy_strerror(curl_init_result), "transport");
+    std::call_once(curl_init_once,
+                   [] { curl_init_result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+    if (curl_init_result != CURLE_OK)
+        return fail(curl_easy_strerror(curl_init_result), "transport");
 
     auto shared = std::make_shared<Shared>();
     shared->options = std::move(options);
@@ -109,7 +117,9 @@ Result<HttpClient> HttpClient::create(HttpClientOptions options) {
     return HttpClient(std::move(shared));
 }
 
-const std::string& HttpClient::user_agent() const { return shared_->options.user_agent; }
+const std::string& HttpClient::user_agent() const {
+    return shared_->options.user_agent;
+}
 
 Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     detail::EasyPtr easy(curl_easy_init());
@@ -132,7 +142,8 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
         if (!add_header(name + ": " + value)) return fail("out of memory", "transport");
     }
     if (!add_header("Expect:")) return fail("out of memory", "transport");
-    if (!has_content_type && !add_header("Content-Type:")) return fail("out of memory", "transport");
+    if (!has_content_type && !add_header("Content-Type:"))
+        return fail("out of memory", "transport");
 
     char errbuf[CURL_ERROR_SIZE] = {};
     HttpResponse response;
@@ -146,7 +157,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // cookie engine on, in memory only
+    curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""); // cookie engine on, in memory only
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_body);
@@ -162,7 +173,8 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     if (request.method == Method::Post) {
         curl_easy_setopt(h, CURLOPT_POST, 1L);
     } else if (request.method != Method::Get) {
-        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, std::string(method_text(request.method)).c_str());
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST,
+                         std::string(method_text(request.method)).c_str());
     }
     if (sends_body) {
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
@@ -174,9 +186,9 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     if (rc != CURLE_OK) {
         // A reply whose status arrived but whose body was cut off still counts as a reply.
-        const bool partial = status >= 100 && status <= 999 && (status < 300 || status >= 400) &&
-                             (rc == CURLE_OPERATION_TIMEDOUT || rc == CURLE_PARTIAL_FILE ||
-                              rc == CURLE_RECV_ERROR);
+        const bool partial =
+            status >= 100 && status <= 999 && (status < 300 || status >= 400) &&
+            (rc == CURLE_OPERATION_TIMEDOUT || rc == CURLE_PARTIAL_FILE || rc == CURLE_RECV_ERROR);
         if (!partial) return fail(transport_message(rc, errbuf, request.url), "transport");
         response.body_complete = false;
     }

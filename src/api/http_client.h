@@ -44,7 +44,7 @@ struct HttpClientOptions {
 // proxies come from the environment (ALL_PROXY, HTTP_PROXY, HTTPS_PROXY, NO_PROXY and their
 // lower-case forms).
 class HttpClient {
-public:
+  public:
     [[nodiscard]] static Result<HttpClient> create(HttpClientOptions options);
 
     // Sends the request and waits for the whole reply. A reply with any status is a success;
@@ -53,7 +53,7 @@ public:
 
     const std::string& user_agent() const;
 
-private:
+  private:
     struct Shared;
     explicit HttpClient(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
     std::shared_ptr<Shared> shared_;

@@ -23,7 +23,9 @@ void append_percent(std::string& out, unsigned char c) {
 bool iequals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        auto lower = [](char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        };
         if (lower(a[i]) != lower(b[i])) return false;
     }
     return true;
@@ -77,7 +79,8 @@ std::string take_chars(std::string_view text, std::size_t count) {
     for (std::size_t taken = 0; end < text.size() && taken < count; ++taken) {
         ++end;
         // Continuation bytes (10xxxxxx) belong to the character just started.
-        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            ++end;
     }
     return std::string(text.substr(0, end));
 }
@@ -117,14 +120,17 @@ std::size_t sequence_length(unsigned char lead) {
 std::string_view trim_white_space(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {
-        const std::size_t len = std::min(sequence_length(static_cast<unsigned char>(text[begin])), text.size() - begin);
+        const std::size_t len =
+            std::min(sequence_length(static_cast<unsigned char>(text[begin])), text.size() - begin);
         if (!is_white_space(decode_at(text, begin, len))) break;
         begin += len;
     }
     std::size_t end = text.size();
     while (end > begin) {
         std::size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 && end - start < 4) --start;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 &&
+               end - start < 4)
+            --start;
         if (!is_white_space(decode_at(text, start, end - start))) break;
         end = start;
     }

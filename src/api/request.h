@@ -40,14 +40,14 @@ bool is_valid_header_value(std::string_view value);
 // An outside segment that is empty, "." or ".." would be folded away by URL normalisation
 // (and the bearer token sent to another path), so it is refused instead.
 class PathBuilder {
-public:
+  public:
     explicit PathBuilder(std::string_view fixed) : path_(fixed) {}
     PathBuilder& fixed(std::string_view text);
     PathBuilder& segment(std::string_view outside);
     PathBuilder& number(std::uint64_t value);
     [[nodiscard]] Result<std::string> build() const;
 
-private:
+  private:
     std::string path_;
     std::optional<Error> error_;
 };
@@ -57,7 +57,7 @@ private:
 // leaves the request holding its error; later steps pass it on and sending it fails at
 // once without contacting the server.
 class ApiRequest {
-public:
+  public:
     ApiRequest(Method method, std::string route, std::string url_without_query);
     ApiRequest(Method method, Error error);
 
@@ -78,7 +78,7 @@ public:
     ApiRequest& set_header(std::string name, std::string value);
     ApiRequest& set_error(Error error);
 
-private:
+  private:
     Method method_;
     std::string route_;
     std::string url_without_query_;

@@ -24,7 +24,8 @@ std::string text_object(std::string_view key, std::string_view value) {
 
 } // namespace
 
-ApiRequest ApiClient::with_labels_body(ApiRequest request, std::span<const std::string_view> labels) {
+ApiRequest ApiClient::with_labels_body(ApiRequest request,
+                                       std::span<const std::string_view> labels) {
     if (request.error()) return request;
     request.set_json_body(text_list_object("labels", labels));
     return request;
@@ -48,7 +49,8 @@ ApiRequest ApiClient::with_reaction_body(ApiRequest request, std::string_view su
     return request;
 }
 
-ApiRequest ApiClient::with_pull_request_id_body(ApiRequest request, std::string_view pull_request_id) {
+ApiRequest ApiClient::with_pull_request_id_body(ApiRequest request,
+                                                std::string_view pull_request_id) {
     if (request.error()) return request;
     request.set_json_body(text_object("pullRequestId", pull_request_id));
     return request;

@@ -9,11 +9,21 @@ namespace nubex::api {
 namespace {
 
 TEST(FormEncoding, KeepsTheSafeSetAndEncodesEverythingElseAsUpperCaseHex) {
-    struct Case { std::string_view in; std::string_view out; };
-    const Case cases[] = {{"acme", "acme"},      {"web app", "web+app"}, {"a/b", "a%2Fb"},
-                          {"a+b", "a%2Bb"},      {"ü", "%C3%BC"},        {"*-._", "*-._"},
-                          {"~!'()", "%7E%21%27%28%29"}, {"a&b=c", "a%26b%3Dc"}, {"", ""},
-                          {"%", "%25"},          {"\n", "%0A"}};
+    struct Case {
+        std::string_view in;
+        std::string_view out;
+    };
+    const Case cases[] = {{"acme", "acme"},
+                          {"web app", "web+app"},
+                          {"a/b", "a%2Fb"},
+                          {"a+b", "a%2Bb"},
+                          {"ü", "%C3%BC"},
+                          {"*-._", "*-._"},
+                          {"~!'()", "%7E%21%27%28%29"},
+                          {"a&b=c", "a%26b%3Dc"},
+                          {"", ""},
+                          {"%", "%25"},
+                          {"\n", "%0A"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(form_encode(c.in), c.out);
@@ -27,9 +37,16 @@ TEST(FormEncoding, PairsKeepTheirOrderAndRepeatedKeysAndEmptyValues) {
 }
 
 TEST(PathSegments, AnOutsideTextStaysOneSegment) {
-    struct Case { std::string_view in; std::string_view out; };
-    const Case cases[] = {{"thread/1", "thread%2F1"}, {"a?b#c", "a%3Fb%23c"}, {"50%", "50%25"},
-                          {"v1.2_x-y~z", "v1.2_x-y~z"}, {"a b", "a%20b"}, {"é", "%C3%A9"},
+    struct Case {
+        std::string_view in;
+        std::string_view out;
+    };
+    const Case cases[] = {{"thread/1", "thread%2F1"},
+                          {"a?b#c", "a%3Fb%23c"},
+                          {"50%", "50%25"},
+                          {"v1.2_x-y~z", "v1.2_x-y~z"},
+                          {"a b", "a%20b"},
+                          {"é", "%C3%A9"},
                           {"...", "..."}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -40,11 +57,16 @@ TEST(PathSegments, AnOutsideTextStaysOneSegment) {
 TEST(PathSegments, EmptyAndDotSegmentsAreRefused) {
     for (const std::string_view bad : {"", ".", ".."}) {
         SCOPED_TRACE(bad);
-        const auto path = PathBuilder("/github/repos").segment("acme").segment(bad).fixed("/readme").build();
+        const auto path =
+            PathBuilder("/github/repos").segment("acme").segment(bad).fixed("/readme").build();
         ASSERT_FALSE(path);
         EXPECT_TRUE(path.error().has_kind(REFUSED_REQUEST_KIND));
     }
-    const auto ok = PathBuilder("/github/repos").segment("acme").segment("a/b").number(18446744073709551615u).build();
+    const auto ok = PathBuilder("/github/repos")
+                        .segment("acme")
+                        .segment("a/b")
+                        .number(18446744073709551615u)
+                        .build();
     ASSERT_TRUE(ok);
     EXPECT_EQ(*ok, "/github/repos/acme/a%2Fb/18446744073709551615");
 }
@@ -59,7 +81,10 @@ TEST(TakeChars, CountsCharactersNotBytes) {
 }
 
 TEST(Base64, DecodesOnlyCanonicalPaddedStandardBase64) {
-    struct Case { std::string_view in; std::optional<std::string_view> out; };
+    struct Case {
+        std::string_view in;
+        std::optional<std::string_view> out;
+    };
     const Case cases[] = {
         {"", ""},
         {"QQ==", "A"},
@@ -109,7 +134,8 @@ TEST(ApiErrors, AnApiErrorShowsItsMessageAloneAndKeepsItsStatus) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->status, 409);
     EXPECT_EQ(back->message, "Head branch was modified");
-    EXPECT_EQ(debug_string(*back), "ApiError { status: Some(409), message: \"Head branch was modified\" }");
+    EXPECT_EQ(debug_string(*back),
+              "ApiError { status: Some(409), message: \"Head branch was modified\" }");
     EXPECT_FALSE(api_error_of(unexpected_status_error(409)));
     EXPECT_FALSE(api_error_of(unauthorized_error()));
 }
@@ -124,7 +150,11 @@ TEST(ApiErrors, UnauthorizedIsItsOwnKindNotAMessageSearch) {
 
 TEST(BaseUrl, AcceptsHttpsOrLoopbackHttpAndRefusesTheRest) {
     const std::string built_in = "https://api.example.test";
-    struct Case { std::optional<std::string> env; std::string want; bool refused; };
+    struct Case {
+        std::optional<std::string> env;
+        std::string want;
+        bool refused;
+    };
     const Case cases[] = {
         {std::nullopt, built_in, false},
         {"https://staging.example.test/api", "https://staging.example.test/api", false},

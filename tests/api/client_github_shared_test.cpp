@@ -7,12 +7,20 @@ namespace nubex::api::github_shared {
 namespace {
 
 TEST(GithubSharedText, AuthorDisplayNames) {
-    struct Case { std::string_view login; std::string_view shown; };
-    const Case cases[] = {{"octocat", "octocat"},          {"dependabot[bot]", "dependabot"},
-                          {"renovate-[bot]", "renovate"},  {"  x_  ", "x"},
-                          {"___", "___"},                  {"[bot]", "[bot]"},
-                          {"", "unknown"},                 {"   ", "unknown"},
-                          {"ci[BOT]", "ci[BOT]"},          {"a - _[bot]", "a"}};
+    struct Case {
+        std::string_view login;
+        std::string_view shown;
+    };
+    const Case cases[] = {{"octocat", "octocat"},
+                          {"dependabot[bot]", "dependabot"},
+                          {"renovate-[bot]", "renovate"},
+                          {"  x_  ", "x"},
+                          {"___", "___"},
+                          {"[bot]", "[bot]"},
+                          {"", "unknown"},
+                          {"   ", "unknown"},
+                          {"ci[BOT]", "ci[BOT]"},
+                          {"a - _[bot]", "a"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.login);
         EXPECT_EQ(author_display_name(c.login), c.shown);
@@ -86,7 +94,7 @@ TEST(GithubSharedColors, MixBlendsInLinearLightWithAlpha) {
     const Hsla black{0, 0, 0, 1};
     expect_near(mix(white, black, 1), white);
     expect_near(mix(white, black, 0), black);
-    expect_near(mix(white, black, 2), white);  // weight clamped
+    expect_near(mix(white, black, 2), white); // weight clamped
     // Half of white in linear light is 0.5, which is sRGB 0.7354.
     EXPECT_NEAR(mix(white, black, 0.5f).l, 0.7354, 0.002);
     const Hsla clear{0, 0, 0, 0};
@@ -105,13 +113,16 @@ TEST(GithubSharedColors, LabelChipsMixTheLabelIntoTheTheme) {
     expect_near(same_a->background, mix(*parse_hex_color("d73a4a"), light.background, 0.14f));
     expect_near(same_a->border, mix(*parse_hex_color("d73a4a"), light.border, 0.6f));
 
-    for (const std::optional<std::string>& neutral : {std::optional<std::string>(), std::optional<std::string>("fff"),
-                                                     std::optional<std::string>("  "), std::optional<std::string>("")}) {
+    for (const std::optional<std::string>& neutral :
+         {std::optional<std::string>(), std::optional<std::string>("fff"),
+          std::optional<std::string>("  "), std::optional<std::string>("")}) {
         EXPECT_FALSE(label_chip_colors(neutral, light));
     }
     // Light theme text: a white label is mixed at 0.2, a black one at 0.65.
-    expect_near(label_chip_colors("ffffff", light)->text, mix({0, 0, 1, 1}, light.foreground, 0.2f));
-    expect_near(label_chip_colors("000000", light)->text, mix({0, 0, 0, 1}, light.foreground, 0.65f));
+    expect_near(label_chip_colors("ffffff", light)->text,
+                mix({0, 0, 1, 1}, light.foreground, 0.2f));
+    expect_near(label_chip_colors("000000", light)->text,
+                mix({0, 0, 0, 1}, light.foreground, 0.65f));
     const auto in_dark = label_chip_colors("d73a4a", dark);
     expect_near(in_dark->background, mix(*parse_hex_color("d73a4a"), dark.background, 0.22f));
     expect_near(in_dark->text, mix(*parse_hex_color("d73a4a"), dark.foreground, 0.55f));
@@ -120,10 +131,14 @@ TEST(GithubSharedColors, LabelChipsMixTheLabelIntoTheTheme) {
 
 TEST(GithubSharedRows, StateTextIconColourAndTimePhrase) {
     const std::optional<std::string> merged = "2026-05-01T00:00:00Z";
-    EXPECT_EQ(pull_request_row_state(merged, GithubPullRequestState::Closed, false), PullRequestRowState::Merged);
-    EXPECT_EQ(pull_request_row_state(std::nullopt, GithubPullRequestState::Closed, true), PullRequestRowState::Closed);
-    EXPECT_EQ(pull_request_row_state(std::nullopt, GithubPullRequestState::Open, true), PullRequestRowState::Draft);
-    EXPECT_EQ(pull_request_row_state(std::nullopt, GithubPullRequestState::Open, false), PullRequestRowState::Open);
+    EXPECT_EQ(pull_request_row_state(merged, GithubPullRequestState::Closed, false),
+              PullRequestRowState::Merged);
+    EXPECT_EQ(pull_request_row_state(std::nullopt, GithubPullRequestState::Closed, true),
+              PullRequestRowState::Closed);
+    EXPECT_EQ(pull_request_row_state(std::nullopt, GithubPullRequestState::Open, true),
+              PullRequestRowState::Draft);
+    EXPECT_EQ(pull_request_row_state(std::nullopt, GithubPullRequestState::Open, false),
+              PullRequestRowState::Open);
     EXPECT_EQ(state_chip_text(PullRequestRowState::Merged), "Merged");
     EXPECT_EQ(state_icon(PullRequestRowState::Merged), "icons/git-merge.svg");
     EXPECT_EQ(state_icon(PullRequestRowState::Closed), "icons/git-pull-request-closed.svg");
@@ -131,13 +146,18 @@ TEST(GithubSharedRows, StateTextIconColourAndTimePhrase) {
     const Hsla danger{0.01f, 0.8f, 0.5f, 1};
     expect_near(state_color(PullRequestRowState::Closed, false, danger), danger);
     expect_near(state_color(PullRequestRowState::Open, true, danger), {0.375f, 0.75f, 0.55f, 1});
-    expect_near(state_color(PullRequestRowState::Merged, false, danger), {265.0f / 360, 0.6f, 0.45f, 1});
+    expect_near(state_color(PullRequestRowState::Merged, false, danger),
+                {265.0f / 360, 0.6f, 0.45f, 1});
 
     auto rel = [](std::string_view t) { return "<" + std::string(t) + ">"; };
-    EXPECT_EQ(time_phrase(PullRequestRowState::Merged, merged, std::nullopt, "c", "u", rel), "was merged <2026-05-01T00:00:00Z>");
-    EXPECT_EQ(time_phrase(PullRequestRowState::Closed, std::nullopt, " ", "c", "u", rel), "was closed <u>");
-    EXPECT_EQ(time_phrase(PullRequestRowState::Draft, std::nullopt, std::nullopt, "c", "u", rel), "opened <c>");
-    EXPECT_EQ(time_phrase(PullRequestRowState::Open, std::nullopt, std::nullopt, "", "u", rel), "opened <u>");
+    EXPECT_EQ(time_phrase(PullRequestRowState::Merged, merged, std::nullopt, "c", "u", rel),
+              "was merged <2026-05-01T00:00:00Z>");
+    EXPECT_EQ(time_phrase(PullRequestRowState::Closed, std::nullopt, " ", "c", "u", rel),
+              "was closed <u>");
+    EXPECT_EQ(time_phrase(PullRequestRowState::Draft, std::nullopt, std::nullopt, "c", "u", rel),
+              "opened <c>");
+    EXPECT_EQ(time_phrase(PullRequestRowState::Open, std::nullopt, std::nullopt, "", "u", rel),
+              "opened <u>");
 }
 
 } // namespace

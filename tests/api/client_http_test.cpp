@@ -41,7 +41,8 @@ TEST(ClientRequests, ExactlyOneSlashJoinsTheBaseUrlAndThePath) {
     for (const std::string suffix : {"", "/", "///"}) {
         const ApiClient client = client_for(backend, suffix);
         EXPECT_EQ(client.desktop_sign_in_url(), backend.base_url() + "/auth/desktop/start");
-        for (const std::string_view path : {"//github/notifications", "/github/notifications", "github/notifications"}) {
+        for (const std::string_view path :
+             {"//github/notifications", "/github/notifications", "github/notifications"}) {
             SCOPED_TRACE(suffix + " + " + std::string(path));
             const ApiRequest request = client.request(Method::Get, path);
             EXPECT_EQ(request.url(), backend.base_url() + "/github/notifications");
@@ -49,7 +50,8 @@ TEST(ClientRequests, ExactlyOneSlashJoinsTheBaseUrlAndThePath) {
             ASSERT_TRUE(client.send(request));
         }
     }
-    for (const auto& r : backend.requests()) EXPECT_EQ(r.path, "/github/notifications");
+    for (const auto& r : backend.requests())
+        EXPECT_EQ(r.path, "/github/notifications");
 }
 
 TEST(ClientRequests, TheBaseUrlPathPrefixIsKept) {
@@ -82,7 +84,8 @@ TEST(ClientRequests, BearerTokenUserAgentAndSharedTokenSlot) {
     // An empty token still sends the header; the server trims the blank after "Bearer".
     EXPECT_EQ(requests[2].header("Authorization"), "Bearer");
     EXPECT_FALSE(requests[3].header("Authorization"));
-    for (const auto& r : requests) EXPECT_EQ(r.header("User-Agent"), default_user_agent());
+    for (const auto& r : requests)
+        EXPECT_EQ(r.header("User-Agent"), default_user_agent());
 }
 
 TEST(ClientRequests, ARequestKeepsTheTokenItWasBuiltWith) {
@@ -100,7 +103,8 @@ TEST(ClientRequests, ATokenWithControlCharactersIsRefusedWithoutARequest) {
     FakeBackend backend;
     backend.on("GET", "/users/me", {200, "{}"});
     ApiClient client = client_for(backend);
-    const std::string bad_tokens[] = {"abc\r\nX-Injected: 1", "abc\n", std::string("abc\0b", 5), "abc\x7f"};
+    const std::string bad_tokens[] = {"abc\r\nX-Injected: 1", "abc\n", std::string("abc\0b", 5),
+                                      "abc\x7f"};
     for (const std::string& bad : bad_tokens) {
         client.set_token(bad);
         const auto reply = client.send(client.request(Method::Get, "/users/me"));
@@ -117,8 +121,8 @@ TEST(ClientRequests, DotSegmentsAreRefusedWithoutARequest) {
     FakeBackend backend;
     const ApiClient client = client_for(backend);
     for (const std::string_view bad : {"", ".", ".."}) {
-        const auto reply = client.send(
-            client.request(Method::Patch, PathBuilder("/github/notifications").segment(bad).fixed("/read")));
+        const auto reply = client.send(client.request(
+            Method::Patch, PathBuilder("/github/notifications").segment(bad).fixed("/read")));
         ASSERT_FALSE(reply);
         EXPECT_TRUE(reply.error().has_kind(REFUSED_REQUEST_KIND));
     }
@@ -129,15 +133,20 @@ TEST(ClientRequests, QueryStepsAppendFormEncodedPairsInOrder) {
     FakeBackend backend;
     backend.on("GET", "/github/file", {200, "{}"});
     const ApiClient client = client_for(backend);
-    ApiRequest r = ApiClient::with_file_query(client.request(Method::Get, "/github/file"), "acme", "web app",
-                                              "src/a+b.txt", "feature/ü");
-    EXPECT_EQ(r.url(), backend.base_url() + "/github/file?org=acme&repo=web+app&path=src%2Fa%2Bb.txt&ref=feature%2F%C3%BC");
+    ApiRequest r = ApiClient::with_file_query(client.request(Method::Get, "/github/file"), "acme",
+                                              "web app", "src/a+b.txt", "feature/ü");
+    EXPECT_EQ(r.url(),
+              backend.base_url() +
+                  "/github/file?org=acme&repo=web+app&path=src%2Fa%2Bb.txt&ref=feature%2F%C3%BC");
     ASSERT_TRUE(client.send(r));
-    EXPECT_EQ(backend.requests().at(0).query, "org=acme&repo=web+app&path=src%2Fa%2Bb.txt&ref=feature%2F%C3%BC");
+    EXPECT_EQ(backend.requests().at(0).query,
+              "org=acme&repo=web+app&path=src%2Fa%2Bb.txt&ref=feature%2F%C3%BC");
 
-    EXPECT_EQ(ApiClient::with_query_list(client.request(Method::Get, "/x"), {}).url(), backend.base_url() + "/x");
+    EXPECT_EQ(ApiClient::with_query_list(client.request(Method::Get, "/x"), {}).url(),
+              backend.base_url() + "/x");
     const ApiRequest two = ApiClient::with_single_query(
-        ApiClient::with_org_repo_query(client.request(Method::Get, "/x"), "acme", ""), "branch", "a b");
+        ApiClient::with_org_repo_query(client.request(Method::Get, "/x"), "acme", ""), "branch",
+        "a b");
     EXPECT_EQ(two.query(), "org=acme&repo=&branch=a+b");
 }
 
@@ -172,11 +181,12 @@ TEST(ClientRequests, BodilessRequestsSendNoContentType) {
 TEST(ClientTransport, NoReplyGivesTheTransportErrorAndRecordsNothing) {
     StatusLog log;
     ApiClientOptions options;
-    options.base_url = "http://127.0.0.1:1";  // nothing listens on port 1
+    options.base_url = "http://127.0.0.1:1"; // nothing listens on port 1
     ApiClient client(options);
     client.set_http_status_sink(log.sink());
     client.set_token("secret-token");
-    const auto reply = client.send(ApiClient::with_single_query(client.request(Method::Get, "/x"), "url", "secret-query"));
+    const auto reply = client.send(
+        ApiClient::with_single_query(client.request(Method::Get, "/x"), "url", "secret-query"));
     ASSERT_FALSE(reply);
     EXPECT_TRUE(reply.error().has_kind(TRANSPORT_KIND));
     EXPECT_EQ(reply.error().chain().find("secret"), std::string::npos);
@@ -196,7 +206,8 @@ TEST(ClientTransport, RedirectsAreFollowed) {
 
 TEST(ClientTransport, CopiesShareOneCookieStore) {
     FakeBackend backend;
-    backend.on("GET", "/login", {200, "{}", "application/json", {{"Set-Cookie", "session=abc; Path=/"}}});
+    backend.on("GET", "/login",
+               {200, "{}", "application/json", {{"Set-Cookie", "session=abc; Path=/"}}});
     backend.on("GET", "/me", {200, "{}"});
     const ApiClient client = client_for(backend);
     const ApiClient clone = client;
@@ -220,7 +231,8 @@ TEST(ClientTransport, CopiesOnManyThreadsShareConnectionsSafely) {
             }
         });
     }
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     EXPECT_EQ(ok.load(), 8 * 15);
     EXPECT_EQ(backend.request_count(), 8u * 15u);
 }
@@ -255,7 +267,8 @@ struct RecordingProxy {
         });
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~RecordingProxy() {
         server.stop();
@@ -273,11 +286,17 @@ struct EnvGuard {
     void set(const std::string& name, const std::optional<std::string>& value) {
         const char* old = std::getenv(name.c_str());
         saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value) ::setenv(name.c_str(), value->c_str(), 1); else ::unsetenv(name.c_str());
+        if (value)
+            ::setenv(name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
     }
     ~EnvGuard() {
         for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
-            if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1); else ::unsetenv(it->first.c_str());
+            if (it->second)
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                ::unsetenv(it->first.c_str());
         }
     }
 };
@@ -287,7 +306,12 @@ TEST(ClientTransport, ProxiesComeFromTheEnvironment) {
     const std::string proxy_url = "http://127.0.0.1:" + std::to_string(proxy.port);
     HttpClient http = *HttpClient::create({default_user_agent(), std::chrono::milliseconds(5000)});
     const std::string target = "http://backend.nubex.invalid/ping";
-    struct Case { const char* name; const char* var; const char* no_proxy; bool via_proxy; };
+    struct Case {
+        const char* name;
+        const char* var;
+        const char* no_proxy;
+        bool via_proxy;
+    };
     const Case cases[] = {
         {"HTTP_PROXY", "HTTP_PROXY", nullptr, true},
         {"http_proxy", "http_proxy", nullptr, true},
@@ -297,7 +321,8 @@ TEST(ClientTransport, ProxiesComeFromTheEnvironment) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EnvGuard env;
-        for (const char* v : {"HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy", "NO_PROXY", "no_proxy", "HTTPS_PROXY", "https_proxy"}) {
+        for (const char* v : {"HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy", "NO_PROXY",
+                              "no_proxy", "HTTPS_PROXY", "https_proxy"}) {
             env.set(v, std::nullopt);
         }
         env.set(c.var, proxy_url);
@@ -310,14 +335,18 @@ TEST(ClientTransport, ProxiesComeFromTheEnvironment) {
             ASSERT_EQ(proxy.seen().size(), before + 1);
             EXPECT_EQ(proxy.seen().back(), target);
         } else {
-            EXPECT_FALSE(reply);  // the .invalid host does not resolve without the proxy
+            EXPECT_FALSE(reply); // the .invalid host does not resolve without the proxy
             EXPECT_EQ(proxy.seen().size(), before);
         }
     }
 }
 
 TEST(ClientBaseUrl, ApiBaseUrlFromTheEnvironmentIsCheckedBeforeUse) {
-    struct Case { std::optional<std::string> env; std::string base; bool warned; };
+    struct Case {
+        std::optional<std::string> env;
+        std::string base;
+        bool warned;
+    };
     const Case cases[] = {
         {std::nullopt, trim_trailing_slashes(built_in_base_url()), false},
         {"http://127.0.0.1:4010//", "http://127.0.0.1:4010", false},

@@ -23,7 +23,8 @@ struct StatusLog {
     }
 };
 
-ApiClient client_for(const FakeBackend& backend, std::chrono::milliseconds timeout = std::chrono::milliseconds(30'000)) {
+ApiClient client_for(const FakeBackend& backend,
+                     std::chrono::milliseconds timeout = std::chrono::milliseconds(30'000)) {
     ApiClientOptions options;
     options.base_url = backend.base_url();
     options.timeout = timeout;
@@ -33,26 +34,34 @@ ApiClient client_for(const FakeBackend& backend, std::chrono::milliseconds timeo
 // What a rule makes of one reply.
 struct Outcome {
     enum Kind { Reply, SignedOut, Unauthorized, ApiErr, Unexpected } kind;
-    std::string text;  // the error's display text
-    std::uint16_t status = 0;  // of an ApiError
+    std::string text;         // the error's display text
+    std::uint16_t status = 0; // of an ApiError
 };
 
 Outcome outcome_of(const Result<std::optional<HttpResponse>>& r) {
     if (r) return {*r ? Outcome::Reply : Outcome::SignedOut, {}};
     if (is_unauthorized_error(r.error())) return {Outcome::Unauthorized, r.error().message()};
-    if (const auto api = api_error_of(r.error())) return {Outcome::ApiErr, api->message, api->status.value_or(0)};
+    if (const auto api = api_error_of(r.error()))
+        return {Outcome::ApiErr, api->message, api->status.value_or(0)};
     EXPECT_TRUE(r.error().has_kind(UNEXPECTED_STATUS_KIND)) << r.error().chain();
     return {Outcome::Unexpected, r.error().message()};
 }
 
 TEST(ReplyRules, EachRuleTurnsStatusesIntoItsErrors) {
     const std::string envelope = R"({"error":"backend says no"})";
-    struct Case { ReplyRule rule; int status; std::string body; Outcome::Kind kind; std::string text; };
+    struct Case {
+        ReplyRule rule;
+        int status;
+        std::string body;
+        Outcome::Kind kind;
+        std::string text;
+    };
     const Case cases[] = {
         {ReplyRule::A, 200, "{}", Outcome::Reply, ""},
         {ReplyRule::A, 401, envelope, Outcome::Unauthorized, "unauthorized"},
         {ReplyRule::A, 403, envelope, Outcome::ApiErr, "backend says no"},
-        {ReplyRule::A, 422, "not json", Outcome::ApiErr, "unexpected status: 422 Unprocessable Entity"},
+        {ReplyRule::A, 422, "not json", Outcome::ApiErr,
+         "unexpected status: 422 Unprocessable Entity"},
         {ReplyRule::B, 204, "", Outcome::Reply, ""},
         {ReplyRule::B, 401, envelope, Outcome::Unauthorized, "unauthorized"},
         {ReplyRule::B, 403, envelope, Outcome::Unexpected, "unexpected status: 403 Forbidden"},
@@ -74,7 +83,8 @@ TEST(ReplyRules, EachRuleTurnsStatusesIntoItsErrors) {
         const std::string path = "/rule/" + std::to_string(n++);
         SCOPED_TRACE(path + " status " + std::to_string(c.status));
         backend.on("GET", path, FakeReply(c.status, c.body));
-        const Outcome got = outcome_of(client.send_with_rule(client.request(Method::Get, path), c.rule));
+        const Outcome got =
+            outcome_of(client.send_with_rule(client.request(Method::Get, path), c.rule));
         EXPECT_EQ(got.kind, c.kind);
         EXPECT_EQ(got.text, c.text);
         if (got.kind == Outcome::ApiErr) {
@@ -84,7 +94,11 @@ TEST(ReplyRules, EachRuleTurnsStatusesIntoItsErrors) {
 }
 
 TEST(ErrorReplies, TheEnvelopeTextOrTheStatusFallback) {
-    struct Case { int status; std::string body; std::string message; };
+    struct Case {
+        int status;
+        std::string body;
+        std::string message;
+    };
     const Case cases[] = {
         {404, R"({"error":"Repository not found"})", "Repository not found"},
         {422, R"({"error":""})", ""},
@@ -142,7 +156,8 @@ TEST(StatusBookkeeping, RecordsEveryReplyOfFourHundredOrMoreWithMethodAndRoute) 
     client.set_token("secret-token");
 
     (void)client.send(client.request(Method::Get, "/users/me"));
-    (void)client.send(ApiClient::with_single_query(client.request(Method::Get, "/github/repos/acme/web"), "q", "secret-query"));
+    (void)client.send(ApiClient::with_single_query(
+        client.request(Method::Get, "/github/repos/acme/web"), "q", "secret-query"));
     (void)client.send(client.request(Method::Post, "/github/pr/search"));
     (void)client.send(client.request(Method::Put, "/github/pr/3/merge"));
 

@@ -24,7 +24,7 @@ std::string fixtures_dir() {
 }
 
 class GithubEndpoints : public ::testing::Test {
-protected:
+  protected:
     GithubEndpoints() : client_(options()) {
         EXPECT_EQ(backend_.load_fixtures(fixtures_dir()), "");
         client_.set_token("tok");
@@ -62,7 +62,8 @@ TEST_F(GithubEndpoints, FixtureRepliesAreReadIntoRecords) {
     ASSERT_TRUE(star);
     EXPECT_EQ(star->stargazers_count, 128u);
 
-    const auto reactions = client_.add_issue_reaction("acme", "web", 17, "I_1", GithubReactionContent::ThumbsUp);
+    const auto reactions =
+        client_.add_issue_reaction("acme", "web", 17, "I_1", GithubReactionContent::ThumbsUp);
     ASSERT_TRUE(reactions);
     EXPECT_EQ(reactions->at(0).content, GithubReactionContent::ThumbsUp);
 
@@ -78,7 +79,8 @@ TEST_F(GithubEndpoints, FixtureRepliesAreReadIntoRecords) {
     ASSERT_TRUE(commit);
     EXPECT_EQ(commit->sha, "9c0ffee1");
 
-    const auto resolved = client_.resolve_asset_url("https://github.example.test/user-attachments/assets/1");
+    const auto resolved =
+        client_.resolve_asset_url("https://github.example.test/user-attachments/assets/1");
     ASSERT_TRUE(resolved);
     EXPECT_EQ(*resolved, "https://objects.example.test/signed/asset-1.png?sig=abc");
 
@@ -127,7 +129,8 @@ TEST_F(GithubEndpoints, PullRequestFixturesAreReadIntoRecords) {
 TEST_F(GithubEndpoints, ReadmeNotFoundIsNoReadmeButStillRecorded) {
     std::vector<HttpStatusReport> reports;
     client_.set_http_status_sink([&](const HttpStatusReport& r) { reports.push_back(r); });
-    backend_.on("GET", "/github/repos/acme/empty/readme", FakeReply(404, R"({"error":"Not Found"})"));
+    backend_.on("GET", "/github/repos/acme/empty/readme",
+                FakeReply(404, R"({"error":"Not Found"})"));
     const auto readme = client_.get_repository_readme("acme", "empty", "  ");
     ASSERT_TRUE(readme);
     EXPECT_FALSE(*readme);
@@ -142,7 +145,11 @@ TEST_F(GithubEndpoints, ReadmeNotFoundIsNoReadmeButStillRecorded) {
 }
 
 TEST_F(GithubEndpoints, FileAssetsDecodeStrictBase64) {
-    struct Case { std::string body; std::optional<std::string> bytes; bool ok; };
+    struct Case {
+        std::string body;
+        std::optional<std::string> bytes;
+        bool ok;
+    };
     const Case cases[] = {
         {R"({"contentBase64":"aGk="})", std::string("hi"), true},
         {R"({"contentBase64":null})", std::nullopt, true},
@@ -182,7 +189,8 @@ TEST_F(GithubEndpoints, RuleAEndpointsPassTheBackendTextAndRuleBOnesTheStatus) {
     const std::string denied = R"({"error":"You cannot react to a locked issue"})";
     backend_.on("POST", "/github/repos/acme/web/issues/5/reactions", FakeReply(403, denied));
     backend_.on("POST", "/github/repos/acme/web/issues/5/comments", FakeReply(403, denied));
-    const auto reaction = client_.add_issue_reaction("acme", "web", 5, "I_5", GithubReactionContent::Heart);
+    const auto reaction =
+        client_.add_issue_reaction("acme", "web", 5, "I_5", GithubReactionContent::Heart);
     ASSERT_FALSE(reaction);
     ASSERT_TRUE(api_error_of(reaction.error()));
     EXPECT_EQ(api_error_of(reaction.error())->status, 403);
@@ -195,7 +203,8 @@ TEST_F(GithubEndpoints, RuleAEndpointsPassTheBackendTextAndRuleBOnesTheStatus) {
 
 TEST_F(GithubEndpoints, CreatingAPullRequestWithoutOneInTheReplyFails) {
     backend_.on("POST", "/github/repos/acme/web/pr", FakeReply(201, R"({"pullRequest":null})"));
-    const auto pr = client_.create_pull_request("acme", "web", "f", "t", "main", std::nullopt, false);
+    const auto pr =
+        client_.create_pull_request("acme", "web", "f", "t", "main", std::nullopt, false);
     ASSERT_FALSE(pr);
     EXPECT_EQ(pr.error().message(), "Missing pull request in response");
 }
@@ -232,7 +241,8 @@ TEST_F(GithubEndpoints, ListTasksFetchEachStateWithTheSameFilters) {
     };
     for (std::size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(requests[i].query, expected[i]);
-        EXPECT_EQ(requests[i].path, i < 3 ? "/github/repos/acme/web/pr" : "/github/repos/acme/web/issues");
+        EXPECT_EQ(requests[i].path,
+                  i < 3 ? "/github/repos/acme/web/pr" : "/github/repos/acme/web/issues");
     }
 
     backend_.on("GET", "/github/repos/acme/web/pr", FakeReply(401, ""));
@@ -246,12 +256,14 @@ TEST_F(GithubEndpoints, AttachmentLinksResolveThroughTheBackendOrFallBack) {
     const auto resolver = github_shared::asset_resolver(client_);
     EXPECT_EQ((*resolver)("https://github.example.test/user-attachments/assets/1"),
               "https://objects.example.test/signed/asset-1.png?sig=abc");
-    EXPECT_EQ(github_shared::attachment_link_target(client_, "https://github.example.test/user-attachments/assets/1"),
+    EXPECT_EQ(github_shared::attachment_link_target(
+                  client_, "https://github.example.test/user-attachments/assets/1"),
               "https://objects.example.test/signed/asset-1.png?sig=abc");
 
     backend_.on("GET", "/github/asset/resolve", FakeReply(500, ""));
     EXPECT_EQ((*resolver)("https://github.example.test/user-attachments/assets/2"), std::nullopt);
-    EXPECT_EQ(github_shared::attachment_link_target(client_, "https://github.example.test/user-attachments/assets/2"),
+    EXPECT_EQ(github_shared::attachment_link_target(
+                  client_, "https://github.example.test/user-attachments/assets/2"),
               "https://github.example.test/user-attachments/assets/2");
 }
 

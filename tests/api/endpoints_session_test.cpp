@@ -19,7 +19,7 @@ std::string fixtures_dir() {
 }
 
 class SessionEndpoints : public ::testing::Test {
-protected:
+  protected:
     SessionEndpoints() : client_(options()) {
         const std::string error = backend_.load_fixtures(fixtures_dir());
         EXPECT_EQ(error, "");

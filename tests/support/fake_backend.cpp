@@ -14,7 +14,8 @@ namespace {
 bool iequals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     }
     return true;
@@ -25,7 +26,8 @@ std::vector<std::string_view> split(std::string_view text, char sep) {
     std::size_t start = 0;
     while (true) {
         const std::size_t end = text.find(sep, start);
-        out.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        out.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos
+                                                                       : end - start));
         if (end == std::string_view::npos) break;
         start = end + 1;
     }
@@ -37,7 +39,8 @@ bool path_matches(std::string_view pattern, std::string_view path) {
     const auto got = split(path, '/');
     if (want.size() != got.size()) return false;
     for (std::size_t i = 0; i < want.size(); ++i) {
-        const bool placeholder = want[i].size() >= 2 && want[i].front() == '{' && want[i].back() == '}';
+        const bool placeholder =
+            want[i].size() >= 2 && want[i].front() == '{' && want[i].back() == '}';
         if (placeholder ? got[i].empty() : want[i] != got[i]) return false;
     }
     return true;
@@ -61,7 +64,8 @@ std::optional<std::string> RecordedRequest::header(std::string_view name) const 
 std::vector<std::string> RecordedRequest::query_pairs() const {
     std::vector<std::string> out;
     if (query.empty()) return out;
-    for (const auto part : split(query, '&')) out.emplace_back(part);
+    for (const auto part : split(query, '&'))
+        out.emplace_back(part);
     return out;
 }
 
@@ -80,7 +84,8 @@ struct FakeBackend::Impl {
         const std::size_t q = target.find('?');
         recorded.path = target.substr(0, q);
         if (q != std::string::npos) recorded.query = target.substr(q + 1);
-        for (const auto& [key, value] : req.headers) recorded.headers.emplace_back(key, value);
+        for (const auto& [key, value] : req.headers)
+            recorded.headers.emplace_back(key, value);
         recorded.body = req.body;
 
         std::optional<FakeReply> reply;
@@ -96,21 +101,24 @@ struct FakeBackend::Impl {
         }
         if (!reply) {
             res.status = 404;
-            res.set_content("{\"error\":\"no fixture for " + recorded.method + " " + recorded.path + "\"}",
+            res.set_content("{\"error\":\"no fixture for " + recorded.method + " " + recorded.path +
+                                "\"}",
                             "application/json");
             return;
         }
         res.status = reply->status;
-        for (const auto& [key, value] : reply->headers) res.set_header(key, value);
+        for (const auto& [key, value] : reply->headers)
+            res.set_header(key, value);
         if (reply->body_delay.count() > 0) {
             auto body = std::make_shared<std::string>(reply->body);
             const auto delay = reply->body_delay;
-            res.set_content_provider(body->size(), reply->content_type,
-                                     [body, delay](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                         std::this_thread::sleep_for(delay);
-                                         sink.write(body->data() + offset, body->size() - offset);
-                                         return true;
-                                     });
+            res.set_content_provider(
+                body->size(), reply->content_type,
+                [body, delay](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                    std::this_thread::sleep_for(delay);
+                    sink.write(body->data() + offset, body->size() - offset);
+                    return true;
+                });
         } else if (!reply->body.empty() || reply->status != 204) {
             res.set_content(reply->body, reply->content_type);
         }
@@ -124,7 +132,9 @@ FakeBackend::FakeBackend(int port) : impl_(std::make_unique<Impl>()) {
     // Headers and body go out in separate writes; without this, Nagle and delayed ACKs add
     // about 40 ms to every reply.
     impl->server.set_tcp_nodelay(true);
-    auto handler = [impl](const httplib::Request& req, httplib::Response& res) { impl->handle(req, res); };
+    auto handler = [impl](const httplib::Request& req, httplib::Response& res) {
+        impl->handle(req, res);
+    };
     impl->server.Get(".*", handler);
     impl->server.Post(".*", handler);
     impl->server.Put(".*", handler);
@@ -139,15 +149,22 @@ FakeBackend::FakeBackend(int port) : impl_(std::make_unique<Impl>()) {
         // The socket already listens; connections queue until the loop accepts them.
         impl->thread = std::thread([impl] { impl->server.listen_after_bind(); });
         // stop() is a no-op until the accept loop runs, so wait for it before returning.
-        while (!impl->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!impl->server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
-FakeBackend::~FakeBackend() { stop(); }
+FakeBackend::~FakeBackend() {
+    stop();
+}
 
-int FakeBackend::port() const { return impl_->port; }
+int FakeBackend::port() const {
+    return impl_->port;
+}
 
-std::string FakeBackend::base_url() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }
+std::string FakeBackend::base_url() const {
+    return "http://127.0.0.1:" + std::to_string(impl_->port);
+}
 
 void FakeBackend::on(std::string method, std::string pattern, FakeReply reply) {
     const std::lock_guard lock(impl_->mutex);
@@ -166,14 +183,16 @@ std::string FakeBackend::load_fixtures(const std::string& dir) {
         std::string method, pattern, file;
         int status = 0;
         if (!(fields >> method >> pattern >> status >> file)) {
-            return "routes.txt line " + std::to_string(number) + ": expected METHOD PATTERN STATUS FILE";
+            return "routes.txt line " + std::to_string(number) +
+                   ": expected METHOD PATTERN STATUS FILE";
         }
         FakeReply reply;
         reply.status = status;
         if (file != "-") {
             std::ifstream body(dir + "/" + file, std::ios::binary);
             if (!body) return "cannot read fixture " + file;
-            reply.body.assign(std::istreambuf_iterator<char>(body), std::istreambuf_iterator<char>());
+            reply.body.assign(std::istreambuf_iterator<char>(body),
+                              std::istreambuf_iterator<char>());
         }
         on(method, pattern, std::move(reply));
     }

@@ -27,7 +27,8 @@ struct RecordedRequest {
 // "application/json" replies, and brotli on every reply would swamp the timings.
 struct FakeReply {
     FakeReply() = default;
-    FakeReply(int status_, std::string body_, std::string content_type_ = "application/json; charset=utf-8",
+    FakeReply(int status_, std::string body_,
+              std::string content_type_ = "application/json; charset=utf-8",
               std::vector<std::pair<std::string, std::string>> headers_ = {})
         : status(status_), body(std::move(body_)), content_type(std::move(content_type_)),
           headers(std::move(headers_)) {}
@@ -44,7 +45,7 @@ struct FakeReply {
 // path pattern and recording every request. Patterns match the raw path; "{name}" matches
 // one segment. A request without a matching reply gets 404 {"error":"no fixture ..."}.
 class FakeBackend {
-public:
+  public:
     FakeBackend();
     explicit FakeBackend(int port);
     ~FakeBackend();
@@ -69,7 +70,7 @@ public:
     void wait();
     void stop();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
