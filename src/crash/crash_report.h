@@ -24,9 +24,11 @@ namespace crash_report {
 // builds the path.
 std::optional<std::filesystem::path> crash_dir();
 
-// Installs the terminate handler and the fatal-signal handlers (on an alternate stack), once
-// per process; later calls do nothing. Creates and opens the crash directory and prepares
-// everything the crash path needs, so that path neither allocates nor takes a lock.
+// Installs the terminate handler and the fatal-signal handlers, once per process; later calls
+// do nothing. Creates and opens the crash directory and prepares everything the crash path
+// needs, so that path neither allocates nor takes a lock. The handlers run on an alternate
+// stack set up for the calling thread, so a stack overflow of that (the main) thread is still
+// reported; other threads use their own stacks.
 void install_panic_hook();
 
 // Ends the process: records a crash with `message` and the caller's source location (when the

@@ -50,9 +50,11 @@ protected:
 
     // Runs the helper in `mode` and returns its wait status; its standard error goes to a file.
     int run_helper(const std::string& mode) { return run_helper(mode, config_); }
-    int run_helper(const std::string& mode, const fs::path& config_home) {
+    int run_helper(const std::string& mode, const fs::path& config_home,
+                   std::vector<std::string> extra_env = {}) {
         std::vector<std::string> env_text = {"XDG_CONFIG_HOME=" + config_home.string(),
                                              "HOME=" + config_.string()};
+        env_text.insert(env_text.end(), extra_env.begin(), extra_env.end());
         std::vector<char*> env;
         for (auto& e : env_text) env.push_back(e.data());
         env.push_back(nullptr);
@@ -194,6 +196,36 @@ TEST_F(CrashCapture, NewCrashReplacesPendingReportAndKeepsOlderLog) {
     EXPECT_EQ(member(second, "gitContext"), nullptr);
     EXPECT_EQ(member(second, "workspacePage"), nullptr);
     EXPECT_EQ(logs().size(), 2u);
+}
+
+TEST_F(CrashCapture, DevelopmentProfileUsesItsOwnFolderAndSaysSo) {
+    const int status = run_helper("segv", config_, {"NUBEX_PROFILE= Dev "});
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const fs::path file = config_ / "nubex.dev" / "crash-reports" / "pending.json";
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(as_string(*member(parse_json(read_file(file)), "appProfile")), "dev");
+    EXPECT_FALSE(fs::exists(crash_dir()));
+}
+
+TEST(DevProfile, IsDevOrDevelopmentTrimmedInAnyLetterCase) {
+    struct Case {
+        const char* value;
+        bool dev;
+    };
+    const Case cases[] = {{" Dev ", true}, {"DEVELOPMENT", true}, {"dev\n", true},
+                          {"devel", false}, {"prod", false},      {"", false},
+                          {nullptr, false}};
+    const char* old = std::getenv("NUBEX_PROFILE");
+    const std::string saved = old ? old : "";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        if (c.value) setenv("NUBEX_PROFILE", c.value, 1);
+        else unsetenv("NUBEX_PROFILE");
+        EXPECT_EQ(is_dev_profile(), c.dev);
+        EXPECT_EQ(crash_report::crash_dir()->parent_path().filename(), c.dev ? "nubex.dev" : "nubex");
+    }
+    if (old) setenv("NUBEX_PROFILE", saved.c_str(), 1);
+    else unsetenv("NUBEX_PROFILE");
 }
 
 TEST_F(CrashCapture, CrashDirectoryThatCannotBeCreatedIsReportedOnStandardError) {

@@ -168,6 +168,22 @@ TEST(CrashTextReport, FullReportListsThreadLocationTraceAndContexts) {
               "Active tab: 2");
 }
 
+TEST(CrashTextReport, PageWithoutPathAndGitContextWithoutRepositoryShowOnlyWhatIsThere) {
+    StartupCrashReport r = minimal_report();
+    r.workspace_page = "settings";
+    r.git_context = CrashGitContext{std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                    "changes", "inline"};
+    EXPECT_TRUE(crash_report::render_text_report(r).ends_with(
+        "Happened at: 2023-11-14T22:13:20.123Z\n"
+        "\n"
+        "UI Context:\n"
+        "Workspace page: settings\n"
+        "\n"
+        "Git Context:\n"
+        "Sidebar mode: changes\n"
+        "Diff view: inline"));
+}
+
 TEST(CrashTextReport, LongBacktraceIsCutInTheTextOnlyWithoutSplittingCharacters) {
     StartupCrashReport r = minimal_report();
     std::string trace;
