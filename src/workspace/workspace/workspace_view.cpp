@@ -1,0 +1,238 @@
+#include "workspace/workspace/workspace_view.h"
+
+#include "crash/sentry_context.h"
+#include "framework/keymap.h"
+#include "framework/stores.h"
+#include "workspace/config/config.h"
+#include "workspace/navigation/auth_state.h"
+#include "workspace/settings/app_settings.h"
+#include "workspace/shortcuts/shortcuts.h"
+#include "workspace/workspace/stores.h"
+
+namespace nubex::workspace {
+
+namespace {
+
+crash::WorkspacePageKind crash_kind(WorkspaceRoute route) {
+    switch (route) {
+    case WorkspaceRoute::Git: return crash::WorkspacePageKind::Git;
+    case WorkspaceRoute::GithubHome: return crash::WorkspacePageKind::Github;
+    case WorkspaceRoute::GithubRepo: return crash::WorkspacePageKind::GithubRepo;
+    case WorkspaceRoute::GithubPr: return crash::WorkspacePageKind::GithubPrDetails;
+    case WorkspaceRoute::GitConfig: return crash::WorkspacePageKind::GitConfig;
+    case WorkspaceRoute::Settings: return crash::WorkspacePageKind::Settings;
+    case WorkspaceRoute::About: return crash::WorkspacePageKind::About;
+    }
+    return crash::WorkspacePageKind::Git;
+}
+
+// Pieces of a path under "/github/" after its leading "/"s, empty pieces kept.
+std::vector<std::string_view> pieces(std::string_view path) {
+    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    std::vector<std::string_view> out;
+    for (;;) {
+        const auto slash = path.find('/');
+        out.push_back(path.substr(0, slash));
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return out;
+}
+
+// The current page offers file search: the Git page, a pull request's changes tab, or a
+// repository's code tab.
+bool offers_file_search(std::string_view path) {
+    if (path == "/git") return true;
+    if (!path.starts_with("/github/")) return false;
+    const auto p = pieces(path);
+    if (p.size() >= 6 && p[3] == "pull" && p[5] == "changes") return true;
+    if (p.size() >= 4 && p[3] == "code") {
+        for (auto piece : p) {
+            if (piece == "pull") return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+std::string trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return std::string(text);
+}
+
+template <typename Handle> void refresh_through(fw::GlobalStores& stores) {
+    if (auto handle = stores.get<Handle>(); handle && handle->page) handle->page->refresh();
+}
+
+template <typename Handle> bool loading_through(const fw::GlobalStores& stores) {
+    const auto handle = stores.get<Handle>();
+    return handle && handle->page && handle->page->is_refreshing();
+}
+
+} // namespace
+
+WorkspaceView::WorkspaceView(fw::GlobalStores& stores, fw::Keymap& keymap, api::ApiClient client,
+                             QObject* parent)
+    : fw::Model(parent), stores_(stores), keymap_(keymap) {
+    stores_.set(navigation::NavigationHistory{});
+    navigation::set_router_location(stores_, "/git");
+    stores_.set(WorkspaceRoute::Git);
+    stores_.set(WorkspaceApi{std::move(client)});
+    stores_.set(auth_state::AuthStateStore{});
+    stores_.set(ActiveLocalRepoStore{});
+    stores_.set(NotificationCountStore{});
+    stores_.set(config::load_settings());
+    stores_.set(shortcuts::load_shortcut_overrides());
+    shortcuts::register_key_bindings(stores_, keymap_);
+
+    const char* const ids[PAGE_COUNT] = {"git",       "git-config", "github", "github-repo",
+                                         "github-pr", "settings",   "about"};
+    for (std::size_t i = 0; i < PAGE_COUNT; ++i) pages_[i] = new Page(ids[i], this);
+    stores_.set(GitPageHandle{pages_[Git]});
+    stores_.set(GithubPageHandle{pages_[GithubHome]});
+    stores_.set(GithubRepoPageHandle{pages_[GithubRepo]});
+    stores_.set(GithubPrDetailsPageHandle{pages_[GithubPr]});
+
+    // The view redraws when the sign-in state, the overrides, the location or the unread
+    // count change.
+    stores_.observe<auth_state::AuthStateStore>(this, [this] { notify(); });
+    stores_.observe<shortcuts::ShortcutOverrides>(this, [this] { notify(); });
+    stores_.observe<navigation::RouterLocation>(this, [this] { notify(); });
+    stores_.observe<NotificationCountStore>(this, [this] { notify(); });
+}
+
+Page& WorkspaceView::page_for_route(WorkspaceRoute route) const {
+    switch (route) {
+    case WorkspaceRoute::Git: return *pages_[Git];
+    case WorkspaceRoute::GithubHome: return *pages_[GithubHome];
+    case WorkspaceRoute::GithubRepo: return *pages_[GithubRepo];
+    case WorkspaceRoute::GithubPr: return *pages_[GithubPr];
+    case WorkspaceRoute::GitConfig: return *pages_[GitConfig];
+    case WorkspaceRoute::Settings: return *pages_[Settings];
+    case WorkspaceRoute::About: return *pages_[About];
+    }
+    return *pages_[About];
+}
+
+bool WorkspaceView::sync_route() {
+    if (std::holds_alternative<auth_state::Unknown>(auth_state::current_auth_state(stores_)))
+        return false;
+    const std::string path = navigation::current_location(stores_);
+    const WorkspaceRoute kind = navigation::page_kind_for_location(path);
+    stores_.set(kind);
+    crash::crash_context::set_route(path, crash_kind(kind));
+    if (last_page_kind_ == kind) return false;
+    const auto previous = last_page_kind_;
+    last_page_kind_ = kind;
+    crash::crash_context::record_page_change(
+        previous ? std::optional(crash_kind(*previous)) : std::nullopt, crash_kind(kind));
+    if (previous == WorkspaceRoute::Git) crash::crash_context::clear_git_context();
+    if (previous == WorkspaceRoute::GithubPr) crash::crash_context::clear_pr_context();
+    return true;
+}
+
+TitleBarState WorkspaceView::title_bar_state() const {
+    TitleBarState s;
+    const std::string path = navigation::current_location(stores_);
+    const WorkspaceRoute kind = navigation::page_kind_for_location(path);
+    const auto auth = auth_state::current_auth_state(stores_);
+    const auto* signed_in = std::get_if<auth_state::Authenticated>(&auth);
+    const std::uint64_t unread = NotificationCountStore::get(stores_);
+
+    s.show_dev_tag = config::is_dev_profile();
+    if (kind == WorkspaceRoute::Git) s.selected_tab = 0;
+    if (kind == WorkspaceRoute::GithubHome || kind == WorkspaceRoute::GithubRepo ||
+        kind == WorkspaceRoute::GithubPr)
+        s.selected_tab = 1;
+    if (signed_in && unread > 0) s.unread_badge = unread;
+
+    switch (kind) {
+    case WorkspaceRoute::Git: s.refresh_tooltip = "Refresh Git"; break;
+    case WorkspaceRoute::GithubHome: s.refresh_tooltip = "Refresh GitHub"; break;
+    case WorkspaceRoute::GithubRepo: s.refresh_tooltip = "Refresh Repo"; break;
+    case WorkspaceRoute::GithubPr: s.refresh_tooltip = "Refresh PR"; break;
+    default: break;
+    }
+    s.show_refresh = !s.refresh_tooltip.empty();
+    s.refresh_loading = s.show_refresh && current_page_is_loading(kind);
+    s.show_file_search = offers_file_search(path);
+    s.show_sign_in = std::holds_alternative<auth_state::Unauthenticated>(auth);
+    s.show_account_menu = !std::holds_alternative<auth_state::Unknown>(auth);
+    s.signed_in = signed_in != nullptr;
+    if (signed_in) {
+        const api::User& user = signed_in->user;
+        s.account_name = trimmed(user.name).empty() ? user.email : user.name;
+        s.account_email = user.email;
+        s.account_avatar = user.image;
+    }
+    switch (kind) {
+    case WorkspaceRoute::Git: s.account_active_page = 0; break;
+    case WorkspaceRoute::GithubHome:
+    case WorkspaceRoute::GithubRepo: s.account_active_page = 1; break;
+    case WorkspaceRoute::GithubPr: s.account_active_page = 2; break;
+    case WorkspaceRoute::GitConfig: s.account_active_page = 4; break;
+    case WorkspaceRoute::Settings: s.account_active_page = 5; break;
+    case WorkspaceRoute::About: s.account_active_page = 6; break;
+    }
+    return s;
+}
+
+std::string WorkspaceView::key_context() const {
+    return shortcuts::key_context_for_route(navigation::current_location(stores_), stores_);
+}
+
+fw::Keystroke WorkspaceView::tooltip_keystroke(std::string_view shortcut_id,
+                                               const QWidget* window) const {
+    const auto id = shortcuts::id_from_string(shortcut_id);
+    if (!id) return {};
+    const auto stack = shortcuts::context_stack_for_route(navigation::current_location(stores_));
+    return shortcuts::keybinding_for_shortcut(stores_, keymap_, window, *id, stack);
+}
+
+void WorkspaceView::open_git_page() { navigation::navigate(stores_, "/git"); }
+
+void WorkspaceView::open_github_page() {
+    if (auth_state::is_signed_in(stores_)) refresh_through<GithubPageHandle>(stores_);
+    navigation::navigate(stores_, "/github");
+}
+
+void WorkspaceView::navigate_back() { navigation::navigate_back(stores_); }
+
+void WorkspaceView::refresh_current_page() {
+    const WorkspaceRoute route = navigation::current_route(stores_);
+    if (current_page_is_loading(route)) return;
+    switch (route) {
+    case WorkspaceRoute::Git: refresh_through<GitPageHandle>(stores_); break;
+    case WorkspaceRoute::GithubHome: refresh_through<GithubPageHandle>(stores_); break;
+    case WorkspaceRoute::GithubRepo: refresh_through<GithubRepoPageHandle>(stores_); break;
+    case WorkspaceRoute::GithubPr: refresh_through<GithubPrDetailsPageHandle>(stores_); break;
+    default: break;
+    }
+}
+
+bool WorkspaceView::current_page_is_loading(WorkspaceRoute route) const {
+    switch (route) {
+    case WorkspaceRoute::Git: return loading_through<GitPageHandle>(stores_);
+    case WorkspaceRoute::GithubHome: return loading_through<GithubPageHandle>(stores_);
+    case WorkspaceRoute::GithubRepo: return loading_through<GithubRepoPageHandle>(stores_);
+    case WorkspaceRoute::GithubPr: return loading_through<GithubPrDetailsPageHandle>(stores_);
+    default: return false;
+    }
+}
+
+void WorkspaceView::open_git_config_page() { navigation::navigate(stores_, "/git-config"); }
+void WorkspaceView::open_settings_page() { navigation::navigate(stores_, "/settings"); }
+void WorkspaceView::open_about_page() { navigation::navigate(stores_, "/about"); }
+
+void WorkspaceView::on_primary_navigation_select(int index) {
+    if (index == 0) open_git_page();
+    if (index == 1) open_github_page();
+}
+
+void WorkspaceView::sign_out() {
+    Q_EMIT sign_out_requested();
+    NotificationCountStore::set(stores_, 0);
+}
+
+} // namespace nubex::workspace

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "api/client.h"
+#include "framework/keystroke.h"
+#include "framework/model.h"
+#include "workspace/navigation/navigation.h"
+#include "workspace/workspace/page.h"
+
+namespace nubex::fw {
+class GlobalStores;
+class Keymap;
+} // namespace nubex::fw
+
+namespace nubex::workspace {
+
+using navigation::WorkspaceRoute;
+
+// App-global: the backend client every page copies for its requests.
+struct WorkspaceApi {
+    api::ApiClient client;
+};
+
+// What the title bar shows, derived from the stores at each render.
+struct TitleBarState {
+    bool show_dev_tag = false;
+    int selected_tab = -1; // 0 "Git", 1 "GitHub", -1 none
+    std::optional<std::uint64_t> unread_badge;
+    bool show_refresh = false;
+    bool refresh_loading = false;
+    std::string refresh_tooltip;
+    bool show_file_search = false;
+    bool show_sign_in = false;
+    bool show_account_menu = false;
+    bool signed_in = false;
+    std::string account_name;
+    std::string account_email;
+    std::optional<std::string> account_avatar;
+    int account_active_page = 0;
+};
+
+// The single view of the main window: it installs the app-global stores, owns one page per
+// route, follows the router's location and handles the workspace's navigation actions. The
+// widget (`WorkspaceViewWidget`) mirrors it.
+class WorkspaceView final : public fw::Model {
+    Q_OBJECT
+public:
+    static constexpr std::size_t PAGE_COUNT = 7;
+    enum PageIndex { Git, GitConfig, GithubHome, GithubRepo, GithubPr, Settings, About };
+
+    // Installs the stores and creates the pages; `client` becomes the `WorkspaceApi`.
+    WorkspaceView(fw::GlobalStores& stores, fw::Keymap& keymap, api::ApiClient client,
+                  QObject* parent = nullptr);
+
+    fw::GlobalStores& stores() const { return stores_; }
+    fw::Keymap& keymap() const { return keymap_; }
+    Page& page(PageIndex index) const { return *pages_[index]; }
+    // The page shown for a route kind.
+    Page& page_for_route(WorkspaceRoute route) const;
+
+    // Route bookkeeping of a render: writes `WorkspaceRoute`, reports the route to crash
+    // reporting and, when the kind changed (or on the first call), records the page change and
+    // returns true so the view moves the focus to the new page. Does nothing while the
+    // sign-in state is unknown.
+    bool sync_route();
+    std::optional<WorkspaceRoute> last_page_kind() const { return last_page_kind_; }
+
+    TitleBarState title_bar_state() const;
+    // The key context the root widget carries for the current location.
+    std::string key_context() const;
+    // The keystroke shown beside a title-bar tooltip.
+    fw::Keystroke tooltip_keystroke(std::string_view shortcut_id, const QWidget* window) const;
+
+    // Handlers of the workspace actions, the title bar's tabs and the account menu.
+    void open_git_page();
+    void open_github_page();
+    void navigate_back();
+    void refresh_current_page();
+    void open_git_config_page();
+    void open_settings_page();
+    void open_about_page();
+    void on_primary_navigation_select(int index);
+    void sign_out();
+
+    bool current_page_is_loading(WorkspaceRoute route) const;
+
+Q_SIGNALS:
+    // The sign-in button or menu item asks the Git page to start the sign-in.
+    void sign_in_requested();
+    // The account menu's sign-out: the Git page signs out.
+    void sign_out_requested();
+
+private:
+    fw::GlobalStores& stores_;
+    fw::Keymap& keymap_;
+    std::array<Page*, PAGE_COUNT> pages_{};
+    std::optional<WorkspaceRoute> last_page_kind_;
+};
+
+} // namespace nubex::workspace

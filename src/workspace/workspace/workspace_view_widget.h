@@ -1,0 +1,53 @@
+#pragma once
+
+#include <array>
+
+#include <QWidget>
+
+#include "workspace/workspace/workspace_view.h"
+
+class QLabel;
+class QStackedWidget;
+
+namespace nubex::kit {
+class Button;
+class TabBar;
+class Tag;
+} // namespace nubex::kit
+
+namespace nubex::workspace {
+
+// The window content: a title bar with the primary navigation and global buttons above the
+// page the router location selects; a loading view while the sign-in state is unknown.
+class WorkspaceViewWidget final : public QWidget {
+    Q_OBJECT
+public:
+    explicit WorkspaceViewWidget(WorkspaceView& view, QWidget* parent = nullptr);
+
+    // The widget of a page, for tests and focus.
+    QWidget* page_widget(WorkspaceView::PageIndex index) const { return page_widgets_[index]; }
+
+private:
+    void sync();
+    void build_title_bar(QWidget* bar);
+    void show_account_menu();
+    QWidget* routed_page_widget() const;
+
+    WorkspaceView& view_;
+    QStackedWidget* content_ = nullptr;   // loading view or workspace
+    QWidget* loading_ = nullptr;
+    QWidget* workspace_ = nullptr;
+    QStackedWidget* pages_ = nullptr;     // the routed page, or an empty area
+    QWidget* no_page_ = nullptr;
+    std::array<QWidget*, WorkspaceView::PAGE_COUNT> page_widgets_{};
+    kit::Tag* dev_tag_ = nullptr;
+    kit::TabBar* tabs_ = nullptr;
+    kit::Tag* unread_badge_ = nullptr;
+    kit::Button* refresh_ = nullptr;
+    kit::Button* file_search_ = nullptr;
+    kit::Button* command_palette_ = nullptr;
+    kit::Button* sign_in_ = nullptr;
+    kit::Button* account_ = nullptr;
+};
+
+} // namespace nubex::workspace

@@ -1,0 +1,163 @@
+#include <QApplication>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "config_test_support.h"
+#include "framework/app_actions.h"
+#include "framework/dispatch.h"
+#include "framework/keymap.h"
+#include "framework/stores.h"
+#include "kit/button.h"
+#include "kit/tab_bar.h"
+#include "workspace/navigation/auth_state.h"
+#include "workspace/workspace/stores.h"
+#include "workspace/workspace/workspace_view_widget.h"
+
+namespace nubex::workspace {
+namespace {
+
+using navigation::current_location;
+
+class WorkspaceViewTest : public config::testing::ConfigFolder {
+protected:
+    void SetUp() override {
+        ConfigFolder::SetUp();
+        view_ = std::make_unique<WorkspaceView>(stores_, keymap_, api::ApiClient());
+        widget_ = std::make_unique<WorkspaceViewWidget>(*view_);
+        widget_->resize(1200, 800);
+        widget_->show();
+    }
+    void TearDown() override {
+        widget_.reset();
+        view_.reset();
+        ConfigFolder::TearDown();
+    }
+    // Model changes reach the widget after the current update.
+    void settle() { QCoreApplication::processEvents(); }
+    template <typename T> T* find(const char* id) {
+        return widget_->findChild<T*>(QString::fromLatin1(id));
+    }
+    bool shown(const char* id) { return find<QWidget>(id)->isVisibleTo(widget_.get()); }
+    void sign_in() {
+        api::User user;
+        user.name = "  ";
+        user.email = "mona@example.com";
+        auth_state::set_auth_state(stores_, auth_state::Authenticated{user});
+        settle();
+    }
+    void sign_out() {
+        auth_state::set_auth_state(stores_, auth_state::Unauthenticated{});
+        settle();
+    }
+
+    fw::GlobalStores stores_;
+    fw::Keymap keymap_;
+    std::unique_ptr<WorkspaceView> view_;
+    std::unique_ptr<WorkspaceViewWidget> widget_;
+};
+
+TEST_F(WorkspaceViewTest, WhileTheSignInStateIsUnknownOnlyTheLoadingViewShows) {
+    EXPECT_TRUE(shown("workspace-loading"));
+    EXPECT_FALSE(find<QWidget>("workspace-title-bar")->isVisible());
+    EXPECT_EQ(view_->last_page_kind(), std::nullopt);
+    EXPECT_EQ(ActiveLocalRepoStore::get(stores_), std::nullopt);
+    EXPECT_EQ(NotificationCountStore::get(stores_), 0u);
+
+    sign_out();
+    EXPECT_FALSE(shown("workspace-loading"));
+    EXPECT_EQ(view_->last_page_kind(), WorkspaceRoute::Git);
+    EXPECT_TRUE(widget_->page_widget(WorkspaceView::Git)->hasFocus());
+}
+
+TEST_F(WorkspaceViewTest, ActionsSwitchPagesAndTheTitleBarFollows) {
+    sign_in();
+    auto* tabs = find<kit::TabBar>("workspace-primary-navigation");
+    EXPECT_EQ(tabs->selected_index(), 0);
+    EXPECT_TRUE(shown("workspace-global-refresh"));
+    EXPECT_TRUE(shown("workspace-global-file-search"));
+    EXPECT_FALSE(shown("workspace-global-sign-in"));
+
+    fw::dispatch_action(widget_->page_widget(WorkspaceView::Git), OpenSettingsPage{});
+    settle();
+    EXPECT_EQ(current_location(stores_), "/settings");
+    EXPECT_EQ(tabs->selected_index(), -1);
+    EXPECT_FALSE(shown("workspace-global-refresh"));
+    EXPECT_TRUE(widget_->page_widget(WorkspaceView::Settings)->hasFocus());
+
+    fw::dispatch_action(widget_->page_widget(WorkspaceView::Settings), OpenGithubPage{});
+    settle();
+    EXPECT_EQ(current_location(stores_), "/github");
+    EXPECT_EQ(tabs->selected_index(), 1);
+    EXPECT_TRUE(widget_->page_widget(WorkspaceView::GithubHome)->isVisible());
+
+    fw::dispatch_action(widget_->page_widget(WorkspaceView::GithubHome), NavigateBack{});
+    settle();
+    EXPECT_EQ(current_location(stores_), "/settings");
+}
+
+TEST_F(WorkspaceViewTest, LocationsWithoutAPageLeaveThePageAreaEmptyOnTheGitTab) {
+    sign_in();
+    navigation::navigate(stores_, "/github/octo");
+    settle();
+    EXPECT_EQ(navigation::current_route(stores_), WorkspaceRoute::Git);
+    for (std::size_t i = 0; i < WorkspaceView::PAGE_COUNT; ++i)
+        EXPECT_FALSE(widget_->page_widget(static_cast<WorkspaceView::PageIndex>(i))->isVisible());
+    EXPECT_EQ(find<kit::TabBar>("workspace-primary-navigation")->selected_index(), 0);
+    EXPECT_EQ(view_->title_bar_state().refresh_tooltip, "Refresh Git");
+
+    navigation::navigate(stores_, "/github/octo/repo/pull/12/changes");
+    settle();
+    EXPECT_TRUE(widget_->page_widget(WorkspaceView::GithubPr)->isVisible());
+    EXPECT_TRUE(shown("workspace-global-file-search"));
+    navigation::navigate(stores_, "/github/octo/repo/code/src/pull");
+    settle();
+    EXPECT_FALSE(shown("workspace-global-file-search"));
+    EXPECT_EQ(view_->title_bar_state().refresh_tooltip, "Refresh Repo");
+}
+
+TEST_F(WorkspaceViewTest, TheUnreadBadgeAndTheAccountReflectTheSignInState) {
+    sign_in();
+    NotificationCountStore::set(stores_, 123);
+    settle();
+    EXPECT_TRUE(shown("workspace-unread-badge"));
+    const auto state = view_->title_bar_state();
+    EXPECT_EQ(state.account_name, "mona@example.com"); // a blank name falls back to the email
+    EXPECT_EQ(state.unread_badge, 123u);
+
+    view_->sign_out();
+    EXPECT_EQ(NotificationCountStore::get(stores_), 0u);
+    sign_out();
+    NotificationCountStore::set(stores_, 5);
+    settle();
+    EXPECT_FALSE(shown("workspace-unread-badge"));
+    EXPECT_TRUE(shown("workspace-global-sign-in"));
+}
+
+TEST_F(WorkspaceViewTest, TheRootCarriesTheKeyContextOfTheCurrentPageAndGeneration) {
+    sign_in();
+    navigation::navigate(stores_, "/github/o/r/pull/1");
+    settle();
+    const auto context = fw::key_context(widget_.get());
+    ASSERT_TRUE(context);
+    EXPECT_TRUE(context->contains("WorkspaceGithubPr"));
+    ASSERT_NE(context->value("workspace_shortcuts_generation"), nullptr);
+    EXPECT_EQ(*context->value("workspace_shortcuts_generation"), "1");
+}
+
+TEST(NotificationCount, UnreadEntriesOfAListSetTheCountAndAnErrorKeepsIt) {
+    fw::GlobalStores stores;
+    std::vector<api::GithubNotification> list(3);
+    list[0].unread = true;
+    list[2].unread = true;
+    notification_count::apply_notifications_result(stores, list);
+    EXPECT_EQ(NotificationCountStore::get(stores), 2u);
+    notification_count::apply_notifications_result(stores, fail("unexpected status: 500"));
+    EXPECT_EQ(NotificationCountStore::get(stores), 2u);
+    notification_count::apply_notifications_result(stores, std::vector<api::GithubNotification>{});
+    EXPECT_EQ(NotificationCountStore::get(stores), 0u);
+}
+
+} // namespace
+} // namespace nubex::workspace
