@@ -221,12 +221,12 @@ ApiRequest ApiClient::request(Method method, const PathBuilder& builder) const {
     return request(method, std::string_view(*path));
 }
 
-void ApiClient::set_token(std::string token) {
+void ApiClient::set_token(std::string token) const {
     const std::lock_guard lock(shared_->token_mutex);
     shared_->token = std::move(token);
 }
 
-void ApiClient::clear_token() {
+void ApiClient::clear_token() const {
     const std::lock_guard lock(shared_->token_mutex);
     shared_->token.reset();
 }

@@ -72,8 +72,9 @@ class ApiClient {
     // code exchange).
     ApiRequest request_without_token(Method method, std::string_view path) const;
 
-    void set_token(std::string token);
-    void clear_token();
+    // The token slot is shared by every copy, so these work through a const copy too.
+    void set_token(std::string token) const;
+    void clear_token() const;
     bool has_token() const;
 
     // base URL + "/auth/desktop/start"; no request is sent.

@@ -36,7 +36,7 @@ Result<std::optional<User>> ApiClient::get_current_user() const {
 Status ApiClient::sign_out() const {
     auto reply = send(endpoint_request::sign_out(*this));
     if (!reply) return std::unexpected(std::move(reply).error()); // no reply: keep the token
-    ApiClient(*this).clear_token();
+    clear_token();
     auto checked = apply_reply_rule(std::move(*reply), ReplyRule::D);
     if (!checked) return std::unexpected(std::move(checked).error());
     return {};

@@ -204,6 +204,22 @@ TEST(ClientTransport, RedirectsAreFollowed) {
     EXPECT_EQ(reply->body, "{\"moved\":true}");
 }
 
+TEST(ClientTransport, TheBearerTokenDoesNotFollowARedirectToAnotherHost) {
+    FakeBackend backend;
+    const std::string elsewhere = "http://localhost:" + std::to_string(backend.port()) + "/landing";
+    backend.on("GET", "/start", FakeReply(302, "", "text/plain", {{"Location", elsewhere}}));
+    backend.on("GET", "/landing", FakeReply(200, "{}"));
+    ApiClient client = client_for(backend);
+    client.set_token("secret-token");
+    const auto reply = client.send(client.request(Method::Get, "/start"));
+    ASSERT_TRUE(reply) << reply.error().message();
+    const auto requests = backend.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].header("Authorization"), "Bearer secret-token");
+    EXPECT_EQ(requests[1].path, "/landing");
+    EXPECT_FALSE(requests[1].header("Authorization"));
+}
+
 TEST(ClientTransport, CopiesShareOneCookieStore) {
     FakeBackend backend;
     backend.on("GET", "/login",
