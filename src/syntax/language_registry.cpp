@@ -310,9 +310,11 @@ std::string join_queries(List keys) {
     return joined;
 }
 
+// A built configuration is never freed: highlight jobs on worker threads may still hold
+// it while the process exits, after static destructors would have run.
 struct Slot {
     std::once_flag once;
-    std::unique_ptr<LanguageConfig> config;
+    const LanguageConfig* config = nullptr;
 };
 std::array<Slot, ROW_COUNT> slots;
 
@@ -444,7 +446,8 @@ RowSource row_source(std::size_t index) {
 
 const LanguageConfig& LanguageEntry::config() const {
     Slot& slot = slots[index];
-    std::call_once(slot.once, [this, &slot] { slot.config = build_language_config(index); });
+    std::call_once(slot.once,
+                   [this, &slot] { slot.config = build_language_config(index).release(); });
     return *slot.config;
 }
 
