@@ -48,6 +48,10 @@ Root::Root(QWidget* parent)
       notifications_(new NotificationList(this)) {
     setObjectName(QStringLiteral("root"));
     setAutoFillBackground(true);
+    // Dialogs and sheets are modal: focus that wanders out of them (Tab, a click on the page
+    // under the scrim) is brought back.
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { keep_focus_in_overlay(now); });
     connect(&Theme::global(), &Theme::changed, this, [this] { update(); });
 }
 
@@ -279,6 +283,18 @@ void Root::restack() {
         if (p) p->raise();
     }
     notifications_->raise();
+}
+
+void Root::keep_focus_in_overlay(QWidget* now) {
+    if (!now || !isAncestorOf(now)) return;
+    QWidget* modal = top_dialog();
+    if (!modal) modal = sheet_;
+    if (!modal || modal == now || modal->isAncestorOf(now)) return;
+    if (notifications_->isAncestorOf(now)) return;
+    for (const auto& p : popovers_) {
+        if (p && p->is_open() && (p == now || p->isAncestorOf(now))) return;
+    }
+    focus_into(modal);
 }
 
 void Root::focus_into(QWidget* widget) {

@@ -77,6 +77,7 @@ private:
     void layout_layers();
     void restack();
     void focus_into(QWidget* widget);
+    void keep_focus_in_overlay(QWidget* now);
 
     QWidget* view_ = nullptr;
     Layer* sheet_layer_;

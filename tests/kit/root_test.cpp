@@ -208,3 +208,23 @@ TEST_F(RootTest, DialogsStackAboveTheSheet) {
     EXPECT_FALSE(root->has_sheet());
     EXPECT_FALSE(root->handle_escape());
 }
+
+TEST_F(RootTest, FocusStaysInsideTheOpenDialog) {
+    DialogHandle dialog = root->open_dialog([](Dialog& d) {
+        d.set_body(new TextInput());
+        d.set_buttons({});
+    });
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_TRUE(dialog->isAncestorOf(QApplication::focusWidget()) ||
+                    QApplication::focusWidget() == dialog.data())
+            << QApplication::focusWidget()->objectName().toStdString();
+    }
+    trigger->setFocus();
+    EXPECT_NE(QApplication::focusWidget(), trigger);
+    root->close_dialog(dialog);
+    settle();
+    trigger->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), trigger);
+}
