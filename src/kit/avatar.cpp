@@ -2,6 +2,9 @@
 
 #include "kit/theme.h"
 
+#include "framework/images.h"
+#include "framework/task.h"
+
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,6 +16,21 @@ namespace nubex::kit {
 namespace {
 ImageLoader* installed_loader = nullptr;
 } // namespace
+
+FetchImageLoader::FetchImageLoader(Fetch fetch) : fetch_(std::move(fetch)) {}
+
+void FetchImageLoader::load(const QString& url, QObject* context, Done done) {
+    // Avatars are small; a picture above this many megabytes of pixels is refused.
+    constexpr int AVATAR_ALLOCATION_LIMIT_MB = 64;
+    fw::spawn_blocking([fetch = fetch_, url = url.toStdString()]() -> Result<QImage> {
+        auto bytes = fetch(url);
+        if (!bytes) return std::unexpected(std::move(bytes).error());
+        return fw::decode_image(*bytes, AVATAR_ALLOCATION_LIMIT_MB);
+    })
+        .then(context, [done = std::move(done)](Result<QImage> image) { done(std::move(image)); })
+        // The continuation is tied to `context`: a gone avatar never hears of the result.
+        .detach();
+}
 
 ImageLoader* image_loader() { return installed_loader; }
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
 
 namespace nubex::kit {
 
@@ -18,6 +19,19 @@ public:
     using Done = std::function<void(Result<QImage>)>;
     virtual ~ImageLoader() = default;
     virtual void load(const QString& url, QObject* context, Done done) = 0;
+};
+
+// An image loader over a blocking fetch (an HTTP GET, say): the fetch and the decoding run on
+// the framework's pool for blocking work, the result comes back on the UI thread. `fetch`
+// must be safe to call from any thread.
+class FetchImageLoader final : public ImageLoader {
+public:
+    using Fetch = std::function<Result<QByteArray>(const std::string& url)>;
+    explicit FetchImageLoader(Fetch fetch);
+    void load(const QString& url, QObject* context, Done done) override;
+
+private:
+    Fetch fetch_;
 };
 
 // The loader avatars use unless given one; null until the program installs one (then

@@ -4,7 +4,10 @@
 #include "kit/tab_bar.h"
 #include "kit/tag.h"
 
+#include "framework/executor.h"
+
 #include <QApplication>
+#include <QBuffer>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QSplitterHandle>
@@ -108,6 +111,39 @@ TEST(Avatar, UsesTheInstalledLoaderAndInitialsOfOddNames) {
         avatar.set_name(c.name);
         EXPECT_EQ(avatar.initials(), c.initials) << c.name.toStdString();
     }
+}
+
+TEST(FetchImageLoader, FetchesAndDecodesOffTheUiThread) {
+    fw::ManualExecutor executor;
+    fw::ScopedExecutor scoped(executor);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        solid(Qt::red).save(&buffer, "PNG");
+    }
+    std::vector<std::string> fetched;
+    FetchImageLoader loader([&](const std::string& url) -> Result<QByteArray> {
+        fetched.push_back(url);
+        if (url.ends_with("missing.png")) return std::unexpected(Error("HTTP 404"));
+        if (url.ends_with("garbage.png")) return QByteArray("not an image");
+        return png;
+    });
+    Avatar good;
+    Avatar missing;
+    Avatar garbage;
+    auto gone = std::make_unique<Avatar>();
+    good.set_url(QStringLiteral("https://img/ok.png"), &loader);
+    missing.set_url(QStringLiteral("https://img/missing.png"), &loader);
+    garbage.set_url(QStringLiteral("https://img/garbage.png"), &loader);
+    gone->set_url(QStringLiteral("https://img/ok.png"), &loader);
+    // Nothing is fetched on the UI thread while the avatars are set up.
+    EXPECT_TRUE(fetched.empty());
+    gone.reset();
+    executor.run_until_idle();
+    EXPECT_TRUE(good.has_image());
+    EXPECT_FALSE(missing.has_image());
+    EXPECT_FALSE(garbage.has_image());
 }
 
 TEST(TabBar, ClickReportsTheTabAndSelectionMarksIt) {
