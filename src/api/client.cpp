@@ -1,5 +1,7 @@
 #include "api/client.h"
 
+#include "core/utf8.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -86,6 +88,7 @@ bool is_loopback_host(std::string_view host) {
 }
 
 bool valid_utf8_and_visible(std::string_view text) {
+    if (!utf8::is_valid(text)) return false;
     for (char c : text) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
     }

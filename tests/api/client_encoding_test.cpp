@@ -171,6 +171,7 @@ TEST(BaseUrl, AcceptsHttpsOrLoopbackHttpAndRefusesTheRest) {
         {"", built_in, true},
         {"https://", built_in, true},
         {"https://bad\nhost", built_in, true},
+        {"https://bad\xff.example.test", built_in, true},
         {"127.0.0.1:8080", built_in, true},
     };
     for (const auto& c : cases) {
