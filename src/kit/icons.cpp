@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 #include <algorithm>
@@ -83,9 +84,17 @@ const AssetSource& asset_source() {
 
 void set_asset_source(const AssetSource* source) {
     installed_source.store(source, std::memory_order_release);
+    // Pixmaps drawn from the previous source must not be served for the new one.
+    QPixmapCache::clear();
 }
 
 QPixmap render_icon(const QString& path, const QColor& color, int size, qreal device_pixel_ratio) {
+    // Icons are drawn on every paint of every row and button: keep the rendered pixmaps.
+    const QString key = QStringLiteral("nubex-icon:%1:%2:%3:%4")
+                            .arg(path, color.name(QColor::HexArgb), QString::number(size),
+                                 QString::number(device_pixel_ratio));
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached)) return cached;
     const auto bytes = asset_source().load(path.toStdString());
     if (!bytes || size <= 0) return {};
     QByteArray svg = *bytes;
@@ -101,6 +110,7 @@ QPixmap render_icon(const QString& path, const QColor& color, int size, qreal de
         renderer.render(&painter);
     }
     pixmap.setDevicePixelRatio(device_pixel_ratio);
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

@@ -35,8 +35,8 @@ public:
 };
 
 // The source every kit widget loads icons from: the installed one, else the kit's own set.
-// The program installs its own source (which falls back to the kit's) once at start; the
-// source must outlive every use.
+// The program installs its own source (which falls back to the kit's) once at start, on the UI
+// thread; the source must outlive every use.
 const AssetSource& asset_source();
 void set_asset_source(const AssetSource* source);
 
