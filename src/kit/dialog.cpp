@@ -109,6 +109,15 @@ void Dialog::close_dialog() {
     Q_EMIT closed();
 }
 
+bool Dialog::event(QEvent* event) {
+    const bool handled = QFrame::event(event);
+    // Content that changed size (an error line that appeared, say) resizes the dialog.
+    if (event->type() == QEvent::LayoutRequest && !closed_) {
+        if (Root* root = Root::of(this)) root->update_overlay_geometry();
+    }
+    return handled;
+}
+
 void Dialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         // The root decides what Escape closes first (a popover above this dialog, say).

@@ -122,9 +122,17 @@ void Popover::toggle() {
     }
 }
 
+bool Popover::event(QEvent* event) {
+    const bool handled = QFrame::event(event);
+    // Content that changed size (a list that filtered its rows) resizes the popover.
+    if (event->type() == QEvent::LayoutRequest && open_ && !repositioning_) reposition();
+    return handled;
+}
+
 void Popover::reposition() {
     QWidget* host = parentWidget();
     if (!host || !trigger_) return;
+    repositioning_ = true;
     adjustSize();
     const QSize size = sizeHint().expandedTo(minimumSizeHint()).boundedTo(host->size());
     const QRect t(trigger_->mapTo(host, QPoint(0, 0)), trigger_->size());
@@ -142,6 +150,7 @@ void Popover::reposition() {
     pos.setX(std::clamp(pos.x(), 0, std::max(0, host->width() - size.width())));
     pos.setY(std::clamp(pos.y(), 0, std::max(0, host->height() - size.height())));
     setGeometry(QRect(pos, size));
+    repositioning_ = false;
 }
 
 void Popover::keyPressEvent(QKeyEvent* event) {

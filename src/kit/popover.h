@@ -38,6 +38,7 @@ Q_SIGNALS:
     void open_changed(bool open);
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -48,6 +49,7 @@ private:
     Corner anchor_;
     QWidget* content_ = nullptr;
     bool open_ = false;
+    bool repositioning_ = false;
 };
 
 } // namespace nubex::kit

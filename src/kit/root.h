@@ -51,6 +51,10 @@ public:
     QString push_notification(Notification notification);
     bool remove_notification(const QString& id);
 
+    // Places the sheet, the dialogs and the notifications again (after their content changed
+    // size).
+    void update_overlay_geometry() { layout_layers(); }
+
     // Closes what Escape closes first: the newest open popover, else the top dialog (when it
     // allows), else the sheet. False when nothing was open.
     bool handle_escape();

@@ -228,3 +228,18 @@ TEST_F(RootTest, FocusStaysInsideTheOpenDialog) {
     trigger->setFocus();
     EXPECT_EQ(QApplication::focusWidget(), trigger);
 }
+
+TEST_F(RootTest, ADialogGrowsWithItsContent) {
+    Label* message = nullptr;
+    DialogHandle dialog = root->open_dialog([&](Dialog& d) {
+        message = new Label(QStringLiteral("one line"));
+        message->setWordWrap(true);
+        d.set_body(message);
+    });
+    QApplication::processEvents();
+    const int before = dialog->height();
+    message->setText(QStringLiteral("one line\ntwo lines\nthree lines\nfour lines"));
+    QApplication::processEvents();
+    EXPECT_GT(dialog->height(), before);
+    EXPECT_TRUE(dialog->rect().contains(message->geometry()));
+}
