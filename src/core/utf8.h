@@ -12,4 +12,57 @@ bool is_valid(std::string_view text);
 // maximal invalid subpart, as the Unicode standard recommends.
 std::string sanitize(std::string_view text);
 
+// Unicode white space, as trimming treats it.
+inline bool is_unicode_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f ||
+           c == 0x205f || c == 0x3000;
+}
+
+// Decodes the scalar starting at s[i] and its length; invalid bytes count as one unit each.
+inline char32_t decode(std::string_view s, std::size_t i, std::size_t& len) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    auto cont = [&](std::size_t k) {
+        return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xc0) == 0x80;
+    };
+    auto at = [&](std::size_t k) { return static_cast<char32_t>(s[i + k] & 0x3f); };
+    if (b0 < 0x80) {
+        len = 1;
+        return b0;
+    }
+    if ((b0 & 0xe0) == 0xc0 && cont(1)) {
+        len = 2;
+        return (static_cast<char32_t>(b0 & 0x1f) << 6) | at(1);
+    }
+    if ((b0 & 0xf0) == 0xe0 && cont(1) && cont(2)) {
+        len = 3;
+        return (static_cast<char32_t>(b0 & 0x0f) << 12) | (at(1) << 6) | at(2);
+    }
+    if ((b0 & 0xf8) == 0xf0 && cont(1) && cont(2) && cont(3)) {
+        len = 4;
+        return (static_cast<char32_t>(b0 & 0x07) << 18) | (at(1) << 12) | (at(2) << 6) | at(3);
+    }
+    len = 1;
+    return 0xfffd;
+}
+
+// `s` without leading and trailing Unicode white space. Allocates nothing, so crash handlers
+// may use it; ill-formed bytes count as non-space.
+inline std::string_view trim_whitespace(std::string_view s) {
+    std::size_t begin = 0;
+    while (begin < s.size()) {
+        std::size_t len = 0;
+        if (!is_unicode_space(decode(s, begin, len))) break;
+        begin += len;
+    }
+    std::size_t end = begin;
+    for (std::size_t i = begin; i < s.size();) {
+        std::size_t len = 0;
+        const bool space = is_unicode_space(decode(s, i, len));
+        i += len;
+        if (!space) end = i;
+    }
+    return s.substr(begin, end - begin);
+}
+
 } // namespace nubex::utf8

@@ -4,6 +4,8 @@
 
 #include "crash/crash_report.h"
 
+#include "core/profile.h"
+
 #include "crash/detail/published_context.h"
 #include "crash/detail/report_format.h"
 #include "crash/detail/time_text.h"
@@ -124,20 +126,6 @@ std::string_view copy_text(char* buf, std::size_t cap, std::string_view text) {
     return {buf, n};
 }
 
-bool env_is_dev(const char* value) {
-    if (!value) return false;
-    const std::string_view v = detail::trim_unicode(value);
-    auto equals_ci = [&](std::string_view word) {
-        if (v.size() != word.size()) return false;
-        for (std::size_t i = 0; i < v.size(); ++i) {
-            char c = v[i];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            if (c != word[i]) return false;
-        }
-        return true;
-    };
-    return equals_ci("dev") || equals_ci("development");
-}
 
 // The calling thread's name: "main" for the main thread, none for a thread that was never
 // named (it still carries the process's name).
@@ -237,7 +225,7 @@ void persist_crash(std::string_view message, std::optional<std::string_view> loc
     head.app_version = NUBEX_VERSION;
     head.os = OS;
     head.arch = ARCH;
-    head.app_profile = env_is_dev(::getenv("NUBEX_PROFILE")) ? "dev" : "prod";
+    head.app_profile = profile::is_dev_value(::getenv("NUBEX_PROFILE")) ? "dev" : "prod";
     head.happened_at = time.view();
 
     detail::read_published_context(g_context);
@@ -417,19 +405,12 @@ void prime_backtrace() {
 
 } // namespace
 
-bool is_dev_profile() { return env_is_dev(std::getenv("NUBEX_PROFILE")); }
+bool is_dev_profile() { return profile::is_dev(); }
 
 std::optional<std::filesystem::path> crash_report::crash_dir() {
-    std::filesystem::path config;
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') {
-        config = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || home[0] != '/') return std::nullopt;
-        config = std::filesystem::path(home) / ".config";
-    }
-    return config / (is_dev_profile() ? "nubex.dev" : "nubex") / "crash-reports";
+    auto config = profile::config_directory();
+    if (!config) return std::nullopt;
+    return *config / "crash-reports";
 }
 
 void crash_report::install_panic_hook() {

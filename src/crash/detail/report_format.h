@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utf8.h"
+
 // Writers of the crash report's JSON and text forms, templated on the output sink so the crash
 // path can fill fixed buffers without allocating. Only src/crash includes this.
 
@@ -88,57 +90,6 @@ template <class Out> void write_context_members(JsonWriter<Out>& w, const Report
     }
 }
 
-// Unicode white space, as trimming treats it.
-inline bool is_unicode_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f ||
-           c == 0x205f || c == 0x3000;
-}
-
-// Decodes the scalar starting at s[i] and its length; invalid bytes count as one unit each.
-inline char32_t decode_utf8(std::string_view s, std::size_t i, std::size_t& len) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    auto cont = [&](std::size_t k) {
-        return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xc0) == 0x80;
-    };
-    auto at = [&](std::size_t k) { return static_cast<char32_t>(s[i + k] & 0x3f); };
-    if (b0 < 0x80) {
-        len = 1;
-        return b0;
-    }
-    if ((b0 & 0xe0) == 0xc0 && cont(1)) {
-        len = 2;
-        return (static_cast<char32_t>(b0 & 0x1f) << 6) | at(1);
-    }
-    if ((b0 & 0xf0) == 0xe0 && cont(1) && cont(2)) {
-        len = 3;
-        return (static_cast<char32_t>(b0 & 0x0f) << 12) | (at(1) << 6) | at(2);
-    }
-    if ((b0 & 0xf8) == 0xf0 && cont(1) && cont(2) && cont(3)) {
-        len = 4;
-        return (static_cast<char32_t>(b0 & 0x07) << 18) | (at(1) << 12) | (at(2) << 6) | at(3);
-    }
-    len = 1;
-    return 0xfffd;
-}
-
-inline std::string_view trim_unicode(std::string_view s) {
-    std::size_t begin = 0;
-    while (begin < s.size()) {
-        std::size_t len = 0;
-        if (!is_unicode_space(decode_utf8(s, begin, len))) break;
-        begin += len;
-    }
-    std::size_t end = begin;
-    for (std::size_t i = begin; i < s.size();) {
-        std::size_t len = 0;
-        const bool space = is_unicode_space(decode_utf8(s, i, len));
-        i += len;
-        if (!space) end = i;
-    }
-    return s.substr(begin, end - begin);
-}
-
 inline constexpr std::size_t TEXT_BACKTRACE_LIMIT = 20000;
 
 template <class Out> void write_text_head(Out& out, const ReportHead& h) {
@@ -149,27 +100,27 @@ template <class Out> void write_text_head(Out& out, const ReportHead& h) {
     };
     out.append("Nubex Desktop Crash Report");
     line("Crash ID: ", h.crash_id);
-    line("Message: ", trim_unicode(h.message));
+    line("Message: ", utf8::trim_whitespace(h.message));
     line("App version: ", h.app_version);
-    line("Release: ", h.release ? trim_unicode(*h.release) : std::string_view("unknown"));
-    line("Profile: ", trim_unicode(h.app_profile));
-    line("Platform: ", trim_unicode(h.os));
+    line("Release: ", h.release ? utf8::trim_whitespace(*h.release) : std::string_view("unknown"));
+    line("Profile: ", utf8::trim_whitespace(h.app_profile));
+    line("Platform: ", utf8::trim_whitespace(h.os));
     out.put('/');
-    out.append(trim_unicode(h.arch));
-    line("Happened at: ", trim_unicode(h.happened_at));
-    if (h.thread_name && !trim_unicode(*h.thread_name).empty())
-        line("Thread: ", trim_unicode(*h.thread_name));
-    if (h.panic_location && !trim_unicode(*h.panic_location).empty())
-        line("Panic location: ", trim_unicode(*h.panic_location));
+    out.append(utf8::trim_whitespace(h.arch));
+    line("Happened at: ", utf8::trim_whitespace(h.happened_at));
+    if (h.thread_name && !utf8::trim_whitespace(*h.thread_name).empty())
+        line("Thread: ", utf8::trim_whitespace(*h.thread_name));
+    if (h.panic_location && !utf8::trim_whitespace(*h.panic_location).empty())
+        line("Panic location: ", utf8::trim_whitespace(*h.panic_location));
     if (h.backtrace) {
-        const std::string_view trace = trim_unicode(*h.backtrace);
+        const std::string_view trace = utf8::trim_whitespace(*h.backtrace);
         if (!trace.empty()) {
             out.append("\n\nBacktrace:\n");
             // Count scalars; past the limit keep the first LIMIT-3 of them and add "...".
             std::size_t count = 0, cut = trace.size();
             for (std::size_t i = 0; i < trace.size();) {
                 std::size_t len = 0;
-                decode_utf8(trace, i, len);
+                utf8::decode(trace, i, len);
                 if (count == TEXT_BACKTRACE_LIMIT - 3) cut = i;
                 ++count;
                 i += len;

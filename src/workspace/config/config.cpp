@@ -5,6 +5,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "core/profile.h"
 #include "core/utf8.h"
 
 namespace nubex::workspace::config {
@@ -13,23 +14,6 @@ namespace {
 
 void report(std::string_view prefix, const Error& error) {
     std::cerr << prefix << error.message() << '\n';
-}
-
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
-std::string_view trim(std::string_view text) {
-    const auto is_space = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-    };
-    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-    return text;
 }
 
 const char* const CREATE_TABLES[] = {
@@ -101,28 +85,9 @@ void write_row(std::string_view prefix, std::string_view sql, const Params&... p
 
 } // namespace
 
-bool is_dev_profile() {
-    const char* value = std::getenv("NUBEX_PROFILE");
-    if (!value || !utf8::is_valid(value)) return false;
-    const std::string profile = ascii_lower(trim(value));
-    return profile == "dev" || profile == "development";
-}
+bool is_dev_profile() { return profile::is_dev(); }
 
-std::optional<std::filesystem::path> user_config_root() {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
-        return std::filesystem::path(xdg);
-    }
-    if (const char* home = std::getenv("HOME"); home && *home == '/') {
-        return std::filesystem::path(home) / ".config";
-    }
-    return std::nullopt;
-}
-
-std::optional<std::filesystem::path> config_directory() {
-    auto root = user_config_root();
-    if (!root) return std::nullopt;
-    return *root / (is_dev_profile() ? "nubex.dev" : "nubex");
-}
+std::optional<std::filesystem::path> config_directory() { return profile::config_directory(); }
 
 std::filesystem::path database_path() {
     if (auto dir = config_directory()) return *dir / "nubex.sqlite";

@@ -19,10 +19,6 @@ namespace nubex::workspace::config {
 // every call.
 bool is_dev_profile();
 
-// The user's configuration folder (the roaming application-data folder of other platforms):
-// $XDG_CONFIG_HOME, else $HOME/.config; none when neither gives an absolute path.
-std::optional<std::filesystem::path> user_config_root();
-
 // "nubex" or "nubex.dev" under the configuration root, or none without a root.
 std::optional<std::filesystem::path> config_directory();
 
