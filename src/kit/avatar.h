@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QWidget>
