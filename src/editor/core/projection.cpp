@@ -27,21 +27,8 @@ std::int64_t sat_add_signed(std::int64_t a, std::int64_t b) {
     return r;
 }
 
-std::string hex_digest(const git::Blake3& h) {
-    static constexpr char digits[] = "0123456789abcdef";
-    const auto d = h.finalize();
-    std::string out(64, '0');
-    for (std::size_t i = 0; i < d.size(); ++i) {
-        out[2 * i] = digits[d[i] >> 4];
-        out[2 * i + 1] = digits[d[i] & 0xF];
-    }
-    return out;
-}
-
-template <typename T> void update_le(git::Blake3& h, T value) {
-    char bytes[sizeof(T)];
-    for (std::size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-    h.update(std::string_view(bytes, sizeof(T)));
+template <typename T> void append_le(std::string& out, T value) {
+    for (std::size_t i = 0; i < sizeof(T); ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
 // Occurrence counter of (text, line, side) across one diff.
@@ -54,7 +41,7 @@ private:
 };
 
 LineKey make_key(const DiffLine& line, std::uint64_t at, Occurrences& occ) {
-    LineKey k{line.text.str(), at, 0, static_cast<std::uint8_t>(line.kind == DiffLineKind::Removed ? 1 : 0)};
+    LineKey k{line.text, at, 0, static_cast<std::uint8_t>(line.kind == DiffLineKind::Removed ? 1 : 0)};
     k.occurrence = occ.take(k);
     return k;
 }
@@ -264,7 +251,7 @@ std::optional<std::uint64_t> row_doc_line(const DisplayRow& row) {
 }
 
 std::size_t LineKeyHash::operator()(const LineKey& k) const {
-    std::size_t h = std::hash<std::string>{}(k.text);
+    std::size_t h = std::hash<std::string_view>{}(k.text);
     h ^= std::hash<std::uint64_t>{}(k.line) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
     h ^= (static_cast<std::size_t>(k.occurrence) << 1 | k.side) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
     return h;
@@ -272,28 +259,32 @@ std::size_t LineKeyHash::operator()(const LineKey& k) const {
 
 namespace projection {
 
+// Both keys hash one buffer in a single update: the hasher's cost per update call is high.
 SharedText hunk_key(const std::vector<LineKey>& keys) {
-    git::Blake3 h;
+    std::string bytes;
+    std::size_t size = 0;
+    for (const LineKey& k : keys) size += k.text.size() + 14;
+    bytes.reserve(size);
     for (const LineKey& k : keys) {
-        h.update(k.side == 1 ? "-" : "+");
-        update_le<std::uint64_t>(h, k.line);
-        update_le<std::uint32_t>(h, k.occurrence);
-        h.update(k.text);
-        h.update("\n");
+        bytes.push_back(k.side == 1 ? '-' : '+');
+        append_le<std::uint64_t>(bytes, k.line);
+        append_le<std::uint32_t>(bytes, k.occurrence);
+        bytes.append(k.text);
+        bytes.push_back('\n');
     }
-    return SharedText(hex_digest(h));
+    return SharedText(git::blake3_hex(bytes));
 }
 
 SharedText content_key(const std::vector<DiffLine>& lines) {
-    git::Blake3 h;
+    std::string bytes;
     for (const DiffLine& l : lines) {
         if (l.kind == DiffLineKind::Context) continue;
-        h.update(l.kind == DiffLineKind::Removed ? "-" : "+");
-        h.update(l.text);
-        if (l.no_newline) h.update(NO_NEWLINE_TEXT);
-        h.update("\n");
+        bytes.push_back(l.kind == DiffLineKind::Removed ? '-' : '+');
+        bytes.append(l.text.str());
+        if (l.no_newline) bytes.append(NO_NEWLINE_TEXT);
+        bytes.push_back('\n');
     }
-    return SharedText(hex_digest(h));
+    return SharedText(git::blake3_hex(bytes));
 }
 
 WalkResult walk_hunks(const std::vector<DiffHunk>& hunks, bool unstaged) {
@@ -335,7 +326,7 @@ WalkResult walk_hunks(const std::vector<DiffHunk>& hunks, bool unstaged) {
             }
             std::vector<LineKey> keys;
             for (std::size_t i = blocks[k].first; i <= blocks[k].second; ++i) {
-                LineKey key{lines[i].text.str(), sat_sub(new_no[i], 1), 0,
+                LineKey key{lines[i].text, sat_sub(new_no[i], 1), 0,
                             static_cast<std::uint8_t>(lines[i].kind == DiffLineKind::Removed ? 1 : 0)};
                 key.occurrence = occ.take(key);
                 keys.push_back(std::move(key));
@@ -448,6 +439,8 @@ Projection build_rows(std::uint64_t line_count, const git::TextDiff& displayed,
     Occurrences occ;
     std::vector<ChangeBlock> blocks;
     blocks.reserve(displayed.hunks.size());
+    std::size_t displayed_lines = 0;
+    for (const DiffHunk& hunk : displayed.hunks) displayed_lines += hunk.lines.size();
     for (const DiffHunk& hunk : displayed.hunks)
         blocks.push_back(BlockBuilder(hunk, unstaged_walk, occ).build(layout));
     std::stable_sort(blocks.begin(), blocks.end(), [](const ChangeBlock& a, const ChangeBlock& b) {
@@ -455,6 +448,7 @@ Projection build_rows(std::uint64_t line_count, const git::TextDiff& displayed,
     });
 
     std::vector<DisplayRow> rows;
+    rows.reserve(displayed_lines + 64);
     std::vector<StagedGroup> groups;
     std::optional<GapKey> leading_gap, trailing_gap;
     std::int64_t old_offset = 0;

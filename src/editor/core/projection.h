@@ -112,9 +112,10 @@ inline RowKind row_kind(const DisplayRow& row) { return static_cast<RowKind>(row
 // The document line a Line or Pair row shows.
 std::optional<std::uint64_t> row_doc_line(const DisplayRow& row);
 
-// Identity of one changed line of one diff.
+// Identity of one changed line of one diff. `text` views the diff line's shared text, so a key
+// is valid while the hunks it was made from live.
 struct LineKey {
-    std::string text;
+    std::string_view text;
     std::uint64_t line = 0;  // added: its new index; removed: the running new index at it
     std::uint32_t occurrence = 0;
     std::uint8_t side = 0;  // 0 added, 1 removed
@@ -163,6 +164,7 @@ inline constexpr std::uint64_t GAP_SHOW_MAX = 6;
 SharedText hunk_key(const std::vector<LineKey>& keys);
 SharedText content_key(const std::vector<git::DiffLine>& lines);
 
+// `line_keys` views the texts of the walked hunks.
 struct WalkResult {
     HunkTable hunks;
     std::unordered_map<LineKey, SharedText, LineKeyHash> line_keys;
@@ -189,7 +191,7 @@ Projection build_rows(std::uint64_t line_count, const git::TextDiff& displayed,
 // Measured comment body heights, by comment id.
 using CommentHeights = std::unordered_map<std::uint64_t, float>;
 
-Projection layout_rows(const Projection& input, const std::vector<InlineReviewComment>& comments,
+Projection layout_rows(Projection input, const std::vector<InlineReviewComment>& comments,
                        const std::set<std::uint64_t>& collapsed_comment_ids,
                        const CommentHeights& heights, float line_height, float comment_line_height);
 

@@ -61,7 +61,7 @@ std::uint64_t thread_row_count(const Thread& t, const std::set<std::uint64_t>& c
 
 } // namespace
 
-Projection layout_rows(const Projection& input, const std::vector<InlineReviewComment>& comments,
+Projection layout_rows(Projection input, const std::vector<InlineReviewComment>& comments,
                        const std::set<std::uint64_t>& collapsed_comment_ids,
                        const CommentHeights& heights, float line_height, float comment_line_height) {
     if (comments.empty()) return input;
@@ -118,7 +118,7 @@ Projection layout_rows(const Projection& input, const std::vector<InlineReviewCo
     std::vector<DisplayRow> rows;
     rows.reserve(input.rows.size() + threads.size() * 4);
     for (std::size_t i = 0; i < input.rows.size(); ++i) {
-        rows.push_back(input.rows[i]);
+        rows.push_back(input.rows[i]);  // copied: the anchor is read below
         const auto at = threads_at.find(i);
         if (at == threads_at.end()) continue;
         const DisplayRow& anchor = input.rows[i];
@@ -153,8 +153,8 @@ Projection layout_rows(const Projection& input, const std::vector<InlineReviewCo
             for (std::uint64_t k = 1; k < n; ++k) rows.push_back(row);
         }
     }
-    return assemble(std::move(rows), input.doc_line_rows.size(), input.hunks, input.leading_gap,
-                    input.trailing_gap);
+    return assemble(std::move(rows), input.doc_line_rows.size(), std::move(input.hunks),
+                    input.leading_gap, input.trailing_gap);
 }
 
 std::optional<DisplayRow> display_row(const Projection* projection, std::uint64_t row,
