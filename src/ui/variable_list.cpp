@@ -1,0 +1,387 @@
+#include "ui/variable_list.h"
+
+#include <vector>
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include "framework/app_actions.h"
+#include "framework/dispatch.h"
+#include "framework/keymap.h"
+#include "kit/label.h"
+#include "kit/spinner.h"
+#include "kit/text_input.h"
+#include "kit/theme.h"
+
+namespace nubex::ui {
+
+using namespace ui_variable_list;
+
+QWidget* VariableListDelegate::render_empty(QWidget* parent) const {
+    auto* label = new kit::Label(QStringLiteral("No items"), parent);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QWidget* VariableListDelegate::render_loading(QWidget* parent) const {
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    const int pad = kit::Theme::global().rem_px(0.5);
+    layout->setContentsMargins(pad, pad, pad, pad);
+    layout->addWidget(new kit::SkeletonRows(6, 56, box));
+    layout->addStretch(1);
+    return box;
+}
+
+// ---------------------------------------------------------------------------------------------
+// State
+
+VariableListState::VariableListState(std::unique_ptr<VariableListDelegate> delegate,
+                                     QObject* parent)
+    : fw::Model(parent), delegate_(std::move(delegate)) {
+    search_task_ = fw::ready_task();
+}
+
+VariableListState::~VariableListState() = default;
+
+VariableListState& VariableListState::set_searchable(bool searchable) {
+    searchable_ = searchable;
+    notify();
+    return *this;
+}
+
+void VariableListState::set_selected(std::optional<int> index) {
+    selected_index_ = index;
+    delegate_->set_selected_index(index);
+}
+
+void VariableListState::clamp_selection() {
+    if (!selected_index_) return;
+    const int n = delegate_->items_count();
+    const std::optional<int> wanted =
+        n > 0 ? std::optional<int>(std::min(*selected_index_, n - 1)) : std::nullopt;
+    if (wanted != selected_index_ && selectable_) {
+        set_selected(wanted);
+        notify();
+    }
+}
+
+void VariableListState::on_search_text_changed(const QString& text) {
+    const QString query = text.trimmed();
+    if (last_query_ && *last_query_ == query) return;
+    search_loading_ = true;
+    fw::Task<void> task = delegate_->perform_search(query);
+    if (selectable_) {
+        set_selected(delegate_->items_count() > 0 ? std::optional<int>(0) : std::nullopt);
+        notify();
+    }
+    // Replacing the task drops (cancels) a search still pending.
+    search_task_ = std::move(task).then(this, [this, query] { finish_search(query); });
+}
+
+void VariableListState::finish_search(const QString& query) {
+    pending_scroll_ = 0;
+    last_query_ = query;
+    clamp_selection();
+    search_loading_ = false;
+    notify();
+}
+
+void VariableListState::select_up() {
+    const int n = delegate_->items_count();
+    if (n == 0) return;
+    const int row = (!selected_index_ || *selected_index_ <= 0) ? n - 1 : *selected_index_ - 1;
+    if (selectable_) {
+        set_selected(row);
+        pending_scroll_ = row;
+        notify();
+    }
+    Q_EMIT list_event({VariableListEvent::Kind::Select, row});
+    notify();
+}
+
+void VariableListState::select_down() {
+    const int n = delegate_->items_count();
+    if (n == 0) return;
+    const int row = (!selected_index_ || *selected_index_ >= n - 1) ? 0 : *selected_index_ + 1;
+    if (selectable_) {
+        set_selected(row);
+        pending_scroll_ = row;
+        notify();
+    }
+    Q_EMIT list_event({VariableListEvent::Kind::Select, row});
+    notify();
+}
+
+void VariableListState::confirm(bool secondary) {
+    if (delegate_->items_count() == 0 || !selected_index_) return;
+    const int row = *selected_index_;
+    delegate_->set_selected_index(row);
+    notify();
+    delegate_->confirm(secondary);
+    Q_EMIT list_event({VariableListEvent::Kind::Confirm, row});
+    notify();
+}
+
+void VariableListState::cancel() {
+    if (clear_selection_on_cancel_ && selectable_) {
+        set_selected(std::nullopt);
+        notify();
+    }
+    Q_EMIT list_event({VariableListEvent::Kind::Cancel, -1});
+    notify();
+}
+
+void VariableListState::click_row(int index, bool secondary) {
+    if (!selectable_) return;
+    selected_index_ = index;
+    if (delegate_->items_count() > 0) {
+        delegate_->set_selected_index(index);
+        notify();
+        delegate_->confirm(secondary);
+        Q_EMIT list_event({VariableListEvent::Kind::Confirm, index});
+        notify();
+    }
+}
+
+std::optional<int> VariableListState::take_pending_scroll() {
+    return std::exchange(pending_scroll_, std::nullopt);
+}
+
+// ---------------------------------------------------------------------------------------------
+// View
+
+class VariableListModel final : public QAbstractListModel {
+public:
+    VariableListModel(VariableListState* state, QObject* parent)
+        : QAbstractListModel(parent), state_(state) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : rows_;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rows_) return {};
+        if (role == Qt::SizeHintRole)
+            return QSize(0, state_->delegate().item_height(index.row()));
+        if (role == Qt::AccessibleTextRole)
+            return QStringLiteral("variable-list-item-%1").arg(index.row());
+        return {};
+    }
+
+    // Takes the delegate's current rows; heights are asked again on every sync.
+    void refresh(int count) {
+        if (count != rows_) {
+            beginResetModel();
+            rows_ = count;
+            endResetModel();
+        } else if (rows_ > 0) {
+            Q_EMIT layoutAboutToBeChanged();
+            Q_EMIT layoutChanged();
+            Q_EMIT dataChanged(index(0), index(rows_ - 1));
+        }
+    }
+
+private:
+    VariableListState* state_;
+    int rows_ = 0;
+};
+
+namespace {
+
+class RowView final : public QListView {
+public:
+    explicit RowView(QWidget* parent) : QListView(parent) {}
+    using QListView::setViewportMargins;
+};
+
+// Paints the rows through the page's delegate and turns mouse releases into row clicks,
+// after the row's own controls had their chance.
+class RowPainter final : public QStyledItemDelegate {
+public:
+    RowPainter(VariableListState* state, QObject* parent)
+        : QStyledItemDelegate(parent), state_(state) {}
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        return QSize(0, state_->delegate().item_height(index.row()));
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const bool selected = state_->selected_index() == index.row();
+        const auto& colors = kit::Theme::global().colors();
+        painter->save();
+        if (selected) painter->fillRect(option.rect, colors.list_active.to_qcolor());
+        else if (option.state & QStyle::State_MouseOver)
+            painter->fillRect(option.rect, colors.list_hover.to_qcolor());
+        state_->delegate().paint_item(*painter, option.rect, index.row(), selected);
+        painter->restore();
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override {
+        const auto type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+            type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove)
+            return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (state_->delegate().item_mouse_event(index.row(), option.rect, *mouse)) return true;
+        if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
+            state_->click_row(index.row(), mouse->modifiers().testFlag(Qt::ControlModifier));
+            return true;
+        }
+        return type != QEvent::MouseMove;
+    }
+
+private:
+    VariableListState* state_;
+};
+
+} // namespace
+
+VariableList::VariableList(VariableListState* state, QWidget* parent)
+    : QWidget(parent), state_(state) {
+    setObjectName(QStringLiteral("variable-list"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    root_ = new QWidget(this);
+    root_->setObjectName(QStringLiteral("variable-list-state"));
+    root_->setFocusPolicy(Qt::StrongFocus);
+    fw::set_key_context(root_, "VariableList");
+    outer->addWidget(root_);
+    auto* column = new QVBoxLayout(root_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    search_bar_ = new QWidget(root_);
+    search_bar_->setObjectName(QStringLiteral("variable-list-search-bar"));
+    auto* bar = new QVBoxLayout(search_bar_);
+    search_ = new kit::TextInput(kit::InputMode::SingleLine, search_bar_);
+    search_->set_placeholder(QStringLiteral("Search"));
+    search_->set_clearable(true);
+    bar->addWidget(search_);
+    column->addWidget(search_bar_);
+
+    body_ = new QWidget(root_);
+    auto* body_layout = new QVBoxLayout(body_);
+    body_layout->setContentsMargins(0, 0, 0, 0);
+    stack_ = new QStackedWidget(body_);
+    body_layout->addWidget(stack_);
+    column->addWidget(body_, 1);
+
+    auto* view = new RowView(stack_);
+    view_ = view;
+    view_->setObjectName(QStringLiteral("variable-list-virtual-list"));
+    view_->setFocusPolicy(Qt::NoFocus);
+    view_->setSelectionMode(QAbstractItemView::NoSelection);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setMouseTracking(true);
+    view_->setFrameShape(QFrame::NoFrame);
+    model_ = new VariableListModel(state_, this);
+    view_->setModel(model_);
+    view_->setItemDelegate(new RowPainter(state_, view_));
+    stack_->addWidget(view_);
+
+    using fw::Propagation;
+    auto handled = [this](auto fn) {
+        return [this, fn]() -> Propagation {
+            if (state_->delegate().loading()) return Propagation::Continue;
+            fn();
+            return Propagation::Stop;
+        };
+    };
+    fw::on_action<VariableListSelectUp>(root_, handled([this] { state_->select_up(); }));
+    fw::on_action<VariableListSelectDown>(root_, handled([this] { state_->select_down(); }));
+    fw::on_action<VariableListConfirm>(root_, [this](const VariableListConfirm& a) {
+        if (state_->delegate().loading()) return Propagation::Continue;
+        state_->confirm(a.secondary);
+        return Propagation::Stop;
+    });
+    // Cancel goes on to the enclosing popover or dialog as well.
+    fw::on_action<VariableListCancel>(root_, [this]() {
+        if (!state_->delegate().loading()) state_->cancel();
+        return Propagation::Continue;
+    });
+
+    connect(search_, &kit::TextInput::changed, state_, &VariableListState::on_search_text_changed);
+    connect(state_, &VariableListState::changed, this, &VariableList::sync);
+    connect(state_, &VariableListState::focus_requested, this, [this] {
+        if (state_->searchable()) search_->focus_input();
+        else root_->setFocus(Qt::OtherFocusReason);
+    });
+    sync();
+}
+
+VariableList::~VariableList() = default;
+
+QRect VariableList::row_rect(int index) const { return view_->visualRect(model_->index(index)); }
+
+void VariableList::sync() {
+    state_->clamp_selection();
+    const VariableListDelegate& delegate = state_->delegate();
+    const auto& display = state_->display;
+    const bool loading = delegate.loading();
+
+    search_bar_->setVisible(state_->searchable());
+    if (state_->searchable() && state_->search_placeholder)
+        search_->set_placeholder(*state_->search_placeholder);
+    search_->set_loading(state_->is_search_loading());
+    const auto& theme = kit::Theme::global();
+    const int side = theme.rem_px(display.size == ControlSize::Small ? 0.375 : 0.5);
+    search_bar_->layout()->setContentsMargins(side, 0, side, 1);
+
+    static_cast<RowView*>(view_)->setViewportMargins(display.insets);
+    view_->setVerticalScrollBarPolicy(display.show_scrollbar ? Qt::ScrollBarAsNeeded
+                                                             : Qt::ScrollBarAlwaysOff);
+    body_->setMaximumHeight(display.max_height ? *display.max_height : QWIDGETSIZE_MAX);
+
+    const int count = loading ? 0 : delegate.items_count();
+    model_->refresh(count);
+    if (loading) {
+        if (!loading_) {
+            loading_ = delegate.render_loading(stack_);
+            stack_->addWidget(loading_);
+        }
+        stack_->setCurrentWidget(loading_);
+    } else if (count == 0) {
+        if (!empty_) {
+            empty_ = delegate.render_empty(stack_);
+            stack_->addWidget(empty_);
+        }
+        stack_->setCurrentWidget(empty_);
+    } else {
+        stack_->setCurrentWidget(view_);
+    }
+    if (const auto row = state_->take_pending_scroll(); row && *row < count)
+        view_->scrollTo(model_->index(*row), QAbstractItemView::EnsureVisible);
+    view_->viewport()->update();
+}
+
+void init() {
+    struct Binding {
+        const char* keystroke;
+        std::unique_ptr<fw::Action> action;
+    };
+    std::vector<Binding> table;
+    table.push_back({"escape", std::make_unique<VariableListCancel>()});
+    table.push_back({"enter", std::make_unique<VariableListConfirm>(false)});
+    table.push_back({"secondary-enter", std::make_unique<VariableListConfirm>(true)});
+    table.push_back({"up", std::make_unique<VariableListSelectUp>()});
+    table.push_back({"down", std::make_unique<VariableListSelectDown>()});
+    std::vector<fw::KeyBinding> bindings;
+    for (const auto& b : table) {
+        auto binding = fw::KeyBinding::make(b.keystroke, *b.action, "VariableList");
+        if (binding) bindings.push_back(std::move(*binding));
+    }
+    fw::Keymap::global().add_bindings(std::move(bindings));
+}
+
+} // namespace nubex::ui
