@@ -139,6 +139,7 @@ public:
     using Now = std::function<Clock::time_point()>;
 
     // The language is fixed at creation; an unknown or absent name means no highlighting.
+    // The view then runs the jobs of `initial_highlight()`.
     Document(std::string_view text, std::optional<std::string_view> language_name, Now now = {});
 
     const Rope& rope() const { return buffer_.rope(); }

@@ -112,7 +112,9 @@ TEST(Boundaries, WordRangeSelectsTheWordUnderThePosition) {
         const auto r = word_range_at(rope, c.at);
         EXPECT_EQ(r.first, c.start) << c.text << " at " << c.at;
         EXPECT_EQ(r.second, c.end) << c.text << " at " << c.at;
-        if (c.at < rope.len_chars()) EXPECT_EQ(word_range_in_text(c.text, c.at), r);
+        if (c.at < rope.len_chars()) {
+            EXPECT_EQ(word_range_in_text(c.text, c.at), r);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 namespace nubex::editor {
 namespace {
@@ -198,6 +199,26 @@ TEST(Document, EditsGroupByTheClockAndRangesAreChecked) {
     Document wide("\u00e9", std::nullopt);
     EXPECT_FALSE(wide.text_for_range(0, 1).has_value());
     EXPECT_EQ(*wide.text_for_range(0, 2), "\u00e9");
+}
+
+} // namespace
+} // namespace nubex::editor
+
+namespace nubex::editor {
+namespace {
+
+TEST(Document, AJobReadsItsSnapshotWhileTheTextIsEdited) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "int v" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+    Document doc(text, "c");
+    const auto job = doc.schedule_highlight();
+    std::thread worker([&] { job->run(); });
+    // Edits on this thread change the document, not the job's snapshot.
+    for (int i = 0; i < 200; ++i) ASSERT_TRUE(doc.edit(0, 0, "/* x */\n").has_value());
+    worker.join();
+    EXPECT_EQ(doc.poll_full_highlight(*job), PassState::Finished);
+    EXPECT_EQ(doc.line_spans(2999).source, LineSpanSource::Full);
+    EXPECT_EQ(doc.line_span_count(), 3001u);
 }
 
 } // namespace

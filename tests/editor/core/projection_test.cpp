@@ -144,9 +144,12 @@ TEST(Projection, SplitPairsRemovedWithAddedLines) {
         // All staged: one group, and every row carries its key.
         const auto key = key_of(p.rows[0]);
         ASSERT_TRUE(key);
-        for (const auto& r : p.rows)
-            if (testing::describe(r)[0] != 'L' || testing::describe(r).find("add") != std::string::npos)
-                EXPECT_EQ(key_of(r), key);
+        for (const auto& r : p.rows) {
+            const std::string d = testing::describe(r);
+            if (d[0] != 'L' || d.find("add") != std::string::npos) {
+                EXPECT_EQ(key_of(r), key) << d;
+            }
+        }
     }
 }
 
