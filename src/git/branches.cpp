@@ -15,7 +15,8 @@ using namespace detail;
 namespace {
 
 bool in_rebase_state(int state) {
-    return state == GIT_REPOSITORY_STATE_REBASE || state == GIT_REPOSITORY_STATE_REBASE_INTERACTIVE ||
+    return state == GIT_REPOSITORY_STATE_REBASE ||
+           state == GIT_REPOSITORY_STATE_REBASE_INTERACTIVE ||
            state == GIT_REPOSITORY_STATE_REBASE_MERGE;
 }
 
@@ -116,7 +117,8 @@ Result<std::string> head_commit_label(const std::string& repo_path) {
             continue;
         }
         ObjectPtr peeled(raw_peeled);
-        if (git_oid_equal(git_object_id(peeled.get()), git_commit_id(head->get())) && (!best || name < *best)) {
+        if (git_oid_equal(git_object_id(peeled.get()), git_commit_id(head->get())) &&
+            (!best || name < *best)) {
             best = name;
         }
     }
@@ -127,46 +129,36 @@ Result<std::string> head_commit_label(const std::string& repo_path) {
 Result<std::vector<BranchInfo>> list_branches_by_recency(const std::string& repo_path) {
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
-    git_branch_iterator* raw_iter = nullptr;
-    int rc = git_branch_iterator_new(&raw_iter, repo->get(), GIT_BRANCH_ALL);
-    BranchIteratorPtr iter(raw_iter);
-    if (rc < 0) return git_fail(rc);
     struct Item {
         BranchInfo info;
         int64_t time;
     };
     std::vector<Item> items;
-    for (;;) {
-        git_reference* raw_ref = nullptr;
-        git_branch_t type;
-        rc = git_branch_next(&raw_ref, &type, iter.get());
-        ReferencePtr ref(raw_ref);
-        if (rc == GIT_ITEROVER) break;
-        if (rc < 0) return git_fail(rc);
-        const char* raw_name = nullptr;
-        rc = git_branch_name(&raw_name, ref.get());
-        if (rc < 0) return git_fail(rc);
-        auto name = utf8_or_none(raw_name);
-        if (!name || name->empty()) continue;
-        const bool remote = type == GIT_BRANCH_REMOTE;
-        if (remote && name->size() > 4 && name->ends_with("/HEAD")) continue;
-        int64_t time = 0;
-        git_object* raw_obj = nullptr;
-        if (git_reference_peel(&raw_obj, ref.get(), GIT_OBJECT_COMMIT) == 0) {
-            ObjectPtr obj(raw_obj);
-            time = git_commit_time(reinterpret_cast<git_commit*>(obj.get()));
-        } else {
-            git_error_clear();
-        }
-        items.push_back(Item{BranchInfo{*name, remote}, time});
-    }
-    git_error_clear();
+    auto walked =
+        detail::for_each_branch(repo->get(), GIT_BRANCH_ALL, [&](const detail::BranchVisit& b) {
+            if (!b.name || b.name->empty()) return detail::Visit::Continue;
+            const bool remote = b.type == GIT_BRANCH_REMOTE;
+            if (remote && b.name->size() > 4 && b.name->ends_with("/HEAD"))
+                return detail::Visit::Continue;
+            int64_t time = 0;
+            git_object* raw_obj = nullptr;
+            if (git_reference_peel(&raw_obj, b.ref, GIT_OBJECT_COMMIT) == 0) {
+                ObjectPtr obj(raw_obj);
+                time = git_commit_time(reinterpret_cast<git_commit*>(obj.get()));
+            } else {
+                git_error_clear();
+            }
+            items.push_back(Item{BranchInfo{*b.name, remote}, time});
+            return detail::Visit::Continue;
+        });
+    if (!walked) return std::unexpected(walked.error());
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
         if (a.info.is_remote != b.info.is_remote) return !a.info.is_remote;
         return a.time > b.time;
     });
     std::vector<BranchInfo> out;
-    for (auto& i : items) out.push_back(std::move(i.info));
+    for (auto& i : items)
+        out.push_back(std::move(i.info));
     return out;
 }
 
@@ -182,7 +174,8 @@ Status create_branch_at_head(const std::string& repo_path, const std::string& na
     return {};
 }
 
-Status create_branch_from(const std::string& repo_path, const std::string& name, const BranchInfo& base) {
+Status create_branch_from(const std::string& repo_path, const std::string& name,
+                          const BranchInfo& base) {
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
     git_oid id;
@@ -207,12 +200,14 @@ Status checkout_branch(const std::string& repo_path, const BranchInfo& branch) {
         const int rc = git_reference_name_to_id(&id, repo->get(), target_ref.c_str());
         if (rc < 0) return git_fail(rc, "resolve local branch " + branch.name);
     } else {
-        int rc = git_reference_name_to_id(&id, repo->get(), ("refs/remotes/" + branch.name).c_str());
+        int rc =
+            git_reference_name_to_id(&id, repo->get(), ("refs/remotes/" + branch.name).c_str());
         if (rc < 0) return git_fail(rc, "resolve remote branch " + branch.name);
         auto remote_commit = lookup_commit(repo->get(), &id);
         if (!remote_commit) return std::unexpected(remote_commit.error());
         const size_t slash = branch.name.find('/');
-        const std::string local = slash == std::string::npos ? branch.name : branch.name.substr(slash + 1);
+        const std::string local =
+            slash == std::string::npos ? branch.name : branch.name.substr(slash + 1);
         if (!local_branch_exists(repo->get(), local)) {
             git_reference* raw = nullptr;
             rc = git_branch_create(&raw, repo->get(), local.c_str(), remote_commit->get(), 0);
@@ -241,7 +236,8 @@ Status checkout_branch(const std::string& repo_path, const BranchInfo& branch) {
     return {};
 }
 
-Result<std::optional<std::string>> find_remote_branch(git_repository* repo, const std::string& name) {
+Result<std::optional<std::string>> find_remote_branch(git_repository* repo,
+                                                      const std::string& name) {
     std::optional<std::string> preferred;
     if (auto head = head_reference(repo); head && git_reference_is_branch(head->get())) {
         if (auto shorthand = utf8_or_none(git_reference_shorthand(head->get()))) {
@@ -271,12 +267,14 @@ Result<std::optional<std::string>> find_remote_branch(git_repository* repo, cons
             StrArray names;
             const int rc = git_remote_list(names.get(), repo);
             if (rc < 0) return git_fail(rc, "list remotes");
-            for (size_t i = 0; i < names.size() && !preferred; ++i) preferred = utf8_or_none(names[i]);
+            for (size_t i = 0; i < names.size() && !preferred; ++i)
+                preferred = utf8_or_none(names[i]);
         }
     }
     std::vector<std::string> candidates;
     if (preferred) candidates.push_back(*preferred + "/" + name);
-    if (candidates.empty() || candidates[0] != "origin/" + name) candidates.push_back("origin/" + name);
+    if (candidates.empty() || candidates[0] != "origin/" + name)
+        candidates.push_back("origin/" + name);
     for (const auto& c : candidates) {
         git_reference* raw = nullptr;
         if (git_branch_lookup(&raw, repo, c.c_str(), GIT_BRANCH_REMOTE) == 0) {
@@ -285,32 +283,24 @@ Result<std::optional<std::string>> find_remote_branch(git_repository* repo, cons
         }
         git_error_clear();
     }
-    git_branch_iterator* raw_iter = nullptr;
-    int rc = git_branch_iterator_new(&raw_iter, repo, GIT_BRANCH_REMOTE);
-    BranchIteratorPtr iter(raw_iter);
-    if (rc < 0) return git_fail(rc, "list remote branches");
-    for (;;) {
-        git_reference* raw_ref = nullptr;
-        git_branch_t type;
-        rc = git_branch_next(&raw_ref, &type, iter.get());
-        ReferencePtr ref(raw_ref);
-        if (rc == GIT_ITEROVER) break;
-        if (rc < 0) return git_fail(rc);
-        const char* raw_name = nullptr;
-        rc = git_branch_name(&raw_name, ref.get());
-        if (rc < 0) return git_fail(rc);
-        auto branch_name = utf8_or_none(raw_name);
-        if (!branch_name || branch_name->ends_with("/HEAD")) continue;
-        const size_t slash = branch_name->find('/');
-        if (slash != std::string::npos && branch_name->substr(slash + 1) == name) {
-            return std::optional<std::string>(*branch_name);
-        }
-    }
-    git_error_clear();
-    return std::optional<std::string>();
+    std::optional<std::string> found;
+    auto walked = detail::for_each_branch(
+        repo, GIT_BRANCH_REMOTE,
+        [&](const detail::BranchVisit& b) {
+            if (!b.name || b.name->ends_with("/HEAD")) return detail::Visit::Continue;
+            const size_t slash = b.name->find('/');
+            if (slash == std::string::npos || b.name->substr(slash + 1) != name)
+                return detail::Visit::Continue;
+            found = *b.name;
+            return detail::Visit::Stop;
+        },
+        "list remote branches");
+    if (!walked) return std::unexpected(walked.error());
+    return found;
 }
 
-Result<std::optional<BranchInfo>> find_branch(const std::string& repo_path, const std::string& name) {
+Result<std::optional<BranchInfo>> find_branch(const std::string& repo_path,
+                                              const std::string& name) {
     const std::string trimmed = trim(name);
     if (trimmed.empty()) return fail("branch name is empty");
     auto repo = open_repository(repo_path);
@@ -318,7 +308,8 @@ Result<std::optional<BranchInfo>> find_branch(const std::string& repo_path, cons
     auto remote = find_remote_branch(repo->get(), trimmed);
     if (!remote) return std::unexpected(remote.error());
     if (*remote) return std::optional<BranchInfo>(BranchInfo{**remote, true});
-    if (local_branch_exists(repo->get(), trimmed)) return std::optional<BranchInfo>(BranchInfo{trimmed, false});
+    if (local_branch_exists(repo->get(), trimmed))
+        return std::optional<BranchInfo>(BranchInfo{trimmed, false});
     return std::optional<BranchInfo>();
 }
 
@@ -370,10 +361,12 @@ Status delete_branch(const std::string& repo_path, const BranchInfo& branch) {
                                        .context("delete remote branch " + branch.name));
         }
         if (!session.rejected.empty()) {
-            return fail("the remote rejected the push: " + redact_url_credentials(session.rejected.front()));
+            return fail("the remote rejected the push: " +
+                        redact_url_credentials(session.rejected.front()));
         }
         git_reference* raw_ref = nullptr;
-        if (git_reference_lookup(&raw_ref, repo->get(), ("refs/remotes/" + branch.name).c_str()) == 0) {
+        if (git_reference_lookup(&raw_ref, repo->get(), ("refs/remotes/" + branch.name).c_str()) ==
+            0) {
             ReferencePtr ref(raw_ref);
             git_reference_delete(ref.get());
         }
@@ -408,7 +401,8 @@ Status checkout_detached(const std::string& repo_path, const std::string& target
     if (rc < 0) return git_fail(rc, "resolve detached target " + trimmed);
     if (ref) {
         const std::string name = git_reference_name(ref.get());
-        if (name == "HEAD" || name.rfind("refs/heads/", 0) == 0 || name.rfind("refs/remotes/", 0) == 0) {
+        if (name == "HEAD" || name.rfind("refs/heads/", 0) == 0 ||
+            name.rfind("refs/remotes/", 0) == 0) {
             return fail("detached target must be a commit hash or tag");
         }
     }

@@ -36,29 +36,15 @@ std::optional<std::pair<std::string, std::string>> head_label(git_repository* re
 Result<BranchTips> branch_tips(git_repository* repo) {
     BranchTips tips;
     for (git_branch_t kind : {GIT_BRANCH_LOCAL, GIT_BRANCH_REMOTE}) {
-        git_branch_iterator* raw_iter = nullptr;
-        int rc = git_branch_iterator_new(&raw_iter, repo, kind);
-        BranchIteratorPtr iter(raw_iter);
-        if (rc < 0) return git_fail(rc);
-        for (;;) {
-            git_reference* raw_ref = nullptr;
-            git_branch_t type;
-            rc = git_branch_next(&raw_ref, &type, iter.get());
-            ReferencePtr ref(raw_ref);
-            if (rc == GIT_ITEROVER) break;
-            if (rc < 0) return git_fail(rc);
-            const char* raw_name = nullptr;
-            rc = git_branch_name(&raw_name, ref.get());
-            if (rc < 0) return git_fail(rc);
-            auto name = utf8_or_none(raw_name);
-            if (!name || name->empty()) continue;
-            if (name->size() > 4 && name->ends_with("/HEAD")) continue;
-            const git_oid* target = git_reference_target(ref.get());
-            if (!target) continue;
-            tips[oid_hex(target)].push_back(*name);
-        }
+        auto walked = detail::for_each_branch(repo, kind, [&](const detail::BranchVisit& b) {
+            if (!b.name || b.name->empty()) return detail::Visit::Continue;
+            if (b.name->size() > 4 && b.name->ends_with("/HEAD")) return detail::Visit::Continue;
+            if (const git_oid* target = git_reference_target(b.ref))
+                tips[oid_hex(target)].push_back(*b.name);
+            return detail::Visit::Continue;
+        });
+        if (!walked) return std::unexpected(walked.error());
     }
-    git_error_clear();
     return tips;
 }
 
@@ -78,7 +64,8 @@ Result<std::vector<HistoryCommit>> list_history(const std::string& repo_path, ui
     auto head = head_label(repo->get());
     if (!head) return rows;
     git_oid head_id;
-    if (git_oid_fromstr(&head_id, head->first.c_str()) < 0 || git_revwalk_push(walk.get(), &head_id) < 0) {
+    if (git_oid_fromstr(&head_id, head->first.c_str()) < 0 ||
+        git_revwalk_push(walk.get(), &head_id) < 0) {
         git_error_clear();
         return rows;
     }
@@ -106,7 +93,8 @@ Result<std::vector<HistoryCommit>> list_history(const std::string& repo_path, ui
         auto author_name = utf8_or_none(author ? author->name : nullptr);
         row.author = author_name ? *author_name : "Unknown";
         const unsigned parents = git_commit_parentcount(commit.get());
-        for (unsigned p = 0; p < parents; ++p) row.parents.push_back(oid_hex(git_commit_parent_id(commit.get(), p)));
+        for (unsigned p = 0; p < parents; ++p)
+            row.parents.push_back(oid_hex(git_commit_parent_id(commit.get(), p)));
         if (auto it = tips->find(row.id); it != tips->end()) {
             row.labels = it->second;
             std::sort(row.labels.begin(), row.labels.end());
@@ -127,9 +115,11 @@ Result<HistoryRefLabels> history_ref_labels(const std::string& repo_path) {
     }
     auto tips = branch_tips(repo->get());
     if (!tips) return std::unexpected(tips.error());
-    for (const auto& [id, names] : *tips) out.branch_names.insert(out.branch_names.end(), names.begin(), names.end());
+    for (const auto& [id, names] : *tips)
+        out.branch_names.insert(out.branch_names.end(), names.begin(), names.end());
     std::sort(out.branch_names.begin(), out.branch_names.end());
-    out.branch_names.erase(std::unique(out.branch_names.begin(), out.branch_names.end()), out.branch_names.end());
+    out.branch_names.erase(std::unique(out.branch_names.begin(), out.branch_names.end()),
+                           out.branch_names.end());
     return out;
 }
 

@@ -29,10 +29,11 @@ std::optional<std::string> remote_url(git_repository* repo, const std::string& n
 
 std::optional<GithubRemoteRepository> parse_github_remote_url(const std::string& url) {
     std::string s = trim(url);
-    while (!s.empty() && s.back() == '/') s.pop_back();
+    while (!s.empty() && s.back() == '/')
+        s.pop_back();
     const std::string host = GITHUB_HOST;
-    const std::string prefixes[] = {"https://" + host + "/", "http://" + host + "/", "ssh://git@" + host + "/",
-                                    "git@" + host + ":"};
+    const std::string prefixes[] = {"https://" + host + "/", "http://" + host + "/",
+                                    "ssh://git@" + host + "/", "git@" + host + ":"};
     std::optional<std::string> rest;
     for (const auto& p : prefixes) {
         if (s.rfind(p, 0) == 0) {
@@ -41,7 +42,8 @@ std::optional<GithubRemoteRepository> parse_github_remote_url(const std::string&
         }
     }
     if (!rest) return std::nullopt;
-    while (!rest->empty() && rest->back() == '/') rest->pop_back();
+    while (!rest->empty() && rest->back() == '/')
+        rest->pop_back();
     if (rest->ends_with(".git")) rest->resize(rest->size() - 4);
     std::vector<std::string> pieces;
     size_t start = 0;
@@ -55,7 +57,8 @@ std::optional<GithubRemoteRepository> parse_github_remote_url(const std::string&
     return GithubRemoteRepository{pieces[0], pieces[1]};
 }
 
-Result<std::optional<GithubRemoteRepository>> github_remote_repository(const std::string& repo_path) {
+Result<std::optional<GithubRemoteRepository>>
+github_remote_repository(const std::string& repo_path) {
     using Out = std::optional<GithubRemoteRepository>;
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
@@ -115,7 +118,8 @@ Result<bool> has_unpushed_commits(const std::string& repo_path) {
     if (!head || !git_reference_is_branch(head->get())) return false;
     auto shorthand = utf8_or_none(git_reference_shorthand(head->get()));
     git_reference* raw_local = nullptr;
-    if (!shorthand || git_branch_lookup(&raw_local, repo->get(), shorthand->c_str(), GIT_BRANCH_LOCAL) < 0) {
+    if (!shorthand ||
+        git_branch_lookup(&raw_local, repo->get(), shorthand->c_str(), GIT_BRANCH_LOCAL) < 0) {
         git_error_clear();
         return false;
     }
@@ -133,26 +137,28 @@ Result<bool> has_unpushed_commits(const std::string& repo_path) {
         }
     }
     git_error_clear();
-    git_branch_iterator* raw_iter = nullptr;
-    int rc = git_branch_iterator_new(&raw_iter, repo->get(), GIT_BRANCH_REMOTE);
-    BranchIteratorPtr iter(raw_iter);
-    if (rc < 0) return git_fail(rc);
-    for (;;) {
-        git_reference* raw_ref = nullptr;
-        git_branch_t type;
-        rc = git_branch_next(&raw_ref, &type, iter.get());
-        ReferencePtr ref(raw_ref);
-        if (rc == GIT_ITEROVER) break;
-        if (rc < 0) return git_fail(rc);
-        const git_oid* remote_tip = git_reference_target(ref.get());
-        if (!remote_tip) continue;
-        if (git_oid_equal(remote_tip, tip)) return false;
-        rc = git_graph_descendant_of(repo->get(), remote_tip, tip);
-        if (rc < 0) return git_fail(rc);
-        if (rc == 1) return false;
-    }
-    git_error_clear();
-    return true;
+    // Unpushed unless some remote branch already holds the tip.
+    bool on_a_remote = false;
+    Status failed;
+    auto walked =
+        detail::for_each_branch(repo->get(), GIT_BRANCH_REMOTE, [&](const detail::BranchVisit& b) {
+            const git_oid* remote_tip = git_reference_target(b.ref);
+            if (!remote_tip) return detail::Visit::Continue;
+            if (git_oid_equal(remote_tip, tip)) {
+                on_a_remote = true;
+                return detail::Visit::Stop;
+            }
+            const int rc = git_graph_descendant_of(repo->get(), remote_tip, tip);
+            if (rc < 0) {
+                failed = git_fail(rc);
+                return detail::Visit::Stop;
+            }
+            on_a_remote = rc == 1;
+            return on_a_remote ? detail::Visit::Stop : detail::Visit::Continue;
+        });
+    if (!walked) return std::unexpected(walked.error());
+    if (!failed) return std::unexpected(failed.error());
+    return !on_a_remote;
 }
 
 Status sync_branch_to_pr_head(const std::string& repo_path, const std::string& branch_name,
@@ -182,7 +188,8 @@ Status sync_branch_to_pr_head(const std::string& repo_path, const std::string& b
     if (!head) return wrap(head.error(), "read HEAD reference");
     if (!git_reference_is_branch(head->get())) return fail("current HEAD is detached");
     const std::string current = utf8_or_none(git_reference_shorthand(head->get())).value_or("HEAD");
-    if (current != branch) return fail("current branch " + current + " does not match expected branch " + branch);
+    if (current != branch)
+        return fail("current branch " + current + " does not match expected branch " + branch);
     const git_oid* current_target = git_reference_target(head->get());
     if (!current_target) return fail("read HEAD target");
     git_oid target;
@@ -196,7 +203,8 @@ Status sync_branch_to_pr_head(const std::string& repo_path, const std::string& b
     if (!commit) return wrap(commit.error(), "find target commit " + sha + " after fetch");
     rc = git_graph_descendant_of(repo->get(), &target, current_target);
     if (rc < 0) return git_fail(rc, "compare current branch and target pull request head");
-    if (rc == 0) return fail("target pull request head is not a fast-forward from the current branch");
+    if (rc == 0)
+        return fail("target pull request head is not a fast-forward from the current branch");
 
     // The files first, safely (ignored files included): if anything local stands in the way,
     // nothing has moved yet.

@@ -61,4 +61,26 @@ std::optional<std::string> commit_summary_or_message(git_commit* commit) {
     return text;
 }
 
+Status for_each_branch(git_repository* repo, git_branch_t kind,
+                       const std::function<Visit(const BranchVisit&)>& fn, std::string context) {
+    git_branch_iterator* raw_iter = nullptr;
+    int rc = git_branch_iterator_new(&raw_iter, repo, kind);
+    BranchIteratorPtr iter(raw_iter);
+    if (rc < 0) return context.empty() ? git_fail(rc) : git_fail(rc, std::move(context));
+    for (;;) {
+        git_reference* raw_ref = nullptr;
+        git_branch_t type;
+        rc = git_branch_next(&raw_ref, &type, iter.get());
+        ReferencePtr ref(raw_ref);
+        if (rc == GIT_ITEROVER) break;
+        if (rc < 0) return git_fail(rc);
+        const char* raw_name = nullptr;
+        rc = git_branch_name(&raw_name, ref.get());
+        if (rc < 0) return git_fail(rc);
+        if (fn(BranchVisit{ref.get(), type, utf8_or_none(raw_name)}) == Visit::Stop) break;
+    }
+    git_error_clear();
+    return {};
+}
+
 } // namespace nubex::git::detail

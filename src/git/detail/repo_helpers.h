@@ -4,6 +4,10 @@
 #include "git/detail/handles.h"
 #include "git/detail/util.h"
 
+#include <functional>
+#include <optional>
+#include <string>
+
 namespace nubex::git::detail {
 
 // HEAD peeled to its commit; the libgit2 error when HEAD is unborn or does not peel.
@@ -16,5 +20,18 @@ CommitPtr head_commit_or_none(git_repository* repo);
 [[nodiscard]] Result<TreePtr> lookup_tree(git_repository* repo, const git_oid* id);
 // The commit's summary, or its whole message trimmed, or none.
 std::optional<std::string> commit_summary_or_message(git_commit* commit);
+
+// One branch met by `for_each_branch`: its reference (borrowed for the call), its kind and
+// its name, or none when the name is not UTF-8.
+struct BranchVisit {
+    git_reference* ref;
+    git_branch_t type;
+    std::optional<std::string> name;
+};
+enum class Visit { Continue, Stop };
+// Walks the branches of `kind` until `fn` says Stop. `context` names a failure to start the walk.
+[[nodiscard]] Status for_each_branch(git_repository* repo, git_branch_t kind,
+                                     const std::function<Visit(const BranchVisit&)>& fn,
+                                     std::string context = {});
 
 } // namespace nubex::git::detail
