@@ -1,0 +1,53 @@
+#pragma once
+
+// The description of a confirmation: title, body, two buttons and the callbacks that decide
+// whether the dialog closes. It owns nothing once turned into the kit's dialog.
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QString>
+
+#include "kit/button.h"
+
+class QWidget;
+
+namespace nubex::kit {
+class Dialog;
+}
+
+namespace nubex::ui {
+
+// Answers true to let the dialog close, false to keep it open.
+using ConfirmCallback = std::function<bool()>;
+
+class ConfirmDialog {
+public:
+    // `message` becomes the dialog's body (the dialog takes it over).
+    ConfirmDialog(QString title, QWidget* message);
+    // A body that shows `message` as plain text.
+    ConfirmDialog(QString title, const QString& message);
+
+    ConfirmDialog confirm_label(QString label) &&;
+    ConfirmDialog cancel_label(QString label) &&;
+    ConfirmDialog confirm_variant(kit::ButtonVariant variant) &&;
+    ConfirmDialog cancel_variant(kit::ButtonVariant variant) &&;
+    ConfirmDialog on_confirm(ConfirmCallback callback) &&;
+    ConfirmDialog on_cancel(ConfirmCallback callback) &&;
+
+    // Configures `dialog`: title, buttons (captions "OK"/"Cancel" unless set), body, handlers.
+    kit::Dialog& into_dialog(kit::Dialog& dialog) &&;
+
+private:
+    QString title_;
+    QWidget* message_ = nullptr;
+    std::optional<QString> confirm_label_;
+    std::optional<QString> cancel_label_;
+    std::optional<kit::ButtonVariant> confirm_variant_;
+    std::optional<kit::ButtonVariant> cancel_variant_;
+    std::shared_ptr<ConfirmCallback> on_confirm_;
+    std::shared_ptr<ConfirmCallback> on_cancel_;
+};
+
+} // namespace nubex::ui

@@ -1,0 +1,127 @@
+#include "ui/confirm_dialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include "kit/button.h"
+#include "kit/dialog.h"
+#include "kit/root.h"
+#include "ui/status.h"
+#include "ui_test_support.h"
+
+namespace nubex::ui {
+namespace {
+
+using namespace testing;
+
+kit::Button* button(kit::Dialog* dialog, const char* name) {
+    return dialog->findChild<kit::Button*>(QString::fromLatin1(name));
+}
+
+TEST(ConfirmDialog, DefaultsAreOkAndCancel) {
+    kit::Root root;
+    root.resize(600, 400);
+    show_window(root);
+    const auto handle = root.open_dialog(
+        [](kit::Dialog& d) { ConfirmDialog("Title", QStringLiteral("Body & more")).into_dialog(d); });
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(button(handle, "dialog-confirm")->label(), "OK");
+    EXPECT_EQ(button(handle, "dialog-cancel")->label(), "Cancel");
+    EXPECT_EQ(handle->title(), "Title");
+    QTest::mouseClick(button(handle, "dialog-cancel"), Qt::LeftButton);
+    pump();
+    EXPECT_EQ(root.dialog_count(), 0);
+}
+
+TEST(ConfirmDialog, StaysOpenWhileTheCallbackRefusesAndRunsOncePerClick) {
+    kit::Root root;
+    root.resize(600, 400);
+    show_window(root);
+    int sent = 0;
+    int builds = 0;
+    QLineEdit* title_field = nullptr;
+    const auto handle = root.open_dialog([&](kit::Dialog& d) {
+        ++builds;
+        title_field = new QLineEdit;
+        QLineEdit* field = title_field;
+        ConfirmDialog("Send Feedback", field)
+            .confirm_label("Submit")
+            .cancel_label("Cancel")
+            .on_confirm([field, &sent] {
+                if (field->text().trimmed().isEmpty()) return false;
+                ++sent;
+                return true;
+            })
+            .into_dialog(d);
+    });
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(button(handle, "dialog-confirm")->label(), "Submit");
+    title_field->setText("  ");
+    QTest::mouseClick(button(handle, "dialog-confirm"), Qt::LeftButton);
+    pump();
+    EXPECT_EQ(root.dialog_count(), 1);
+    EXPECT_EQ(title_field->text(), "  "); // the form keeps its contents
+    EXPECT_EQ(sent, 0);
+    title_field->setText("Crash on start");
+    QTest::mouseClick(button(handle, "dialog-confirm"), Qt::LeftButton);
+    pump();
+    EXPECT_EQ(sent, 1);
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(root.dialog_count(), 0);
+}
+
+TEST(ConfirmDialog, SecondCallbackReplacesAndReleasesTheFirst) {
+    auto first_token = std::make_shared<int>(1);
+    std::weak_ptr<int> watch = first_token;
+    int second_calls = 0;
+    kit::Root root;
+    root.resize(600, 400);
+    show_window(root);
+    const auto handle = root.open_dialog([&](kit::Dialog& d) {
+        auto dialog = ConfirmDialog("Delete", QStringLiteral("Really?"))
+                          .on_confirm([token = std::move(first_token)] { return *token == 0; });
+        std::move(dialog)
+            .on_confirm([&] { return ++second_calls > 0; })
+            .confirm_variant(kit::ButtonVariant::Danger)
+            .into_dialog(d);
+    });
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(button(handle, "dialog-confirm")->variant(), kit::ButtonVariant::Danger);
+    QTest::mouseClick(button(handle, "dialog-confirm"), Qt::LeftButton);
+    pump();
+    EXPECT_EQ(second_calls, 1);
+    EXPECT_EQ(root.dialog_count(), 0);
+}
+
+TEST(StatusTag, ColoursFollowLightnessAndOutline) {
+    const kit::Hsla light = kit::hsla(0.3f, 0.5f, 0.7f);
+    const kit::Hsla edge = kit::hsla(0.3f, 0.5f, 0.62f);
+    const kit::Hsla half = kit::hsla(0.3f, 0.5f, 0.7f, 0.5f);
+    EXPECT_EQ(status_tag_colors(light, false).foreground, kit::hsla(0, 0, 0, 1));
+    EXPECT_EQ(status_tag_colors(edge, false).foreground, kit::hsla(0, 0, 1, 1));
+    EXPECT_EQ(status_tag_colors(light, false).border.a, 0.0f);
+    EXPECT_EQ(status_tag_colors(half, false).foreground.a, 1.0f);
+    const auto outlined = status_tag_colors(half, true);
+    EXPECT_EQ(outlined.border, half);
+    EXPECT_EQ(outlined.foreground, half);
+    EXPECT_FLOAT_EQ(outlined.background.a, 0.06f);
+    EXPECT_FLOAT_EQ(status_alert_tint(half).a, 0.06f);
+}
+
+TEST(StatusAlert, TitleRowOnlyWithATitleAndTextIsPlain) {
+    StatusAlert alert("commit-operation-error", kit::hsla(0, 0.7f, 0.5f), "<b>a & b</b>");
+    EXPECT_EQ(alert.objectName(), "commit-operation-error");
+    EXPECT_FALSE(alert.title_text().has_value());
+    EXPECT_EQ(alert.icon_path(), "icons/triangle-alert.svg");
+    alert.icon("icons/circle-x.svg").title("Operation failed");
+    EXPECT_EQ(alert.title_text(), QString("Operation failed"));
+    EXPECT_EQ(alert.icon_path(), "icons/circle-x.svg");
+    const auto* label = alert.findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    for (const auto* l : alert.findChildren<QLabel*>()) EXPECT_EQ(l->textFormat(), Qt::PlainText);
+}
+
+} // namespace
+} // namespace nubex::ui
