@@ -79,6 +79,7 @@ void Root::set_view(QWidget* view) {
 
 QWidget* Root::open_sheet(QWidget* content, int width_px) {
     if (sheet_) close_sheet();
+    close_popovers();
     focus_before_sheet_ = QApplication::focusWidget();
     sheet_ = content;
     sheet_->setParent(sheet_layer_);
@@ -107,7 +108,16 @@ bool Root::has_sheet() const { return sheet_ != nullptr; }
 
 QWidget* Root::sheet() const { return sheet_; }
 
+void Root::close_popovers() {
+    const auto open = popovers_;
+    for (const auto& p : open) {
+        if (p && p->is_open()) p->close_popover();
+    }
+}
+
 DialogHandle Root::open_dialog(const std::function<void(Dialog&)>& build) {
+    // A modal takes over: popovers of the page beneath close.
+    close_popovers();
     auto* dialog = new Dialog(dialog_layer_);
     if (build) build(*dialog);
     for (auto& d : dialogs_) d.dialog->setAttribute(Qt::WA_TransparentForMouseEvents, true);

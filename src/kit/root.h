@@ -63,6 +63,7 @@ public:
     void register_popover(Popover* popover);
     void unregister_popover(Popover* popover);
     Popover* top_popover() const;
+    void close_popovers();
 
 Q_SIGNALS:
     void dialogs_changed();

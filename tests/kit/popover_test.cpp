@@ -190,3 +190,11 @@ TEST_F(PopoverTest, KeysInsideSeeTheTriggersViewOnTheFocusPath) {
     QTest::keyClick(input->editor(), Qt::Key_Return);
     EXPECT_EQ(enters, 1);
 }
+
+TEST_F(PopoverTest, OpeningADialogClosesThePagesPopovers) {
+    Popover* popover = make_popover(Corner::TopLeft);
+    popover->open();
+    DialogHandle dialog = root->open_dialog([](Dialog&) {});
+    EXPECT_FALSE(popover->is_open());
+    EXPECT_EQ(root->top_popover(), nullptr);
+}
