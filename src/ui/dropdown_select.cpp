@@ -1,0 +1,244 @@
+#include "ui/dropdown_select.h"
+
+#include <QHBoxLayout>
+#include <QListView>
+#include <QVBoxLayout>
+
+#include "kit/button.h"
+#include "kit/icons.h"
+#include "kit/label.h"
+#include "kit/theme.h"
+
+namespace nubex::ui {
+
+DropdownSelectListDelegate::DropdownSelectListDelegate(std::vector<DropdownItem> items,
+                                                       std::shared_ptr<DropdownOnChange> on_change)
+    : items_(std::move(items)), on_change_(std::move(on_change)) {
+    apply_query({}, nullptr);
+}
+
+void DropdownSelectListDelegate::set_items(std::vector<DropdownItem> items,
+                                           std::shared_ptr<DropdownOnChange> on_change) {
+    DropdownItem keep;
+    if (selected_ && *selected_ >= 0 && *selected_ < items_count()) keep = filtered_[*selected_];
+    items_ = std::move(items);
+    on_change_ = std::move(on_change);
+    apply_query(query_, keep.get());
+}
+
+void DropdownSelectListDelegate::apply_query(const QString& query, const DropdownSelectItem* keep) {
+    query_ = query.trimmed();
+    filtered_.clear();
+    for (const auto& item : items_)
+        if (item->matches(query_)) filtered_.push_back(item);
+    selected_.reset();
+    if (keep) {
+        for (std::size_t i = 0; i < filtered_.size(); ++i) {
+            if (filtered_[i]->same_key(*keep)) {
+                selected_ = static_cast<int>(i);
+                return;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < filtered_.size(); ++i) {
+        if (filtered_[i]->is_selected()) {
+            selected_ = static_cast<int>(i);
+            return;
+        }
+    }
+}
+
+QString DropdownSelectListDelegate::item_text(int index) const {
+    if (index < 0 || index >= items_count()) return {};
+    return filtered_[index]->item_label();
+}
+
+QString DropdownSelectListDelegate::item_icon(int index) const {
+    if (index < 0 || index >= items_count()) return {};
+    return filtered_[index]->is_selected() ? QStringLiteral("icons/check.svg") : QString();
+}
+
+void DropdownSelectListDelegate::perform_search(const QString& query) {
+    DropdownItem keep;
+    if (selected_ && *selected_ >= 0 && *selected_ < items_count()) keep = filtered_[*selected_];
+    apply_query(query, keep.get());
+}
+
+void DropdownSelectListDelegate::confirm(int index, bool) {
+    selected_ = index;
+    if (dismiss) dismiss();
+    if (index >= 0 && index < items_count()) {
+        const DropdownItem chosen = filtered_[index];
+        if (on_change_ && *on_change_) (*on_change_)(*chosen);
+    }
+}
+
+void DropdownSelectListDelegate::cancel() {
+    selected_.reset();
+    if (dismiss) dismiss();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+DropdownSelect::DropdownSelect(const QString& id, QWidget* parent) : QWidget(parent), id_(id) {
+    const auto& theme = kit::Theme::global();
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    trigger_ = new kit::Button({}, this);
+    trigger_->setObjectName(id);
+    trigger_->set_variant(kit::ButtonVariant::Outline);
+    outer->addWidget(trigger_);
+
+    auto* row = new QHBoxLayout(trigger_);
+    row->setContentsMargins(theme.rem_px(0.5), 2, theme.rem_px(0.5), 2);
+    row->setSpacing(theme.rem_px(0.5));
+    auto* column = new QVBoxLayout;
+    column->setSpacing(0);
+    caption_ = new kit::Label({}, trigger_);
+    caption_->setObjectName(QStringLiteral("dropdown-select-label"));
+    caption_->set_text_size_rem(0.75);
+    caption_->set_color(theme.colors().muted_foreground);
+    caption_->hide();
+    value_ = new kit::Label({}, trigger_);
+    value_->setObjectName(QStringLiteral("dropdown-select-value"));
+    value_->set_text_size_rem(0.875);
+    value_->setMinimumWidth(0);
+    column->addWidget(caption_);
+    column->addWidget(value_);
+    row->addLayout(column, 1);
+    auto* chevron = new kit::Icon(QStringLiteral("icons/chevron-down.svg"), trigger_);
+    chevron->set_icon_size(theme.rem_px(0.75));
+    chevron->set_color(theme.colors().muted_foreground);
+    row->addWidget(chevron);
+    for (QWidget* child : {static_cast<QWidget*>(caption_), static_cast<QWidget*>(value_),
+                           static_cast<QWidget*>(chevron)})
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    connect(trigger_, &QAbstractButton::clicked, this, [this] {
+        if (disabled_) return;
+        ensure_popover();
+        if (popover_) popover_->toggle();
+    });
+    sync();
+}
+
+DropdownSelect::~DropdownSelect() {
+    // The popover lives on the root; it must not call into a delegate that is gone.
+    if (delegate_) delegate_->dismiss = nullptr;
+    delete popover_.data();
+}
+
+void DropdownSelect::set_items(std::vector<DropdownItem> items) {
+    items_ = std::move(items);
+    sync();
+}
+void DropdownSelect::set_placeholder(const QString& text) {
+    placeholder_ = text;
+    sync();
+}
+void DropdownSelect::set_search_placeholder(const QString& text) {
+    search_placeholder_ = text;
+    sync();
+}
+void DropdownSelect::set_label(std::optional<QString> label) {
+    label_ = std::move(label);
+    sync();
+}
+void DropdownSelect::set_trigger_height(std::optional<int> px) {
+    trigger_height_ = px;
+    sync();
+}
+void DropdownSelect::set_on_change(DropdownOnChange on_change) {
+    on_change_ = on_change ? std::make_shared<DropdownOnChange>(std::move(on_change)) : nullptr;
+    sync();
+}
+void DropdownSelect::set_width(int px) {
+    width_ = px;
+    sync();
+}
+void DropdownSelect::set_menu_width(int px) {
+    menu_width_ = px;
+    sync();
+}
+void DropdownSelect::set_disabled(bool disabled) {
+    disabled_ = disabled;
+    sync();
+}
+void DropdownSelect::set_searchable(bool searchable) {
+    searchable_ = searchable;
+    sync();
+}
+void DropdownSelect::set_anchor(kit::Corner anchor) {
+    anchor_ = anchor;
+    sync();
+}
+
+QString DropdownSelect::value_text() const { return value_->text(); }
+
+void DropdownSelect::sync() {
+    const auto& colors = kit::Theme::global().colors();
+    setFixedWidth(width_);
+    if (trigger_height_) trigger_->setFixedHeight(*trigger_height_);
+    else {
+        trigger_->setMinimumHeight(0);
+        trigger_->setMaximumHeight(QWIDGETSIZE_MAX);
+        trigger_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+    caption_->setVisible(label_.has_value());
+    if (label_) caption_->setText(*label_);
+    const DropdownSelectItem* current = nullptr;
+    for (const auto& item : items_) {
+        if (item->is_selected()) {
+            current = item.get();
+            break;
+        }
+    }
+    value_->setText(current ? current->trigger_label() : placeholder_);
+    value_->set_color(current ? colors.foreground : colors.muted_foreground);
+    trigger_->setEnabled(!disabled_);
+    if (disabled_) {
+        if (popover_) popover_->close_popover();
+        return;
+    }
+
+    if (!delegate_) delegate_ = std::make_unique<DropdownSelectListDelegate>(items_, on_change_);
+    else delegate_->set_items(items_, on_change_);
+    if (popover_) {
+        popover_->set_anchor(anchor_);
+        popover_->setFixedWidth(menu_width_);
+    }
+    if (list_) {
+        const std::optional<int> wanted = delegate_->selected_index();
+        list_->refresh();
+        list_->set_searchable(searchable_);
+        list_->set_placeholder(search_placeholder_);
+        list_->set_selected_index(wanted);
+    }
+}
+
+void DropdownSelect::ensure_popover() {
+    if (popover_ || !delegate_) return;
+    popover_ = new kit::Popover(trigger_, anchor_);
+    popover_->setObjectName(QStringLiteral("dropdown-select-popover:") + id_);
+    popover_->setFixedWidth(menu_width_);
+    list_ = new kit::SearchableList(*delegate_);
+    list_->setMaximumHeight(320);
+    popover_->set_content(list_);
+    delegate_->dismiss = [popover = popover_] {
+        if (popover) popover->close_popover();
+    };
+    connect(list_, &kit::SearchableList::cancelled, this,
+            [this] { list_->set_selected_index(std::nullopt); });
+    const std::optional<int> wanted = delegate_->selected_index();
+    list_->refresh();
+    list_->set_searchable(searchable_);
+    list_->set_placeholder(search_placeholder_);
+    list_->set_selected_index(wanted);
+    if (!searchable_) {
+        connect(popover_, &kit::Popover::open_changed, list_, [this](bool open) {
+            if (open) list_->list_view()->setFocus(Qt::PopupFocusReason);
+        });
+    }
+}
+
+} // namespace nubex::ui

@@ -1,0 +1,174 @@
+#include "ui/dropdown_select.h"
+
+#include <QListView>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "kit/button.h"
+#include "kit/root.h"
+#include "kit/text_input.h"
+#include "ui_test_support.h"
+
+namespace nubex::ui {
+namespace {
+
+using namespace testing;
+
+struct Branch final : DropdownSelectItem {
+    Branch(QString n, bool s) : name(std::move(n)), selected(s) {}
+    QString name;
+    bool selected;
+    bool is_selected() const override { return selected; }
+    QString trigger_label() const override { return name; }
+    bool matches(const QString& q) const override { return name.contains(q, Qt::CaseInsensitive); }
+    bool same_key(const DropdownSelectItem& other) const override {
+        return static_cast<const Branch&>(other).name == name;
+    }
+    QString item_label() const override { return name; }
+};
+
+std::vector<DropdownItem> branches(std::initializer_list<std::pair<const char*, bool>> list) {
+    std::vector<DropdownItem> out;
+    for (const auto& [name, selected] : list)
+        out.push_back(std::make_shared<Branch>(QString::fromUtf8(name), selected));
+    return out;
+}
+
+QString highlighted(const DropdownSelect& d) {
+    const auto i = d.list_delegate()->selected_index();
+    return i ? d.list_delegate()->filtered_items()[*i]->item_label() : QString("<none>");
+}
+
+struct Fixture {
+    Fixture() {
+        root.resize(600, 500);
+        auto* page = new QWidget;
+        auto* layout = new QVBoxLayout(page);
+        dropdown = new DropdownSelect("branch-select", page);
+        dropdown->set_on_change([this](const DropdownSelectItem& item) {
+            chosen.push_back(item.item_label());
+            EXPECT_FALSE(dropdown->popover()->is_open()); // dismissed before the callback
+        });
+        layout->addWidget(dropdown);
+        layout->addStretch(1);
+        root.set_view(page);
+        show_window(root);
+    }
+    void open() {
+        QTest::mouseClick(dropdown->trigger(), Qt::LeftButton);
+        pump();
+    }
+    kit::Root root;
+    DropdownSelect* dropdown = nullptr;
+    std::vector<QString> chosen;
+};
+
+TEST(DropdownSelect, TriggerShowsFirstCurrentItemOrPlaceholder) {
+    Fixture f;
+    EXPECT_EQ(f.dropdown->value_text(), "Select...");
+    f.dropdown->set_items(branches({{"main", false}, {"dev", true}, {"topic", true}}));
+    EXPECT_EQ(f.dropdown->value_text(), "dev");
+    EXPECT_EQ(highlighted(*f.dropdown), "dev");
+    EXPECT_EQ(f.dropdown->width(), 240);
+    f.open();
+    // Check marks follow the current flag, not the highlight.
+    EXPECT_EQ(f.dropdown->list_delegate()->item_icon(0), "");
+    EXPECT_EQ(f.dropdown->list_delegate()->item_icon(1), "icons/check.svg");
+    EXPECT_EQ(f.dropdown->list_delegate()->item_icon(2), "icons/check.svg");
+}
+
+TEST(DropdownSelect, TypingFiltersAndEnterChoosesAfterDismissal) {
+    Fixture f;
+    f.dropdown->set_items(branches({{"main", true}, {"feature/a", false}, {"feature/b", false}}));
+    f.open();
+    ASSERT_TRUE(f.dropdown->popover()->is_open());
+    ASSERT_TRUE(f.dropdown->list()->search_input()->has_input_focus());
+    QTest::keyClicks(QApplication::focusWidget(), "feat");
+    pump();
+    EXPECT_EQ(f.dropdown->list_delegate()->items_count(), 2);
+    EXPECT_EQ(highlighted(*f.dropdown), "feature/a");
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    EXPECT_EQ(f.chosen, (std::vector<QString>{"feature/b"}));
+    EXPECT_FALSE(f.dropdown->popover()->is_open());
+    // Reopening keeps the query.
+    f.open();
+    EXPECT_EQ(f.dropdown->list_delegate()->query(), "feat");
+    EXPECT_EQ(f.dropdown->list()->search_input()->text(), "feat");
+}
+
+TEST(DropdownSelect, EnterWithNoRowsKeepsThePopoverOpen) {
+    Fixture f;
+    f.open();
+    ASSERT_TRUE(f.dropdown->popover()->is_open());
+    press(Qt::Key_Return);
+    EXPECT_TRUE(f.dropdown->popover()->is_open());
+    EXPECT_TRUE(f.chosen.empty());
+}
+
+TEST(DropdownSelect, HighlightFollowsItsKeyWhenItemsChange) {
+    Fixture f;
+    f.dropdown->set_items(branches({{"a", true}, {"b", false}, {"c", false}}));
+    f.open();
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    ASSERT_EQ(highlighted(*f.dropdown), "c");
+    f.dropdown->set_items(branches({{"c", false}, {"a", true}, {"b", false}}));
+    EXPECT_EQ(f.dropdown->list_delegate()->selected_index(), 0);
+    EXPECT_EQ(f.dropdown->list()->selected_index(), 0);
+    // The highlighted item removed: the first current item takes the highlight.
+    f.dropdown->set_items(branches({{"b", false}, {"a", true}}));
+    EXPECT_EQ(highlighted(*f.dropdown), "a");
+    f.dropdown->set_items(branches({{"b", false}}));
+    EXPECT_EQ(highlighted(*f.dropdown), "<none>");
+}
+
+TEST(DropdownSelect, WhiteSpaceQueryFiltersLikeEmpty) {
+    DropdownSelectListDelegate delegate(branches({{"a", false}, {"b", true}}), nullptr);
+    delegate.apply_query(QString::fromUtf8("  \u3000"), nullptr);
+    EXPECT_EQ(delegate.query(), "");
+    EXPECT_EQ(delegate.items_count(), 2);
+    EXPECT_EQ(delegate.selected_index(), 1);
+}
+
+TEST(DropdownSelect, EscapeCancelsWithoutTellingTheOwner) {
+    Fixture f;
+    f.dropdown->set_items(branches({{"a", true}, {"b", false}}));
+    f.open();
+    press(Qt::Key_Down);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(f.dropdown->popover()->is_open());
+    EXPECT_TRUE(f.chosen.empty());
+    EXPECT_EQ(f.dropdown->list_delegate()->selected_index(), std::nullopt);
+    f.dropdown->set_items(branches({{"a", true}, {"b", false}}));
+    EXPECT_EQ(highlighted(*f.dropdown), "a");
+}
+
+TEST(DropdownSelect, DisabledOpensNothingUntilEnabled) {
+    Fixture f;
+    f.dropdown->set_disabled(true);
+    f.dropdown->set_items(branches({{"a & b", true}}));
+    EXPECT_EQ(f.dropdown->value_text(), "a & b");
+    f.open();
+    EXPECT_EQ(f.dropdown->popover(), nullptr);
+    f.dropdown->set_disabled(false);
+    f.open();
+    ASSERT_NE(f.dropdown->popover(), nullptr);
+    EXPECT_TRUE(f.dropdown->popover()->is_open());
+    EXPECT_EQ(f.dropdown->popover()->objectName(), "dropdown-select-popover:branch-select");
+}
+
+TEST(DropdownSelect, NotSearchableFocusesTheList) {
+    Fixture f;
+    f.dropdown->set_searchable(false);
+    f.dropdown->set_items(branches({{"a", true}, {"b", false}}));
+    f.open();
+    EXPECT_EQ(QApplication::focusWidget(), f.dropdown->list()->list_view());
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    EXPECT_EQ(f.chosen, (std::vector<QString>{"b"}));
+}
+
+} // namespace
+} // namespace nubex::ui
