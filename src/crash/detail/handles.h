@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/c_handle.h"
+
 // Owning types for the C handles of src/crash. Only src/crash includes this.
 
 #include <curl/curl.h>
@@ -8,9 +10,7 @@
 
 namespace nubex::crash::detail {
 
-template <auto Free> struct Deleter {
-    template <typename T> void operator()(T* p) const noexcept { Free(p); }
-};
+template <auto Free> using Deleter = CDeleter<Free>;
 using CurlPtr = std::unique_ptr<CURL, Deleter<curl_easy_cleanup>>;
 using SlistPtr = std::unique_ptr<curl_slist, Deleter<curl_slist_free_all>>;
 

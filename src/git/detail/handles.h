@@ -1,4 +1,6 @@
 #pragma once
+
+#include "core/c_handle.h"
 // Owning types for libgit2 handles; only src/git includes this.
 
 #include "git/repository.h"
@@ -17,9 +19,7 @@ namespace nubex::git::detail {
 using git::RepositoryPtr;
 using git::SignaturePtr;
 
-template <auto Free> struct Deleter {
-    template <typename T> void operator()(T* p) const noexcept { Free(p); }
-};
+template <auto Free> using Deleter = CDeleter<Free>;
 
 using ReferencePtr = std::unique_ptr<git_reference, Deleter<git_reference_free>>;
 using ObjectPtr = std::unique_ptr<git_object, Deleter<git_object_free>>;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/c_handle.h"
+
 // Owning handles of tree-sitter objects; only src/syntax includes this.
 
 #include <tree_sitter/api.h>
@@ -8,9 +10,7 @@
 
 namespace nubex::syntax::detail {
 
-template <auto Free> struct Deleter {
-    template <typename T> void operator()(T* p) const noexcept { Free(p); }
-};
+template <auto Free> using Deleter = CDeleter<Free>;
 
 using ParserPtr = std::unique_ptr<TSParser, Deleter<ts_parser_delete>>;
 using TreePtr = std::unique_ptr<TSTree, Deleter<ts_tree_delete>>;

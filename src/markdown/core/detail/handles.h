@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/c_handle.h"
+
 // Owning handles of cmark-gfm objects; only src/markdown/core includes this.
 
 #include <cmark-gfm.h>
@@ -8,9 +10,7 @@
 
 namespace nubex::markdown::detail {
 
-template <auto Free> struct Deleter {
-    template <typename T> void operator()(T* p) const noexcept { Free(p); }
-};
+template <auto Free> using Deleter = CDeleter<Free>;
 
 using CmarkParserPtr = std::unique_ptr<cmark_parser, Deleter<cmark_parser_free>>;
 using CmarkNodePtr = std::unique_ptr<cmark_node, Deleter<cmark_node_free>>;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/c_handle.h"
+
 // Owning handles of tree-sitter objects; only src/markdown/core includes this.
 
 #include <tree_sitter/api.h>
@@ -10,9 +12,7 @@ extern "C" const TSLanguage* tree_sitter_html();
 
 namespace nubex::markdown::detail {
 
-template <auto Free> struct TsDeleter {
-    template <typename T> void operator()(T* p) const noexcept { Free(p); }
-};
+template <auto Free> using TsDeleter = CDeleter<Free>;
 
 using TsParserPtr = std::unique_ptr<TSParser, TsDeleter<ts_parser_delete>>;
 using TsTreePtr = std::unique_ptr<TSTree, TsDeleter<ts_tree_delete>>;
