@@ -50,12 +50,15 @@ Root::Root(QWidget* parent)
     setAutoFillBackground(true);
     // Dialogs and sheets are modal: focus that wanders out of them (Tab, a click on the page
     // under the scrim) is brought back.
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget*, QWidget* now) { keep_focus_in_overlay(now); });
+    focus_guard_ = connect(qApp, &QApplication::focusChanged, this,
+                           [this](QWidget*, QWidget* now) { keep_focus_in_overlay(now); });
     connect(&Theme::global(), &Theme::changed, this, [this] { update(); });
 }
 
 Root::~Root() {
+    // Children are destroyed after this body, and moving focus off them must not reach a
+    // half-destroyed root.
+    disconnect(focus_guard_);
     if (filtering_) qApp->removeEventFilter(this);
 }
 

@@ -97,6 +97,7 @@ private:
     std::vector<OpenDialog> dialogs_;
     std::vector<QPointer<Popover>> popovers_;
     bool filtering_ = false;
+    QMetaObject::Connection focus_guard_;
 };
 
 } // namespace nubex::kit
