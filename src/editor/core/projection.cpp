@@ -287,7 +287,9 @@ SharedText content_key(const std::vector<DiffLine>& lines) {
     return SharedText(git::blake3_hex(bytes));
 }
 
-WalkResult walk_hunks(const std::vector<DiffHunk>& hunks, bool unstaged) {
+namespace {
+
+WalkResult walk(const std::vector<DiffHunk>& hunks, bool unstaged, bool with_line_keys) {
     WalkResult out;
     Occurrences occ;
     for (const DiffHunk& hunk : hunks) {
@@ -335,11 +337,18 @@ WalkResult walk_hunks(const std::vector<DiffHunk>& hunks, bool unstaged) {
             ph.key_text = ph.key.str();
             ph.content_key = content_key(ph.lines);
             ph.unstaged = unstaged;
-            for (auto& key : keys) out.line_keys[std::move(key)] = ph.key;
+            if (with_line_keys)
+                for (auto& key : keys) out.line_keys[std::move(key)] = ph.key;
             out.hunks.insert_or_assign(ph.key_text, std::move(ph));
         }
     }
     return out;
+}
+
+} // namespace
+
+WalkResult walk_hunks(const std::vector<DiffHunk>& hunks, bool unstaged) {
+    return walk(hunks, unstaged, true);
 }
 
 void push_gap_rows(std::vector<DisplayRow>& rows, std::uint64_t start, std::uint64_t end,
@@ -431,8 +440,9 @@ Projection build_rows(std::uint64_t line_count, const git::TextDiff& displayed,
                       const git::TextDiff& unstaged, const git::TextDiff& staged,
                       const ExpansionMap& expansions, Layout layout) {
     if (displayed.hunks.empty()) return plain_rows(line_count);
-    WalkResult unstaged_walk = walk_hunks(unstaged.hunks, true);
-    WalkResult staged_walk = walk_hunks(staged.hunks, false);
+    WalkResult unstaged_walk = walk(unstaged.hunks, true, true);
+    // Staged changes are matched by content only, so their line keys are not needed.
+    WalkResult staged_walk = walk(staged.hunks, false, false);
     std::unordered_map<std::string, std::vector<std::string>> by_content;
     for (const auto& [key, hunk] : staged_walk.hunks) by_content[hunk.content_key.str()].push_back(key);
 
