@@ -216,6 +216,32 @@ TEST_F(ShortcutRecording, ModifiersAloneEscapeFocusAndResetOfAnotherRow) {
     EXPECT_EQ(recorder.recording_shortcut(), std::nullopt);
 }
 
+TEST_F(ShortcutRecording, SettingsGroupsListTheirRowsInTableOrderAndTheTerminalRowOnRequest) {
+    fw::GlobalStores stores;
+    fw::Keymap keymap;
+    register_key_bindings(stores, keymap);
+    ShortcutRecorder recorder(stores, keymap);
+    const auto edit_ids = [&](bool terminal) {
+        std::vector<std::string> ids;
+        for (const auto& row :
+             recorder.settings_shortcut_rows(ShortcutCategory::LocalGit, terminal, nullptr))
+            ids.push_back(row.edit_id);
+        return ids;
+    };
+    const auto with = edit_ids(true);
+    const auto without = edit_ids(false);
+    ASSERT_EQ(with.size(), 9u);
+    EXPECT_EQ(with.front(), "settings-shortcut-edit-open_repository");
+    EXPECT_EQ(without.size(), 8u);
+    EXPECT_EQ(std::find(without.begin(), without.end(),
+                        "settings-shortcut-edit-toggle_terminal_sidebar"),
+              without.end());
+    const auto commit = recorder.shortcut_row(shortcut_definition(ShortcutId::CommitChanges), nullptr);
+    EXPECT_EQ(commit.label,
+              "Commit changes from the Git page. Shortcut: cmd-enter. Available on Git page.");
+    EXPECT_EQ(commit.reset_id, "settings-shortcut-reset-commit_changes");
+}
+
 TEST_F(ShortcutRecording, LoadingSkipsUnknownIdsAndUnparsableKeystrokesButKeepsTheirRows) {
     config::save_shortcut_override("show_command_palette", "alt-k");
     config::save_shortcut_override("no_such_shortcut", "alt-x");

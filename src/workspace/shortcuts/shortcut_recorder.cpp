@@ -81,4 +81,16 @@ ShortcutRow ShortcutRecorder::shortcut_row(const ShortcutDefinition& row,
     return out;
 }
 
+std::vector<ShortcutRow> ShortcutRecorder::settings_shortcut_rows(ShortcutCategory category,
+                                                                  bool include_terminal,
+                                                                  const QWidget* window) const {
+    std::vector<ShortcutRow> rows;
+    for (const auto& row : shortcut_table()) {
+        if (row.category != category) continue;
+        if (row.id == ShortcutId::ToggleTerminalSidebar && !include_terminal) continue;
+        rows.push_back(shortcut_row(row, window));
+    }
+    return rows;
+}
+
 } // namespace nubex::workspace::shortcuts

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "framework/keystroke.h"
 #include "framework/model.h"
@@ -48,6 +49,11 @@ public:
     void reset_shortcut(ShortcutId id);
 
     ShortcutRow shortcut_row(const ShortcutDefinition& row, const QWidget* window) const;
+
+    // The rows of one settings group in table order; the terminal shortcut only when
+    // `include_terminal` is set.
+    std::vector<ShortcutRow> settings_shortcut_rows(ShortcutCategory category, bool include_terminal,
+                                                    const QWidget* window) const;
 
 Q_SIGNALS:
     // The recorder's widget should take the focus.
