@@ -34,6 +34,8 @@ function(nubex_add_tests module)
     if(T_QT)
         nubex_qt_target(${target})
         target_link_libraries(${target} PRIVATE Qt6::Test)
+        # One QApplication for the whole binary.
+        target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests/common/qt_application.cpp")
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()
     gtest_discover_tests(${target}
