@@ -1,18 +1,100 @@
-#include "kit/root.h"
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileOpenEvent>
+#include <QObject>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/client.h"
+#include "app/app_shell.h"
+#include "app/deeplink.h"
+#include "app/deeplink_socket.h"
+#include "app/url_scheme.h"
+#include "core/profile.h"
+#include "crash/client_setup.h"
+#include "crash/crash_report.h"
+#include "framework/keymap.h"
+#include "framework/platform.h"
+#include "framework/stores.h"
 #include "kit/theme.h"
 
-#include <QApplication>
+namespace {
+
+using namespace nubex;
+using namespace nubex::app;
+
+// The desktop's open-URL requests (a FileOpen event carrying a URL) go into the queue as one
+// batch, like links from other starts.
+class OpenUrlForwarder final : public QObject {
+public:
+    OpenUrlForwarder(std::shared_ptr<main::DeepLinkQueue> queue, QObject* parent)
+        : QObject(parent), queue_(std::move(queue)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FileOpen) {
+            const QUrl url = static_cast<QFileOpenEvent*>(event)->url();
+            if (url.isValid() && !url.isLocalFile()) {
+                queue_->send({url.toString(QUrl::FullyEncoded).toStdString()});
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::shared_ptr<main::DeepLinkQueue> queue_;
+};
+
+// Hands the start-up link to a running instance. A Qt application object exists only for the
+// duration, so the socket has an event dispatcher.
+bool hand_over(int& argc, char** argv, const std::string& link, std::string_view scheme) {
+    const QCoreApplication probe(argc, argv);
+    return main::send_deeplink_to_running_instance(link, main::deeplink_socket_path(scheme));
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
+    const bool is_dev = profile::is_dev();
+    const std::string_view scheme = main::deeplink_scheme(is_dev);
+
+    const std::vector<std::string> args(argv, argv + argc);
+    const std::optional<std::string> link = main::deeplink_from_args(args, scheme);
+    if (link && hand_over(argc, argv, *link, scheme)) return 0;
+
+    // Error reporting and crash capture come before anything that could fail.
+    const crash::sentry::ClientGuard crash_client = crash::start_client();
+    crash::crash_report::install_panic_hook();
+
+    auto queue = std::make_shared<main::DeepLinkQueue>();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("nubex"));
-    auto& theme = nubex::kit::theme();
+
+    // The listener serves on this thread's event loop. When another instance holds the socket
+    // this one receives no links; later link starts then go to that instance.
+    main::DeeplinkListener listener(queue);
+    (void)listener.listen(main::deeplink_socket_path(scheme));
+    if (link) queue->send({*link});
+    app.installEventFilter(new OpenUrlForwarder(queue, &app));
+
+    auto& theme = kit::theme();
     theme.apply(app);
     // A changed mode or font size restyles the whole application.
-    QObject::connect(&theme, &nubex::kit::Theme::changed, &app, [&app, &theme] { theme.apply(app); });
-    nubex::kit::Root window;
-    window.setWindowTitle(QStringLiteral("Nubex"));
-    window.resize(1200, 800);
-    window.show();
+    QObject::connect(&theme, &kit::Theme::changed, &app, [&app, &theme] { theme.apply(app); });
+
+    fw::SystemPlatformServices platform;
+    AppShell shell(fw::GlobalStores::instance(), fw::Keymap::global(), api::ApiClient(), platform,
+                   queue, is_dev);
+    shell.show();
+
+    // Registration is a convenience; a start without it still works.
+    (void)url_scheme::register_scheme(scheme,
+                                      QCoreApplication::applicationFilePath().toStdString());
+
     return QApplication::exec();
 }

@@ -1,0 +1,98 @@
+#include "app/app_shell.h"
+
+#include <variant>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QRect>
+#include <QScreen>
+
+#include "app/app_menus.h"
+#include "app/deeplink_handler.h"
+#include "app/pending_sign_in.h"
+#include "framework/app_actions.h"
+#include "framework/dispatch.h"
+#include "framework/keymap.h"
+#include "framework/platform.h"
+#include "framework/stores.h"
+#include "kit/root.h"
+#include "workspace/navigation/auth_state.h"
+#include "workspace/shortcuts/shortcuts.h"
+#include "workspace/workspace/workspace_view.h"
+#include "workspace/workspace/workspace_view_widget.h"
+
+namespace nubex::app {
+
+namespace auth_state = workspace::auth_state;
+
+AppShell::AppShell(fw::GlobalStores& stores, fw::Keymap& keymap, api::ApiClient client,
+                   fw::PlatformServices& platform, std::shared_ptr<main::DeepLinkQueue> queue,
+                   bool is_dev, QObject* parent)
+    : QObject(parent), stores_(stores), pending_sign_in_(std::make_unique<PendingSignIn>()) {
+    // The first generation of bindings; the workspace registers them again with the user's
+    // overrides once its stores exist.
+    workspace::shortcuts::register_key_bindings(stores, keymap);
+
+    window_ = std::make_unique<QMainWindow>();
+    window_->setObjectName(QStringLiteral("main-window"));
+    window_->setWindowTitle(QStringLiteral("Nubex"));
+    window_->setMenuBar(build_menu_bar(window_.get(), window_.get()));
+
+    workspace_ = std::make_unique<workspace::WorkspaceView>(stores, keymap, std::move(client));
+    auto* root = new kit::Root(window_.get());
+    root->setObjectName(QStringLiteral("app-root"));
+    auto* view = new workspace::WorkspaceViewWidget(*workspace_);
+    root->set_view(view);
+    window_->setCentralWidget(root);
+    view->setFocus();
+
+    key_dispatcher_ = std::make_unique<fw::KeyDispatcher>(keymap);
+    key_dispatcher_->install();
+
+    // The window is the top of every focus path in it, so any dispatch of Quit ends here.
+    fw::on_action<editor::Quit>(window_.get(), [] { QCoreApplication::quit(); });
+
+    // Until the Git page runs its own sign-in, starting one from the title bar marks it as
+    // pending so the browser's callback is accepted.
+    connect(workspace_.get(), &workspace::WorkspaceView::sign_in_requested, pending_sign_in_.get(),
+            &PendingSignIn::start);
+
+    deeplinks_ = std::make_unique<main::DeeplinkHandler>(
+        std::move(queue), std::string(main::deeplink_scheme(is_dev)), stores, *pending_sign_in_);
+    deeplinks_->set_window(window_.get());
+
+    check_stored_session(platform, is_dev);
+}
+
+AppShell::~AppShell() = default;
+
+void AppShell::show() {
+    window_->resize(1200, 800);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), window_->size());
+        frame.moveCenter(screen->availableGeometry().center());
+        window_->move(frame.topLeft());
+    }
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    deeplinks_->start();
+}
+
+// The session is checked by the Git page; until it does, an absent token means signed out,
+// so the window leaves its loading view. A stored token leaves the state for that check.
+void AppShell::check_stored_session(fw::PlatformServices& platform, bool is_dev) {
+    const std::string target = is_dev ? "nubex_auth.dev" : "nubex_auth";
+    session_check_ = platform.read_credentials(target).then(
+        this, [this](Result<std::optional<fw::Credentials>> stored) {
+            if (stored && *stored) return;
+            if (!std::holds_alternative<auth_state::Unknown>(
+                    auth_state::current_auth_state(stores_)))
+                return;
+            auth_state::set_auth_state(stores_, auth_state::Unauthenticated{});
+        });
+}
+
+} // namespace nubex::app

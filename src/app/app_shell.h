@@ -1,0 +1,66 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QObject>
+
+#include "api/client.h"
+#include "app/deeplink.h"
+#include "framework/task.h"
+
+class QMainWindow;
+
+namespace nubex::fw {
+class GlobalStores;
+class Keymap;
+class KeyDispatcher;
+class PlatformServices;
+} // namespace nubex::fw
+
+namespace nubex::workspace {
+class WorkspaceView;
+}
+
+namespace nubex::app {
+
+class PendingSignIn;
+namespace main {
+class DeeplinkHandler;
+}
+
+// Everything the run callback builds: key bindings, the main window with its menus and the
+// kit's root around the workspace, the key dispatcher, the quit handler and the deep-link
+// handler. UI thread only; lives until the application quits.
+class AppShell final : public QObject {
+    Q_OBJECT
+public:
+    // `platform` reads the stored session token; it outlives the shell.
+    AppShell(fw::GlobalStores& stores, fw::Keymap& keymap, api::ApiClient client,
+             fw::PlatformServices& platform, std::shared_ptr<main::DeepLinkQueue> queue,
+             bool is_dev, QObject* parent = nullptr);
+    ~AppShell() override;
+
+    QMainWindow& window() const { return *window_; }
+    workspace::WorkspaceView& workspace() const { return *workspace_; }
+    PendingSignIn& pending_sign_in() const { return *pending_sign_in_; }
+    main::DeeplinkHandler& deeplinks() const { return *deeplinks_; }
+
+    // Shows the window centred on the primary screen, brings it to the front and starts the
+    // deep-link handler.
+    void show();
+
+private:
+    void check_stored_session(fw::PlatformServices& platform, bool is_dev);
+
+    fw::GlobalStores& stores_;
+    std::unique_ptr<PendingSignIn> pending_sign_in_;
+    std::unique_ptr<workspace::WorkspaceView> workspace_;
+    std::unique_ptr<QMainWindow> window_;  // destroyed before the workspace its widgets show
+    std::unique_ptr<fw::KeyDispatcher> key_dispatcher_;
+    std::unique_ptr<main::DeeplinkHandler> deeplinks_;
+    fw::Task<void> session_check_;
+};
+
+} // namespace nubex::app

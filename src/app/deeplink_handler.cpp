@@ -1,0 +1,77 @@
+#include "app/deeplink_handler.h"
+
+#include <variant>
+
+#include <QTimer>
+#include <QWidget>
+
+#include "app/github_link.h"
+#include "app/pending_sign_in.h"
+#include "framework/stores.h"
+#include "workspace/navigation/auth_state.h"
+#include "workspace/navigation/navigation.h"
+
+namespace nubex::app::main {
+
+namespace auth_state = workspace::auth_state;
+namespace navigation = workspace::navigation;
+
+namespace {
+
+bool auth_state_known(const fw::GlobalStores& stores) {
+    return !std::holds_alternative<auth_state::Unknown>(auth_state::current_auth_state(stores));
+}
+
+} // namespace
+
+DeeplinkHandler::DeeplinkHandler(std::shared_ptr<DeepLinkQueue> queue, std::string scheme,
+                                 fw::GlobalStores& stores, PendingSignIn& sign_in, QObject* parent)
+    : QObject(parent), queue_(std::move(queue)), scheme_(std::move(scheme)), stores_(stores),
+      sign_in_(sign_in), timer_(new QTimer(this)) {
+    timer_->setInterval(INTERVAL_MS);
+    connect(timer_, &QTimer::timeout, this, &DeeplinkHandler::drain);
+    stores_.observe<auth_state::AuthStateStore>(this, [this] { open_waiting_targets(); });
+}
+
+void DeeplinkHandler::start() { timer_->start(); }
+
+void DeeplinkHandler::drain() {
+    for (const auto& batch : queue_->take_all()) {
+        const DeeplinkWork work = collect_deeplinks(batch, scheme_);
+        if (!work.empty()) handle_deeplinks(work);
+    }
+}
+
+void DeeplinkHandler::handle_deeplinks(const DeeplinkWork& work) {
+    // A code without a sign-in of this instance pending is dropped without a word.
+    for (const auto& code : work.codes) (void)sign_in_.accept(code);
+    for (const auto& target : work.targets) {
+        if (!waiting_targets_.empty() || !auth_state_known(stores_)) {
+            waiting_targets_.push_back(target);
+        } else {
+            open_github_url(target);
+        }
+    }
+}
+
+void DeeplinkHandler::open_waiting_targets() {
+    if (!auth_state_known(stores_)) return;
+    while (!waiting_targets_.empty()) {
+        const std::string target = std::move(waiting_targets_.front());
+        waiting_targets_.pop_front();
+        open_github_url(target);
+    }
+}
+
+void DeeplinkHandler::open_github_url(const std::string& url) {
+    const auto target = parse_github_link(url);
+    if (!target) return;
+    if (window_) {
+        window_->raise();
+        window_->activateWindow();
+    }
+    // The repository and pull-request pages take their target from the route for now.
+    navigation::navigate(stores_, route_for_target(*target));
+}
+
+} // namespace nubex::app::main

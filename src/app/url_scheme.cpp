@@ -1,0 +1,79 @@
+#include "app/url_scheme.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+#include <system_error>
+
+namespace nubex::app::url_scheme {
+
+namespace {
+
+// A quoted argument of an Exec line: inside double quotes, `"`, `` ` ``, `$` and `\` take a
+// backslash, and a literal "%" is written "%%".
+std::string quote_exec_argument(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') out.push_back('\\');
+        if (c == '%') out.push_back('%');
+        out.push_back(c);
+    }
+    out.push_back('"');
+    return out;
+}
+
+} // namespace
+
+std::string desktop_file_name(std::string_view scheme) {
+    return std::string(scheme) + "-url-handler.desktop";
+}
+
+std::string desktop_entry(std::string_view scheme, std::string_view executable) {
+    std::string text = "[Desktop Entry]\n"
+                       "Type=Application\n"
+                       "Name=Nubex\n"
+                       "Exec=";
+    text += quote_exec_argument(executable);
+    text += " %u\nMimeType=x-scheme-handler/";
+    text += scheme;
+    text += ";\nNoDisplay=true\nTerminal=false\n";
+    return text;
+}
+
+Status register_scheme(std::string_view scheme, std::string_view executable,
+                       const std::filesystem::path& applications_dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(applications_dir, ec);
+    if (ec) return fail("create " + applications_dir.string() + ": " + ec.message());
+    const std::string name = desktop_file_name(scheme);
+    const auto path = applications_dir / name;
+    QSaveFile file(QString::fromStdString(path.string()));
+    if (!file.open(QIODevice::WriteOnly)) return fail("write " + path.string());
+    const std::string text = desktop_entry(scheme, executable);
+    file.write(text.data(), static_cast<qint64>(text.size()));
+    if (!file.commit()) return fail("write " + path.string());
+    return {};
+}
+
+Status register_scheme(std::string_view scheme, std::string_view executable) {
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    if (dir.isEmpty()) return fail("no applications folder");
+    if (auto written = register_scheme(scheme, executable, std::filesystem::path(dir.toStdString()));
+        !written) {
+        return written;
+    }
+    const std::string name = desktop_file_name(scheme);
+    const QString xdg_mime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (!xdg_mime.isEmpty()) {
+        QProcess::startDetached(xdg_mime, {QStringLiteral("default"), QString::fromStdString(name),
+                                           QStringLiteral("x-scheme-handler/") +
+                                               QString::fromUtf8(scheme.data(), static_cast<qsizetype>(scheme.size()))});
+    }
+    return {};
+}
+
+} // namespace nubex::app::url_scheme
