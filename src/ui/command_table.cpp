@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "ui/file_icons.h"
+
 namespace nubex::ui {
 
 namespace {
@@ -125,8 +127,10 @@ std::vector<PaletteCommand> navigation_commands(PalettePageKind page, bool githu
 } // namespace command_palette
 
 QString command_icon(std::uint8_t id) {
-    // The file-type icon of ".gitconfig".
-    if (id == 44) return QStringLiteral("file-icons/git.svg");
+    if (id == 44) {
+        const auto icon = file_icon_for_path(QStringLiteral(".gitconfig"));
+        return icon ? *icon : QStringLiteral("icons/file.svg");
+    }
     const RowText* row = find_row(id);
     return row ? QString::fromUtf8(row->icon) : QString();
 }
