@@ -87,6 +87,7 @@ public:
         n_ = sat_sub(hunk.new_start, 1);
         o_ = sat_sub(hunk.old_start, 1);
         block_.start = n_;
+        block_.rows.reserve(hunk.lines.size());  // at most one row per line
     }
 
     ChangeBlock build(Layout layout) {
