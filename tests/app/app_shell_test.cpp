@@ -1,0 +1,116 @@
+#include "app/app_shell.h"
+
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "app/app_menus.h"
+#include "framework/app_actions.h"
+#include "framework/dispatch.h"
+#include "framework/fake_platform.h"
+#include "framework/keymap.h"
+#include "framework/stores.h"
+#include "workspace/navigation/auth_state.h"
+#include "workspace/navigation/navigation.h"
+
+#include <gtest/gtest.h>
+
+namespace nubex::app {
+namespace {
+
+namespace auth_state = workspace::auth_state;
+namespace navigation = workspace::navigation;
+
+class AppShellTest : public ::testing::Test {
+protected:
+    AppShellTest() { qputenv("XDG_CONFIG_HOME", config_.path().toUtf8()); }
+    ~AppShellTest() override { qunsetenv("XDG_CONFIG_HOME"); }
+
+    std::unique_ptr<AppShell> make_shell() {
+        return std::make_unique<AppShell>(stores_, keymap_, api::ApiClient(), platform_,
+                                          std::make_shared<main::DeepLinkQueue>(), false);
+    }
+
+    // Processes events until the credential read has come back.
+    static void settle() {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+
+    QTemporaryDir config_;
+    fw::GlobalStores stores_;
+    fw::Keymap keymap_;
+    fw::FakePlatformServices platform_;
+};
+
+std::vector<std::string> menu_texts(const QMenuBar& bar) {
+    std::vector<std::string> texts;
+    for (QAction* top : bar.actions()) {
+        texts.push_back(top->text().toStdString() + ":");
+        for (QAction* item : top->menu()->actions())
+            texts.push_back(item->isSeparator() ? "-" : item->text().toStdString());
+    }
+    return texts;
+}
+
+QAction* menu_item(const QMenuBar& bar, const QString& menu, const QString& item) {
+    for (QAction* top : bar.actions()) {
+        if (top->text() != menu) continue;
+        for (QAction* a : top->menu()->actions())
+            if (a->text() == item) return a;
+    }
+    return nullptr;
+}
+
+TEST_F(AppShellTest, TheWindowCarriesTheApplicationMenus) {
+    auto shell = make_shell();
+    const std::vector<std::string> expected = {
+        "Nubex:", "About Nubex", "-", "Settings...", "-", "Quit Nubex",
+        "Navigate:", "Back", "-", "Git", "GitHub", "-", "Git Config",
+        "Edit:", "Undo", "Redo", "-", "Cut", "Copy", "Paste", "-", "Select All",
+    };
+    EXPECT_EQ(menu_texts(*shell->window().menuBar()), expected);
+}
+
+TEST_F(AppShellTest, WithoutAStoredTokenTheUserIsSignedOutAndMenusNavigate) {
+    auto shell = make_shell();
+    settle();
+    EXPECT_TRUE(std::holds_alternative<auth_state::Unauthenticated>(
+        auth_state::current_auth_state(stores_)));
+    QAction* git_config = menu_item(*shell->window().menuBar(), "Navigate", "Git Config");
+    ASSERT_NE(git_config, nullptr);
+    git_config->trigger();
+    EXPECT_EQ(navigation::current_location(stores_), "/git-config");
+    menu_item(*shell->window().menuBar(), "Navigate", "Back")->trigger();
+    EXPECT_EQ(navigation::current_location(stores_), "/git");
+}
+
+TEST_F(AppShellTest, AStoredTokenLeavesTheSessionCheckToTheGitPage) {
+    auto written = platform_.write_credentials("nubex_auth", {"user", "token"});
+    settle();
+    ASSERT_TRUE(platform_.credentials().contains("nubex_auth"));
+    auto shell = make_shell();
+    settle();
+    EXPECT_TRUE(std::holds_alternative<auth_state::Unknown>(auth_state::current_auth_state(stores_)));
+}
+
+TEST_F(AppShellTest, QuitEndsTheRunLoop) {
+    auto shell = make_shell();
+    QTimer::singleShot(0, shell.get(), [&] {
+        fw::dispatch_action(&shell->window(), editor::Quit{});
+    });
+    // Should the quit handler fail, the loop still ends, with another status.
+    QTimer::singleShot(3000, shell.get(), [] { QCoreApplication::exit(7); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+} // namespace
+} // namespace nubex::app
