@@ -64,7 +64,7 @@ void DeeplinkHandler::open_waiting_targets() {
 }
 
 void DeeplinkHandler::open_github_url(const std::string& url) {
-    const auto target = parse_github_link(url);
+    const auto target = ui::parse_github_url(url);
     if (!target) return;
     if (window_) {
         window_->raise();
