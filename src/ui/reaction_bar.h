@@ -1,0 +1,97 @@
+#pragma once
+
+// The reactions of one GitHub subject as a row of buttons: an add-reaction button with a
+// picker, one chip per reaction kind (emoji and count), and an optional error text. A click
+// reports a toggle to the owner, which renders the bar again from the new reactions.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "api/records/enums.h"
+#include "api/records/reactions_comments.h"
+
+namespace nubex::kit {
+class Button;
+class Popover;
+} // namespace nubex::kit
+
+namespace nubex::ui {
+
+using ReactionContent = api::GithubReactionContent;
+
+struct ReactionOption {
+    QString emoji;
+    QString label;
+    ReactionContent content{};
+};
+
+struct ReactionItem {
+    QString emoji;
+    QString label;
+    std::uint64_t count = 0;
+    bool viewer_has_reacted = false;
+    ReactionContent content{};
+};
+
+struct ReactionToggle {
+    QString subject_id;
+    bool viewer_has_reacted = false;
+    ReactionContent content{};
+    bool operator==(const ReactionToggle&) const = default;
+};
+
+using ReactionToggleCallback = std::function<void(const ReactionToggle&)>;
+
+QString reaction_emoji(ReactionContent content);
+QString reaction_label(ReactionContent content);
+// All eight kinds in the picker's order: 👍 😄 😕 🚀 / 👎 🎉 ❤️ 👀.
+std::vector<ReactionOption> github_reaction_options();
+// One item per group, in the order received.
+std::vector<ReactionItem> reaction_items(const std::vector<api::GithubReactionGroup>& groups);
+
+class ReactionBar final : public QWidget {
+    Q_OBJECT
+public:
+    // `id` is the bar's object name; its children's names derive from it.
+    explicit ReactionBar(const QString& id, QWidget* parent = nullptr);
+    ~ReactionBar() override;
+
+    // Each setter renders the bar again.
+    ReactionBar& set_subject_id(const QString& subject_id);
+    ReactionBar& set_options(std::vector<ReactionOption> options);
+    ReactionBar& set_reactions(std::vector<ReactionItem> reactions);
+    ReactionBar& set_on_toggle(ReactionToggleCallback on_toggle);
+    ReactionBar& set_error(std::optional<QString> error);
+    ReactionBar& set_disabled(bool disabled);
+
+    kit::Button* add_button() const { return add_; }
+    // Null until the add button is first clicked.
+    kit::Popover* popover() const { return popover_; }
+
+private:
+    void sync();
+    void open_picker();
+    QWidget* build_picker();
+    bool inert() const { return !on_toggle_ || disabled_; }
+    void toggle(ReactionToggle toggle) const;
+
+    QString id_;
+    QString subject_id_;
+    std::vector<ReactionOption> options_;
+    std::vector<ReactionItem> reactions_;
+    std::shared_ptr<ReactionToggleCallback> on_toggle_;
+    std::optional<QString> error_;
+    bool disabled_ = false;
+
+    kit::Button* add_ = nullptr;
+    QPointer<kit::Popover> popover_;
+};
+
+} // namespace nubex::ui
