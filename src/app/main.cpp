@@ -22,6 +22,7 @@
 #include "framework/platform.h"
 #include "framework/stores.h"
 #include "kit/theme.h"
+#include "ui/variable_list.h"
 
 namespace {
 
@@ -86,6 +87,8 @@ int main(int argc, char** argv) {
     theme.apply(app);
     // A changed mode or font size restyles the whole application.
     QObject::connect(&theme, &kit::Theme::changed, &app, [&app, &theme] { theme.apply(app); });
+    // The widgets' key bindings, before the workspace adds its own.
+    ui::init();
 
     fw::SystemPlatformServices platform;
     AppShell shell(fw::GlobalStores::instance(), fw::Keymap::global(), api::ApiClient(), platform,
