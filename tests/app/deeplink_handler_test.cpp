@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <QTest>
+
 #include "app/pending_sign_in.h"
 #include "framework/stores.h"
 #include "workspace/navigation/auth_state.h"
@@ -55,6 +57,14 @@ TEST_F(DeeplinkHandlerTest, APullRequestLinkOpensThePullRequestRoute) {
     queue_->send({"nubex://open?url=https://github.com/o/r/issues"});
     handler_.drain();
     EXPECT_EQ(location(), "/github/o/r");
+}
+
+TEST_F(DeeplinkHandlerTest, OnceStartedTheHandlerDrainsTheQueueByItself) {
+    sign_in();
+    handler_.start();
+    queue_->send({"nubex://open?url=https%3A%2F%2Fgithub.com%2Fo%2Fr%2Fpull%2F2"});
+    QTest::qWait(DeeplinkHandler::INTERVAL_MS + 150);
+    EXPECT_EQ(location(), "/github/o/r/pull/2");
 }
 
 TEST_F(DeeplinkHandlerTest, ALinkThatIsNoGithubPageChangesNothing) {
