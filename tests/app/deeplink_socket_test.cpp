@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -152,6 +154,41 @@ TEST_F(DeeplinkSocket, AStaleSocketFileIsReplaced) {
     const auto batches = wait_for_batches();
     ASSERT_EQ(batches.size(), 1u);
     EXPECT_EQ(batches[0][0], "nubex://open?url=y");
+}
+
+TEST_F(DeeplinkSocket, AnotherUsersConnectionIsDropped) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs to switch to another user";
+    DeeplinkListener listener(queue_);
+    ASSERT_TRUE(listener.listen(path()));
+    // Open the folder and the socket to everyone, so only the peer check stands in the way.
+    ASSERT_EQ(::chmod(dir_.path().toLocal8Bit().constData(), 0755), 0);
+    ASSERT_EQ(::chmod(path().toLocal8Bit().constData(), 0777), 0);
+    const QByteArray native = path().toLocal8Bit();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Plain system calls only: the child of a threaded process.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, native.constData(), sizeof addr.sun_path - 1);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) ::_exit(3);
+        const char link[] = "nubex://open?url=other";
+        if (::write(fd, link, sizeof link - 1) != static_cast<ssize_t>(sizeof link - 1)) ::_exit(4);
+        ::close(fd);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(wait_for_batches(500ms).empty());
+    // The same user still gets through.
+    write_raw(path(), "nubex://open?url=mine");
+    const auto batches = wait_for_batches();
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(batches[0][0], "nubex://open?url=mine");
 }
 
 TEST_F(DeeplinkSocket, TheSocketLivesInTheRuntimeFolderUnderTheProfileName) {
