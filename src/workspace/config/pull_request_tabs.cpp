@@ -3,20 +3,14 @@
 #include <iostream>
 
 #include "api/json_reader.h"
+#include "core/utf8.h"
 #include "workspace/config/config.h"
 
 namespace nubex::workspace {
 
 namespace {
 
-std::string trimmed(std::string_view text) {
-    const auto is_space = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-    };
-    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-    return std::string(text);
-}
+std::string trimmed(std::string_view text) { return std::string(utf8::trim_whitespace(text)); }
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

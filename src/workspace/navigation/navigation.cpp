@@ -1,5 +1,6 @@
 #include "workspace/navigation/navigation.h"
 
+#include "core/utf8.h"
 #include "framework/stores.h"
 #include "workspace/navigation/auth_state.h"
 
@@ -35,11 +36,7 @@ void push_history(fw::GlobalStores& stores, std::string path) {
 } // namespace
 
 std::string normalize_path(std::string_view path) {
-    const auto is_space = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-    };
-    while (!path.empty() && is_space(path.front())) path.remove_prefix(1);
-    while (!path.empty() && is_space(path.back())) path.remove_suffix(1);
+    path = utf8::trim_whitespace(path);
     std::string out = path.starts_with('/') ? std::string(path) : "/" + std::string(path);
     while (out.size() > 1 && out.back() == '/') out.pop_back();
     return out;

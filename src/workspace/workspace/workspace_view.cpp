@@ -1,5 +1,6 @@
 #include "workspace/workspace/workspace_view.h"
 
+#include "core/utf8.h"
 #include "crash/sentry_context.h"
 #include "framework/keymap.h"
 #include "framework/stores.h"
@@ -53,12 +54,6 @@ bool offers_file_search(std::string_view path) {
         return true;
     }
     return false;
-}
-
-std::string trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return std::string(text);
 }
 
 template <typename Handle> void refresh_through(fw::GlobalStores& stores) {
@@ -162,7 +157,7 @@ TitleBarState WorkspaceView::title_bar_state() const {
     s.signed_in = signed_in != nullptr;
     if (signed_in) {
         const api::User& user = signed_in->user;
-        s.account_name = trimmed(user.name).empty() ? user.email : user.name;
+        s.account_name = utf8::trim_whitespace(user.name).empty() ? user.email : user.name;
         s.account_email = user.email;
         s.account_avatar = user.image;
     }
