@@ -1,0 +1,54 @@
+#include "ui/assets.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include "ui/file_icons.h"
+
+namespace nubex::ui {
+namespace {
+
+TEST(EmbeddedAssets, ServesFileIconsAndFallsBackToTheKit) {
+    const EmbeddedAssets assets;
+    const auto zip = assets.load("file-icons/zip.svg");
+    ASSERT_TRUE(zip.has_value());
+    EXPECT_TRUE(zip->contains("<svg"));
+    EXPECT_EQ(assets.load("file-icons\\zip.svg"), zip);
+    EXPECT_TRUE(assets.load("icons/file.svg").has_value()); // the kit's
+    EXPECT_FALSE(assets.load("file-icons/none.svg").has_value());
+    EXPECT_FALSE(assets.load("").has_value());
+    EXPECT_NE(assets.load("file-icons/toml/light.svg"), assets.load("file-icons/toml/dark.svg"));
+}
+
+TEST(EmbeddedAssets, EveryLookupResultIsEmbedded) {
+    const EmbeddedAssets assets;
+    const auto listed = assets.list("file-icons/");
+    EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
+    for (const char* name : {"Makefile", "x.toml", "main.rs", ".gitconfig", "a.d.ts", "main.hcl",
+                             "q.sql", "bun.lock", "next.config.js", "copilot-instructions.md"}) {
+        for (const bool dark : {false, true}) {
+            const auto icon = lookup_file_icon(name, dark);
+            ASSERT_TRUE(icon.has_value()) << name;
+            EXPECT_TRUE(std::binary_search(listed.begin(), listed.end(), std::string(*icon))) << *icon;
+        }
+    }
+    const auto all = assets.list("");
+    EXPECT_TRUE(std::adjacent_find(all.begin(), all.end()) == all.end());
+}
+
+TEST(EmbeddedAssets, CarriesTheIconPackageLicence) {
+    (void)EmbeddedAssets().load("file-icons/zip.svg");
+    QFile licence(QStringLiteral(":/nubex-assets/licenses/material-icon-theme.txt"));
+    ASSERT_TRUE(licence.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(licence.readAll().contains("MIT License"));
+}
+
+TEST(AppIcon, Paths) {
+    EXPECT_EQ(app_icon_path(AppIcon::GitBranch), "icons/git-branch.svg");
+    EXPECT_EQ(app_icon_path(AppIcon::SmilePlus), "icons/smile-plus.svg");
+    EXPECT_EQ(app_icon_path(AppIcon::Info), "icons/info.svg");
+}
+
+} // namespace
+} // namespace nubex::ui
