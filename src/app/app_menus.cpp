@@ -17,7 +17,9 @@ namespace {
 template <typename A> AppMenuItem item(std::string label) {
     return {std::move(label), std::make_shared<const A>()};
 }
-AppMenuItem separator() { return {}; }
+AppMenuItem separator() {
+    return {};
+}
 
 } // namespace
 
@@ -50,13 +52,12 @@ QMenuBar* build_menu_bar(QWidget* window, QWidget* parent) {
                 continue;
             }
             QAction* action = qmenu->addAction(fw::to_qstring(entry.label));
-            QObject::connect(action, &QAction::triggered, bar,
-                             [target_window, dispatched = entry.action] {
-                                 if (!target_window) return;
-                                 QWidget* focus = target_window->focusWidget();
-                                 fw::dispatch_action(focus ? focus : target_window.data(),
-                                                     *dispatched);
-                             });
+            QObject::connect(
+                action, &QAction::triggered, bar, [target_window, dispatched = entry.action] {
+                    if (!target_window) return;
+                    QWidget* focus = target_window->focusWidget();
+                    fw::dispatch_action(focus ? focus : target_window.data(), *dispatched);
+                });
         }
     }
     return bar;

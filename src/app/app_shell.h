@@ -35,7 +35,7 @@ class DeeplinkHandler;
 // handler. UI thread only; lives until the application quits.
 class AppShell final : public QObject {
     Q_OBJECT
-public:
+  public:
     // `platform` reads the stored session token; it outlives the shell.
     AppShell(fw::GlobalStores& stores, fw::Keymap& keymap, api::ApiClient client,
              fw::PlatformServices& platform, std::shared_ptr<main::DeepLinkQueue> queue,
@@ -51,13 +51,13 @@ public:
     // deep-link handler.
     void show();
 
-private:
+  private:
     void check_stored_session(fw::PlatformServices& platform, bool is_dev);
 
     fw::GlobalStores& stores_;
     std::unique_ptr<PendingSignIn> pending_sign_in_;
     std::unique_ptr<workspace::WorkspaceView> workspace_;
-    std::unique_ptr<QMainWindow> window_;  // destroyed before the workspace its widgets show
+    std::unique_ptr<QMainWindow> window_; // destroyed before the workspace its widgets show
     std::unique_ptr<fw::KeyDispatcher> key_dispatcher_;
     std::unique_ptr<main::DeeplinkHandler> deeplinks_;
     fw::Task<void> session_check_;

@@ -60,9 +60,13 @@ std::string percent_decode(std::string_view text) {
 
 } // namespace
 
-std::string_view deeplink_scheme(bool is_dev) { return is_dev ? "nubex-dev" : "nubex"; }
+std::string_view deeplink_scheme(bool is_dev) {
+    return is_dev ? "nubex-dev" : "nubex";
+}
 
-std::string_view current_deeplink_scheme() { return deeplink_scheme(profile::is_dev()); }
+std::string_view current_deeplink_scheme() {
+    return deeplink_scheme(profile::is_dev());
+}
 
 std::string deeplink_socket_name(std::string_view scheme) {
     return std::string(scheme) + "-deeplink";
@@ -78,8 +82,7 @@ std::optional<std::string> deeplink_from_args(std::span<const std::string> args,
     return first;
 }
 
-std::optional<std::string> parse_auth_callback_code(std::string_view url,
-                                                    std::string_view scheme) {
+std::optional<std::string> parse_auth_callback_code(std::string_view url, std::string_view scheme) {
     const auto query = query_of(url, scheme, "auth/callback");
     if (!query) return std::nullopt;
     std::optional<std::string> code;
@@ -103,7 +106,7 @@ std::optional<std::string> parse_open_url(std::string_view url, std::string_view
         if (!piece.starts_with("url=") || piece.size() == 4) return false;
         std::string decoded = percent_decode(piece.substr(4));
         if (utf8::is_valid(decoded)) target = std::move(decoded);
-        return true;  // only the first qualifying piece counts, valid or not
+        return true; // only the first qualifying piece counts, valid or not
     });
     return target;
 }

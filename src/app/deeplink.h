@@ -50,12 +50,12 @@ DeeplinkWork collect_deeplinks(std::span<const std::string> batch, std::string_v
 // Batches of links from every source (the start-up link, the socket listener, the desktop),
 // drained by the handler on the UI thread. Any thread may send; sending never blocks.
 class DeepLinkQueue {
-public:
+  public:
     void send(std::vector<std::string> batch);
     // Every waiting batch, oldest first, without waiting for more.
     std::vector<std::vector<std::string>> take_all();
 
-private:
+  private:
     std::mutex mutex_;
     std::vector<std::vector<std::string>> batches_;
 };

@@ -33,7 +33,9 @@ DeeplinkHandler::DeeplinkHandler(std::shared_ptr<DeepLinkQueue> queue, std::stri
     stores_.observe<auth_state::AuthStateStore>(this, [this] { open_waiting_targets(); });
 }
 
-void DeeplinkHandler::start() { timer_->start(); }
+void DeeplinkHandler::start() {
+    timer_->start();
+}
 
 void DeeplinkHandler::drain() {
     for (const auto& batch : queue_->take_all()) {
@@ -44,7 +46,8 @@ void DeeplinkHandler::drain() {
 
 void DeeplinkHandler::handle_deeplinks(const DeeplinkWork& work) {
     // A code without a sign-in of this instance pending is dropped without a word.
-    for (const auto& code : work.codes) (void)sign_in_.accept(code);
+    for (const auto& code : work.codes)
+        (void)sign_in_.accept(code);
     for (const auto& target : work.targets) {
         if (!waiting_targets_.empty() || !auth_state_known(stores_)) {
             waiting_targets_.push_back(target);

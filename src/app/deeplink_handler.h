@@ -27,7 +27,7 @@ namespace nubex::app::main {
 // sign-in state is known (a cold start by a link) wait for it.
 class DeeplinkHandler final : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr int INTERVAL_MS = 200;
 
     // `stores` and `sign_in` outlive the handler.
@@ -45,7 +45,7 @@ public:
     // Opens one decoded target; an address that is not a GitHub page is ignored.
     void open_github_url(const std::string& url);
 
-private:
+  private:
     void open_waiting_targets();
 
     std::shared_ptr<DeepLinkQueue> queue_;

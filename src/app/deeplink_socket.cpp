@@ -18,7 +18,9 @@ namespace nubex::app::main {
 
 namespace {
 
-int ms(std::chrono::milliseconds d) { return static_cast<int>(d.count()); }
+int ms(std::chrono::milliseconds d) {
+    return static_cast<int>(d.count());
+}
 
 // The connecting process belongs to this user. Elsewhere the access option of the server
 // already limits who can connect.
@@ -70,7 +72,9 @@ DeeplinkListener::DeeplinkListener(std::shared_ptr<DeepLinkQueue> queue, QObject
 
 DeeplinkListener::~DeeplinkListener() = default;
 
-bool DeeplinkListener::is_listening() const { return server_->isListening(); }
+bool DeeplinkListener::is_listening() const {
+    return server_->isListening();
+}
 
 bool DeeplinkListener::listen(const QString& socket_path) {
     // Qt binds a socket with access options under a temporary name and renames it into place,
@@ -129,7 +133,7 @@ void DeeplinkListener::serve(QLocalSocket* socket) {
                                    static_cast<std::size_t>(read->bytes.size()));
         std::string link = utf8::sanitize(raw);
         read->bytes.clear();
-        read->dropped = true;  // a connection yields at most one link
+        read->dropped = true; // a connection yields at most one link
         queue_->send({std::move(link)});
         Q_EMIT link_queued();
     };

@@ -22,8 +22,9 @@ QString deeplink_socket_path(std::string_view scheme);
 // True only when an instance listens at `socket_path` and took every byte of `link`. A link
 // longer than MAX_DEEPLINK_MESSAGE is never sent: the listener would drop it, so the caller
 // keeps it for itself.
-bool send_deeplink_to_running_instance(std::string_view link, const QString& socket_path,
-                                       std::chrono::milliseconds timeout = std::chrono::milliseconds(1000));
+bool send_deeplink_to_running_instance(
+    std::string_view link, const QString& socket_path,
+    std::chrono::milliseconds timeout = std::chrono::milliseconds(1000));
 
 // The listening end. It runs on the UI thread's event loop (QLocalServer is asynchronous), so
 // no thread of its own is needed; each connection is read without blocking and only puts a
@@ -31,7 +32,7 @@ bool send_deeplink_to_running_instance(std::string_view link, const QString& soc
 // message over MAX_DEEPLINK_MESSAGE bytes or one not finished within the read time-out.
 class DeeplinkListener final : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr std::chrono::milliseconds DEFAULT_READ_TIMEOUT{2000};
 
     explicit DeeplinkListener(std::shared_ptr<DeepLinkQueue> queue, QObject* parent = nullptr);
@@ -45,11 +46,11 @@ public:
 
     void set_read_timeout(std::chrono::milliseconds timeout) { read_timeout_ = timeout; }
 
-Q_SIGNALS:
+  Q_SIGNALS:
     // A link was put into the queue.
     void link_queued();
 
-private:
+  private:
     void accept_connections();
     void serve(QLocalSocket* socket);
 

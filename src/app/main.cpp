@@ -32,7 +32,7 @@ using namespace nubex::app;
 // The desktop's open-URL requests (a FileOpen event carrying a URL) go into the queue as one
 // batch, like links from other starts.
 class OpenUrlForwarder final : public QObject {
-public:
+  public:
     OpenUrlForwarder(std::shared_ptr<main::DeepLinkQueue> queue, QObject* parent)
         : QObject(parent), queue_(std::move(queue)) {}
 
@@ -47,7 +47,7 @@ public:
         return QObject::eventFilter(watched, event);
     }
 
-private:
+  private:
     std::shared_ptr<main::DeepLinkQueue> queue_;
 };
 

@@ -7,7 +7,9 @@ namespace nubex::app {
 PendingSignIn::PendingSignIn(std::function<Clock::time_point()> now, QObject* parent)
     : QObject(parent), now_(std::move(now)) {}
 
-void PendingSignIn::start() { started_ = now_(); }
+void PendingSignIn::start() {
+    started_ = now_();
+}
 
 bool PendingSignIn::is_pending() const {
     if (!started_) return false;

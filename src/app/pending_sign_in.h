@@ -14,7 +14,7 @@ namespace nubex::app {
 // by opening a callback link. UI thread only.
 class PendingSignIn final : public QObject {
     Q_OBJECT
-public:
+  public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::minutes LIFETIME{10};
 
@@ -31,10 +31,10 @@ public:
     // happens, when no sign-in is pending.
     bool accept(const std::string& code);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void code_received(const std::string& code);
 
-private:
+  private:
     std::function<Clock::time_point()> now_;
     std::optional<Clock::time_point> started_;
 };

@@ -62,16 +62,19 @@ Status register_scheme(std::string_view scheme, std::string_view executable,
 Status register_scheme(std::string_view scheme, std::string_view executable) {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
     if (dir.isEmpty()) return fail("no applications folder");
-    if (auto written = register_scheme(scheme, executable, std::filesystem::path(dir.toStdString()));
+    if (auto written =
+            register_scheme(scheme, executable, std::filesystem::path(dir.toStdString()));
         !written) {
         return written;
     }
     const std::string name = desktop_file_name(scheme);
     const QString xdg_mime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (!xdg_mime.isEmpty()) {
-        QProcess::startDetached(xdg_mime, {QStringLiteral("default"), QString::fromStdString(name),
-                                           QStringLiteral("x-scheme-handler/") +
-                                               QString::fromUtf8(scheme.data(), static_cast<qsizetype>(scheme.size()))});
+        QProcess::startDetached(
+            xdg_mime,
+            {QStringLiteral("default"), QString::fromStdString(name),
+             QStringLiteral("x-scheme-handler/") +
+                 QString::fromUtf8(scheme.data(), static_cast<qsizetype>(scheme.size()))});
     }
     return {};
 }

@@ -31,7 +31,7 @@ namespace auth_state = workspace::auth_state;
 namespace navigation = workspace::navigation;
 
 class AppShellTest : public ::testing::Test {
-protected:
+  protected:
     AppShellTest() { qputenv("XDG_CONFIG_HOME", config_.path().toUtf8()); }
     ~AppShellTest() override { qunsetenv("XDG_CONFIG_HOME"); }
 
@@ -42,7 +42,8 @@ protected:
 
     // Processes events until the credential read has come back.
     static void settle() {
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
     }
 
     QTemporaryDir config_;
@@ -73,9 +74,10 @@ QAction* menu_item(const QMenuBar& bar, const QString& menu, const QString& item
 TEST_F(AppShellTest, TheWindowCarriesTheApplicationMenus) {
     auto shell = make_shell();
     const std::vector<std::string> expected = {
-        "Nubex:", "About Nubex", "-", "Settings...", "-", "Quit Nubex",
-        "Navigate:", "Back", "-", "Git", "GitHub", "-", "Git Config",
-        "Edit:", "Undo", "Redo", "-", "Cut", "Copy", "Paste", "-", "Select All",
+        "Nubex:",     "About Nubex", "-",    "Settings...", "-",      "Quit Nubex",
+        "Navigate:",  "Back",        "-",    "Git",         "GitHub", "-",
+        "Git Config", "Edit:",       "Undo", "Redo",        "-",      "Cut",
+        "Copy",       "Paste",       "-",    "Select All",
     };
     EXPECT_EQ(menu_texts(*shell->window().menuBar()), expected);
 }
@@ -99,14 +101,14 @@ TEST_F(AppShellTest, AStoredTokenLeavesTheSessionCheckToTheGitPage) {
     ASSERT_TRUE(platform_.credentials().contains("nubex_auth"));
     auto shell = make_shell();
     settle();
-    EXPECT_TRUE(std::holds_alternative<auth_state::Unknown>(auth_state::current_auth_state(stores_)));
+    EXPECT_TRUE(
+        std::holds_alternative<auth_state::Unknown>(auth_state::current_auth_state(stores_)));
 }
 
 TEST_F(AppShellTest, QuitEndsTheRunLoop) {
     auto shell = make_shell();
-    QTimer::singleShot(0, shell.get(), [&] {
-        fw::dispatch_action(&shell->window(), editor::Quit{});
-    });
+    QTimer::singleShot(0, shell.get(),
+                       [&] { fw::dispatch_action(&shell->window(), editor::Quit{}); });
     // Should the quit handler fail, the loop still ends, with another status.
     QTimer::singleShot(3000, shell.get(), [] { QCoreApplication::exit(7); });
     EXPECT_EQ(QCoreApplication::exec(), 0);

@@ -22,15 +22,13 @@ namespace navigation = workspace::navigation;
 using namespace std::chrono_literals;
 
 class DeeplinkHandlerTest : public ::testing::Test {
-protected:
+  protected:
     DeeplinkHandlerTest() {
         stores_.set(navigation::NavigationHistory{});
         stores_.set(auth_state::AuthStateStore{});
         navigation::set_router_location(stores_, "/git");
         QObject::connect(&sign_in_, &PendingSignIn::code_received, &sign_in_,
-                         [this](const std::string& code) {
-                             events_.push_back("code " + code);
-                         });
+                         [this](const std::string& code) { events_.push_back("code " + code); });
         stores_.observe<navigation::RouterLocation>(&sign_in_, [this] {
             events_.push_back("at " + navigation::current_location(stores_));
         });
@@ -115,8 +113,8 @@ TEST_F(DeeplinkHandlerTest, CodesOfABatchAreHandledBeforeItsTargets) {
     sign_in();
     events_.clear();
     sign_in_.start();
-    queue_->send({"nubex://open?url=https%3A%2F%2Fgithub.com%2Fo%2Fr",
-                  "nubex://auth/callback?code=abc"});
+    queue_->send(
+        {"nubex://open?url=https%3A%2F%2Fgithub.com%2Fo%2Fr", "nubex://auth/callback?code=abc"});
     handler_.drain();
     EXPECT_EQ(events_, (std::vector<std::string>{"code abc", "at /github/o/r"}));
 }

@@ -14,8 +14,8 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -26,17 +26,19 @@ namespace {
 using namespace std::chrono_literals;
 
 class DeeplinkSocket : public ::testing::Test {
-protected:
+  protected:
     QString path() const { return dir_.filePath(QStringLiteral("nubex-deeplink")); }
 
     // Pumps events until the queue holds a batch or `timeout` passes.
-    std::vector<std::vector<std::string>> wait_for_batches(std::chrono::milliseconds timeout = 2000ms) {
+    std::vector<std::vector<std::string>>
+    wait_for_batches(std::chrono::milliseconds timeout = 2000ms) {
         QElapsedTimer clock;
         clock.start();
         std::vector<std::vector<std::string>> got;
         while (clock.elapsed() < timeout.count()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            for (auto& b : queue_->take_all()) got.push_back(std::move(b));
+            for (auto& b : queue_->take_all())
+                got.push_back(std::move(b));
             if (!got.empty()) break;
         }
         return got;
@@ -44,7 +46,6 @@ protected:
 
     QTemporaryDir dir_;
     std::shared_ptr<DeepLinkQueue> queue_ = std::make_shared<DeepLinkQueue>();
-
 };
 
 // Writes raw bytes on a connection of its own and closes it, like another start would.

@@ -78,11 +78,8 @@ TEST(OpenGrammar, DecodesTheFirstQualifyingUrlPiece) {
 
 TEST(DeeplinkBatch, SortsCodesAndTargetsKeepingLinkOrder) {
     const std::vector<std::string> batch = {
-        "nubex://open?url=first",
-        "nubex://auth/callback?code=one",
-        "https://example.com",
-        "nubex://open?url=second",
-        "nubex://auth/callback?code=two",
+        "nubex://open?url=first",  "nubex://auth/callback?code=one", "https://example.com",
+        "nubex://open?url=second", "nubex://auth/callback?code=two",
     };
     const auto work = collect_deeplinks(batch, "nubex");
     EXPECT_EQ(work.codes, (std::vector<std::string>{"one", "two"}));
@@ -131,24 +128,28 @@ TEST(DeeplinkFromArgs, LooksOnlyAtTheFirstArgumentWithTheExactScheme) {
 
 TEST(DeeplinkProfile, TheProfileChoosesSchemeAndSocketName) {
     struct Case {
-        const char* value;  // null: unset
+        const char* value; // null: unset
         std::string scheme;
     };
     const Case cases[] = {
-        {nullptr, "nubex"},     {"", "nubex"},          {"prod", "nubex"},
-        {"devel", "nubex"},     {" Dev ", "nubex-dev"}, {"DEVELOPMENT", "nubex-dev"},
+        {nullptr, "nubex"},   {"", "nubex"},          {"prod", "nubex"},
+        {"devel", "nubex"},   {" Dev ", "nubex-dev"}, {"DEVELOPMENT", "nubex-dev"},
         {"dev", "nubex-dev"},
     };
     const char* saved = std::getenv("NUBEX_PROFILE");
     const std::optional<std::string> before = saved ? Opt(saved) : nullopt;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(unset)");
-        if (c.value) setenv("NUBEX_PROFILE", c.value, 1);
-        else unsetenv("NUBEX_PROFILE");
+        if (c.value)
+            setenv("NUBEX_PROFILE", c.value, 1);
+        else
+            unsetenv("NUBEX_PROFILE");
         EXPECT_EQ(current_deeplink_scheme(), c.scheme);
     }
-    if (before) setenv("NUBEX_PROFILE", before->c_str(), 1);
-    else unsetenv("NUBEX_PROFILE");
+    if (before)
+        setenv("NUBEX_PROFILE", before->c_str(), 1);
+    else
+        unsetenv("NUBEX_PROFILE");
     EXPECT_EQ(deeplink_socket_name("nubex"), "nubex-deeplink");
     EXPECT_EQ(deeplink_socket_name("nubex-dev"), "nubex-dev-deeplink");
 }
