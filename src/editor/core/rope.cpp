@@ -245,74 +245,59 @@ Rope::Rope(std::string_view text) {
     root_ = build_balanced(std::move(leaves));
 }
 
+namespace {
+
+// Walks from `n` down to the leaf that holds position `pos` of metric `by`, leaving `pos`
+// relative to that leaf and adding metric `sum` of everything before the leaf to `acc`.
+// With `reaching`, a child whose count equals `pos` is entered (the `pos`-th line feed lies in
+// it) instead of skipped.
+const Rope::Node* descend(const Rope::Node* n, std::uint64_t TextMetrics::*by, std::uint64_t& pos,
+                          std::uint64_t TextMetrics::*sum, std::uint64_t& acc,
+                          bool reaching = false) {
+    while (!n->leaf) {
+        for (const auto& ch : n->children) {
+            const std::uint64_t count = ch->m.*by;
+            if (pos < count || (reaching && pos == count)) {
+                n = ch.get();
+                break;
+            }
+            pos -= count;
+            acc += ch->m.*sum;
+        }
+    }
+    return n;
+}
+
+} // namespace
+
 const TextMetrics& Rope::metrics() const { return root_->m; }
 
 std::uint64_t Rope::char_to_byte(std::uint64_t c) const {
     if (c >= len_chars()) return len_bytes();
-    const Node* n = root_.get();
     std::uint64_t acc = 0;
-    while (!n->leaf) {
-        for (const auto& ch : n->children) {
-            if (c < ch->m.chars) {
-                n = ch.get();
-                break;
-            }
-            c -= ch->m.chars;
-            acc += ch->m.bytes;
-        }
-    }
+    const Node* n = descend(root_.get(), &TextMetrics::chars, c, &TextMetrics::bytes, acc);
     return acc + local_char_to_byte(n->text, c);
 }
 
 std::uint64_t Rope::byte_to_char(std::uint64_t b) const {
     if (b >= len_bytes()) return len_chars();
-    const Node* n = root_.get();
     std::uint64_t acc = 0;
-    while (!n->leaf) {
-        for (const auto& ch : n->children) {
-            if (b < ch->m.bytes) {
-                n = ch.get();
-                break;
-            }
-            b -= ch->m.bytes;
-            acc += ch->m.chars;
-        }
-    }
+    const Node* n = descend(root_.get(), &TextMetrics::bytes, b, &TextMetrics::chars, acc);
     return acc + local_byte_to_char(n->text, b);
 }
 
 std::uint64_t Rope::char_to_utf16(std::uint64_t c) const {
     if (c >= len_chars()) return len_utf16();
-    const Node* n = root_.get();
     std::uint64_t acc = 0;
-    while (!n->leaf) {
-        for (const auto& ch : n->children) {
-            if (c < ch->m.chars) {
-                n = ch.get();
-                break;
-            }
-            c -= ch->m.chars;
-            acc += ch->m.utf16;
-        }
-    }
+    const Node* n = descend(root_.get(), &TextMetrics::chars, c, &TextMetrics::utf16, acc);
     const std::size_t b = local_char_to_byte(n->text, c);
     return acc + measure(std::string_view(n->text).substr(0, b)).utf16;
 }
 
 std::uint64_t Rope::utf16_to_char(std::uint64_t u) const {
     if (u >= len_utf16()) return len_chars();
-    const Node* n = root_.get();
     std::uint64_t acc = 0;
-    while (!n->leaf) {
-        for (const auto& ch : n->children) {
-            if (u < ch->m.utf16) {
-                n = ch.get();
-                break;
-            }
-            u -= ch->m.utf16;
-            acc += ch->m.chars;
-        }
-    }
+    const Node* n = descend(root_.get(), &TextMetrics::utf16, u, &TextMetrics::chars, acc);
     const std::string& s = n->text;
     std::size_t i = 0;
     while (i < s.size()) {
@@ -328,18 +313,8 @@ std::uint64_t Rope::utf16_to_char(std::uint64_t u) const {
 
 std::uint64_t Rope::char_to_line(std::uint64_t c) const {
     if (c >= len_chars()) return metrics().line_feeds;
-    const Node* n = root_.get();
     std::uint64_t acc = 0;
-    while (!n->leaf) {
-        for (const auto& ch : n->children) {
-            if (c < ch->m.chars) {
-                n = ch.get();
-                break;
-            }
-            c -= ch->m.chars;
-            acc += ch->m.line_feeds;
-        }
-    }
+    const Node* n = descend(root_.get(), &TextMetrics::chars, c, &TextMetrics::line_feeds, acc);
     const std::size_t b = local_char_to_byte(n->text, c);
     return acc + static_cast<std::uint64_t>(std::count(n->text.begin(), n->text.begin() + b, '\n'));
 }
@@ -348,18 +323,8 @@ std::uint64_t Rope::line_to_char(std::uint64_t line) const {
     line = std::min(line, metrics().line_feeds);
     if (line == 0) return 0;
     // Find the line-th LF; the line starts just after it.
-    const Node* n = root_.get();
     std::uint64_t acc = 0;
-    while (!n->leaf) {
-        for (const auto& ch : n->children) {
-            if (line <= ch->m.line_feeds) {
-                n = ch.get();
-                break;
-            }
-            line -= ch->m.line_feeds;
-            acc += ch->m.chars;
-        }
-    }
+    const Node* n = descend(root_.get(), &TextMetrics::line_feeds, line, &TextMetrics::chars, acc, true);
     const std::string& s = n->text;
     std::size_t i = 0;
     for (; i < s.size(); ++i) {
@@ -389,16 +354,8 @@ std::string Rope::line_text(std::uint64_t line) const {
 
 char32_t Rope::char_at(std::uint64_t c) const {
     if (c >= len_chars()) return 0;
-    const Node* n = root_.get();
-    while (!n->leaf) {
-        for (const auto& ch : n->children) {
-            if (c < ch->m.chars) {
-                n = ch.get();
-                break;
-            }
-            c -= ch->m.chars;
-        }
-    }
+    std::uint64_t before = 0;
+    const Node* n = descend(root_.get(), &TextMetrics::chars, c, &TextMetrics::bytes, before);
     return decode_at(n->text, local_char_to_byte(n->text, c));
 }
 
