@@ -1,0 +1,120 @@
+#include "ui/user_menu.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+
+#include "kit/avatar.h"
+#include "kit/button.h"
+#include "kit/icons.h"
+#include "kit/popup_menu.h"
+#include "ui/assets.h"
+#include "ui/file_icons.h"
+
+namespace nubex::ui {
+
+namespace {
+
+using Kind = UserMenuRow::Kind;
+
+QString git_config_icon() {
+    const auto icon = file_icon_for_path(QStringLiteral(".gitconfig"));
+    return icon ? *icon : QStringLiteral("icons/file.svg");
+}
+
+void add_page_rows(std::vector<UserMenuRow>& rows, const UserMenuInput& input, bool all_pages) {
+    auto add = [&](UserMenuPage page, const UserMenuCallback& callback, const char* caption,
+                   QString icon, std::optional<std::uint64_t> badge = std::nullopt) {
+        if (!callback || input.current_page == page) return;
+        rows.push_back({Kind::Item, QString::fromUtf8(caption), std::move(icon), callback, badge});
+    };
+    if (all_pages) {
+        add(UserMenuPage::Git, input.git, "Git", app_icon_path(AppIcon::GitBranch));
+        add(UserMenuPage::Github, input.github, "GitHub", QStringLiteral("icons/github.svg"),
+            input.github_count);
+    }
+    add(UserMenuPage::GitConfig, input.git_config, "Git Config", git_config_icon());
+    add(UserMenuPage::Settings, input.settings, "Settings", QStringLiteral("icons/settings-2.svg"));
+    add(UserMenuPage::About, input.about, "About", app_icon_path(AppIcon::Info));
+}
+
+void append_rows(kit::PopupMenu& menu, const std::vector<UserMenuRow>& rows) {
+    for (const auto& row : rows) {
+        switch (row.kind) {
+        case Kind::Separator: menu.add_separator(); break;
+        case Kind::Header: menu.add_item(row.caption, row.icon, nullptr); break;
+        case Kind::Item: {
+            QWidget* trailing = row.badge ? new kit::CountBadge(static_cast<int>(std::min<std::uint64_t>(*row.badge, INT32_MAX))) : nullptr;
+            menu.add_item(row.caption, row.icon, [callback = row.on_choose] {
+                if (callback && *callback) (*callback)();
+            }, {}, trailing);
+            break;
+        }
+        }
+    }
+}
+
+} // namespace
+
+std::vector<UserMenuRow> user_menu_rows(const UserMenuInput& input) {
+    std::vector<UserMenuRow> rows;
+    rows.push_back({Kind::Header, input.user_label, QStringLiteral("icons/user.svg"), nullptr, {}});
+    rows.push_back({Kind::Separator, {}, {}, nullptr, {}});
+    add_page_rows(rows, input, true);
+    if (input.sign_out) {
+        rows.push_back({Kind::Separator, {}, {}, nullptr, {}});
+        rows.push_back({Kind::Item, QStringLiteral("Sign out"), QStringLiteral("icons/arrow-right.svg"),
+                        input.sign_out, {}});
+    }
+    return rows;
+}
+
+std::vector<UserMenuRow> short_menu_rows(const UserMenuInput& input) {
+    std::vector<UserMenuRow> rows;
+    add_page_rows(rows, input, false);
+    return rows;
+}
+
+kit::PopupMenu& user_menu(kit::PopupMenu& menu, const UserMenuInput& input) {
+    append_rows(menu, user_menu_rows(input));
+    return menu;
+}
+
+kit::PopupMenu& short_menu(kit::PopupMenu& menu, const UserMenuInput& input) {
+    append_rows(menu, short_menu_rows(input));
+    return menu;
+}
+
+QWidget* user_menu_button(const UserMenuInput& input, QWidget* parent) {
+    if (input.trigger == UserMenuTrigger::Nothing) return nullptr;
+    auto* button = new kit::Button({}, parent);
+    button->setObjectName(input.button_id);
+    button->set_variant(kit::ButtonVariant::Ghost);
+    if (input.trigger == UserMenuTrigger::SignedIn) {
+        auto* layout = new QHBoxLayout(button);
+        layout->setContentsMargins(2, 2, 2, 2);
+        auto* avatar = new kit::Avatar(button);
+        avatar->set_name(input.user_label);
+        if (input.avatar_url) avatar->set_url(*input.avatar_url);
+        avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout->addWidget(avatar);
+    } else {
+        button->set_icon_path(QStringLiteral("icons/ellipsis-vertical.svg"));
+    }
+    // The menu is built from the input as it is when the button is clicked.
+    auto menu = std::make_shared<QPointer<kit::PopupMenu>>();
+    QObject::connect(button, &QAbstractButton::clicked, button, [button, input, menu] {
+        if (*menu) {
+            (*menu)->close_popover();
+            (*menu)->deleteLater();
+        }
+        auto* popup = new kit::PopupMenu(button);
+        popup->setObjectName(input.button_id + QStringLiteral("-menu"));
+        if (input.trigger == UserMenuTrigger::SignedIn) user_menu(*popup, input);
+        else short_menu(*popup, input);
+        *menu = popup;
+        popup->open();
+    });
+    return button;
+}
+
+} // namespace nubex::ui

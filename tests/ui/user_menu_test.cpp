@@ -1,0 +1,86 @@
+#include "ui/user_menu.h"
+
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "kit/button.h"
+#include "kit/popup_menu.h"
+#include "kit/root.h"
+#include "ui_test_support.h"
+
+namespace nubex::ui {
+namespace {
+
+using namespace testing;
+
+UserMenuCallback counter(int& n) { return std::make_shared<std::function<void()>>([&n] { ++n; }); }
+
+std::vector<QString> captions(const std::vector<UserMenuRow>& rows) {
+    std::vector<QString> out;
+    for (const auto& r : rows) out.push_back(r.kind == UserMenuRow::Kind::Separator ? QString("--") : r.caption);
+    return out;
+}
+
+UserMenuInput full_input(int& calls, UserMenuPage page) {
+    UserMenuInput input;
+    input.button_id = "user-menu";
+    input.trigger = UserMenuTrigger::SignedIn;
+    input.user_label = "Ada & Co";
+    input.current_page = page;
+    input.github_count = 7;
+    input.git = input.github = input.git_config = input.settings = input.about = input.sign_out =
+        counter(calls);
+    return input;
+}
+
+TEST(UserMenu, RowsFollowPageAndCallbacks) {
+    int calls = 0;
+    using V = std::vector<QString>;
+    EXPECT_EQ(captions(user_menu_rows(full_input(calls, UserMenuPage::Git))),
+              (V{"Ada & Co", "--", "GitHub", "Git Config", "Settings", "About", "--", "Sign out"}));
+    EXPECT_EQ(captions(user_menu_rows(full_input(calls, UserMenuPage::Settings))),
+              (V{"Ada & Co", "--", "Git", "GitHub", "Git Config", "About", "--", "Sign out"}));
+    auto input = full_input(calls, UserMenuPage::Other);
+    input.sign_out = nullptr;
+    input.github = nullptr;
+    EXPECT_EQ(captions(user_menu_rows(input)), (V{"Ada & Co", "--", "Git", "Git Config", "Settings", "About"}));
+    input = full_input(calls, UserMenuPage::Other);
+    EXPECT_EQ(captions(short_menu_rows(input)), (V{"Git Config", "Settings", "About"}));
+    const auto rows = user_menu_rows(input);
+    EXPECT_EQ(rows[3].badge, std::optional<std::uint64_t>(7));
+    EXPECT_EQ(rows[4].icon, "file-icons/git.svg");
+    EXPECT_EQ(rows[2].icon, "icons/git-branch.svg");
+}
+
+TEST(UserMenu, ButtonOpensMenuWithInertHeaderAndRunsRows) {
+    int calls = 0;
+    kit::Root root;
+    root.resize(600, 400);
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto input = full_input(calls, UserMenuPage::Git);
+    QWidget* button = user_menu_button(input, page);
+    layout->addWidget(button);
+    layout->addStretch(1);
+    root.set_view(page);
+    show_window(root);
+    EXPECT_EQ(button->objectName(), "user-menu");
+    QTest::mouseClick(button, Qt::LeftButton);
+    pump();
+    auto* menu = root.findChild<kit::PopupMenu*>("user-menu-menu");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->is_open());
+    ASSERT_GE(menu->items().size(), 2u);
+    EXPECT_EQ(menu->items()[0]->label(), "Ada & Co");
+    EXPECT_FALSE(menu->items()[0]->isEnabled());
+    QTest::mouseClick(menu->items()[1], Qt::LeftButton); // GitHub
+    pump();
+    EXPECT_EQ(calls, 1);
+
+    UserMenuInput nothing;
+    EXPECT_EQ(user_menu_button(nothing, page), nullptr);
+}
+
+} // namespace
+} // namespace nubex::ui
