@@ -21,9 +21,10 @@ function(nubex_qt_target target)
 endfunction()
 
 # module: the module folder name as used in tests/<module>. Usage:
-#   nubex_add_tests(git SOURCES a_test.cpp b_test.cpp LIBS nubex_git [QT] [ENV "K=V" ...])
+#   nubex_add_tests(git SOURCES a_test.cpp b_test.cpp LIBS nubex_git [QT] [ENV "K=V"])
 # Builds one test binary per module and registers its tests with CTest. QT tests run on the
-# offscreen platform, so they need no display.
+# offscreen platform unless QT_QPA_PLATFORM says otherwise, so they need no display. ENV takes
+# one variable: the discovery script flattens a list of them.
 function(nubex_add_tests module)
     cmake_parse_arguments(T "QT" "" "SOURCES;LIBS;ENV" ${ARGN})
     string(REPLACE "/" "_" name "${module}")
@@ -36,7 +37,6 @@ function(nubex_add_tests module)
         target_link_libraries(${target} PRIVATE Qt6::Test)
         # One QApplication for the whole binary.
         target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests/common/qt_application.cpp")
-        list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST

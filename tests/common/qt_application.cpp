@@ -1,4 +1,4 @@
-// One QApplication (offscreen) for every test of a binary, created before the first test runs;
+// One QApplication for every test of a binary, created before the first test runs;
 // gtest_main provides main().
 #include <QApplication>
 
@@ -9,6 +9,8 @@ namespace {
 class QtApplicationEnvironment final : public ::testing::Environment {
 public:
     void SetUp() override {
+        // Tests need no display unless the caller asks for a real one.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "nubex_tests";
         static char* argv[] = {name, nullptr};
