@@ -21,7 +21,9 @@
 #include "framework/keymap.h"
 #include "framework/platform.h"
 #include "framework/stores.h"
+#include "kit/icons.h"
 #include "kit/theme.h"
+#include "ui/assets.h"
 #include "ui/variable_list.h"
 
 namespace {
@@ -75,6 +77,9 @@ int main(int argc, char** argv) {
     auto queue = std::make_shared<main::DeepLinkQueue>();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("nubex"));
+    // The program's embedded drawings (file-type icons) in front of the kit's own set.
+    static const ui::EmbeddedAssets assets;
+    kit::set_asset_source(&assets);
 
     // The listener serves on this thread's event loop. When another instance holds the socket
     // this one receives no links; later link starts then go to that instance.
