@@ -1,6 +1,7 @@
 #include "workspace/workspace/workspace_view_widget.h"
 
 #include <QHBoxLayout>
+#include <QSizePolicy>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -67,6 +68,14 @@ WorkspaceViewWidget::WorkspaceViewWidget(WorkspaceView& view, QWidget* parent)
     auto* bar = new QWidget(workspace_);
     bar->setObjectName(QStringLiteral("workspace-title-bar"));
     bar->setFixedHeight(36);
+    bar->setAttribute(Qt::WA_StyledBackground, true);
+    const auto style_bar = [bar] {
+        const auto& colors = kit::theme().colors();
+        bar->setStyleSheet(QStringLiteral("#workspace-title-bar { background: %1; border-bottom: 1px solid %2; }")
+                               .arg(colors.title_bar.css(), colors.title_bar_border.css()));
+    };
+    style_bar();
+    connect(&kit::theme(), &kit::Theme::changed, bar, style_bar);
     build_title_bar(bar);
     column->addWidget(bar);
     pages_ = new QStackedWidget(workspace_);
@@ -105,6 +114,7 @@ void WorkspaceViewWidget::build_title_bar(QWidget* bar) {
     tabs_->setObjectName(QStringLiteral("workspace-primary-navigation"));
     tabs_->add_tab(QStringLiteral("Git"));
     tabs_->add_tab(QStringLiteral("GitHub"));
+    tabs_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     connect(tabs_, &kit::TabBar::tab_clicked, this,
             [this](int index) { view_.on_primary_navigation_select(index); });
     left->addWidget(tabs_);
