@@ -11,11 +11,14 @@
 #include "framework/strings.h"
 #include "kit/button.h"
 #include "kit/popup_menu.h"
+#include "kit/root.h"
 #include "kit/spinner.h"
 #include "kit/tab_bar.h"
 #include "kit/tag.h"
 #include "kit/theme.h"
+#include "ui/command_table.h"
 #include "workspace/navigation/navigation.h"
+#include "workspace/workspace/page_commands.h"
 
 namespace nubex::workspace {
 
@@ -88,6 +91,18 @@ WorkspaceViewWidget::WorkspaceViewWidget(WorkspaceView& view, QWidget* parent)
     }
     column->addWidget(pages_, 1);
     content_->addWidget(workspace_);
+
+    // The pages that offer only the general navigation rows open that palette themselves.
+    const std::pair<WorkspaceView::PageIndex, ui::PalettePageKind> general_pages[] = {
+        {WorkspaceView::GitConfig, ui::PalettePageKind::GitConfig},
+        {WorkspaceView::Settings, ui::PalettePageKind::Settings},
+        {WorkspaceView::About, ui::PalettePageKind::About}};
+    for (const auto& [index, kind] : general_pages) {
+        fw::on_action<ShowCommandPalette>(page_widgets_[index], [this, kind = kind] {
+            if (auto* root = kit::Root::of(this))
+                show_general_command_palette(*root, view_.stores(), kind, {});
+        });
+    }
 
     fw::on_action<OpenGitPage>(this, [this] { view_.open_git_page(); });
     fw::on_action<OpenGithubPage>(this, [this] { view_.open_github_page(); });

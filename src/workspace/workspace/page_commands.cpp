@@ -1,0 +1,65 @@
+#include "workspace/workspace/page_commands.h"
+
+#include <QTimer>
+
+#include "framework/stores.h"
+#include "ui/command_table.h"
+#include "workspace/navigation/auth_state.h"
+#include "workspace/workspace/page.h"
+
+namespace nubex::workspace {
+
+namespace navigation {
+
+void open_github_repo_target(fw::GlobalStores& stores, const ui::GithubRepoTarget& target) {
+    navigate(stores, "/github/" + target.owner + "/" + target.repo);
+}
+
+void open_github_pr_target(fw::GlobalStores& stores, const ui::GithubPrTarget& target) {
+    navigate(stores, "/github/" + target.owner + "/" + target.repo + "/pull/" +
+                         std::to_string(target.number));
+}
+
+} // namespace navigation
+
+ui::PaletteAnswer handle_general_command(fw::GlobalStores& stores, const ui::GitPageCommand& command,
+                                         const std::function<void()>& open_feedback) {
+    namespace p = ui::palette;
+    if (std::holds_alternative<p::GoToGit>(command)) {
+        navigation::navigate(stores, "/git");
+    } else if (std::holds_alternative<p::GoToGithub>(command)) {
+        if (auto home = stores.get<GithubPageHandle>(); home && home->page) home->page->refresh();
+        navigation::navigate(stores, "/github");
+    } else if (const auto* repo = std::get_if<p::OpenGithubRepoTarget>(&command)) {
+        navigation::open_github_repo_target(stores, repo->target);
+    } else if (const auto* pr = std::get_if<p::OpenGithubPrTarget>(&command)) {
+        navigation::open_github_pr_target(stores, pr->target);
+    } else if (std::holds_alternative<p::GoToGitConfig>(command)) {
+        navigation::navigate(stores, "/git-config");
+    } else if (std::holds_alternative<p::GoToSettings>(command)) {
+        navigation::navigate(stores, "/settings");
+    } else if (std::holds_alternative<p::GoToAbout>(command)) {
+        navigation::navigate(stores, "/about");
+    } else if (std::holds_alternative<p::SendFeedback>(command)) {
+        // Not inside the palette's own confirm: the dialog opens once this update is over.
+        if (open_feedback) QTimer::singleShot(0, open_feedback);
+    } else {
+        return QStringLiteral("Command not available.");
+    }
+    return std::nullopt;
+}
+
+ui::CommandPalette* show_general_command_palette(kit::Root& root, fw::GlobalStores& stores,
+                                                 ui::PalettePageKind page,
+                                                 std::function<void()> open_feedback) {
+    ui::CommandPaletteOptions options;
+    options.commands =
+        ui::command_palette::navigation_commands(page, auth_state::is_signed_in(stores));
+    options.on_command = std::make_shared<ui::PaletteOnCommand>(
+        [&stores, open_feedback = std::move(open_feedback)](ui::GitPageCommand command) {
+            return handle_general_command(stores, command, open_feedback);
+        });
+    return ui::open_command_palette(root, std::move(options));
+}
+
+} // namespace nubex::workspace

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+
+#include "ui/command_palette.h"
+#include "ui/github_url.h"
+#include "workspace/navigation/navigation.h"
+
+namespace nubex::fw {
+class GlobalStores;
+}
+namespace nubex::kit {
+class Root;
+}
+
+namespace nubex::workspace {
+
+namespace navigation {
+// Opens a repository target on the repository page (its Overview, pull requests or issues).
+void open_github_repo_target(fw::GlobalStores& stores, const ui::GithubRepoTarget& target);
+// Opens a pull-request target on the pull-request page.
+void open_github_pr_target(fw::GlobalStores& stores, const ui::GithubPrTarget& target);
+} // namespace navigation
+
+// The command handler of a page whose palette holds only the general navigation rows (the
+// settings, about and Git Config pages): the navigation commands go where they say (the page's
+// own is a no-op), "Send Feedback" runs `open_feedback` after the current update, every other
+// command is answered "Command not available.".
+ui::PaletteAnswer handle_general_command(fw::GlobalStores& stores, const ui::GitPageCommand& command,
+                                         const std::function<void()>& open_feedback);
+
+// Opens the palette of such a page in `root`'s dialog layer, with the navigation rows for
+// `page` and the sign-in state.
+ui::CommandPalette* show_general_command_palette(kit::Root& root, fw::GlobalStores& stores,
+                                                 ui::PalettePageKind page,
+                                                 std::function<void()> open_feedback);
+
+} // namespace nubex::workspace

@@ -1,0 +1,84 @@
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include "framework/app_actions.h"
+#include "framework/dispatch.h"
+#include "framework/keymap.h"
+#include "framework/stores.h"
+#include "kit/root.h"
+#include "workspace/navigation/auth_state.h"
+#include "workspace/workspace/page_commands.h"
+#include "workspace/workspace/workspace_view_widget.h"
+#include "config_test_support.h"
+
+namespace nubex::workspace {
+namespace {
+
+namespace p = ui::palette;
+
+TEST(GeneralPageCommands, NavigationCommandsGoWhereTheySayAndOthersAreRefused) {
+    struct Case {
+        ui::GitPageCommand command;
+        std::string location;
+        std::optional<QString> answer;
+    };
+    const Case cases[] = {
+        {p::GoToGit{}, "/git", std::nullopt},
+        {p::GoToGithub{}, "/github", std::nullopt},
+        {p::GoToGitConfig{}, "/git-config", std::nullopt},
+        {p::GoToAbout{}, "/about", std::nullopt},
+        {p::GoToSettings{}, "/settings", std::nullopt}, // the page's own: nothing is pushed
+        {p::OpenGithubPrTarget{{"o", "r", 7, true, std::nullopt}}, "/github/o/r/pull/7",
+         std::nullopt},
+        {p::OpenGithubRepoTarget{{"o", "r", std::nullopt, std::nullopt, std::nullopt}},
+         "/github/o/r", std::nullopt},
+        {p::Commit{}, "/settings", QStringLiteral("Command not available.")},
+        {p::StageAll{}, "/settings", QStringLiteral("Command not available.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location);
+        fw::GlobalStores stores;
+        auth_state::set_auth_state(stores, auth_state::Authenticated{});
+        navigation::set_router_location(stores, "/settings");
+        EXPECT_EQ(handle_general_command(stores, c.command, {}), c.answer);
+        EXPECT_EQ(navigation::current_location(stores), c.location);
+        const auto history = stores.get_or_default<navigation::NavigationHistory>().paths;
+        EXPECT_EQ(history.empty(), c.location == "/settings");
+    }
+}
+
+TEST(GeneralPageCommands, FeedbackOpensAfterTheCurrentUpdate) {
+    fw::GlobalStores stores;
+    int opened = 0;
+    EXPECT_EQ(handle_general_command(stores, p::SendFeedback{}, [&] { ++opened; }), std::nullopt);
+    EXPECT_EQ(opened, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened, 1);
+}
+
+using GeneralPalette = config::testing::ConfigFolder;
+
+TEST_F(GeneralPalette, TheSettingsPageOpensThePaletteInTheRootsDialogLayer) {
+    fw::GlobalStores stores;
+    fw::Keymap keymap;
+    WorkspaceView view(stores, keymap, api::ApiClient());
+    kit::Root root;
+    auto* widget = new WorkspaceViewWidget(view);
+    root.set_view(widget);
+    root.resize(1200, 800);
+    root.show();
+    auth_state::set_auth_state(stores, auth_state::Unauthenticated{});
+    navigation::navigate(stores, "/settings");
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(root.dialog_count(), 0);
+    fw::dispatch_action(widget->page_widget(WorkspaceView::Settings), ShowCommandPalette{});
+    EXPECT_EQ(root.dialog_count(), 1);
+    // The Git page offers no general palette of its own here.
+    fw::dispatch_action(widget->page_widget(WorkspaceView::Git), ShowCommandPalette{});
+    EXPECT_EQ(root.dialog_count(), 1);
+}
+
+} // namespace
+} // namespace nubex::workspace
