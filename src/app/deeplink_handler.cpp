@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/github_link.h"
+#include "workspace/workspace/page_commands.h"
 #include "app/pending_sign_in.h"
 #include "framework/stores.h"
 #include "workspace/navigation/auth_state.h"
@@ -73,8 +73,7 @@ void DeeplinkHandler::open_github_url(const std::string& url) {
         window_->raise();
         window_->activateWindow();
     }
-    // The repository and pull-request pages take their target from the route for now.
-    navigation::navigate(stores_, route_for_target(*target));
+    navigation::open_github_target(stores_, *target);
 }
 
 } // namespace nubex::app::main

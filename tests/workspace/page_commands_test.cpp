@@ -48,6 +48,30 @@ TEST(GeneralPageCommands, NavigationCommandsGoWhereTheySayAndOthersAreRefused) {
     }
 }
 
+TEST(GithubTargets, ATargetOpensOnTheRouteOfItsPage) {
+    struct Case {
+        std::string url;
+        std::string route;
+    };
+    const Case cases[] = {
+        {"https://github.com/o/r/pull/1", "/github/o/r/pull/1"},
+        {"https://github.com/o/r/pull/12/files", "/github/o/r/pull/12"},
+        {"https://github.com/o/r", "/github/o/r"},
+        {"https://github.com/o/r/issues/3", "/github/o/r"},
+        {"https://github.com/o/r/pulls", "/github/o/r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        const auto target = ui::parse_github_url(c.url);
+        ASSERT_TRUE(target.has_value());
+        fw::GlobalStores stores;
+        auth_state::set_auth_state(stores, auth_state::Authenticated{});
+        navigation::set_router_location(stores, "/git");
+        navigation::open_github_target(stores, *target);
+        EXPECT_EQ(navigation::current_location(stores), c.route);
+    }
+}
+
 TEST(GeneralPageCommands, FeedbackOpensAfterTheCurrentUpdate) {
     fw::GlobalStores stores;
     int opened = 0;

@@ -20,6 +20,14 @@ void open_github_pr_target(fw::GlobalStores& stores, const ui::GithubPrTarget& t
                          std::to_string(target.number));
 }
 
+void open_github_target(fw::GlobalStores& stores, const ui::GithubUrlTarget& target) {
+    if (const auto* pr = std::get_if<ui::GithubPrTarget>(&target)) {
+        open_github_pr_target(stores, *pr);
+    } else {
+        open_github_repo_target(stores, std::get<ui::GithubRepoTarget>(target));
+    }
+}
+
 } // namespace navigation
 
 ui::PaletteAnswer handle_general_command(fw::GlobalStores& stores, const ui::GitPageCommand& command,

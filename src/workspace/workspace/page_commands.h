@@ -20,6 +20,8 @@ namespace navigation {
 void open_github_repo_target(fw::GlobalStores& stores, const ui::GithubRepoTarget& target);
 // Opens a pull-request target on the pull-request page.
 void open_github_pr_target(fw::GlobalStores& stores, const ui::GithubPrTarget& target);
+// Either of the two, as a parsed GitHub address names it.
+void open_github_target(fw::GlobalStores& stores, const ui::GithubUrlTarget& target);
 } // namespace navigation
 
 // The command handler of a page whose palette holds only the general navigation rows (the
