@@ -19,50 +19,54 @@ constexpr std::array<size_t, 16> MSG_PERMUTATION = {2, 6, 3, 10, 7, 0, 4, 13,
 
 inline uint32_t rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
-inline void g(std::array<uint32_t, 16>& s, size_t a, size_t b, size_t c, size_t d, uint32_t mx,
-              uint32_t my) {
-    s[a] = s[a] + s[b] + mx;
-    s[d] = rotr(s[d] ^ s[a], 16);
-    s[c] = s[c] + s[d];
-    s[b] = rotr(s[b] ^ s[c], 12);
-    s[a] = s[a] + s[b] + my;
-    s[d] = rotr(s[d] ^ s[a], 8);
-    s[c] = s[c] + s[d];
-    s[b] = rotr(s[b] ^ s[c], 7);
+// The message word order of each of the seven rounds: the permutation applied 0..6 times,
+// worked out once so a round reads its words directly.
+constexpr std::array<std::array<uint8_t, 16>, 7> SCHEDULE = [] {
+    std::array<std::array<uint8_t, 16>, 7> schedule{};
+    std::array<uint8_t, 16> order{};
+    for (uint8_t i = 0; i < 16; ++i) order[i] = i;
+    for (auto& round : schedule) {
+        round = order;
+        std::array<uint8_t, 16> next{};
+        for (size_t i = 0; i < 16; ++i) next[i] = order[MSG_PERMUTATION[i]];
+        order = next;
+    }
+    return schedule;
+}();
+
+inline void g(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, uint32_t mx, uint32_t my) {
+    a = a + b + mx;
+    d = rotr(d ^ a, 16);
+    c = c + d;
+    b = rotr(b ^ c, 12);
+    a = a + b + my;
+    d = rotr(d ^ a, 8);
+    c = c + d;
+    b = rotr(b ^ c, 7);
 }
 
-void round_fn(std::array<uint32_t, 16>& s, const std::array<uint32_t, 16>& m) {
-    g(s, 0, 4, 8, 12, m[0], m[1]);
-    g(s, 1, 5, 9, 13, m[2], m[3]);
-    g(s, 2, 6, 10, 14, m[4], m[5]);
-    g(s, 3, 7, 11, 15, m[6], m[7]);
-    g(s, 0, 5, 10, 15, m[8], m[9]);
-    g(s, 1, 6, 11, 12, m[10], m[11]);
-    g(s, 2, 7, 8, 13, m[12], m[13]);
-    g(s, 3, 4, 9, 14, m[14], m[15]);
-}
-
+// The state lives in sixteen locals so the compiler keeps it in registers across the rounds.
 std::array<uint32_t, 16> compress(const std::array<uint32_t, 8>& cv,
-                                  const std::array<uint32_t, 16>& block_words, uint64_t counter,
+                                  const std::array<uint32_t, 16>& m, uint64_t counter,
                                   uint32_t block_len, uint32_t flags) {
-    std::array<uint32_t, 16> s = {cv[0], cv[1], cv[2], cv[3], cv[4], cv[5], cv[6], cv[7],
-                                  IV[0], IV[1], IV[2], IV[3],
-                                  static_cast<uint32_t>(counter),
-                                  static_cast<uint32_t>(counter >> 32), block_len, flags};
-    std::array<uint32_t, 16> m = block_words;
-    for (int r = 0; r < 7; ++r) {
-        round_fn(s, m);
-        if (r < 6) {
-            std::array<uint32_t, 16> p;
-            for (size_t i = 0; i < 16; ++i) p[i] = m[MSG_PERMUTATION[i]];
-            m = p;
-        }
+    uint32_t s0 = cv[0], s1 = cv[1], s2 = cv[2], s3 = cv[3];
+    uint32_t s4 = cv[4], s5 = cv[5], s6 = cv[6], s7 = cv[7];
+    uint32_t s8 = IV[0], s9 = IV[1], s10 = IV[2], s11 = IV[3];
+    uint32_t s12 = static_cast<uint32_t>(counter), s13 = static_cast<uint32_t>(counter >> 32);
+    uint32_t s14 = block_len, s15 = flags;
+    for (const auto& w : SCHEDULE) {
+        g(s0, s4, s8, s12, m[w[0]], m[w[1]]);
+        g(s1, s5, s9, s13, m[w[2]], m[w[3]]);
+        g(s2, s6, s10, s14, m[w[4]], m[w[5]]);
+        g(s3, s7, s11, s15, m[w[6]], m[w[7]]);
+        g(s0, s5, s10, s15, m[w[8]], m[w[9]]);
+        g(s1, s6, s11, s12, m[w[10]], m[w[11]]);
+        g(s2, s7, s8, s13, m[w[12]], m[w[13]]);
+        g(s3, s4, s9, s14, m[w[14]], m[w[15]]);
     }
-    for (size_t i = 0; i < 8; ++i) {
-        s[i] ^= s[i + 8];
-        s[i + 8] ^= cv[i];
-    }
-    return s;
+    return {s0 ^ s8,  s1 ^ s9,  s2 ^ s10, s3 ^ s11, s4 ^ s12, s5 ^ s13, s6 ^ s14, s7 ^ s15,
+            s8 ^ cv[0], s9 ^ cv[1], s10 ^ cv[2], s11 ^ cv[3], s12 ^ cv[4], s13 ^ cv[5],
+            s14 ^ cv[6], s15 ^ cv[7]};
 }
 
 std::array<uint32_t, 16> words_of(const std::array<uint8_t, 64>& block) {

@@ -31,7 +31,9 @@ private:
     void add_chunk_cv(std::array<uint32_t, 8> cv, uint64_t total_chunks);
 
     ChunkState chunk_;
-    std::array<std::array<uint32_t, 8>, 54> cv_stack_{};
+    // Only the first `cv_stack_len_` entries are ever read, so the rest stays uninitialised:
+    // zeroing 1.7 KB would dominate the hash of a short line.
+    std::array<std::array<uint32_t, 8>, 54> cv_stack_;
     uint8_t cv_stack_len_ = 0;
 };
 
