@@ -1,12 +1,11 @@
 #include "workspace/navigation/auth_state.h"
 
-#include "framework/stores.h"
 #include "crash/sentry_context.h"
+#include "framework/stores.h"
 
 namespace nubex::workspace::auth_state {
 
 namespace crash_context = crash::crash_context;
-
 
 std::string_view state_name(const AuthState& state) {
     if (std::holds_alternative<Authenticated>(state)) return "authenticated";

@@ -3,25 +3,13 @@
 #include "core/utf8.h"
 #include "framework/stores.h"
 #include "workspace/navigation/auth_state.h"
+#include "workspace/navigation/route_path.h"
 
 namespace nubex::workspace::navigation {
 
 namespace {
 
 constexpr std::string_view GITHUB_PREFIX = "/github/";
-
-// A path under "/github/" split into its pieces after the leading "/"s, empty pieces kept.
-std::vector<std::string_view> github_pieces(std::string_view path) {
-    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
-    std::vector<std::string_view> pieces;
-    for (;;) {
-        const auto slash = path.find('/');
-        pieces.push_back(path.substr(0, slash));
-        if (slash == std::string_view::npos) break;
-        path.remove_prefix(slash + 1);
-    }
-    return pieces;
-}
 
 bool is_github_subpath(std::string_view path) {
     return path.size() >= GITHUB_PREFIX.size() && path.starts_with(GITHUB_PREFIX);
@@ -38,13 +26,14 @@ void push_history(fw::GlobalStores& stores, std::string path) {
 std::string normalize_path(std::string_view path) {
     path = utf8::trim_whitespace(path);
     std::string out = path.starts_with('/') ? std::string(path) : "/" + std::string(path);
-    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    while (out.size() > 1 && out.back() == '/')
+        out.pop_back();
     return out;
 }
 
 WorkspaceRoute page_kind_for_location(std::string_view path) {
     if (is_github_subpath(path)) {
-        const auto pieces = github_pieces(path);
+        const auto pieces = route_pieces(path);
         if (pieces.size() >= 5) {
             return pieces[3] == "pull" ? WorkspaceRoute::GithubPr : WorkspaceRoute::GithubRepo;
         }
@@ -59,13 +48,20 @@ WorkspaceRoute page_kind_for_location(std::string_view path) {
 
 std::string_view page_name(WorkspaceRoute route) {
     switch (route) {
-    case WorkspaceRoute::Git: return "git";
-    case WorkspaceRoute::GithubHome: return "github";
-    case WorkspaceRoute::GithubRepo: return "github_repo";
-    case WorkspaceRoute::GithubPr: return "github_pr_details";
-    case WorkspaceRoute::GitConfig: return "git_config";
-    case WorkspaceRoute::Settings: return "settings";
-    case WorkspaceRoute::About: return "about";
+    case WorkspaceRoute::Git:
+        return "git";
+    case WorkspaceRoute::GithubHome:
+        return "github";
+    case WorkspaceRoute::GithubRepo:
+        return "github_repo";
+    case WorkspaceRoute::GithubPr:
+        return "github_pr_details";
+    case WorkspaceRoute::GitConfig:
+        return "git_config";
+    case WorkspaceRoute::Settings:
+        return "settings";
+    case WorkspaceRoute::About:
+        return "about";
     }
     return "git";
 }
@@ -80,7 +76,8 @@ const std::string* RouteMatch::param(std::string_view name) const {
 std::optional<RouteMatch> match_route(std::string_view path) {
     const auto pieces_of = [](std::string_view text) {
         std::vector<std::string_view> pieces;
-        while (!text.empty() && text.front() == '/') text.remove_prefix(1);
+        while (!text.empty() && text.front() == '/')
+            text.remove_prefix(1);
         if (text.empty()) return pieces;
         for (;;) {
             const auto slash = text.find('/');
@@ -98,10 +95,12 @@ std::optional<RouteMatch> match_route(std::string_view path) {
         bool ok = true;
         for (std::size_t k = 0; ok && k < pattern.size(); ++k) {
             if (pattern[k].starts_with('{')) {
-                if (segments[k].empty()) ok = false;
+                if (segments[k].empty())
+                    ok = false;
                 else
-                    match.params.emplace_back(std::string(pattern[k].substr(1, pattern[k].size() - 2)),
-                                              std::string(segments[k]));
+                    match.params.emplace_back(
+                        std::string(pattern[k].substr(1, pattern[k].size() - 2)),
+                        std::string(segments[k]));
             } else {
                 ok = pattern[k] == segments[k];
             }

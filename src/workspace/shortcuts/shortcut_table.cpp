@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "workspace/navigation/route_path.h"
+
 namespace nubex::workspace::shortcuts {
 
 namespace {
@@ -202,15 +204,7 @@ std::span<const ReservedShortcut> editor_bindings() { return EDITOR_BINDINGS; }
 
 std::string_view context_stack_for_route(std::string_view path) {
     if (path.size() > 7 && path.starts_with("/github/")) {
-        std::string_view rest = path;
-        while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
-        std::vector<std::string_view> s;
-        for (;;) {
-            const auto slash = rest.find('/');
-            s.push_back(rest.substr(0, slash));
-            if (slash == std::string_view::npos) break;
-            rest.remove_prefix(slash + 1);
-        }
+        const auto s = navigation::route_pieces(path);
         const std::size_t n = s.size();
         if (n >= 6 && s[3] == "pull" && s[5] == "changes") return STACK_PR_CHANGES;
         if (n >= 5 && s[3] == "pull") return STACK_PR;

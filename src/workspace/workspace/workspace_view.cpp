@@ -1,5 +1,7 @@
 #include "workspace/workspace/workspace_view.h"
 
+#include <algorithm>
+
 #include "core/utf8.h"
 #include "crash/sentry_context.h"
 #include "framework/keymap.h"
@@ -16,44 +18,32 @@ namespace {
 
 crash::WorkspacePageKind crash_kind(WorkspaceRoute route) {
     switch (route) {
-    case WorkspaceRoute::Git: return crash::WorkspacePageKind::Git;
-    case WorkspaceRoute::GithubHome: return crash::WorkspacePageKind::Github;
-    case WorkspaceRoute::GithubRepo: return crash::WorkspacePageKind::GithubRepo;
-    case WorkspaceRoute::GithubPr: return crash::WorkspacePageKind::GithubPrDetails;
-    case WorkspaceRoute::GitConfig: return crash::WorkspacePageKind::GitConfig;
-    case WorkspaceRoute::Settings: return crash::WorkspacePageKind::Settings;
-    case WorkspaceRoute::About: return crash::WorkspacePageKind::About;
+    case WorkspaceRoute::Git:
+        return crash::WorkspacePageKind::Git;
+    case WorkspaceRoute::GithubHome:
+        return crash::WorkspacePageKind::Github;
+    case WorkspaceRoute::GithubRepo:
+        return crash::WorkspacePageKind::GithubRepo;
+    case WorkspaceRoute::GithubPr:
+        return crash::WorkspacePageKind::GithubPrDetails;
+    case WorkspaceRoute::GitConfig:
+        return crash::WorkspacePageKind::GitConfig;
+    case WorkspaceRoute::Settings:
+        return crash::WorkspacePageKind::Settings;
+    case WorkspaceRoute::About:
+        return crash::WorkspacePageKind::About;
     }
     return crash::WorkspacePageKind::Git;
 }
 
-// Pieces of a path under "/github/" after its leading "/"s, empty pieces kept.
-std::vector<std::string_view> pieces(std::string_view path) {
-    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
-    std::vector<std::string_view> out;
-    for (;;) {
-        const auto slash = path.find('/');
-        out.push_back(path.substr(0, slash));
-        if (slash == std::string_view::npos) break;
-        path.remove_prefix(slash + 1);
-    }
-    return out;
-}
-
-// The current page offers file search: the Git page, a pull request's changes tab, or a
-// repository's code tab.
+// The current page offers file search where its key contexts enable the file-search shortcut.
+// Unknown locations share the Git page's stack, so of those only "/git" itself counts.
 bool offers_file_search(std::string_view path) {
-    if (path == "/git") return true;
-    if (!path.starts_with("/github/")) return false;
-    const auto p = pieces(path);
-    if (p.size() >= 6 && p[3] == "pull" && p[5] == "changes") return true;
-    if (p.size() >= 4 && p[3] == "code") {
-        for (auto piece : p) {
-            if (piece == "pull") return false;
-        }
-        return true;
-    }
-    return false;
+    const auto stack = shortcuts::context_stack_for_route(path);
+    if (stack == shortcuts::context_stack_for_route("/git")) return path == "/git";
+    const auto& contexts =
+        shortcuts::shortcut_definition(shortcuts::ShortcutId::ShowFileSearch).contexts;
+    return std::find(contexts.begin(), contexts.end(), stack) != contexts.end();
 }
 
 template <typename Handle> void refresh_through(fw::GlobalStores& stores) {
@@ -83,7 +73,8 @@ WorkspaceView::WorkspaceView(fw::GlobalStores& stores, fw::Keymap& keymap, api::
 
     const char* const ids[PAGE_COUNT] = {"git",       "git-config", "github", "github-repo",
                                          "github-pr", "settings",   "about"};
-    for (std::size_t i = 0; i < PAGE_COUNT; ++i) pages_[i] = new Page(ids[i], this);
+    for (std::size_t i = 0; i < PAGE_COUNT; ++i)
+        pages_[i] = new Page(ids[i], this);
     stores_.set(GitPageHandle{pages_[Git]});
     stores_.set(GithubPageHandle{pages_[GithubHome]});
     stores_.set(GithubRepoPageHandle{pages_[GithubRepo]});
@@ -99,13 +90,20 @@ WorkspaceView::WorkspaceView(fw::GlobalStores& stores, fw::Keymap& keymap, api::
 
 Page& WorkspaceView::page_for_route(WorkspaceRoute route) const {
     switch (route) {
-    case WorkspaceRoute::Git: return *pages_[Git];
-    case WorkspaceRoute::GithubHome: return *pages_[GithubHome];
-    case WorkspaceRoute::GithubRepo: return *pages_[GithubRepo];
-    case WorkspaceRoute::GithubPr: return *pages_[GithubPr];
-    case WorkspaceRoute::GitConfig: return *pages_[GitConfig];
-    case WorkspaceRoute::Settings: return *pages_[Settings];
-    case WorkspaceRoute::About: return *pages_[About];
+    case WorkspaceRoute::Git:
+        return *pages_[Git];
+    case WorkspaceRoute::GithubHome:
+        return *pages_[GithubHome];
+    case WorkspaceRoute::GithubRepo:
+        return *pages_[GithubRepo];
+    case WorkspaceRoute::GithubPr:
+        return *pages_[GithubPr];
+    case WorkspaceRoute::GitConfig:
+        return *pages_[GitConfig];
+    case WorkspaceRoute::Settings:
+        return *pages_[Settings];
+    case WorkspaceRoute::About:
+        return *pages_[About];
     }
     return *pages_[About];
 }
@@ -143,11 +141,20 @@ TitleBarState WorkspaceView::title_bar_state() const {
     if (signed_in && unread > 0) s.unread_badge = unread;
 
     switch (kind) {
-    case WorkspaceRoute::Git: s.refresh_tooltip = "Refresh Git"; break;
-    case WorkspaceRoute::GithubHome: s.refresh_tooltip = "Refresh GitHub"; break;
-    case WorkspaceRoute::GithubRepo: s.refresh_tooltip = "Refresh Repo"; break;
-    case WorkspaceRoute::GithubPr: s.refresh_tooltip = "Refresh PR"; break;
-    default: break;
+    case WorkspaceRoute::Git:
+        s.refresh_tooltip = "Refresh Git";
+        break;
+    case WorkspaceRoute::GithubHome:
+        s.refresh_tooltip = "Refresh GitHub";
+        break;
+    case WorkspaceRoute::GithubRepo:
+        s.refresh_tooltip = "Refresh Repo";
+        break;
+    case WorkspaceRoute::GithubPr:
+        s.refresh_tooltip = "Refresh PR";
+        break;
+    default:
+        break;
     }
     s.show_refresh = !s.refresh_tooltip.empty();
     s.refresh_loading = s.show_refresh && current_page_is_loading(kind);
@@ -162,13 +169,25 @@ TitleBarState WorkspaceView::title_bar_state() const {
         s.account_avatar = user.image;
     }
     switch (kind) {
-    case WorkspaceRoute::Git: s.account_active_page = 0; break;
+    case WorkspaceRoute::Git:
+        s.account_active_page = 0;
+        break;
     case WorkspaceRoute::GithubHome:
-    case WorkspaceRoute::GithubRepo: s.account_active_page = 1; break;
-    case WorkspaceRoute::GithubPr: s.account_active_page = 2; break;
-    case WorkspaceRoute::GitConfig: s.account_active_page = 4; break;
-    case WorkspaceRoute::Settings: s.account_active_page = 5; break;
-    case WorkspaceRoute::About: s.account_active_page = 6; break;
+    case WorkspaceRoute::GithubRepo:
+        s.account_active_page = 1;
+        break;
+    case WorkspaceRoute::GithubPr:
+        s.account_active_page = 2;
+        break;
+    case WorkspaceRoute::GitConfig:
+        s.account_active_page = 4;
+        break;
+    case WorkspaceRoute::Settings:
+        s.account_active_page = 5;
+        break;
+    case WorkspaceRoute::About:
+        s.account_active_page = 6;
+        break;
     }
     return s;
 }
@@ -185,40 +204,64 @@ fw::Keystroke WorkspaceView::tooltip_keystroke(std::string_view shortcut_id,
     return shortcuts::keybinding_for_shortcut(stores_, keymap_, window, *id, stack);
 }
 
-void WorkspaceView::open_git_page() { navigation::navigate(stores_, "/git"); }
+void WorkspaceView::open_git_page() {
+    navigation::navigate(stores_, "/git");
+}
 
 void WorkspaceView::open_github_page() {
     if (auth_state::is_signed_in(stores_)) refresh_through<GithubPageHandle>(stores_);
     navigation::navigate(stores_, "/github");
 }
 
-void WorkspaceView::navigate_back() { navigation::navigate_back(stores_); }
+void WorkspaceView::navigate_back() {
+    navigation::navigate_back(stores_);
+}
 
 void WorkspaceView::refresh_current_page() {
     const WorkspaceRoute route = navigation::current_route(stores_);
     if (current_page_is_loading(route)) return;
     switch (route) {
-    case WorkspaceRoute::Git: refresh_through<GitPageHandle>(stores_); break;
-    case WorkspaceRoute::GithubHome: refresh_through<GithubPageHandle>(stores_); break;
-    case WorkspaceRoute::GithubRepo: refresh_through<GithubRepoPageHandle>(stores_); break;
-    case WorkspaceRoute::GithubPr: refresh_through<GithubPrDetailsPageHandle>(stores_); break;
-    default: break;
+    case WorkspaceRoute::Git:
+        refresh_through<GitPageHandle>(stores_);
+        break;
+    case WorkspaceRoute::GithubHome:
+        refresh_through<GithubPageHandle>(stores_);
+        break;
+    case WorkspaceRoute::GithubRepo:
+        refresh_through<GithubRepoPageHandle>(stores_);
+        break;
+    case WorkspaceRoute::GithubPr:
+        refresh_through<GithubPrDetailsPageHandle>(stores_);
+        break;
+    default:
+        break;
     }
 }
 
 bool WorkspaceView::current_page_is_loading(WorkspaceRoute route) const {
     switch (route) {
-    case WorkspaceRoute::Git: return loading_through<GitPageHandle>(stores_);
-    case WorkspaceRoute::GithubHome: return loading_through<GithubPageHandle>(stores_);
-    case WorkspaceRoute::GithubRepo: return loading_through<GithubRepoPageHandle>(stores_);
-    case WorkspaceRoute::GithubPr: return loading_through<GithubPrDetailsPageHandle>(stores_);
-    default: return false;
+    case WorkspaceRoute::Git:
+        return loading_through<GitPageHandle>(stores_);
+    case WorkspaceRoute::GithubHome:
+        return loading_through<GithubPageHandle>(stores_);
+    case WorkspaceRoute::GithubRepo:
+        return loading_through<GithubRepoPageHandle>(stores_);
+    case WorkspaceRoute::GithubPr:
+        return loading_through<GithubPrDetailsPageHandle>(stores_);
+    default:
+        return false;
     }
 }
 
-void WorkspaceView::open_git_config_page() { navigation::navigate(stores_, "/git-config"); }
-void WorkspaceView::open_settings_page() { navigation::navigate(stores_, "/settings"); }
-void WorkspaceView::open_about_page() { navigation::navigate(stores_, "/about"); }
+void WorkspaceView::open_git_config_page() {
+    navigation::navigate(stores_, "/git-config");
+}
+void WorkspaceView::open_settings_page() {
+    navigation::navigate(stores_, "/settings");
+}
+void WorkspaceView::open_about_page() {
+    navigation::navigate(stores_, "/about");
+}
 
 void WorkspaceView::on_primary_navigation_select(int index) {
     if (index == 0) open_git_page();
