@@ -76,10 +76,7 @@ void write_row(std::string_view prefix, std::string_view sql, const Params&... p
     if (!db) return;
     auto stmt = db->prepare(sql);
     if (!stmt) return report(prefix, stmt.error());
-    int index = 0;
-    Status bound;
-    ((bound = bound ? stmt->bind(++index, params) : bound), ...);
-    if (!bound) return report(prefix, bound.error());
+    if (auto bound = stmt->bind_all(params...); !bound) return report(prefix, bound.error());
     if (auto r = stmt->run(); !r) report(prefix, r.error());
 }
 

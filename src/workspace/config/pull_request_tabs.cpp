@@ -121,12 +121,10 @@ void save_github_home_pr_tabs(Database& db, const std::vector<GithubHomePullRequ
             "INSERT INTO github_home_pull_request_tabs (id, name, position, filters_json, "
             "created_at, updated_at)\n    VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
         Status done = insert ? Status{} : Status(std::unexpected(insert.error()));
-        if (done) done = insert->bind(1, tab.id);
-        if (done) done = insert->bind(2, tab.name);
-        if (done) done = insert->bind(3, static_cast<long long>(position));
-        if (done) done = insert->bind(4, filters_json);
-        if (done) done = insert->bind(5, now);
-        if (done) done = insert->bind(6, now);
+        if (done) {
+            done = insert->bind_all(tab.id, tab.name, static_cast<long long>(position),
+                                    filters_json, now, now);
+        }
         if (done) done = insert->run();
         if (!done) {
             report("Failed to persist GitHub home pull request tab: ", done.error());

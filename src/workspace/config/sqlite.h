@@ -47,6 +47,13 @@ public:
     [[nodiscard]] Status bind(int index, std::string_view text);
     [[nodiscard]] Status bind(int index, long long value);
     [[nodiscard]] Status bind(int index, double value);
+    // Binds `params` to ?1, ?2, ... in order, stopping at the first failure.
+    template <typename... Params> [[nodiscard]] Status bind_all(const Params&... params) {
+        int index = 0;
+        Status bound;
+        ((bound = bound ? bind(++index, params) : bound), ...);
+        return bound;
+    }
     [[nodiscard]] Result<Step> step();
     // Runs the statement to its end, ignoring rows.
     [[nodiscard]] Status run();
