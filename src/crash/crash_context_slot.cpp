@@ -197,7 +197,11 @@ void crash_context::clear_pr_context() {
 }
 
 void crash_context::PageChangeTracker::on_render(std::string_view router_path) {
-    const WorkspacePageKind page = page_for_path(router_path);
+    on_render(router_path, page_for_path(router_path));
+}
+
+void crash_context::PageChangeTracker::on_render(std::string_view router_path,
+                                                 WorkspacePageKind page) {
     set_route(router_path, page);
     if (page_ == page) return;
     const std::optional<WorkspacePageKind> left = std::exchange(page_, page);

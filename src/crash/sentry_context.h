@@ -131,6 +131,8 @@ namespace crash_context {
 class PageChangeTracker {
 public:
     void on_render(std::string_view router_path);
+    // The same with the page the caller decided for the path.
+    void on_render(std::string_view router_path, WorkspacePageKind page);
     std::optional<WorkspacePageKind> page() const { return page_; }
 
 private:

@@ -114,14 +114,10 @@ bool WorkspaceView::sync_route() {
     const std::string path = navigation::current_location(stores_);
     const WorkspaceRoute kind = navigation::page_kind_for_location(path);
     stores_.set(kind);
-    crash::crash_context::set_route(path, crash_kind(kind));
-    if (last_page_kind_ == kind) return false;
-    const auto previous = last_page_kind_;
+    const auto before = page_tracker_.page();
+    page_tracker_.on_render(path, crash_kind(kind));
+    if (page_tracker_.page() == before) return false;
     last_page_kind_ = kind;
-    crash::crash_context::record_page_change(
-        previous ? std::optional(crash_kind(*previous)) : std::nullopt, crash_kind(kind));
-    if (previous == WorkspaceRoute::Git) crash::crash_context::clear_git_context();
-    if (previous == WorkspaceRoute::GithubPr) crash::crash_context::clear_pr_context();
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "api/client.h"
+#include "crash/sentry_context.h"
 #include "framework/keystroke.h"
 #include "framework/model.h"
 #include "workspace/navigation/navigation.h"
@@ -99,6 +100,7 @@ private:
     fw::Keymap& keymap_;
     std::array<Page*, PAGE_COUNT> pages_{};
     std::optional<WorkspaceRoute> last_page_kind_;
+    crash::crash_context::PageChangeTracker page_tracker_;
 };
 
 } // namespace nubex::workspace
