@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
+#include <string>
 
 namespace nubex::fw {
 namespace {
@@ -71,102 +73,93 @@ const std::string* KeyContext::value(std::string_view key) const {
     return nullptr;
 }
 
-struct KeyContextPredicate::Node {
+struct KeyContextPredicate::Step {
     enum class Kind { Identifier, Equal, Not, And, Or };
     Kind kind;
     std::string left;
     std::string right;
-    std::shared_ptr<const Node> a;
-    std::shared_ptr<const Node> b;
 };
 
 namespace {
 
-using Node = KeyContextPredicate::Node;
-using NodePtr = std::shared_ptr<const Node>;
+using Step = KeyContextPredicate::Step;
 
-// Recursive descent over the predicate text; the first error wins.
+// Recursive descent over the predicate text, writing the steps in postfix order; the first
+// error wins. Only parentheses and `!` recurse, and they are bounded by MAX_NESTING, so no text
+// can exhaust the call stack; chains of `&&` and `||` are loops.
 class Parser {
 public:
     explicit Parser(std::string_view text) : text_(text) {}
 
-    Result<NodePtr> parse_all() {
-        auto node = parse_or();
-        if (!node) return node;
+    Result<std::vector<Step>> parse_all() {
+        if (auto r = parse_or(); !r) return std::unexpected(std::move(r).error());
         skip_space();
         if (pos_ != text_.size()) return error();
-        return node;
+        return std::move(steps_);
     }
 
 private:
-    Result<NodePtr> parse_or() {
-        auto left = parse_and();
-        if (!left) return left;
+    Status parse_or() {
+        if (auto r = parse_and(); !r) return r;
         while (eat("||")) {
-            auto right = parse_and();
-            if (!right) return right;
-            left = combine(Node::Kind::Or, *left, *right);
+            if (auto r = parse_and(); !r) return r;
+            steps_.push_back({Step::Kind::Or, {}, {}});
         }
-        return left;
+        return {};
     }
 
-    Result<NodePtr> parse_and() {
-        auto left = parse_unary();
-        if (!left) return left;
+    Status parse_and() {
+        if (auto r = parse_unary(); !r) return r;
         while (eat("&&")) {
-            auto right = parse_unary();
-            if (!right) return right;
-            left = combine(Node::Kind::And, *left, *right);
+            if (auto r = parse_unary(); !r) return r;
+            steps_.push_back({Step::Kind::And, {}, {}});
         }
-        return left;
+        return {};
     }
 
-    Result<NodePtr> parse_unary() {
+    Status parse_unary() {
         skip_space();
         // "!=" is not part of the language; a lone "!" negates.
         if (pos_ < text_.size() && text_[pos_] == '!' &&
             !(pos_ + 1 < text_.size() && text_[pos_ + 1] == '=')) {
             ++pos_;
-            auto inner = parse_unary();
-            if (!inner) return inner;
-            auto node = std::make_shared<Node>();
-            node->kind = Node::Kind::Not;
-            node->a = *inner;
-            return NodePtr(node);
+            if (auto r = nested(&Parser::parse_unary); !r) return r;
+            steps_.push_back({Step::Kind::Not, {}, {}});
+            return {};
         }
         return parse_primary();
     }
 
-    Result<NodePtr> parse_primary() {
+    Status parse_primary() {
         skip_space();
         if (eat("(")) {
-            auto inner = parse_or();
-            if (!inner) return inner;
+            if (auto r = nested(&Parser::parse_or); !r) return r;
             if (!eat(")")) return error();
-            return inner;
+            return {};
         }
         auto name = identifier();
         if (name.empty()) return error();
-        auto node = std::make_shared<Node>();
         if (eat("==")) {
             auto value = identifier();
             if (value.empty()) return error();
-            node->kind = Node::Kind::Equal;
-            node->left = std::string(name);
-            node->right = std::string(value);
+            steps_.push_back({Step::Kind::Equal, std::string(name), std::string(value)});
         } else {
-            node->kind = Node::Kind::Identifier;
-            node->left = std::string(name);
+            steps_.push_back({Step::Kind::Identifier, std::string(name), {}});
         }
-        return NodePtr(node);
+        return {};
     }
 
-    static NodePtr combine(Node::Kind kind, NodePtr a, NodePtr b) {
-        auto node = std::make_shared<Node>();
-        node->kind = kind;
-        node->a = std::move(a);
-        node->b = std::move(b);
-        return node;
+    // Parses one more level of nesting, refusing texts that nest deeper than the limit.
+    Status nested(Status (Parser::*parse)()) {
+        if (depth_ == KeyContextPredicate::MAX_NESTING) {
+            return fail("invalid key context predicate \"" + std::string(text_) +
+                        "\": nested deeper than " +
+                        std::to_string(KeyContextPredicate::MAX_NESTING) + " levels");
+        }
+        ++depth_;
+        auto r = (this->*parse)();
+        --depth_;
+        return r;
     }
 
     std::string_view identifier() {
@@ -195,48 +188,69 @@ private:
 
     std::string_view text_;
     std::size_t pos_ = 0;
+    int depth_ = 0;
+    std::vector<Step> steps_;
 };
 
-// `prefix` is the part of the stack under test; `all` the whole focus path, which a negation
-// looks at in full.
-bool eval_node(const Node& node, std::span<const KeyContext> prefix,
-               std::span<const KeyContext> all) {
-    switch (node.kind) {
-    case Node::Kind::Identifier:
-        return !prefix.empty() && prefix.back().contains(node.left);
-    case Node::Kind::Equal: {
-        if (prefix.empty()) return false;
-        const std::string* v = prefix.back().value(node.left);
-        return v && *v == node.right;
-    }
-    case Node::Kind::Not:
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            if (eval_node(*node.a, all.first(i + 1), all)) return false;
-        }
-        return true;
-    case Node::Kind::And:
-        return eval_node(*node.a, prefix, all) && eval_node(*node.b, prefix, all);
-    case Node::Kind::Or:
-        return eval_node(*node.a, prefix, all) || eval_node(*node.b, prefix, all);
-    }
-    return false;
+// An identifier or `key == value` step tested against one context.
+bool holds_in(const Step& step, const KeyContext& context) {
+    if (step.kind == Step::Kind::Identifier) return context.contains(step.left);
+    const std::string* value = context.value(step.left);
+    return value && *value == step.right;
 }
 
 } // namespace
 
 Result<KeyContextPredicate> KeyContextPredicate::parse(std::string_view text) {
-    auto root = Parser(text).parse_all();
-    if (!root) return std::unexpected(std::move(root).error());
-    return KeyContextPredicate(std::move(*root));
+    auto steps = Parser(text).parse_all();
+    if (!steps) return std::unexpected(std::move(steps).error());
+    return KeyContextPredicate(std::make_shared<const std::vector<Step>>(std::move(*steps)));
+}
+
+// Each step computes its value for every prefix length at once, from the rows its operands
+// left on a stack, so the work is the number of steps times the depth of the focus path,
+// however the negations nest. A negation looks at the whole focus path, so its row is the
+// same at every length.
+std::vector<char> KeyContextPredicate::eval_prefixes(std::span<const KeyContext> contexts) const {
+    const std::size_t width = contexts.size() + 1;
+    std::vector<char> stack;
+    for (const Step& step : *steps_) {
+        switch (step.kind) {
+        case Step::Kind::Identifier:
+        case Step::Kind::Equal:
+            stack.push_back(0);  // the empty prefix has no innermost context
+            for (const KeyContext& context : contexts) stack.push_back(holds_in(step, context));
+            break;
+        case Step::Kind::Not: {
+            const auto row = stack.end() - static_cast<std::ptrdiff_t>(width);
+            const bool anywhere = std::any_of(row + 1, stack.end(), [](char v) { return v != 0; });
+            std::fill(row, stack.end(), static_cast<char>(!anywhere));
+            break;
+        }
+        case Step::Kind::And:
+        case Step::Kind::Or: {
+            const auto right = stack.end() - static_cast<std::ptrdiff_t>(width);
+            const auto left = right - static_cast<std::ptrdiff_t>(width);
+            for (std::size_t i = 0; i < width; ++i) {
+                left[i] = step.kind == Step::Kind::And ? (left[i] && right[i])
+                                                       : (left[i] || right[i]);
+            }
+            stack.erase(right, stack.end());
+            break;
+        }
+        }
+    }
+    return stack;  // the parser leaves exactly one row
 }
 
 bool KeyContextPredicate::eval(std::span<const KeyContext> contexts) const {
-    return eval_node(*root_, contexts, contexts);
+    return eval_prefixes(contexts).back() != 0;
 }
 
 int KeyContextPredicate::depth_of(std::span<const KeyContext> contexts) const {
-    for (std::size_t depth = contexts.size() + 1; depth-- > 0;) {
-        if (eval_node(*root_, contexts.first(depth), contexts)) return static_cast<int>(depth);
+    const auto holds = eval_prefixes(contexts);
+    for (std::size_t depth = holds.size(); depth-- > 0;) {
+        if (holds[depth] != 0) return static_cast<int>(depth);
     }
     return -1;
 }

@@ -41,9 +41,12 @@ using KeyContextStack = std::vector<KeyContext>;
 
 // A predicate over a context stack: identifiers, `key == value`, `!`, `&&`, `||` and
 // parentheses ("(Workspace) && !CommandPalette && workspace_shortcuts_generation == 2").
-// `&&` binds tighter than `||`; `!` binds tightest.
+// `&&` binds tighter than `||`; `!` binds tightest. Parentheses and `!` nest at most
+// MAX_NESTING levels deep.
 class KeyContextPredicate {
 public:
+    static constexpr int MAX_NESTING = 64;
+
     [[nodiscard]] static Result<KeyContextPredicate> parse(std::string_view text);
 
     // True when the predicate holds for the innermost context of `contexts`. An identifier or
@@ -55,11 +58,16 @@ public:
     // Deeper matches take precedence when bindings are chosen.
     int depth_of(std::span<const KeyContext> contexts) const;
 
-    struct Node;
+    // One step of the predicate in postfix order; the steps are shared between copies.
+    struct Step;
 
 private:
-    explicit KeyContextPredicate(std::shared_ptr<const Node> root) : root_(std::move(root)) {}
-    std::shared_ptr<const Node> root_;
+    explicit KeyContextPredicate(std::shared_ptr<const std::vector<Step>> steps)
+        : steps_(std::move(steps)) {}
+    // Whether the predicate holds at each prefix length 0..contexts.size().
+    std::vector<char> eval_prefixes(std::span<const KeyContext> contexts) const;
+
+    std::shared_ptr<const std::vector<Step>> steps_;
 };
 
 } // namespace nubex::fw

@@ -94,6 +94,59 @@ TEST(KeyContextPredicate, RefusesMalformedText) {
     }
 }
 
+TEST(KeyContextPredicate, NestedNegationsTakeTimeInProportionToTheirLength) {
+    // Each negation of the operand below used to re-evaluate it at every level of the path:
+    // 48 of them against three contexts would run for ages. Even counts hold where the
+    // identifier is somewhere on the path, odd counts where it is nowhere.
+    const auto with_editor = stack_of({"Workspace", "Pane", "Editor"});
+    const auto without_editor = stack_of({"Workspace", "Pane", "Terminal"});
+    for (int count : {48, 49, KeyContextPredicate::MAX_NESTING}) {
+        SCOPED_TRACE(count);
+        auto p = KeyContextPredicate::parse(std::string(static_cast<std::size_t>(count), '!') +
+                                            "Editor");
+        ASSERT_TRUE(p.has_value()) << p.error().message();
+        EXPECT_EQ(p->eval(with_editor), count % 2 == 0);
+        EXPECT_EQ(p->eval(without_editor), count % 2 == 1);
+        EXPECT_EQ(p->depth_of(with_editor), count % 2 == 0 ? 3 : -1);
+    }
+}
+
+TEST(KeyContextPredicate, NestingDeeperThanTheLimitIsAParseErrorAndLongChainsAreNot) {
+    const auto repeat = [](std::string_view piece, std::size_t count) {
+        std::string out;
+        for (std::size_t i = 0; i < count; ++i) out += piece;
+        return out;
+    };
+    const std::size_t limit = KeyContextPredicate::MAX_NESTING;
+    struct Case {
+        std::string text;
+        bool parses;
+    };
+    const Case cases[] = {
+        {repeat("(", limit) + "a" + repeat(")", limit), true},
+        {repeat("(", limit + 1) + "a" + repeat(")", limit + 1), false},
+        {repeat("!(", limit / 2) + "a" + repeat(")", limit / 2), true},
+        {repeat("!(", limit / 2) + "!a" + repeat(")", limit / 2), false},
+        {repeat("(", 200000) + "a", false},  // used to overflow the call stack
+        {repeat("!", 200000) + "a", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 80));
+        auto p = KeyContextPredicate::parse(c.text);
+        ASSERT_EQ(p.has_value(), c.parses);
+        if (!c.parses) {
+            EXPECT_EQ(p.error().message(), "invalid key context predicate \"" + c.text +
+                                               "\": nested deeper than 64 levels");
+        }
+    }
+
+    // Chains of any length are loops, in parsing and in evaluation.
+    const auto stack = stack_of({"a b"});
+    auto chain = KeyContextPredicate::parse("a" + repeat(" && b || !c", 200000));
+    ASSERT_TRUE(chain.has_value());
+    EXPECT_TRUE(chain->eval(stack));
+}
+
 TEST(KeyContext, ParsesIdentifiersAndPairs) {
     auto c = KeyContext::parse("  Workspace WorkspaceGithubPr workspace_shortcuts_generation=2 ");
     ASSERT_TRUE(c.has_value());
