@@ -1,10 +1,15 @@
 #include <fstream>
 #include <sstream>
 
+#include <pwd.h>
 #include <sqlite3.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "config_test_support.h"
 #include "workspace/config/config.h"
+#include "workspace/config/pull_request_tabs.h"
 
 namespace nubex::workspace::config {
 namespace {
@@ -147,6 +152,100 @@ TEST_F(SettingsDatabase, AFileThatIsNotADatabaseIsReportedAndNeverOverwritten) {
     const std::string err = GetCapturedStderr();
     EXPECT_NE(err.find("Failed to initialize config tables: "), std::string::npos) << err;
     EXPECT_EQ(read_file(db_file()), garbage);
+}
+
+// Root ignores file modes. Running as root, a test hands the files to "nobody" and checks
+// file permissions as that user for the rest of the scope: the thread's filesystem user id
+// changes, and root's file capabilities go with it. Other users own their files already.
+class FilesCheckedAsAnOrdinaryUser {
+public:
+    explicit FilesCheckedAsAnOrdinaryUser(const std::filesystem::path& root) {
+        if (geteuid() != 0) return;
+        const passwd* nobody = getpwnam("nobody");
+        uid_ = nobody ? nobody->pw_uid : 65534;
+        gid_ = nobody ? nobody->pw_gid : 65534;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+            EXPECT_EQ(chown(entry.path().c_str(), uid_, gid_), 0) << entry.path();
+        }
+        EXPECT_EQ(chown(root.c_str(), uid_, gid_), 0);
+        setfsgid(gid_);
+        setfsuid(uid_);
+        active_ = static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))) == uid_;
+    }
+    ~FilesCheckedAsAnOrdinaryUser() {
+        if (!uid_) return;
+        setfsuid(0);
+        setfsgid(0);
+    }
+    // False when root could not give up its file permissions here.
+    bool active() const { return geteuid() != 0 || active_; }
+
+private:
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
+    bool active_ = false;
+};
+
+TEST_F(SettingsDatabase, AReadOnlyFileIsReadAndOnlyTheWritesThatFailAreReported) {
+    AppSettings stored;
+    stored.dark_mode = true;
+    stored.font_size = 18.0f;
+    save_settings(stored);
+    pin_repository("o/a");
+    record_recent_repository("/r/a");
+    save_shortcut_override("show_command_palette", "ctrl-p");
+    const auto tabs = load_github_home_pr_tabs();
+    const auto folder = db_file().parent_path();
+
+    // The file itself write-protected, or its folder, where SQLite keeps its journal.
+    struct Case {
+        const char* name;
+        std::filesystem::path path;
+        std::filesystem::perms mode;
+    };
+    const Case cases[] = {{"file", db_file(), std::filesystem::perms(0444)},
+                          {"folder", folder, std::filesystem::perms(0555)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = read_file(db_file());
+        const auto mode = std::filesystem::status(c.path).permissions();
+        std::filesystem::permissions(c.path, c.mode);
+        {
+            FilesCheckedAsAnOrdinaryUser as_user(root_);
+            ASSERT_TRUE(as_user.active()) << "cannot check file permissions as another user";
+            CaptureStderr();
+            EXPECT_EQ(load_settings(), stored);
+            EXPECT_EQ(load_pinned_repositories(), std::vector<std::string>{"o/a"});
+            EXPECT_EQ(load_recent_repositories(), std::vector<std::string>{"/r/a"});
+            EXPECT_EQ(read_shortcut_override_rows(),
+                      (std::vector<std::pair<std::string, std::string>>{
+                          {"show_command_palette", "ctrl-p"}}));
+            EXPECT_EQ(load_github_home_pr_tabs(), tabs);
+            EXPECT_EQ(GetCapturedStderr(), "");
+
+            CaptureStderr();
+            save_settings(AppSettings{});
+            pin_repository("o/b");
+            const std::string err = GetCapturedStderr();
+            EXPECT_EQ(err.rfind("Failed to persist app settings: ", 0), 0u) << err;
+            EXPECT_NE(err.find("\nFailed to pin repo: "), std::string::npos) << err;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+            EXPECT_EQ(load_settings(), stored);
+        }
+        std::filesystem::permissions(c.path, mode);
+        EXPECT_EQ(read_file(db_file()), bytes);
+    }
+}
+
+TEST_F(SettingsDatabase, AReadOnlyFileWithoutSavedTabsShowsTheBuiltInTabs) {
+    load_settings();
+    std::filesystem::permissions(db_file(), std::filesystem::perms(0444));
+    FilesCheckedAsAnOrdinaryUser as_user(root_);
+    ASSERT_TRUE(as_user.active()) << "cannot check file permissions as another user";
+    CaptureStderr();
+    EXPECT_EQ(load_github_home_pr_tabs(), default_pull_request_tabs());
+    const std::string err = GetCapturedStderr();
+    EXPECT_EQ(err.rfind("Failed to clear GitHub home pull request tabs: ", 0), 0u) << err;
 }
 
 TEST_F(SettingsDatabase, AFolderThatCannotBeCreatedIsReported) {

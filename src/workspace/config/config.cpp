@@ -1,5 +1,6 @@
 #include "workspace/config/config.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -16,19 +17,28 @@ void report(std::string_view prefix, const Error& error) {
     std::cerr << prefix << error.message() << '\n';
 }
 
-const char* const CREATE_TABLES[] = {
-    "CREATE TABLE IF NOT EXISTS recent_repositories (path TEXT PRIMARY KEY, last_opened INTEGER "
-    "NOT NULL)",
-    "CREATE TABLE IF NOT EXISTS settings (id INTEGER PRIMARY KEY CHECK (id = 1), "
-    "auto_switch_theme INTEGER NOT NULL DEFAULT 1, dark_mode INTEGER NOT NULL DEFAULT 0, "
-    "indent_rainbow INTEGER NOT NULL DEFAULT 0)",
-    "CREATE TABLE IF NOT EXISTS pinned_repos (full_name TEXT PRIMARY KEY, pinned_at INTEGER NOT "
-    "NULL)",
-    "CREATE TABLE IF NOT EXISTS shortcut_overrides (shortcut_id TEXT PRIMARY KEY, keystroke TEXT "
-    "NOT NULL)",
-    "CREATE TABLE IF NOT EXISTS github_home_pull_request_tabs (id TEXT PRIMARY KEY, name TEXT NOT "
-    "NULL, position INTEGER NOT NULL, filters_json TEXT NOT NULL, created_at INTEGER NOT NULL, "
-    "updated_at INTEGER NOT NULL)",
+struct Table {
+    const char* name;
+    const char* create;
+};
+const Table TABLES[] = {
+    {"recent_repositories",
+     "CREATE TABLE IF NOT EXISTS recent_repositories (path TEXT PRIMARY KEY, last_opened INTEGER "
+     "NOT NULL)"},
+    {"settings",
+     "CREATE TABLE IF NOT EXISTS settings (id INTEGER PRIMARY KEY CHECK (id = 1), "
+     "auto_switch_theme INTEGER NOT NULL DEFAULT 1, dark_mode INTEGER NOT NULL DEFAULT 0, "
+     "indent_rainbow INTEGER NOT NULL DEFAULT 0)"},
+    {"pinned_repos",
+     "CREATE TABLE IF NOT EXISTS pinned_repos (full_name TEXT PRIMARY KEY, pinned_at INTEGER NOT "
+     "NULL)"},
+    {"shortcut_overrides",
+     "CREATE TABLE IF NOT EXISTS shortcut_overrides (shortcut_id TEXT PRIMARY KEY, keystroke TEXT "
+     "NOT NULL)"},
+    {"github_home_pull_request_tabs",
+     "CREATE TABLE IF NOT EXISTS github_home_pull_request_tabs (id TEXT PRIMARY KEY, name TEXT NOT "
+     "NULL, position INTEGER NOT NULL, filters_json TEXT NOT NULL, created_at INTEGER NOT NULL, "
+     "updated_at INTEGER NOT NULL)"},
 };
 
 struct SettingsColumn {
@@ -48,25 +58,75 @@ const SettingsColumn UPGRADE_COLUMNS[] = {
      "ALTER TABLE settings ADD COLUMN hide_whitespace INTEGER NOT NULL DEFAULT 0"},
 };
 
-Status upgrade_settings_columns(Database& db) {
-    auto info = db.prepare("PRAGMA table_info(settings)");
-    if (!info) return std::unexpected(std::move(info).error());
-    std::vector<std::string> names;
+// What a file already holds of the schema: its tables, the settings columns and whether the
+// settings row exists.
+struct Schema {
+    std::vector<std::string> tables;
+    std::vector<std::string> settings_columns;
+    bool has_settings_row = false;
+
+    bool has_table(std::string_view name) const {
+        return std::find(tables.begin(), tables.end(), name) != tables.end();
+    }
+};
+
+// Column `column` of every row of `sql`, as text.
+Result<std::vector<std::string>> read_texts(Database& db, std::string_view sql, int column) {
+    auto stmt = db.prepare(sql);
+    if (!stmt) return std::unexpected(std::move(stmt).error());
+    std::vector<std::string> texts;
     for (;;) {
-        auto step = info->step();
+        auto step = stmt->step();
         if (!step) return std::unexpected(std::move(step).error());
-        if (*step == Step::Done) break;
-        auto name = info->column_text(1);
-        if (!name) return std::unexpected(std::move(name).error());
-        names.push_back(std::move(*name));
+        if (*step == Step::Done) return texts;
+        auto text = stmt->column_text(column);
+        if (!text) return std::unexpected(std::move(text).error());
+        texts.push_back(std::move(*text));
     }
+}
+
+Result<Schema> read_schema(Database& db) {
+    Schema schema;
+    auto tables = read_texts(db, "SELECT name FROM sqlite_master WHERE type = 'table'", 0);
+    if (!tables) return std::unexpected(std::move(tables).error());
+    schema.tables = std::move(*tables);
+    if (!schema.has_table("settings")) return schema;
+    auto columns = read_texts(db, "PRAGMA table_info(settings)", 1);
+    if (!columns) return std::unexpected(std::move(columns).error());
+    schema.settings_columns = std::move(*columns);
+    auto row = db.prepare("SELECT 1 FROM settings WHERE id = 1");
+    if (!row) return std::unexpected(std::move(row).error());
+    auto step = row->step();
+    if (!step) return std::unexpected(std::move(step).error());
+    schema.has_settings_row = *step == Step::Row;
+    return schema;
+}
+
+// Creates what `schema` lacks, and nothing else, so a file that holds it all is never written
+// when it is opened: a read-only file stays readable.
+void complete_schema(Database& db, const Schema& schema) {
+    for (const auto& table : TABLES) {
+        if (schema.has_table(table.name)) continue;
+        if (auto r = db.execute(table.create); !r) {
+            return report("Failed to initialize config tables: ", r.error());
+        }
+    }
+    if (!schema.has_settings_row) {
+        if (auto r = db.execute("INSERT INTO settings (id) VALUES (1) ON CONFLICT(id) DO NOTHING");
+            !r) {
+            return report("Failed to initialize default config values: ", r.error());
+        }
+    }
+    auto columns = schema.has_table("settings")
+                       ? Result<std::vector<std::string>>(schema.settings_columns)
+                       : read_texts(db, "PRAGMA table_info(settings)", 1);
+    if (!columns) return report("Failed to initialize settings schema: ", columns.error());
     for (const auto& column : UPGRADE_COLUMNS) {
-        bool present = false;
-        for (const auto& n : names) present = present || n == column.name;
-        if (present) continue;
-        if (auto r = db.execute(column.add); !r) return r;
+        if (std::find(columns->begin(), columns->end(), column.name) != columns->end()) continue;
+        if (auto r = db.execute(column.add); !r) {
+            return report("Failed to initialize settings schema: ", r.error());
+        }
     }
-    return {};
 }
 
 // Runs a single-row write: binds `params` in order and prints `prefix` on failure.
@@ -115,21 +175,14 @@ std::optional<Database> open_database() {
                   << db.error().message() << '\n';
         return std::nullopt;
     }
-    for (const char* sql : CREATE_TABLES) {
-        if (auto r = db->execute(sql); !r) {
-            report("Failed to initialize config tables: ", r.error());
-            return std::nullopt;
-        }
-    }
-    if (auto r = db->execute("INSERT INTO settings (id) VALUES (1) ON CONFLICT(id) DO NOTHING");
-        !r) {
-        report("Failed to initialize default config values: ", r.error());
+    // A file that cannot be read is unusable; one that cannot be written still serves its
+    // reads, and each write that fails reports itself.
+    auto schema = read_schema(*db);
+    if (!schema) {
+        report("Failed to initialize config tables: ", schema.error());
         return std::nullopt;
     }
-    if (auto r = upgrade_settings_columns(*db); !r) {
-        report("Failed to initialize settings schema: ", r.error());
-        return std::nullopt;
-    }
+    complete_schema(*db, *schema);
     return std::move(*db);
 }
 

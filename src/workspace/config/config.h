@@ -39,7 +39,9 @@ struct AppSettings {
 };
 
 // Opens (creating when needed) the database, its tables, the settings row and any missing
-// settings columns. None after printing the failure.
+// settings columns. None after printing the failure when the file cannot be opened or read. A
+// file that cannot be written (read-only) is still returned: its reads work, and each write
+// that fails, the creation of a missing part included, is printed.
 std::optional<Database> open_database();
 
 AppSettings load_settings();

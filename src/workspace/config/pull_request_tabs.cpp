@@ -99,7 +99,9 @@ std::vector<GithubHomePullRequestTab> load_github_home_pr_tabs() {
     auto tabs = read_github_home_pr_tabs(*db);
     if (!tabs.empty()) return tabs;
     save_github_home_pr_tabs(*db, default_pull_request_tabs());
-    return read_github_home_pr_tabs(*db);
+    tabs = read_github_home_pr_tabs(*db);
+    // A read-only file keeps none: show the built-in tabs as when there is no file at all.
+    return tabs.empty() ? default_pull_request_tabs() : tabs;
 }
 
 void save_github_home_pr_tabs(Database& db, const std::vector<GithubHomePullRequestTab>& tabs) {

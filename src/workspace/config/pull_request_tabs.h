@@ -33,7 +33,7 @@ namespace config {
 std::vector<GithubHomePullRequestTab> read_github_home_pr_tabs(Database& db);
 
 // The saved tabs, or the two default tabs (written when nothing usable is stored, returned
-// without writing when the file cannot be opened).
+// without writing when the file cannot be opened, and returned when it cannot be written).
 std::vector<GithubHomePullRequestTab> load_github_home_pr_tabs();
 
 // Replaces the saved tabs with `tabs` in display order, in one transaction: a failure part of
