@@ -6,6 +6,11 @@ if(NUBEX_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(NUBEX_FUZZ STREQUAL "libfuzzer")
+    # Coverage feedback from every library the targets link; the targets add libFuzzer's main.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # Qt is found once, only when a Qt module is configured.
 macro(nubex_find_qt)
     if(NOT Qt6_FOUND)

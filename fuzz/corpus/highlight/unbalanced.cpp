@@ -1,0 +1,2 @@
+template <<< class { ((( "unterminated
+/* open comment
