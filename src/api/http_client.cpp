@@ -2,6 +2,11 @@
 
 #include "api/detail/curl_handles.h"
 
+#ifndef _WIN32
+#include <netinet/in.h>
+#include <sys/socket.h>
+#endif
+
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -30,13 +35,58 @@ void share_unlock(CURL*, curl_lock_data data, void* payload) {
     locks->mutexes[static_cast<std::size_t>(data)].unlock();
 }
 
+struct BodySink {
+    std::string* body;
+    std::size_t max_bytes; // 0: no limit
+    bool too_large = false;
+};
+
 std::size_t write_body(char* data, std::size_t size, std::size_t count, void* payload) {
-    try {
-        static_cast<std::string*>(payload)->append(data, size * count);
-        return size * count;
-    } catch (...) {
+    auto* sink = static_cast<BodySink*>(payload);
+    const std::size_t n = size * count;
+    if (sink->max_bytes > 0 && sink->body->size() + n > sink->max_bytes) {
+        sink->too_large = true;
         return 0; // makes curl stop the transfer with a write error
     }
+    try {
+        sink->body->append(data, n);
+        return n;
+    } catch (...) {
+        return 0;
+    }
+}
+
+struct AddressCheck {
+    const std::function<bool(const IpAddress&)>* allow;
+    bool refused = false;
+};
+
+// Creates the socket of every connection curl makes, after name resolution, unless the
+// address is refused.
+curl_socket_t open_checked_socket(void* payload, curlsocktype, curl_sockaddr* address) {
+    auto* check = static_cast<AddressCheck*>(payload);
+    try {
+        IpAddress ip;
+        if (address->family == AF_INET) {
+            const auto* in = reinterpret_cast<const sockaddr_in*>(&address->addr);
+            std::memcpy(ip.bytes.data(), &in->sin_addr, 4);
+        } else if (address->family == AF_INET6) {
+            const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&address->addr);
+            ip.v6 = true;
+            std::memcpy(ip.bytes.data(), &in6->sin6_addr, 16);
+        } else {
+            check->refused = true;
+            return CURL_SOCKET_BAD;
+        }
+        if (!(*check->allow)(ip)) {
+            check->refused = true;
+            return CURL_SOCKET_BAD;
+        }
+    } catch (...) {
+        check->refused = true;
+        return CURL_SOCKET_BAD;
+    }
+    return socket(address->family, address->socktype, address->protocol);
 }
 
 bool starts_with_ci(std::string_view text, std::string_view prefix) {
@@ -111,6 +161,7 @@ Result<HttpClient> HttpClient::create(HttpClientOptions options) {
     curl_share_setopt(sh, CURLSHOPT_USERDATA, &shared->locks);
     for (curl_lock_data data : {CURL_LOCK_DATA_COOKIE, CURL_LOCK_DATA_DNS,
                                 CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_CONNECT}) {
+        if (data == CURL_LOCK_DATA_COOKIE && !shared->options.cookies) continue;
         const CURLSHcode rc = curl_share_setopt(sh, CURLSHOPT_SHARE, data);
         if (rc != CURLSHE_OK) return fail(curl_share_strerror(rc), "transport");
     }
@@ -145,8 +196,12 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     if (!has_content_type && !add_header("Content-Type:"))
         return fail("out of memory", "transport");
 
+    const HttpClientOptions& options = shared_->options;
     char errbuf[CURL_ERROR_SIZE] = {};
     HttpResponse response;
+    BodySink sink{&response.body, options.max_body_bytes};
+    AddressCheck address_check{&options.allow_address};
+    const char* protocols = options.https_only ? "https" : "http,https";
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_SHARE, shared_->share.get());
@@ -154,15 +209,28 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     curl_easy_setopt(h, CURLOPT_USERAGENT, shared_->options.user_agent.c_str());
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(shared_->options.timeout.count()));
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""); // cookie engine on, in memory only
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, options.max_redirects);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+    if (options.cookies) {
+        curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""); // cookie engine on, in memory only
+    }
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
-    if (const char* proxy = upper_case_http_proxy(request.url)) {
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    if (options.max_body_bytes > 0) {
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(options.max_body_bytes));
+    }
+    if (!options.ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, options.ca_file.c_str());
+    if (options.allow_address) {
+        curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, open_checked_socket);
+        curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &address_check);
+    }
+    if (!options.proxy_from_environment) {
+        curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+    } else if (const char* proxy = upper_case_http_proxy(request.url)) {
         curl_easy_setopt(h, CURLOPT_PROXY, proxy);
     }
 
@@ -184,6 +252,10 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     const CURLcode rc = curl_easy_perform(h);
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (rc != CURLE_OK && address_check.refused)
+        return fail("refused to connect to a non-public address", "transport");
+    if (sink.too_large || rc == CURLE_FILESIZE_EXCEEDED)
+        return fail("reply body is larger than allowed", "transport");
     if (rc != CURLE_OK) {
         // A reply whose status arrived but whose body was cut off still counts as a reply.
         const bool partial =

@@ -264,6 +264,10 @@ float estimate_markdown_height(const Blocks& blocks, float line_height, std::siz
     return estimate_blocks(blocks, line_height, columns, depth, depth);
 }
 
+float estimate_block_height(const MarkdownBlock& block, float line_height, std::size_t columns) {
+    return block_estimate(block, line_height, columns, 0, 0);
+}
+
 float estimate_parsed_markdown_height(const ParsedMarkdown& parsed, std::size_t columns,
                                       float line_height) {
     static const Blocks empty;

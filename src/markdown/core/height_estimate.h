@@ -21,6 +21,9 @@ float estimate_parsed_markdown_height(const ParsedMarkdown& parsed, std::size_t 
 float estimate_markdown_height(const Blocks& blocks, float line_height, std::size_t columns,
                                std::size_t depth);
 
+// One block at the top level (depth 0), as estimate_markdown_height counts it within a list.
+float estimate_block_height(const MarkdownBlock& block, float line_height, std::size_t columns);
+
 // Rows the plain text of `inlines` takes when wrapped greedily at `columns` characters.
 std::uint64_t estimate_wrapped_rows(const Inlines& inlines, std::size_t columns);
 

@@ -1,6 +1,8 @@
 #include "markdown/core/parse.h"
 
+#include "markdown/core/detail/fence.h"
 #include "markdown/core/detail/handles.h"
+#include "markdown/core/detail/parse_limits.h"
 #include "markdown/core/detail/text.h"
 #include "markdown/core/html_details.h"
 #include "markdown/core/html_reader.h"
@@ -30,6 +32,15 @@ namespace {
 using detail::CmarkNodePtr;
 using detail::CmarkParserPtr;
 
+// The limits of the outermost parse running on this thread; nested parses of details bodies
+// and centred divisions read them here rather than through every reader's signature.
+thread_local const ParseLimits* active_limits = nullptr;
+
+const ParseLimits& current_limits() {
+    static const ParseLimits defaults;
+    return active_limits ? *active_limits : defaults;
+}
+
 struct Extensions {
     cmark_syntax_extension* table = nullptr;
     cmark_syntax_extension* strikethrough = nullptr;
@@ -54,7 +65,12 @@ const Extensions& extensions() {
     return found;
 }
 
-CmarkNodePtr parse_document(std::string_view text) {
+CmarkNodePtr parse_document(std::string_view source) {
+    // cmark-gfm pads every table row to its header's width, so a wide header over many short
+    // rows costs columns × rows cells before the tree is seen: tables are cut first.
+    const std::optional<std::string> bounded =
+        detail::bound_table_cells(source, current_limits().max_table_cells);
+    const std::string_view text = bounded ? std::string_view(*bounded) : source;
     // This cmark-gfm switches the extensions' trigger characters (strikethrough, autolinks) on
     // and off in a process-wide table around the inline stage of every parse, so a parse ending
     // on one thread would blind a parse running on another. Parses are serialised; converting
@@ -403,26 +419,6 @@ Blocks convert_markdown_section(std::string_view text, std::size_t depth) {
 
 // ---- Pre-pass: details sections are cut out of the source before the parser sees it. ----
 
-struct Fence {
-    char character;
-    std::size_t length;
-};
-
-void track_code_fence(std::string_view line, std::optional<Fence>& state) {
-    line = detail::trim_start(line);
-    if (line.empty() || (line.front() != '`' && line.front() != '~')) return;
-    const char c = line.front();
-    std::size_t run = 0;
-    while (run < line.size() && line[run] == c)
-        ++run;
-    if (run < 3) return;
-    if (!state) {
-        state = Fence{c, run};
-    } else if (state->character == c && run >= state->length) {
-        state.reset();
-    }
-}
-
 struct DepthScan {
     std::string_view head;
     std::optional<std::string_view> rest;
@@ -489,7 +485,7 @@ std::vector<SourceSegment> cut_segments(std::string_view source) {
     const std::vector<std::string_view> lines = split_lines(source);
     std::vector<SourceSegment> segments;
     std::string buffer;
-    std::optional<Fence> fence;
+    std::optional<detail::Fence> fence;
     std::size_t next = 0;
     bool has_pending = false;
     std::string_view pending;
@@ -503,7 +499,7 @@ std::vector<SourceSegment> cut_segments(std::string_view source) {
         } else {
             break;
         }
-        track_code_fence(line, fence);
+        detail::track_code_fence(line, fence);
         const std::size_t at = fence ? std::string_view::npos : detail::ifind(line, "<details");
         if (at == std::string_view::npos) {
             buffer.append(line);
@@ -522,12 +518,12 @@ std::vector<SourceSegment> cut_segments(std::string_view source) {
         const bool open = details_has_open_attribute(from_tag);
 
         std::vector<std::string_view> pieces;
-        std::optional<Fence> inner_fence;
+        std::optional<detail::Fence> inner_fence;
         DepthScan scan = scan_details_depth(from_tag, 0);
         pieces.push_back(scan.head);
         while (scan.depth > 0 && next < lines.size()) {
             const std::string_view inner = lines[next++];
-            track_code_fence(inner, inner_fence);
+            detail::track_code_fence(inner, inner_fence);
             if (inner_fence) {
                 pieces.push_back(inner);
                 continue;
@@ -617,9 +613,29 @@ Blocks convert_segments(std::vector<SourceSegment> segments, std::size_t depth) 
 
 Blocks parse_markdown(std::string_view source, std::size_t depth) {
     if (depth >= MAX_NESTING_DEPTH) return flattened(source);
-    if (source.find('\r') != std::string_view::npos)
-        return parse_owned(normalize_line_endings(source), depth);
-    return convert_segments(cut_segments(source), depth);
+    std::string_view rest;
+    if (depth == 0) {
+        const std::size_t cut = detail::markdown_cut(source, current_limits().max_markdown_bytes);
+        rest = source.substr(cut);
+        source = source.substr(0, cut);
+    }
+    Blocks blocks = source.find('\r') != std::string_view::npos
+                        ? parse_owned(normalize_line_endings(source), depth)
+                        : convert_segments(cut_segments(source), depth);
+    if (!rest.empty()) {
+        for (auto& block : detail::plain_text_blocks(rest))
+            blocks.push_back(std::move(block));
+    }
+    return blocks;
+}
+
+Blocks parse_markdown(std::string_view source, const ParseLimits& limits) {
+    struct Scope {
+        const ParseLimits* outer = active_limits;
+        ~Scope() { active_limits = outer; }
+    } scope;
+    active_limits = &limits;
+    return parse_markdown(source, 0);
 }
 
 } // namespace nubex::markdown
