@@ -134,4 +134,35 @@ BENCHMARK(BM_HeightEstimate200ParsedComments)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
+// A comment of a header row of `columns` columns, its delimiter row and `rows` short rows:
+// cmark-gfm pads every row to the header's width, so without the cell limit this shape costs
+// columns × rows cells (the 7000 × 8500 reproducer took minutes and gigabytes).
+std::string wide_table_comment(int columns, int rows) {
+    std::string out = "|";
+    for (int i = 0; i < columns; ++i)
+        out += "a|";
+    out += "\n|";
+    for (int i = 0; i < columns; ++i)
+        out += "-|";
+    out += "\n";
+    for (int i = 0; i < rows; ++i)
+        out += "|a|\n";
+    return out;
+}
+
+void BM_ParseWideTableComment(benchmark::State& state) {
+    const std::string source =
+        wide_table_comment(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parse_markdown(source));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
+}
+// The 62 KB reproducer, then the same shape at four times the rows (time grows linearly), then
+// the largest square table the limit lets through whole.
+BENCHMARK(BM_ParseWideTableComment)
+    ->Args({7000, 8500})
+    ->Args({7000, 34000})
+    ->Args({100, 99})
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();

@@ -68,8 +68,9 @@ const Extensions& extensions() {
 CmarkNodePtr parse_document(std::string_view source) {
     // cmark-gfm pads every table row to its header's width, so a wide header over many short
     // rows costs columns × rows cells before the tree is seen: tables are cut first.
+    const ParseLimits& limits = current_limits();
     const std::optional<std::string> bounded =
-        detail::bound_table_cells(source, current_limits().max_table_cells);
+        detail::bound_tables(source, limits.max_table_cells, limits.max_table_columns);
     const std::string_view text = bounded ? std::string_view(*bounded) : source;
     // This cmark-gfm switches the extensions' trigger characters (strikethrough, autolinks) on
     // and off in a process-wide table around the inline stage of every parse, so a parse ending

@@ -13,6 +13,10 @@ struct ParseLimits {
     // take a table past it are shown as text after the table; a table whose header alone is
     // wider is shown as text.
     std::size_t max_table_cells = 10'000;
+    // Cells a table row may have. cmark-gfm collects a row's cells in a list it walks from the
+    // start for every cell, so a row's cost grows with the square of its cells: a table row,
+    // or the text above a delimiter row, with more is shown as text.
+    std::size_t max_table_columns = 128;
     // Bytes of a source read as Markdown; the rest is shown as plain text.
     std::size_t max_markdown_bytes = 1 << 20;
 };

@@ -31,6 +31,15 @@ std::string_view quote_markers(std::string_view line) {
     return last == std::string_view::npos ? std::string_view() : prefix.substr(0, last + 1);
 }
 
+// The cells of a table row holding `pipes` "|": the outer pipes of "|a|b|" open and close it.
+std::size_t row_cells(std::string_view content, std::size_t pipes) {
+    const std::string_view row = trim(content);
+    std::size_t cells = pipes + 1;
+    if (!row.empty() && row.front() == '|' && cells > 1) --cells;
+    if (row.size() > 1 && row.back() == '|' && cells > 1) --cells;
+    return cells;
+}
+
 } // namespace
 
 std::optional<std::size_t> delimiter_row_columns(std::string_view line) {
@@ -56,14 +65,16 @@ std::optional<std::size_t> delimiter_row_columns(std::string_view line) {
     return columns;
 }
 
-std::optional<std::string> bound_table_cells(std::string_view text, std::size_t max_cells) {
+std::optional<std::string> bound_tables(std::string_view text, std::size_t max_cells,
+                                        std::size_t max_columns) {
     std::string out;
     bool changed = false;
     std::optional<Fence> fence;
     bool in_table = false;
     std::size_t columns = 0;
     std::size_t cells = 0;
-    std::size_t copied = 0; // bytes of `text` already in `out`
+    std::size_t paragraph_pipes = 0; // "|" in the text a delimiter row would read as header
+    std::size_t copied = 0;          // bytes of `text` already in `out`
     const auto cut_before = [&](std::size_t line_start, std::string_view line) {
         if (!changed) out.reserve(text.size() + 64);
         changed = true;
@@ -71,6 +82,8 @@ std::optional<std::string> bound_table_cells(std::string_view text, std::size_t 
         out.append(quote_markers(line));
         out += '\n';
         copied = line_start;
+        in_table = false;
+        paragraph_pipes = 0;
     };
     std::size_t start = 0;
     while (start < text.size()) {
@@ -82,32 +95,37 @@ std::optional<std::string> bound_table_cells(std::string_view text, std::size_t 
         start = nl == std::string_view::npos ? text.size() : nl + 1;
 
         track_code_fence(content, fence);
-        if (fence) {
+        if (fence || is_blank(content)) {
             in_table = false;
+            paragraph_pipes = 0;
             continue;
         }
+        const auto pipes =
+            static_cast<std::size_t>(std::count(content.begin(), content.end(), '|'));
+        const std::size_t line_cells = row_cells(content, pipes);
         if (in_table) {
-            if (is_blank(content)) {
-                in_table = false;
+            const std::size_t row_cells = std::max(columns, line_cells);
+            if (line_cells <= max_columns && cells + row_cells <= max_cells) {
+                cells += row_cells;
                 continue;
             }
-            if (cells + columns <= max_cells) {
-                cells += columns;
-                continue;
-            }
+            // The cut row starts afresh below: it may itself be the delimiter of a table.
             cut_before(line_start, line);
-            in_table = false;
-            // The cut row starts afresh: it may itself be the delimiter of another table.
         }
         const auto found = delimiter_row_columns(content);
-        if (!found) continue;
-        if (*found > max_cells) {
+        if (!found) {
+            paragraph_pipes += pipes;
+            continue;
+        }
+        if (*found > max_columns || *found > max_cells || paragraph_pipes > max_columns) {
             cut_before(line_start, line);
+            paragraph_pipes = pipes;
             continue;
         }
         in_table = true;
         columns = *found;
         cells = columns; // the header row
+        paragraph_pipes = 0;
     }
     if (!changed) return std::nullopt;
     out.append(text.substr(copied));

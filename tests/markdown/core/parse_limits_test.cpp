@@ -64,7 +64,7 @@ std::size_t text_bytes(const Blocks& blocks) {
 }
 
 TEST(ParseLimits, TablesStopAtTheCellLimitAndTheirLastRowsBecomeText) {
-    const ParseLimits limits{.max_table_cells = 12};
+    const ParseLimits limits{.max_table_cells = 12, .max_table_columns = 4};
     struct Case {
         std::string_view name;
         std::string source;
@@ -82,6 +82,14 @@ TEST(ParseLimits, TablesStopAtTheCellLimitAndTheirLastRowsBecomeText) {
          "Q[Table{T\"a\";T\"b\";T\"c\"|T\"1\";;|T\"2\";;|T\"3\";;} P[T\"|4|\"]]"},
         {"code fences are left alone", "```\n|a|b|c|d|e|f|g|h|i|j|k|l|m|\n|-|-|-|-|-|-|-|-|-|-|-|-|-|\n```\n",
          "Code()\"|a|b|c|d|e|f|g|h|i|j|k|l|m|\n|-|-|-|-|-|-|-|-|-|-|-|-|-|\n\""},
+        {"a row with more cells than the column limit",
+         "|a|b|\n|-|-|\n|1|2|\n|1|2|3|4|5|\n",
+         "Table{T\"a\";T\"b\"|T\"1\";T\"2\"} P[T\"|1|2|3|4|5|\"]"},
+        {"rows count their own cells when they have more than the header",
+         "|a|\n|-|\n|1|2|3|\n|1|2|3|\n|1|2|3|\n|1|2|3|\n",
+         "Table{T\"a\"|T\"1\"|T\"1\"|T\"1\"} P[T\"|1|2|3|\"]"},
+        {"header text with more cells than the column limit", "|a|b|c|d|e|f|\n|-|-|\n",
+         "P[T\"|a|b|c|d|e|f|\"] P[T\"|-|-|\"]"},
         {"a blank line starts the count again", "|a|b|\n|-|-|\n|1|\n\n|c|d|\n|-|-|\n|2|\n",
          "Table{T\"a\";T\"b\"|T\"1\";} Table{T\"c\";T\"d\"|T\"2\";}"},
     };
@@ -92,7 +100,7 @@ TEST(ParseLimits, TablesStopAtTheCellLimitAndTheirLastRowsBecomeText) {
 }
 
 TEST(ParseLimits, AWideTableOverManyRowsGrowsTheModelLinearly) {
-    const ParseLimits limits{.max_table_cells = 1000};
+    const ParseLimits limits{.max_table_cells = 1000, .max_table_columns = 1000};
     const Blocks small = parse_markdown(wide_table_comment(500, 2000), limits);
     const Blocks large = parse_markdown(wide_table_comment(500, 8000), limits);
     EXPECT_LE(table_cells(small), limits.max_table_cells);
@@ -112,8 +120,8 @@ TEST(ParseLimits, TheReproducerParsesWithinBoundedMemory) {
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
     // Without the limit cmark-gfm alone pads 8500 rows to 7000 cells: tens of gigabytes.
-    // 7000 columns fit the cell limit as a header; not one body row does.
-    EXPECT_EQ(table_cells(blocks), 7000u);
+    // 7000 columns are past the column limit: no table forms, everything is text.
+    EXPECT_EQ(table_cells(blocks), 0u);
     EXPECT_GE(text_bytes(blocks), 8500u * 3);
     const long grown_kb = after.ru_maxrss - before.ru_maxrss;
     EXPECT_LT(grown_kb, 256 * 1024) << "peak memory grew by " << grown_kb << " KB";

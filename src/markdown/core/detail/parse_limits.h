@@ -16,11 +16,13 @@ namespace nubex::markdown::detail {
 std::optional<std::size_t> delimiter_row_columns(std::string_view line);
 
 // A copy of `text` in which every table ends before the row that would take it past
-// `max_cells` cells (columns × rows, header included): a blank line (inside the same block
-// quotes) is put before that row, so it and the rows after it are read as ordinary text. A
-// table whose header alone is too wide is cut before its delimiter row and never forms.
-// Nothing when no table needs cutting.
-std::optional<std::string> bound_table_cells(std::string_view text, std::size_t max_cells);
+// `max_cells` cells (a row counts its header's columns, or its own cells when it has more) or
+// that has more than `max_columns` cells: a blank line (inside the same block quotes) is put
+// before that row, so it and the rows after it are read as ordinary text. A delimiter row with
+// too many columns, or below text with too many cells, is cut off the same way and no table
+// forms. Nothing when no table needs cutting.
+std::optional<std::string> bound_tables(std::string_view text, std::size_t max_cells,
+                                        std::size_t max_columns);
 
 // Where to cut a source of more than `max_bytes` bytes: after the last line feed within the
 // limit, else at the last character boundary within it.
