@@ -18,6 +18,7 @@
 #include "framework/platform.h"
 #include "framework/stores.h"
 #include "kit/root.h"
+#include "workspace/git_page/git_page.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/shortcuts/shortcuts.h"
 #include "workspace/workspace/workspace_view.h"
@@ -40,7 +41,8 @@ AppShell::AppShell(fw::GlobalStores& stores, fw::Keymap& keymap, api::ApiClient 
     window_->setWindowTitle(QStringLiteral("Nubex"));
     window_->setMenuBar(build_menu_bar(window_.get(), window_.get()));
 
-    workspace_ = std::make_unique<workspace::WorkspaceView>(stores, keymap, std::move(client));
+    workspace_ =
+        std::make_unique<workspace::WorkspaceView>(stores, keymap, std::move(client), platform);
     auto* root = new kit::Root(window_.get());
     root->setObjectName(QStringLiteral("app-root"));
     auto* view = new workspace::WorkspaceViewWidget(*workspace_);
@@ -54,9 +56,10 @@ AppShell::AppShell(fw::GlobalStores& stores, fw::Keymap& keymap, api::ApiClient 
     // The window is the top of every focus path in it, so any dispatch of Quit ends here.
     fw::on_action<editor::Quit>(window_.get(), [] { QCoreApplication::quit(); });
 
-    // Until the Git page runs its own sign-in, starting one from the title bar marks it as
-    // pending so the browser's callback is accepted.
-    connect(workspace_.get(), &workspace::WorkspaceView::sign_in_requested, pending_sign_in_.get(),
+    // A sign-in the Git page starts is pending, so the browser's callback is accepted.
+    auto& git_page = static_cast<workspace::git_page::GitPage&>(
+        workspace_->page(workspace::WorkspaceView::Git));
+    connect(&git_page, &workspace::git_page::GitPage::sign_in_started, pending_sign_in_.get(),
             &PendingSignIn::start);
 
     deeplinks_ = std::make_unique<main::DeeplinkHandler>(

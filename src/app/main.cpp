@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFileOpenEvent>
 #include <QObject>
@@ -21,10 +22,12 @@
 #include "framework/keymap.h"
 #include "framework/platform.h"
 #include "framework/stores.h"
+#include "git/discover.h"
 #include "kit/icons.h"
 #include "kit/theme.h"
 #include "ui/assets.h"
 #include "ui/variable_list.h"
+#include "workspace/config/config.h"
 
 namespace {
 
@@ -94,6 +97,10 @@ int main(int argc, char** argv) {
     QObject::connect(&theme, &kit::Theme::changed, &app, [&app, &theme] { theme.apply(app); });
     // The widgets' key bindings, before the workspace adds its own.
     ui::init();
+
+    // Started inside a work tree (`scripts/run <repo>`), the program opens that repository.
+    if (const auto root = git::discover_work_tree(QDir::currentPath().toStdString()))
+        workspace::config::record_recent_repository(*root);
 
     fw::SystemPlatformServices platform;
     AppShell shell(fw::GlobalStores::instance(), fw::Keymap::global(), api::ApiClient(), platform,

@@ -104,8 +104,7 @@ Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_pat
     git_status_options_init(&opts, GIT_STATUS_OPTIONS_VERSION);
     opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
     opts.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS |
-                 GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX | GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR |
-                 GIT_STATUS_OPT_UPDATE_INDEX;
+                 GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX | GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR;
     git_status_list* raw = nullptr;
     const int rc = git_status_list_new(&raw, repo->get(), &opts);
     StatusListPtr list(raw);

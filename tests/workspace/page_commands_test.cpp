@@ -4,6 +4,7 @@
 
 #include "framework/app_actions.h"
 #include "framework/dispatch.h"
+#include "framework/fake_platform.h"
 #include "framework/keymap.h"
 #include "framework/stores.h"
 #include "kit/root.h"
@@ -86,7 +87,8 @@ using GeneralPalette = config::testing::ConfigFolder;
 TEST_F(GeneralPalette, TheSettingsPageOpensThePaletteInTheRootsDialogLayer) {
     fw::GlobalStores stores;
     fw::Keymap keymap;
-    WorkspaceView view(stores, keymap, api::ApiClient());
+    fw::FakePlatformServices platform;
+    WorkspaceView view(stores, keymap, api::ApiClient(), platform);
     kit::Root root;
     auto* widget = new WorkspaceViewWidget(view);
     root.set_view(widget);

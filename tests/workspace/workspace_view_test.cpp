@@ -7,6 +7,7 @@
 #include "config_test_support.h"
 #include "framework/app_actions.h"
 #include "framework/dispatch.h"
+#include "framework/fake_platform.h"
 #include "framework/keymap.h"
 #include "framework/stores.h"
 #include "kit/button.h"
@@ -24,7 +25,7 @@ class WorkspaceViewTest : public config::testing::ConfigFolder {
 protected:
     void SetUp() override {
         ConfigFolder::SetUp();
-        view_ = std::make_unique<WorkspaceView>(stores_, keymap_, api::ApiClient());
+        view_ = std::make_unique<WorkspaceView>(stores_, keymap_, api::ApiClient(), platform_);
         widget_ = std::make_unique<WorkspaceViewWidget>(*view_);
         widget_->resize(1200, 800);
         widget_->show();
@@ -54,6 +55,7 @@ protected:
 
     fw::GlobalStores stores_;
     fw::Keymap keymap_;
+    fw::FakePlatformServices platform_;
     std::unique_ptr<WorkspaceView> view_;
     std::unique_ptr<WorkspaceViewWidget> widget_;
 };

@@ -6,6 +6,10 @@
 
 #include "framework/model.h"
 
+namespace nubex::fw {
+class GlobalStores;
+}
+
 namespace nubex::workspace {
 
 // A page of the workspace as the root view sees it: it refreshes, may be loading, and names
@@ -28,6 +32,18 @@ private:
 // App-global weak handles through which other parts reach the live pages.
 struct GitPageHandle {
     QPointer<Page> page;
+
+    // Entries of the Git page for the rest of the program; each does nothing without a page.
+    // Defined with the Git page (workspace/git_page/git_page_handle.cpp).
+    static void refresh(fw::GlobalStores& stores);
+    static bool is_refreshing(const fw::GlobalStores& stores);
+    // Navigates to "/git", then prepares the pull request's branch there.
+    static void open_pull_request_branch(fw::GlobalStores& stores, const std::string& repo_path,
+                                         const std::string& branch);
+    // The sign-in entries go through `AuthCallbackTarget`.
+    static void start_sign_in(fw::GlobalStores& stores);
+    static void handle_auth_callback(fw::GlobalStores& stores, const std::string& code);
+    static void sign_out(fw::GlobalStores& stores);
 };
 struct GithubPageHandle {
     QPointer<Page> page;

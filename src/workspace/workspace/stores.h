@@ -20,6 +20,10 @@ namespace nubex::workspace {
 struct ActiveLocalRepo {
     std::string repo_path;
     std::optional<std::string> branch;
+    std::optional<std::string> github_owner;
+    std::optional<std::string> github_repo;
+    std::optional<std::string> head_sha;
+    bool has_changes = false;
     bool operator==(const ActiveLocalRepo&) const = default;
 };
 

@@ -7,6 +7,7 @@
 #include "framework/keymap.h"
 #include "framework/stores.h"
 #include "workspace/config/config.h"
+#include "workspace/git_page/git_page.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/settings/app_settings.h"
 #include "workspace/shortcuts/shortcuts.h"
@@ -58,7 +59,7 @@ template <typename Handle> bool loading_through(const fw::GlobalStores& stores) 
 } // namespace
 
 WorkspaceView::WorkspaceView(fw::GlobalStores& stores, fw::Keymap& keymap, api::ApiClient client,
-                             QObject* parent)
+                             fw::PlatformServices& platform, QObject* parent)
     : fw::Model(parent), stores_(stores), keymap_(keymap) {
     stores_.set(navigation::NavigationHistory{});
     navigation::set_router_location(stores_, "/git");
@@ -73,8 +74,12 @@ WorkspaceView::WorkspaceView(fw::GlobalStores& stores, fw::Keymap& keymap, api::
 
     const char* const ids[PAGE_COUNT] = {"git",       "git-config", "github", "github-repo",
                                          "github-pr", "settings",   "about"};
-    for (std::size_t i = 0; i < PAGE_COUNT; ++i)
-        pages_[i] = new Page(ids[i], this);
+    for (std::size_t i = 0; i < PAGE_COUNT; ++i) {
+        if (i == Git) pages_[i] = new git_page::GitPage(stores_, platform, {}, this);
+        else pages_[i] = new Page(ids[i], this);
+    }
+    // The title bar's refresh control follows the pages' loading state.
+    for (Page* page : pages_) connect(page, &Page::changed, this, [this] { notify(); });
     stores_.set(GitPageHandle{pages_[Git]});
     stores_.set(GithubPageHandle{pages_[GithubHome]});
     stores_.set(GithubRepoPageHandle{pages_[GithubRepo]});
@@ -262,6 +267,10 @@ void WorkspaceView::open_about_page() {
 void WorkspaceView::on_primary_navigation_select(int index) {
     if (index == 0) open_git_page();
     if (index == 1) open_github_page();
+}
+
+void WorkspaceView::start_sign_in() {
+    GitPageHandle::start_sign_in(stores_);
 }
 
 void WorkspaceView::sign_out() {

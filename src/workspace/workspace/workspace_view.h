@@ -15,6 +15,7 @@
 namespace nubex::fw {
 class GlobalStores;
 class Keymap;
+class PlatformServices;
 } // namespace nubex::fw
 
 namespace nubex::workspace {
@@ -54,8 +55,9 @@ public:
     enum PageIndex { Git, GitConfig, GithubHome, GithubRepo, GithubPr, Settings, About };
 
     // Installs the stores and creates the pages; `client` becomes the `WorkspaceApi`.
+    // `platform` outlives the view.
     WorkspaceView(fw::GlobalStores& stores, fw::Keymap& keymap, api::ApiClient client,
-                  QObject* parent = nullptr);
+                  fw::PlatformServices& platform, QObject* parent = nullptr);
 
     fw::GlobalStores& stores() const { return stores_; }
     fw::Keymap& keymap() const { return keymap_; }
@@ -86,12 +88,12 @@ public:
     void open_about_page();
     void on_primary_navigation_select(int index);
     void sign_out();
+    // The title bar's sign-in: the Git page starts it.
+    void start_sign_in();
 
     bool current_page_is_loading(WorkspaceRoute route) const;
 
 Q_SIGNALS:
-    // The sign-in button or menu item asks the Git page to start the sign-in.
-    void sign_in_requested();
     // The account menu's sign-out: the Git page signs out.
     void sign_out_requested();
 

@@ -17,6 +17,8 @@
 #include "kit/tag.h"
 #include "kit/theme.h"
 #include "ui/command_table.h"
+#include "workspace/git_page/git_page.h"
+#include "workspace/git_page/git_page_widget.h"
 #include "workspace/navigation/navigation.h"
 #include "workspace/workspace/page_commands.h"
 
@@ -85,8 +87,11 @@ WorkspaceViewWidget::WorkspaceViewWidget(WorkspaceView& view, QWidget* parent)
     no_page_ = new QWidget(pages_);
     pages_->addWidget(no_page_);
     for (std::size_t i = 0; i < WorkspaceView::PAGE_COUNT; ++i) {
-        page_widgets_[i] =
-            make_placeholder_page(view_.page(static_cast<WorkspaceView::PageIndex>(i)), pages_);
+        Page& page = view_.page(static_cast<WorkspaceView::PageIndex>(i));
+        if (auto* git = qobject_cast<git_page::GitPage*>(&page))
+            page_widgets_[i] = new git_page::GitPageWidget(*git, view_.stores(), view_.keymap(), pages_);
+        else
+            page_widgets_[i] = make_placeholder_page(page, pages_);
         pages_->addWidget(page_widgets_[i]);
     }
     column->addWidget(pages_, 1);
@@ -165,7 +170,7 @@ void WorkspaceViewWidget::build_title_bar(QWidget* bar) {
     right->addWidget(command_palette_);
     sign_in_ = new kit::Button(QStringLiteral("Sign in with GitHub"), bar);
     sign_in_->setObjectName(QStringLiteral("workspace-global-sign-in"));
-    connect(sign_in_, &QAbstractButton::clicked, &view_, &WorkspaceView::sign_in_requested);
+    connect(sign_in_, &QAbstractButton::clicked, &view_, &WorkspaceView::start_sign_in);
     right->addWidget(sign_in_);
     account_ = new kit::Button(QString(), bar);
     account_->setObjectName(QStringLiteral("workspace-auth-menu"));

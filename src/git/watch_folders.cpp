@@ -1,0 +1,114 @@
+#include "git/watch_folders.h"
+
+#include "git/detail/repo_helpers.h"
+#include "git/repository.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <set>
+#include <string_view>
+
+namespace nubex::git {
+
+using namespace detail;
+
+namespace {
+
+bool is_directory(const std::string& parent, const dirent* entry) {
+    if (entry->d_type == DT_DIR) return true;
+    if (entry->d_type != DT_UNKNOWN) return false;
+    struct stat st {};
+    return ::lstat((parent + "/" + entry->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Calls `fn(name)` for each sub-folder of `dir`; links are never followed.
+template <typename F> void for_each_subfolder(const std::string& dir, F fn) {
+    DIR* handle = ::opendir(dir.c_str());
+    if (!handle) return;
+    while (const dirent* entry = ::readdir(handle)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (is_directory(dir, entry)) fn(std::string(name));
+    }
+    ::closedir(handle);
+}
+
+bool holds_git_entry(const std::string& dir) {
+    struct stat st {};
+    return ::lstat((dir + "/.git").c_str(), &st) == 0;
+}
+
+std::string without_trailing_slash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+} // namespace
+
+Result<std::vector<std::string>> list_watch_folders(const std::string& repo_path, std::size_t limit) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    const char* workdir = git_repository_workdir(repo->get());
+    if (!workdir) return fail("repository has no work tree");
+    const std::string root = without_trailing_slash(workdir);
+
+    // Folders holding tracked files are watched even when an ignore rule names them.
+    std::set<std::string, std::less<>> tracked;
+    auto index = repo_index(repo->get());
+    if (!index) return std::unexpected(index.error());
+    const size_t count = git_index_entrycount(index->get());
+    for (size_t i = 0; i < count; ++i) {
+        std::string_view path = git_index_get_byindex(index->get(), i)->path;
+        for (auto slash = path.rfind('/'); slash != std::string_view::npos; slash = path.rfind('/')) {
+            path = path.substr(0, slash);
+            if (!tracked.emplace(path).second) break;
+        }
+    }
+
+    std::vector<std::string> folders{root};
+    std::vector<std::string> pending{""};
+    while (!pending.empty()) {
+        const std::string rel = std::move(pending.back());
+        pending.pop_back();
+        const std::string abs = rel.empty() ? root : root + "/" + rel;
+        bool over = false;
+        for_each_subfolder(abs, [&](const std::string& name) {
+            if (over || (rel.empty() && name == ".git")) return;
+            const std::string child = rel.empty() ? name : rel + "/" + name;
+            const std::string child_abs = root + "/" + child;
+            if (!tracked.contains(child)) {
+                if (holds_git_entry(child_abs)) return;
+                int ignored = 0;
+                if (git_ignore_path_is_ignored(&ignored, repo->get(), (child + "/").c_str()) < 0) {
+                    git_error_clear();
+                    ignored = 0;
+                }
+                if (ignored) return;
+            }
+            folders.push_back(child_abs);
+            pending.push_back(child);
+            over = folders.size() > limit;
+        });
+        if (over) return fail("too many folders to watch");
+    }
+
+    const std::string git_dir = without_trailing_slash(git_repository_path(repo->get()));
+    const std::string common_dir = without_trailing_slash(git_repository_commondir(repo->get()));
+    folders.push_back(git_dir);
+    if (common_dir != git_dir) folders.push_back(common_dir);
+    std::vector<std::string> refs{common_dir + "/refs"};
+    if (git_dir != common_dir) refs.push_back(git_dir + "/refs");
+    while (!refs.empty()) {
+        const std::string dir = std::move(refs.back());
+        refs.pop_back();
+        struct stat st {};
+        if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        folders.push_back(dir);
+        for_each_subfolder(dir, [&](const std::string& name) { refs.push_back(dir + "/" + name); });
+        if (folders.size() > limit) return fail("too many folders to watch");
+    }
+    return folders;
+}
+
+} // namespace nubex::git

@@ -1,0 +1,353 @@
+#include "workspace/git_page/git_file_list_widget.h"
+
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include "framework/strings.h"
+#include "kit/icons.h"
+#include "kit/theme.h"
+#include "ui/file_icons.h"
+#include "workspace/git_page/git_page.h"
+
+namespace nubex::workspace::git_page {
+
+namespace {
+
+constexpr int PAD = 8;
+constexpr int BUTTON = 22;
+
+QString text_of(std::string_view s) {
+    return fw::to_qstring(strip_line_breaks(s));
+}
+
+} // namespace
+
+GitFileListWidget::GitFileListWidget(GitPage& page, QWidget* parent)
+    : QAbstractScrollArea(parent), page_(page) {
+    setObjectName(QStringLiteral("git-file-list"));
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    row_height_ = std::max(24, kit::theme().rem_px(1.75));
+    sync();
+}
+
+void GitFileListWidget::sync() {
+    const auto& list = page_.file_list();
+    lines_.clear();
+    lines_.reserve(static_cast<std::size_t>(list.row_count()) + list.sections().size());
+    for (int s = 0; s < static_cast<int>(list.sections().size()); ++s) {
+        if (list.grouped()) lines_.push_back({s, -1});
+        const int rows = static_cast<int>(list.sections()[static_cast<std::size_t>(s)].rows.size());
+        for (int r = 0; r < rows; ++r) lines_.push_back({s, r});
+    }
+    if (hovered_line_ && *hovered_line_ >= static_cast<int>(lines_.size())) hovered_line_.reset();
+    update_scroll_range();
+    viewport()->update();
+}
+
+void GitFileListWidget::update_scroll_range() {
+    const int total = static_cast<int>(lines_.size()) * row_height_;
+    verticalScrollBar()->setRange(0, std::max(0, total - viewport()->height()));
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setSingleStep(row_height_);
+}
+
+int GitFileListWidget::line_of(RowPosition position) const {
+    // Lines are in section order; a binary search would do, but sections are few.
+    int line = 0;
+    const auto& list = page_.file_list();
+    for (int s = 0; s < position.section && s < static_cast<int>(list.sections().size()); ++s)
+        line += static_cast<int>(list.sections()[static_cast<std::size_t>(s)].rows.size()) +
+                (list.grouped() ? 1 : 0);
+    return line + (list.grouped() ? 1 : 0) + position.row;
+}
+
+QRect GitFileListWidget::row_rect(RowPosition position) const {
+    if (!page_.file_list().entry_at(position)) return {};
+    const int y = line_of(position) * row_height_ - verticalScrollBar()->value();
+    return {0, y, viewport()->width(), row_height_};
+}
+
+QRect GitFileListWidget::stage_button_rect(RowPosition position) const {
+    const QRect row = row_rect(position);
+    if (row.isEmpty()) return {};
+    return {row.right() - PAD - BUTTON + 1, row.top() + (row_height_ - BUTTON) / 2, BUTTON, BUTTON};
+}
+
+QRect GitFileListWidget::discard_button_rect(RowPosition position) const {
+    if (!page_.file_list().row_can_discard(position)) return {};
+    const QRect stage = stage_button_rect(position);
+    return stage.translated(-(BUTTON + 2), 0);
+}
+
+std::optional<RowPosition> GitFileListWidget::row_at(QPoint point) const {
+    const int line = (point.y() + verticalScrollBar()->value()) / row_height_;
+    if (point.y() < 0 || line < 0 || line >= static_cast<int>(lines_.size())) return std::nullopt;
+    const Line& l = lines_[static_cast<std::size_t>(line)];
+    if (l.row < 0) return std::nullopt;
+    return RowPosition{l.section, l.row};
+}
+
+const QPixmap& GitFileListWidget::icon(const QString& path, const QColor& color, int size) {
+    const QString key = path + QLatin1Char('|') + color.name(QColor::HexArgb) +
+                        QLatin1Char('|') + QString::number(size);
+    auto it = icons_.find(key);
+    if (it == icons_.end())
+        it = icons_.insert(key, kit::render_icon(path, color, size, devicePixelRatioF()));
+    return *it;
+}
+
+void GitFileListWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    const auto& theme = kit::theme();
+    const auto& colors = theme.colors();
+    painter.fillRect(viewport()->rect(), colors.sidebar.to_qcolor());
+    QFont font = theme.ui_font();
+    font.setPixelSize(theme.rem_px(0.8125));
+    painter.setFont(font);
+    if (lines_.empty()) {
+        painter.setPen(colors.muted_foreground.to_qcolor());
+        painter.drawText(viewport()->rect(), Qt::AlignCenter, QStringLiteral("No changes"));
+        return;
+    }
+    const int offset = verticalScrollBar()->value();
+    const int first = offset / row_height_;
+    const int last = std::min(static_cast<int>(lines_.size()) - 1,
+                              (offset + viewport()->height()) / row_height_);
+    const auto& list = page_.file_list();
+    for (int line = first; line <= last; ++line) {
+        const Line& l = lines_[static_cast<std::size_t>(line)];
+        const QRect rect(0, line * row_height_ - offset, viewport()->width(), row_height_);
+        if (l.row < 0) {
+            const auto& section = list.sections()[static_cast<std::size_t>(l.section)];
+            const QColor muted = colors.muted_foreground.to_qcolor();
+            const QColor icon_color =
+                section.is_staged ? added_color(theme.is_dark()).to_qcolor() : muted;
+            painter.drawPixmap(PAD, rect.top() + (row_height_ - 14) / 2,
+                               icon(section.is_staged ? QStringLiteral("icons/circle-check.svg")
+                                                      : QStringLiteral("icons/minus.svg"),
+                                    icon_color, 14));
+            painter.setPen(muted);
+            painter.drawText(rect.adjusted(PAD + 20, 0, -PAD, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                             fw::to_qstring(section.title));
+            continue;
+        }
+        paint_row(painter, rect, {l.section, l.row});
+    }
+}
+
+void GitFileListWidget::paint_row(QPainter& painter, const QRect& rect, RowPosition position) {
+    const auto& theme = kit::theme();
+    const auto& colors = theme.colors();
+    const bool dark = theme.is_dark();
+    const auto& list = page_.file_list();
+    const git::StatusEntry& entry = *list.entry_at(position);
+    const int line = line_of(position);
+    const bool selected = list.selected_index == position;
+    const bool hovered = hovered_line_ == line;
+    if (list.active_path && paths_equal(*list.active_path, entry.path))
+        painter.fillRect(rect, colors.sidebar_accent.with_alpha_multiplied(0.35f).to_qcolor());
+    if (selected) painter.fillRect(rect, colors.list_active.to_qcolor());
+    else if (hovered) painter.fillRect(rect, colors.list_hover.to_qcolor());
+
+    const int mid = rect.top() + row_height_ / 2;
+    int x = PAD;
+    painter.setPen(status_kind_color(entry.kind, dark).to_qcolor());
+    painter.drawText(QRect(x, rect.top(), 14, row_height_), Qt::AlignCenter,
+                     fw::to_qstring(status_kind_letter(entry.kind)));
+    x += 18;
+    const bool staged = entry.stage != git::StageState::Unstaged;
+    painter.drawPixmap(x, mid - 7,
+                       icon(staged ? QStringLiteral("icons/circle-check.svg")
+                                   : QStringLiteral("icons/minus.svg"),
+                            staged ? stage_state_color(entry.stage, dark).to_qcolor()
+                                   : colors.muted_foreground.to_qcolor(),
+                            14));
+    x += 20;
+    const QString name = text_of(file_name_of(entry.path));
+    const auto file_icon = ui::file_icon_for_path(name);
+    const QColor icon_color = colors.sidebar_foreground.to_qcolor();
+    const QPixmap* drawing = file_icon ? &icon(*file_icon, icon_color, 16) : nullptr;
+    if (!drawing || drawing->isNull()) drawing = &icon(QStringLiteral("icons/file.svg"), icon_color, 16);
+    painter.drawPixmap(x, mid - 8, *drawing);
+    x += 22;
+
+    int right = rect.right() - PAD;
+    if (hovered) {
+        const QRect stage = stage_button_rect(position);
+        const bool unstage = list.row_unstages(position);
+        painter.drawPixmap(stage.center() - QPoint(7, 7),
+                           icon(unstage ? QStringLiteral("icons/minus.svg")
+                                        : QStringLiteral("icons/plus.svg"),
+                                colors.foreground.to_qcolor(), 14));
+        right = stage.left() - 4;
+        const QRect discard = discard_button_rect(position);
+        if (!discard.isEmpty()) {
+            painter.drawPixmap(discard.center() - QPoint(7, 7),
+                               icon(QStringLiteral("icons/undo.svg"), colors.foreground.to_qcolor(),
+                                    14));
+            right = discard.left() - 4;
+        }
+    }
+
+    // The path: a muted folder prefix that gives way first, then the whole file name.
+    const QFontMetrics metrics = painter.fontMetrics();
+    auto draw_path = [&](const std::string& path, int left, int width, bool muted_name,
+                         bool strike) {
+        const QString full = text_of(path);
+        const QString file = text_of(file_name_of(path));
+        const QString prefix = full.endsWith(file) ? full.left(full.size() - file.size()) : QString();
+        const int name_width = std::min(width, metrics.horizontalAdvance(file) + 2);
+        const int prefix_width = std::max(0, width - name_width);
+        const QString shown_prefix = metrics.elidedText(prefix, Qt::ElideMiddle, prefix_width);
+        const int prefix_drawn = metrics.horizontalAdvance(shown_prefix);
+        painter.setPen(colors.muted_foreground.to_qcolor());
+        painter.drawText(QRect(left, rect.top(), prefix_drawn, row_height_),
+                         Qt::AlignVCenter | Qt::AlignLeft, shown_prefix);
+        painter.setPen(muted_name ? colors.muted_foreground.to_qcolor()
+                                  : colors.sidebar_foreground.to_qcolor());
+        painter.drawText(QRect(left + prefix_drawn, rect.top(), name_width, row_height_),
+                         Qt::AlignVCenter | Qt::AlignLeft,
+                         metrics.elidedText(file, Qt::ElideRight, name_width));
+        const int drawn = prefix_drawn + name_width;
+        if (strike) painter.drawLine(left, mid, left + drawn, mid);
+        return drawn;
+    };
+    const int width = right - x;
+    if (entry.kind == git::ChangeKind::Renamed && entry.old_path) {
+        const int half = std::max(0, (width - 20) / 2);
+        const int used = draw_path(*entry.old_path, x, half, true, true);
+        painter.drawPixmap(x + used + 2, mid - 7,
+                           icon(QStringLiteral("icons/arrow-right.svg"),
+                                colors.muted_foreground.to_qcolor(), 14));
+        draw_path(entry.path, x + used + 20, width - used - 20, false, false);
+    } else {
+        draw_path(entry.path, x, width, false, entry.kind == git::ChangeKind::Deleted);
+    }
+}
+
+void GitFileListWidget::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    update_scroll_range();
+}
+
+void GitFileListWidget::mouseMoveEvent(QMouseEvent* event) {
+    const int line = (event->position().toPoint().y() + verticalScrollBar()->value()) / row_height_;
+    std::optional<int> hovered;
+    if (line >= 0 && line < static_cast<int>(lines_.size()) && lines_[static_cast<std::size_t>(line)].row >= 0)
+        hovered = line;
+    if (hovered != hovered_line_) {
+        hovered_line_ = hovered;
+        viewport()->update();
+    }
+}
+
+void GitFileListWidget::leaveEvent(QEvent* event) {
+    hovered_line_.reset();
+    viewport()->update();
+    QAbstractScrollArea::leaveEvent(event);
+}
+
+void GitFileListWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const QPoint point = event->position().toPoint();
+    const auto position = row_at(point);
+    if (!position) return;
+    const git::StatusEntry entry = *page_.file_list().entry_at(*position);
+    if (stage_button_rect(*position).contains(point)) {
+        page_.row_stage_toggle(entry.path, page_.file_list().row_unstages(*position), entry.kind);
+        return;
+    }
+    if (discard_button_rect(*position).contains(point)) {
+        page_.confirm_discard_file(entry.path, entry.kind);
+        return;
+    }
+    choose(*position);
+}
+
+void GitFileListWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);
+}
+
+void GitFileListWidget::choose(RowPosition position) {
+    const auto* entry = page_.file_list().entry_at(position);
+    if (!entry) return;
+    const std::string path = entry->path;
+    ensure_visible(line_of(position));
+    page_.open_file(path);
+    // A file the page already shows still moves the selection to the chosen row.
+    page_.select_file_row(position);
+}
+
+void GitFileListWidget::move_selection(int delta) {
+    const auto& list = page_.file_list();
+    if (list.row_count() == 0) return;
+    int line = list.selected_index ? line_of(*list.selected_index) : (delta > 0 ? -1 : static_cast<int>(lines_.size()));
+    for (;;) {
+        line += delta;
+        if (line < 0 || line >= static_cast<int>(lines_.size())) return;
+        const Line& l = lines_[static_cast<std::size_t>(line)];
+        if (l.row >= 0) return choose({l.section, l.row});
+    }
+}
+
+void GitFileListWidget::ensure_visible(int line) {
+    const int top = line * row_height_;
+    auto* bar = verticalScrollBar();
+    if (top < bar->value()) bar->setValue(top);
+    else if (top + row_height_ > bar->value() + viewport()->height())
+        bar->setValue(top + row_height_ - viewport()->height());
+}
+
+void GitFileListWidget::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Up:
+        move_selection(-1);
+        return;
+    case Qt::Key_Down:
+        move_selection(1);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (const auto& selected = page_.file_list().selected_index) choose(*selected);
+        return;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
+bool GitFileListWidget::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QPoint point = help->pos();
+        const auto position = row_at(point);
+        QString tip;
+        if (position) {
+            const auto& list = page_.file_list();
+            const auto* entry = list.entry_at(*position);
+            if (stage_button_rect(*position).contains(point))
+                tip = list.row_unstages(*position) ? QStringLiteral("Unstage file")
+                                                   : QStringLiteral("Stage file");
+            else if (discard_button_rect(*position).contains(point))
+                tip = QStringLiteral("Discard changes");
+            else if (point.x() < PAD + 16)
+                tip = fw::to_qstring(status_kind_label(entry->kind));
+            else if (point.x() < PAD + 38 && entry->stage != git::StageState::Unstaged)
+                tip = entry->stage == git::StageState::Both ? QStringLiteral("Partially staged")
+                                                            : QStringLiteral("Staged");
+        }
+        if (tip.isEmpty()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), tip, this);
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+} // namespace nubex::workspace::git_page

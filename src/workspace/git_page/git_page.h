@@ -1,0 +1,357 @@
+#pragma once
+
+// The Git page: the selected repository and branch, the state loaded from them, and the
+// operations the page's controls start. The view (`GitPageWidget`) mirrors it.
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "crash/json_value.h"
+#include "framework/task.h"
+#include "git/branches.h"
+#include "git/history.h"
+#include "git/status.h"
+#include "workspace/git_page/file_list.h"
+#include "workspace/git_page/repo_state.h"
+#include "workspace/git_page/select_items.h"
+#include "workspace/workspace/page.h"
+
+namespace nubex::fw {
+class GlobalStores;
+class PlatformServices;
+} // namespace nubex::fw
+
+namespace nubex::workspace::git_page {
+
+class WorkTreeMonitor;
+
+// What the page needs of the editor the file view shows; the file view supplies it.
+class OpenFileEditor {
+public:
+    virtual ~OpenFileEditor() = default;
+    // The repository-relative path of the open file.
+    virtual std::string path() const = 0;
+    // The text was edited since it was loaded or saved.
+    virtual bool is_dirty() const = 0;
+    virtual bool has_conflicts() = 0;
+    virtual void reload_diff() = 0;
+    virtual void set_diff_layout(bool split) = 0;
+    virtual void set_ignore_whitespace(bool ignore) = 0;
+    [[nodiscard]] virtual Status save() = 0;
+};
+
+// Where the page's breadcrumbs, error reports and crash context go: crash reporting in the
+// program, a recorder in tests.
+struct GitPageReporter {
+    std::function<void(const std::string& message, crash::JsonMap data)> breadcrumb;
+    std::function<void(const std::string& operation, const std::string& text, crash::JsonMap data)>
+        unexpected_error;
+    std::function<void(const std::string& operation, const std::string& text, crash::JsonMap data)>
+        expected_error;
+    std::function<void(std::optional<std::string> repo, std::optional<std::string> file,
+                       std::optional<std::string> branch, std::string sidebar_mode,
+                       std::string diff_view)>
+        git_context;
+
+    static GitPageReporter crash_reporting();
+};
+
+// A two-line confirmation the view shows; confirming runs `on_confirm`.
+struct ConfirmRequest {
+    std::string title;
+    std::string message;
+    std::string confirm_label;
+    bool danger = false;
+    std::function<void()> on_confirm;
+};
+
+// What to do with unsaved edits of the open file before the page lets it go.
+enum class UnsavedChoice { Save, Discard, Cancel };
+struct UnsavedChangesRequest {
+    std::string path;
+    std::function<void(UnsavedChoice)> answer;
+};
+
+// The Git operations of the page. Each has its own task slot and busy flag; at most one that
+// changes the repository runs at a time, later ones wait in line.
+enum class Operation : std::uint8_t {
+    StageFile,
+    UnstageFile,
+    RestoreFile,
+    StageAll,
+    UnstageAll,
+    RestoreAll,
+    SwitchBranch,
+    Count
+};
+
+// Notification identities: one shared by operation failures, one for branch switches.
+inline constexpr const char* OPERATION_NOTIFICATION_ID = "git-page-operation-failure";
+inline constexpr const char* BRANCH_SWITCH_NOTIFICATION_ID = "git-page-branch-switch-failure";
+
+class GitPage final : public Page {
+    Q_OBJECT
+public:
+    static constexpr auto WATCH_INTERVAL = std::chrono::milliseconds(800);
+    // A watch cycle reads the repository at least this often even without change events
+    // (network file systems send none).
+    static constexpr int WATCH_FORCED_EVERY = 15;
+
+    GitPage(fw::GlobalStores& stores, fw::PlatformServices& platform,
+            GitPageReporter reporter = GitPageReporter::crash_reporting(),
+            QObject* parent = nullptr);
+    ~GitPage() override;
+
+    // Page: the workspace's refresh and busy state.
+    void refresh() override;
+    bool is_refreshing() const override { return refreshing_ || branches_loading_; }
+
+    // --- State -----------------------------------------------------------------------------
+    const std::optional<std::string>& selected_repository() const { return selected_repository_; }
+    const std::vector<RecentRepoItem>& recent_repositories() const { return recent_repositories_; }
+    const std::vector<BranchSelectItem>& branches() const { return branches_; }
+    const std::vector<git::StatusEntry>& status_entries() const { return status_entries_; }
+    const std::optional<git::HeadBranchStatus>& head_status() const { return head_status_; }
+    const GitFileListDelegate& file_list() const { return file_list_; }
+    const std::optional<std::string>& selected_file() const { return selected_file_; }
+    // The open file left the status while its editor held unsaved edits: it stays open.
+    bool selected_file_unchanged() const { return selected_file_unchanged_; }
+    const std::shared_ptr<OpenFileEditor>& editor() const { return editor_; }
+    const std::vector<git::HistoryCommit>& history_commits() const { return history_commits_; }
+    const std::optional<git::HistoryRefLabels>& history_ref_labels() const { return history_ref_labels_; }
+    const std::optional<std::string>& status_message() const { return status_message_; }
+    // Why the snapshot on screen may be old: the last read of the repository failed.
+    const std::optional<std::string>& load_error() const { return load_error_; }
+    const std::string& commit_message() const { return commit_message_; }
+    bool can_amend() const { return can_amend_; }
+    bool can_undo_last_commit() const { return can_undo_last_commit_; }
+    bool can_push() const { return can_push_; }
+    bool can_force_push() const { return can_force_push_; }
+    bool has_unpushed_commits() const { return has_unpushed_commits_; }
+    bool force_push_pending() const { return force_push_pending_; }
+    bool has_staged_changes() const { return has_staged_changes_; }
+    bool merge_in_progress() const { return merge_in_progress_; }
+    bool rebase_in_progress() const { return rebase_in_progress_; }
+    bool remote_operation_running() const { return remote_operation_running_; }
+    bool publishing_pull_request() const { return publishing_pull_request_; }
+    bool fetch_running() const { return fetch_running_; }
+    bool history_mode() const { return history_mode_; }
+    bool history_loading() const { return history_loading_; }
+    bool split_diff_view() const { return split_diff_view_; }
+    bool hide_whitespace() const { return hide_whitespace_; }
+    bool unified_file_view() const { return unified_file_view_; }
+    bool markdown_preview() const { return markdown_preview_; }
+    bool terminal_visible() const { return terminal_visible_; }
+    bool refreshing() const { return refreshing_; }
+    bool branches_loading() const { return branches_loading_; }
+    bool open_first_file_pending() const { return open_first_file_pending_; }
+    std::uint64_t status_load_generation() const { return status_load_generation_; }
+    bool operation_running(Operation op) const { return running_[static_cast<std::size_t>(op)]; }
+    // The operation that changes the repository right now, if any, and how many wait.
+    std::optional<Operation> mutating_operation() const { return mutating_; }
+    std::size_t queued_operations() const { return queued_.size(); }
+
+    // --- Loading (status, branches, watch loop) --------------------------------------------
+    void reload_status();
+    void load_branches();
+    // True when the current branch name changed.
+    bool apply_loaded_state(LoadedRepoState state, bool refresh_editor);
+    void sync_file_view();
+    void apply_editor_diff_options();
+    // Whether the editor shows `path` side by side.
+    bool effective_split_view(const std::string& path) const;
+    // An added, deleted or untracked file has one side only.
+    bool is_single_sided_file(const std::string& path) const;
+
+    // --- Repository and branch --------------------------------------------------------------
+    void select_repository(const std::string& path);
+    void on_repository_selected(const std::string& path);
+    void switch_branch(const git::BranchInfo& branch);
+    // The folder prompt, then the chosen folder becomes the selected repository.
+    void open_repository();
+
+    // --- View modes and context -------------------------------------------------------------
+    void set_sidebar_mode(bool history);
+    void toggle_diff_view();
+    void toggle_terminal_sidebar();
+    // The page context of breadcrumbs and reports.
+    crash::JsonMap breadcrumb_context() const;
+    // "markdown_preview", "split" or "inline".
+    std::string diff_view_value() const;
+    void record_breadcrumb(const std::string& message, crash::JsonMap properties = {});
+    void report_operation_error(const std::string& operation, const std::string& text,
+                                crash::JsonMap properties = {});
+    void report_expected_error(const std::string& operation, const std::string& text,
+                               crash::JsonMap properties = {});
+    void update_route_context();
+
+    // --- Files ------------------------------------------------------------------------------
+    // The file view shows `path` (a changed file); the file view issue builds what it shows.
+    void open_file(const std::string& path);
+    // The file view hands over the editor of the open file (or none).
+    void set_editor(std::shared_ptr<OpenFileEditor> editor);
+    // The changed-file list's keyboard and mouse selection.
+    void select_file_row(std::optional<RowPosition> position);
+    void set_commit_message(std::string text);
+    void show_file_search();
+
+    // --- Index operations and their confirmations -------------------------------------------
+    void stage_file(const std::string& path);
+    void unstage_file(const std::string& path);
+    void restore_file(const std::string& path, git::ChangeKind kind);
+    void stage_all();
+    void unstage_all();
+    void restore_all();
+    void confirm_restore_all();
+    void confirm_discard_file(const std::string& path, git::ChangeKind kind);
+    void confirm_stage_all_resolving();
+    void confirm_stage_all_dialog();
+    void confirm_stage_file_resolving(const std::string& path);
+    // The stage button of a row: unstages, stages, or asks first for a conflicted file.
+    void row_stage_toggle(const std::string& path, bool unstage, git::ChangeKind kind);
+
+    // --- Session and other pages' entries ---------------------------------------------------
+    // Opens the backend's sign-in address in the browser.
+    void start_sign_in();
+    void exchange_auth_code(const std::string& code);
+    void sign_out();
+    void switch_to_pull_request_branch(const std::string& repo_path, const std::string& branch);
+
+    // Shows a failure notification in the page's window (through the view).
+    void show_notification(const std::string& title, const std::string& message);
+
+Q_SIGNALS:
+    // The view pushes an error notification into its window; nothing happens without one.
+    void notification_requested(const QString& id, const QString& title, const QString& message);
+    void confirm_requested(const ConfirmRequest& request);
+    void unsaved_changes_requested(const UnsavedChangesRequest& request);
+    void file_search_requested(const std::vector<std::string>& paths);
+    // A sign-in started here: the program now accepts one callback link.
+    void sign_in_started();
+    void auth_code_received(const std::string& code);
+    void sign_out_requested();
+    // Keyboard focus goes to the page, or to the changed-file list.
+    void focus_page_requested();
+    void focus_file_list_requested();
+
+private:
+    friend class GitPageTestAccess;
+
+    using LoadResult = Result<LoadedRepoState>;
+    using BranchResult = Result<BranchListState>;
+
+    void clear_status_flags();
+    void clear_history();
+    void close_file_view();
+    void apply_history(LoadedRepoState& state);
+    void rebuild_recent_repositories();
+    void publish_active_repository(const LoadedRepoState* state);
+    void start_next_queued();
+    void push_git_context();
+    void schedule_watch();
+    void run_watch_cycle();
+    void set_repository_now(const std::string& path);
+    // Runs the operation now when nothing changes the repository, else after the running one.
+    void run_operation(Operation op, std::function<void()> start);
+    // Clears the operation's flag and lets the next one in line start; a stale call (another
+    // run of the same operation started since) does nothing, so it is safe to run twice.
+    void finish_operation(Operation op, std::uint64_t run);
+    void cancel_operations();
+    // Stores the operation's task in its own slot; cancelling it finishes the operation.
+    template <typename T> void keep_operation(Operation op, fw::Task<T> task);
+    // What one index operation records, reports and shows, and its Git work.
+    struct IndexOperationSpec {
+        Operation op;
+        std::string name;        // "Stage file": the breadcrumbs append "started", "succeeded"
+        std::string failed_name; // "Stage file failed"
+        std::string key;         // "git.stage_file"
+        std::string notification_title;
+        crash::JsonMap started;
+        crash::JsonMap succeeded;
+        crash::JsonMap failed; // the error text is added as `error`
+        std::optional<std::string> file;
+        bool opens_first_file = false;
+        std::function<Status(const std::string& repo)> work;
+        // Asks again before a deletion the Git layer refused for holding a repository.
+        std::function<void(const Error&)> nested_repository_retry;
+    };
+    void run_index_operation(IndexOperationSpec spec);
+    void restore_file_with(const std::string& path, git::ChangeKind kind,
+                           bool delete_nested_repository);
+    void after_index_operation(const std::optional<std::string>& path,
+                               const std::shared_ptr<OpenFileEditor>& editor);
+
+    fw::GlobalStores& stores_;
+    fw::PlatformServices& platform_;
+    GitPageReporter reporter_;
+
+    std::vector<RecentRepoItem> recent_repositories_;
+    std::vector<BranchSelectItem> branches_;
+    GitFileListDelegate file_list_;
+    std::optional<std::string> selected_repository_;
+    std::vector<git::StatusEntry> status_entries_;
+    std::optional<git::HeadBranchStatus> head_status_;
+    std::vector<git::HistoryCommit> history_commits_;
+    std::optional<git::HistoryRefLabels> history_ref_labels_;
+    std::optional<std::string> selected_file_;
+    bool selected_file_unchanged_ = false;
+    std::shared_ptr<OpenFileEditor> editor_;
+    std::optional<std::string> status_message_;
+    std::optional<std::string> load_error_;
+    std::string commit_message_;
+
+    fw::TaskSlot status_slot_;
+    fw::TaskSlot branch_slot_;
+    fw::TaskSlot history_slot_;
+    fw::TaskSlot watch_slot_;
+    fw::TaskSlot open_repository_slot_;
+    fw::TaskSlot sign_in_slot_;
+    std::array<fw::TaskSlot, static_cast<std::size_t>(Operation::Count)> operation_slots_;
+    std::array<bool, static_cast<std::size_t>(Operation::Count)> running_{};
+    std::array<std::uint64_t, static_cast<std::size_t>(Operation::Count)> runs_{};
+    std::optional<Operation> mutating_;
+    std::deque<std::pair<Operation, std::function<void()>>> queued_;
+
+    std::shared_ptr<WorkTreeMonitor> monitor_;
+    std::optional<std::string> monitor_repo_;
+    int watch_quiet_ticks_ = 0;
+    std::uint64_t watch_reads_ = 0;
+
+    std::uint64_t status_load_generation_ = 0;
+    std::uint64_t latest_reload_generation_ = 0;
+    std::uint64_t branch_load_generation_ = 0;
+    std::uint64_t file_load_generation_ = 0;
+
+    bool can_amend_ = false;
+    bool can_undo_last_commit_ = false;
+    bool can_push_ = false;
+    bool can_force_push_ = false;
+    bool has_unpushed_commits_ = false;
+    bool force_push_pending_ = false;
+    bool remote_operation_running_ = false;
+    bool publishing_pull_request_ = false;
+    bool fetch_running_ = false;
+    bool has_staged_changes_ = false;
+    bool merge_in_progress_ = false;
+    bool rebase_in_progress_ = false;
+    bool history_mode_ = false;
+    bool history_loading_ = false;
+    bool open_first_file_pending_ = false;
+    bool split_diff_view_ = false;
+    bool hide_whitespace_ = false;
+    bool unified_file_view_ = false;
+    bool markdown_preview_ = false;
+    bool terminal_visible_ = false;
+    bool refreshing_ = false;
+    bool branches_loading_ = false;
+};
+
+} // namespace nubex::workspace::git_page

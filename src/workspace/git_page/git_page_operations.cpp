@@ -1,0 +1,314 @@
+// The Git page's operations on the index and the working tree, the branch switch, and the
+// confirmations that guard the destructive ones.
+
+#include "workspace/git_page/git_page.h"
+
+#include "framework/executor.h"
+#include "git/branches.h"
+#include "git/status.h"
+
+namespace nubex::workspace::git_page {
+
+namespace {
+
+constexpr std::size_t index_of(Operation op) {
+    return static_cast<std::size_t>(op);
+}
+
+} // namespace
+
+// --- Operation bookkeeping -----------------------------------------------------------------
+
+template <typename T> void GitPage::keep_operation(Operation op, fw::Task<T> task) {
+    const std::uint64_t run = runs_[index_of(op)];
+    operation_slots_[index_of(op)].replace(std::move(task),
+                                           [this, op, run] { finish_operation(op, run); });
+}
+
+void GitPage::run_operation(Operation op, std::function<void()> start) {
+    if (mutating_) {
+        queued_.emplace_back(op, std::move(start));
+        notify();
+        return;
+    }
+    mutating_ = op;
+    running_[index_of(op)] = true;
+    ++runs_[index_of(op)];
+    start();
+    notify();
+}
+
+void GitPage::finish_operation(Operation op, std::uint64_t run) {
+    const auto i = index_of(op);
+    if (!running_[i] || runs_[i] != run) return;
+    running_[i] = false;
+    if (mutating_ == op) mutating_.reset();
+    if (!queued_.empty()) fw::executor().post(this, [this] { start_next_queued(); });
+    notify();
+}
+
+void GitPage::start_next_queued() {
+    if (mutating_ || queued_.empty()) return;
+    auto [op, start] = std::move(queued_.front());
+    queued_.pop_front();
+    run_operation(op, std::move(start));
+}
+
+void GitPage::cancel_operations() {
+    queued_.clear();
+    for (auto& slot : operation_slots_) slot.cancel();
+}
+
+void GitPage::after_index_operation(const std::optional<std::string>& path,
+                                    const std::shared_ptr<OpenFileEditor>& editor) {
+    reload_status();
+    if (path) {
+        if (editor_ && selected_file_ && paths_equal(*selected_file_, *path)) editor_->reload_diff();
+    } else if (editor) {
+        editor->reload_diff();
+    }
+}
+
+void GitPage::run_index_operation(IndexOperationSpec spec) {
+    if (!selected_repository_) return;
+    record_breadcrumb(spec.name + " started", spec.started);
+    const Operation op = spec.op;
+    run_operation(op, [this, repo = *selected_repository_, spec = std::move(spec)]() mutable {
+        const std::uint64_t run = runs_[index_of(spec.op)];
+        // The all-files operations reload the diff of the editor open when they started.
+        std::shared_ptr<OpenFileEditor> editor = spec.file ? nullptr : editor_;
+        auto work = spec.work;
+        auto task = fw::spawn_blocking([repo, work = std::move(work)] { return work(repo); })
+                        .then(this, [this, run, spec = std::move(spec), editor](Status result) {
+                            finish_operation(spec.op, run);
+                            if (result) {
+                                if (spec.opens_first_file) open_first_file_pending_ = true;
+                                record_breadcrumb(spec.name + " succeeded", spec.succeeded);
+                            } else {
+                                const std::string text = result.error().message();
+                                crash::JsonMap failed = spec.failed;
+                                failed["error"] = text;
+                                record_breadcrumb(spec.failed_name, failed);
+                                report_operation_error(spec.key, text, failed);
+                                show_notification(spec.notification_title,
+                                                  failure_text(result.error()));
+                                if (spec.nested_repository_retry &&
+                                    git::is_nested_repository_error(result.error()))
+                                    spec.nested_repository_retry(result.error());
+                            }
+                            if (spec.opens_first_file && !spec.file) open_first_file_pending_ = true;
+                            after_index_operation(spec.file, editor);
+                        });
+        keep_operation(spec.op, std::move(task));
+    });
+}
+
+// --- Index operations ----------------------------------------------------------------------
+
+void GitPage::stage_file(const std::string& path) {
+    const std::string text = strip_line_breaks(path);
+    run_index_operation({Operation::StageFile, "Stage file", "Stage file failed", "git.stage_file",
+                         "Failed to stage " + text, {{"file", text}}, {}, {{"file", text}}, path,
+                         false,
+                         [path](const std::string& repo) { return git::stage_file(repo, path); },
+                         nullptr});
+}
+
+void GitPage::unstage_file(const std::string& path) {
+    const std::string text = strip_line_breaks(path);
+    run_index_operation({Operation::UnstageFile, "Unstage file", "Unstage file failed",
+                         "git.unstage_file", "Failed to unstage " + text, {{"file", text}}, {},
+                         {{"file", text}}, path, false,
+                         [path](const std::string& repo) { return git::unstage_file(repo, path); },
+                         nullptr});
+}
+
+void GitPage::restore_file(const std::string& path, git::ChangeKind kind) {
+    restore_file_with(path, kind, false);
+}
+
+void GitPage::restore_file_with(const std::string& path, git::ChangeKind kind,
+                                bool delete_nested_repository) {
+    const std::string text = strip_line_breaks(path);
+    const bool del = kind == git::ChangeKind::Untracked;
+    IndexOperationSpec spec{Operation::RestoreFile,
+                            "Restore file",
+                            "Restore file failed",
+                            "git.restore_file",
+                            "Failed to restore " + text,
+                            {{"delete", del}, {"file", text}},
+                            {{"delete", del}},
+                            {{"delete", del}, {"file", text}},
+                            path,
+                            true,
+                            [path, del, delete_nested_repository](const std::string& repo) {
+                                if (del)
+                                    return git::delete_untracked(repo, path,
+                                                                 delete_nested_repository);
+                                return git::discard_file(repo, path);
+                            },
+                            nullptr};
+    if (del && !delete_nested_repository) {
+        spec.nested_repository_retry = [this, path, kind](const Error& error) {
+            ConfirmRequest request;
+            request.title = "Delete repository folder?";
+            request.message = error.message();
+            request.confirm_label = "Delete";
+            request.danger = true;
+            request.on_confirm = [page = QPointer<GitPage>(this), path, kind] {
+                if (page) page->restore_file_with(path, kind, true);
+            };
+            Q_EMIT confirm_requested(request);
+        };
+    }
+    run_index_operation(std::move(spec));
+}
+
+void GitPage::stage_all() {
+    run_index_operation({Operation::StageAll, "Stage all", "Stage all failed", "git.stage_all",
+                         "Stage all failed", {}, {}, {}, std::nullopt, false,
+                         [](const std::string& repo) { return git::stage_all(repo); }, nullptr});
+}
+
+void GitPage::unstage_all() {
+    run_index_operation({Operation::UnstageAll, "Unstage all", "Unstage all failed",
+                         "git.unstage_all", "Unstage all failed", {}, {}, {}, std::nullopt, false,
+                         [](const std::string& repo) { return git::unstage_all(repo); }, nullptr});
+}
+
+void GitPage::restore_all() {
+    if (!selected_repository_ || status_entries_.empty()) return;
+    // Every entry is attempted; the first failure is the one reported.
+    auto work = [entries = status_entries_](const std::string& repo) -> Status {
+        std::optional<Error> first;
+        for (const auto& entry : entries) {
+            const Status done = entry.kind == git::ChangeKind::Untracked
+                                    ? git::delete_untracked(repo, entry.path)
+                                    : git::discard_file(repo, entry.path);
+            if (!done && !first) first = done.error();
+        }
+        if (first) return std::unexpected(std::move(*first));
+        return {};
+    };
+    run_index_operation({Operation::RestoreAll, "Restore all", "Restore all completed with errors",
+                         "git.restore_all", "Restore all failed", {}, {}, {}, std::nullopt, true,
+                         std::move(work), nullptr});
+}
+
+// --- Confirmations -------------------------------------------------------------------------
+
+void GitPage::confirm_restore_all() {
+    if (!selected_repository_ || status_entries_.empty()) return;
+    const bool untracked = std::any_of(
+        status_entries_.begin(), status_entries_.end(),
+        [](const git::StatusEntry& e) { return e.kind == git::ChangeKind::Untracked; });
+    ConfirmRequest request;
+    request.title = "Restore all files?";
+    request.message = untracked ? "Discard all tracked changes and delete all untracked files?"
+                                : "Discard all changes in the repository?";
+    request.confirm_label = "Restore all";
+    request.danger = true;
+    request.on_confirm = [page = QPointer<GitPage>(this)] {
+        if (page) page->restore_all();
+    };
+    Q_EMIT confirm_requested(request);
+}
+
+void GitPage::confirm_discard_file(const std::string& path, git::ChangeKind kind) {
+    const std::string text = strip_line_breaks(path);
+    ConfirmRequest request;
+    if (kind == git::ChangeKind::Untracked) {
+        request.title = "Delete file?";
+        request.message = "Delete " + text + " from disk?";
+        request.confirm_label = "Delete";
+    } else {
+        request.title = "Restore file?";
+        request.message = "Discard changes in " + text + "?";
+        request.confirm_label = "Restore";
+    }
+    request.danger = true;
+    request.on_confirm = [page = QPointer<GitPage>(this), path, kind] {
+        if (page) page->restore_file(path, kind);
+    };
+    Q_EMIT confirm_requested(request);
+}
+
+void GitPage::confirm_stage_all_resolving() {
+    const bool all_staged =
+        !status_entries_.empty() &&
+        std::all_of(status_entries_.begin(), status_entries_.end(),
+                    [](const git::StatusEntry& e) { return e.stage == git::StageState::Staged; });
+    if (all_staged) return unstage_all();
+    if (!selected_repository_) return stage_all();
+    const bool conflicted = std::any_of(
+        status_entries_.begin(), status_entries_.end(),
+        [](const git::StatusEntry& e) { return e.kind == git::ChangeKind::Conflicted; });
+    if (conflicted) return confirm_stage_all_dialog();
+    stage_all();
+}
+
+void GitPage::confirm_stage_all_dialog() {
+    ConfirmRequest request;
+    request.title = "Mark conflicts as resolved?";
+    request.message = "Stage all files and mark merge conflicts as resolved?";
+    request.confirm_label = "Stage all";
+    request.on_confirm = [page = QPointer<GitPage>(this)] {
+        if (page) page->stage_all();
+    };
+    Q_EMIT confirm_requested(request);
+}
+
+void GitPage::confirm_stage_file_resolving(const std::string& path) {
+    ConfirmRequest request;
+    request.title = "Mark conflicts as resolved?";
+    request.message = "Stage " + strip_line_breaks(path) + " and mark its merge conflicts as resolved?";
+    request.confirm_label = "Stage";
+    request.on_confirm = [page = QPointer<GitPage>(this), path] {
+        if (page) page->stage_file(path);
+    };
+    Q_EMIT confirm_requested(request);
+}
+
+void GitPage::row_stage_toggle(const std::string& path, bool unstage, git::ChangeKind kind) {
+    if (unstage) return unstage_file(path);
+    if (kind != git::ChangeKind::Conflicted) return stage_file(path);
+    // Only an editor showing this very file, saved and free of conflict regions, vouches that
+    // the conflicts were resolved.
+    const bool resolved_in_editor = editor_ && paths_equal(editor_->path(), path) &&
+                                    !editor_->is_dirty() && !editor_->has_conflicts();
+    if (resolved_in_editor) return stage_file(path);
+    confirm_stage_file_resolving(path);
+}
+
+// --- Branch switch -------------------------------------------------------------------------
+
+void GitPage::switch_branch(const git::BranchInfo& branch) {
+    if (!selected_repository_) return;
+    Q_EMIT focus_page_requested();
+    if (!branch.is_remote && branch.name == DETACHED_HEAD_NAME) return;
+    // No status load started before the switch is applied after it.
+    ++status_load_generation_;
+    run_operation(Operation::SwitchBranch, [this, repo = *selected_repository_, branch] {
+        const std::uint64_t run = runs_[index_of(Operation::SwitchBranch)];
+        auto editor = editor_;
+        auto task =
+            fw::spawn_blocking([repo, branch] { return git::checkout_branch(repo, branch); })
+                .then(this, [this, run, branch, editor](Status result) {
+                    finish_operation(Operation::SwitchBranch, run);
+                    if (!result) {
+                        Q_EMIT notification_requested(
+                            QString::fromLatin1(BRANCH_SWITCH_NOTIFICATION_ID),
+                            QString::fromStdString("Failed to switch to " + branch.name),
+                            QString::fromStdString(failure_text(result.error())));
+                    }
+                    // Reloaded after a failure too: the checkout may have changed files before
+                    // it stopped, and the busy state must end.
+                    reload_status();
+                    load_branches();
+                    if (result && editor) editor->reload_diff();
+                });
+        keep_operation(Operation::SwitchBranch, std::move(task));
+    });
+}
+
+} // namespace nubex::workspace::git_page

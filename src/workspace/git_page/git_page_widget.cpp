@@ -1,0 +1,337 @@
+#include "workspace/git_page/git_page_widget.h"
+
+#include <QHBoxLayout>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "framework/app_actions.h"
+#include "framework/dispatch.h"
+#include "framework/strings.h"
+#include "kit/button.h"
+#include "kit/dialog.h"
+#include "kit/label.h"
+#include "kit/resizable_panels.h"
+#include "kit/root.h"
+#include "kit/spinner.h"
+#include "kit/theme.h"
+#include "ui/confirm_dialog.h"
+#include "ui/dropdown_select.h"
+#include "ui/file_search.h"
+#include "workspace/git_page/file_list.h"
+#include "workspace/git_page/git_page.h"
+#include "workspace/git_page/git_sidebar_widget.h"
+#include "workspace/shortcuts/shortcuts.h"
+
+namespace nubex::workspace::git_page {
+
+namespace {
+
+constexpr std::string_view GIT_CONTEXT = "Workspace WorkspaceGit";
+
+template <typename Item> std::vector<ui::DropdownItem> dropdown_items(const std::vector<Item>& items) {
+    std::vector<ui::DropdownItem> out;
+    out.reserve(items.size());
+    for (const auto& item : items) out.push_back(std::make_shared<const Item>(item));
+    return out;
+}
+
+kit::Button* header_button(const QString& id, const QString& label, const QString& icon,
+                           QWidget* parent) {
+    auto* button = new kit::Button(label, parent);
+    button->setObjectName(id);
+    button->set_icon_path(icon);
+    button->set_button_size(kit::ButtonSize::Small);
+    return button;
+}
+
+} // namespace
+
+GitPageWidget::GitPageWidget(GitPage& page, fw::GlobalStores& stores, fw::Keymap& keymap,
+                             QWidget* parent)
+    : QWidget(parent), page_(page), stores_(stores), keymap_(keymap) {
+    setObjectName(QStringLiteral("git-page"));
+    setFocusPolicy(Qt::StrongFocus);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("git-header"));
+    header->setFixedHeight(45);
+    build_header(header);
+    column->addWidget(header);
+
+    body_ = new QStackedWidget(this);
+    empty_state_ = build_empty_state();
+    body_->addWidget(empty_state_);
+
+    split_ = new kit::ResizablePanels(Qt::Horizontal, body_);
+    split_->setObjectName(QStringLiteral("git-page-split"));
+    sidebar_ = new GitSidebarWidget(page_, keymap_);
+    split_->add_panel(sidebar_, {400, 250, 1500});
+    editor_terminal_split_ = new kit::ResizablePanels(Qt::Horizontal);
+    editor_terminal_split_->setObjectName(QStringLiteral("git-page-editor-terminal-split"));
+    file_view_ = new QWidget;
+    file_view_->setObjectName(QStringLiteral("git-file-view"));
+    auto* file_column = new QVBoxLayout(file_view_);
+    file_view_path_ = new kit::Label(QString(), file_view_);
+    file_view_path_->setObjectName(QStringLiteral("git-file-view-path"));
+    file_view_path_->set_color(kit::theme().colors().muted_foreground);
+    file_view_path_->setAlignment(Qt::AlignCenter);
+    file_column->addWidget(file_view_path_);
+    editor_terminal_split_->add_panel(file_view_, {0, 100, std::nullopt});
+    terminal_panel_ = new QWidget;
+    terminal_panel_->setObjectName(QStringLiteral("git-terminal-panel"));
+    editor_terminal_split_->add_panel(terminal_panel_, {420, 280, 1200});
+    split_->add_panel(editor_terminal_split_, {0, 100, std::nullopt});
+    body_->addWidget(split_);
+    column->addWidget(body_, 1);
+
+    fw::on_action<ShowFileSearch>(this, [this] { page_.show_file_search(); });
+    fw::on_action<OpenRepository>(this, [this] { page_.open_repository(); });
+    fw::on_action<ToggleTerminalSidebar>(this, [this] { page_.toggle_terminal_sidebar(); });
+    fw::on_action<OpenGitHistorySidebar>(this, [this] { page_.set_sidebar_mode(true); });
+    fw::on_action<OpenGitChangesSidebar>(this, [this] { page_.set_sidebar_mode(false); });
+    fw::on_action<ToggleDiffView>(this, [this] { page_.toggle_diff_view(); });
+
+    connect(&page_, &GitPage::changed, this, &GitPageWidget::sync);
+    connect(&page_, &GitPage::confirm_requested, this, &GitPageWidget::show_confirm);
+    connect(&page_, &GitPage::unsaved_changes_requested, this, &GitPageWidget::show_unsaved_changes);
+    connect(&page_, &GitPage::notification_requested, this, &GitPageWidget::show_notification);
+    connect(&page_, &GitPage::file_search_requested, this, &GitPageWidget::show_file_search);
+    connect(&page_, &GitPage::focus_page_requested, this, [this] { setFocus(Qt::OtherFocusReason); });
+    connect(&kit::theme(), &kit::Theme::changed, this, &GitPageWidget::sync);
+    sync();
+}
+
+void GitPageWidget::build_header(QWidget* header) {
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(8, 0, 8, 0);
+    row->setSpacing(8);
+
+    auto* repo_box = new QWidget(header);
+    fw::set_key_context(repo_box, "GitRepoSelect");
+    auto* repo_layout = new QHBoxLayout(repo_box);
+    repo_layout->setContentsMargins(0, 0, 0, 0);
+    repo_select_ = new ui::DropdownSelect(QStringLiteral("git-header-repo-select"), repo_box);
+    repo_select_->set_placeholder(QStringLiteral("Select repository..."));
+    repo_select_->set_search_placeholder(QStringLiteral("Search repositories..."));
+    repo_select_->set_label(QStringLiteral("Repository"));
+    repo_select_->set_width(350);
+    repo_select_->set_menu_width(350);
+    repo_select_->set_on_change([this](const ui::DropdownSelectItem& item) {
+        const auto& repo = static_cast<const RecentRepoItem&>(item);
+        page_.on_repository_selected(repo.path);
+    });
+    repo_layout->addWidget(repo_select_);
+    row->addWidget(repo_box);
+
+    auto* branch_box = new QWidget(header);
+    fw::set_key_context(branch_box, "GitBranchSelect");
+    auto* branch_layout = new QHBoxLayout(branch_box);
+    branch_layout->setContentsMargins(0, 0, 0, 0);
+    branch_select_ = new ui::DropdownSelect(QStringLiteral("git-header-branch-select"), branch_box);
+    branch_select_->set_placeholder(QStringLiteral("Select branch..."));
+    branch_select_->set_search_placeholder(QStringLiteral("Search branches..."));
+    branch_select_->set_label(QStringLiteral("Branch"));
+    branch_select_->set_width(350);
+    branch_select_->set_menu_width(350);
+    branch_select_->set_on_change([this](const ui::DropdownSelectItem& item) {
+        const auto& branch = static_cast<const BranchSelectItem&>(item);
+        page_.switch_branch(branch.branch);
+        setFocus(Qt::OtherFocusReason);
+    });
+    branch_layout->addWidget(branch_select_);
+    row->addWidget(branch_box);
+
+    badges_ = new QWidget(header);
+    auto* badge_row = new QHBoxLayout(badges_);
+    badge_row->setContentsMargins(0, 0, 0, 0);
+    badge_row->setSpacing(2);
+    ahead_ = header_button(QStringLiteral("branch-ahead-push"), QStringLiteral("0"),
+                           QStringLiteral("icons/arrow-up.svg"), badges_);
+    ahead_->set_variant(kit::ButtonVariant::Ghost);
+    behind_ = header_button(QStringLiteral("branch-behind-pull"), QStringLiteral("0"),
+                            QStringLiteral("icons/arrow-down.svg"), badges_);
+    behind_->set_variant(kit::ButtonVariant::Ghost);
+    badge_row->addWidget(ahead_);
+    badge_row->addWidget(behind_);
+    syncing_ = new QWidget(badges_);
+    syncing_->setObjectName(QStringLiteral("git-syncing"));
+    auto* syncing_row = new QHBoxLayout(syncing_);
+    syncing_row->setContentsMargins(4, 0, 0, 0);
+    syncing_row->addWidget(new kit::Spinner(syncing_));
+    syncing_row->addWidget(new kit::Label(QStringLiteral("Syncing"), syncing_));
+    badge_row->addWidget(syncing_);
+    row->addWidget(badges_);
+
+    fetch_ = header_button(QStringLiteral("git-fetch-button"), QStringLiteral("Fetch"),
+                           QStringLiteral("icons/refresh-ccw.svg"), header);
+    fetch_->set_tooltip(QStringLiteral("Fetch updates from remotes"));
+    row->addWidget(fetch_);
+    row->addStretch(1);
+
+    terminal_toggle_ = header_button(QStringLiteral("git-toggle-terminal-sidebar"),
+                                     QStringLiteral("Terminal"),
+                                     QStringLiteral("icons/square-terminal.svg"), header);
+    connect(terminal_toggle_, &QAbstractButton::clicked, this,
+            [this] { page_.toggle_terminal_sidebar(); });
+    row->addWidget(terminal_toggle_);
+}
+
+QWidget* GitPageWidget::build_empty_state() {
+    auto* area = new QWidget;
+    auto* outer = new QVBoxLayout(area);
+    outer->addStretch(1);
+    auto* column = new QWidget(area);
+    column->setObjectName(QStringLiteral("git-repository-empty-state"));
+    auto* layout = new QVBoxLayout(column);
+    layout->setSpacing(12);
+    auto* title = new kit::Label(QStringLiteral("Select a repository"), column);
+    title->set_text_size_rem(1.25);
+    title->set_bold(true);
+    title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+    auto* hint = new QWidget(column);
+    auto* hint_row = new QHBoxLayout(hint);
+    hint_row->setContentsMargins(0, 0, 0, 0);
+    hint_row->addStretch(1);
+    hint_row->addWidget(new kit::Label(QStringLiteral("Press"), hint));
+    empty_hint_key_ = new kit::Label(QString(), hint);
+    empty_hint_key_->setObjectName(QStringLiteral("git-empty-state-key"));
+    empty_hint_key_->set_bold(true);
+    hint_row->addWidget(empty_hint_key_);
+    hint_row->addWidget(new kit::Label(QStringLiteral("to add a repository."), hint));
+    hint_row->addStretch(1);
+    layout->addWidget(hint);
+    auto* open = new kit::Button(QStringLiteral("Open Repository"), column);
+    open->setObjectName(QStringLiteral("git-empty-state-open-repository"));
+    open->set_icon_path(QStringLiteral("icons/folder-open.svg"));
+    connect(open, &QAbstractButton::clicked, this, [this] { page_.open_repository(); });
+    layout->addWidget(open, 0, Qt::AlignHCenter);
+    outer->addWidget(column, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+    return area;
+}
+
+void GitPageWidget::sync() {
+    const bool has_repo = page_.selected_repository().has_value();
+    const bool dark = kit::theme().is_dark();
+    const auto& colors = kit::theme().colors();
+
+    repo_select_->set_items(dropdown_items(page_.recent_repositories()));
+    branch_select_->set_items(dropdown_items(page_.branches()));
+    branch_select_->set_disabled(!has_repo);
+
+    const auto& head = page_.head_status();
+    badges_->setVisible(head.has_value());
+    if (head) {
+        ahead_->set_label(QString::number(head->ahead));
+        behind_->set_label(QString::number(head->behind));
+        ahead_->setStyleSheet(QStringLiteral("color: %1;").arg(
+            (head->ahead > 0 ? added_color(dark) : colors.muted_foreground).css()));
+        behind_->setStyleSheet(QStringLiteral("color: %1;").arg(
+            (head->behind > 0 ? deleted_color(dark) : colors.muted_foreground).css()));
+    }
+    syncing_->setVisible(page_.remote_operation_running());
+    fetch_->setEnabled(has_repo && !page_.fetch_running());
+    fetch_->set_loading(page_.fetch_running());
+    terminal_toggle_->setEnabled(has_repo);
+    terminal_toggle_->set_selected(page_.terminal_visible());
+    terminal_toggle_->set_tooltip(page_.terminal_visible() ? QStringLiteral("Hide terminal sidebar")
+                                                           : QStringLiteral("Show terminal sidebar"));
+
+    body_->setCurrentWidget(has_repo ? static_cast<QWidget*>(split_) : empty_state_);
+    if (!has_repo) {
+        empty_hint_key_->setText(fw::to_qstring(
+            shortcuts::keybinding_for_shortcut(stores_, keymap_, window(),
+                                               shortcuts::ShortcutId::OpenRepository, GIT_CONTEXT)
+                .display_text()));
+    }
+    terminal_panel_->setVisible(page_.terminal_visible());
+    const auto& file = page_.selected_file();
+    file_view_path_->setText(file ? fw::to_qstring(strip_line_breaks(*file)) : QString());
+    sidebar_->sync();
+}
+
+void GitPageWidget::show_confirm(const ConfirmRequest& request) {
+    auto* root = kit::Root::of(this);
+    if (!root) return;
+    auto on_confirm = request.on_confirm;
+    root->open_dialog([&](kit::Dialog& dialog) {
+        dialog.setObjectName(QStringLiteral("git-confirm-dialog"));
+        ui::ConfirmDialog(fw::to_qstring(request.title), fw::to_qstring(request.message))
+            .confirm_label(fw::to_qstring(request.confirm_label))
+            .cancel_label(QStringLiteral("Cancel"))
+            .confirm_variant(request.danger ? kit::ButtonVariant::Danger : kit::ButtonVariant::Primary)
+            .on_confirm([on_confirm] {
+                if (on_confirm) on_confirm();
+                return true;
+            })
+            .into_dialog(dialog);
+    });
+}
+
+void GitPageWidget::show_unsaved_changes(const UnsavedChangesRequest& request) {
+    auto* root = kit::Root::of(this);
+    if (!root) return request.answer(UnsavedChoice::Cancel);
+    auto answer = request.answer;
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* text = new kit::Label(fw::to_qstring("Save the changes to " + strip_line_breaks(request.path) +
+                                               " before leaving it?"),
+                                body);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto* discard = new kit::Button(QStringLiteral("Don't save"), body);
+    discard->setObjectName(QStringLiteral("git-unsaved-discard"));
+    discard->set_variant(kit::ButtonVariant::Danger);
+    layout->addWidget(discard, 0, Qt::AlignLeft);
+    const kit::DialogHandle handle = root->open_dialog([&](kit::Dialog& dialog) {
+        dialog.setObjectName(QStringLiteral("git-unsaved-changes-dialog"));
+        ui::ConfirmDialog(QStringLiteral("Unsaved changes"), body)
+            .confirm_label(QStringLiteral("Save"))
+            .cancel_label(QStringLiteral("Cancel"))
+            .on_confirm([answer] {
+                answer(UnsavedChoice::Save);
+                return true;
+            })
+            .on_cancel([answer] {
+                answer(UnsavedChoice::Cancel);
+                return true;
+            })
+            .into_dialog(dialog);
+    });
+    connect(discard, &QAbstractButton::clicked, this, [root = QPointer<kit::Root>(root), handle, answer] {
+        if (root) root->close_dialog(handle);
+        answer(UnsavedChoice::Discard);
+    });
+}
+
+void GitPageWidget::show_notification(const QString& id, const QString& title,
+                                      const QString& message) {
+    auto* root = kit::Root::of(this);
+    if (!root) return;
+    kit::Notification notification;
+    notification.id = id;
+    notification.kind = kit::NotificationKind::Error;
+    notification.title = title;
+    notification.message = message;
+    root->push_notification(std::move(notification));
+}
+
+void GitPageWidget::show_file_search(const std::vector<std::string>& paths) {
+    auto* root = kit::Root::of(this);
+    if (!root) return;
+    std::vector<ui::SearchFileEntry> entries;
+    entries.reserve(paths.size());
+    for (const auto& path : paths)
+        entries.push_back({fw::to_qstring(strip_line_breaks(path)), fw::to_qstring(path), 0});
+    ui::open_file_search(*root, std::move(entries), false,
+                         [page = QPointer<GitPage>(&page_)](const QString& path, std::uint8_t) {
+                             if (page) page->open_file(fw::to_std(path));
+                         });
+}
+
+} // namespace nubex::workspace::git_page

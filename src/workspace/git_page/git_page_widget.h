@@ -1,0 +1,72 @@
+#pragma once
+
+// The Git page's view: the header with the repository and branch selects, the empty state or
+// the split of sidebar, file view and terminal panel. It mirrors the page on `changed()` and
+// turns the page's requests (notifications, confirmations) into overlays of its window.
+
+#include <QWidget>
+
+namespace nubex::fw {
+class GlobalStores;
+class Keymap;
+} // namespace nubex::fw
+namespace nubex::kit {
+class Button;
+class Label;
+class ResizablePanels;
+class Spinner;
+} // namespace nubex::kit
+namespace nubex::ui {
+class DropdownSelect;
+}
+class QStackedWidget;
+
+namespace nubex::workspace::git_page {
+
+class GitPage;
+class GitSidebarWidget;
+struct ConfirmRequest;
+struct UnsavedChangesRequest;
+
+class GitPageWidget final : public QWidget {
+    Q_OBJECT
+public:
+    GitPageWidget(GitPage& page, fw::GlobalStores& stores, fw::Keymap& keymap,
+                  QWidget* parent = nullptr);
+
+    GitSidebarWidget* sidebar() const { return sidebar_; }
+    // Where the file view goes; it shows the selected file's path until the file view exists.
+    QWidget* file_view_area() const { return file_view_; }
+
+private:
+    void sync();
+    void build_header(QWidget* header);
+    QWidget* build_empty_state();
+    void show_confirm(const ConfirmRequest& request);
+    void show_unsaved_changes(const UnsavedChangesRequest& request);
+    void show_notification(const QString& id, const QString& title, const QString& message);
+    void show_file_search(const std::vector<std::string>& paths);
+
+    GitPage& page_;
+    fw::GlobalStores& stores_;
+    fw::Keymap& keymap_;
+    ui::DropdownSelect* repo_select_ = nullptr;
+    ui::DropdownSelect* branch_select_ = nullptr;
+    QWidget* badges_ = nullptr;
+    kit::Button* ahead_ = nullptr;
+    kit::Button* behind_ = nullptr;
+    QWidget* syncing_ = nullptr;
+    kit::Button* fetch_ = nullptr;
+    kit::Button* terminal_toggle_ = nullptr;
+    QStackedWidget* body_ = nullptr;
+    QWidget* empty_state_ = nullptr;
+    kit::Label* empty_hint_key_ = nullptr;
+    kit::ResizablePanels* split_ = nullptr;
+    kit::ResizablePanels* editor_terminal_split_ = nullptr;
+    GitSidebarWidget* sidebar_ = nullptr;
+    QWidget* file_view_ = nullptr;
+    kit::Label* file_view_path_ = nullptr;
+    QWidget* terminal_panel_ = nullptr;
+};
+
+} // namespace nubex::workspace::git_page

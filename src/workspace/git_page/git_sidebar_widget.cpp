@@ -1,0 +1,239 @@
+#include "workspace/git_page/git_sidebar_widget.h"
+
+#include <QHBoxLayout>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "core/utf8.h"
+#include "framework/strings.h"
+#include "kit/button.h"
+#include "kit/label.h"
+#include "kit/text_input.h"
+#include "kit/theme.h"
+#include "ui/status.h"
+#include "workspace/git_page/file_list.h"
+#include "workspace/git_page/git_file_list_widget.h"
+#include "workspace/git_page/git_page.h"
+
+namespace nubex::workspace::git_page {
+
+namespace {
+
+kit::Button* icon_button(const QString& id, const QString& icon, QWidget* parent) {
+    auto* button = new kit::Button(QString(), parent);
+    button->setObjectName(id);
+    button->set_icon_path(icon);
+    button->set_variant(kit::ButtonVariant::Ghost);
+    button->set_button_size(kit::ButtonSize::Small);
+    return button;
+}
+
+} // namespace
+
+GitSidebarWidget::GitSidebarWidget(GitPage& page, fw::Keymap& keymap, QWidget* parent)
+    : QWidget(parent), page_(page), keymap_(keymap) {
+    setObjectName(QStringLiteral("git-sidebar"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    stack_ = new QStackedWidget(this);
+    root->addWidget(stack_);
+
+    no_repo_ = new QWidget(stack_);
+    auto* no_repo_layout = new QVBoxLayout(no_repo_);
+    auto* prompt = new kit::Label(QStringLiteral("Select a repository"), no_repo_);
+    prompt->set_color(kit::theme().colors().muted_foreground);
+    prompt->set_text_size_rem(0.875);
+    no_repo_layout->addWidget(prompt, 0, Qt::AlignTop);
+    stack_->addWidget(no_repo_);
+
+    content_ = new QWidget(stack_);
+    auto* column = new QVBoxLayout(content_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* header = new QWidget(content_);
+    header->setObjectName(QStringLiteral("git-sidebar-header"));
+    auto* header_row = new QHBoxLayout(header);
+    header_row->setContentsMargins(10, 6, 6, 6);
+    title_ = new kit::Label(QString(), header);
+    title_->set_bold(true);
+    header_row->addWidget(title_);
+    count_ = new kit::Label(QString(), header);
+    count_->setObjectName(QStringLiteral("git-sidebar-count"));
+    count_->set_text_size_rem(0.75);
+    count_->set_color(kit::theme().colors().muted_foreground);
+    header_row->addWidget(count_);
+    header_row->addStretch(1);
+    auto* group = new QWidget(header);
+    group->setObjectName(QStringLiteral("button-group"));
+    auto* group_row = new QHBoxLayout(group);
+    group_row->setContentsMargins(0, 0, 0, 0);
+    group_row->setSpacing(0);
+    stage_all_ = icon_button(QStringLiteral("stage-all-button"), QStringLiteral("icons/plus.svg"), group);
+    connect(stage_all_, &QAbstractButton::clicked, this, [this] { page_.confirm_stage_all_resolving(); });
+    restore_all_ = icon_button(QStringLiteral("restore-all-button"), QStringLiteral("icons/undo.svg"), group);
+    restore_all_->set_tooltip(QStringLiteral("Discard all changes"));
+    connect(restore_all_, &QAbstractButton::clicked, this, [this] { page_.confirm_restore_all(); });
+    group_row->addWidget(stage_all_);
+    group_row->addWidget(restore_all_);
+    header_row->addWidget(group);
+    mode_toggle_ = new kit::Button(QString(), header);
+    mode_toggle_->setObjectName(QStringLiteral("sidebar-mode-toggle-button"));
+    mode_toggle_->set_variant(kit::ButtonVariant::Ghost);
+    mode_toggle_->set_button_size(kit::ButtonSize::Small);
+    connect(mode_toggle_, &QAbstractButton::clicked, this,
+            [this] { page_.set_sidebar_mode(!page_.history_mode()); });
+    header_row->addWidget(mode_toggle_);
+    column->addWidget(header);
+
+    lists_ = new QStackedWidget(content_);
+    auto* list_container = new QWidget(lists_);
+    list_container->setObjectName(QStringLiteral("git-sidebar-file-list-container"));
+    auto* list_layout = new QVBoxLayout(list_container);
+    list_layout->setContentsMargins(0, 0, 0, 0);
+    file_list_ = new GitFileListWidget(page_, list_container);
+    list_layout->addWidget(file_list_);
+    lists_->addWidget(list_container);
+    history_ = new QWidget(lists_);
+    history_->setObjectName(QStringLiteral("git-history-container"));
+    auto* history_layout = new QVBoxLayout(history_);
+    history_state_ = new kit::Label(QString(), history_);
+    history_state_->setObjectName(QStringLiteral("git-history-state"));
+    history_state_->set_color(kit::theme().colors().muted_foreground);
+    history_state_->setAlignment(Qt::AlignCenter);
+    history_layout->addWidget(history_state_);
+    lists_->addWidget(history_);
+    column->addWidget(lists_, 1);
+
+    commit_area_ = new QWidget(content_);
+    commit_area_->setObjectName(QStringLiteral("git-commit-area"));
+    auto* commit_column = new QVBoxLayout(commit_area_);
+    commit_column->setContentsMargins(8, 8, 8, 8);
+    commit_column->setSpacing(6);
+    const bool dark = kit::theme().is_dark();
+    detached_alert_ = new ui::StatusAlert(
+        QStringLiteral("commit-detached-head-info"), info_blue(),
+        QStringLiteral("You are in detached HEAD mode. Commits are not on a branch."), commit_area_);
+    detached_alert_->icon(QStringLiteral("icons/info.svg")).title(QStringLiteral("Detached HEAD"));
+    commit_column->addWidget(detached_alert_);
+    conflicts_alert_ = new ui::StatusAlert(QStringLiteral("commit-conflicts-warning"),
+                                           warning_color(dark),
+                                           QStringLiteral("Resolve all conflicts before committing."),
+                                           commit_area_);
+    conflicts_alert_->title(QStringLiteral("Conflicts detected"));
+    commit_column->addWidget(conflicts_alert_);
+    commit_input_ = new kit::TextInput(kit::InputMode::MultiLine, commit_area_);
+    commit_input_->setObjectName(QStringLiteral("git-commit-message"));
+    commit_input_->set_placeholder(QStringLiteral("Commit message..."));
+    commit_input_->set_rows(2);
+    connect(commit_input_, &kit::TextInput::changed, this,
+            [this](const QString& text) { page_.set_commit_message(fw::to_std(text)); });
+    commit_column->addWidget(commit_input_);
+    auto* buttons = new QWidget(commit_area_);
+    auto* button_row = new QHBoxLayout(buttons);
+    button_row->setContentsMargins(0, 0, 0, 0);
+    button_row->setSpacing(2);
+    commit_button_ = new kit::Button(QStringLiteral("Commit"), buttons);
+    commit_button_->setObjectName(QStringLiteral("commit-button-main"));
+    commit_button_->set_variant(kit::ButtonVariant::Primary);
+    commit_button_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button_row->addWidget(commit_button_, 1);
+    commit_menu_ = new kit::Button(QString(), buttons);
+    commit_menu_->setObjectName(QStringLiteral("commit-button-menu"));
+    commit_menu_->set_icon_path(QStringLiteral("icons/chevron-down.svg"));
+    commit_menu_->set_variant(kit::ButtonVariant::Primary);
+    button_row->addWidget(commit_menu_);
+    commit_column->addWidget(buttons);
+    column->addWidget(commit_area_);
+    stack_->addWidget(content_);
+}
+
+void GitSidebarWidget::sync() {
+    const auto& colors = kit::theme().colors();
+    setStyleSheet(QStringLiteral("#git-sidebar { background: %1; }").arg(colors.sidebar.css()));
+    if (!page_.selected_repository()) {
+        stack_->setCurrentWidget(no_repo_);
+        return;
+    }
+    stack_->setCurrentWidget(content_);
+    const auto& entries = page_.status_entries();
+    const bool history = page_.history_mode();
+    title_->setText(history ? QStringLiteral("History") : QStringLiteral("Changes"));
+    count_->setVisible(!history && !entries.empty());
+    count_->setText(QString::number(entries.size()));
+    const bool all_staged =
+        !entries.empty() && std::all_of(entries.begin(), entries.end(), [](const git::StatusEntry& e) {
+            return e.stage == git::StageState::Staged;
+        });
+    stage_all_->parentWidget()->setVisible(!history);
+    stage_all_->set_icon_path(all_staged ? QStringLiteral("icons/minus.svg")
+                                         : QStringLiteral("icons/plus.svg"));
+    stage_all_->set_tooltip(all_staged ? QStringLiteral("Unstage all files")
+                                       : QStringLiteral("Stage all files"));
+    stage_all_->setEnabled(!entries.empty());
+    restore_all_->setEnabled(!entries.empty());
+    mode_toggle_->set_label(history ? QStringLiteral("Changes") : QStringLiteral("History"));
+    mode_toggle_->set_icon_path(history ? QStringLiteral("icons/file-code.svg")
+                                        : QStringLiteral("icons/history.svg"));
+    mode_toggle_->set_tooltip(history ? QStringLiteral("Show changes list")
+                                      : QStringLiteral("Show commit history"));
+    mode_toggle_->set_selected(history);
+
+    lists_->setCurrentWidget(history ? history_ : file_list_->parentWidget());
+    if (history) {
+        history_state_->setText(page_.history_loading()          ? QStringLiteral("Loading history...")
+                                : page_.history_commits().empty() ? QStringLiteral("No commits to display")
+                                                                  : QString());
+    }
+    file_list_->sync();
+
+    commit_area_->setVisible(!history);
+    const auto& head = page_.head_status();
+    const bool detached = head && head->branch == "HEAD";
+    const bool conflicts = std::any_of(entries.begin(), entries.end(), [](const git::StatusEntry& e) {
+        return e.kind == git::ChangeKind::Conflicted;
+    });
+    detached_alert_->setVisible(detached);
+    conflicts_alert_->setVisible(conflicts);
+
+    // The alerts whose message changes are made anew.
+    const auto replace_alert = [this](ui::StatusAlert*& alert, const QString& id,
+                                      const std::optional<std::string>& text, const QString& title,
+                                      int index) {
+        if (alert && (!text || alert->message() != fw::to_qstring(*text))) {
+            delete alert;
+            alert = nullptr;
+        }
+        if (!text || alert) return;
+        const bool dark = kit::theme().is_dark();
+        alert = new ui::StatusAlert(id, deleted_color(dark), fw::to_qstring(*text), commit_area_);
+        alert->icon(QStringLiteral("icons/circle-x.svg")).title(title);
+        static_cast<QVBoxLayout*>(commit_area_->layout())->insertWidget(index, alert);
+    };
+    replace_alert(load_error_alert_, QStringLiteral("git-load-error"), page_.load_error(),
+                  QStringLiteral("Could not read the repository"), 2);
+
+    if (commit_input_->text() != fw::to_qstring(page_.commit_message()))
+        commit_input_->set_text(fw::to_qstring(page_.commit_message()));
+    const bool blank = utf8::trim_whitespace(page_.commit_message()).empty();
+    const bool rebase = page_.rebase_in_progress();
+    const bool publish_needed = head && page_.can_amend() && !head->has_upstream && !detached;
+    const bool blocked = rebase ? conflicts : (blank || entries.empty() || conflicts);
+    if (rebase) {
+        commit_button_->set_label(QStringLiteral("Continue"));
+        commit_button_->setEnabled(!blocked);
+        commit_button_->set_loading(false);
+    } else if (publish_needed && entries.empty()) {
+        commit_button_->set_label(QStringLiteral("Publish branch"));
+        commit_button_->setEnabled(!page_.remote_operation_running() && page_.can_push());
+        commit_button_->set_loading(page_.remote_operation_running());
+    } else {
+        commit_button_->set_label(QStringLiteral("Commit"));
+        commit_button_->setEnabled(!blocked);
+        commit_button_->set_loading(false);
+    }
+    commit_menu_->setEnabled(!rebase && (page_.can_amend() || page_.can_undo_last_commit() ||
+                                         page_.can_push() || page_.can_force_push()));
+}
+
+} // namespace nubex::workspace::git_page

@@ -1,0 +1,59 @@
+#pragma once
+
+// The Git page's left panel: a header with the title, the repository-wide actions and the mode
+// toggle, the changed-file list (or the history in history mode) and the commit area.
+
+#include <QWidget>
+
+namespace nubex::fw {
+class Keymap;
+}
+namespace nubex::kit {
+class Button;
+class Label;
+class TextInput;
+} // namespace nubex::kit
+namespace nubex::ui {
+class StatusAlert;
+}
+class QStackedWidget;
+
+namespace nubex::workspace::git_page {
+
+class GitPage;
+class GitFileListWidget;
+
+class GitSidebarWidget final : public QWidget {
+    Q_OBJECT
+public:
+    GitSidebarWidget(GitPage& page, fw::Keymap& keymap, QWidget* parent = nullptr);
+
+    void sync();
+    GitFileListWidget* file_list() const { return file_list_; }
+    kit::TextInput* commit_input() const { return commit_input_; }
+
+private:
+    GitPage& page_;
+    fw::Keymap& keymap_;
+    QStackedWidget* stack_ = nullptr; // no repository, changes, history
+    QWidget* no_repo_ = nullptr;
+    QWidget* content_ = nullptr;
+    kit::Label* title_ = nullptr;
+    kit::Label* count_ = nullptr;
+    kit::Button* stage_all_ = nullptr;
+    kit::Button* restore_all_ = nullptr;
+    kit::Button* mode_toggle_ = nullptr;
+    QStackedWidget* lists_ = nullptr;
+    GitFileListWidget* file_list_ = nullptr;
+    QWidget* history_ = nullptr;
+    kit::Label* history_state_ = nullptr;
+    QWidget* commit_area_ = nullptr;
+    ui::StatusAlert* detached_alert_ = nullptr;
+    ui::StatusAlert* conflicts_alert_ = nullptr;
+    ui::StatusAlert* load_error_alert_ = nullptr;
+    kit::TextInput* commit_input_ = nullptr;
+    kit::Button* commit_button_ = nullptr;
+    kit::Button* commit_menu_ = nullptr;
+};
+
+} // namespace nubex::workspace::git_page

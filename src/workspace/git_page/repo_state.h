@@ -1,0 +1,97 @@
+#pragma once
+
+// The Git page's picture of a repository and the blocking reads that make it. Plain C++: the
+// reads run on the pool, the helpers on the UI thread.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
+#include "git/branches.h"
+#include "git/history.h"
+#include "git/remote_repository.h"
+#include "git/status.h"
+
+namespace nubex::workspace::git_page {
+
+// Whether HEAD has a commit: unreadable when the query failed.
+enum class HeadCommit { Unreadable, None, Present };
+
+// One read of the repository, as a reload or a watch cycle makes it.
+struct LoadedRepoState {
+    std::vector<git::StatusEntry> entries;
+    std::optional<git::HeadBranchStatus> head;
+    std::optional<std::string> rebase_summary;
+    std::optional<std::vector<git::HistoryCommit>> history;
+    std::optional<git::HistoryRefLabels> labels;
+    HeadCommit head_commit = HeadCommit::Unreadable;
+    bool head_has_parent = false;
+    bool has_unpushed = false;
+    bool merge_in_progress = false;
+    bool rebase_in_progress = false;
+    // A reload: the history was wanted; a watch cycle: the history was due.
+    bool history_reloaded = false;
+    // Read here, on the pool, for the active local repository.
+    std::optional<git::GithubRemoteRepository> github;
+    std::optional<std::string> head_sha;
+};
+
+// What a read should do about the history.
+struct HistoryRequest {
+    bool wanted = false;
+    // Watch cycles only: read the history only when `needs_reload` says so.
+    bool from_watch = false;
+    bool forced = false;
+    std::optional<git::HistoryRefLabels> previous_labels;
+};
+
+inline constexpr std::uint64_t HISTORY_LIMIT = 200;
+
+// The reads of a reload or watch cycle. Fails only when the status or the unpushed-commits test
+// cannot be read; every other read degrades to absent or false.
+[[nodiscard]] Result<LoadedRepoState> read_repository_state(const std::string& repo_path,
+                                                            const HistoryRequest& history);
+
+bool same_labels(const git::HistoryRefLabels& a, const git::HistoryRefLabels& b);
+
+// Whether a watch cycle must read the history again.
+bool history_needs_reload(bool wanted, bool forced,
+                          const std::optional<git::HistoryRefLabels>& previous,
+                          const std::optional<git::HistoryRefLabels>& current);
+
+// The branch list load: the branches, HEAD, and for a detached HEAD its tag or short id.
+struct BranchListState {
+    std::vector<git::BranchInfo> branches;
+    std::optional<git::HeadBranchStatus> head;
+    std::optional<std::string> detached_label;
+};
+[[nodiscard]] Result<BranchListState> read_branch_list(const std::string& repo_path);
+
+// The first conflicted file, the merge and the rebase state; none when all are clear.
+struct ConflictState {
+    std::optional<std::string> first_conflicted_file;
+    bool merge_in_progress = false;
+    bool rebase_in_progress = false;
+};
+std::optional<ConflictState> load_conflict_state(const std::string& repo_path);
+std::optional<std::string> first_conflicted_file(const std::string& repo_path);
+
+// Paths compared component by component: repeated and trailing separators do not count.
+bool paths_equal(std::string_view a, std::string_view b);
+// The text of a path for messages: invalid UTF-8 replaced, CR and LF removed.
+std::string strip_line_breaks(std::string_view path);
+// The last component of a "/"-separated path (the whole text when it has none).
+std::string file_name_of(std::string_view path);
+
+// A result is applied only while the page has the same repository and generation.
+bool is_current_load(const std::optional<std::string>& page_repo, std::string_view task_repo,
+                     std::uint64_t page_generation, std::uint64_t task_generation);
+
+// The failure text an operation shows: its outermost message and, when the error has causes,
+// the root cause on the line under it.
+std::string failure_text(const Error& error);
+
+} // namespace nubex::workspace::git_page

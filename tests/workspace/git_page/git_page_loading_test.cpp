@@ -1,0 +1,268 @@
+#include <filesystem>
+#include <functional>
+
+#include "git_page_test_support.h"
+#include "git/merge.h"
+#include "workspace/workspace/stores.h"
+
+namespace nubex::workspace::git_page {
+namespace {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+TEST_F(PageTest, WithoutARecentRepositoryThePageIsEmptyAndIdle) {
+    GitPage& page = make_page();
+    EXPECT_FALSE(page.selected_repository());
+    EXPECT_TRUE(page.recent_repositories().empty());
+    EXPECT_FALSE(page.is_refreshing());
+    EXPECT_TRUE(page.branches().empty());
+    tick();
+    EXPECT_EQ(GitPageTestAccess::watch_reads(page), 0u);
+    EXPECT_EQ(ActiveLocalRepoStore::get(stores_), std::nullopt);
+}
+
+TEST_F(PageTest, TheMostRecentRepositoryIsLoadedWithItsBranchesAndPublished) {
+    TestRepo repo;
+    repo.write("a.txt", "a\n");
+    repo.write("b.txt", "b\n");
+    repo.commit_all("base");
+    repo.git({"branch", "feature"});
+    repo.write("a.txt", "a2\n");
+    repo.write("b.txt", "b2\n");
+    repo.git({"add", "b.txt"});
+    repo.write("c.txt", "new\n");
+
+    config::record_recent_repository(repo.root());
+    page_ = std::make_unique<GitPage>(stores_, platform_, reporter());
+    EXPECT_TRUE(page_->is_refreshing());
+    settle();
+    GitPage& page = *page_;
+    EXPECT_FALSE(page.is_refreshing());
+
+    EXPECT_EQ(paths(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+    ASSERT_TRUE(page.head_status());
+    EXPECT_EQ(page.head_status()->branch, "main");
+    ASSERT_EQ(page.branches().size(), 2u);
+    for (const auto& item : page.branches()) EXPECT_EQ(item.selected, item.label == "main");
+    ASSERT_EQ(page.file_list().sections().size(), 2u);
+    EXPECT_EQ(page.file_list().sections()[0].title, "Staged Changes (1)");
+    EXPECT_EQ(page.file_list().sections()[1].title, "Changes (2)");
+    EXPECT_TRUE(page.has_staged_changes());
+    EXPECT_TRUE(page.can_amend());
+    EXPECT_FALSE(page.can_undo_last_commit());
+    ASSERT_EQ(page.recent_repositories().size(), 1u);
+    EXPECT_TRUE(page.recent_repositories()[0].selected);
+
+    const auto active = ActiveLocalRepoStore::get(stores_);
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->repo_path, repo.root());
+    EXPECT_EQ(active->branch, "main");
+    EXPECT_EQ(active->head_sha, repo.head());
+    EXPECT_TRUE(active->has_changes);
+}
+
+// Each repository state the page must read as it is.
+TEST_F(PageTest, RepositoryStatesAreReadAsTheyAre) {
+    struct Case {
+        const char* name;
+        std::function<void(TestRepo&)> setup;
+        std::function<void(const GitPage&, const TestRepo&)> check;
+    };
+    const auto base = [](TestRepo& repo) {
+        repo.write("f.txt", "base\n");
+        repo.commit_all("base");
+    };
+    const Case cases[] = {
+        {"another git holds index.lock",
+         [&](TestRepo& repo) {
+             base(repo);
+             repo.write("f.txt", "edited\n");
+             repo.write(".git/index.lock", "");
+         },
+         [](const GitPage& page, const TestRepo&) {
+             EXPECT_FALSE(page.load_error());
+             ASSERT_EQ(page.status_entries().size(), 1u);
+             EXPECT_EQ(page.status_entries()[0].kind, git::ChangeKind::Modified);
+         }},
+        {"detached HEAD on a tag",
+         [&](TestRepo& repo) {
+             base(repo);
+             repo.git({"tag", "v1"});
+             repo.git({"checkout", "-q", "--detach"});
+         },
+         [](const GitPage& page, const TestRepo&) {
+             ASSERT_FALSE(page.branches().empty());
+             EXPECT_EQ(page.branches()[0].label, "HEAD (v1)");
+             EXPECT_TRUE(page.branches()[0].selected);
+             EXPECT_FALSE(page.branches()[1].selected);
+             EXPECT_FALSE(page.can_push());
+             EXPECT_FALSE(page.can_force_push());
+         }},
+        {"detached HEAD without a tag",
+         [&](TestRepo& repo) {
+             base(repo);
+             repo.git({"checkout", "-q", "--detach"});
+         },
+         [](const GitPage& page, const TestRepo& repo) {
+             ASSERT_FALSE(page.branches().empty());
+             EXPECT_EQ(page.branches()[0].label, "HEAD (" + repo.head().substr(0, 7) + ")");
+         }},
+        {"unborn branch",
+         [](TestRepo& repo) { repo.write("first.txt", "1\n"); },
+         [](const GitPage& page, const TestRepo&) {
+             EXPECT_FALSE(page.can_amend());
+             EXPECT_FALSE(page.can_undo_last_commit());
+             EXPECT_FALSE(page.can_push());
+             ASSERT_EQ(page.status_entries().size(), 1u);
+             EXPECT_EQ(page.status_entries()[0].kind, git::ChangeKind::Untracked);
+         }},
+        {"merge with a conflict",
+         [&](TestRepo& repo) {
+             base(repo);
+             repo.git({"checkout", "-q", "-b", "other"});
+             repo.write("f.txt", "theirs\n");
+             repo.commit_all("theirs");
+             repo.git({"checkout", "-q", "main"});
+             repo.write("f.txt", "ours\n");
+             repo.commit_all("ours");
+             repo.git_raw({"merge", "other"});
+         },
+         [](const GitPage& page, const TestRepo&) {
+             EXPECT_TRUE(page.merge_in_progress());
+             EXPECT_FALSE(page.rebase_in_progress());
+             ASSERT_EQ(page.status_entries().size(), 1u);
+             EXPECT_EQ(page.status_entries()[0].kind, git::ChangeKind::Conflicted);
+         }},
+        {"rebase stopped on a conflict",
+         [&](TestRepo& repo) {
+             base(repo);
+             repo.git({"checkout", "-q", "-b", "topic"});
+             repo.write("f.txt", "topic\n");
+             repo.commit_all("  Topic change\n");
+             repo.git({"checkout", "-q", "main"});
+             repo.write("f.txt", "main\n");
+             repo.commit_all("main change");
+             repo.git({"checkout", "-q", "topic"});
+             EXPECT_FALSE(git::rebase_onto(repo.root(), {"main", false}));
+         },
+         [](const GitPage& page, const TestRepo&) {
+             EXPECT_TRUE(page.rebase_in_progress());
+             EXPECT_EQ(page.commit_message(), "Topic change");
+         }},
+    };
+    GitPage& page = make_page();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRepo repo;
+        c.setup(repo);
+        page.select_repository(repo.root());
+        settle();
+        c.check(page, repo);
+    }
+}
+
+TEST_F(PageTest, AFailedReadKeepsTheLastSnapshotAndSaysWhy) {
+    auto repo = std::make_unique<TestRepo>();
+    repo->write("f.txt", "base\n");
+    repo->commit_all("base");
+    repo->write("f.txt", "edited\n");
+    GitPage& page = make_page(repo->root());
+    ASSERT_EQ(page.status_entries().size(), 1u);
+
+    fs::remove_all(repo->root());
+    page.reload_status();
+    settle();
+    EXPECT_FALSE(page.is_refreshing());
+    EXPECT_TRUE(page.load_error());
+    EXPECT_EQ(page.status_entries().size(), 1u);
+    ASSERT_TRUE(page.head_status());
+    EXPECT_EQ(page.head_status()->branch, "main");
+
+    tick();
+    EXPECT_EQ(page.status_entries().size(), 1u);
+    EXPECT_TRUE(page.load_error());
+}
+
+TEST_F(PageTest, TenThousandUntrackedFilesAreListed) {
+    TestRepo repo;
+    repo.write("tracked.txt", "t\n");
+    repo.commit_all("base");
+    for (int i = 0; i < 10000; ++i)
+        git::testing::write_file(repo.abs("new" + std::to_string(i / 100) + "/f" + std::to_string(i)),
+                                 "x");
+    GitPage& page = make_page(repo.root());
+    EXPECT_EQ(page.status_entries().size(), 10000u);
+    EXPECT_EQ(page.file_list().row_count(), 10000);
+}
+
+TEST_F(PageTest, OfTwoReloadsInARowOnlyTheSecondIsApplied) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    GitPage& page = make_page(repo.root());
+    const auto before = page.status_load_generation();
+
+    repo.write("f.txt", "edited\n");
+    page.reload_status();
+    page.reload_status();
+    EXPECT_TRUE(page.refreshing());
+    EXPECT_EQ(executor_.pending_blocking(), 2u);
+    // The first read never starts: its task was replaced.
+    executor_.run_blocking_jobs();
+    settle();
+    EXPECT_FALSE(page.refreshing());
+    EXPECT_EQ(page.status_load_generation(), before + 2);
+    EXPECT_EQ(page.status_entries().size(), 1u);
+}
+
+TEST_F(PageTest, TheWatchLoopShowsChangesMadeOutsideAndSkipsReadsWhileNothingChanges) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    GitPage& page = make_page(repo.root());
+    ASSERT_TRUE(page.status_entries().empty());
+
+    tick(); // the first cycle starts watching and reads once
+    const auto reads = GitPageTestAccess::watch_reads(page);
+    EXPECT_EQ(reads, 1u);
+    tick();
+    tick();
+    EXPECT_EQ(GitPageTestAccess::watch_reads(page), reads);
+
+    repo.write("f.txt", "edited in place\n");
+    tick();
+    EXPECT_EQ(GitPageTestAccess::watch_reads(page), reads + 1);
+    ASSERT_EQ(page.status_entries().size(), 1u);
+    EXPECT_EQ(page.status_entries()[0].kind, git::ChangeKind::Modified);
+
+    repo.git({"checkout", "-q", "-b", "elsewhere"});
+    repo.write("sub/new.txt", "n\n");
+    tick();
+    settle();
+    ASSERT_TRUE(page.head_status());
+    EXPECT_EQ(page.head_status()->branch, "elsewhere");
+    EXPECT_EQ(paths(), (std::vector<std::string>{"f.txt", "sub/new.txt"}));
+    ASSERT_FALSE(page.branches().empty());
+    EXPECT_EQ(page.branches()[0].label, "elsewhere");
+    // The folder made outside is watched from the next cycle on.
+    tick();
+    repo.write("sub/new.txt", "changed\n");
+    repo.write("sub/second.txt", "2\n");
+    tick();
+    EXPECT_EQ(paths(), (std::vector<std::string>{"f.txt", "sub/new.txt", "sub/second.txt"}));
+}
+
+TEST_F(PageTest, TheWatchLoopReadsNowAndThenEvenWithoutEvents) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    GitPage& page = make_page(repo.root());
+    tick();
+    const auto reads = GitPageTestAccess::watch_reads(page);
+    for (int i = 0; i < GitPage::WATCH_FORCED_EVERY; ++i) tick();
+    EXPECT_EQ(GitPageTestAccess::watch_reads(page), reads + 1);
+}
+
+} // namespace
+} // namespace nubex::workspace::git_page

@@ -1,0 +1,402 @@
+#include <filesystem>
+
+#include "git_page_test_support.h"
+
+namespace nubex::workspace::git_page {
+namespace {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+// A repository with one commit: a.txt, b.txt.
+struct TwoFiles {
+    TestRepo repo;
+    TwoFiles() {
+        repo.write("a.txt", "a\n");
+        repo.write("b.txt", "b\n");
+        repo.commit_all("base");
+    }
+};
+
+git::StageState stage_of(const GitPage& page, const std::string& path) {
+    for (const auto& e : page.status_entries())
+        if (e.path == path) return e.stage;
+    ADD_FAILURE() << path << " is not listed";
+    return git::StageState::Unstaged;
+}
+
+TEST_F(PageTest, StagingAndUnstagingAFileRecordTheirStepsAndReload) {
+    TwoFiles fx;
+    fx.repo.write("a.txt", "edited\n");
+    GitPage& page = make_page(fx.repo.root());
+
+    page.stage_file("a.txt");
+    EXPECT_TRUE(page.operation_running(Operation::StageFile));
+    settle();
+    EXPECT_FALSE(page.operation_running(Operation::StageFile));
+    EXPECT_EQ(stage_of(page, "a.txt"), git::StageState::Staged);
+    EXPECT_NE(recorded_.breadcrumb("Stage file started"), nullptr);
+    EXPECT_EQ(recorded_.breadcrumb("Stage file started")->at("file"), crash::JsonValue("a.txt"));
+    EXPECT_NE(recorded_.breadcrumb("Stage file succeeded"), nullptr);
+
+    page.unstage_file("a.txt");
+    settle();
+    EXPECT_EQ(stage_of(page, "a.txt"), git::StageState::Unstaged);
+    EXPECT_NE(recorded_.breadcrumb("Unstage file succeeded"), nullptr);
+    EXPECT_TRUE(shown_.empty());
+}
+
+TEST_F(PageTest, ARunningOperationIsNeitherCancelledByReloadsNorByTheNextOperation) {
+    TwoFiles fx;
+    fx.repo.write("a.txt", "edited\n");
+    fx.repo.write("b.txt", "edited\n");
+    GitPage& page = make_page(fx.repo.root());
+
+    page.stage_file("a.txt");
+    page.reload_status();
+    page.stage_file("b.txt"); // waits for the first
+    EXPECT_EQ(page.mutating_operation(), Operation::StageFile);
+    EXPECT_EQ(page.queued_operations(), 1u);
+    tick();
+    settle();
+    EXPECT_EQ(page.queued_operations(), 0u);
+    EXPECT_FALSE(page.mutating_operation());
+    EXPECT_EQ(stage_of(page, "a.txt"), git::StageState::Staged);
+    EXPECT_EQ(stage_of(page, "b.txt"), git::StageState::Staged);
+    const auto messages = recorded_.messages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "Stage file succeeded"), 2);
+}
+
+TEST_F(PageTest, SelectingAnotherRepositoryCancelsItsOperationsAndClearsTheirFlags) {
+    TwoFiles first;
+    TwoFiles second;
+    first.repo.write("a.txt", "edited\n");
+    GitPage& page = make_page(first.repo.root());
+    page.stage_file("a.txt");
+    page.stage_all();
+    page.select_repository(second.repo.root());
+    EXPECT_FALSE(page.operation_running(Operation::StageFile));
+    EXPECT_FALSE(page.mutating_operation());
+    EXPECT_EQ(page.queued_operations(), 0u);
+    settle();
+    EXPECT_EQ(recorded_.breadcrumb("Stage file succeeded"), nullptr);
+}
+
+TEST_F(PageTest, AFailedOperationShowsItsMessageAndRootCauseAndReports) {
+    TwoFiles fx;
+    GitPage& page = make_page(fx.repo.root());
+    page.stage_file("../outside.txt");
+    settle();
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].id, QString::fromLatin1(OPERATION_NOTIFICATION_ID));
+    EXPECT_EQ(shown_[0].title, QStringLiteral("Failed to stage ../outside.txt"));
+    EXPECT_FALSE(shown_[0].message.isEmpty());
+    const auto* failed = recorded_.breadcrumb("Stage file failed");
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->at("file"), crash::JsonValue("../outside.txt"));
+    ASSERT_EQ(recorded_.unexpected.size(), 1u);
+    EXPECT_EQ(std::get<0>(recorded_.unexpected[0]), "git.stage_file");
+    EXPECT_FALSE(page.mutating_operation());
+}
+
+TEST_F(PageTest, FailureTextAddsTheRootCauseUnderTheOutermostMessage) {
+    EXPECT_EQ(failure_text(Error("nothing to say")), "nothing to say");
+    const Error chained = Error("could not resolve host").context("connect").context("fetch remote origin");
+    EXPECT_EQ(failure_text(chained), "fetch remote origin\ncould not resolve host");
+}
+
+TEST_F(PageTest, RestoringFilesDiscardsTrackedChangesDeletesUntrackedOnesAndOpensTheFirst) {
+    TwoFiles fx;
+    fx.repo.write("a.txt", "edited\n");
+    fx.repo.write("new/deep/x.txt", "x\n");
+    GitPage& page = make_page(fx.repo.root());
+
+    page.restore_file("new/deep/x.txt", git::ChangeKind::Untracked);
+    settle();
+    EXPECT_FALSE(fx.repo.exists("new/deep/x.txt"));
+    EXPECT_EQ(recorded_.breadcrumb("Restore file succeeded")->at("delete"), crash::JsonValue(true));
+    EXPECT_EQ(page.selected_file(), "a.txt");
+
+    fx.repo.write("b.txt", "edited\n");
+    fx.repo.write("c.txt", "c\n");
+    page.reload_status();
+    settle();
+    page.restore_all();
+    settle();
+    EXPECT_TRUE(page.status_entries().empty());
+    EXPECT_EQ(fx.repo.read("a.txt"), "a\n");
+    EXPECT_FALSE(fx.repo.exists("c.txt"));
+    EXPECT_NE(recorded_.breadcrumb("Restore all succeeded"), nullptr);
+}
+
+TEST_F(PageTest, DeletingAFolderThatHoldsARepositoryAsksAgain) {
+    TwoFiles fx;
+    TestRepo nested_source;
+    nested_source.write("n.txt", "n\n");
+    nested_source.commit_all("n");
+    fs::create_directories(fx.repo.abs("vendor"));
+    fs::copy(nested_source.root(), fx.repo.abs("vendor/lib"), fs::copy_options::recursive);
+    GitPage& page = make_page(fx.repo.root());
+
+    page.restore_file("vendor/", git::ChangeKind::Untracked);
+    settle();
+    EXPECT_TRUE(fx.repo.exists("vendor/lib/n.txt"));
+    ASSERT_EQ(confirms_.size(), 1u);
+    EXPECT_EQ(confirms_[0].title, "Delete repository folder?");
+    confirms_[0].on_confirm();
+    settle();
+    EXPECT_FALSE(fx.repo.exists("vendor"));
+}
+
+TEST_F(PageTest, ConfirmationsCarryTheirTexts) {
+    TwoFiles fx;
+    fx.repo.write("a.txt", "edited\n");
+    GitPage& page = make_page(fx.repo.root());
+
+    page.confirm_restore_all();
+    page.confirm_discard_file("a.txt", git::ChangeKind::Modified);
+    page.confirm_discard_file("dir/n\nl.txt", git::ChangeKind::Untracked);
+    page.confirm_stage_file_resolving("a.txt");
+    page.confirm_stage_all_dialog();
+    fx.repo.write("u.txt", "u\n");
+    page.reload_status();
+    settle();
+    page.confirm_restore_all();
+
+    struct Expected {
+        const char* title;
+        const char* message;
+        const char* confirm;
+        bool danger;
+    };
+    const Expected expected[] = {
+        {"Restore all files?", "Discard all changes in the repository?", "Restore all", true},
+        {"Restore file?", "Discard changes in a.txt?", "Restore", true},
+        {"Delete file?", "Delete dir/nl.txt from disk?", "Delete", true},
+        {"Mark conflicts as resolved?", "Stage a.txt and mark its merge conflicts as resolved?",
+         "Stage", false},
+        {"Mark conflicts as resolved?", "Stage all files and mark merge conflicts as resolved?",
+         "Stage all", false},
+        {"Restore all files?", "Discard all tracked changes and delete all untracked files?",
+         "Restore all", true},
+    };
+    ASSERT_EQ(confirms_.size(), std::size(expected));
+    for (std::size_t i = 0; i < confirms_.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(confirms_[i].title, expected[i].title);
+        EXPECT_EQ(confirms_[i].message, expected[i].message);
+        EXPECT_EQ(confirms_[i].confirm_label, expected[i].confirm);
+        EXPECT_EQ(confirms_[i].danger, expected[i].danger);
+    }
+}
+
+TEST_F(PageTest, TheStageAllToggleUnstagesAsksOrStages) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    repo.git({"checkout", "-q", "-b", "other"});
+    repo.write("f.txt", "theirs\n");
+    repo.commit_all("theirs");
+    repo.git({"checkout", "-q", "main"});
+    repo.write("f.txt", "ours\n");
+    repo.commit_all("ours");
+    repo.git_raw({"merge", "other"});
+    repo.write("g.txt", "g\n");
+    GitPage& page = make_page(repo.root());
+
+    page.confirm_stage_all_resolving(); // a conflicted file: ask first
+    ASSERT_EQ(confirms_.size(), 1u);
+    EXPECT_EQ(confirms_[0].confirm_label, "Stage all");
+    confirms_[0].on_confirm();
+    settle();
+    for (const auto& e : page.status_entries()) EXPECT_EQ(e.stage, git::StageState::Staged);
+
+    page.confirm_stage_all_resolving(); // all staged: unstage without asking
+    settle();
+    EXPECT_EQ(confirms_.size(), 1u);
+    EXPECT_EQ(stage_of(page, "g.txt"), git::StageState::Unstaged);
+}
+
+TEST_F(PageTest, AConflictedFileIsStagedWithoutAskingOnlyWhenItsSavedEditorHasNoConflictLeft) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> editor_path;
+        bool dirty;
+        bool conflicts;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"no editor", std::nullopt, false, false, true},
+        {"editor on another file", "other.txt", false, false, true},
+        {"unsaved resolution", "f.txt", true, false, true},
+        {"conflict regions left", "f.txt", false, true, true},
+        {"resolved and saved", "f.txt", false, false, false},
+    };
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    GitPage& page = make_page(repo.root());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        confirms_.clear();
+        std::shared_ptr<TestEditor> editor;
+        if (c.editor_path) {
+            editor = std::make_shared<TestEditor>(*c.editor_path);
+            editor->dirty = c.dirty;
+            editor->conflicts = c.conflicts;
+        }
+        page.set_editor(editor);
+        page.row_stage_toggle("f.txt", false, git::ChangeKind::Conflicted);
+        EXPECT_EQ(!confirms_.empty(), c.asks);
+        EXPECT_EQ(page.operation_running(Operation::StageFile) || page.queued_operations() > 0,
+                  !c.asks);
+        settle();
+    }
+    confirms_.clear();
+    page.set_editor(nullptr);
+    page.row_stage_toggle("f.txt", false, git::ChangeKind::Modified);
+    EXPECT_TRUE(confirms_.empty());
+    page.row_stage_toggle("f.txt", true, git::ChangeKind::Conflicted);
+    EXPECT_TRUE(confirms_.empty());
+    settle();
+}
+
+TEST_F(PageTest, UnsavedEditsOfTheOpenFileAreNeverDroppedSilently) {
+    TwoFiles first;
+    TwoFiles second;
+    first.repo.write("a.txt", "edited\n");
+    GitPage& page = make_page(first.repo.root());
+    page.open_file("a.txt");
+    auto editor = std::make_shared<TestEditor>("a.txt");
+    editor->dirty = true;
+    page.set_editor(editor);
+
+    // The file leaves the status while its buffer holds edits: it stays open.
+    first.repo.write("a.txt", "a\n");
+    page.reload_status();
+    settle();
+    EXPECT_TRUE(page.status_entries().empty());
+    EXPECT_EQ(page.selected_file(), "a.txt");
+    EXPECT_EQ(page.editor(), editor);
+    EXPECT_TRUE(page.selected_file_unchanged());
+
+    // Switching the repository asks; Cancel stays, Save saves and switches.
+    page.select_repository(second.repo.root());
+    ASSERT_EQ(unsaved_.size(), 1u);
+    EXPECT_EQ(unsaved_[0].path, "a.txt");
+    unsaved_[0].answer(UnsavedChoice::Cancel);
+    EXPECT_EQ(page.selected_repository(), first.repo.root());
+    unsaved_[0].answer(UnsavedChoice::Save);
+    EXPECT_EQ(editor->saves, 1);
+    EXPECT_EQ(page.selected_repository(), second.repo.root());
+    EXPECT_FALSE(page.editor());
+    settle();
+
+    // Opening another file asks too; Discard lets the edits go.
+    second.repo.write("a.txt", "x\n");
+    second.repo.write("b.txt", "y\n");
+    page.reload_status();
+    settle();
+    page.open_file("a.txt");
+    auto other = std::make_shared<TestEditor>("a.txt");
+    other->dirty = true;
+    page.set_editor(other);
+    page.open_file("b.txt");
+    ASSERT_EQ(unsaved_.size(), 2u);
+    EXPECT_EQ(page.selected_file(), "a.txt");
+    unsaved_[1].answer(UnsavedChoice::Discard);
+    EXPECT_EQ(page.selected_file(), "b.txt");
+    EXPECT_EQ(other->saves, 0);
+}
+
+TEST_F(PageTest, AFileThatLeavesTheStatusClosesItsCleanEditor) {
+    TwoFiles fx;
+    fx.repo.write("a.txt", "edited\n");
+    GitPage& page = make_page(fx.repo.root());
+    int focus_requests = 0;
+    QObject::connect(&page, &GitPage::focus_page_requested, &page, [&] { ++focus_requests; });
+    page.open_file("a.txt");
+    page.set_editor(std::make_shared<TestEditor>("a.txt"));
+    fx.repo.write("a.txt", "a\n");
+    page.reload_status();
+    settle();
+    EXPECT_FALSE(page.selected_file());
+    EXPECT_FALSE(page.editor());
+    EXPECT_EQ(focus_requests, 1);
+}
+
+TEST_F(PageTest, BranchSwitchesReloadAfterSuccessAndAfterFailure) {
+    TwoFiles fx;
+    fx.repo.git({"branch", "feature"});
+    fx.repo.git({"checkout", "-q", "-b", "diverged"});
+    fx.repo.write("a.txt", "diverged\n");
+    fx.repo.commit_all("diverged");
+    fx.repo.git({"checkout", "-q", "main"});
+    GitPage& page = make_page(fx.repo.root());
+
+    page.reload_status(); // a load running when the switch starts is dropped
+    page.switch_branch({"feature", false});
+    EXPECT_TRUE(page.operation_running(Operation::SwitchBranch));
+    settle();
+    EXPECT_FALSE(page.is_refreshing());
+    EXPECT_EQ(page.head_status()->branch, "feature");
+
+    fx.repo.write("a.txt", "local edit that the checkout would overwrite\n");
+    page.reload_status();
+    settle();
+    page.switch_branch({"diverged", false});
+    settle();
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].id, QString::fromLatin1(BRANCH_SWITCH_NOTIFICATION_ID));
+    EXPECT_EQ(shown_[0].title, QStringLiteral("Failed to switch to diverged"));
+    EXPECT_FALSE(page.is_refreshing());
+    EXPECT_FALSE(page.operation_running(Operation::SwitchBranch));
+    EXPECT_EQ(page.head_status()->branch, "feature");
+
+    const auto generation = page.status_load_generation();
+    page.switch_branch({DETACHED_HEAD_NAME, false});
+    EXPECT_EQ(page.status_load_generation(), generation);
+    EXPECT_FALSE(page.operation_running(Operation::SwitchBranch));
+}
+
+TEST_F(PageTest, TheOpenRepositoryPromptSelectsTheChosenFolder) {
+    TwoFiles fx;
+    GitPage& page = make_page();
+    page.open_repository();
+    EXPECT_EQ(platform_.folder_prompts(), 1u);
+    ASSERT_TRUE(platform_.answer_folder_prompt(fx.repo.root()));
+    settle();
+    EXPECT_EQ(page.selected_repository(), fx.repo.root());
+    EXPECT_EQ(config::load_recent_repositories().front(), fx.repo.root());
+    const auto* changed = recorded_.breadcrumb("Selected repository changed");
+    ASSERT_NE(changed, nullptr);
+    EXPECT_FALSE(changed->contains("from_repo_name"));
+    EXPECT_TRUE(changed->contains("to_repo_hash"));
+
+    // The same folder again (spelled with a trailing separator) changes nothing.
+    recorded_.breadcrumbs.clear();
+    page.select_repository(fx.repo.root() + "/");
+    EXPECT_TRUE(recorded_.breadcrumbs.empty());
+}
+
+TEST_F(PageTest, ThePageContextHoldsWhereTheUserStands) {
+    GitPage& page = make_page();
+    const auto empty = page.breadcrumb_context();
+    EXPECT_EQ(empty.size(), 2u);
+    EXPECT_EQ(empty.at("sidebar_mode"), crash::JsonValue("changes"));
+    EXPECT_EQ(empty.at("diff_view"), crash::JsonValue("inline"));
+
+    TwoFiles fx;
+    fx.repo.write("a\nb.txt", "x\n");
+    page.select_repository(fx.repo.root());
+    settle();
+    page.open_file("a\nb.txt");
+    page.record_breadcrumb("Probe", {{"branch", "mine"}});
+    const auto& probe = recorded_.breadcrumbs.back().second;
+    EXPECT_EQ(probe.at("branch"), crash::JsonValue("mine"));
+    EXPECT_EQ(probe.at("selected_file"), crash::JsonValue("ab.txt"));
+    EXPECT_TRUE(probe.contains("repo_hash"));
+}
+
+} // namespace
+} // namespace nubex::workspace::git_page

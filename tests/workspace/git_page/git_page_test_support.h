@@ -1,0 +1,144 @@
+#pragma once
+
+// The Git page's tests: a page over real repositories in temporary folders, driven by the
+// manual executor, with a recorder in place of crash reporting.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include "config_test_support.h"
+#include "fixture.h"
+#include "framework/executor.h"
+#include "framework/fake_platform.h"
+#include "framework/stores.h"
+#include "workspace/config/config.h"
+#include "workspace/git_page/git_page.h"
+
+namespace nubex::workspace::git_page {
+
+class GitPageTestAccess {
+public:
+    static std::uint64_t watch_reads(const GitPage& page) { return page.watch_reads_; }
+};
+
+namespace testing {
+
+using git::testing::TestRepo;
+
+// What the page reported, in order.
+struct Recorded {
+    std::vector<std::pair<std::string, crash::JsonMap>> breadcrumbs;
+    std::vector<std::tuple<std::string, std::string, crash::JsonMap>> unexpected;
+    std::vector<std::tuple<std::string, std::string, crash::JsonMap>> expected;
+
+    std::vector<std::string> messages() const {
+        std::vector<std::string> out;
+        for (const auto& b : breadcrumbs) out.push_back(b.first);
+        return out;
+    }
+    const crash::JsonMap* breadcrumb(const std::string& message) const {
+        for (const auto& b : breadcrumbs)
+            if (b.first == message) return &b.second;
+        return nullptr;
+    }
+};
+
+struct Shown {
+    QString id, title, message;
+};
+
+// The editor the file view will supply, reduced to what the page asks of it.
+class TestEditor final : public OpenFileEditor {
+public:
+    explicit TestEditor(std::string path) : path_(std::move(path)) {}
+    std::string path() const override { return path_; }
+    bool is_dirty() const override { return dirty; }
+    bool has_conflicts() override { return conflicts; }
+    void reload_diff() override { ++reloads; }
+    void set_diff_layout(bool split) override { this->split = split; }
+    void set_ignore_whitespace(bool ignore) override { ignore_whitespace = ignore; }
+    Status save() override {
+        ++saves;
+        dirty = false;
+        return {};
+    }
+
+    bool dirty = false;
+    bool conflicts = false;
+    bool split = false;
+    bool ignore_whitespace = false;
+    int reloads = 0;
+    int saves = 0;
+
+private:
+    std::string path_;
+};
+
+class PageTest : public config::testing::ConfigFolder {
+protected:
+    void TearDown() override {
+        page_.reset();
+        executor_.run_until_idle();
+        ConfigFolder::TearDown();
+    }
+
+    GitPageReporter reporter() {
+        GitPageReporter r;
+        r.breadcrumb = [this](const std::string& m, crash::JsonMap d) {
+            recorded_.breadcrumbs.emplace_back(m, std::move(d));
+        };
+        r.unexpected_error = [this](const std::string& op, const std::string& t, crash::JsonMap d) {
+            recorded_.unexpected.emplace_back(op, t, std::move(d));
+        };
+        r.expected_error = [this](const std::string& op, const std::string& t, crash::JsonMap d) {
+            recorded_.expected.emplace_back(op, t, std::move(d));
+        };
+        return r;
+    }
+
+    // A page whose most recent repository is `repo` (none: no recent repository), loaded.
+    GitPage& make_page(std::optional<std::string> repo = std::nullopt) {
+        if (repo) config::record_recent_repository(*repo);
+        page_ = std::make_unique<GitPage>(stores_, platform_, reporter());
+        QObject::connect(page_.get(), &GitPage::notification_requested, page_.get(),
+                         [this](const QString& id, const QString& title, const QString& message) {
+                             shown_.push_back({id, title, message});
+                         });
+        QObject::connect(page_.get(), &GitPage::confirm_requested, page_.get(),
+                         [this](const ConfirmRequest& r) { confirms_.push_back(r); });
+        QObject::connect(page_.get(), &GitPage::unsaved_changes_requested, page_.get(),
+                         [this](const UnsavedChangesRequest& r) { unsaved_.push_back(r); });
+        settle();
+        return *page_;
+    }
+
+    void settle() { executor_.run_until_idle(); }
+    // One cycle of the watch loop.
+    void tick() { executor_.advance(GitPage::WATCH_INTERVAL); }
+
+    std::vector<std::string> paths() const {
+        std::vector<std::string> out;
+        for (const auto& e : page_->status_entries()) out.push_back(e.path);
+        return out;
+    }
+
+    fw::ManualExecutor executor_;
+    fw::ScopedExecutor scoped_{executor_};
+    fw::GlobalStores stores_;
+    fw::FakePlatformServices platform_;
+    Recorded recorded_;
+    std::vector<Shown> shown_;
+    std::vector<ConfirmRequest> confirms_;
+    std::vector<UnsavedChangesRequest> unsaved_;
+    std::unique_ptr<GitPage> page_;
+};
+
+} // namespace testing
+} // namespace nubex::workspace::git_page

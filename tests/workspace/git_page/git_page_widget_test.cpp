@@ -1,0 +1,191 @@
+// The Git page's view, offscreen, driven with real mouse and key events.
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QTest>
+
+#include "framework/keymap.h"
+#include "git_page_test_support.h"
+#include "kit/button.h"
+#include "kit/dialog.h"
+#include "kit/root.h"
+#include "ui/assets.h"
+#include "ui/dropdown_select.h"
+#include "workspace/git_page/git_file_list_widget.h"
+#include "workspace/git_page/git_page_widget.h"
+#include "workspace/git_page/git_sidebar_widget.h"
+
+namespace nubex::workspace::git_page {
+namespace {
+
+using namespace testing;
+
+class WidgetTest : public PageTest {
+protected:
+    void show(GitPage& page) {
+        static const ui::EmbeddedAssets assets;
+        kit::set_asset_source(&assets);
+        root_ = std::make_unique<kit::Root>();
+        widget_ = new GitPageWidget(page, stores_, keymap_);
+        root_->set_view(widget_);
+        root_->resize(1200, 800);
+        root_->show();
+        QApplication::setActiveWindow(root_.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(root_.get()));
+        pump();
+    }
+    // Model changes reach the view after the executor ran; Qt delivers the rest.
+    void pump() {
+        for (int i = 0; i < 3; ++i) {
+            settle();
+            QCoreApplication::processEvents();
+        }
+    }
+    void TearDown() override {
+        root_.reset();
+        PageTest::TearDown();
+    }
+    GitFileListWidget* list() const { return widget_->sidebar()->file_list(); }
+    void click(QWidget* widget, QPoint at) {
+        QTest::mouseMove(widget, at);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+        pump();
+    }
+    template <typename T> T* find(const char* id) const {
+        return root_->findChild<T*>(QString::fromLatin1(id));
+    }
+
+    fw::Keymap keymap_;
+    std::unique_ptr<kit::Root> root_;
+    GitPageWidget* widget_ = nullptr;
+};
+
+TEST_F(WidgetTest, WithoutARepositoryTheEmptyStateOpensOne) {
+    TestRepo repo;
+    repo.write("f.txt", "f\n");
+    repo.commit_all("base");
+    GitPage& page = make_page();
+    show(page);
+    auto* empty = find<QWidget>("git-repository-empty-state");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_FALSE(find<QWidget>("git-page-split")->isVisible());
+    EXPECT_FALSE(find<kit::Button>("git-fetch-button")->isEnabled());
+    EXPECT_FALSE(find<kit::Button>("git-toggle-terminal-sidebar")->isEnabled());
+
+    auto* open = find<kit::Button>("git-empty-state-open-repository");
+    click(open, open->rect().center());
+    ASSERT_TRUE(platform_.answer_folder_prompt(repo.root()));
+    pump();
+    EXPECT_TRUE(find<QWidget>("git-page-split")->isVisible());
+    EXPECT_EQ(widget_->findChild<ui::DropdownSelect*>()->value_text().toStdString(),
+              repo.root());
+}
+
+TEST_F(WidgetTest, TheRowButtonsStageAndAfterAskingDiscard) {
+    TestRepo repo;
+    repo.write("a.txt", "a\n");
+    repo.write("b.txt", "b\n");
+    repo.commit_all("base");
+    repo.write("a.txt", "edited\n");
+    repo.write("b.txt", "edited\n");
+    GitPage& page = make_page(repo.root());
+    show(page);
+
+    const RowPosition first{0, 0};
+    ASSERT_FALSE(list()->row_rect(first).isEmpty());
+    QTest::mouseMove(list()->viewport(), list()->row_rect(first).center());
+    click(list()->viewport(), list()->stage_button_rect(first).center());
+    EXPECT_EQ(page.status_entries()[0].stage, git::StageState::Staged);
+    ASSERT_EQ(page.file_list().sections().size(), 2u);
+
+    // The unstaged b.txt is now the first row of the second section.
+    const RowPosition b{1, 0};
+    QTest::mouseMove(list()->viewport(), list()->row_rect(b).center());
+    click(list()->viewport(), list()->discard_button_rect(b).center());
+    auto* dialog = root_->top_dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->title(), QStringLiteral("Restore file?"));
+    auto* confirm = dialog->findChild<kit::Button*>(QStringLiteral("dialog-confirm"));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->label(), QStringLiteral("Restore"));
+    click(confirm, confirm->rect().center());
+    EXPECT_EQ(repo.read("b.txt"), "b\n");
+    EXPECT_EQ(page.status_entries().size(), 1u);
+}
+
+TEST_F(WidgetTest, ArrowKeysMoveThroughTheRowsAndOpenTheirFiles) {
+    TestRepo repo;
+    repo.write("a.txt", "a\n");
+    repo.commit_all("base");
+    repo.write("a.txt", "edited\n");
+    repo.write("n1.txt", "1\n");
+    repo.write("n2.txt", "2\n");
+    GitPage& page = make_page(repo.root());
+    show(page);
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_Down);
+    pump();
+    EXPECT_EQ(page.selected_file(), "a.txt");
+    QTest::keyClick(list(), Qt::Key_Down);
+    QTest::keyClick(list(), Qt::Key_Down);
+    pump();
+    EXPECT_EQ(page.selected_file(), "n2.txt");
+    EXPECT_EQ(page.file_list().selected_index, (RowPosition{0, 2}));
+    QTest::keyClick(list(), Qt::Key_Up);
+    pump();
+    EXPECT_EQ(page.selected_file(), "n1.txt");
+}
+
+TEST_F(WidgetTest, TheSidebarFollowsTheRepositoryState) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    repo.git({"checkout", "-q", "-b", "other"});
+    repo.write("f.txt", "theirs\n");
+    repo.commit_all("theirs");
+    repo.git({"checkout", "-q", "main"});
+    repo.write("f.txt", "ours\n");
+    repo.commit_all("ours");
+    repo.git_raw({"merge", "other"});
+    GitPage& page = make_page(repo.root());
+    show(page);
+    EXPECT_TRUE(find<QWidget>("commit-conflicts-warning")->isVisible());
+    EXPECT_FALSE(find<QWidget>("commit-detached-head-info")->isVisible());
+    auto* commit = find<kit::Button>("commit-button-main");
+    EXPECT_FALSE(commit->isEnabled());
+
+    auto* toggle = find<kit::Button>("sidebar-mode-toggle-button");
+    EXPECT_EQ(toggle->label(), QStringLiteral("History"));
+    click(toggle, toggle->rect().center());
+    EXPECT_TRUE(page.history_mode());
+    EXPECT_EQ(toggle->label(), QStringLiteral("Changes"));
+    EXPECT_FALSE(find<QWidget>("git-commit-area")->isVisible());
+}
+
+TEST_F(WidgetTest, ScreenshotOfThePageWithChanges) {
+    TestRepo repo;
+    for (int i = 0; i < 12; ++i) repo.write("src/module" + std::to_string(i) + ".cpp", "int x;\n");
+    repo.write("README.md", "# Title\n");
+    repo.write("old_name.txt", "content that is long enough to be a rename\n");
+    repo.commit_all("base");
+    for (int i = 0; i < 6; ++i) repo.write("src/module" + std::to_string(i) + ".cpp", "int y;\n");
+    repo.git({"add", "src/module1.cpp", "src/module2.cpp"});
+    repo.git({"mv", "old_name.txt", "new_name.txt"});
+    repo.remove("README.md");
+    repo.write("assets/logo.svg", "<svg/>\n");
+    repo.write("package.json", "{}\n");
+    GitPage& page = make_page(repo.root());
+    show(page);
+    QTest::mouseMove(list()->viewport(), list()->row_rect({1, 1}).center());
+    pump();
+    QDir dir(QStringLiteral(NUBEX_GIT_PAGE_ARTIFACTS_DIR));
+    dir.mkpath(QStringLiteral("."));
+    const QString file = dir.filePath(QStringLiteral("git_page.png"));
+    ASSERT_TRUE(root_->grab().save(file));
+    EXPECT_TRUE(QFileInfo(file).size() > 0);
+}
+
+} // namespace
+} // namespace nubex::workspace::git_page
