@@ -55,12 +55,14 @@ std::string strip_indentation(const std::vector<std::string_view>& pieces) {
     return out;
 }
 
+} // namespace
+
 DiffLine make_line(std::string_view piece, DiffLineKind kind) {
     const std::string_view text = strip_line_end(piece);
-    return DiffLine{SharedText(std::string(text)), kind, text.size() == piece.size(), false};
+    const bool has_lf = !piece.empty() && piece.back() == '\n';
+    const size_t crs = piece.size() - text.size() - (has_lf ? 1 : 0);
+    return DiffLine{SharedText(std::string(text)), kind, !has_lf, false, crs};
 }
-
-} // namespace
 
 std::string_view strip_line_end(std::string_view piece) {
     size_t end = piece.size();
@@ -97,6 +99,7 @@ std::string hunk_content_key(const DiffHunk& hunk) {
     for (const DiffLine& line : hunk.lines) {
         data += line.kind == DiffLineKind::Context ? ' ' : line.kind == DiffLineKind::Added ? '+' : '-';
         data += line.text.str();
+        data.append(line.cr_count, '\r');
         if (line.no_newline) data += "\\ No newline at end of file";
         data += '\n';
     }
@@ -104,7 +107,7 @@ std::string hunk_content_key(const DiffHunk& hunk) {
 }
 
 void finish_hunk(DiffHunk& hunk, FinalNewlineChange change) {
-    const auto marker = [](DiffLineKind kind) { return DiffLine{SharedText(), kind, false, true}; };
+    const auto marker = [](DiffLineKind kind) { return DiffLine{SharedText(), kind, false, true, 0}; };
     const bool has_changes = std::any_of(hunk.lines.begin(), hunk.lines.end(), [](const DiffLine& l) {
         return l.kind != DiffLineKind::Context;
     });
@@ -112,33 +115,20 @@ void finish_hunk(DiffHunk& hunk, FinalNewlineChange change) {
         if (change == FinalNewlineChange::Gained) hunk.lines.push_back(marker(DiffLineKind::Added));
         if (change == FinalNewlineChange::Lost) hunk.lines.push_back(marker(DiffLineKind::Removed));
     } else {
-        size_t last_changed = 0;
-        for (size_t k = 0; k < hunk.lines.size(); ++k) {
-            if (hunk.lines[k].kind != DiffLineKind::Context) last_changed = k;
-        }
         std::vector<DiffLine> out;
         out.reserve(hunk.lines.size() + 1);
         const auto& in = hunk.lines;
         for (size_t k = 0; k < in.size();) {
+            // A removed and an added line whose bytes differ only in the final LF become the one
+            // line they are, followed by the final-newline line that says which side has the LF.
+            // A pair whose CRs differ too stays removed and added, so no ending is lost.
             if (k + 1 < in.size() && in[k].kind == DiffLineKind::Removed &&
-                in[k + 1].kind == DiffLineKind::Added && in[k].text == in[k + 1].text) {
-                const bool flags_differ = in[k].no_newline != in[k + 1].no_newline;
-                const bool same_flags_at_end =
-                    !flags_differ && change != FinalNewlineChange::Same && k + 1 == last_changed;
-                if (flags_differ || same_flags_at_end) {
-                    DiffLineKind kind;
-                    if (flags_differ) {
-                        kind = (in[k].no_newline && !in[k + 1].no_newline) ? DiffLineKind::Added
-                                                                            : DiffLineKind::Removed;
-                    } else {
-                        kind = change == FinalNewlineChange::Gained ? DiffLineKind::Added
-                                                                    : DiffLineKind::Removed;
-                    }
-                    out.push_back(DiffLine{in[k].text, DiffLineKind::Context, false, false});
-                    out.push_back(marker(kind));
-                    k += 2;
-                    continue;
-                }
+                in[k + 1].kind == DiffLineKind::Added && in[k].text == in[k + 1].text &&
+                in[k].cr_count == in[k + 1].cr_count && in[k].no_newline != in[k + 1].no_newline) {
+                out.push_back(DiffLine{in[k].text, DiffLineKind::Context, false, false, in[k].cr_count});
+                out.push_back(marker(in[k].no_newline ? DiffLineKind::Added : DiffLineKind::Removed));
+                k += 2;
+                continue;
             }
             out.push_back(in[k]);
             ++k;
@@ -147,6 +137,7 @@ void finish_hunk(DiffHunk& hunk, FinalNewlineChange change) {
     }
     uint64_t old_count = 0, new_count = 0;
     for (const DiffLine& l : hunk.lines) {
+        if (l.final_newline) continue;
         if (l.kind != DiffLineKind::Added) old_count = sat_add(old_count, 1);
         if (l.kind != DiffLineKind::Removed) new_count = sat_add(new_count, 1);
     }

@@ -11,7 +11,9 @@
 
 namespace nubex::git {
 
-// An immutable UTF-8 text shared between the copies of a hunk (thread-safe reference count).
+// An immutable text shared between the copies of a hunk (thread-safe reference count). It holds
+// bytes: UTF-8 for text files, but a line of a file in another encoding keeps its own bytes, so
+// that writing it back changes nothing. Views decode it for display.
 class SharedText {
 public:
     SharedText() : text_(empty_text()) {}
@@ -33,15 +35,22 @@ private:
 
 enum class DiffLineKind : uint8_t { Context = 0, Added = 1, Removed = 2 };
 
+// One line of a hunk. Its bytes in the file are `text`, then `cr_count` CRs, then an LF unless
+// `no_newline` is set: every line keeps its own ending (LF, CR LF, CR CR LF, a lone CR at the
+// end), so applying or writing a hunk reproduces the file byte for byte.
 struct DiffLine {
-    SharedText text;  // without its terminator
+    SharedText text;  // the line's bytes without its trailing CRs and LF
     DiffLineKind kind = DiffLineKind::Context;
-    // The source line ended with neither CR nor LF (only a text's last line can).
+    // The line does not end with LF (only a text's last line can), as Git's "\ No newline at
+    // end of file" says; a last line that ends with a lone CR is one of these.
     bool no_newline = false;
     // This line only stands for the text having gained (Added) or lost (Removed) its final
-    // newline; its text is empty. Kept as its own flag so that a real empty last line is never
-    // mistaken for it.
+    // newline; its text is empty. It follows the Context line that is the text's last line on
+    // both sides, whose LF it adds or removes. Kept as its own flag so that a real empty last
+    // line is never mistaken for it.
     bool final_newline = false;
+    // The CRs between `text` and the LF (or the end of the text).
+    size_t cr_count = 0;
     bool operator==(const DiffLine&) const = default;
 };
 
@@ -49,9 +58,9 @@ struct DiffHunk {
     std::string content_key;  // 64 lowercase hex digits of BLAKE3 over numbers and lines
     std::vector<DiffLine> lines;
     uint64_t old_start = 1;
-    uint64_t old_count = 0;
+    uint64_t old_count = 0;  // Context and Removed lines, final-newline lines not counted (as Git counts)
     uint64_t new_start = 1;
-    uint64_t new_count = 0;
+    uint64_t new_count = 0;  // Context and Added lines, final-newline lines not counted
     bool operator==(const DiffHunk&) const = default;
 };
 
@@ -87,6 +96,9 @@ std::string hunk_content_key(const DiffHunk& hunk);
 
 // The line's text without its trailing CR and LF characters.
 std::string_view strip_line_end(std::string_view piece);
+
+// A line of a hunk made from one piece of `split_lines`: its text, CR count and final LF.
+DiffLine make_line(std::string_view piece, DiffLineKind kind);
 
 } // namespace diff
 } // namespace nubex::git

@@ -18,8 +18,21 @@ namespace diff {
 
 namespace {
 
-// Raw bytes of each version; the public readers decode them.
-Result<OptionalText> tree_bytes(git_repository* repo, git_tree* tree, const std::string& path) {
+TreePtr head_tree_or_none(git_repository* repo) {
+    CommitPtr head = head_commit_or_none(repo);
+    git_error_clear();
+    if (!head) return nullptr;
+    git_tree* raw = nullptr;
+    if (git_commit_tree(&raw, head.get()) < 0) {
+        git_error_clear();
+        return nullptr;
+    }
+    return TreePtr(raw);
+}
+
+} // namespace
+
+Result<OptionalText> tree_file_text(git_repository* repo, git_tree* tree, const std::string& path) {
     if (!tree) return OptionalText();
     git_tree_entry* raw_entry = nullptr;
     int rc = git_tree_entry_bypath(&raw_entry, tree, path.c_str());
@@ -36,24 +49,12 @@ Result<OptionalText> tree_bytes(git_repository* repo, git_tree* tree, const std:
                                     static_cast<size_t>(git_blob_rawsize(blob.get()))));
 }
 
-TreePtr head_tree_or_none(git_repository* repo) {
-    CommitPtr head = head_commit_or_none(repo);
-    git_error_clear();
-    if (!head) return nullptr;
-    git_tree* raw = nullptr;
-    if (git_commit_tree(&raw, head.get()) < 0) {
-        git_error_clear();
-        return nullptr;
-    }
-    return TreePtr(raw);
-}
-
-Result<OptionalText> head_bytes(git_repository* repo, const std::string& path) {
+Result<OptionalText> head_file_text(git_repository* repo, const std::string& path) {
     TreePtr tree = head_tree_or_none(repo);
-    return tree_bytes(repo, tree.get(), path);
+    return tree_file_text(repo, tree.get(), path);
 }
 
-Result<OptionalText> index_bytes(git_repository* repo, const std::string& path) {
+Result<OptionalText> index_file_text(git_repository* repo, const std::string& path) {
     auto index = repo_index(repo);
     if (!index) return std::unexpected(index.error());
     const git_index_entry* e = git_index_get_bypath(index->get(), path.c_str(), 0);
@@ -66,7 +67,7 @@ Result<OptionalText> index_bytes(git_repository* repo, const std::string& path) 
                                     static_cast<size_t>(git_blob_rawsize(blob.get()))));
 }
 
-Result<OptionalText> workdir_bytes(git_repository* repo, const std::string& path) {
+Result<OptionalText> workdir_file_text(git_repository* repo, const std::string& path) {
     const char* workdir = git_repository_workdir(repo);
     if (!workdir) return OptionalText();
     const std::filesystem::path full = std::filesystem::path(workdir) / path;
@@ -82,10 +83,7 @@ Result<OptionalText> workdir_bytes(git_repository* repo, const std::string& path
     return OptionalText(ss.str());
 }
 
-OptionalText decoded(OptionalText bytes) {
-    if (bytes) *bytes = utf8_lossy(*bytes);
-    return bytes;
-}
+namespace {
 
 struct Walk {
     std::vector<DiffHunk> hunks;
@@ -132,8 +130,8 @@ int line_cb(const git_diff_delta*, const git_diff_hunk*, const git_diff_line* li
             return 0;
         default: return 0;
         }
-        const std::string text = utf8_lossy(std::string_view(line->content, line->content_len));
-        w->open->lines.push_back(DiffLine{SharedText(std::string(strip_line_end(text))), kind, false, false});
+        // The line's own bytes, ending included: staging a hunk writes them back unchanged.
+        w->open->lines.push_back(make_line(std::string_view(line->content, line->content_len), kind));
         return 0;
     } catch (...) {
         return -1;
@@ -151,34 +149,13 @@ Result<std::vector<DiffHunk>> walk_diff(git_diff* diff, FinalNewlineChange chang
 
 } // namespace
 
-Result<OptionalText> head_file_text(git_repository* repo, const std::string& path) {
-    auto b = head_bytes(repo, path);
-    if (!b) return b;
-    return decoded(std::move(*b));
-}
-Result<OptionalText> index_file_text(git_repository* repo, const std::string& path) {
-    auto b = index_bytes(repo, path);
-    if (!b) return b;
-    return decoded(std::move(*b));
-}
-Result<OptionalText> workdir_file_text(git_repository* repo, const std::string& path) {
-    auto b = workdir_bytes(repo, path);
-    if (!b) return b;
-    return decoded(std::move(*b));
-}
-Result<OptionalText> tree_file_text(git_repository* repo, git_tree* tree, const std::string& path) {
-    auto b = tree_bytes(repo, tree, path);
-    if (!b) return b;
-    return decoded(std::move(*b));
-}
-
 Result<TextDiff> file_diff(git_repository* repo, const std::string& path_in, DiffKind kind) {
     auto checked = repo_path(path_in);
     if (!checked) return std::unexpected(checked.error());
     const std::string& path = *checked;
-    Result<OptionalText> before = kind == DiffKind::Unstaged ? index_bytes(repo, path) : head_bytes(repo, path);
+    Result<OptionalText> before = kind == DiffKind::Unstaged ? index_file_text(repo, path) : head_file_text(repo, path);
     if (!before) return std::unexpected(before.error());
-    Result<OptionalText> after = kind == DiffKind::Staged ? index_bytes(repo, path) : workdir_bytes(repo, path);
+    Result<OptionalText> after = kind == DiffKind::Staged ? index_file_text(repo, path) : workdir_file_text(repo, path);
     if (!after) return std::unexpected(after.error());
     const FinalNewlineChange change =
         (*before && *after) ? final_newline_change(**before, **after) : FinalNewlineChange::Same;
@@ -346,15 +323,12 @@ Result<CommitFileDiff> commit_file_diff(const std::string& repo_path, const std:
     if (!repo) return std::unexpected(repo.error());
     auto cd = commit_diff(repo->get(), commit_id);
     if (!cd) return std::unexpected(cd.error());
-    std::string wanted = path;
-    std::replace(wanted.begin(), wanted.end(), '\\', '/');
+    const std::string wanted = with_slash_separators(path);
     const size_t n = git_diff_num_deltas(cd->diff.get());
     for (size_t i = 0; i < n; ++i) {
         auto c = change_of(git_diff_get_delta(cd->diff.get(), i));
         if (!c) continue;
-        std::string normalised = c->path;
-        std::replace(normalised.begin(), normalised.end(), '\\', '/');
-        if (normalised != wanted) continue;
+        if (with_slash_separators(c->path) != wanted) continue;
         CommitFileDiff out;
         out.change = *c;
         auto patch = diff::commit_patch_text(cd->diff.get(), i);

@@ -59,6 +59,8 @@ namespace diff {
 // The hunks of a patch text: Full holds them, Unstaged and Staged are empty.
 [[nodiscard]] Result<WorkingTreeDiffs> hunks_from_patch(const std::string& patch);
 
+// The file's version in HEAD, the index (stage 0), the work tree or a tree, as its exact bytes:
+// a text read here, changed by a hunk and written back keeps every byte it did not change.
 using OptionalText = std::optional<std::string>;
 [[nodiscard]] Result<OptionalText> head_file_text(git_repository* repo, const std::string& path);
 [[nodiscard]] Result<OptionalText> index_file_text(git_repository* repo, const std::string& path);

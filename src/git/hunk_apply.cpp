@@ -1,12 +1,11 @@
 #include "git/hunk_apply.h"
 
 #include "git/detail/handles.h"
-#include "git/detail/util.h"
+#include "git/detail/repo_helpers.h"
+#include "git/detail/work_tree.h"
 #include "git/repository.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -34,7 +33,7 @@ Result<std::string> repo_relative_path(const RepoFilePath& file) {
         if (!rel.empty()) rel += '/';
         rel += pi->string();
     }
-    if (!is_valid_utf8(rel)) return not_inside();
+    if (!is_valid_utf8(rel)) return fail("path `" + escape_invalid_utf8(rel) + "` is not valid UTF-8");
     return rel;
 }
 
@@ -49,6 +48,7 @@ Status stage_file_contents(const RepoFilePath& file, const std::string& contents
     if (!rel) return std::unexpected(rel.error());
     auto index_path = repo_path(*rel);
     if (!index_path) return std::unexpected(index_path.error());
+    if (auto ok = check_work_tree_path(file.repo_root, *index_path, index.get()); !ok) return ok;
 
     git_index_entry entry{};
     entry.mode = 0100644;
@@ -96,93 +96,73 @@ std::string debug_literal(std::string_view s) {
     return out + "\"";
 }
 
-struct OutLine {
-    std::string content;
-    std::optional<bool> crlf;  // the line's own ending when it came from the base with one
-};
-
 bool line_is_inserted(const DiffLine& l, bool reverse) {
     return l.kind == (reverse ? DiffLineKind::Removed : DiffLineKind::Added);
+}
+
+// The bytes line k of `lines` has on one side of the hunk (old when `old_side`), or none when the
+// line is not on that side. A Context line followed by a final-newline line is the text's last
+// line, and has its LF only on the side that the final-newline line says has one.
+std::optional<std::string> side_bytes(const std::vector<DiffLine>& lines, size_t k, bool old_side) {
+    const DiffLine& l = lines[k];
+    if (l.final_newline) return std::nullopt;
+    if (l.kind == DiffLineKind::Added && old_side) return std::nullopt;
+    if (l.kind == DiffLineKind::Removed && !old_side) return std::nullopt;
+    bool has_lf = !l.no_newline;
+    if (l.kind == DiffLineKind::Context && k + 1 < lines.size() && lines[k + 1].final_newline) {
+        // An Added final-newline line: the old side lacked the LF; Removed: the new side lacks it.
+        const DiffLineKind lacking = old_side ? DiffLineKind::Added : DiffLineKind::Removed;
+        if (lines[k + 1].kind == lacking) has_lf = false;
+    }
+    std::string bytes = l.text.str();
+    bytes.append(l.cr_count, '\r');
+    if (has_lf) bytes += '\n';
+    return bytes;
+}
+
+// A mismatch message: both lines without their LF, unless the LF is all that differs.
+std::string mismatch(const std::string& what, size_t at, std::string_view expected, std::string_view found) {
+    const auto without_lf = [](std::string_view b) { return b.ends_with('\n') ? b.substr(0, b.size() - 1) : b; };
+    if (without_lf(expected) != without_lf(found)) {
+        expected = without_lf(expected);
+        found = without_lf(found);
+    }
+    return what + " mismatch at " + std::to_string(at) + ": expected " + debug_literal(expected) +
+           ", found " + debug_literal(found);
 }
 
 } // namespace
 
 Result<std::string> apply_hunk_to_text(const std::string& text, const DiffHunk& hunk, bool reverse) {
-    std::vector<OutLine> base;
-    size_t start_pos = 0;
-    while (start_pos < text.size()) {
-        const size_t nl = text.find('\n', start_pos);
-        if (nl == std::string::npos) {
-            base.push_back({text.substr(start_pos), std::nullopt});
-            break;
-        }
-        std::string content = text.substr(start_pos, nl - start_pos);
-        const bool cr = !content.empty() && content.back() == '\r';
-        if (cr) content.pop_back();
-        base.push_back({std::move(content), cr});
-        start_pos = nl + 1;
-    }
-    const size_t first_lf = text.find('\n');
-    const bool style_crlf = first_lf != std::string::npos && first_lf > 0 && text[first_lf - 1] == '\r';
-    bool ends_with_newline = !text.empty() && text.back() == '\n';
-
+    const std::vector<std::string_view> base = split_lines(text);
     const uint64_t start = reverse ? hunk.new_start : hunk.old_start;
     size_t j = start == 0 ? 0 : static_cast<size_t>(start - 1);
     if (j > base.size()) {
         return fail("hunk start " + std::to_string(start) + " beyond base length " + std::to_string(base.size()));
     }
-    std::vector<OutLine> out(base.begin(), base.begin() + static_cast<long>(j));
-    const auto matches = [](const OutLine& b, const DiffLine& l) {
-        return strip_line_end(b.content) == std::string_view(l.text);
-    };
-
-    for (const DiffLine& line : hunk.lines) {
-        const std::string at = std::to_string(j + 1);
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < j; ++i) out.append(base[i]);
+    const bool base_is_old = !reverse;
+    for (size_t k = 0; k < hunk.lines.size(); ++k) {
+        const DiffLine& line = hunk.lines[k];
+        if (line.final_newline) continue;  // the line before it carries its LF change
         if (line.kind == DiffLineKind::Context) {
-            if (j >= base.size()) return fail("context line out of range at " + at);
-            if (!matches(base[j], line)) {
-                return fail("context mismatch at " + at + ": expected " + debug_literal(line.text) +
-                            ", found " + debug_literal(base[j].content));
-            }
-            out.push_back(base[j++]);
+            if (j >= base.size()) return fail("context line out of range at " + std::to_string(j + 1));
+            const std::string expected = *side_bytes(hunk.lines, k, base_is_old);
+            if (base[j] != expected) return fail(mismatch("context", j + 1, expected, base[j]));
+            out += *side_bytes(hunk.lines, k, !base_is_old);
+            ++j;
         } else if (line_is_inserted(line, reverse)) {
-            if (line.final_newline) {
-                ends_with_newline = true;
-                continue;
-            }
-            if (line.no_newline) ends_with_newline = false;
-            out.push_back({line.text.str(), std::nullopt});
+            out += *side_bytes(hunk.lines, k, !base_is_old);
         } else {
-            if (line.final_newline) {
-                ends_with_newline = false;
-                continue;
-            }
-            if (j >= base.size()) return fail("remove line out of range at " + at);
-            if (line.no_newline) ends_with_newline = true;
-            if (!matches(base[j], line)) {
-                return fail("remove mismatch at " + at + ": expected " + debug_literal(line.text) +
-                            ", found " + debug_literal(base[j].content));
-            }
+            if (j >= base.size()) return fail("remove line out of range at " + std::to_string(j + 1));
+            const std::string expected = *side_bytes(hunk.lines, k, base_is_old);
+            if (base[j] != expected) return fail(mismatch("remove", j + 1, expected, base[j]));
             ++j;
         }
     }
-    out.insert(out.end(), base.begin() + static_cast<long>(j), base.end());
-
-    std::string result;
-    for (size_t i = 0; i < out.size(); ++i) {
-        result += out[i].content;
-        if (i + 1 < out.size() || ends_with_newline) result += out[i].crlf.value_or(style_crlf) ? "\r\n" : "\n";
-    }
-    if (out.empty() && ends_with_newline) result += '\n';
-    return result;
-}
-
-LineEndings line_endings(std::string_view text) {
-    LineEndings out;
-    for (size_t pos = text.find('\n'); pos != std::string_view::npos; pos = text.find('\n', pos + 1)) {
-        out.crlf.push_back(pos > 0 && text[pos - 1] == '\r');
-    }
-    out.style_crlf = !out.crlf.empty() && out.crlf.front();
+    for (size_t i = j; i < base.size(); ++i) out.append(base[i]);
     return out;
 }
 
@@ -227,86 +207,46 @@ std::string range(uint64_t start, uint64_t count) {
 
 } // namespace
 
-std::string hunk_patch_text(const std::string& relative_path, const DiffHunk& hunk, bool reverse,
-                            const LineEndings* endings) {
-    // The hunk seen from the patch's direction: "before" lines are removed, "after" lines added.
-    const DiffLineKind before_kind = reverse ? DiffLineKind::Added : DiffLineKind::Removed;
+std::string hunk_patch_text(const std::string& relative_path, const DiffHunk& hunk, bool reverse) {
+    // The patch's "before" side is the hunk's old side forwards and its new side in reverse.
+    const bool before_is_old = !reverse;
+    std::string body, removed, added;
     uint64_t before_count = 0, after_count = 0;
-    long last_before = -1, last_after = -1;
-    bool before_lacks_nl = false, after_lacks_nl = false;
+    const auto emit = [](std::string& to, char prefix, const std::string& bytes) {
+        to += prefix;
+        to += bytes;
+        if (!bytes.ends_with('\n')) to += "\n\\ No newline at end of file\n";
+    };
+    // Each run of changed lines is written with its removed lines first, as Git writes it (in
+    // reverse, the hunk's added lines are the ones removed).
+    const auto flush = [&] {
+        body += removed;
+        body += added;
+        removed.clear();
+        added.clear();
+    };
     for (size_t k = 0; k < hunk.lines.size(); ++k) {
-        const DiffLine& l = hunk.lines[k];
-        if (l.final_newline) {
-            // A gained newline means the before side's last line lacked one, and the other way.
-            const bool gained_in_patch = (l.kind == DiffLineKind::Added) != reverse;
-            (gained_in_patch ? before_lacks_nl : after_lacks_nl) = true;
-            continue;
+        const auto before = side_bytes(hunk.lines, k, before_is_old);
+        const auto after = side_bytes(hunk.lines, k, !before_is_old);
+        if (before && after && *before == *after) {
+            flush();
+            emit(body, ' ', *before);
+        } else {
+            // A last line that only one side ends with LF is written removed and added.
+            if (before) emit(removed, '-', *before);
+            if (after) emit(added, '+', *after);
         }
-        if (l.kind == DiffLineKind::Context || l.kind == before_kind) {
-            ++before_count;
-            last_before = static_cast<long>(k);
-        }
-        if (l.kind == DiffLineKind::Context || l.kind != before_kind) {
-            ++after_count;
-            last_after = static_cast<long>(k);
-        }
+        before_count += before ? 1 : 0;
+        after_count += after ? 1 : 0;
     }
-    if (last_before >= 0 && hunk.lines[static_cast<size_t>(last_before)].no_newline) before_lacks_nl = true;
-    if (last_after >= 0 && hunk.lines[static_cast<size_t>(last_after)].no_newline) after_lacks_nl = true;
-
+    flush();
     const uint64_t before_start = reverse ? hunk.new_start : hunk.old_start;
     const uint64_t after_start = reverse ? hunk.old_start : hunk.new_start;
     std::string p = "diff --git " + patch_path("a/", relative_path) + " " + patch_path("b/", relative_path) + "\n";
     p += "--- " + patch_path("a/", relative_path) + "\n";
     p += "+++ " + patch_path("b/", relative_path) + "\n";
     p += "@@ -" + range(before_start, before_count) + " +" + range(after_start, after_count) + " @@\n";
-    const std::string no_nl = "\\ No newline at end of file\n";
-    // Each line the patch expects in the base keeps that base line's own ending; added lines
-    // take the base's style. A line without a final newline has no ending at all.
-    size_t base_line = before_start == 0 ? 0 : static_cast<size_t>(before_start - 1);
-    const auto before_end = [&](bool lacks_nl) -> std::string {
-        bool cr = endings && endings->style_crlf;
-        if (endings && base_line < endings->crlf.size()) cr = endings->crlf[base_line];
-        ++base_line;
-        return lacks_nl ? "\n" : (cr ? "\r\n" : "\n");
-    };
-    const auto after_end = [&](bool lacks_nl, const std::string& before_ending) -> std::string {
-        if (lacks_nl) return "\n";
-        if (!before_ending.empty()) return before_ending;
-        return endings && endings->style_crlf ? "\r\n" : "\n";
-    };
-    for (size_t k = 0; k < hunk.lines.size(); ++k) {
-        const DiffLine& l = hunk.lines[k];
-        if (l.final_newline) continue;
-        const long pos = static_cast<long>(k);
-        const bool is_last_before = pos == last_before;
-        const bool is_last_after = pos == last_after;
-        if (l.kind == DiffLineKind::Context) {
-            const bool b_nl = is_last_before && before_lacks_nl;
-            const bool a_nl = is_last_after && after_lacks_nl;
-            const std::string b_end = before_end(b_nl);
-            if (b_nl != a_nl) {
-                // The line is the same on both sides but only one side ends it: Git writes it
-                // as removed and added.
-                p += "-" + l.text.str() + b_end;
-                if (b_nl) p += no_nl;
-                p += "+" + l.text.str() + after_end(a_nl, b_nl ? std::string() : b_end);
-                if (a_nl) p += no_nl;
-            } else {
-                p += " " + l.text.str() + b_end;
-                if (b_nl) p += no_nl;
-            }
-        } else if (l.kind == before_kind) {
-            const bool b_nl = is_last_before && before_lacks_nl;
-            p += "-" + l.text.str() + before_end(b_nl);
-            if (b_nl) p += no_nl;
-        } else {
-            const bool a_nl = is_last_after && after_lacks_nl;
-            p += "+" + l.text.str() + after_end(a_nl, std::string());
-            if (a_nl) p += no_nl;
-        }
-    }
-    return p;
+    return p + body;
 }
 
 Status apply_hunk_as_patch(const RepoFilePath& file, const DiffHunk& hunk, bool reverse,
@@ -317,28 +257,17 @@ Status apply_hunk_as_patch(const RepoFilePath& file, const DiffHunk& hunk, bool 
     if (!rel) return std::unexpected(rel.error());
     auto checked = repo_path(*rel);
     if (!checked) return std::unexpected(checked.error());
-    // The base the patch applies to: the index entry, or the working file for the work tree.
-    std::optional<std::string> base;
-    if (location == ApplyLocation::Workdir) {
-        std::ifstream in(fs::path(file.repo_root) / *checked, std::ios::binary);
-        if (in) base = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } else {
-        git_index* raw_index = nullptr;
-        int irc = git_repository_index(&raw_index, repo->get());
-        IndexPtr index(raw_index);
-        if (irc < 0) return git_fail(irc);
-        if (const git_index_entry* e = git_index_get_bypath(index.get(), checked->c_str(), 0)) {
-            git_blob* raw_blob = nullptr;
-            irc = git_blob_lookup(&raw_blob, repo->get(), &e->id);
-            BlobPtr blob(raw_blob);
-            if (irc < 0) return git_fail(irc);
-            base = std::string(static_cast<const char*>(git_blob_rawcontent(blob.get())),
-                               static_cast<size_t>(git_blob_rawsize(blob.get())));
+    if (location != ApplyLocation::Index) {
+        // The patch writes the working file: never through a linked folder or into a
+        // submodule, and only while the index lock is free when the index follows the file.
+        auto index = repo_index(repo->get());
+        if (!index) return std::unexpected(index.error());
+        if (auto ok = check_work_tree_path(file.repo_root, *checked, index->get()); !ok) return ok;
+        if (location == ApplyLocation::Both) {
+            if (auto unlocked = check_index_unlocked(repo->get()); !unlocked) return unlocked;
         }
     }
-    LineEndings endings;
-    if (base) endings = line_endings(*base);
-    const std::string patch = hunk_patch_text(*checked, hunk, reverse, &endings);
+    const std::string patch = hunk_patch_text(*checked, hunk, reverse);
     git_diff* raw_diff = nullptr;
     int rc = git_diff_from_buffer(&raw_diff, patch.data(), patch.size());
     DiffPtr diff(raw_diff);

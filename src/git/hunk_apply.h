@@ -30,24 +30,14 @@ enum class ApplyLocation : uint8_t { Workdir = 0, Index = 1, Both = 2 };
 namespace diff {
 
 // Applies `hunk` to `text`: forwards the text is the hunk's old side, in reverse its new side.
-// Lines compare without their CR, and every kept line keeps its own line ending; inserted lines
-// take the text's line-ending style.
+// Every line is compared and written as its exact bytes with its own ending, so the untouched
+// lines of a CR LF, mixed-ending or non-UTF-8 text come back byte for byte.
 [[nodiscard]] Result<std::string> apply_hunk_to_text(const std::string& text, const DiffHunk& hunk,
                                                      bool reverse);
 
-// The line endings of a text: per line whether it ends with CR LF, and the text's style (that of
-// its first line).
-struct LineEndings {
-    std::vector<bool> crlf;
-    bool style_crlf = false;
-};
-LineEndings line_endings(std::string_view text);
-
-// The one-file unified patch for `hunk`, in Git's form (final-newline changes are written with
-// "\ No newline at end of file"). With the base's line endings, each patch line carries the
-// ending of the base line it stands for, so CR LF files apply cleanly.
-std::string hunk_patch_text(const std::string& relative_path, const DiffHunk& hunk, bool reverse,
-                            const LineEndings* endings = nullptr);
+// The one-file unified patch for `hunk`, in Git's form: each line with its own ending, and
+// "\ No newline at end of file" after a line without LF.
+std::string hunk_patch_text(const std::string& relative_path, const DiffHunk& hunk, bool reverse);
 
 // Applies `hunk` as a patch through libgit2 at `location`.
 [[nodiscard]] Status apply_hunk_as_patch(const RepoFilePath& file, const DiffHunk& hunk, bool reverse,

@@ -1,6 +1,7 @@
 #include "git/status.h"
 
 #include "git/detail/repo_helpers.h"
+#include "git/detail/work_tree.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -95,6 +96,36 @@ Status write_index(git_index* index) {
     return {};
 }
 
+// `path` as a pattern that matches only itself.
+std::string escape_pattern(const std::string& path) {
+    std::string out;
+    for (char c : path) {
+        if (c == '\\' || c == '*' || c == '?' || c == '[') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// Whether a discard has something to write for `rel`: its entry in HEAD's tree, or in the
+// index when there is no commit yet.
+bool has_restorable_version(git_repository* repo, bool has_head, const std::string& rel) {
+    if (has_head) {
+        TreePtr tree = head_tree(repo);
+        if (!tree) return false;
+        git_tree_entry* raw = nullptr;
+        const int rc = git_tree_entry_bypath(&raw, tree.get(), rel.c_str());
+        TreeEntryPtr entry(raw);
+        git_error_clear();
+        return rc == 0;
+    }
+    auto index = repo_index(repo);
+    if (!index) {
+        git_error_clear();
+        return false;
+    }
+    return git_index_get_bypath(index->get(), rel.c_str(), 0) != nullptr;
+}
+
 } // namespace
 
 Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_path_text) {
@@ -159,6 +190,7 @@ Status stage_file(const std::string& repo_path_text, const std::string& path) {
     if (!repo) return std::unexpected(repo.error());
     auto index = repo_index(repo->get());
     if (!index) return std::unexpected(index.error());
+    if (auto ok = check_work_tree_path(repo_path_text, *checked, index->get()); !ok) return ok;
     // lstat: a link (even a dangling one) is staged as the link itself.
     std::error_code ec;
     const auto st = fs::symlink_status(fs::path(repo_path_text) / *checked, ec);
@@ -198,7 +230,10 @@ Status unstage_file(const std::string& repo_path_text, const std::string& path) 
     int rc = tree ? git_tree_entry_bypath(&raw_entry, tree.get(), checked->c_str()) : GIT_ENOTFOUND;
     TreeEntryPtr entry(raw_entry);
     git_error_clear();
-    if (rc == 0 && git_tree_entry_type(entry.get()) == GIT_OBJECT_BLOB) {
+    // A file, a link or a submodule (its commit) in HEAD gets HEAD's entry back; removing a
+    // submodule's entry instead would make the next commit delete it.
+    const git_object_t type = rc == 0 ? git_tree_entry_type(entry.get()) : GIT_OBJECT_INVALID;
+    if (type == GIT_OBJECT_BLOB || type == GIT_OBJECT_COMMIT) {
         git_index_entry ie{};
         ie.path = checked->c_str();
         ie.mode = static_cast<uint32_t>(git_tree_entry_filemode(entry.get()));
@@ -230,24 +265,42 @@ Status unstage_all(const std::string& repo_path_text) {
 }
 
 Status discard_file(const std::string& repo_path_text, const std::string& path) {
-    auto spec = pathspec(path);
+    auto checked = repo_path(path);
+    if (!checked) return std::unexpected(checked.error());
+    auto spec = pathspec(*checked);
     if (!spec) return std::unexpected(spec.error());
     auto repo = open_repository(repo_path_text);
     if (!repo) return std::unexpected(repo.error());
-    git_checkout_options opts;
-    git_checkout_options_init(&opts, GIT_CHECKOUT_OPTIONS_VERSION);
-    // The path is a file name, never a pattern.
-    opts.checkout_strategy = GIT_CHECKOUT_FORCE | GIT_CHECKOUT_DISABLE_PATHSPEC_MATCH;
-    PathList paths({*spec});
-    opts.paths = *paths.get();
+    // The checkout writes the file first and the index last: a held lock must stop it before.
+    if (auto unlocked = check_index_unlocked(repo->get()); !unlocked) return unlocked;
     git_reference* raw_head = nullptr;
     int rc = git_repository_head(&raw_head, repo->get());
     ReferencePtr head(raw_head);
-    if (rc == 0) {
+    const bool has_head = rc == 0;
+    git_error_clear();
+    if (auto link = linked_leading_folder(repo_path_text, *checked)) {
+        // Writing through a folder the user replaced by a link would change a file elsewhere.
+        // Git replaces the link with a real folder, which is only right when there is a
+        // version to restore; otherwise nothing is touched.
+        if (!has_restorable_version(repo->get(), has_head, *checked)) {
+            return fail("'" + *checked + "' is beyond a symbolic link");
+        }
+        std::error_code ec;
+        const fs::path link_path = fs::path(repo_path_text) / *link;
+        fs::remove(link_path, ec);
+        if (ec) return std::unexpected(Error(ec.message()).context("remove file " + link_path.string()));
+    }
+    git_checkout_options opts;
+    git_checkout_options_init(&opts, GIT_CHECKOUT_OPTIONS_VERSION);
+    opts.checkout_strategy = GIT_CHECKOUT_FORCE;
+    // The path is a file name, never a pattern: its pattern characters are escaped. (libgit2's
+    // checkout misses some exact paths, "b\c" among them, when told not to match patterns.)
+    PathList paths({escape_pattern(*spec)});
+    opts.paths = *paths.get();
+    if (has_head) {
         head.reset();
         rc = git_checkout_head(repo->get(), &opts);
     } else {
-        git_error_clear();
         rc = git_checkout_index(repo->get(), nullptr, &opts);
     }
     if (rc < 0) return git_fail(rc);
@@ -256,13 +309,91 @@ Status discard_file(const std::string& repo_path_text, const std::string& path) 
 
 namespace {
 
-bool holds_git_folder(const fs::path& dir) {
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->path().filename() == ".git") return true;
+bool is_tracked(git_index* index, const std::string& rel) {
+    size_t pos = 0;
+    const bool found = git_index_find(&pos, index, rel.c_str()) == 0;
+    git_error_clear();
+    return found;
+}
+
+bool holds_tracked_files(git_index* index, const std::string& rel_folder) {
+    size_t pos = 0;
+    const bool found = git_index_find_prefix(&pos, index, (rel_folder + "/").c_str()) == 0;
+    git_error_clear();
+    return found;
+}
+
+bool is_ignored_path(git_repository* repo, const std::string& rel) {
+    int is_ignored = 0;
+    const int rc = git_ignore_path_is_ignored(&is_ignored, repo, rel.c_str());
+    git_error_clear();
+    return rc == 0 && is_ignored != 0;
+}
+
+// What deleting the untracked content of a folder removes, found before anything is removed.
+struct DeletePlan {
+    std::vector<fs::path> files;         // untracked files and links
+    std::vector<fs::path> repositories;  // untracked folders holding a repository of their own
+    std::vector<fs::path> folders;       // removed when they end up empty, deepest first
+};
+
+class UntrackedWalk {
+public:
+    UntrackedWalk(git_repository* repo, git_index* index, fs::path root, bool keep_ignored)
+        : repo_(repo), index_(index), root_(std::move(root)), keep_ignored_(keep_ignored) {}
+
+    // Tracked files stay, and so do ignored ones unless the user named an ignored folder:
+    // like `git clean -d`, only what the status list shows as untracked goes.
+    Status plan_folder(const std::string& rel, DeletePlan& plan) {
+        std::error_code ec;
+        fs::directory_iterator it(root_ / rel, ec);
+        if (ec) return std::unexpected(Error(ec.message()).context("metadata " + (root_ / rel).string()));
+        for (; it != fs::directory_iterator(); it.increment(ec)) {
+            const std::string child = rel + "/" + it->path().filename().string();
+            const auto type = it->symlink_status(ec).type();
+            if (type == fs::file_type::directory) {
+                if (is_tracked(index_, child)) continue;  // a submodule
+                std::error_code git_ec;
+                if (fs::symlink_status(it->path() / ".git", git_ec).type() != fs::file_type::not_found) {
+                    if (!ignored(child + "/")) plan.repositories.push_back(it->path());
+                    continue;
+                }
+                if (!holds_tracked_files(index_, child) && ignored(child + "/")) continue;
+                if (auto ok = plan_folder(child, plan); !ok) return ok;
+            } else if (!is_tracked(index_, child) && !ignored(child)) {
+                plan.files.push_back(it->path());
+            }
+        }
+        if (ec) return std::unexpected(Error(ec.message()).context("metadata " + (root_ / rel).string()));
+        plan.folders.push_back(root_ / rel);
+        return {};
     }
-    return false;
+
+private:
+    bool ignored(const std::string& rel) const { return keep_ignored_ && is_ignored_path(repo_, rel); }
+
+    git_repository* repo_;
+    git_index* index_;
+    fs::path root_;
+    bool keep_ignored_;
+};
+
+Status remove_planned(const DeletePlan& plan) {
+    std::error_code ec;
+    for (const fs::path& file : plan.files) {
+        fs::remove(file, ec);
+        if (ec) return std::unexpected(Error(ec.message()).context("remove file " + file.string()));
+    }
+    for (const fs::path& dir : plan.repositories) {
+        fs::remove_all(dir, ec);
+        if (ec) return std::unexpected(Error(ec.message()).context("remove dir " + dir.string()));
+    }
+    for (const fs::path& dir : plan.folders) {
+        // Only emptied folders go; one that still holds tracked or ignored files stays.
+        if (fs::is_empty(dir, ec) && !ec) fs::remove(dir, ec);
+        if (ec) return std::unexpected(Error(ec.message()).context("remove dir " + dir.string()));
+    }
+    return {};
 }
 
 } // namespace
@@ -283,27 +414,31 @@ Status delete_untracked(const std::string& repo_path_text, const std::string& pa
         const int err = ec ? ec.value() : ENOENT;
         return std::unexpected(Error(std::strerror(err)).context("metadata " + full_text));
     }
-    // The folders above the target must resolve inside the work tree: a linked parent folder
-    // could lead the deletion elsewhere.
-    const fs::path real_root = fs::weakly_canonical(root, ec);
-    const fs::path real_parent = fs::weakly_canonical(full.parent_path(), ec);
-    const auto rel = real_parent.lexically_relative(real_root);
-    if (ec || rel.empty() || *rel.begin() == "..") {
-        return fail("path " + full_text + " is not inside the work tree " + repo_path_text);
+    auto repo = open_repository(repo_path_text);
+    if (!repo) return std::unexpected(repo.error());
+    auto index = repo_index(repo->get());
+    if (!index) return std::unexpected(index.error());
+    // Never through a linked folder (it could lead anywhere) nor into a submodule.
+    if (auto ok = check_work_tree_path(repo_path_text, *checked, index->get()); !ok) return ok;
+    if (is_tracked(index->get(), *checked)) {
+        return fail("'" + *checked + "' is tracked; only untracked files are deleted");
     }
+    DeletePlan plan;
     if (st.type() == fs::file_type::directory) {
-        if (!delete_nested_repository && holds_git_folder(full)) {
-            return fail("folder " + full_text +
-                            " holds a Git repository of its own; confirm again to delete it",
+        if (fs::symlink_status(full / ".git", ec).type() != fs::file_type::not_found) {
+            plan.repositories.push_back(full);
+        } else {
+            UntrackedWalk walk(repo->get(), index->get(), root, !is_ignored_path(repo->get(), *checked + "/"));
+            if (auto ok = walk.plan_folder(*checked, plan); !ok) return ok;
+        }
+        if (!delete_nested_repository && !plan.repositories.empty()) {
+            return fail("folder " + full_text + " holds a Git repository of its own; confirm again to delete it",
                         NESTED_REPOSITORY_KIND);
         }
-        fs::remove_all(full, ec);
-        if (ec) return std::unexpected(Error(ec.message()).context("remove dir " + full_text));
     } else {
-        fs::remove(full, ec);
-        if (ec) return std::unexpected(Error(ec.message()).context("remove file " + full_text));
+        plan.files.push_back(full);
     }
-    return {};
+    return remove_planned(plan);
 }
 
 Result<std::pair<OptionalText, OptionalText>> read_head_and_index_contents(const RepoHandle& handle,

@@ -26,6 +26,7 @@ std::string describe(const DiffHunk& h) {
     s << "@@ -" << h.old_start << "," << h.old_count << " +" << h.new_start << "," << h.new_count << "\n";
     for (const auto& l : h.lines) {
         s << (l.kind == K::Context ? ' ' : l.kind == K::Added ? '+' : '-') << l.text.str();
+        if (l.cr_count) s << "[cr " << l.cr_count << "]";
         if (l.no_newline) s << "[no-nl]";
         if (l.final_newline) s << "[final-nl]";
         s << "\n";
@@ -41,7 +42,7 @@ std::string describe(const std::vector<DiffHunk>& hunks) {
 
 // Git's histogram diff of the two texts, read back into hunks. Only the differences in form are
 // normalised: an empty side starts at 1, the final-newline pair becomes a context line and a
-// final-newline line, and line texts lose their CRs.
+// final-newline line.
 std::vector<DiffHunk> git_histogram(const std::string& a, const std::string& b) {
     TempDir dir;
     testing::write_file(dir.path() / "a", a);
@@ -78,7 +79,7 @@ std::vector<DiffHunk> git_histogram(const std::string& a, const std::string& b) 
             continue;
         }
         const K kind = line[0] == '+' ? K::Added : line[0] == '-' ? K::Removed : K::Context;
-        hunks.back().lines.push_back(DiffLine{SharedText(std::string(diff::strip_line_end(line.substr(1)))), kind, false, false});
+        hunks.back().lines.push_back(diff::make_line(line.substr(1) + "\n", kind));
     }
     const auto change = diff::final_newline_change(a, b);
     for (auto& h : hunks) diff::finish_hunk(h, change);
@@ -174,11 +175,11 @@ TEST(LineDiff, FinalNewlineAndEmptySideCases) {
     const Case cases[] = {
         {"identical", lines({"a"}), lines({"a"}), ""},
         {"absent old", std::nullopt, lines({"a", "b"}), "@@ -1,0 +1,2\n+a\n+b\n"},
-        {"lost", lines({"a", "b"}), lines({"a", "b"}, false), "@@ -1,3 +1,2\n a\n b\n-[final-nl]\n"},
-        {"gained", lines({"a", "b"}, false), lines({"a", "b"}), "@@ -1,2 +1,3\n a\n b\n+[final-nl]\n"},
+        {"lost", lines({"a", "b"}), lines({"a", "b"}, false), "@@ -1,2 +1,2\n a\n b\n-[final-nl]\n"},
+        {"gained", lines({"a", "b"}, false), lines({"a", "b"}), "@@ -1,2 +1,2\n a\n b\n+[final-nl]\n"},
         {"append", lines({"a"}), lines({"a", "b"}, false), "@@ -1,1 +1,2\n a\n+b[no-nl]\n"},
         {"trailing blank line", lines({"a"}), lines({"a", ""}), "@@ -1,1 +1,2\n a\n+\n"},
-        {"crlf vs lf", "a\r\nb\r\n", "a\nb\n", "@@ -1,2 +1,2\n-a\n-b\n+a\n+b\n"},
+        {"crlf vs lf", "a\r\nb\r\n", "a\nb\n", "@@ -1,2 +1,2\n-a[cr 1]\n-b[cr 1]\n+a\n+b\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

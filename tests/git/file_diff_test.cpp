@@ -50,7 +50,7 @@ TEST(WorkingTreeDiffs, FullUnstagedAndStagedForTypicalFiles) {
 
     repo.write("tracked.txt", "a\nb");
     const auto lost = diffs(repo, "tracked.txt");
-    EXPECT_EQ(describe(lost.full), "@@ -1,3 +1,2\n a\n b\n-[final-nl]\n");
+    EXPECT_EQ(describe(lost.full), "@@ -1,2 +1,2\n a\n b\n-[final-nl]\n");
     EXPECT_EQ(describe(lost.unstaged), describe(lost.full));
     EXPECT_TRUE(lost.staged.hunks.empty());
 
@@ -78,7 +78,9 @@ TEST(CommitDiffs, ListFilesAndOneFilesPatchAndContent) {
     EXPECT_EQ(*files, (std::vector<CommitFileChange>{{"bin.dat", std::nullopt, CommitFileChangeKind::Modified},
                                                     {"dir/b.txt", "dir/a.txt", CommitFileChangeKind::Renamed}}));
 
-    auto moved = commit_file_diff(repo.root(), second, "dir\\b.txt");
+    // A backslash is a file-name character here, not a separator.
+    EXPECT_FALSE(commit_file_diff(repo.root(), second, "dir\\b.txt").has_value());
+    auto moved = commit_file_diff(repo.root(), second, "dir/b.txt");
     ASSERT_TRUE(moved.has_value());
     EXPECT_EQ(moved->change.kind, CommitFileChangeKind::Renamed);
     EXPECT_EQ(moved->text, "line one\nline two\nline three\nline four\n");
@@ -100,7 +102,7 @@ TEST(CommitDiffs, ListFilesAndOneFilesPatchAndContent) {
     auto parsed = diff::hunks_from_patch(edit->patch);
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(describe(parsed->full),
-              "@@ -1,5 +1,4\n line one\n-line two\n+line 2\n line three\n line four\n-[final-nl]\n");
+              "@@ -1,4 +1,4\n line one\n-line two\n+line 2\n line three\n line four\n-[final-nl]\n");
     EXPECT_TRUE(parsed->unstaged.hunks.empty());
 }
 

@@ -90,12 +90,16 @@ bool TestRepo::exists(const std::string& rel) const {
 void TestRepo::remove(const std::string& rel) const { fs::remove_all(abs(rel)); }
 
 GitOutput TestRepo::git_raw(const std::vector<std::string>& args) const {
-    auto out = run_git(root_, args);
+    auto out = run_git(root_, args, env_);
     if (!out) {
         ADD_FAILURE() << "git could not start: " << out.error().message();
         return {};
     }
     return *out;
+}
+
+void TestRepo::fix_commit_dates() {
+    env_ = {{"GIT_AUTHOR_DATE", "1700000000 +0000"}, {"GIT_COMMITTER_DATE", "1700000000 +0000"}};
 }
 
 std::string TestRepo::git(std::initializer_list<std::string> args) const {

@@ -46,6 +46,9 @@ public:
     std::string git(const std::vector<std::string>& args) const;
     // Runs git and returns whatever happened.
     GitOutput git_raw(const std::vector<std::string>& args) const;
+    // Gives every commit git makes here the same author and committer date, so that the same
+    // steps in two repositories make the same commit ids.
+    void fix_commit_dates();
 
     // Stages everything and commits; returns the new HEAD id.
     std::string commit_all(const std::string& message) const;
@@ -55,6 +58,7 @@ public:
 private:
     TempDir dir_;
     std::string root_;
+    EnvVars env_;
 };
 
 // Writes `content` to `path`, creating parent folders.

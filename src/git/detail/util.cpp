@@ -195,29 +195,61 @@ std::string oid_hex(const git_oid* oid) {
 
 namespace {
 
+// Only this platform's own separators split a path: on Linux a backslash is an ordinary
+// file-name character, and rewriting it would name another file.
+#ifdef _WIN32
+constexpr std::string_view SEPARATORS = "/\\";
+#else
+constexpr std::string_view SEPARATORS = "/";
+#endif
+
+bool is_separator(char c) { return SEPARATORS.find(c) != std::string_view::npos; }
+
 Result<void> check_path_chars(std::string_view path) {
     if (path.find('\0') != std::string_view::npos) {
         return fail("data contained a nul byte that could not be represented as a string");
     }
-    if (!is_valid_utf8(path)) return fail("only valid unicode paths are accepted on windows");
+    if (!is_valid_utf8(path)) return fail("path `" + escape_invalid_utf8(path) + "` is not valid UTF-8");
     return {};
 }
 
 } // namespace
 
+std::string escape_invalid_utf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const size_t len = utf8_seq(s, i);
+        if (len == 0) {
+            static const char digits[] = "0123456789abcdef";
+            const auto b = static_cast<unsigned char>(s[i]);
+            out += "\\x";
+            out += digits[b >> 4];
+            out += digits[b & 0xF];
+            ++i;
+        } else {
+            out.append(s.substr(i, len));
+            i += len;
+        }
+    }
+    return out;
+}
+
 Result<std::string> repo_path(std::string_view path) {
     if (auto ok = check_path_chars(path); !ok) return std::unexpected(ok.error());
     if (path.empty()) return fail("repo path should not be empty");
     const std::string quoted = "repo path `" + std::string(path) + "`";
+#ifdef _WIN32
     if (path.size() >= 2 && path[1] == ':' &&
         ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'))) {
         return fail(quoted + " should be relative, not a windows prefix");
     }
-    if (path[0] == '/' || path[0] == '\\') return fail(quoted + " should be relative");
+#endif
+    if (is_separator(path[0])) return fail(quoted + " should be relative");
     std::vector<std::string_view> parts;
     size_t start = 0;
     for (size_t i = 0; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/' || path[i] == '\\') {
+        if (i == path.size() || is_separator(path[i])) {
             if (i > start) parts.push_back(path.substr(start, i - start));
             start = i + 1;
         }
@@ -236,11 +268,16 @@ Result<std::string> repo_path(std::string_view path) {
     return out;
 }
 
+std::string with_slash_separators(std::string path) {
+#ifdef _WIN32
+    std::replace(path.begin(), path.end(), '\\', '/');
+#endif
+    return path;
+}
+
 Result<std::string> pathspec(std::string_view path) {
     if (auto ok = check_path_chars(path); !ok) return std::unexpected(ok.error());
-    std::string out(path);
-    std::replace(out.begin(), out.end(), '\\', '/');
-    return out;
+    return with_slash_separators(std::string(path));
 }
 
 namespace {

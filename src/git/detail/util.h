@@ -35,9 +35,15 @@ std::string ascii_lower(std::string_view s);
 std::string take_chars(std::string_view s, size_t n);
 std::string oid_hex(const git_oid* oid);
 
-// A repository-relative path checked and joined with "/", ready for index and tree lookups.
+// `s` with every byte that is not part of valid UTF-8 written as "\xNN", for messages.
+std::string escape_invalid_utf8(std::string_view s);
+
+// A repository-relative path checked and joined with "/", ready for index and tree lookups. Only
+// the platform's separators split it ("\" too on Windows; on Linux it is a file-name character).
 Result<std::string> repo_path(std::string_view path);
-// A pathspec: "\" replaced by "/", NUL and invalid Unicode refused.
+// `path` with the platform's other separator ("\\" on Windows) written as "/"; unchanged on Linux.
+std::string with_slash_separators(std::string path);
+// A pathspec: on Windows "\" becomes "/"; NUL and invalid UTF-8 are refused.
 Result<std::string> pathspec(std::string_view path);
 
 // Component-wise path order: "a/b" sorts before "a-b".

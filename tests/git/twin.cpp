@@ -1,0 +1,130 @@
+#include "twin.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace nubex::git::testing {
+
+namespace {
+
+std::string escaped(std::string_view bytes) {
+    std::string out;
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (ch == '\n') {
+            out += "\\n";
+        } else if (ch == '\r') {
+            out += "\\r";
+        } else if (ch == '\\') {
+            out += "\\\\";
+        } else if (c < 0x20 || c >= 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+void replace_all(std::string& s, const std::string& from, const std::string& to) {
+    for (size_t pos = s.find(from); !from.empty() && pos != std::string::npos; pos = s.find(from, pos + to.size())) {
+        s.replace(pos, from.size(), to);
+    }
+}
+
+// Files, links and folders below `dir`, sorted; a nested repository's .git is named, not read.
+void list_tree(const fs::path& dir, const fs::path& base, bool skip_top_git, std::vector<std::string>& out) {
+    std::error_code ec;
+    std::vector<fs::directory_entry> entries;
+    for (fs::directory_iterator it(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        entries.push_back(*it);
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.path() < b.path(); });
+    for (const auto& e : entries) {
+        const std::string rel = escaped(e.path().lexically_relative(base).string());
+        const auto st = e.symlink_status(ec);
+        if (e.path().filename() == ".git") {
+            if (!skip_top_git || dir != base) out.push_back("git-dir " + rel);
+            continue;
+        }
+        if (st.type() == fs::file_type::symlink) {
+            out.push_back("link " + rel + " -> " + escaped(fs::read_symlink(e.path(), ec).string()));
+        } else if (st.type() == fs::file_type::directory) {
+            out.push_back("dir " + rel);
+            list_tree(e.path(), base, skip_top_git, out);
+        } else {
+            const bool exec = (st.permissions() & fs::perms::owner_exec) != fs::perms::none;
+            out.push_back(std::string(exec ? "exec " : "file ") + rel + " " + escaped(read_file(e.path())));
+        }
+    }
+}
+
+} // namespace
+
+std::string repo_state(const TestRepo& repo, const fs::path& outside) {
+    std::string s;
+    const GitOutput head = repo.git_raw({"symbolic-ref", "-q", "HEAD"});
+    s += "HEAD " + (head.exit_code == 0 ? head.stdout_bytes : "detached at " + repo.git_raw({"log", "-1", "--format=%T %s", "HEAD"}).stdout_bytes);
+    const std::string refs = repo.git_raw({"for-each-ref", "--format=%(refname)"}).stdout_bytes;
+    for (size_t start = 0; start < refs.size();) {
+        const size_t end = refs.find('\n', start);
+        const std::string ref = refs.substr(start, end - start);
+        s += "ref " + ref + "\n" +
+             repo.git_raw({"log", "--format=  %T %an <%ae> %ad %s", "--date=raw", ref}).stdout_bytes;
+        start = end == std::string::npos ? refs.size() : end + 1;
+    }
+    s += "index\n" + repo.git_raw({"ls-files", "--stage"}).stdout_bytes;
+    s += "config\n" + repo.git_raw({"config", "--local", "--get-regexp", "^branch\\."}).stdout_bytes;
+    const fs::path git_dir = repo.abs(".git");
+    for (const char* marker : {"MERGE_HEAD", "CHERRY_PICK_HEAD", "REBASE_HEAD", "rebase-merge", "rebase-apply", "index.lock"}) {
+        if (fs::exists(git_dir / marker)) s += std::string("in progress: ") + marker + "\n";
+    }
+    std::vector<std::string> files;
+    list_tree(repo.root(), repo.root(), true, files);
+    s += "work tree\n";
+    for (const auto& f : files) s += "  " + f + "\n";
+    files.clear();
+    list_tree(outside, outside, false, files);
+    s += "outside\n";
+    for (const auto& f : files) s += "  " + f + "\n";
+    // The two repositories live in different temporary folders.
+    replace_all(s, outside.string(), "<outside>");
+    replace_all(s, repo.root(), "<root>");
+    return s;
+}
+
+Twin::Twin(const Setup& setup) {
+    ours.fix_commit_dates();
+    theirs.fix_commit_dates();
+    setup(ours, ours_outside.path());
+    setup(theirs, theirs_outside.path());
+}
+
+int Twin::git_in_theirs(const std::vector<std::string>& args) const { return theirs.git_raw(args).exit_code; }
+
+} // namespace nubex::git::testing
+
+namespace nubex::git::testing {
+
+void run_twin_cases(const std::vector<TwinCase>& cases) {
+    for (const TwinCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Twin twin(c.setup);
+        const Status result = c.ours(twin.ours);
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(result.has_value()) << result.error().message();
+        } else if (result.has_value()) {
+            ADD_FAILURE() << "went ahead instead of refusing";
+        } else {
+            EXPECT_EQ(result.error().message(), c.refusal);
+        }
+        for (const auto& command : c.theirs) twin.git_in_theirs(command);
+        EXPECT_EQ(twin.our_state(), twin.their_state());
+    }
+}
+
+} // namespace nubex::git::testing

@@ -1,0 +1,51 @@
+#pragma once
+// Two repositories built by the same steps: the layer changes one, the `git` command that does
+// the same changes the other, and their states are compared byte for byte.
+
+#include "core/error.h"
+#include "fixture.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace nubex::git::testing {
+
+// Everything an operation could change, as text: HEAD, every ref with the trees, authors and
+// subjects of its history, the index entries, branch configuration, in-progress operation
+// files, and every file, link and folder of the work tree and of the folder outside it (each
+// with its mode and exact bytes). Commit ids are left out on purpose: commits made through
+// libgit2 carry the current time.
+std::string repo_state(const TestRepo& repo, const fs::path& outside);
+
+class Twin {
+public:
+    using Setup = std::function<void(const TestRepo& repo, const fs::path& outside)>;
+    explicit Twin(const Setup& setup);
+
+    TestRepo ours;
+    TestRepo theirs;
+    // A folder outside each work tree, for links that point out of it.
+    TempDir ours_outside;
+    TempDir theirs_outside;
+
+    // Runs git in `theirs` and returns its exit code.
+    int git_in_theirs(const std::vector<std::string>& args) const;
+    std::string our_state() const { return repo_state(ours, ours_outside.path()); }
+    std::string their_state() const { return repo_state(theirs, theirs_outside.path()); }
+};
+
+// One request done both ways: `ours` through the layer in one twin, `theirs` (git commands, run
+// in order) in the other. The layer must go ahead, or refuse with exactly `refusal`; either way
+// the two repositories must then be in the same state.
+struct TwinCase {
+    const char* name;
+    Twin::Setup setup;
+    std::function<Status(const TestRepo&)> ours;
+    std::vector<std::vector<std::string>> theirs;
+    std::string refusal;  // empty when the layer goes ahead
+};
+
+void run_twin_cases(const std::vector<TwinCase>& cases);
+
+} // namespace nubex::git::testing
