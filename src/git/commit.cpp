@@ -1,6 +1,7 @@
 #include "git/commit.h"
 
 #include "git/detail/repo_helpers.h"
+#include "git/detail/work_tree.h"
 #include "git/repository.h"
 #include "git/runner.h"
 
@@ -37,6 +38,10 @@ Status commit(const std::string& repo_path, const std::string& message) {
     // The identity comes first, so nothing is written without one.
     auto sig = default_signature(repo->get());
     if (!sig) return std::unexpected(sig.error());
+    // Like git commit, hold the index lock: another Git process that holds it is changing
+    // the index this commit is made from.
+    auto lock = IndexLock::acquire(repo->get());
+    if (!lock) return std::unexpected(lock.error());
     auto index = repo_index(repo->get());
     if (!index) return std::unexpected(index.error());
     git_oid tree_id;
@@ -66,6 +71,8 @@ Status amend_head_commit(const std::string& repo_path, const std::optional<std::
     if (!head) return wrap(head.error(), "read HEAD commit");
     auto sig = default_signature(repo->get());
     if (!sig) return std::unexpected(sig.error());
+    auto lock = IndexLock::acquire(repo->get());
+    if (!lock) return std::unexpected(lock.error());
     auto index = repo_index(repo->get());
     if (!index) return std::unexpected(index.error());
     git_oid tree_id;
@@ -94,6 +101,10 @@ Status undo_last_commit(const std::string& repo_path) {
     int rc = git_commit_parent(&raw_parent, head->get(), 0);
     CommitPtr parent(raw_parent);
     if (rc < 0) return git_fail(rc, "HEAD has no parent");
+    // Moving HEAD under another Git process that holds the index lock (a commit in progress)
+    // would change what that process commits onto.
+    auto lock = IndexLock::acquire(repo->get());
+    if (!lock) return std::unexpected(lock.error());
     rc = git_reset(repo->get(), reinterpret_cast<git_object*>(parent.get()), GIT_RESET_SOFT, nullptr);
     if (rc < 0) return git_fail(rc);
     return {};

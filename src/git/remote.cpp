@@ -88,24 +88,39 @@ Result<PushTarget> publish_target(git_repository* repo) {
     return t;
 }
 
-// A forced push through git's own --force-with-lease: git checks on the remote side that the
-// branch still is where our remote-tracking ref says, so unseen commits are never overwritten.
-Status force_push_with_lease(git_repository* repo, const std::string& repo_path, const PushTarget& t) {
-    std::string expected;
-    git_oid id;
-    if (git_reference_name_to_id(&id, repo, ("refs/remotes/" + t.remote + "/" + t.remote_branch).c_str()) == 0) {
-        expected = oid_hex(&id);
+// Whether a remote URL names a repository on this machine. libgit2's local transport writes
+// straight into such a repository, bypassing its hooks and its refusal to update a checked-out
+// branch, so these pushes go through git. As git reads URLs: "file://", or a path; "host:path"
+// (a colon before any slash) is SSH's short form.
+bool is_local_url(std::string_view url) {
+    if (url.starts_with("file://")) return true;
+    if (url.find("://") != std::string_view::npos) return false;
+    const size_t colon = url.find(':');
+    const size_t slash = url.find('/');
+    return colon == std::string_view::npos || (slash != std::string_view::npos && slash < colon);
+}
+
+// A push through the git executable, so that the receiving repository runs its hooks. A
+// forced push is git's own --force-with-lease: git checks on the remote side that the branch
+// still is where our remote-tracking ref says, so unseen commits are never overwritten.
+Status push_with_git(git_repository* repo, const std::string& repo_path, const PushTarget& t, bool force) {
+    std::vector<std::string> args = {"push", "--porcelain"};
+    if (force) {
+        std::string expected;
+        git_oid id;
+        if (git_reference_name_to_id(&id, repo, ("refs/remotes/" + t.remote + "/" + t.remote_branch).c_str()) == 0) {
+            expected = oid_hex(&id);
+        }
+        git_error_clear();
+        args.push_back("--force-with-lease=refs/heads/" + t.remote_branch + ":" + expected);
     }
-    git_error_clear();
-    auto out = run_git(repo_path, {"push", "--porcelain",
-                                   "--force-with-lease=refs/heads/" + t.remote_branch + ":" + expected,
-                                   "--end-of-options", t.remote,
-                                   "refs/heads/" + t.local + ":refs/heads/" + t.remote_branch});
+    args.insert(args.end(), {"--end-of-options", t.remote, "refs/heads/" + t.local + ":refs/heads/" + t.remote_branch});
+    auto out = run_git(repo_path, args);
     if (!out) return wrap(out.error(), "run git push");
     if (out->exit_code == 0) return {};
     const std::string err = trimmed_stderr(*out);
     const std::string porcelain = redact_url_credentials(trim(utf8_lossy(out->stdout_bytes)));
-    if (porcelain.find("stale info") != std::string::npos) {
+    if (force && porcelain.find("stale info") != std::string::npos) {
         return fail("the remote branch " + t.remote + "/" + t.remote_branch +
                     " has commits that were not fetched; fetch before force pushing");
     }
@@ -155,9 +170,11 @@ Status push_current_branch(const std::string& repo_path, bool force) {
     RemotePtr remote(raw_remote);
     if (rc < 0) return git_fail(rc);
 
-    if (force) {
+    const char* push_url = git_remote_pushurl(remote.get());
+    const char* url = push_url ? push_url : git_remote_url(remote.get());
+    if (force || is_local_url(url ? url : "")) {
         remote.reset();
-        if (auto ok = force_push_with_lease(repo->get(), repo_path, target); !ok) return ok;
+        if (auto ok = push_with_git(repo->get(), repo_path, target, force); !ok) return ok;
     } else {
         RemoteSession session;
         git_push_options opts;

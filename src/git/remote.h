@@ -11,7 +11,8 @@ namespace nubex::git {
 
 // Pushes the current branch to its upstream, or publishes it to "origin" (or the only remote)
 // and sets the upstream. A forced push is a lease: it is refused when the remote branch moved
-// away from our remote-tracking ref.
+// away from our remote-tracking ref. Forced pushes and pushes to a repository on this machine
+// (a path or file:// URL) run git, so the receiving repository's hooks decide as they would.
 [[nodiscard]] Status push_current_branch(const std::string& repo_path, bool force);
 
 } // namespace nubex::git

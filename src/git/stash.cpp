@@ -20,12 +20,25 @@ int collect_stash(size_t index, const char* message, const git_oid* id, void* pa
     }
 }
 
+// Whether the index holds conflict entries; false when it cannot be read.
+bool index_has_conflicts(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return false;
+    auto index = repo_index(repo->get());
+    git_error_clear();
+    return index && git_index_has_conflicts(index->get());
+}
+
 Status apply_or_pop(const std::string& repo_path, uint64_t index, const std::string& word) {
     const std::string n = std::to_string(index);
+    const bool conflicted_before = index_has_conflicts(repo_path);
     auto out = run_git(repo_path, {"stash", word, "stash@{" + n + "}"});
     if (!out) return wrap(out.error(), "run git stash " + word + " at index " + n);
     if (out->exit_code == 0) return {};
-    if (output_mentions_conflict(utf8_lossy(out->stdout_bytes))) return {};
+    // A failed run that left conflicts behind applied the stash and stopped on them, which the
+    // page shows as conflicts. Anything else is a failure, whatever words git printed (a file
+    // name may hold "conflict").
+    if (!conflicted_before && index_has_conflicts(repo_path)) return {};
     return fail("git stash " + word + " failed: " + trimmed_stderr(*out));
 }
 

@@ -36,6 +36,27 @@ void replace_all(std::string& s, const std::string& from, const std::string& to)
     }
 }
 
+bool is_bare_repository(const fs::path& dir) {
+    return dir.extension() == ".git" && dir.filename() != ".git" && fs::exists(dir / "HEAD");
+}
+
+// Every ref of a repository with the trees, authors and subjects of its history.
+std::string describe_refs(const std::string& git_dir) {
+    const auto run = [&](const std::vector<std::string>& args) {
+        auto out = run_git(git_dir, args);
+        return out ? out->stdout_bytes : std::string("<git failed>");
+    };
+    std::string s;
+    const std::string refs = run({"for-each-ref", "--format=%(refname)"});
+    for (size_t start = 0; start < refs.size();) {
+        const size_t end = refs.find('\n', start);
+        const std::string ref = refs.substr(start, end - start);
+        s += "ref " + ref + "\n" + run({"log", "--format=  %T %an <%ae> %ad %s", "--date=raw", ref});
+        start = end == std::string::npos ? refs.size() : end + 1;
+    }
+    return s;
+}
+
 // Files, links and folders below `dir`, sorted; a nested repository's .git is named, not read.
 void list_tree(const fs::path& dir, const fs::path& base, bool skip_top_git, std::vector<std::string>& out) {
     std::error_code ec;
@@ -47,6 +68,7 @@ void list_tree(const fs::path& dir, const fs::path& base, bool skip_top_git, std
     for (const auto& e : entries) {
         const std::string rel = escaped(e.path().lexically_relative(base).string());
         const auto st = e.symlink_status(ec);
+        if (is_bare_repository(e.path())) continue;  // described by its refs
         if (e.path().filename() == ".git") {
             if (!skip_top_git || dir != base) out.push_back("git-dir " + rel);
             continue;
@@ -69,14 +91,7 @@ std::string repo_state(const TestRepo& repo, const fs::path& outside) {
     std::string s;
     const GitOutput head = repo.git_raw({"symbolic-ref", "-q", "HEAD"});
     s += "HEAD " + (head.exit_code == 0 ? head.stdout_bytes : "detached at " + repo.git_raw({"log", "-1", "--format=%T %s", "HEAD"}).stdout_bytes);
-    const std::string refs = repo.git_raw({"for-each-ref", "--format=%(refname)"}).stdout_bytes;
-    for (size_t start = 0; start < refs.size();) {
-        const size_t end = refs.find('\n', start);
-        const std::string ref = refs.substr(start, end - start);
-        s += "ref " + ref + "\n" +
-             repo.git_raw({"log", "--format=  %T %an <%ae> %ad %s", "--date=raw", ref}).stdout_bytes;
-        start = end == std::string::npos ? refs.size() : end + 1;
-    }
+    s += describe_refs(repo.root());
     s += "index\n" + repo.git_raw({"ls-files", "--stage"}).stdout_bytes;
     s += "config\n" + repo.git_raw({"config", "--local", "--get-regexp", "^branch\\."}).stdout_bytes;
     const fs::path git_dir = repo.abs(".git");
@@ -91,6 +106,12 @@ std::string repo_state(const TestRepo& repo, const fs::path& outside) {
     list_tree(outside, outside, false, files);
     s += "outside\n";
     for (const auto& f : files) s += "  " + f + "\n";
+    std::error_code ec;
+    for (fs::directory_iterator it(outside, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        if (is_bare_repository(it->path())) {
+            s += "repository " + it->path().filename().string() + "\n" + describe_refs(it->path().string());
+        }
+    }
     // The two repositories live in different temporary folders.
     replace_all(s, outside.string(), "<outside>");
     replace_all(s, repo.root(), "<root>");
@@ -120,7 +141,7 @@ void run_twin_cases(const std::vector<TwinCase>& cases) {
         } else if (result.has_value()) {
             ADD_FAILURE() << "went ahead instead of refusing";
         } else {
-            EXPECT_EQ(result.error().message(), c.refusal);
+            EXPECT_EQ(result.error().message().substr(0, c.refusal.size()), c.refusal);
         }
         for (const auto& command : c.theirs) twin.git_in_theirs(command);
         EXPECT_EQ(twin.our_state(), twin.their_state());

@@ -14,7 +14,7 @@ namespace nubex::git::testing {
 // Everything an operation could change, as text: HEAD, every ref with the trees, authors and
 // subjects of its history, the index entries, branch configuration, in-progress operation
 // files, and every file, link and folder of the work tree and of the folder outside it (each
-// with its mode and exact bytes). Commit ids are left out on purpose: commits made through
+// with its mode and exact bytes; a bare repository "name.git" there by its refs). Commit ids are left out on purpose: commits made through
 // libgit2 carry the current time.
 std::string repo_state(const TestRepo& repo, const fs::path& outside);
 
@@ -36,8 +36,8 @@ public:
 };
 
 // One request done both ways: `ours` through the layer in one twin, `theirs` (git commands, run
-// in order) in the other. The layer must go ahead, or refuse with exactly `refusal`; either way
-// the two repositories must then be in the same state.
+// in order) in the other. The layer must go ahead, or refuse with a message that begins with
+// `refusal`; either way the two repositories must then be in the same state.
 struct TwinCase {
     const char* name;
     Twin::Setup setup;

@@ -1,0 +1,95 @@
+// An operation that git refuses is refused here too, with git's reason, and leaves the
+// repositories as git leaves them; an operation that only stopped on conflicts succeeds.
+
+#include "git/commit.h"
+#include "git/remote.h"
+#include "git/stash.h"
+#include "twin.h"
+
+#include <gtest/gtest.h>
+
+namespace nubex::git {
+namespace {
+
+using testing::TestRepo;
+using testing::TwinCase;
+namespace fs = std::filesystem;
+
+// A clone of a bare repository by path whose pre-receive hook refuses every push, with one
+// local commit to push.
+void remote_with_refusing_hook(const TestRepo& repo, const fs::path& outside) {
+    const std::string remote = (outside / "remote.git").string();
+    repo.git({"init", "-q", "--bare", "-b", "main", remote});
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    repo.git({"remote", "add", "origin", remote});
+    repo.git({"push", "-q", "-u", "origin", "main"});
+    testing::write_file(outside / "remote.git/hooks/pre-receive", "#!/bin/sh\necho 'pushes are closed'\nexit 1\n");
+    fs::permissions(outside / "remote.git/hooks/pre-receive", fs::perms::owner_all);
+    repo.write("f.txt", "second\n");
+    repo.commit_all("second");
+}
+
+// A stash of an edit and an untracked file, and a new untracked file of that name in the way;
+// its name holds a word that once passed for a conflict.
+void untracked_file_in_the_way(const TestRepo& repo, const fs::path&) {
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    repo.write("f.txt", "edited\n");
+    repo.write("conflict.txt", "stashed\n");
+    repo.git({"stash", "push", "-q", "--include-untracked"});
+    repo.write("conflict.txt", "in the way\n");
+}
+
+// A stash whose edit conflicts with a later commit.
+void conflicting_stash(const TestRepo& repo, const fs::path&) {
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    repo.write("f.txt", "stashed\n");
+    repo.git({"stash", "push", "-q"});
+    repo.write("f.txt", "committed\n");
+    repo.commit_all("later");
+}
+
+// Two commits, a staged edit, and the index lock of another git process.
+void index_locked(const TestRepo& repo, const fs::path&) {
+    repo.write("f.txt", "one\n");
+    repo.commit_all("one");
+    repo.write("f.txt", "two\n");
+    repo.commit_all("two");
+    repo.write("f.txt", "three\n");
+    repo.git({"add", "f.txt"});
+    testing::write_file(repo.abs(".git/index.lock"), "");
+}
+
+const std::string LOCKED = "the index is locked by another Git process";
+
+TEST(FailureReporting, RefusalsAndStopsAreReportedAsGitReportsThem) {
+    testing::run_twin_cases({
+        {"push to a path runs the remote's hooks", remote_with_refusing_hook,
+         [](const TestRepo& r) { return push_current_branch(r.root(), false); }, {{"push", "-q"}},
+         "git push failed: remote: pushes are closed"},
+        {"stash apply blocked by an untracked file", untracked_file_in_the_way,
+         [](const TestRepo& r) { return stash_apply(r.root(), 0); }, {{"stash", "apply"}},
+         "git stash apply failed: conflict.txt already exists, no checkout"},
+        {"stash pop blocked by an untracked file", untracked_file_in_the_way,
+         [](const TestRepo& r) { return stash_pop(r.root(), 0); }, {{"stash", "pop"}},
+         "git stash pop failed: conflict.txt already exists, no checkout"},
+        {"stash apply that stops on conflicts", conflicting_stash,
+         [](const TestRepo& r) { return stash_apply(r.root(), 0); }, {{"stash", "apply"}}, ""},
+        {"stash pop that stops on conflicts", conflicting_stash,
+         [](const TestRepo& r) { return stash_pop(r.root(), 0); }, {{"stash", "pop"}}, ""},
+        {"commit under a held index lock", index_locked,
+         [](const TestRepo& r) { return commit(r.root(), "three"); }, {{"commit", "-q", "-m", "three"}}, LOCKED},
+        {"amend under a held index lock", index_locked,
+         [](const TestRepo& r) { return amend_head_commit(r.root(), "three"); },
+         {{"commit", "-q", "--amend", "-m", "three"}}, LOCKED},
+        // git reset --soft does not look at the lock; moving HEAD under a commit in progress is
+        // refused here all the same, and nothing changes.
+        {"undo under a held index lock", index_locked, [](const TestRepo& r) { return undo_last_commit(r.root()); },
+         {}, LOCKED},
+    });
+}
+
+} // namespace
+} // namespace nubex::git
