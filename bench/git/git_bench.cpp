@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../common/status_fixture.h"
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -72,23 +74,13 @@ void init_repo(const fs::path& dir) {
     git_ok(dir, {"config", "user.email", "bench@example.com"});
 }
 
-// 20 000 files in 200 folders, committed; then 200 of them changed.
+// A work tree shaped like a real project (about 4 800 files in 300 folders) with 200 modified
+// files (half staged), 20 deleted, 10 renamed and 100 untracked files in 80 folders.
+int status_changes = 0;
 const fs::path& status_repo() {
     static const fs::path dir = [] {
         const fs::path d = bench_root() / "status";
-        init_repo(d);
-        for (int i = 0; i < 20000; ++i) {
-            const fs::path f = d / ("dir" + std::to_string(i / 100)) / ("file" + std::to_string(i) + ".txt");
-            fs::create_directories(f.parent_path());
-            std::ofstream(f) << "content of file " << i << "\n";
-        }
-        git_ok(d, {"add", "-A"});
-        git_ok(d, {"commit", "-q", "-m", "base"});
-        for (int i = 0; i < 20000; i += 100) {
-            std::ofstream(d / ("dir" + std::to_string(i / 100)) / ("file" + std::to_string(i) + ".txt"), std::ios::app)
-                << "changed\n";
-        }
-        git_ok(d, {"status", "--porcelain"});  // settle the index's stat data once
+        status_changes = nubex::bench::make_status_fixture(d, {});
         return d;
     }();
     return dir;
@@ -161,14 +153,15 @@ void BM_Status_Nubex(benchmark::State& state) {
     const auto& dir = status_repo();
     for (auto _ : state) {
         auto entries = nubex::git::list_status_entries(dir.string());
-        if (!entries || entries->size() != 200) state.SkipWithError("unexpected status");
+        if (!entries || static_cast<int>(entries->size()) != status_changes)
+            state.SkipWithError("unexpected status");
         benchmark::DoNotOptimize(entries);
     }
 }
 void BM_Status_Git(benchmark::State& state) {
     const auto& dir = status_repo();
     for (auto _ : state) {
-        auto out = run_git(dir.string(), {"status", "--porcelain"});
+        auto out = run_git(dir.string(), {"status", "--porcelain=v1", "-uall"});
         benchmark::DoNotOptimize(out);
     }
 }

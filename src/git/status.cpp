@@ -18,14 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr unsigned WT_FLAGS = GIT_STATUS_WT_NEW | GIT_STATUS_WT_MODIFIED | GIT_STATUS_WT_DELETED |
-                              GIT_STATUS_WT_RENAMED | GIT_STATUS_WT_TYPECHANGE;
-constexpr unsigned INDEX_FLAGS = GIT_STATUS_INDEX_NEW | GIT_STATUS_INDEX_MODIFIED |
-                                 GIT_STATUS_INDEX_DELETED | GIT_STATUS_INDEX_RENAMED |
-                                 GIT_STATUS_INDEX_TYPECHANGE;
-constexpr unsigned KNOWN_FLAGS = WT_FLAGS | INDEX_FLAGS | GIT_STATUS_WT_UNREADABLE |
-                                 GIT_STATUS_IGNORED | GIT_STATUS_CONFLICTED;
-
 // HEAD peeled to its tree; none when HEAD is unborn or does not peel.
 TreePtr head_tree(git_repository* repo) {
     git_reference* raw_head = nullptr;
@@ -127,61 +119,6 @@ bool has_restorable_version(git_repository* repo, bool has_head, const std::stri
 }
 
 } // namespace
-
-Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_path_text) {
-    auto repo = open_repository(repo_path_text);
-    if (!repo) return std::unexpected(repo.error());
-    git_status_options opts;
-    git_status_options_init(&opts, GIT_STATUS_OPTIONS_VERSION);
-    opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
-    opts.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS |
-                 GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX | GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR;
-    git_status_list* raw = nullptr;
-    const int rc = git_status_list_new(&raw, repo->get(), &opts);
-    StatusListPtr list(raw);
-    if (rc < 0) return git_fail(rc);
-
-    std::vector<StatusEntry> entries;
-    const size_t count = git_status_list_entrycount(list.get());
-    entries.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        const git_status_entry* e = git_status_byindex(list.get(), i);
-        const unsigned s = static_cast<unsigned>(e->status) & KNOWN_FLAGS;
-        if (s == 0) continue;
-        const bool w = (s & WT_FLAGS) != 0;
-        const bool ix = (s & INDEX_FLAGS) != 0;
-        StatusEntry entry;
-        entry.stage = (w && ix) ? StageState::Both : ix ? StageState::Staged : StageState::Unstaged;
-        if (s & GIT_STATUS_CONFLICTED) {
-            entry.kind = ChangeKind::Conflicted;
-        } else if (s & GIT_STATUS_WT_NEW) {
-            entry.kind = ix ? ChangeKind::Added : ChangeKind::Untracked;
-        } else if (s & GIT_STATUS_INDEX_NEW) {
-            entry.kind = ChangeKind::Added;
-        } else if (s & (GIT_STATUS_INDEX_DELETED | GIT_STATUS_WT_DELETED)) {
-            entry.kind = ChangeKind::Deleted;
-        } else if (s & (GIT_STATUS_INDEX_RENAMED | GIT_STATUS_WT_RENAMED)) {
-            entry.kind = ChangeKind::Renamed;
-        } else if (s & (GIT_STATUS_INDEX_TYPECHANGE | GIT_STATUS_WT_TYPECHANGE)) {
-            entry.kind = ChangeKind::TypeChange;
-        } else {
-            entry.kind = ChangeKind::Modified;
-        }
-        const git_diff_delta* delta = e->index_to_workdir ? e->index_to_workdir : e->head_to_index;
-        const char* old_p = delta ? delta->old_file.path : nullptr;
-        const char* new_p = delta ? delta->new_file.path : nullptr;
-        const char* chosen = entry.kind == ChangeKind::Deleted ? (old_p ? old_p : new_p) : (new_p ? new_p : old_p);
-        if (!chosen) continue;
-        entry.path = chosen;
-        if (entry.kind == ChangeKind::Renamed && old_p && !path_equal(old_p, entry.path)) {
-            entry.old_path = std::string(old_p);
-        }
-        entries.push_back(std::move(entry));
-    }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const StatusEntry& a, const StatusEntry& b) { return path_less(a.path, b.path); });
-    return entries;
-}
 
 Status stage_file(const std::string& repo_path_text, const std::string& path) {
     auto checked = repo_path(path);

@@ -1,0 +1,595 @@
+// The status read: what changed between HEAD, the index and the work tree. Read-only: the
+// index is never written, so another git holding index.lock neither blocks nor breaks it.
+//
+// HEAD against the index is libgit2's tree-to-index diff with rename detection. The work tree
+// side is done here, as git does it: the index entries are compared with lstat data taken in
+// parallel, folder by folder relative to an open folder (no full path walks), contents are
+// hashed only where the stat data cannot decide, and untracked files come from the same
+// folder reads, with libgit2 answering the ignore rules.
+
+#include "git/status.h"
+
+#include "git/detail/repo_helpers.h"
+
+#include <git2/sys/hashsig.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <set>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace nubex::git {
+
+using namespace detail;
+
+namespace {
+
+// Status bits, as libgit2 names them, so the kind mapping reads the same.
+enum : unsigned {
+    IX_NEW = 1u << 0,
+    IX_MODIFIED = 1u << 1,
+    IX_DELETED = 1u << 2,
+    IX_RENAMED = 1u << 3,
+    IX_TYPECHANGE = 1u << 4,
+    WT_NEW = 1u << 7,
+    WT_MODIFIED = 1u << 8,
+    WT_DELETED = 1u << 9,
+    WT_TYPECHANGE = 1u << 10,
+    WT_RENAMED = 1u << 11,
+    CONFLICTED = 1u << 15,
+};
+constexpr unsigned IX_ANY = IX_NEW | IX_MODIFIED | IX_DELETED | IX_RENAMED | IX_TYPECHANGE;
+constexpr unsigned WT_ANY = WT_NEW | WT_MODIFIED | WT_DELETED | WT_TYPECHANGE | WT_RENAMED;
+
+struct Change {
+    unsigned flags = 0;
+    std::optional<std::string> index_old_path; // a rename in the index
+    std::optional<std::string> wt_old_path;    // a rename in the work tree
+};
+
+// One tracked file of the index, with what the work tree says about it.
+struct Tracked {
+    const git_index_entry* entry;
+    std::string_view name; // within its folder
+    enum class Verdict : std::uint8_t { Same, Modified, Deleted, TypeChange, Hash, Submodule };
+    Verdict verdict = Verdict::Same;
+};
+
+// A folder of the work tree and what the parallel pass found in it.
+struct Folder {
+    std::string rel; // "" for the root, else "a/b"
+    std::vector<Tracked> tracked;
+    bool has_tracked_subfolders = false;
+    // Names present on disk that the index does not track (files, links, folders).
+    std::vector<std::pair<std::string, bool>> untracked; // name, is a folder
+};
+
+struct StatOptions {
+    bool filemode = true;
+    bool trust_ctime = true;
+    bool check_stat = true; // core.checkStat=default; "minimal" compares less
+    struct timespec index_mtime {};
+};
+
+bool config_bool(git_config* config, const char* name, bool fallback) {
+    int value = 0;
+    if (git_config_get_bool(&value, config, name) < 0) {
+        git_error_clear();
+        return fallback;
+    }
+    return value != 0;
+}
+
+StatOptions read_options(git_repository* repo, git_index* index) {
+    StatOptions options;
+    git_config* raw = nullptr;
+    if (git_repository_config_snapshot(&raw, repo) == 0) {
+        ConfigPtr config(raw);
+        options.filemode = config_bool(config.get(), "core.filemode", true);
+        options.trust_ctime = config_bool(config.get(), "core.trustctime", true);
+        const char* check = nullptr;
+        if (git_config_get_string(&check, config.get(), "core.checkstat") == 0 && check &&
+            std::string_view(check) == "minimal")
+            options.check_stat = false;
+        git_error_clear();
+    } else {
+        git_error_clear();
+    }
+    struct stat st {};
+    if (const char* path = git_index_path(index); path && ::stat(path, &st) == 0)
+        options.index_mtime = st.st_mtim;
+    return options;
+}
+
+bool time_differs(const git_index_time& t, const struct timespec& s) {
+    return static_cast<std::int64_t>(t.seconds) != static_cast<std::int64_t>(s.tv_sec) ||
+           t.nanoseconds != static_cast<std::uint32_t>(s.tv_nsec);
+}
+
+bool is_racy(const git_index_time& mtime, const struct timespec& index_mtime) {
+    if (index_mtime.tv_sec == 0) return true;
+    if (static_cast<std::int64_t>(mtime.seconds) != index_mtime.tv_sec)
+        return static_cast<std::int64_t>(mtime.seconds) > index_mtime.tv_sec;
+    return mtime.nanoseconds >= static_cast<std::uint32_t>(index_mtime.tv_nsec);
+}
+
+// What lstat data says about a tracked file.
+Tracked::Verdict judge(const git_index_entry& e, const struct stat& st, const StatOptions& o) {
+    const std::uint32_t mode = e.mode;
+    if (mode == GIT_FILEMODE_COMMIT) return S_ISDIR(st.st_mode) ? Tracked::Verdict::Submodule
+                                                                : Tracked::Verdict::TypeChange;
+    const bool index_link = mode == GIT_FILEMODE_LINK;
+    if (S_ISDIR(st.st_mode)) return Tracked::Verdict::Deleted;
+    if (S_ISLNK(st.st_mode) != index_link) return Tracked::Verdict::TypeChange;
+    if (!S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode)) return Tracked::Verdict::TypeChange;
+    if (o.filemode && !index_link) {
+        const bool exec = (st.st_mode & S_IXUSR) != 0;
+        if (exec != (mode == GIT_FILEMODE_BLOB_EXECUTABLE)) return Tracked::Verdict::Modified;
+    }
+    if (e.file_size != static_cast<std::uint32_t>(st.st_size))
+        return e.file_size == 0 ? Tracked::Verdict::Hash : Tracked::Verdict::Modified;
+    bool same = !time_differs(e.mtime, st.st_mtim);
+    if (o.check_stat) {
+        if (o.trust_ctime && time_differs(e.ctime, st.st_ctim)) same = false;
+        if (e.ino != static_cast<std::uint32_t>(st.st_ino) || e.uid != st.st_uid || e.gid != st.st_gid)
+            same = false;
+    }
+    if (!same || is_racy(e.mtime, o.index_mtime)) return Tracked::Verdict::Hash;
+    return Tracked::Verdict::Same;
+}
+
+// Runs `fn(i)` for every i below `count` on a few threads.
+template <typename F> void parallel_for(std::size_t count, std::size_t per_thread, F fn) {
+    const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads = std::min({hardware, std::size_t{8}, count / std::max<std::size_t>(1, per_thread)});
+    if (threads <= 1) {
+        for (std::size_t i = 0; i < count; ++i) fn(i);
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < count; i = next++) fn(i);
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(threads - 1);
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (auto& thread : pool) thread.join();
+}
+
+// Reads one folder: lstat of its tracked files, and the names on disk the index lacks.
+void read_folder(Folder& folder, const std::string& root, const StatOptions& options,
+                 const std::unordered_set<std::string_view>& tracked_folders) {
+    const std::string abs = folder.rel.empty() ? root : root + "/" + folder.rel;
+    DIR* handle = ::opendir(abs.c_str());
+    if (!handle) {
+        for (auto& t : folder.tracked) t.verdict = Tracked::Verdict::Deleted;
+        return;
+    }
+    const int dir = ::dirfd(handle);
+    for (auto& t : folder.tracked) {
+        struct stat st {};
+        const std::string name(t.name);
+        if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            t.verdict = Tracked::Verdict::Deleted;
+            continue;
+        }
+        t.verdict = judge(*t.entry, st, options);
+    }
+    std::unordered_set<std::string_view> names;
+    names.reserve(folder.tracked.size());
+    for (const auto& t : folder.tracked) names.insert(t.name);
+    while (const dirent* entry = ::readdir(handle)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (folder.rel.empty() && name == ".git") continue;
+        if (names.contains(name)) continue;
+        bool is_dir = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            is_dir = ::fstatat(::dirfd(handle), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                     S_ISDIR(st.st_mode);
+        }
+        if (is_dir) {
+            const std::string child = folder.rel.empty() ? std::string(name)
+                                                         : folder.rel + "/" + std::string(name);
+            if (tracked_folders.contains(child)) continue;
+        }
+        folder.untracked.emplace_back(std::string(name), is_dir);
+    }
+    ::closedir(handle);
+}
+
+// Lists the files under an untracked, not ignored folder (not entering nested repositories),
+// as repository-relative paths; folders come back for an ignore check of their own.
+void list_untracked_folder(const std::string& root, const std::string& rel,
+                           std::vector<std::pair<std::string, bool>>& out) {
+    const std::string abs = root + "/" + rel;
+    DIR* handle = ::opendir(abs.c_str());
+    if (!handle) return;
+    while (const dirent* entry = ::readdir(handle)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        bool is_dir = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            is_dir = ::fstatat(::dirfd(handle), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                     S_ISDIR(st.st_mode);
+        }
+        out.emplace_back(rel + "/" + std::string(name), is_dir);
+    }
+    ::closedir(handle);
+}
+
+bool holds_git_entry(const std::string& abs_dir) {
+    struct stat st {};
+    return ::lstat((abs_dir + "/.git").c_str(), &st) == 0;
+}
+
+bool is_ignored(git_repository* repo, const std::string& rel, bool is_dir) {
+    int ignored = 0;
+    const std::string path = is_dir ? rel + "/" : rel;
+    if (git_ignore_path_is_ignored(&ignored, repo, path.c_str()) < 0) {
+        git_error_clear();
+        return false;
+    }
+    return ignored != 0;
+}
+
+std::optional<git_oid> hash_work_file(git_repository* repo, const std::string& root,
+                                      const std::string& rel) {
+    const std::string abs = root + "/" + rel;
+    struct stat st {};
+    if (::lstat(abs.c_str(), &st) != 0) return std::nullopt;
+    git_oid oid;
+    if (S_ISLNK(st.st_mode)) {
+        std::string target(static_cast<std::size_t>(st.st_size) + 1, '\0');
+        const ssize_t n = ::readlink(abs.c_str(), target.data(), target.size());
+        if (n < 0) return std::nullopt;
+        if (git_odb_hash(&oid, target.data(), static_cast<std::size_t>(n), GIT_OBJECT_BLOB) < 0) {
+            git_error_clear();
+            return std::nullopt;
+        }
+        return oid;
+    }
+    // The repository's filters (line endings, ident) apply, as they would when staging.
+    if (git_repository_hashfile(&oid, repo, abs.c_str(), GIT_OBJECT_BLOB, rel.c_str()) < 0) {
+        git_error_clear();
+        return std::nullopt;
+    }
+    return oid;
+}
+
+// Whether a submodule's checked-out commit differs from the one the index records.
+bool submodule_moved(const std::string& abs_dir, const git_oid& recorded) {
+    if (!holds_git_entry(abs_dir)) return false; // not checked out: git shows nothing
+    git_repository* raw = nullptr;
+    if (git_repository_open(&raw, abs_dir.c_str()) < 0) {
+        git_error_clear();
+        return false;
+    }
+    RepositoryPtr sub(raw);
+    git_oid head;
+    if (git_reference_name_to_id(&head, sub.get(), "HEAD") < 0) {
+        git_error_clear();
+        return false;
+    }
+    return !git_oid_equal(&head, &recorded);
+}
+
+Status diff_head_to_index(git_repository* repo, git_index* index,
+                          std::map<std::string, Change, std::less<>>& changes) {
+    TreePtr tree;
+    if (CommitPtr commit = head_commit_or_none(repo)) {
+        git_tree* raw = nullptr;
+        if (git_commit_tree(&raw, commit.get()) < 0) return git_fail(-1);
+        tree.reset(raw);
+    }
+    git_diff_options opts;
+    git_diff_options_init(&opts, GIT_DIFF_OPTIONS_VERSION);
+    opts.flags = GIT_DIFF_INCLUDE_TYPECHANGE;
+    git_diff* raw_diff = nullptr;
+    int rc = git_diff_tree_to_index(&raw_diff, repo, tree.get(), index, &opts);
+    DiffPtr diff(raw_diff);
+    if (rc < 0) return git_fail(rc);
+    git_diff_find_options find;
+    git_diff_find_options_init(&find, GIT_DIFF_FIND_OPTIONS_VERSION);
+    find.flags = GIT_DIFF_FIND_RENAMES;
+    rc = git_diff_find_similar(diff.get(), &find);
+    if (rc < 0) return git_fail(rc);
+    const size_t count = git_diff_num_deltas(diff.get());
+    for (size_t i = 0; i < count; ++i) {
+        const git_diff_delta* d = git_diff_get_delta(diff.get(), i);
+        switch (d->status) {
+        case GIT_DELTA_ADDED:
+            changes[d->new_file.path].flags |= IX_NEW;
+            break;
+        case GIT_DELTA_DELETED:
+            changes[d->old_file.path].flags |= IX_DELETED;
+            break;
+        case GIT_DELTA_MODIFIED:
+            changes[d->new_file.path].flags |= IX_MODIFIED;
+            break;
+        case GIT_DELTA_TYPECHANGE:
+            changes[d->new_file.path].flags |= IX_TYPECHANGE;
+            break;
+        case GIT_DELTA_RENAMED: {
+            Change& c = changes[d->new_file.path];
+            c.flags |= IX_RENAMED;
+            c.index_old_path = std::string(d->old_file.path);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return {};
+}
+
+// Pairs files gone from the work tree with untracked ones of the same or similar content,
+// as libgit2's work-tree rename detection does (similarity 50 or more; files too small for a
+// signature match only exactly).
+void find_work_tree_renames(git_repository* repo, const std::string& root,
+                            std::map<std::string, Change, std::less<>>& changes,
+                            const std::unordered_map<std::string, const git_index_entry*>& deleted_ids) {
+    std::vector<std::string> deleted, added;
+    for (const auto& [path, c] : changes) {
+        if ((c.flags & WT_DELETED) && !(c.flags & IX_ANY) && deleted_ids.contains(path))
+            deleted.push_back(path);
+        if (c.flags == WT_NEW) added.push_back(path);
+    }
+    if (deleted.empty() || added.empty()) return;
+    const bool inexact = deleted.size() * added.size() <= 200u * 200u;
+    std::vector<std::int64_t> added_sizes(added.size(), -1);
+    for (std::size_t a = 0; a < added.size(); ++a) {
+        struct stat st {};
+        if (::lstat((root + "/" + added[a]).c_str(), &st) == 0) added_sizes[a] = st.st_size;
+    }
+    // Contents are hashed only for files of the same size as a deleted one.
+    std::vector<std::optional<std::optional<git_oid>>> added_ids(added.size());
+    auto added_id = [&](std::size_t a) -> const std::optional<git_oid>& {
+        if (!added_ids[a]) added_ids[a] = hash_work_file(repo, root, added[a]);
+        return *added_ids[a];
+    };
+    std::vector<bool> taken(added.size(), false);
+    // Each untracked file's signature is made once, when first needed.
+    using SigPtr = std::unique_ptr<git_hashsig, Deleter<git_hashsig_free>>;
+    std::vector<std::optional<SigPtr>> signatures(added.size());
+    auto signature = [&](std::size_t a) -> const git_hashsig* {
+        if (!signatures[a]) {
+            git_hashsig* raw = nullptr;
+            if (git_hashsig_create_fromfile(&raw, (root + "/" + added[a]).c_str(),
+                                            GIT_HASHSIG_SMART_WHITESPACE) < 0)
+                git_error_clear();
+            signatures[a] = SigPtr(raw);
+        }
+        return signatures[a]->get();
+    };
+    std::vector<std::pair<std::string, std::string>> renames; // old, new
+    for (const auto& old_path : deleted) {
+        const git_index_entry& gone = *deleted_ids.at(old_path);
+        const git_oid& id = gone.id;
+        const auto size = static_cast<std::int64_t>(gone.file_size);
+        std::optional<std::size_t> best;
+        for (std::size_t a = 0; a < added.size() && !best; ++a) {
+            if (taken[a] || added_sizes[a] != size) continue;
+            if (const auto& other = added_id(a); other && git_oid_equal(&*other, &id)) best = a;
+        }
+        // Files of very different sizes cannot be half the same.
+        auto in_range = [&](std::size_t a) {
+            return !taken[a] && added_sizes[a] >= 0 && added_sizes[a] * 2 >= size &&
+                   added_sizes[a] <= size * 2;
+        };
+        bool any_in_range = false;
+        for (std::size_t a = 0; a < added.size(); ++a) any_in_range = any_in_range || in_range(a);
+        if (!best && inexact && any_in_range) {
+            git_blob* raw_blob = nullptr;
+            if (git_blob_lookup(&raw_blob, repo, &id) < 0) {
+                git_error_clear();
+                continue;
+            }
+            BlobPtr blob(raw_blob);
+            git_hashsig* raw_sig = nullptr;
+            if (git_hashsig_create(&raw_sig, static_cast<const char*>(git_blob_rawcontent(blob.get())),
+                                   static_cast<size_t>(git_blob_rawsize(blob.get())),
+                                   GIT_HASHSIG_SMART_WHITESPACE) < 0) {
+                git_error_clear();
+                continue;
+            }
+            SigPtr sig(raw_sig);
+            int best_score = 49;
+            for (std::size_t a = 0; a < added.size(); ++a) {
+                if (!in_range(a)) continue;
+                const git_hashsig* other = signature(a);
+                if (!other) continue;
+                const int score = git_hashsig_compare(sig.get(), other);
+                if (score > best_score) {
+                    best_score = score;
+                    best = a;
+                }
+            }
+        }
+        if (!best) continue;
+        taken[*best] = true;
+        renames.emplace_back(old_path, added[*best]);
+    }
+    for (const auto& [old_path, new_path] : renames) {
+        changes.erase(old_path);
+        Change& c = changes[new_path];
+        c.flags = WT_RENAMED;
+        c.wt_old_path = old_path;
+    }
+}
+
+StatusEntry to_entry(const std::string& path, const Change& c) {
+    const unsigned s = c.flags;
+    const bool w = (s & WT_ANY) != 0;
+    const bool ix = (s & IX_ANY) != 0;
+    StatusEntry entry;
+    entry.path = path;
+    entry.stage = (w && ix) ? StageState::Both : ix ? StageState::Staged : StageState::Unstaged;
+    if (s & CONFLICTED) {
+        entry.kind = ChangeKind::Conflicted;
+        entry.stage = StageState::Unstaged;
+    } else if (s & WT_NEW) {
+        entry.kind = ix ? ChangeKind::Added : ChangeKind::Untracked;
+    } else if (s & IX_NEW) {
+        entry.kind = ChangeKind::Added;
+    } else if (s & (IX_DELETED | WT_DELETED)) {
+        entry.kind = ChangeKind::Deleted;
+    } else if (s & (IX_RENAMED | WT_RENAMED)) {
+        entry.kind = ChangeKind::Renamed;
+        const auto& old_path = c.index_old_path ? c.index_old_path : c.wt_old_path;
+        if (old_path && !path_equal(*old_path, path)) entry.old_path = *old_path;
+    } else if (s & (IX_TYPECHANGE | WT_TYPECHANGE)) {
+        entry.kind = ChangeKind::TypeChange;
+    } else {
+        entry.kind = ChangeKind::Modified;
+    }
+    return entry;
+}
+
+} // namespace
+
+Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_path_text) {
+    auto repo = open_repository(repo_path_text);
+    if (!repo) return std::unexpected(repo.error());
+    const char* workdir = git_repository_workdir(repo->get());
+    if (!workdir) return fail("cannot status a bare repository");
+    std::string root(workdir);
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    auto index = repo_index(repo->get());
+    if (!index) return std::unexpected(index.error());
+    const StatOptions options = read_options(repo->get(), index->get());
+
+    std::map<std::string, Change, std::less<>> changes;
+    if (auto staged = diff_head_to_index(repo->get(), index->get(), changes); !staged)
+        return std::unexpected(staged.error());
+
+    // The index, folder by folder. Conflicted paths are reported as such and not compared.
+    std::unordered_map<std::string_view, std::size_t> folder_of;
+    std::vector<Folder> folders;
+    std::unordered_set<std::string_view> tracked_folders;
+    auto folder_for = [&](std::string_view rel) -> Folder& {
+        auto [it, added] = folder_of.try_emplace(rel, folders.size());
+        if (added) folders.push_back(Folder{std::string(rel), {}, false, {}});
+        return folders[it->second];
+    };
+    folder_for("");
+    const size_t count = git_index_entrycount(index->get());
+    std::vector<const git_index_entry*> entries;
+    entries.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const git_index_entry* e = git_index_get_byindex(index->get(), i);
+        if (GIT_INDEX_ENTRY_STAGE(e) > 0) {
+            changes[e->path].flags = CONFLICTED;
+            continue;
+        }
+        if (e->flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE) continue;
+        entries.push_back(e);
+    }
+    // Folder names are views into the index's own paths, which live as long as `index`.
+    for (const git_index_entry* e : entries) {
+        const std::string_view path = e->path;
+        const auto slash = path.rfind('/');
+        const std::string_view dir = slash == std::string_view::npos ? "" : path.substr(0, slash);
+        for (std::string_view up = dir; !up.empty();) {
+            if (!tracked_folders.insert(up).second) break;
+            const auto s = up.rfind('/');
+            up = s == std::string_view::npos ? std::string_view() : up.substr(0, s);
+        }
+    }
+    for (const git_index_entry* e : entries) {
+        const std::string_view path = e->path;
+        if (changes.contains(path) && (changes.find(path)->second.flags & CONFLICTED)) continue;
+        const auto slash = path.rfind('/');
+        Folder& folder = folder_for(slash == std::string_view::npos ? "" : path.substr(0, slash));
+        folder.tracked.push_back({e, slash == std::string_view::npos ? path : path.substr(slash + 1)});
+    }
+    for (std::string_view dir : tracked_folders) folder_for(dir);
+
+    parallel_for(folders.size(), 4, [&](std::size_t i) {
+        read_folder(folders[i], root, options, tracked_folders);
+    });
+
+    std::unordered_map<std::string, const git_index_entry*> deleted_ids;
+    std::vector<std::pair<std::string, bool>> candidates;
+    for (const Folder& folder : folders) {
+        for (const Tracked& t : folder.tracked) {
+            const std::string path = t.entry->path;
+            unsigned flag = 0;
+            switch (t.verdict) {
+            case Tracked::Verdict::Same:
+                break;
+            case Tracked::Verdict::Modified:
+                flag = WT_MODIFIED;
+                break;
+            case Tracked::Verdict::TypeChange:
+                flag = WT_TYPECHANGE;
+                break;
+            case Tracked::Verdict::Deleted:
+                flag = WT_DELETED;
+                deleted_ids.emplace(path, t.entry);
+                break;
+            case Tracked::Verdict::Hash: {
+                const auto id = hash_work_file(repo->get(), root, path);
+                if (!id || !git_oid_equal(&*id, &t.entry->id)) flag = WT_MODIFIED;
+                break;
+            }
+            case Tracked::Verdict::Submodule:
+                if (submodule_moved(root + "/" + path, t.entry->id)) flag = WT_MODIFIED;
+                break;
+            }
+            if (t.entry->flags_extended & GIT_INDEX_ENTRY_INTENT_TO_ADD) flag = WT_NEW;
+            if (flag) changes[path].flags |= flag;
+        }
+        for (const auto& [name, is_dir] : folder.untracked)
+            candidates.emplace_back(folder.rel.empty() ? name : folder.rel + "/" + name, is_dir);
+    }
+
+    // Untracked files: ignored ones are left out, untracked folders are entered (a nested
+    // repository is listed as its folder).
+    while (!candidates.empty()) {
+        std::vector<std::string> open_folders;
+        for (auto& [path, is_dir] : candidates) {
+            if (is_ignored(repo->get(), path, is_dir)) continue;
+            if (!is_dir) {
+                changes[path].flags |= WT_NEW;
+            } else if (holds_git_entry(root + "/" + path)) {
+                changes[path + "/"].flags |= WT_NEW;
+            } else {
+                open_folders.push_back(std::move(path));
+            }
+        }
+        std::vector<std::vector<std::pair<std::string, bool>>> listed(open_folders.size());
+        parallel_for(open_folders.size(), 8, [&](std::size_t i) {
+            list_untracked_folder(root, open_folders[i], listed[i]);
+        });
+        candidates.clear();
+        for (auto& list : listed)
+            for (auto& item : list) candidates.push_back(std::move(item));
+    }
+
+    find_work_tree_renames(repo->get(), root, changes, deleted_ids);
+
+    std::vector<StatusEntry> out;
+    out.reserve(changes.size());
+    for (const auto& [path, c] : changes) {
+        if (!c.flags) continue;
+        out.push_back(to_entry(path, c));
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const StatusEntry& a, const StatusEntry& b) { return path_less(a.path, b.path); });
+    return out;
+}
+
+} // namespace nubex::git
