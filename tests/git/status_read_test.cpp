@@ -1,0 +1,82 @@
+#include "fixture.h"
+#include "git/status.h"
+
+#include <gtest/gtest.h>
+
+
+namespace nubex::git {
+namespace {
+
+using testing::TestRepo;
+namespace fs = std::filesystem;
+
+std::string describe(const std::vector<StatusEntry>& entries) {
+    static const char* stages[] = {"Staged", "Unstaged", "Both"};
+    static const char* kinds[] = {"Added", "Modified", "Deleted", "Renamed", "TypeChange", "Untracked", "Conflicted"};
+    std::string out;
+    for (const auto& e : entries) {
+        out += e.path + (e.old_path ? " <- " + *e.old_path : "") + " " + stages[static_cast<int>(e.stage)] +
+               " " + kinds[static_cast<int>(e.kind)] + "\n";
+    }
+    return out;
+}
+
+TEST(StatusRead, NeverWritesTheIndexAndReadsWhileAnotherGitHoldsItsLock) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    repo.write("f.txt", "other\n"); // same size: only the contents tell
+    repo.write(".git/index.lock", "");
+    const auto before = fs::last_write_time(repo.abs(".git/index"));
+    auto entries = list_status_entries(repo.root());
+    ASSERT_TRUE(entries.has_value()) << entries.error().chain();
+    EXPECT_EQ(describe(*entries), "f.txt Unstaged Modified\n");
+    EXPECT_EQ(fs::last_write_time(repo.abs(".git/index")), before);
+    EXPECT_TRUE(repo.exists(".git/index.lock"));
+}
+
+TEST(StatusRead, StatDataDecidesOnlyWhereItCan) {
+    TestRepo repo;
+    repo.write("touched.txt", "same\n");
+    repo.write("tool.sh", "echo\n");
+    repo.write("racy.txt", "aaaa\n");
+    repo.commit_all("base");
+    // Newer times, same contents: unchanged.
+    const auto later = fs::last_write_time(repo.abs("touched.txt")) + std::chrono::seconds(5);
+    fs::last_write_time(repo.abs("touched.txt"), later);
+    // Only the executable bit changed.
+    fs::permissions(repo.abs("tool.sh"), fs::perms::owner_exec, fs::perm_options::add);
+    // Same size and the index's own time: the contents must be compared.
+    repo.write("racy.txt", "bbbb\n");
+    const auto index_time = fs::last_write_time(repo.abs(".git/index"));
+    fs::last_write_time(repo.abs("racy.txt"), index_time);
+    auto entries = list_status_entries(repo.root());
+    ASSERT_TRUE(entries.has_value());
+    EXPECT_EQ(describe(*entries), "racy.txt Unstaged Modified\ntool.sh Unstaged Modified\n");
+}
+
+TEST(StatusRead, UntrackedFilesRenamesNestedRepositoriesAndIgnoredFolders) {
+    TestRepo repo;
+    repo.write("docs/long.txt", std::string(4000, 'x') + "\nend of a long file\n");
+    repo.write("build/kept.txt", "tracked inside an ignored folder\n");
+    repo.write(".gitignore", "build/\n*.log\n");
+    repo.git({"add", "-f", "build/kept.txt"});
+    repo.commit_all("base");
+    fs::rename(repo.abs("docs/long.txt"), repo.abs("docs/moved.txt"));
+    repo.write("build/kept.txt", "changed\n");
+    repo.write("build/out.o", "ignored\n");
+    repo.write("deep/er/new.txt", "n\n");
+    repo.write("deep/er/skip.log", "ignored\n");
+    repo.write("vendor/lib/.git/HEAD", "ref: refs/heads/main\n");
+    repo.write("vendor/lib/x.txt", "inside a nested repository\n");
+    auto entries = list_status_entries(repo.root());
+    ASSERT_TRUE(entries.has_value());
+    EXPECT_EQ(describe(*entries),
+              "build/kept.txt Unstaged Modified\n"
+              "deep/er/new.txt Unstaged Untracked\n"
+              "docs/moved.txt <- docs/long.txt Unstaged Renamed\n"
+              "vendor/lib/ Unstaged Untracked\n");
+}
+
+} // namespace
+} // namespace nubex::git
