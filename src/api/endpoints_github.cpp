@@ -1,5 +1,4 @@
 #include "api/client.h"
-#include "api/client_base64.h"
 #include "api/client_reply.h"
 #include "api/endpoints_requests.h"
 #include "api/records/issues.h"
@@ -7,6 +6,7 @@
 #include "api/records/pull_requests.h"
 #include "api/records/reactions_comments.h"
 #include "api/records/repositories.h"
+#include "core/base64.h"
 
 namespace nubex::api {
 

@@ -1,8 +1,8 @@
-#include "api/client_base64.h"
+#include "core/base64.h"
 
 #include <array>
 
-namespace nubex::api {
+namespace nubex {
 
 namespace {
 
@@ -64,4 +64,4 @@ Result<std::string> decode_base64_strict(std::string_view text) {
     return out;
 }
 
-} // namespace nubex::api
+} // namespace nubex
