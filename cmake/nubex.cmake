@@ -6,6 +6,13 @@ if(NUBEX_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# clang 16 to 18 have the conditionally trivial special members that libstdc++ 12's <expected>
+# needs, but announce an older concepts level, for which the header hides std::expected. C++23
+# targets announce the level the compiler has; the C++17 grammar scanners keep the default.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 16
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 19)
+    add_compile_options("$<$<AND:$<COMPILE_LANGUAGE:CXX>,$<STREQUAL:$<TARGET_PROPERTY:CXX_STANDARD>,23>>:-U__cpp_concepts;-D__cpp_concepts=202002L;-Wno-builtin-macro-redefined>")
+endif()
 if(NUBEX_FUZZ STREQUAL "libfuzzer")
     # Coverage feedback from every library the targets link; the targets add libFuzzer's main.
     add_compile_options(-fsanitize=fuzzer-no-link)

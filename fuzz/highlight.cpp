@@ -2,7 +2,7 @@
 // either fails with its error or gives ordered, disjoint spans inside the text, and cutting
 // them at line breaks keeps every piece inside its line.
 
-#include "fuzz_check.h"
+#include "fuzz_support.h"
 
 #include "syntax/highlighter.h"
 #include "syntax/language_registry.h"

@@ -2,7 +2,7 @@
 // and the records the program also writes (the saved filter sets, the crash report) read back
 // equal from what the writer makes of them, compact and indented.
 
-#include "fuzz_check.h"
+#include "fuzz_support.h"
 
 #include "api/json_reader.h"
 #include "api/json_writer.h"

@@ -2,7 +2,7 @@
 // keystroke, its second a predicate, and every further line one context of a focus path,
 // outermost first.
 
-#include "fuzz_check.h"
+#include "fuzz_support.h"
 
 #include "framework/key_context.h"
 #include "framework/keystroke.h"
@@ -13,16 +13,6 @@
 namespace {
 
 using namespace nubex;
-
-std::vector<std::string_view> lines_of(std::string_view input) {
-    std::vector<std::string_view> lines;
-    for (std::size_t start = 0; start <= input.size();) {
-        const std::size_t end = std::min(input.find('\n', start), input.size());
-        lines.push_back(input.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
 
 void check_keystroke(std::string_view text) {
     auto keystroke = fw::Keystroke::parse(text);
@@ -48,7 +38,7 @@ void check_context_round_trip(const fw::KeyContext& context) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto lines = lines_of(fuzz::as_text(data, size));
+    const auto lines = fuzz::lines_of(fuzz::as_text(data, size));
     check_keystroke(lines[0]);
 
     fw::KeyContextStack stack;

@@ -2,7 +2,7 @@
 // the changes keep their promised shape, and applying every hunk turns the old text into the
 // new one byte for byte, and back in reverse, whatever the line endings.
 
-#include "fuzz_check.h"
+#include "fuzz_support.h"
 
 #include "git/diff.h"
 #include "git/hunk_apply.h"

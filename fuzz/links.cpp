@@ -1,7 +1,7 @@
 // Deep links and GitHub web addresses: every line of the input is one link. Whatever the
 // parsers accept names a valid owner and repository, and every text they hand on is UTF-8.
 
-#include "fuzz_check.h"
+#include "fuzz_support.h"
 
 #include "app/deeplink.h"
 #include "core/utf8.h"
@@ -37,11 +37,7 @@ void check_github(const std::string& link) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input = fuzz::as_text(data, size);
     std::vector<std::string> batch;
-    for (std::size_t start = 0; start <= input.size();) {
-        const std::size_t end = std::min(input.find('\n', start), input.size());
-        batch.emplace_back(input.substr(start, end - start));
-        start = end + 1;
-    }
+    for (const auto line : fuzz::lines_of(input)) batch.emplace_back(line);
 
     for (const std::string_view scheme : {app::main::deeplink_scheme(false),
                                           app::main::deeplink_scheme(true)}) {

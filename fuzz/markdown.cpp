@@ -3,7 +3,7 @@
 // hands the parser nothing else), the cached parse equals a fresh one, and the estimate is a
 // finite height.
 
-#include "fuzz_check.h"
+#include "fuzz_support.h"
 
 #include "core/utf8.h"
 #include "markdown/core/height_estimate.h"

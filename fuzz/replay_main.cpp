@@ -2,7 +2,7 @@
 // to the fuzz target once, in path order. CI runs the targets this way over their corpora, so
 // an input that once broke a parser fails the tests again if the fault comes back.
 
-#include "fuzz_check.h"
+#include "fuzz_support.h"
 
 #include <algorithm>
 #include <filesystem>
