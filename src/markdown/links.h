@@ -1,0 +1,47 @@
+#pragma once
+
+// Where the viewer's links and pictures point, and what a click on a link does.
+
+#include "markdown/core/model.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nubex::fw {
+class PlatformServices;
+}
+
+namespace nubex::markdown {
+
+// The page's handler of a clicked link: true when the page routed it inside the program (a
+// pull request, an issue, a code permalink); false leaves it to the viewer.
+using LinkHandler = std::function<bool(const std::string& url)>;
+
+// A link target joined onto `base` when it is relative (an address with a scheme or a
+// fragment-only target against no base stays as written).
+std::string resolve_link_url(std::string_view target, const std::optional<std::string>& base);
+
+// True when a click on the target can do something: the program's own routes and web and mail
+// links (http, https, mailto). Any other target (javascript:, file:, a custom scheme, a
+// relative path without a base) is drawn as plain text.
+bool is_live_link(std::string_view url);
+
+// A click on a link: the page's handler first; when it declines, web and mail links open in
+// the user's programs through the platform services; anything else is refused.
+void activate_link(const std::string& url, const LinkHandler& handler,
+                   fw::PlatformServices* platform);
+
+// The address of a picture reference: data, http and https addresses as written,
+// protocol-relative ones over https, root-relative ones below the repository root of `base`
+// (owner/name/ref), and relative ones joined onto `base`.
+std::string resolve_image_url(std::string_view reference, const std::optional<std::string>& base);
+
+// The base cut to its first three path segments ("/owner/repo/ref/"); nothing when it has fewer.
+std::optional<std::string> repository_root_url(std::string_view base);
+
+// The picture's dark or light variant when present and not blank, else its src (trimmed).
+std::string select_image_source(const MarkdownImage& image, bool dark);
+
+} // namespace nubex::markdown

@@ -1,0 +1,78 @@
+#pragma once
+
+// Inline content as one text and its style runs: what the viewer's text elements draw. Markdown
+// inlines are flattened here; highlighted code becomes runs of syntax classes. Texts are UTF-8
+// and offsets are bytes until the text reaches the widget.
+
+#include "markdown/core/model.h"
+#include "syntax/highlight_class.h"
+#include "syntax/highlighter.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace nubex::markdown {
+
+struct RunStyle {
+    bool bold = false;
+    bool italic = false;
+    bool strikethrough = false;
+    bool code = false; // drawn in the monospace font
+    bool operator==(const RunStyle&) const = default;
+};
+
+// One run of a text: a byte range with one style, syntax class and link target. The runs of a
+// text are in order, do not overlap and cover it.
+struct StyleRun {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::optional<std::string> link;
+    syntax::HighlightClass class_ = syntax::HighlightClass::None;
+    RunStyle style;
+    bool operator==(const StyleRun&) const = default;
+};
+
+// Neighbouring runs with the same link target, joined: the ranges a click opens.
+struct LinkRange {
+    std::string target;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    bool operator==(const LinkRange&) const = default;
+};
+
+struct InlineText {
+    std::string text;
+    std::vector<StyleRun> runs;
+    std::vector<LinkRange> links;
+    // Byte offsets of the thin spaces that pad code spans: drawn, but not copied.
+    std::vector<std::size_t> padding;
+};
+
+struct FlattenOptions {
+    // The repository issue references ("#12") link into; none turns them off.
+    std::optional<std::pair<std::string, std::string>> repository;
+    // A soft break becomes a line break instead of a space.
+    bool hard_breaks = false;
+};
+
+// Flattens inline runs: emphasis becomes run styles, links become link targets of their runs,
+// images their alt text, code spans are padded with thin spaces, breaks become spaces or line
+// feeds, and issue references in plain text link to the repository's issues.
+InlineText flatten_inlines(const Inlines& inlines, const FlattenOptions& options);
+
+std::vector<LinkRange> link_ranges(const std::vector<StyleRun>& runs);
+
+// Runs over a text of `length` bytes from highlight spans: spans are clamped to character
+// boundaries (of `text`), overlapping spans are cut so the earlier one wins, and gaps become
+// runs without a class. Every run has the code style.
+std::vector<StyleRun> spans_to_style_runs(std::string_view text,
+                                          std::vector<syntax::HighlightSpan> spans);
+
+// One run with the code style and no class over the whole text (none for an empty text).
+std::vector<StyleRun> plain_code_runs(std::string_view text);
+
+} // namespace nubex::markdown

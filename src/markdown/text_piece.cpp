@@ -1,0 +1,243 @@
+#include "markdown/text_piece.h"
+
+#include "framework/strings.h"
+#include "syntax/highlight_palette.h"
+
+#include <QFontMetricsF>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace nubex::markdown {
+
+TextPiece::TextPiece() = default;
+TextPiece::~TextPiece() = default;
+TextPiece::TextPiece(TextPiece&&) noexcept = default;
+TextPiece& TextPiece::operator=(TextPiece&&) noexcept = default;
+
+namespace {
+
+constexpr qreal CODE_BACKGROUND_OUTSET = 5;
+constexpr qreal CODE_BACKGROUND_INSET = 3;
+constexpr qreal DOT_MIN_DISTANCE = 5;
+
+QColor syntax_color(syntax::HighlightClass style, bool dark) {
+    const auto color = syntax::highlight_color(style, dark);
+    if (!color) return {};
+    return QColor::fromHslF(color->hue_degrees / 360.0f, color->saturation, color->lightness);
+}
+
+// UTF-16 offsets of the runs of a text converted run by run, so a run's offsets are exact
+// whatever the bytes hold.
+struct Converted {
+    QString text;
+    std::vector<int> starts; // per run
+    std::vector<int> ends;
+};
+
+// QTextLayout breaks lines only at U+2028; the text keeps its offsets with it in place of "\n".
+void mark_line_breaks(QString& text) { text.replace(QLatin1Char('\n'), QChar::LineSeparator); }
+
+Converted convert(const InlineText& source) {
+    Converted out;
+    if (source.runs.empty()) {
+        out.text = fw::to_qstring(source.text);
+        mark_line_breaks(out.text);
+        return out;
+    }
+    out.starts.reserve(source.runs.size());
+    out.ends.reserve(source.runs.size());
+    for (const StyleRun& run : source.runs) {
+        out.starts.push_back(static_cast<int>(out.text.size()));
+        out.text += fw::to_qstring(std::string_view(source.text).substr(run.start, run.end - run.start));
+        out.ends.push_back(static_cast<int>(out.text.size()));
+    }
+    mark_line_breaks(out.text);
+    return out;
+}
+
+// The UTF-16 offset of byte `offset`, which lies inside or at an end of a run.
+int utf16_offset(const InlineText& source, const Converted& converted, std::size_t offset) {
+    const auto& runs = source.runs;
+    if (runs.empty()) return static_cast<int>(fw::to_qstring(std::string_view(source.text).substr(0, offset)).size());
+    auto it = std::upper_bound(runs.begin(), runs.end(), offset,
+                               [](std::size_t o, const StyleRun& r) { return o < r.start; });
+    if (it == runs.begin()) return 0;
+    const auto index = static_cast<std::size_t>(std::distance(runs.begin(), it) - 1);
+    const StyleRun& run = runs[index];
+    if (offset >= run.end) return converted.ends[index];
+    return converted.starts[index] +
+           static_cast<int>(fw::to_qstring(std::string_view(source.text).substr(run.start, offset - run.start)).size());
+}
+
+QList<QTextLayout::FormatRange> formats_for(const InlineText& source, const Converted& converted,
+                                            const LayoutEnv& env) {
+    QList<QTextLayout::FormatRange> formats;
+    const QColor link = link_color(env.dark);
+    for (std::size_t i = 0; i < source.runs.size(); ++i) {
+        const StyleRun& run = source.runs[i];
+        const bool styled = run.style.bold || run.style.italic || run.style.strikethrough ||
+                            run.style.code || run.link ||
+                            run.class_ != syntax::HighlightClass::None;
+        if (!styled || converted.starts[i] >= converted.ends[i]) continue;
+        QTextCharFormat format;
+        if (run.style.bold) format.setFontWeight(QFont::Bold);
+        if (run.style.italic) format.setFontItalic(true);
+        if (run.style.strikethrough) format.setFontStrikeOut(true);
+        if (run.style.code) {
+            format.setFontFamilies(env.mono_font.families());
+            format.setFontFixedPitch(true);
+        }
+        if (run.link) {
+            format.setForeground(link);
+            format.setFontUnderline(true);
+            format.setUnderlineColor(link);
+        } else if (const QColor c = syntax_color(run.class_, env.dark); c.isValid()) {
+            format.setForeground(c);
+        }
+        formats.push_back({converted.starts[i], converted.ends[i] - converted.starts[i], format});
+    }
+    return formats;
+}
+
+qreal effective_line_height(const TextStyle& style) {
+    return std::max(style.line_height, QFontMetricsF(style.font).height());
+}
+
+void lay_out_lines(TextPiece& piece, const TextStyle& style, qreal width) {
+    QTextLayout& layout = *piece.layout;
+    QTextOption option;
+    option.setWrapMode(style.wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    option.setAlignment(style.align);
+    option.setTabStopDistance(QFontMetricsF(style.font).horizontalAdvance(QLatin1Char(' ')) * 4);
+    layout.setTextOption(option);
+    layout.setFont(style.font);
+    const qreal line_height = effective_line_height(style);
+    const qreal line_width = style.wrap ? std::max<qreal>(width, 1) : 1e7;
+    layout.beginLayout();
+    qreal y = 0;
+    qreal widest = 0;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(line_width);
+        const qreal box = std::max(line_height, line.height());
+        line.setPosition(QPointF(0, y + (box - line.height()) / 2));
+        y += box;
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    if (style.wrap && style.align != Qt::AlignLeft) widest = std::max<qreal>(width, widest);
+    piece.size = QSizeF(std::ceil(widest), y);
+}
+
+// The box of the line holding `position`, as tall as the line's share of the layout.
+QRectF line_box(const QTextLine& line, qreal line_height) {
+    const qreal box = std::max(line_height, line.height());
+    return QRectF(0, line.y() - (box - line.height()) / 2, 0, box);
+}
+
+void add_code_backgrounds(TextPiece& piece, const InlineText& source, const Converted& converted,
+                          qreal line_height) {
+    for (std::size_t i = 0; i < source.runs.size(); ++i) {
+        if (!source.runs[i].style.code) continue;
+        const int start = converted.starts[i];
+        const int end = converted.ends[i];
+        if (start >= end) continue;
+        const QTextLine first = piece.layout->lineForTextPosition(start);
+        const QTextLine last = piece.layout->lineForTextPosition(end - 1);
+        if (!first.isValid() || !last.isValid() || first.lineNumber() != last.lineNumber())
+            continue; // a span that wraps gets no box
+        const qreal x1 = first.cursorToX(start);
+        const qreal x2 = first.cursorToX(end);
+        const QRectF box = line_box(first, line_height);
+        piece.code_backgrounds.push_back(QRectF(QPointF(x1 - CODE_BACKGROUND_OUTSET, box.top() + CODE_BACKGROUND_INSET),
+                                                QPointF(x2 + CODE_BACKGROUND_OUTSET, box.bottom() - CODE_BACKGROUND_INSET)));
+    }
+}
+
+void add_indentation_marks(TextPiece& piece, bool arrows, qreal line_height) {
+    const QString& text = piece.text;
+    if (text.size() > 20000) return;
+    int last_dot = -2;
+    qreal last_x = 0;
+    int line_start = 0;
+    while (line_start < text.size()) {
+        int line_end = line_start;
+        while (line_end < text.size() && text[line_end] != QChar::LineSeparator &&
+               text[line_end] != QLatin1Char('\r'))
+            ++line_end;
+        int i = line_start;
+        while (i < line_end && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
+            ++i;
+        if (i < line_end) {
+            const QTextLine line = piece.layout->lineForTextPosition(line_start);
+            if (line.isValid()) {
+                const QRectF box = line_box(line, line_height);
+                for (int k = line_start; k < i; ++k) {
+                    const qreal x1 = line.cursorToX(k);
+                    const qreal x2 = line.cursorToX(k + 1);
+                    if (x2 <= x1) continue;
+                    const QPointF centre((x1 + x2) / 2, box.center().y());
+                    if (text[k] == QLatin1Char('\t')) {
+                        if (arrows) piece.arrows.push_back(centre);
+                        continue;
+                    }
+                    if (k == last_dot + 1 && centre.x() - last_x < DOT_MIN_DISTANCE) {
+                        last_dot = -2;
+                        continue;
+                    }
+                    piece.dots.push_back(centre);
+                    last_dot = k;
+                    last_x = centre.x();
+                }
+            }
+        }
+        line_start = line_end + 1;
+    }
+}
+
+TextPiece build(const InlineText& source, const TextStyle& style, qreal width,
+                const LayoutEnv& env) {
+    TextPiece piece;
+    Converted converted = convert(source);
+    piece.text = converted.text;
+    piece.color = style.color;
+    piece.selectable = style.selectable;
+    piece.interactive = style.interactive;
+    piece.layout = std::make_unique<QTextLayout>(piece.text);
+    piece.layout->setFormats(formats_for(source, converted, env));
+    lay_out_lines(piece, style, width);
+    for (const LinkRange& range : source.links) {
+        piece.links.push_back({range.target, utf16_offset(source, converted, range.start),
+                               utf16_offset(source, converted, range.end)});
+    }
+    for (const std::size_t offset : source.padding)
+        piece.padding.push_back(utf16_offset(source, converted, offset));
+    const qreal line_height = effective_line_height(style);
+    if (style.code_backgrounds) add_code_backgrounds(piece, source, converted, line_height);
+    if (style.indentation_guides) add_indentation_marks(piece, !style.interactive, line_height);
+    return piece;
+}
+
+} // namespace
+
+QColor link_color(bool dark) {
+    return dark ? QColor::fromHslF(212.0f / 360, 1.0f, 0.67f)
+                : QColor::fromHslF(212.0f / 360, 0.92f, 0.45f);
+}
+
+TextPiece make_text_piece(const InlineText& text, const TextStyle& style, qreal width,
+                          const LayoutEnv& env) {
+    return build(text, style, width, env);
+}
+
+TextPiece make_plain_piece(const std::string& text, const TextStyle& style, qreal width,
+                           const LayoutEnv& env) {
+    InlineText plain;
+    plain.text = text;
+    return build(plain, style, width, env);
+}
+
+} // namespace nubex::markdown

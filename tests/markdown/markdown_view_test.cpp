@@ -1,0 +1,286 @@
+// The viewer rendering real READMEs and comments offscreen: the structure of the layout, the
+// targets of links and pictures, details sections, code blocks and their copy buttons.
+
+#include "framework/fake_platform.h"
+#include "markdown/code_block.h"
+#include "markdown/core/parse.h"
+#include "view_test_support.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace nubex::markdown {
+namespace {
+
+using namespace test;
+using Kind = MarkdownItem::Kind;
+
+bool has_link(const std::vector<MarkdownItem>& items, std::string_view target) {
+    return std::any_of(items.begin(), items.end(), [&](const MarkdownItem& item) {
+        return std::find(item.links.begin(), item.links.end(), target) != item.links.end();
+    });
+}
+
+const MarkdownItem* text_item(const std::vector<MarkdownItem>& items, std::string_view text) {
+    for (const auto& item : items) {
+        if (item.kind == Kind::Text && item.text.find(text) != std::string::npos) return &item;
+    }
+    return nullptr;
+}
+
+class ReadmeView : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        trust_picture_server(server);
+        server.serve("/logo.png", {200, png_bytes(96, 96)});
+        server.serve("/graph.png", {200, png_bytes(640, 240)});
+        options.repository = std::make_pair(std::string("tidepool"), std::string("tidepool"));
+        options.link_base_url = "https://github.com/tidepool/tidepool/blob/main/";
+        options.platform = &platform;
+        options.on_link_click = [this](const std::string& url) {
+            handled.push_back(url);
+            return url.find("/issues/") != std::string::npos; // the page routes issues
+        };
+        view.set_options(options);
+        view.set_markdown(replace_all(read_fixture("project_readme.md"), "{{server}}", server.base_url()));
+        view.resize(820, 600);
+        view.resize(820, view.heightForWidth(820));
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+
+    // Lays out everything and waits for the pictures of the local server.
+    std::vector<MarkdownItem> settled_items() {
+        EXPECT_TRUE(wait_until([&] {
+            const auto items = view.items();
+            for (const auto* picture : items_of(items, Kind::Picture)) {
+                if (picture->text.starts_with(server.base_url()) && !picture->ready) return false;
+            }
+            return true;
+        }));
+        view.resize(820, view.heightForWidth(820));
+        return view.items();
+    }
+
+    void click(QPoint point) {
+        QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, point);
+        QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, point);
+    }
+
+    PictureServer server;
+    fw::FakePlatformServices platform;
+    std::vector<std::string> handled;
+    MarkdownViewOptions options;
+    MarkdownView view;
+};
+
+TEST_F(ReadmeView, LaysOutEveryKindOfBlock) {
+    const auto items = settled_items();
+    for (const char* id : {"markdown-alert-note", "markdown-alert-warning", "markdown-alert-tip",
+                           "markdown-alert-important", "markdown-alert-caution", "markdown-rule"}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(find_item(items, id));
+    }
+    const auto landmarks = items_of(items, Kind::Landmark);
+    EXPECT_EQ(std::count_if(landmarks.begin(), landmarks.end(),
+                            [](const MarkdownItem* item) { return item->id.starts_with("markdown-table-"); }),
+              1);
+    // bash in a list item, rust and python; the json block is inside the closed details.
+    EXPECT_EQ(items_of(items, Kind::CodeBlock).size(), 3u);
+    EXPECT_EQ(items_of(items, Kind::DetailsToggle).size(), 1u);
+    EXPECT_FALSE(text_item(items, "Most tools re-run everything"));
+
+    // Alert bodies lose their markers; task items show their state.
+    ASSERT_TRUE(text_item(items, "Tidepool is in beta"));
+    EXPECT_FALSE(text_item(items, "[!NOTE]"));
+    for (const char* marker : {"[x]", "[ ]", "1.", "3."}) {
+        SCOPED_TRACE(marker);
+        const auto texts = items_of(items, Kind::Text);
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const MarkdownItem* item) { return item->text == marker; }));
+    }
+
+    // The centred title sits in the middle of the view.
+    const MarkdownItem* title = text_item(items, "Fast, reproducible data pipelines");
+    ASSERT_TRUE(title);
+    EXPECT_NEAR(title->rect.center().x(), view.width() / 2, 4);
+}
+
+TEST_F(ReadmeView, LinksPointWhereAClickLeads) {
+    const auto items = settled_items();
+    EXPECT_TRUE(has_link(items, "https://github.com/tidepool/tidepool/issues/42"));
+    EXPECT_TRUE(has_link(items, "https://github.com/tidepool/tidepool/blob/main/CONTRIBUTING.md"));
+    EXPECT_TRUE(has_link(items, "https://forum.example.com/tidepool")); // a bare address
+    EXPECT_TRUE(has_link(items, "mailto:team@example.com"));
+    for (const auto& item : items) {
+        for (const auto& link : item.links)
+            EXPECT_FALSE(link.starts_with("javascript")) << link;
+    }
+    ASSERT_TRUE(text_item(items, "A strange link stays text."));
+
+    // The badges link to their pages; the graph has no target of its own.
+    const auto pictures = items_of(items, Kind::Picture);
+    ASSERT_EQ(pictures.size(), 4u);
+    EXPECT_EQ(pictures[1]->links, std::vector<std::string>{"https://ci.example.com/tidepool"});
+    EXPECT_TRUE(pictures[3]->links.empty());
+    EXPECT_TRUE(pictures[0]->ready); // the logo, from the local server
+    EXPECT_TRUE(pictures[3]->ready);
+    EXPECT_EQ(pictures[3]->rect.width(), 640);
+    EXPECT_EQ(pictures[3]->rect.height(), 240);
+    EXPECT_FALSE(pictures[1]->ready); // a host that does not exist: its placeholder stays
+}
+
+TEST_F(ReadmeView, ClickingALinkAsksThePageThenOpensWebLinks) {
+    const auto items = settled_items();
+    const MarkdownItem* paragraph = text_item(items, "See #42 for the roadmap");
+    ASSERT_TRUE(paragraph);
+    // Click each link of the paragraph by scanning along its first lines.
+    for (int y = paragraph->rect.top() + 4; y < paragraph->rect.bottom(); y += 8) {
+        for (int x = paragraph->rect.left(); x < paragraph->rect.right(); x += 4)
+            click(QPoint(x, y));
+    }
+    ASSERT_FALSE(handled.empty());
+    EXPECT_TRUE(std::find(handled.begin(), handled.end(), "https://github.com/tidepool/tidepool/issues/42") != handled.end());
+    // The page routed the issue itself; the guide went to the browser.
+    EXPECT_TRUE(std::find(platform.opened_urls().begin(), platform.opened_urls().end(),
+                          "https://github.com/tidepool/tidepool/blob/main/CONTRIBUTING.md") != platform.opened_urls().end());
+    EXPECT_TRUE(std::none_of(platform.opened_urls().begin(), platform.opened_urls().end(),
+                             [](const std::string& url) { return url.find("/issues/") != std::string::npos; }));
+
+    // The javascript: link is plain text: clicking all over its paragraph never reaches it.
+    handled.clear();
+    const MarkdownItem* strange = text_item(items, "A strange link stays text.");
+    ASSERT_TRUE(strange);
+    for (int y = strange->rect.top() + 4; y < strange->rect.bottom(); y += 8) {
+        for (int x = strange->rect.left(); x < strange->rect.right(); x += 3)
+            click(QPoint(x, y));
+    }
+    EXPECT_FALSE(handled.empty()); // the forum and mail links
+    for (const auto& url : handled)
+        EXPECT_FALSE(url.starts_with("javascript")) << url;
+    for (const auto& url : platform.opened_urls())
+        EXPECT_FALSE(url.starts_with("javascript")) << url;
+}
+
+TEST_F(ReadmeView, ABadgeOpensItsLinkAndTheDetailsHeaderToggles) {
+    auto items = settled_items();
+    const auto pictures = items_of(items, Kind::Picture);
+    click(pictures[1]->rect.center());
+    ASSERT_FALSE(platform.opened_urls().empty());
+    EXPECT_EQ(platform.opened_urls().back(), "https://ci.example.com/tidepool");
+
+    const auto toggles = items_of(items, Kind::DetailsToggle);
+    ASSERT_EQ(toggles.size(), 1u);
+    const QPoint toggle = toggles.front()->rect.center();
+    click(toggle);
+    items = view.items();
+    EXPECT_TRUE(text_item(items, "Most tools re-run everything"));
+    EXPECT_EQ(items_of(items, Kind::CodeBlock).size(), 4u);
+
+    // Another view of the same body with the same state shows the section open too.
+    MarkdownView other;
+    other.set_options(options);
+    other.set_state(view.state());
+    other.set_markdown(replace_all(read_fixture("project_readme.md"), "{{server}}", server.base_url()));
+    other.resize(820, 600);
+    EXPECT_TRUE(text_item(other.items(), "Most tools re-run everything"));
+
+    click(toggle);
+    EXPECT_FALSE(text_item(view.items(), "Most tools re-run everything"));
+}
+
+TEST_F(ReadmeView, TheCopyButtonCopiesTheCodeAsWritten) {
+    const auto items = settled_items();
+    const auto buttons = items_of(items, Kind::CopyButton);
+    ASSERT_EQ(buttons.size(), 3u);
+    const MarkdownItem* rust = buttons[1];
+    // The button shows while the pointer is over its block.
+    QTest::mouseMove(&view, rust->rect.center() - QPoint(80, 0));
+    QTest::mouseMove(&view, rust->rect.center());
+    click(rust->rect.center());
+    EXPECT_TRUE(platform.clipboard().starts_with("use tidepool::Pipeline;\n\nfn main()"));
+    EXPECT_TRUE(platform.clipboard().ends_with("}\n"));
+}
+
+TEST(MarkdownView, CodeBlocksInSeveralLanguagesAreHighlightedOnThePool) {
+    const std::string source =
+        "```rust\nfn a() {}\n```\n\n```python\ndef b(): pass\n```\n\n```ts\nlet c = 1;\n```\n\n"
+        "```bash\necho d\n```\n\n```yaml\ne: 1\n```\n\n```\nplain\n```\n";
+    auto cache = std::make_shared<CodeBlockHighlightCache>();
+    MarkdownView view;
+    MarkdownViewOptions options;
+    options.highlight_cache = cache;
+    view.set_options(options);
+    view.set_markdown(source);
+    view.resize(600, 400);
+    (void)view.items();
+    EXPECT_LE(cache->pending_count(), 5u); // the block without a language is never asked
+    ASSERT_TRUE(wait_until([&] { return cache->pending_count() == 0; }));
+    const Blocks blocks = parse_markdown(source);
+    for (std::size_t i = 0; i + 1 < blocks.size(); ++i) {
+        const auto& code = *blocks[i].get<MarkdownBlock::CodeBlock>();
+        SCOPED_TRACE(*code.language);
+        const auto* runs = cache->get(code_block_key(code));
+        ASSERT_TRUE(runs);
+        EXPECT_TRUE(std::any_of(runs->begin(), runs->end(), [](const StyleRun& run) {
+            return run.class_ != syntax::HighlightClass::None;
+        }));
+    }
+    EXPECT_FALSE(cache->get(code_block_key(*blocks.back().get<MarkdownBlock::CodeBlock>())));
+}
+
+TEST(MarkdownView, TwoHundredCommentsLayOutOnlyWhatComesIntoView) {
+    const std::vector<std::string> comments = split_comments(read_fixture("review_comments.md"));
+    QScrollArea area;
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    std::vector<MarkdownView*> views;
+    for (int i = 0; i < 200; ++i) {
+        auto* body = new MarkdownView(page);
+        body->set_markdown(comments[static_cast<std::size_t>(i) % comments.size()] + "\n\nComment " + std::to_string(i));
+        column->addWidget(body);
+        views.push_back(body);
+    }
+    area.setWidget(page);
+    area.setWidgetResizable(true);
+    area.resize(800, 700);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    QCoreApplication::processEvents();
+    std::size_t laid = 0;
+    for (const auto* body : views)
+        laid += body->laid_out_blocks();
+    EXPECT_GT(laid, 0u);
+    EXPECT_LT(laid, 40u); // a screen's worth, not the whole conversation
+    EXPECT_GT(page->height(), 700 * 10);
+
+    // Scrolled to the end, the last comment gets laid out.
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_GT(views.back()->laid_out_blocks(), 0u);
+    EXPECT_EQ(views[100]->laid_out_blocks(), 0u);
+}
+
+TEST(MarkdownView, HeightForWidthIsExactOnceLaidOutAndEstimatedBefore) {
+    MarkdownView view;
+    view.set_markdown(read_fixture("review_comments.md"));
+    const int estimate = view.heightForWidth(700);
+    EXPECT_GT(estimate, 100);
+    view.resize(700, estimate);
+    (void)view.items();
+    const int exact = view.heightForWidth(700);
+    EXPECT_GT(exact, 100);
+    EXPECT_NEAR(exact, estimate, estimate); // the same order of size
+    const auto items = view.items();
+    int bottom = 0;
+    for (const auto& item : items)
+        bottom = std::max(bottom, item.rect.bottom());
+    EXPECT_NEAR(exact, bottom, 2);
+}
+
+} // namespace
+} // namespace nubex::markdown
