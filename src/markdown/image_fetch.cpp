@@ -90,7 +90,7 @@ Result<QImage> fetch_at_depth(const api::HttpClient& client, const std::string& 
     if (url.starts_with("http://")) url = "https://" + url.substr(7);
     if (!url.starts_with("https://")) return fail("unsupported picture address");
     auto reply = client.send({api::Method::Get, url, {}, std::nullopt});
-    if (!reply) return std::unexpected(std::move(reply).error().context("fetch picture"));
+    if (!reply) return std::unexpected(std::move(reply).error());
     if (reply->status < 200 || reply->status >= 300 || !reply->body_complete)
         return fail("picture request failed with status " + std::to_string(reply->status));
     const QByteArray body(reply->body.data(), static_cast<qsizetype>(reply->body.size()));

@@ -247,7 +247,13 @@ void MarkdownView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     case Hit::Kind::None:
-        state_.set_selection(std::nullopt);
+        // Beside the text (right of a line's end, between blocks) a drag starts at the nearest
+        // place; a plain click there clears the selection.
+        if (const auto at = nearest_position(event->position())) {
+            state_.set_selection(TextSelection{*at, *at, true});
+        } else {
+            state_.set_selection(std::nullopt);
+        }
         update();
         return;
     }
