@@ -207,6 +207,8 @@ TextPiece build(const InlineText& source, const TextStyle& style, qreal width,
     piece.selectable = style.selectable;
     piece.interactive = style.interactive;
     piece.layout = std::make_unique<QTextLayout>(piece.text);
+    // Keeps the shaped glyphs after layout, so painting a frame does not shape the text again.
+    piece.layout->setCacheEnabled(true);
     piece.layout->setFormats(formats_for(source, converted, env));
     lay_out_lines(piece, style, width);
     for (const LinkRange& range : source.links) {

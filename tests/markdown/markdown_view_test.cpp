@@ -284,3 +284,81 @@ TEST(MarkdownView, HeightForWidthIsExactOnceLaidOutAndEstimatedBefore) {
 
 } // namespace
 } // namespace nubex::markdown
+
+namespace nubex::markdown {
+namespace {
+
+TEST(MarkdownView, APictureOnAPrivateAddressIsRefusedAndKeepsItsPlaceholder) {
+    PictureServer server;
+    server.serve("/inside.png", {200, png_bytes(10, 10)});
+    ImageFetchPolicy policy; // public addresses only, as the program runs
+    policy.ca_file = server.ca_file();
+    ImageStore::global().set_policy(policy);
+    MarkdownView view;
+    view.set_markdown("Look: ![router admin](" + server.base_url() + "/inside.png)\n");
+    view.resize(500, 200);
+    const std::string address = server.base_url() + "/inside.png";
+    ASSERT_TRUE(wait_until([&] { return ImageStore::global().request(address) == ImageStore::State::Failed; }));
+    EXPECT_NE(ImageStore::global().error(address).find("non-public"), std::string::npos);
+    const auto items = view.items();
+    const auto pictures = items_of(items, MarkdownItem::Kind::Picture);
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_FALSE(pictures.front()->ready);
+    EXPECT_NEAR(pictures.front()->rect.height(), 18, 1); // the placeholder pill
+    EXPECT_EQ(server.count("/inside.png"), 0u);
+}
+
+TEST(MarkdownView, PermalinkLinesBecomeCodePreviews) {
+    const std::string link = "https://github.com/o/r/blob/0123456789abcdef0123456789abcdef01234567/src/lib.rs#L2-L3";
+    auto table = std::make_shared<CodeReferenceTable>();
+    CodeReferenceSnippet snippet;
+    snippet.url = link;
+    snippet.repository = "o/r";
+    snippet.path = "src/lib.rs";
+    snippet.revision = "0123456789abcdef0123456789abcdef01234567";
+    snippet.start_line = 2;
+    snippet.end_line = 3;
+    snippet.lines = {"fn a() {}", "fn b() {}"};
+    table->emplace(link, snippet);
+    fw::FakePlatformServices platform;
+    std::vector<std::string> handled;
+    MarkdownView view;
+    MarkdownViewOptions options;
+    options.code_references = table;
+    options.platform = &platform;
+    options.on_link_click = [&](const std::string& url) {
+        handled.push_back(url);
+        return true; // the page opens permalinks itself
+    };
+    view.set_options(options);
+    view.set_markdown("Look here:\n" + link + "\nand there.\n");
+    view.resize(600, 300);
+    const auto items = view.items();
+    EXPECT_TRUE(text_item(items, "Look here:"));
+    EXPECT_TRUE(text_item(items, "and there."));
+    EXPECT_TRUE(text_item(items, "o/r/src/lib.rs"));
+    EXPECT_TRUE(text_item(items, "Lines 2-3 in 0123456"));
+    EXPECT_TRUE(text_item(items, "fn a() {}"));
+    EXPECT_TRUE(text_item(items, "3"));
+    const auto areas = items_of(items, MarkdownItem::Kind::LinkArea);
+    ASSERT_EQ(areas.size(), 1u);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, areas.front()->rect.center());
+    EXPECT_EQ(handled, std::vector<std::string>{link});
+    EXPECT_TRUE(platform.opened_urls().empty());
+}
+
+TEST(MarkdownView, SoftBreaksFollowTheHardBreaksOption) {
+    MarkdownView view;
+    view.set_markdown("one\ntwo\n");
+    view.resize(400, 100);
+    EXPECT_EQ(view.items().front().text, "one two");
+    MarkdownViewOptions options;
+    options.hard_breaks = true;
+    view.set_options(options);
+    EXPECT_EQ(view.items().front().text, "one\ntwo");
+}
+
+} // namespace
+} // namespace nubex::markdown

@@ -314,8 +314,14 @@ std::optional<std::vector<HtmlNode>> parse_html_fragment(std::string_view html) 
     // deeper fragments are not given to it; callers then read the tags with the text scanners,
     // which flatten them to text.
     if (exceeds_nesting_limit(html)) return std::nullopt;
-    detail::TsParserPtr parser(ts_parser_new());
-    if (!parser || !ts_parser_set_language(parser.get(), tree_sitter_html())) return std::nullopt;
+    // One parser per thread, reset for every fragment: a README holds hundreds of inline tags.
+    thread_local detail::TsParserPtr parser = [] {
+        detail::TsParserPtr made(ts_parser_new());
+        if (made && !ts_parser_set_language(made.get(), tree_sitter_html())) made.reset();
+        return made;
+    }();
+    if (!parser) return std::nullopt;
+    ts_parser_reset(parser.get());
     detail::TsTreePtr tree(ts_parser_parse_string(parser.get(), nullptr, html.data(),
                                                   static_cast<std::uint32_t>(html.size())));
     if (!tree) return std::nullopt;

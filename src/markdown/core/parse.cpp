@@ -339,7 +339,27 @@ void Converter::append_inline(cmark_node* child, std::size_t depth, Inlines& out
         push(text_inline(std::move(text)));
 }
 
+// One tag and nothing else that can yield no run by any reader: a closing tag, a comment, or
+// an opening tag other than a, br, img and picture. Inline HTML arrives one tag at a time
+// ("<b>", "</b>"), so this spares the HTML parser most of its calls.
+bool is_inert_single_tag(std::string_view html) {
+    if (html.size() < 3 || html.front() != '<' || html.back() != '>') return false;
+    const std::string_view inner = html.substr(1, html.size() - 2);
+    if (inner.find_first_of("<>") != std::string_view::npos) return false;
+    if (inner.front() == '/' || inner.front() == '!') return true;
+    std::size_t end = 0;
+    while (end < inner.size() && ((inner[end] >= 'a' && inner[end] <= 'z') ||
+                                  (inner[end] >= 'A' && inner[end] <= 'Z') ||
+                                  (inner[end] >= '0' && inner[end] <= '9')))
+        ++end;
+    if (end == 0) return false;
+    const std::string name = detail::ascii_lowercase(inner.substr(0, end));
+    return name != "a" && name != "br" && name != "img" && name != "picture" &&
+           !name.starts_with("img");
+}
+
 void Converter::append_raw_inline_html(std::string_view html, std::size_t depth, Inlines& out) {
+    if (is_inert_single_tag(html)) return;
     if (auto nodes = parse_html_fragment(html)) {
         Inlines runs = html_nodes_to_inlines(*nodes, depth);
         if (!runs.empty()) {
