@@ -1,5 +1,6 @@
 #include "markdown/markdown_view_parts.h"
 
+#include "core/utf8.h"
 #include "kit/theme.h"
 #include "markdown/code_block.h"
 #include "markdown/core/code_preview.h"
@@ -63,6 +64,13 @@ void MarkdownView::set_parsed(ParsedMarkdown parsed) {
 
 void MarkdownView::set_options(MarkdownViewOptions options) {
     options_ = std::move(options);
+    if (options_.repository) {
+        // Issue references need both names; blank ones turn them off.
+        auto& [owner, name] = *options_.repository;
+        owner = std::string(utf8::trim_whitespace(owner));
+        name = std::string(utf8::trim_whitespace(name));
+        if (owner.empty() || name.empty()) options_.repository.reset();
+    }
     connect_sources();
     rebuild_blocks();
 }

@@ -362,3 +362,128 @@ TEST(MarkdownView, SoftBreaksFollowTheHardBreaksOption) {
 
 } // namespace
 } // namespace nubex::markdown
+
+namespace nubex::markdown {
+namespace {
+
+TEST(MarkdownView, PictureSizesFollowTheirAttributes) {
+    PictureServer server;
+    trust_picture_server(server);
+    server.serve("/wide.png", {200, png_bytes(800, 400)});
+    const std::string src = server.base_url() + "/wide.png";
+    struct Case {
+        std::string markdown;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"![a](" + src + ")", QSize(500, 250)}, // as wide as the view at most, proportions kept
+        {"<img src=\"" + src + "\" width=\"50%\">", QSize(250, 125)},
+        {"<img src=\"" + src + "\" width=\"120PX\">", QSize(120, 60)},
+        {"<img src=\"" + src + "\" width=\"150%\">", QSize(500, 250)},
+        {"<img src=\"" + src + "\" width=\"-3\" height=\"40\">", QSize(80, 40)},
+        {"text ![a](" + src + ") text", QSize(500, 250)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.markdown);
+        MarkdownView view;
+        view.set_markdown(c.markdown);
+        view.resize(500, 300);
+        ASSERT_TRUE(wait_until([&] { return ImageStore::global().request(src) == ImageStore::State::Ready; }));
+        const auto items = view.items();
+        const auto pictures = items_of(items, MarkdownItem::Kind::Picture);
+        ASSERT_EQ(pictures.size(), 1u);
+        EXPECT_NEAR(pictures.front()->rect.width(), c.size.width(), 1);
+        EXPECT_NEAR(pictures.front()->rect.height(), c.size.height(), 1);
+    }
+}
+
+TEST(MarkdownView, TallCodeBlocksScrollWithTheWheelAndShortOnesLeaveItToThePage) {
+    std::string tall = "```\n";
+    for (int i = 0; i < 60; ++i)
+        tall += "line " + std::to_string(i) + "\n";
+    tall += "```\n\n```\nshort\n```\n";
+    MarkdownView view;
+    view.set_markdown(tall);
+    view.resize(500, 600);
+    view.resize(500, view.heightForWidth(500));
+    const auto items = view.items();
+    const auto blocks = items_of(items, MarkdownItem::Kind::CodeBlock);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0]->rect.height(), 400);
+    const auto wheel = [&](QPoint at) {
+        QWheelEvent event(at, view.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&view, &event);
+        return event.isAccepted();
+    };
+    const MarkdownItem* first_line = text_item(items, "line 0");
+    ASSERT_TRUE(first_line);
+    EXPECT_TRUE(wheel(blocks[0]->rect.center()));
+    EXPECT_LT(text_item(view.items(), "line 0")->rect.top(), first_line->rect.top() + 1);
+    EXPECT_FALSE(wheel(blocks[1]->rect.center()));
+}
+
+TEST(MarkdownView, FillsAScrollAreaAtItsHeightForTheWidth) {
+    QScrollArea area;
+    auto* view = new MarkdownView;
+    view->set_markdown(read_fixture("project_readme.md"));
+    area.setWidget(view);
+    area.setWidgetResizable(true);
+    area.resize(700, 400);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    QCoreApplication::processEvents();
+    EXPECT_GT(view->height(), 1000);
+    // Heights settle as the blocks in view replace their estimates.
+    EXPECT_TRUE(wait_until([&] { return view->height() == view->heightForWidth(view->width()); }));
+    EXPECT_LT(view->laid_out_blocks(), view->block_count());
+}
+
+TEST(MarkdownView, RealReadmesOfThePinnedPackagesRender) {
+    PictureServer server;
+    trust_picture_server(server);
+    server.serve("/PKief/vscode-material-icon-theme/main/logo.png", {200, png_bytes(120, 120)});
+    const std::string dir = std::string(NUBEX_THIRD_PARTY_DIR);
+    const std::string modules = dir + "/tree-sitter/node_modules/";
+    for (const std::string path : {dir + "/file-icons/node_modules/material-icon-theme/README.md",
+                                   modules + "nan/README.md", modules + "npm-check-updates/README.md",
+                                   modules + "tree-sitter-haskell/README.md"}) {
+        SCOPED_TRACE(path);
+        // Pictures come from the local server, never from the network.
+        std::string text = read_file(path);
+        ASSERT_FALSE(text.empty());
+        for (const char* host : {"https://raw.githubusercontent.com", "https://img.shields.io",
+                                 "https://github.com/", "https://user-images.githubusercontent.com"})
+            text = replace_all(text, host, server.base_url() + (std::string(host).ends_with("/") ? "/" : ""));
+        MarkdownView view;
+        view.set_markdown(text);
+        view.resize(900, 600);
+        const auto items = view.items();
+        EXPECT_GT(items_of(items, MarkdownItem::Kind::Text).size(), 20u);
+    }
+    // The icon theme's README: a centred logo and title, badge links, two closed details sections.
+    std::string text = read_file(dir + "/file-icons/node_modules/material-icon-theme/README.md");
+    text = replace_all(text, "https://raw.githubusercontent.com", server.base_url());
+    text = replace_all(text, "https://img.shields.io", server.base_url());
+    MarkdownView view;
+    view.set_markdown(text);
+    view.resize(900, 600);
+    ASSERT_TRUE(wait_until([&] {
+        return ImageStore::global().request(server.base_url() + "/PKief/vscode-material-icon-theme/main/logo.png") ==
+               ImageStore::State::Ready;
+    }));
+    const auto items = view.items();
+    const MarkdownItem* title = text_item(items, "Material Icon Theme");
+    ASSERT_TRUE(title);
+    EXPECT_NEAR(title->rect.center().x(), 450, 4);
+    const auto pictures = items_of(items, MarkdownItem::Kind::Picture);
+    ASSERT_GE(pictures.size(), 4u);
+    EXPECT_TRUE(pictures.front()->ready);
+    EXPECT_EQ(pictures.front()->rect.width(), 120);
+    EXPECT_EQ(pictures[1]->links, std::vector<std::string>{"https://www.npmjs.com/package/material-icon-theme"});
+    EXPECT_EQ(items_of(items, MarkdownItem::Kind::DetailsToggle).size(), 2u);
+    EXPECT_TRUE(text_item(items, "Show all available file icons"));
+}
+
+} // namespace
+} // namespace nubex::markdown
