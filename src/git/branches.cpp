@@ -195,6 +195,7 @@ Status checkout_branch(const std::string& repo_path, const BranchInfo& branch) {
     if (!repo) return std::unexpected(repo.error());
     std::string target_ref;
     git_oid id;
+    bool detach = false;
     if (!branch.is_remote) {
         target_ref = "refs/heads/" + branch.name;
         const int rc = git_reference_name_to_id(&id, repo->get(), target_ref.c_str());
@@ -208,21 +209,28 @@ Status checkout_branch(const std::string& repo_path, const BranchInfo& branch) {
         const size_t slash = branch.name.find('/');
         const std::string local =
             slash == std::string::npos ? branch.name : branch.name.substr(slash + 1);
-        if (!local_branch_exists(repo->get(), local)) {
+        git_oid local_id;
+        const bool local_exists =
+            git_reference_name_to_id(&local_id, repo->get(), ("refs/heads/" + local).c_str()) == 0;
+        git_error_clear();
+        if (!local_exists) {
             git_reference* raw = nullptr;
             rc = git_branch_create(&raw, repo->get(), local.c_str(), remote_commit->get(), 0);
             ReferencePtr created(raw);
             if (rc < 0) return git_fail(rc);
+            // Only the branch made here gets the upstream: an existing branch's stays its own.
+            git_branch_set_upstream(created.get(), branch.name.c_str());
+            git_error_clear();
+            target_ref = "refs/heads/" + local;
+        } else if (git_oid_equal(&local_id, &id)) {
+            target_ref = "refs/heads/" + local;  // the local branch already is what was asked
+        } else {
+            // A local branch of that name points elsewhere: what was asked is the remote
+            // branch's commit, checked out on a detached HEAD as git checkout does; the local
+            // branch and its upstream stay as they are.
+            target_ref = "refs/remotes/" + branch.name;
+            detach = true;
         }
-        git_reference* raw_local = nullptr;
-        if (git_branch_lookup(&raw_local, repo->get(), local.c_str(), GIT_BRANCH_LOCAL) == 0) {
-            ReferencePtr local_ref(raw_local);
-            git_branch_set_upstream(local_ref.get(), branch.name.c_str());
-        }
-        git_error_clear();
-        target_ref = "refs/heads/" + local;
-        rc = git_reference_name_to_id(&id, repo->get(), target_ref.c_str());
-        if (rc < 0) return git_fail(rc, "resolve local branch " + local);
     }
     git_object* raw_obj = nullptr;
     int rc = git_object_lookup(&raw_obj, repo->get(), &id, GIT_OBJECT_ANY);
@@ -231,7 +239,8 @@ Status checkout_branch(const std::string& repo_path, const BranchInfo& branch) {
     git_checkout_options opts = safe_checkout_options();
     rc = git_checkout_tree(repo->get(), obj.get(), &opts);
     if (rc < 0) return git_fail(rc, "checkout target tree for " + target_ref);
-    rc = git_repository_set_head(repo->get(), target_ref.c_str());
+    rc = detach ? git_repository_set_head_detached(repo->get(), &id)
+                : git_repository_set_head(repo->get(), target_ref.c_str());
     if (rc < 0) return git_fail(rc, "set HEAD to " + target_ref);
     return {};
 }

@@ -38,8 +38,10 @@ struct BranchInfo {
 [[nodiscard]] Status create_branch_at_head(const std::string& repo_path, const std::string& name);
 [[nodiscard]] Status create_branch_from(const std::string& repo_path, const std::string& name,
                                         const BranchInfo& base);
-// Checks the branch out safely (uncommitted changes it would overwrite make it fail); a
-// remote-tracking branch gets a local tracking branch, created when missing.
+// Checks the branch out safely (uncommitted changes it would overwrite make it fail). For a
+// remote-tracking branch origin/x: a missing local x is created there tracking it; a local x
+// at the same commit is checked out; a local x elsewhere is left alone, upstream included, and
+// origin/x's commit is checked out on a detached HEAD, as git checkout origin/x does.
 [[nodiscard]] Status checkout_branch(const std::string& repo_path, const BranchInfo& branch);
 [[nodiscard]] Result<std::optional<std::string>> find_remote_branch(git_repository* repo,
                                                                     const std::string& name);

@@ -25,6 +25,19 @@ Status commit_merge_with_git(git_repository* repo, const std::string& repo_path,
     return fail(combined.empty() ? "commit failed" : "commit failed: " + combined);
 }
 
+// The commit a cherry-pick in progress is picking, or none.
+CommitPtr picked_commit(git_repository* repo) {
+    if (git_repository_state(repo) != GIT_REPOSITORY_STATE_CHERRYPICK) return nullptr;
+    git_oid id;
+    if (git_reference_name_to_id(&id, repo, "CHERRY_PICK_HEAD") < 0) {
+        git_error_clear();
+        return nullptr;
+    }
+    auto commit = lookup_commit(repo, &id);
+    if (!commit) return nullptr;
+    return std::move(*commit);
+}
+
 } // namespace
 
 Status commit(const std::string& repo_path, const std::string& message) {
@@ -51,8 +64,12 @@ Status commit(const std::string& repo_path, const std::string& message) {
     if (!tree) return std::unexpected(tree.error());
     CommitPtr parent = head_commit_or_none(repo->get());
     const git_commit* parents[1] = {parent.get()};
+    // Concluding a cherry-pick that stopped on conflicts keeps the picked commit's author, as
+    // git commit does.
+    CommitPtr picked = picked_commit(repo->get());
+    const git_signature* author = picked ? git_commit_author(picked.get()) : sig->get();
     git_oid id;
-    rc = git_commit_create(&id, repo->get(), "HEAD", sig->get(), sig->get(), nullptr, trimmed.c_str(),
+    rc = git_commit_create(&id, repo->get(), "HEAD", author, sig->get(), nullptr, trimmed.c_str(),
                            tree->get(), parent ? 1 : 0, parents);
     if (rc < 0) return git_fail(rc);
     // A resolved cherry-pick or revert is concluded by this commit: leave that state.

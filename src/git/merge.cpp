@@ -83,6 +83,27 @@ Status drive_rebase(git_rebase* rebase, git_repository* repo, const git_signatur
     }
 }
 
+// The index and work tree back to `commit`, as git reset --hard leaves them, while the
+// in-progress rebase stays: libgit2's hard reset would also remove the rebase's state, which
+// ends the rebase instead of skipping one of its steps.
+Status reset_keeping_state(git_repository* repo, git_commit* commit) {
+    git_tree* raw_tree = nullptr;
+    int rc = git_commit_tree(&raw_tree, commit);
+    TreePtr tree(raw_tree);
+    if (rc < 0) return git_fail(rc);
+    // Measured against the current index, so files the skipped step added go away too.
+    git_checkout_options opts = checkout_options(GIT_CHECKOUT_FORCE);
+    rc = git_checkout_tree(repo, reinterpret_cast<git_object*>(tree.get()), &opts);
+    if (rc < 0) return git_fail(rc);
+    auto index = repo_index(repo);
+    if (!index) return std::unexpected(index.error());
+    rc = git_index_read_tree(index->get(), tree.get());
+    if (rc < 0) return git_fail(rc);
+    rc = git_index_write(index->get());
+    if (rc < 0) return git_fail(rc);
+    return {};
+}
+
 Result<RebasePtr> open_rebase(git_repository* repo) {
     git_rebase* raw = nullptr;
     const int rc = git_rebase_open(&raw, repo, nullptr);
@@ -243,8 +264,9 @@ Status skip_rebase(const std::string& repo_path) {
     if (git_rebase_operation_current(rebase->get()) != GIT_REBASE_NO_OPERATION) {
         auto head = head_commit(repo->get());
         if (!head) return wrap(head.error(), "read HEAD commit for rebase skip");
-        const int rc = git_reset(repo->get(), reinterpret_cast<git_object*>(head->get()), GIT_RESET_HARD, nullptr);
-        if (rc < 0) return git_fail(rc, "reset conflicted rebase state before skip");
+        if (auto reset = reset_keeping_state(repo->get(), head->get()); !reset) {
+            return wrap(reset.error(), "reset conflicted rebase state before skip");
+        }
     }
     return drive_rebase(rebase->get(), repo->get(), sig->get());
 }
@@ -313,8 +335,9 @@ Status cherry_pick(const std::string& repo_path, const std::vector<std::string>&
         if (message.empty()) message = "cherry-pick";
         const git_commit* parents[1] = {head->get()};
         git_oid new_id;
-        rc = git_commit_create(&new_id, repo->get(), "HEAD", sig->get(), sig->get(), nullptr, message.c_str(),
-                               tree->get(), 1, parents);
+        // The picked commit keeps its author, as git cherry-pick does; only the committer is us.
+        rc = git_commit_create(&new_id, repo->get(), "HEAD", git_commit_author(picked), sig->get(), nullptr,
+                               message.c_str(), tree->get(), 1, parents);
         if (rc < 0) return git_fail(rc, "create cherry-pick commit for " + trimmed);
         rc = git_repository_state_cleanup(repo->get());
         if (rc < 0) return git_fail(rc, "cleanup cherry-pick state");

@@ -80,7 +80,7 @@ TEST(Branches, ListedLocalFirstNewestFirstWithoutRemoteHead) {
     EXPECT_EQ(create_branch_from(repo.root(), "x", {"origin/nope", true}).error().message(), "resolve branch origin/nope");
 }
 
-TEST(CheckoutBranch, RemoteBranchReusesTheLocalOneAndSafeCheckoutKeepsEdits) {
+TEST(CheckoutBranch, RemoteBranchMakesOrReusesALocalOneAndSafeCheckoutKeepsEdits) {
     TestRepo repo;
     repo.write("f", "1\n");
     const std::string old_c = repo.commit_all("old");
@@ -91,13 +91,17 @@ TEST(CheckoutBranch, RemoteBranchReusesTheLocalOneAndSafeCheckoutKeepsEdits) {
     repo.git({"update-ref", "refs/remotes/origin/feature", new_c});
     repo.git({"update-ref", "refs/remotes/origin/solo", new_c});
 
+    // The local feature is elsewhere: origin/feature's commit is checked out detached, and
+    // feature keeps its commit and its (missing) upstream.
     ASSERT_TRUE(checkout_branch(repo.root(), {"origin/feature", true}).has_value());
-    EXPECT_EQ(repo.git({"symbolic-ref", "HEAD"}), "refs/heads/feature");
-    EXPECT_EQ(repo.head(), old_c);
-    EXPECT_EQ(repo.git({"rev-parse", "--abbrev-ref", "feature@{upstream}"}), "origin/feature");
+    EXPECT_NE(repo.git_raw({"symbolic-ref", "-q", "HEAD"}).exit_code, 0);
+    EXPECT_EQ(repo.head(), new_c);
+    EXPECT_EQ(repo.rev("feature"), old_c);
+    EXPECT_NE(repo.git_raw({"rev-parse", "--abbrev-ref", "feature@{upstream}"}).exit_code, 0);
 
     ASSERT_TRUE(checkout_branch(repo.root(), {"origin/solo", true}).has_value());
     EXPECT_EQ(repo.git({"symbolic-ref", "HEAD"}), "refs/heads/solo");
+    EXPECT_EQ(repo.git({"rev-parse", "--abbrev-ref", "solo@{upstream}"}), "origin/solo");
 
     repo.write("f", "local edit\n");
     auto refused = checkout_branch(repo.root(), {"feature", false});

@@ -125,11 +125,15 @@ Twin::Twin(const Setup& setup) {
     setup(theirs, theirs_outside.path());
 }
 
-int Twin::git_in_theirs(const std::vector<std::string>& args) const { return theirs.git_raw(args).exit_code; }
 
 } // namespace nubex::git::testing
 
 namespace nubex::git::testing {
+
+TwinCase::Steps::Steps(std::initializer_list<std::vector<std::string>> list)
+    : run([commands = std::vector<std::vector<std::string>>(list)](const TestRepo& repo) {
+          for (const auto& command : commands) repo.git_raw(command);
+      }) {}
 
 void run_twin_cases(const std::vector<TwinCase>& cases) {
     for (const TwinCase& c : cases) {
@@ -143,7 +147,7 @@ void run_twin_cases(const std::vector<TwinCase>& cases) {
         } else {
             EXPECT_EQ(result.error().message().substr(0, c.refusal.size()), c.refusal);
         }
-        for (const auto& command : c.theirs) twin.git_in_theirs(command);
+        if (c.theirs.run) c.theirs.run(twin.theirs);
         EXPECT_EQ(twin.our_state(), twin.their_state());
     }
 }

@@ -5,7 +5,9 @@
 #include "core/error.h"
 #include "fixture.h"
 
+#include <concepts>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -29,20 +31,29 @@ public:
     TempDir ours_outside;
     TempDir theirs_outside;
 
-    // Runs git in `theirs` and returns its exit code.
-    int git_in_theirs(const std::vector<std::string>& args) const;
     std::string our_state() const { return repo_state(ours, ours_outside.path()); }
     std::string their_state() const { return repo_state(theirs, theirs_outside.path()); }
 };
 
-// One request done both ways: `ours` through the layer in one twin, `theirs` (git commands, run
-// in order) in the other. The layer must go ahead, or refuse with a message that begins with
+// One request done both ways: `ours` through the layer in one twin, `theirs` with git in the
+// other. The layer must go ahead, or refuse with a message that begins with
 // `refusal`; either way the two repositories must then be in the same state.
 struct TwinCase {
+    // What is done in `theirs`: git commands run in order (whatever they return), or steps of
+    // the test's own (files written between git commands).
+    struct Steps {
+        Steps() = default;
+        Steps(std::initializer_list<std::vector<std::string>> commands);
+        template <typename F>
+            requires std::invocable<F, const TestRepo&>
+        Steps(F steps) : run(std::move(steps)) {}
+        std::function<void(const TestRepo&)> run;
+    };
+
     const char* name;
     Twin::Setup setup;
     std::function<Status(const TestRepo&)> ours;
-    std::vector<std::vector<std::string>> theirs;
+    Steps theirs;
     std::string refusal;  // empty when the layer goes ahead
 };
 
