@@ -64,11 +64,16 @@ void index_locked(const TestRepo& repo, const fs::path&) {
 
 const std::string LOCKED = "the index is locked by another Git process";
 
-TEST(FailureReporting, RefusalsAndStopsAreReportedAsGitReportsThem) {
+TEST(FailureReporting, APushToARepositoryOnThisMachineRunsItsHooks) {
     testing::run_twin_cases({
         {"push to a path runs the remote's hooks", remote_with_refusing_hook,
          [](const TestRepo& r) { return push_current_branch(r.root(), false); }, {{"push", "-q"}},
          "git push failed: remote: pushes are closed"},
+    });
+}
+
+TEST(FailureReporting, StashApplyAndPopFailUnlessTheyStoppedOnConflicts) {
+    testing::run_twin_cases({
         {"stash apply blocked by an untracked file", untracked_file_in_the_way,
          [](const TestRepo& r) { return stash_apply(r.root(), 0); }, {{"stash", "apply"}},
          "git stash apply failed: conflict.txt already exists, no checkout"},
@@ -79,6 +84,11 @@ TEST(FailureReporting, RefusalsAndStopsAreReportedAsGitReportsThem) {
          [](const TestRepo& r) { return stash_apply(r.root(), 0); }, {{"stash", "apply"}}, ""},
         {"stash pop that stops on conflicts", conflicting_stash,
          [](const TestRepo& r) { return stash_pop(r.root(), 0); }, {{"stash", "pop"}}, ""},
+    });
+}
+
+TEST(FailureReporting, CommitAmendAndUndoRefuseUnderAHeldIndexLock) {
+    testing::run_twin_cases({
         {"commit under a held index lock", index_locked,
          [](const TestRepo& r) { return commit(r.root(), "three"); }, {{"commit", "-q", "-m", "three"}}, LOCKED},
         {"amend under a held index lock", index_locked,

@@ -91,7 +91,7 @@ void remote_branches(const TestRepo& repo, const fs::path&) {
     repo.git({"config", "branch.x.merge", "refs/heads/elsewhere"});
 }
 
-TEST(RepositoryState, OperationsLeaveTheStateGitLeaves) {
+TEST(RepositoryState, RefusalsUnderAHeldIndexLockChangeNothing) {
     testing::run_twin_cases({
         {"discard under a held index lock", edited_and_locked,
          [](const TestRepo& r) { return discard_file(r.root(), "f.txt"); }, {{"checkout", "HEAD", "--", "f.txt"}},
@@ -104,6 +104,11 @@ TEST(RepositoryState, OperationsLeaveTheStateGitLeaves) {
              return diff::apply_hunk_as_patch(file, diffs->unstaged.hunks[0], true, ApplyLocation::Both);
          },
          {}, LOCKED},
+    });
+}
+
+TEST(RepositoryState, SkippingARebaseStepGoesOnWithTheRebase) {
+    testing::run_twin_cases({
         {"skip a rebase step", diverged_topic,
          [](const TestRepo& r) -> Status {
              auto started = rebase_onto(r.root(), {"main", false});
@@ -111,6 +116,11 @@ TEST(RepositoryState, OperationsLeaveTheStateGitLeaves) {
              return skip_rebase(r.root());
          },
          {{"rebase", "main"}, {"rebase", "--skip"}}, ""},
+    });
+}
+
+TEST(RepositoryState, SubmodulesStaySubmodules) {
+    testing::run_twin_cases({
         {"unstage a submodule", submodule_moved_and_staged,
          [](const TestRepo& r) { return unstage_file(r.root(), "sub"); }, {{"reset", "-q", "HEAD", "--", "sub"}},
          ""},
@@ -121,6 +131,11 @@ TEST(RepositoryState, OperationsLeaveTheStateGitLeaves) {
          },
          [](const TestRepo& r) { return stage_file(r.root(), "sub/new.txt"); }, {{"add", "sub/new.txt"}},
          "'sub/new.txt' is in submodule 'sub'"},
+    });
+}
+
+TEST(RepositoryState, CherryPickedCommitsKeepTheirAuthor) {
+    testing::run_twin_cases({
         {"cherry-pick", [](const TestRepo& r, const fs::path&) { picked_from_another_author(r, "picked\n"); },
          [](const TestRepo& r) { return cherry_pick(r.root(), {"other"}); }, {{"cherry-pick", "other"}}, ""},
         {"commit concluding a cherry-pick that stopped on conflicts",
@@ -142,6 +157,11 @@ TEST(RepositoryState, OperationsLeaveTheStateGitLeaves) {
              r.git({"commit", "-q", "-m", "picked"});
          },
          ""},
+    });
+}
+
+TEST(RepositoryState, CheckingOutARemoteBranchChecksOutWhatWasAsked) {
+    testing::run_twin_cases({
         {"check out origin/x while a local x is elsewhere", remote_branches,
          [](const TestRepo& r) { return checkout_branch(r.root(), {"origin/x", true}); },
          {{"checkout", "-q", "origin/x"}}, ""},
