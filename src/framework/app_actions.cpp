@@ -50,6 +50,7 @@ void register_app_actions(ActionRegistry& registry) {
     registry.add<editor::BackspaceAll>();
     registry.add<editor::BackspaceWord>();
     registry.add<editor::Delete>();
+    registry.add<editor::DeleteWord>();
     registry.add<editor::Cut>();
     registry.add<editor::Copy>();
     registry.add<editor::Paste>();

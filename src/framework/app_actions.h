@@ -51,6 +51,7 @@ struct Backspace final : fw::ActionBase<Backspace> { static constexpr std::strin
 struct BackspaceAll final : fw::ActionBase<BackspaceAll> { static constexpr std::string_view NAME = "editor::BackspaceAll"; };
 struct BackspaceWord final : fw::ActionBase<BackspaceWord> { static constexpr std::string_view NAME = "editor::BackspaceWord"; };
 struct Delete final : fw::ActionBase<Delete> { static constexpr std::string_view NAME = "editor::Delete"; };
+struct DeleteWord final : fw::ActionBase<DeleteWord> { static constexpr std::string_view NAME = "editor::DeleteWord"; };
 struct Cut final : fw::ActionBase<Cut> { static constexpr std::string_view NAME = "editor::Cut"; };
 struct Copy final : fw::ActionBase<Copy> { static constexpr std::string_view NAME = "editor::Copy"; };
 struct Paste final : fw::ActionBase<Paste> { static constexpr std::string_view NAME = "editor::Paste"; };
@@ -107,7 +108,7 @@ struct VariableListSelectDown final : fw::ActionBase<VariableListSelectDown> {
 
 namespace nubex::fw {
 
-// Enters the 25 workspace, 39 editor and 4 variable-list kinds into `registry`.
+// Enters the 25 workspace, 40 editor and 4 variable-list kinds into `registry`.
 // `ActionRegistry::global()` starts with all of them.
 void register_app_actions(ActionRegistry& registry);
 

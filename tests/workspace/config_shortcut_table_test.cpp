@@ -22,7 +22,6 @@ TEST(ShortcutTable, EveryIdHasExactlyOneRowAndItsStringRoundTrips) {
         EXPECT_TRUE(sample_listed) << id_string(row.id);
     }
     EXPECT_EQ(seen.size(), SHORTCUT_COUNT);
-    EXPECT_EQ(editor_bindings().size(), 39u);
     EXPECT_EQ(id_from_string("Show_command_palette"), std::nullopt);
     EXPECT_EQ(shortcut_table()[6].id, ShortcutId::PreviousAnnotation);
 }

@@ -41,10 +41,11 @@ TEST(ShortcutRegistration, EditorBindingsOnceThenOneGenerationOfWorkspaceBinding
               "Workspace WorkspaceGit workspace_shortcuts_generation=0");
     register_key_bindings(stores, keymap);
     EXPECT_EQ(stores.get<ShortcutsGeneration>()->generation, 1u);
-    EXPECT_EQ(keymap.size(), 39u + 23u);
+    const std::size_t editor_rows = editor_bindings().size();
+    EXPECT_EQ(keymap.size(), editor_rows + 23u);
     register_key_bindings(stores, keymap);
     EXPECT_EQ(stores.get<ShortcutsGeneration>()->generation, 2u);
-    EXPECT_EQ(keymap.size(), 39u + 23u + 23u);
+    EXPECT_EQ(keymap.size(), editor_rows + 23u + 23u);
     EXPECT_EQ(key_context_for_route("/github/o/r/pull/1", stores),
               "Workspace WorkspaceGithubPr workspace_shortcuts_generation=2");
 
@@ -102,6 +103,41 @@ TEST(ShortcutRegistration, AnOverrideReplacesTheDefaultOnEveryPageAndShowsInLook
     EXPECT_EQ(keybinding_for_shortcut(stores, keymap, nullptr, ShortcutId::SwitchToPrBranch,
                                       "Workspace WorkspaceGit"),
               key("cmd-."));
+}
+
+TEST(ShortcutRegistration, TheKeymapAndTheReservedListOfTheSettingsHoldTheSameEditorKeys) {
+    fw::GlobalStores stores;
+    fw::Keymap keymap;
+    register_key_bindings(stores, keymap);
+    std::vector<std::pair<std::string, std::string>> bound;
+    for (const auto& b : keymap.bindings()) {
+        if (b.action().name().starts_with("editor::"))
+            bound.emplace_back(b.keystroke().text(), std::string(b.action().name()));
+    }
+    std::vector<std::pair<std::string, std::string>> listed;
+    for (const auto& row : editor_bindings()) {
+        listed.emplace_back(key(row.keystroke).text(), std::string(row.action));
+        // A recorded shortcut on any of these keys is refused with the binding's title.
+        if (!key(row.keystroke).matches(key(row.keystroke))) continue;  // never pressable
+        const auto refused = find_shortcut_conflict(ShortcutId::OpenRepository, key(row.keystroke), {});
+        const auto& m = key(row.keystroke).modifiers;
+        if (m.platform || m.control || m.alt) {
+            ASSERT_FALSE(refused.has_value()) << row.keystroke;
+            EXPECT_EQ(refused.error().kind, ValidationErrorKind::ReservedConflict) << row.keystroke;
+        }
+    }
+    EXPECT_EQ(bound, listed);
+    // The desktop's text-field keys: Ctrl with the arrows moves by word, Home and End stay on
+    // the line, Ctrl+Home and Ctrl+End reach the document's ends.
+    const auto context = stack_for("/git", stores);
+    EXPECT_TRUE(triggers(keymap, "ctrl-left", context, "editor::AltLeft"));
+    EXPECT_TRUE(triggers(keymap, "alt-left", context, "editor::AltLeft"));
+    EXPECT_TRUE(triggers(keymap, "ctrl-backspace", context, "editor::BackspaceWord"));
+    EXPECT_TRUE(triggers(keymap, "ctrl-delete", context, "editor::DeleteWord"));
+    EXPECT_TRUE(triggers(keymap, "home", context, "editor::CmdLeft"));
+    EXPECT_TRUE(triggers(keymap, "shift-end", context, "editor::SelectCmdRight"));
+    EXPECT_TRUE(triggers(keymap, "ctrl-home", context, "editor::Home"));
+    EXPECT_TRUE(triggers(keymap, "ctrl-shift-end", context, "editor::SelectCmdDown"));
 }
 
 TEST(ShortcutValidation, RefusalsAndTheirMessages) {

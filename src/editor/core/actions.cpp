@@ -9,32 +9,42 @@ namespace nubex::editor {
 
 namespace {
 
-constexpr std::array<EditorActionSpec, 39> ACTIONS{{
+// The Linux and Windows conventions of text fields: Ctrl with the arrows moves and deletes by
+// word, Home and End go to the line's ends, Ctrl+Home and Ctrl+End to the document's. Alt with
+// the arrows still moves by word. An action may have several rows; the settings page and the
+// keymap both read this one table.
+constexpr std::array<EditorActionSpec, 45> ACTIONS{{
     {"editor::Enter", "enter", "Confirm", ""},
     {"editor::Tab", "tab", "Next Field", ""},
     {"editor::Backspace", "backspace", "Delete Backward", ""},
+    {"editor::BackspaceWord", "cmd-backspace", "Delete Word Backward", ""},
     {"editor::BackspaceWord", "alt-backspace", "Delete Word Backward", ""},
-    {"editor::BackspaceAll", "cmd-backspace", "Delete to Start of Line", ""},
+    {"editor::BackspaceAll", "shift-cmd-backspace", "Delete to Start of Line", ""},
     {"editor::Delete", "delete", "Delete Forward", ""},
+    {"editor::DeleteWord", "cmd-delete", "Delete Word Forward", ""},
     {"editor::Up", "up", "Move Up", ""},
     {"editor::Down", "down", "Move Down", ""},
     {"editor::Left", "left", "Move Left", ""},
+    {"editor::AltLeft", "cmd-left", "Move Word Left", ""},
     {"editor::AltLeft", "alt-left", "Move Word Left", ""},
-    {"editor::CmdLeft", "cmd-left", "Move to Line Start", ""},
+    {"editor::CmdLeft", "home", "Move to Line Start", ""},
     {"editor::Right", "right", "Move Right", ""},
+    {"editor::AltRight", "cmd-right", "Move Word Right", ""},
     {"editor::AltRight", "alt-right", "Move Word Right", ""},
-    {"editor::CmdRight", "cmd-right", "Move to Line End", ""},
+    {"editor::CmdRight", "end", "Move to Line End", ""},
     {"editor::CmdUp", "cmd-up", "Move to Document Start", ""},
     {"editor::CmdDown", "cmd-down", "Move to Document End", ""},
     {"editor::SelectUp", "shift-up", "Select Up", ""},
     {"editor::SelectDown", "shift-down", "Select Down", ""},
-    {"editor::SelectCmdLeft", "shift-cmd-left", "Select to Line Start", ""},
-    {"editor::SelectCmdRight", "shift-cmd-right", "Select to Line End", ""},
-    {"editor::SelectCmdUp", "shift-cmd-up", "Select to Document Start", ""},
-    {"editor::SelectCmdDown", "shift-cmd-down", "Select to Document End", ""},
+    {"editor::SelectCmdLeft", "shift-home", "Select to Line Start", ""},
+    {"editor::SelectCmdRight", "shift-end", "Select to Line End", ""},
+    {"editor::SelectCmdUp", "shift-cmd-home", "Select to Document Start", ""},
+    {"editor::SelectCmdDown", "shift-cmd-end", "Select to Document End", ""},
     {"editor::SelectLeft", "shift-left", "Select Left", ""},
+    {"editor::SelectWordLeft", "shift-cmd-left", "Select Word Left", ""},
     {"editor::SelectWordLeft", "shift-alt-left", "Select Word Left", ""},
     {"editor::SelectRight", "shift-right", "Select Right", ""},
+    {"editor::SelectWordRight", "shift-cmd-right", "Select Word Right", ""},
     {"editor::SelectWordRight", "shift-alt-right", "Select Word Right", ""},
     {"editor::SelectAll", "cmd-a", "Select All", ""},
     {"editor::Paste", "cmd-v", "Paste", ""},
@@ -45,8 +55,8 @@ constexpr std::array<EditorActionSpec, 39> ACTIONS{{
     {"editor::Save", "cmd-s", "Save", ""},
     {"editor::Find", "cmd-f", "Find", ""},
     {"editor::CloseFind", "escape", "Close Find", "Editor"},
-    {"editor::Home", "home", "Home", ""},
-    {"editor::End", "end", "End", ""},
+    {"editor::Home", "cmd-home", "Home", ""},
+    {"editor::End", "cmd-end", "End", ""},
     {"editor::ShowCharacterPalette", "ctrl-cmd-space", "Character Palette", ""},
     {"editor::Quit", "cmd-q", "Quit", ""},
 }};
@@ -80,6 +90,13 @@ std::uint64_t delete_to_line_start_target(const Rope& text, std::uint64_t head) 
     if (head != start) return start;
     if (text.line_len_chars(line) > 0) return head;
     return previous_grapheme_boundary(text, head);
+}
+
+std::uint64_t delete_word_forward_target(const Rope& text, std::uint64_t head) {
+    const std::uint64_t line = text.char_to_line(head);
+    // At the end of a non-empty line the word move reaches on across the break.
+    if (head != text.line_end_char(line) || text.line_len_chars(line) > 0) return next_word_end(text, head);
+    return next_grapheme_boundary(text, head);
 }
 
 void action_enter(ActionTarget& editor) {
@@ -119,6 +136,13 @@ void action_backspace_all(ActionTarget& editor) {
     editor.clear_goal_column();
     if (selection_empty(editor))
         editor.extend_selection_to(delete_to_line_start_target(editor.text(), editor.head()));
+    editor.replace_selection("");
+}
+
+void action_delete_word(ActionTarget& editor) {
+    editor.clear_goal_column();
+    if (selection_empty(editor))
+        editor.extend_selection_to(delete_word_forward_target(editor.text(), editor.head()));
     editor.replace_selection("");
 }
 

@@ -23,9 +23,11 @@ struct EditorActionSpec {
     std::string_view context;
 };
 
-// The 39 actions in registration order. Every one but "editor::Quit" has an editor handler;
-// Quit is handled by the application.
+// The default bindings of the 40 editor actions in registration order, one row per binding (an
+// action may have two keystrokes). Every action but "editor::Quit" has an editor handler; Quit
+// is handled by the application.
 std::span<const EditorActionSpec> editor_actions();
+// The first row of the action `name`, or null.
 const EditorActionSpec* find_editor_action(std::string_view name);
 
 // The system clipboard as the editor sees it; the view implements it over the platform's.
@@ -63,6 +65,7 @@ public:
 // Where the deletions extend an empty selection to.
 std::uint64_t delete_word_backward_target(const Rope& text, std::uint64_t head);
 std::uint64_t delete_to_line_start_target(const Rope& text, std::uint64_t head);
+std::uint64_t delete_word_forward_target(const Rope& text, std::uint64_t head);
 
 void action_enter(ActionTarget& editor);
 void action_tab(ActionTarget& editor);
@@ -70,14 +73,17 @@ void action_backspace(ActionTarget& editor);
 void action_delete(ActionTarget& editor);
 void action_backspace_word(ActionTarget& editor);
 void action_backspace_all(ActionTarget& editor);
+void action_delete_word(ActionTarget& editor);
 void action_cut(ActionTarget& editor, Clipboard& clipboard);
 void action_copy(const ActionTarget& editor, Clipboard& clipboard);
 void action_paste(ActionTarget& editor, Clipboard& clipboard);
 
-// The editor's undo records: the selection before and after each edit it made.
+// The editor's undo records, one per edit group of the document: the selection before the
+// group's first edit and after its last.
 struct EditRecord {
     std::pair<std::uint64_t, std::uint64_t> before;
     std::pair<std::uint64_t, std::uint64_t> after;
+    std::uint64_t group = 0;  // the document's number of the group
 };
 
 struct EditHistory {

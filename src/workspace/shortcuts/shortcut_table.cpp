@@ -1,5 +1,7 @@
 #include "workspace/shortcuts/shortcut_table.h"
 
+#include "editor/core/actions.h"
+
 #include <string>
 #include <vector>
 
@@ -125,47 +127,7 @@ constexpr std::string_view ID_STRINGS[SHORTCUT_COUNT] = {
     "previous_page_tab",       "next_page_tab",
 };
 
-const ReservedShortcut EDITOR_BINDINGS[] = {
-    {"Confirm", "enter", "editor::Enter", ""},
-    {"Next Field", "tab", "editor::Tab", ""},
-    {"Delete Backward", "backspace", "editor::Backspace", ""},
-    {"Delete Word Backward", "alt-backspace", "editor::BackspaceWord", ""},
-    {"Delete to Start of Line", "cmd-backspace", "editor::BackspaceAll", ""},
-    {"Delete Forward", "delete", "editor::Delete", ""},
-    {"Move Up", "up", "editor::Up", ""},
-    {"Move Down", "down", "editor::Down", ""},
-    {"Move Left", "left", "editor::Left", ""},
-    {"Move Word Left", "alt-left", "editor::AltLeft", ""},
-    {"Move to Line Start", "cmd-left", "editor::CmdLeft", ""},
-    {"Move Right", "right", "editor::Right", ""},
-    {"Move Word Right", "alt-right", "editor::AltRight", ""},
-    {"Move to Line End", "cmd-right", "editor::CmdRight", ""},
-    {"Move to Document Start", "cmd-up", "editor::CmdUp", ""},
-    {"Move to Document End", "cmd-down", "editor::CmdDown", ""},
-    {"Select Up", "shift-up", "editor::SelectUp", ""},
-    {"Select Down", "shift-down", "editor::SelectDown", ""},
-    {"Select to Line Start", "shift-cmd-left", "editor::SelectCmdLeft", ""},
-    {"Select to Line End", "shift-cmd-right", "editor::SelectCmdRight", ""},
-    {"Select to Document Start", "shift-cmd-up", "editor::SelectCmdUp", ""},
-    {"Select to Document End", "shift-cmd-down", "editor::SelectCmdDown", ""},
-    {"Select Left", "shift-left", "editor::SelectLeft", ""},
-    {"Select Word Left", "shift-alt-left", "editor::SelectWordLeft", ""},
-    {"Select Right", "shift-right", "editor::SelectRight", ""},
-    {"Select Word Right", "shift-alt-right", "editor::SelectWordRight", ""},
-    {"Select All", "cmd-a", "editor::SelectAll", ""},
-    {"Paste", "cmd-v", "editor::Paste", ""},
-    {"Copy", "cmd-c", "editor::Copy", ""},
-    {"Cut", "cmd-x", "editor::Cut", ""},
-    {"Undo", "cmd-z", "editor::Undo", ""},
-    {"Redo", "cmd-shift-z", "editor::Redo", ""},
-    {"Save", "cmd-s", "editor::Save", ""},
-    {"Find", "cmd-f", "editor::Find", ""},
-    {"Close Find", "escape", "editor::CloseFind", "Editor"},
-    {"Home", "home", "editor::Home", ""},
-    {"End", "end", "editor::End", ""},
-    {"Character Palette", "ctrl-cmd-space", "editor::ShowCharacterPalette", ""},
-    {"Quit", "cmd-q", "editor::Quit", ""},
-};
+
 
 } // namespace
 
@@ -200,7 +162,16 @@ const ShortcutDefinition& shortcut_definition(ShortcutId id) {
     return *by_id[static_cast<std::size_t>(id)];
 }
 
-std::span<const ReservedShortcut> editor_bindings() { return EDITOR_BINDINGS; }
+std::span<const ReservedShortcut> editor_bindings() {
+    // The editor's own table is the one source; this is its view for the keymap and the settings.
+    static const std::vector<ReservedShortcut> rows = [] {
+        std::vector<ReservedShortcut> out;
+        for (const auto& a : editor::editor_actions())
+            out.push_back({a.title, a.keystroke, a.name, a.context});
+        return out;
+    }();
+    return rows;
+}
 
 std::string_view context_stack_for_route(std::string_view path) {
     if (path.size() > 7 && path.starts_with("/github/")) {

@@ -6,9 +6,10 @@
 #include <span>
 #include <string_view>
 
-// The static tables of the keyboard shortcuts: the 23 rebindable workspace shortcuts, the 39
-// fixed editor bindings (whose labels name the reserved shortcuts) and the key-context stacks of
-// the pages. Plain data; the keymap registration lives beside it.
+// The static tables of the keyboard shortcuts: the 23 rebindable workspace shortcuts, the fixed
+// editor bindings (whose labels name the reserved shortcuts; the editor's action table is their
+// source) and the key-context stacks of the pages. Plain data; the keymap registration lives
+// beside it.
 namespace nubex::workspace::shortcuts {
 
 enum class ShortcutId : std::uint8_t {
@@ -72,7 +73,8 @@ struct ReservedShortcut {
     std::string_view context; // empty: applies wherever the focused view handles the action
 };
 
-// The 39 editor bindings, in registration order; their labels name the reserved shortcuts.
+// The editor bindings in registration order, derived from the editor's action table; their
+// labels name the reserved shortcuts.
 std::span<const ReservedShortcut> editor_bindings();
 
 // The stack of key contexts for a route path, e.g. "Workspace WorkspaceGithubPr".

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 namespace nubex::editor {
@@ -63,19 +64,20 @@ public:
     std::optional<std::string> content;
 };
 
-TEST(EditorActions, TheTableHas39BindingsAndOnlyEscapeIsScoped) {
+TEST(EditorActions, EveryActionIsBoundOnceOrTwiceWithDistinctKeysAndOnlyEscapeIsScoped) {
     const auto actions = editor_actions();
-    ASSERT_EQ(actions.size(), 39u);
     EXPECT_EQ(actions.front().name, "editor::Enter");
     EXPECT_EQ(actions.back().name, "editor::Quit");
-    std::set<std::string_view> names, keys;
+    std::map<std::string_view, int> rows_of;
+    std::set<std::string_view> keys;
     for (const auto& a : actions) {
-        names.insert(a.name);
-        keys.insert(a.keystroke);
+        ++rows_of[a.name];
+        EXPECT_TRUE(keys.insert(a.keystroke).second) << a.keystroke;
         EXPECT_EQ(a.context.empty(), a.name != "editor::CloseFind") << a.name;
+        // Rows of one action share its title.
+        EXPECT_EQ(find_editor_action(a.name)->title, a.title);
     }
-    EXPECT_EQ(names.size(), 39u);
-    EXPECT_EQ(keys.size(), 39u);
+    EXPECT_EQ(rows_of.size(), 40u);
     const auto* redo = find_editor_action("editor::Redo");
     ASSERT_NE(redo, nullptr);
     EXPECT_EQ(redo->keystroke, "cmd-shift-z");
@@ -83,7 +85,7 @@ TEST(EditorActions, TheTableHas39BindingsAndOnlyEscapeIsScoped) {
 }
 
 TEST(EditorActions, DeletionsRemoveWhatTheCaretPointsAt) {
-    enum class A { Backspace, Delete, Word, All, Enter, Tab };
+    enum class A { Backspace, Delete, Word, WordForward, All, Enter, Tab };
     struct Case {
         std::string name;
         std::string text;
@@ -103,6 +105,9 @@ TEST(EditorActions, DeletionsRemoveWhatTheCaretPointsAt) {
         {"to line start at column 0 of a non-empty line does nothing", "ab\ncd", 3, A::All, "ab\ncd"},
         {"to line start at column 0 of an empty line joins it", "ab\n\ncd", 3, A::All, "ab\ncd"},
         {"to line start mid-line", "ab\ncdef", 5, A::All, "ab\nef"},
+        {"word forward inside a word", "foo barbaz qux", 5, A::WordForward, "foo b qux"},
+        {"word forward at a line end joins the next word", "foo\nbar baz", 3, A::WordForward, "foo baz"},
+        {"word forward at the end of an empty line takes only the break", "a\n\nb", 2, A::WordForward, "a\nb"},
         {"enter inserts a bare line feed", "  ab", 4, A::Enter, "  ab\n"},
         {"tab inserts four spaces", "ab", 1, A::Tab, "a    b"},
     };
@@ -112,6 +117,7 @@ TEST(EditorActions, DeletionsRemoveWhatTheCaretPointsAt) {
         case A::Backspace: action_backspace(e); break;
         case A::Delete: action_delete(e); break;
         case A::Word: action_backspace_word(e); break;
+        case A::WordForward: action_delete_word(e); break;
         case A::All: action_backspace_all(e); break;
         case A::Enter: action_enter(e); break;
         case A::Tab: action_tab(e); break;
