@@ -128,6 +128,8 @@ bool is_char_boundary(std::string_view s, std::size_t at) {
 
 } // namespace
 
+std::vector<std::size_t> word_bound_offsets(std::string_view text) { return boundaries(text, true); }
+
 bool is_word_char(char32_t c) {
     if (c == U'_') return true;
     const auto cp = static_cast<UChar32>(c);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace nubex::editor {
 
@@ -31,6 +32,10 @@ std::uint64_t row_next_word_end(std::string_view line, std::uint64_t index);
 std::uint64_t row_previous_word_start(std::string_view line, std::uint64_t index);
 // Characters before byte offset `offset` (clamped, and moved back to a character start).
 std::uint64_t char_count_before(std::string_view text, std::size_t offset);
+
+// Byte offsets of the Unicode word boundaries of `text` (Annex 29), 0 and the length included:
+// words, punctuation and runs of white space each become a segment.
+std::vector<std::size_t> word_bound_offsets(std::string_view text);
 
 // "_", Alphabetic, or a numeric general category (Nd, Nl, No).
 bool is_word_char(char32_t c);

@@ -172,8 +172,9 @@ HighlightRequests Document::set_text(std::string_view text) {
     return initial_highlight();
 }
 
-Result<std::uint64_t> Document::edit(std::uint64_t start, std::uint64_t end, std::string_view text) {
-    return buffer_.edit(start, end, text, now_());
+Result<std::uint64_t> Document::edit(std::uint64_t start, std::uint64_t end, std::string_view text,
+                                     bool join) {
+    return buffer_.edit(start, end, text, now_(), join);
 }
 
 std::optional<FullHighlightJob> Document::schedule_highlight() {

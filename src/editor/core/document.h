@@ -158,9 +158,11 @@ public:
     // Replaces the whole text with an empty history and empties the highlight table.
     HighlightRequests set_text(std::string_view text);
 
-    // Replaces characters [start, end) and records it for undo with the current time. Starts no
-    // highlighting; the editor decides which passes follow. Fails, changing nothing, on a bad range.
-    [[nodiscard]] Result<std::uint64_t> edit(std::uint64_t start, std::uint64_t end, std::string_view text);
+    // Replaces characters [start, end) and records it for undo with the current time (`join`:
+    // into the newest edit group whatever the time). Starts no highlighting; the editor decides
+    // which passes follow. Fails, changing nothing, on a bad range.
+    [[nodiscard]] Result<std::uint64_t> edit(std::uint64_t start, std::uint64_t end, std::string_view text,
+                                             bool join = false);
     bool undo() { return buffer_.undo(); }
     bool redo() { return buffer_.redo(); }
     TextBuffer& buffer() { return buffer_; }

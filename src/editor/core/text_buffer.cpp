@@ -5,7 +5,7 @@
 namespace nubex::editor {
 
 Result<std::uint64_t> TextBuffer::edit(std::uint64_t start, std::uint64_t end,
-                                       std::string_view text, Clock::time_point now) {
+                                       std::string_view text, Clock::time_point now, bool join) {
     if (start > end || end > rope_.len_chars())
         return fail("edit range " + std::to_string(start) + ".." + std::to_string(end) +
                     " is outside the text of " + std::to_string(rope_.len_chars()) + " characters");
@@ -21,13 +21,14 @@ Result<std::uint64_t> TextBuffer::edit(std::uint64_t start, std::uint64_t end,
         const std::uint64_t added = rope_.len_chars() - before;
         edits.push_back({Edit::Kind::Insert, start, rope_.slice_chars(start, start + added)});
     }
-    return record_edits(std::move(edits), now);
+    return record_edits(std::move(edits), now, join);
 }
 
-std::uint64_t TextBuffer::record_edits(std::vector<Edit> edits, Clock::time_point now) {
+std::uint64_t TextBuffer::record_edits(std::vector<Edit> edits, Clock::time_point now, bool join) {
     const std::uint64_t number = next_edit_number_++;
     std::uint64_t group_number = number;
-    if (!undo_.empty() && group_interval_.count() != 0 && now < undo_.back().time + group_interval_) {
+    const bool recent = group_interval_.count() != 0 && !undo_.empty() && now < undo_.back().time + group_interval_;
+    if (!undo_.empty() && (join || recent)) {
         auto& g = undo_.back();
         for (auto& e : edits) g.edits.push_back(std::move(e));
         g.time = now;

@@ -41,12 +41,14 @@ public:
 
     // Replaces characters [start, end) with `text`: a removal, then an insertion at `start`,
     // each recorded. Fails, changing nothing, when the range is reversed or past the end.
-    // The result is the number of the group that received the edits.
+    // The result is the number of the group that received the edits. With `join` the edits go
+    // into the newest group whatever the time (the steps of one input-method composition).
     [[nodiscard]] Result<std::uint64_t> edit(std::uint64_t start, std::uint64_t end,
-                                             std::string_view text, Clock::time_point now);
+                                             std::string_view text, Clock::time_point now,
+                                             bool join = false);
 
     // Records already applied edits (the grouping rule lives here).
-    std::uint64_t record_edits(std::vector<Edit> edits, Clock::time_point now);
+    std::uint64_t record_edits(std::vector<Edit> edits, Clock::time_point now, bool join = false);
 
     // Reverts the newest group; false when there was nothing to undo.
     bool undo();

@@ -11,6 +11,7 @@ struct Step {
     std::chrono::milliseconds at;  // fake clock reading
     std::uint64_t start, end;
     std::string text;
+    bool join = false;
 };
 
 TEST(TextBuffer, EditsCloserThan300msJoinTheNewestGroup) {
@@ -33,13 +34,17 @@ TEST(TextBuffer, EditsCloserThan300msJoinTheNewestGroup) {
          {{0ms, 0, 0, "a"}, {299ms, 1, 1, "b"}, {598ms, 2, 2, "c"}, {1000ms, 0, 1, ""}},
          {0, 0, 0, 3},
          {"abc", ""}},
+        {"a joined step enters the newest group after any pause",
+         {{0ms, 0, 0, "a"}, {5000ms, 0, 1, "b", true}, {9000ms, 1, 1, "c", true}},
+         {0, 0, 0},
+         {""}},
     };
     for (const auto& c : cases) {
         TextBuffer buffer;
         const Clock::time_point t0{};
         for (std::size_t i = 0; i < c.steps.size(); ++i) {
             const auto& s = c.steps[i];
-            const auto group = buffer.edit(s.start, s.end, s.text, t0 + s.at);
+            const auto group = buffer.edit(s.start, s.end, s.text, t0 + s.at, s.join);
             ASSERT_TRUE(group.has_value()) << c.name;
             EXPECT_EQ(*group, c.groups[i]) << c.name << " step " << i;
         }

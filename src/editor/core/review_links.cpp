@@ -1,0 +1,111 @@
+#include "editor/core/review_links.h"
+
+#include "editor/core/boundaries.h"
+
+#include <charconv>
+#include <unordered_map>
+
+namespace nubex::editor {
+
+namespace {
+
+std::optional<std::uint64_t> parse_u64(std::string_view digits) {
+    if (digits.empty()) return std::nullopt;
+    std::uint64_t v = 0;
+    const auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (ec != std::errc() || p != digits.data() + digits.size()) return std::nullopt;
+    return v;
+}
+
+std::string_view leading_digits(std::string_view s) {
+    std::size_t n = 0;
+    while (n < s.size() && s[n] >= '0' && s[n] <= '9') ++n;
+    return s.substr(0, n);
+}
+
+} // namespace
+
+std::vector<CommentBodySegment> split_comment_body(std::string_view body,
+                                                   const std::vector<CodeSnippet>& snippets) {
+    if (snippets.empty()) return {std::string(body)};
+    std::unordered_map<std::string_view, const CodeSnippet*> by_link;
+    for (const auto& s : snippets) by_link.emplace(s.permalink.str(), &s);
+
+    std::vector<CommentBodySegment> out;
+    std::vector<std::string_view> pending;
+    auto flush = [&] {
+        if (pending.empty()) return;
+        std::string joined;
+        for (std::size_t i = 0; i < pending.size(); ++i) {
+            if (i > 0) joined += '\n';
+            joined += pending[i];
+        }
+        out.emplace_back(std::move(joined));
+        pending.clear();
+    };
+    auto lookup = [&](std::string_view t) -> const CodeSnippet* {
+        const auto it = by_link.find(t);
+        return it == by_link.end() ? nullptr : it->second;
+    };
+    std::size_t at = 0;
+    while (at < body.size()) {
+        const std::size_t nl = body.find('\n', at);
+        std::string_view line = body.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at);
+        at = nl == std::string_view::npos ? body.size() : nl + 1;
+        if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const std::string_view t = trim_white_space(line);
+        const CodeSnippet* found = nullptr;
+        if (t.starts_with('[') && t.ends_with(')')) {
+            const std::size_t mid = t.find("](");
+            if (mid != std::string_view::npos) found = lookup(t.substr(mid + 2, t.size() - 1 - (mid + 2)));
+        }
+        const bool angle = t.size() > 1 && t.starts_with('<') && t.ends_with('>');
+        if (!found && !angle) found = lookup(t);
+        if (!found && angle) found = lookup(t.substr(1, t.size() - 2));
+        if (found) {
+            flush();
+            out.emplace_back(*found);
+        } else {
+            pending.push_back(line);
+        }
+    }
+    flush();
+    if (out.empty()) out.emplace_back(std::string(body));
+    return out;
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>>
+parse_review_comment_link(std::string_view address, std::string_view host) {
+    const std::string https = "https://" + std::string(host) + "/";
+    const std::string http = "http://" + std::string(host) + "/";
+    std::string_view rest;
+    const std::string_view trimmed = trim_white_space(address);
+    if (trimmed.starts_with(https)) rest = trimmed.substr(https.size());
+    else if (address.starts_with(http)) rest = address.substr(http.size());
+    else return std::nullopt;
+
+    const std::size_t pull = rest.find("/pull/");
+    if (pull == std::string_view::npos) return std::nullopt;
+    std::string_view after = rest.substr(pull + 6);
+    std::optional<std::string_view> fragment;
+    if (const std::size_t hash = after.find('#'); hash != std::string_view::npos) {
+        fragment = after.substr(hash + 1);
+        after = after.substr(0, hash);
+    }
+    std::string_view number_text = after.substr(0, after.find('/'));
+    number_text = number_text.substr(0, number_text.find('?'));
+    if (number_text.starts_with('+')) number_text.remove_prefix(1);
+    if (number_text.empty() || leading_digits(number_text).size() != number_text.size()) return std::nullopt;
+    const auto number = parse_u64(number_text);
+    if (!number || !fragment) return std::nullopt;
+
+    std::string_view id_text;
+    if (fragment->size() > 11 && fragment->starts_with("discussion_r")) id_text = fragment->substr(12);
+    else if (fragment->starts_with('r')) id_text = fragment->substr(1);
+    else return std::nullopt;
+    const auto id = parse_u64(leading_digits(id_text));
+    if (!id) return std::nullopt;
+    return std::pair{*number, *id};
+}
+
+} // namespace nubex::editor
