@@ -177,6 +177,11 @@ Result<std::uint64_t> Document::edit(std::uint64_t start, std::uint64_t end, std
     return buffer_.edit(start, end, text, now_(), join);
 }
 
+void Document::cancel_highlight() {
+    state_->highlight_generation.fetch_add(1);
+    state_->viewport_generation.fetch_add(1);
+}
+
 std::optional<FullHighlightJob> Document::schedule_highlight() {
     state_->viewport_generation.fetch_add(1);
     if (!language_) return std::nullopt;

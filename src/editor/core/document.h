@@ -167,6 +167,8 @@ public:
     bool redo() { return buffer_.redo(); }
     TextBuffer& buffer() { return buffer_; }
 
+    // Makes every running pass stale, so it stops at its next check and applies nothing.
+    void cancel_highlight();
     // Cancels both passes and requests a whole-text pass; absent without a highlighter.
     std::optional<FullHighlightJob> schedule_highlight();
     // Requests a viewport pass over lines [first, end) widened by `margin`; `force` names lines

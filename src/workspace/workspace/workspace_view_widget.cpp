@@ -1,11 +1,13 @@
 #include "workspace/workspace/workspace_view_widget.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QSizePolicy>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "editor/dev_file_browser.h"
 #include "framework/app_actions.h"
 #include "framework/dispatch.h"
 #include "framework/strings.h"
@@ -45,11 +47,17 @@ QWidget* make_loading_view(QWidget* parent) {
     return view;
 }
 
-// An empty page: it takes the focus so the page's key context is active.
+// An empty page: it takes the focus so the page's key context is active. Until the Git page
+// is built, its place shows the files of the repository in the current folder in the editor.
 QWidget* make_placeholder_page(const Page& page, QWidget* parent) {
     auto* widget = new QWidget(parent);
     widget->setObjectName(fw::to_qstring(page.id() + "-page"));
     widget->setFocusPolicy(Qt::StrongFocus);
+    if (page.id() == "git") {
+        auto* layout = new QVBoxLayout(widget);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new editor::DevFileBrowser(fw::to_std(QDir::currentPath()), widget));
+    }
     return widget;
 }
 

@@ -1,0 +1,365 @@
+#include "editor/editor.h"
+
+#include "editor/cursor_blink.h"
+#include "git/index_entry.h"
+
+#include <iostream>
+
+namespace nubex::editor {
+
+namespace {
+
+constexpr auto WATCH_INTERVAL = std::chrono::milliseconds(500);
+
+} // namespace
+
+Editor::Editor(std::string root, std::string file_path, FileSnapshot snapshot, QObject* parent)
+    : fw::Model(parent), cursor_blink_(std::make_unique<CursorBlink>()), root_(std::move(root)),
+      file_path_(std::move(file_path)) {
+    init_document(snapshot.text, std::move(snapshot.language));
+    read_only_ = snapshot.missing_on_disk || snapshot.load_error.has_value();
+    if (snapshot.load_error) set_notice(EditorNotice::Kind::Error, *snapshot.load_error);
+    file_modified_ = snapshot.file_modified;
+    index_modified_ = snapshot.index_modified;
+    index_path_ = std::move(snapshot.index_path);
+    if (auto paths = resolve_repo_paths(root_, file_path_)) {
+        git_paths_ = std::move(*paths);
+        diff_handle_ = git::RepoHandle{git_paths_->root};
+    }
+    if (git_paths_) {
+        reload_diff_from_git();
+        watch_cycle();
+    }
+}
+
+Editor::~Editor() {
+    // A whole-text pass still running on the pool stops at its next check.
+    document_->cancel_highlight();
+}
+
+std::unique_ptr<Editor> Editor::open_file(const std::string& root, const std::string& file_path,
+                                          QObject* parent) {
+    return std::make_unique<Editor>(root, file_path, load_file_snapshot(root, file_path), parent);
+}
+
+void Editor::init_document(std::string_view text, std::optional<std::string> language) {
+    // The document asks the executor's clock, so edit grouping follows a test's fake clock.
+    document_ = std::make_unique<Document>(text, language ? std::optional<std::string_view>(*language) : std::nullopt,
+                                           [] { return fw::executor().now(); });
+    run_highlight(document_->initial_highlight());
+}
+
+void Editor::set_notice(EditorNotice::Kind kind, std::string text) {
+    notice_ = EditorNotice{kind, std::move(text)};
+    repaint();
+}
+
+void Editor::dismiss_notice() {
+    if (!notice_) return;
+    notice_.reset();
+    repaint();
+}
+
+// --- Highlighting ----------------------------------------------------------------------------
+
+void Editor::run_highlight(HighlightRequests requests) {
+    if (requests.full) start_full_highlight(std::move(*requests.full));
+    if (requests.viewport) start_viewport_highlight(std::move(requests.viewport));
+}
+
+void Editor::start_full_highlight(FullHighlightJob job) {
+    // Debounced: a burst of edits starts one whole-text pass.
+    const std::uint64_t generation = job.generation();
+    full_highlight_task_ =
+        fw::timer(HIGHLIGHT_DEBOUNCE).then(this, [this, job = std::move(job), generation]() mutable {
+            if (!document_->is_current(job)) return;
+            fw::executor().run_blocking([job] { job.run(); });
+            full_job_ = std::move(job);
+            poll_full_highlight(generation);
+        });
+}
+
+void Editor::poll_full_highlight(std::uint64_t generation) {
+    if (!full_job_ || full_job_->generation() != generation) return;
+    const std::uint64_t before = document_->spans_version();
+    const PassState state = document_->poll_full_highlight(*full_job_);
+    if (document_->spans_version() != before) repaint();
+    if (state != PassState::Running) {
+        full_job_.reset();
+        return;
+    }
+    full_highlight_task_ =
+        fw::timer(HIGHLIGHT_POLL_INTERVAL).then(this, [this, generation] { poll_full_highlight(generation); });
+}
+
+void Editor::start_viewport_highlight(std::optional<ViewportHighlightJob> job) {
+    if (!job) return;
+    viewport_highlight_task_ = fw::spawn_blocking([job = std::move(*job)] { return job.run(); })
+                                   .then(this, [this](ViewportResult result) {
+                                       if (document_->apply_viewport_result(result)) repaint();
+                                   });
+}
+
+void Editor::highlight_visible_lines(std::optional<std::pair<std::uint64_t, std::uint64_t>> force) {
+    if (!document_->has_highlighter()) return;
+    const RowRange rows = visible_row_range();
+    const auto [first, end] = doc_line_window(rows.first, rows.end);
+    start_viewport_highlight(document_->highlight_window(first, std::max(end, first + 1), force, WINDOW_MARGIN_LINES));
+}
+
+// --- Text replacement ------------------------------------------------------------------------
+
+void Editor::text_did_change() {
+    ++text_revision_;
+    // Matches found in an older text would point at the wrong characters.
+    find_matches_.clear();
+    current_match_.reset();
+    Q_EMIT text_changed();
+}
+
+void Editor::load_text(std::string_view text) {
+    read_only_ = false;
+    projection_generation_->fetch_add(1);
+    projection_task_.cancel();
+    run_highlight(document_->set_text(text));
+    {
+        const std::unique_lock lock(conflict_lock_);
+        conflicts_stale_ = true;
+    }
+    caches_.clear();
+    expansions_.clear();
+    history_ = {};
+    composition_.reset();
+    selection_reversed_ = false;
+    row_selection_.reset();
+    marked_range_.reset();
+    selection_ = {};
+    hovered_hunk_key_.reset();
+    hovered_conflict_.reset();
+    last_pointer_position_.reset();
+    hunk_actions_.clear();
+    hunk_action_in_flight_ = false;
+    hunk_actions_after_reload_ = false;
+    index_text_modified_ = false;
+    index_edit_keys_.clear();
+    text_modified_ = false;
+    changed_on_disk_ = false;
+    if (notice_ && notice_->kind == EditorNotice::Kind::ChangedOnDisk) notice_.reset();
+    scroll_row_ = 0;
+    content_width_ = 800.0f;
+    horizontal_offset_ = 0;
+    text_did_change();
+    repaint();
+}
+
+void Editor::set_text_and_diff(std::string_view text, std::optional<DiffSet> diffs) {
+    load_text(text);
+    git_paths_.reset();
+    diff_handle_.reset();
+    file_modified_.reset();
+    index_modified_.reset();
+    watch_task_.cancel();
+    diff_base_.reset();
+    staged_diff_.reset();
+    diff_base_revision_ = 0;
+    index_text_modified_ = false;
+    diff_generation_->fetch_add(1);
+    read_only_ = true;
+    set_diff(std::move(diffs));
+}
+
+void Editor::reset_cursor() {
+    row_selection_.reset();
+    marked_range_.reset();
+    composition_.reset();
+    selection_ = {};
+    selection_reversed_ = false;
+    repaint();
+}
+
+void Editor::reset_view_state() {
+    caches_.clear();
+    expansions_.clear();
+    hovered_hunk_key_.reset();
+    hovered_conflict_.reset();
+    last_pointer_position_.reset();
+    scroll_row_ = 0;
+    content_width_ = 800.0f;
+    horizontal_offset_ = 0;
+}
+
+void Editor::sync_text_and_diff(std::string_view text, std::optional<DiffSet> diffs) {
+    run_highlight(document_->set_text(text));
+    history_ = {};
+    {
+        const std::unique_lock lock(conflict_lock_);
+        conflicts_stale_ = true;
+    }
+    text_did_change();
+    reset_view_state();
+    reset_cursor();
+    set_diff(std::move(diffs));
+    read_only_ = true;
+}
+
+void Editor::set_read_only_text(std::string_view text) { sync_text_and_diff(text, std::nullopt); }
+
+void Editor::clear() { sync_text_and_diff("", std::nullopt); }
+
+void Editor::reload_from_disk() {
+    const std::string path = file_path_;
+    watch_task_ = fw::spawn_blocking([path] { return read_text_file(path); })
+                      .then(this, [this](Result<std::string> text) {
+                          if (!text) return set_notice(EditorNotice::Kind::Error, text.error().message());
+                          file_modified_ = modification_time(file_path_);
+                          load_text(*text);
+                          recompute_diff();
+                          watch_cycle();
+                      });
+}
+
+// --- Watching the file -----------------------------------------------------------------------
+
+void Editor::watch_cycle() {
+    if (!git_paths_) return;
+    watch_task_ = fw::timer(WATCH_INTERVAL).then(this, [this] { probe_watch(); });
+}
+
+void Editor::probe_watch() {
+    // Our own writes report their times when they finish.
+    if (saving_ || hunk_action_in_flight_) return watch_cycle();
+    const std::string path = file_path_;
+    const auto index_path = index_path_;
+    const auto known_file = file_modified_;
+    const bool modified = text_modified_;
+    watch_task_ = fw::spawn_blocking([path, index_path, known_file, modified] {
+                      WatchProbe probe{probe_times(path, index_path), std::nullopt};
+                      // Only an unmodified buffer is ever reloaded, so only then is the file read.
+                      if (probe.times.file && probe.times.file != known_file && !modified)
+                          probe.text = read_text_file(path);
+                      return probe;
+                  }).then(this, [this](WatchProbe probe) {
+        apply_watch_result(probe);
+        watch_cycle();
+    });
+}
+
+void Editor::apply_watch_result(const WatchProbe& probe) {
+    if (saving_ || hunk_action_in_flight_) return;  // probed during our own write
+    const FileTimes* times = &probe.times;
+    const auto& read = probe.text;
+    const bool file_changed = times->file && times->file != file_modified_;
+    const bool index_changed = times->index && times->index != index_modified_;
+    if (!file_changed && !index_changed) return;
+    if (file_changed) {
+        if (text_modified_) {
+            // Unsaved edits are never replaced by what another program wrote.
+            file_modified_ = times->file;
+            if (!changed_on_disk_) {
+                changed_on_disk_ = true;
+                set_notice(EditorNotice::Kind::ChangedOnDisk,
+                           "This file changed on disk. Your unsaved edits are kept; saving replaces "
+                           "the file, Reload shows its new content.");
+            }
+        } else if (read && *read) {
+            file_modified_ = times->file;
+            if (**read != text().to_string()) load_text(**read);
+        } else if (!index_changed) {
+            return;  // unreadable for now: seen as changed again next time
+        }
+    }
+    if (index_changed) {
+        index_modified_ = times->index;
+        reload_diff_from_git();
+    } else {
+        recompute_diff();
+    }
+}
+
+// --- Saving ----------------------------------------------------------------------------------
+
+void Editor::save() {
+    if (read_only_) return;
+    if (saving_) {
+        save_again_ = true;  // one write at a time; the newest text follows
+        return;
+    }
+    saving_ = true;
+    save_again_ = false;
+    const std::string path = file_path_;
+    std::string content = text().to_string();
+    const auto paths = git_paths_;
+    const auto index_path = index_path_;
+    std::optional<std::string> new_index;
+    std::optional<std::string> expected_index;
+    const bool write_index = index_text_modified_ && git_paths_ && diff_base_ && diff_base_->index;
+    if (write_index) {
+        new_index = *diff_base_->index;
+        expected_index = diff_base_->repo_index;
+    }
+    save_task_ = fw::spawn_blocking([path, content = std::move(content), paths, index_path, new_index,
+                                     expected_index]() -> Result<FileTimes> {
+                     if (auto written = write_file_atomically(path, content); !written)
+                         return std::unexpected(written.error());
+                     FileTimes times;
+                     times.file = modification_time(path);
+                     if (new_index && paths) {
+                         const git::RepoFilePath file{paths->root, paths->file};
+                         // The index may have moved since it was read: never overwrite that.
+                         auto staged = git::stage_file_contents_if_unchanged(file, *new_index, expected_index);
+                         if (!staged) return std::unexpected(staged.error());
+                         if (index_path) times.index = modification_time(*index_path);
+                     }
+                     return times;
+                 })
+                     .then(this, [this, wrote_index = write_index](Result<FileTimes> result) {
+                         finish_save(std::move(result), wrote_index);
+                     });
+}
+
+void Editor::finish_save(Result<FileTimes> result, bool wrote_index) {
+    saving_ = false;
+    if (!result) {
+        std::cerr << "[editor] save failed: " << result.error().message() << '\n';
+        set_notice(EditorNotice::Kind::Error, result.error().message());
+        if (git::is_index_changed_error(result.error())) reload_diff_from_git();
+        save_again_ = false;
+        return;
+    }
+    file_modified_ = result->file;
+    changed_on_disk_ = false;
+    if (notice_ && notice_->kind != EditorNotice::Kind::Info) notice_.reset();
+    if (!save_again_) text_modified_ = false;
+    if (wrote_index) {
+        index_text_modified_ = false;
+        index_edit_keys_.clear();
+        if (result->index) index_modified_ = result->index;
+        if (diff_handle_) diff_base_revision_ = diff_handle_->revision->fetch_add(1) + 1;
+    }
+    if (save_again_) {
+        save();
+        return;
+    }
+    reload_diff_from_git();
+    recompute_diff();
+    repaint();
+}
+
+std::pair<bool, std::uint64_t> Editor::find_row_by_hunk_key(std::string_view key) const {
+    if (!projection_) return {false, 0};
+    for (std::uint64_t i = 0; i < projection_->rows.size(); ++i) {
+        const auto& row = projection_->rows[i];
+        const auto kind = row_kind(row);
+        if (kind == RowKind::Collapsed || kind == RowKind::Thread) continue;
+        const std::optional<SharedText>* hunk = std::visit(
+            [](const auto& r) -> const std::optional<SharedText>* {
+                if constexpr (requires { r.hunk_key; }) return &r.hunk_key;
+                else return nullptr;
+            },
+            row);
+        if (hunk && *hunk && **hunk == key) return {true, i};
+    }
+    return {false, projection_->rows.size()};
+}
+
+} // namespace nubex::editor

@@ -1,0 +1,630 @@
+#pragma once
+
+#include "editor/core/actions.h"
+#include "editor/core/conflicts.h"
+#include "editor/core/document.h"
+#include "editor/core/file_io.h"
+#include "editor/core/find.h"
+#include "editor/core/review_links.h"
+#include "editor/core/view_metrics.h"
+#include "editor/editor_types.h"
+#include "framework/model.h"
+#include "framework/task.h"
+#include "git/repository.h"
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace nubex::editor {
+
+class CursorBlink;
+class ShapedLine;
+using ShapedLinePtr = std::shared_ptr<const ShapedLine>;
+
+// Shaped rows the painter keeps between frames; see EditorElement.
+struct LayoutCaches {
+    std::unordered_map<std::uint64_t, ShapedLinePtr> lines;  // by document line
+    std::unordered_map<std::uint64_t, ShapedLinePtr> rows;   // by display row (no document line)
+    std::uint64_t seen_text_revision = 0;
+    std::uint64_t seen_spans_version = 0;
+    void clear() {
+        lines.clear();
+        rows.clear();
+        seen_text_revision = 0;
+        seen_spans_version = 0;
+    }
+};
+
+// The editor behind every file and diff view: a working-tree file with its staged and unstaged
+// changes (the Git page), a pull request's file diff with review threads (the pull-request page)
+// or a read-only file (the repository page). A headless model: pages and tests drive it through
+// its operations; `EditorWidget` draws it and forwards input. Everything runs on the UI thread;
+// file and repository work runs on the pool and comes back through tasks that die with the
+// editor. Positions are character offsets into the document; rows are display rows.
+class Editor final : public fw::Model {
+    Q_OBJECT
+public:
+    // A file editor when `root` and `file_path` resolve to a file inside a repository (its diff
+    // is loaded and the file is watched), otherwise a plain editor. Pages read the snapshot on
+    // the pool first (`load_file_snapshot`).
+    Editor(std::string root, std::string file_path, FileSnapshot snapshot, QObject* parent = nullptr);
+    ~Editor() override;
+
+    // Reads the snapshot on the calling thread; for the Git configuration file and small files.
+    static std::unique_ptr<Editor> open_file(const std::string& root, const std::string& file_path,
+                                             QObject* parent = nullptr);
+
+    // --- Text, file and identity -------------------------------------------------------------
+    Document& document() { return *document_; }
+    const Document& document() const { return *document_; }
+    const Rope& text() const { return document_->rope(); }
+    // Counts every change of the text; the painter compares it to drop shaped lines.
+    std::uint64_t text_revision() const { return text_revision_; }
+    CursorBlink& cursor_blink() { return *cursor_blink_; }
+    const std::string& file_path() const { return file_path_; }
+    bool read_only() const { return read_only_; }
+    bool text_modified() const { return text_modified_; }
+    const std::optional<RepoPaths>& git_paths() const { return git_paths_; }
+    bool changed_on_disk() const { return changed_on_disk_; }
+    const std::optional<EditorNotice>& notice() const { return notice_; }
+    void dismiss_notice();
+
+    // An editable text, as when the file changed on disk: history, selection, layouts and the
+    // hunk queue are reset; diffs and the find query stay (matches are dropped).
+    void load_text(std::string_view text);
+    // A text not tied to the local file: read-only, no Git location, with the given diffs.
+    void set_text_and_diff(std::string_view text, std::optional<DiffSet> diffs);
+    void reset_cursor();
+    void reset_view_state();
+    // Page-facing composites.
+    void sync_text_and_diff(std::string_view text, std::optional<DiffSet> diffs);
+    void set_read_only_text(std::string_view text);
+    void clear();
+    // Loads the file's text from disk, dropping unsaved edits (the "Reload" of the changed-on-disk
+    // notice).
+    void reload_from_disk();
+
+    // Writes the text (and the edited index text) to disk, one write at a time; a save asked for
+    // while one runs follows it with the newest text. Ignored while read-only.
+    void save();
+    bool is_saving() const { return saving_; }
+    // (found, row) of the first row of the hunk; (false, row count) when none.
+    std::pair<bool, std::uint64_t> find_row_by_hunk_key(std::string_view key) const;
+
+    // --- Diff state --------------------------------------------------------------------------
+    const std::shared_ptr<const DiffSet>& diffs() const { return diffs_; }
+    const std::shared_ptr<const Projection>& projection() const { return projection_; }
+    Layout diff_layout() const { return diff_layout_; }
+    bool ignore_whitespace() const { return ignore_whitespace_; }
+    bool diff_base_loaded() const { return diff_base_.has_value(); }
+    const std::optional<std::string>* head_text() const { return diff_base_ ? &diff_base_->head : nullptr; }
+    const std::optional<std::string>* index_text() const { return diff_base_ ? &diff_base_->index : nullptr; }
+    bool index_text_modified() const { return index_text_modified_; }
+    const std::optional<git::TextDiff>& staged_diff() const { return staged_diff_; }
+    const ExpansionMap& expansions() const { return expansions_; }
+
+    void set_diff(std::optional<DiffSet> diffs);
+    void store_diffs(DiffSet diffs);
+    void reload_diff_from_git();
+    void reload_diff() { reload_diff_from_git(); }
+    void recompute_diff();
+    void set_diff_layout(Layout layout);
+    void set_ignore_whitespace(bool ignore);
+    void rebuild_projection();
+    // Texts of this many lines or more build their projection on the pool.
+    static constexpr std::uint64_t BACKGROUND_PROJECTION_LINES = 5000;
+    bool projection_pending() const { return projection_task_.is_pending(); }
+
+    // --- Cursor, selection and movement ------------------------------------------------------
+    Selection selection() const { return selection_; }
+    bool selection_reversed() const { return selection_reversed_; }
+    const std::optional<RowSelection>& row_selection() const { return row_selection_; }
+    std::optional<std::uint64_t> preferred_column() const { return preferred_column_; }
+    std::uint64_t head() const { return selection_reversed_ ? selection_.start : selection_.end; }
+    std::uint64_t tail() const { return selection_reversed_ ? selection_.end : selection_.start; }
+    bool mouse_selecting() const { return mouse_selecting_; }
+    std::uint64_t row_count() const;
+    std::optional<DisplayRow> display_row(std::uint64_t row) const;
+    std::uint64_t row_len(std::uint64_t row) const;
+    std::optional<RowPosition> offset_to_row_position(std::uint64_t offset) const;
+    std::uint64_t row_position_to_offset(std::uint64_t row, std::uint64_t column) const;
+
+    void move_up();
+    void move_down();
+    void move_left();
+    void move_right();
+    void move_word_left();
+    void move_word_right();
+    void move_to_line_start();
+    void move_to_line_end();
+    void move_to_first_line();
+    void move_to_last_line();
+    void move_to_start();
+    void move_to_end();
+    void select_up();
+    void select_down();
+    void select_left();
+    void select_right();
+    void select_word_left();
+    void select_word_right();
+    void select_to_line_start();
+    void select_to_line_end();
+    void select_to_first_line();
+    void select_to_last_line();
+    void select_all();
+
+    void place_caret(std::uint64_t offset);
+    void extend_selection_to(std::uint64_t offset);
+    void set_row_selection(RowPosition anchor, RowPosition head);
+    bool select_all_rows();
+    std::optional<std::string> removed_row_text(std::uint64_t row) const;
+    // What Copy takes: the row selection's text when it spans something, else the document's.
+    std::optional<std::string> selected_text() const;
+    void move_cursor_to_line(std::uint64_t line);
+    std::uint64_t offset_from_utf16(std::uint64_t utf16) const;
+    std::uint64_t offset_to_utf16(std::uint64_t offset) const;
+
+    // --- Text input and editing --------------------------------------------------------------
+    // Ranges are UTF-16 code units, as input methods count.
+    using Utf16Range = std::pair<std::uint64_t, std::uint64_t>;
+    void replace_text_in_range(std::optional<Utf16Range> range, std::string_view text);
+    void replace_and_mark_text_in_range(std::optional<Utf16Range> range, std::string_view text,
+                                        std::optional<Utf16Range> selected);
+    void unmark_text();
+    const std::optional<Selection>& marked_range() const { return marked_range_; }
+    std::pair<std::string, Utf16Range> text_for_utf16_range(Utf16Range range) const;
+    std::pair<Utf16Range, bool> selected_utf16_range() const;
+    std::optional<Utf16Range> marked_utf16_range() const;
+    void unstage_edited_hunks(std::uint64_t first_line, std::uint64_t last_line);
+    std::pair<std::uint64_t, std::uint64_t> doc_line_window(std::uint64_t first_row, std::uint64_t end_row) const;
+
+    void enter();
+    void tab();
+    void backspace();
+    void delete_forward();
+    void backspace_word();
+    void delete_word();
+    void backspace_all();
+    void cut();
+    void copy() const;
+    void paste();
+    void undo();
+    void redo();
+    const EditHistory& history() const { return history_; }
+    // The clipboard Cut, Copy and Paste use; the system clipboard unless a test sets its own.
+    void set_clipboard(Clipboard* clipboard) { clipboard_ = clipboard; }
+
+    // --- Rendering, folds and scrolling ------------------------------------------------------
+    float scroll_row() const { return scroll_row_; }
+    void set_scroll_row(float row);
+    float line_height() const { return line_height_; }
+    float char_width() const { return char_width_; }
+    float viewport_height() const { return viewport_height_; }
+    float viewport_width() const { return viewport_width_; }
+    float content_width() const { return content_width_; }
+    float horizontal_offset() const { return horizontal_offset_; }
+    std::uint64_t wrap_columns() const { return wrap_columns_; }
+    float comment_line_height() const { return comment_line_height_; }
+    bool dark_mode() const { return dark_mode_; }
+    LayoutCaches& layout_caches() { return caches_; }
+    static constexpr std::size_t LAYOUT_CACHE_LIMIT = 200;
+
+    // Before each frame: the theme's mode (a change drops the shaped lines) and the comment
+    // font's average character width (wrap columns for comment bodies).
+    void prepare_frame(bool dark, float wrap_char_width);
+    // What the painter measured.
+    void report_row_metrics(float line_height, std::optional<std::pair<float, float>> viewport);
+    void report_font_metrics(float char_width, float comment_line_height);
+    void report_content_width(float width);
+    void set_horizontal_offset(float offset);
+
+    RowRange visible_row_range() const;
+    std::vector<FoldButton> fold_buttons() const;
+    float gutter_width() const { return on_create_comment_ ? 100.0f : 90.0f; }
+    // (row, line, side) where the add-comment button sits, when it is offered.
+    struct AddCommentRow {
+        std::uint64_t row = 0;
+        std::uint64_t line = 0;
+        CommentSide side = CommentSide::Right;
+    };
+    std::optional<AddCommentRow> add_comment_row() const;
+
+    void expand_gap_up(GapKey gap, std::uint64_t count);
+    void expand_gap_down(GapKey gap, std::uint64_t count);
+    void autoscroll_to_cursor(bool keep_margin);
+    bool scroll_to_review_thread(std::uint64_t comment_id);
+    // A wheel step: rows to scroll vertically and pixels horizontally, with the event's pixel
+    // deltas for the axis lock.
+    void scroll_wheel(float delta_rows, float delta_x_px, float dx, float dy);
+
+    // --- Pointer -----------------------------------------------------------------------------
+    void on_pointer_down(const PointerHit& hit, int click_count, bool shift);
+    void on_pointer_drag(const PointerHit& hit);
+    void on_pointer_move(const PointerHit& hit);
+    void on_pointer_up();
+    const std::optional<SharedText>& hovered_hunk_key() const { return hovered_hunk_key_; }
+    std::optional<std::uint64_t> hovered_conflict() const { return hovered_conflict_; }
+    void clear_hover();
+
+    // --- Find --------------------------------------------------------------------------------
+    bool find_open() const { return find_open_; }
+    const std::string& find_query() const { return find_query_; }
+    const std::vector<FindMatch>& find_matches() const { return find_matches_; }
+    std::optional<std::size_t> current_match() const { return current_match_; }
+    void open_find();
+    void close_find();
+    // The find input's text changed (typed by the user).
+    void on_find_text_changed(std::string_view text);
+    // Enter in the find input; with the secondary modifier the previous match.
+    void on_find_enter(bool secondary);
+    void find_next();
+    void find_previous();
+    void search_find_matches(bool animate);
+    void select_find_match(std::size_t index, bool animate);
+
+    // --- Merge conflicts ---------------------------------------------------------------------
+    void update_conflicts();
+    bool has_conflicts();
+    struct ConflictPosition {
+        std::size_t index = 0;
+        std::size_t count = 0;
+        std::uint64_t marker_line = 0;
+    };
+    std::optional<ConflictPosition> conflict_position();
+    std::optional<std::uint64_t> conflict_at_row(std::uint64_t row);
+    void goto_conflict(bool next);
+    void go_to_first_conflict();
+    void resolve_conflict(std::uint64_t marker_line, ConflictChoice choice);
+    void accept_all_conflicts(ConflictChoice choice);
+    // The line kinds of the last scan, shared with the painter.
+    std::shared_ptr<const std::unordered_map<std::uint64_t, ConflictLineKind>> conflict_line_kinds();
+
+    // --- Hunk actions ------------------------------------------------------------------------
+    void request_hunk_action(std::string_view hunk_key, HunkAction action);
+    void process_hunk_actions();
+    bool hunk_action_in_flight() const { return hunk_action_in_flight_; }
+    // One anchor per hunk with a row in view, in row order.
+    std::vector<HunkAnchor> hunk_anchors() const;
+    // The hunk of the row the caret is on, if it belongs to one.
+    std::optional<SharedText> hunk_at_caret() const;
+    std::size_t queued_hunk_actions() const { return hunk_actions_.size(); }
+
+    // --- Review threads ----------------------------------------------------------------------
+    const std::vector<InlineReviewComment>& review_comments() const { return review_comments_; }
+    const std::vector<std::uint64_t>& thread_order() const { return thread_order_; }
+    std::uint64_t thread_root_of(std::uint64_t id) const;
+    const std::vector<std::uint64_t>* thread_comments(std::uint64_t root) const;
+    const InlineReviewComment* comment_by_id(std::uint64_t id) const;
+    bool is_editable(std::uint64_t id) const { return editable_comment_ids_.contains(id); }
+    bool is_collapsed(std::uint64_t id) const { return collapsed_comment_ids_.contains(id); }
+    const std::set<std::uint64_t>& collapsed_comment_ids() const { return collapsed_comment_ids_; }
+    std::optional<std::uint64_t> pull_request_number() const { return pull_request_number_; }
+    const std::vector<CodeSnippet>* thread_details(std::uint64_t id) const;
+
+    void set_review_threads(std::vector<InlineReviewComment> comments);
+    void set_thread_details(std::unordered_map<std::uint64_t, std::vector<CodeSnippet>> details);
+    void set_pull_request_number(std::optional<std::uint64_t> number);
+    void set_editable_comment_ids(const std::vector<std::uint64_t>& ids);
+    void clear_editable_comment_ids() { set_editable_comment_ids({}); }
+    void set_on_create_comment(CreateCommentCallback callback);
+    void set_on_update_comment(UpdateCommentCallback callback);
+    void set_on_delete_comment(DeleteCommentCallback callback);
+    void set_on_link_click(LinkClickCallback callback);
+    void set_asset_resolver(AssetResolver resolver);
+    bool has_create_callback() const { return static_cast<bool>(on_create_comment_); }
+    bool has_update_callback() const { return static_cast<bool>(on_update_comment_); }
+    bool has_delete_callback() const { return static_cast<bool>(on_delete_comment_); }
+    const AssetResolver& asset_resolver() const { return asset_resolver_; }
+
+    void close_comment_composer();
+    void begin_comment_delete(std::uint64_t id);
+    void end_comment_delete(std::uint64_t id);
+    void finish_comment_submit(std::optional<std::string> error);
+    void finish_comment_update(std::uint64_t id, std::optional<std::string> error);
+    void open_reply(std::uint64_t id);
+    void submit_reply();
+    void cancel_reply();
+    void begin_comment_edit(std::uint64_t id, std::string_view body);
+    void save_comment_edit(std::uint64_t id);
+    void cancel_comment_edit();
+    void request_comment_delete(std::uint64_t id);
+    void toggle_thread_collapsed(std::uint64_t root);
+    void begin_line_selection(std::uint64_t row);
+    void track_comment_pointer(std::optional<std::uint64_t> row);
+    void end_line_selection();
+    void submit_new_comment();
+    void cancel_new_comment();
+    // A link clicked in a comment body: a link to a shown review comment of this pull request
+    // scrolls to its thread; any other goes to the page. True when handled.
+    bool handle_comment_link(const std::string& address, bool control_held);
+
+    // Composer texts; the view's inputs mirror them.
+    const std::string& new_comment_draft() const { return new_comment_draft_; }
+    const std::string& reply_draft() const { return reply_draft_; }
+    const std::string& edit_draft() const { return edit_draft_; }
+    void set_new_comment_draft(std::string text) { new_comment_draft_ = std::move(text); }
+    void set_reply_draft(std::string text) { reply_draft_ = std::move(text); }
+    void set_edit_draft(std::string text) { edit_draft_ = std::move(text); }
+
+    std::optional<std::uint64_t> editing_comment() const { return editing_comment_; }
+    std::optional<std::uint64_t> updating_comment() const { return updating_comment_; }
+    const std::optional<std::pair<std::uint64_t, std::string>>& update_error() const { return update_error_; }
+    std::optional<std::uint64_t> deleting_comment() const { return deleting_comment_; }
+    std::optional<std::uint64_t> replying_to() const { return replying_to_; }
+    const std::optional<std::string>& reply_error() const { return reply_error_; }
+    bool reply_in_flight() const { return reply_in_flight_; }
+    const std::optional<NewCommentTarget>& new_comment_target() const { return new_comment_target_; }
+    const std::optional<std::string>& new_comment_error() const { return new_comment_error_; }
+    bool new_comment_in_flight() const { return new_comment_in_flight_; }
+    bool selecting_lines() const { return selecting_lines_; }
+    std::optional<std::uint64_t> hovered_comment_row() const { return hovered_comment_row_; }
+    std::optional<std::uint64_t> selection_anchor_row() const { return selection_anchor_row_; }
+    // True while a comment request is in flight: the cards then offer no edit, delete or reply.
+    bool comment_busy() const;
+    // Ids of the synthetic entries that reserve rows for the composers.
+    static constexpr std::uint64_t NEW_COMMENT_ENTRY_ID = ~std::uint64_t{0};
+    static constexpr std::uint64_t REPLY_ENTRY_ID = ~std::uint64_t{0} - 1;
+    // Height the projection reserves for an open composer.
+    float composer_height() const;
+    // The measured height of a comment body in pixels, as the projection reserves it.
+    float comment_body_height(const InlineReviewComment& comment);
+
+Q_SIGNALS:
+    // The view should give the keyboard focus to the text, or to one of its inputs.
+    void focus_text_requested();
+    void focus_find_input_requested();
+    void focus_composer_requested();
+    // The document's text changed.
+    void text_changed();
+
+private:
+    friend class EditorActionTarget;
+
+    struct DiffBase {
+        std::optional<std::string> head;
+        std::optional<std::string> index;       // the editor's copy; edits may withdraw hunks
+        std::optional<std::string> repo_index;  // the index as read: what a write expects there
+    };
+    struct WatchProbe {
+        FileTimes times;
+        std::optional<Result<std::string>> text;
+    };
+
+    // Construction and text.
+    void init_document(std::string_view text, std::optional<std::string> language);
+    void run_highlight(HighlightRequests requests);
+    void start_full_highlight(FullHighlightJob job);
+    void poll_full_highlight(std::uint64_t generation);
+    void start_viewport_highlight(std::optional<ViewportHighlightJob> job);
+    void highlight_visible_lines(std::optional<std::pair<std::uint64_t, std::uint64_t>> force);
+    void text_did_change();
+    void set_notice(EditorNotice::Kind kind, std::string text);
+    void watch_cycle();
+    void probe_watch();
+    void apply_watch_result(const WatchProbe& probe);
+    void finish_save(Result<FileTimes> result, bool wrote_index);
+
+    // Diff state.
+    std::optional<std::string> relative_path() const;
+    void apply_reload(Result<std::pair<std::optional<std::string>, std::optional<std::string>>> texts);
+    void apply_projection(std::shared_ptr<const Projection> projection, std::uint64_t line_count);
+    void install_projection(std::shared_ptr<const Projection> projection);
+    std::vector<InlineReviewComment> comments_for_projection(projection::CommentHeights& heights);
+    void clear_review_state();
+
+    // Cursor internals (editor_cursor.cpp, editor_rows.cpp).
+    std::optional<RowPosition> row_caret_position() const;
+    std::optional<RowPosition> row_anchor_position() const;
+    bool is_removed_row(std::uint64_t row) const;
+    bool is_collapsed_row(std::uint64_t row) const;
+    std::optional<std::uint64_t> previous_row(std::uint64_t row) const;
+    std::optional<std::uint64_t> next_row(std::uint64_t row) const;
+    void place_row_caret(std::uint64_t row, std::uint64_t column);
+    bool collapse_row_selection(bool to_start);
+    bool move_vertically_in_rows(int delta);
+    bool select_vertically_in_rows(int delta);
+    bool move_horizontally_in_rows(int delta);
+    bool select_horizontally_in_rows(int delta);
+    bool step_into_removed_row_above();
+    bool step_out_of_removed_row();
+    bool extend_into_removed_row_above();
+    bool extend_out_of_removed_row();
+    bool move_to_row_boundary(bool to_start);
+    bool select_to_row_boundary(bool to_start);
+    bool move_by_word_in_rows(int delta);
+    bool select_by_word_in_rows(int delta);
+    bool select_to_document_boundary_in_rows(bool to_start);
+    std::optional<std::uint64_t> vertical_target(bool up);
+    void set_selection_span(std::uint64_t tail, std::uint64_t head);
+    std::uint64_t first_visible_line() const;
+    std::uint64_t last_visible_line() const;
+    std::uint64_t line_end(std::uint64_t line) const;
+    void restart_blink();
+    void repaint() { notify(); }
+
+    // Editing internals.
+    struct EditResult {
+        std::uint64_t start = 0;
+        std::uint64_t group = 0;
+    };
+    std::optional<EditResult> apply_edit(std::uint64_t start, std::uint64_t end, std::string_view text,
+                                         bool join, std::uint64_t drop_layouts_from);
+    bool caret_on_removed_row() const;
+    void record_history(Selection before, std::uint64_t cursor, std::uint64_t group);
+    void drop_line_layouts_from(std::uint64_t line);
+    void mark_conflicts_stale(std::uint64_t first_line, std::uint64_t end_line);
+    void after_text_edit();
+
+    // Scrolling internals.
+    struct ScrollAnimation {
+        fw::Executor::Clock::time_point started;
+        float start = 0;
+        float delta = 0;
+        float target = 0;
+        std::uint64_t generation = 0;
+        bool find = false;
+    };
+    void animate_scroll(float target, std::uint64_t generation, bool find);
+    void animation_frame(ScrollAnimation animation);
+    void clamp_horizontal_offset();
+    float cursor_x(std::uint64_t row, std::uint64_t column) const;
+
+    // Hunks.
+    void run_hunk_job(HunkActionRequest request, const ProjectedHunk& hunk, std::optional<std::string> new_index,
+                      std::optional<std::string> expected_index);
+
+    // Comments.
+    void rebuild_or_repaint();
+    void close_new_comment_composer();
+    void close_reply_composer();
+    bool request_in_flight() const;
+    std::optional<std::pair<std::uint64_t, CommentSide>> commentable(std::uint64_t row) const;
+
+    // ---- Fields ------------------------------------------------------------------------------
+    std::unique_ptr<Document> document_;
+    std::uint64_t text_revision_ = 0;
+    std::unique_ptr<CursorBlink> cursor_blink_;
+    std::string root_;
+    std::string file_path_;
+    bool read_only_ = false;
+    bool text_modified_ = false;
+    bool changed_on_disk_ = false;
+    std::optional<EditorNotice> notice_;
+
+    std::optional<RepoPaths> git_paths_;
+    std::optional<git::RepoHandle> diff_handle_;
+    std::optional<std::string> index_path_;
+    std::optional<FileTime> file_modified_;
+    std::optional<FileTime> index_modified_;
+    fw::Task<void> watch_task_;
+    fw::Task<void> save_task_;
+    bool saving_ = false;
+    bool save_again_ = false;
+
+    // Highlighting.
+    fw::Task<void> full_highlight_task_;
+    std::optional<FullHighlightJob> full_job_;
+    fw::Task<void> viewport_highlight_task_;
+
+    // Diff state.
+    std::optional<DiffBase> diff_base_;
+    std::uint64_t diff_base_revision_ = 0;
+    std::optional<git::TextDiff> staged_diff_;
+    bool index_text_modified_ = false;
+    std::set<std::string> index_edit_keys_;
+    std::shared_ptr<const DiffSet> diffs_;
+    std::shared_ptr<const Projection> projection_;
+    Layout diff_layout_ = Layout::Inline;
+    bool ignore_whitespace_ = false;
+    ExpansionMap expansions_;
+    std::uint64_t wrap_columns_ = 72;
+    float comment_line_height_ = 20.0f;
+    std::shared_ptr<std::atomic<std::uint64_t>> diff_generation_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::shared_ptr<std::atomic<std::uint64_t>> projection_generation_ =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
+    fw::Task<void> reload_task_;
+    fw::Task<void> recompute_task_;
+    fw::Task<void> projection_task_;
+
+    // Cursor and selection.
+    Selection selection_;
+    bool selection_reversed_ = false;
+    std::optional<RowSelection> row_selection_;
+    std::optional<Selection> marked_range_;
+    std::optional<std::uint64_t> preferred_column_;
+    bool mouse_selecting_ = false;
+    std::optional<std::pair<float, float>> last_pointer_position_;
+    std::optional<SharedText> hovered_hunk_key_;
+    EditHistory history_;
+    std::optional<std::uint64_t> pending_cursor_line_;
+    Clipboard* clipboard_ = nullptr;
+    // The open input-method composition: its edit group and the selection before it began.
+    std::optional<std::pair<std::uint64_t, Selection>> composition_;
+
+    // Merge conflicts. The painter reads the shared snapshots; every swap happens under the lock.
+    mutable std::shared_mutex conflict_lock_;
+    std::shared_ptr<const std::vector<ConflictRegion>> conflict_regions_ =
+        std::make_shared<const std::vector<ConflictRegion>>();
+    std::shared_ptr<const std::unordered_map<std::uint64_t, ConflictLineKind>> conflict_line_kinds_ =
+        std::make_shared<const std::unordered_map<std::uint64_t, ConflictLineKind>>();
+    bool conflicts_stale_ = true;
+    std::uint64_t conflict_marker_lines_ = 0;
+    std::optional<std::uint64_t> hovered_conflict_;
+
+    // Hunk actions.
+    std::deque<HunkActionRequest> hunk_actions_;
+    bool hunk_action_in_flight_ = false;
+    bool hunk_actions_after_reload_ = false;
+    fw::Task<void> hunk_task_;
+
+    // Find.
+    bool find_open_ = false;
+    std::string find_query_;
+    std::vector<FindMatch> find_matches_;
+    std::optional<std::size_t> current_match_;
+    std::uint64_t find_scroll_generation_ = 0;
+
+    // Review threads.
+    std::vector<InlineReviewComment> review_comments_;
+    std::vector<std::uint64_t> thread_order_;
+    std::unordered_map<std::uint64_t, std::uint64_t> thread_root_of_;
+    std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> thread_comments_;
+    struct BodyHeights {
+        std::size_t text_hash = 0;
+        std::map<std::pair<std::uint64_t, std::uint32_t>, float> heights;  // (columns, line height bits)
+    };
+    std::unordered_map<std::uint64_t, BodyHeights> comment_body_cache_;
+    std::unordered_map<std::uint64_t, std::vector<CodeSnippet>> thread_details_;
+    std::set<std::uint64_t> editable_comment_ids_;
+    std::set<std::uint64_t> collapsed_comment_ids_;
+    std::optional<std::uint64_t> pull_request_number_;
+    std::optional<std::uint64_t> editing_comment_;
+    std::optional<std::string> body_before_edit_;
+    std::optional<std::uint64_t> updating_comment_;
+    std::optional<std::pair<std::uint64_t, std::string>> update_error_;
+    std::optional<std::uint64_t> deleting_comment_;
+    std::optional<std::uint64_t> selection_anchor_row_;
+    std::optional<std::uint64_t> hovered_comment_row_;
+    std::optional<NewCommentTarget> new_comment_target_;
+    std::optional<std::string> new_comment_error_;
+    bool selecting_lines_ = false;
+    bool new_comment_in_flight_ = false;
+    std::optional<std::uint64_t> replying_to_;
+    std::optional<std::string> reply_error_;
+    bool reply_in_flight_ = false;
+    std::string new_comment_draft_;
+    std::string reply_draft_;
+    std::string edit_draft_;
+    CreateCommentCallback on_create_comment_;
+    UpdateCommentCallback on_update_comment_;
+    DeleteCommentCallback on_delete_comment_;
+    LinkClickCallback on_link_click_;
+    AssetResolver asset_resolver_;
+    std::uint64_t thread_scroll_generation_ = 0;
+
+    // View metrics and layout caches.
+    float scroll_row_ = 0.0f;
+    float line_height_ = 20.0f;
+    float char_width_ = 7.8f;
+    float wrap_char_width_ = 7.8f;
+    float viewport_height_ = 800.0f;
+    float viewport_width_ = 1200.0f;
+    float content_width_ = 800.0f;
+    float horizontal_offset_ = 0.0f;
+    bool dark_mode_ = true;
+    LayoutCaches caches_;
+    // Wheel gestures: the time of the last event and the axis the gesture is locked to.
+    std::optional<fw::Executor::Clock::time_point> last_wheel_time_;
+    bool wheel_locked_vertical_ = false;
+};
+
+} // namespace nubex::editor

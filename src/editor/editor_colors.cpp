@@ -1,0 +1,123 @@
+#include "editor/editor_colors.h"
+
+#include <array>
+
+namespace nubex::editor {
+
+namespace {
+
+QColor hsla(float hue_deg, float s, float l, float a = 1.0f) {
+    return QColor::fromHslF(hue_deg / 360.0f, s, l, a);
+}
+
+struct Pair {
+    float h_light, s_light, l_light;
+    float h_dark, s_dark, l_dark;
+};
+
+// By style class 0..29.
+constexpr std::array<Pair, 30> SYNTAX = {{
+    {210, 0.79f, 0.35f, 210, 0.59f, 0.63f}, // keyword
+    {291, 0.67f, 0.40f, 291, 0.47f, 0.63f}, // keyword.control
+    {35, 0.75f, 0.35f, 50, 0.61f, 0.71f},   // function
+    {35, 0.75f, 0.35f, 50, 0.61f, 0.71f},   // function.method
+    {210, 0.79f, 0.35f, 210, 0.59f, 0.63f}, // function.special
+    {180, 0.69f, 0.31f, 167, 0.49f, 0.59f}, // type
+    {180, 0.69f, 0.31f, 167, 0.49f, 0.59f}, // type.builtin
+    {180, 0.69f, 0.31f, 167, 0.49f, 0.59f}, // type.interface
+    {180, 0.69f, 0.31f, 167, 0.49f, 0.59f}, // type.class
+    {5, 0.73f, 0.38f, 25, 0.51f, 0.63f},    // string
+    {30, 0.65f, 0.45f, 50, 0.61f, 0.71f},   // string.escape
+    {341, 0.69f, 0.48f, 341, 0.79f, 0.68f}, // string.regex
+    {120, 0.53f, 0.31f, 99, 0.28f, 0.71f},  // number
+    {210, 0.79f, 0.35f, 210, 0.59f, 0.63f}, // boolean
+    {120, 0.43f, 0.35f, 113, 0.23f, 0.49f}, // comment
+    {120, 0.43f, 0.40f, 113, 0.23f, 0.55f}, // comment.doc
+    {0, 0.0f, 0.20f, 0, 0.0f, 0.86f},       // operator
+    {210, 0.76f, 0.26f, 215, 0.76f, 0.78f}, // variable
+    {210, 0.79f, 0.35f, 210, 0.59f, 0.63f}, // variable.special
+    {210, 0.76f, 0.26f, 215, 0.76f, 0.78f}, // variable.parameter
+    {210, 0.76f, 0.26f, 215, 0.76f, 0.78f}, // property
+    {210, 0.76f, 0.26f, 215, 0.76f, 0.78f}, // constant
+    {210, 0.79f, 0.35f, 210, 0.59f, 0.63f}, // constant.builtin
+    {0, 0.0f, 0.20f, 0, 0.0f, 0.83f},       // punctuation
+    {35, 0.75f, 0.35f, 50, 0.61f, 0.71f},   // punctuation.bracket
+    {0, 0.0f, 0.20f, 0, 0.0f, 0.83f},       // punctuation.delimiter
+    {210, 0.79f, 0.35f, 210, 0.59f, 0.63f}, // punctuation.special
+    {35, 0.75f, 0.35f, 50, 0.61f, 0.71f},   // attribute
+    {180, 0.69f, 0.31f, 167, 0.49f, 0.59f}, // lifetime
+    {210, 0.76f, 0.26f, 215, 0.76f, 0.78f}, // embedded
+}};
+
+} // namespace
+
+std::optional<QColor> highlight_color(syntax::HighlightClass cls, bool dark) {
+    const auto i = static_cast<std::size_t>(cls);
+    if (i >= SYNTAX.size()) return std::nullopt;
+    const Pair& p = SYNTAX[i];
+    return dark ? hsla(p.h_dark, p.s_dark, p.l_dark) : hsla(p.h_light, p.s_light, p.l_light);
+}
+
+QColor removed_text_color(bool dark) { return dark ? hsla(0, 0.75f, 0.62f) : hsla(0, 0.65f, 0.45f); }
+
+QColor added_background(bool dark, bool shaded) {
+    return hsla(120, 0.35f, dark ? 0.22f : 0.90f, shaded ? (dark ? 0.36f : 0.42f) : (dark ? 0.60f : 0.70f));
+}
+
+QColor removed_background(bool dark, bool shaded) {
+    return hsla(0, 0.45f, dark ? 0.22f : 0.90f, shaded ? (dark ? 0.36f : 0.42f) : (dark ? 0.60f : 0.70f));
+}
+
+QColor added_emphasis(bool dark) { return dark ? hsla(120, 0.60f, 0.28f, 0.8f) : hsla(120, 0.55f, 0.85f, 0.7f); }
+QColor removed_emphasis(bool dark) { return dark ? hsla(0, 0.65f, 0.28f, 0.8f) : hsla(0, 0.55f, 0.85f, 0.7f); }
+
+std::optional<QColor> conflict_background(ConflictLineKind kind, bool dark) {
+    switch (kind) {
+    case ConflictLineKind::StartMarker: return hsla(120, 0.35f, dark ? 0.22f : 0.90f, dark ? 0.81f : 0.945f);
+    case ConflictLineKind::Current: return hsla(120, 0.35f, dark ? 0.22f : 0.90f, dark ? 0.60f : 0.70f);
+    case ConflictLineKind::Separator: return std::nullopt;
+    case ConflictLineKind::Incoming:
+        return hsla(212, dark ? 0.44f : 0.42f, dark ? 0.24f : 0.90f, dark ? 0.60f : 0.72f);
+    case ConflictLineKind::EndMarker:
+        return hsla(212, dark ? 0.44f : 0.42f, dark ? 0.24f : 0.90f, dark ? 0.81f : 0.972f);
+    }
+    return std::nullopt;
+}
+
+QColor conflict_border(ConflictLineKind kind, bool dark) {
+    if (kind == ConflictLineKind::StartMarker || kind == ConflictLineKind::Current) return hsla(120, 0.6f, 0.45f);
+    return hsla(212, dark ? 0.96f : 0.95f, dark ? 0.58f : 0.5f);
+}
+
+QColor hunk_border_red() { return hsla(0, 0.7f, 0.5f); }
+QColor hunk_border_green() { return hsla(120, 0.6f, 0.45f); }
+
+QColor indent_guide_color(std::size_t index, bool dark) {
+    struct Guide {
+        float hue, s_light, l_light, s_dark, l_dark;
+    };
+    static constexpr std::array<Guide, 6> GUIDES = {{{212, 0.64f, 0.46f, 0.62f, 0.62f},
+                                                     {268, 0.62f, 0.45f, 0.60f, 0.64f},
+                                                     {198, 0.62f, 0.44f, 0.60f, 0.60f},
+                                                     {246, 0.60f, 0.45f, 0.58f, 0.63f},
+                                                     {48, 0.72f, 0.44f, 0.66f, 0.64f},
+                                                     {286, 0.60f, 0.45f, 0.58f, 0.63f}}};
+    const Guide& g = GUIDES[index % GUIDES.size()];
+    return dark ? hsla(g.hue, g.s_dark, g.l_dark, 0.14f) : hsla(g.hue, g.s_light, g.l_light, 0.09f);
+}
+
+QColor selection_color(bool dark) { return dark ? hsla(210, 1.0f, 0.55f, 0.3f) : hsla(210, 1.0f, 0.85f, 0.4f); }
+QColor caret_color() { return hsla(210, 1.0f, 0.5f, 0.7f); }
+QColor line_number_color(bool dark) { return hsla(0, 0, dark ? 0.53f : 0.40f); }
+
+QColor change_bar_color(int hunk_kind) {
+    switch (hunk_kind) {
+    case 0: return hsla(120, 0.60f, 0.45f);
+    case 1: return hsla(0, 0.70f, 0.50f);
+    default: return hsla(30, 0.75f, 0.50f);
+    }
+}
+
+QColor comment_range_color(bool dark) { return dark ? hsla(48, 0.9f, 0.62f, 0.16f) : hsla(46, 0.9f, 0.42f, 0.16f); }
+
+} // namespace nubex::editor

@@ -1,0 +1,227 @@
+// The editor's diffs: the texts they are computed against, their recomputation after edits and
+// option changes, and the projection rows built from them.
+
+#include "editor/editor.h"
+
+#include "git/file_diff.h"
+#include "git/hunk_apply.h"
+#include "git/status.h"
+
+namespace nubex::editor {
+
+namespace {
+
+using Texts = std::pair<std::optional<std::string>, std::optional<std::string>>;
+
+std::chrono::milliseconds recompute_delay(std::uint64_t lines) {
+    if (lines < 20000) return std::chrono::milliseconds(60);
+    if (lines < 80000) return std::chrono::milliseconds(180);
+    return std::chrono::milliseconds(320);
+}
+
+bool same_text(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    return a.has_value() == b.has_value() && (!a || *a == *b);
+}
+
+// HEAD to index, whitespace significant; empty when both texts agree.
+std::optional<git::TextDiff> staged_between(const std::optional<std::string>& head,
+                                            const std::optional<std::string>& index, const std::string& path) {
+    if (same_text(head, index)) return git::TextDiff{{}, git::DiffKind::Staged};
+    auto d = git::diff::diff_texts(git::DiffKind::Staged, head, index.value_or(""), path, false);
+    if (!d) return std::nullopt;
+    return std::move(*d);
+}
+
+struct ProjectionInputs {
+    std::uint64_t line_count = 0;
+    std::shared_ptr<const DiffSet> diffs;
+    ExpansionMap expansions;
+    Layout layout = Layout::Inline;
+    std::vector<InlineReviewComment> comments;
+    projection::CommentHeights heights;
+    std::set<std::uint64_t> collapsed;
+    float row_height = 20.0f;
+    float comment_line_height = 20.0f;
+};
+
+Projection build_projection(const ProjectionInputs& in) {
+    Projection p = projection::build_rows(in.line_count, in.diffs->displayed, in.diffs->unstaged,
+                                          in.diffs->staged, in.expansions, in.layout);
+    return projection::layout_rows(std::move(p), in.comments, in.collapsed, in.heights, in.row_height,
+                                   in.comment_line_height);
+}
+
+} // namespace
+
+std::optional<std::string> Editor::relative_path() const {
+    if (!git_paths_) return std::nullopt;
+    auto rel = git::repo_relative_path(git::RepoFilePath{git_paths_->root, git_paths_->file});
+    if (!rel) return std::nullopt;
+    return std::move(*rel);
+}
+
+void Editor::set_diff(std::optional<DiffSet> diffs) {
+    if (diffs) return store_diffs(std::move(*diffs));
+    projection_generation_->fetch_add(1);
+    projection_task_.cancel();
+    diffs_.reset();
+    clear_review_state();
+    install_projection(nullptr);
+    repaint();
+}
+
+void Editor::store_diffs(DiffSet diffs) {
+    diffs_ = std::make_shared<const DiffSet>(std::move(diffs));
+    rebuild_projection();
+}
+
+void Editor::reload_diff_from_git() {
+    if (!git_paths_ || !diff_handle_) return;
+    const auto rel = relative_path();
+    if (!rel) return;
+    reload_task_ = fw::spawn_blocking([handle = *diff_handle_, rel = *rel]() -> Result<Texts> {
+                       return git::read_head_and_index_contents(handle, rel);
+                   }).then(this, [this](Result<Texts> texts) { apply_reload(std::move(texts)); });
+}
+
+void Editor::apply_reload(Result<Texts> texts) {
+    if (!texts) return;  // keep the diff base and diffs; the next reload may succeed
+    DiffBase base{std::move(texts->first), std::move(texts->second), std::nullopt};
+    base.repo_index = base.index;
+    if (index_text_modified_ && diff_base_ && diff_base_->index) base.index = diff_base_->index;
+    staged_diff_ = staged_between(base.head, base.index, relative_path().value_or(""));
+    diff_base_ = std::move(base);
+    diff_base_revision_ = diff_handle_ ? git::diff_handle_revision(*diff_handle_) : 0;
+    if (hunk_actions_after_reload_) {
+        hunk_actions_after_reload_ = false;
+        hunk_action_in_flight_ = false;
+        process_hunk_actions();
+    }
+    recompute_diff();
+}
+
+void Editor::recompute_diff() {
+    if (!git_paths_ || !diff_handle_) return;
+    if (!diff_base_ || git::diff_handle_revision(*diff_handle_) != diff_base_revision_) {
+        reload_diff_from_git();
+        return;
+    }
+    const auto rel = relative_path();
+    if (!rel) return;
+    const std::uint64_t generation = diff_generation_->fetch_add(1) + 1;
+    const bool fast = !ignore_whitespace_ && !index_text_modified_ && !text_modified_;
+    const DiffBase base = *diff_base_;
+    const auto staged = staged_diff_;
+    const bool ignore = ignore_whitespace_;
+    const RepoPaths paths = *git_paths_;
+    auto counter = diff_generation_;
+    recompute_task_ =
+        fw::timer(recompute_delay(text().len_lines()))
+            .then(this,
+                  [this, generation, fast, base, staged, ignore, paths, counter, rel = *rel]() -> fw::Task<Result<DiffSet>> {
+                      if (counter->load() != generation) return {};
+                      if (fast) {
+                          return fw::spawn_blocking([paths]() -> Result<DiffSet> {
+                              auto d = git::diff::working_tree_diffs(git::RepoFilePath{paths.root, paths.file});
+                              if (!d) return std::unexpected(d.error());
+                              return DiffSet{std::move(d->full), std::move(d->unstaged), std::move(d->staged)};
+                          });
+                      }
+                      // A snapshot of the rope costs one reference count; it is flattened on the pool.
+                      return fw::spawn_blocking([snapshot = text(), base, staged, ignore, rel]() -> Result<DiffSet> {
+                          const std::string current = snapshot.to_string();
+                          auto displayed = git::diff::diff_texts(git::DiffKind::Full, base.head, current, rel, ignore);
+                          if (!displayed) return std::unexpected(displayed.error());
+                          DiffSet set;
+                          if (same_text(base.head, base.index)) {
+                              set.unstaged = displayed->with_kind(git::DiffKind::Unstaged);
+                          } else {
+                              auto unstaged =
+                                  git::diff::diff_texts(git::DiffKind::Unstaged, base.index, current, rel, ignore);
+                              if (!unstaged) return std::unexpected(unstaged.error());
+                              set.unstaged = std::move(*unstaged);
+                          }
+                          set.displayed = std::move(*displayed);
+                          if (staged) {
+                              set.staged = *staged;
+                          } else {
+                              auto s = staged_between(base.head, base.index, rel);
+                              if (!s) return fail("diff the staged text");
+                              set.staged = std::move(*s);
+                          }
+                          return set;
+                      });
+                  })
+            .then(this, [this, generation](Result<DiffSet> set) {
+                if (!set || diff_generation_->load() != generation) return;
+                store_diffs(std::move(*set));
+            });
+}
+
+void Editor::set_diff_layout(Layout layout) {
+    if (layout == diff_layout_) return;
+    diff_layout_ = layout;
+    if (diffs_) rebuild_projection();
+    else caches_.rows.clear();
+}
+
+void Editor::set_ignore_whitespace(bool ignore) {
+    if (ignore == ignore_whitespace_) return;
+    ignore_whitespace_ = ignore;
+    recompute_diff();
+}
+
+void Editor::rebuild_projection() {
+    const std::uint64_t lines = text().len_lines();
+    if (!diffs_) {
+        projection_generation_->fetch_add(1);
+        projection_task_.cancel();
+        install_projection(nullptr);
+        repaint();
+        return;
+    }
+    ProjectionInputs in;
+    in.line_count = lines;
+    in.diffs = diffs_;
+    in.expansions = expansions_;
+    in.layout = diff_layout_;
+    in.comments = comments_for_projection(in.heights);
+    in.collapsed = collapsed_comment_ids_;
+    in.row_height = line_height_ > 0 ? std::max(line_height_, 1.0f) : DEFAULT_LINE_HEIGHT;
+    in.comment_line_height = comment_line_height_;
+    const std::uint64_t generation = projection_generation_->fetch_add(1) + 1;
+    if (lines < BACKGROUND_PROJECTION_LINES) {
+        projection_task_.cancel();
+        auto built = std::make_shared<const Projection>(build_projection(in));
+        if (projection_generation_->load() == generation) apply_projection(std::move(built), lines);
+        return;
+    }
+    auto counter = projection_generation_;
+    projection_task_ = fw::spawn_blocking([in = std::move(in), counter, generation]() -> std::shared_ptr<const Projection> {
+                           if (counter->load() != generation) return nullptr;
+                           return std::make_shared<const Projection>(build_projection(in));
+                       }).then(this, [this, generation, lines](std::shared_ptr<const Projection> built) {
+        if (!built || projection_generation_->load() != generation) return;
+        apply_projection(std::move(built), lines);
+    });
+}
+
+void Editor::apply_projection(std::shared_ptr<const Projection> projection, std::uint64_t line_count) {
+    install_projection(std::move(projection));
+    if (pending_cursor_line_) {
+        const std::uint64_t line = *pending_cursor_line_;
+        pending_cursor_line_.reset();
+        move_cursor_to_line(line);
+        return;
+    }
+    const std::uint64_t rows = projection_ ? projection_->rows.size() : line_count;
+    scroll_row_ = clamp_scroll_row(scroll_row_, rows, rows_in_view(viewport_height_, effective_line_height(line_height_)));
+    repaint();
+}
+
+void Editor::install_projection(std::shared_ptr<const Projection> projection) {
+    projection_ = std::move(projection);
+    caches_.rows.clear();
+}
+
+} // namespace nubex::editor

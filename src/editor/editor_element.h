@@ -1,0 +1,63 @@
+#pragma once
+
+#include "editor/editor_frame.h"
+
+#include <QWidget>
+
+#include <chrono>
+
+namespace nubex::editor {
+
+class Editor;
+
+// The editor's text style: its font and colours in the current theme.
+FrameStyle editor_frame_style(bool dark);
+
+// The text area of one pane: it lays out and paints only the visible rows (shaped rows are
+// cached in the editor), forwards the pointer and the wheel to the editor and, unless passive,
+// takes keyboard and input-method text. The old side of a split view is passive: it never shows
+// the caret or a selection.
+class EditorElement final : public QWidget {
+    Q_OBJECT
+public:
+    EditorElement(Editor& editor, EditorPane pane, QWidget* parent = nullptr);
+
+    EditorPane pane() const { return pane_; }
+    bool is_passive() const { return pane_ == EditorPane::Left; }
+    const PaneFrame& last_frame() const { return frame_; }
+    // Lays out one frame and paints it; the paint event and the benchmarks call it.
+    void paint_frame(QPainter& painter);
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    PointerHit hit_at(const QPointF& point) const;
+    int count_click(const QMouseEvent& event);
+
+    Editor& editor_;
+    EditorPane pane_;
+    PaneFrame frame_;
+    // Click counting for double, triple and further clicks.
+    std::uint64_t last_press_ms_ = 0;
+    QPointF last_press_pos_;
+    int clicks_ = 0;
+};
+
+// Converts a wheel event into the editor's scroll step: pixel deltas scroll by pixels (20 px a
+// row), notched wheels by three rows a notch.
+void forward_wheel(Editor& editor, QWheelEvent& event);
+
+} // namespace nubex::editor

@@ -1,0 +1,172 @@
+#include "editor/editor_gutter.h"
+
+#include "editor/editor.h"
+#include "editor/editor_colors.h"
+#include "editor/editor_element.h"
+#include "framework/strings.h"
+#include "kit/button.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace nubex::editor {
+
+namespace {
+
+constexpr int FOLD_BUTTON_LEFT = 6;
+constexpr int FOLD_BUTTON_WIDTH = 20;
+constexpr int ADD_BUTTON_RIGHT = 10;
+constexpr int ADD_BUTTON_WIDTH = 10;
+
+} // namespace
+
+EditorGutter::EditorGutter(Editor& editor, EditorPane pane, QWidget* parent)
+    : QWidget(parent), editor_(editor), pane_(pane) {
+    setObjectName(QStringLiteral("editor-gutter-") + QLatin1String(pane_name(pane)));
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+kit::Button* EditorGutter::button(const QString& id, const QRect& geometry, std::vector<kit::Button*>& kept) {
+    // Buttons are kept by id, so a press that is under way survives a repaint.
+    kit::Button* b = nullptr;
+    for (auto* existing : buttons_)
+        if (existing->objectName() == id) b = existing;
+    if (!b) {
+        b = new kit::Button(QString(), this);
+        b->setObjectName(id);
+        b->set_variant(kit::ButtonVariant::Ghost);
+        b->set_button_size(kit::ButtonSize::XSmall);
+        b->show();
+    }
+    b->setGeometry(geometry);
+    kept.push_back(b);
+    return b;
+}
+
+void EditorGutter::sync() {
+    setFixedWidth(static_cast<int>(editor_.gutter_width()));
+    std::vector<kit::Button*> kept;
+    const RowRange rows = editor_.visible_row_range();
+    const float lh = effective_line_height(editor_.line_height());
+    const float scroll = clamp_scroll_row(editor_.scroll_row(), editor_.row_count(),
+                                          rows_in_view(static_cast<float>(height()), lh));
+    auto top_of = [&](std::uint64_t row) { return static_cast<int>(std::lround(lh * (static_cast<float>(row) - scroll))); };
+    for (const FoldButton& fb : editor_.fold_buttons()) {
+        if (fb.row < rows.first || fb.row >= rows.end) continue;
+        const bool up = fb.direction == ExpandDirection::Up;
+        const QString id = QStringLiteral("gap-expand-%1-%2-%3-%4")
+                               .arg(QLatin1String(pane_name(pane_)), up ? QStringLiteral("up") : QStringLiteral("down"))
+                               .arg(fb.gap.first)
+                               .arg(fb.gap.second);
+        const bool fresh = std::find_if(buttons_.begin(), buttons_.end(), [&](auto* x) { return x->objectName() == id; }) ==
+                           buttons_.end();
+        kit::Button* b = button(id, QRect(FOLD_BUTTON_LEFT, top_of(fb.row), FOLD_BUTTON_WIDTH, static_cast<int>(lh)), kept);
+        if (!fresh) continue;
+        b->set_icon_path(up ? QStringLiteral("icons/arrow-up-from-line.svg") : QStringLiteral("icons/arrow-down-from-line.svg"));
+        b->set_tooltip(up ? QStringLiteral("Expand 5 lines up") : QStringLiteral("Expand 5 lines down"));
+        const GapKey gap = fb.gap;
+        connect(b, &QAbstractButton::clicked, this, [this, gap, up] {
+            if (up) editor_.expand_gap_up(gap, 5);
+            else editor_.expand_gap_down(gap, 5);
+        });
+    }
+    if (const auto add = editor_.add_comment_row();
+        add && pane_shows_side(pane_, add->side) && add->row >= rows.first && add->row < rows.end) {
+        const QString id = QStringLiteral("review-comment-create-plus-%1-%2").arg(QLatin1String(pane_name(pane_))).arg(add->row);
+        const bool fresh = std::find_if(buttons_.begin(), buttons_.end(), [&](auto* x) { return x->objectName() == id; }) ==
+                           buttons_.end();
+        kit::Button* b = button(
+            id, QRect(width() - ADD_BUTTON_RIGHT - ADD_BUTTON_WIDTH, top_of(add->row), ADD_BUTTON_WIDTH, static_cast<int>(lh)),
+            kept);
+        if (fresh) {
+            b->set_icon_path(QStringLiteral("icons/plus.svg"));
+            b->installEventFilter(this);
+            const std::uint64_t row = add->row;
+            connect(b, &QAbstractButton::pressed, this, [this, row] { editor_.begin_line_selection(row); });
+        }
+    }
+    for (auto* b : buttons_) {
+        if (std::find(kept.begin(), kept.end(), b) != kept.end()) continue;
+        // The button that holds the pointer of a range gesture stays until the release.
+        if (b->isDown()) {
+            kept.push_back(b);
+            continue;
+        }
+        b->hide();
+        b->deleteLater();
+    }
+    buttons_ = std::move(kept);
+    update();
+}
+
+bool EditorGutter::eventFilter(QObject* watched, QEvent* event) {
+    // The add-comment button keeps the pointer while the range is dragged over the text.
+    if (event->type() == QEvent::MouseMove && element_) {
+        auto* e = static_cast<QMouseEvent*>(event);
+        const QPointF at = element_->mapFromGlobal(e->globalPosition());
+        editor_.on_pointer_drag(hit_test(element_->last_frame(), editor_, static_cast<float>(at.x()), static_cast<float>(at.y())));
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        editor_.end_line_selection();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void EditorGutter::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const FrameStyle style = editor_frame_style(editor_.dark_mode());
+    frame_ = build_gutter_frame(editor_, pane_, static_cast<float>(width()), static_cast<float>(height()), style);
+    painter.fillRect(rect(), style.dark ? Qt::black : Qt::white);
+    for (const auto& q : frame_.backgrounds) painter.fillRect(q.rect, q.color);
+    for (const auto& q : frame_.separators) painter.fillRect(q.rect, q.color);
+    for (const auto& q : frame_.change_bars) painter.fillRect(q.rect, q.color);
+    if (!frame_.hatch_runs.empty()) {
+        QColor muted = style.muted;
+        muted.setAlphaF(0.35f);
+        painter.save();
+        painter.setClipRect(rect());
+        painter.setPen(QPen(muted, 1));
+        const float right = static_cast<float>(width());
+        for (const auto& [y0, y1] : frame_.hatch_runs) {
+            const float h = y1 - y0;
+            QPainterPath path;
+            for (float x = 6 * std::floor(y0 / 6) - y1; x < right + h; x += 6) {
+                path.moveTo(x, y1);
+                path.lineTo(x + h, y0);
+            }
+            painter.drawPath(path);
+        }
+        painter.restore();
+    }
+    for (const auto& q : frame_.conflict_borders) painter.fillRect(q.rect, q.color);
+    for (const auto& q : frame_.hunk_borders) painter.fillRect(q.rect, q.color);
+    painter.setFont(style.font);
+    painter.setPen(line_number_color(style.dark));
+    const QFontMetricsF metrics(style.font);
+    const float padding = editor_.has_create_callback() ? 30.0f : 20.0f;
+    for (const auto& [row, text] : frame_.numbers) {
+        if (text.empty()) continue;
+        const QString number = fw::to_qstring(text);
+        const float w = static_cast<float>(metrics.horizontalAdvance(number));
+        const QRectF box(static_cast<float>(width()) - w - padding, frame_.row_top(row), w, frame_.line_height);
+        painter.drawText(box, Qt::AlignVCenter | Qt::AlignLeft, number);
+    }
+}
+
+void EditorGutter::wheelEvent(QWheelEvent* event) { forward_wheel(editor_, *event); }
+
+void EditorGutter::mouseMoveEvent(QMouseEvent* event) {
+    PointerHit hit;
+    hit.x = static_cast<float>(event->position().x());
+    hit.y = static_cast<float>(event->position().y());
+    hit.in_gutter_strip = true;
+    editor_.on_pointer_move(hit);
+}
+
+void EditorGutter::leaveEvent(QEvent*) {}
+
+} // namespace nubex::editor

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "editor/editor_frame.h"
+
+#include <QWidget>
+
+#include <vector>
+
+namespace nubex::kit {
+class Button;
+}
+
+namespace nubex::editor {
+
+class Editor;
+class EditorElement;
+
+// The line-number column beside one pane. It repeats the row backgrounds and borders of the text
+// beside it so both line up, draws the numbers right-aligned (and, inline, a change bar), and
+// carries the fold buttons and the add-comment button of the visible rows.
+class EditorGutter final : public QWidget {
+    Q_OBJECT
+public:
+    EditorGutter(Editor& editor, EditorPane pane, QWidget* parent = nullptr);
+
+    // Re-places the buttons for the current rows; the view calls it whenever the editor changed.
+    void sync();
+    // The text element of the same pane, for the pointer of a range gesture begun here.
+    void set_element(EditorElement* element) { element_ = element; }
+    const PaneFrame& last_frame() const { return frame_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    kit::Button* button(const QString& id, const QRect& geometry, std::vector<kit::Button*>& kept);
+
+    Editor& editor_;
+    EditorPane pane_;
+    PaneFrame frame_;
+    EditorElement* element_ = nullptr;
+    std::vector<kit::Button*> buttons_;
+};
+
+} // namespace nubex::editor

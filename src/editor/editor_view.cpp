@@ -1,0 +1,390 @@
+// What the view reads and reports each frame, scrolling (wheel, autoscroll, animated scrolls),
+// fold expansion and the pointer.
+
+#include "editor/editor.h"
+
+#include "editor/core/boundaries.h"
+#include "editor/cursor_blink.h"
+#include "editor/shaped_line.h"
+
+#include <cmath>
+#include <limits>
+
+namespace nubex::editor {
+
+namespace {
+
+constexpr std::uint64_t U64_MAX = std::numeric_limits<std::uint64_t>::max();
+constexpr auto FRAME = std::chrono::milliseconds(16);
+constexpr float SCROLL_ANIMATION_SECONDS = 0.26f;
+constexpr auto WHEEL_GESTURE_GAP = std::chrono::milliseconds(150);
+
+std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) { return a > U64_MAX - b ? U64_MAX : a + b; }
+
+} // namespace
+
+void Editor::set_scroll_row(float row) {
+    const float clamped =
+        clamp_scroll_row(row, row_count(), rows_in_view(viewport_height_, effective_line_height(line_height_)));
+    if (clamped == scroll_row_) return;
+    scroll_row_ = clamped;
+    highlight_visible_lines(std::nullopt);
+    repaint();
+}
+
+void Editor::prepare_frame(bool dark, float wrap_char_width) {
+    if (dark != dark_mode_) {
+        dark_mode_ = dark;
+        caches_.clear();  // the colours of shaped rows depend on the mode
+    }
+    if (!(line_height_ > 0)) line_height_ = DEFAULT_LINE_HEIGHT;
+    wrap_char_width_ = wrap_char_width;
+    const float w = effective_char_width(wrap_char_width);
+    const auto columns = static_cast<std::uint64_t>(std::floor(std::max(w, 774.0f) / std::max(w, 1.0f)));
+    const std::uint64_t c = std::clamp<std::uint64_t>(columns, 28, 180);
+    if (c != wrap_columns_) {
+        wrap_columns_ = c;
+        if (diffs_) rebuild_projection();
+    }
+}
+
+void Editor::report_row_metrics(float line_height, std::optional<std::pair<float, float>> viewport) {
+    line_height_ = line_height;
+    if (viewport) {
+        viewport_width_ = viewport->first;
+        viewport_height_ = viewport->second;
+    }
+    if (wheel_locked_vertical_) clamp_horizontal_offset();
+}
+
+void Editor::report_font_metrics(float char_width, float comment_line_height) {
+    char_width_ = char_width;
+    const float rounded = std::max(std::round(comment_line_height), 1.0f);
+    if (std::abs(rounded - comment_line_height_) > 0.05f) {
+        comment_line_height_ = rounded;
+        if (diffs_) rebuild_projection();
+    }
+}
+
+void Editor::report_content_width(float width) { content_width_ = std::max(content_width_, width); }
+
+void Editor::set_horizontal_offset(float offset) {
+    const float extent = std::max(0.0f, content_width_ + 200.0f - viewport_width_);
+    const float clamped = std::min(std::max(offset, -extent), 0.0f);
+    if (clamped == horizontal_offset_) return;
+    horizontal_offset_ = clamped;
+    repaint();
+}
+
+void Editor::clamp_horizontal_offset() {
+    const float extent = std::max(0.0f, content_width_ + 200.0f - viewport_width_);
+    horizontal_offset_ = std::min(std::max(horizontal_offset_, -extent), 0.0f);
+}
+
+RowRange Editor::visible_row_range() const {
+    return visible_rows(row_count(), effective_line_height(line_height_), viewport_height_, scroll_row_);
+}
+
+std::vector<FoldButton> Editor::fold_buttons() const {
+    std::vector<FoldButton> out;
+    if (!projection_) return out;
+    const std::uint64_t n = projection_->rows.size();
+    for (std::uint64_t k = 0; k < n; ++k) {
+        const auto* c = std::get_if<CollapsedRow>(&projection_->rows[k]);
+        if (!c) continue;
+        const GapKey key{c->gap_start, c->gap_end};
+        if (k > 0) out.push_back({k - 1, key, ExpandDirection::Down});
+        if (k + 1 < n) out.push_back({k + 1, key, ExpandDirection::Up});
+    }
+    if (n > 0 && projection_->leading_gap) out.push_back({0, *projection_->leading_gap, ExpandDirection::Up});
+    if (n > 0 && projection_->trailing_gap) out.push_back({n - 1, *projection_->trailing_gap, ExpandDirection::Down});
+    return out;
+}
+
+std::optional<Editor::AddCommentRow> Editor::add_comment_row() const {
+    if (!on_create_comment_ || replying_to_) return std::nullopt;
+    if (new_comment_target_ && !selecting_lines_) return std::nullopt;
+    const auto row = selecting_lines_ ? selection_anchor_row_ : hovered_comment_row_;
+    if (!row) return std::nullopt;
+    const auto c = commentable(*row);
+    if (!c) return std::nullopt;
+    return AddCommentRow{*row, c->first, c->second};
+}
+
+void Editor::expand_gap_up(GapKey gap, std::uint64_t count) {
+    auto& entry = expansions_[gap];
+    entry.second = sat_add(entry.second, count);
+    if (diffs_) rebuild_projection();
+    else recompute_diff();
+}
+
+void Editor::expand_gap_down(GapKey gap, std::uint64_t count) {
+    auto& entry = expansions_[gap];
+    entry.first = sat_add(entry.first, count);
+    if (diffs_) rebuild_projection();
+    else recompute_diff();
+}
+
+float Editor::cursor_x(std::uint64_t row, std::uint64_t column) const {
+    const auto r = display_row(row);
+    if (!r) return 0;
+    std::string row_text;
+    ShapedLinePtr shaped;
+    if (const auto line = row_doc_line(*r)) {
+        if (*line < text().len_lines()) row_text = text().line_text(*line);
+        if (const auto it = caches_.lines.find(*line); it != caches_.lines.end()) shaped = it->second;
+    } else {
+        if (const auto* removed = std::get_if<RemovedRow>(&*r)) row_text = removed->text.str();
+        else if (std::holds_alternative<NoNewlineMarkerRow>(*r)) row_text = std::string(NO_NEWLINE_TEXT);
+        if (const auto it = caches_.rows.find(row); it != caches_.rows.end()) shaped = it->second;
+    }
+    const Rope rt(row_text);
+    column = std::min(column, rt.len_chars());
+    if (shaped) return shaped->x_at_byte(rt.char_to_byte(column));
+    return effective_char_width(char_width_) * static_cast<float>(column);
+}
+
+void Editor::autoscroll_to_cursor(bool keep_margin) {
+    std::optional<RowPosition> at;
+    if (row_selection_) at = row_selection_->head;
+    else at = offset_to_row_position(head());
+    if (!at) {
+        const std::uint64_t line = text().char_to_line(std::min(head(), text().len_chars()));
+        if (projection_ && (line >= projection_->doc_line_rows.size() || !projection_->doc_line_rows[line])) return;
+        at = RowPosition{line, head() - text().line_to_char(line)};
+    }
+    const float h = effective_line_height(line_height_);
+    const float v = rows_in_view(viewport_height_, h);
+    const float margin = scroll_margin(v);
+    const std::uint64_t rows = row_count();
+    const float before = scroll_row_;
+    scroll_row_ = clamp_scroll_row(scroll_row_, rows, v);
+    const auto row = static_cast<float>(at->row);
+    if (keep_margin) {
+        if (row < scroll_row_ + margin) scroll_row_ = std::max(row - margin, 0.0f);
+        else if (row + 1 > scroll_row_ + v - margin) scroll_row_ = std::max(row + 1 + margin - v, 0.0f);
+    } else {
+        if (row < scroll_row_) scroll_row_ = std::max(row - margin, 0.0f);
+        else if (row + 1 > scroll_row_ + v) scroll_row_ = std::max(row + 1 + margin - v, 0.0f);
+    }
+    // Horizontal: keep the caret's x inside the view, away from the gutter side by a margin.
+    const float x = cursor_x(at->row, at->column);
+    const float g = gutter_width() + 200.0f;
+    const float sx = horizontal_offset_;
+    const float vw = viewport_width_;
+    const float extent = content_width_ + 200.0f - vw;
+    std::optional<float> offset;
+    if (keep_margin ? x < g - sx : x < -sx) offset = std::min(std::max(g - x, -extent), 0.0f);
+    if (keep_margin ? x > vw - sx - g : x > vw - sx) offset = std::min(std::max(vw - g - x, -std::max(extent, 0.0f)), 0.0f);
+    if (offset) horizontal_offset_ = *offset;
+    scroll_row_ = clamp_scroll_row(scroll_row_, rows, v);
+    if (scroll_row_ != before) highlight_visible_lines(std::nullopt);
+}
+
+bool Editor::scroll_to_review_thread(std::uint64_t comment_id) {
+    if (!projection_) return false;
+    auto find_row = [&](std::uint64_t id) -> std::optional<std::uint64_t> {
+        for (std::uint64_t r = 0; r < projection_->rows.size(); ++r)
+            if (const auto* t = std::get_if<ThreadRow>(&projection_->rows[r]); t && t->comment_id == id) return r;
+        return std::nullopt;
+    };
+    auto row = find_row(comment_id);
+    if (!row) row = find_row(thread_root_of(comment_id));
+    if (!row) return false;
+    const float v = rows_in_view(viewport_height_, effective_line_height(line_height_));
+    const float target = scroll_row_showing(*row, projection_->rows.size(), v);
+    if (std::abs(target - scroll_row_) <= 0.01f) {
+        scroll_row_ = target;
+        repaint();
+        return true;
+    }
+    thread_scroll_generation_ = sat_add(thread_scroll_generation_, 1);
+    animate_scroll(target, thread_scroll_generation_, false);
+    return true;
+}
+
+void Editor::animate_scroll(float target, std::uint64_t generation, bool find) {
+    const ScrollAnimation animation{fw::executor().now(), scroll_row_, target - scroll_row_, target, generation, find};
+    fw::executor().post_delayed(FRAME, this, [this, animation] { animation_frame(animation); });
+}
+
+void Editor::animation_frame(ScrollAnimation a) {
+    // A newer animation of the same kind takes over; this one stops without touching anything.
+    const std::uint64_t current = a.find ? find_scroll_generation_ : thread_scroll_generation_;
+    if (current != a.generation) return;
+    const std::chrono::duration<float> elapsed = fw::executor().now() - a.started;
+    const float x = std::min(elapsed.count() / SCROLL_ANIMATION_SECONDS, 1.0f);
+    const bool done = x >= 1.0f;
+    const float eased = 1.0f - (1.0f - x) * (1.0f - x) * (1.0f - x);
+    scroll_row_ = done ? a.target : a.start + eased * a.delta;
+    highlight_visible_lines(std::nullopt);
+    repaint();
+    if (!done) fw::executor().post_delayed(FRAME, this, [this, a] { animation_frame(a); });
+}
+
+void Editor::scroll_wheel(float delta_rows, float delta_x_px, float dx, float dy) {
+    const auto now = fw::executor().now();
+    const bool fresh = !last_wheel_time_ || now - *last_wheel_time_ > WHEEL_GESTURE_GAP;
+    last_wheel_time_ = now;
+    bool vertical = false;
+    const float ax = std::abs(dx), ay = std::abs(dy);
+    if (fresh) {
+        vertical = ay * 1.1f >= ax;
+        wheel_locked_vertical_ = vertical;
+    } else if (wheel_locked_vertical_) {
+        vertical = ay * 1.4f >= ax;
+        if (!vertical) wheel_locked_vertical_ = false;
+    } else {
+        vertical = ax * 1.4f < ay;
+        if (vertical) wheel_locked_vertical_ = true;
+    }
+    if (vertical) {
+        const float v = rows_in_view(viewport_height_, effective_line_height(line_height_));
+        scroll_row_ = std::min(std::max(scroll_row_ + delta_rows, 0.0f), max_scroll_row(row_count(), v));
+        clamp_horizontal_offset();
+    } else {
+        const float extent = std::max(0.0f, content_width_ + 200.0f - viewport_width_);
+        horizontal_offset_ = std::min(std::max(horizontal_offset_ + delta_x_px, -extent), 0.0f);
+    }
+    highlight_visible_lines(std::nullopt);
+    repaint();
+}
+
+// --- Pointer ---------------------------------------------------------------------------------
+
+void Editor::on_pointer_down(const PointerHit& hit, int click_count, bool shift) {
+    if (!hit.inside_text) return;
+    preferred_column_.reset();
+    mouse_selecting_ = true;
+    restart_blink();
+    if (hit.row) {
+        if (const auto r = display_row(*hit.row)) {
+            const auto kind = row_kind(*r);
+            if (kind == RowKind::Thread || kind == RowKind::Collapsed) {
+                mouse_selecting_ = false;
+                return;
+            }
+        }
+    }
+    if (!hit.position) return;
+    last_pointer_position_ = std::pair{hit.x, hit.y};
+    const RowPosition clicked = *hit.position;
+    RowPosition anchor = clicked;
+    if (shift) {
+        if (row_selection_) anchor = row_selection_->anchor;
+        else if (const auto t = offset_to_row_position(tail())) anchor = *t;
+    }
+    row_selection_ = RowSelection{anchor, clicked};
+    const std::uint64_t len = text().len_chars();
+    const std::uint64_t pos = std::min(hit.offset.value_or(row_position_to_offset(clicked.row, clicked.column)), len);
+    if (shift) {
+        if (selection_reversed_) selection_.start = pos;
+        else selection_.end = pos;
+        if (selection_.end < selection_.start) {
+            std::swap(selection_.start, selection_.end);
+            selection_reversed_ = !selection_reversed_;
+        }
+        repaint();
+        return;
+    }
+    const auto removed = removed_row_text(clicked.row);
+    if (click_count <= 1) {
+        place_caret(pos);
+    } else if (click_count == 2) {
+        if (removed) {
+            const auto [a, b] = word_range_in_text(*removed, std::min(clicked.column, measure(*removed).chars));
+            set_row_selection({clicked.row, a}, {clicked.row, b});
+        } else if (is_removed_row(clicked.row)) {
+            return;
+        } else {
+            const auto [a, b] = word_range_at(text(), pos);
+            selection_ = {a, b};
+            selection_reversed_ = false;
+            row_selection_.reset();
+            repaint();
+        }
+    } else if (click_count == 3) {
+        if (removed) {
+            set_row_selection({clicked.row, 0}, {clicked.row, measure(*removed).chars});
+        } else {
+            const std::uint64_t line = text().char_to_line(pos);
+            const std::uint64_t a = text().line_to_char(line);
+            const std::uint64_t b = line + 1 < text().len_lines() ? text().line_to_char(line + 1) : len;
+            selection_ = {a, b};
+            selection_reversed_ = false;
+            row_selection_.reset();
+            repaint();
+        }
+    } else if (!select_all_rows()) {
+        selection_ = {0, len};
+        selection_reversed_ = false;
+        row_selection_.reset();
+        repaint();
+    }
+}
+
+void Editor::on_pointer_drag(const PointerHit& hit) {
+    if (selecting_lines_) {
+        track_comment_pointer(hit.inside_text ? hit.row : std::nullopt);
+        return;
+    }
+    if (!mouse_selecting_) return;
+    last_pointer_position_ = std::pair{hit.x, hit.y};
+    if (hit.position) {
+        if (!row_selection_) row_selection_ = RowSelection{*hit.position, *hit.position};
+        else row_selection_->head = *hit.position;
+    }
+    std::optional<std::uint64_t> pos = hit.offset;
+    if (!pos && hit.position) pos = row_position_to_offset(hit.position->row, hit.position->column);
+    if (!pos) return;
+    const std::uint64_t p = std::min(*pos, text().len_chars());
+    if (selection_reversed_) selection_.start = p;
+    else selection_.end = p;
+    if (selection_.end < selection_.start) {
+        std::swap(selection_.start, selection_.end);
+        selection_reversed_ = !selection_reversed_;
+    }
+    repaint();
+}
+
+void Editor::on_pointer_move(const PointerHit& hit) {
+    const bool had = hovered_hunk_key_ || hovered_conflict_ || hovered_comment_row_;
+    if (hit.inside_text) {
+        last_pointer_position_ = std::pair{hit.x, hit.y};
+        std::optional<SharedText> key;
+        std::optional<std::uint64_t> conflict;
+        track_comment_pointer(hit.row);
+        if (hit.row) {
+            if (const auto r = display_row(*hit.row)) {
+                if (const auto* p = std::get_if<PairRow>(&*r)) key = p->hunk_key;
+                else if (const auto* rm = std::get_if<RemovedRow>(&*r)) key = rm->hunk_key;
+                else if (const auto* l = std::get_if<LineRow>(&*r); l && l->status == 1) key = l->hunk_key;
+            }
+            conflict = conflict_at_row(*hit.row);
+        }
+        const bool key_changed = key.has_value() != hovered_hunk_key_.has_value() || (key && *key != *hovered_hunk_key_);
+        const bool conflict_changed = conflict != hovered_conflict_;
+        if (key_changed) hovered_hunk_key_ = key;
+        if (conflict_changed) hovered_conflict_ = conflict;
+        if (key_changed || conflict_changed) repaint();
+        return;
+    }
+    hovered_hunk_key_.reset();
+    hovered_conflict_.reset();
+    // The add-comment button sits in the gutter: moving onto it keeps its row.
+    if (!hit.in_gutter_strip) hovered_comment_row_.reset();
+    if (had) repaint();
+}
+
+void Editor::on_pointer_up() { end_line_selection(); }
+
+void Editor::clear_hover() {
+    const bool had = hovered_hunk_key_ || hovered_conflict_ || hovered_comment_row_ || last_pointer_position_;
+    hovered_hunk_key_.reset();
+    hovered_conflict_.reset();
+    hovered_comment_row_.reset();
+    last_pointer_position_.reset();
+    if (had) repaint();
+}
+
+} // namespace nubex::editor

@@ -1,0 +1,333 @@
+#include "editor/editor_widget.h"
+
+#include "editor/cursor_blink.h"
+#include "editor/editor.h"
+#include "editor/editor_element.h"
+#include "editor/editor_gutter.h"
+#include "editor/find_bar.h"
+#include "framework/app_actions.h"
+#include "framework/dispatch.h"
+#include "framework/executor.h"
+#include "framework/strings.h"
+#include "kit/button.h"
+#include "kit/resizable_panels.h"
+#include "kit/text_input.h"
+#include "kit/theme.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace nubex::editor {
+
+namespace {
+
+// Scroll bars count hundredths of a row.
+constexpr float SCROLLBAR_UNITS_PER_ROW = 100.0f;
+
+// Average advance of a sample of the font's characters.
+float average_char_width(const QFont& font, const QString& sample) {
+    const QFontMetricsF metrics(font);
+    const float w = static_cast<float>(metrics.horizontalAdvance(sample)) / static_cast<float>(std::max<qsizetype>(sample.size(), 1));
+    return std::isfinite(w) && w > 1.0f ? w : 1.0f;
+}
+
+QFont comment_font() {
+    QFont f = kit::theme().ui_font();
+    f.setPixelSize(static_cast<int>(std::lround(kit::theme().rem(0.875))));
+    return f;
+}
+
+} // namespace
+
+EditorWidget::EditorWidget(Editor& editor, QWidget* parent)
+    : QWidget(parent), editor_(editor), notice_bar_(new QWidget(this)), notice_text_(new QLabel(notice_bar_)),
+      notice_reload_(new kit::Button(QStringLiteral("Reload"), notice_bar_)),
+      notice_dismiss_(new kit::Button(QString(), notice_bar_)), body_(new QWidget(this)),
+      vertical_(new QScrollBar(Qt::Vertical, body_)), horizontal_(new QScrollBar(Qt::Horizontal, this)),
+      find_bar_(new FindBar(editor, this)) {
+    setObjectName(QStringLiteral("editor"));
+    fw::set_key_context(this, "Editor");
+    setAttribute(Qt::WA_StyledBackground, true);
+
+    notice_bar_->setObjectName(QStringLiteral("editor-notice"));
+    notice_bar_->setAttribute(Qt::WA_StyledBackground, true);
+    notice_text_->setObjectName(QStringLiteral("editor-notice-text"));
+    notice_text_->setWordWrap(true);
+    notice_reload_->setObjectName(QStringLiteral("editor-notice-reload"));
+    notice_reload_->set_button_size(kit::ButtonSize::Small);
+    notice_dismiss_->setObjectName(QStringLiteral("editor-notice-dismiss"));
+    notice_dismiss_->set_icon_path(QStringLiteral("icons/close.svg"));
+    notice_dismiss_->set_variant(kit::ButtonVariant::Ghost);
+    notice_dismiss_->set_button_size(kit::ButtonSize::Small);
+    auto* notice_row = new QHBoxLayout(notice_bar_);
+    notice_row->setContentsMargins(kit::theme().rem_px(0.75), 4, 4, 4);
+    notice_row->addWidget(notice_text_, 1);
+    notice_row->addWidget(notice_reload_);
+    notice_row->addWidget(notice_dismiss_);
+    connect(notice_reload_, &QAbstractButton::clicked, this, [this] { editor_.reload_from_disk(); });
+    connect(notice_dismiss_, &QAbstractButton::clicked, this, [this] { editor_.dismiss_notice(); });
+
+    vertical_->setObjectName(QStringLiteral("editor-vertical-scroll"));
+    horizontal_->setObjectName(QStringLiteral("editor-horizontal-scroll"));
+    auto* body_row = new QHBoxLayout(body_);
+    body_row->setContentsMargins(0, 0, 0, 0);
+    body_row->setSpacing(0);
+    body_row->addWidget(vertical_);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(notice_bar_);
+    column->addWidget(body_, 1);
+    column->addWidget(horizontal_);
+    connect(vertical_, &QScrollBar::valueChanged, this, [this](int value) {
+        if (!syncing_) editor_.set_scroll_row(static_cast<float>(value) / SCROLLBAR_UNITS_PER_ROW);
+    });
+    connect(horizontal_, &QScrollBar::valueChanged, this, [this](int value) {
+        if (!syncing_) editor_.set_horizontal_offset(-static_cast<float>(value));
+    });
+
+    find_bar_->hide();
+    connect(&editor_, &Editor::changed, this, &EditorWidget::sync);
+    connect(&editor_.cursor_blink(), &CursorBlink::changed, this, [this] {
+        if (auto* e = text_element()) e->update();
+    });
+    connect(&editor_, &Editor::focus_text_requested, this, &EditorWidget::focus_text);
+    connect(&editor_, &Editor::focus_find_input_requested, this, [this] {
+        fw::executor().post_next_frame(this, [this] { find_bar_->input()->focus_input(); });
+    });
+    connect(&editor_, &Editor::focus_composer_requested, this,
+            [this] { fw::executor().post_next_frame(this, [this] { focus_composer(); }); });
+    connect(&kit::theme(), &kit::Theme::changed, this, &EditorWidget::sync);
+    install_action_listeners();
+    sync();
+}
+
+EditorWidget::~EditorWidget() = default;
+
+void EditorWidget::set_comment_body_renderer(CommentBodyRenderer renderer) {
+    renderer_ = std::move(renderer);
+    for (auto& p : panes_) p.threads->set_body_renderer(renderer_);
+    sync();
+}
+
+EditorElement* EditorWidget::text_element() const {
+    for (const auto& p : panes_)
+        if (!p.element->is_passive()) return p.element;
+    return nullptr;
+}
+
+EditorElement* EditorWidget::old_side_element() const {
+    for (const auto& p : panes_)
+        if (p.element->is_passive()) return p.element;
+    return nullptr;
+}
+
+std::optional<int> EditorWidget::row_top(std::uint64_t row) const {
+    const EditorElement* e = text_element();
+    if (!e) return std::nullopt;
+    const RowRange rows = editor_.visible_row_range();
+    if (row < rows.first || row >= rows.end) return std::nullopt;
+    const float lh = effective_line_height(editor_.line_height());
+    const float scroll = clamp_scroll_row(editor_.scroll_row(), editor_.row_count(),
+                                          rows_in_view(static_cast<float>(e->height()), lh));
+    const int y = static_cast<int>(std::lround(lh * (static_cast<float>(row) - scroll)));
+    return e->mapTo(this, QPoint(0, y)).y();
+}
+
+void EditorWidget::focus_text() {
+    if (auto* e = text_element()) e->setFocus(Qt::OtherFocusReason);
+}
+
+void EditorWidget::focus_composer() {
+    for (const auto& p : panes_) {
+        if (auto* input = p.threads->open_composer_input()) {
+            input->focus_input();
+            return;
+        }
+    }
+}
+
+bool EditorWidget::inner_input_has_focus() const {
+    const QWidget* focus = QApplication::focusWidget();
+    for (const QWidget* w = focus; w && w != this; w = w->parentWidget())
+        if (qobject_cast<const kit::TextInput*>(w)) return true;
+    return false;
+}
+
+void EditorWidget::rebuild_panes() {
+    const bool split = editor_.diff_layout() == Layout::Split && editor_.projection();
+    const bool had_focus = text_element() && text_element()->hasFocus();
+    panes_.clear();
+    if (panes_host_) panes_host_->deleteLater();
+    std::vector<EditorPane> kinds = split ? std::vector{EditorPane::Left, EditorPane::Right} : std::vector{EditorPane::Inline};
+    kit::ResizablePanels* group = nullptr;
+    if (split) {
+        group = new kit::ResizablePanels(Qt::Horizontal, body_);
+        group->setObjectName(QStringLiteral("editor-diff-split"));
+        panes_host_ = group;
+    } else {
+        panes_host_ = new QWidget(body_);
+        auto* row = new QHBoxLayout(panes_host_);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+    }
+    for (const EditorPane kind : kinds) {
+        Pane p;
+        p.root = new QWidget(panes_host_);
+        p.root->setObjectName(QStringLiteral("editor-pane-") + QLatin1String(pane_name(kind)));
+        auto* row = new QHBoxLayout(p.root);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        p.gutter = new EditorGutter(editor_, kind, p.root);
+        p.element = new EditorElement(editor_, kind, p.root);
+        p.gutter->set_element(p.element);
+        row->addWidget(p.gutter);
+        row->addWidget(p.element, 1);
+        p.threads = std::make_unique<ReviewThreadsView>(editor_, kind, p.element);
+        p.threads->set_body_renderer(renderer_);
+        if (group) group->add_panel(p.root, kit::PanelSize{1, 100, std::nullopt});
+        else panes_host_->layout()->addWidget(p.root);
+        panes_.push_back(std::move(p));
+    }
+    static_cast<QHBoxLayout*>(body_->layout())->insertWidget(0, panes_host_, 1);
+    if (group) {
+        const int half = std::max(body_->width() / 2, 100);
+        group->setSizes({half, half});
+    }
+    built_layout_ = split ? Layout::Split : Layout::Inline;
+    built_ = true;
+    if (had_focus) focus_text();
+}
+
+void EditorWidget::sync() {
+    if (syncing_) return;
+    syncing_ = true;
+    const bool dark = kit::theme().is_dark();
+    editor_.prepare_frame(dark, average_char_width(comment_font(), QStringLiteral("the quick brown fox jumps over the lazy dog, with spaces and punctuation. ")));
+    {
+        const QFont mono = editor_frame_style(dark).font;
+        const float comment_line = static_cast<float>(QFontMetricsF(comment_font()).lineSpacing());
+        editor_.report_font_metrics(
+            average_char_width(mono, QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_")),
+            comment_line);
+    }
+    const bool split = editor_.diff_layout() == Layout::Split && editor_.projection();
+    if (!built_ || (split ? Layout::Split : Layout::Inline) != built_layout_) rebuild_panes();
+    setStyleSheet(QStringLiteral("#editor { background: %1; }").arg(dark ? "black" : "white"));
+
+    const auto& notice = editor_.notice();
+    notice_bar_->setVisible(notice.has_value());
+    if (notice) {
+        notice_text_->setText(fw::to_qstring(notice->text));
+        notice_reload_->setVisible(notice->kind == EditorNotice::Kind::ChangedOnDisk);
+        const auto& colors = kit::theme().colors();
+        const auto tint = notice->kind == EditorNotice::Kind::Error ? colors.danger : colors.warning;
+        notice_bar_->setStyleSheet(QStringLiteral("#editor-notice { background: %1; }").arg(tint.with_alpha_multiplied(0.15f).css()));
+    }
+
+    find_bar_->setVisible(editor_.find_open());
+    if (editor_.find_open()) {
+        find_bar_->sync();
+        place_find_bar();
+        find_bar_->raise();
+    }
+
+    // Scroll bars mirror the editor's scroll position.
+    const float lh = effective_line_height(editor_.line_height());
+    const float rows = rows_in_view(editor_.viewport_height(), lh);
+    const float max_row = max_scroll_row(editor_.row_count(), rows);
+    vertical_->setRange(0, static_cast<int>(std::ceil(max_row * SCROLLBAR_UNITS_PER_ROW)));
+    vertical_->setPageStep(static_cast<int>(rows * SCROLLBAR_UNITS_PER_ROW));
+    vertical_->setSingleStep(static_cast<int>(SCROLLBAR_UNITS_PER_ROW));
+    vertical_->setValue(static_cast<int>(std::lround(editor_.scroll_row() * SCROLLBAR_UNITS_PER_ROW)));
+    const float extent = std::max(0.0f, editor_.content_width() + 200.0f - editor_.viewport_width());
+    horizontal_->setRange(0, static_cast<int>(std::ceil(extent)));
+    horizontal_->setPageStep(static_cast<int>(editor_.viewport_width()));
+    horizontal_->setValue(static_cast<int>(std::lround(-editor_.horizontal_offset())));
+    horizontal_->setVisible(extent > 1.0f);
+
+    for (auto& p : panes_) {
+        p.gutter->sync();
+        p.element->update();
+        p.threads->sync();
+    }
+    syncing_ = false;
+}
+
+void EditorWidget::place_find_bar() {
+    find_bar_->adjustSize();
+    find_bar_->move(width() - find_bar_->width() - 12, (notice_bar_->isVisible() ? notice_bar_->height() : 0) + 8);
+}
+
+void EditorWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (find_bar_->isVisible()) place_find_bar();
+    // The new viewport size arrives with the next frame; the thread cards follow it.
+    fw::executor().post_next_frame(this, [this] { sync(); });
+}
+
+void EditorWidget::install_action_listeners() {
+    // Each binding runs while the text has the focus; while an inner input has it the key goes
+    // on to that input untouched.
+    auto bind = [this]<typename A>(void (Editor::*op)()) {
+        fw::on_action<A>(this, [this, op] {
+            if (inner_input_has_focus()) return fw::Propagation::Continue;
+            (editor_.*op)();
+            return fw::Propagation::Stop;
+        });
+    };
+    bind.template operator()<editor::Enter>(&Editor::enter);
+    bind.template operator()<editor::Tab>(&Editor::tab);
+    bind.template operator()<editor::Backspace>(&Editor::backspace);
+    bind.template operator()<editor::BackspaceWord>(&Editor::backspace_word);
+    bind.template operator()<editor::BackspaceAll>(&Editor::backspace_all);
+    bind.template operator()<editor::Delete>(&Editor::delete_forward);
+    bind.template operator()<editor::DeleteWord>(&Editor::delete_word);
+    bind.template operator()<editor::Up>(&Editor::move_up);
+    bind.template operator()<editor::Down>(&Editor::move_down);
+    bind.template operator()<editor::Left>(&Editor::move_left);
+    bind.template operator()<editor::AltLeft>(&Editor::move_word_left);
+    bind.template operator()<editor::CmdLeft>(&Editor::move_to_line_start);
+    bind.template operator()<editor::Right>(&Editor::move_right);
+    bind.template operator()<editor::AltRight>(&Editor::move_word_right);
+    bind.template operator()<editor::CmdRight>(&Editor::move_to_line_end);
+    bind.template operator()<editor::CmdUp>(&Editor::move_to_first_line);
+    bind.template operator()<editor::CmdDown>(&Editor::move_to_last_line);
+    bind.template operator()<editor::SelectCmdLeft>(&Editor::select_to_line_start);
+    bind.template operator()<editor::SelectCmdRight>(&Editor::select_to_line_end);
+    bind.template operator()<editor::SelectCmdUp>(&Editor::select_to_first_line);
+    bind.template operator()<editor::SelectCmdDown>(&Editor::select_to_last_line);
+    bind.template operator()<editor::SelectUp>(&Editor::select_up);
+    bind.template operator()<editor::SelectDown>(&Editor::select_down);
+    bind.template operator()<editor::SelectLeft>(&Editor::select_left);
+    bind.template operator()<editor::SelectWordLeft>(&Editor::select_word_left);
+    bind.template operator()<editor::SelectRight>(&Editor::select_right);
+    bind.template operator()<editor::SelectWordRight>(&Editor::select_word_right);
+    bind.template operator()<editor::SelectAll>(&Editor::select_all);
+    bind.template operator()<editor::Home>(&Editor::move_to_start);
+    bind.template operator()<editor::End>(&Editor::move_to_end);
+    bind.template operator()<editor::Paste>(&Editor::paste);
+    bind.template operator()<editor::Cut>(&Editor::cut);
+    bind.template operator()<editor::Undo>(&Editor::undo);
+    bind.template operator()<editor::Redo>(&Editor::redo);
+    bind.template operator()<editor::Save>(&Editor::save);
+    bind.template operator()<editor::Find>(&Editor::open_find);
+    bind.template operator()<editor::CloseFind>(&Editor::close_find);
+    fw::on_action<editor::Copy>(this, [this] {
+        if (inner_input_has_focus()) return fw::Propagation::Continue;
+        editor_.copy();
+        return fw::Propagation::Stop;
+    });
+    // The desktop offers no character palette here; the key is taken and does nothing.
+    fw::on_action<editor::ShowCharacterPalette>(this, [this] {
+        return inner_input_has_focus() ? fw::Propagation::Continue : fw::Propagation::Stop;
+    });
+}
+
+} // namespace nubex::editor

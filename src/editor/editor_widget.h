@@ -1,0 +1,82 @@
+#pragma once
+
+#include "editor/review_threads_view.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QScrollBar;
+
+namespace nubex::kit {
+class Button;
+class ResizablePanels;
+} // namespace nubex::kit
+
+namespace nubex::editor {
+
+class Editor;
+class EditorElement;
+class EditorGutter;
+class FindBar;
+
+// The view of an `Editor`: one pane for a plain text or an inline diff, two side by side for a
+// split diff, each a gutter and a text element; the find bar over the top right corner; a line
+// above the text for notices ("changed on disk", a refused action). Its key context is "Editor":
+// the editor's key bindings run here while the text has the focus, never while one of its inputs
+// (find, comment composers) has it. The editor outlives the widget.
+class EditorWidget final : public QWidget {
+    Q_OBJECT
+public:
+    explicit EditorWidget(Editor& editor, QWidget* parent = nullptr);
+    ~EditorWidget() override;
+
+    Editor& editor() { return editor_; }
+    // The host's Markdown renderer for comment bodies.
+    void set_comment_body_renderer(CommentBodyRenderer renderer);
+    // Gives the keyboard focus to the text.
+    void focus_text();
+    // The text element that takes the keyboard: the inline pane or the new side of a split.
+    EditorElement* text_element() const;
+    EditorElement* old_side_element() const;
+    // The top of a display row in this widget's pixels, while the row is in view.
+    std::optional<int> row_top(std::uint64_t row) const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void sync();
+    void rebuild_panes();
+    void install_action_listeners();
+    bool inner_input_has_focus() const;
+    void place_find_bar();
+    void focus_composer();
+
+    struct Pane {
+        QWidget* root = nullptr;
+        EditorGutter* gutter = nullptr;
+        EditorElement* element = nullptr;
+        std::unique_ptr<ReviewThreadsView> threads;
+    };
+
+    Editor& editor_;
+    QWidget* notice_bar_;
+    QLabel* notice_text_;
+    kit::Button* notice_reload_;
+    kit::Button* notice_dismiss_;
+    QWidget* body_;
+    QWidget* panes_host_ = nullptr;
+    QScrollBar* vertical_;
+    QScrollBar* horizontal_;
+    FindBar* find_bar_;
+    std::vector<Pane> panes_;
+    Layout built_layout_ = Layout::Inline;
+    bool built_ = false;
+    bool syncing_ = false;
+    CommentBodyRenderer renderer_;
+};
+
+} // namespace nubex::editor

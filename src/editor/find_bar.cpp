@@ -1,0 +1,78 @@
+#include "editor/find_bar.h"
+
+#include "editor/editor.h"
+#include "framework/strings.h"
+#include "kit/button.h"
+#include "kit/label.h"
+#include "kit/text_input.h"
+#include "kit/theme.h"
+
+#include <QHBoxLayout>
+
+namespace nubex::editor {
+
+namespace {
+
+kit::Button* bar_button(const QString& id, const QString& icon, const QString& tooltip, QWidget* parent) {
+    auto* b = new kit::Button(QString(), parent);
+    b->setObjectName(id);
+    b->set_icon_path(icon);
+    b->set_tooltip(tooltip);
+    b->set_variant(kit::ButtonVariant::Ghost);
+    b->set_button_size(kit::ButtonSize::Small);
+    return b;
+}
+
+} // namespace
+
+FindBar::FindBar(Editor& editor, QWidget* parent)
+    : OverlayFrame(parent), editor_(editor), input_(new kit::TextInput(kit::InputMode::SingleLine, this)),
+      counter_(new kit::Label(QString(), this)),
+      previous_(bar_button(QStringLiteral("editor-find-prev"), QStringLiteral("icons/arrow-up.svg"),
+                           QStringLiteral("Previous match"), this)),
+      next_(bar_button(QStringLiteral("editor-find-next"), QStringLiteral("icons/arrow-down.svg"),
+                       QStringLiteral("Next match"), this)),
+      close_(bar_button(QStringLiteral("editor-find-close"), QStringLiteral("icons/close.svg"),
+                        QStringLiteral("Close find"), this)) {
+    setObjectName(QStringLiteral("editor-find-bar"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    const auto& colors = kit::theme().colors();
+    setStyleSheet(QStringLiteral("#editor-find-bar { background: %1; border: 1px solid %2; border-radius: 6px; }")
+                      .arg(colors.background.css(), colors.border.css()));
+    setFixedWidth(360);
+    input_->setObjectName(QStringLiteral("editor-find-input"));
+    input_->set_placeholder(QStringLiteral("Find in file..."));
+    counter_->setObjectName(QStringLiteral("editor-find-counter"));
+    counter_->setFixedWidth(52);
+    counter_->set_text_size_rem(0.75);
+    auto* row = new QHBoxLayout(this);
+    const int gap = kit::theme().rem_px(0.5);
+    row->setContentsMargins(gap, gap, gap, gap);
+    row->setSpacing(gap);
+    row->addWidget(input_, 1);
+    row->addWidget(counter_);
+    row->addWidget(previous_);
+    row->addWidget(next_);
+    row->addWidget(close_);
+    connect(input_, &kit::TextInput::changed, this,
+            [this](const QString& text) { editor_.on_find_text_changed(fw::to_std(text)); });
+    connect(input_, &kit::TextInput::entered, this, [this](bool secondary) { editor_.on_find_enter(secondary); });
+    connect(input_, &kit::TextInput::escape_pressed, this, [this] { editor_.close_find(); });
+    connect(previous_, &QAbstractButton::clicked, this, [this] { editor_.find_previous(); });
+    connect(next_, &QAbstractButton::clicked, this, [this] { editor_.find_next(); });
+    connect(close_, &QAbstractButton::clicked, this, [this] { editor_.close_find(); });
+    // The pointer over the bar is not over the text beneath.
+    connect(this, &OverlayFrame::pressed, this, [this] { editor_.clear_hover(); });
+}
+
+void FindBar::sync() {
+    const QString query = fw::to_qstring(editor_.find_query());
+    if (input_->text() != query) input_->set_text(query);
+    const std::size_t count = editor_.find_matches().size();
+    const std::size_t current = editor_.current_match() ? std::min(*editor_.current_match() + 1, count) : 0;
+    counter_->setText(QStringLiteral("%1/%2").arg(current).arg(count));
+    previous_->setEnabled(count > 0);
+    next_->setEnabled(count > 0);
+}
+
+} // namespace nubex::editor

@@ -1,0 +1,92 @@
+#include "editor/shaped_line.h"
+
+#include "framework/strings.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextOption>
+
+#include <algorithm>
+
+namespace nubex::editor {
+
+namespace {
+
+QTextCharFormat foreground(const QColor& color) {
+    QTextCharFormat f;
+    f.setForeground(color);
+    return f;
+}
+
+} // namespace
+
+ShapedLine::ShapedLine(std::string text, const QFont& font, const QColor& base, const std::vector<ColorRun>& runs)
+    : text_(std::move(text)) {
+    // Both maps in one pass over the UTF-8 bytes.
+    utf16_of_byte_.assign(text_.size() + 1, 0);
+    byte_of_utf16_.reserve(text_.size() + 1);
+    int u = 0;
+    for (std::size_t i = 0; i < text_.size();) {
+        const auto lead = static_cast<unsigned char>(text_[i]);
+        const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const int units = n == 4 ? 2 : 1;
+        for (std::size_t k = 0; k < n && i + k < text_.size(); ++k) utf16_of_byte_[i + k] = u;
+        for (int k = 0; k < units; ++k) byte_of_utf16_.push_back(i);
+        u += units;
+        i += n;
+    }
+    utf16_of_byte_[text_.size()] = u;
+    byte_of_utf16_.push_back(text_.size());
+
+    const QString qtext = fw::to_qstring(text_);
+    layout_.setText(qtext);
+    layout_.setFont(font);
+    layout_.setCacheEnabled(true);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTabStopDistance(QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')) * 4);
+    layout_.setTextOption(option);
+    QList<QTextLayout::FormatRange> formats;
+    std::size_t at = 0;
+    auto add = [&](std::size_t from, std::size_t to, const QColor& color) {
+        if (to <= from) return;
+        const int a = utf16_of_byte_[std::min(from, text_.size())];
+        const int b = utf16_of_byte_[std::min(to, text_.size())];
+        if (b > a) formats.append({a, b - a, foreground(color)});
+    };
+    for (const auto& r : runs) {
+        add(at, r.start, base);
+        add(r.start, r.end, r.color);
+        at = std::max(at, r.end);
+    }
+    add(at, text_.size(), base);
+    layout_.setFormats(formats);
+    layout_.beginLayout();
+    QTextLine line = layout_.createLine();
+    if (line.isValid()) line.setLineWidth(1e7);
+    layout_.endLayout();
+    const QFontMetricsF metrics(font);
+    ascent_ = static_cast<float>(metrics.ascent());
+    height_ = static_cast<float>(metrics.height());
+    width_ = line.isValid() ? static_cast<float>(line.naturalTextWidth()) : 0.0f;
+}
+
+float ShapedLine::x_at_byte(std::size_t byte) const {
+    const QTextLine line = layout_.lineAt(0);
+    if (!line.isValid()) return 0;
+    return static_cast<float>(line.cursorToX(utf16_of_byte_[std::min(byte, text_.size())]));
+}
+
+std::size_t ShapedLine::byte_at_x(float x) const {
+    const QTextLine line = layout_.lineAt(0);
+    if (!line.isValid()) return 0;
+    const int u = line.xToCursor(x, QTextLine::CursorBetweenCharacters);
+    return byte_of_utf16_[static_cast<std::size_t>(std::clamp(u, 0, static_cast<int>(byte_of_utf16_.size()) - 1))];
+}
+
+void ShapedLine::draw(QPainter& painter, const QPointF& origin, float line_height) const {
+    const float top = (line_height - height_) / 2.0f;
+    layout_.draw(&painter, QPointF(origin.x(), origin.y() + top));
+}
+
+} // namespace nubex::editor

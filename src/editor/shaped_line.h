@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QTextLayout>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class QPainter;
+class QPointF;
+
+namespace nubex::editor {
+
+// A byte range of a row's text painted in one colour.
+struct ColorRun {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    QColor color;
+};
+
+// One row's text shaped once and kept between frames: the layout, its width, and the map between
+// the UTF-8 byte offsets the editor counts in and the UTF-16 positions of the layout.
+class ShapedLine {
+public:
+    // `runs` are sorted, disjoint and within the text; gaps take `base`.
+    ShapedLine(std::string text, const QFont& font, const QColor& base, const std::vector<ColorRun>& runs);
+
+    const std::string& text() const { return text_; }
+    float width() const { return width_; }
+    // x of the character boundary at `byte` (moved back to a boundary, clamped to the text).
+    float x_at_byte(std::size_t byte) const;
+    // The byte offset of the character boundary closest to `x`.
+    std::size_t byte_at_x(float x) const;
+    // Draws the text with its top-left corner at `origin`; `line_height` centres it vertically.
+    void draw(QPainter& painter, const QPointF& origin, float line_height) const;
+
+private:
+    std::string text_;
+    QTextLayout layout_;
+    std::vector<int> utf16_of_byte_;       // per byte; continuation bytes take their character's start
+    std::vector<std::size_t> byte_of_utf16_;  // per UTF-16 unit
+    float width_ = 0;
+    float ascent_ = 0;
+    float height_ = 0;
+};
+
+} // namespace nubex::editor
