@@ -11,6 +11,7 @@
 #include "framework/model.h"
 #include "framework/task.h"
 #include "git/repository.h"
+#include "markdown/core/code_preview.h"
 
 #include <atomic>
 #include <deque>
@@ -308,10 +309,11 @@ public:
     bool is_collapsed(std::uint64_t id) const { return collapsed_comment_ids_.contains(id); }
     const std::set<std::uint64_t>& collapsed_comment_ids() const { return collapsed_comment_ids_; }
     std::optional<std::uint64_t> pull_request_number() const { return pull_request_number_; }
-    const std::vector<CodeSnippet>* thread_details(std::uint64_t id) const;
+    // The fetched snippets of the code links in a comment, by permalink; null when none.
+    const markdown::CodeReferenceTable* thread_details(std::uint64_t id) const;
 
     void set_review_threads(std::vector<InlineReviewComment> comments);
-    void set_thread_details(std::unordered_map<std::uint64_t, std::vector<CodeSnippet>> details);
+    void set_thread_details(std::unordered_map<std::uint64_t, std::vector<markdown::CodeReferenceSnippet>> details);
     void set_pull_request_number(std::optional<std::uint64_t> number);
     void set_editable_comment_ids(const std::vector<std::uint64_t>& ids);
     void clear_editable_comment_ids() { set_editable_comment_ids({}); }
@@ -583,7 +585,7 @@ private:
         std::map<std::pair<std::uint64_t, std::uint32_t>, float> heights;  // (columns, line height bits)
     };
     std::unordered_map<std::uint64_t, BodyHeights> comment_body_cache_;
-    std::unordered_map<std::uint64_t, std::vector<CodeSnippet>> thread_details_;
+    std::unordered_map<std::uint64_t, markdown::CodeReferenceTable> thread_details_;
     std::set<std::uint64_t> editable_comment_ids_;
     std::set<std::uint64_t> collapsed_comment_ids_;
     std::optional<std::uint64_t> pull_request_number_;

@@ -1,5 +1,7 @@
 #include "editor/editor_colors.h"
 
+#include "syntax/highlight_palette.h"
+
 #include <array>
 
 namespace nubex::editor {
@@ -10,52 +12,12 @@ QColor hsla(float hue_deg, float s, float l, float a = 1.0f) {
     return QColor::fromHslF(hue_deg / 360.0f, s, l, a);
 }
 
-struct Pair {
-    float h_light, s_light, l_light;
-    float h_dark, s_dark, l_dark;
-};
-
-// By style class 0..29.
-constexpr std::array<Pair, 30> SYNTAX = {{
-    {210, 0.79f, 0.35f, 210, 0.59f, 0.63f}, // keyword
-    {291, 0.67f, 0.40f, 291, 0.47f, 0.63f}, // keyword.control
-    {35, 0.75f, 0.35f, 50, 0.61f, 0.71f},   // function
-    {35, 0.75f, 0.35f, 50, 0.61f, 0.71f},   // function.method
-    {210, 0.79f, 0.35f, 210, 0.59f, 0.63f}, // function.special
-    {180, 0.69f, 0.31f, 167, 0.49f, 0.59f}, // type
-    {180, 0.69f, 0.31f, 167, 0.49f, 0.59f}, // type.builtin
-    {180, 0.69f, 0.31f, 167, 0.49f, 0.59f}, // type.interface
-    {180, 0.69f, 0.31f, 167, 0.49f, 0.59f}, // type.class
-    {5, 0.73f, 0.38f, 25, 0.51f, 0.63f},    // string
-    {30, 0.65f, 0.45f, 50, 0.61f, 0.71f},   // string.escape
-    {341, 0.69f, 0.48f, 341, 0.79f, 0.68f}, // string.regex
-    {120, 0.53f, 0.31f, 99, 0.28f, 0.71f},  // number
-    {210, 0.79f, 0.35f, 210, 0.59f, 0.63f}, // boolean
-    {120, 0.43f, 0.35f, 113, 0.23f, 0.49f}, // comment
-    {120, 0.43f, 0.40f, 113, 0.23f, 0.55f}, // comment.doc
-    {0, 0.0f, 0.20f, 0, 0.0f, 0.86f},       // operator
-    {210, 0.76f, 0.26f, 215, 0.76f, 0.78f}, // variable
-    {210, 0.79f, 0.35f, 210, 0.59f, 0.63f}, // variable.special
-    {210, 0.76f, 0.26f, 215, 0.76f, 0.78f}, // variable.parameter
-    {210, 0.76f, 0.26f, 215, 0.76f, 0.78f}, // property
-    {210, 0.76f, 0.26f, 215, 0.76f, 0.78f}, // constant
-    {210, 0.79f, 0.35f, 210, 0.59f, 0.63f}, // constant.builtin
-    {0, 0.0f, 0.20f, 0, 0.0f, 0.83f},       // punctuation
-    {35, 0.75f, 0.35f, 50, 0.61f, 0.71f},   // punctuation.bracket
-    {0, 0.0f, 0.20f, 0, 0.0f, 0.83f},       // punctuation.delimiter
-    {210, 0.79f, 0.35f, 210, 0.59f, 0.63f}, // punctuation.special
-    {35, 0.75f, 0.35f, 50, 0.61f, 0.71f},   // attribute
-    {180, 0.69f, 0.31f, 167, 0.49f, 0.59f}, // lifetime
-    {210, 0.76f, 0.26f, 215, 0.76f, 0.78f}, // embedded
-}};
-
 } // namespace
 
 std::optional<QColor> highlight_color(syntax::HighlightClass cls, bool dark) {
-    const auto i = static_cast<std::size_t>(cls);
-    if (i >= SYNTAX.size()) return std::nullopt;
-    const Pair& p = SYNTAX[i];
-    return dark ? hsla(p.h_dark, p.s_dark, p.l_dark) : hsla(p.h_light, p.s_light, p.l_light);
+    const auto c = syntax::highlight_color(cls, dark);
+    if (!c) return std::nullopt;
+    return hsla(c->hue_degrees, c->saturation, c->lightness);
 }
 
 QColor removed_text_color(bool dark) { return dark ? hsla(0, 0.75f, 0.62f) : hsla(0, 0.65f, 0.45f); }

@@ -12,8 +12,7 @@
 
 namespace nubex::editor {
 
-// The syntax colour of a style class; none for the "none" class. Shared with the Markdown
-// viewer's code blocks.
+// The syntax colour of a style class (the shared palette); none for the "none" class.
 std::optional<QColor> highlight_color(syntax::HighlightClass cls, bool dark);
 
 QColor removed_text_color(bool dark);

@@ -18,12 +18,6 @@ namespace {
 
 constexpr int MAX_REPLY_LINKS = 64;
 
-float snippet_height(std::size_t lines, float line_height) {
-    const float l = std::max(line_height, 1.0f);
-    const float n = static_cast<float>(std::max<std::size_t>(lines, 1));
-    return (2 * l + 32 + 16 + 3) + std::min(l * n + 2 * (n - 1), 400.0f);
-}
-
 } // namespace
 
 // --- Reads -----------------------------------------------------------------------------------
@@ -44,7 +38,7 @@ const InlineReviewComment* Editor::comment_by_id(std::uint64_t id) const {
     return nullptr;
 }
 
-const std::vector<CodeSnippet>* Editor::thread_details(std::uint64_t id) const {
+const markdown::CodeReferenceTable* Editor::thread_details(std::uint64_t id) const {
     const auto it = thread_details_.find(id);
     return it == thread_details_.end() || it->second.empty() ? nullptr : &it->second;
 }
@@ -63,12 +57,10 @@ float Editor::comment_body_height(const InlineReviewComment& c) {
     const auto columns = static_cast<std::size_t>(wrap_columns_);
     if (const auto* details = thread_details(c.id)) {
         float h = 0;
-        for (const auto& segment : split_comment_body(c.body.str(), *details)) {
-            if (const auto* md = std::get_if<std::string>(&segment)) {
-                if (!trim_white_space(*md).empty()) h += markdown::estimate_markdown_text_height(*md, l, columns);
-            } else {
-                h += snippet_height(std::get<CodeSnippet>(segment).lines.size(), l);
-            }
+        for (const auto& segment : markdown::split_at_code_references(c.body.str(), details)) {
+            if (segment.snippet) h += markdown::estimate_code_preview_height(segment.snippet->lines.size(), l);
+            else if (!trim_white_space(segment.text).empty())
+                h += markdown::estimate_markdown_text_height(segment.text, l, columns);
         }
         return h;
     }
@@ -162,8 +154,15 @@ void Editor::set_review_threads(std::vector<InlineReviewComment> comments) {
     if (diffs_) rebuild_projection();
 }
 
-void Editor::set_thread_details(std::unordered_map<std::uint64_t, std::vector<CodeSnippet>> details) {
-    thread_details_ = std::move(details);
+void Editor::set_thread_details(std::unordered_map<std::uint64_t, std::vector<markdown::CodeReferenceSnippet>> details) {
+    thread_details_.clear();
+    for (auto& [id, snippets] : details) {
+        auto& table = thread_details_[id];
+        for (auto& snippet : snippets) {
+            std::string url = snippet.url;
+            table.insert_or_assign(std::move(url), std::move(snippet));
+        }
+    }
     rebuild_or_repaint();
 }
 

@@ -164,7 +164,12 @@ void EditorWidget::rebuild_panes() {
     const bool split = editor_.diff_layout() == Layout::Split && editor_.projection();
     const bool had_focus = text_element() && text_element()->hasFocus();
     panes_.clear();
-    if (panes_host_) panes_host_->deleteLater();
+    if (panes_host_) {
+        // Gone from the layout now; deleted once the events that may still name it are done.
+        body_->layout()->removeWidget(panes_host_);
+        panes_host_->hide();
+        panes_host_->deleteLater();
+    }
     std::vector<EditorPane> kinds = split ? std::vector{EditorPane::Left, EditorPane::Right} : std::vector{EditorPane::Inline};
     kit::ResizablePanels* group = nullptr;
     if (split) {

@@ -3,7 +3,7 @@
 #include "editor/core/boundaries.h"
 
 #include <charconv>
-#include <unordered_map>
+#include <string>
 
 namespace nubex::editor {
 
@@ -24,55 +24,6 @@ std::string_view leading_digits(std::string_view s) {
 }
 
 } // namespace
-
-std::vector<CommentBodySegment> split_comment_body(std::string_view body,
-                                                   const std::vector<CodeSnippet>& snippets) {
-    if (snippets.empty()) return {std::string(body)};
-    std::unordered_map<std::string_view, const CodeSnippet*> by_link;
-    for (const auto& s : snippets) by_link.emplace(s.permalink.str(), &s);
-
-    std::vector<CommentBodySegment> out;
-    std::vector<std::string_view> pending;
-    auto flush = [&] {
-        if (pending.empty()) return;
-        std::string joined;
-        for (std::size_t i = 0; i < pending.size(); ++i) {
-            if (i > 0) joined += '\n';
-            joined += pending[i];
-        }
-        out.emplace_back(std::move(joined));
-        pending.clear();
-    };
-    auto lookup = [&](std::string_view t) -> const CodeSnippet* {
-        const auto it = by_link.find(t);
-        return it == by_link.end() ? nullptr : it->second;
-    };
-    std::size_t at = 0;
-    while (at < body.size()) {
-        const std::size_t nl = body.find('\n', at);
-        std::string_view line = body.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at);
-        at = nl == std::string_view::npos ? body.size() : nl + 1;
-        if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-        const std::string_view t = trim_white_space(line);
-        const CodeSnippet* found = nullptr;
-        if (t.starts_with('[') && t.ends_with(')')) {
-            const std::size_t mid = t.find("](");
-            if (mid != std::string_view::npos) found = lookup(t.substr(mid + 2, t.size() - 1 - (mid + 2)));
-        }
-        const bool angle = t.size() > 1 && t.starts_with('<') && t.ends_with('>');
-        if (!found && !angle) found = lookup(t);
-        if (!found && angle) found = lookup(t.substr(1, t.size() - 2));
-        if (found) {
-            flush();
-            out.emplace_back(*found);
-        } else {
-            pending.push_back(line);
-        }
-    }
-    flush();
-    if (out.empty()) out.emplace_back(std::string(body));
-    return out;
-}
 
 std::optional<std::pair<std::uint64_t, std::uint64_t>>
 parse_review_comment_link(std::string_view address, std::string_view host) {

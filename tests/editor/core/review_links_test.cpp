@@ -34,28 +34,5 @@ TEST(ReviewLinks, ParsesLinksToReviewCommentsOfThePullRequest) {
     }
 }
 
-TEST(ReviewLinks, BodiesSplitAtLinesThatNameASnippet) {
-    const CodeSnippet snippet{"https://github.com/o/r/blob/abc/a.rs#L1-L3", "a.rs", {"x"}};
-    const std::vector<CodeSnippet> snippets{snippet};
-    struct Case {
-        std::string name;
-        std::string body;
-        std::vector<CommentBodySegment> segments;
-    };
-    const std::string p = snippet.permalink.str();
-    const std::vector<Case> cases = {
-        {"link form", "before\n[see](" + p + ")\nafter", {std::string("before"), snippet, std::string("after")}},
-        {"bare permalink", "  " + p + "  ", {snippet}},
-        {"angle brackets", "<" + p + ">\nrest", {snippet, std::string("rest")}},
-        {"no match keeps lines, CR LF and final break dropped", "one\r\ntwo\r\n", {std::string("one\ntwo")}},
-        {"empty body", "", {std::string("")}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(split_comment_body(c.body, snippets), c.segments);
-    }
-    EXPECT_EQ(split_comment_body("a\r\nb\n", {}), (std::vector<CommentBodySegment>{std::string("a\r\nb\n")}));
-}
-
 } // namespace
 } // namespace nubex::editor

@@ -1,0 +1,155 @@
+// Caret movement and selection, over document lines and over the rows of a diff.
+
+#include "editor_fixture.h"
+
+#include "git/diff.h"
+
+namespace nubex::editor::testing {
+namespace {
+
+DiffSet diff_of(const std::string& old_text, const std::string& new_text) {
+    auto d = git::diff::diff_texts(git::DiffKind::Full, old_text, new_text, "f.txt", false);
+    EXPECT_TRUE(d.has_value());
+    return DiffSet{*d, {}, {}};
+}
+
+TEST_F(EditorTest, VerticalMovesKeepTheGoalColumnAndStopAtTheEnds) {
+    auto e = plain("0123456789AB\nabc\n0123456789AB");
+    e->place_caret(10);
+    e->move_down();
+    EXPECT_EQ(e->head(), 16u);  // column 3 of "abc"
+    e->move_down();
+    EXPECT_EQ(e->head(), 27u);  // column 10 again
+    e->move_down();             // last line: the document's end, goal forgotten
+    EXPECT_EQ(e->head(), 29u);
+    EXPECT_FALSE(e->preferred_column());
+    e->place_caret(5);
+    e->move_up();
+    EXPECT_EQ(e->head(), 0u);
+
+    // Select to line start keeps the goal an earlier Up set.
+    e->place_caret(27);
+    e->move_up();
+    EXPECT_EQ(e->preferred_column(), 10u);
+    e->select_to_line_start();
+    EXPECT_EQ(e->preferred_column(), 10u);
+}
+
+TEST_F(EditorTest, HorizontalMovesCollapseSelectionsAndLineAndDocumentEnds) {
+    auto e = plain("ab cd\nef");
+    e->place_caret(1);
+    e->extend_selection_to(4);
+    e->move_left();
+    EXPECT_EQ(e->selection(), (Selection{1, 1}));
+    e->extend_selection_to(4);
+    e->move_right();
+    EXPECT_EQ(e->selection(), (Selection{4, 4}));
+    e->move_to_line_start();
+    EXPECT_EQ(e->head(), 0u);
+    e->move_to_line_end();
+    EXPECT_EQ(e->head(), 5u);  // before the line break
+    e->move_to_end();
+    EXPECT_EQ(e->head(), 8u);
+    e->move_to_start();
+    EXPECT_EQ(e->head(), 0u);
+    e->move_left();  // at the very start nothing moves
+    EXPECT_EQ(e->head(), 0u);
+    e->move_word_right();
+    EXPECT_EQ(e->head(), 2u);
+    e->select_word_right();
+    EXPECT_EQ(e->selection(), (Selection{2, 5}));
+    e->select_all();
+    EXPECT_EQ(e->selection(), (Selection{0, 8}));
+}
+
+TEST_F(EditorTest, TheCaretWalksIntoRemovedLinesOfAnInlineDiffAndCopyTakesTheRowText) {
+    auto e = plain("");
+    e->set_text_and_diff("keep\nnew line\nend\n", diff_of("keep\nold a.b\nend\n", "keep\nnew line\nend\n"));
+    // Rows: keep, -old a.b, +new line, end, (empty last line)
+    ASSERT_TRUE(e->projection());
+    ASSERT_TRUE(e->display_row(1) && row_kind(*e->display_row(1)) == RowKind::Removed);
+    e->place_caret(4);  // end of "keep"
+    e->move_right();
+    EXPECT_EQ(e->row_selection()->head, (RowPosition{1, 0}));
+    e->move_right();
+    e->move_right();
+    EXPECT_EQ(e->row_selection()->head, (RowPosition{1, 2}));
+    e->move_to_line_end();
+    EXPECT_EQ(e->row_selection()->head, (RowPosition{1, 7}));
+    e->move_word_left();  // "a.b" is one step
+    EXPECT_EQ(e->row_selection()->head, (RowPosition{1, 4}));
+    e->move_right();
+    e->move_right();
+    e->move_right();
+    e->move_right();
+    EXPECT_EQ(e->row_selection()->head, (RowPosition{2, 0}));  // on to the next row
+    EXPECT_EQ(e->head(), 5u);
+
+    // Typing on a removed row with nothing selected goes nowhere; Backspace only moves.
+    e->set_row_selection({1, 3}, {1, 3});
+    e->backspace();
+    EXPECT_EQ(e->row_selection()->head, (RowPosition{1, 2}));
+
+    // From the middle of the removed row to column 0 of the row after the added one.
+    e->set_row_selection({1, 4}, {3, 0});
+    EXPECT_EQ(e->selected_text(), "a.b\nnew line");
+}
+
+TEST_F(EditorTest, MovingToALineCentresItWithinTheScrollLimits) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "line\n";
+    text.pop_back();
+    auto e = plain(text);
+    e->report_row_metrics(20, std::pair{600.0f, 200.0f});  // 10 rows
+    struct Case {
+        std::uint64_t line;
+        float scroll;
+    };
+    for (const Case c : {Case{50, 45.5f}, Case{2, 0.0f}, Case{199, 193.0f}}) {
+        e->move_cursor_to_line(c.line);
+        EXPECT_FLOAT_EQ(e->scroll_row(), c.scroll) << c.line;
+    }
+    // Down onto the second-to-last visible row keeps three rows below it.
+    e->place_caret(0);
+    e->set_scroll_row(0);
+    for (int i = 0; i < 7; ++i) e->move_down();
+    EXPECT_FLOAT_EQ(e->scroll_row(), 1.0f);
+    // Select Left never scrolls.
+    e->set_scroll_row(150);
+    e->select_left();
+    EXPECT_FLOAT_EQ(e->scroll_row(), 150.0f);
+}
+
+TEST_F(EditorTest, PointerClicksSelectWordsLinesAndEverything) {
+    auto e = plain("foo_bar baz\nsecond");
+    auto hit = [&](std::uint64_t row, std::uint64_t column) {
+        PointerHit h;
+        h.inside_text = true;
+        h.row = row;
+        h.position = RowPosition{row, column};
+        h.offset = e->row_position_to_offset(row, column);
+        return h;
+    };
+    e->on_pointer_down(hit(0, 5), 2, false);
+    EXPECT_EQ(e->selection(), (Selection{0, 7}));  // the identifier with its underscore
+    e->on_pointer_down(hit(0, 7), 2, false);
+    EXPECT_EQ(e->selection(), (Selection{7, 7}));  // on the space: empty
+    e->on_pointer_down(hit(0, 2), 3, false);
+    EXPECT_EQ(e->selection(), (Selection{0, 12}));  // the line with its break
+    e->on_pointer_down(hit(1, 2), 3, false);
+    EXPECT_EQ(e->selection(), (Selection{12, 18}));  // the last line, to the end
+    e->on_pointer_down(hit(1, 2), 4, false);
+    EXPECT_EQ(e->selection(), (Selection{0, 18}));
+    e->on_pointer_up();
+
+    // A press and a drag select; Shift extends from the tail.
+    e->on_pointer_down(hit(0, 1), 1, false);
+    e->on_pointer_drag(hit(1, 3));
+    e->on_pointer_up();
+    EXPECT_EQ(e->selection(), (Selection{1, 15}));
+    e->on_pointer_down(hit(0, 4), 1, true);
+    EXPECT_EQ(e->selection(), (Selection{1, 4}));
+}
+
+} // namespace
+} // namespace nubex::editor::testing

@@ -1,0 +1,191 @@
+// The editor over real files: watching, saving, loading failures and what it refuses to do to
+// unsaved edits and to an index that moved.
+
+#include "editor_fixture.h"
+
+#include "git/status.h"
+
+#include <filesystem>
+
+namespace nubex::editor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Writes a file so that its modification time certainly differs from before.
+void write_later(const fs::path& path, const std::string& content, int seconds = 5) {
+    git::testing::write_file(path, content);
+    fs::last_write_time(path, fs::file_time_type::clock::now() + std::chrono::seconds(seconds));
+}
+
+TEST_F(EditorTest, AChangeOnDiskReloadsAnUnmodifiedBufferButNeverReplacesUnsavedEdits) {
+    TestRepo repo;
+    repo.write("a.txt", "one\n");
+    repo.write("b.txt", "two\n");
+    repo.commit_all("init");
+    auto clean = open(repo, "a.txt");
+    auto edited = open(repo, "b.txt");
+    edited->replace_text_in_range(std::nullopt, "mine ");
+
+    write_later(repo.abs("a.txt"), "one changed\n");
+    write_later(repo.abs("b.txt"), "theirs\n");
+    executor_.advance(500ms);
+    settle();
+
+    EXPECT_EQ(clean->text().to_string(), "one changed\n");
+    EXPECT_FALSE(clean->changed_on_disk());
+    EXPECT_EQ(edited->text().to_string(), "mine two\n");
+    EXPECT_TRUE(edited->text_modified());
+    EXPECT_TRUE(edited->changed_on_disk());
+    ASSERT_TRUE(edited->notice());
+    EXPECT_EQ(edited->notice()->kind, EditorNotice::Kind::ChangedOnDisk);
+
+    // Reload, asked for by the user, takes the disk's text.
+    edited->reload_from_disk();
+    settle();
+    EXPECT_EQ(edited->text().to_string(), "theirs\n");
+    EXPECT_FALSE(edited->changed_on_disk());
+    EXPECT_FALSE(edited->notice());
+}
+
+TEST_F(EditorTest, SavesWriteOneAtATimeTheNewestTextLastAndDoNotReloadTheirOwnWrite) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("init");
+    auto e = open(repo, "f.txt");
+    e->replace_text_in_range(std::nullopt, "1");
+    e->save();
+    e->replace_text_in_range(std::nullopt, "2");
+    e->save();
+    // The second save waits for the first instead of racing it.
+    EXPECT_EQ(executor_.pending_blocking(), 1u);
+    settle();
+    EXPECT_EQ(repo.read("f.txt"), "12base\n");
+    EXPECT_FALSE(e->text_modified());
+
+    // The watcher sees our own write as known: no reload, no notice.
+    e->replace_text_in_range(std::nullopt, "3");
+    executor_.advance(500ms);
+    settle();
+    EXPECT_EQ(e->text().to_string(), "123base\n");
+    EXPECT_FALSE(e->changed_on_disk());
+}
+
+TEST_F(EditorTest, AFileThatCannotBeShownAsTextOpensReadOnlyWithItsErrorAndSaveNeverTruncatesIt) {
+    TestRepo repo;
+    const std::string bytes("\xff\xfe binary\n", 10);
+    repo.write("blob.bin", bytes);
+    repo.commit_all("init");
+    auto e = open(repo, "blob.bin");
+    EXPECT_TRUE(e->read_only());
+    ASSERT_TRUE(e->notice());
+    EXPECT_EQ(e->notice()->kind, EditorNotice::Kind::Error);
+    e->replace_text_in_range(std::nullopt, "x");
+    e->save();
+    settle();
+    EXPECT_EQ(repo.read("blob.bin"), bytes);
+    EXPECT_EQ(e->text().to_string(), "");
+}
+
+TEST_F(EditorTest, ASaveThatFailsKeepsTheEditsAndSaysWhy) {
+    TestRepo repo;
+    repo.write("dir/f.txt", "x\n");
+    repo.commit_all("init");
+    auto e = open(repo, "dir/f.txt");
+    e->replace_text_in_range(std::nullopt, "y");
+    fs::permissions(repo.abs("dir"), fs::perms::owner_read | fs::perms::owner_exec);
+    e->save();
+    settle();
+    fs::permissions(repo.abs("dir"), fs::perms::owner_all);
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    EXPECT_TRUE(e->text_modified());
+    ASSERT_TRUE(e->notice());
+    EXPECT_TRUE(e->notice()->text.starts_with("Could not save ")) << e->notice()->text;
+    EXPECT_EQ(repo.read("dir/f.txt"), "x\n");
+}
+
+// The key of the shown hunk that adds or removes the line `text`.
+std::string hunk_with(Editor& e, std::string_view text) {
+    if (const auto& p = e.projection()) {
+        for (const auto& [key, hunk] : p->hunks)
+            for (const auto& line : hunk.lines)
+                if (line.kind != git::DiffLineKind::Context && line.text == text) return key;
+    }
+    ADD_FAILURE() << "no hunk changes " << text;
+    return {};
+}
+
+TEST_F(EditorTest, RestoringAChangeIsRefusedWhileTheBufferHasUnsavedEdits) {
+    TestRepo repo;
+    const std::string tail = "c\nd\ne\nf\ng\nh\ni\nj\nk\nl\n";
+    repo.write("f.txt", "a\nb\n" + tail);
+    repo.commit_all("init");
+    repo.write("f.txt", "a\nB\n" + tail);
+    auto e = open(repo, "f.txt");
+    const std::string key = hunk_with(*e, "B");
+    e->place_caret(e->text().line_to_char(11));
+    e->replace_text_in_range(std::nullopt, "unsaved ");
+    e->request_hunk_action(key, HunkAction::Restore);
+    settle();
+    EXPECT_EQ(repo.read("f.txt"), "a\nB\n" + tail);
+    EXPECT_EQ(e->text().to_string(), "a\nB\nc\nd\ne\nf\ng\nh\ni\nj\nk\nunsaved l\n");
+    ASSERT_TRUE(e->notice());
+    EXPECT_EQ(e->notice()->text, "Save or undo your edits before restoring a change.");
+
+    // Saved, the restore goes ahead and the editor shows the file's content.
+    e->save();
+    settle();
+    e->request_hunk_action(hunk_with(*e, "B"), HunkAction::Restore);
+    settle();
+    EXPECT_EQ(repo.read("f.txt"), "a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nunsaved l\n");
+    EXPECT_EQ(e->text().to_string(), repo.read("f.txt"));
+}
+
+TEST_F(EditorTest, StagingIsRefusedWhenTheIndexEntryChangedSinceTheEditorReadIt) {
+    TestRepo repo;
+    repo.write("f.txt", "a\nb\nc\n");
+    repo.commit_all("init");
+    repo.write("f.txt", "a\nB\nc\n");
+    auto e = open(repo, "f.txt");
+    const std::string key = hunk_with(*e, "B");
+
+    // Another program stages something else meanwhile.
+    repo.write("f.txt", "a\nb\nc\nd\n");
+    repo.git({"add", "f.txt"});
+    repo.write("f.txt", "a\nB\nc\n");
+    e->request_hunk_action(key, HunkAction::Stage);
+    settle();
+    EXPECT_EQ(repo.git({"show", ":f.txt"}), "a\nb\nc\nd");
+    ASSERT_TRUE(e->notice());
+    EXPECT_EQ(e->notice()->kind, EditorNotice::Kind::Error);
+    // The diff was read again, so the next request works on the index as it is now.
+    ASSERT_TRUE(e->index_text());
+    EXPECT_EQ(**e->index_text(), "a\nb\nc\nd\n");
+    EXPECT_FALSE(e->hunk_action_in_flight());
+}
+
+TEST_F(EditorTest, TheWatcherFollowsTheIndexOfALinkedWorktree) {
+    TestRepo repo;
+    repo.write("f.txt", "one\n");
+    repo.commit_all("init");
+    const auto linked = (fs::path(repo.root()).parent_path() / "linked tree").string();
+    repo.git({"worktree", "add", "-q", "-b", "side", linked});
+    const std::string path = (fs::path(linked) / "f.txt").string();
+    git::testing::write_file(path, "one\ntwo\n");
+    auto e = std::make_unique<Editor>(linked, path, load_file_snapshot(linked, path));
+    settle();
+    ASSERT_TRUE(e->index_text());
+    EXPECT_EQ(**e->index_text(), "one\n");
+
+    repo.git({"-C", linked, "add", "f.txt"});
+    fs::last_write_time(fs::path(repo.root()) / ".git" / "worktrees" / "linked-tree" / "index",
+                        fs::file_time_type::clock::now() + 5s);
+    executor_.advance(500ms);
+    settle();
+    EXPECT_EQ(**e->index_text(), "one\ntwo\n");
+    e.reset();
+    fs::remove_all(linked);
+}
+
+} // namespace
+} // namespace nubex::editor::testing

@@ -1,0 +1,236 @@
+// The editor's widgets offscreen, driven by real key, pointer, wheel and input-method events.
+
+#include "editor_fixture.h"
+
+#include "editor/editor_element.h"
+#include "editor/editor_widget.h"
+#include "editor/shaped_line.h"
+#include "framework/action.h"
+#include "framework/dispatch.h"
+#include "framework/keymap.h"
+#include "kit/button.h"
+#include "kit/text_input.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QInputMethodEvent>
+#include <QTest>
+#include <QWheelEvent>
+
+namespace nubex::editor::testing {
+namespace {
+
+class EditorWidgetTest : public EditorTest {
+protected:
+    void SetUp() override {
+        for (const auto& row : editor_actions()) {
+            auto action = fw::ActionRegistry::global().build(row.name);
+            ASSERT_TRUE(action.has_value()) << row.name;
+            std::optional<std::string_view> context;
+            if (!row.context.empty()) context = row.context;
+            if (auto binding = fw::KeyBinding::make(row.keystroke, **action, context)) keymap_.add_binding(std::move(*binding));
+        }
+        dispatcher_ = std::make_unique<fw::KeyDispatcher>(keymap_);
+        dispatcher_->install();
+    }
+
+    EditorWidget& show(Editor& e, QSize size = {800, 300}) {
+        e.set_clipboard(&clipboard_);
+        widget_ = std::make_unique<EditorWidget>(e);
+        widget_->resize(size);
+        widget_->show();
+        QApplication::setActiveWindow(widget_.get());
+        frame();
+        return *widget_;
+    }
+
+    // Lets notifications reach the widget and paints a frame.
+    void frame() {
+        executor_.run_until_idle();
+        // Layout requests of widgets the sync created are posted events.
+        QApplication::processEvents();
+        if (widget_) {
+            (void)widget_->grab();
+            executor_.run_until_idle();
+            (void)widget_->grab();
+        }
+    }
+
+    // The centre of a column of a visible row of the text element.
+    QPoint at(EditorElement& element, std::uint64_t row, std::uint64_t column) {
+        const PaneFrame& f = element.last_frame();
+        const FrameRow* fr = f.find(row);
+        float x = 2;
+        if (fr && fr->shaped) x = fr->shaped->x_at_byte(Rope(fr->text).char_to_byte(column)) + 1;
+        return QPoint(static_cast<int>(x + f.x_offset), static_cast<int>(f.row_top(row) + f.line_height / 2));
+    }
+
+    fw::Keymap keymap_;
+    std::unique_ptr<fw::KeyDispatcher> dispatcher_;
+    std::unique_ptr<EditorWidget> widget_;
+    TestClipboard clipboard_;
+};
+
+TEST_F(EditorWidgetTest, KeysTypeMoveSelectAndUndoInTheText) {
+    auto e = plain("hello world\nsecond line\n");
+    auto& w = show(*e);
+    EditorElement& text = *w.text_element();
+    QTest::mouseClick(&text, Qt::LeftButton, {}, at(text, 0, 5));
+    EXPECT_TRUE(text.hasFocus());
+    EXPECT_EQ(e->head(), 5u);
+    QTest::keyClicks(&text, ",");
+    QTest::keyClick(&text, Qt::Key_Return);
+    QTest::keyClick(&text, Qt::Key_Backspace);
+    EXPECT_EQ(e->text().to_string(), "hello, world\nsecond line\n");
+
+    // The desktop's keys: Ctrl+Right by word, End to the line's end, Ctrl+End to the text's.
+    QTest::keyClick(&text, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(e->head(), 12u);
+    QTest::keyClick(&text, Qt::Key_Home);
+    EXPECT_EQ(e->head(), 0u);
+    QTest::keyClick(&text, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(e->selection(), (Selection{0, 12}));
+    QTest::keyClick(&text, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard_.content, "hello, world");
+    QTest::keyClick(&text, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(e->head(), e->text().len_chars());
+    executor_.advance(1s);  // a new edit group
+    // Ctrl+Backspace: on the empty last line only the break, then the word before.
+    QTest::keyClick(&text, Qt::Key_Backspace, Qt::ControlModifier);
+    QTest::keyClick(&text, Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(e->text().to_string(), "hello, world\nsecond ");
+
+    QTest::keyClick(&text, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(e->text().to_string(), "hello, world\nsecond line\n");
+    QTest::keyClick(&text, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(e->text().to_string(), "hello, world\nsecond ");
+}
+
+TEST_F(EditorWidgetTest, InputMethodCompositionShowsMarkedTextAndCommitsIt) {
+    auto e = plain("ab");
+    auto& w = show(*e);
+    EditorElement& text = *w.text_element();
+    QTest::mouseClick(&text, Qt::LeftButton, {}, at(text, 0, 1));
+    QInputMethodEvent preedit(QStringLiteral("ni"), {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, 2, 1)});
+    QApplication::sendEvent(&text, &preedit);
+    EXPECT_EQ(e->text().to_string(), "anib");
+    EXPECT_EQ(e->marked_range(), (Selection{1, 3}));
+    EXPECT_EQ(text.inputMethodQuery(Qt::ImCursorPosition).toInt(), 3);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("\u4f60"));
+    QApplication::sendEvent(&text, &commit);
+    EXPECT_EQ(e->text().to_string(), "a\u4f60b");
+    EXPECT_FALSE(e->marked_range());
+    QTest::keyClick(&text, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(e->text().to_string(), "ab");
+}
+
+TEST_F(EditorWidgetTest, DragSelectsAndTheWheelScrollsOnlyThePaintedRows) {
+    std::string text;
+    for (int i = 0; i < 500; ++i) text += "row " + std::to_string(i) + "\n";
+    auto e = plain(text);
+    auto& w = show(*e);
+    EditorElement& el = *w.text_element();
+    const QPoint from = at(el, 1, 0), to = at(el, 3, 2);
+    QTest::mousePress(&el, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, el.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&el, &move);
+    QTest::mouseRelease(&el, Qt::LeftButton, {}, to);
+    EXPECT_EQ(e->selection(), (Selection{6, 20}));
+    EXPECT_FALSE(e->mouse_selecting());
+
+    const QPointF pos(el.width() / 2.0, el.height() / 2.0);
+    QWheelEvent wheel(pos, el.mapToGlobal(pos), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&el, &wheel);
+    EXPECT_FLOAT_EQ(e->scroll_row(), 3.0f);
+    frame();
+    // Only the rows in view were shaped.
+    EXPECT_EQ(el.last_frame().rows.first, 3u);
+    EXPECT_LE(el.last_frame().visible.size(), 17u);
+    EXPECT_LE(e->layout_caches().lines.size(), 40u);
+}
+
+TEST_F(EditorWidgetTest, TheFindBarTakesTheKeysWhileItsInputHasTheFocus) {
+    auto e = plain("one two one\nthree one");
+    auto& w = show(*e);
+    EditorElement& text = *w.text_element();
+    QTest::mouseClick(&text, Qt::LeftButton, {}, at(text, 0, 0));
+    QTest::keyClick(&text, Qt::Key_F, Qt::ControlModifier);
+    frame();
+    auto* input = w.findChild<kit::TextInput*>(QStringLiteral("editor-find-input"));
+    ASSERT_TRUE(input);
+    ASSERT_TRUE(input->isVisible());
+    QTest::keyClicks(input->editor(), "one");
+    EXPECT_EQ(e->find_matches().size(), 3u);
+    QTest::keyClick(input->editor(), Qt::Key_Backspace);  // edits the query, not the text
+    EXPECT_EQ(e->text().to_string(), "one two one\nthree one");
+    QTest::keyClicks(input->editor(), "e");
+    QTest::keyClick(input->editor(), Qt::Key_Return);
+    EXPECT_EQ(e->current_match(), 1u);
+    frame();
+    auto* counter = w.findChild<QWidget*>(QStringLiteral("editor-find-counter"));
+    ASSERT_TRUE(counter);
+    EXPECT_EQ(counter->property("text").toString(), QStringLiteral("2/3"));
+    auto* next = w.findChild<kit::Button*>(QStringLiteral("editor-find-next"));
+    QTest::mouseClick(next, Qt::LeftButton);
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_EQ(e->current_match(), 0u);  // wrapped
+    QTest::keyClick(input->editor(), Qt::Key_Escape);
+    EXPECT_FALSE(e->find_open());
+}
+
+TEST_F(EditorWidgetTest, ASplitDiffHasTwoPanesAndFoldButtonsRevealHiddenLines) {
+    std::string old_text;
+    for (int i = 0; i < 60; ++i) old_text += "value_" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    std::string new_text = old_text;
+    new_text.replace(new_text.find("value_30 = 30"), 13, "value_30 = 31");
+    auto d = git::diff::diff_texts(git::DiffKind::Full, old_text, new_text, "f.py", false);
+    auto e = plain("");
+    e->set_text_and_diff(new_text, DiffSet{*d, {}, {}});
+    e->set_diff_layout(Layout::Split);
+    auto& w = show(*e);
+    EXPECT_TRUE(w.findChild<QWidget*>(QStringLiteral("editor-diff-split")));
+    EditorElement* left = w.old_side_element();
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->objectName(), QStringLiteral("editor-content-left"));
+    EXPECT_FALSE(left->last_frame().caret);  // the old side never shows the caret
+
+    const std::uint64_t before = e->row_count();
+    kit::Button* fold = nullptr;
+    for (auto* b : w.findChildren<kit::Button*>())
+        if (b->objectName().startsWith(QStringLiteral("gap-expand-right-up-"))) fold = b;
+    ASSERT_TRUE(fold);
+    QTest::mouseClick(fold, Qt::LeftButton);
+    frame();
+    EXPECT_EQ(e->row_count(), before + 5);
+}
+
+TEST_F(EditorWidgetTest, ScreenshotsOfSplitAndInlineDiffs) {
+    const std::string old_text =
+        "fn main() {\n    let x = 1;\n    let y = 2;\n    println!(\"{}\", x + y);\n}\n\n"
+        "fn helper(a: i32) -> i32 {\n    a * 2\n}\n";
+    const std::string new_text =
+        "fn main() {\n    let x = 10;\n    println!(\"{}\", x);\n}\n\n"
+        "fn helper(a: i32) -> i32 {\n    // doubled and one more\n    a * 2 + 1\n}\n";
+    auto d = git::diff::diff_texts(git::DiffKind::Full, old_text, new_text, "main.rs", false);
+    FileSnapshot s;
+    s.language = "rust";
+    auto e = std::make_unique<Editor>(".nubex-test-root-missing", "main.rs", std::move(s));
+    e->set_text_and_diff(new_text, DiffSet{*d, {}, {}});
+    // Colours arrive from the highlighting pass on the pool.
+    executor_.advance(200ms);
+    executor_.run_until_idle();
+    executor_.advance(50ms);
+    executor_.run_until_idle();
+    const QString dir = QStringLiteral(NUBEX_EDITOR_ARTIFACTS_DIR);
+    QDir().mkpath(dir);
+    auto& w = show(*e, {900, 320});
+    EXPECT_TRUE(w.grab().save(dir + QStringLiteral("/inline-diff.png")));
+    e->set_diff_layout(Layout::Split);
+    frame();
+    EXPECT_TRUE(w.grab().save(dir + QStringLiteral("/split-diff.png")));
+}
+
+} // namespace
+} // namespace nubex::editor::testing
