@@ -93,15 +93,13 @@ TEST_F(EditorTest, ASaveThatFailsKeepsTheEditsAndSaysWhy) {
     repo.commit_all("init");
     auto e = open(repo, "dir/f.txt");
     e->replace_text_in_range(std::nullopt, "y");
-    fs::permissions(repo.abs("dir"), fs::perms::owner_read | fs::perms::owner_exec);
+    fs::remove_all(repo.abs("dir"));  // nowhere to write any more
     e->save();
     settle();
-    fs::permissions(repo.abs("dir"), fs::perms::owner_all);
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     EXPECT_TRUE(e->text_modified());
     ASSERT_TRUE(e->notice());
     EXPECT_TRUE(e->notice()->text.starts_with("Could not save ")) << e->notice()->text;
-    EXPECT_EQ(repo.read("dir/f.txt"), "x\n");
+    EXPECT_FALSE(fs::exists(repo.abs("dir")));
 }
 
 // The key of the shown hunk that adds or removes the line `text`.
