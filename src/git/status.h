@@ -56,8 +56,11 @@ inline bool is_nested_repository_error(const Error& error) { return error.has_ki
                                       bool delete_nested_repository = false);
 
 using OptionalText = std::optional<std::string>;
+// The HEAD and index versions of a file, for display: invalid UTF-8 becomes U+FFFD. A text that
+// is changed and written back (a hunk staged through the texts) must come from the bytes reader.
 [[nodiscard]] Result<std::pair<OptionalText, OptionalText>>
 read_head_and_index_contents(const RepoHandle& handle, const std::string& path);
+// The same versions as their exact bytes.
 [[nodiscard]] Result<std::pair<OptionalText, OptionalText>>
 read_head_and_index_bytes(const RepoHandle& handle, const std::string& path);
 
