@@ -7,6 +7,7 @@
 #include "markdown/markdown_view.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -59,15 +60,10 @@ const std::string& readme() {
 }
 
 std::vector<std::string> comments() {
-    const std::string text = read_file(std::string(NUBEX_MARKDOWN_FIXTURES) + "/review_comments.md");
     std::vector<std::string> out;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t cut = text.find("---8<---\n", start);
-        out.push_back(text.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
-        if (cut == std::string::npos) break;
-        start = cut + 9;
-    }
+    const QDir dir(QStringLiteral(NUBEX_MARKDOWN_FIXTURES "/comments"));
+    for (const QString& name : dir.entryList({QStringLiteral("*.md")}, QDir::Files, QDir::Name))
+        out.push_back(read_file(dir.filePath(name).toStdString()));
     return out;
 }
 

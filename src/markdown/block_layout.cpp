@@ -60,11 +60,6 @@ std::string alert_id(AlertKind kind) {
     return id;
 }
 
-QFont sized(QFont font, qreal px, int weight = QFont::Normal) {
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(px))));
-    font.setWeight(static_cast<QFont::Weight>(weight));
-    return font;
-}
 
 bool summary_has_link(const Inlines& inlines) {
     for (const auto& run : inlines) {
@@ -127,7 +122,7 @@ qreal estimate_inline_width(const Inlines& inlines) {
 
 TextStyle Layouter::body_style(bool centered) const {
     TextStyle style;
-    style.font = sized(env_.ui_font, env_.rem * 0.875);
+    style.font = sized_font(env_.ui_font, env_.rem * 0.875);
     style.color = env_.foreground;
     style.line_height = std::round(style.font.pixelSize() * BODY_LINE_FACTOR);
     style.align = centered ? Qt::AlignHCenter : Qt::AlignLeft;
@@ -229,7 +224,7 @@ qreal Layouter::heading(const MarkdownBlock::Heading& heading, qreal x, qreal y,
         size = 1.25;
         weight = QFont::DemiBold;
     }
-    style.font = sized(env_.ui_font, env_.rem * size, weight);
+    style.font = sized_font(env_.ui_font, env_.rem * size, weight);
     style.line_height = std::round(style.font.pixelSize() * HEADING_LINE_FACTOR);
     return inlines(heading.inlines, x, y, w, style, centered);
 }
@@ -280,7 +275,7 @@ qreal Layouter::quote(const MarkdownBlock::BlockQuote& quote, qreal x, qreal y, 
     qreal cy = y;
     if (alert) {
         TextStyle title = body_style(false);
-        title.font = sized(env_.ui_font, env_.rem * 0.875, QFont::DemiBold);
+        title.font = sized_font(env_.ui_font, env_.rem * 0.875, QFont::DemiBold);
         title.color = color;
         title.code_backgrounds = false;
         TextPiece piece = make_plain_piece(std::string(alert_title(alert->kind)), title, inner_w, env_);
@@ -305,7 +300,7 @@ qreal Layouter::details(const MarkdownDetails& details, qreal x, qreal y, qreal 
     const bool open = env_.state.details_open(key, details.open);
     const bool link_in_summary = summary_has_link(details.summary);
     TextStyle style = body_style(false);
-    style.font = sized(env_.ui_font, env_.rem * 0.875, QFont::Medium);
+    style.font = sized_font(env_.ui_font, env_.rem * 0.875, QFont::Medium);
     style.interactive = link_in_summary;
     style.selectable = link_in_summary;
     const qreal gap = env_.rem * 0.5;
@@ -407,7 +402,7 @@ qreal Layouter::table_cell(const Inlines& cell, qreal x, qreal y, qreal w, bool 
     const qreal pad_x = env_.rem * 0.75;
     const qreal pad_y = env_.rem * 0.5;
     TextStyle style = body_style(false);
-    if (header) style.font = sized(env_.ui_font, env_.rem * 0.875, QFont::Medium);
+    if (header) style.font = sized_font(env_.ui_font, env_.rem * 0.875, QFont::Medium);
     const qreal inner_w = std::max<qreal>(w - 2 * pad_x, 1);
     const std::size_t before = out_.texts.size();
     qreal height = 0;

@@ -16,11 +16,6 @@ constexpr qreal COPY_BUTTON = 24;
 constexpr std::size_t MAX_WHOLE_FILE_HIGHLIGHT_BYTES = 150000;
 constexpr std::size_t PREVIEW_KEY_EDGE_BYTES = 4096;
 
-QFont sized(QFont font, qreal px, int weight = QFont::Normal) {
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(px))));
-    font.setWeight(static_cast<QFont::Weight>(weight));
-    return font;
-}
 
 std::uint64_t preview_highlight_key(const std::optional<std::string>& hint, std::string_view text) {
     ContentHasher hasher;
@@ -114,12 +109,12 @@ qreal Layouter::code_preview(const CodeReferenceSnippet& snippet, qreal x, qreal
 
     // Header: title and label; a press opens the permalink.
     TextStyle title_style;
-    title_style.font = sized(env_.ui_font, env_.rem * 0.875, QFont::Medium);
+    title_style.font = sized_font(env_.ui_font, env_.rem * 0.875, QFont::Medium);
     title_style.color = title_color;
     title_style.line_height = std::round(title_style.font.pixelSize() * 1.5);
     title_style.interactive = false;
     TextStyle label_style = title_style;
-    label_style.font = sized(env_.ui_font, env_.rem * 0.75);
+    label_style.font = sized_font(env_.ui_font, env_.rem * 0.75);
     label_style.color = env_.muted_foreground;
     label_style.line_height = std::round(label_style.font.pixelSize() * 1.5);
     const qreal inner_w = std::max<qreal>(w - 24 - 2, 1);
@@ -155,14 +150,14 @@ qreal Layouter::code_preview(const CodeReferenceSnippet& snippet, qreal x, qreal
     const std::size_t first_index = whole_file ? std::max<std::uint64_t>(snippet.start_line, 1) - 1 : 0;
 
     TextStyle number_style;
-    number_style.font = sized(env_.ui_font, env_.rem * 0.75, QFont::Medium);
+    number_style.font = sized_font(env_.ui_font, env_.rem * 0.75, QFont::Medium);
     number_style.color = env_.muted_foreground;
     number_style.line_height = 0;
     number_style.wrap = false;
     number_style.interactive = false;
     number_style.selectable = false;
     TextStyle code_style;
-    code_style.font = sized(env_.mono_font, env_.rem * 0.875);
+    code_style.font = sized_font(env_.mono_font, env_.rem * 0.875);
     code_style.color = env_.foreground;
     code_style.wrap = false;
     code_style.interactive = false;

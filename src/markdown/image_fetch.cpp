@@ -1,5 +1,6 @@
 #include "markdown/image_fetch.h"
 
+#include "core/base64.h"
 #include "framework/images.h"
 #include "framework/strings.h"
 #include "markdown/core/html_scan.h"
@@ -44,11 +45,9 @@ Result<QByteArray> decode_data_address(std::string_view address, std::size_t max
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') data += c;
     }
     if (data.size() / 4 * 3 > max_bytes) return fail("picture is larger than allowed");
-    const auto decoded = QByteArray::fromBase64Encoding(
-        QByteArray::fromRawData(data.data(), static_cast<qsizetype>(data.size())),
-        QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded = decode_base64_strict(data);
     if (!decoded) return fail("picture data address is not valid base64");
-    return *decoded;
+    return QByteArray::fromStdString(*decoded);
 }
 
 Result<QImage> decode_picture(const QByteArray& bytes, const ImageFetchPolicy& policy) {

@@ -96,26 +96,22 @@ std::optional<MarkdownView::Hit> MarkdownView::hit(QPointF point) {
             return result;
         }
     }
-    for (std::size_t t = 0; t < layout.toggles.size(); ++t) {
-        if (layout.toggles[t].rect.contains(p)) {
-            result.kind = Hit::Kind::Toggle;
-            result.index = t;
-            return result;
+    const auto first_containing = [&p](const auto& items) -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i].rect.contains(p)) return i;
         }
-    }
-    for (std::size_t a = 0; a < layout.link_areas.size(); ++a) {
-        if (layout.link_areas[a].rect.contains(p)) {
-            result.kind = Hit::Kind::LinkArea;
-            result.index = a;
-            return result;
-        }
-    }
-    for (std::size_t i = 0; i < layout.pictures.size(); ++i) {
-        if (layout.pictures[i].rect.contains(p)) {
-            result.kind = Hit::Kind::Picture;
-            result.index = i;
-            return result;
-        }
+        return std::nullopt;
+    };
+    const std::pair<Hit::Kind, std::optional<std::size_t>> areas[] = {
+        {Hit::Kind::Toggle, first_containing(layout.toggles)},
+        {Hit::Kind::LinkArea, first_containing(layout.link_areas)},
+        {Hit::Kind::Picture, first_containing(layout.pictures)},
+    };
+    for (const auto& [kind, index] : areas) {
+        if (!index) continue;
+        result.kind = kind;
+        result.index = *index;
+        return result;
     }
     for (std::size_t t = 0; t < layout.texts.size(); ++t) {
         const TextPiece& piece = layout.texts[t];
@@ -134,12 +130,19 @@ std::optional<TextPosition> MarkdownView::nearest_position(QPointF point) {
     ensure_laid_out(point.y() - 1, point.y() + 1);
     const auto index = block_at(std::clamp<qreal>(point.y(), 0, std::max<qreal>(total_height_ - 1, 0)));
     if (!index) return std::nullopt;
-    // Search the block under the pointer, then its neighbours, for the nearest selectable text.
+    // The block under the pointer and its neighbours are laid out; beyond them only the blocks
+    // already laid out are searched (a picture or a rule has no text to land on).
+    const std::size_t first = *index > 0 ? *index - 1 : 0;
+    const std::size_t last = std::min(blocks_.size(), *index + 2);
+    const qreal before = total_height_;
+    for (std::size_t b = first; b < last; ++b)
+        ensure_block(b);
+    place_blocks();
+    if (total_height_ != before) geometry_changed();
     std::optional<TextPosition> best;
     qreal best_distance = 0;
-    for (std::size_t b = *index > 0 ? *index - 1 : 0; b < std::min(blocks_.size(), *index + 2); ++b) {
-        ensure_block(b);
-        place_blocks();
+    const auto search = [&](std::size_t b) {
+        if (!blocks_[b].layout) return;
         const BlockLayout& layout = *blocks_[b].layout;
         const QPointF p = point - QPointF(0, blocks_[b].y);
         for (std::size_t t = 0; t < layout.texts.size(); ++t) {
@@ -149,11 +152,17 @@ std::optional<TextPosition> MarkdownView::nearest_position(QPointF point) {
             const QRectF rect = shown_rect(layout, piece, scroll);
             const qreal dy = p.y() < rect.top() ? rect.top() - p.y() : std::max<qreal>(0, p.y() - rect.bottom());
             const qreal dx = p.x() < rect.left() ? rect.left() - p.x() : std::max<qreal>(0, p.x() - rect.right());
-            const qreal distance = dy * 10000 + dx;
+            const qreal distance = dy * 10000 + dx; // the nearest line first, then along it
             if (best && distance >= best_distance) continue;
             best_distance = distance;
             best = TextPosition{b, t, offset_at(piece, p + scroll - piece.origin)};
         }
+    };
+    for (std::size_t b = first; b < last; ++b)
+        search(b);
+    if (!best) {
+        for (std::size_t b = 0; b < blocks_.size(); ++b)
+            search(b);
     }
     return best;
 }
@@ -197,7 +206,9 @@ std::string MarkdownView::selected_text() {
             out += copied_text(piece, part->first, part->second);
         }
     }
+    const qreal before = total_height_;
     place_blocks();
+    if (total_height_ != before) geometry_changed();
     return fw::to_std(out);
 }
 
@@ -385,11 +396,11 @@ void MarkdownView::copy_code(std::size_t block, std::size_t frame) {
 
 std::vector<MarkdownItem> MarkdownView::items() {
     std::vector<MarkdownItem> out;
-    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+    const qreal before = total_height_;
+    for (std::size_t b = 0; b < blocks_.size(); ++b)
         ensure_block(b);
-        place_blocks();
-    }
-    geometry_changed();
+    place_blocks();
+    if (total_height_ != before) geometry_changed();
     for (std::size_t b = 0; b < blocks_.size(); ++b) {
         const BlockLayout& layout = *blocks_[b].layout;
         const QPointF offset(0, blocks_[b].y);

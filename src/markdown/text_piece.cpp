@@ -225,6 +225,12 @@ TextPiece build(const InlineText& source, const TextStyle& style, qreal width,
 
 } // namespace
 
+QFont sized_font(QFont font, qreal px, int weight) {
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(px))));
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    return font;
+}
+
 QColor link_color(bool dark) {
     return dark ? QColor::fromHslF(212.0f / 360, 1.0f, 0.67f)
                 : QColor::fromHslF(212.0f / 360, 0.92f, 0.45f);

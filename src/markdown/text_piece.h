@@ -23,6 +23,9 @@ struct TextStyle {
     bool selectable = true;
 };
 
+// `font` at `px` pixels (rounded) and `weight`.
+QFont sized_font(QFont font, qreal px, int weight = QFont::Normal);
+
 // The colour of links in the current theme.
 QColor link_color(bool dark);
 

@@ -92,7 +92,9 @@ TEST_F(ImageFetch, PicturesDecodeOrFailWithAReason) {
         SCOPED_TRACE(c.name);
         const auto image = fetch(c.address);
         ASSERT_EQ(image.has_value(), c.size.has_value()) << (image ? "" : image.error().message());
-        if (image) EXPECT_EQ(image->size(), *c.size);
+        if (image) {
+            EXPECT_EQ(image->size(), *c.size);
+        }
     }
     // Badges are unwrapped in memory: nothing lands in the shared temporary folder.
     EXPECT_TRUE(QDir::temp().entryList({QStringLiteral("nubex-badge-*")}).isEmpty());

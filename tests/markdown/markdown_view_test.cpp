@@ -234,7 +234,7 @@ TEST(MarkdownView, CodeBlocksInSeveralLanguagesAreHighlightedOnThePool) {
 }
 
 TEST(MarkdownView, TwoHundredCommentsLayOutOnlyWhatComesIntoView) {
-    const std::vector<std::string> comments = split_comments(read_fixture("review_comments.md"));
+    const std::vector<std::string> comments = read_comments();
     QScrollArea area;
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
@@ -267,7 +267,7 @@ TEST(MarkdownView, TwoHundredCommentsLayOutOnlyWhatComesIntoView) {
 
 TEST(MarkdownView, HeightForWidthIsExactOnceLaidOutAndEstimatedBefore) {
     MarkdownView view;
-    view.set_markdown(read_fixture("review_comments.md"));
+    view.set_markdown(read_comments().front() + "\n" + read_comments().back());
     const int estimate = view.heightForWidth(700);
     EXPECT_GT(estimate, 100);
     view.resize(700, estimate);
@@ -445,7 +445,7 @@ TEST(MarkdownView, RealReadmesOfThePinnedPackagesRender) {
     server.serve("/PKief/vscode-material-icon-theme/main/logo.png", {200, png_bytes(120, 120)});
     const std::string dir = std::string(NUBEX_THIRD_PARTY_DIR);
     const std::string modules = dir + "/tree-sitter/node_modules/";
-    for (const std::string path : {dir + "/file-icons/node_modules/material-icon-theme/README.md",
+    for (const std::string& path : {dir + "/file-icons/node_modules/material-icon-theme/README.md",
                                    modules + "nan/README.md", modules + "npm-check-updates/README.md",
                                    modules + "tree-sitter-haskell/README.md"}) {
         SCOPED_TRACE(path);

@@ -29,7 +29,7 @@ TEST(Screenshot, ReadmeAndCommentsInBothThemes) {
     server.serve("/logo.png", {200, png_bytes(96, 96)});
     server.serve("/graph.png", {200, png_bytes(640, 240)});
     const std::string readme = replace_all(read_fixture("project_readme.md"), "{{server}}", server.base_url());
-    const std::vector<std::string> comments = split_comments(read_fixture("review_comments.md"));
+    const std::vector<std::string> comments = read_comments();
 
     for (const bool dark : {false, true}) {
         kit::theme().set_mode(dark ? kit::ThemeMode::Dark : kit::ThemeMode::Light);

@@ -38,16 +38,12 @@ inline std::string replace_all(std::string text, std::string_view from, std::str
     return text;
 }
 
-// The fixture's comments, separated by lines "---8<---".
-inline std::vector<std::string> split_comments(const std::string& text) {
+// The review comments of fixtures/comments, in the order of their file names.
+inline std::vector<std::string> read_comments() {
     std::vector<std::string> out;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t cut = text.find("---8<---\n", start);
-        out.push_back(text.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
-        if (cut == std::string::npos) break;
-        start = cut + 9;
-    }
+    const QDir dir(QStringLiteral(NUBEX_MARKDOWN_FIXTURES "/comments"));
+    for (const QString& name : dir.entryList({QStringLiteral("*.md")}, QDir::Files, QDir::Name))
+        out.push_back(read_file(dir.filePath(name).toStdString()));
     return out;
 }
 

@@ -8,43 +8,27 @@
 namespace nubex::markdown {
 namespace {
 
-constexpr std::array<AlertKind, 5> ALL_KINDS = {AlertKind::Note, AlertKind::Tip,
-                                                AlertKind::Important, AlertKind::Warning,
-                                                AlertKind::Caution};
+struct AlertText {
+    AlertKind kind;
+    std::string_view marker;
+    std::string_view title;
+};
+
+constexpr std::array<AlertText, 5> ALERTS = {{
+    {AlertKind::Note, "[!NOTE]", "Note"},
+    {AlertKind::Tip, "[!TIP]", "Tip"},
+    {AlertKind::Important, "[!IMPORTANT]", "Important"},
+    {AlertKind::Warning, "[!WARNING]", "Warning"},
+    {AlertKind::Caution, "[!CAUTION]", "Caution"},
+}};
+
+const AlertText& text_of(AlertKind kind) { return ALERTS[static_cast<std::size_t>(kind)]; }
 
 } // namespace
 
-std::string_view alert_marker(AlertKind kind) {
-    switch (kind) {
-    case AlertKind::Note:
-        return "[!NOTE]";
-    case AlertKind::Tip:
-        return "[!TIP]";
-    case AlertKind::Important:
-        return "[!IMPORTANT]";
-    case AlertKind::Warning:
-        return "[!WARNING]";
-    case AlertKind::Caution:
-        return "[!CAUTION]";
-    }
-    return {};
-}
+std::string_view alert_marker(AlertKind kind) { return text_of(kind).marker; }
 
-std::string_view alert_title(AlertKind kind) {
-    switch (kind) {
-    case AlertKind::Note:
-        return "Note";
-    case AlertKind::Tip:
-        return "Tip";
-    case AlertKind::Important:
-        return "Important";
-    case AlertKind::Warning:
-        return "Warning";
-    case AlertKind::Caution:
-        return "Caution";
-    }
-    return {};
-}
+std::string_view alert_title(AlertKind kind) { return text_of(kind).title; }
 
 std::optional<Alert> detect_alert(const MarkdownBlock::BlockQuote& quote) {
     if (quote.blocks.empty()) return std::nullopt;
@@ -53,8 +37,7 @@ std::optional<Alert> detect_alert(const MarkdownBlock::BlockQuote& quote) {
     const auto* first = paragraph->inlines.front().get<MarkdownInline::Text>();
     if (!first) return std::nullopt;
     const std::string_view text = detail::trim_start(first->text);
-    for (const AlertKind kind : ALL_KINDS) {
-        const std::string_view marker = alert_marker(kind);
+    for (const auto& [kind, marker, title] : ALERTS) {
         if (!text.starts_with(marker)) continue;
         Alert alert{kind, quote.blocks};
         Inlines& inlines = alert.body.front().get<MarkdownBlock::Paragraph>()->inlines;
