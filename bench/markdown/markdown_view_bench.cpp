@@ -42,13 +42,15 @@ std::string read_file(const std::string& path) {
 // keeps only smaller sources, never answers for it).
 const std::string& readme() {
     static const std::string text = [] {
-        const std::string modules = std::string(NUBEX_THIRD_PARTY_DIR) + "/tree-sitter/node_modules/";
+        const std::string modules =
+            std::string(NUBEX_THIRD_PARTY_DIR) + "/tree-sitter/node_modules/";
         const std::vector<std::string> files = {
             modules + "nan/README.md",
             modules + "npm-check-updates/README.md",
             modules + "node-addon-api/README.md",
             modules + "tree-sitter-haskell/README.md",
-            std::string(NUBEX_THIRD_PARTY_DIR) + "/file-icons/node_modules/material-icon-theme/README.md",
+            std::string(NUBEX_THIRD_PARTY_DIR) +
+                "/file-icons/node_modules/material-icon-theme/README.md",
             modules + "tree-sitter-swift/README.md",
         };
         std::string out;
@@ -119,8 +121,9 @@ struct Conversation {
         for (int i = 0; i < 200; ++i) {
             auto* view = new MarkdownView(page);
             // Distinct texts, so every body is parsed rather than found in the parse cache.
-            view->set_markdown(bodies[static_cast<std::size_t>(i) % bodies.size()] + "\n\nComment " +
-                               std::to_string(i) + " of round " + std::to_string(round));
+            view->set_markdown(bodies[static_cast<std::size_t>(i) % bodies.size()] +
+                               "\n\nComment " + std::to_string(i) + " of round " +
+                               std::to_string(round));
             column->addWidget(view);
             views.push_back(view);
         }
@@ -164,7 +167,9 @@ BENCHMARK(BM_Conversation200ScrollFrame)->Unit(benchmark::kMillisecond);
 void BM_SelectAcross1000LinesAndCopy(benchmark::State& state) {
     std::string source;
     for (int i = 0; i < 1000; ++i)
-        source += "- Line " + std::to_string(i) + " with **some** text and a [link](https://example.com/" + std::to_string(i) + ")\n";
+        source += "- Line " + std::to_string(i) +
+                  " with **some** text and a [link](https://example.com/" + std::to_string(i) +
+                  ")\n";
     nubex::fw::FakePlatformServices platform;
     MarkdownView view;
     MarkdownViewOptions options;

@@ -17,7 +17,7 @@ bool v4_is_public(const std::uint8_t* a) {
         return a[0] == first && a[1] >= second_min && a[1] <= second_max;
     };
     if (a[0] == 0 || a[0] == 10 || a[0] == 127) return false; // "this network", private, loopback
-    if (in(100, 64, 127)) return false;                         // shared address space
+    if (in(100, 64, 127)) return false;                       // shared address space
     if (in(169, 254, 254) || in(172, 16, 31) || in(192, 168, 168)) return false;
     if (a[0] == 192 && a[1] == 0 && (a[2] == 0 || a[2] == 2)) return false; // protocol, docs
     if (in(198, 18, 19)) return false;                                      // benchmarking
@@ -57,13 +57,13 @@ bool is_public_address(const IpAddress& address) {
     if (zeros(0, 10) && a[10] == 0xff && a[11] == 0xff) return v4_is_public(a + 12); // mapped
     if (zeros(0, 12)) return zeros(12, 15) ? false : v4_is_public(a + 12); // ::, ::1, compatible
     if (a[0] == 0x00 && a[1] == 0x64 && a[2] == 0xff && a[3] == 0x9b && zeros(4, 12))
-        return v4_is_public(a + 12);                  // NAT64
-    if ((a[0] & 0xfe) == 0xfc) return false;          // unique local
+        return v4_is_public(a + 12);                         // NAT64
+    if ((a[0] & 0xfe) == 0xfc) return false;                 // unique local
     if (a[0] == 0xfe && (a[1] & 0xc0) == 0x80) return false; // link-local
     if (a[0] == 0xfe && (a[1] & 0xc0) == 0xc0) return false; // site-local (deprecated)
-    if (a[0] == 0xff) return false;                   // multicast
+    if (a[0] == 0xff) return false;                          // multicast
     if (a[0] == 0x20 && a[1] == 0x01 && a[2] == 0x0d && a[3] == 0xb8) return false; // docs
-    if (a[0] == 0x01 && a[1] == 0x00 && zeros(2, 8)) return false; // discard-only
+    if (a[0] == 0x01 && a[1] == 0x00 && zeros(2, 8)) return false;                  // discard-only
     return (a[0] & 0xe0) == 0x20; // global unicast 2000::/3
 }
 

@@ -60,7 +60,6 @@ std::string alert_id(AlertKind kind) {
     return id;
 }
 
-
 bool summary_has_link(const Inlines& inlines) {
     for (const auto& run : inlines) {
         if (run.kind() == InlineKind::Link) return true;
@@ -150,7 +149,8 @@ TextPiece Layouter::text(const Inlines& inlines, const TextStyle& style, qreal w
 void Layouter::place(TextPiece piece, QPointF origin, int frame) {
     piece.origin = origin;
     piece.frame = frame;
-    piece.id = "markdown-text-" + std::to_string(block_index_) + "-" + std::to_string(out_.texts.size());
+    piece.id =
+        "markdown-text-" + std::to_string(block_index_) + "-" + std::to_string(out_.texts.size());
     out_.texts.push_back(std::move(piece));
 }
 
@@ -278,7 +278,8 @@ qreal Layouter::quote(const MarkdownBlock::BlockQuote& quote, qreal x, qreal y, 
         title.font = sized_font(env_.ui_font, env_.rem * 0.875, QFont::DemiBold);
         title.color = color;
         title.code_backgrounds = false;
-        TextPiece piece = make_plain_piece(std::string(alert_title(alert->kind)), title, inner_w, env_);
+        TextPiece piece =
+            make_plain_piece(std::string(alert_title(alert->kind)), title, inner_w, env_);
         const qreal row = std::max<qreal>(ICON_SIZE, piece.size.height());
         out_.icons.push_back({QRectF(inner_x, cy + (row - ICON_SIZE) / 2, ICON_SIZE, ICON_SIZE),
                               alert_icon(alert->kind), color});
@@ -289,7 +290,8 @@ qreal Layouter::quote(const MarkdownBlock::BlockQuote& quote, qreal x, qreal y, 
     }
     cy += blocks(alert ? alert->body : quote.blocks, inner_x, cy, inner_w, depth + 1, centered);
     const QRectF frame(x, y, w, cy - y);
-    out_.shapes.push_back({QRectF(x, y, QUOTE_BORDER, cy - y), color, {}, ShapeItem::NoSides, 1, 0});
+    out_.shapes.push_back(
+        {QRectF(x, y, QUOTE_BORDER, cy - y), color, {}, ShapeItem::NoSides, 1, 0});
     out_.landmarks.push_back({alert ? alert_id(alert->kind) : "markdown-quote", frame});
     return cy - y;
 }
@@ -381,8 +383,12 @@ qreal Layouter::table(const MarkdownBlock::Table& table, qreal x, qreal y, qreal
             background.sides = ShapeItem::Top;
         }
         for (std::size_t j = 0; j + 1 < columns; ++j) {
-            out_.shapes.push_back({QRectF(column_x[j + 1] - 1, top, 1, height), env_.border, {},
-                                   ShapeItem::NoSides, 1, 0});
+            out_.shapes.push_back({QRectF(column_x[j + 1] - 1, top, 1, height),
+                                   env_.border,
+                                   {},
+                                   ShapeItem::NoSides,
+                                   1,
+                                   0});
         }
         cy += height;
     };
@@ -391,9 +397,9 @@ qreal Layouter::table(const MarkdownBlock::Table& table, qreal x, qreal y, qreal
         row(&table.rows[r], false, r % 2 == 1);
     const QRectF frame(x, y, w, cy - y);
     out_.shapes.push_back({frame, {}, env_.border, ShapeItem::AllSides, 1, env_.rem * 0.375});
-    out_.landmarks.push_back({"markdown-table-" + std::to_string(block_index_) + "-" +
-                                  std::to_string(table_count_++),
-                              frame});
+    out_.landmarks.push_back(
+        {"markdown-table-" + std::to_string(block_index_) + "-" + std::to_string(table_count_++),
+         frame});
     return cy - y;
 }
 

@@ -49,14 +49,14 @@ struct TextPiece {
     QSizeF size;    // laid-out width and height
     QColor color;   // the text's own colour (runs may override it)
     std::vector<LinkSpan> links;
-    std::vector<int> padding;            // offsets of characters drawn but never copied
+    std::vector<int> padding;             // offsets of characters drawn but never copied
     std::vector<QRectF> code_backgrounds; // layout coordinates
     std::vector<QPointF> dots;            // indentation dots, layout coordinates
     std::vector<QPointF> arrows;          // tab arrows (centre), layout coordinates
     int frame = -1;                       // the scroll frame it lives in, or -1
-    bool selectable = true;  // takes part in selection (list markers do not)
-    bool interactive = true; // selects and opens links on click
-    QChar separator = QLatin1Char('\n'); // goes before it in copied text
+    bool selectable = true;               // takes part in selection (list markers do not)
+    bool interactive = true;              // selects and opens links on click
+    QChar separator = QLatin1Char('\n');  // goes before it in copied text
     std::string id;
 };
 
@@ -87,8 +87,8 @@ struct PictureItem {
 
 // A scroll area: a code block or the body of a code preview.
 struct FrameItem {
-    QRectF viewport;     // block coordinates
-    QSizeF content;      // size of the scrolled content; it starts at viewport's top-left
+    QRectF viewport;       // block coordinates
+    QSizeF content;        // size of the scrolled content; it starts at viewport's top-left
     std::uint64_t key = 0; // of its scroll offset in the view state
     std::string id;
     std::optional<std::string> copy_text; // code blocks: what the copy button copies

@@ -15,7 +15,9 @@ namespace {
 constexpr std::array<std::string_view, 7> PLAIN_TEXT_LANGUAGES = {
     "txt", "log", "text", "plain", "output", "console", "plaintext"};
 
-std::string_view trim(std::string_view text) { return utf8::trim_whitespace(text); }
+std::string_view trim(std::string_view text) {
+    return utf8::trim_whitespace(text);
+}
 
 // Trimmed, braces stripped from both ends, leading dots skipped.
 std::string_view normalized_language(std::string_view language) {
@@ -89,8 +91,8 @@ std::string code_display_text(const MarkdownBlock::CodeBlock& block) {
     if (is_plain_text(block.language)) {
         trim_trailing_blank(text);
         const std::size_t nl = text.rfind('\n');
-        if (nl != std::string::npos && iequals(trim(std::string_view(text).substr(nl + 1)),
-                                               "</details>")) {
+        if (nl != std::string::npos &&
+            iequals(trim(std::string_view(text).substr(nl + 1)), "</details>")) {
             text.resize(nl);
             trim_trailing_blank(text);
         }
@@ -166,15 +168,15 @@ void CodeBlockHighlightCache::start_next() {
         Job job = std::move(waiting_.front());
         waiting_.pop_front();
         const std::uint64_t key = job.key;
-        auto task = fw::spawn_blocking([text = std::move(job.text),
-                                        language = std::move(job.language)] {
-                        return highlight_code(text, language);
-                    }).then(this, [this, key](std::vector<StyleRun> runs) {
-            store(key, std::move(runs));
-            running_.erase(key); // destroys this continuation's own, finished task
-            start_next();
-            Q_EMIT updated();
-        });
+        auto task =
+            fw::spawn_blocking([text = std::move(job.text), language = std::move(job.language)] {
+                return highlight_code(text, language);
+            }).then(this, [this, key](std::vector<StyleRun> runs) {
+                store(key, std::move(runs));
+                running_.erase(key); // destroys this continuation's own, finished task
+                start_next();
+                Q_EMIT updated();
+            });
         running_.emplace(key, std::move(task));
     }
 }

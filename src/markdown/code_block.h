@@ -81,7 +81,7 @@ class CodeBlockHighlightCache final : public QObject {
 
     std::size_t capacity_;
     std::unordered_map<std::uint64_t, std::vector<StyleRun>> results_;
-    std::deque<std::uint64_t> order_; // result keys, oldest first
+    std::deque<std::uint64_t> order_;           // result keys, oldest first
     std::unordered_set<std::uint64_t> pending_; // waiting or running
     std::deque<Job> waiting_;
     std::unordered_map<std::uint64_t, fw::Task<void>> running_;
@@ -89,6 +89,7 @@ class CodeBlockHighlightCache final : public QObject {
 
 // Highlights `text` in `language`: runs of syntax classes, or no runs when the language is
 // unknown or highlighting fails. Blocking; any thread.
-std::vector<StyleRun> highlight_code(std::string_view text, const std::optional<std::string>& language);
+std::vector<StyleRun> highlight_code(std::string_view text,
+                                     const std::optional<std::string>& language);
 
 } // namespace nubex::markdown

@@ -16,7 +16,6 @@ constexpr qreal COPY_BUTTON = 24;
 constexpr std::size_t MAX_WHOLE_FILE_HIGHLIGHT_BYTES = 150000;
 constexpr std::size_t PREVIEW_KEY_EDGE_BYTES = 4096;
 
-
 std::uint64_t preview_highlight_key(const std::optional<std::string>& hint, std::string_view text) {
     ContentHasher hasher;
     hasher.optional_text(hint).number(text.size());
@@ -47,7 +46,8 @@ std::vector<StyleRun> line_runs(std::string_view text, const std::vector<StyleRu
         const std::size_t a = std::min(std::max(run.start, start) - start, length);
         const std::size_t b = std::min(std::min(run.end, end) - start, length);
         if (a >= b) continue;
-        if (cursor < a) out.push_back({cursor, a, std::nullopt, syntax::HighlightClass::None, code});
+        if (cursor < a)
+            out.push_back({cursor, a, std::nullopt, syntax::HighlightClass::None, code});
         out.push_back({a, b, std::nullopt, run.class_, code});
         cursor = b;
     }
@@ -81,7 +81,8 @@ qreal Layouter::code_block(const MarkdownBlock::CodeBlock& code, qreal x, qreal 
     style.indentation_guides = true;
     TextPiece piece = make_text_piece(display, style, 0, env_);
     const qreal text_height = std::max(piece.size.height(), style.line_height);
-    const qreal min_width = std::ceil(static_cast<qreal>(longest_line_chars(display.text)) * 8 + 26);
+    const qreal min_width =
+        std::ceil(static_cast<qreal>(longest_line_chars(display.text)) * 8 + 26);
     const QSizeF content(std::max(piece.size.width() + 26, min_width), text_height + 16);
     const qreal height = std::min(content.height(), MAX_FRAME_HEIGHT);
     const QRectF frame(x, y, w, height);
@@ -118,7 +119,8 @@ qreal Layouter::code_preview(const CodeReferenceSnippet& snippet, qreal x, qreal
     label_style.color = env_.muted_foreground;
     label_style.line_height = std::round(label_style.font.pixelSize() * 1.5);
     const qreal inner_w = std::max<qreal>(w - 24 - 2, 1);
-    TextPiece title = make_plain_piece(snippet.repository + "/" + snippet.path, title_style, inner_w, env_);
+    TextPiece title =
+        make_plain_piece(snippet.repository + "/" + snippet.path, title_style, inner_w, env_);
     TextPiece label = make_plain_piece(code_preview_label(snippet), label_style, inner_w, env_);
     const qreal header_h = 8 + title.size.height() + label.size.height() + 8;
     const QRectF header(x + 1, top + 1, w - 2, header_h);
@@ -132,7 +134,8 @@ qreal Layouter::code_preview(const CodeReferenceSnippet& snippet, qreal x, qreal
 
     // Rows: line numbers and highlighted code, scrolling beyond 400 pixels.
     const std::optional<std::string> hint = language_hint_for_path(snippet.path);
-    const bool whole_file = snippet.file_text && snippet.file_text->size() <= MAX_WHOLE_FILE_HIGHLIGHT_BYTES;
+    const bool whole_file =
+        snippet.file_text && snippet.file_text->size() <= MAX_WHOLE_FILE_HIGHLIGHT_BYTES;
     std::string joined;
     if (!whole_file) {
         for (std::size_t i = 0; i < snippet.lines.size(); ++i) {
@@ -147,7 +150,8 @@ qreal Layouter::code_preview(const CodeReferenceSnippet& snippet, qreal x, qreal
         env_.preview_cache->request(key, std::string(highlighted), hint);
         out_.waiting_highlights.push_back(key);
     }
-    const std::size_t first_index = whole_file ? std::max<std::uint64_t>(snippet.start_line, 1) - 1 : 0;
+    const std::size_t first_index =
+        whole_file ? std::max<std::uint64_t>(snippet.start_line, 1) - 1 : 0;
 
     TextStyle number_style;
     number_style.font = sized_font(env_.ui_font, env_.rem * 0.75, QFont::Medium);
@@ -177,16 +181,18 @@ qreal Layouter::code_preview(const CodeReferenceSnippet& snippet, qreal x, qreal
         cell.runs = runs && !runs->empty()
                         ? line_runs(highlighted, *runs, first_index + r, line.size())
                         : plain_code_runs(line);
-        TextPiece number = make_plain_piece(std::to_string(snippet.start_line + r), number_style, 0, env_);
+        TextPiece number =
+            make_plain_piece(std::to_string(snippet.start_line + r), number_style, 0, env_);
         TextPiece code = make_text_piece(cell, code_style, 0, env_);
-        const qreal row_h = std::max({number.size.height(), code.size.height(),
-                                      QFontMetricsF(code_style.font).height()});
+        const qreal row_h = std::max(
+            {number.size.height(), code.size.height(), QFontMetricsF(code_style.font).height()});
         const qreal number_w = number.size.width();
         widest = std::max(widest, number_w + gap + code.size.width());
         const qreal number_h = number.size.height();
         const qreal code_h = code.size.height();
         place(std::move(number), QPointF(x + 13, cy + (row_h - number_h) / 2), frame_index);
-        place(std::move(code), QPointF(x + 13 + number_w + gap, cy + (row_h - code_h) / 2), frame_index);
+        place(std::move(code), QPointF(x + 13 + number_w + gap, cy + (row_h - code_h) / 2),
+              frame_index);
         cy += row_h + (r + 1 < rows ? 2 : 0);
     }
     const QSizeF content(std::max(widest + 24, w - 2), cy + 8 - scroll_top);

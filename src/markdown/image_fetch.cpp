@@ -24,7 +24,8 @@ std::string ascii_lower(std::string_view text) {
 bool looks_like_svg(std::string_view body) {
     std::size_t i = 0;
     if (body.starts_with("\xEF\xBB\xBF")) i = 3;
-    while (i < body.size() && (body[i] == ' ' || body[i] == '\t' || body[i] == '\r' || body[i] == '\n'))
+    while (i < body.size() &&
+           (body[i] == ' ' || body[i] == '\t' || body[i] == '\r' || body[i] == '\n'))
         ++i;
     const std::string head = ascii_lower(body.substr(i, 512));
     if (head.starts_with("<svg")) return true;
@@ -68,8 +69,8 @@ Result<QImage> decode_fetched(const QByteArray& body, const std::string& address
         if (auto href = lone_svg_picture_href(view)) {
             std::string target = *href;
             if (!target.starts_with("data:")) {
-                const QUrl resolved = QUrl(fw::to_qstring(address))
-                                          .resolved(QUrl(fw::to_qstring(target)));
+                const QUrl resolved =
+                    QUrl(fw::to_qstring(address)).resolved(QUrl(fw::to_qstring(target)));
                 target = fw::to_std(resolved.toString(QUrl::FullyEncoded));
             }
             if (auto inner = fetch_at_depth(client, target, policy, depth + 1)) return inner;

@@ -82,17 +82,19 @@ void ImageStore::start_next() {
             start_next();
         };
         if (job.attachment) {
-            running_.emplace(
-                id, fw::spawn_blocking([address = job.address, resolver = job.resolver] {
-                        return (*resolver)(address);
-                    }).then(this, [this, done, generation,
-                                   address = job.address](std::optional<std::string> url) {
-                        if (generation != generation_) return;
-                        // A failed resolution is final: the attachment address is used as is.
-                        attachments_[address] = url.value_or(address);
-                        done();
-                        Q_EMIT attachment_resolved(address);
-                    }));
+            running_.emplace(id,
+                             fw::spawn_blocking([address = job.address, resolver = job.resolver] {
+                                 return (*resolver)(address);
+                             })
+                                 .then(this, [this, done, generation, address = job.address](
+                                                 std::optional<std::string> url) {
+                                     if (generation != generation_) return;
+                                     // A failed resolution is final: the attachment address is used
+                                     // as is.
+                                     attachments_[address] = url.value_or(address);
+                                     done();
+                                     Q_EMIT attachment_resolved(address);
+                                 }));
             continue;
         }
         const api::HttpClient* http = client();
@@ -104,10 +106,10 @@ void ImageStore::start_next() {
             id, fw::spawn_blocking([client = client_, address = job.address, policy = policy_] {
                     return fetch_image(*client, address, policy);
                 }).then(this, [this, done, generation, address = job.address](Result<QImage> r) {
-                    if (generation != generation_) return;
-                    done();
-                    finish_picture(address, std::move(r));
-                }));
+                if (generation != generation_) return;
+                done();
+                finish_picture(address, std::move(r));
+            }));
     }
 }
 

@@ -48,7 +48,8 @@ QSizeF fitted_size(const MarkdownImage& image, const QImage& picture, qreal max_
     const auto height = parse_html_length(image.height);
     qreal w = natural.width();
     qreal h = natural.height();
-    const auto pixels = [&](const std::optional<HtmlLength>& length, qreal whole) -> std::optional<qreal> {
+    const auto pixels = [&](const std::optional<HtmlLength>& length,
+                            qreal whole) -> std::optional<qreal> {
         if (!length) return std::nullopt;
         return length->unit == HtmlLength::Unit::Pixels ? length->value : length->value * whole;
     };
@@ -80,10 +81,11 @@ QSizeF fitted_size(const MarkdownImage& image, const QImage& picture, qreal max_
 } // namespace
 
 std::string Layouter::display_address(const MarkdownImage& image, bool resolve_attachments) {
-    std::string address = resolve_image_url(select_image_source(image, env_.dark),
-                                            env_.options->base_url);
+    std::string address =
+        resolve_image_url(select_image_source(image, env_.dark), env_.options->base_url);
     if (resolve_attachments && is_user_attachment_url(address) && env_.options->asset_resolver) {
-        std::string resolved = env_.images->resolve_attachment(address, env_.options->asset_resolver);
+        std::string resolved =
+            env_.images->resolve_attachment(address, env_.options->asset_resolver);
         if (resolved == address) out_.waiting_attachments.push_back(address);
         address = std::move(resolved);
     }
@@ -97,7 +99,8 @@ Layouter::Picture Layouter::picture(const MarkdownImage& image, PictureForm form
     item.address = display_address(image, form != PictureForm::Badge);
     const std::string_view alt = utf8::trim_whitespace(image.alt);
     if (form == PictureForm::Badge) {
-        item.label = fw::to_qstring(image.alt.empty() ? std::string_view("image") : std::string_view(image.alt));
+        item.label = fw::to_qstring(image.alt.empty() ? std::string_view("image")
+                                                      : std::string_view(image.alt));
     } else {
         item.label = fw::to_qstring(alt.empty() ? std::string_view("image") : alt);
     }
@@ -111,12 +114,14 @@ Layouter::Picture Layouter::picture(const MarkdownImage& image, PictureForm form
               hex(ContentHasher().text(item.address).optional_text(image.title).finish());
 
     const ImageStore::State state = env_.images->request(item.address);
-    const QImage* loaded = state == ImageStore::State::Ready ? env_.images->image(item.address) : nullptr;
+    const QImage* loaded =
+        state == ImageStore::State::Ready ? env_.images->image(item.address) : nullptr;
     if (state == ImageStore::State::Loading) out_.waiting_pictures.push_back(item.address);
     if (loaded && !loaded->isNull()) {
         if (form == PictureForm::Badge) {
             const QSizeF natural = loaded->deviceIndependentSize();
-            const qreal w = natural.height() > 0 ? BADGE_HEIGHT * natural.width() / natural.height() : BADGE_HEIGHT;
+            const qreal w = natural.height() > 0 ? BADGE_HEIGHT * natural.width() / natural.height()
+                                                 : BADGE_HEIGHT;
             result.size = QSizeF(std::min(w, max_width), BADGE_HEIGHT);
         } else {
             result.size = fitted_size(image, *loaded, max_width,
@@ -129,7 +134,8 @@ Layouter::Picture Layouter::picture(const MarkdownImage& image, PictureForm form
     // Loading or failed: the placeholder pill with the label.
     QFont font = env_.ui_font;
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(env_.rem * 0.75))));
-    const QString shown = item.label.trimmed().isEmpty() ? QStringLiteral("badge") : item.label.trimmed();
+    const QString shown =
+        item.label.trimmed().isEmpty() ? QStringLiteral("badge") : item.label.trimmed();
     const qreal width = QFontMetricsF(font).horizontalAdvance(shown) + env_.rem;
     result.size = QSizeF(std::min(width, max_width), PLACEHOLDER_HEIGHT);
     return result;

@@ -19,8 +19,7 @@ class Layouter {
         : env_(env), block_index_(block_index), out_(out) {}
 
     // Each lays its content out with the top-left at (x, y) within `w` and returns its height.
-    qreal blocks(const Blocks& blocks, qreal x, qreal y, qreal w, std::size_t depth,
-                 bool centered);
+    qreal blocks(const Blocks& blocks, qreal x, qreal y, qreal w, std::size_t depth, bool centered);
     qreal block(const MarkdownBlock& block, qreal x, qreal y, qreal w, std::size_t depth,
                 bool centered);
     qreal code_preview(const CodeReferenceSnippet& snippet, qreal x, qreal y, qreal w);
@@ -28,8 +27,7 @@ class Layouter {
   private:
     qreal inlines(const Inlines& inlines, qreal x, qreal y, qreal w, const TextStyle& style,
                   bool centered);
-    qreal heading(const MarkdownBlock::Heading& heading, qreal x, qreal y, qreal w,
-                  bool centered);
+    qreal heading(const MarkdownBlock::Heading& heading, qreal x, qreal y, qreal w, bool centered);
     qreal list(const MarkdownBlock::List& list, qreal x, qreal y, qreal w, bool centered);
     qreal quote(const MarkdownBlock::BlockQuote& quote, qreal x, qreal y, qreal w,
                 std::size_t depth, bool centered);

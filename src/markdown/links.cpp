@@ -36,7 +36,9 @@ std::string resolve_link_url(std::string_view target, const std::optional<std::s
     return joined(*base_url, trimmed);
 }
 
-bool is_live_link(std::string_view url) { return fw::is_openable_url(url); }
+bool is_live_link(std::string_view url) {
+    return fw::is_openable_url(url);
+}
 
 void activate_link(const std::string& url, const LinkHandler& handler,
                    fw::PlatformServices* platform) {

@@ -42,7 +42,8 @@ MarkdownView::MarkdownView(QWidget* parent) : QWidget(parent) {
             &MarkdownView::on_picture_finished);
     connect(&ImageStore::global(), &ImageStore::attachment_resolved, this,
             &MarkdownView::on_picture_finished);
-    connect(&preview_cache(), &CodeBlockHighlightCache::updated, this, &MarkdownView::on_highlights);
+    connect(&preview_cache(), &CodeBlockHighlightCache::updated, this,
+            &MarkdownView::on_highlights);
     connect_sources();
 }
 
@@ -163,9 +164,10 @@ qreal MarkdownView::estimated_height(std::size_t index, int width) const {
     if (top.estimate_width != width) {
         const auto columns = static_cast<std::size_t>(
             std::max<qreal>(8, static_cast<qreal>(width) / ESTIMATE_CHARACTER_WIDTH));
-        top.estimate = top.preview
-                           ? estimate_code_preview_height(top.preview->lines.size(), ESTIMATE_LINE_HEIGHT)
-                           : estimate_block_height(*top.block, ESTIMATE_LINE_HEIGHT, columns);
+        top.estimate =
+            top.preview
+                ? estimate_code_preview_height(top.preview->lines.size(), ESTIMATE_LINE_HEIGHT)
+                : estimate_block_height(*top.block, ESTIMATE_LINE_HEIGHT, columns);
         top.estimate_width = width;
     }
     return top.estimate;
@@ -265,13 +267,17 @@ QSize MarkdownView::sizeHint() const {
     return {w, heightForWidth(w)};
 }
 
-QSize MarkdownView::minimumSizeHint() const { return {0, 0}; }
+QSize MarkdownView::minimumSizeHint() const {
+    return {0, 0};
+}
 
-std::size_t MarkdownView::block_count() const { return blocks_.size(); }
+std::size_t MarkdownView::block_count() const {
+    return blocks_.size();
+}
 
 std::size_t MarkdownView::laid_out_blocks() const {
-    return static_cast<std::size_t>(std::count_if(blocks_.begin(), blocks_.end(),
-                                                  [](const TopBlock& top) { return top.layout != nullptr; }));
+    return static_cast<std::size_t>(std::count_if(
+        blocks_.begin(), blocks_.end(), [](const TopBlock& top) { return top.layout != nullptr; }));
 }
 
 void MarkdownView::resizeEvent(QResizeEvent* event) {
@@ -303,7 +309,8 @@ void MarkdownView::on_highlights() {
         const bool ready = std::any_of(
             layout->waiting_highlights.begin(), layout->waiting_highlights.end(),
             [&](std::uint64_t key) {
-                return (blocks_[i].preview ? env.preview_cache : env.code_cache)->get(key) != nullptr;
+                return (blocks_[i].preview ? env.preview_cache : env.code_cache)->get(key) !=
+                       nullptr;
             });
         if (ready) invalidate_block(i);
     }

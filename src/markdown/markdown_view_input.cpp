@@ -26,7 +26,10 @@ int offset_at(const TextPiece& piece, QPointF point) {
     QTextLine line = layout.lineAt(lines - 1);
     for (int i = 0; i < lines; ++i) {
         const QTextLine candidate = layout.lineAt(i);
-        if (point.y() < candidate.y() + candidate.height() + (i + 1 < lines ? (layout.lineAt(i + 1).y() - candidate.y() - candidate.height()) / 2 : 1e9)) {
+        if (point.y() <
+            candidate.y() + candidate.height() +
+                (i + 1 < lines ? (layout.lineAt(i + 1).y() - candidate.y() - candidate.height()) / 2
+                               : 1e9)) {
             line = candidate;
             break;
         }
@@ -89,7 +92,8 @@ std::optional<MarkdownView::Hit> MarkdownView::hit(QPointF point) {
     const QPointF p = result.local;
     for (std::size_t f = 0; f < layout.frames.size(); ++f) {
         const FrameItem& frame = layout.frames[f];
-        const bool hovered = hovered_frame_ && hovered_frame_->first == *index && hovered_frame_->second == f;
+        const bool hovered =
+            hovered_frame_ && hovered_frame_->first == *index && hovered_frame_->second == f;
         if (frame.copy_text && hovered && frame.copy_button.contains(p)) {
             result.kind = Hit::Kind::CopyButton;
             result.index = f;
@@ -128,7 +132,8 @@ std::optional<MarkdownView::Hit> MarkdownView::hit(QPointF point) {
 
 std::optional<TextPosition> MarkdownView::nearest_position(QPointF point) {
     ensure_laid_out(point.y() - 1, point.y() + 1);
-    const auto index = block_at(std::clamp<qreal>(point.y(), 0, std::max<qreal>(total_height_ - 1, 0)));
+    const auto index =
+        block_at(std::clamp<qreal>(point.y(), 0, std::max<qreal>(total_height_ - 1, 0)));
     if (!index) return std::nullopt;
     // The block under the pointer and its neighbours are laid out; beyond them only the blocks
     // already laid out are searched (a picture or a rule has no text to land on).
@@ -150,8 +155,10 @@ std::optional<TextPosition> MarkdownView::nearest_position(QPointF point) {
             if (!piece.selectable || !piece.interactive) continue;
             const QPointF scroll = scroll_of(layout, piece.frame);
             const QRectF rect = shown_rect(layout, piece, scroll);
-            const qreal dy = p.y() < rect.top() ? rect.top() - p.y() : std::max<qreal>(0, p.y() - rect.bottom());
-            const qreal dx = p.x() < rect.left() ? rect.left() - p.x() : std::max<qreal>(0, p.x() - rect.right());
+            const qreal dy =
+                p.y() < rect.top() ? rect.top() - p.y() : std::max<qreal>(0, p.y() - rect.bottom());
+            const qreal dx = p.x() < rect.left() ? rect.left() - p.x()
+                                                 : std::max<qreal>(0, p.x() - rect.right());
             const qreal distance = dy * 10000 + dx; // the nearest line first, then along it
             if (best && distance >= best_distance) continue;
             best_distance = distance;
@@ -173,17 +180,20 @@ std::optional<std::pair<TextPosition, TextPosition>> MarkdownView::selected_rang
     return std::minmax(selection->anchor, selection->head);
 }
 
-std::optional<std::pair<int, int>> MarkdownView::selected_part(std::size_t block, std::size_t piece) const {
+std::optional<std::pair<int, int>> MarkdownView::selected_part(std::size_t block,
+                                                               std::size_t piece) const {
     const auto range = selected_range();
     if (!range) return std::nullopt;
     const TextPiece& text = blocks_[block].layout->texts[piece];
     if (!text.selectable) return std::nullopt;
     const auto& [start, end] = *range;
     const auto key = std::make_pair(block, piece);
-    if (key < std::make_pair(start.block, start.piece) || key > std::make_pair(end.block, end.piece))
+    if (key < std::make_pair(start.block, start.piece) ||
+        key > std::make_pair(end.block, end.piece))
         return std::nullopt;
     const int from = key == std::make_pair(start.block, start.piece) ? start.offset : 0;
-    const int to = key == std::make_pair(end.block, end.piece) ? end.offset : static_cast<int>(text.text.size());
+    const int to = key == std::make_pair(end.block, end.piece) ? end.offset
+                                                               : static_cast<int>(text.text.size());
     if (from >= to) return std::nullopt;
     return std::make_pair(from, to);
 }
@@ -231,16 +241,19 @@ void MarkdownView::mousePressEvent(QMouseEvent* event) {
         return;
     case Hit::Kind::Toggle: {
         const ToggleItem& toggle = layout.toggles[found->index];
-        state_.set_details_open(toggle.key, !state_.details_open(toggle.key, toggle.initially_open));
+        state_.set_details_open(toggle.key,
+                                !state_.details_open(toggle.key, toggle.initially_open));
         state_.set_selection(std::nullopt);
         invalidate_block(found->block);
         return;
     }
     case Hit::Kind::LinkArea:
-        activate_link(layout.link_areas[found->index].target, options_.on_link_click, options_.platform);
+        activate_link(layout.link_areas[found->index].target, options_.on_link_click,
+                      options_.platform);
         return;
     case Hit::Kind::Picture:
-        if (layout.pictures[found->index].target) pressed_picture_ = layout.pictures[found->index].target;
+        if (layout.pictures[found->index].target)
+            pressed_picture_ = layout.pictures[found->index].target;
         return;
     case Hit::Kind::Text: {
         const TextPiece& piece = layout.texts[found->index];
@@ -291,7 +304,8 @@ void MarkdownView::mouseReleaseEvent(QMouseEvent* event) {
         const std::string target = *pressed_picture_;
         pressed_picture_.reset();
         const auto found = hit(event->position());
-        if (found && found->kind == Hit::Kind::Picture) activate_link(target, options_.on_link_click, options_.platform);
+        if (found && found->kind == Hit::Kind::Picture)
+            activate_link(target, options_.on_link_click, options_.platform);
         return;
     }
     const auto selection = state_.selection();
@@ -302,7 +316,9 @@ void MarkdownView::mouseReleaseEvent(QMouseEvent* event) {
     update();
     if (finished.anchor == finished.head) {
         const auto found = hit(event->position());
-        if (!found || found->kind != Hit::Kind::Text || found->block != head.block || found->index != head.piece) return;
+        if (!found || found->kind != Hit::Kind::Text || found->block != head.block ||
+            found->index != head.piece)
+            return;
         const TextPiece& piece = blocks_[found->block].layout->texts[found->index];
         if (const LinkSpan* link = link_at(piece, found->offset))
             activate_link(link->target, options_.on_link_click, options_.platform);
@@ -321,11 +337,13 @@ void MarkdownView::wheelEvent(QWheelEvent* event) {
         for (const FrameItem& frame : layout.frames) {
             if (!frame.viewport.contains(p)) continue;
             QPoint delta = event->angleDelta();
-            if (event->modifiers() & Qt::ShiftModifier && delta.x() == 0) delta = QPoint(delta.y(), 0);
+            if (event->modifiers() & Qt::ShiftModifier && delta.x() == 0)
+                delta = QPoint(delta.y(), 0);
             const QPointF step(-delta.x() / 120.0 * WHEEL_STEP, -delta.y() / 120.0 * WHEEL_STEP);
             const QPointF old = state_.code_scroll(frame.key);
-            const QPointF limit(std::max<qreal>(0, frame.content.width() - frame.viewport.width()),
-                                std::max<qreal>(0, frame.content.height() - frame.viewport.height()));
+            const QPointF limit(
+                std::max<qreal>(0, frame.content.width() - frame.viewport.width()),
+                std::max<qreal>(0, frame.content.height() - frame.viewport.height()));
             const QPointF next(std::clamp(old.x() + step.x(), 0.0, limit.x()),
                                std::clamp(old.y() + step.y(), 0.0, limit.y()));
             // A block that cannot move further that way leaves the wheel to the page.
@@ -354,7 +372,8 @@ void MarkdownView::update_cursor(QPointF point) {
         const BlockLayout& layout = *blocks_[*index].layout;
         const QPointF p = point - QPointF(0, blocks_[*index].y);
         for (std::size_t f = 0; f < layout.frames.size(); ++f) {
-            if (layout.frames[f].copy_text && layout.frames[f].viewport.contains(p)) hovered = std::make_pair(*index, f);
+            if (layout.frames[f].copy_text && layout.frames[f].viewport.contains(p))
+                hovered = std::make_pair(*index, f);
         }
     }
     if (hovered != hovered_frame_) {
@@ -406,31 +425,52 @@ std::vector<MarkdownItem> MarkdownView::items() {
         const QPointF offset(0, blocks_[b].y);
         const auto rect = [&](const QRectF& r) { return r.translated(offset).toAlignedRect(); };
         for (const TextPiece& piece : layout.texts) {
-            MarkdownItem item{MarkdownItem::Kind::Text, piece.id,
-                              rect(shown_rect(layout, piece, scroll_of(layout, piece.frame))),
-                              fw::to_std(copied_text(piece, 0, static_cast<int>(piece.text.size()))),
-                              {}, false};
+            MarkdownItem item{
+                MarkdownItem::Kind::Text,
+                piece.id,
+                rect(shown_rect(layout, piece, scroll_of(layout, piece.frame))),
+                fw::to_std(copied_text(piece, 0, static_cast<int>(piece.text.size()))),
+                {},
+                false};
             for (const LinkSpan& link : piece.links)
                 item.links.push_back(link.target);
             out.push_back(std::move(item));
         }
         for (const PictureItem& picture : layout.pictures) {
-            out.push_back({MarkdownItem::Kind::Picture, picture.id, rect(picture.rect), picture.address,
-                           picture.target ? std::vector<std::string>{*picture.target} : std::vector<std::string>{},
+            out.push_back({MarkdownItem::Kind::Picture, picture.id, rect(picture.rect),
+                           picture.address,
+                           picture.target ? std::vector<std::string>{*picture.target}
+                                          : std::vector<std::string>{},
                            ImageStore::global().image(picture.address) != nullptr});
         }
         for (const FrameItem& frame : layout.frames) {
-            out.push_back({MarkdownItem::Kind::CodeBlock, frame.id, rect(frame.viewport),
-                           frame.copy_text.value_or(""), {}, false});
+            out.push_back({MarkdownItem::Kind::CodeBlock,
+                           frame.id,
+                           rect(frame.viewport),
+                           frame.copy_text.value_or(""),
+                           {},
+                           false});
             if (frame.copy_text)
-                out.push_back({MarkdownItem::Kind::CopyButton, frame.copy_id, rect(frame.copy_button), *frame.copy_text, {}, false});
+                out.push_back({MarkdownItem::Kind::CopyButton,
+                               frame.copy_id,
+                               rect(frame.copy_button),
+                               *frame.copy_text,
+                               {},
+                               false});
         }
         for (const ToggleItem& toggle : layout.toggles)
-            out.push_back({MarkdownItem::Kind::DetailsToggle, toggle.id, rect(toggle.rect), {}, {}, false});
+            out.push_back(
+                {MarkdownItem::Kind::DetailsToggle, toggle.id, rect(toggle.rect), {}, {}, false});
         for (const LinkArea& area : layout.link_areas)
-            out.push_back({MarkdownItem::Kind::LinkArea, area.id, rect(area.rect), area.target, {area.target}, false});
+            out.push_back({MarkdownItem::Kind::LinkArea,
+                           area.id,
+                           rect(area.rect),
+                           area.target,
+                           {area.target},
+                           false});
         for (const Landmark& landmark : layout.landmarks)
-            out.push_back({MarkdownItem::Kind::Landmark, landmark.id, rect(landmark.rect), {}, {}, false});
+            out.push_back(
+                {MarkdownItem::Kind::Landmark, landmark.id, rect(landmark.rect), {}, {}, false});
     }
     return out;
 }

@@ -43,13 +43,18 @@ void paint_shape(QPainter& painter, const ShapeItem& shape) {
     }
     const QRectF r = shape.rect;
     const qreal b = shape.border_width;
-    if (shape.sides & ShapeItem::Top) painter.fillRect(QRectF(r.left(), r.top(), r.width(), b), shape.border);
-    if (shape.sides & ShapeItem::Bottom) painter.fillRect(QRectF(r.left(), r.bottom() - b, r.width(), b), shape.border);
-    if (shape.sides & ShapeItem::Left) painter.fillRect(QRectF(r.left(), r.top(), b, r.height()), shape.border);
-    if (shape.sides & ShapeItem::Right) painter.fillRect(QRectF(r.right() - b, r.top(), b, r.height()), shape.border);
+    if (shape.sides & ShapeItem::Top)
+        painter.fillRect(QRectF(r.left(), r.top(), r.width(), b), shape.border);
+    if (shape.sides & ShapeItem::Bottom)
+        painter.fillRect(QRectF(r.left(), r.bottom() - b, r.width(), b), shape.border);
+    if (shape.sides & ShapeItem::Left)
+        painter.fillRect(QRectF(r.left(), r.top(), b, r.height()), shape.border);
+    if (shape.sides & ShapeItem::Right)
+        painter.fillRect(QRectF(r.right() - b, r.top(), b, r.height()), shape.border);
 }
 
-void paint_placeholder(QPainter& painter, const QRectF& rect, const QString& label, const QFont& font) {
+void paint_placeholder(QPainter& painter, const QRectF& rect, const QString& label,
+                       const QFont& font) {
     const QRectF pill(rect.topLeft(), QSizeF(rect.width(), std::min<qreal>(rect.height(), 18)));
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor::fromHslF(220.0f / 360, 0.18f, 0.58f));
@@ -57,8 +62,8 @@ void paint_placeholder(QPainter& painter, const QRectF& rect, const QString& lab
     painter.setPen(Qt::white);
     painter.setFont(font);
     const QString text = label.trimmed().isEmpty() ? QStringLiteral("badge") : label.trimmed();
-    painter.drawText(pill.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                     text);
+    painter.drawText(pill.adjusted(8, 0, -8, 0),
+                     Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
 }
 
 } // namespace
@@ -97,7 +102,8 @@ void MarkdownView::paint_block(QPainter& painter, std::size_t index, const QRect
         painter.translate(-scroll);
         const QRectF visible = frame.viewport.intersected(exposed).translated(scroll);
         for (std::size_t t = 0; t < layout.texts.size(); ++t) {
-            if (layout.texts[t].frame == static_cast<int>(f)) paint_piece(painter, index, t, visible);
+            if (layout.texts[t].frame == static_cast<int>(f))
+                paint_piece(painter, index, t, visible);
         }
         painter.restore();
         paint_frame_overlay(painter, index, f);
@@ -153,7 +159,8 @@ void MarkdownView::paint_piece(QPainter& painter, std::size_t block, std::size_t
         painter.setBrush(with_alpha(colors.muted_foreground.to_qcolor(), 0.45));
         for (const QPointF& dot : piece.dots) {
             const QPointF centre = dot + piece.origin;
-            if (exposed.contains(centre)) painter.drawRoundedRect(QRectF(centre - QPointF(1, 1), QSizeF(2, 2)), 1, 1);
+            if (exposed.contains(centre))
+                painter.drawRoundedRect(QRectF(centre - QPointF(1, 1), QSizeF(2, 2)), 1, 1);
         }
     }
     if (!piece.arrows.empty()) {
@@ -179,25 +186,30 @@ void MarkdownView::paint_frame_overlay(QPainter& painter, std::size_t block, std
     const QRectF v = frame.viewport;
     if (frame.content.width() > v.width() + 0.5) {
         const qreal length = v.width() * v.width() / frame.content.width();
-        const qreal x = v.left() + (v.width() - length) * scroll.x() / (frame.content.width() - v.width());
+        const qreal x =
+            v.left() + (v.width() - length) * scroll.x() / (frame.content.width() - v.width());
         painter.drawRoundedRect(QRectF(x, v.bottom() - SCROLLBAR - 1, length, SCROLLBAR), 2, 2);
     }
     if (frame.content.height() > v.height() + 0.5) {
         const qreal length = v.height() * v.height() / frame.content.height();
-        const qreal y = v.top() + (v.height() - length) * scroll.y() / (frame.content.height() - v.height());
+        const qreal y =
+            v.top() + (v.height() - length) * scroll.y() / (frame.content.height() - v.height());
         painter.drawRoundedRect(QRectF(v.right() - SCROLLBAR - 1, y, SCROLLBAR, length), 2, 2);
     }
-    const bool hovered = hovered_frame_ && hovered_frame_->first == block && hovered_frame_->second == index;
+    const bool hovered =
+        hovered_frame_ && hovered_frame_->first == block && hovered_frame_->second == index;
     if (!frame.copy_text || !hovered) return;
     const kit::ThemeColors& colors = kit::theme().colors();
     painter.setBrush(colors.background.to_qcolor());
     painter.setPen(QPen(colors.border.to_qcolor(), 1));
     painter.drawRoundedRect(frame.copy_button.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-    const bool copied = copied_frame_ && copied_frame_->first == block && copied_frame_->second == index;
+    const bool copied =
+        copied_frame_ && copied_frame_->first == block && copied_frame_->second == index;
     const int size = 14;
     const QPointF at = frame.copy_button.center() - QPointF(size / 2.0, size / 2.0);
-    painter.drawPixmap(at, icon(copied ? QStringLiteral("icons/check.svg") : QStringLiteral("icons/copy.svg"),
-                                colors.foreground.to_qcolor(), size));
+    painter.drawPixmap(
+        at, icon(copied ? QStringLiteral("icons/check.svg") : QStringLiteral("icons/copy.svg"),
+                 colors.foreground.to_qcolor(), size));
 }
 
 QPixmap MarkdownView::icon(const QString& path, const QColor& color, int size) {
@@ -211,13 +223,15 @@ QPixmap MarkdownView::icon(const QString& path, const QColor& color, int size) {
 }
 
 QPixmap MarkdownView::scaled_picture(const std::string& address, const QSize& size) {
-    const std::string key = address + "|" + std::to_string(size.width()) + "x" + std::to_string(size.height());
+    const std::string key =
+        address + "|" + std::to_string(size.width()) + "x" + std::to_string(size.height());
     const auto found = picture_cache_.find(key);
     if (found != picture_cache_.end()) return found->second;
     const QImage* image = ImageStore::global().image(address);
     if (!image || image->isNull()) return {};
     const qreal ratio = devicePixelRatioF();
-    QPixmap pixmap = QPixmap::fromImage(image->scaled(size * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    QPixmap pixmap = QPixmap::fromImage(
+        image->scaled(size * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     pixmap.setDevicePixelRatio(ratio);
     // Scaled pictures are kept per view; a body shows few, and they go with the view.
     if (picture_cache_.size() > 64) picture_cache_.clear();

@@ -10,9 +10,9 @@
 namespace nubex::markdown {
 
 struct MarkdownView::TopBlock {
-    const MarkdownBlock* block = nullptr;              // a block of one of the documents
-    const CodeReferenceSnippet* preview = nullptr;     // or a code preview
-    std::unique_ptr<BlockLayout> layout;               // null until laid out at this width
+    const MarkdownBlock* block = nullptr;          // a block of one of the documents
+    const CodeReferenceSnippet* preview = nullptr; // or a code preview
+    std::unique_ptr<BlockLayout> layout;           // null until laid out at this width
     mutable int estimate_width = -1;
     mutable qreal estimate = 0;
     qreal y = 0; // top, in the view

@@ -156,8 +156,10 @@ std::vector<StyleRun> spans_to_style_runs(std::string_view text,
     RunStyle code;
     code.code = true;
     for (auto& span : spans) {
-        span.start = floor_boundary(text, static_cast<std::size_t>(std::min<std::uint64_t>(span.start, length)));
-        span.end = floor_boundary(text, static_cast<std::size_t>(std::min<std::uint64_t>(span.end, length)));
+        span.start = floor_boundary(
+            text, static_cast<std::size_t>(std::min<std::uint64_t>(span.start, length)));
+        span.end = floor_boundary(
+            text, static_cast<std::size_t>(std::min<std::uint64_t>(span.end, length)));
     }
     std::erase_if(spans, [](const syntax::HighlightSpan& s) { return s.start >= s.end; });
     std::stable_sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) {
@@ -168,7 +170,8 @@ std::vector<StyleRun> spans_to_style_runs(std::string_view text,
         const std::size_t start = std::max<std::size_t>(span.start, cursor);
         const std::size_t end = span.end;
         if (start >= end) continue;
-        if (cursor < start) runs.push_back({cursor, start, std::nullopt, syntax::HighlightClass::None, code});
+        if (cursor < start)
+            runs.push_back({cursor, start, std::nullopt, syntax::HighlightClass::None, code});
         runs.push_back({start, end, std::nullopt, span.class_, code});
         cursor = end;
     }

@@ -37,7 +37,9 @@ struct Converted {
 };
 
 // QTextLayout breaks lines only at U+2028; the text keeps its offsets with it in place of "\n".
-void mark_line_breaks(QString& text) { text.replace(QLatin1Char('\n'), QChar::LineSeparator); }
+void mark_line_breaks(QString& text) {
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+}
 
 Converted convert(const InlineText& source) {
     Converted out;
@@ -50,7 +52,8 @@ Converted convert(const InlineText& source) {
     out.ends.reserve(source.runs.size());
     for (const StyleRun& run : source.runs) {
         out.starts.push_back(static_cast<int>(out.text.size()));
-        out.text += fw::to_qstring(std::string_view(source.text).substr(run.start, run.end - run.start));
+        out.text +=
+            fw::to_qstring(std::string_view(source.text).substr(run.start, run.end - run.start));
         out.ends.push_back(static_cast<int>(out.text.size()));
     }
     mark_line_breaks(out.text);
@@ -60,7 +63,9 @@ Converted convert(const InlineText& source) {
 // The UTF-16 offset of byte `offset`, which lies inside or at an end of a run.
 int utf16_offset(const InlineText& source, const Converted& converted, std::size_t offset) {
     const auto& runs = source.runs;
-    if (runs.empty()) return static_cast<int>(fw::to_qstring(std::string_view(source.text).substr(0, offset)).size());
+    if (runs.empty())
+        return static_cast<int>(
+            fw::to_qstring(std::string_view(source.text).substr(0, offset)).size());
     auto it = std::upper_bound(runs.begin(), runs.end(), offset,
                                [](std::size_t o, const StyleRun& r) { return o < r.start; });
     if (it == runs.begin()) return 0;
@@ -68,7 +73,9 @@ int utf16_offset(const InlineText& source, const Converted& converted, std::size
     const StyleRun& run = runs[index];
     if (offset >= run.end) return converted.ends[index];
     return converted.starts[index] +
-           static_cast<int>(fw::to_qstring(std::string_view(source.text).substr(run.start, offset - run.start)).size());
+           static_cast<int>(
+               fw::to_qstring(std::string_view(source.text).substr(run.start, offset - run.start))
+                   .size());
 }
 
 QList<QTextLayout::FormatRange> formats_for(const InlineText& source, const Converted& converted,
@@ -108,7 +115,8 @@ qreal effective_line_height(const TextStyle& style) {
 void lay_out_lines(TextPiece& piece, const TextStyle& style, qreal width) {
     QTextLayout& layout = *piece.layout;
     QTextOption option;
-    option.setWrapMode(style.wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    option.setWrapMode(style.wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                  : QTextOption::NoWrap);
     option.setAlignment(style.align);
     option.setTabStopDistance(QFontMetricsF(style.font).horizontalAdvance(QLatin1Char(' ')) * 4);
     layout.setTextOption(option);
@@ -152,8 +160,9 @@ void add_code_backgrounds(TextPiece& piece, const InlineText& source, const Conv
         const qreal x1 = first.cursorToX(start);
         const qreal x2 = first.cursorToX(end);
         const QRectF box = line_box(first, line_height);
-        piece.code_backgrounds.push_back(QRectF(QPointF(x1 - CODE_BACKGROUND_OUTSET, box.top() + CODE_BACKGROUND_INSET),
-                                                QPointF(x2 + CODE_BACKGROUND_OUTSET, box.bottom() - CODE_BACKGROUND_INSET)));
+        piece.code_backgrounds.push_back(
+            QRectF(QPointF(x1 - CODE_BACKGROUND_OUTSET, box.top() + CODE_BACKGROUND_INSET),
+                   QPointF(x2 + CODE_BACKGROUND_OUTSET, box.bottom() - CODE_BACKGROUND_INSET)));
     }
 }
 

@@ -19,7 +19,9 @@ struct MarkdownViewerState::Data {
 
 MarkdownViewerState::MarkdownViewerState() : data_(std::make_shared<Data>()) {}
 
-std::uint64_t MarkdownViewerState::view_id() const { return data_->view_id; }
+std::uint64_t MarkdownViewerState::view_id() const {
+    return data_->view_id;
+}
 
 bool MarkdownViewerState::details_open(std::uint64_t key, bool initially) const {
     const auto found = data_->details_open.find(key);
@@ -30,7 +32,9 @@ void MarkdownViewerState::set_details_open(std::uint64_t key, bool open) {
     data_->details_open[key] = open;
 }
 
-std::optional<TextSelection> MarkdownViewerState::selection() const { return data_->selection; }
+std::optional<TextSelection> MarkdownViewerState::selection() const {
+    return data_->selection;
+}
 
 void MarkdownViewerState::set_selection(std::optional<TextSelection> selection) {
     data_->selection = selection;

@@ -24,7 +24,8 @@ TEST(CodeDisplayText, TrimsPlainTextAndExpandsTabs) {
         {"a final line end and its CR go", block("c", "x\r\n"), "x"},
         {"only a line end", block("c", "\n"), ""},
         {"no language loses trailing blank lines", block(std::nullopt, "x  \n\n \n"), "x"},
-        {"console drops a closing details line", block("console", "$ run\nok  \n</DETAILS>  \n\n"), "$ run\nok"},
+        {"console drops a closing details line", block("console", "$ run\nok  \n</DETAILS>  \n\n"),
+         "$ run\nok"},
         {"yaml keeps it", block("yaml", "a: 1\n</details>\n"), "a: 1\n</details>"},
         {"braced plain text", block("{.TXT}", "x \n"), "x"},
     };

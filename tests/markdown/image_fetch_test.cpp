@@ -38,20 +38,24 @@ class ImageFetch : public ::testing::Test {
             server.redirect("/hop" + std::to_string(i), "/hop" + std::to_string(i + 1));
         server.serve("/hop6", {200, png_bytes(6, 6)});
         server.redirect("/inward", "https://10.1.2.3/secret.png");
-        const std::string badge_svg =
-            "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-            "width=\"40\" height=\"20\"><image width=\"40\" height=\"20\" xlink:href=\"data:image/png;base64," +
-            base64(png_bytes(40, 20)) + "\"/></svg>";
+        const std::string badge_svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                      "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                                      "width=\"40\" height=\"20\"><image width=\"40\" "
+                                      "height=\"20\" xlink:href=\"data:image/png;base64," +
+                                      base64(png_bytes(40, 20)) + "\"/></svg>";
         server.serve("/badge.svg", {200, badge_svg, "image/svg+xml"});
-        server.serve("/linked.svg", {200,
-                                     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\">"
-                                     "<image href=\"ok.png\"/></svg>",
-                                     "image/svg+xml"});
-        server.serve("/drawing.svg", {200,
-                                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"12\">"
-                                      "<rect width=\"30\" height=\"12\" fill=\"red\"/></svg>",
-                                      "image/svg+xml"});
-        server.serve("/cookie.png", {200, png_bytes(2, 2), "image/png", {{"Set-Cookie", "track=1; Path=/"}}});
+        server.serve("/linked.svg",
+                     {200,
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\">"
+                      "<image href=\"ok.png\"/></svg>",
+                      "image/svg+xml"});
+        server.serve("/drawing.svg",
+                     {200,
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"12\">"
+                      "<rect width=\"30\" height=\"12\" fill=\"red\"/></svg>",
+                      "image/svg+xml"});
+        server.serve("/cookie.png",
+                     {200, png_bytes(2, 2), "image/png", {{"Set-Cookie", "track=1; Path=/"}}});
     }
 
     Result<QImage> fetch(const std::string& address, const ImageFetchPolicy& with) {
@@ -74,7 +78,8 @@ TEST_F(ImageFetch, PicturesDecodeOrFailWithAReason) {
     };
     const Case cases[] = {
         {"a PNG", base + "/ok.png", QSize(20, 10)},
-        {"http is upgraded to https", "http://127.0.0.1:" + std::to_string(server.port()) + "/ok.png", QSize(20, 10)},
+        {"http is upgraded to https",
+         "http://127.0.0.1:" + std::to_string(server.port()) + "/ok.png", QSize(20, 10)},
         {"five redirects are followed", base + "/hop1", QSize(6, 6)},
         {"six are too many", base + "/hop0", std::nullopt},
         {"a redirect inward is refused", base + "/inward", std::nullopt},
@@ -117,12 +122,13 @@ TEST_F(ImageFetch, PrivateAddressesAreRefusedEvenByName) {
     ImageFetchPolicy public_only;
     public_only.ca_file = server.ca_file();
     const std::string port = std::to_string(server.port());
-    for (const std::string& address : {"https://127.0.0.1:" + port + "/ok.png",
-                                       "https://localhost:" + port + "/ok.png"}) {
+    for (const std::string& address :
+         {"https://127.0.0.1:" + port + "/ok.png", "https://localhost:" + port + "/ok.png"}) {
         SCOPED_TRACE(address);
         const auto image = fetch(address, public_only);
         ASSERT_FALSE(image);
-        EXPECT_NE(image.error().message().find("non-public"), std::string::npos) << image.error().message();
+        EXPECT_NE(image.error().message().find("non-public"), std::string::npos)
+            << image.error().message();
     }
     EXPECT_EQ(server.count("/ok.png"), 0u); // refused before connecting
 }
@@ -159,7 +165,8 @@ TEST(ImageStoreTest, FetchesEachAddressOnceOnABoundedPool) {
         server.serve("/p" + std::to_string(i) + ".png", {200, png_bytes(4 + i, 4)});
     QSignalSpy finished(&store, &ImageStore::image_finished);
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(store.request(server.base_url() + "/p" + std::to_string(i) + ".png"), ImageStore::State::Loading);
+        EXPECT_EQ(store.request(server.base_url() + "/p" + std::to_string(i) + ".png"),
+                  ImageStore::State::Loading);
     const std::string missing = server.base_url() + "/missing.png";
     store.request(missing);
     EXPECT_EQ(store.running_jobs(), ImageStore::MAX_RUNNING_JOBS);
@@ -178,12 +185,13 @@ TEST(ImageStoreTest, FetchesEachAddressOnceOnABoundedPool) {
 TEST(ImageStoreTest, AttachmentsResolveOnceThroughTheResolver) {
     ImageStore store;
     int calls = 0;
-    const auto resolver = std::make_shared<const std::function<std::optional<std::string>(const std::string&)>>(
-        [&calls](const std::string& url) -> std::optional<std::string> {
-            ++calls;
-            if (url.ends_with("/bad")) return std::nullopt;
-            return url + "?signed";
-        });
+    const auto resolver =
+        std::make_shared<const std::function<std::optional<std::string>(const std::string&)>>(
+            [&calls](const std::string& url) -> std::optional<std::string> {
+                ++calls;
+                if (url.ends_with("/bad")) return std::nullopt;
+                return url + "?signed";
+            });
     const std::string good = "https://github.com/user-attachments/assets/good";
     const std::string bad = "https://github.com/user-attachments/assets/bad";
     EXPECT_EQ(store.resolve_attachment(good, resolver), good); // until it resolves

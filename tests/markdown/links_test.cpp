@@ -22,7 +22,8 @@ TEST(ResolveImageUrl, AbsoluteRelativeAndRootRelativeReferences) {
         {"img/a.png", std::nullopt, "img/a.png"},
         {"../a.png", base, "https://raw.example.com/o/r/main/a.png"},
         {"/img/a.png", base, "https://raw.example.com/o/r/main/img/a.png"},
-        {"/img/a.png", std::string("https://raw.example.com/o/"), "https://raw.example.com/img/a.png"},
+        {"/img/a.png", std::string("https://raw.example.com/o/"),
+         "https://raw.example.com/img/a.png"},
         {"img/a.png", std::string("not a url"), "img/a.png"},
     };
     for (const auto& c : cases) {
@@ -51,11 +52,16 @@ TEST(Links, OnlyWebAndMailLinksAreLiveAndOpened) {
         bool live;
     };
     const Case cases[] = {
-        {"https://github.com/o/r/pull/1", true}, {"http://example.com", true},
-        {"mailto:a@example.com", true},          {"javascript:alert(1)", false},
-        {"file:///etc/passwd", false},           {"nubex://open?url=x", false},
-        {"docs/guide.md", false},                {"#install", false},
-        {"vbscript:x", false},                   {"data:text/html,<b>", false},
+        {"https://github.com/o/r/pull/1", true},
+        {"http://example.com", true},
+        {"mailto:a@example.com", true},
+        {"javascript:alert(1)", false},
+        {"file:///etc/passwd", false},
+        {"nubex://open?url=x", false},
+        {"docs/guide.md", false},
+        {"#install", false},
+        {"vbscript:x", false},
+        {"data:text/html,<b>", false},
     };
     fw::FakePlatformServices platform;
     std::vector<std::string> asked;
@@ -73,7 +79,8 @@ TEST(Links, OnlyWebAndMailLinksAreLiveAndOpened) {
     EXPECT_EQ(asked.size(), std::size(cases)); // the page is always asked first
 
     // A link the page routes is not opened.
-    activate_link("https://github.com/o/r/issues/2", [](const std::string&) { return true; }, &platform);
+    activate_link(
+        "https://github.com/o/r/issues/2", [](const std::string&) { return true; }, &platform);
     EXPECT_NE(platform.opened_urls().back(), "https://github.com/o/r/issues/2");
 }
 

@@ -47,7 +47,8 @@ class ReadmeView : public ::testing::Test {
             return url.find("/issues/") != std::string::npos; // the page routes issues
         };
         view.set_options(options);
-        view.set_markdown(replace_all(read_fixture("project_readme.md"), "{{server}}", server.base_url()));
+        view.set_markdown(
+            replace_all(read_fixture("project_readme.md"), "{{server}}", server.base_url()));
         view.resize(820, 600);
         view.resize(820, view.heightForWidth(820));
         view.show();
@@ -87,8 +88,9 @@ TEST_F(ReadmeView, LaysOutEveryKindOfBlock) {
         EXPECT_TRUE(find_item(items, id));
     }
     const auto landmarks = items_of(items, Kind::Landmark);
-    EXPECT_EQ(std::count_if(landmarks.begin(), landmarks.end(),
-                            [](const MarkdownItem* item) { return item->id.starts_with("markdown-table-"); }),
+    EXPECT_EQ(std::count_if(
+                  landmarks.begin(), landmarks.end(),
+                  [](const MarkdownItem* item) { return item->id.starts_with("markdown-table-"); }),
               1);
     // bash in a list item, rust and python; the json block is inside the closed details.
     EXPECT_EQ(items_of(items, Kind::CodeBlock).size(), 3u);
@@ -101,7 +103,8 @@ TEST_F(ReadmeView, LaysOutEveryKindOfBlock) {
     for (const char* marker : {"[x]", "[ ]", "1.", "3."}) {
         SCOPED_TRACE(marker);
         const auto texts = items_of(items, Kind::Text);
-        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const MarkdownItem* item) { return item->text == marker; }));
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                                [&](const MarkdownItem* item) { return item->text == marker; }));
     }
 
     // The centred title sits in the middle of the view.
@@ -144,12 +147,15 @@ TEST_F(ReadmeView, ClickingALinkAsksThePageThenOpensWebLinks) {
             click(QPoint(x, y));
     }
     ASSERT_FALSE(handled.empty());
-    EXPECT_TRUE(std::find(handled.begin(), handled.end(), "https://github.com/tidepool/tidepool/issues/42") != handled.end());
+    EXPECT_TRUE(std::find(handled.begin(), handled.end(),
+                          "https://github.com/tidepool/tidepool/issues/42") != handled.end());
     // The page routed the issue itself; the guide went to the browser.
     EXPECT_TRUE(std::find(platform.opened_urls().begin(), platform.opened_urls().end(),
-                          "https://github.com/tidepool/tidepool/blob/main/CONTRIBUTING.md") != platform.opened_urls().end());
-    EXPECT_TRUE(std::none_of(platform.opened_urls().begin(), platform.opened_urls().end(),
-                             [](const std::string& url) { return url.find("/issues/") != std::string::npos; }));
+                          "https://github.com/tidepool/tidepool/blob/main/CONTRIBUTING.md") !=
+                platform.opened_urls().end());
+    EXPECT_TRUE(std::none_of(
+        platform.opened_urls().begin(), platform.opened_urls().end(),
+        [](const std::string& url) { return url.find("/issues/") != std::string::npos; }));
 
     // The javascript: link is plain text: clicking all over its paragraph never reaches it.
     handled.clear();
@@ -185,7 +191,8 @@ TEST_F(ReadmeView, ABadgeOpensItsLinkAndTheDetailsHeaderToggles) {
     MarkdownView other;
     other.set_options(options);
     other.set_state(view.state());
-    other.set_markdown(replace_all(read_fixture("project_readme.md"), "{{server}}", server.base_url()));
+    other.set_markdown(
+        replace_all(read_fixture("project_readme.md"), "{{server}}", server.base_url()));
     other.resize(820, 600);
     EXPECT_TRUE(text_item(other.items(), "Most tools re-run everything"));
 
@@ -241,7 +248,8 @@ TEST(MarkdownView, TwoHundredCommentsLayOutOnlyWhatComesIntoView) {
     std::vector<MarkdownView*> views;
     for (int i = 0; i < 200; ++i) {
         auto* body = new MarkdownView(page);
-        body->set_markdown(comments[static_cast<std::size_t>(i) % comments.size()] + "\n\nComment " + std::to_string(i));
+        body->set_markdown(comments[static_cast<std::size_t>(i) % comments.size()] +
+                           "\n\nComment " + std::to_string(i));
         column->addWidget(body);
         views.push_back(body);
     }
@@ -298,7 +306,8 @@ TEST(MarkdownView, APictureOnAPrivateAddressIsRefusedAndKeepsItsPlaceholder) {
     view.set_markdown("Look: ![router admin](" + server.base_url() + "/inside.png)\n");
     view.resize(500, 200);
     const std::string address = server.base_url() + "/inside.png";
-    ASSERT_TRUE(wait_until([&] { return ImageStore::global().request(address) == ImageStore::State::Failed; }));
+    ASSERT_TRUE(wait_until(
+        [&] { return ImageStore::global().request(address) == ImageStore::State::Failed; }));
     EXPECT_NE(ImageStore::global().error(address).find("non-public"), std::string::npos);
     const auto items = view.items();
     const auto pictures = items_of(items, MarkdownItem::Kind::Picture);
@@ -309,7 +318,8 @@ TEST(MarkdownView, APictureOnAPrivateAddressIsRefusedAndKeepsItsPlaceholder) {
 }
 
 TEST(MarkdownView, PermalinkLinesBecomeCodePreviews) {
-    const std::string link = "https://github.com/o/r/blob/0123456789abcdef0123456789abcdef01234567/src/lib.rs#L2-L3";
+    const std::string link =
+        "https://github.com/o/r/blob/0123456789abcdef0123456789abcdef01234567/src/lib.rs#L2-L3";
     auto table = std::make_shared<CodeReferenceTable>();
     CodeReferenceSnippet snippet;
     snippet.url = link;
@@ -388,7 +398,8 @@ TEST(MarkdownView, PictureSizesFollowTheirAttributes) {
         MarkdownView view;
         view.set_markdown(c.markdown);
         view.resize(500, 300);
-        ASSERT_TRUE(wait_until([&] { return ImageStore::global().request(src) == ImageStore::State::Ready; }));
+        ASSERT_TRUE(wait_until(
+            [&] { return ImageStore::global().request(src) == ImageStore::State::Ready; }));
         const auto items = view.items();
         const auto pictures = items_of(items, MarkdownItem::Kind::Picture);
         ASSERT_EQ(pictures.size(), 1u);
@@ -445,16 +456,18 @@ TEST(MarkdownView, RealReadmesOfThePinnedPackagesRender) {
     server.serve("/PKief/vscode-material-icon-theme/main/logo.png", {200, png_bytes(120, 120)});
     const std::string dir = std::string(NUBEX_THIRD_PARTY_DIR);
     const std::string modules = dir + "/tree-sitter/node_modules/";
-    for (const std::string& path : {dir + "/file-icons/node_modules/material-icon-theme/README.md",
-                                   modules + "nan/README.md", modules + "npm-check-updates/README.md",
-                                   modules + "tree-sitter-haskell/README.md"}) {
+    for (const std::string& path :
+         {dir + "/file-icons/node_modules/material-icon-theme/README.md", modules + "nan/README.md",
+          modules + "npm-check-updates/README.md", modules + "tree-sitter-haskell/README.md"}) {
         SCOPED_TRACE(path);
         // Pictures come from the local server, never from the network.
         std::string text = read_file(path);
         ASSERT_FALSE(text.empty());
-        for (const char* host : {"https://raw.githubusercontent.com", "https://img.shields.io",
-                                 "https://github.com/", "https://user-images.githubusercontent.com"})
-            text = replace_all(text, host, server.base_url() + (std::string(host).ends_with("/") ? "/" : ""));
+        for (const char* host :
+             {"https://raw.githubusercontent.com", "https://img.shields.io", "https://github.com/",
+              "https://user-images.githubusercontent.com"})
+            text = replace_all(text, host,
+                               server.base_url() + (std::string(host).ends_with("/") ? "/" : ""));
         MarkdownView view;
         view.set_markdown(text);
         view.resize(900, 600);
@@ -469,7 +482,8 @@ TEST(MarkdownView, RealReadmesOfThePinnedPackagesRender) {
     view.set_markdown(text);
     view.resize(900, 600);
     ASSERT_TRUE(wait_until([&] {
-        return ImageStore::global().request(server.base_url() + "/PKief/vscode-material-icon-theme/main/logo.png") ==
+        return ImageStore::global().request(server.base_url() +
+                                            "/PKief/vscode-material-icon-theme/main/logo.png") ==
                ImageStore::State::Ready;
     }));
     const auto items = view.items();
@@ -480,7 +494,8 @@ TEST(MarkdownView, RealReadmesOfThePinnedPackagesRender) {
     ASSERT_GE(pictures.size(), 4u);
     EXPECT_TRUE(pictures.front()->ready);
     EXPECT_EQ(pictures.front()->rect.width(), 120);
-    EXPECT_EQ(pictures[1]->links, std::vector<std::string>{"https://www.npmjs.com/package/material-icon-theme"});
+    EXPECT_EQ(pictures[1]->links,
+              std::vector<std::string>{"https://www.npmjs.com/package/material-icon-theme"});
     EXPECT_EQ(items_of(items, MarkdownItem::Kind::DetailsToggle).size(), 2u);
     EXPECT_TRUE(text_item(items, "Show all available file icons"));
 }

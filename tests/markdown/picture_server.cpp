@@ -110,13 +110,17 @@ PictureServer::~PictureServer() {
     if (impl_->thread.joinable()) impl_->thread.join();
 }
 
-int PictureServer::port() const { return impl_->port; }
+int PictureServer::port() const {
+    return impl_->port;
+}
 
 std::string PictureServer::base_url() const {
     return "https://127.0.0.1:" + std::to_string(impl_->port);
 }
 
-const std::string& PictureServer::ca_file() const { return impl_->ca_file; }
+const std::string& PictureServer::ca_file() const {
+    return impl_->ca_file;
+}
 
 void PictureServer::serve(const std::string& path, PictureReply reply) {
     const std::lock_guard lock(impl_->mutex);

@@ -28,7 +28,8 @@ TEST(Screenshot, ReadmeAndCommentsInBothThemes) {
     trust_picture_server(server);
     server.serve("/logo.png", {200, png_bytes(96, 96)});
     server.serve("/graph.png", {200, png_bytes(640, 240)});
-    const std::string readme = replace_all(read_fixture("project_readme.md"), "{{server}}", server.base_url());
+    const std::string readme =
+        replace_all(read_fixture("project_readme.md"), "{{server}}", server.base_url());
     const std::vector<std::string> comments = read_comments();
 
     for (const bool dark : {false, true}) {
@@ -72,7 +73,8 @@ TEST(Screenshot, ReadmeAndCommentsInBothThemes) {
         page.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
         QCoreApplication::processEvents();
-        ASSERT_TRUE(wait_until([&] { return CodeBlockHighlightCache::shared()->pending_count() == 0; }));
+        ASSERT_TRUE(
+            wait_until([&] { return CodeBlockHighlightCache::shared()->pending_count() == 0; }));
         QCoreApplication::processEvents();
         save(page, QStringLiteral("comments-%1.png").arg(mode));
     }

@@ -1,7 +1,7 @@
 // Selecting with the mouse across blocks copies the text as the user sees it.
 
-#include "framework/fake_platform.h"
 #include "core/utf8.h"
+#include "framework/fake_platform.h"
 #include "view_test_support.h"
 
 #include <gtest/gtest.h>
@@ -59,8 +59,12 @@ class Selection : public ::testing::Test {
         QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, to);
     }
 
-    QPoint start_of(const MarkdownItem& item) { return {item.rect.left() + 1, item.rect.center().y()}; }
-    QPoint end_of(const MarkdownItem& item) { return {item.rect.right() + 40, item.rect.bottom() - 4}; }
+    QPoint start_of(const MarkdownItem& item) {
+        return {item.rect.left() + 1, item.rect.center().y()};
+    }
+    QPoint end_of(const MarkdownItem& item) {
+        return {item.rect.right() + 40, item.rect.bottom() - 4};
+    }
 
     fw::FakePlatformServices platform;
     std::vector<std::string> clicked;
@@ -83,7 +87,8 @@ TEST_F(Selection, ABackwardDragCopiesInReadingOrder) {
 TEST_F(Selection, ReleasingOutsideTheTextCopiesUpToTheNearestPlace) {
     const MarkdownItem& two = text("item two");
     drag(start_of(two), QPoint(view.width() - 2, view.height() + 80));
-    EXPECT_EQ(platform.clipboard(), "item two https://example.com/x done\na\tb\n1\t2\nlet x = 1;\nLast words.");
+    EXPECT_EQ(platform.clipboard(),
+              "item two https://example.com/x done\na\tb\n1\t2\nlet x = 1;\nLast words.");
 }
 
 TEST_F(Selection, PartsOfOneParagraphAndAcrossAnAutolink) {
@@ -134,8 +139,10 @@ TEST(SelectionOffsets, NeverSplitACharacter) {
     const auto items = view.items();
     const MarkdownItem& line = items.front();
     for (int x = line.rect.left(); x < line.rect.right(); x += 2) {
-        QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, QPoint(line.rect.left() + 1, line.rect.center().y()));
-        QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, QPoint(x, line.rect.center().y()));
+        QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(line.rect.left() + 1, line.rect.center().y()));
+        QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier,
+                            QPoint(x, line.rect.center().y()));
         const std::string copied = view.selected_text();
         EXPECT_TRUE(utf8::is_valid(copied)) << x;
     }

@@ -63,7 +63,8 @@ TEST(FlattenInlines, IssueReferencesLinkOnlyInPlainTextOfARepository) {
         std::vector<LinkRange> links;
     };
     const Case cases[] = {
-        {"#12 and (#3)", {{"https://github.com/o/r/issues/12", 0, 3}, {"https://github.com/o/r/issues/3", 9, 11}}},
+        {"#12 and (#3)",
+         {{"https://github.com/o/r/issues/12", 0, 3}, {"https://github.com/o/r/issues/3", 9, 11}}},
         {"a#1 x-#2 #3a #_ #", {}},
         {"`#4` and [#5](https://e.com)", {{"https://e.com", 13, 15}}}, // thin spaces are 3 bytes
     };
@@ -90,12 +91,16 @@ TEST(SpansToStyleRuns, OverlapsAreCutAndGapsFilled) {
         return out;
     };
     using T = std::tuple<std::size_t, std::size_t, HighlightClass>;
-    EXPECT_EQ(classes(spans_to_style_runs("abc", {Span{0, 2, HighlightClass(1)}, Span{1, 3, HighlightClass(2)}})),
+    EXPECT_EQ(classes(spans_to_style_runs(
+                  "abc", {Span{0, 2, HighlightClass(1)}, Span{1, 3, HighlightClass(2)}})),
               (std::vector<T>{{0, 2, HighlightClass(1)}, {2, 3, HighlightClass(2)}}));
     EXPECT_EQ(classes(spans_to_style_runs("abc", {Span{1, 2, HighlightClass(4)}})),
-              (std::vector<T>{{0, 1, HighlightClass::None}, {1, 2, HighlightClass(4)}, {2, 3, HighlightClass::None}}));
+              (std::vector<T>{{0, 1, HighlightClass::None},
+                              {1, 2, HighlightClass(4)},
+                              {2, 3, HighlightClass::None}}));
     // A span ending inside "é" is moved back to the character's start; spans past the end are cut.
-    EXPECT_EQ(classes(spans_to_style_runs("a\xc3\xa9", {Span{0, 2, HighlightClass(5)}, Span{1, 99, HighlightClass(6)}})),
+    EXPECT_EQ(classes(spans_to_style_runs(
+                  "a\xc3\xa9", {Span{0, 2, HighlightClass(5)}, Span{1, 99, HighlightClass(6)}})),
               (std::vector<T>{{0, 1, HighlightClass(5)}, {1, 3, HighlightClass(6)}}));
     EXPECT_TRUE(spans_to_style_runs("", {Span{0, 1, HighlightClass(1)}}).empty());
 }

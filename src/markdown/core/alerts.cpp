@@ -22,13 +22,19 @@ constexpr std::array<AlertText, 5> ALERTS = {{
     {AlertKind::Caution, "[!CAUTION]", "Caution"},
 }};
 
-const AlertText& text_of(AlertKind kind) { return ALERTS[static_cast<std::size_t>(kind)]; }
+const AlertText& text_of(AlertKind kind) {
+    return ALERTS[static_cast<std::size_t>(kind)];
+}
 
 } // namespace
 
-std::string_view alert_marker(AlertKind kind) { return text_of(kind).marker; }
+std::string_view alert_marker(AlertKind kind) {
+    return text_of(kind).marker;
+}
 
-std::string_view alert_title(AlertKind kind) { return text_of(kind).title; }
+std::string_view alert_title(AlertKind kind) {
+    return text_of(kind).title;
+}
 
 std::optional<Alert> detect_alert(const MarkdownBlock::BlockQuote& quote) {
     if (quote.blocks.empty()) return std::nullopt;

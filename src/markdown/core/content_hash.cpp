@@ -3,7 +3,9 @@
 namespace nubex::markdown {
 namespace {
 
-constexpr std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+constexpr std::uint64_t rotl(std::uint64_t x, int b) {
+    return (x << b) | (x >> (64 - b));
+}
 
 inline void sip_round(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2, std::uint64_t& v3) {
     v0 += v1;
@@ -73,6 +75,8 @@ std::uint64_t ContentHasher::finish() const {
     return v0 ^ v1 ^ v2 ^ v3;
 }
 
-std::uint64_t content_hash(std::string_view text) { return ContentHasher().text(text).finish(); }
+std::uint64_t content_hash(std::string_view text) {
+    return ContentHasher().text(text).finish();
+}
 
 } // namespace nubex::markdown

@@ -29,9 +29,9 @@ class ContentHasher {
     std::uint64_t v1_ = 0x646f72616e646f6dULL;
     std::uint64_t v2_ = 0x6c7967656e657261ULL;
     std::uint64_t v3_ = 0x7465646279746573ULL;
-    std::uint64_t tail_ = 0;    // bytes not yet compressed, little-endian
+    std::uint64_t tail_ = 0;     // bytes not yet compressed, little-endian
     std::size_t tail_bytes_ = 0; // how many of them
-    std::uint64_t length_ = 0;  // every byte fed so far
+    std::uint64_t length_ = 0;   // every byte fed so far
 };
 
 // SipHash-1-3 of `text` followed by one 0xFF byte.

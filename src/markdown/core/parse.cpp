@@ -348,9 +348,9 @@ bool is_inert_single_tag(std::string_view html) {
     if (inner.find_first_of("<>") != std::string_view::npos) return false;
     if (inner.front() == '/' || inner.front() == '!') return true;
     std::size_t end = 0;
-    while (end < inner.size() && ((inner[end] >= 'a' && inner[end] <= 'z') ||
-                                  (inner[end] >= 'A' && inner[end] <= 'Z') ||
-                                  (inner[end] >= '0' && inner[end] <= '9')))
+    while (end < inner.size() &&
+           ((inner[end] >= 'a' && inner[end] <= 'z') || (inner[end] >= 'A' && inner[end] <= 'Z') ||
+            (inner[end] >= '0' && inner[end] <= '9')))
         ++end;
     if (end == 0) return false;
     const std::string name = detail::ascii_lowercase(inner.substr(0, end));

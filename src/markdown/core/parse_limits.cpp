@@ -51,9 +51,8 @@ std::optional<std::size_t> delimiter_row_columns(std::string_view line) {
     std::size_t start = 0;
     while (true) {
         const std::size_t bar = line.find('|', start);
-        std::string_view cell = trim(line.substr(start, bar == std::string_view::npos
-                                                            ? std::string_view::npos
-                                                            : bar - start));
+        std::string_view cell = trim(line.substr(
+            start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
         if (!cell.empty() && cell.front() == ':') cell.remove_prefix(1);
         if (!cell.empty() && cell.back() == ':') cell.remove_suffix(1);
         if (cell.empty() || cell.find_first_not_of('-') != std::string_view::npos)

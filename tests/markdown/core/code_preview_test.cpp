@@ -56,8 +56,8 @@ TEST(CodePreview, LabelsRevisionsAndHints) {
     EXPECT_EQ(short_revision("abcdefg"), "abcdefg");
 
     const std::pair<std::string_view, std::optional<std::string>> hints[] = {
-        {"src/lib.rs", "rs"},      {"Makefile", "Makefile"},     {".gitignore", ".gitignore"},
-        {"a/archive.tar.gz", "gz"}, {"notes.", "notes."},        {"dir/", std::nullopt},
+        {"src/lib.rs", "rs"},       {"Makefile", "Makefile"}, {".gitignore", ".gitignore"},
+        {"a/archive.tar.gz", "gz"}, {"notes.", "notes."},     {"dir/", std::nullopt},
     };
     for (const auto& [path, hint] : hints) {
         SCOPED_TRACE(path);

@@ -71,19 +71,19 @@ TEST(ParseLimits, TablesStopAtTheCellLimitAndTheirLastRowsBecomeText) {
         std::string_view expected;
     };
     const Case cases[] = {
-        {"within the limit", "|a|b|\n|-|-|\n|1|2|\n",
-         "Table{T\"a\";T\"b\"|T\"1\";T\"2\"}"},
+        {"within the limit", "|a|b|\n|-|-|\n|1|2|\n", "Table{T\"a\";T\"b\"|T\"1\";T\"2\"}"},
         {"rows past the limit", "|a|b|c|\n|-|-|-|\n|1|\n|2|\n|3|\n|4|\n",
          "Table{T\"a\";T\"b\";T\"c\"|T\"1\";;|T\"2\";;|T\"3\";;} P[T\"|4|\"]"},
-        {"header wider than the limit", "|a|b|c|d|e|f|g|h|i|j|k|l|m|\n|-|-|-|-|-|-|-|-|-|-|-|-|-|\n",
+        {"header wider than the limit",
+         "|a|b|c|d|e|f|g|h|i|j|k|l|m|\n|-|-|-|-|-|-|-|-|-|-|-|-|-|\n",
          "P[T\"|a|b|c|d|e|f|g|h|i|j|k|l|m|\"] P[T\"|-|-|-|-|-|-|-|-|-|-|-|-|-|\"]"},
         {"inside a block quote the cut keeps the quote",
          "> |a|b|c|\n> |-|-|-|\n> |1|\n> |2|\n> |3|\n> |4|\n",
          "Q[Table{T\"a\";T\"b\";T\"c\"|T\"1\";;|T\"2\";;|T\"3\";;} P[T\"|4|\"]]"},
-        {"code fences are left alone", "```\n|a|b|c|d|e|f|g|h|i|j|k|l|m|\n|-|-|-|-|-|-|-|-|-|-|-|-|-|\n```\n",
+        {"code fences are left alone",
+         "```\n|a|b|c|d|e|f|g|h|i|j|k|l|m|\n|-|-|-|-|-|-|-|-|-|-|-|-|-|\n```\n",
          "Code()\"|a|b|c|d|e|f|g|h|i|j|k|l|m|\n|-|-|-|-|-|-|-|-|-|-|-|-|-|\n\""},
-        {"a row with more cells than the column limit",
-         "|a|b|\n|-|-|\n|1|2|\n|1|2|3|4|5|\n",
+        {"a row with more cells than the column limit", "|a|b|\n|-|-|\n|1|2|\n|1|2|3|4|5|\n",
          "Table{T\"a\";T\"b\"|T\"1\";T\"2\"} P[T\"|1|2|3|4|5|\"]"},
         {"rows count their own cells when they have more than the header",
          "|a|\n|-|\n|1|2|3|\n|1|2|3|\n|1|2|3|\n|1|2|3|\n",
@@ -132,8 +132,9 @@ TEST(ParseLimits, BytesPastTheLimitAreShownAsPlainText) {
     EXPECT_EQ(dump(parse_markdown("# Title\n**bold**\n# not a heading\n\n*x*\n", limits)),
               "H1[T\"Title\"] P[S[T\"bold\"]] P[T\"# not a heading\"] P[T\"*x*\"]");
     // Without a line end before the limit the cut falls on a character boundary.
-    EXPECT_EQ(dump(parse_markdown("ab\xc3\xa9\xc3\xa9\xc3\xa9", ParseLimits{.max_markdown_bytes = 5})),
-              "P[T\"ab\xc3\xa9\"] P[T\"\xc3\xa9\xc3\xa9\"]");
+    EXPECT_EQ(
+        dump(parse_markdown("ab\xc3\xa9\xc3\xa9\xc3\xa9", ParseLimits{.max_markdown_bytes = 5})),
+        "P[T\"ab\xc3\xa9\"] P[T\"\xc3\xa9\xc3\xa9\"]");
 }
 
 TEST(ParseLimits, PlainTextKeepsLinesAndSplitsLongParagraphs) {
@@ -150,8 +151,13 @@ TEST(ParseLimits, DelimiterRowsAreCountedByTheirCells) {
         std::optional<std::size_t> columns;
     };
     const Case cases[] = {
-        {"|---|:--|--:|", 3}, {"--- | ---", 2}, {" :-: |", 1},  {"|-|", 1},
-        {"---", std::nullopt}, {"| a |", std::nullopt},  {"|  |--|", std::nullopt},
+        {"|---|:--|--:|", 3},
+        {"--- | ---", 2},
+        {" :-: |", 1},
+        {"|-|", 1},
+        {"---", std::nullopt},
+        {"| a |", std::nullopt},
+        {"|  |--|", std::nullopt},
         {"|-x-|", std::nullopt},
     };
     for (const auto& c : cases) {
