@@ -63,6 +63,9 @@ Status commit(const std::string& repo_path, const std::string& message) {
     auto tree = lookup_tree(repo->get(), &tree_id);
     if (!tree) return std::unexpected(tree.error());
     CommitPtr parent = head_commit_or_none(repo->get());
+    // A commit that would record HEAD's tree again is refused, as git commit refuses it.
+    if (parent && git_oid_equal(git_commit_tree_id(parent.get()), &tree_id))
+        return fail("nothing to commit");
     const git_commit* parents[1] = {parent.get()};
     // Concluding a cherry-pick that stopped on conflicts keeps the picked commit's author, as
     // git commit does.
@@ -103,7 +106,8 @@ Status amend_head_commit(const std::string& repo_path, const std::optional<std::
         if (!t.empty()) new_message = std::move(t);
     }
     git_oid id;
-    rc = git_commit_amend(&id, head->get(), "HEAD", sig->get(), sig->get(), nullptr,
+    // The author and author date stay; only the committer is the user now.
+    rc = git_commit_amend(&id, head->get(), "HEAD", nullptr, sig->get(), nullptr,
                           new_message ? new_message->c_str() : nullptr, tree->get());
     if (rc < 0) return git_fail(rc);
     return {};

@@ -90,6 +90,16 @@ enum class Operation : std::uint8_t {
     UnstageAll,
     RestoreAll,
     SwitchBranch,
+    Commit,
+    Amend,
+    UndoLastCommit,
+    Pull,
+    Fetch,
+    Push,
+    ForcePush,
+    AbortMerge,
+    AbortRebase,
+    ContinueRebase,
     Count
 };
 
@@ -218,6 +228,26 @@ public:
     // The stage button of a row: unstages, stages, or asks first for a conflicted file.
     void row_stage_toggle(const std::string& path, bool unstage, git::ChangeKind kind);
 
+    // --- Commit, remote and merge-state operations -----------------------------------------
+    // Commits the staged changes, or every change when nothing is staged; continues a rebase
+    // while one is in progress.
+    void commit();
+    void amend_commit();
+    void undo_last_commit();
+    void pull();
+    void fetch();
+    void push();
+    void force_push();
+    void abort_merge();
+    void abort_rebase();
+    void continue_rebase();
+    bool committing() const {
+        return operation_running(Operation::Commit) || operation_running(Operation::Amend) ||
+               operation_running(Operation::UndoLastCommit);
+    }
+    // The push entry's label: "Push (Publish branch)" for a branch with commits and no upstream.
+    std::string push_label() const;
+
     // --- Session and other pages' entries ---------------------------------------------------
     // Opens the backend's sign-in address in the browser.
     void start_sign_in();
@@ -284,6 +314,21 @@ private:
         std::function<void(const Error&)> nested_repository_retry;
     };
     void run_index_operation(IndexOperationSpec spec);
+    // A commit, remote or merge-state operation: its texts, busy flag and follow-ups.
+    struct OperationSpec {
+        Operation op;
+        std::string name; // "Push": breadcrumbs "Push started", "Push succeeded", "Push failed"
+        bool breadcrumbs = true;
+        std::string key; // report key; empty: no report
+        std::string failure_title;
+        crash::JsonMap properties;
+        bool* flag = nullptr;
+        bool reload_branches = false;
+        std::function<Status(const std::string& repo)> work;
+        std::function<void()> on_success;
+        std::function<bool(const Error&)> on_failure; // true: handled, no notification
+    };
+    void run_git_operation(OperationSpec spec);
     void restore_file_with(const std::string& path, git::ChangeKind kind,
                            bool delete_nested_repository);
     void after_index_operation(const std::optional<std::string>& path,

@@ -57,6 +57,8 @@ void GitPage::start_next_queued() {
 void GitPage::cancel_operations() {
     queued_.clear();
     for (auto& slot : operation_slots_) slot.cancel();
+    // Operations that waited in line set their flags when they were asked for.
+    remote_operation_running_ = fetch_running_ = publishing_pull_request_ = false;
 }
 
 void GitPage::after_index_operation(const std::optional<std::string>& path,

@@ -13,6 +13,7 @@
 #include "kit/resizable_panels.h"
 #include "kit/root.h"
 #include "kit/spinner.h"
+#include "kit/text_input.h"
 #include "kit/theme.h"
 #include "ui/confirm_dialog.h"
 #include "ui/dropdown_select.h"
@@ -93,6 +94,14 @@ GitPageWidget::GitPageWidget(GitPage& page, fw::GlobalStores& stores, fw::Keymap
     fw::on_action<OpenGitHistorySidebar>(this, [this] { page_.set_sidebar_mode(true); });
     fw::on_action<OpenGitChangesSidebar>(this, [this] { page_.set_sidebar_mode(false); });
     fw::on_action<ToggleDiffView>(this, [this] { page_.toggle_diff_view(); });
+    fw::on_action<PullChanges>(this, [this] { page_.pull(); });
+    fw::on_action<PushChanges>(this, [this] { page_.push(); });
+    fw::on_action<ForcePushChanges>(this, [this] { page_.force_push(); });
+    // Commits only from the commit message (Ctrl+Enter there).
+    fw::on_action<CommitChanges>(this, [this] {
+        auto* input = sidebar_->commit_input();
+        if (input->has_input_focus()) page_.commit();
+    });
 
     connect(&page_, &GitPage::changed, this, &GitPageWidget::sync);
     connect(&page_, &GitPage::confirm_requested, this, &GitPageWidget::show_confirm);
@@ -154,6 +163,8 @@ void GitPageWidget::build_header(QWidget* header) {
     behind_ = header_button(QStringLiteral("branch-behind-pull"), QStringLiteral("0"),
                             QStringLiteral("icons/arrow-down.svg"), badges_);
     behind_->set_variant(kit::ButtonVariant::Ghost);
+    connect(ahead_, &QAbstractButton::clicked, this, [this] { page_.push(); });
+    connect(behind_, &QAbstractButton::clicked, this, [this] { page_.pull(); });
     badge_row->addWidget(ahead_);
     badge_row->addWidget(behind_);
     syncing_ = new QWidget(badges_);
@@ -168,6 +179,7 @@ void GitPageWidget::build_header(QWidget* header) {
     fetch_ = header_button(QStringLiteral("git-fetch-button"), QStringLiteral("Fetch"),
                            QStringLiteral("icons/refresh-ccw.svg"), header);
     fetch_->set_tooltip(QStringLiteral("Fetch updates from remotes"));
+    connect(fetch_, &QAbstractButton::clicked, this, [this] { page_.fetch(); });
     row->addWidget(fetch_);
     row->addStretch(1);
 

@@ -8,6 +8,7 @@
 #include "framework/strings.h"
 #include "kit/button.h"
 #include "kit/label.h"
+#include "kit/popup_menu.h"
 #include "kit/text_input.h"
 #include "kit/theme.h"
 #include "ui/status.h"
@@ -64,6 +65,20 @@ GitSidebarWidget::GitSidebarWidget(GitPage& page, fw::Keymap& keymap, QWidget* p
     count_->set_color(kit::theme().colors().muted_foreground);
     header_row->addWidget(count_);
     header_row->addStretch(1);
+    abort_merge_ = new kit::Button(QStringLiteral("Abort merge"), header);
+    abort_merge_->setObjectName(QStringLiteral("abort-merge-button"));
+    abort_merge_->set_icon_path(QStringLiteral("icons/undo.svg"));
+    abort_merge_->set_button_size(kit::ButtonSize::Small);
+    abort_merge_->set_tooltip(QStringLiteral("Abort current merge"));
+    connect(abort_merge_, &QAbstractButton::clicked, this, [this] { page_.abort_merge(); });
+    header_row->addWidget(abort_merge_);
+    abort_rebase_ = new kit::Button(QStringLiteral("Abort rebase"), header);
+    abort_rebase_->setObjectName(QStringLiteral("abort-rebase-button"));
+    abort_rebase_->set_icon_path(QStringLiteral("icons/undo.svg"));
+    abort_rebase_->set_button_size(kit::ButtonSize::Small);
+    abort_rebase_->set_tooltip(QStringLiteral("Abort current rebase"));
+    connect(abort_rebase_, &QAbstractButton::clicked, this, [this] { page_.abort_rebase(); });
+    header_row->addWidget(abort_rebase_);
     auto* group = new QWidget(header);
     group->setObjectName(QStringLiteral("button-group"));
     auto* group_row = new QHBoxLayout(group);
@@ -128,6 +143,10 @@ GitSidebarWidget::GitSidebarWidget(GitPage& page, fw::Keymap& keymap, QWidget* p
     commit_input_->set_rows(2);
     connect(commit_input_, &kit::TextInput::changed, this,
             [this](const QString& text) { page_.set_commit_message(fw::to_std(text)); });
+    // Enter adds a line; Ctrl+Enter commits.
+    connect(commit_input_, &kit::TextInput::entered, this, [this](bool secondary) {
+        if (secondary) page_.commit();
+    });
     commit_column->addWidget(commit_input_);
     auto* buttons = new QWidget(commit_area_);
     auto* button_row = new QHBoxLayout(buttons);
@@ -138,11 +157,13 @@ GitSidebarWidget::GitSidebarWidget(GitPage& page, fw::Keymap& keymap, QWidget* p
     commit_button_->set_variant(kit::ButtonVariant::Primary);
     commit_button_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button_row->addWidget(commit_button_, 1);
+    connect(commit_button_, &QAbstractButton::clicked, this, &GitSidebarWidget::on_commit_button);
     commit_menu_ = new kit::Button(QString(), buttons);
     commit_menu_->setObjectName(QStringLiteral("commit-button-menu"));
     commit_menu_->set_icon_path(QStringLiteral("icons/chevron-down.svg"));
     commit_menu_->set_variant(kit::ButtonVariant::Primary);
     button_row->addWidget(commit_menu_);
+    connect(commit_menu_, &QAbstractButton::clicked, this, &GitSidebarWidget::show_commit_menu);
     commit_column->addWidget(buttons);
     column->addWidget(commit_area_);
     stack_->addWidget(content_);
@@ -172,6 +193,8 @@ void GitSidebarWidget::sync() {
                                        : QStringLiteral("Stage all files"));
     stage_all_->setEnabled(!entries.empty());
     restore_all_->setEnabled(!entries.empty());
+    abort_merge_->setVisible(page_.merge_in_progress());
+    abort_rebase_->setVisible(page_.rebase_in_progress());
     mode_toggle_->set_label(history ? QStringLiteral("Changes") : QStringLiteral("History"));
     mode_toggle_->set_icon_path(history ? QStringLiteral("icons/file-code.svg")
                                         : QStringLiteral("icons/history.svg"));
@@ -210,6 +233,8 @@ void GitSidebarWidget::sync() {
         alert->icon(QStringLiteral("icons/circle-x.svg")).title(title);
         static_cast<QVBoxLayout*>(commit_area_->layout())->insertWidget(index, alert);
     };
+    replace_alert(operation_error_alert_, QStringLiteral("commit-operation-error"),
+                  page_.status_message(), QStringLiteral("Operation failed"), 2);
     replace_alert(load_error_alert_, QStringLiteral("git-load-error"), page_.load_error(),
                   QStringLiteral("Could not read the repository"), 2);
 
@@ -229,11 +254,53 @@ void GitSidebarWidget::sync() {
         commit_button_->set_loading(page_.remote_operation_running());
     } else {
         commit_button_->set_label(QStringLiteral("Commit"));
-        commit_button_->setEnabled(!blocked);
-        commit_button_->set_loading(false);
+        commit_button_->setEnabled(!blocked && !page_.committing());
+        commit_button_->set_loading(page_.operation_running(Operation::Commit));
     }
     commit_menu_->setEnabled(!rebase && (page_.can_amend() || page_.can_undo_last_commit() ||
                                          page_.can_push() || page_.can_force_push()));
+}
+
+} // namespace nubex::workspace::git_page
+
+namespace nubex::workspace::git_page {
+
+void GitSidebarWidget::on_commit_button() {
+    const auto& head = page_.head_status();
+    const bool detached = head && head->branch == "HEAD";
+    const bool publish_needed = head && page_.can_amend() && !head->has_upstream && !detached;
+    if (page_.rebase_in_progress()) return page_.continue_rebase();
+    if (publish_needed && page_.status_entries().empty()) return page_.push();
+    page_.commit();
+}
+
+void GitSidebarWidget::show_commit_menu() {
+    auto* menu = new kit::PopupMenu(commit_menu_, kit::Corner::BottomRight);
+    menu->setObjectName(QStringLiteral("commit-menu"));
+    const auto entry = [this](bool enabled, void (GitPage::*op)()) -> std::function<void()> {
+        if (!enabled) return nullptr;
+        return [this, op] {
+            (page_.*op)();
+            window()->setFocus();
+        };
+    };
+    const bool repo = page_.selected_repository().has_value();
+    menu->add_item(QStringLiteral("Amend"), QStringLiteral("icons/replace.svg"),
+                   entry(repo && page_.can_amend(), &GitPage::amend_commit),
+                   QStringLiteral("commit-menu-amend"));
+    menu->add_item(QStringLiteral("Undo last commit"), QStringLiteral("icons/undo.svg"),
+                   entry(repo && page_.can_undo_last_commit(), &GitPage::undo_last_commit),
+                   QStringLiteral("commit-menu-undo"));
+    menu->add_separator();
+    menu->add_item(fw::to_qstring(page_.push_label()), QStringLiteral("icons/arrow-up.svg"),
+                   entry(repo && page_.can_push(), &GitPage::push), QStringLiteral("commit-menu-push"));
+    menu->add_item(QStringLiteral("Force push (with lease)"), QStringLiteral("icons/arrow-up.svg"),
+                   entry(repo && page_.can_force_push(), &GitPage::force_push),
+                   QStringLiteral("commit-menu-force-push"));
+    connect(menu, &kit::Popover::open_changed, menu, [menu](bool open) {
+        if (!open) menu->deleteLater();
+    });
+    menu->open();
 }
 
 } // namespace nubex::workspace::git_page

@@ -33,6 +33,9 @@ public:
     kit::TextInput* commit_input() const { return commit_input_; }
 
 private:
+    void on_commit_button();
+    void show_commit_menu();
+
     GitPage& page_;
     fw::Keymap& keymap_;
     QStackedWidget* stack_ = nullptr; // no repository, changes, history
@@ -40,6 +43,8 @@ private:
     QWidget* content_ = nullptr;
     kit::Label* title_ = nullptr;
     kit::Label* count_ = nullptr;
+    kit::Button* abort_merge_ = nullptr;
+    kit::Button* abort_rebase_ = nullptr;
     kit::Button* stage_all_ = nullptr;
     kit::Button* restore_all_ = nullptr;
     kit::Button* mode_toggle_ = nullptr;
@@ -51,6 +56,7 @@ private:
     ui::StatusAlert* detached_alert_ = nullptr;
     ui::StatusAlert* conflicts_alert_ = nullptr;
     ui::StatusAlert* load_error_alert_ = nullptr;
+    ui::StatusAlert* operation_error_alert_ = nullptr;
     kit::TextInput* commit_input_ = nullptr;
     kit::Button* commit_button_ = nullptr;
     kit::Button* commit_menu_ = nullptr;

@@ -1,0 +1,243 @@
+// The Git page's commit, remote and merge-state operations: commit, amend, undo, pull, fetch,
+// push, force push, the aborts and continuing a rebase. Each runs its Git work on the pool
+// under its own busy flag; at most one that changes the repository runs at a time.
+
+#include "workspace/git_page/git_page.h"
+
+#include "core/utf8.h"
+#include "git/commit.h"
+#include "git/merge.h"
+#include "git/remote.h"
+#include "git/remote_repository.h"
+#include "git/status.h"
+
+namespace nubex::workspace::git_page {
+
+namespace {
+
+constexpr std::size_t index_of(Operation op) {
+    return static_cast<std::size_t>(op);
+}
+
+} // namespace
+
+void GitPage::run_git_operation(OperationSpec spec) {
+    if (!selected_repository_) return;
+    if (spec.breadcrumbs) record_breadcrumb(spec.name + " started", spec.properties);
+    if (spec.flag) *spec.flag = true;
+    const Operation op = spec.op;
+    run_operation(op, [this, op, repo = *selected_repository_, spec = std::move(spec)]() mutable {
+        const std::uint64_t run = runs_[index_of(op)];
+        auto editor = editor_;
+        bool* flag = spec.flag;
+        auto work = spec.work;
+        auto task =
+            fw::spawn_blocking([repo, work = std::move(work)] { return work(repo); })
+                .then(this, [this, run, spec = std::move(spec), editor](Status result) {
+                    if (spec.flag) *spec.flag = false;
+                    finish_operation(spec.op, run);
+                    if (result) {
+                        if (spec.on_success) spec.on_success();
+                        if (spec.breadcrumbs) record_breadcrumb(spec.name + " succeeded", spec.properties);
+                    } else if (!spec.on_failure || !spec.on_failure(result.error())) {
+                        const std::string text = result.error().message();
+                        crash::JsonMap failed = spec.properties;
+                        failed["error"] = text;
+                        if (spec.breadcrumbs) record_breadcrumb(spec.name + " failed", failed);
+                        if (!spec.key.empty()) report_operation_error(spec.key, text, failed);
+                        show_notification(spec.failure_title, failure_text(result.error()));
+                    }
+                    reload_status();
+                    if (spec.reload_branches) load_branches();
+                    if (editor) editor->reload_diff();
+                });
+        // A cancelled operation (the page moved to another repository) lets its flag go.
+        operation_slots_[index_of(op)].replace(std::move(task), [this, op, run, flag] {
+            if (flag) *flag = false;
+            finish_operation(op, run);
+        });
+    });
+}
+
+void GitPage::commit() {
+    if (rebase_in_progress_) return continue_rebase();
+    if (!selected_repository_ || committing()) return;
+    const std::string message = commit_message_;
+    if (utf8::trim_whitespace(message).empty() || status_entries_.empty()) return;
+    const bool stage_all_needed = !has_staged_changes_;
+    OperationSpec spec;
+    spec.op = Operation::Commit;
+    spec.name = "Commit";
+    spec.key = "git.commit";
+    spec.failure_title = "Commit failed";
+    spec.properties = {{"stage_all_needed", stage_all_needed}};
+    spec.work = [message, stage_all_needed](const std::string& repo) -> Status {
+        if (stage_all_needed) {
+            if (auto staged = git::stage_all(repo); !staged) return staged;
+        }
+        return git::commit(repo, message);
+    };
+    spec.on_success = [this, message] {
+        // Text typed while the commit ran stays.
+        if (commit_message_ == message) commit_message_.clear();
+    };
+    run_git_operation(std::move(spec));
+}
+
+void GitPage::amend_commit() {
+    if (!selected_repository_ || !can_amend_ || committing()) return;
+    const std::string trimmed(utf8::trim_whitespace(commit_message_));
+    std::optional<std::string> message;
+    if (!trimmed.empty()) message = trimmed;
+    OperationSpec spec;
+    spec.op = Operation::Amend;
+    spec.breadcrumbs = false;
+    spec.failure_title = "Amend failed";
+    spec.work = [message](const std::string& repo) { return git::amend_head_commit(repo, message); };
+    spec.on_success = [this] { commit_message_.clear(); };
+    run_git_operation(std::move(spec));
+}
+
+void GitPage::undo_last_commit() {
+    if (!selected_repository_ || !can_undo_last_commit_ || committing()) return;
+    OperationSpec spec;
+    spec.op = Operation::UndoLastCommit;
+    spec.breadcrumbs = false;
+    spec.failure_title = "Undo last commit failed";
+    spec.work = [](const std::string& repo) { return git::undo_last_commit(repo); };
+    run_git_operation(std::move(spec));
+}
+
+void GitPage::pull() {
+    if (!selected_repository_ || remote_operation_running_) return;
+    OperationSpec spec;
+    spec.op = Operation::Pull;
+    spec.name = "Pull";
+    spec.key = "git.pull";
+    spec.failure_title = "Pull failed";
+    spec.flag = &remote_operation_running_;
+    spec.reload_branches = true;
+    spec.work = [](const std::string& repo) { return git::pull(repo); };
+    run_git_operation(std::move(spec));
+}
+
+void GitPage::fetch() {
+    if (!selected_repository_ || fetch_running_) return;
+    OperationSpec spec;
+    spec.op = Operation::Fetch;
+    spec.name = "Fetch";
+    spec.key = "git.fetch";
+    spec.failure_title = "Fetch failed";
+    spec.flag = &fetch_running_;
+    spec.reload_branches = true;
+    spec.work = [](const std::string& repo) { return git::fetch_all_remotes(repo); };
+    run_git_operation(std::move(spec));
+}
+
+void GitPage::push() {
+    if (!selected_repository_ || !can_push_ || remote_operation_running_) return;
+    OperationSpec spec;
+    spec.op = Operation::Push;
+    spec.name = "Push";
+    spec.key = "git.push";
+    spec.failure_title = "Push failed";
+    spec.flag = &remote_operation_running_;
+    spec.work = [](const std::string& repo) { return git::push_current_branch(repo, false); };
+    spec.on_success = [this] { force_push_pending_ = false; };
+    run_git_operation(std::move(spec));
+}
+
+void GitPage::force_push() {
+    if (!selected_repository_ || !can_force_push_ || remote_operation_running_) return;
+    OperationSpec spec;
+    spec.op = Operation::ForcePush;
+    spec.name = "Force push";
+    spec.key = "git.force_push";
+    spec.failure_title = "Force push failed";
+    spec.flag = &remote_operation_running_;
+    spec.work = [](const std::string& repo) { return git::push_current_branch(repo, true); };
+    spec.on_success = [this] { force_push_pending_ = false; };
+    run_git_operation(std::move(spec));
+}
+
+void GitPage::abort_merge() {
+    if (!selected_repository_ || !merge_in_progress_) return;
+    // Undoing a merge throws its resolutions away: the view asks first.
+    ConfirmRequest request;
+    request.title = "Abort merge?";
+    request.message = "Undo the merge and its conflict resolutions? Changes made before the merge stay.";
+    request.confirm_label = "Abort merge";
+    request.danger = true;
+    request.on_confirm = [page = QPointer<GitPage>(this)] {
+        if (!page || !page->selected_repository_ || !page->merge_in_progress_) return;
+        OperationSpec spec;
+        spec.op = Operation::AbortMerge;
+        spec.breadcrumbs = false;
+        spec.failure_title = "Abort merge failed";
+        spec.work = [](const std::string& repo) { return git::abort_merge(repo); };
+        spec.on_success = [p = page.data()] { p->commit_message_.clear(); };
+        page->run_git_operation(std::move(spec));
+    };
+    Q_EMIT confirm_requested(request);
+}
+
+void GitPage::abort_rebase() {
+    if (!selected_repository_ || !rebase_in_progress_) return;
+    OperationSpec spec;
+    spec.op = Operation::AbortRebase;
+    spec.breadcrumbs = false;
+    spec.failure_title = "Abort rebase failed";
+    spec.work = [](const std::string& repo) { return git::abort_rebase(repo); };
+    spec.on_success = [this] { commit_message_.clear(); };
+    run_git_operation(std::move(spec));
+}
+
+void GitPage::continue_rebase() {
+    if (!selected_repository_ || !rebase_in_progress_) return;
+    status_message_.reset();
+    const bool conflicted = std::any_of(status_entries_.begin(), status_entries_.end(),
+                                        [](const git::StatusEntry& e) {
+                                            return e.kind == git::ChangeKind::Conflicted;
+                                        });
+    if (conflicted) {
+        status_message_ = "Resolve all conflicts before continuing the rebase.";
+        report_expected_error("git.continue_rebase", "conflict", {{"reason", "conflicts_present"}});
+        notify();
+        return;
+    }
+    // The conflict read after a stop runs on the pool with the continuation.
+    auto stopped_on = std::make_shared<std::optional<std::string>>();
+    OperationSpec spec;
+    spec.op = Operation::ContinueRebase;
+    spec.name = "Continue rebase";
+    spec.key = "git.continue_rebase";
+    spec.failure_title = "Continue rebase failed";
+    spec.work = [stopped_on](const std::string& repo) -> Status {
+        Status done = git::continue_rebase(repo);
+        if (!done) *stopped_on = first_conflicted_file(repo);
+        return done;
+    };
+    spec.on_success = [this] {
+        rebase_in_progress_ = false;
+        status_message_.reset();
+        force_push_pending_ = true;
+        commit_message_.clear();
+    };
+    spec.on_failure = [this, stopped_on](const Error& error) {
+        status_message_ = failure_text(error);
+        if (!*stopped_on) return false;
+        report_expected_error("git.continue_rebase", "conflict", {{"has_conflicts", true}});
+        record_breadcrumb("Continue rebase blocked by conflicts");
+        open_file(**stopped_on);
+        return true;
+    };
+    run_git_operation(std::move(spec));
+}
+
+std::string GitPage::push_label() const {
+    const bool publish = head_status_ && can_amend_ && !head_status_->has_upstream &&
+                         head_status_->branch != "HEAD";
+    return publish ? "Push (Publish branch)" : "Push";
+}
+
+} // namespace nubex::workspace::git_page
