@@ -66,7 +66,9 @@ AppShell::AppShell(fw::GlobalStores& stores, fw::Keymap& keymap, api::ApiClient 
         std::move(queue), std::string(main::deeplink_scheme(is_dev)), stores, *pending_sign_in_);
     deeplinks_->set_window(window_.get());
 
-    check_stored_session(platform, is_dev);
+    // A callback link the pending sign-in accepted goes to the Git page, which holds the session.
+    connect(pending_sign_in_.get(), &PendingSignIn::code_received, this,
+            [this](const std::string& code) { workspace::GitPageHandle::handle_auth_callback(stores_, code); });
 }
 
 AppShell::~AppShell() = default;
@@ -82,20 +84,6 @@ void AppShell::show() {
     window_->raise();
     window_->activateWindow();
     deeplinks_->start();
-}
-
-// The session is checked by the Git page; until it does, an absent token means signed out,
-// so the window leaves its loading view. A stored token leaves the state for that check.
-void AppShell::check_stored_session(fw::PlatformServices& platform, bool is_dev) {
-    const std::string target = is_dev ? "nubex_auth.dev" : "nubex_auth";
-    session_check_ = platform.read_credentials(target).then(
-        this, [this](Result<std::optional<fw::Credentials>> stored) {
-            if (stored && *stored) return;
-            if (!std::holds_alternative<auth_state::Unknown>(
-                    auth_state::current_auth_state(stores_)))
-                return;
-            auth_state::set_auth_state(stores_, auth_state::Unauthenticated{});
-        });
 }
 
 } // namespace nubex::app

@@ -36,7 +36,7 @@ class DeeplinkHandler;
 class AppShell final : public QObject {
     Q_OBJECT
   public:
-    // `platform` reads the stored session token; it outlives the shell.
+    // `platform` serves the pages (credentials, folder prompts, links); it outlives the shell.
     AppShell(fw::GlobalStores& stores, fw::Keymap& keymap, api::ApiClient client,
              fw::PlatformServices& platform, std::shared_ptr<main::DeepLinkQueue> queue,
              bool is_dev, QObject* parent = nullptr);
@@ -52,15 +52,12 @@ class AppShell final : public QObject {
     void show();
 
   private:
-    void check_stored_session(fw::PlatformServices& platform, bool is_dev);
-
     fw::GlobalStores& stores_;
     std::unique_ptr<PendingSignIn> pending_sign_in_;
     std::unique_ptr<workspace::WorkspaceView> workspace_;
     std::unique_ptr<QMainWindow> window_; // destroyed before the workspace its widgets show
     std::unique_ptr<fw::KeyDispatcher> key_dispatcher_;
     std::unique_ptr<main::DeeplinkHandler> deeplinks_;
-    fw::Task<void> session_check_;
 };
 
 } // namespace nubex::app

@@ -21,6 +21,7 @@
 #include "framework/stores.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/navigation/navigation.h"
+#include "workspace/workspace/workspace_view.h"
 
 #include <gtest/gtest.h>
 
@@ -95,14 +96,20 @@ TEST_F(AppShellTest, WithoutAStoredTokenTheUserIsSignedOutAndMenusNavigate) {
     EXPECT_EQ(navigation::current_location(stores_), "/git");
 }
 
-TEST_F(AppShellTest, AStoredTokenLeavesTheSessionCheckToTheGitPage) {
-    auto written = platform_.write_credentials("nubex_auth", {"user", "token"});
+TEST_F(AppShellTest, TheGitPageChecksAStoredTokenWithTheBackend) {
+    auto written = platform_.write_credentials("nubex_auth", {"bearer", "token"});
     settle();
     ASSERT_TRUE(platform_.credentials().contains("nubex_auth"));
+    // A backend that is not there: nothing leaves this machine.
+    qputenv("API_BASE_URL", "http://127.0.0.1:9");
     auto shell = make_shell();
+    qunsetenv("API_BASE_URL");
     settle();
-    EXPECT_TRUE(
-        std::holds_alternative<auth_state::Unknown>(auth_state::current_auth_state(stores_)));
+    // The token is in the client; the state follows the backend's answer about it.
+    const auto api = stores_.get<workspace::WorkspaceApi>();
+    ASSERT_TRUE(api);
+    EXPECT_TRUE(api->client.has_token());
+    EXPECT_FALSE(auth_state::is_signed_in(stores_));
 }
 
 TEST_F(AppShellTest, QuitEndsTheRunLoop) {

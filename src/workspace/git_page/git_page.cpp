@@ -50,6 +50,7 @@ GitPage::GitPage(fw::GlobalStores& stores, fw::PlatformServices& platform,
     reload_status();
     load_branches();
     schedule_watch();
+    restore_session();
     stores_.set(AuthCallbackTarget{this});
 }
 

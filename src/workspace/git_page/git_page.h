@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "api/client.h"
 #include "crash/json_value.h"
 #include "framework/task.h"
 #include "git/branches.h"
@@ -22,6 +23,7 @@
 #include "workspace/git_page/file_list.h"
 #include "workspace/git_page/repo_state.h"
 #include "workspace/git_page/select_items.h"
+#include "workspace/navigation/auth_state.h"
 #include "workspace/workspace/page.h"
 
 namespace nubex::fw {
@@ -251,8 +253,14 @@ public:
     // --- Session and other pages' entries ---------------------------------------------------
     // Opens the backend's sign-in address in the browser.
     void start_sign_in();
+    // Turns a sign-in callback's code into the session token, stores it and signs in.
     void exchange_auth_code(const std::string& code);
+    // Deletes the stored session, then signs out.
     void sign_out();
+    // The stored session at start: its token is checked with the backend.
+    void restore_session();
+    void refresh_session();
+    void apply_session_result(auth_state::AuthState state);
     void switch_to_pull_request_branch(const std::string& repo_path, const std::string& branch);
 
     // Shows a failure notification in the page's window (through the view).
@@ -266,8 +274,6 @@ Q_SIGNALS:
     void file_search_requested(const std::vector<std::string>& paths);
     // A sign-in started here: the program now accepts one callback link.
     void sign_in_started();
-    void auth_code_received(const std::string& code);
-    void sign_out_requested();
     // Keyboard focus goes to the page, or to the changed-file list.
     void focus_page_requested();
     void focus_file_list_requested();
@@ -282,6 +288,7 @@ private:
     void clear_history();
     void close_file_view();
     void apply_history(LoadedRepoState& state);
+    std::optional<api::ApiClient> api_client() const;
     void rebuild_recent_repositories();
     void publish_active_repository(const LoadedRepoState* state);
     void start_next_queued();
@@ -358,7 +365,8 @@ private:
     fw::TaskSlot history_slot_;
     fw::TaskSlot watch_slot_;
     fw::TaskSlot open_repository_slot_;
-    fw::TaskSlot sign_in_slot_;
+    fw::TaskSlot session_slot_;
+    std::uint64_t session_generation_ = 0;
     std::array<fw::TaskSlot, static_cast<std::size_t>(Operation::Count)> operation_slots_;
     std::array<bool, static_cast<std::size_t>(Operation::Count)> running_{};
     std::array<std::uint64_t, static_cast<std::size_t>(Operation::Count)> runs_{};

@@ -1,29 +1,126 @@
-// The Git page's entries for the sign-in and for the pull-request page.
+// The Git page's sign-in and session: the browser sign-in, the callback code's exchange, the
+// stored session at start, the signed-in user, and sign-out; and its entry for the
+// pull-request page.
 
 #include "workspace/git_page/git_page.h"
 
 #include "api/client.h"
+#include "api/endpoints_requests.h"
+#include "api/records/account.h"
+#include "core/utf8.h"
 #include "framework/platform.h"
 #include "framework/stores.h"
+#include "workspace/config/config.h"
+#include "workspace/navigation/auth_state.h"
+#include "workspace/workspace/stores.h"
 #include "workspace/workspace/workspace_view.h"
 
 namespace nubex::workspace::git_page {
 
+namespace {
+
+constexpr const char* CREDENTIAL_USER = "bearer";
+
+std::string credential_target() {
+    return config::is_dev_profile() ? "nubex_auth.dev" : "nubex_auth";
+}
+
+} // namespace
+
+std::optional<api::ApiClient> GitPage::api_client() const {
+    const auto api = stores_.get<WorkspaceApi>();
+    if (!api) return std::nullopt;
+    return api->client;
+}
+
+void GitPage::restore_session() {
+    auto client = api_client();
+    if (!client) return;
+    auto task = platform_.read_credentials(credential_target())
+                    .then(this, [this, client = *client](Result<std::optional<fw::Credentials>> read) {
+                        if (read && *read && utf8::is_valid((*read)->secret) &&
+                            !(*read)->secret.empty()) {
+                            client.set_token((*read)->secret);
+                            refresh_session();
+                        } else {
+                            apply_session_result(auth_state::Unauthenticated{});
+                        }
+                    });
+    session_slot_.replace(std::move(task));
+}
+
 void GitPage::start_sign_in() {
     Q_EMIT sign_in_started();
-    const auto api = stores_.get<WorkspaceApi>();
-    if (!api) return;
-    auto task = fw::spawn_blocking([client = api->client] { return client.desktop_sign_in_url(); })
+    auto client = api_client();
+    if (!client) return;
+    auto task = fw::spawn_blocking([client = *client] { return client.desktop_sign_in_url(); })
                     .then(this, [this](std::string url) { (void)platform_.open_url(url); });
-    sign_in_slot_.replace(std::move(task));
+    session_slot_.replace(std::move(task));
 }
 
 void GitPage::exchange_auth_code(const std::string& code) {
-    Q_EMIT auth_code_received(code);
+    auto client = api_client();
+    if (!client) return;
+    const std::uint64_t session = ++session_generation_;
+    auto task =
+        fw::spawn_blocking([client = *client, code] { return client.exchange_auth_code(code); })
+            .then(this, [this, client = *client, session](Result<std::string> token) -> fw::Task<Status> {
+                if (!token) {
+                    apply_session_result(auth_state::Unauthenticated{});
+                    return {};
+                }
+                // The token is in use at once; a failed write only means the next start asks
+                // again.
+                client.set_token(*token);
+                return platform_.write_credentials(credential_target(), {CREDENTIAL_USER, *token});
+            })
+            .then(this, [this, session](Status) {
+                if (session == session_generation_) refresh_session();
+            });
+    session_slot_.replace(std::move(task));
+}
+
+void GitPage::refresh_session() {
+    auto client = api_client();
+    if (!client) return;
+    using UserResult = Result<std::optional<api::User>>;
+    auto task = fw::spawn_blocking([client = *client] { return client.get_current_user(); })
+                    .then(this, [this](UserResult user) {
+                        if (user && *user) apply_session_result(auth_state::Authenticated{**user});
+                        else apply_session_result(auth_state::Unauthenticated{});
+                    });
+    session_slot_.replace(std::move(task));
 }
 
 void GitPage::sign_out() {
-    Q_EMIT sign_out_requested();
+    auto client = api_client();
+    if (!client) return;
+    ++session_generation_;
+    // The backend is told with the token held now; the slot is emptied here, on the UI thread,
+    // so a late answer can never clear the token of a session started after it.
+    const api::ApiRequest request = api::endpoint_request::sign_out(*client);
+    client->clear_token();
+    fw::spawn_blocking([client = *client, request] { (void)client.send(request); }).detach();
+    // The stored credential goes before the state changes.
+    auto task = platform_.delete_credentials(credential_target()).then(this, [this](Status) {
+        apply_session_result(auth_state::Unauthenticated{});
+    });
+    session_slot_.replace(std::move(task));
+}
+
+void GitPage::apply_session_result(auth_state::AuthState state) {
+    const bool was_signed_in = auth_state::is_signed_in(stores_);
+    auth_state::set_auth_state(stores_, std::move(state));
+    if (!was_signed_in && auth_state::is_signed_in(stores_)) {
+        if (auto client = api_client()) {
+            fw::spawn_blocking([client = *client] { return client.list_notifications(); })
+                .then(this, [this](Result<std::vector<api::GithubNotification>> list) {
+                    notification_count::apply_notifications_result(stores_, list);
+                })
+                .detach();
+        }
+    }
+    notify();
 }
 
 void GitPage::switch_to_pull_request_branch(const std::string& repo_path, const std::string& branch) {
