@@ -68,7 +68,8 @@ TEST(Commit, AmendAndUndo) {
     EXPECT_EQ(undo_last_commit(repo.root()).error().message(), "HEAD has no parent");
 
     ASSERT_TRUE(amend_head_commit(repo.root(), std::string("  ")).has_value());
-    EXPECT_EQ(repo.git({"log", "-1", "--format=%s|%an|%cn"}), "original|Test User|Test User");
+    // The author stays; the user who amends becomes the committer.
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%s|%an|%cn"}), "original|Someone Else|Test User");
     ASSERT_TRUE(amend_head_commit(repo.root(), std::string("new")).has_value());
     EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), "new");
 

@@ -41,7 +41,9 @@ protected:
         return widget_->findChild<T*>(QString::fromLatin1(id));
     }
     bool shown(const char* id) { return find<QWidget>(id)->isVisibleTo(widget_.get()); }
+    // The Git page's check of the stored session (none here) lands first.
     void sign_in() {
+        settle();
         api::User user;
         user.name = "  ";
         user.email = "mona@example.com";
@@ -49,6 +51,7 @@ protected:
         settle();
     }
     void sign_out() {
+        settle();
         auth_state::set_auth_state(stores_, auth_state::Unauthenticated{});
         settle();
     }

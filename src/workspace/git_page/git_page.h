@@ -23,6 +23,8 @@
 #include "workspace/git_page/file_list.h"
 #include "workspace/git_page/repo_state.h"
 #include "workspace/git_page/select_items.h"
+#include "ui/command_table.h"
+#include "ui/palette_command.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/workspace/page.h"
 
@@ -102,8 +104,22 @@ enum class Operation : std::uint8_t {
     AbortMerge,
     AbortRebase,
     ContinueRebase,
+    PaletteCommand, // the palette's other Git commands (branches, stashes, merge, rebase, ...)
     Count
 };
+
+// What the palette shows when the page opens it.
+struct PaletteRequest {
+    std::vector<ui::PaletteCommand> rows;
+    std::vector<QString> repositories;
+    std::vector<ui::PaletteBranch> branches;
+    std::vector<ui::PaletteBranch> deletable_branches;
+    std::vector<ui::PaletteStash> stashes;
+    std::optional<QString> stash_message;
+    bool branch_picker = false;
+};
+// No answer closes the palette; a text is shown in it.
+using PaletteAnswer = std::optional<QString>;
 
 // Notification identities: one shared by operation failures, one for branch switches.
 inline constexpr const char* OPERATION_NOTIFICATION_ID = "git-page-operation-failure";
@@ -250,6 +266,14 @@ public:
     // The push entry's label: "Push (Publish branch)" for a branch with commits and no upstream.
     std::string push_label() const;
 
+    // --- Command palette --------------------------------------------------------------------
+    // Reads the branch and stash lists on the pool, then asks the view to open the palette.
+    void show_command_palette(bool branch_picker);
+    PaletteAnswer run_command(const ui::GitPageCommand& command);
+    void merge_branch(const git::BranchInfo& branch);
+    // The status entry of the file shown in the file view.
+    const git::StatusEntry* selected_file_entry() const;
+
     // --- Session and other pages' entries ---------------------------------------------------
     // Opens the backend's sign-in address in the browser.
     void start_sign_in();
@@ -272,6 +296,7 @@ Q_SIGNALS:
     void confirm_requested(const ConfirmRequest& request);
     void unsaved_changes_requested(const UnsavedChangesRequest& request);
     void file_search_requested(const std::vector<std::string>& paths);
+    void palette_requested(const PaletteRequest& request);
     // A sign-in started here: the program now accepts one callback link.
     void sign_in_started();
     // Keyboard focus goes to the page, or to the changed-file list.
@@ -336,6 +361,9 @@ private:
         std::function<bool(const Error&)> on_failure; // true: handled, no notification
     };
     void run_git_operation(OperationSpec spec);
+    void run_palette_operation(std::string name, std::string failure_title,
+                               std::function<Status(const std::string&)> work,
+                               std::function<void()> on_success = {});
     void restore_file_with(const std::string& path, git::ChangeKind kind,
                            bool delete_nested_repository);
     void after_index_operation(const std::optional<std::string>& path,
@@ -366,6 +394,7 @@ private:
     fw::TaskSlot watch_slot_;
     fw::TaskSlot open_repository_slot_;
     fw::TaskSlot session_slot_;
+    fw::TaskSlot palette_slot_;
     std::uint64_t session_generation_ = 0;
     std::array<fw::TaskSlot, static_cast<std::size_t>(Operation::Count)> operation_slots_;
     std::array<bool, static_cast<std::size_t>(Operation::Count)> running_{};

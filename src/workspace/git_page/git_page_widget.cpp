@@ -15,6 +15,7 @@
 #include "kit/spinner.h"
 #include "kit/text_input.h"
 #include "kit/theme.h"
+#include "ui/command_palette.h"
 #include "ui/confirm_dialog.h"
 #include "ui/dropdown_select.h"
 #include "ui/file_search.h"
@@ -94,6 +95,8 @@ GitPageWidget::GitPageWidget(GitPage& page, fw::GlobalStores& stores, fw::Keymap
     fw::on_action<OpenGitHistorySidebar>(this, [this] { page_.set_sidebar_mode(true); });
     fw::on_action<OpenGitChangesSidebar>(this, [this] { page_.set_sidebar_mode(false); });
     fw::on_action<ToggleDiffView>(this, [this] { page_.toggle_diff_view(); });
+    fw::on_action<ShowCommandPalette>(this, [this] { page_.show_command_palette(false); });
+    fw::on_action<ShowBranchSwitcher>(this, [this] { page_.show_command_palette(true); });
     fw::on_action<PullChanges>(this, [this] { page_.pull(); });
     fw::on_action<PushChanges>(this, [this] { page_.push(); });
     fw::on_action<ForcePushChanges>(this, [this] { page_.force_push(); });
@@ -108,6 +111,7 @@ GitPageWidget::GitPageWidget(GitPage& page, fw::GlobalStores& stores, fw::Keymap
     connect(&page_, &GitPage::unsaved_changes_requested, this, &GitPageWidget::show_unsaved_changes);
     connect(&page_, &GitPage::notification_requested, this, &GitPageWidget::show_notification);
     connect(&page_, &GitPage::file_search_requested, this, &GitPageWidget::show_file_search);
+    connect(&page_, &GitPage::palette_requested, this, &GitPageWidget::show_palette);
     connect(&page_, &GitPage::focus_page_requested, this, [this] { setFocus(Qt::OtherFocusReason); });
     connect(&kit::theme(), &kit::Theme::changed, this, &GitPageWidget::sync);
     sync();
@@ -344,6 +348,25 @@ void GitPageWidget::show_file_search(const std::vector<std::string>& paths) {
                          [page = QPointer<GitPage>(&page_)](const QString& path, std::uint8_t) {
                              if (page) page->open_file(fw::to_std(path));
                          });
+}
+
+void GitPageWidget::show_palette(const PaletteRequest& request) {
+    auto* root = kit::Root::of(this);
+    if (!root) return;
+    ui::CommandPaletteOptions options;
+    options.commands = request.rows;
+    options.repositories = request.repositories;
+    options.branches = request.branches;
+    options.deletable_branches = request.deletable_branches;
+    options.stashes = request.stashes;
+    options.stash_message = request.stash_message;
+    options.open_branch_switcher = request.branch_picker;
+    options.on_command = std::make_shared<ui::PaletteOnCommand>(
+        [page = QPointer<GitPage>(&page_)](ui::GitPageCommand command) -> ui::PaletteAnswer {
+            if (!page) return std::nullopt;
+            return page->run_command(command);
+        });
+    ui::open_command_palette(*root, std::move(options));
 }
 
 } // namespace nubex::workspace::git_page

@@ -27,6 +27,7 @@ class GitPage;
 class GitSidebarWidget;
 struct ConfirmRequest;
 struct UnsavedChangesRequest;
+struct PaletteRequest;
 
 class GitPageWidget final : public QWidget {
     Q_OBJECT
@@ -46,6 +47,7 @@ private:
     void show_unsaved_changes(const UnsavedChangesRequest& request);
     void show_notification(const QString& id, const QString& title, const QString& message);
     void show_file_search(const std::vector<std::string>& paths);
+    void show_palette(const PaletteRequest& request);
 
     GitPage& page_;
     fw::GlobalStores& stores_;

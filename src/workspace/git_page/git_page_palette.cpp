@@ -1,0 +1,335 @@
+// The Git page's command palette: the rows it offers for the loaded repository state, and the
+// dispatcher that runs a chosen command. Every command's Git work runs on the pool; a refusal
+// is answered in the palette at once, a started command closes it and reports a failure as a
+// notification.
+
+#include "workspace/git_page/git_page.h"
+
+#include <filesystem>
+#include <type_traits>
+
+#include "core/utf8.h"
+#include "framework/stores.h"
+#include "framework/strings.h"
+#include "git/branches.h"
+#include "git/merge.h"
+#include "git/stash.h"
+#include "workspace/config/config.h"
+#include "workspace/navigation/navigation.h"
+#include "workspace/workspace/page.h"
+
+namespace nubex::workspace::git_page {
+
+namespace {
+
+void add_row(std::vector<ui::PaletteCommand>& rows, std::uint8_t id) {
+    if (auto row = ui::command_row(id)) rows.push_back(*row);
+}
+
+QString disabled(const char* what) {
+    return QString::fromLatin1(what) + QStringLiteral(" is currently disabled.");
+}
+
+} // namespace
+
+void GitPage::show_command_palette(bool branch_picker) {
+    if (branch_picker && !selected_repository_) return;
+    struct Lists {
+        Result<std::vector<git::BranchInfo>> branches = fail("no repository");
+        Result<std::vector<git::StashEntry>> stashes = fail("no repository");
+        std::optional<std::string> stash_message;
+    };
+    auto build = [this, branch_picker](Lists lists) {
+        PaletteRequest request;
+        request.branch_picker = branch_picker;
+        for (const auto& path : config::load_recent_repositories())
+            request.repositories.push_back(fw::to_qstring(path));
+        if (selected_repository_ &&
+            std::find(request.repositories.begin(), request.repositories.end(),
+                      fw::to_qstring(*selected_repository_)) == request.repositories.end())
+            request.repositories.push_back(fw::to_qstring(*selected_repository_));
+        auto& rows = request.rows;
+        if (selected_repository_) {
+            const bool conflicted = std::any_of(
+                status_entries_.begin(), status_entries_.end(),
+                [](const git::StatusEntry& e) { return e.kind == git::ChangeKind::Conflicted; });
+            const bool detached = head_status_ && head_status_->branch == "HEAD";
+            if (rebase_in_progress_) {
+                if (!conflicted) add_row(rows, 4);
+                add_row(rows, 5);
+            } else {
+                if (!utf8::trim_whitespace(commit_message_).empty() && !status_entries_.empty() &&
+                    !conflicted)
+                    add_row(rows, 3);
+                if (can_push_) rows.push_back(ui::push_command(push_label() != "Push"));
+                if (can_force_push_) add_row(rows, 7);
+                if (can_undo_last_commit_) add_row(rows, 8);
+                if (can_amend_) add_row(rows, 9);
+            }
+            if (can_amend_ && !merge_in_progress_ && !rebase_in_progress_ && head_status_ && !detached)
+                add_row(rows, 2);
+            const auto some = [this](auto test) {
+                return std::any_of(status_entries_.begin(), status_entries_.end(), test);
+            };
+            if (some([](const auto& e) { return e.stage != git::StageState::Staged; })) add_row(rows, 27);
+            if (some([](const auto& e) { return e.stage != git::StageState::Unstaged; })) add_row(rows, 28);
+            if (const auto* entry = selected_file_entry()) {
+                add_row(rows, entry->stage == git::StageState::Unstaged ? 10 : 11);
+            }
+            add_row(rows, 29);
+            add_row(rows, 30);
+            add_row(rows, 26);
+            const bool tracked = some([](const auto& e) { return e.kind != git::ChangeKind::Untracked; });
+            if (tracked) add_row(rows, 31);
+            if (tracked || some([](const auto& e) { return e.kind == git::ChangeKind::Untracked; })) {
+                add_row(rows, 32);
+                request.stash_message = lists.stash_message ? std::optional(fw::to_qstring(*lists.stash_message))
+                                                            : std::nullopt;
+            }
+            if (lists.stashes && !lists.stashes->empty()) {
+                for (std::uint8_t id : {33, 34, 35}) add_row(rows, id);
+                for (const auto& stash : *lists.stashes)
+                    request.stashes.push_back({fw::to_qstring(stash.message), fw::to_qstring(stash.id), stash.index});
+            }
+            if (lists.branches) {
+                const std::optional<std::string> current =
+                    head_status_ ? std::optional(head_status_->branch) : std::nullopt;
+                for (const auto& branch : *lists.branches) {
+                    request.branches.push_back({fw::to_qstring(branch.name), branch.is_remote});
+                    if (!current || branch.name != *current)
+                        request.deletable_branches.push_back({fw::to_qstring(branch.name), branch.is_remote});
+                }
+                add_row(rows, 1);
+                if (!request.deletable_branches.empty()) add_row(rows, 16);
+                add_row(rows, 17);
+                if (merge_in_progress_) add_row(rows, 18);
+                add_row(rows, 19);
+                if (rebase_in_progress_) add_row(rows, 24);
+            }
+        }
+        if (request.repositories.size() >= 2) add_row(rows, 0);
+        add_row(rows, 36);
+        for (auto& row : ui::command_palette::navigation_commands(ui::PalettePageKind::Git,
+                                                                  auth_state::is_signed_in(stores_)))
+            rows.push_back(std::move(row));
+        Q_EMIT palette_requested(request);
+    };
+    if (!selected_repository_) return build(Lists{});
+    // The lists come from the repository: read on the pool.
+    auto task = fw::spawn_blocking([repo = *selected_repository_] {
+                    Lists lists;
+                    lists.branches = git::list_branches_by_recency(repo);
+                    lists.stashes = git::list_stashes(repo);
+                    if (auto message = git::default_stash_message(repo)) lists.stash_message = *message;
+                    return lists;
+                }).then(this, [build](Lists lists) { build(std::move(lists)); });
+    palette_slot_.replace(std::move(task));
+}
+
+const git::StatusEntry* GitPage::selected_file_entry() const {
+    if (!selected_file_) return nullptr;
+    for (const auto& entry : status_entries_)
+        if (paths_equal(entry.path, *selected_file_)) return &entry;
+    return nullptr;
+}
+
+void GitPage::run_palette_operation(std::string name, std::string failure_title,
+                                    std::function<Status(const std::string&)> work,
+                                    std::function<void()> on_success) {
+    OperationSpec spec;
+    spec.op = Operation::PaletteCommand;
+    spec.name = std::move(name);
+    spec.breadcrumbs = false;
+    spec.failure_title = std::move(failure_title);
+    spec.reload_branches = true;
+    spec.work = std::move(work);
+    spec.on_success = std::move(on_success);
+    run_git_operation(std::move(spec));
+}
+
+PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command) {
+    namespace p = ui::palette;
+    const auto go = [this](const char* path) -> PaletteAnswer {
+        navigation::navigate(stores_, path);
+        return std::nullopt;
+    };
+    // Commands that work without a repository.
+    if (const auto* c = std::get_if<p::SwitchRepository>(&command)) {
+        const std::string path = fw::to_std(c->repository);
+        std::error_code ec;
+        if (!std::filesystem::is_directory(path, ec))
+            return QStringLiteral("Repository not found: ") + c->repository;
+        select_repository(path);
+        return std::nullopt;
+    }
+    if (std::holds_alternative<p::OpenRepository>(command)) {
+        open_repository();
+        return std::nullopt;
+    }
+    if (std::holds_alternative<p::GoToGit>(command)) return go("/git");
+    if (std::holds_alternative<p::GoToGithub>(command)) {
+        if (auto home = stores_.get<GithubPageHandle>(); home && home->page) home->page->refresh();
+        return go("/github");
+    }
+    if (std::holds_alternative<p::GoToGitConfig>(command)) return go("/git-config");
+    if (std::holds_alternative<p::GoToSettings>(command)) return go("/settings");
+    if (std::holds_alternative<p::GoToAbout>(command)) return go("/about");
+    if (std::holds_alternative<p::OpenHistoryInSidebar>(command)) {
+        set_sidebar_mode(true);
+        return std::nullopt;
+    }
+    if (std::holds_alternative<p::OpenChangesInSidebar>(command)) {
+        set_sidebar_mode(false);
+        return std::nullopt;
+    }
+    if (!selected_repository_) return QStringLiteral("No repository selected.");
+
+    const bool conflicted = std::any_of(status_entries_.begin(), status_entries_.end(), [](const auto& e) {
+        return e.kind == git::ChangeKind::Conflicted;
+    });
+    return std::visit(
+        [&](const auto& c) -> PaletteAnswer {
+            using C = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<C, p::SwitchBranch>) {
+                switch_branch({fw::to_std(c.branch.name), c.branch.flag});
+            } else if constexpr (std::is_same_v<C, p::CheckoutDetached>) {
+                ++status_load_generation_;
+                run_palette_operation("Checkout detached", "Checkout detached failed",
+                                      [target = fw::to_std(c.target)](const std::string& repo) {
+                                          return git::checkout_detached(repo, target);
+                                      });
+            } else if constexpr (std::is_same_v<C, p::Commit>) {
+                if (utf8::trim_whitespace(commit_message_).empty() || status_entries_.empty() ||
+                    conflicted || rebase_in_progress_)
+                    return disabled("Commit command");
+                commit();
+            } else if constexpr (std::is_same_v<C, p::RebaseContinue>) {
+                if (!rebase_in_progress_ || conflicted) return disabled("Rebase continue");
+                continue_rebase();
+            } else if constexpr (std::is_same_v<C, p::RebaseSkip>) {
+                if (!rebase_in_progress_) return QStringLiteral("No rebase in progress.");
+                run_palette_operation("Rebase skip", "Rebase skip failed",
+                                      [](const std::string& repo) { return git::skip_rebase(repo); });
+            } else if constexpr (std::is_same_v<C, p::Push>) {
+                if (rebase_in_progress_ || !can_push_) return disabled("Push command");
+                push();
+            } else if constexpr (std::is_same_v<C, p::ForcePushWithLease>) {
+                if (rebase_in_progress_ || !can_force_push_) return disabled("Force push command");
+                force_push();
+            } else if constexpr (std::is_same_v<C, p::UndoLastCommit>) {
+                if (rebase_in_progress_ || !can_undo_last_commit_) return disabled("Undo last commit command");
+                undo_last_commit();
+            } else if constexpr (std::is_same_v<C, p::Amend>) {
+                if (rebase_in_progress_ || !can_amend_) return disabled("Amend command");
+                amend_commit();
+            } else if constexpr (std::is_same_v<C, p::StageFile>) {
+                const auto* entry = selected_file_entry();
+                if (!entry || entry->stage != git::StageState::Unstaged) return disabled("Stage file command");
+                row_stage_toggle(entry->path, false, entry->kind);
+            } else if constexpr (std::is_same_v<C, p::UnstageFile>) {
+                const auto* entry = selected_file_entry();
+                if (!entry || entry->stage == git::StageState::Unstaged) return disabled("Unstage file command");
+                unstage_file(entry->path);
+            } else if constexpr (std::is_same_v<C, p::CreateBranch>) {
+                run_palette_operation("Create branch", "Create branch failed",
+                                      [name = fw::to_std(c.name)](const std::string& repo) -> Status {
+                                          if (auto made = git::create_branch_at_head(repo, name); !made) return made;
+                                          return git::checkout_branch(repo, {name, false});
+                                      });
+            } else if constexpr (std::is_same_v<C, p::CreateBranchFrom>) {
+                run_palette_operation(
+                    "Create branch", "Create branch failed",
+                    [name = fw::to_std(c.name), base = git::BranchInfo{fw::to_std(c.base.name), c.base.flag}](
+                        const std::string& repo) -> Status {
+                        if (auto made = git::create_branch_from(repo, name, base); !made) return made;
+                        return git::checkout_branch(repo, {name, false});
+                    });
+            } else if constexpr (std::is_same_v<C, p::DeleteBranch>) {
+                run_palette_operation("Delete branch", "Delete branch failed",
+                                      [branch = git::BranchInfo{fw::to_std(c.branch.name), c.branch.flag}](
+                                          const std::string& repo) { return git::delete_branch(repo, branch); });
+            } else if constexpr (std::is_same_v<C, p::MergeBranch>) {
+                merge_branch(git::BranchInfo{fw::to_std(c.branch.name), c.branch.flag});
+            } else if constexpr (std::is_same_v<C, p::AbortMerge>) {
+                abort_merge();
+            } else if constexpr (std::is_same_v<C, p::RebaseBranch>) {
+                run_palette_operation("Rebase", "Rebase failed",
+                                      [branch = git::BranchInfo{fw::to_std(c.branch.name), c.branch.flag}](
+                                          const std::string& repo) { return git::rebase_onto(repo, branch); });
+            } else if constexpr (std::is_same_v<C, p::AbortRebase>) {
+                abort_rebase();
+            } else if constexpr (std::is_same_v<C, p::CherryPick>) {
+                std::vector<std::string> commits;
+                for (const auto& id : c.commits) commits.push_back(fw::to_std(id));
+                run_palette_operation("Cherry pick", "Cherry pick failed",
+                                      [commits](const std::string& repo) { return git::cherry_pick(repo, commits); });
+            } else if constexpr (std::is_same_v<C, p::StageAll>) {
+                if (conflicted) confirm_stage_all_dialog();
+                else stage_all();
+            } else if constexpr (std::is_same_v<C, p::UnstageAll>) {
+                unstage_all();
+            } else if constexpr (std::is_same_v<C, p::Pull>) {
+                pull();
+            } else if constexpr (std::is_same_v<C, p::Fetch>) {
+                fetch();
+            } else if constexpr (std::is_same_v<C, p::Stash>) {
+                std::optional<std::string> message;
+                if (c.message) message = fw::to_std(*c.message);
+                run_palette_operation("Stash", "Stash failed",
+                                      [message, untracked = c.include_untracked](const std::string& repo) {
+                                          return git::stash_push(repo, untracked, message);
+                                      });
+            } else if constexpr (std::is_same_v<C, p::ApplyStash>) {
+                run_palette_operation("Apply stash", "Apply stash failed",
+                                      [index = c.stash.index](const std::string& repo) { return git::stash_apply(repo, index); });
+            } else if constexpr (std::is_same_v<C, p::DropStash>) {
+                run_palette_operation("Drop stash", "Drop stash failed",
+                                      [index = c.stash.index](const std::string& repo) { return git::stash_drop(repo, index); });
+            } else if constexpr (std::is_same_v<C, p::PopStash>) {
+                run_palette_operation("Pop stash", "Pop stash failed",
+                                      [index = c.stash.index](const std::string& repo) { return git::stash_pop(repo, index); });
+            } else {
+                return QStringLiteral("Command not available.");
+            }
+            return std::nullopt;
+        },
+        command);
+}
+
+void GitPage::merge_branch(const git::BranchInfo& branch) {
+    const std::string target = branch.name;
+    const std::string current = head_status_ ? head_status_->branch : "HEAD";
+    record_breadcrumb("Merge started", {{"target_branch", target}});
+    auto conflicted_file = std::make_shared<std::optional<std::string>>();
+    OperationSpec spec;
+    spec.op = Operation::PaletteCommand;
+    spec.name = "Merge";
+    spec.breadcrumbs = false;
+    spec.failure_title = "Merge failed";
+    spec.reload_branches = true;
+    spec.work = [branch, conflicted_file](const std::string& repo) -> Status {
+        Status merged = git::merge_branch(repo, branch);
+        if (!merged) *conflicted_file = first_conflicted_file(repo);
+        return merged;
+    };
+    spec.on_success = [this, target] { record_breadcrumb("Merge succeeded", {{"target_branch", target}}); };
+    spec.on_failure = [this, target, current, conflicted_file](const Error& error) {
+        crash::JsonMap props{{"target_branch", target}, {"error", error.message()}};
+        if (!*conflicted_file) {
+            record_breadcrumb("Merge failed", props);
+            report_operation_error("git.merge", error.message(), props);
+            return false;
+        }
+        merge_in_progress_ = true;
+        rebase_in_progress_ = false;
+        props["file"] = strip_line_breaks(**conflicted_file);
+        report_expected_error("git.merge", "conflict", props);
+        record_breadcrumb("Merge has conflicts", props);
+        commit_message_ = "Merge branch '" + target + "' into " + current;
+        open_file(**conflicted_file);
+        return true;
+    };
+    run_git_operation(std::move(spec));
+}
+
+} // namespace nubex::workspace::git_page
