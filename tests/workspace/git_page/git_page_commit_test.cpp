@@ -130,12 +130,7 @@ TEST_F(PageTest, AbortingAMergeAsksFirstAndKeepsChangesMadeBefore) {
     repo.write("f.txt", "base\n");
     repo.write("notes.txt", "notes\n");
     repo.commit_all("base");
-    repo.git({"checkout", "-q", "-b", "other"});
-    repo.write("f.txt", "theirs\n");
-    repo.commit_all("theirs");
-    repo.git({"checkout", "-q", "main"});
-    repo.write("f.txt", "ours\n");
-    repo.commit_all("ours");
+    diverge_on_f(repo, false);
     repo.write("notes.txt", "edited before the merge\n");
     repo.git_raw({"merge", "other"});
     GitPage& page = make_page(repo.root());

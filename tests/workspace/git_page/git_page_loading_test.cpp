@@ -120,13 +120,7 @@ TEST_F(PageTest, RepositoryStatesAreReadAsTheyAre) {
         {"merge with a conflict",
          [&](TestRepo& repo) {
              base(repo);
-             repo.git({"checkout", "-q", "-b", "other"});
-             repo.write("f.txt", "theirs\n");
-             repo.commit_all("theirs");
-             repo.git({"checkout", "-q", "main"});
-             repo.write("f.txt", "ours\n");
-             repo.commit_all("ours");
-             repo.git_raw({"merge", "other"});
+             diverge_on_f(repo, true);
          },
          [](const GitPage& page, const TestRepo&) {
              EXPECT_TRUE(page.merge_in_progress());

@@ -194,13 +194,7 @@ TEST_F(PageTest, TheStageAllToggleUnstagesAsksOrStages) {
     TestRepo repo;
     repo.write("f.txt", "base\n");
     repo.commit_all("base");
-    repo.git({"checkout", "-q", "-b", "other"});
-    repo.write("f.txt", "theirs\n");
-    repo.commit_all("theirs");
-    repo.git({"checkout", "-q", "main"});
-    repo.write("f.txt", "ours\n");
-    repo.commit_all("ours");
-    repo.git_raw({"merge", "other"});
+    diverge_on_f(repo, true);
     repo.write("g.txt", "g\n");
     GitPage& page = make_page(repo.root());
 

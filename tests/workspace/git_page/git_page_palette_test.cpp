@@ -70,12 +70,7 @@ TEST_F(PageTest, AMergeWithConflictsFillsTheMessageAndReportsAnExpectedConflict)
     TestRepo repo;
     repo.write("f.txt", "base\n");
     repo.commit_all("base");
-    repo.git({"checkout", "-q", "-b", "other"});
-    repo.write("f.txt", "theirs\n");
-    repo.commit_all("theirs");
-    repo.git({"checkout", "-q", "main"});
-    repo.write("f.txt", "ours\n");
-    repo.commit_all("ours");
+    diverge_on_f(repo, false);
     GitPage& page = make_page(repo.root());
     EXPECT_EQ(page.run_command(p::MergeBranch{{QStringLiteral("other"), false}}), std::nullopt);
     settle();

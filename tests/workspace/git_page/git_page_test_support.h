@@ -81,6 +81,18 @@ private:
     std::string path_;
 };
 
+// f.txt changed on main ("ours") and on branch other ("theirs") since their common commit;
+// with `merge`, main is left in the middle of the conflicted merge of other.
+inline void diverge_on_f(TestRepo& repo, bool merge) {
+    repo.git({"checkout", "-q", "-b", "other"});
+    repo.write("f.txt", "theirs\n");
+    repo.commit_all("theirs");
+    repo.git({"checkout", "-q", "main"});
+    repo.write("f.txt", "ours\n");
+    repo.commit_all("ours");
+    if (merge) repo.git_raw({"merge", "other"});
+}
+
 class PageTest : public config::testing::ConfigFolder {
 protected:
     void TearDown() override {

@@ -142,13 +142,7 @@ TEST_F(WidgetTest, TheSidebarFollowsTheRepositoryState) {
     TestRepo repo;
     repo.write("f.txt", "base\n");
     repo.commit_all("base");
-    repo.git({"checkout", "-q", "-b", "other"});
-    repo.write("f.txt", "theirs\n");
-    repo.commit_all("theirs");
-    repo.git({"checkout", "-q", "main"});
-    repo.write("f.txt", "ours\n");
-    repo.commit_all("ours");
-    repo.git_raw({"merge", "other"});
+    diverge_on_f(repo, true);
     GitPage& page = make_page(repo.root());
     show(page);
     EXPECT_TRUE(find<QWidget>("commit-conflicts-warning")->isVisible());
