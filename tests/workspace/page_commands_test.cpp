@@ -101,9 +101,10 @@ TEST_F(GeneralPalette, TheSettingsPageOpensThePaletteInTheRootsDialogLayer) {
     EXPECT_EQ(root.dialog_count(), 0);
     fw::dispatch_action(widget->page_widget(WorkspaceView::Settings), ShowCommandPalette{});
     EXPECT_EQ(root.dialog_count(), 1);
-    // The Git page offers no general palette of its own here.
+    // The Git page opens its own palette, with the Git commands.
     fw::dispatch_action(widget->page_widget(WorkspaceView::Git), ShowCommandPalette{});
-    EXPECT_EQ(root.dialog_count(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(root.dialog_count(), 2);
 }
 
 } // namespace
