@@ -1,6 +1,7 @@
 #include "framework/dispatch.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -101,7 +102,36 @@ std::optional<std::string> key_name(int key, bool shift) {
     return std::nullopt;
 }
 
+struct Observer {
+    QPointer<QObject> context;
+    std::shared_ptr<KeystrokeObserver> fn;
+};
+
+// UI thread only, like every key event.
+std::vector<Observer>& observers() {
+    static std::vector<Observer> list;
+    return list;
+}
+
+// Offers `pressed` to the live observers, oldest first; true once one consumes it.
+bool offer_to_observers(const Keystroke& pressed) {
+    auto& list = observers();
+    std::erase_if(list, [](const Observer& o) { return o.context.isNull(); });
+    // Copied: an observer may register another one or end its context.
+    const std::vector<Observer> current = list;
+    for (const auto& o : current) {
+        if (o.context && (*o.fn)(pressed)) return true;
+    }
+    return false;
+}
+
 } // namespace
+
+void observe_keystrokes(QObject* context, KeystrokeObserver observer) {
+    if (!context || !observer) return;
+    observers().push_back(
+        {QPointer<QObject>(context), std::make_shared<KeystrokeObserver>(std::move(observer))});
+}
 
 void set_key_context(QWidget* widget, std::string_view context_text) {
     if (!widget) return;
@@ -261,6 +291,11 @@ bool KeyDispatcher::eventFilter(QObject* watched, QEvent* event) {
     if (key_event->modifiers().testFlag(Qt::MetaModifier)) return false;
     auto pressed = keystroke_from_key_event(*key_event);
     if (!pressed) return false;
+
+    if (offer_to_observers(*pressed)) {
+        event->accept();
+        return true;
+    }
 
     QPointer<QWidget> target(static_cast<QWidget*>(watched));
     const KeyContextStack stack = key_context_stack(target);

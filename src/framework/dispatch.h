@@ -106,9 +106,16 @@ bool dispatch_action_to_focus(const Action& action);
 // for keys without a name.
 std::optional<Keystroke> keystroke_from_key_event(const QKeyEvent& event);
 
-// The application's key handling: installed as an event filter on the application, it matches
-// each key press against `keymap` with the key contexts of the focus path and dispatches the
-// matching actions, highest precedence first, until one is handled. A key press that no
+// Application-wide keystroke observation: `observer` sees every key press the dispatcher
+// handles, before any key binding, for as long as `context` lives. An observer that answers
+// true consumes the press: no binding and no widget sees it.
+using KeystrokeObserver = std::function<bool(const Keystroke&)>;
+void observe_keystrokes(QObject* context, KeystrokeObserver observer);
+
+// The application's key handling: installed as an event filter on the application, it offers
+// each key press to the keystroke observers, then matches it against `keymap` with the key
+// contexts of the focus path and dispatches the matching actions, highest precedence first,
+// until one is handled. A key press that no
 // binding handles reaches the focused widget as usual. Key presses with the Super key held
 // are left to the desktop.
 class KeyDispatcher final : public QObject {

@@ -114,13 +114,22 @@ std::string Keystroke::text() const {
     return out;
 }
 
+std::vector<std::string> Keystroke::display_parts() const {
+    std::vector<std::string> parts;
+    if (modifiers.control || modifiers.platform) parts.emplace_back("Ctrl");
+    if (modifiers.alt) parts.emplace_back("Alt");
+    if (modifiers.shift) parts.emplace_back("Shift");
+    if (modifiers.function) parts.emplace_back("Fn");
+    parts.push_back(display_key(key));
+    return parts;
+}
+
 std::string Keystroke::display_text() const {
     std::string out;
-    if (modifiers.control || modifiers.platform) out += "Ctrl+";
-    if (modifiers.alt) out += "Alt+";
-    if (modifiers.shift) out += "Shift+";
-    if (modifiers.function) out += "Fn+";
-    out += display_key(key);
+    for (const auto& part : display_parts()) {
+        if (!out.empty()) out += '+';
+        out += part;
+    }
     return out;
 }
 

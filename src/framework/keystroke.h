@@ -3,6 +3,7 @@
 #include <compare>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.h"
 
@@ -39,6 +40,8 @@ struct Keystroke {
 
     // What the user reads: "Ctrl+Shift+K", "Ctrl+Enter", "F5". "cmd" shows as Ctrl.
     std::string display_text() const;
+    // The same, one entry per key to press: {"Ctrl", "Shift", "K"}.
+    std::vector<std::string> display_parts() const;
 
     // True when a physical key press (`pressed`, as `keystroke_from_key_event` gives it)
     // triggers this keystroke. "ctrl" and "cmd" both mean the Control key here, so a keystroke

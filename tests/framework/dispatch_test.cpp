@@ -198,6 +198,35 @@ TEST_F(DispatchTest, AnOverlayWithAFocusParentTakesTheContextsAndListenersOfItsO
     EXPECT_EQ(focus_path_parent(overlay), root_);
 }
 
+TEST_F(DispatchTest, AKeystrokeObserverSeesPressesFirstAndMayConsumeThemWhileItsContextLives) {
+    int palette_calls = 0;
+    on_action<workspace::ShowCommandPalette>(root_, [&] { ++palette_calls; });
+    auto* context = new QObject;
+    std::vector<std::string> seen;
+    bool consume = true;
+    observe_keystrokes(context, [&](const Keystroke& k) {
+        seen.push_back(k.text());
+        return consume;
+    });
+    other_input_->setFocus();
+
+    QTest::keyClick(other_input_, Qt::Key_K, Qt::ControlModifier);
+    QTest::keyClick(other_input_, Qt::Key_A);
+    // Holding Control is a press of its own before the K.
+    EXPECT_EQ(seen, (std::vector<std::string>{"cmd-platform", "cmd-k", "a"}));
+    EXPECT_EQ(palette_calls, 0); // neither the binding nor the input saw them
+    EXPECT_EQ(other_input_->text(), QString());
+
+    consume = false;
+    QTest::keyClick(other_input_, Qt::Key_B);
+    EXPECT_EQ(other_input_->text(), QString("b"));
+
+    delete context;
+    QTest::keyClick(other_input_, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(seen.size(), 4u);
+    EXPECT_EQ(palette_calls, 1);
+}
+
 TEST(KeystrokeFromKeyEvent, ReportsControlAsThePlatformKeyAndShiftedSymbolsUnshifted) {
     struct Case {
         int key;
