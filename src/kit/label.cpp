@@ -13,6 +13,13 @@ Label::Label(const QString& text, QWidget* parent) : QLabel(parent) {
 
 void Label::set_color(std::optional<Hsla> color) {
     color_ = color;
+    role_ = nullptr;
+    apply_style();
+}
+
+void Label::set_color_role(Hsla ThemeColors::*role) {
+    role_ = role;
+    color_.reset();
     apply_style();
 }
 
@@ -28,9 +35,11 @@ void Label::set_bold(bool bold) {
 }
 
 void Label::apply_style() {
-    if (color_) {
+    const std::optional<Hsla> color =
+        role_ ? std::optional<Hsla>(Theme::global().colors().*role_) : color_;
+    if (color) {
         QPalette p = palette();
-        p.setColor(QPalette::WindowText, color_->to_qcolor());
+        p.setColor(QPalette::WindowText, color->to_qcolor());
         setPalette(p);
     }
     if (size_rem_) {

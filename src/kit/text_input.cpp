@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -97,8 +98,24 @@ void TextInput::set_placeholder(const QString& placeholder) {
 
 void TextInput::set_rows(int rows) {
     if (!area_) return;
+    rows_ = std::max(1, rows);
     const QFontMetrics fm(area_->font());
-    area_->setFixedHeight(fm.lineSpacing() * std::max(1, rows) + 12);
+    area_->setFixedHeight(fm.lineSpacing() * rows_ + 12);
+}
+
+void TextInput::set_auto_grow(int min_rows, int max_rows) {
+    if (!area_) return;
+    min_rows_ = std::max(1, min_rows);
+    max_rows_ = std::max(min_rows_, max_rows);
+    fit_rows();
+}
+
+void TextInput::fit_rows() {
+    if (!area_ || min_rows_ == 0) return;
+    // The plain-text layout measures its document in lines, wrapped lines included.
+    const int lines = static_cast<int>(area_->document()->size().height());
+    const int rows = std::clamp(lines, min_rows_, max_rows_);
+    if (rows != rows_) set_rows(rows);
 }
 
 void TextInput::set_loading(bool loading) {
@@ -130,6 +147,7 @@ QWidget* TextInput::editor() const {
 
 void TextInput::on_text_changed() {
     sync_clear_button();
+    fit_rows();
     if (!setting_text_) Q_EMIT changed(text());
 }
 
@@ -163,6 +181,10 @@ bool TextInput::eventFilter(QObject* watched, QEvent* event) {
         Q_EMIT entered(secondary);
         return true;
     }
+    case QEvent::Resize:
+        // A new width wraps the text into a different number of lines.
+        fit_rows();
+        break;
     case QEvent::FocusIn:
         Q_EMIT focused();
         break;

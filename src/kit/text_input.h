@@ -32,6 +32,10 @@ public:
     void set_placeholder(const QString& placeholder);
     // Visible rows of a multi-line input.
     void set_rows(int rows);
+    // A multi-line input that grows with its content from `min_rows` to `max_rows` visible
+    // rows (wrapped lines count) and scrolls beyond.
+    void set_auto_grow(int min_rows, int max_rows);
+    int visible_rows() const { return rows_; }
     bool is_loading() const { return loading_; }
     // Shows a spinner at the end of the input; typing stays possible.
     void set_loading(bool loading);
@@ -56,6 +60,7 @@ protected:
 
 private:
     void on_text_changed();
+    void fit_rows();
     void sync_clear_button();
 
     InputMode mode_;
@@ -66,6 +71,9 @@ private:
     bool loading_ = false;
     bool clearable_ = false;
     bool setting_text_ = false;
+    int rows_ = 1;
+    int min_rows_ = 0; // 0: no growing
+    int max_rows_ = 0;
 };
 
 } // namespace nubex::kit

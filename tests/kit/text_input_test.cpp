@@ -145,3 +145,26 @@ TEST(TextInput, EnclosingWidgetsMayTakeItsKeyActionsFirst) {
     EXPECT_FALSE(w.input->text().endsWith(QStringLiteral("X")));
     EXPECT_EQ(w.input->text().count(QLatin1Char('X')), 1);
 }
+
+TEST(TextInput, AGrowingInputFollowsItsLinesBetweenItsLimits) {
+    Window w(InputMode::MultiLine);
+    w.input->set_auto_grow(3, 8);
+    EXPECT_EQ(w.input->visible_rows(), 3);
+    const int three_rows = w.input->editor()->height();
+    w.input->focus_input();
+    const auto type_lines = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            QTest::keyClick(w.input->editor(), Qt::Key_Return);
+            QTest::keyClicks(w.input->editor(), QStringLiteral("line"));
+        }
+    };
+    QTest::keyClicks(w.input->editor(), QStringLiteral("first"));
+    type_lines(4);
+    EXPECT_EQ(w.input->visible_rows(), 5);
+    EXPECT_GT(w.input->editor()->height(), three_rows);
+    type_lines(6);
+    EXPECT_EQ(w.input->visible_rows(), 8); // the rest scrolls
+    w.input->set_text({});
+    EXPECT_EQ(w.input->visible_rows(), 3);
+    EXPECT_EQ(w.input->editor()->height(), three_rows);
+}
