@@ -1,5 +1,6 @@
 #include "api/client.h"
 
+#include "core/build_target.h"
 #include "core/utf8.h"
 
 #include <cstdio>
@@ -17,29 +18,8 @@ namespace nubex::api {
 
 namespace {
 
-constexpr std::string_view OS_NAME =
-#if defined(_WIN32)
-    "windows";
-#elif defined(__APPLE__)
-    "macos";
-#else
-    "linux";
-#endif
-
-constexpr std::string_view ARCH_NAME =
-#if defined(__x86_64__) || defined(_M_X64)
-    "x86_64";
-#elif defined(__aarch64__) || defined(_M_ARM64)
-    "aarch64";
-#elif defined(__i386__) || defined(_M_IX86)
-    "x86";
-#elif defined(__arm__)
-        "arm";
-#elif defined(__riscv) && __riscv_xlen == 64
-        "riscv64";
-#else
-        "unknown";
-#endif
+using build_target::ARCH_NAME;
+using build_target::OS_NAME;
 
 std::string lower_ascii(std::string_view text) {
     std::string out(text);

@@ -52,18 +52,6 @@ std::string without_line_breaks(std::string text) {
     return text;
 }
 
-std::vector<std::string_view> segments(std::string_view path) {
-    std::vector<std::string_view> out;
-    while (!path.empty()) {
-        const auto slash = path.find('/');
-        const std::string_view part = path.substr(0, slash);
-        if (!part.empty()) out.push_back(part);
-        if (slash == std::string_view::npos) break;
-        path.remove_prefix(slash + 1);
-    }
-    return out;
-}
-
 } // namespace
 
 const char* page_name(WorkspacePageKind page) {
@@ -77,22 +65,6 @@ const char* page_name(WorkspacePageKind page) {
     case WorkspacePageKind::About: return "about";
     }
     return "git";
-}
-
-WorkspacePageKind page_for_path(std::string_view path) {
-    const auto parts = segments(path);
-    if (parts.size() == 1) {
-        if (parts[0] == "github") return WorkspacePageKind::Github;
-        if (parts[0] == "git-config") return WorkspacePageKind::GitConfig;
-        if (parts[0] == "settings") return WorkspacePageKind::Settings;
-        if (parts[0] == "about") return WorkspacePageKind::About;
-    }
-    if (!parts.empty() && parts[0] == "github") {
-        if ((parts.size() == 5 || parts.size() == 6) && parts[3] == "pull")
-            return WorkspacePageKind::GithubPrDetails;
-        if (parts.size() == 3 || parts.size() == 4) return WorkspacePageKind::GithubRepo;
-    }
-    return WorkspacePageKind::Git;
 }
 
 std::string crash_context::path_text(std::string_view path) { return utf8::sanitize(path); }
@@ -194,10 +166,6 @@ void crash_context::clear_pr_context() {
     update_slot([](CrashContext& c) {
         return std::exchange(c.github_pr_context, std::nullopt).has_value();
     });
-}
-
-void crash_context::PageChangeTracker::on_render(std::string_view router_path) {
-    on_render(router_path, page_for_path(router_path));
 }
 
 void crash_context::PageChangeTracker::on_render(std::string_view router_path,

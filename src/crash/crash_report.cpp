@@ -4,7 +4,10 @@
 
 #include "crash/crash_report.h"
 
+#include "api/json_reader.h"
+#include "core/build_target.h"
 #include "core/profile.h"
+#include "core/utf8.h"
 
 #include "crash/detail/published_context.h"
 #include "crash/detail/report_format.h"
@@ -28,6 +31,7 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -42,23 +46,6 @@ constexpr const char* PENDING_NAME = "pending.json";
 constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr int SIGNAL_COUNT = sizeof(FATAL_SIGNALS) / sizeof(FATAL_SIGNALS[0]);
 constexpr int MAX_FRAMES = 128;
-
-#if defined(__x86_64__)
-constexpr const char* ARCH = "x86_64";
-#elif defined(__aarch64__)
-constexpr const char* ARCH = "aarch64";
-#elif defined(__i386__)
-constexpr const char* ARCH = "x86";
-#else
-constexpr const char* ARCH = "unknown";
-#endif
-#if defined(__linux__)
-constexpr const char* OS = "linux";
-#elif defined(_WIN32)
-constexpr const char* OS = "windows";
-#else
-constexpr const char* OS = "unknown";
-#endif
 
 // Set once by the first crash of the process; later crashes only reach the previous handler.
 std::atomic<bool> g_report_written{false};
@@ -223,8 +210,8 @@ void persist_crash(std::string_view message, std::optional<std::string_view> loc
     head.backtrace = capture_backtrace();
     head.thread_name = current_thread_name();
     head.app_version = NUBEX_VERSION;
-    head.os = OS;
-    head.arch = ARCH;
+    head.os = build_target::OS_NAME;
+    head.arch = build_target::ARCH_NAME;
     head.app_profile = profile::is_dev_value(::getenv("NUBEX_PROFILE")) ? "dev" : "prod";
     head.happened_at = time.view();
 
@@ -538,10 +525,49 @@ std::optional<std::string> read_crash_id(std::string_view json) {
 
 } // namespace
 
-Status crash_report::clear_pending_report(std::string_view crash_id) {
+std::optional<std::filesystem::path> crash_report::pending_report_path() {
     const auto dir = crash_dir();
-    if (!dir) return {};
-    const std::filesystem::path file = *dir / PENDING_NAME;
+    if (!dir) return std::nullopt;
+    return *dir / PENDING_NAME;
+}
+
+std::optional<api::StartupCrashReport> crash_report::load_pending_report() {
+    const auto file = pending_report_path();
+    if (!file) return std::nullopt;
+    const auto drop = [&](std::string_view why) {
+        std::cerr << "Failed to parse pending crash report " << file->string() << ": " << why
+                  << '\n';
+        std::error_code ignored;
+        std::filesystem::remove(*file, ignored);
+    };
+    // Only a regular file is read: opening a FIFO left under the name would block the start.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(*file, ec)) return std::nullopt;
+    std::ifstream in(*file, std::ios::binary);
+    if (!in) return std::nullopt;
+    // Read at most one byte past the cap, so a huge file costs no more than a report.
+    std::string content(MAX_PENDING_REPORT_BYTES + 1, '\0');
+    in.read(content.data(), static_cast<std::streamsize>(content.size()));
+    if (in.bad()) return std::nullopt;
+    content.resize(static_cast<std::size_t>(in.gcount()));
+    in.close();
+    if (content.size() > MAX_PENDING_REPORT_BYTES) {
+        drop("the file is larger than " + std::to_string(MAX_PENDING_REPORT_BYTES) + " bytes");
+        return std::nullopt;
+    }
+    if (!utf8::is_valid(content)) return std::nullopt;
+    auto report = api::json_read_document<api::StartupCrashReport>(content);
+    if (!report) {
+        drop(report.error().display());
+        return std::nullopt;
+    }
+    return std::move(*report);
+}
+
+Status crash_report::clear_pending_report(std::string_view crash_id) {
+    const auto pending = pending_report_path();
+    if (!pending) return {};
+    const std::filesystem::path& file = *pending;
     std::ifstream in(file, std::ios::binary);
     if (!in) return {};  // nothing pending
     std::ostringstream content;

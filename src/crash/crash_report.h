@@ -4,8 +4,10 @@
 // SIGABRT) or `panic`, the first crash of the process writes "<crash id>.log" and pending.json
 // into the crash directory, then hands the crash on to the handler installed before.
 
+#include "api/records/crash_report.h"
 #include "core/error.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <source_location>
@@ -35,6 +37,19 @@ void install_panic_hook();
 // hook is installed), prints the message on standard error and aborts.
 [[noreturn]] void panic(std::string_view message,
                         std::source_location where = std::source_location::current());
+
+// pending.json is never larger than this; a bigger file is damaged, not a report.
+inline constexpr std::uintmax_t MAX_PENDING_REPORT_BYTES = 1024 * 1024;
+
+// pending.json in the crash directory (none without a crash directory).
+std::optional<std::filesystem::path> pending_report_path();
+
+// Reads the report an earlier run left in pending.json; called once at start. A missing,
+// unreadable or non-UTF-8 file gives none silently. A file that is no report (it does not
+// parse, or it is larger than MAX_PENDING_REPORT_BYTES) is reported on standard error as
+// "Failed to parse pending crash report <path>: <error>" and deleted; none. A valid file is
+// left in place until the report is sent or dismissed.
+std::optional<api::StartupCrashReport> load_pending_report();
 
 // Deletes pending.json after its report was sent or dismissed, but only while it still holds
 // the report `crash_id`: a newer crash's report is never lost. A missing file is no error.

@@ -32,10 +32,6 @@ enum class WorkspacePageKind { Git, Github, GithubRepo, GithubPrDetails, GitConf
 // "git", "github", "github_repo", "github_pr_details", "git_config", "settings", "about".
 const char* page_name(WorkspacePageKind page);
 
-// The page a router path shows ("github/{owner}/{repo}/pull/{number}" is the pull-request
-// page); a path matching no other page is the Git page.
-WorkspacePageKind page_for_path(std::string_view path);
-
 // The sign-in state as the report scope needs it.
 enum class AuthStateKind { Unknown, Authenticated, Unauthenticated };
 struct SignedInUser {
@@ -130,10 +126,9 @@ namespace crash_context {
 // pull-request context of the page it left. One per root view, on the UI thread.
 class PageChangeTracker {
 public:
-    void on_render(std::string_view router_path);
-    // The same with the page the caller decided for the path.
-    void on_render(std::string_view router_path, WorkspacePageKind page);
-    std::optional<WorkspacePageKind> page() const { return page_; }
+  // `page` is the page the workspace shows for `router_path` (the navigation decides it).
+  void on_render(std::string_view router_path, WorkspacePageKind page);
+  std::optional<WorkspacePageKind> page() const { return page_; }
 
 private:
     std::optional<WorkspacePageKind> page_;

@@ -256,5 +256,82 @@ TEST_F(CrashCapture, ClearingPendingReportDeletesItOnlyForItsOwnCrashId) {
     else unsetenv("XDG_CONFIG_HOME");
 }
 
+// Points the configuration root at the scratch folder for the calling test.
+class PendingReportLoading : public CrashCapture {
+  protected:
+    void SetUp() override {
+        CrashCapture::SetUp();
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        had_ = old != nullptr;
+        saved_ = old ? old : "";
+        setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+    }
+    void TearDown() override {
+        if (had_)
+            setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        CrashCapture::TearDown();
+    }
+    void write_pending(const std::string& content) {
+        fs::create_directories(crash_dir());
+        std::ofstream(crash_dir() / "pending.json", std::ios::binary) << content;
+    }
+
+  private:
+    bool had_ = false;
+    std::string saved_;
+};
+
+TEST_F(PendingReportLoading, AReportLeftByACrashLoadsAndStaysInPlace) {
+    EXPECT_EQ(crash_report::load_pending_report(), std::nullopt); // nothing pending
+    run_helper("segv");
+    const std::string before = read_file(crash_dir() / "pending.json");
+    const auto report = crash_report::load_pending_report();
+    ASSERT_TRUE(report.has_value());
+    EXPECT_EQ(report->crash_id, as_string(*member(pending(), "crashId")));
+    EXPECT_EQ(report->workspace_page, "github_pr_details");
+    ASSERT_TRUE(report->git_context.has_value());
+    EXPECT_EQ(report->git_context->branch, "main");
+    EXPECT_EQ(read_file(crash_dir() / "pending.json"), before);
+}
+
+TEST_F(PendingReportLoading, DamagedFilesAreReportedAndDeletedUnreadableOnesKept) {
+    const std::string minimal =
+        R"({"crashId":"crash-1-2","message":"m","panicLocation":null,"backtrace":null,)"
+        R"("threadName":null,"appVersion":"0.1.0","release":null,"os":"linux","arch":"x86_64",)"
+        R"("appProfile":"prod","happenedAt":"1970-01-01T00:00:00Z","gitContext":null})";
+    struct Case {
+        std::string name;
+        std::string content;
+        bool loads;
+        bool kept;
+        std::string message; // what standard error says, if anything
+    };
+    const Case cases[] = {
+        {"null optional fields", minimal, true, true, ""},
+        {"broken JSON", "{\"crashId\": ", false, false,
+         "Failed to parse pending crash report " + (crash_dir() / "pending.json").string() +
+             ": EOF while parsing a value at line 1 column 12\n"},
+        {"a missing key", R"({"crashId":"c"})", false, false, "missing field `message`"},
+        {"larger than any report", minimal + std::string(1024 * 1024, ' '), false, false,
+         "the file is larger than 1048576 bytes"},
+        {"not UTF-8", "{\"crashId\":\"\xff\"}", false, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_pending(c.content);
+        ::testing::internal::CaptureStderr();
+        const auto report = crash_report::load_pending_report();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(report.has_value(), c.loads);
+        EXPECT_EQ(fs::exists(crash_dir() / "pending.json"), c.kept);
+        if (c.message.empty())
+            EXPECT_EQ(err, "");
+        else
+            EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+}
+
 } // namespace
 } // namespace nubex::crash

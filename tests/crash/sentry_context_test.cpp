@@ -253,7 +253,7 @@ TEST(RepoIdentity, NameIsTheLastComponentAndHashTwelveHexDigitsOfThePathText) {
 }
 
 TEST(CrashContextSlot, HoldsRouteAndPageContextsAndClearsThemWhole) {
-    crash_context::set_route("github/octo/hello/pull/7", page_for_path("github/octo/hello/pull/7"));
+    crash_context::set_route("github/octo/hello/pull/7", WorkspacePageKind::GithubPrDetails);
     crash_context::set_git_context("/work/repo", "dir/new\nline.txt", std::nullopt, "changes",
                                    "inline");
     crash_context::set_pr_context("octo", "hello", 7, "f.txt", std::nullopt, std::nullopt);
@@ -287,51 +287,39 @@ TEST_F(ReportScope, RendersRecordPageChangesAndClearTheContextOfThePageLeft) {
 
     git_context();
     pr_context();
-    tracker.on_render("git");  // first render: a change without "from", nothing cleared
+    tracker.on_render(
+        "git", WorkspacePageKind::Git); // first render: a change without "from", nothing cleared
     EXPECT_EQ(page_changes(), 1u);
     EXPECT_EQ(breadcrumbs("ui.navigation")[0].data, (JsonMap{{"to", "git"}}));
     EXPECT_TRUE(snapshot_crash_context().git_context.has_value());
     EXPECT_TRUE(snapshot_crash_context().github_pr_context.has_value());
 
-    tracker.on_render("github/o/r/pull/1");  // leaving Git clears only the Git context
+    tracker.on_render(
+        "github/o/r/pull/1",
+        WorkspacePageKind::GithubPrDetails); // leaving Git clears only the Git context
     EXPECT_FALSE(snapshot_crash_context().git_context.has_value());
     EXPECT_TRUE(snapshot_crash_context().github_pr_context.has_value());
     EXPECT_EQ(current_scope().tags().count("git.branch"), 0u);
     EXPECT_EQ(current_scope().contexts().count("git_state"), 0u);
 
-    tracker.on_render("github/o/r/pull/1/files");  // same page: only the path follows
+    tracker.on_render("github/o/r/pull/1/files",
+                      WorkspacePageKind::GithubPrDetails); // same page: only the path follows
     EXPECT_EQ(page_changes(), 2u);
     EXPECT_EQ(snapshot_crash_context().pathname, "github/o/r/pull/1/files");
 
     git_context();
-    tracker.on_render("git");  // leaving the pull request clears it, the Git context stays
+    tracker.on_render(
+        "git", WorkspacePageKind::Git); // leaving the pull request clears it, the Git context stays
     EXPECT_EQ(page_changes(), 3u);
     EXPECT_FALSE(snapshot_crash_context().github_pr_context.has_value());
     EXPECT_TRUE(snapshot_crash_context().git_context.has_value());
     EXPECT_EQ(current_scope().contexts().count("github_pr"), 0u);
 
-    tracker.on_render("settings");
+    tracker.on_render("settings", WorkspacePageKind::Settings);
     EXPECT_FALSE(snapshot_crash_context().git_context.has_value());
     EXPECT_EQ(snapshot_crash_context().workspace_page, "settings");
     EXPECT_EQ(breadcrumbs("ui.navigation").back().data,
               (JsonMap{{"from", "git"}, {"to", "settings"}}));
-}
-
-TEST(CrashContextSlot, PageOfARouterPath) {
-    struct Case {
-        std::string_view path;
-        std::string_view page;
-    };
-    const Case cases[] = {
-        {"git", "git"}, {"/git", "git"}, {"github", "github"}, {"github/o/r", "github_repo"},
-        {"github/o/r/issues", "github_repo"}, {"github/o/r/pull/3", "github_pr_details"},
-        {"github/o/r/pull/3/files", "github_pr_details"}, {"git-config", "git_config"},
-        {"settings", "settings"}, {"about", "about"}, {"somewhere/else", "git"}, {"", "git"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        EXPECT_EQ(page_name(page_for_path(c.path)), c.page);
-    }
 }
 
 } // namespace
