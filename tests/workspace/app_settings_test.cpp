@@ -39,12 +39,13 @@ TEST_F(AppSettingsChanges, AChangeReplacesTheGlobalAndWritesTheWholeRow) {
 
 TEST_F(AppSettingsChanges, TheThemeFollowsTheDesktopOnlyWhileAutomaticSwitchingIsOn) {
     fw::GlobalStores stores;
-    stores.set(AppSettings{});
+    AppSettings manual;
+    manual.auto_switch_theme = false;
+    stores.set(manual);
     kit::Theme theme;
     theme.set_mode(kit::ThemeMode::Light);
     SystemAppearance appearance;
-    bool auto_switch = false;
-    follow_system_appearance(appearance, theme, stores, [&] { return auto_switch; });
+    follow_system_appearance(appearance, theme, stores);
 
     const auto portal_says = [&](unsigned scheme) {
         QMetaObject::invokeMethod(&appearance, "on_portal_setting_changed",
@@ -57,12 +58,36 @@ TEST_F(AppSettingsChanges, TheThemeFollowsTheDesktopOnlyWhileAutomaticSwitchingI
     EXPECT_FALSE(theme.is_dark()); // switching off: nothing follows
     EXPECT_FALSE(load_settings().dark_mode);
 
-    auto_switch = true;
+    update_app_settings(stores, [](AppSettings& s) { s.auto_switch_theme = true; });
     portal_says(started_dark ? 1 : 2);
     portal_says(1);
     EXPECT_TRUE(theme.is_dark());
     EXPECT_TRUE(stores.get<AppSettings>()->dark_mode);
     EXPECT_TRUE(load_settings().dark_mode);
+}
+
+TEST(AppearanceAtStart, FontSizeAlwaysAppliesAndTheModeFollowsTheDesktopWhileAutoSwitchIsOn) {
+    struct Case {
+        bool auto_switch;
+        bool dark_mode;
+        bool system_dark;
+        bool dark;
+    };
+    const Case cases[] = {{true, false, true, true},
+                          {true, true, false, false},
+                          {false, true, false, true},
+                          {false, false, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.auto_switch << c.dark_mode << c.system_dark);
+        AppSettings settings;
+        settings.auto_switch_theme = c.auto_switch;
+        settings.dark_mode = c.dark_mode;
+        settings.font_size = 20;
+        kit::Theme theme;
+        apply_settings_to_theme(settings, c.system_dark, theme);
+        EXPECT_EQ(theme.is_dark(), c.dark);
+        EXPECT_EQ(theme.font_size(), 20.0f);
+    }
 }
 
 } // namespace

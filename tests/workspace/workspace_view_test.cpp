@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "config_test_support.h"
+#include "editor/core/document.h"
 #include "framework/app_actions.h"
 #include "framework/dispatch.h"
 #include "framework/fake_platform.h"
@@ -12,6 +13,8 @@
 #include "framework/stores.h"
 #include "kit/button.h"
 #include "kit/tab_bar.h"
+#include "kit/theme.h"
+#include "workspace/config/config.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/workspace/stores.h"
 #include "workspace/workspace/workspace_view_widget.h"
@@ -162,6 +165,29 @@ TEST(NotificationCount, UnreadEntriesOfAListSetTheCountAndAnErrorKeepsIt) {
     EXPECT_EQ(NotificationCountStore::get(stores), 2u);
     notification_count::apply_notifications_result(stores, std::vector<api::GithubNotification>{});
     EXPECT_EQ(NotificationCountStore::get(stores), 0u);
+}
+
+using WorkspaceStart = config::testing::ConfigFolder;
+
+TEST_F(WorkspaceStart, TheStoredAppearanceIsAppliedBeforeTheFirstDraw) {
+    config::AppSettings stored;
+    stored.auto_switch_theme = false;
+    stored.dark_mode = true;
+    stored.font_size = 20;
+    stored.indent_rainbow = true;
+    config::save_settings(stored);
+    fw::GlobalStores stores;
+    fw::Keymap keymap;
+    fw::FakePlatformServices platform;
+    {
+        WorkspaceView view(stores, keymap, api::ApiClient(), platform);
+        EXPECT_TRUE(kit::theme().is_dark());
+        EXPECT_EQ(kit::theme().font_size(), 20.0f);
+        EXPECT_TRUE(editor::indent_rainbow());
+    }
+    kit::theme().set_mode(kit::ThemeMode::Light);
+    kit::theme().set_font_size(kit::Theme::DEFAULT_FONT_SIZE);
+    editor::set_indent_rainbow(false);
 }
 
 } // namespace

@@ -88,15 +88,18 @@ bool SystemAppearance::palette_is_dark() {
 }
 
 void follow_system_appearance(SystemAppearance& appearance, kit::Theme& theme,
-                              fw::GlobalStores& stores, std::function<bool()> auto_switch) {
-    QObject::connect(&appearance, &SystemAppearance::changed, &theme,
-                     [&theme, &stores, auto_switch = std::move(auto_switch)](bool dark) {
-                         if (!auto_switch()) return;
-                         theme.set_mode(dark ? kit::ThemeMode::Dark : kit::ThemeMode::Light);
-                         update_app_settings(stores, [&theme](AppSettings& s) {
-                             s.dark_mode = theme.is_dark();
-                         });
-                     });
+                              fw::GlobalStores& stores) {
+    QObject::connect(&appearance, &SystemAppearance::changed, &theme, [&theme, &stores](bool dark) {
+        if (!stores.get_or_default<AppSettings>().auto_switch_theme) return;
+        theme.set_mode(dark ? kit::ThemeMode::Dark : kit::ThemeMode::Light);
+        update_app_settings(stores, [&theme](AppSettings& s) { s.dark_mode = theme.is_dark(); });
+    });
+}
+
+void apply_settings_to_theme(const AppSettings& settings, bool system_dark, kit::Theme& theme) {
+    theme.set_font_size(settings.font_size);
+    const bool dark = settings.auto_switch_theme ? system_dark : settings.dark_mode;
+    theme.set_mode(dark ? kit::ThemeMode::Dark : kit::ThemeMode::Light);
 }
 
 } // namespace nubex::workspace::config

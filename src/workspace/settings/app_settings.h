@@ -48,9 +48,13 @@ private:
     bool dark_ = false;
 };
 
-// While automatic switching is on, the theme follows the desktop and the dark-mode setting is
-// written with it. `auto_switch` is read at each change, since the settings page owns it.
+// While automatic switching is on (read from the app-global settings at each change), the
+// theme follows the desktop and the dark-mode setting is written with it.
 void follow_system_appearance(SystemAppearance& appearance, kit::Theme& theme,
-                              fw::GlobalStores& stores, std::function<bool()> auto_switch);
+                              fw::GlobalStores& stores);
+
+// The stored appearance, applied at start: the font size, and the mode, which is the
+// desktop's while automatic switching is on and the stored dark mode otherwise.
+void apply_settings_to_theme(const AppSettings& settings, bool system_dark, kit::Theme& theme);
 
 } // namespace nubex::workspace::config

@@ -1,9 +1,14 @@
 #include "workspace/workspace/page_commands.h"
 
+#include <QPointer>
 #include <QTimer>
 
+#include "framework/app_actions.h"
+#include "framework/dispatch.h"
 #include "framework/stores.h"
+#include "kit/root.h"
 #include "ui/command_table.h"
+#include "workspace/feedback_dialog/feedback_dialog.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/workspace/page.h"
 
@@ -68,6 +73,19 @@ ui::CommandPalette* show_general_command_palette(kit::Root& root, fw::GlobalStor
             return handle_general_command(stores, command, open_feedback);
         });
     return ui::open_command_palette(root, std::move(options));
+}
+
+void handle_general_command_palette(QWidget* page_widget, fw::GlobalStores& stores,
+                                    ui::PalettePageKind page) {
+    fw::on_action<ShowCommandPalette>(page_widget, [page_widget, &stores, page] {
+        auto* root = kit::Root::of(page_widget);
+        if (!root) return;
+        show_general_command_palette(*root, stores, page,
+                                     [target = QPointer<kit::Root>(root), &stores] {
+                                         if (target)
+                                             feedback_dialog::FeedbackDialog::open(*target, stores);
+                                     });
+    });
 }
 
 } // namespace nubex::workspace

@@ -12,6 +12,7 @@ class GlobalStores;
 namespace nubex::kit {
 class Root;
 }
+class QWidget;
 
 namespace nubex::workspace {
 
@@ -36,5 +37,10 @@ ui::PaletteAnswer handle_general_command(fw::GlobalStores& stores, const ui::Git
 ui::CommandPalette* show_general_command_palette(kit::Root& root, fw::GlobalStores& stores,
                                                  ui::PalettePageKind page,
                                                  std::function<void()> open_feedback);
+
+// Makes `workspace::ShowCommandPalette` on `page_widget` open that palette in the widget's
+// root, with "Send Feedback" opening the feedback dialog there.
+void handle_general_command_palette(QWidget* page_widget, fw::GlobalStores& stores,
+                                    ui::PalettePageKind page);
 
 } // namespace nubex::workspace

@@ -4,12 +4,16 @@
 
 #include "core/utf8.h"
 #include "crash/sentry_context.h"
+#include "editor/core/document.h"
 #include "framework/keymap.h"
 #include "framework/stores.h"
+#include "kit/theme.h"
+#include "workspace/about_page/about_page.h"
 #include "workspace/config/config.h"
 #include "workspace/git_page/git_page.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/settings/app_settings.h"
+#include "workspace/settings_page/settings_page.h"
 #include "workspace/shortcuts/shortcuts.h"
 #include "workspace/workspace/stores.h"
 
@@ -68,15 +72,31 @@ WorkspaceView::WorkspaceView(fw::GlobalStores& stores, fw::Keymap& keymap, api::
     stores_.set(auth_state::AuthStateStore{});
     stores_.set(ActiveLocalRepoStore{});
     stores_.set(NotificationCountStore{});
-    stores_.set(config::load_settings());
+    const config::AppSettings settings = config::load_settings();
+    stores_.set(settings);
     stores_.set(shortcuts::load_shortcut_overrides());
+    // The stored appearance takes effect before anything is drawn.
+    editor::set_indent_rainbow(settings.indent_rainbow);
+    appearance_ = new config::SystemAppearance(this);
+    config::apply_settings_to_theme(settings, appearance_->is_dark(), kit::theme());
     shortcuts::register_key_bindings(stores_, keymap_);
 
     const char* const ids[PAGE_COUNT] = {"git",       "git-config", "github", "github-repo",
                                          "github-pr", "settings",   "about"};
     for (std::size_t i = 0; i < PAGE_COUNT; ++i) {
-        if (i == Git) pages_[i] = new git_page::GitPage(stores_, platform, {}, this);
-        else pages_[i] = new Page(ids[i], this);
+        if (i == Git) {
+            pages_[i] = new git_page::GitPage(stores_, platform, {}, this);
+        } else if (i == Settings) {
+            auto* settings_page = new settings_page::SettingsPage(
+                stores_, keymap_, kit::theme(), [this] { return appearance_->is_dark(); }, this);
+            connect(settings_page, &settings_page::SettingsPage::bindings_changed, this,
+                    &WorkspaceView::bindings_changed);
+            pages_[i] = settings_page;
+        } else if (i == About) {
+            pages_[i] = new about_page::AboutPage(stores_, NUBEX_VERSION, this);
+        } else {
+            pages_[i] = new Page(ids[i], this);
+        }
     }
     // The title bar's refresh control follows the pages' loading state.
     for (Page* page : pages_) connect(page, &Page::changed, this, [this] { notify(); });
@@ -85,6 +105,7 @@ WorkspaceView::WorkspaceView(fw::GlobalStores& stores, fw::Keymap& keymap, api::
     stores_.set(GithubRepoPageHandle{pages_[GithubRepo]});
     stores_.set(GithubPrDetailsPageHandle{pages_[GithubPr]});
 
+    config::follow_system_appearance(*appearance_, kit::theme(), stores_);
     // The view redraws when the sign-in state, the overrides, the location or the unread
     // count change.
     stores_.observe<auth_state::AuthStateStore>(this, [this] { notify(); });

@@ -20,6 +20,10 @@ class PlatformServices;
 
 namespace nubex::workspace {
 
+namespace config {
+class SystemAppearance;
+}
+
 using navigation::WorkspaceRoute;
 
 // App-global: the backend client every page copies for its requests.
@@ -94,12 +98,16 @@ public:
     bool current_page_is_loading(WorkspaceRoute route) const;
 
 Q_SIGNALS:
+    // The key bindings were registered again (a shortcut was recorded or reset): the
+    // application menus are built again so their key texts follow.
+    void bindings_changed();
     // The account menu's sign-out: the Git page signs out.
     void sign_out_requested();
 
 private:
     fw::GlobalStores& stores_;
     fw::Keymap& keymap_;
+    config::SystemAppearance* appearance_;
     std::array<Page*, PAGE_COUNT> pages_{};
     std::optional<WorkspaceRoute> last_page_kind_;
     crash::crash_context::PageChangeTracker page_tracker_;

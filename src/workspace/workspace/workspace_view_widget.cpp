@@ -19,9 +19,13 @@
 #include "kit/tag.h"
 #include "kit/theme.h"
 #include "ui/command_table.h"
+#include "workspace/about_page/about_page.h"
+#include "workspace/about_page/about_page_widget.h"
 #include "workspace/git_page/git_page.h"
 #include "workspace/git_page/git_page_widget.h"
 #include "workspace/navigation/navigation.h"
+#include "workspace/settings_page/settings_page.h"
+#include "workspace/settings_page/settings_page_widget.h"
 #include "workspace/workspace/page_commands.h"
 
 namespace nubex::workspace {
@@ -96,26 +100,24 @@ WorkspaceViewWidget::WorkspaceViewWidget(WorkspaceView& view, QWidget* parent)
     pages_->addWidget(no_page_);
     for (std::size_t i = 0; i < WorkspaceView::PAGE_COUNT; ++i) {
         Page& page = view_.page(static_cast<WorkspaceView::PageIndex>(i));
-        if (auto* git = qobject_cast<git_page::GitPage*>(&page))
-            page_widgets_[i] = new git_page::GitPageWidget(*git, view_.stores(), view_.keymap(), pages_);
-        else
+        if (auto* git = qobject_cast<git_page::GitPage*>(&page)) {
+            page_widgets_[i] =
+                new git_page::GitPageWidget(*git, view_.stores(), view_.keymap(), pages_);
+        } else if (auto* settings = qobject_cast<settings_page::SettingsPage*>(&page)) {
+            page_widgets_[i] = new settings_page::SettingsPageWidget(*settings, pages_);
+        } else if (auto* about = qobject_cast<about_page::AboutPage*>(&page)) {
+            page_widgets_[i] = new about_page::AboutPageWidget(*about, pages_);
+        } else {
             page_widgets_[i] = make_placeholder_page(page, pages_);
+        }
         pages_->addWidget(page_widgets_[i]);
     }
     column->addWidget(pages_, 1);
     content_->addWidget(workspace_);
 
-    // The pages that offer only the general navigation rows open that palette themselves.
-    const std::pair<WorkspaceView::PageIndex, ui::PalettePageKind> general_pages[] = {
-        {WorkspaceView::GitConfig, ui::PalettePageKind::GitConfig},
-        {WorkspaceView::Settings, ui::PalettePageKind::Settings},
-        {WorkspaceView::About, ui::PalettePageKind::About}};
-    for (const auto& [index, kind] : general_pages) {
-        fw::on_action<ShowCommandPalette>(page_widgets_[index], [this, kind = kind] {
-            if (auto* root = kit::Root::of(this))
-                show_general_command_palette(*root, view_.stores(), kind, {});
-        });
-    }
+    // The Git Config page offers only the general navigation rows.
+    handle_general_command_palette(page_widgets_[WorkspaceView::GitConfig], view_.stores(),
+                                   ui::PalettePageKind::GitConfig);
 
     fw::on_action<OpenGitPage>(this, [this] { view_.open_git_page(); });
     fw::on_action<OpenGithubPage>(this, [this] { view_.open_github_page(); });

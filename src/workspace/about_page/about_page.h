@@ -1,0 +1,63 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "api/records/account.h"
+#include "core/error.h"
+#include "framework/task.h"
+#include "workspace/workspace/page.h"
+
+namespace nubex::fw {
+class GlobalStores;
+}
+
+namespace nubex::workspace::about_page {
+
+// The page's own message about updates.
+struct AboutUpdateStatus {
+    enum class Kind { UpToDate, UpdateAvailable, Failed, FollowStore };
+    Kind kind = Kind::FollowStore;
+    std::string text; // the latest version, or the failure's message
+    bool operator==(const AboutUpdateStatus&) const = default;
+};
+
+// The status line under the buttons.
+struct StatusLine {
+    enum class Tone { Neutral, Success, Error };
+    std::string text;
+    Tone tone = Tone::Neutral;
+    bool operator==(const StatusLine&) const = default;
+};
+
+// The About page: the product's name and version texts and the manual update check.
+class AboutPage final : public Page {
+    Q_OBJECT
+  public:
+    AboutPage(fw::GlobalStores& stores, std::string build_version, QObject* parent = nullptr);
+
+    fw::GlobalStores& stores() const { return stores_; }
+    const std::string& build_version() const { return build_version_; }
+    // The build version as update checks send it.
+    std::string client_version() const;
+
+    bool checking() const { return checking_; }
+    const AboutUpdateStatus& status() const { return status_; }
+    // The line to show, if any.
+    std::optional<StatusLine> status_line() const;
+
+    // "Check for updates": a press while a check runs does nothing.
+    void check_for_updates();
+
+  private:
+    using CheckResult = Result<api::DesktopUpdateCheckResponse>;
+    void apply_check_result(CheckResult result);
+
+    fw::GlobalStores& stores_;
+    std::string build_version_;
+    AboutUpdateStatus status_;
+    bool checking_ = false;
+    fw::Task<void> check_task_;
+};
+
+} // namespace nubex::workspace::about_page

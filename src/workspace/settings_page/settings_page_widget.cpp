@@ -1,0 +1,201 @@
+#include "workspace/settings_page/settings_page_widget.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "framework/app_actions.h"
+#include "framework/dispatch.h"
+#include "framework/strings.h"
+#include "kit/button.h"
+#include "kit/label.h"
+#include "kit/number_field.h"
+#include "kit/settings_view.h"
+#include "kit/switch.h"
+#include "kit/theme.h"
+#include "ui/command_table.h"
+#include "workspace/navigation/navigation.h"
+#include "workspace/settings_page/settings_page.h"
+#include "workspace/settings_page/shortcut_recorder_row.h"
+#include "workspace/workspace/page_commands.h"
+
+namespace nubex::workspace::settings_page {
+
+namespace {
+
+constexpr float DEFAULT_FONT_SIZE = 16;
+
+// A switch whose flips go to `set`.
+kit::Switch* make_switch(const char* id, QWidget* parent, SettingsPage& page,
+                         void (SettingsPage::*set)(bool)) {
+    auto* sw = new kit::Switch(parent);
+    sw->setObjectName(QString::fromLatin1(id));
+    QObject::connect(sw, &kit::Switch::toggled, &page, [&page, set](bool on) { (page.*set)(on); });
+    return sw;
+}
+
+kit::SettingItem item(const char* id, const char* title, const char* description,
+                      QWidget* control) {
+    kit::SettingItem out;
+    out.id = QString::fromLatin1(id);
+    out.title = QString::fromUtf8(title);
+    out.description = [text = QString::fromUtf8(description)] { return text; };
+    out.control = control;
+    return out;
+}
+
+} // namespace
+
+SettingsPageWidget::SettingsPageWidget(SettingsPage& page, QWidget* parent)
+    : QWidget(parent), page_(page), view_(new kit::SettingsView(this)) {
+    setObjectName(QStringLiteral("settings-page"));
+    setFocusPolicy(Qt::StrongFocus);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("settings-header"));
+    auto* row = new QHBoxLayout(header);
+    const int pad = kit::theme().rem_px(0.75);
+    row->setContentsMargins(pad * 2, pad, pad, pad);
+    auto* title = new kit::Label(QStringLiteral("Settings"), header);
+    title->set_text_size_rem(1.125);
+    title->set_bold(true);
+    row->addWidget(title);
+    row->addStretch(1);
+    auto* close = new kit::Button({}, header);
+    close->setObjectName(QStringLiteral("close-settings"));
+    close->set_icon_path(QStringLiteral("icons/close.svg"));
+    close->set_variant(kit::ButtonVariant::Ghost);
+    close->set_tooltip(QStringLiteral("Close settings"));
+    connect(close, &kit::Button::clicked, this,
+            [this] { navigation::navigate_back(page_.stores()); });
+    row->addWidget(close);
+    column->addWidget(header);
+
+    view_->setObjectName(QStringLiteral("app-settings"));
+    column->addWidget(view_, 1);
+    build_general();
+    build_shortcuts();
+
+    fw::on_action<workspace::CloseWorkspacePage>(
+        this, [this] { navigation::navigate_back(page_.stores()); });
+    handle_general_command_palette(this, page_.stores(), ui::PalettePageKind::Settings);
+
+    // Keystrokes for the recorder are taken before any key binding or widget sees them.
+    fw::observe_keystrokes(this, [this](const fw::Keystroke& pressed) {
+        return page_.recorder().apply_recorded_shortcut(pressed, focus_is_inside());
+    });
+    connect(&page_.recorder(), &shortcuts::ShortcutRecorder::focus_requested, this,
+            [this] { setFocus(Qt::OtherFocusReason); });
+    connect(&page_, &SettingsPage::changed, this, &SettingsPageWidget::sync);
+    sync();
+}
+
+void SettingsPageWidget::build_general() {
+    dark_mode_ =
+        make_switch("settings-dark-mode-switch", this, page_, &SettingsPage::set_dark_mode);
+    auto_switch_ = make_switch("settings-auto-switch-theme-switch", this, page_,
+                               &SettingsPage::set_auto_switch_theme);
+    font_size_ = new kit::NumberField(this);
+    font_size_->setObjectName(QStringLiteral("settings-font-size-field"));
+    font_size_->set_range(12, 24);
+    font_size_->set_step(1);
+    connect(font_size_, &kit::NumberField::value_changed, &page_,
+            [this](double px) { page_.set_font_size(static_cast<float>(px)); });
+    split_diff_ = make_switch("settings-split-diff-view-switch", this, page_,
+                              &SettingsPage::set_split_diff_view);
+    hide_whitespace_ = make_switch("settings-hide-whitespace-switch", this, page_,
+                                   &SettingsPage::set_hide_whitespace);
+    indent_rainbow_ = make_switch("settings-indent-rainbow-switch", this, page_,
+                                  &SettingsPage::set_indent_rainbow);
+    unified_file_view_ = make_switch("settings-git-unified-file-view-switch", this, page_,
+                                     &SettingsPage::set_git_unified_file_view);
+
+    kit::SettingItem dark = item("settings-dark-mode", "Dark Mode",
+                                 "Switch between light and dark themes.", dark_mode_);
+    dark.is_default = [this] { return !page_.dark_mode(); };
+    dark.reset_to_default = [this] { page_.set_dark_mode(false); };
+    kit::SettingItem font = item("settings-font-size", "Font Size",
+                                 "Base font size for the application (12–24px).", font_size_);
+    font.is_default = [this] { return page_.font_size() == DEFAULT_FONT_SIZE; };
+    font.reset_to_default = [this] { page_.set_font_size(DEFAULT_FONT_SIZE); };
+
+    kit::SettingPage general{QStringLiteral("General"), {}, {}};
+    general.groups.push_back(
+        {QStringLiteral("Appearance"),
+         {std::move(dark),
+          item("settings-auto-switch-theme", "Auto Switch Theme",
+               "Automatically switch theme based on system settings.", auto_switch_),
+          std::move(font)}});
+    general.groups.push_back(
+        {QStringLiteral("Editor"),
+         {item("settings-split-diff-view", "Split Diff View",
+               "Use side-by-side diff view instead of inline by default.", split_diff_),
+          item("settings-hide-whitespace", "Hide Whitespace",
+               "Hide whitespace changes in diffs by default.", hide_whitespace_),
+          item("settings-indent-rainbow", "Indent Rainbow",
+               "Color indentation guides by level in the editor.", indent_rainbow_)}});
+    general.groups.push_back(
+        {QStringLiteral("Git"),
+         {item("settings-git-unified-file-view", "Unified File View",
+               "Show all changed files in a single list instead of separate staged/unstaged "
+               "groups.",
+               unified_file_view_)}});
+    view_->add_page(std::move(general));
+}
+
+void SettingsPageWidget::build_shortcuts() {
+    using shortcuts::ShortcutCategory;
+    kit::SettingPage page{QStringLiteral("Keyboard Shortcuts"),
+                          QStringLiteral("Edit desktop shortcuts grouped by workflow. Use the "
+                                         "search field to filter by action or key combo. "
+                                         "Changes apply immediately in the app."),
+                          {}};
+    for (const ShortcutCategory category : {ShortcutCategory::Core, ShortcutCategory::Review,
+                                            ShortcutCategory::LocalGit, ShortcutCategory::App}) {
+        kit::SettingGroup group{fw::to_qstring(shortcuts::category_label(category)), {}};
+        for (const auto& definition : shortcuts::shortcut_table()) {
+            if (definition.category != category) continue;
+            auto* row = new ShortcutRecorderRow(page_, definition.id, this);
+            rows_.push_back(row);
+            kit::SettingItem entry;
+            entry.id = fw::to_qstring("settings-shortcut-" +
+                                      std::string(shortcuts::id_string(definition.id)));
+            entry.title = fw::to_qstring(definition.title);
+            // The description names the current key combination, so the search finds it.
+            entry.description = [this, &definition] {
+                return fw::to_qstring(page_.recorder().shortcut_row(definition, window()).label);
+            };
+            entry.control = row;
+            group.items.push_back(std::move(entry));
+        }
+        page.groups.push_back(std::move(group));
+    }
+    view_->add_page(std::move(page));
+}
+
+bool SettingsPageWidget::focus_is_inside() const {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == this || isAncestorOf(focus));
+}
+
+void SettingsPageWidget::sync() {
+    const auto settings = page_.settings();
+    dark_mode_->set_on(page_.dark_mode());
+    auto_switch_->set_on(settings.auto_switch_theme);
+    font_size_->set_value(page_.font_size());
+    split_diff_->set_on(settings.split_diff_view);
+    hide_whitespace_->set_on(settings.hide_whitespace);
+    indent_rainbow_->set_on(settings.indent_rainbow);
+    unified_file_view_->set_on(settings.git_unified_file_view);
+    for (auto* row : rows_)
+        row->sync();
+    view_->refresh();
+    fw::set_key_context(this, page_.recorder().recording_shortcut()
+                                  ? std::string_view("WorkspaceShortcutRecording")
+                                  : std::string_view());
+}
+
+} // namespace nubex::workspace::settings_page

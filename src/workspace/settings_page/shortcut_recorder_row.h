@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+#include "workspace/shortcuts/shortcut_table.h"
+
+namespace nubex::kit {
+class Button;
+class KeyCaps;
+class Label;
+} // namespace nubex::kit
+
+namespace nubex::workspace::settings_page {
+
+class SettingsPage;
+
+// One shortcut's recorder: its current keystroke as key caps, "Edit" (or "Recording..."
+// while it records, which cancels), "Reset" while an override is stored and the row is not
+// recording, the hint while recording and the refusal of the last keystroke recorded here.
+class ShortcutRecorderRow final : public QWidget {
+    Q_OBJECT
+  public:
+    ShortcutRecorderRow(SettingsPage& page, shortcuts::ShortcutId id, QWidget* parent = nullptr);
+
+    // Mirrors the page's recorder.
+    void sync();
+
+  private:
+    SettingsPage& page_;
+    shortcuts::ShortcutId id_;
+    kit::KeyCaps* caps_;
+    kit::Button* edit_;
+    kit::Button* reset_;
+    kit::Label* hint_;
+    kit::Label* error_;
+};
+
+} // namespace nubex::workspace::settings_page

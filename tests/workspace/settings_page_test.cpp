@@ -1,0 +1,287 @@
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QListView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "editor/core/document.h"
+#include "framework/app_actions.h"
+#include "framework/keystroke.h"
+#include "framework/strings.h"
+#include "kit/button.h"
+#include "kit/key_caps.h"
+#include "kit/label.h"
+#include "kit/number_field.h"
+#include "kit/searchable_list.h"
+#include "kit/settings_view.h"
+#include "kit/switch.h"
+#include "ui/command_palette.h"
+#include "workspace/settings/app_settings.h"
+#include "workspace/settings_page/settings_page.h"
+#include "workspace/settings_page/settings_page_widget.h"
+#include "workspace_window.h"
+
+namespace nubex::workspace::settings_page {
+namespace {
+
+using shortcuts::ShortcutId;
+
+class SettingsPageTest : public testing::WorkspaceWindow {
+  protected:
+    void SetUp() override {
+        WorkspaceWindow::SetUp();
+        page_ = qobject_cast<SettingsPage*>(&view_->page(WorkspaceView::Settings));
+        ASSERT_NE(page_, nullptr);
+        go_to("/settings");
+    }
+    kit::Switch* switch_of(const char* item) {
+        return find(QString::fromLatin1(item))->findChild<kit::Switch*>();
+    }
+    kit::SettingsView* settings_view() { return find<kit::SettingsView>("app-settings"); }
+    void show_shortcuts() {
+        settings_view()->set_current_page(1);
+        settle();
+    }
+    QString row_error(const char* id) {
+        auto* row = find(QStringLiteral("settings-shortcut-row-") + id);
+        auto* error = row->findChild<kit::Label*>("settings-shortcut-error");
+        return error->isVisibleTo(row) ? error->text() : QString();
+    }
+    kit::Button* edit_button(const char* id) {
+        return find<kit::Button>(QStringLiteral("settings-shortcut-edit-") + id);
+    }
+    QStringList caps(const char* id) {
+        return find(QStringLiteral("settings-shortcut-row-") + id)
+            ->findChild<kit::KeyCaps*>()
+            ->caps();
+    }
+    bool recording_context_on() {
+        const auto context = fw::key_context(page_widget(WorkspaceView::Settings));
+        return context && context->contains("WorkspaceShortcutRecording");
+    }
+
+    SettingsPage* page_ = nullptr;
+};
+
+TEST_F(SettingsPageTest, SwitchesShowTheCurrentSettingsAndAChangeWritesOnlyItsField) {
+    // The Git page turns the split diff view on after the page was built.
+    config::update_app_settings(stores_, [](config::AppSettings& s) { s.split_diff_view = true; });
+    settle();
+    EXPECT_TRUE(switch_of("settings-split-diff-view")->is_on());
+
+    click(switch_of("settings-hide-whitespace"));
+    config::AppSettings expected;
+    expected.split_diff_view = true;
+    expected.hide_whitespace = true;
+    EXPECT_EQ(stores_.get<config::AppSettings>(), expected);
+    EXPECT_EQ(config::load_settings(), expected); // the change elsewhere is not overwritten
+
+    click(switch_of("settings-indent-rainbow"));
+    EXPECT_TRUE(editor::indent_rainbow());
+    click(switch_of("settings-git-unified-file-view"));
+    expected.indent_rainbow = true;
+    expected.git_unified_file_view = true;
+    EXPECT_EQ(config::load_settings(), expected);
+}
+
+TEST_F(SettingsPageTest, AppearanceChangesApplyToTheThemeAtOnceAndAreStored) {
+    auto* dark = switch_of("settings-dark-mode");
+    auto* dark_reset = find("settings-dark-mode")->findChild<kit::Button*>("settings-view-reset");
+    EXPECT_FALSE(dark_reset->isVisibleTo(root_));
+    click(dark);
+    EXPECT_TRUE(kit::theme().is_dark());
+    EXPECT_TRUE(config::load_settings().dark_mode);
+    EXPECT_TRUE(dark_reset->isVisibleTo(root_)); // dark mode differs from its default
+
+    // Turning automatic switching off leaves the theme alone; on, it follows the desktop.
+    const bool desktop_dark = config::SystemAppearance().is_dark();
+    auto* auto_switch = switch_of("settings-auto-switch-theme");
+    EXPECT_TRUE(auto_switch->is_on());
+    click(auto_switch);
+    EXPECT_TRUE(kit::theme().is_dark());
+    EXPECT_FALSE(config::load_settings().auto_switch_theme);
+    click(auto_switch);
+    EXPECT_EQ(kit::theme().is_dark(), desktop_dark);
+    EXPECT_EQ(dark->is_on(), desktop_dark); // the switch shows the theme's mode
+
+    auto* font = find("settings-font-size")->findChild<kit::NumberField*>();
+    EXPECT_EQ(font->minimum(), 12);
+    EXPECT_EQ(font->maximum(), 24);
+    EXPECT_EQ(font->value(), 16);
+    click(font->findChild<kit::Button*>("number-field-increment"));
+    EXPECT_EQ(kit::theme().font_size(), 17.0f);
+    EXPECT_EQ(config::load_settings().font_size, 17.0f);
+    click(find("settings-font-size")->findChild<kit::Button*>("settings-view-reset"));
+    EXPECT_EQ(kit::theme().font_size(), 16.0f);
+    EXPECT_EQ(font->value(), 16);
+}
+
+TEST_F(SettingsPageTest, TheShortcutsPageListsEveryGroupInTableOrder) {
+    show_shortcuts();
+    const std::pair<shortcuts::ShortcutCategory, int> groups[] = {
+        {shortcuts::ShortcutCategory::Core, 6},
+        {shortcuts::ShortcutCategory::Review, 6},
+        {shortcuts::ShortcutCategory::LocalGit, 9},
+        {shortcuts::ShortcutCategory::App, 2}};
+    for (const auto& [category, count] : groups) {
+        int listed = 0;
+        for (const auto& row : shortcuts::shortcut_table()) {
+            if (row.category != category) continue;
+            ++listed;
+            EXPECT_TRUE(
+                settings_view()->is_item_shown(QStringLiteral("settings-shortcut-") +
+                                               fw::to_qstring(shortcuts::id_string(row.id))));
+        }
+        EXPECT_EQ(listed, count);
+    }
+    auto* description = find("settings-shortcut-commit_changes")
+                            ->findChild<kit::Label*>("settings-view-item-description");
+    EXPECT_EQ(description->text(), QStringLiteral("Commit changes from the Git page. Shortcut: "
+                                                  "cmd-enter. Available on Git page."));
+    // The search finds a shortcut by its key combination.
+    settings_view()->set_query(QStringLiteral("shift-cmd-y"));
+    EXPECT_TRUE(settings_view()->is_item_shown("settings-shortcut-force_push_changes"));
+    EXPECT_FALSE(settings_view()->is_item_shown("settings-shortcut-push_changes"));
+}
+
+TEST_F(SettingsPageTest, ARecordedShortcutIsStoredAndWorksAtOnce) {
+    show_shortcuts();
+    click(edit_button("open_git_page"));
+    ASSERT_NE(find(QStringLiteral("settings-shortcut-cancel-open_git_page")), nullptr);
+    EXPECT_EQ(find<kit::Button>("settings-shortcut-cancel-open_git_page")->label(),
+              QStringLiteral("Recording..."));
+    EXPECT_TRUE(recording_context_on());
+
+    // Control, then Shift, held on their own keep the recording; then the key completes it.
+    press(Qt::Key_Control, Qt::ControlModifier);
+    press(Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(page_->recorder().recording_shortcut(), ShortcutId::OpenGitPage);
+    press(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(page_->recorder().recording_shortcut(), std::nullopt);
+    EXPECT_FALSE(recording_context_on());
+    EXPECT_EQ(caps("open_git_page"), (QStringList{"Ctrl", "Shift", "K"}));
+    EXPECT_TRUE(find("settings-shortcut-reset-open_git_page")->isVisibleTo(root_));
+    EXPECT_EQ(shortcuts::load_shortcut_overrides().map.at(ShortcutId::OpenGitPage), "shift-cmd-k");
+
+    // The new keystroke works right away; the old one no longer does.
+    press(Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(navigation::current_location(stores_), "/settings");
+    press(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(navigation::current_location(stores_), "/git");
+
+    // Reset puts the default back, in the database too.
+    go_to("/settings");
+    click(find("settings-shortcut-reset-open_git_page"));
+    EXPECT_EQ(caps("open_git_page"), (QStringList{"Ctrl", "1"}));
+    EXPECT_FALSE(find("settings-shortcut-reset-open_git_page")->isVisibleTo(root_));
+    EXPECT_TRUE(shortcuts::load_shortcut_overrides().map.empty());
+}
+
+TEST_F(SettingsPageTest, RefusedKeystrokesShowTheirMessageUnderTheRowAndKeepRecording) {
+    show_shortcuts();
+    click(edit_button("open_repository"));
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString message;
+    };
+    const Case cases[] = {
+        {Qt::Key_K, Qt::ShiftModifier,
+         "Shortcut must include Command, Control, Alt, or a function key."},
+        // Tab reaches the recorder instead of moving the focus.
+        {Qt::Key_Tab, Qt::NoModifier,
+         "Shortcut must include Command, Control, Alt, or a function key."},
+        {Qt::Key_F25, Qt::NoModifier,
+         "Shortcut must include Command, Control, Alt, or a function key."},
+        {Qt::Key_Z, Qt::ControlModifier, "Conflicts with the reserved app shortcut \"Undo\"."},
+        {Qt::Key_1, Qt::ControlModifier, "Conflicts with \"Go to Git\" in an overlapping context."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        QWidget* focus_before = QApplication::focusWidget();
+        press(c.key, c.modifiers);
+        EXPECT_EQ(row_error("open_repository"), c.message);
+        EXPECT_EQ(page_->recorder().recording_shortcut(), ShortcutId::OpenRepository);
+        EXPECT_EQ(QApplication::focusWidget(), focus_before);
+        EXPECT_EQ(navigation::current_location(stores_), "/settings"); // no shortcut fired
+    }
+    // Escape, even with a modifier, ends the recording and clears the message.
+    press(Qt::Key_Escape, Qt::ShiftModifier);
+    EXPECT_EQ(page_->recorder().recording_shortcut(), std::nullopt);
+    EXPECT_EQ(row_error("open_repository"), QString());
+    EXPECT_TRUE(shortcuts::load_shortcut_overrides().map.empty());
+}
+
+TEST_F(SettingsPageTest, TabWithControlIsRecordedAndAnotherRowsEditMovesTheRecording) {
+    show_shortcuts();
+    click(edit_button("open_repository"));
+    press(Qt::Key_K, Qt::ShiftModifier);
+    EXPECT_FALSE(row_error("open_repository").isEmpty());
+    click(edit_button("toggle_terminal_sidebar"));
+    EXPECT_EQ(page_->recorder().recording_shortcut(), ShortcutId::ToggleTerminalSidebar);
+    EXPECT_EQ(row_error("open_repository"), QString());
+    EXPECT_NE(find("settings-shortcut-edit-open_repository"), nullptr);
+
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(page_->recorder().recording_shortcut(), std::nullopt);
+    EXPECT_EQ(caps("toggle_terminal_sidebar"), (QStringList{"Ctrl", "Tab"}));
+
+    // Recording the default again removes the override.
+    click(edit_button("toggle_terminal_sidebar"));
+    press(Qt::Key_J, Qt::ControlModifier);
+    EXPECT_FALSE(find("settings-shortcut-reset-toggle_terminal_sidebar")->isVisibleTo(root_));
+    EXPECT_TRUE(shortcuts::load_shortcut_overrides().map.empty());
+}
+
+TEST_F(SettingsPageTest, KeysOutsideThePagePassThroughWhileTheRecordingWaits) {
+    show_shortcuts();
+    click(edit_button("open_git_page"));
+    auto* search = settings_view()->search_field();
+    // Focus in a palette opened over the page: outside the page's widgets.
+    fw::dispatch_action(page_widget(WorkspaceView::Settings), ShowCommandPalette{});
+    settle();
+    ASSERT_EQ(root_->dialog_count(), 1);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ab"));
+    settle();
+    EXPECT_EQ(page_->recorder().recording_shortcut(), ShortcutId::OpenGitPage);
+    EXPECT_EQ(page_->recorder().shortcut_error(), std::nullopt);
+    root_->close_top_dialog();
+    settle();
+    (void)search;
+    // Back in the page, the recording resumes.
+    page_widget(WorkspaceView::Settings)->setFocus();
+    press(Qt::Key_K, Qt::ShiftModifier);
+    EXPECT_FALSE(row_error("open_git_page").isEmpty());
+}
+
+TEST_F(SettingsPageTest, ThePaletteAndTheCloseButton) {
+    fw::dispatch_action(page_widget(WorkspaceView::Settings), ShowCommandPalette{});
+    settle();
+    auto* palette = root_->findChild<ui::CommandPalette*>();
+    ASSERT_NE(palette, nullptr);
+    QString rows;
+    const auto* model = palette->current_list()->list_view()->model();
+    for (int i = 0; i < model->rowCount(); ++i)
+        rows += model->index(i, 0).data().toString() + "|";
+    EXPECT_FALSE(rows.contains("Go to Settings"));
+    EXPECT_TRUE(rows.contains("Go to About"));
+    EXPECT_TRUE(rows.contains("Send Feedback"));
+    root_->close_top_dialog();
+
+    EXPECT_EQ(page_->run_command(ui::palette::GoToSettings{}, {}), std::nullopt);
+    EXPECT_EQ(page_->run_command(ui::palette::OpenHistoryInSidebar{}, {}),
+              QStringLiteral("Command not available."));
+    bool feedback = false;
+    EXPECT_EQ(page_->run_command(ui::palette::SendFeedback{}, [&] { feedback = true; }),
+              std::nullopt);
+    EXPECT_FALSE(feedback); // after the current update
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(feedback);
+
+    click(find("close-settings"));
+    EXPECT_EQ(navigation::current_location(stores_), "/git"); // nothing to go back to
+}
+
+} // namespace
+} // namespace nubex::workspace::settings_page

@@ -1,0 +1,101 @@
+#pragma once
+
+// A main window for page tests: the workspace root view inside the kit's root, the key
+// dispatcher over the test's keymap, the manual executor, a fake backend behind the
+// workspace's client, and a fresh configuration folder.
+
+#include <memory>
+
+#include <QApplication>
+#include <QTest>
+
+#include "config_test_support.h"
+#include "editor/core/document.h"
+#include "framework/dispatch.h"
+#include "framework/executor.h"
+#include "framework/fake_platform.h"
+#include "framework/keymap.h"
+#include "framework/stores.h"
+#include "kit/root.h"
+#include "kit/theme.h"
+#include "support/fake_backend.h"
+#include "workspace/navigation/auth_state.h"
+#include "workspace/workspace/workspace_view.h"
+#include "workspace/workspace/workspace_view_widget.h"
+
+namespace nubex::workspace::testing {
+
+class WorkspaceWindow : public config::testing::ConfigFolder {
+  protected:
+    void SetUp() override {
+        ConfigFolder::SetUp();
+        executor_scope_ = std::make_unique<fw::ScopedExecutor>(executor_);
+        api::ApiClientOptions options;
+        options.base_url = backend_.base_url();
+        options.timeout = std::chrono::milliseconds(5000);
+        view_ = std::make_unique<WorkspaceView>(stores_, keymap_, api::ApiClient(options),
+                                                platform_);
+        root_ = new kit::Root;
+        root_->setObjectName(QStringLiteral("app-root"));
+        widget_ = new WorkspaceViewWidget(*view_);
+        root_->set_view(widget_);
+        root_->resize(1200, 800);
+        auto* dispatcher = new fw::KeyDispatcher(keymap_, root_);
+        dispatcher->install();
+        root_->show();
+        QApplication::setActiveWindow(root_);
+        (void)QTest::qWaitForWindowActive(root_);
+        auth_state::set_auth_state(stores_, auth_state::Unauthenticated{});
+        settle();
+    }
+    void TearDown() override {
+        delete root_;
+        view_.reset();
+        executor_scope_.reset();
+        // The theme and the editor's flag are process-wide.
+        kit::theme().set_mode(kit::ThemeMode::Light);
+        kit::theme().set_font_size(kit::Theme::DEFAULT_FONT_SIZE);
+        editor::set_indent_rainbow(false);
+        ConfigFolder::TearDown();
+    }
+
+    // Runs queued updates, blocking jobs (the fake backend answers them) and redraws.
+    void settle() {
+        executor_.run_until_idle();
+        QCoreApplication::processEvents();
+        executor_.run_until_idle();
+    }
+    void go_to(std::string_view path) {
+        navigation::navigate(stores_, path);
+        settle();
+    }
+    template <typename T = QWidget> T* find(const QString& id) const {
+        return root_->findChild<T*>(id);
+    }
+    QWidget* page_widget(WorkspaceView::PageIndex index) const {
+        return widget_->page_widget(index);
+    }
+    // A key press as the user types it, to the focused widget.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget();
+        QTest::keyClick(target ? target : root_, key, modifiers);
+        settle();
+    }
+    void click(QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton);
+        settle();
+    }
+
+    test::FakeBackend backend_;
+    fw::ManualExecutor executor_;
+    std::unique_ptr<fw::ScopedExecutor> executor_scope_;
+    fw::GlobalStores stores_;
+    fw::Keymap keymap_;
+    fw::FakePlatformServices platform_;
+    std::unique_ptr<WorkspaceView> view_;
+    kit::Root* root_ = nullptr;
+    WorkspaceViewWidget* widget_ = nullptr;
+};
+
+} // namespace nubex::workspace::testing
