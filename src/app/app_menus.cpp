@@ -9,6 +9,7 @@
 #include "framework/app_actions.h"
 #include "framework/dispatch.h"
 #include "framework/strings.h"
+#include "kit/keys.h"
 
 namespace nubex::app {
 
@@ -40,18 +41,21 @@ std::vector<AppMenu> app_menus() {
     };
 }
 
-QMenuBar* build_menu_bar(QWidget* window, QWidget* parent) {
+QMenuBar* build_menu_bar(QWidget* window, const fw::Keymap& keymap, QWidget* parent) {
     auto* bar = new QMenuBar(parent);
     bar->setObjectName(QStringLiteral("app-menu-bar"));
     QPointer<QWidget> target_window(window);
+    const fw::Keymap* keys = &keymap;
     for (const auto& menu : app_menus()) {
         QMenu* qmenu = bar->addMenu(fw::to_qstring(menu.title));
+        std::vector<std::pair<QAction*, AppMenuItem>> items;
         for (const auto& entry : menu.items) {
             if (entry.is_separator()) {
                 qmenu->addSeparator();
                 continue;
             }
             QAction* action = qmenu->addAction(fw::to_qstring(entry.label));
+            items.emplace_back(action, entry);
             QObject::connect(
                 action, &QAction::triggered, bar, [target_window, dispatched = entry.action] {
                     if (!target_window) return;
@@ -59,6 +63,22 @@ QMenuBar* build_menu_bar(QWidget* window, QWidget* parent) {
                     fw::dispatch_action(focus ? focus : target_window.data(), *dispatched);
                 });
         }
+        // The keystrokes depend on where the focus is, so they are looked up as the menu opens.
+        const auto label_items = [target_window, keys, items] {
+            const QWidget* focus = nullptr;
+            if (target_window)
+                focus = target_window->focusWidget() ? target_window->focusWidget()
+                                                     : target_window.data();
+            for (const auto& [action, entry] : items) {
+                QString text = fw::to_qstring(entry.label);
+                const QString shown =
+                    focus ? kit::keystroke_text_for(*entry.action, focus, keys) : QString();
+                if (!shown.isEmpty()) text += QLatin1Char('\t') + shown;
+                action->setText(text);
+            }
+        };
+        label_items();
+        QObject::connect(qmenu, &QMenu::aboutToShow, qmenu, label_items);
     }
     return bar;
 }

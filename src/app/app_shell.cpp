@@ -14,10 +14,12 @@
 #include "app/pending_sign_in.h"
 #include "framework/app_actions.h"
 #include "framework/dispatch.h"
+#include "framework/executor.h"
 #include "framework/keymap.h"
 #include "framework/platform.h"
 #include "framework/stores.h"
 #include "kit/root.h"
+#include "workspace/crash_report/crash_prompt.h"
 #include "workspace/git_page/git_page.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/shortcuts/shortcuts.h"
@@ -39,16 +41,22 @@ AppShell::AppShell(fw::GlobalStores& stores, fw::Keymap& keymap, api::ApiClient 
     window_ = std::make_unique<QMainWindow>();
     window_->setObjectName(QStringLiteral("main-window"));
     window_->setWindowTitle(QStringLiteral("Nubex"));
-    window_->setMenuBar(build_menu_bar(window_.get(), window_.get()));
 
     workspace_ =
         std::make_unique<workspace::WorkspaceView>(stores, keymap, std::move(client), platform);
-    auto* root = new kit::Root(window_.get());
-    root->setObjectName(QStringLiteral("app-root"));
+    root_ = new kit::Root(window_.get());
+    root_->setObjectName(QStringLiteral("app-root"));
     auto* view = new workspace::WorkspaceViewWidget(*workspace_);
-    root->set_view(view);
-    window_->setCentralWidget(root);
+    root_->set_view(view);
+    window_->setCentralWidget(root_);
     view->setFocus();
+    // The menus show the keystrokes of the workspace's bindings; a recorded or reset shortcut
+    // registers the bindings again, and the menus follow.
+    const auto install_menus = [this, keys = &keymap] {
+        window_->setMenuBar(build_menu_bar(window_.get(), *keys, window_.get()));
+    };
+    install_menus();
+    connect(workspace_.get(), &workspace::WorkspaceView::bindings_changed, this, install_menus);
 
     key_dispatcher_ = std::make_unique<fw::KeyDispatcher>(keymap);
     key_dispatcher_->install();
@@ -73,7 +81,7 @@ AppShell::AppShell(fw::GlobalStores& stores, fw::Keymap& keymap, api::ApiClient 
 
 AppShell::~AppShell() = default;
 
-void AppShell::show() {
+void AppShell::show(std::optional<api::StartupCrashReport> pending_report) {
     window_->resize(1200, 800);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(0, 0), window_->size());
@@ -84,6 +92,12 @@ void AppShell::show() {
     window_->raise();
     window_->activateWindow();
     deeplinks_->start();
+    // The prompt comes once the window is set up, never in the middle of showing it.
+    if (pending_report) {
+        fw::executor().post(root_, [this, report = std::move(*pending_report)] {
+            workspace::crash_report::show_pending_report(*root_, stores_, report);
+        });
+    }
 }
 
 } // namespace nubex::app

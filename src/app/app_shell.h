@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include "api/client.h"
+#include "api/records/crash_report.h"
 #include "app/deeplink.h"
 #include "framework/task.h"
 
@@ -19,6 +20,9 @@ class KeyDispatcher;
 class PlatformServices;
 } // namespace nubex::fw
 
+namespace nubex::kit {
+class Root;
+}
 namespace nubex::workspace {
 class WorkspaceView;
 }
@@ -48,14 +52,16 @@ class AppShell final : public QObject {
     main::DeeplinkHandler& deeplinks() const { return *deeplinks_; }
 
     // Shows the window centred on the primary screen, brings it to the front and starts the
-    // deep-link handler.
-    void show();
+    // deep-link handler. A crash report left by an earlier run is then offered in the window.
+    void show(std::optional<api::StartupCrashReport> pending_report = std::nullopt);
+    kit::Root& root() const { return *root_; }
 
   private:
     fw::GlobalStores& stores_;
     std::unique_ptr<PendingSignIn> pending_sign_in_;
     std::unique_ptr<workspace::WorkspaceView> workspace_;
     std::unique_ptr<QMainWindow> window_; // destroyed before the workspace its widgets show
+    kit::Root* root_ = nullptr;           // the window's central widget
     std::unique_ptr<fw::KeyDispatcher> key_dispatcher_;
     std::unique_ptr<main::DeeplinkHandler> deeplinks_;
 };

@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
     // Error reporting and crash capture come before anything that could fail.
     const crash::sentry::ClientGuard crash_client = crash::start_client();
     crash::crash_report::install_panic_hook();
+    auto pending_report = crash::crash_report::load_pending_report();
 
     auto queue = std::make_shared<main::DeepLinkQueue>();
     QApplication app(argc, argv);
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
     fw::SystemPlatformServices platform;
     AppShell shell(fw::GlobalStores::instance(), fw::Keymap::global(), api::ApiClient(), platform,
                    queue, is_dev);
-    shell.show();
+    shell.show(std::move(pending_report));
 
     // Registration is a convenience; a start without it still works.
     (void)url_scheme::register_scheme(scheme,

@@ -21,6 +21,7 @@
 #include "framework/stores.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/navigation/navigation.h"
+#include "workspace/settings_page/settings_page.h"
 #include "workspace/workspace/workspace_view.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +59,8 @@ std::vector<std::string> menu_texts(const QMenuBar& bar) {
     for (QAction* top : bar.actions()) {
         texts.push_back(top->text().toStdString() + ":");
         for (QAction* item : top->menu()->actions())
-            texts.push_back(item->isSeparator() ? "-" : item->text().toStdString());
+            texts.push_back(item->isSeparator() ? "-"
+                                                : item->text().section('\t', 0, 0).toStdString());
     }
     return texts;
 }
@@ -67,7 +69,7 @@ QAction* menu_item(const QMenuBar& bar, const QString& menu, const QString& item
     for (QAction* top : bar.actions()) {
         if (top->text() != menu) continue;
         for (QAction* a : top->menu()->actions())
-            if (a->text() == item) return a;
+            if (a->text().section('\t', 0, 0) == item) return a;
     }
     return nullptr;
 }
@@ -94,6 +96,30 @@ TEST_F(AppShellTest, WithoutAStoredTokenTheUserIsSignedOutAndMenusNavigate) {
     EXPECT_EQ(navigation::current_location(stores_), "/git-config");
     menu_item(*shell->window().menuBar(), "Navigate", "Back")->trigger();
     EXPECT_EQ(navigation::current_location(stores_), "/git");
+}
+
+TEST_F(AppShellTest, MenuItemsShowTheirKeystrokesAndFollowARecordedShortcut) {
+    auto shell = make_shell();
+    settle();
+    const auto back_text = [&] {
+        QAction* back = menu_item(*shell->window().menuBar(), "Navigate", "Back");
+        Q_EMIT qobject_cast<QMenu*>(back->parent())->aboutToShow();
+        return back->text();
+    };
+    EXPECT_EQ(back_text(), QStringLiteral("Back\tCtrl+["));
+    EXPECT_EQ(menu_item(*shell->window().menuBar(), "Nubex", "Quit Nubex")->text(),
+              QStringLiteral("Quit Nubex\tCtrl+Q"));
+
+    auto* settings = qobject_cast<workspace::settings_page::SettingsPage*>(
+        &shell->workspace().page(workspace::WorkspaceView::Settings));
+    ASSERT_NE(settings, nullptr);
+    QMenuBar* before = shell->window().menuBar();
+    settings->recorder().start_recording(workspace::shortcuts::ShortcutId::NavigateBack);
+    EXPECT_TRUE(
+        settings->recorder().apply_recorded_shortcut(*fw::Keystroke::parse("alt-shift-b"), true));
+    EXPECT_NE(shell->window().menuBar(), before); // built again
+    settle(); // the root view takes the new bindings' generation
+    EXPECT_EQ(back_text(), QStringLiteral("Back\tAlt+Shift+B"));
 }
 
 TEST_F(AppShellTest, TheGitPageChecksAStoredTokenWithTheBackend) {
