@@ -4,16 +4,14 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "framework/app_actions.h"
-#include "framework/dispatch.h"
 #include "framework/strings.h"
 #include "kit/button.h"
 #include "kit/label.h"
 #include "kit/theme.h"
 #include "ui/command_table.h"
 #include "workspace/about_page/about_page.h"
-#include "workspace/navigation/navigation.h"
 #include "workspace/workspace/page_commands.h"
+#include "workspace/workspace/page_header.h"
 
 namespace nubex::workspace::about_page {
 
@@ -27,25 +25,11 @@ AboutPageWidget::AboutPageWidget(AboutPage& page, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* header = new QWidget(this);
-    auto* head = new QHBoxLayout(header);
-    const int pad = t.rem_px(0.75);
-    head->setContentsMargins(pad * 2, pad, pad, pad);
-    auto* title = new kit::Label(QStringLiteral("About"), header);
-    title->set_text_size_rem(1.125);
-    title->set_bold(true);
-    head->addWidget(title);
-    head->addStretch(1);
-    auto* close = new kit::Button({}, header);
-    close->setObjectName(QStringLiteral("close-about"));
-    close->set_icon_path(QStringLiteral("icons/close.svg"));
-    close->set_variant(kit::ButtonVariant::Ghost);
-    close->set_tooltip(QStringLiteral("Close about"));
-    connect(close, &kit::Button::clicked, this,
-            [this] { navigation::navigate_back(page_.stores()); });
-    head->addWidget(close);
-    column->addWidget(header);
+    column->addWidget(closable_page_header(this, page_.stores(), QStringLiteral("About"),
+                                           QStringLiteral("close-about"),
+                                           QStringLiteral("Close about")));
 
+    const int pad = t.rem_px(0.75);
     auto* body = new QWidget(this);
     auto* content = new QVBoxLayout(body);
     content->setContentsMargins(pad * 2, pad, pad * 2, pad);
@@ -95,8 +79,6 @@ AboutPageWidget::AboutPageWidget(AboutPage& page, QWidget* parent)
     content->addStretch(1);
     column->addWidget(body, 1);
 
-    fw::on_action<workspace::CloseWorkspacePage>(
-        this, [this] { navigation::navigate_back(page_.stores()); });
     handle_general_command_palette(this, page_.stores(), ui::PalettePageKind::About);
     connect(&page_, &AboutPage::changed, this, &AboutPageWidget::sync);
     connect(&kit::theme(), &kit::Theme::changed, this, &AboutPageWidget::sync);

@@ -1,23 +1,19 @@
 #include "workspace/settings_page/settings_page_widget.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "framework/app_actions.h"
 #include "framework/dispatch.h"
 #include "framework/strings.h"
-#include "kit/button.h"
-#include "kit/label.h"
 #include "kit/number_field.h"
 #include "kit/settings_view.h"
 #include "kit/switch.h"
 #include "kit/theme.h"
 #include "ui/command_table.h"
-#include "workspace/navigation/navigation.h"
 #include "workspace/settings_page/settings_page.h"
 #include "workspace/settings_page/shortcut_recorder_row.h"
 #include "workspace/workspace/page_commands.h"
+#include "workspace/workspace/page_header.h"
 
 namespace nubex::workspace::settings_page {
 
@@ -54,33 +50,15 @@ SettingsPageWidget::SettingsPageWidget(SettingsPage& page, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* header = new QWidget(this);
-    header->setObjectName(QStringLiteral("settings-header"));
-    auto* row = new QHBoxLayout(header);
-    const int pad = kit::theme().rem_px(0.75);
-    row->setContentsMargins(pad * 2, pad, pad, pad);
-    auto* title = new kit::Label(QStringLiteral("Settings"), header);
-    title->set_text_size_rem(1.125);
-    title->set_bold(true);
-    row->addWidget(title);
-    row->addStretch(1);
-    auto* close = new kit::Button({}, header);
-    close->setObjectName(QStringLiteral("close-settings"));
-    close->set_icon_path(QStringLiteral("icons/close.svg"));
-    close->set_variant(kit::ButtonVariant::Ghost);
-    close->set_tooltip(QStringLiteral("Close settings"));
-    connect(close, &kit::Button::clicked, this,
-            [this] { navigation::navigate_back(page_.stores()); });
-    row->addWidget(close);
-    column->addWidget(header);
+    column->addWidget(closable_page_header(this, page_.stores(), QStringLiteral("Settings"),
+                                           QStringLiteral("close-settings"),
+                                           QStringLiteral("Close settings")));
 
     view_->setObjectName(QStringLiteral("app-settings"));
     column->addWidget(view_, 1);
     build_general();
     build_shortcuts();
 
-    fw::on_action<workspace::CloseWorkspacePage>(
-        this, [this] { navigation::navigate_back(page_.stores()); });
     handle_general_command_palette(this, page_.stores(), ui::PalettePageKind::Settings);
 
     // Keystrokes for the recorder are taken before any key binding or widget sees them.
