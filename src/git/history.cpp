@@ -1,6 +1,7 @@
 #include "git/history.h"
 
 #include "git/detail/repo_helpers.h"
+#include "git/detail/topo_walk.h"
 #include "git/repository.h"
 
 #include <algorithm>
@@ -55,28 +56,35 @@ Result<std::vector<HistoryCommit>> list_history(const std::string& repo_path, ui
     if (!repo) return std::unexpected(repo.error());
     auto tips = branch_tips(repo->get());
     if (!tips) return std::unexpected(tips.error());
-    git_revwalk* raw_walk = nullptr;
-    int rc = git_revwalk_new(&raw_walk, repo->get());
-    RevwalkPtr walk(raw_walk);
-    if (rc < 0) return git_fail(rc);
-    rc = git_revwalk_sorting(walk.get(), GIT_SORT_TOPOLOGICAL);
-    if (rc < 0) return git_fail(rc);
     auto head = head_label(repo->get());
     if (!head) return rows;
     git_oid head_id;
-    if (git_oid_fromstr(&head_id, head->first.c_str()) < 0 ||
-        git_revwalk_push(walk.get(), &head_id) < 0) {
+    if (git_oid_fromstr(&head_id, head->first.c_str()) < 0) {
         git_error_clear();
         return rows;
     }
-    (*tips)[head->first].push_back(head->second);
+    // HEAD on a branch reads "HEAD -> main" in place of that branch's own label, as in git.
+    auto& head_tips = (*tips)[head->first];
+    if (head->second.starts_with("HEAD -> ")) {
+        const std::string branch = head->second.substr(8);
+        if (auto it = std::find(head_tips.begin(), head_tips.end(), branch); it != head_tips.end())
+            head_tips.erase(it);
+    }
+    head_tips.push_back(head->second);
+
+    git_odb* raw_odb = nullptr;
+    int rc = git_repository_odb(&raw_odb, repo->get());
+    OdbPtr odb(raw_odb);
+    if (rc < 0) return git_fail(rc, "open object database");
+    TopoWalk walk(repo->get(), odb.get(), usable_commit_graph(repo->get()));
+    if (auto started = walk.start(head_id); !started) return std::unexpected(started.error());
 
     rows.reserve(static_cast<size_t>(std::min<uint64_t>(limit, 4096)));
-    for (uint64_t n = 0; n < limit; ++n) {
-        git_oid id;
-        rc = git_revwalk_next(&id, walk.get());
-        if (rc == GIT_ITEROVER) break;
-        if (rc < 0) return git_fail(rc);
+    while (rows.size() < limit) {
+        auto next = walk.next();
+        if (!next) return std::unexpected(next.error());
+        if (!*next) break;
+        const git_oid id = **next;
         git_commit* raw_commit = nullptr;
         if (git_commit_lookup(&raw_commit, repo->get(), &id) < 0) {
             git_error_clear();

@@ -38,6 +38,9 @@ using RebasePtr = std::unique_ptr<git_rebase, Deleter<git_rebase_free>>;
 using BranchIteratorPtr = std::unique_ptr<git_branch_iterator, Deleter<git_branch_iterator_free>>;
 using ConfigPtr = std::unique_ptr<git_config, Deleter<git_config_free>>;
 using ReflogPtr = std::unique_ptr<git_reflog, Deleter<git_reflog_free>>;
+using OdbPtr = std::unique_ptr<git_odb, Deleter<git_odb_free>>;
+using OdbObjectPtr = std::unique_ptr<git_odb_object, Deleter<git_odb_object_free>>;
+using RefIteratorPtr = std::unique_ptr<git_reference_iterator, Deleter<git_reference_iterator_free>>;
 
 using SshSessionPtr = std::unique_ptr<LIBSSH2_SESSION, Deleter<libssh2_session_free>>;
 using SshKnownHostsPtr = std::unique_ptr<LIBSSH2_KNOWNHOSTS, Deleter<libssh2_knownhost_free>>;

@@ -1,0 +1,105 @@
+// The history sidebar's costs side by side with the git command: the first 200 rows of a
+// 50 000-commit history with and without a commit-graph against `git log --topo-order -200`,
+// and one commit's changed files listed for a commit of 1 000 files. The fixture is made on first
+// use in a temporary folder.
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "../common/history_fixture.h"
+#include "git/file_diff.h"
+#include "git/history.h"
+#include "git/runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path& bench_root() {
+    static const fs::path* root = [] {
+        std::string tmpl = (fs::temp_directory_path() / "nubex-history-bench-XXXXXX").string();
+        const char* made = ::mkdtemp(tmpl.data());
+        if (!made) std::abort();
+        ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+        ::setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
+        ::setenv("XDG_CONFIG_HOME", made, 1);
+        auto* path = new fs::path(made);
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(bench_root(), ec);
+        });
+        return path;
+    }();
+    return *root;
+}
+
+const fs::path& history_repo() {
+    static const fs::path dir = [] {
+        const fs::path d = bench_root() / "history";
+        nubex::bench::make_history_fixture(d, 50000);
+        return d;
+    }();
+    return dir;
+}
+
+void BM_History200_Nubex(benchmark::State& state) {
+    const auto& dir = history_repo();
+    nubex::bench::set_commit_graph(dir, state.range(0) != 0);
+    for (auto _ : state) {
+        auto rows = nubex::git::list_history(dir.string(), 200);
+        if (!rows || rows->size() != 200) state.SkipWithError("unexpected history");
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
+void BM_History200_Git(benchmark::State& state) {
+    const auto& dir = history_repo();
+    nubex::bench::set_commit_graph(dir, state.range(0) != 0);
+    for (auto _ : state) {
+        auto out = nubex::git::run_git(dir.string(), {"log", "--topo-order", "-200"});
+        benchmark::DoNotOptimize(out);
+    }
+}
+
+// The changed files of the newest commit (1 000 files), as expanding its row lists them.
+void BM_CommitFiles1000_Nubex(benchmark::State& state) {
+    const auto& dir = history_repo();
+    auto head = nubex::git::run_git(dir.string(), {"rev-parse", "HEAD"});
+    const std::string id = head ? head->stdout_bytes.substr(0, 40) : std::string();
+    for (auto _ : state) {
+        auto files = nubex::git::list_commit_files(dir.string(), id);
+        if (!files || files->size() != 1000) state.SkipWithError("unexpected file list");
+        benchmark::DoNotOptimize(files);
+    }
+}
+
+void BM_CommitFiles1000_Git(benchmark::State& state) {
+    const auto& dir = history_repo();
+    for (auto _ : state) {
+        auto out = nubex::git::run_git(dir.string(), {"diff-tree", "-r", "-M", "--name-status", "HEAD"});
+        benchmark::DoNotOptimize(out);
+    }
+}
+
+// Argument: 1 with a commit-graph, 0 without.
+BENCHMARK(BM_History200_Nubex)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_History200_Git)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_History200_Nubex)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_History200_Git)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CommitFiles1000_Nubex)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CommitFiles1000_Git)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,261 @@
+#include "git/detail/commit_graph.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace nubex::git::detail {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t PARENT_NONE = 0x70000000u;
+constexpr std::uint32_t EDGE_FLAG = 0x80000000u;
+constexpr std::size_t HEADER_SIZE = 8;
+constexpr std::size_t CHUNK_ENTRY_SIZE = 12;
+constexpr std::size_t DATA_WIDTH = GRAPH_HASH_SIZE + 16;
+
+std::uint32_t be32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           std::uint32_t{p[3]};
+}
+
+std::uint64_t be64(const std::uint8_t* p) {
+    return (std::uint64_t{be32(p)} << 32) | be32(p + 4);
+}
+
+constexpr std::uint32_t chunk_id(const char (&s)[5]) {
+    return (std::uint32_t(std::uint8_t(s[0])) << 24) | (std::uint32_t(std::uint8_t(s[1])) << 16) |
+           (std::uint32_t(std::uint8_t(s[2])) << 8) | std::uint32_t(std::uint8_t(s[3]));
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::vector<std::uint8_t>> hash_from_hex(const std::string& hex) {
+    if (hex.size() != GRAPH_HASH_SIZE * 2) return std::nullopt;
+    std::vector<std::uint8_t> out(GRAPH_HASH_SIZE);
+    for (std::size_t i = 0; i < GRAPH_HASH_SIZE; ++i) {
+        const int hi = hex_value(hex[2 * i]), lo = hex_value(hex[2 * i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+    }
+    return out;
+}
+
+} // namespace
+
+std::unique_ptr<MappedFile> MappedFile::open(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size <= 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* mem = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd); // the mapping stays valid without the descriptor
+    if (mem == MAP_FAILED) return nullptr;
+    return std::unique_ptr<MappedFile>(new MappedFile(static_cast<const std::uint8_t*>(mem), size));
+}
+
+MappedFile::~MappedFile() {
+    ::munmap(const_cast<std::uint8_t*>(data_), size_);
+}
+
+std::optional<CommitGraph::Layer> CommitGraph::read_layer(const fs::path& path, std::size_t expected_bases,
+                                                         std::uint32_t base) {
+    Layer layer;
+    layer.file = MappedFile::open(path);
+    if (!layer.file) return std::nullopt;
+    const std::uint8_t* p = layer.file->data();
+    const std::size_t size = layer.file->size();
+    if (size < HEADER_SIZE + CHUNK_ENTRY_SIZE + GRAPH_HASH_SIZE) return std::nullopt;
+    if (std::memcmp(p, "CGPH", 4) != 0 || p[4] != 1 || p[5] != 1) return std::nullopt;
+    const std::size_t chunks = p[6];
+    if (p[7] != expected_bases) return std::nullopt;
+    if (HEADER_SIZE + (chunks + 1) * CHUNK_ENTRY_SIZE > size - GRAPH_HASH_SIZE) return std::nullopt;
+
+    struct Chunk {
+        std::uint32_t id;
+        std::uint64_t offset, length;
+    };
+    std::vector<Chunk> table;
+    for (std::size_t i = 0; i < chunks; ++i) {
+        const std::uint8_t* e = p + HEADER_SIZE + i * CHUNK_ENTRY_SIZE;
+        const std::uint64_t offset = be64(e + 4);
+        const std::uint64_t next = be64(e + CHUNK_ENTRY_SIZE + 4);
+        if (be32(e) == 0 || offset > next || next > size - GRAPH_HASH_SIZE) return std::nullopt;
+        table.push_back({be32(e), offset, next - offset});
+    }
+    auto chunk = [&](std::uint32_t id) -> const Chunk* {
+        for (const auto& c : table)
+            if (c.id == id) return &c;
+        return nullptr;
+    };
+    const Chunk* fanout = chunk(chunk_id("OIDF"));
+    const Chunk* ids = chunk(chunk_id("OIDL"));
+    const Chunk* data = chunk(chunk_id("CDAT"));
+    if (!fanout || !ids || !data || fanout->length != 256 * 4) return std::nullopt;
+    layer.fanout = p + fanout->offset;
+    std::uint32_t previous = 0;
+    for (int i = 0; i < 256; ++i) {
+        const std::uint32_t f = be32(layer.fanout + 4 * i);
+        if (f < previous) return std::nullopt;
+        previous = f;
+    }
+    layer.count = previous;
+    if (ids->length != std::uint64_t{layer.count} * GRAPH_HASH_SIZE ||
+        data->length != std::uint64_t{layer.count} * DATA_WIDTH)
+        return std::nullopt;
+    layer.ids = p + ids->offset;
+    layer.data = p + data->offset;
+    if (const Chunk* edges = chunk(chunk_id("EDGE"))) {
+        if (edges->length % 4 != 0) return std::nullopt;
+        layer.edges = p + edges->offset;
+        layer.edge_count = edges->length / 4;
+    }
+    if (expected_bases > 0) {
+        const Chunk* bases = chunk(chunk_id("BASE"));
+        if (!bases || bases->length != expected_bases * GRAPH_HASH_SIZE) return std::nullopt;
+        layer.bases = p + bases->offset;
+    }
+    // Every parent must lie in this layer or below, and every level must be known (git before
+    // 2.18 wrote zeros): a walk never meets a position it cannot read.
+    const std::uint64_t limit = std::uint64_t{base} + layer.count;
+    for (std::uint32_t i = 0; i < layer.count; ++i) {
+        const std::uint8_t* d = layer.data + std::size_t{i} * DATA_WIDTH;
+        const std::uint32_t first = be32(d + GRAPH_HASH_SIZE), second = be32(d + GRAPH_HASH_SIZE + 4);
+        if (first != PARENT_NONE && first >= limit) return std::nullopt;
+        if (second != PARENT_NONE) {
+            if (second & EDGE_FLAG) {
+                if ((second & ~EDGE_FLAG) >= layer.edge_count) return std::nullopt;
+            } else if (second >= limit) {
+                return std::nullopt;
+            }
+        }
+        if ((be32(d + GRAPH_HASH_SIZE + 8) >> 2) == 0) return std::nullopt;
+    }
+    for (std::size_t i = 0; i < layer.edge_count; ++i)
+        if ((be32(layer.edges + 4 * i) & ~EDGE_FLAG) >= limit) return std::nullopt;
+    return layer;
+}
+
+std::optional<CommitGraph> CommitGraph::open(const fs::path& objects_dir) {
+    CommitGraph graph;
+    // git reads the single file first and the split chain only when there is none.
+    if (auto single = read_layer(objects_dir / "info" / "commit-graph", 0, 0)) {
+        graph.layers_.push_back(std::move(*single));
+    } else {
+        const fs::path folder = objects_dir / "info" / "commit-graphs";
+        std::ifstream chain(folder / "commit-graph-chain");
+        if (!chain) return std::nullopt;
+        std::vector<std::vector<std::uint8_t>> hashes;
+        std::uint32_t total = 0;
+        std::string line;
+        while (std::getline(chain, line)) {
+            if (line.empty()) continue;
+            auto hash = hash_from_hex(line);
+            if (!hash) return std::nullopt;
+            auto layer = read_layer(folder / ("graph-" + line + ".graph"), hashes.size(), total);
+            if (!layer) return std::nullopt;
+            // A layer names the layers below it; a chain that disagrees is not trusted.
+            for (std::size_t b = 0; b < hashes.size(); ++b)
+                if (std::memcmp(layer->bases + b * GRAPH_HASH_SIZE, hashes[b].data(), GRAPH_HASH_SIZE) != 0)
+                    return std::nullopt;
+            if (std::uint64_t{total} + layer->count >= PARENT_NONE) return std::nullopt;
+            total += layer->count;
+            hashes.push_back(std::move(*hash));
+            graph.layers_.push_back(std::move(*layer));
+        }
+        if (graph.layers_.empty()) return std::nullopt;
+    }
+    std::uint64_t total = 0;
+    for (auto& layer : graph.layers_) {
+        layer.base = static_cast<std::uint32_t>(total);
+        total += layer.count;
+        if (total >= PARENT_NONE) return std::nullopt;
+    }
+    graph.total_ = static_cast<std::uint32_t>(total);
+    return graph;
+}
+
+const CommitGraph::Layer& CommitGraph::layer_of(std::uint32_t pos) const {
+    for (auto it = layers_.rbegin(); it != layers_.rend(); ++it)
+        if (pos >= it->base) return *it;
+    return layers_.front();
+}
+
+std::optional<std::uint32_t> CommitGraph::find(const std::uint8_t* id) const {
+    for (const auto& layer : layers_) {
+        const std::uint32_t lo = id[0] == 0 ? 0 : be32(layer.fanout + 4 * (id[0] - 1));
+        const std::uint32_t hi = be32(layer.fanout + 4 * id[0]);
+        std::uint32_t first = lo, last = hi;
+        while (first < last) {
+            const std::uint32_t mid = first + (last - first) / 2;
+            const int cmp = std::memcmp(layer.ids + std::size_t{mid} * GRAPH_HASH_SIZE, id, GRAPH_HASH_SIZE);
+            if (cmp == 0) return layer.base + mid;
+            if (cmp < 0) {
+                first = mid + 1;
+            } else {
+                last = mid;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+const std::uint8_t* CommitGraph::id(std::uint32_t pos) const {
+    const Layer& layer = layer_of(pos);
+    return layer.ids + std::size_t{pos - layer.base} * GRAPH_HASH_SIZE;
+}
+
+std::uint32_t CommitGraph::generation(std::uint32_t pos) const {
+    const Layer& layer = layer_of(pos);
+    const std::uint8_t* d = layer.data + std::size_t{pos - layer.base} * DATA_WIDTH;
+    return be32(d + GRAPH_HASH_SIZE + 8) >> 2;
+}
+
+std::int64_t CommitGraph::commit_time(std::uint32_t pos) const {
+    const Layer& layer = layer_of(pos);
+    const std::uint8_t* d = layer.data + std::size_t{pos - layer.base} * DATA_WIDTH;
+    const std::uint64_t high = be32(d + GRAPH_HASH_SIZE + 8) & 0x3u;
+    return static_cast<std::int64_t>((high << 32) | be32(d + GRAPH_HASH_SIZE + 12));
+}
+
+bool CommitGraph::push_parent(std::uint32_t value, std::vector<std::uint32_t>& out) const {
+    if (value >= total_) return false;
+    out.push_back(value);
+    return true;
+}
+
+bool CommitGraph::parents(std::uint32_t pos, std::vector<std::uint32_t>& out) const {
+    const Layer& layer = layer_of(pos);
+    const std::uint8_t* d = layer.data + std::size_t{pos - layer.base} * DATA_WIDTH;
+    const std::uint32_t first = be32(d + GRAPH_HASH_SIZE);
+    const std::uint32_t second = be32(d + GRAPH_HASH_SIZE + 4);
+    if (first == PARENT_NONE) return true;
+    if (!push_parent(first, out)) return false;
+    if (second == PARENT_NONE) return true;
+    if (!(second & EDGE_FLAG)) return push_parent(second, out);
+    // An octopus merge: its second and later parents run in the edge list up to the flagged one.
+    for (std::size_t i = second & ~EDGE_FLAG; i < layer.edge_count; ++i) {
+        const std::uint32_t value = be32(layer.edges + 4 * i);
+        if (!push_parent(value & ~EDGE_FLAG, out)) return false;
+        if (value & EDGE_FLAG) return true;
+    }
+    return false;
+}
+
+} // namespace nubex::git::detail

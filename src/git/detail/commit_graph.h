@@ -1,0 +1,71 @@
+#pragma once
+// A reader of git's commit-graph files (the single `info/commit-graph` or the split chain under
+// `info/commit-graphs/`), which git writes during `gc`, `maintenance` and some fetches. libgit2
+// 1.5 does not use them for its walks; the history read does. Only src/git includes this.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace nubex::git::detail {
+
+// One graph file mapped read-only; unmapped when dropped.
+class MappedFile {
+public:
+    static std::unique_ptr<MappedFile> open(const std::filesystem::path& path);
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile();
+    const std::uint8_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    MappedFile(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    const std::uint8_t* data_;
+    std::size_t size_;
+};
+
+inline constexpr std::size_t GRAPH_HASH_SIZE = 20; // SHA-1 only, like libgit2 1.5
+
+class CommitGraph {
+public:
+    // The graph of an objects folder, or none when there is none or it does not read as a
+    // well-formed graph (the caller then walks the objects themselves).
+    static std::optional<CommitGraph> open(const std::filesystem::path& objects_dir);
+
+    std::uint32_t size() const { return total_; }
+    // The graph position of a commit id (20 raw bytes), or none when the graph lacks it.
+    std::optional<std::uint32_t> find(const std::uint8_t* id) const;
+    const std::uint8_t* id(std::uint32_t pos) const;
+    // The topological level: every parent's level is below its child's.
+    std::uint32_t generation(std::uint32_t pos) const;
+    std::int64_t commit_time(std::uint32_t pos) const;
+    // Appends the parents' positions in parent order; false when the graph is inconsistent.
+    bool parents(std::uint32_t pos, std::vector<std::uint32_t>& out) const;
+
+private:
+    struct Layer {
+        std::unique_ptr<MappedFile> file;
+        const std::uint8_t* fanout = nullptr;
+        const std::uint8_t* ids = nullptr;
+        const std::uint8_t* data = nullptr;
+        const std::uint8_t* edges = nullptr;
+        const std::uint8_t* bases = nullptr; // the hashes of the layers below, bottom first
+        std::size_t edge_count = 0;
+        std::uint32_t count = 0;
+        std::uint32_t base = 0; // commits in the layers below this one
+    };
+    // `base` is the number of commits in the layers below.
+    static std::optional<Layer> read_layer(const std::filesystem::path& path, std::size_t expected_bases,
+                                           std::uint32_t base);
+    const Layer& layer_of(std::uint32_t pos) const;
+    bool push_parent(std::uint32_t value, std::vector<std::uint32_t>& out) const;
+
+    std::vector<Layer> layers_; // base first
+    std::uint32_t total_ = 0;
+};
+
+} // namespace nubex::git::detail

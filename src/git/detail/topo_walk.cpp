@@ -1,0 +1,269 @@
+#include "git/detail/topo_walk.h"
+
+#include "git/detail/handles.h"
+#include "git/detail/util.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string_view>
+
+namespace nubex::git::detail {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t GENERATION_INFINITY = std::numeric_limits<std::uint64_t>::max();
+
+bool has_replace_refs(git_repository* repo) {
+    git_reference_iterator* raw = nullptr;
+    const int rc = git_reference_iterator_glob_new(&raw, repo, "refs/replace/*");
+    RefIteratorPtr it(raw);
+    if (rc < 0) {
+        git_error_clear();
+        return true; // unknown: do not trust the graph
+    }
+    const char* name = nullptr;
+    const int next = git_reference_next_name(&name, it.get());
+    git_error_clear();
+    return next == 0;
+}
+
+bool commit_graph_enabled(git_repository* repo) {
+    git_config* raw = nullptr;
+    if (git_repository_config_snapshot(&raw, repo) < 0) {
+        git_error_clear();
+        return true;
+    }
+    ConfigPtr config(raw);
+    int enabled = 1;
+    if (git_config_get_bool(&enabled, config.get(), "core.commitGraph") < 0) {
+        git_error_clear();
+        return true;
+    }
+    return enabled != 0;
+}
+
+// The "parent" ids and the committer time of a raw commit object.
+bool parse_commit_header(std::string_view text, std::vector<git_oid>& parents, std::int64_t& time) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t end = text.find('\n', pos);
+        const std::string_view line = text.substr(pos, end == std::string_view::npos ? text.size() - pos : end - pos);
+        if (line.empty()) break; // the message follows
+        if (line.starts_with("parent ")) {
+            git_oid id;
+            const std::string_view hex = line.substr(7);
+            if (hex.size() != GIT_OID_HEXSZ || git_oid_fromstrn(&id, hex.data(), hex.size()) < 0) {
+                git_error_clear();
+                return false;
+            }
+            parents.push_back(id);
+        } else if (line.starts_with("committer ")) {
+            const std::size_t close = line.rfind('>');
+            if (close != std::string_view::npos) {
+                std::int64_t value = 0;
+                std::size_t i = close + 1;
+                while (i < line.size() && line[i] == ' ') ++i;
+                while (i < line.size() && line[i] >= '0' && line[i] <= '9') value = value * 10 + (line[i++] - '0');
+                time = value;
+            }
+        }
+        if (end == std::string_view::npos) break;
+        pos = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<CommitGraph> usable_commit_graph(git_repository* repo) {
+    if (!commit_graph_enabled(repo)) return std::nullopt;
+    if (git_repository_is_shallow(repo) != 0) return std::nullopt;
+    const fs::path common = git_repository_commondir(repo);
+    std::error_code ec;
+    if (fs::exists(common / "info" / "grafts", ec) || has_replace_refs(repo)) return std::nullopt;
+    auto graph = CommitGraph::open(common / "objects");
+    git_error_clear();
+    return graph;
+}
+
+namespace {
+
+std::uint64_t id_hash(const git_oid& id) {
+    std::uint64_t h;
+    std::memcpy(&h, id.id, sizeof h); // ids are uniformly spread already
+    return h;
+}
+
+} // namespace
+
+TopoWalk::TopoWalk(git_repository* repo, git_odb* odb, std::optional<CommitGraph> graph)
+    : repo_(repo), odb_(odb), graph_(std::move(graph)), slots_(1024, 0), min_generation_(GENERATION_INFINITY) {}
+
+void TopoWalk::grow_slots() {
+    std::vector<std::uint32_t> slots(slots_.size() * 2, 0);
+    const std::size_t mask = slots.size() - 1;
+    for (std::uint32_t n = 0; n < nodes_.size(); ++n) {
+        std::size_t i = id_hash(nodes_[n].id) & mask;
+        while (slots[i]) i = (i + 1) & mask;
+        slots[i] = n + 1;
+    }
+    slots_ = std::move(slots);
+}
+
+std::uint32_t TopoWalk::node_for(const git_oid& id) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = id_hash(id) & mask;
+    for (; slots_[i]; i = (i + 1) & mask) {
+        const std::uint32_t n = slots_[i] - 1;
+        if (git_oid_equal(&nodes_[n].id, &id)) return n;
+    }
+    const auto n = static_cast<std::uint32_t>(nodes_.size());
+    Node node;
+    node.id = id;
+    node.generation = GENERATION_INFINITY;
+    if (graph_) {
+        if (auto pos = graph_->find(id.id)) {
+            node.graph_pos = *pos;
+            node.generation = graph_->generation(*pos);
+            node.time = graph_->commit_time(*pos);
+        }
+    }
+    nodes_.push_back(node);
+    slots_[i] = n + 1;
+    if (nodes_.size() * 2 > slots_.size()) grow_slots();
+    return n;
+}
+
+std::uint32_t TopoWalk::node_for_graph(std::uint32_t pos) {
+    git_oid id;
+    std::memcpy(id.id, graph_->id(pos), GIT_OID_RAWSZ);
+    return node_for(id);
+}
+
+Result<bool> TopoWalk::parse(std::uint32_t n) {
+    if (nodes_[n].parsed) return !nodes_[n].broken;
+    nodes_[n].parsed = true;
+    ++reads_;
+    if (const std::uint32_t pos = nodes_[n].graph_pos; pos != NO_GRAPH_POS) {
+        positions_.clear();
+        if (!graph_->parents(pos, positions_)) return fail("read commit graph");
+        set_parents(n, positions_.size(), [&](std::size_t i) { return node_for_graph(positions_[i]); });
+        return true;
+    }
+    const git_oid id = nodes_[n].id;
+    if (!packs_) packs_ = std::make_unique<PackCommitReader>(fs::path(git_repository_commondir(repo_)) / "objects");
+    OdbObjectPtr object;
+    std::string_view text;
+    switch (packs_->read_header(id.id, header_)) {
+    case PackCommitReader::Outcome::Read:
+        text = header_;
+        break;
+    case PackCommitReader::Outcome::NotCommit:
+        nodes_[n].broken = true;
+        return false;
+    case PackCommitReader::Outcome::Elsewhere: {
+        git_odb_object* raw = nullptr;
+        const int rc = git_odb_read(&raw, odb_, &id);
+        object.reset(raw);
+        if (rc == GIT_ENOTFOUND) {
+            // A missing parent (a shallow or damaged repository) ends that line, as in git.
+            git_error_clear();
+            nodes_[n].broken = true;
+            return false;
+        }
+        if (rc < 0) return git_fail(rc, "read commit " + oid_hex(&id));
+        if (git_odb_object_type(object.get()) != GIT_OBJECT_COMMIT) {
+            nodes_[n].broken = true;
+            return false;
+        }
+        text = std::string_view(static_cast<const char*>(git_odb_object_data(object.get())),
+                                git_odb_object_size(object.get()));
+        break;
+    }
+    }
+    parent_ids_.clear();
+    std::int64_t time = 0;
+    if (!parse_commit_header(text, parent_ids_, time)) {
+        nodes_[n].broken = true;
+        return false;
+    }
+    nodes_[n].time = time;
+    set_parents(n, parent_ids_.size(), [&](std::size_t i) { return node_for(parent_ids_[i]); });
+    return true;
+}
+
+void TopoWalk::queue_push(std::uint32_t n) {
+    nodes_[n].queued = true;
+    indegree_queue_.push_back({nodes_[n].generation, nodes_[n].time, seq_++, n});
+    std::push_heap(indegree_queue_.begin(), indegree_queue_.end(), [](const QueueItem& a, const QueueItem& b) {
+        if (a.generation != b.generation) return a.generation < b.generation;
+        if (a.time != b.time) return a.time < b.time;
+        return a.seq > b.seq;
+    });
+}
+
+std::uint32_t TopoWalk::queue_pop() {
+    std::pop_heap(indegree_queue_.begin(), indegree_queue_.end(), [](const QueueItem& a, const QueueItem& b) {
+        if (a.generation != b.generation) return a.generation < b.generation;
+        if (a.time != b.time) return a.time < b.time;
+        return a.seq > b.seq;
+    });
+    const std::uint32_t n = indegree_queue_.back().node;
+    indegree_queue_.pop_back();
+    return n;
+}
+
+// Counts the children of every commit at or above `cutoff`: a commit is then ready exactly when
+// its count drops to one.
+Status TopoWalk::count_to(std::uint64_t cutoff) {
+    while (!indegree_queue_.empty() && indegree_queue_.front().generation >= cutoff) {
+        const std::uint32_t c = queue_pop();
+        for (std::uint32_t i = 0; i < nodes_[c].parents_count; ++i) {
+            const std::uint32_t p = parents_[nodes_[c].parents_begin + i];
+            auto ok = parse(p);
+            if (!ok) return std::unexpected(ok.error());
+            if (!*ok) continue;
+            int& degree = nodes_[p].indegree;
+            degree = degree ? degree + 1 : 2;
+            if (!nodes_[p].queued) queue_push(p);
+        }
+    }
+    return {};
+}
+
+Status TopoWalk::start(const git_oid& tip) {
+    const std::uint32_t n = node_for(tip);
+    auto ok = parse(n);
+    if (!ok) return std::unexpected(ok.error());
+    if (!*ok) return {};
+    queue_push(n);
+    min_generation_ = nodes_[n].generation;
+    nodes_[n].indegree = 1;
+    if (auto counted = count_to(min_generation_); !counted) return counted;
+    if (nodes_[n].indegree == 1) ready_.push_back(n);
+    return {};
+}
+
+Result<std::optional<git_oid>> TopoWalk::next() {
+    if (ready_.empty()) return std::optional<git_oid>();
+    const std::uint32_t c = ready_.back();
+    ready_.pop_back();
+    nodes_[c].indegree = 0;
+    // Every parent was read while the children were counted.
+    for (std::uint32_t i = 0; i < nodes_[c].parents_count; ++i) {
+        const std::uint32_t p = parents_[nodes_[c].parents_begin + i];
+        if (nodes_[p].broken) continue;
+        if (nodes_[p].generation < min_generation_) {
+            min_generation_ = nodes_[p].generation;
+            if (auto counted = count_to(min_generation_); !counted) return std::unexpected(counted.error());
+        }
+        if (--nodes_[p].indegree == 1) ready_.push_back(p);
+    }
+    return std::optional<git_oid>(nodes_[c].id);
+}
+
+} // namespace nubex::git::detail

@@ -1,0 +1,284 @@
+// The history's order against `git log --topo-order` on the same repository, with and without a
+// commit-graph, and the walk's reads with one.
+
+#include "fixture.h"
+#include "git/detail/handles.h"
+#include "git/detail/topo_walk.h"
+#include "git/detail/util.h"
+#include "git/history.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace nubex::git {
+namespace {
+
+using testing::TestRepo;
+using Strings = std::vector<std::string>;
+
+Strings git_topo_order(const TestRepo& repo, int limit) {
+    std::istringstream out(repo.git({"log", "--topo-order", "--format=%H", "-n", std::to_string(limit)}));
+    Strings ids;
+    for (std::string line; std::getline(out, line);)
+        if (!line.empty()) ids.push_back(line);
+    return ids;
+}
+
+// The number of commits in the graph the walk would use (0: none).
+std::uint32_t graph_size(const TestRepo& repo) {
+    git_repository* raw = nullptr;
+    EXPECT_EQ(git_repository_open(&raw, repo.root().c_str()), 0);
+    detail::RepositoryPtr r(raw);
+    const auto graph = detail::usable_commit_graph(r.get());
+    return graph ? graph->size() : 0;
+}
+
+Strings our_order(const TestRepo& repo, int limit) {
+    auto rows = list_history(repo.root(), static_cast<uint64_t>(limit));
+    EXPECT_TRUE(rows.has_value()) << (rows ? "" : rows.error().message());
+    Strings ids;
+    if (rows)
+        for (const auto& r : *rows) ids.push_back(r.id);
+    return ids;
+}
+
+// Commits made straight through libgit2 (each with the empty tree and one date), far faster
+// than spawning git for each.
+class CommitMaker {
+public:
+    explicit CommitMaker(const TestRepo& repo) : repo_(repo) {
+        git_repository* raw = nullptr;
+        EXPECT_EQ(git_repository_open(&raw, repo.root().c_str()), 0);
+        repo_handle_.reset(raw);
+        git_treebuilder* raw_builder = nullptr;
+        git_treebuilder_new(&raw_builder, repo_handle_.get(), nullptr);
+        git_oid tree_id;
+        git_treebuilder_write(&tree_id, raw_builder);
+        git_treebuilder_free(raw_builder);
+        git_tree* raw_tree = nullptr;
+        git_tree_lookup(&raw_tree, repo_handle_.get(), &tree_id);
+        tree_.reset(raw_tree);
+        git_signature* raw_sig = nullptr;
+        git_signature_new(&raw_sig, "Test User", "test@example.com", 1600000000, 0);
+        sig_.reset(raw_sig);
+    }
+    std::string commit(const std::string& message, const Strings& parents) {
+        std::vector<detail::CommitPtr> owned;
+        std::vector<const git_commit*> list;
+        for (const auto& hex : parents) {
+            git_oid id;
+            git_oid_fromstr(&id, hex.c_str());
+            git_commit* raw = nullptr;
+            EXPECT_EQ(git_commit_lookup(&raw, repo_handle_.get(), &id), 0);
+            owned.emplace_back(raw);
+            list.push_back(raw);
+        }
+        git_oid id;
+        EXPECT_EQ(git_commit_create(&id, repo_handle_.get(), nullptr, sig_.get(), sig_.get(), nullptr,
+                                    message.c_str(), tree_.get(), list.size(), list.data()),
+                  0);
+        return detail::oid_hex(&id);
+    }
+    void set_branch(const std::string& name, const std::string& id) const {
+        repo_.git({"update-ref", "refs/heads/" + name, id});
+    }
+
+private:
+    const TestRepo& repo_;
+    detail::RepositoryPtr repo_handle_;
+    detail::TreePtr tree_;
+    detail::SignaturePtr sig_;
+};
+
+// Branches forking and merging in every shape a history has: side lines merged into main,
+// a branch merged from another branch, an octopus merge, a criss-cross and a merge of a line
+// that forked long ago. Every commit has the same date, so nothing can lean on dates.
+void make_tangled_history(const TestRepo& repo) {
+    CommitMaker m(repo);
+    const auto c0 = m.commit("main 0", {});
+    const auto c1 = m.commit("main 1", {c0});
+    const auto c2 = m.commit("main 2", {c1});
+    const auto a1 = m.commit("a1", {c2});
+    const auto b1 = m.commit("b1", {a1});
+    const auto b2 = m.commit("b2", {b1});
+    const auto a2 = m.commit("a2", {a1});
+    const auto a3 = m.commit("merge b into a", {a2, b2});
+    const auto c3 = m.commit("main 3", {c2});
+    const auto m1 = m.commit("merge a", {c3, a3});
+    const auto x = m.commit("x", {m1});
+    const auto y = m.commit("y", {m1});
+    const auto z = m.commit("z", {m1});
+    const auto octopus = m.commit("octopus", {m1, x, y, z});
+    const auto p1 = m.commit("p1", {octopus});
+    const auto q1 = m.commit("q1", {octopus});
+    const auto q2 = m.commit("q takes p", {q1, p1});
+    const auto p2 = m.commit("p takes q1", {p1, q1});
+    const auto m2 = m.commit("merge p", {octopus, p2});
+    const auto m3 = m.commit("merge q", {m2, q2});
+    const auto old = m.commit("old line work", {c1});
+    m.set_branch("main", m.commit("merge old line", {m3, old}));
+}
+
+TEST(HistoryOrder, MatchesGitsTopologicalOrderWithAndWithoutACommitGraph) {
+    TestRepo repo;
+    make_tangled_history(repo);
+    const auto expected = git_topo_order(repo, 100);
+    ASSERT_GT(expected.size(), 20u);
+
+    struct Step {
+        const char* name;
+        std::vector<Strings> git_commands;
+    };
+    const Step steps[] = {
+        {"loose objects", {}},
+        {"packed", {{"repack", "-adq"}}},
+        {"packed with commits stored as deltas", {{"repack", "-adfq", "--window=250", "--depth=50"}}},
+        {"one graph file", {{"commit-graph", "write", "--reachable"}}},
+        {"split chain", {{"-c", "core.commitGraph=true", "commit-graph", "write", "--reachable", "--split=no-merge"}}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        std::error_code ec;
+        std::filesystem::remove(repo.abs(".git/objects/info/commit-graph"), ec);
+        std::filesystem::remove_all(repo.abs(".git/objects/info/commit-graphs"), ec);
+        for (const auto& args : step.git_commands) repo.git(args);
+        EXPECT_EQ(graph_size(repo) > 0, step.git_commands.size() == 1 && step.git_commands[0][0] != "repack");
+        EXPECT_EQ(our_order(repo, 100), expected);
+        EXPECT_EQ(our_order(repo, 7), Strings(expected.begin(), expected.begin() + 7));
+    }
+}
+
+TEST(HistoryOrder, CommitsNewerThanTheGraphAndLayeredGraphsKeepGitsOrder) {
+    TestRepo repo;
+    make_tangled_history(repo);
+    repo.git({"repack", "-adq"});
+    repo.git({"commit-graph", "write", "--reachable"});
+    const auto in_graph = graph_size(repo);
+    // Work after the graph was written (loose objects beside the pack): a new line merged into
+    // main, outside the graph.
+    {
+        CommitMaker m(repo);
+        const std::string tip = repo.head();
+        const auto later = m.commit("later 1", {tip});
+        const auto main_after = m.commit("main after graph", {tip});
+        m.set_branch("main", m.commit("merge later", {main_after, later}));
+    }
+    EXPECT_EQ(graph_size(repo), in_graph);
+    EXPECT_EQ(our_order(repo, 100), git_topo_order(repo, 100));
+
+    // The same history in a chain of two layers.
+    std::filesystem::remove(repo.abs(".git/objects/info/commit-graph"));
+    repo.git({"checkout", "-q", "--detach", "HEAD~2"});
+    repo.git({"commit-graph", "write", "--reachable", "--split=no-merge"});
+    repo.git({"checkout", "-q", "main"});
+    repo.git({"commit-graph", "write", "--reachable", "--split=no-merge"});
+    ASSERT_TRUE(std::filesystem::exists(repo.abs(".git/objects/info/commit-graphs/commit-graph-chain")));
+    EXPECT_EQ(graph_size(repo), in_graph + 3);
+    EXPECT_EQ(our_order(repo, 100), git_topo_order(repo, 100));
+}
+
+TEST(HistoryOrder, ADamagedOrForeignGraphIsIgnored) {
+    TestRepo repo;
+    make_tangled_history(repo);
+    const auto expected = git_topo_order(repo, 100);
+    repo.git({"commit-graph", "write", "--reachable"});
+    const auto graph_file = repo.abs(".git/objects/info/commit-graph");
+    const std::string good = testing::read_file(graph_file);
+    std::filesystem::permissions(graph_file, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+
+    struct Damage {
+        const char* name;
+        std::string bytes;
+    };
+    std::string wrong_hash = good;
+    wrong_hash[5] = 2; // SHA-256
+    std::string truncated = good.substr(0, good.size() / 2);
+    std::string bad_parent = good;
+    // The first commit's first parent (after the root tree id in the commit data) points far away.
+    const auto cdat = good.find("CDAT");
+    ASSERT_NE(cdat, std::string::npos);
+    std::size_t offset = 0;
+    for (int i = 4; i < 12; ++i) offset = (offset << 8) | static_cast<unsigned char>(good[cdat + i]);
+    bad_parent[offset + 20] = '\x0f';
+    const Damage cases[] = {{"other hash", wrong_hash}, {"cut short", truncated}, {"parent out of range", bad_parent},
+                            {"empty", ""}, {"not a graph", "hello"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::write_file(graph_file, c.bytes);
+        EXPECT_EQ(graph_size(repo), 0u);
+        EXPECT_EQ(our_order(repo, 100), expected);
+    }
+
+    // git does not use a graph when core.commitGraph is off; neither do we.
+    testing::write_file(graph_file, good);
+    EXPECT_GT(graph_size(repo), 0u);
+    repo.git({"config", "core.commitGraph", "false"});
+    EXPECT_EQ(graph_size(repo), 0u);
+    EXPECT_EQ(our_order(repo, 100), expected);
+}
+
+std::string make_linear_history(const TestRepo& repo, int count) {
+    CommitMaker m(repo);
+    std::string tip;
+    for (int i = 0; i < count; ++i) tip = m.commit("c" + std::to_string(i), tip.empty() ? Strings{} : Strings{tip});
+    m.set_branch("main", tip);
+    return tip;
+}
+
+TEST(HistoryWalk, WithAGraphTheFirstRowsReadOnlyTheCommitsTheyNeed) {
+    TestRepo repo;
+    const std::string tip = make_linear_history(repo, 400);
+    git_repository* raw = nullptr;
+    ASSERT_EQ(git_repository_open(&raw, repo.root().c_str()), 0);
+    detail::RepositoryPtr r(raw);
+    git_odb* raw_odb = nullptr;
+    ASSERT_EQ(git_repository_odb(&raw_odb, r.get()), 0);
+    detail::OdbPtr odb(raw_odb);
+    git_oid tip_id;
+    git_oid_fromstr(&tip_id, tip.c_str());
+
+    auto reads_for_five = [&] {
+        detail::TopoWalk walk(r.get(), odb.get(), detail::usable_commit_graph(r.get()));
+        EXPECT_TRUE(walk.start(tip_id).has_value());
+        for (int i = 0; i < 5; ++i) EXPECT_TRUE(walk.next().value().has_value());
+        return walk.commits_read();
+    };
+    // Without a graph every commit is read before the first row can be known.
+    EXPECT_EQ(reads_for_five(), 400u);
+    repo.git({"commit-graph", "write", "--reachable"});
+    EXPECT_LE(reads_for_five(), 10u);
+    EXPECT_EQ(our_order(repo, 400), git_topo_order(repo, 400));
+}
+
+TEST(PackCommitReader, ReadsCommitHeadersFromPacksAndLeavesTheRestToLibgit2) {
+    TestRepo repo;
+    repo.write("f.txt", "one\n");
+    const std::string first = repo.commit_all("first");
+    repo.write("f.txt", "two\n");
+    const std::string second = repo.commit_all("second");
+    repo.git({"repack", "-adq"});
+    repo.write("f.txt", "three\n");
+    const std::string loose = repo.commit_all("loose");
+
+    detail::PackCommitReader reader(repo.abs(".git/objects"));
+    auto raw = [](const std::string& hex) {
+        git_oid id;
+        git_oid_fromstr(&id, hex.c_str());
+        return id;
+    };
+    std::string header;
+    const git_oid second_id = raw(second);
+    ASSERT_EQ(reader.read_header(second_id.id, header), detail::PackCommitReader::Outcome::Read);
+    EXPECT_NE(header.find("parent " + first + "\n"), std::string::npos);
+    EXPECT_EQ(header.rfind("committer "), header.find('\n', header.find("author ")) + 1);
+
+    const git_oid tree_id = raw(repo.git({"rev-parse", second + "^{tree}"}));
+    EXPECT_EQ(reader.read_header(tree_id.id, header), detail::PackCommitReader::Outcome::NotCommit);
+    const git_oid loose_id = raw(loose);
+    EXPECT_EQ(reader.read_header(loose_id.id, header), detail::PackCommitReader::Outcome::Elsewhere);
+}
+
+} // namespace
+} // namespace nubex::git
