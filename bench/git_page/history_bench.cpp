@@ -14,6 +14,8 @@
 #include "git/file_diff.h"
 #include "git/history.h"
 #include "git/runner.h"
+#include "kit/tree_view.h"
+#include "workspace/git_page/history_tree.h"
 
 namespace {
 
@@ -56,6 +58,23 @@ void BM_History200_Nubex(benchmark::State& state) {
     }
 }
 
+// The same rows applied to the history tree: its state, its rows and the tree widget's layout.
+void BM_History200Tree_Nubex(benchmark::State& state) {
+    const auto& dir = history_repo();
+    nubex::bench::set_commit_graph(dir, state.range(0) != 0);
+    nubex::workspace::git_page::HistoryTreeState tree;
+    nubex::kit::TreeView view;
+    view.resize(400, 800);
+    for (auto _ : state) {
+        auto rows = nubex::git::list_history(dir.string(), 200);
+        if (!rows || rows->size() != 200) state.SkipWithError("unexpected history");
+        tree.clear();
+        tree.set_commits(*rows);
+        view.set_items(tree.items());
+        benchmark::DoNotOptimize(view.rows().size());
+    }
+}
+
 void BM_History200_Git(benchmark::State& state) {
     const auto& dir = history_repo();
     nubex::bench::set_commit_graph(dir, state.range(0) != 0);
@@ -87,8 +106,10 @@ void BM_CommitFiles1000_Git(benchmark::State& state) {
 
 // Argument: 1 with a commit-graph, 0 without.
 BENCHMARK(BM_History200_Nubex)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_History200Tree_Nubex)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_History200_Git)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_History200_Nubex)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_History200Tree_Nubex)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_History200_Git)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CommitFiles1000_Nubex)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CommitFiles1000_Git)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -47,6 +47,8 @@ GitPage::GitPage(fw::GlobalStores& stores, fw::PlatformServices& platform,
     if (!recent.empty()) selected_repository_ = recent.front();
     for (const auto& path : recent)
         recent_repositories_.push_back(RecentRepoItem::from_path(path, selected_repository_));
+    // Runs before any view syncs: the history tree follows every new commit list.
+    connect(this, &fw::Model::changed, this, &GitPage::sync_history_tree);
     reload_status();
     load_branches();
     schedule_watch();
@@ -546,6 +548,10 @@ void GitPage::set_sidebar_mode(bool history) {
             });
         history_slot_.replace(std::move(task), [this] { history_loading_ = false; });
         notify();
+        reveal_history_commit();
+        fw::executor().post(this, [this] {
+            if (history_mode_) reveal_history_commit();
+        });
         return;
     }
     sync_file_view();
@@ -583,7 +589,8 @@ void GitPage::toggle_terminal_sidebar() {
 // --- Files ---------------------------------------------------------------------------------
 
 void GitPage::open_file(const std::string& path) {
-    if (selected_file_ && paths_equal(*selected_file_, path) && !selected_file_unchanged_) return;
+    if (selected_file_ && paths_equal(*selected_file_, path) && !selected_file_unchanged_ && !history_file_)
+        return;
     if (editor_ && editor_->is_dirty() && !paths_equal(editor_->path(), path)) {
         UnsavedChangesRequest request;
         request.path = editor_->path();
@@ -603,6 +610,8 @@ void GitPage::open_file(const std::string& path) {
     }
     ++file_load_generation_;
     editor_.reset();
+    history_file_.reset();
+    history_file_slot_.cancel();
     selected_file_ = path;
     selected_file_unchanged_ = false;
     if (!file_kind::is_markdown_path(path) && !file_kind::is_svg_path(path))

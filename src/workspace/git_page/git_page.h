@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "git/history.h"
 #include "git/status.h"
 #include "workspace/git_page/file_list.h"
+#include "workspace/git_page/history_tree.h"
 #include "workspace/git_page/repo_state.h"
 #include "workspace/git_page/select_items.h"
 #include "ui/command_table.h"
@@ -231,6 +233,23 @@ public:
     void set_commit_message(std::string text);
     void show_file_search();
 
+    // --- History tree (git_page_history.cpp) -------------------------------------------------
+    // Follows `history_commits`: per-commit state of commits that left the history is dropped.
+    const HistoryTreeState& history_tree() const { return history_tree_; }
+    const std::optional<HistoryFile>& history_file() const { return history_file_; }
+    // Asks for a commit's changed files; the load starts after the current update, once.
+    void request_history_commit_files(const std::string& commit_id);
+    void set_history_commit_expanded(const std::string& commit_id, bool expanded);
+    // The tree's selection moved; a file row's file opens on the next cycle.
+    void select_history_row(const std::optional<std::string>& row_id);
+    // A click or Enter on a row: "Load files..." loads, a file row opens its file.
+    void activate_history_row(const std::string& row_id);
+    // Selects the newest commit when nothing is selected, then asks the view to show the
+    // selection and focus the tree.
+    void reveal_history_commit();
+    // The file view shows `path` as the commit changed it.
+    void open_history_file(const std::string& commit_id, const std::string& path);
+
     // --- Index operations and their confirmations -------------------------------------------
     void stage_file(const std::string& path);
     void unstage_file(const std::string& path);
@@ -302,9 +321,13 @@ Q_SIGNALS:
     // Keyboard focus goes to the page, or to the changed-file list.
     void focus_page_requested();
     void focus_file_list_requested();
+    void history_reveal_requested();
 
 private:
     friend class GitPageTestAccess;
+
+    void sync_history_tree();
+    void load_history_commit_files(const std::string& commit_id);
 
     using LoadResult = Result<LoadedRepoState>;
     using BranchResult = Result<BranchListState>;
@@ -434,6 +457,11 @@ private:
     bool terminal_visible_ = false;
     bool refreshing_ = false;
     bool branches_loading_ = false;
+
+    HistoryTreeState history_tree_;
+    std::map<std::string, fw::TaskSlot> history_files_slots_; // one per commit being loaded
+    std::optional<HistoryFile> history_file_;
+    fw::TaskSlot history_file_slot_;
 };
 
 } // namespace nubex::workspace::git_page

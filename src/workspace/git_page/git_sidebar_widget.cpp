@@ -15,6 +15,7 @@
 #include "workspace/git_page/file_list.h"
 #include "workspace/git_page/git_file_list_widget.h"
 #include "workspace/git_page/git_page.h"
+#include "workspace/git_page/history_tree_widget.h"
 
 namespace nubex::workspace::git_page {
 
@@ -112,11 +113,9 @@ GitSidebarWidget::GitSidebarWidget(GitPage& page, fw::Keymap& keymap, QWidget* p
     history_ = new QWidget(lists_);
     history_->setObjectName(QStringLiteral("git-history-container"));
     auto* history_layout = new QVBoxLayout(history_);
-    history_state_ = new kit::Label(QString(), history_);
-    history_state_->setObjectName(QStringLiteral("git-history-state"));
-    history_state_->set_color(kit::theme().colors().muted_foreground);
-    history_state_->setAlignment(Qt::AlignCenter);
-    history_layout->addWidget(history_state_);
+    history_layout->setContentsMargins(0, 0, 0, 0);
+    history_tree_ = new HistoryTreeWidget(page_, history_);
+    history_layout->addWidget(history_tree_);
     lists_->addWidget(history_);
     column->addWidget(lists_, 1);
 
@@ -203,11 +202,6 @@ void GitSidebarWidget::sync() {
     mode_toggle_->set_selected(history);
 
     lists_->setCurrentWidget(history ? history_ : file_list_->parentWidget());
-    if (history) {
-        history_state_->setText(page_.history_loading()          ? QStringLiteral("Loading history...")
-                                : page_.history_commits().empty() ? QStringLiteral("No commits to display")
-                                                                  : QString());
-    }
     file_list_->sync();
 
     commit_area_->setVisible(!history);

@@ -22,6 +22,7 @@ namespace nubex::workspace::git_page {
 
 class GitPage;
 class GitFileListWidget;
+class HistoryTreeWidget;
 
 class GitSidebarWidget final : public QWidget {
     Q_OBJECT
@@ -51,7 +52,7 @@ private:
     QStackedWidget* lists_ = nullptr;
     GitFileListWidget* file_list_ = nullptr;
     QWidget* history_ = nullptr;
-    kit::Label* history_state_ = nullptr;
+    HistoryTreeWidget* history_tree_ = nullptr;
     QWidget* commit_area_ = nullptr;
     ui::StatusAlert* detached_alert_ = nullptr;
     ui::StatusAlert* conflicts_alert_ = nullptr;

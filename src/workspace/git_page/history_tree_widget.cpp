@@ -1,0 +1,175 @@
+#include "workspace/git_page/history_tree_widget.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "core/utf8.h"
+#include "framework/strings.h"
+#include "kit/label.h"
+#include "kit/theme.h"
+#include "kit/tree_view.h"
+#include "ui/file_icons.h"
+#include "workspace/git_page/git_page.h"
+
+namespace nubex::workspace::git_page {
+
+namespace {
+
+constexpr int PAD = 12;
+constexpr int CHEVRON = 14;
+
+std::string commit_id_of(const std::string& row_id) {
+    return row_id.starts_with(HISTORY_COMMIT_PREFIX) ? row_id.substr(std::string_view(HISTORY_COMMIT_PREFIX).size())
+                                                     : std::string();
+}
+
+} // namespace
+
+HistoryTreeWidget::HistoryTreeWidget(GitPage& page, QWidget* parent) : QWidget(parent), page_(page) {
+    setObjectName(QStringLiteral("git-history-tree-container"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    state_ = new kit::Label(QString(), this);
+    state_->setObjectName(QStringLiteral("git-history-state"));
+    state_->set_color(kit::theme().colors().muted_foreground);
+    state_->setAlignment(Qt::AlignCenter);
+    column->addWidget(state_, 1);
+    tree_ = new kit::TreeView(this);
+    tree_->setObjectName(QStringLiteral("git-history-tree"));
+    tree_->set_row_painter([this](QPainter& painter, const QRect& rect, const kit::TreeRow& row, bool selected, bool) {
+        paint_row(painter, rect, row, selected);
+    });
+    column->addWidget(tree_, 1);
+
+    connect(tree_, &kit::TreeView::selection_changed, this,
+            [this](const std::string& id) { page_.select_history_row(id); });
+    connect(tree_, &kit::TreeView::expansion_changed, this, [this](const std::string& id, bool expanded) {
+        const std::string commit = commit_id_of(id);
+        if (!commit.empty()) page_.set_history_commit_expanded(commit, expanded);
+    });
+    connect(tree_, &kit::TreeView::activated, this, [this](const std::string& id) { page_.activate_history_row(id); });
+    connect(&page_, &GitPage::history_reveal_requested, this, [this] {
+        sync();
+        tree_->reveal_selected();
+        tree_->setFocus(Qt::OtherFocusReason);
+    });
+    connect(&page_, &GitPage::changed, this, &HistoryTreeWidget::sync);
+    sync();
+}
+
+void HistoryTreeWidget::sync() {
+    const auto& history = page_.history_tree();
+    const bool loading = page_.history_loading() && page_.history_commits().empty();
+    const bool empty = history.commits().empty();
+    state_->setText(loading ? QStringLiteral("Loading history...")
+                            : empty ? QStringLiteral("No commits to display") : QString());
+    state_->setVisible(loading || empty);
+    tree_->setVisible(!loading && !empty);
+    if (history.revision() != shown_revision_) {
+        shown_revision_ = history.revision();
+        tree_->set_items(history.items());
+    }
+    const auto& selected = history.selected_row();
+    if (selected != tree_->selected_id()) {
+        if (!selected || !tree_->select_item(*selected)) tree_->clear_selection();
+    }
+    tree_->viewport()->update();
+}
+
+void HistoryTreeWidget::paint_row(QPainter& painter, const QRect& rect, const kit::TreeRow& row, bool selected) {
+    const auto& theme = kit::theme();
+    const auto& colors = theme.colors();
+    const bool dark = theme.is_dark();
+    const int left = PAD + row.depth * kit::TreeView::INDENT;
+    const int mid = rect.top() + rect.height() / 2;
+    const QFontMetrics metrics = painter.fontMetrics();
+    const HistoryRow* meaning = page_.history_tree().row(row.item->id);
+    const auto plain = [&](const QColor& color) {
+        painter.setPen(color);
+        const int x = left + CHEVRON + 6;
+        painter.drawText(QRect(x, rect.top(), rect.right() - PAD - x, rect.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                         metrics.elidedText(fw::to_qstring(row.item->label), Qt::ElideRight, rect.right() - PAD - x));
+    };
+    if (!meaning) return plain(colors.muted_foreground.to_qcolor());
+
+    switch (meaning->kind) {
+    case HistoryRow::Kind::Placeholder:
+        return plain(colors.muted_foreground.to_qcolor());
+    case HistoryRow::Kind::Hint:
+        return plain(colors.link.to_qcolor());
+    case HistoryRow::Kind::Commit: {
+        const git::HistoryCommit* commit = page_.history_tree().commit(meaning->commit_id);
+        if (!commit) return plain(colors.sidebar_foreground.to_qcolor());
+        tree_->paint_chevron(painter, rect, row);
+        int x = left + CHEVRON + 6;
+        int right = rect.right() - PAD;
+        // The author on the right, muted; it gives way to the summary first.
+        const QString author = fw::to_qstring(commit->author);
+        const int author_width = std::min(metrics.horizontalAdvance(author), (right - x) / 3);
+        painter.setPen(colors.muted_foreground.to_qcolor());
+        painter.drawText(QRect(right - author_width, rect.top(), author_width, rect.height()),
+                         Qt::AlignVCenter | Qt::AlignRight, metrics.elidedText(author, Qt::ElideRight, author_width));
+        right -= author_width + 8;
+        const QFont normal = painter.font();
+        QFont small = normal;
+        small.setPixelSize(std::max(9, small.pixelSize() - 2));
+        painter.setFont(small);
+        const QFontMetrics small_metrics = painter.fontMetrics();
+        for (const auto& label : commit->labels) {
+            const QString text = fw::to_qstring(label);
+            const int width = std::min(small_metrics.horizontalAdvance(text) + 12, std::max(0, (right - x) / 2));
+            if (width < 24) break;
+            const QRect chip(x, mid - 8, width, 16);
+            const bool head = label.starts_with("HEAD");
+            const QColor tint = (head ? colors.primary : colors.muted_foreground).to_qcolor();
+            QColor fill = tint;
+            fill.setAlphaF(0.15f);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fill);
+            painter.drawRoundedRect(chip, 4, 4);
+            painter.setPen(tint);
+            painter.drawText(chip.adjusted(5, 0, -5, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                             small_metrics.elidedText(text, Qt::ElideRight, width - 10));
+            x += width + 4;
+        }
+        painter.setFont(normal);
+        const std::string summary(utf8::trim_whitespace(commit->summary));
+        const QString shown = summary.empty() ? QStringLiteral("No commit message") : fw::to_qstring(summary);
+        painter.setPen(selected ? colors.foreground.to_qcolor() : colors.sidebar_foreground.to_qcolor());
+        painter.drawText(QRect(x, rect.top(), std::max(0, right - x), rect.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                         metrics.elidedText(shown, Qt::ElideRight, std::max(0, right - x)));
+        return;
+    }
+    case HistoryRow::Kind::File: {
+        const auto& open = page_.history_file();
+        const bool is_open = open && open->commit_id == meaning->commit_id && paths_equal(open->path, meaning->file.path);
+        if (is_open && !selected)
+            painter.fillRect(rect, colors.sidebar_accent.with_alpha_multiplied(0.5f).to_qcolor());
+        int x = left;
+        const git::ChangeKind kind = change_kind_of(meaning->file.kind);
+        painter.setPen(status_kind_color(kind, dark).to_qcolor());
+        painter.drawText(QRect(x, rect.top(), 14, rect.height()), Qt::AlignCenter,
+                         fw::to_qstring(status_kind_letter(kind)));
+        x += 18;
+        const QString name = fw::to_qstring(strip_line_breaks(file_name_of(meaning->file.path)));
+        const auto file_icon = ui::file_icon_for_path(name);
+        const QColor icon_color = colors.sidebar_foreground.to_qcolor();
+        const QPixmap* drawing = file_icon ? &tree_->icon(*file_icon, icon_color, 16) : nullptr;
+        if (!drawing || drawing->isNull()) drawing = &tree_->icon(QStringLiteral("icons/file.svg"), icon_color, 16);
+        painter.drawPixmap(x, mid - 8, *drawing);
+        x += 22;
+        QFont font = painter.font();
+        font.setBold(is_open);
+        painter.setFont(font);
+        painter.setPen(colors.sidebar_foreground.to_qcolor());
+        const QString label = fw::to_qstring(strip_line_breaks(meaning->file.label));
+        painter.drawText(QRect(x, rect.top(), std::max(0, rect.right() - PAD - x), rect.height()),
+                         Qt::AlignVCenter | Qt::AlignLeft,
+                         QFontMetrics(font).elidedText(label, Qt::ElideMiddle, std::max(0, rect.right() - PAD - x)));
+        return;
+    }
+    }
+}
+
+} // namespace nubex::workspace::git_page

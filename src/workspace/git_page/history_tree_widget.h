@@ -1,0 +1,39 @@
+#pragma once
+
+// The history sidebar: the page's history tree in the kit's tree, each commit row with its
+// chevron, branch labels, summary and author, each file row with its change letter, file-type
+// icon and path, and a line saying the history is loading or empty.
+
+#include <cstdint>
+
+#include <QWidget>
+
+namespace nubex::kit {
+class Label;
+class TreeView;
+struct TreeRow;
+} // namespace nubex::kit
+class QPainter;
+
+namespace nubex::workspace::git_page {
+
+class GitPage;
+
+class HistoryTreeWidget final : public QWidget {
+    Q_OBJECT
+public:
+    explicit HistoryTreeWidget(GitPage& page, QWidget* parent = nullptr);
+
+    void sync();
+    kit::TreeView* tree() const { return tree_; }
+
+private:
+    void paint_row(QPainter& painter, const QRect& rect, const kit::TreeRow& row, bool selected);
+
+    GitPage& page_;
+    kit::Label* state_ = nullptr;
+    kit::TreeView* tree_ = nullptr;
+    std::uint64_t shown_revision_ = 0;
+};
+
+} // namespace nubex::workspace::git_page
