@@ -134,17 +134,29 @@ TEST_F(FeedbackDialogTest, AReplyAfterTheDialogWasClosedStillGetsItsNotification
 }
 
 TEST_F(FeedbackDialogTest, SendFeedbackInAPagesPaletteOpensTheDialog) {
-    go_to("/about");
-    fw::dispatch_action(page_widget(WorkspaceView::About), ShowCommandPalette{});
-    settle();
-    auto* palette = root_->findChild<ui::CommandPalette*>();
-    ASSERT_NE(palette, nullptr);
-    type(palette->current_list()->search_input(), "Send Feedback");
-    press(Qt::Key_Return);
-    QCoreApplication::processEvents(); // the dialog opens after the palette's update
-    settle();
-    ASSERT_NE(root_->top_dialog(), nullptr);
-    EXPECT_EQ(root_->top_dialog()->objectName(), QStringLiteral("feedback-dialog"));
+    struct Case {
+        const char* path;
+        WorkspaceView::PageIndex page;
+    };
+    // The About page's palette holds the general rows only; the Git page has its own.
+    for (const Case c : {Case{"/about", WorkspaceView::About}, Case{"/git", WorkspaceView::Git}}) {
+        SCOPED_TRACE(c.path);
+        go_to(c.path);
+        fw::dispatch_action(page_widget(c.page), ShowCommandPalette{});
+        settle();
+        ASSERT_NE(root_->top_dialog(), nullptr);
+        auto* palette = root_->top_dialog()->findChild<ui::CommandPalette*>();
+        ASSERT_NE(palette, nullptr);
+        type(palette->current_list()->search_input(), "Send Feedback");
+        press(Qt::Key_Return);
+        QCoreApplication::processEvents(); // the dialog opens after the palette's update
+        settle();
+        ASSERT_NE(root_->top_dialog(), nullptr);
+        EXPECT_EQ(root_->top_dialog()->objectName(), QStringLiteral("feedback-dialog"));
+        while (root_->dialog_count() > 0)
+            root_->close_top_dialog();
+        settle();
+    }
 }
 
 } // namespace

@@ -237,7 +237,6 @@ TEST_F(SettingsPageTest, TabWithControlIsRecordedAndAnotherRowsEditMovesTheRecor
 TEST_F(SettingsPageTest, KeysOutsideThePagePassThroughWhileTheRecordingWaits) {
     show_shortcuts();
     click(edit_button("open_git_page"));
-    auto* search = settings_view()->search_field();
     // Focus in a palette opened over the page: outside the page's widgets.
     fw::dispatch_action(page_widget(WorkspaceView::Settings), ShowCommandPalette{});
     settle();
@@ -248,7 +247,6 @@ TEST_F(SettingsPageTest, KeysOutsideThePagePassThroughWhileTheRecordingWaits) {
     EXPECT_EQ(page_->recorder().shortcut_error(), std::nullopt);
     root_->close_top_dialog();
     settle();
-    (void)search;
     // Back in the page, the recording resumes.
     page_widget(WorkspaceView::Settings)->setFocus();
     press(Qt::Key_K, Qt::ShiftModifier);

@@ -140,6 +140,8 @@ public:
             QObject* parent = nullptr);
     ~GitPage() override;
 
+    fw::GlobalStores& stores() const { return stores_; }
+
     // Page: the workspace's refresh and busy state.
     void refresh() override;
     bool is_refreshing() const override { return refreshing_ || branches_loading_; }
@@ -288,7 +290,9 @@ public:
     // --- Command palette --------------------------------------------------------------------
     // Reads the branch and stash lists on the pool, then asks the view to open the palette.
     void show_command_palette(bool branch_picker);
-    PaletteAnswer run_command(const ui::GitPageCommand& command);
+    // "Send Feedback" runs `open_feedback` once the palette's update is over.
+    PaletteAnswer run_command(const ui::GitPageCommand& command,
+                              const std::function<void()>& open_feedback = {});
     void merge_branch(const git::BranchInfo& branch);
     // The status entry of the file shown in the file view.
     const git::StatusEntry* selected_file_entry() const;

@@ -17,6 +17,7 @@
 #include "workspace/config/config.h"
 #include "workspace/navigation/navigation.h"
 #include "workspace/workspace/page.h"
+#include "workspace/workspace/page_commands.h"
 
 namespace nubex::workspace::git_page {
 
@@ -147,12 +148,11 @@ void GitPage::run_palette_operation(std::string name, std::string failure_title,
     run_git_operation(std::move(spec));
 }
 
-PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command) {
+PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
+                                   const std::function<void()>& open_feedback) {
     namespace p = ui::palette;
-    const auto go = [this](const char* path) -> PaletteAnswer {
-        navigation::navigate(stores_, path);
-        return std::nullopt;
-    };
+    // The navigation rows and "Send Feedback" work as on every page.
+    if (is_general_command(command)) return handle_general_command(stores_, command, open_feedback);
     // Commands that work without a repository.
     if (const auto* c = std::get_if<p::SwitchRepository>(&command)) {
         const std::string path = fw::to_std(c->repository);
@@ -166,14 +166,6 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command) {
         open_repository();
         return std::nullopt;
     }
-    if (std::holds_alternative<p::GoToGit>(command)) return go("/git");
-    if (std::holds_alternative<p::GoToGithub>(command)) {
-        if (auto home = stores_.get<GithubPageHandle>(); home && home->page) home->page->refresh();
-        return go("/github");
-    }
-    if (std::holds_alternative<p::GoToGitConfig>(command)) return go("/git-config");
-    if (std::holds_alternative<p::GoToSettings>(command)) return go("/settings");
-    if (std::holds_alternative<p::GoToAbout>(command)) return go("/about");
     if (std::holds_alternative<p::OpenHistoryInSidebar>(command)) {
         set_sidebar_mode(true);
         return std::nullopt;

@@ -23,6 +23,7 @@
 #include "workspace/git_page/git_page.h"
 #include "workspace/git_page/git_sidebar_widget.h"
 #include "workspace/shortcuts/shortcuts.h"
+#include "workspace/workspace/page_commands.h"
 
 namespace nubex::workspace::git_page {
 
@@ -362,9 +363,10 @@ void GitPageWidget::show_palette(const PaletteRequest& request) {
     options.stash_message = request.stash_message;
     options.open_branch_switcher = request.branch_picker;
     options.on_command = std::make_shared<ui::PaletteOnCommand>(
-        [page = QPointer<GitPage>(&page_)](ui::GitPageCommand command) -> ui::PaletteAnswer {
+        [page = QPointer<GitPage>(&page_), open_feedback = feedback_opener(*root, page_.stores())](
+            ui::GitPageCommand command) -> ui::PaletteAnswer {
             if (!page) return std::nullopt;
-            return page->run_command(command);
+            return page->run_command(command, open_feedback);
         });
     ui::open_command_palette(*root, std::move(options));
 }

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <type_traits>
+
 #include "framework/app_actions.h"
 #include "framework/dispatch.h"
 #include "framework/stores.h"
@@ -34,6 +36,20 @@ void open_github_target(fw::GlobalStores& stores, const ui::GithubUrlTarget& tar
 }
 
 } // namespace navigation
+
+bool is_general_command(const ui::GitPageCommand& command) {
+    namespace p = ui::palette;
+    return std::visit(
+        [](const auto& c) {
+            using C = std::decay_t<decltype(c)>;
+            return std::is_same_v<C, p::GoToGit> || std::is_same_v<C, p::GoToGithub> ||
+                   std::is_same_v<C, p::OpenGithubRepoTarget> ||
+                   std::is_same_v<C, p::OpenGithubPrTarget> || std::is_same_v<C, p::GoToGitConfig> ||
+                   std::is_same_v<C, p::GoToSettings> || std::is_same_v<C, p::GoToAbout> ||
+                   std::is_same_v<C, p::SendFeedback>;
+        },
+        command);
+}
 
 ui::PaletteAnswer handle_general_command(fw::GlobalStores& stores, const ui::GitPageCommand& command,
                                          const std::function<void()>& open_feedback) {
@@ -75,16 +91,18 @@ ui::CommandPalette* show_general_command_palette(kit::Root& root, fw::GlobalStor
     return ui::open_command_palette(root, std::move(options));
 }
 
+std::function<void()> feedback_opener(kit::Root& root, fw::GlobalStores& stores) {
+    return [target = QPointer<kit::Root>(&root), &stores] {
+        if (target) feedback_dialog::FeedbackDialog::open(*target, stores);
+    };
+}
+
 void handle_general_command_palette(QWidget* page_widget, fw::GlobalStores& stores,
                                     ui::PalettePageKind page) {
     fw::on_action<ShowCommandPalette>(page_widget, [page_widget, &stores, page] {
         auto* root = kit::Root::of(page_widget);
         if (!root) return;
-        show_general_command_palette(*root, stores, page,
-                                     [target = QPointer<kit::Root>(root), &stores] {
-                                         if (target)
-                                             feedback_dialog::FeedbackDialog::open(*target, stores);
-                                     });
+        show_general_command_palette(*root, stores, page, feedback_opener(*root, stores));
     });
 }
 

@@ -25,6 +25,9 @@ void open_github_pr_target(fw::GlobalStores& stores, const ui::GithubPrTarget& t
 void open_github_target(fw::GlobalStores& stores, const ui::GithubUrlTarget& target);
 } // namespace navigation
 
+// The navigation rows and "Send Feedback": the commands every page's palette handles alike.
+bool is_general_command(const ui::GitPageCommand& command);
+
 // The command handler of a page whose palette holds only the general navigation rows (the
 // settings, about and Git Config pages): the navigation commands go where they say (the page's
 // own is a no-op), "Send Feedback" runs `open_feedback` after the current update, every other
@@ -37,6 +40,9 @@ ui::PaletteAnswer handle_general_command(fw::GlobalStores& stores, const ui::Git
 ui::CommandPalette* show_general_command_palette(kit::Root& root, fw::GlobalStores& stores,
                                                  ui::PalettePageKind page,
                                                  std::function<void()> open_feedback);
+
+// Opens the feedback dialog in `root`, when it still exists.
+std::function<void()> feedback_opener(kit::Root& root, fw::GlobalStores& stores);
 
 // Makes `workspace::ShowCommandPalette` on `page_widget` open that palette in the widget's
 // root, with "Send Feedback" opening the feedback dialog there.
