@@ -1,6 +1,5 @@
 #include "git/branches.h"
 
-#include "git/detail/remote_callbacks.h"
 #include "git/detail/repo_helpers.h"
 #include "git/error.h"
 #include "git/remote.h"
@@ -322,7 +321,7 @@ Result<std::optional<BranchInfo>> find_branch(const std::string& repo_path,
     return std::optional<BranchInfo>();
 }
 
-Status switch_branch(const std::string& repo_path, const std::string& name) {
+Status switch_branch(const std::string& repo_path, const std::string& name, const RunControl& control) {
     const std::string trimmed = trim(name);
     if (trimmed.empty()) return fail("branch name is empty");
     {
@@ -333,7 +332,7 @@ Status switch_branch(const std::string& repo_path, const std::string& name) {
             return checkout_branch(repo_path, BranchInfo{trimmed, false});
         }
     }
-    if (auto fetched = fetch_all_remotes(repo_path); !fetched) return fetched;
+    if (auto fetched = fetch_all_remotes(repo_path, control); !fetched) return fetched;
     std::optional<std::string> found;
     {
         auto repo = open_repository(repo_path);
@@ -346,42 +345,14 @@ Status switch_branch(const std::string& repo_path, const std::string& name) {
     return checkout_branch(repo_path, BranchInfo{*found, true});
 }
 
-Status delete_branch(const std::string& repo_path, const BranchInfo& branch) {
-    auto repo = open_repository(repo_path);
-    if (!repo) return std::unexpected(repo.error());
+Status delete_branch(const std::string& repo_path, const BranchInfo& branch, const RunControl& control) {
     if (branch.is_remote) {
         const size_t slash = branch.name.find('/');
         if (slash == std::string::npos) return fail("invalid remote branch " + branch.name);
-        const std::string remote_name = branch.name.substr(0, slash);
-        const std::string remote_branch = branch.name.substr(slash + 1);
-        git_remote* raw_remote = nullptr;
-        int rc = git_remote_lookup(&raw_remote, repo->get(), remote_name.c_str());
-        RemotePtr remote(raw_remote);
-        if (rc < 0) return git_fail(rc, "find remote " + remote_name);
-        RemoteSession session;
-        git_push_options opts;
-        git_push_options_init(&opts, GIT_PUSH_OPTIONS_VERSION);
-        init_remote_callbacks(opts.callbacks, session);
-        PathList refspecs({":refs/heads/" + remote_branch});
-        rc = git_remote_push(remote.get(), refspecs.get(), &opts);
-        if (rc < 0) {
-            Error e = last_error(rc);
-            return std::unexpected(Error(redact_url_credentials(e.message()), e.kind())
-                                       .context("delete remote branch " + branch.name));
-        }
-        if (!session.rejected.empty()) {
-            return fail("the remote rejected the push: " +
-                        redact_url_credentials(session.rejected.front()));
-        }
-        git_reference* raw_ref = nullptr;
-        if (git_reference_lookup(&raw_ref, repo->get(), ("refs/remotes/" + branch.name).c_str()) ==
-            0) {
-            ReferencePtr ref(raw_ref);
-            git_reference_delete(ref.get());
-        }
-        git_error_clear();
-        return {};
+        return delete_remote_branch(repo_path, branch.name.substr(0, slash), branch.name.substr(slash + 1), control);
     }
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
     auto head = head_reference(repo->get());
     if (!head) return wrap(head.error(), "read HEAD reference");
     if (git_reference_is_branch(head->get()) &&

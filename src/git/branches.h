@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/error.h"
+#include "git/runner.h"
 
 #include <cstdint>
 #include <optional>
@@ -47,8 +48,11 @@ struct BranchInfo {
                                                                     const std::string& name);
 [[nodiscard]] Result<std::optional<BranchInfo>> find_branch(const std::string& repo_path,
                                                             const std::string& name);
-[[nodiscard]] Status switch_branch(const std::string& repo_path, const std::string& name);
-[[nodiscard]] Status delete_branch(const std::string& repo_path, const BranchInfo& branch);
+[[nodiscard]] Status switch_branch(const std::string& repo_path, const std::string& name,
+                                   const RunControl& control = {});
+// A remote-tracking branch is deleted on its remote.
+[[nodiscard]] Status delete_branch(const std::string& repo_path, const BranchInfo& branch,
+                                   const RunControl& control = {});
 // Detaches HEAD at a commit or tag; the target's files are checked out safely before HEAD moves.
 [[nodiscard]] Status checkout_detached(const std::string& repo_path, const std::string& target);
 

@@ -11,14 +11,15 @@ using namespace detail;
 
 namespace {
 
-Status commit_merge_with_git(git_repository* repo, const std::string& repo_path, const std::string& message) {
+Status commit_merge_with_git(git_repository* repo, const std::string& repo_path, const std::string& message,
+                             const RunControl& control) {
     {
         auto index = repo_index(repo);
         if (!index) return std::unexpected(index.error());
         if (git_index_has_conflicts(index->get())) return fail("merge has conflicts");
     }
-    auto out = run_git(repo_path, {"commit", "-m", message}, {{"GIT_EDITOR", ":"}});
-    if (!out) return wrap(out.error(), "run git commit for merge");
+    auto out = run_git(repo_path, {"commit", "-m", message}, {{"GIT_EDITOR", ":"}}, control);
+    if (!out) return std::unexpected(run_failure(out.error(), "run git commit for merge"));
     if (out->exit_code == 0) return {};
     const std::string combined = combined_output(*out);
     if (ascii_lower(combined).find("conflict") != std::string::npos) return fail("merge has conflicts");
@@ -40,13 +41,13 @@ CommitPtr picked_commit(git_repository* repo) {
 
 } // namespace
 
-Status commit(const std::string& repo_path, const std::string& message) {
+Status commit(const std::string& repo_path, const std::string& message, const RunControl& control) {
     const std::string trimmed = trim(message);
     if (trimmed.empty()) return fail("commit message is empty");
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
     if (git_repository_state(repo->get()) == GIT_REPOSITORY_STATE_MERGE) {
-        return commit_merge_with_git(repo->get(), repo_path, trimmed);
+        return commit_merge_with_git(repo->get(), repo_path, trimmed, control);
     }
     // The identity comes first, so nothing is written without one.
     auto sig = default_signature(repo->get());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/error.h"
+#include "git/runner.h"
 
 #include <optional>
 #include <string>
@@ -8,7 +9,8 @@
 namespace nubex::git {
 
 // Commits the index with the trimmed message; during a merge, `git commit` concludes it.
-[[nodiscard]] Status commit(const std::string& repo_path, const std::string& message);
+[[nodiscard]] Status commit(const std::string& repo_path, const std::string& message,
+                            const RunControl& control = {});
 // Replaces HEAD's commit with the index's tree; keeps the message unless a non-blank one is given.
 [[nodiscard]] Status amend_head_commit(const std::string& repo_path,
                                        const std::optional<std::string>& message);

@@ -195,13 +195,13 @@ Status merge_branch(const std::string& repo_path, const BranchInfo& branch) {
     return {};
 }
 
-Status abort_merge(const std::string& repo_path) {
+Status abort_merge(const std::string& repo_path, const RunControl& control) {
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
     if (git_repository_state(repo->get()) != GIT_REPOSITORY_STATE_MERGE) return {};
     repo->reset();
-    auto out = run_git(repo_path, {"merge", "--abort"});
-    if (!out) return wrap(out.error(), "run git merge --abort");
+    auto out = run_git(repo_path, {"merge", "--abort"}, {}, control);
+    if (!out) return std::unexpected(run_failure(out.error(), "run git merge --abort"));
     if (out->exit_code != 0) return fail("git merge --abort failed: " + trimmed_stderr(*out));
     return {};
 }
@@ -225,7 +225,7 @@ Status rebase_onto(const std::string& repo_path, const BranchInfo& branch) {
     return drive_rebase(rebase.get(), repo->get(), sig->get());
 }
 
-Status continue_rebase(const std::string& repo_path) {
+Status continue_rebase(const std::string& repo_path, const RunControl& control) {
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
     if (!in_rebase_state(git_repository_state(repo->get()))) return {};
@@ -235,7 +235,7 @@ Status continue_rebase(const std::string& repo_path) {
     if (!rebase) {
         git_error_clear();
         repo->reset();
-        return run_git_rebase(repo_path, "--continue", "continue rebase");
+        return run_git_rebase(repo_path, "--continue", "continue rebase", control);
     }
     if (git_rebase_operation_current(rebase->get()) != GIT_REBASE_NO_OPERATION) {
         auto outcome = commit_rebase_operation(rebase->get(), repo->get(), sig->get());
@@ -249,7 +249,7 @@ Status continue_rebase(const std::string& repo_path) {
     return drive_rebase(rebase->get(), repo->get(), sig->get());
 }
 
-Status skip_rebase(const std::string& repo_path) {
+Status skip_rebase(const std::string& repo_path, const RunControl& control) {
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
     if (!in_rebase_state(git_repository_state(repo->get()))) return {};
@@ -259,7 +259,7 @@ Status skip_rebase(const std::string& repo_path) {
     if (!rebase) {
         git_error_clear();
         repo->reset();
-        return run_git_rebase(repo_path, "--skip", "skip rebase");
+        return run_git_rebase(repo_path, "--skip", "skip rebase", control);
     }
     if (git_rebase_operation_current(rebase->get()) != GIT_REBASE_NO_OPERATION) {
         auto head = head_commit(repo->get());
@@ -271,7 +271,7 @@ Status skip_rebase(const std::string& repo_path) {
     return drive_rebase(rebase->get(), repo->get(), sig->get());
 }
 
-Status abort_rebase(const std::string& repo_path) {
+Status abort_rebase(const std::string& repo_path, const RunControl& control) {
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
     if (!in_rebase_state(git_repository_state(repo->get()))) return {};
@@ -279,16 +279,17 @@ Status abort_rebase(const std::string& repo_path) {
     if (!rebase) {
         git_error_clear();
         repo->reset();
-        return run_git_rebase(repo_path, "--abort", "abort rebase");
+        return run_git_rebase(repo_path, "--abort", "abort rebase", control);
     }
     const int rc = git_rebase_abort(rebase->get());
     if (rc < 0) return git_fail(rc, "abort rebase");
     return {};
 }
 
-Status run_git_rebase(const std::string& repo_path, const std::string& option, const std::string& label) {
-    auto out = run_git(repo_path, {"rebase", option}, {{"GIT_EDITOR", ":"}, {"GIT_SEQUENCE_EDITOR", ":"}});
-    if (!out) return wrap(out.error(), "run git rebase " + option);
+Status run_git_rebase(const std::string& repo_path, const std::string& option, const std::string& label,
+                      const RunControl& control) {
+    auto out = run_git(repo_path, {"rebase", option}, {{"GIT_EDITOR", ":"}, {"GIT_SEQUENCE_EDITOR", ":"}}, control);
+    if (!out) return std::unexpected(run_failure(out.error(), "run git rebase " + option));
     if (out->exit_code == 0) return {};
     const std::string combined = combined_output(*out);
     const std::string lower = ascii_lower(combined);
@@ -358,23 +359,31 @@ Status abort_cherry_pick(const std::string& repo_path) {
     return {};
 }
 
-Result<std::optional<std::string>> current_rebase_commit_summary(const std::string& repo_path) {
+Result<std::optional<RebaseStep>> current_rebase_step(const std::string& repo_path) {
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
-    if (!in_rebase_state(git_repository_state(repo->get()))) return std::optional<std::string>();
-    auto rebase = open_rebase(repo->get());
-    if (!rebase) return wrap(rebase.error(), "open in-progress rebase");
-    const size_t current = git_rebase_operation_current(rebase->get());
-    if (current == GIT_REBASE_NO_OPERATION) return std::optional<std::string>();
-    const git_rebase_operation* op = git_rebase_operation_byindex(rebase->get(), current);
-    if (!op) return std::optional<std::string>();
-    git_commit* raw = nullptr;
-    if (git_commit_lookup(&raw, repo->get(), &op->id) < 0) {
+    if (!in_rebase_state(git_repository_state(repo->get()))) return std::optional<RebaseStep>();
+    git_oid id;
+    if (auto rebase = open_rebase(repo->get())) {
+        const size_t current = git_rebase_operation_current(rebase->get());
+        if (current == GIT_REBASE_NO_OPERATION) return std::optional<RebaseStep>();
+        const git_rebase_operation* op = git_rebase_operation_byindex(rebase->get(), current);
+        if (!op) return std::optional<RebaseStep>();
+        git_oid_cpy(&id, &op->id);
+    } else if (git_reference_name_to_id(&id, repo->get(), "REBASE_HEAD") < 0) {
+        // A rebase git runs itself and libgit2 cannot open: git names the commit it stopped at.
         git_error_clear();
-        return std::optional<std::string>();
+        return std::optional<RebaseStep>();
     }
-    CommitPtr commit(raw);
-    return commit_summary_or_message(commit.get());
+    RebaseStep step;
+    step.commit_id = oid_hex(&id);
+    git_commit* raw = nullptr;
+    if (git_commit_lookup(&raw, repo->get(), &id) == 0) {
+        CommitPtr commit(raw);
+        step.summary = commit_summary_or_message(commit.get());
+    }
+    git_error_clear();
+    return std::optional<RebaseStep>(std::move(step));
 }
 
 } // namespace nubex::git

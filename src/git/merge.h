@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "git/branches.h"
+#include "git/runner.h"
 
 #include <optional>
 #include <string>
@@ -20,17 +21,26 @@ enum class RebaseStepOutcome { Committed, AlreadyApplied, Conflicts };
 // changes nothing.
 [[nodiscard]] Status merge_branch(const std::string& repo_path, const BranchInfo& branch);
 // Like `git merge --abort`: undoes what the merge brought and keeps unrelated local changes.
-[[nodiscard]] Status abort_merge(const std::string& repo_path);
+[[nodiscard]] Status abort_merge(const std::string& repo_path, const RunControl& control = {});
 [[nodiscard]] Status rebase_onto(const std::string& repo_path, const BranchInfo& branch);
-[[nodiscard]] Status continue_rebase(const std::string& repo_path);
-[[nodiscard]] Status skip_rebase(const std::string& repo_path);
-[[nodiscard]] Status abort_rebase(const std::string& repo_path);
+// The three run `git rebase` when libgit2 cannot open the rebase (one git started).
+[[nodiscard]] Status continue_rebase(const std::string& repo_path, const RunControl& control = {});
+[[nodiscard]] Status skip_rebase(const std::string& repo_path, const RunControl& control = {});
+[[nodiscard]] Status abort_rebase(const std::string& repo_path, const RunControl& control = {});
 [[nodiscard]] Status cherry_pick(const std::string& repo_path, const std::vector<std::string>& commits);
 // Leaves a conflicted cherry-pick: undoes what it brought and clears the cherry-pick state.
 [[nodiscard]] Status abort_cherry_pick(const std::string& repo_path);
-[[nodiscard]] Result<std::optional<std::string>> current_rebase_commit_summary(const std::string& repo_path);
+// The step a rebase in progress stands at: the commit it applies now and that commit's summary
+// (none when the commit cannot be read).
+struct RebaseStep {
+    std::string commit_id;
+    std::optional<std::string> summary;
+    bool operator==(const RebaseStep&) const = default;
+};
+// None outside a rebase and before its first step.
+[[nodiscard]] Result<std::optional<RebaseStep>> current_rebase_step(const std::string& repo_path);
 [[nodiscard]] Status run_git_rebase(const std::string& repo_path, const std::string& option,
-                                    const std::string& label);
+                                    const std::string& label, const RunControl& control = {});
 [[nodiscard]] Result<RebaseStepOutcome> commit_rebase_operation(git_rebase* rebase, git_repository* repo,
                                                                 const git_signature* signature);
 bool is_conflict_error(git_repository* repo, const Error& error);

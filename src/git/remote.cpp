@@ -1,22 +1,16 @@
 #include "git/remote.h"
 
-#include "git/detail/remote_callbacks.h"
 #include "git/detail/repo_helpers.h"
 #include "git/error.h"
 #include "git/repository.h"
-#include "git/runner.h"
+
+#include <algorithm>
 
 namespace nubex::git {
 
 using namespace detail;
 
 namespace {
-
-// A libgit2 network error with any credentials in URLs removed from its text.
-Error network_error(int rc) {
-    Error e = last_error(rc);
-    return Error(redact_url_credentials(e.message()), e.kind());
-}
 
 struct PushTarget {
     std::string local;
@@ -55,6 +49,17 @@ Result<std::optional<PushTarget>> upstream_target(git_repository* repo) {
     return std::optional<PushTarget>(t);
 }
 
+Result<std::vector<std::string>> remote_names(git_repository* repo) {
+    StrArray names;
+    const int rc = git_remote_list(names.get(), repo);
+    if (rc < 0) return git_fail(rc, "list remotes");
+    std::vector<std::string> valid;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (auto n = utf8_or_none(names[i])) valid.push_back(*n);
+    }
+    return valid;
+}
+
 Result<PushTarget> publish_target(git_repository* repo) {
     auto head = head_reference(repo);
     if (!head || !git_reference_is_branch(head->get())) return fail(NO_TARGET);
@@ -68,43 +73,49 @@ Result<PushTarget> publish_target(git_repository* repo) {
     t.local = local;
     t.remote_branch = local;
     t.publish = true;
-    git_remote* raw_origin = nullptr;
-    rc = git_remote_lookup(&raw_origin, repo, "origin");
-    RemotePtr origin(raw_origin);
-    if (rc == 0) {
+    auto names = remote_names(repo);
+    if (!names) return std::unexpected(names.error());
+    if (std::find(names->begin(), names->end(), "origin") != names->end()) {
         t.remote = "origin";
         return t;
     }
-    git_error_clear();
-    StrArray names;
-    rc = git_remote_list(names.get(), repo);
-    if (rc < 0) return git_fail(rc, "list remotes");
-    std::vector<std::string> valid;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (auto n = utf8_or_none(names[i])) valid.push_back(*n);
-    }
-    if (valid.size() != 1) return fail(NO_TARGET);
-    t.remote = valid[0];
+    if (names->size() != 1) return fail(NO_TARGET);
+    t.remote = names->front();
     return t;
 }
 
-// Whether a remote URL names a repository on this machine. libgit2's local transport writes
-// straight into such a repository, bypassing its hooks and its refusal to update a checked-out
-// branch, so these pushes go through git. As git reads URLs: "file://", or a path; "host:path"
-// (a colon before any slash) is SSH's short form.
-bool is_local_url(std::string_view url) {
-    if (url.starts_with("file://")) return true;
-    if (url.find("://") != std::string_view::npos) return false;
-    const size_t colon = url.find(':');
-    const size_t slash = url.find('/');
-    return colon == std::string_view::npos || (slash != std::string_view::npos && slash < colon);
+// The porcelain line of a ref git could not push ("!\tsrc:dst\t[rejected] (reason)").
+std::optional<std::string> rejected_ref(const GitOutput& out) {
+    const std::string text = utf8_lossy(out.stdout_bytes);
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (line.starts_with("!\t")) {
+            const size_t tab = line.find('\t', 2);
+            const std::string refs = line.substr(2, tab == std::string::npos ? std::string::npos : tab - 2);
+            const std::string dst = refs.substr(refs.find(':') + 1);
+            const std::string summary = tab == std::string::npos ? std::string() : trim(line.substr(tab + 1));
+            return redact_url_credentials(summary.empty() ? dst : dst + " " + summary);
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return std::nullopt;
 }
 
-// A push through the git executable, so that the receiving repository runs its hooks. A
-// forced push is git's own --force-with-lease: git checks on the remote side that the branch
+// What a failed push says: git's messages (the remote's own among them), then the ref it refused.
+std::string push_failure_text(const GitOutput& out) {
+    std::string text = trimmed_stderr(out);
+    if (auto rejected = rejected_ref(out)) text += (text.empty() ? "" : "\n") + *rejected;
+    return text.empty() ? "git push failed" : "git push failed: " + text;
+}
+
+// A forced push is git's own --force-with-lease: git checks on the remote side that the branch
 // still is where our remote-tracking ref says, so unseen commits are never overwritten.
-Status push_with_git(git_repository* repo, const std::string& repo_path, const PushTarget& t, bool force) {
-    std::vector<std::string> args = {"push", "--porcelain"};
+Status push_with_git(git_repository* repo, const std::string& repo_path, const PushTarget& t, bool force,
+                     const RunControl& control) {
+    std::vector<std::string> args = {"push", "--progress", "--porcelain"};
     if (force) {
         std::string expected;
         git_oid id;
@@ -115,44 +126,40 @@ Status push_with_git(git_repository* repo, const std::string& repo_path, const P
         args.push_back("--force-with-lease=refs/heads/" + t.remote_branch + ":" + expected);
     }
     args.insert(args.end(), {"--end-of-options", t.remote, "refs/heads/" + t.local + ":refs/heads/" + t.remote_branch});
-    auto out = run_git(repo_path, args);
-    if (!out) return wrap(out.error(), "run git push");
+    auto out = run_git(repo_path, args, {}, control, REMOTE_IDLE_TIMEOUT);
+    if (!out) return std::unexpected(run_failure(out.error(), "run git push"));
     if (out->exit_code == 0) return {};
-    const std::string err = trimmed_stderr(*out);
-    const std::string porcelain = redact_url_credentials(trim(utf8_lossy(out->stdout_bytes)));
-    if (force && porcelain.find("stale info") != std::string::npos) {
+    if (auto rejected = rejected_ref(*out); force && rejected && rejected->find("stale info") != std::string::npos) {
         return fail("the remote branch " + t.remote + "/" + t.remote_branch +
                     " has commits that were not fetched; fetch before force pushing");
     }
-    return fail("git push failed: " + (err.empty() ? porcelain : err));
+    return fail(push_failure_text(*out));
 }
 
 } // namespace
 
-Status fetch_all_remotes(const std::string& repo_path) {
-    auto repo = open_repository(repo_path);
-    if (!repo) return std::unexpected(repo.error());
-    StrArray names;
-    int rc = git_remote_list(names.get(), repo->get());
-    if (rc < 0) return git_fail(rc, "list remotes");
-    for (size_t i = 0; i < names.size(); ++i) {
-        auto name = utf8_or_none(names[i]);
-        if (!name) continue;
-        git_remote* raw = nullptr;
-        rc = git_remote_lookup(&raw, repo->get(), name->c_str());
-        RemotePtr remote(raw);
-        if (rc < 0) return git_fail(rc, "find remote " + *name);
-        RemoteSession session;
-        git_fetch_options opts;
-        git_fetch_options_init(&opts, GIT_FETCH_OPTIONS_VERSION);
-        init_remote_callbacks(opts.callbacks, session);
-        rc = git_remote_fetch(remote.get(), nullptr, &opts, nullptr);
-        if (rc < 0) return std::unexpected(network_error(rc).context("fetch remote " + *name));
+Status fetch_all_remotes(const std::string& repo_path, const RunControl& control) {
+    std::vector<std::string> names;
+    {
+        auto repo = open_repository(repo_path);
+        if (!repo) return std::unexpected(repo.error());
+        auto listed = remote_names(repo->get());
+        if (!listed) return std::unexpected(listed.error());
+        names = std::move(*listed);
+    }
+    for (const auto& name : names) {
+        auto out = run_git(repo_path, {"fetch", "--progress", "--end-of-options", name}, {}, control,
+                           REMOTE_IDLE_TIMEOUT);
+        if (!out) return std::unexpected(run_failure(out.error(), "fetch remote " + name));
+        if (out->exit_code != 0) {
+            const std::string err = trimmed_stderr(*out);
+            return std::unexpected(Error(err.empty() ? "git fetch failed" : err).context("fetch remote " + name));
+        }
     }
     return {};
 }
 
-Status push_current_branch(const std::string& repo_path, bool force) {
+Status push_current_branch(const std::string& repo_path, bool force, const RunControl& control) {
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
     auto upstream = upstream_target(repo->get());
@@ -165,36 +172,36 @@ Status push_current_branch(const std::string& repo_path, bool force) {
         if (!published) return std::unexpected(published.error());
         target = *published;
     }
-    git_remote* raw_remote = nullptr;
-    int rc = git_remote_lookup(&raw_remote, repo->get(), target.remote.c_str());
-    RemotePtr remote(raw_remote);
-    if (rc < 0) return git_fail(rc);
-
-    const char* push_url = git_remote_pushurl(remote.get());
-    const char* url = push_url ? push_url : git_remote_url(remote.get());
-    if (force || is_local_url(url ? url : "")) {
-        remote.reset();
-        if (auto ok = push_with_git(repo->get(), repo_path, target, force); !ok) return ok;
-    } else {
-        RemoteSession session;
-        git_push_options opts;
-        git_push_options_init(&opts, GIT_PUSH_OPTIONS_VERSION);
-        init_remote_callbacks(opts.callbacks, session);
-        PathList refspecs({"refs/heads/" + target.local + ":refs/heads/" + target.remote_branch});
-        rc = git_remote_push(remote.get(), refspecs.get(), &opts);
-        if (rc < 0) return std::unexpected(network_error(rc));
-        if (!session.rejected.empty()) {
-            return fail("the remote rejected the push: " + redact_url_credentials(session.rejected.front()));
-        }
-    }
+    if (auto ok = push_with_git(repo->get(), repo_path, target, force, control); !ok) return ok;
     if (target.publish) {
         git_reference* raw_branch = nullptr;
-        rc = git_branch_lookup(&raw_branch, repo->get(), target.local.c_str(), GIT_BRANCH_LOCAL);
+        int rc = git_branch_lookup(&raw_branch, repo->get(), target.local.c_str(), GIT_BRANCH_LOCAL);
         ReferencePtr branch(raw_branch);
         if (rc < 0) return git_fail(rc);
         rc = git_branch_set_upstream(branch.get(), (target.remote + "/" + target.remote_branch).c_str());
         if (rc < 0) return git_fail(rc);
     }
+    return {};
+}
+
+Status delete_remote_branch(const std::string& repo_path, const std::string& remote, const std::string& branch,
+                            const RunControl& control) {
+    auto out = run_git(repo_path,
+                       {"push", "--progress", "--porcelain", "--end-of-options", remote, ":refs/heads/" + branch}, {},
+                       control, REMOTE_IDLE_TIMEOUT);
+    if (!out) return std::unexpected(run_failure(out.error(), "delete remote branch " + remote + "/" + branch));
+    if (out->exit_code != 0)
+        return std::unexpected(Error(push_failure_text(*out)).context("delete remote branch " + remote + "/" + branch));
+    // git drops the remote-tracking ref only through the remote's fetch refspec; without one
+    // the ref would stay behind.
+    auto repo = open_repository(repo_path);
+    if (!repo) return {};
+    git_reference* raw_ref = nullptr;
+    if (git_reference_lookup(&raw_ref, repo->get(), ("refs/remotes/" + remote + "/" + branch).c_str()) == 0) {
+        ReferencePtr ref(raw_ref);
+        git_reference_delete(ref.get());
+    }
+    git_error_clear();
     return {};
 }
 

@@ -104,11 +104,46 @@ github_remote_repository(const std::string& repo_path) {
     return Out();
 }
 
-Status pull(const std::string& repo_path) {
-    auto out = run_git(repo_path, {"pull"});
-    if (!out) return wrap(out.error(), "run git pull");
+namespace {
+
+// Whether the user told git how a pull joins diverged histories (pull.rebase, pull.ff or the
+// branch's own rebase setting). Without that, git refuses to pull diverged branches and asks
+// on the command line, which nobody can answer here.
+bool has_pull_strategy(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return true;
+    git_config* raw = nullptr;
+    const int rc = git_repository_config_snapshot(&raw, repo->get());
+    ConfigPtr config(raw);
+    if (rc < 0) {
+        git_error_clear();
+        return true;
+    }
+    std::vector<std::string> keys = {"pull.rebase", "pull.ff"};
+    if (auto head = head_reference(repo->get()); head && git_reference_is_branch(head->get())) {
+        if (auto name = utf8_or_none(git_reference_shorthand(head->get())))
+            keys.push_back("branch." + *name + ".rebase");
+    }
+    for (const auto& key : keys) {
+        git_config_entry* raw_entry = nullptr;
+        const int found = git_config_get_entry(&raw_entry, config.get(), key.c_str());
+        ConfigEntryPtr entry(raw_entry);
+        if (found == 0) return true;
+        git_error_clear();
+    }
+    return false;
+}
+
+} // namespace
+
+Status pull(const std::string& repo_path, const RunControl& control) {
+    std::vector<std::string> args = {"pull", "--progress"};
+    // Git's long-standing default: merge when the histories diverged.
+    if (!has_pull_strategy(repo_path)) args.emplace_back("--no-rebase");
+    auto out = run_git(repo_path, args, {}, control, REMOTE_IDLE_TIMEOUT);
+    if (!out) return std::unexpected(run_failure(out.error(), "run git pull"));
     if (out->exit_code == 0) return {};
-    return fail("git pull failed: " + trimmed_stderr(*out));
+    return fail("git pull failed: " + combined_output(*out));
 }
 
 Result<bool> has_unpushed_commits(const std::string& repo_path) {
@@ -162,7 +197,7 @@ Result<bool> has_unpushed_commits(const std::string& repo_path) {
 }
 
 Status sync_branch_to_pr_head(const std::string& repo_path, const std::string& branch_name,
-                              const std::string& head_sha) {
+                              const std::string& head_sha, const RunControl& control) {
     const std::string branch = trim(branch_name);
     if (branch.empty()) return fail("branch name is empty");
     const std::string sha = trim(head_sha);
@@ -180,7 +215,7 @@ Status sync_branch_to_pr_head(const std::string& repo_path, const std::string& b
         if (rc < 0) return git_fail(rc, "read worktree status");
         if (git_status_list_entrycount(list.get()) > 0) return fail("local changes detected");
     }
-    if (auto fetched = fetch_all_remotes(repo_path); !fetched) return fetched;
+    if (auto fetched = fetch_all_remotes(repo_path, control); !fetched) return fetched;
 
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());

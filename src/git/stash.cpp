@@ -29,11 +29,12 @@ bool index_has_conflicts(const std::string& repo_path) {
     return index && git_index_has_conflicts(index->get());
 }
 
-Status apply_or_pop(const std::string& repo_path, uint64_t index, const std::string& word) {
+Status apply_or_pop(const std::string& repo_path, uint64_t index, const std::string& word,
+                    const RunControl& control) {
     const std::string n = std::to_string(index);
     const bool conflicted_before = index_has_conflicts(repo_path);
-    auto out = run_git(repo_path, {"stash", word, "stash@{" + n + "}"});
-    if (!out) return wrap(out.error(), "run git stash " + word + " at index " + n);
+    auto out = run_git(repo_path, {"stash", word, "stash@{" + n + "}"}, {}, control);
+    if (!out) return std::unexpected(run_failure(out.error(), "run git stash " + word + " at index " + n));
     if (out->exit_code == 0) return {};
     // A failed run that left conflicts behind applied the stash and stopped on them, which the
     // page shows as conflicts. Anything else is a failure, whatever words git printed (a file
@@ -58,7 +59,8 @@ Result<std::vector<StashEntry>> list_stashes(const std::string& repo_path) {
     return entries;
 }
 
-Status stash_push(const std::string& repo_path, bool include_untracked, const std::optional<std::string>& message) {
+Status stash_push(const std::string& repo_path, bool include_untracked, const std::optional<std::string>& message,
+                  const RunControl& control) {
     std::vector<std::string> args = {"stash", "push"};
     if (include_untracked) args.emplace_back("--include-untracked");
     if (message) {
@@ -68,14 +70,18 @@ Status stash_push(const std::string& repo_path, bool include_untracked, const st
             args.push_back(std::move(t));
         }
     }
-    auto out = run_git(repo_path, args);
-    if (!out) return wrap(out.error(), "run git stash push");
+    auto out = run_git(repo_path, args, {}, control);
+    if (!out) return std::unexpected(run_failure(out.error(), "run git stash push"));
     if (out->exit_code == 0) return {};
     return fail("git stash push failed: " + trimmed_stderr(*out));
 }
 
-Status stash_apply(const std::string& repo_path, uint64_t index) { return apply_or_pop(repo_path, index, "apply"); }
-Status stash_pop(const std::string& repo_path, uint64_t index) { return apply_or_pop(repo_path, index, "pop"); }
+Status stash_apply(const std::string& repo_path, uint64_t index, const RunControl& control) {
+    return apply_or_pop(repo_path, index, "apply", control);
+}
+Status stash_pop(const std::string& repo_path, uint64_t index, const RunControl& control) {
+    return apply_or_pop(repo_path, index, "pop", control);
+}
 
 Status stash_drop(const std::string& repo_path, uint64_t index) {
     auto repo = open_repository(repo_path);

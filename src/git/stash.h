@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/error.h"
+#include "git/runner.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,11 +18,14 @@ struct StashEntry {
 
 [[nodiscard]] Result<std::vector<StashEntry>> list_stashes(const std::string& repo_path);
 [[nodiscard]] Status stash_push(const std::string& repo_path, bool include_untracked,
-                                const std::optional<std::string>& message);
+                                const std::optional<std::string>& message,
+                                const RunControl& control = {});
 // Succeeds when git applied the stash, also when it stopped on conflicts (a failed run that left
 // conflict entries in an index that had none); any other failure is reported with git's reason.
-[[nodiscard]] Status stash_apply(const std::string& repo_path, uint64_t index);
-[[nodiscard]] Status stash_pop(const std::string& repo_path, uint64_t index);
+[[nodiscard]] Status stash_apply(const std::string& repo_path, uint64_t index,
+                                 const RunControl& control = {});
+[[nodiscard]] Status stash_pop(const std::string& repo_path, uint64_t index,
+                               const RunControl& control = {});
 [[nodiscard]] Status stash_drop(const std::string& repo_path, uint64_t index);
 // "WIP on {branch}: {short id} {summary}".
 [[nodiscard]] Result<std::string> default_stash_message(const std::string& repo_path);

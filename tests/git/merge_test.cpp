@@ -103,7 +103,10 @@ TEST(Rebase, RebasesStopsOnConflictsAndContinuesSkipsOrAborts) {
         ASSERT_FALSE(r.has_value());
         EXPECT_EQ(r.error().message(), "rebase has conflicts");
         EXPECT_TRUE(*is_rebase_in_progress(d.repo.root()));
-        EXPECT_EQ(current_rebase_commit_summary(d.repo.root())->value(), "feature change");
+        auto step = current_rebase_step(d.repo.root());
+        ASSERT_TRUE(step && *step);
+        EXPECT_EQ((*step)->summary, "feature change");
+        EXPECT_EQ((*step)->commit_id, d.repo.rev("feature"));
         EXPECT_EQ(continue_rebase(d.repo.root()).error().message(), "rebase has conflicts");
         d.repo.write("f.txt", "resolved\n");
         d.repo.git({"add", "f.txt"});

@@ -77,6 +77,69 @@ TEST(Pull, ReportsGitsErrorWithoutCredentials) {
     EXPECT_EQ(r.error().message().find("s3cret"), std::string::npos) << r.error().message();
 }
 
+// `repo` tracks main of a bare remote by a file:// URL; `theirs` pushes there.
+struct PullSetup {
+    TempDir remote;
+    TestRepo repo;
+    TestRepo theirs;
+    PullSetup() {
+        EXPECT_EQ(run_git(remote.str(), {"init", "-q", "--bare", "-b", "main"})->exit_code, 0);
+        repo.write("f", "1\n2\n3\n");
+        repo.commit_all("base");
+        repo.git({"remote", "add", "origin", "file://" + remote.str()});
+        repo.git({"push", "-q", "-u", "origin", "main"});
+        theirs.git({"pull", "-q", remote.str(), "main"});
+    }
+    void push_theirs(const std::string& file, const std::string& text) {
+        theirs.write(file, text);
+        theirs.commit_all("theirs");
+        theirs.git({"push", "-q", remote.str(), "HEAD:main"});
+    }
+};
+
+TEST(Pull, FastForwardsMergesOrRebasesAsConfiguredAndStopsOnConflicts) {
+    {
+        SCOPED_TRACE("fast-forward");
+        PullSetup s;
+        s.push_theirs("g", "theirs\n");
+        ASSERT_TRUE(pull(s.repo.root()).has_value());
+        EXPECT_EQ(s.repo.head(), s.theirs.head());
+    }
+    {
+        SCOPED_TRACE("diverged, nothing configured: a merge");
+        PullSetup s;
+        s.push_theirs("g", "theirs\n");
+        s.repo.write("h", "ours\n");
+        const std::string ours = s.repo.commit_all("ours");
+        ASSERT_TRUE(pull(s.repo.root()).has_value());
+        EXPECT_EQ(s.repo.git({"rev-parse", "HEAD^1", "HEAD^2"}), ours + "\n" + s.theirs.head());
+        EXPECT_TRUE(s.repo.exists("g"));
+    }
+    {
+        SCOPED_TRACE("diverged, pull.rebase set: a rebase");
+        PullSetup s;
+        s.push_theirs("g", "theirs\n");
+        s.repo.write("h", "ours\n");
+        s.repo.commit_all("ours");
+        s.repo.git({"config", "pull.rebase", "true"});
+        ASSERT_TRUE(pull(s.repo.root()).has_value());
+        EXPECT_EQ(s.repo.git({"rev-parse", "HEAD~1"}), s.theirs.head());
+        EXPECT_EQ(s.repo.git({"rev-list", "--count", "--merges", "HEAD"}), "0");
+    }
+    {
+        SCOPED_TRACE("conflict");
+        PullSetup s;
+        s.push_theirs("f", "1\ntheirs\n3\n");
+        s.repo.write("f", "1\nours\n3\n");
+        s.repo.commit_all("ours");
+        auto r = pull(s.repo.root());
+        ASSERT_FALSE(r.has_value());
+        EXPECT_NE(r.error().message().find("CONFLICT"), std::string::npos) << r.error().message();
+        EXPECT_EQ(r.error().message().find("Receiving objects"), std::string::npos) << r.error().message();
+        EXPECT_EQ(s.repo.git_raw({"rev-parse", "-q", "--verify", "MERGE_HEAD"}).exit_code, 0);
+    }
+}
+
 struct PrSetup {
     TempDir remote;
     TestRepo producer;

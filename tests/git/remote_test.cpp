@@ -1,18 +1,22 @@
 #include "fixture.h"
-#include "git/detail/remote_callbacks.h"
+#include "git/branches.h"
 #include "git/remote.h"
+#include "git/remote_repository.h"
+#include "git_http_server.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
-
 #include <atomic>
 #include <thread>
 
 namespace nubex::git {
 namespace {
 
+using testing::GitHttpServer;
+using testing::HungHttpServer;
 using testing::TempDir;
 using testing::TestRepo;
+using testing::store_credentials;
+namespace fs = std::filesystem;
 
 // A bare repository to push to and fetch from, by path.
 struct BareRemote {
@@ -120,75 +124,140 @@ TEST(PushCurrentBranch, ForcePushIsALeaseThatNeverOverwritesUnseenCommits) {
     EXPECT_EQ(origin_remote.rev("refs/heads/main"), repo.head());
 }
 
-TEST(Credentials, AnAuthenticationFailureGivesUpInsteadOfLooping) {
-    httplib::Server server;
-    std::atomic<int> requests{0};
-    server.Get(".*", [&](const httplib::Request&, httplib::Response& res) {
-        ++requests;
-        res.status = 401;
-        res.set_header("WWW-Authenticate", "Negotiate");
-        res.set_header("WWW-Authenticate", "Basic realm=\"x\"");
-    });
-    const int port = server.bind_to_any_port("127.0.0.1");
-    std::thread t([&] { server.listen_after_bind(); });
+// A bare repository served over HTTP with basic authentication, and a clone-to-be that
+// reaches it through git's "store" credential helper.
+struct HttpRemote {
+    TempDir root;
+    TempDir creds;
+    std::string bare;
+    GitHttpServer server{root.str(), "alice", "s3cret"};
     TestRepo repo;
-    repo.git({"remote", "add", "origin",
-              "http://alice:s3cret@127.0.0.1:" + std::to_string(port) + "/repo.git"});
-    auto r = fetch_all_remotes(repo.root());
-    server.stop();
-    t.join();
-    ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().message(), "fetch remote origin");
-    EXPECT_EQ(r.error().chain().find("s3cret"), std::string::npos) << r.error().chain();
-    EXPECT_LE(requests.load(), 4);
+    HttpRemote() {
+        bare = (root.path() / "repo.git").string();
+        EXPECT_TRUE(run_git(root.str(), {"init", "-q", "--bare", "-b", "main", bare}).has_value());
+        repo.write("f", "1\n");
+        repo.commit_all("one");
+        repo.git({"remote", "add", "origin", server.url("repo.git")});
+        store_credentials(repo.root(), (creds.path() / "store").string(),
+                          "http://alice:s3cret@" + server.host());
+    }
+    std::string rev(const std::string& ref) const {
+        auto out = run_git(bare, {"rev-parse", "--verify", "-q", ref});
+        std::string s = out ? out->stdout_bytes : "";
+        while (!s.empty() && s.back() == '\n') s.pop_back();
+        return s;
+    }
+};
+
+TEST(HttpRemote, FetchPushPullAndDeleteUseTheUsersCredentialHelper) {
+    HttpRemote fx;
+    // Publishing sets the upstream.
+    ASSERT_TRUE(push_current_branch(fx.repo.root(), false).has_value());
+    EXPECT_EQ(fx.rev("refs/heads/main"), fx.repo.head());
+    EXPECT_EQ(fx.repo.git({"rev-parse", "--abbrev-ref", "main@{upstream}"}), "origin/main");
+
+    // Someone else pushes; fetch sees it and pull brings it in.
+    TestRepo other;
+    other.git({"fetch", "-q", fx.bare, "main"});
+    other.git({"checkout", "-q", "-B", "main", "FETCH_HEAD"});
+    other.write("g", "theirs\n");
+    const std::string theirs = other.commit_all("theirs");
+    other.git({"push", "-q", fx.bare, "main"});
+    ASSERT_TRUE(fetch_all_remotes(fx.repo.root()).has_value());
+    EXPECT_EQ(fx.repo.rev("refs/remotes/origin/main"), theirs);
+    ASSERT_TRUE(pull(fx.repo.root()).has_value());
+    EXPECT_EQ(fx.repo.head(), theirs);
+
+    // A remote branch goes away on the remote and here.
+    fx.repo.git({"push", "-q", "origin", "main:topic"});
+    fx.repo.git({"fetch", "-q", "origin"});
+    ASSERT_TRUE(delete_branch(fx.repo.root(), {"origin/topic", true}).has_value());
+    EXPECT_EQ(fx.rev("refs/heads/topic"), "");
+    EXPECT_EQ(fx.repo.git_raw({"rev-parse", "--verify", "-q", "refs/remotes/origin/topic"}).exit_code, 1);
+
+    // Every request after the first challenge carried the stored credentials.
+    bool authorised = false;
+    for (const auto& header : fx.server.authorizations()) authorised = authorised || !header.empty();
+    EXPECT_TRUE(authorised);
 }
 
-TEST(KnownHosts, HostKeysAreCheckedAgainstTheFile) {
-    TempDir dir;
-    // An ed25519 key blob: the type name and 32 key bytes, each with its length.
-    auto blob = [](char fill) {
-        std::string b;
-        auto put = [&](const std::string& s) {
-            const uint32_t n = static_cast<uint32_t>(s.size());
-            b += static_cast<char>(n >> 24);
-            b += static_cast<char>(n >> 16);
-            b += static_cast<char>(n >> 8);
-            b += static_cast<char>(n);
-            b += s;
-        };
-        put("ssh-ed25519");
-        put(std::string(32, fill));
-        return b;
-    };
-    auto base64 = [](const std::string& in) {
-        static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        std::string out;
-        size_t i = 0;
-        for (; i + 2 < in.size(); i += 3) {
-            const uint32_t v = (uint8_t(in[i]) << 16) | (uint8_t(in[i + 1]) << 8) | uint8_t(in[i + 2]);
-            out += {t[v >> 18], t[(v >> 12) & 63], t[(v >> 6) & 63], t[v & 63]};
+TEST(HttpRemote, AWrongPasswordFailsOnceWithoutShowingIt) {
+    HttpRemote fx;
+    store_credentials(fx.repo.root(), (fx.creds.path() / "wrong").string(),
+                      "http://alice:not-it@" + fx.server.host());
+    auto fetched = fetch_all_remotes(fx.repo.root());
+    ASSERT_FALSE(fetched.has_value());
+    EXPECT_EQ(fetched.error().message(), "fetch remote origin");
+    EXPECT_NE(fetched.error().chain().find("Authentication failed"), std::string::npos) << fetched.error().chain();
+    EXPECT_EQ(fetched.error().chain().find("not-it"), std::string::npos) << fetched.error().chain();
+    auto pushed = push_current_branch(fx.repo.root(), false);
+    ASSERT_FALSE(pushed.has_value());
+    EXPECT_EQ(pushed.error().chain().find("not-it"), std::string::npos) << pushed.error().chain();
+    EXPECT_LE(fx.server.requests(), 6);
+}
+
+// Whether a process still runs with `dir` as its working folder, after a moment for the
+// stopped ones to be reaped.
+bool process_in(const std::string& dir) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+        bool found = false;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+            std::error_code link_ec;
+            const auto cwd = fs::read_symlink(entry.path() / "cwd", link_ec);
+            found = found || (!link_ec && cwd == fs::path(dir));
         }
-        if (i + 1 == in.size()) {
-            const uint32_t v = uint8_t(in[i]) << 16;
-            out += {t[v >> 18], t[(v >> 12) & 63], '=', '='};
-        } else if (i + 2 == in.size()) {
-            const uint32_t v = (uint8_t(in[i]) << 16) | (uint8_t(in[i + 1]) << 8);
-            out += {t[v >> 18], t[(v >> 12) & 63], t[(v >> 6) & 63], '='};
-        }
-        return out;
+        if (!found || std::chrono::steady_clock::now() > deadline) return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+TEST(RunControl, AHungRemoteIsStoppedByCancelOrByItsIdleLimit) {
+    HungHttpServer hung;
+    TestRepo repo;
+    repo.write("f", "1\n");
+    repo.commit_all("one");
+    repo.git({"remote", "add", "origin", hung.url("repo.git")});
+
+    std::atomic<bool> cancel{false};
+    RunControl control;
+    control.is_cancelled = [&] { return cancel.load(); };
+    std::thread canceller([&] {
+        while (hung.requests() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        cancel = true;
+    });
+    const auto started = std::chrono::steady_clock::now();
+    auto cancelled = fetch_all_remotes(repo.root(), control);
+    canceller.join();
+    ASSERT_FALSE(cancelled.has_value());
+    EXPECT_TRUE(is_cancelled_error(cancelled.error()));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_FALSE(process_in(repo.root())) << "git or its helpers outlived the cancel";
+
+    RunControl limited;
+    limited.idle_timeout = std::chrono::milliseconds(300);
+    auto timed_out = push_current_branch(repo.root(), false, limited);
+    ASSERT_FALSE(timed_out.has_value());
+    EXPECT_TRUE(is_timed_out_error(timed_out.error()));
+    EXPECT_FALSE(process_in(repo.root()));
+}
+
+TEST(StripProgress, KeepsMessagesAndDropsProgressMeters) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Receiving objects:  50% (1/2)\rReceiving objects: 100% (2/2), done.\n", ""},
+        {"remote: Enumerating objects: 5, done.\nremote: Total 3 (delta 0), reused 0 (delta 0)\n", ""},
+        {"Writing objects: 100% (3/3), 250 bytes | 250.00 KiB/s, done.\nTotal 3 (delta 0)\n"
+         "To /srv/repo.git\n ! [rejected]        main -> main (fetch first)\n",
+         "To /srv/repo.git\n ! [rejected]        main -> main (fetch first)"},
+        {"fatal: Authentication failed for 'http://h/r.git/'\n", "fatal: Authentication failed for 'http://h/r.git/'"},
+        {"CONFLICT (content): Merge conflict in f.txt\n", "CONFLICT (content): Merge conflict in f.txt"},
+        {"hint: Updates were rejected\nhint:   git pull\n", "hint: Updates were rejected\nhint:   git pull"},
     };
-    const std::string file = (dir.path() / "known_hosts").string();
-    testing::write_file(file, "git.example.com ssh-ed25519 " + base64(blob('k')) + "\n");
-    using detail::KnownHost;
-    EXPECT_EQ(detail::check_known_host(file, "git.example.com", blob('k'), GIT_CERT_SSH_RAW_TYPE_KEY_ED25519),
-              KnownHost::Match);
-    EXPECT_EQ(detail::check_known_host(file, "git.example.com", blob('x'), GIT_CERT_SSH_RAW_TYPE_KEY_ED25519),
-              KnownHost::Mismatch);
-    EXPECT_EQ(detail::check_known_host(file, "other.example.com", blob('k'), GIT_CERT_SSH_RAW_TYPE_KEY_ED25519),
-              KnownHost::NotFound);
-    EXPECT_EQ(detail::check_known_host(file + ".missing", "git.example.com", blob('k'),
-                                       GIT_CERT_SSH_RAW_TYPE_KEY_ED25519),
-              KnownHost::NotFound);
+    for (const auto& c : cases) EXPECT_EQ(strip_progress(c.in), c.out) << c.in;
 }
 
 } // namespace

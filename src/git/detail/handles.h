@@ -6,7 +6,6 @@
 #include "git/repository.h"
 
 #include <git2.h>
-#include <libssh2.h>
 #include <spawn.h>
 #include <unistd.h>
 
@@ -41,9 +40,8 @@ using ReflogPtr = std::unique_ptr<git_reflog, Deleter<git_reflog_free>>;
 using OdbPtr = std::unique_ptr<git_odb, Deleter<git_odb_free>>;
 using OdbObjectPtr = std::unique_ptr<git_odb_object, Deleter<git_odb_object_free>>;
 using RefIteratorPtr = std::unique_ptr<git_reference_iterator, Deleter<git_reference_iterator_free>>;
+using ConfigEntryPtr = std::unique_ptr<git_config_entry, Deleter<git_config_entry_free>>;
 
-using SshSessionPtr = std::unique_ptr<LIBSSH2_SESSION, Deleter<libssh2_session_free>>;
-using SshKnownHostsPtr = std::unique_ptr<LIBSSH2_KNOWNHOSTS, Deleter<libssh2_knownhost_free>>;
 
 // An owned file descriptor.
 class Fd {

@@ -70,6 +70,7 @@ void GitPage::clear_status_flags() {
     can_amend_ = can_undo_last_commit_ = can_push_ = can_force_push_ = false;
     has_unpushed_commits_ = force_push_pending_ = false;
     has_staged_changes_ = merge_in_progress_ = rebase_in_progress_ = false;
+    rebase_step_commit_.clear();
     status_message_.reset();
 }
 
@@ -167,10 +168,14 @@ bool GitPage::apply_loaded_state(LoadedRepoState state, bool refresh_editor) {
     const bool was_rebasing = rebase_in_progress_;
     merge_in_progress_ = state.merge_in_progress;
     rebase_in_progress_ = state.rebase_in_progress;
-    if (rebase_in_progress_ && state.rebase_summary) {
-        const std::string summary(utf8::trim_whitespace(*state.rebase_summary));
-        if (!summary.empty() && summary != commit_message_) commit_message_ = summary;
+    // The message takes the summary of the commit a rebase applies when the rebase moves on to
+    // it, not at every read: what the user types meanwhile (a reworded message) stays.
+    if (rebase_in_progress_ && state.rebase_step && state.rebase_step->commit_id != rebase_step_commit_) {
+        rebase_step_commit_ = state.rebase_step->commit_id;
+        const std::string summary(utf8::trim_whitespace(state.rebase_step->summary.value_or("")));
+        if (!summary.empty()) commit_message_ = summary;
     } else if (!rebase_in_progress_) {
+        rebase_step_commit_.clear();
         status_message_.reset();
         if (was_rebasing && !utf8::trim_whitespace(commit_message_).empty()) commit_message_.clear();
     }
@@ -412,6 +417,7 @@ void GitPage::set_repository_now(const std::string& path) {
     cancel_operations();
     close_file_view();
     merge_in_progress_ = rebase_in_progress_ = force_push_pending_ = false;
+    rebase_step_commit_.clear();
     remote_operation_running_ = publishing_pull_request_ = false;
     history_commits_.clear();
     history_ref_labels_.reset();

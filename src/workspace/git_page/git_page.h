@@ -373,6 +373,9 @@ private:
         std::function<void(const Error&)> nested_repository_retry;
     };
     void run_index_operation(IndexOperationSpec spec);
+    // An operation's Git work on the pool. `control` stops a git it spawns when the operation
+    // is cancelled (another repository is selected, the page goes) or stays silent too long.
+    using GitWork = std::function<Status(const std::string& repo, const git::RunControl& control)>;
     // A commit, remote or merge-state operation: its texts, busy flag and follow-ups.
     struct OperationSpec {
         Operation op;
@@ -383,13 +386,13 @@ private:
         crash::JsonMap properties;
         bool* flag = nullptr;
         bool reload_branches = false;
-        std::function<Status(const std::string& repo)> work;
+        GitWork work;
         std::function<void()> on_success;
         std::function<bool(const Error&)> on_failure; // true: handled, no notification
     };
     void run_git_operation(OperationSpec spec);
     void run_palette_operation(std::string name, std::string failure_title,
-                               std::function<Status(const std::string&)> work,
+                               GitWork work,
                                std::function<void()> on_success = {});
     void restore_file_with(const std::string& path, git::ChangeKind kind,
                            bool delete_nested_repository);
@@ -414,6 +417,8 @@ private:
     std::optional<std::string> status_message_;
     std::optional<std::string> load_error_;
     std::string commit_message_;
+    // The commit of the rebase step whose summary last filled the commit message.
+    std::string rebase_step_commit_;
 
     fw::TaskSlot status_slot_;
     fw::TaskSlot branch_slot_;
@@ -423,6 +428,8 @@ private:
     fw::TaskSlot session_slot_;
     fw::TaskSlot palette_slot_;
     std::uint64_t session_generation_ = 0;
+    // How long a spawned git may stay silent; none: the Git layer's limit for the operation.
+    std::optional<std::chrono::milliseconds> git_idle_timeout_;
     std::array<fw::TaskSlot, static_cast<std::size_t>(Operation::Count)> operation_slots_;
     std::array<bool, static_cast<std::size_t>(Operation::Count)> running_{};
     std::array<std::uint64_t, static_cast<std::size_t>(Operation::Count)> runs_{};

@@ -32,7 +32,12 @@ void GitPage::run_git_operation(OperationSpec spec) {
         bool* flag = spec.flag;
         auto work = spec.work;
         auto task =
-            fw::spawn_blocking([repo, work = std::move(work)] { return work(repo); })
+            fw::spawn_blocking([repo, work = std::move(work), idle = git_idle_timeout_](const fw::CancelToken& token) {
+                git::RunControl control;
+                control.is_cancelled = [token] { return token.is_cancelled(); };
+                control.idle_timeout = idle;
+                return work(repo, control);
+            })
                 .then(this, [this, run, spec = std::move(spec), editor](Status result) {
                     if (spec.flag) *spec.flag = false;
                     finish_operation(spec.op, run);
@@ -71,11 +76,11 @@ void GitPage::commit() {
     spec.key = "git.commit";
     spec.failure_title = "Commit failed";
     spec.properties = {{"stage_all_needed", stage_all_needed}};
-    spec.work = [message, stage_all_needed](const std::string& repo) -> Status {
+    spec.work = [message, stage_all_needed](const std::string& repo, const git::RunControl& control) -> Status {
         if (stage_all_needed) {
             if (auto staged = git::stage_all(repo); !staged) return staged;
         }
-        return git::commit(repo, message);
+        return git::commit(repo, message, control);
     };
     spec.on_success = [this, message] {
         // Text typed while the commit ran stays.
@@ -93,7 +98,9 @@ void GitPage::amend_commit() {
     spec.op = Operation::Amend;
     spec.breadcrumbs = false;
     spec.failure_title = "Amend failed";
-    spec.work = [message](const std::string& repo) { return git::amend_head_commit(repo, message); };
+    spec.work = [message](const std::string& repo, const git::RunControl&) {
+        return git::amend_head_commit(repo, message);
+    };
     spec.on_success = [this] { commit_message_.clear(); };
     run_git_operation(std::move(spec));
 }
@@ -104,7 +111,7 @@ void GitPage::undo_last_commit() {
     spec.op = Operation::UndoLastCommit;
     spec.breadcrumbs = false;
     spec.failure_title = "Undo last commit failed";
-    spec.work = [](const std::string& repo) { return git::undo_last_commit(repo); };
+    spec.work = [](const std::string& repo, const git::RunControl&) { return git::undo_last_commit(repo); };
     run_git_operation(std::move(spec));
 }
 
@@ -117,7 +124,7 @@ void GitPage::pull() {
     spec.failure_title = "Pull failed";
     spec.flag = &remote_operation_running_;
     spec.reload_branches = true;
-    spec.work = [](const std::string& repo) { return git::pull(repo); };
+    spec.work = [](const std::string& repo, const git::RunControl& control) { return git::pull(repo, control); };
     run_git_operation(std::move(spec));
 }
 
@@ -130,7 +137,9 @@ void GitPage::fetch() {
     spec.failure_title = "Fetch failed";
     spec.flag = &fetch_running_;
     spec.reload_branches = true;
-    spec.work = [](const std::string& repo) { return git::fetch_all_remotes(repo); };
+    spec.work = [](const std::string& repo, const git::RunControl& control) {
+        return git::fetch_all_remotes(repo, control);
+    };
     run_git_operation(std::move(spec));
 }
 
@@ -142,7 +151,9 @@ void GitPage::push() {
     spec.key = "git.push";
     spec.failure_title = "Push failed";
     spec.flag = &remote_operation_running_;
-    spec.work = [](const std::string& repo) { return git::push_current_branch(repo, false); };
+    spec.work = [](const std::string& repo, const git::RunControl& control) {
+        return git::push_current_branch(repo, false, control);
+    };
     spec.on_success = [this] { force_push_pending_ = false; };
     run_git_operation(std::move(spec));
 }
@@ -155,7 +166,9 @@ void GitPage::force_push() {
     spec.key = "git.force_push";
     spec.failure_title = "Force push failed";
     spec.flag = &remote_operation_running_;
-    spec.work = [](const std::string& repo) { return git::push_current_branch(repo, true); };
+    spec.work = [](const std::string& repo, const git::RunControl& control) {
+        return git::push_current_branch(repo, true, control);
+    };
     spec.on_success = [this] { force_push_pending_ = false; };
     run_git_operation(std::move(spec));
 }
@@ -174,7 +187,9 @@ void GitPage::abort_merge() {
         spec.op = Operation::AbortMerge;
         spec.breadcrumbs = false;
         spec.failure_title = "Abort merge failed";
-        spec.work = [](const std::string& repo) { return git::abort_merge(repo); };
+        spec.work = [](const std::string& repo, const git::RunControl& control) {
+            return git::abort_merge(repo, control);
+        };
         spec.on_success = [p = page.data()] { p->commit_message_.clear(); };
         page->run_git_operation(std::move(spec));
     };
@@ -187,7 +202,9 @@ void GitPage::abort_rebase() {
     spec.op = Operation::AbortRebase;
     spec.breadcrumbs = false;
     spec.failure_title = "Abort rebase failed";
-    spec.work = [](const std::string& repo) { return git::abort_rebase(repo); };
+    spec.work = [](const std::string& repo, const git::RunControl& control) {
+        return git::abort_rebase(repo, control);
+    };
     spec.on_success = [this] { commit_message_.clear(); };
     run_git_operation(std::move(spec));
 }
@@ -212,8 +229,8 @@ void GitPage::continue_rebase() {
     spec.name = "Continue rebase";
     spec.key = "git.continue_rebase";
     spec.failure_title = "Continue rebase failed";
-    spec.work = [stopped_on](const std::string& repo) -> Status {
-        Status done = git::continue_rebase(repo);
+    spec.work = [stopped_on](const std::string& repo, const git::RunControl& control) -> Status {
+        Status done = git::continue_rebase(repo, control);
         if (!done) *stopped_on = first_conflicted_file(repo);
         return done;
     };

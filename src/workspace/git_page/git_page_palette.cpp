@@ -135,7 +135,7 @@ const git::StatusEntry* GitPage::selected_file_entry() const {
 }
 
 void GitPage::run_palette_operation(std::string name, std::string failure_title,
-                                    std::function<Status(const std::string&)> work,
+                                    GitWork work,
                                     std::function<void()> on_success) {
     OperationSpec spec;
     spec.op = Operation::PaletteCommand;
@@ -187,7 +187,7 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
             } else if constexpr (std::is_same_v<C, p::CheckoutDetached>) {
                 ++status_load_generation_;
                 run_palette_operation("Checkout detached", "Checkout detached failed",
-                                      [target = fw::to_std(c.target)](const std::string& repo) {
+                                      [target = fw::to_std(c.target)](const std::string& repo, const git::RunControl&) {
                                           return git::checkout_detached(repo, target);
                                       });
             } else if constexpr (std::is_same_v<C, p::Commit>) {
@@ -201,7 +201,9 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
             } else if constexpr (std::is_same_v<C, p::RebaseSkip>) {
                 if (!rebase_in_progress_) return QStringLiteral("No rebase in progress.");
                 run_palette_operation("Rebase skip", "Rebase skip failed",
-                                      [](const std::string& repo) { return git::skip_rebase(repo); });
+                                      [](const std::string& repo, const git::RunControl& control) {
+                                          return git::skip_rebase(repo, control);
+                                      });
             } else if constexpr (std::is_same_v<C, p::Push>) {
                 if (rebase_in_progress_ || !can_push_) return disabled("Push command");
                 push();
@@ -224,7 +226,7 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
                 unstage_file(entry->path);
             } else if constexpr (std::is_same_v<C, p::CreateBranch>) {
                 run_palette_operation("Create branch", "Create branch failed",
-                                      [name = fw::to_std(c.name)](const std::string& repo) -> Status {
+                                      [name = fw::to_std(c.name)](const std::string& repo, const git::RunControl&) -> Status {
                                           if (auto made = git::create_branch_at_head(repo, name); !made) return made;
                                           return git::checkout_branch(repo, {name, false});
                                       });
@@ -232,14 +234,16 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
                 run_palette_operation(
                     "Create branch", "Create branch failed",
                     [name = fw::to_std(c.name), base = git::BranchInfo{fw::to_std(c.base.name), c.base.flag}](
-                        const std::string& repo) -> Status {
+                        const std::string& repo, const git::RunControl&) -> Status {
                         if (auto made = git::create_branch_from(repo, name, base); !made) return made;
                         return git::checkout_branch(repo, {name, false});
                     });
             } else if constexpr (std::is_same_v<C, p::DeleteBranch>) {
                 run_palette_operation("Delete branch", "Delete branch failed",
                                       [branch = git::BranchInfo{fw::to_std(c.branch.name), c.branch.flag}](
-                                          const std::string& repo) { return git::delete_branch(repo, branch); });
+                                          const std::string& repo, const git::RunControl& control) {
+                                          return git::delete_branch(repo, branch, control);
+                                      });
             } else if constexpr (std::is_same_v<C, p::MergeBranch>) {
                 merge_branch(git::BranchInfo{fw::to_std(c.branch.name), c.branch.flag});
             } else if constexpr (std::is_same_v<C, p::AbortMerge>) {
@@ -247,14 +251,18 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
             } else if constexpr (std::is_same_v<C, p::RebaseBranch>) {
                 run_palette_operation("Rebase", "Rebase failed",
                                       [branch = git::BranchInfo{fw::to_std(c.branch.name), c.branch.flag}](
-                                          const std::string& repo) { return git::rebase_onto(repo, branch); });
+                                          const std::string& repo, const git::RunControl&) {
+                                          return git::rebase_onto(repo, branch);
+                                      });
             } else if constexpr (std::is_same_v<C, p::AbortRebase>) {
                 abort_rebase();
             } else if constexpr (std::is_same_v<C, p::CherryPick>) {
                 std::vector<std::string> commits;
                 for (const auto& id : c.commits) commits.push_back(fw::to_std(id));
                 run_palette_operation("Cherry pick", "Cherry pick failed",
-                                      [commits](const std::string& repo) { return git::cherry_pick(repo, commits); });
+                                      [commits](const std::string& repo, const git::RunControl&) {
+                                          return git::cherry_pick(repo, commits);
+                                      });
             } else if constexpr (std::is_same_v<C, p::StageAll>) {
                 if (conflicted) confirm_stage_all_dialog();
                 else stage_all();
@@ -268,18 +276,25 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
                 std::optional<std::string> message;
                 if (c.message) message = fw::to_std(*c.message);
                 run_palette_operation("Stash", "Stash failed",
-                                      [message, untracked = c.include_untracked](const std::string& repo) {
-                                          return git::stash_push(repo, untracked, message);
+                                      [message, untracked = c.include_untracked](const std::string& repo,
+                                                                                 const git::RunControl& control) {
+                                          return git::stash_push(repo, untracked, message, control);
                                       });
             } else if constexpr (std::is_same_v<C, p::ApplyStash>) {
                 run_palette_operation("Apply stash", "Apply stash failed",
-                                      [index = c.stash.index](const std::string& repo) { return git::stash_apply(repo, index); });
+                                      [index = c.stash.index](const std::string& repo, const git::RunControl& control) {
+                                          return git::stash_apply(repo, index, control);
+                                      });
             } else if constexpr (std::is_same_v<C, p::DropStash>) {
                 run_palette_operation("Drop stash", "Drop stash failed",
-                                      [index = c.stash.index](const std::string& repo) { return git::stash_drop(repo, index); });
+                                      [index = c.stash.index](const std::string& repo, const git::RunControl&) {
+                                          return git::stash_drop(repo, index);
+                                      });
             } else if constexpr (std::is_same_v<C, p::PopStash>) {
                 run_palette_operation("Pop stash", "Pop stash failed",
-                                      [index = c.stash.index](const std::string& repo) { return git::stash_pop(repo, index); });
+                                      [index = c.stash.index](const std::string& repo, const git::RunControl& control) {
+                                          return git::stash_pop(repo, index, control);
+                                      });
             } else {
                 return QStringLiteral("Command not available.");
             }
@@ -299,7 +314,7 @@ void GitPage::merge_branch(const git::BranchInfo& branch) {
     spec.breadcrumbs = false;
     spec.failure_title = "Merge failed";
     spec.reload_branches = true;
-    spec.work = [branch, conflicted_file](const std::string& repo) -> Status {
+    spec.work = [branch, conflicted_file](const std::string& repo, const git::RunControl&) -> Status {
         Status merged = git::merge_branch(repo, branch);
         if (!merged) *conflicted_file = first_conflicted_file(repo);
         return merged;

@@ -43,8 +43,7 @@ Result<LoadedRepoState> read_repository_state(const std::string& repo_path,
     if (auto merge = git::is_merge_in_progress(repo_path)) state.merge_in_progress = *merge;
     if (auto rebase = git::is_rebase_in_progress(repo_path)) state.rebase_in_progress = *rebase;
     if (state.rebase_in_progress) {
-        if (auto summary = git::current_rebase_commit_summary(repo_path))
-            state.rebase_summary = std::move(*summary);
+        if (auto step = git::current_rebase_step(repo_path)) state.rebase_step = std::move(*step);
     }
     if (history.wanted) {
         auto labels = git::history_ref_labels(repo_path);

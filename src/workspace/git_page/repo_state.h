@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "git/branches.h"
 #include "git/history.h"
+#include "git/merge.h"
 #include "git/remote_repository.h"
 #include "git/status.h"
 
@@ -24,7 +25,8 @@ enum class HeadCommit { Unreadable, None, Present };
 struct LoadedRepoState {
     std::vector<git::StatusEntry> entries;
     std::optional<git::HeadBranchStatus> head;
-    std::optional<std::string> rebase_summary;
+    // The step a rebase in progress stands at.
+    std::optional<git::RebaseStep> rebase_step;
     std::optional<std::vector<git::HistoryCommit>> history;
     std::optional<git::HistoryRefLabels> labels;
     HeadCommit head_commit = HeadCommit::Unreadable;

@@ -3,6 +3,7 @@
 // The Git page's tests: a page over real repositories in temporary folders, driven by the
 // manual executor, with a recorder in place of crash reporting.
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,12 @@ namespace nubex::workspace::git_page {
 class GitPageTestAccess {
 public:
     static std::uint64_t watch_reads(const GitPage& page) { return page.watch_reads_; }
+    // Spawned gits of the page's operations give up after this much silence.
+    static void set_git_idle_timeout(GitPage& page, std::chrono::milliseconds limit) {
+        page.git_idle_timeout_ = limit;
+    }
+    // What selecting another repository and closing the page do to running operations.
+    static void cancel_operations(GitPage& page) { page.cancel_operations(); }
 };
 
 namespace testing {

@@ -1,0 +1,250 @@
+// The page's operations that spawn git: each ends, and lets its busy flag go, when git stops
+// answering or when the page cancels it, and git leaves nothing running behind.
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "git/merge.h"
+#include "git_page_test_support.h"
+
+namespace nubex::workspace::git_page {
+
+namespace {
+
+using namespace testing;
+using git::testing::TempDir;
+namespace fs = std::filesystem;
+
+// A repository with one pushed commit and a bare remote it reaches by a file:// URL.
+struct FileRemote {
+    TempDir remote_dir;
+    TempDir scratch;
+    TestRepo repo;
+    FileRemote() {
+        repo.write("f.txt", "base\n");
+        repo.commit_all("base");
+        repo.git({"init", "-q", "--bare", remote_dir.str()});
+        repo.git({"remote", "add", "origin", "file://" + remote_dir.str()});
+        repo.git({"push", "-q", "-u", "origin", "main"});
+    }
+    // A shell command that notes its process id in `pid_file`, then hangs.
+    std::string hang() const { return "echo $$ > '" + pid_file() + "'; exec sleep 60"; }
+    std::string pid_file() const { return (scratch.path() / "hung.pid").string(); }
+    // The hung process's id once it has started (0 when it never did).
+    pid_t hung_pid(std::chrono::seconds wait = std::chrono::seconds(0)) const {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        for (;;) {
+            std::ifstream in(pid_file());
+            pid_t pid = 0;
+            if (in >> pid && pid > 0) return pid;
+            if (std::chrono::steady_clock::now() >= deadline) return 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    // The next fetch or push hangs in the remote's own program.
+    void hang_remote() {
+        repo.git({"config", "remote.origin.uploadpack", hang() + "; git-upload-pack"});
+        repo.git({"config", "remote.origin.receivepack", hang() + "; git-receive-pack"});
+    }
+    // The next commit git makes itself hangs in a hook.
+    void hang_commits() {
+        const fs::path hook = fs::path(repo.root()) / ".git" / "hooks" / "prepare-commit-msg";
+        git::testing::write_file(hook, "#!/bin/sh\n" + hang() + "\n");
+        fs::permissions(hook, fs::perms::owner_all, fs::perm_options::add);
+    }
+};
+
+// Whether `pid` is gone (or a zombie nobody waits for), after a moment to get there.
+bool gone(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (;;) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string pid_field, name, state;
+        if (!(stat >> pid_field >> name >> state) || state == "Z") return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// f.txt changed on main and on topic; `topic` is checked out.
+void diverge_topic(TestRepo& repo) {
+    repo.git({"checkout", "-q", "-b", "topic"});
+    repo.write("f.txt", "topic\n");
+    repo.commit_all("topic change");
+    repo.git({"checkout", "-q", "main"});
+    repo.write("f.txt", "main\n");
+    repo.commit_all("main change");
+    repo.git({"checkout", "-q", "topic"});
+}
+
+TEST_F(PageTest, ASilentGitTimesOutAndEveryOperationLetsItsFlagGo) {
+    struct Case {
+        const char* name;
+        const char* failure_title;
+        // Makes git hang and leaves the page ready to start the operation.
+        std::function<void(FileRemote&)> prepare;
+        std::function<void(GitPage&)> start;
+        std::function<bool(const GitPage&)> busy;
+    };
+    const auto remote_busy = [](const GitPage& p) { return p.remote_operation_running(); };
+    const Case cases[] = {
+        {"pull", "Pull failed", [](FileRemote& fx) { fx.hang_remote(); }, [](GitPage& p) { p.pull(); },
+         remote_busy},
+        {"fetch", "Fetch failed", [](FileRemote& fx) { fx.hang_remote(); }, [](GitPage& p) { p.fetch(); },
+         [](const GitPage& p) { return p.fetch_running(); }},
+        {"push", "Push failed",
+         [](FileRemote& fx) {
+             fx.repo.write("f.txt", "local\n");
+             fx.repo.commit_all("local");
+             fx.hang_remote();
+         },
+         [](GitPage& p) {
+             ASSERT_TRUE(p.can_push());
+             p.push();
+         },
+         remote_busy},
+        {"force push", "Force push failed",
+         [](FileRemote& fx) {
+             fx.repo.write("f.txt", "amended\n");
+             fx.repo.git({"commit", "-q", "--amend", "-am", "amended"});
+             fx.hang_remote();
+         },
+         [](GitPage& p) {
+             ASSERT_TRUE(p.can_force_push());
+             p.force_push();
+         },
+         remote_busy},
+        {"commit concluding a merge", "Commit failed",
+         [](FileRemote& fx) {
+             diverge_on_f(fx.repo, true);
+             fx.repo.write("f.txt", "resolved\n");
+             fx.repo.git({"add", "f.txt"});
+             fx.hang_commits();
+         },
+         [](GitPage& p) {
+             ASSERT_TRUE(p.merge_in_progress());
+             p.set_commit_message("Merge other");
+             p.commit();
+         },
+         [](const GitPage& p) { return p.committing(); }},
+        {"continue of a rebase git runs", "Continue rebase failed",
+         [](FileRemote& fx) {
+             diverge_topic(fx.repo);
+             fx.repo.git_raw({"rebase", "main"});
+             fx.repo.write("f.txt", "resolved\n");
+             fx.repo.git({"add", "f.txt"});
+             fx.hang_commits();
+         },
+         [](GitPage& p) {
+             ASSERT_TRUE(p.rebase_in_progress());
+             p.continue_rebase();
+         },
+         [](const GitPage& p) { return p.operation_running(Operation::ContinueRebase); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown_.clear();
+        FileRemote fx;
+        c.prepare(fx);
+        GitPage& page = make_page(fx.repo.root());
+        GitPageTestAccess::set_git_idle_timeout(page, std::chrono::milliseconds(300));
+        c.start(page);
+        EXPECT_TRUE(c.busy(page));
+        settle();
+        EXPECT_FALSE(c.busy(page));
+        EXPECT_FALSE(page.mutating_operation());
+        const pid_t hung = fx.hung_pid();
+        ASSERT_NE(hung, 0) << "git never reached the hanging step";
+        EXPECT_TRUE(gone(hung)) << "the stopped git left its child running";
+        ASSERT_EQ(shown_.size(), 1u);
+        EXPECT_EQ(shown_[0].title.toStdString(), c.failure_title);
+        EXPECT_NE(shown_[0].message.toStdString().find("did not respond"), std::string::npos)
+            << shown_[0].message.toStdString();
+        page_.reset();
+        settle();
+    }
+}
+
+TEST_F(PageTest, CancellingAPullStopsGitAndLetsTheFlagGo) {
+    FileRemote fx;
+    TestRepo other;
+    other.git({"pull", "-q", fx.remote_dir.str(), "main"});
+    other.write("g.txt", "from elsewhere\n");
+    other.commit_all("elsewhere");
+    other.git({"push", "-q", fx.remote_dir.str(), "HEAD:main"});
+    fx.hang_remote();
+    GitPage& page = make_page(fx.repo.root());
+    page.pull();
+    ASSERT_TRUE(page.remote_operation_running());
+
+    // The pull's git runs on a thread of its own, as on the pool; the page cancels it meanwhile.
+    std::thread pool([this] { executor_.run_blocking_jobs(); });
+    const pid_t hung = fx.hung_pid(std::chrono::seconds(10));
+    const auto cancelled_at = std::chrono::steady_clock::now();
+    GitPageTestAccess::cancel_operations(page);
+    EXPECT_FALSE(page.remote_operation_running());
+    pool.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled_at, std::chrono::seconds(5));
+    ASSERT_NE(hung, 0);
+    EXPECT_TRUE(gone(hung));
+
+    settle();
+    EXPECT_FALSE(page.remote_operation_running());
+    EXPECT_FALSE(page.mutating_operation());
+    EXPECT_TRUE(shown_.empty()) << "a cancelled operation is no failure";
+    EXPECT_FALSE(fx.repo.exists("g.txt"));
+    EXPECT_EQ(recorded_.breadcrumb("Pull failed"), nullptr);
+
+    // The page pulls again once git answers.
+    fx.repo.git({"config", "--unset", "remote.origin.uploadpack"});
+    page.pull();
+    settle();
+    EXPECT_FALSE(page.remote_operation_running());
+    EXPECT_TRUE(fx.repo.exists("g.txt"));
+}
+
+TEST_F(PageTest, ARewordedRebaseMessageSurvivesReloadsUntilTheRebaseMovesOn) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    repo.git({"checkout", "-q", "-b", "topic"});
+    repo.write("f.txt", "topic one\n");
+    repo.commit_all("first topic change");
+    repo.write("f.txt", "topic two\n");
+    repo.commit_all("second topic change");
+    repo.git({"checkout", "-q", "main"});
+    repo.write("f.txt", "main\n");
+    repo.commit_all("main change");
+    repo.git({"checkout", "-q", "topic"});
+    ASSERT_FALSE(git::rebase_onto(repo.root(), {"main", false}));
+
+    GitPage& page = make_page(repo.root());
+    ASSERT_TRUE(page.rebase_in_progress());
+    EXPECT_EQ(page.commit_message(), "first topic change");
+    page.set_commit_message("Reworded by hand");
+    page.reload_status();
+    settle();
+    tick();
+    EXPECT_EQ(page.commit_message(), "Reworded by hand");
+
+    // The next step conflicts again: its summary replaces the message.
+    repo.write("f.txt", "resolved one\n");
+    repo.git({"add", "f.txt"});
+    page.reload_status();
+    settle();
+    page.continue_rebase();
+    settle();
+    ASSERT_TRUE(page.rebase_in_progress());
+    EXPECT_EQ(page.commit_message(), "second topic change");
+    page.set_commit_message("");
+    page.reload_status();
+    settle();
+    EXPECT_EQ(page.commit_message(), "");
+}
+
+} // namespace
+} // namespace nubex::workspace::git_page
