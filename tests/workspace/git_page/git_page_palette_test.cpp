@@ -82,5 +82,102 @@ TEST_F(PageTest, AMergeWithConflictsFillsTheMessageAndReportsAnExpectedConflict)
     EXPECT_TRUE(shown_.empty());
 }
 
+// Each palette command runs to its end, lets the page's busy state go after a success and
+// after a failure, and leaves the repository and its file:// remote as git would.
+TEST_F(PageTest, PaletteGitCommandsDoTheirWorkAndLetTheBusyStateGoEitherWay) {
+    git::testing::TempDir remote;
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    const std::string base = repo.commit_all("base");
+    repo.git({"init", "-q", "--bare", "-b", "main", remote.str()});
+    repo.git({"remote", "add", "origin", "file://" + remote.str()});
+    repo.git({"push", "-q", "-u", "origin", "main"});
+    repo.git({"checkout", "-q", "-b", "side"});
+    repo.write("picked.txt", "picked\n");
+    const std::string picked = repo.commit_all("to pick");
+    repo.git({"checkout", "-q", "main"});
+    GitPage& page = make_page(repo.root());
+
+    // Runs a command that is not refused and waits for it; true when it showed no failure.
+    const auto run = [&](const ui::GitPageCommand& command) {
+        shown_.clear();
+        EXPECT_EQ(page.run_command(command), std::nullopt);
+        EXPECT_TRUE(page.mutating_operation().has_value());
+        settle();
+        EXPECT_FALSE(page.operation_running(Operation::PaletteCommand));
+        EXPECT_FALSE(page.remote_operation_running());
+        EXPECT_FALSE(page.mutating_operation().has_value());
+        return shown_.empty();
+    };
+    const auto remote_has = [&](const std::string& branch) {
+        return git::run_git(remote.str(), {"rev-parse", "-q", "--verify", "refs/heads/" + branch})->exit_code == 0;
+    };
+
+    // A branch is made, published, deleted on the remote, refused while checked out, then deleted.
+    ASSERT_TRUE(run(p::CreateBranch{QStringLiteral("topic")}));
+    EXPECT_EQ(page.head_status()->branch, "topic");
+    ASSERT_TRUE(run(p::Push{}));
+    EXPECT_TRUE(remote_has("topic"));
+    ASSERT_TRUE(run(p::DeleteBranch{{QStringLiteral("origin/topic"), true}}));
+    EXPECT_FALSE(remote_has("topic"));
+    EXPECT_FALSE(run(p::DeleteBranch{{QStringLiteral("topic"), false}}));
+    EXPECT_EQ(shown_[0].title, QStringLiteral("Delete branch failed"));
+    page.switch_branch({"main", false});
+    settle();
+    ASSERT_TRUE(run(p::DeleteBranch{{QStringLiteral("topic"), false}}));
+    EXPECT_EQ(repo.git_raw({"rev-parse", "-q", "--verify", "refs/heads/topic"}).exit_code, 1);
+
+    // Cherry-pick, then a detached checkout and back.
+    ASSERT_TRUE(run(p::CherryPick{{QString::fromStdString(picked)}}));
+    EXPECT_EQ(repo.read("picked.txt"), "picked\n");
+    ASSERT_TRUE(run(p::CheckoutDetached{QString::fromStdString(base)}));
+    EXPECT_EQ(page.head_status()->branch, "HEAD");
+    EXPECT_FALSE(repo.exists("picked.txt"));
+    page.switch_branch({"main", false});
+    settle();
+
+    // Stash push, apply, drop; applying a stash that is not there fails.
+    repo.write("f.txt", "work in progress\n");
+    page.reload_status();
+    settle();
+    ASSERT_TRUE(run(p::Stash{QStringLiteral("wip"), false}));
+    EXPECT_EQ(repo.read("f.txt"), "base\n");
+    ASSERT_TRUE(run(p::ApplyStash{{QString(), QString(), 0}}));
+    EXPECT_EQ(repo.read("f.txt"), "work in progress\n");
+    ASSERT_TRUE(run(p::DropStash{{QString(), QString(), 0}}));
+    EXPECT_EQ(repo.git({"stash", "list"}), "");
+    EXPECT_FALSE(run(p::ApplyStash{{QString(), QString(), 3}}));
+    EXPECT_EQ(shown_[0].title, QStringLiteral("Apply stash failed"));
+
+    // A rebase that stops on a conflict is skipped; another is aborted.
+    repo.git({"checkout", "-q", "--", "f.txt"});
+    repo.git({"checkout", "-q", "-b", "conflicting", base});
+    repo.write("f.txt", "conflicting\n");
+    repo.commit_all("conflicting");
+    repo.git({"checkout", "-q", "main"});
+    repo.write("f.txt", "main\n");
+    const std::string main_tip = repo.commit_all("main");
+    repo.git({"checkout", "-q", "conflicting"});
+    page.reload_status();
+    settle();
+    run(p::RebaseBranch{{QStringLiteral("main"), false}});
+    ASSERT_TRUE(page.rebase_in_progress());
+    ASSERT_TRUE(run(p::RebaseSkip{}));
+    EXPECT_FALSE(page.rebase_in_progress());
+    EXPECT_EQ(repo.head(), main_tip);
+    repo.git({"reset", "-q", "--hard", base});
+    repo.write("f.txt", "conflicting again\n");
+    const std::string again = repo.commit_all("conflicting again");
+    page.reload_status();
+    settle();
+    run(p::RebaseBranch{{QStringLiteral("main"), false}});
+    ASSERT_TRUE(page.rebase_in_progress());
+    page.abort_rebase();
+    settle();
+    EXPECT_FALSE(page.rebase_in_progress());
+    EXPECT_FALSE(page.operation_running(Operation::AbortRebase));
+    EXPECT_EQ(repo.head(), again);
+}
+
 } // namespace
 } // namespace nubex::workspace::git_page
