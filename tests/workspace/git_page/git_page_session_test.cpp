@@ -1,6 +1,8 @@
 // The sign-in and session of the Git page against the fake backend.
 
 #include "api/client.h"
+#include "core/base64.h"
+#include "git_http_server.h"
 #include "git_page_test_support.h"
 #include "support/fake_backend.h"
 #include "workspace/navigation/auth_state.h"
@@ -92,6 +94,60 @@ TEST_F(SessionTest, ARejectedCodeLeavesTheUserSignedOut) {
     settle();
     EXPECT_TRUE(signed_out());
     EXPECT_FALSE(platform_.credentials().contains("nubex_auth"));
+}
+
+TEST_F(SessionTest, TheSessionTokenNeverReachesAGitRemoteAndGitCredentialsNeverShow) {
+    git::testing::TempDir root;
+    git::testing::TempDir creds;
+    git::testing::GitHttpServer server(root.str(), "alice", "git-password");
+    ASSERT_TRUE(git::run_git(root.str(), {"init", "-q", "--bare", "-b", "main", "repo.git"}));
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    repo.git({"remote", "add", "origin", server.url("repo.git")});
+    git::testing::store_credentials(repo.root(), (creds.path() / "store").string(),
+                                    "http://alice:git-password@" + server.host());
+
+    GitPage& page = make_page(repo.root());
+    page.exchange_auth_code("the-code");
+    settle();
+    ASSERT_TRUE(signed_in());
+    const std::string token = platform_.credentials().at("nubex_auth").secret;
+    ASSERT_FALSE(token.empty());
+
+    page.push(); // publishes main
+    settle();
+    page.fetch();
+    settle();
+    EXPECT_FALSE(page.remote_operation_running());
+    EXPECT_FALSE(page.fetch_running());
+    EXPECT_TRUE(shown_.empty()) << shown_.front().message.toStdString();
+    EXPECT_EQ(repo.git({"rev-parse", "origin/main"}), repo.head());
+    for (const auto& header : server.authorizations()) {
+        EXPECT_EQ(header.find(token), std::string::npos);
+        if (header.starts_with("Basic ")) {
+            EXPECT_EQ(decode_base64_strict(header.substr(6)).value_or(""), "alice:git-password");
+        } else {
+            EXPECT_EQ(header, "");
+        }
+    }
+
+    // A refused password fails the push without the password or the helper's answer in any text.
+    git::testing::store_credentials(repo.root(), (creds.path() / "wrong").string(),
+                                    "http://alice:wrong-password@" + server.host());
+    repo.write("f.txt", "local\n");
+    repo.commit_all("local");
+    page.reload_status();
+    settle();
+    page.push();
+    settle();
+    ASSERT_EQ(shown_.size(), 1u);
+    std::string everything = shown_[0].message.toStdString();
+    for (const auto& [message, data] : recorded_.breadcrumbs) everything += message + crash::to_json(crash::JsonValue(data));
+    for (const auto& [op, text, data] : recorded_.unexpected) everything += text + crash::to_json(crash::JsonValue(data));
+    EXPECT_NE(everything.find("Authentication failed"), std::string::npos) << everything;
+    for (const char* secret : {"wrong-password", "git-password"}) EXPECT_EQ(everything.find(secret), std::string::npos);
+    EXPECT_EQ(everything.find(token), std::string::npos);
 }
 
 } // namespace
