@@ -2,6 +2,7 @@
 // made on first use, in a temporary folder, so nothing is generated at build or test time.
 #include "git/diff.h"
 #include "git/history.h"
+#include "git/remote.h"
 #include "git/runner.h"
 #include "git/status.h"
 
@@ -51,20 +52,31 @@ void git_ok(const fs::path& dir, const std::vector<std::string>& args) {
     }
 }
 
-// Runs `git fast-import` in `dir` with `stream_file` as its standard input.
-void fast_import(const fs::path& dir, const fs::path& stream_file) {
+// Runs git in `dir` as a plain child (stdin `stdin_file`, output thrown away), the way a shell
+// would; aborts unless it succeeds.
+void spawn_git(const fs::path& dir, const std::vector<std::string>& args, const char* stdin_file = "/dev/null") {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, stream_file.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 0, stdin_file, O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-    std::string a0 = "git", a1 = "fast-import", a2 = "--quiet";
-    char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
+    std::vector<std::string> strings = {"git"};
+    strings.insert(strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : strings) argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "git", &fa, nullptr, argv, environ) != 0) std::abort();
+    if (posix_spawnp(&pid, "git", &fa, nullptr, argv.data(), environ) != 0) std::abort();
     posix_spawn_file_actions_destroy(&fa);
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+}
+
+// Runs `git fast-import` in `dir` with `stream_file` as its standard input.
+void fast_import(const fs::path& dir, const fs::path& stream_file) {
+    spawn_git(dir, {"fast-import", "--quiet"}, stream_file.c_str());
 }
 
 void init_repo(const fs::path& dir) {
@@ -204,6 +216,73 @@ void BM_LineDiff100k_Git(benchmark::State& state) {
     }
 }
 
+// A bare remote of 2 000 commits and a clone of it that tracks its main by a file:// URL.
+struct RemotePair {
+    fs::path remote, clone;
+};
+const RemotePair& remote_pair() {
+    static const RemotePair pair = [] {
+        RemotePair p{bench_root() / "remote.git", bench_root() / "clone"};
+        fs::create_directories(p.remote);
+        git_ok(p.remote, {"init", "-q", "--bare", "-b", "main"});
+        const fs::path stream = bench_root() / "remote.stream";
+        {
+            std::ofstream s(stream, std::ios::binary);
+            for (int i = 1; i <= 2000; ++i) {
+                const std::string content = "version " + std::to_string(i) + "\n";
+                s << "commit refs/heads/main\n"
+                  << "committer Bench <bench@example.com> " << (1700000000 + i) << " +0000\n"
+                  << "data 7\ncommit\n"
+                  << "M 644 inline file" << (i % 50) << ".txt\n"
+                  << "data " << content.size() << "\n" << content << "\n";
+            }
+        }
+        fast_import(p.remote, stream);
+        git_ok(bench_root(), {"clone", "-q", "file://" + p.remote.string(), p.clone.string()});
+        return p;
+    }();
+    return pair;
+}
+
+// A fetch that brings the branch back: the remote-tracking ref is dropped before each round.
+void BM_Fetch_Nubex(benchmark::State& state) {
+    const auto& p = remote_pair();
+    for (auto _ : state) {
+        state.PauseTiming();
+        git_ok(p.clone, {"update-ref", "-d", "refs/remotes/origin/main"});
+        state.ResumeTiming();
+        if (!nubex::git::fetch_all_remotes(p.clone.string())) state.SkipWithError("fetch failed");
+    }
+}
+void BM_Fetch_Git(benchmark::State& state) {
+    const auto& p = remote_pair();
+    for (auto _ : state) {
+        state.PauseTiming();
+        git_ok(p.clone, {"update-ref", "-d", "refs/remotes/origin/main"});
+        state.ResumeTiming();
+        spawn_git(p.clone, {"fetch", "origin"});
+    }
+}
+// A push of one commit: the remote's branch is moved back one commit before each round.
+void BM_Push_Nubex(benchmark::State& state) {
+    const auto& p = remote_pair();
+    for (auto _ : state) {
+        state.PauseTiming();
+        git_ok(p.remote, {"update-ref", "refs/heads/main", "refs/heads/main~1"});
+        state.ResumeTiming();
+        if (!nubex::git::push_current_branch(p.clone.string(), false)) state.SkipWithError("push failed");
+    }
+}
+void BM_Push_Git(benchmark::State& state) {
+    const auto& p = remote_pair();
+    for (auto _ : state) {
+        state.PauseTiming();
+        git_ok(p.remote, {"update-ref", "refs/heads/main", "refs/heads/main~1"});
+        state.ResumeTiming();
+        spawn_git(p.clone, {"push", "origin", "refs/heads/main:refs/heads/main"});
+    }
+}
+
 BENCHMARK(BM_Status_Nubex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Status_Git)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_History200_Nubex)->Unit(benchmark::kMillisecond);
@@ -211,6 +290,10 @@ BENCHMARK(BM_History200_Git)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_History200Topo_Git)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineDiff100k_Nubex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineDiff100k_Git)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fetch_Nubex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fetch_Git)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Push_Nubex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Push_Git)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
