@@ -5,6 +5,7 @@
 #include "api/client_reply.h"
 #include "api/records/pull_requests.h"
 #include "api/records/search_filters.h"
+#include "core/process_memory.h"
 #include "support/fake_backend.h"
 
 #include <benchmark/benchmark.h>
@@ -89,4 +90,12 @@ BENCHMARK(BM_FetchPullRequestListFromFakeBackend)->Unit(benchmark::kMillisecond)
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The program's allocator settings (see app/main.cpp), so the figures are the program's.
+int main(int argc, char** argv) {
+    nubex::process_memory::keep_freed_memory_for_reuse();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

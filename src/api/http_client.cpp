@@ -35,11 +35,19 @@ void share_unlock(CURL*, curl_lock_data data, void* payload) {
     locks->mutexes[static_cast<std::size_t>(data)].unlock();
 }
 
+// Where a reply's body goes. The first piece sizes the buffer from the announced length, so
+// a large body is received without growing (and copying) the text as it arrives.
 struct BodySink {
-    std::string* body;
-    std::size_t max_bytes; // 0: no limit
+    CURL* handle = nullptr;
+    std::string* body = nullptr;
+    std::size_t max_bytes = 0; // 0: no limit
     bool too_large = false;
+    bool sized = false;
 };
+
+// A hostile or wrong length header must not make the client reserve a huge buffer up front;
+// past this the text grows as the bytes really arrive.
+constexpr curl_off_t MAX_RESERVED_BODY = 64 << 20;
 
 std::size_t write_body(char* data, std::size_t size, std::size_t count, void* payload) {
     auto* sink = static_cast<BodySink*>(payload);
@@ -49,6 +57,15 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* pa
         return 0; // makes curl stop the transfer with a write error
     }
     try {
+        if (!sink->sized) {
+            sink->sized = true;
+            curl_off_t length = -1;
+            if (curl_easy_getinfo(sink->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
+                    CURLE_OK &&
+                length > 0 && length <= MAX_RESERVED_BODY &&
+                (sink->max_bytes == 0 || static_cast<std::size_t>(length) <= sink->max_bytes))
+                sink->body->reserve(static_cast<std::size_t>(length));
+        }
         sink->body->append(data, n);
         return n;
     } catch (...) {
@@ -199,7 +216,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     const HttpClientOptions& options = shared_->options;
     char errbuf[CURL_ERROR_SIZE] = {};
     HttpResponse response;
-    BodySink sink{&response.body, options.max_body_bytes};
+    BodySink sink{h, &response.body, options.max_body_bytes};
     AddressCheck address_check{&options.allow_address};
     const char* protocols = options.https_only ? "https" : "http,https";
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);

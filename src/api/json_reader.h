@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace nubex::api {
@@ -139,16 +140,40 @@ class JsonReader {
 }
 
 // A list keeps array order; null is no list.
+//
+// Short lists grow in place. A long one (a reply of thousands of records) would move every
+// record at each doubling and touch fresh pages each time, so past the first elements the rest
+// go into chunks that never reallocate, and every record is moved once into the list, reserved
+// to its final length.
 template <typename T> [[nodiscard]] bool read_json_value(JsonReader& r, std::vector<T>& out) {
+    constexpr std::size_t IN_PLACE = 16;
     if (!r.begin_list()) return false;
+    std::vector<std::vector<T>> chunks;
+    std::size_t total = out.size();
     bool first = true;
     for (;;) {
         bool has = false;
         if (!r.next_element(first, has)) return false;
         if (!has) break;
-        if (!read_json_value(r, out.emplace_back())) return false;
+        T* slot = nullptr;
+        if (chunks.empty() && out.size() < IN_PLACE) {
+            slot = &out.emplace_back();
+        } else {
+            if (chunks.empty() || chunks.back().size() == chunks.back().capacity()) {
+                const std::size_t previous = chunks.empty() ? IN_PLACE : chunks.back().capacity();
+                chunks.emplace_back().reserve(previous * 2);
+            }
+            slot = &chunks.back().emplace_back();
+        }
+        ++total;
+        if (!read_json_value(r, *slot)) return false;
     }
     r.end_list();
+    if (!chunks.empty()) {
+        out.reserve(total);
+        for (auto& chunk : chunks)
+            for (auto& element : chunk) out.push_back(std::move(element));
+    }
     return true;
 }
 

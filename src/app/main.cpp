@@ -16,6 +16,7 @@
 #include "app/deeplink.h"
 #include "app/deeplink_socket.h"
 #include "app/url_scheme.h"
+#include "core/process_memory.h"
 #include "core/profile.h"
 #include "crash/client_setup.h"
 #include "crash/crash_report.h"
@@ -66,6 +67,7 @@ bool hand_over(int& argc, char** argv, const std::string& link, std::string_view
 } // namespace
 
 int main(int argc, char** argv) {
+    process_memory::keep_freed_memory_for_reuse();
     const bool is_dev = profile::is_dev();
     const std::string_view scheme = main::deeplink_scheme(is_dev);
 

@@ -274,6 +274,28 @@ TEST(JsonValues, BooleansListsAndOptionals) {
     EXPECT_EQ(outcome<Opt>("nil"), "expected ident at line 1 column 2");
 }
 
+TEST(JsonValues, LongListsKeepEveryElementInOrder) {
+    // Around the lengths where a list leaves its first in-place elements and fills chunks.
+    for (const std::size_t n : {0u, 1u, 16u, 17u, 48u, 49u, 113u, 1000u}) {
+        SCOPED_TRACE(n);
+        std::string json = "[";
+        std::vector<std::uint64_t> expected;
+        for (std::size_t i = 0; i < n; ++i) {
+            json += (i ? "," : "") + std::to_string(i * 7);
+            expected.push_back(i * 7);
+        }
+        json += "]";
+        EXPECT_EQ(json_read_document<std::vector<std::uint64_t>>(json).value(), expected);
+        if (n > 20) {
+            // A bad element late in a long list still fails the whole document at its place.
+            std::string bad = json;
+            bad.replace(bad.size() - 1, 0, ",x");
+            EXPECT_EQ(outcome<std::vector<std::uint64_t>>(bad),
+                      "expected value at line 1 column " + std::to_string(bad.size() - 1));
+        }
+    }
+}
+
 TEST(JsonValues, EnumerationsReadFromTheirTextOrTheSingleKeyObjectForm) {
     using M = GithubPullRequestMergeMethod;
     struct Case {

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "api/json_reader.h"
+#include "core/text_case.h"
 #include "core/utf8.h"
 #include "workspace/config/config.h"
 
@@ -12,22 +13,13 @@ namespace {
 
 std::string trimmed(std::string_view text) { return std::string(utf8::trim_whitespace(text)); }
 
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 std::vector<std::string> normalized_values(const std::vector<std::string>& values) {
     std::vector<std::string> out;
     for (const auto& v : values) {
         std::string t = trimmed(v);
         if (t.empty()) continue;
         bool seen = false;
-        for (const auto& kept : out) seen = seen || equal_ignoring_ascii_case(kept, t);
+        for (const auto& kept : out) seen = seen || text_case::equal_ignoring_ascii_case(kept, t);
         if (!seen) out.push_back(std::move(t));
     }
     return out;

@@ -1,0 +1,18 @@
+#include "core/process_memory.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace nubex::process_memory {
+
+void keep_freed_memory_for_reuse() {
+#if defined(__GLIBC__)
+    // Blocks below 16 MB come from the heap and are reused; up to 64 MB of free heap stays
+    // mapped. Larger blocks are still mapped and unmapped on their own.
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
+
+} // namespace nubex::process_memory

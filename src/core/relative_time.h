@@ -1,0 +1,29 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Timestamps of the backend's records ("2026-12-15T11:00:00Z") and the short English labels
+// every GitHub view shows for them ("5 minutes ago", "yesterday").
+namespace nubex::relative_time {
+
+using Instant = std::chrono::sys_time<std::chrono::nanoseconds>;
+
+// An RFC 3339 date-time with its zone designator: "Z" or "z", or an offset "+HH:MM"/"-HH:MM";
+// "T", "t" or a space between date and time; any number of fraction digits (past the ninth
+// they are read and dropped). Second 60 (a leap second) counts as the next second. None for
+// anything else, including dates that do not exist and a missing zone.
+std::optional<Instant> parse_rfc3339(std::string_view text);
+
+// "1 <unit> ago" for a count of 1, otherwise "<count> <unit>s ago".
+std::string format_ago(std::uint64_t count, std::string_view unit);
+
+// The label of `timestamp` (white space around it ignored) at `now`: "just now" up to a minute
+// (and for times in the future), then minutes, hours, "yesterday", days, months of 30 days and
+// years of 365 days. A text that does not read comes back trimmed, unchanged otherwise.
+std::string format_relative_time(std::string_view timestamp, std::chrono::system_clock::time_point now);
+
+} // namespace nubex::relative_time
