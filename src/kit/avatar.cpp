@@ -48,9 +48,11 @@ void Avatar::set_name(const QString& name) {
     update();
 }
 
-QString Avatar::initials() const {
+QString Avatar::initials() const { return avatar_initials(name_); }
+
+QString avatar_initials(const QString& name) {
     QString out;
-    const auto words = name_.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const auto words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     // The first character of the first two words; whole characters, so a name that starts
     // with an emoji (a surrogate pair) stays valid.
     for (qsizetype i = 0; i < std::min<qsizetype>(2, words.size()); ++i) {
@@ -87,25 +89,32 @@ void Avatar::set_avatar_size(int px) {
 
 QSize Avatar::sizeHint() const { return {size_, size_}; }
 
-void Avatar::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+void paint_avatar(QPainter& p, const QRectF& r, const QString& name, const QImage* image) {
+    p.save();
     p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    const int side = std::min(width(), height());
-    const QRectF r((width() - side) / 2.0, (height() - side) / 2.0, side, side);
     QPainterPath circle;
     circle.addEllipse(r);
-    p.setClipPath(circle);
+    p.setClipPath(circle, Qt::IntersectClip);
     const auto& c = Theme::global().colors();
-    if (!image_.isNull()) {
-        p.drawImage(r, image_);
-        return;
+    if (image && !image->isNull()) {
+        p.drawImage(r, *image);
+    } else {
+        p.fillRect(r, c.muted.to_qcolor());
+        QFont f = p.font();
+        f.setPixelSize(std::max(1, static_cast<int>(r.height() * 2 / 5)));
+        p.setFont(f);
+        p.setPen(c.muted_foreground.to_qcolor());
+        p.drawText(r, Qt::AlignCenter, avatar_initials(name));
     }
-    p.fillRect(r, c.muted.to_qcolor());
-    QFont f = font();
-    f.setPixelSize(std::max(1, side * 2 / 5));
-    p.setFont(f);
-    p.setPen(c.muted_foreground.to_qcolor());
-    p.drawText(r, Qt::AlignCenter, initials());
+    p.restore();
+}
+
+void Avatar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setFont(font());
+    const int side = std::min(width(), height());
+    const QRectF r((width() - side) / 2.0, (height() - side) / 2.0, side, side);
+    paint_avatar(p, r, name_, &image_);
 }
 
 } // namespace nubex::kit

@@ -10,6 +10,9 @@
 #include <functional>
 #include <string>
 
+class QPainter;
+class QRectF;
+
 namespace nubex::kit {
 
 // Fetches images for avatars. `done` runs on the UI thread, at most once, and never after
@@ -39,6 +42,13 @@ private:
 // avatars show initials only). The loader must outlive every avatar.
 ImageLoader* image_loader();
 void set_image_loader(ImageLoader* loader);
+
+// The initials an avatar shows for `name`: the first character of its first two words.
+QString avatar_initials(const QString& name);
+
+// Paints an avatar into the square `rect`: the image clipped to a circle, or the initials on
+// the muted colour when `image` is null or empty. For lists that paint their rows.
+void paint_avatar(QPainter& painter, const QRectF& rect, const QString& name, const QImage* image);
 
 // A round picture of a person: the image from its URL once loaded, the initials of the name
 // until then (and when loading fails).

@@ -74,6 +74,27 @@ void Button::set_selected(bool selected) {
     update();
 }
 
+void Button::set_trailing_tag(const QString& text) {
+    trailing_tag_ = text;
+    updateGeometry();
+    update();
+}
+
+namespace {
+QFont tag_font(const QFont& base) {
+    QFont f = base;
+    f.setPixelSize(std::max(1, Theme::global().rem_px(0.625)));
+    f.setWeight(QFont::Medium);
+    return f;
+}
+} // namespace
+
+int Button::trailing_tag_width() const {
+    if (trailing_tag_.isEmpty()) return 0;
+    return QFontMetrics(tag_font(font())).horizontalAdvance(trailing_tag_) +
+           2 * Theme::global().rem_px(0.375) + 2;
+}
+
 void Button::set_tooltip_action(const QString& text, const fw::Action& action) {
     set_tooltip(text, keystroke_text_for(action, this));
     tooltip_action_ = action.clone();
@@ -148,6 +169,7 @@ QSize Button::sizeHint() const {
     // size.
     int w = 2 * padding_x() + fm.horizontalAdvance(label_) + 2;
     if (has_icon) w += icon_px() + Theme::global().rem_px(0.375);
+    if (!trailing_tag_.isEmpty()) w += Theme::global().rem_px(0.5) + trailing_tag_width();
     return {w, h};
 }
 
@@ -248,12 +270,26 @@ void Button::paintEvent(QPaintEvent*) {
         }
         x += icon + Theme::global().rem_px(0.375);
     }
+    const int tag_w = trailing_tag_width();
+    const int tag_gap = tag_w ? Theme::global().rem_px(0.5) : 0;
     if (!label_.isEmpty()) {
         p.setPen(fg_color);
         p.setFont(font());
-        const QRect text_rect(x, 0, width() - x - padding_x(), height());
-        p.drawText(text_rect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                   QFontMetrics(font()).elidedText(label_, Qt::ElideRight, text_rect.width()));
+        const QRect text_rect(x, 0, width() - x - padding_x() - tag_w - tag_gap, height());
+        const QString text =
+            QFontMetrics(font()).elidedText(label_, Qt::ElideRight, text_rect.width());
+        p.drawText(text_rect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
+        x += QFontMetrics(font()).horizontalAdvance(text);
+    }
+    if (tag_w) {
+        const int tag_h = Theme::global().rem_px(1);
+        const QRectF tag(x + tag_gap + 0.5, (height() - tag_h) / 2.0 + 0.5, tag_w - 1, tag_h - 1);
+        p.setPen(QPen(c.border.to_qcolor(), 1));
+        p.setBrush(c.secondary.to_qcolor());
+        p.drawRoundedRect(tag, radius, radius);
+        p.setPen(c.secondary_foreground.to_qcolor());
+        p.setFont(tag_font(font()));
+        p.drawText(tag, Qt::AlignCenter | Qt::TextSingleLine, trailing_tag_);
     }
 }
 

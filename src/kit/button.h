@@ -38,6 +38,9 @@ public:
     void set_loading(bool loading);
     bool is_selected() const { return selected_; }
     void set_selected(bool selected);
+    // A small tag after the label (a tab's count, say); empty for none.
+    QString trailing_tag() const { return trailing_tag_; }
+    void set_trailing_tag(const QString& text);
 
     // The tooltip: a plain-text description and, when not empty, the keystroke that triggers
     // the same command in its display form ("Ctrl+K").
@@ -66,8 +69,11 @@ private:
     int padding_x() const;
     void place_spinner();
 
+    int trailing_tag_width() const;
+
     QString label_;
     QString icon_path_;
+    QString trailing_tag_;
     ButtonVariant variant_ = ButtonVariant::Secondary;
     ButtonSize size_ = ButtonSize::Medium;
     bool loading_ = false;

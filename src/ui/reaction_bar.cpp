@@ -177,13 +177,15 @@ QWidget* ReactionBar::build_picker() {
             }
         }
         auto* button = new kit::Button(option.emoji, panel);
-        button->setObjectName(QStringLiteral("%1-picker-reaction-%2-%3").arg(id_).arg(i / 4).arg(i % 4));
+        button->setObjectName(
+            QStringLiteral("%1-picker-reaction-%2-%3").arg(id_).arg(picker_number_).arg(i));
         button->set_tooltip(option.label);
         button->set_selected(selected);
         button->setEnabled(!inert());
         const ReactionToggle t{subject_id_, selected, option.content};
         connect(button, &QAbstractButton::clicked, this, [this, t] {
-            if (popover_) popover_->close_popover();
+            // Closed first, so the owner may render the bar again without the picker open.
+            if (popover_ && popover_->is_open()) popover_->close_popover();
             toggle(t);
         });
         row->addWidget(button);
@@ -196,6 +198,7 @@ void ReactionBar::open_picker() {
     if (!popover_) {
         popover_ = new kit::Popover(add_, kit::Corner::TopLeft);
         popover_->setObjectName(id_ + QStringLiteral("-add-reaction-popover"));
+        ++picker_number_;
     }
     popover_->set_content(build_picker());
     popover_->open();

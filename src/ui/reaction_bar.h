@@ -3,6 +3,10 @@
 // The reactions of one GitHub subject as a row of buttons: an add-reaction button with a
 // picker, one chip per reaction kind (emoji and count), and an optional error text. A click
 // reports a toggle to the owner, which renders the bar again from the new reactions.
+//
+// Ids: a chip is "<bar id>-reaction-<position>"; a picker entry is
+// "<bar id>-picker-reaction-<picker number>-<position>", the picker number being the same for
+// every entry of one picker and new for each picker the bar makes.
 
 #include <cstdint>
 #include <functional>
@@ -92,6 +96,8 @@ private:
 
     kit::Button* add_ = nullptr;
     QPointer<kit::Popover> popover_;
+    // Numbers the pickers of this bar: every entry of one picker carries the same number.
+    int picker_number_ = -1;
 };
 
 } // namespace nubex::ui

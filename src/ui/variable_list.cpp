@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QVBoxLayout>
 
 #include "framework/app_actions.h"
@@ -29,12 +31,30 @@ QWidget* VariableListDelegate::render_empty(QWidget* parent) const {
     return label;
 }
 
+QWidget* render_list_placeholder_row(QWidget* parent) {
+    const auto& theme = kit::Theme::global();
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("variable-list-placeholder-row"));
+    auto* lines = new QVBoxLayout(row);
+    const int pad = theme.rem_px(0.5);
+    lines->setContentsMargins(pad, pad, pad, pad);
+    lines->setSpacing(theme.rem_px(0.375));
+    auto* first = new kit::Skeleton(row);
+    first->setFixedHeight(theme.rem_px(0.875));
+    lines->addWidget(first);
+    auto* second = new kit::Skeleton(row);
+    second->setFixedHeight(theme.rem_px(0.75));
+    second->setMaximumWidth(theme.rem_px(12));
+    lines->addWidget(second);
+    return row;
+}
+
 QWidget* VariableListDelegate::render_loading(QWidget* parent) const {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
-    const int pad = kit::Theme::global().rem_px(0.5);
-    layout->setContentsMargins(pad, pad, pad, pad);
-    layout->addWidget(new kit::SkeletonRows(6, 56, box));
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (int i = 0; i < 6; ++i) layout->addWidget(render_list_placeholder_row(box));
     layout->addStretch(1);
     return box;
 }
@@ -196,8 +216,41 @@ namespace {
 
 class RowView final : public QListView {
 public:
-    explicit RowView(QWidget* parent) : QListView(parent) {}
+    RowView(VariableListState* state, QWidget* parent) : QListView(parent), state_(state) {}
     using QListView::setViewportMargins;
+
+protected:
+    bool viewportEvent(QEvent* event) override {
+        if (event->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            const QModelIndex index = indexAt(help->pos());
+            const QString text = index.isValid()
+                                     ? state_->delegate().item_tooltip(index.row(), visualRect(index),
+                                                                       help->pos())
+                                     : QString();
+            if (text.isEmpty()) QToolTip::hideText();
+            else QToolTip::showText(help->globalPos(), text, viewport());
+            return true;
+        }
+        if (event->type() == QEvent::MouseMove) {
+            const QModelIndex index = indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            set_hovered(index.isValid() ? std::optional<int>(index.row()) : std::nullopt);
+        } else if (event->type() == QEvent::Leave) {
+            set_hovered(std::nullopt);
+        }
+        return QListView::viewportEvent(event);
+    }
+
+private:
+    void set_hovered(std::optional<int> row) {
+        if (row == hovered_) return;
+        hovered_ = row;
+        state_->delegate().hover_changed(row);
+        viewport()->update();
+    }
+
+    VariableListState* state_;
+    std::optional<int> hovered_;
 };
 
 // Paints the rows through the page's delegate and turns mouse releases into row clicks,
@@ -275,7 +328,7 @@ VariableList::VariableList(VariableListState* state, QWidget* parent)
     body_layout->addWidget(stack_);
     column->addWidget(body_, 1);
 
-    auto* view = new RowView(stack_);
+    auto* view = new RowView(state_, stack_);
     view_ = view;
     view_->setObjectName(QStringLiteral("variable-list-virtual-list"));
     view_->setFocusPolicy(Qt::NoFocus);

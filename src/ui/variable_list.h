@@ -54,7 +54,17 @@ public:
     virtual QWidget* render_empty(QWidget* parent) const;
     // The body shown while loading: six placeholder rows by default.
     virtual QWidget* render_loading(QWidget* parent) const;
+    // The row under the mouse changed (none: the mouse left the rows); the row is painted again.
+    virtual void hover_changed(std::optional<int> index) { (void)index; }
+    // The tooltip over row `index` at `pos` (view coordinates, row in `rect`); empty for none.
+    virtual QString item_tooltip(int index, const QRect& rect, const QPoint& pos) const {
+        (void)index, (void)rect, (void)pos;
+        return {};
+    }
 };
+
+// One placeholder row of a loading list: two skeleton bars, a long and a shorter one.
+QWidget* render_list_placeholder_row(QWidget* parent);
 
 struct VariableListEvent {
     enum class Kind { Select = 0, Confirm = 1, Cancel = 2 };

@@ -76,10 +76,10 @@ TEST(ReactionBar, PickerRowsSelectionAndToggle) {
     EXPECT_TRUE(f.bar->popover()->is_open());
     EXPECT_EQ(f.bar->popover()->objectName(), "issue-1-reactions-add-reaction-popover");
     ASSERT_NE(f.root.findChild<QWidget*>("issue-1-reactions-reaction-picker"), nullptr);
-    auto* heart = f.button("issue-1-reactions-picker-reaction-1-2");
+    auto* heart = f.button("issue-1-reactions-picker-reaction-0-6");
     auto* laugh = f.button("issue-1-reactions-picker-reaction-0-1");
     ASSERT_TRUE(heart && laugh);
-    EXPECT_EQ(f.button("issue-1-reactions-picker-reaction-1-3")->label(), QString::fromUtf8("\U0001F440"));
+    EXPECT_EQ(f.button("issue-1-reactions-picker-reaction-0-7")->label(), QString::fromUtf8("\U0001F440"));
     EXPECT_TRUE(heart->is_selected());
     EXPECT_FALSE(laugh->is_selected());
     QTest::mouseClick(heart, Qt::LeftButton);
@@ -94,9 +94,40 @@ TEST(ReactionBar, FiveOptionsMakeRowsOfFourAndOne) {
     f.bar->set_subject_id("I_1").set_options(options).set_on_toggle([](const ReactionToggle&) {});
     QTest::mouseClick(f.bar->add_button(), Qt::LeftButton);
     pump();
-    EXPECT_NE(f.button("issue-1-reactions-picker-reaction-0-3"), nullptr);
-    EXPECT_NE(f.button("issue-1-reactions-picker-reaction-1-0"), nullptr);
-    EXPECT_EQ(f.button("issue-1-reactions-picker-reaction-1-1"), nullptr);
+    auto* first = f.button("issue-1-reactions-picker-reaction-0-0");
+    auto* fourth = f.button("issue-1-reactions-picker-reaction-0-3");
+    auto* fifth = f.button("issue-1-reactions-picker-reaction-0-4");
+    ASSERT_TRUE(first && fourth && fifth);
+    EXPECT_EQ(f.button("issue-1-reactions-picker-reaction-0-5"), nullptr);
+    EXPECT_EQ(fourth->y(), first->y());
+    EXPECT_GT(fifth->y(), first->y());
+}
+
+TEST(ReactionBar, EveryPickerNumbersItsEntriesAnewAndAnEntryTogglesOnceEvenWhenClosed) {
+    Fixture f;
+    f.bar->set_subject_id("I_1")
+        .set_options(github_reaction_options())
+        .set_reactions(reaction_items({{C::Eyes, 2, true}}))
+        .set_on_toggle([&](const ReactionToggle& t) {
+            f.toggles.push_back(t);
+            f.bar->set_reactions(reaction_items({{C::Eyes, 2, true}}));
+        });
+    QTest::mouseClick(f.bar->add_button(), Qt::LeftButton);
+    pump();
+    auto* eyes = f.button("issue-1-reactions-picker-reaction-0-7");
+    ASSERT_NE(eyes, nullptr);
+    // The popover closed before the click came through (the button is hidden by then).
+    f.bar->popover()->close_popover();
+    eyes->click();
+    pump();
+    // The shown group's reacted flag rides along: choosing a given reaction removes it.
+    EXPECT_EQ(f.toggles, (std::vector<ReactionToggle>{{"I_1", true, C::Eyes}}));
+    // The toggle rendered the bar again; its next picker has the next number.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::mouseClick(f.bar->add_button(), Qt::LeftButton);
+    pump();
+    EXPECT_NE(f.button("issue-1-reactions-picker-reaction-1-7"), nullptr);
+    EXPECT_EQ(f.button("issue-1-reactions-picker-reaction-0-7"), nullptr);
 }
 
 TEST(ReactionBar, WithoutCallbackOrWhileDisabledEverythingIsInert) {

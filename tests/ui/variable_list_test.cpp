@@ -182,6 +182,14 @@ TEST(VariableList, WhileLoadingKeysGoToTheEnclosingWidget) {
     press(Qt::Key_Down);
     EXPECT_EQ(outer_downs, 1);
     EXPECT_FALSE(f.state->selected_index().has_value());
+    // The body shows placeholder rows of two skeleton bars each instead of the rows.
+    const auto placeholders = f.list->findChildren<QWidget*>("variable-list-placeholder-row");
+    EXPECT_EQ(placeholders.size(), 6);
+    for (QWidget* row : placeholders) {
+        EXPECT_TRUE(row->isVisible());
+        EXPECT_EQ(row->findChildren<QWidget*>("skeleton").size(), 2);
+    }
+    EXPECT_FALSE(f.list->list_view()->isVisible());
 }
 
 TEST(VariableList, ClickConfirmsRowAndControlClickIsSecondary) {

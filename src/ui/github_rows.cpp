@@ -1,0 +1,290 @@
+#include "ui/github_rows.h"
+
+#include <algorithm>
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPixmap>
+
+#include "api/github_shared.h"
+#include "api/records/pull_requests.h"
+#include "api/records/repositories.h"
+#include "core/relative_time.h"
+#include "framework/strings.h"
+#include "kit/avatar.h"
+#include "kit/icons.h"
+#include "kit/theme.h"
+
+namespace nubex::ui::github_rows {
+
+namespace gs = api::github_shared;
+
+namespace {
+
+// Past this many pictures the cache starts over; avatars of a session are far fewer.
+constexpr std::size_t MAX_AVATARS = 512;
+
+QFont font_px(double rem, QFont::Weight weight = QFont::Normal) {
+    QFont f = kit::theme().ui_font();
+    f.setPixelSize(std::max(1, kit::theme().rem_px(rem)));
+    f.setWeight(weight);
+    return f;
+}
+
+QColor color_of(gs::Hsla c) { return kit::Hsla{c.h, c.s, c.l, c.a}.to_qcolor(); }
+
+gs::Hsla shared_hsla(kit::Hsla c) { return {c.h, c.s, c.l, c.a}; }
+
+void draw_icon(QPainter& p, const QString& path, const QColor& color, int x, int center_y, int size) {
+    const QPixmap pm = kit::render_icon(path, color, size, p.device() ? p.device()->devicePixelRatioF() : 1);
+    if (!pm.isNull()) p.drawPixmap(x, center_y - size / 2, pm);
+}
+
+// Draws `text` elided to `max_width` at (x, line); returns the x after it.
+int draw_text(QPainter& p, const QFont& font, const QColor& color, const QString& text, int x,
+              const QRect& line, int max_width) {
+    if (max_width <= 0) return x;
+    const QFontMetrics fm(font);
+    const QString shown = fm.elidedText(text, Qt::ElideRight, max_width);
+    p.setFont(font);
+    p.setPen(color);
+    p.drawText(QRect(x, line.top(), max_width, line.height()),
+               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
+    return x + fm.horizontalAdvance(shown);
+}
+
+// A rounded chip with centred text; returns its width.
+int draw_chip(QPainter& p, const QFont& font, const QString& text, int x, const QRect& line,
+              const QColor& background, const QColor& foreground, const QColor& border) {
+    const QFontMetrics fm(font);
+    const int pad = kit::theme().rem_px(0.375);
+    const int w = fm.horizontalAdvance(text) + 2 * pad + 2;
+    const int h = std::min(line.height(), kit::theme().rem_px(1.125));
+    const QRectF r(x + 0.5, line.center().y() - h / 2.0 + 0.5, w - 1, h - 1);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(border, 1));
+    p.setBrush(background);
+    p.drawRoundedRect(r, h / 2.0, h / 2.0);
+    p.setFont(font);
+    p.setPen(foreground);
+    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text);
+    return w;
+}
+
+} // namespace
+
+AvatarImages::AvatarImages(QObject* parent) : QObject(parent) {}
+
+const QImage* AvatarImages::image(const std::string& url) {
+    if (url.empty()) return nullptr;
+    if (auto it = images_.find(url); it != images_.end()) return &it->second;
+    kit::ImageLoader* loader = kit::image_loader();
+    if (!loader || requested_.contains(url)) return nullptr;
+    if (requested_.size() >= MAX_AVATARS) {
+        requested_.clear();
+        images_.clear();
+    }
+    requested_.insert(url);
+    loader->load(fw::to_qstring(url), this, [this, url](Result<QImage> result) {
+        if (!result || result->isNull()) return;
+        images_[url] = std::move(*result);
+        Q_EMIT image_ready();
+    });
+    return nullptr;
+}
+
+int pull_request_row_height(const api::GithubPullRequest& pull_request) {
+    return pull_request.labels.empty() ? PULL_REQUEST_ROW_HEIGHT : LABELLED_PULL_REQUEST_ROW_HEIGHT;
+}
+
+void paint_pull_request_row(QPainter& p, const QRect& rect, const api::GithubPullRequest& pr,
+                            const PullRequestRowOptions& options,
+                            std::chrono::system_clock::time_point now, AvatarImages* avatars) {
+    const auto& theme = kit::theme();
+    const auto& c = theme.colors();
+    p.save();
+    const int pad_x = theme.rem_px(0.75);
+    const int pad_y = theme.rem_px(0.5);
+    const QRect inner = rect.adjusted(pad_x, pad_y, -pad_x, -pad_y);
+    const int line_h = theme.rem_px(1.25);
+    const int gap = theme.rem_px(0.375);
+    const QRect first(inner.left(), inner.top(), inner.width(), line_h);
+    const QRect second(inner.left(), first.bottom() + 1 + theme.rem_px(0.125), inner.width(),
+                       theme.rem_px(1));
+    const QRect third(inner.left(), second.bottom() + 1 + theme.rem_px(0.375), inner.width(),
+                      line_h);
+
+    // Line 1: state chip, "#number", repository, title.
+    const auto state = gs::pull_request_row_state(pr.merged_at, pr.state, pr.draft);
+    const QColor state_color = color_of(gs::state_color(state, theme.is_dark(), shared_hsla(c.danger)));
+    QColor state_bg = state_color;
+    state_bg.setAlphaF(0.12);
+    QColor state_border = state_color;
+    state_border.setAlphaF(0.4);
+    const QFont small_medium = font_px(0.75, QFont::Medium);
+    int x = first.left();
+    x += draw_chip(p, small_medium, fw::to_qstring(gs::state_chip_text(state)), x, first, state_bg,
+                   state_color, state_border) +
+         gap;
+    const QFont number_font = font_px(0.875);
+    x = draw_text(p, number_font, c.muted_foreground.to_qcolor(),
+                  QStringLiteral("#") + QString::number(pr.number), x, first, first.right() - x) +
+        gap;
+    if (options.show_repository) {
+        x = draw_text(p, number_font, c.muted_foreground.to_qcolor(),
+                      fw::to_qstring(gs::format_owner_repo(pr.repository.owner, pr.repository.repo)),
+                      x, first, (first.right() - x) / 2) +
+            gap;
+    }
+    draw_text(p, font_px(0.875, QFont::Medium), c.foreground.to_qcolor(), fw::to_qstring(pr.title),
+              x, first, first.right() - x);
+
+    // Line 2: author, time phrase, update time.
+    const QFont meta = font_px(0.75);
+    const QColor muted = c.muted_foreground.to_qcolor();
+    x = second.left();
+    if (options.show_author) {
+        x = draw_text(p, meta, muted, QStringLiteral("by"), x, second, second.right() - x) + gap;
+        const int avatar = theme.rem_px(0.875);
+        const QImage* picture =
+            avatars && pr.author.avatar_url ? avatars->image(*pr.author.avatar_url) : nullptr;
+        p.setFont(meta);
+        kit::paint_avatar(p, QRectF(x, second.center().y() - avatar / 2.0, avatar, avatar),
+                          fw::to_qstring(pr.author.login), picture);
+        x += avatar + theme.rem_px(0.25);
+        x = draw_text(p, font_px(0.75, QFont::Medium), c.foreground.to_qcolor(),
+                      fw::to_qstring(gs::author_display_name(pr.author.login)), x, second,
+                      second.right() - x);
+        if (gs::is_bot_author(pr.author.login, pr.author.is_bot)) {
+            x += gap;
+            x += draw_chip(p, font_px(0.625, QFont::Medium), QStringLiteral("bot"), x, second,
+                           c.secondary.to_qcolor(), c.secondary_foreground.to_qcolor(),
+                           c.border.to_qcolor());
+        }
+        x += gap;
+    }
+    const auto relative = [now](std::string_view t) {
+        return relative_time::format_relative_time(t, now);
+    };
+    const std::string phrase = gs::time_phrase(state, pr.merged_at, pr.closed_at, pr.created_at,
+                                               pr.updated_at, relative);
+    const std::string updated = "updated " + relative(pr.updated_at);
+    x = draw_text(p, meta, muted, fw::to_qstring(phrase), x, second, second.right() - x);
+    x = draw_text(p, meta, muted, QStringLiteral(" · "), x, second, second.right() - x);
+    draw_text(p, meta, muted, fw::to_qstring(updated), x, second, second.right() - x);
+
+    // Line 3: the labels.
+    if (!pr.labels.empty()) paint_label_chips(p, third, third.left(), pr.labels);
+    p.restore();
+}
+
+int paint_label_chips(QPainter& p, const QRect& line, int left,
+                      const std::vector<api::GithubPullRequestLabel>& labels) {
+    const auto& theme = kit::theme();
+    const auto& c = theme.colors();
+    const gs::ChipTheme chip_theme{theme.is_dark(), shared_hsla(c.background), shared_hsla(c.border),
+                                   shared_hsla(c.foreground)};
+    const QFont font = font_px(0.75, QFont::Medium);
+    const QFontMetrics fm(font);
+    const int gap = theme.rem_px(0.25);
+    const int pad = theme.rem_px(0.375);
+    int x = left;
+    for (const auto& label : labels) {
+        const QString text = fw::to_qstring(label.name);
+        const int w = fm.horizontalAdvance(text) + 2 * pad + 2;
+        if (x + w > line.right()) break;
+        QColor bg = c.secondary.to_qcolor();
+        QColor fg = c.secondary_foreground.to_qcolor();
+        QColor border = c.border.to_qcolor();
+        if (const auto custom = gs::label_chip_colors(label.color, chip_theme)) {
+            bg = color_of(custom->background);
+            fg = color_of(custom->text);
+            border = color_of(custom->border);
+        }
+        x += draw_chip(p, font, text, x, line, bg, fg, border) + gap;
+    }
+    return x;
+}
+
+void paint_group_header(QPainter& p, const QRect& rect, const QString& key, bool collapsed) {
+    const auto& theme = kit::theme();
+    const auto& c = theme.colors();
+    p.save();
+    QColor background = c.background.to_qcolor();
+    background.setAlphaF(0.5);
+    p.fillRect(rect, background);
+    const int pad = theme.rem_px(0.5);
+    const int icon = theme.rem_px(0.875);
+    const int cy = rect.center().y();
+    int x = rect.left() + pad;
+    const QColor muted = c.muted_foreground.to_qcolor();
+    draw_icon(p,
+              fw::to_qstring(collapsed ? gs::CHEVRON_RIGHT_ICON : gs::CHEVRON_DOWN_ICON), muted,
+              x, cy, icon);
+    x += icon + theme.rem_px(0.375);
+    draw_icon(p, fw::to_qstring(gs::FOLDER_ICON), muted, x, cy, icon);
+    x += icon + theme.rem_px(0.375);
+    draw_text(p, font_px(0.875, QFont::Medium), c.foreground.to_qcolor(), key, x, rect,
+              rect.right() - pad - x);
+    p.restore();
+}
+
+RepositoryRowLayout repository_row_layout(const QRect& rect, bool is_private) {
+    const auto& theme = kit::theme();
+    const int pad = theme.rem_px(0.5);
+    const QRect inner = rect.adjusted(pad, pad, -pad, -pad);
+    const int line_h = theme.rem_px(1.5);
+    const int gap = theme.rem_px(0.5);
+    const int small = theme.rem_px(0.75);
+    const QRect first(inner.left(), inner.top(), inner.width(), line_h);
+    RepositoryRowLayout out;
+    const int avatar = theme.rem_px(1.25);
+    out.avatar = QRect(first.left(), first.center().y() - avatar / 2, avatar, avatar);
+    int right = first.right();
+    if (is_private) {
+        out.lock = QRect(right - small + 1, first.center().y() - small / 2, small, small);
+        right = out.lock.left() - gap;
+    }
+    // The pin is a button: its hit area is larger than its drawing.
+    const int hit = theme.rem_px(1.25);
+    out.pin = QRect(right - hit + 1, first.center().y() - hit / 2, hit, hit);
+    right = out.pin.left() - gap;
+    out.name = QRect(out.avatar.right() + 1 + gap, first.top(),
+                     std::max(0, right - out.avatar.right() - gap), line_h);
+    out.updated = QRect(inner.left(), first.bottom() + 1 + theme.rem_px(0.25), inner.width(),
+                        theme.rem_px(1));
+    return out;
+}
+
+void paint_repository_row(QPainter& p, const QRect& rect, const api::GithubUserRepository& repo,
+                          bool pinned, bool hovered, std::chrono::system_clock::time_point now,
+                          AvatarImages* avatars) {
+    const auto& theme = kit::theme();
+    const auto& c = theme.colors();
+    p.save();
+    const RepositoryRowLayout layout = repository_row_layout(rect, repo.private_);
+    const QString full_name = fw::to_qstring(repo.full_name);
+    const QImage* picture =
+        avatars && repo.owner_avatar_url ? avatars->image(*repo.owner_avatar_url) : nullptr;
+    p.setFont(font_px(0.75));
+    kit::paint_avatar(p, QRectF(layout.avatar), full_name, picture);
+    draw_text(p, font_px(0.875, QFont::Medium), c.foreground.to_qcolor(), full_name,
+              layout.name.left(), layout.name, layout.name.width());
+    const int small = theme.rem_px(0.75);
+    if (pinned || hovered) {
+        const QColor pin = (pinned ? c.foreground : c.muted_foreground).to_qcolor();
+        draw_icon(p, QStringLiteral("icons/pin.svg"), pin, layout.pin.center().x() - small / 2,
+                  layout.pin.center().y(), small);
+    }
+    if (repo.private_) {
+        draw_icon(p, QStringLiteral("icons/lock.svg"), c.muted_foreground.to_qcolor(),
+                  layout.lock.left(), layout.lock.center().y(), small);
+    }
+    draw_text(p, font_px(0.75), c.muted_foreground.to_qcolor(),
+              QStringLiteral("Updated ") +
+                  fw::to_qstring(relative_time::format_relative_time(repo.updated_at, now)),
+              layout.updated.left(), layout.updated, layout.updated.width());
+    p.restore();
+}
+
+} // namespace nubex::ui::github_rows

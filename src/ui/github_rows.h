@@ -1,0 +1,93 @@
+#pragma once
+
+// The rows the GitHub lists paint into their variable lists: pull requests, repositories,
+// repository group headers and label chips. Rows are painted, not built from widgets, so a
+// list of thousands of rows draws only what is in view.
+
+#include <chrono>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <QImage>
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+class QPainter;
+
+namespace nubex::api {
+struct GithubPullRequest;
+struct GithubPullRequestLabel;
+struct GithubUserRepository;
+} // namespace nubex::api
+
+namespace nubex::ui::github_rows {
+
+inline constexpr int GROUP_HEADER_HEIGHT = 26;
+inline constexpr int PULL_REQUEST_ROW_HEIGHT = 56;
+inline constexpr int LABELLED_PULL_REQUEST_ROW_HEIGHT = 80;
+inline constexpr int REPOSITORY_ROW_HEIGHT = 56;
+
+// Avatar pictures by URL for painted rows: each URL is fetched once through the kit's image
+// loader (none installed: initials only), and `image_ready` asks the lists to paint again.
+class AvatarImages final : public QObject {
+    Q_OBJECT
+public:
+    explicit AvatarImages(QObject* parent = nullptr);
+    // The picture when it has arrived; the first call for a URL starts loading it.
+    const QImage* image(const std::string& url);
+
+Q_SIGNALS:
+    void image_ready();
+
+private:
+    std::unordered_map<std::string, QImage> images_;
+    std::unordered_set<std::string> requested_;
+};
+
+// 80 px with labels (a third line of chips), 56 px without.
+int pull_request_row_height(const api::GithubPullRequest& pull_request);
+
+struct PullRequestRowOptions {
+    bool show_repository = false; // "owner/name" before the title
+    bool show_author = true;      // "by" and the author badge
+};
+
+// The shared pull-request row: state chip, "#number" and title; "by" and the author, the time
+// phrase of its state and "updated <label>"; label chips when it has labels. Times are labelled
+// against `now`.
+void paint_pull_request_row(QPainter& painter, const QRect& rect,
+                            const api::GithubPullRequest& pull_request,
+                            const PullRequestRowOptions& options,
+                            std::chrono::system_clock::time_point now,
+                            AvatarImages* avatars = nullptr);
+
+// A repository group header: chevron (right when collapsed, down when expanded), folder icon
+// and the key on one line, cut with "…", on a half-transparent background.
+void paint_group_header(QPainter& painter, const QRect& rect, const QString& key, bool collapsed);
+
+// Label chips on one line from `left`, vertically centred in `line`; chips that do not fit
+// before `line.right()` are left out. Returns the x after the last chip drawn.
+int paint_label_chips(QPainter& painter, const QRect& line, int left,
+                      const std::vector<api::GithubPullRequestLabel>& labels);
+
+// Where the parts of a repository row go inside its rectangle.
+struct RepositoryRowLayout {
+    QRect avatar;
+    QRect name;
+    QRect pin;
+    QRect lock; // empty for a public repository
+    QRect updated;
+};
+RepositoryRowLayout repository_row_layout(const QRect& rect, bool is_private);
+
+// A repository row: avatar, full name, pin button (shown when pinned or `hovered`), lock for a
+// private repository, and "Updated <label>".
+void paint_repository_row(QPainter& painter, const QRect& rect,
+                          const api::GithubUserRepository& repository, bool pinned, bool hovered,
+                          std::chrono::system_clock::time_point now,
+                          AvatarImages* avatars = nullptr);
+
+} // namespace nubex::ui::github_rows
