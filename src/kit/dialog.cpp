@@ -42,10 +42,18 @@ Dialog::Dialog(QWidget* parent)
 
 void Dialog::apply_theme() {
     const auto& t = Theme::global();
-    setStyleSheet(QStringLiteral("nubex--kit--Dialog { background: %1; border: 1px solid %2;"
+    setStyleSheet(QStringLiteral("nubex--kit--Dialog { background: %1; border: %4px solid %2;"
                                  " border-radius: %3px; }")
                       .arg(t.colors().popover.css(), t.colors().border.css(),
-                           QString::number(t.radius_lg())));
+                           QString::number(t.radius_lg()), QString::number(border_width_)));
+}
+
+void Dialog::set_padding(int px) { layout_->setContentsMargins(px, px, px, px); }
+
+void Dialog::set_border_width(int px) {
+    border_width_ = px;
+    setFrameShape(px > 0 ? QFrame::StyledPanel : QFrame::NoFrame);
+    apply_theme();
 }
 
 void Dialog::set_title(const QString& title) {

@@ -6,8 +6,10 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
+class QSize;
 class QHBoxLayout;
 class QVBoxLayout;
 
@@ -41,6 +43,21 @@ public:
     void set_body(QWidget* body);
     QWidget* body() const { return body_; }
     void set_width(int px);
+    // Space between the dialog's edge and its content on all four sides (1 rem by default).
+    void set_padding(int px);
+    // The border's width on all four sides (1 px by default).
+    void set_border_width(int px);
+    void set_minimum_height(int px) { setMinimumHeight(px); }
+    // A share of the height of the area the dialog is placed in; none: as tall as its content.
+    void set_relative_height(std::optional<double> share) { relative_height_ = share; }
+    std::optional<double> relative_height() const { return relative_height_; }
+    // Settings that depend on the area the dialog is placed in: the root applies `frame` again
+    // every time it places the dialog (the window resized, the content changed size).
+    using Frame = std::function<void(Dialog&, const QSize& area)>;
+    void set_frame(Frame frame) { frame_ = std::move(frame); }
+    void apply_frame(const QSize& area) {
+        if (frame_) frame_(*this, area);
+    }
 
     void set_close_button_visible(bool visible);
     void set_close_on_click_outside(bool close) { close_on_click_outside_ = close; }
@@ -79,6 +96,9 @@ private:
     QWidget* footer_ = nullptr;
     Handler on_confirm_;
     Handler on_cancel_;
+    Frame frame_;
+    std::optional<double> relative_height_;
+    int border_width_ = 1;
     bool close_on_click_outside_ = true;
     bool close_on_escape_ = true;
     bool closed_ = false;

@@ -277,9 +277,15 @@ void Root::layout_layers() {
     }
     const int top_margin = Theme::global().rem_px(4);
     for (const auto& d : dialogs_) {
+        d.dialog->apply_frame(all.size());
         QSize size = d.dialog->sizeHint().expandedTo(d.dialog->minimumSizeHint());
-        size.setWidth(std::min(d.dialog->width(), all.width()));
-        size.setHeight(std::min(size.height(), std::max(0, all.height() - 2 * top_margin)));
+        // A dialog keeps its width in a narrower window (its sides then reach past the edges).
+        size.setWidth(d.dialog->width());
+        if (const auto share = d.dialog->relative_height()) {
+            size.setHeight(static_cast<int>(all.height() * *share));
+        } else {
+            size.setHeight(std::min(size.height(), std::max(0, all.height() - 2 * top_margin)));
+        }
         const int top = std::max(0, std::min(top_margin, (all.height() - size.height()) / 2));
         d.dialog->setGeometry((all.width() - size.width()) / 2, top, size.width(), size.height());
     }

@@ -572,12 +572,22 @@ void CommandPalette::on_prompt_entered(kit::TextInput* input) {
     }
 }
 
+void command_palette_dialog_frame(kit::Dialog& dialog) {
+    // Enter belongs to the palette: running the chosen row and closing is its own business.
+    dialog.set_on_confirm([] { return false; });
+    dialog.set_padding(0);
+    dialog.set_border_width(0);
+    dialog.set_minimum_height(0);
+    dialog.set_close_button_visible(false);
+    dialog.set_close_on_click_outside(true);
+    dialog.set_close_on_escape(true);
+}
+
 CommandPalette* open_command_palette(kit::Root& root, CommandPaletteOptions options) {
     CommandPalette* palette = nullptr;
     const auto handle = root.open_dialog([&](kit::Dialog& dialog) {
         palette = new CommandPalette(std::move(options));
-        dialog.set_width(560);
-        dialog.set_close_button_visible(false);
+        command_palette_dialog_frame(dialog);
         dialog.set_body(palette);
     });
     if (palette) palette->set_dialog(&root, handle);

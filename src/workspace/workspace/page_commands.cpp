@@ -5,6 +5,7 @@
 
 #include <type_traits>
 
+#include "api/request.h"
 #include "framework/app_actions.h"
 #include "framework/dispatch.h"
 #include "framework/stores.h"
@@ -18,12 +19,16 @@ namespace nubex::workspace {
 
 namespace navigation {
 
+// Owner and name are one route segment each, whatever they hold: a "/" or "?" in a name
+// from the backend cannot reach another route.
 void open_github_repo_target(fw::GlobalStores& stores, const ui::GithubRepoTarget& target) {
-    navigate(stores, "/github/" + target.owner + "/" + target.repo);
+    navigate(stores, "/github/" + api::encode_path_segment(target.owner) + "/" +
+                         api::encode_path_segment(target.repo));
 }
 
 void open_github_pr_target(fw::GlobalStores& stores, const ui::GithubPrTarget& target) {
-    navigate(stores, "/github/" + target.owner + "/" + target.repo + "/pull/" +
+    navigate(stores, "/github/" + api::encode_path_segment(target.owner) + "/" +
+                         api::encode_path_segment(target.repo) + "/pull/" +
                          std::to_string(target.number));
 }
 

@@ -11,10 +11,12 @@
 #include "workspace/about_page/about_page.h"
 #include "workspace/config/config.h"
 #include "workspace/git_page/git_page.h"
+#include "workspace/github_page/github_page.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/settings/app_settings.h"
 #include "workspace/settings_page/settings_page.h"
 #include "workspace/shortcuts/shortcuts.h"
+#include "workspace/workspace/notification_poll.h"
 #include "workspace/workspace/stores.h"
 
 namespace nubex::workspace {
@@ -86,6 +88,8 @@ WorkspaceView::WorkspaceView(fw::GlobalStores& stores, fw::Keymap& keymap, api::
     for (std::size_t i = 0; i < PAGE_COUNT; ++i) {
         if (i == Git) {
             pages_[i] = new git_page::GitPage(stores_, platform, {}, this);
+        } else if (i == GithubHome) {
+            pages_[i] = new github_page::GithubPage(stores_, &platform, this);
         } else if (i == Settings) {
             auto* settings_page = new settings_page::SettingsPage(
                 stores_, keymap_, kit::theme(), [this] { return appearance_->is_dark(); }, this);
@@ -112,6 +116,8 @@ WorkspaceView::WorkspaceView(fw::GlobalStores& stores, fw::Keymap& keymap, api::
     stores_.observe<shortcuts::ShortcutOverrides>(this, [this] { notify(); });
     stores_.observe<navigation::RouterLocation>(this, [this] { notify(); });
     stores_.observe<NotificationCountStore>(this, [this] { notify(); });
+
+    new NotificationCountPoll(stores_, stores_.get<WorkspaceApi>()->client, this);
 }
 
 Page& WorkspaceView::page_for_route(WorkspaceRoute route) const {

@@ -23,6 +23,8 @@
 #include "workspace/about_page/about_page_widget.h"
 #include "workspace/git_page/git_page.h"
 #include "workspace/git_page/git_page_widget.h"
+#include "workspace/github_page/github_page.h"
+#include "workspace/github_page/github_page_widget.h"
 #include "workspace/navigation/navigation.h"
 #include "workspace/settings_page/settings_page.h"
 #include "workspace/settings_page/settings_page_widget.h"
@@ -51,9 +53,12 @@ QWidget* make_loading_view(QWidget* parent) {
     return view;
 }
 
-// An empty page: it takes the focus so the page's key context is active. Until the Git page
-// is built, its place shows the files of the repository in the current folder in the editor.
-QWidget* make_placeholder_page(const Page& page, QWidget* parent) {
+// The view of a page. A page not built yet is an empty widget that takes the focus so the
+// page's key context is active. Until the Git page is built, its place shows the files of the
+// repository in the current folder in the editor.
+QWidget* make_placeholder_page(Page& page, QWidget* parent) {
+    if (auto* home = qobject_cast<github_page::GithubPage*>(&page))
+        return new github_page::GithubPageWidget(*home, parent);
     auto* widget = new QWidget(parent);
     widget->setObjectName(fw::to_qstring(page.id() + "-page"));
     widget->setFocusPolicy(Qt::StrongFocus);

@@ -1,0 +1,298 @@
+#include "workspace/github_page/github_page_widget.h"
+
+#include <chrono>
+
+#include <QHBoxLayout>
+#include <QListView>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "framework/app_actions.h"
+#include "framework/dispatch.h"
+#include "framework/executor.h"
+#include "framework/strings.h"
+#include "kit/button.h"
+#include "kit/dialog.h"
+#include "kit/icons.h"
+#include "kit/label.h"
+#include "kit/root.h"
+#include "kit/tab_bar.h"
+#include "kit/tag.h"
+#include "kit/theme.h"
+#include "ui/command_palette.h"
+#include "ui/variable_list.h"
+#include "workspace/github_page/github_page.h"
+#include "workspace/github_page/manage_tabs_view.h"
+#include "workspace/github_page/tab_dialog_widget.h"
+
+namespace nubex::workspace::github_page {
+
+namespace {
+
+kit::Hsla error_color() {
+    const auto& theme = kit::theme();
+    return theme.is_dark() ? kit::hsla(0, 0.75f, 0.58f, 1) : theme.colors().danger_background;
+}
+
+kit::Label* error_line(const char* id, QWidget* parent) {
+    auto* label = new kit::Label(QString(), parent);
+    label->setObjectName(QString::fromLatin1(id));
+    label->set_text_size_rem(0.875);
+    label->setWordWrap(true);
+    label->hide();
+    return label;
+}
+
+void show_error(kit::Label* line, const std::optional<std::string>& error) {
+    line->setVisible(error.has_value());
+    if (!error) return;
+    line->setText(fw::to_qstring(*error));
+    line->set_color(error_color());
+}
+
+kit::Tag* count_tag(const char* id, QWidget* parent) {
+    auto* tag = new kit::Tag(QString(), parent);
+    tag->setObjectName(QString::fromLatin1(id));
+    tag->set_small(true);
+    tag->hide();
+    return tag;
+}
+
+void show_count(kit::Tag* tag, std::uint64_t count) {
+    tag->setVisible(count > 0);
+    tag->set_text(QString::number(count));
+}
+
+// A section header: icon and title at the start, the count tag at the end.
+QHBoxLayout* section_header(const QString& icon_path, const QString& title, const char* title_id,
+                            QWidget* parent) {
+    const auto& theme = kit::theme();
+    auto* row = new QHBoxLayout();
+    row->setSpacing(theme.rem_px(0.5));
+    auto* icon = new kit::Icon(icon_path, parent);
+    icon->set_icon_size(theme.rem_px(1));
+    row->addWidget(icon);
+    auto* label = new kit::Label(title, parent);
+    label->setObjectName(QString::fromLatin1(title_id));
+    label->set_bold(true);
+    row->addWidget(label);
+    return row;
+}
+
+} // namespace
+
+GithubPageWidget::GithubPageWidget(GithubPage& page, QWidget* parent) : QWidget(parent), page_(page) {
+    setObjectName(QStringLiteral("github-page"));
+    setFocusPolicy(Qt::StrongFocus);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    faces_ = new QStackedWidget(this);
+    root->addWidget(faces_);
+    sign_in_ = make_sign_in_card(page_, faces_);
+    faces_->addWidget(sign_in_);
+    home_ = new QWidget(faces_);
+    home_->setObjectName(QStringLiteral("github-home"));
+    build_home(home_);
+    faces_->addWidget(home_);
+
+    fw::on_action<ShowCommandPalette>(this, [this] { show_command_palette(); });
+    connect(&page_, &GithubPage::changed, this, &GithubPageWidget::sync);
+    connect(&page_, &GithubPage::signed_out, this, [this] {
+        // Dialogs of the account that left close with it.
+        for (const auto& dialog : dialogs_)
+            if (dialog) dialog->close_dialog();
+        dialogs_.clear();
+    });
+    // The greeting, the date and the relative times follow the clock.
+    clock_ = new QTimer(this);
+    clock_->setInterval(60'000);
+    connect(clock_, &QTimer::timeout, this, [this] {
+        sync();
+        pull_requests_->list_view()->viewport()->update();
+        notifications_->list_view()->viewport()->update();
+        repositories_->list_view()->viewport()->update();
+    });
+    clock_->start();
+    sync();
+}
+
+void GithubPageWidget::build_home(QWidget* home) {
+    const auto& theme = kit::theme();
+    auto* body = new QVBoxLayout(home);
+    const int pad = theme.rem_px(1);
+    body->setContentsMargins(pad, pad, pad, pad);
+    body->setSpacing(theme.rem_px(1.25));
+
+    auto* header = new QVBoxLayout();
+    header->setSpacing(theme.rem_px(0.125));
+    greeting_ = new kit::Label(QString(), home);
+    greeting_->setObjectName(QStringLiteral("github-home-greeting"));
+    greeting_->set_bold(true);
+    header->addWidget(greeting_);
+    date_ = new kit::Label(QString(), home);
+    date_->setObjectName(QStringLiteral("github-home-date"));
+    date_->set_text_size_rem(0.75);
+    date_->set_color(theme.colors().muted_foreground);
+    header->addWidget(date_);
+    body->addLayout(header);
+
+    auto* main_row = new QHBoxLayout();
+    main_row->setSpacing(theme.rem_px(2.5));
+
+    // Left: the saved tabs and the pull-request list, or the manage view.
+    auto* left = new QVBoxLayout();
+    left->setSpacing(theme.rem_px(0.5));
+    tabs_ = new kit::TabBar(home);
+    tabs_->setObjectName(QStringLiteral("github-home-pr-tabs"));
+    connect(tabs_, &kit::TabBar::tab_clicked, this, [page = QPointer<GithubPage>(&page_)](int index) {
+        if (page && index >= 0) page->select_pull_request_tab(static_cast<std::size_t>(index));
+    });
+    left->addWidget(tabs_);
+    content_ = new QStackedWidget(home);
+    list_area_ = new QWidget(content_);
+    auto* list_column = new QVBoxLayout(list_area_);
+    list_column->setContentsMargins(0, 0, 0, 0);
+    list_column->setSpacing(theme.rem_px(0.5));
+    pull_requests_error_ = error_line("github-home-pull-requests-error", list_area_);
+    list_column->addWidget(pull_requests_error_);
+    pull_requests_ = new ui::VariableList(&page_.pull_request_list(), list_area_);
+    pull_requests_->setObjectName(QStringLiteral("github-home-pull-request-list"));
+    list_column->addWidget(pull_requests_, 1);
+    content_->addWidget(list_area_);
+    manage_ = new ManageTabsView(page_, content_);
+    content_->addWidget(manage_);
+    connect(manage_, &ManageTabsView::add_requested, this, [this] {
+        if (auto* root = kit::Root::of(this)) open_dialog_tracked(open_tab_dialog(*root, page_, std::nullopt));
+    });
+    connect(manage_, &ManageTabsView::edit_requested, this, [this](const GithubHomePullRequestTab& tab) {
+        if (auto* root = kit::Root::of(this)) open_dialog_tracked(open_tab_dialog(*root, page_, tab));
+    });
+    connect(manage_, &ManageTabsView::delete_requested, this, [this](const GithubHomePullRequestTab& tab) {
+        if (auto* root = kit::Root::of(this))
+            open_dialog_tracked(confirm_delete_pull_request_tab(*root, page_, tab));
+    });
+    left->addWidget(content_, 1);
+    main_row->addLayout(left, 1);
+
+    // Right: notifications above "My Repositories", sharing the height.
+    auto* right_box = new QWidget(home);
+    right_box->setObjectName(QStringLiteral("github-home-right-column"));
+    right_box->setFixedWidth(600);
+    auto* right = new QVBoxLayout(right_box);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(theme.rem_px(1.5));
+
+    auto* notes = new QVBoxLayout();
+    notes->setSpacing(theme.rem_px(0.5));
+    auto* notes_header = section_header(QStringLiteral("icons/bell.svg"), QStringLiteral("Notifications"),
+                                        "github-home-notifications-title", right_box);
+    unread_badge_ = count_tag("github-home-unread-badge", right_box);
+    notes_header->addWidget(unread_badge_);
+    notes_header->addStretch(1);
+    notification_count_ = count_tag("github-home-notification-count", right_box);
+    notes_header->addWidget(notification_count_);
+    notes->addLayout(notes_header);
+    notifications_error_ = error_line("github-home-notifications-error", right_box);
+    notes->addWidget(notifications_error_);
+    notifications_ = new ui::VariableList(&page_.notification_list(), right_box);
+    notifications_->setObjectName(QStringLiteral("github-home-notification-list"));
+    notes->addWidget(notifications_, 1);
+    right->addLayout(notes, 1);
+
+    auto* repos = new QVBoxLayout();
+    repos->setSpacing(theme.rem_px(0.5));
+    auto* repos_header = section_header(QStringLiteral("icons/folder.svg"), QStringLiteral("My Repositories"),
+                                        "github-home-repositories-title", right_box);
+    repos_header->addStretch(1);
+    repository_count_ = count_tag("github-home-repository-count", right_box);
+    repos_header->addWidget(repository_count_);
+    repos->addLayout(repos_header);
+    repositories_error_ = error_line("github-home-repositories-error", right_box);
+    repos->addWidget(repositories_error_);
+    repositories_ = new ui::VariableList(&page_.repository_list(), right_box);
+    repositories_->setObjectName(QStringLiteral("github-home-repository-list"));
+    repos->addWidget(repositories_, 1);
+    right->addLayout(repos, 1);
+    main_row->addWidget(right_box);
+
+    body->addLayout(main_row, 1);
+}
+
+void GithubPageWidget::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    sync();
+}
+
+void GithubPageWidget::sync_tabs() {
+    const auto& tabs = page_.pull_request_tabs();
+    std::vector<std::string> names;
+    names.reserve(tabs.size());
+    for (const auto& entry : tabs) names.push_back(entry.tab.id + '\n' + entry.tab.name);
+    if (names != tab_names_ || tabs_->count() != static_cast<int>(tabs.size()) + 1) {
+        tabs_->clear();
+        for (std::size_t i = 0; i < tabs.size(); ++i)
+            tabs_->add_tab(fw::to_qstring(tabs[i].tab.name),
+                           QStringLiteral("github-home-pr-tab-%1").arg(i));
+        tabs_->add_tab(QStringLiteral("Manage tabs"), QStringLiteral("github-home-manage-tabs-tab"),
+                       QStringLiteral("icons/settings-2.svg"));
+        tab_names_ = std::move(names);
+    }
+    for (std::size_t i = 0; i < tabs.size(); ++i)
+        tabs_->tab(static_cast<int>(i))->set_trailing_tag(QString::number(tabs[i].rows.size()));
+    tabs_->set_selected_index(static_cast<int>(page_.selected_tab_index()));
+}
+
+void GithubPageWidget::sync() {
+    const bool signed_in = page_.signed_in();
+    faces_->setCurrentWidget(signed_in ? home_ : sign_in_);
+    if (!signed_in) {
+        (void)page_.take_pending_focus();
+        return;
+    }
+    const auto now = std::chrono::system_clock::now();
+    const auto user = page_.user();
+    greeting_->setText(fw::to_qstring(greeting_line(now, user ? &*user : nullptr)));
+    date_->setText(fw::to_qstring(date_line(now)));
+
+    sync_tabs();
+    const bool manage = page_.manage_view_shown();
+    content_->setCurrentWidget(manage ? static_cast<QWidget*>(manage_) : list_area_);
+    if (manage) manage_->sync();
+    show_error(pull_requests_error_, page_.pull_requests_error());
+
+    show_count(unread_badge_, page_.unread_count());
+    if (kit::theme().is_dark()) unread_badge_->set_color(kit::hsla(0, 0.75f, 0.58f, 1));
+    else unread_badge_->set_color(kit::theme().colors().danger);
+    show_count(notification_count_, page_.notification_row_count());
+    show_error(notifications_error_, page_.notifications_error());
+    show_count(repository_count_, page_.repository_row_count());
+    show_error(repositories_error_, page_.repositories_error());
+
+    // The pull-request search takes the focus once the page is on screen.
+    if (isVisible() && page_.take_pending_focus()) {
+        fw::executor().post_next_frame(this, [this] {
+            if (page_.signed_in()) page_.pull_request_list().focus();
+        });
+    }
+}
+
+void GithubPageWidget::open_dialog_tracked(QPointer<kit::Dialog> dialog) {
+    std::erase_if(dialogs_, [](const QPointer<kit::Dialog>& d) { return d.isNull(); });
+    if (dialog) dialogs_.push_back(std::move(dialog));
+}
+
+ui::CommandPalette* GithubPageWidget::show_command_palette() {
+    auto* root = kit::Root::of(this);
+    if (!root) return nullptr;
+    ui::CommandPaletteOptions options;
+    options.commands = page_.palette_commands();
+    options.on_command = std::make_shared<ui::PaletteOnCommand>(
+        [page = QPointer<GithubPage>(&page_)](ui::GitPageCommand command) -> ui::PaletteAnswer {
+            if (!page) return QStringLiteral("Command not available.");
+            return page->handle_command(command);
+        });
+    return ui::open_command_palette(*root, std::move(options));
+}
+
+} // namespace nubex::workspace::github_page

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "api/records/notifications.h"
+#include "api/records/pull_requests.h"
+#include "api/records/repositories.h"
+#include "workspace/config/pull_request_tabs.h"
+
+namespace nubex::workspace::github_page {
+
+// The id of the "Manage tabs" pseudo tab, which shows the manage view instead of a list.
+inline constexpr std::string_view MANAGE_TABS_ID = "github-home-manage-tabs";
+
+// Records are shared, never changed in place: a tab's cache and the lists hold the same ones.
+using PullRequestRef = std::shared_ptr<const api::GithubPullRequest>;
+using NotificationRef = std::shared_ptr<const api::GithubNotification>;
+using RepositoryRef = std::shared_ptr<const api::GithubUserRepository>;
+
+// One saved tab as the page holds it: the tab, its cached rows and the state of its fetch.
+struct PullRequestTabState {
+    explicit PullRequestTabState(GithubHomePullRequestTab saved) : tab(std::move(saved)) {}
+
+    GithubHomePullRequestTab tab;
+    std::optional<std::string> error; // of the tab's last fetch; cleared when a fetch starts
+    std::vector<PullRequestRef> rows; // of the last applied fetch; empty after a failure
+    bool loading = false;             // a fetch of this tab is running
+    bool loaded = false;              // a result (rows or error) was applied since it was made
+};
+
+} // namespace nubex::workspace::github_page

@@ -1,0 +1,132 @@
+#include "workspace/github_page/pull_request_list.h"
+
+#include <chrono>
+#include <unordered_map>
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "api/github_shared.h"
+#include "core/text_case.h"
+#include "framework/strings.h"
+#include "kit/icons.h"
+#include "kit/label.h"
+#include "kit/theme.h"
+#include "ui/github_rows.h"
+
+namespace nubex::workspace::github_page {
+
+namespace rows = ui::github_rows;
+
+std::string pull_request_group_key(const api::GithubPullRequest& pr) {
+    return api::github_shared::format_owner_repo(pr.repository.owner, pr.repository.repo);
+}
+
+bool pull_request_matches_query(const api::GithubPullRequest& pr, std::string_view lower_query) {
+    if (lower_query.empty()) return true;
+    return text_case::lower_contains(pr.title, lower_query) ||
+           text_case::lower_contains(api::github_shared::author_display_name(pr.author.login),
+                                     lower_query) ||
+           text_case::lower_contains(pull_request_group_key(pr), lower_query);
+}
+
+GithubPullRequestListDelegate::GithubPullRequestListDelegate(rows::AvatarImages* avatars)
+    : avatars_(avatars) {}
+
+void GithubPullRequestListDelegate::set_items(std::vector<PullRequestRef> items) {
+    items_ = std::move(items);
+    derive();
+}
+
+void GithubPullRequestListDelegate::apply_search_query(std::string query) {
+    query_ = std::move(query);
+    derive();
+}
+
+fw::Task<void> GithubPullRequestListDelegate::perform_search(const QString& query) {
+    apply_search_query(fw::to_std(query));
+    return fw::ready_task();
+}
+
+void GithubPullRequestListDelegate::derive() {
+    const std::string lower_query = text_case::to_lower(query_);
+    groups_.clear();
+    std::unordered_map<std::string, std::size_t> group_of;
+    for (const auto& pr : items_) {
+        if (!pull_request_matches_query(*pr, lower_query)) continue;
+        std::string key = pull_request_group_key(*pr);
+        auto [it, added] = group_of.try_emplace(key, groups_.size());
+        if (added) groups_.push_back({std::move(key), {}});
+        groups_[it->second].members.push_back(pr);
+    }
+    // A group that is not shown forgets that it was collapsed.
+    std::erase_if(collapsed_, [&](const std::string& key) { return !group_of.contains(key); });
+    rebuild_rows();
+}
+
+void GithubPullRequestListDelegate::rebuild_rows() {
+    rows_.clear();
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+        const Group& group = groups_[g];
+        // While a search text is set every group shows its rows.
+        const bool collapsed = query_.empty() && collapsed_.contains(group.key);
+        rows_.push_back({true, group.key, g, collapsed, nullptr});
+        if (collapsed) continue;
+        for (const auto& pr : group.members) rows_.push_back({false, {}, 0, false, pr});
+    }
+}
+
+void GithubPullRequestListDelegate::confirm(bool) {
+    if (!selected_ || *selected_ < 0 || *selected_ >= items_count()) return;
+    const Row& row = rows_[static_cast<std::size_t>(*selected_)];
+    if (!row.is_header || row.group >= groups_.size()) return;
+    const std::string key = groups_[row.group].key;
+    if (!collapsed_.erase(key)) collapsed_.insert(key);
+    rebuild_rows();
+}
+
+int GithubPullRequestListDelegate::item_height(int index) const {
+    if (index < 0 || index >= items_count()) return 0;
+    const Row& row = rows_[static_cast<std::size_t>(index)];
+    if (row.is_header) return rows::GROUP_HEADER_HEIGHT;
+    return rows::pull_request_row_height(*row.pull_request);
+}
+
+void GithubPullRequestListDelegate::paint_item(QPainter& painter, const QRect& rect, int index,
+                                               bool) const {
+    if (index < 0 || index >= items_count()) return;
+    const Row& row = rows_[static_cast<std::size_t>(index)];
+    if (row.is_header) {
+        rows::paint_group_header(painter, rect, fw::to_qstring(row.key), row.collapsed);
+        return;
+    }
+    rows::paint_pull_request_row(painter, rect, *row.pull_request,
+                                 {.show_repository = false, .show_author = true},
+                                 std::chrono::system_clock::now(), avatars_);
+}
+
+QWidget* GithubPullRequestListDelegate::render_empty(QWidget* parent) const {
+    return render_home_list_empty(parent, QStringLiteral("icons/inbox.svg"),
+                                  QStringLiteral("No pull request found"));
+}
+
+QWidget* render_home_list_empty(QWidget* parent, const QString& icon_path, const QString& text) {
+    const auto& theme = kit::theme();
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("github-home-list-empty"));
+    auto* column = new QVBoxLayout(box);
+    column->setSpacing(theme.rem_px(0.5));
+    column->addStretch(1);
+    auto* icon = new kit::Icon(icon_path, box);
+    icon->set_icon_size(theme.rem_px(1.5));
+    icon->set_color(theme.colors().muted_foreground);
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* label = new kit::Label(text, box);
+    label->set_color(theme.colors().muted_foreground);
+    label->setAlignment(Qt::AlignCenter);
+    column->addWidget(label, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return box;
+}
+
+} // namespace nubex::workspace::github_page
