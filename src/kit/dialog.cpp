@@ -29,6 +29,8 @@ Dialog::Dialog(QWidget* parent)
     title_->set_bold(true);
     title_->hide();
     header->addWidget(title_, 1);
+    // Keeps the close button at the right edge while there is no title.
+    header->addStretch(0);
     close_button_->setObjectName(QStringLiteral("dialog-close"));
     close_button_->set_icon_path(QStringLiteral("icons/close.svg"));
     close_button_->set_variant(ButtonVariant::Ghost);

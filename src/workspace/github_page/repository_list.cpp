@@ -92,14 +92,21 @@ void GithubRepositoryListDelegate::paint_item(QPainter& painter, const QRect& re
 }
 
 bool GithubRepositoryListDelegate::item_mouse_event(int index, const QRect& rect, QMouseEvent& event) {
+    // The press on a pin moves rows; the release that follows belongs to that press, whatever
+    // row is under the pointer by then.
+    if (event.type() == QEvent::MouseButtonRelease && pin_pressed_) {
+        pin_pressed_ = false;
+        return true;
+    }
     if (index < 0 || index >= items_count()) return false;
     const RepositoryRowRef row = rows_[static_cast<std::size_t>(index)];
     if (!pin_button_rect(rect, *row->repository).contains(event.position().toPoint())) return false;
     if (event.type() == QEvent::MouseMove) return false;
-    // The press toggles the pin and never reaches the row (no selection, no opening); the
-    // release that follows is swallowed too.
-    if (event.type() == QEvent::MouseButtonPress && event.button() == Qt::LeftButton)
+    // The press toggles the pin and never reaches the row: no selection, no opening.
+    if (event.type() == QEvent::MouseButtonPress && event.button() == Qt::LeftButton) {
+        pin_pressed_ = true;
         toggle_pin(row->repository->full_name);
+    }
     return true;
 }
 

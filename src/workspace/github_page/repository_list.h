@@ -77,6 +77,7 @@ private:
     std::vector<RepositoryRowRef> rows_;
     std::unordered_set<std::string> pinned_;
     bool loading_ = false;
+    bool pin_pressed_ = false;
 };
 
 } // namespace nubex::workspace::github_page

@@ -132,6 +132,10 @@ GithubPullRequestTabDialogWidget::GithubPullRequestTabDialogWidget(GithubPullReq
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The body shows the dialog's own background.
+    const QString popover = theme.colors().popover.css();
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget#github-home-pull-request-tab-dialog-body"
+                                         " { background: %1; }").arg(popover));
     auto* body_widget = new QWidget(scroll);
     body_widget->setObjectName(QStringLiteral("github-home-pull-request-tab-dialog-body"));
     auto* body = new QVBoxLayout(body_widget);

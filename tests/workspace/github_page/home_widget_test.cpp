@@ -1,0 +1,167 @@
+// The home page as a person uses it: the sign-in card, the tabs, the three lists with their
+// keys and buttons, the palette, and screenshots of both faces.
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QStackedWidget>
+
+#include "framework/app_actions.h"
+#include "home_widget_support.h"
+#include "kit/dialog.h"
+#include "kit/label.h"
+#include "kit/tab_bar.h"
+#include "kit/tag.h"
+#include "kit/text_input.h"
+#include "workspace/github_page/manage_tabs_view.h"
+#include "workspace/github_page/notification_list.h"
+#include "workspace/github_page/pull_request_list.h"
+#include "workspace/github_page/repository_list.h"
+
+namespace nubex::workspace::github_page {
+namespace {
+
+using namespace testing;
+
+// A Git page that only counts the sign-ins it is asked to start.
+class SignInCounter final : public Page {
+public:
+    SignInCounter() : Page("git") {}
+    void start_sign_in() override { ++started; }
+    int started = 0;
+};
+
+QString artifact(const QString& name) {
+    QDir dir(QStringLiteral(NUBEX_GITHUB_HOME_ARTIFACTS));
+    dir.mkpath(QStringLiteral("."));
+    return dir.filePath(name);
+}
+
+class HomeWidgetTest : public HomeWidgetFixture {
+protected:
+    kit::TabBar* tabs() const { return find<kit::TabBar>(QStringLiteral("github-home-pr-tabs")); }
+    kit::Tag* tag(const char* id) const { return find<kit::Tag>(QString::fromLatin1(id)); }
+};
+
+TEST_F(HomeWidgetTest, SignedOutTheCardAsksTheGitPageToStartTheSignIn) {
+    SignInCounter git;
+    stores_.set(GitPageHandle{&git});
+    sign_out();
+    settle();
+    auto* card = find(QStringLiteral("github-access"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(find<kit::Label>(QStringLiteral("github-access-title"))->text(),
+              "Sign in to bring GitHub work into the app.");
+    click(button(QStringLiteral("github-access-sign-in")));
+    EXPECT_EQ(git.started, 1);
+    (void)QImage(widget_->grab().toImage()).save(artifact(QStringLiteral("github_home_signed_out.png")));
+}
+
+TEST_F(HomeWidgetTest, SignedInTheSearchHasTheFocusAndKeysOpenAPullRequest) {
+    sign_in();
+    settle();
+    EXPECT_TRUE(find(QStringLiteral("github-home"))->isVisible());
+    EXPECT_TRUE(find<kit::Label>(QStringLiteral("github-home-greeting"))->text().endsWith(", Ada Lovelace"));
+    ASSERT_EQ(tabs()->count(), 3);
+    EXPECT_EQ(tabs()->tab(0)->label(), "My Open PRs");
+    EXPECT_EQ(tabs()->tab(0)->trailing_tag(), "3");
+    EXPECT_EQ(tabs()->tab(1)->trailing_tag(), "0"); // never fetched: 0, still shown
+    EXPECT_EQ(tabs()->tab(2)->label(), "Manage tabs");
+    EXPECT_EQ(tabs()->selected_index(), 0);
+    EXPECT_EQ(tag("github-home-unread-badge")->text(), "3");
+    EXPECT_EQ(tag("github-home-notification-count")->text(), "4");
+    EXPECT_EQ(tag("github-home-repository-count")->text(), "3");
+
+    auto* search = widget_->pull_request_list()->search_input();
+    EXPECT_TRUE(search->has_input_focus());
+    type(QStringLiteral("bump"));
+    EXPECT_EQ(page_->pull_request_delegate().rows().size(), 2u); // acme/web and #41
+    // The search selected the first row, the header; Down goes to the pull request.
+    EXPECT_EQ(page_->pull_request_list().selected_index(), 0);
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    EXPECT_EQ(navigation::current_location(stores_), "/github/acme/web/pull/41");
+}
+
+TEST_F(HomeWidgetTest, ClickingAHeaderCollapsesItAndATabSwitchesTheList) {
+    sign_in();
+    settle();
+    auto* list = widget_->pull_request_list();
+    EXPECT_EQ(list->row_rect(0).height(), 26);
+    EXPECT_EQ(list->row_rect(1).height(), 80); // #42 has labels
+    click_row(list, 0);
+    EXPECT_EQ(page_->pull_request_delegate().rows().size(), 3u);
+    EXPECT_EQ(navigation::current_location(stores_), "/git");
+
+    click(tabs()->tab(1));
+    EXPECT_EQ(page_->active_pull_request_tab_id(), "github-home-need-review");
+    EXPECT_EQ(list->search_input()->findChild<QLineEdit*>()->placeholderText(), "Search need review...");
+    EXPECT_EQ(tabs()->tab(1)->trailing_tag(), "3");
+    click(tabs()->tab(2));
+    EXPECT_TRUE(widget_->manage_view()->isVisible());
+    EXPECT_FALSE(list->isVisible());
+}
+
+TEST_F(HomeWidgetTest, TheDoneButtonRemovesANotificationWithoutOpeningIt) {
+    sign_in();
+    settle();
+    auto* list = widget_->notification_list();
+    const QRect row = list->row_rect(1); // 1001, unread, in acme/web
+    const QRect done = GithubNotificationListDelegate::done_button_rect(row);
+    backend_.clear_requests();
+    click_row(list, 1, done.center() - row.topLeft());
+    EXPECT_EQ(navigation::current_location(stores_), "/git");
+    EXPECT_EQ(tag("github-home-notification-count")->text(), "3");
+    EXPECT_EQ(tag("github-home-unread-badge")->text(), "2");
+    EXPECT_EQ(requests(), (std::vector<std::string>{"DELETE /github/notifications/1001/done"}));
+    // A click elsewhere on a row opens it: 1002 is an issue of acme/web.
+    click_row(list, 1);
+    EXPECT_EQ(navigation::current_location(stores_), "/github/acme/web");
+    EXPECT_EQ(tag("github-home-unread-badge")->text(), "1");
+}
+
+TEST_F(HomeWidgetTest, ThePinButtonPinsWithoutOpeningAndARowClickOpens) {
+    sign_in();
+    settle();
+    auto* list = widget_->repository_list();
+    const QRect row = list->row_rect(2); // ada/handbook
+    const auto& repo = *page_->repository_delegate().rows()[2]->repository;
+    const QRect pin = GithubRepositoryListDelegate::pin_button_rect(row, repo);
+    click_row(list, 2, pin.center() - row.topLeft());
+    EXPECT_EQ(navigation::current_location(stores_), "/git");
+    EXPECT_EQ(page_->repository_delegate().rows().front()->repository->full_name, "ada/handbook");
+    click_row(list, 1);
+    EXPECT_EQ(navigation::current_location(stores_), "/github/acme/web");
+}
+
+TEST_F(HomeWidgetTest, ThePalettesFrameHasNoCloseButtonAndItsEnterKeepsItOpen) {
+    sign_in();
+    settle();
+    widget_->setFocus();
+    fw::dispatch_action(widget_, ShowCommandPalette{});
+    settle();
+    kit::Dialog* dialog = root_->top_dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->findChild<kit::Button*>(QStringLiteral("dialog-close"))->isVisible());
+    EXPECT_EQ(dialog->width(), kit::theme().rem_px(28));
+    dialog->confirm();
+    settle();
+    EXPECT_EQ(root_->top_dialog(), dialog);
+    // A click beside it closes it.
+    QTest::mouseClick(find(QStringLiteral("root-dialog-layer")), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(5, 5));
+    settle();
+    EXPECT_EQ(root_->dialog_count(), 0);
+}
+
+TEST_F(HomeWidgetTest, ScreenshotOfTheSignedInPage) {
+    sign_in();
+    settle();
+    const QString path = artifact(QStringLiteral("github_home.png"));
+    EXPECT_TRUE(root_->grab().toImage().save(path));
+    EXPECT_TRUE(QFileInfo::exists(path));
+}
+
+} // namespace
+} // namespace nubex::workspace::github_page
