@@ -1,6 +1,8 @@
 #include "ui/github_rows.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -24,12 +26,7 @@ namespace {
 // Past this many pictures the cache starts over; avatars of a session are far fewer.
 constexpr std::size_t MAX_AVATARS = 512;
 
-QFont font_px(double rem, QFont::Weight weight = QFont::Normal) {
-    QFont f = kit::theme().ui_font();
-    f.setPixelSize(std::max(1, kit::theme().rem_px(rem)));
-    f.setWeight(weight);
-    return f;
-}
+QFont font_px(double rem, QFont::Weight weight = QFont::Normal) { return row_font(rem, weight); }
 
 QColor color_of(gs::Hsla c) { return kit::Hsla{c.h, c.s, c.l, c.a}.to_qcolor(); }
 
@@ -72,6 +69,27 @@ int draw_chip(QPainter& p, const QFont& font, const QString& text, int x, const 
 }
 
 } // namespace
+
+QFont row_font(double rem, QFont::Weight weight) {
+    // Rows are painted many times a second; the fonts are made once per size and weight (and
+    // again when the base size changes). UI thread only.
+    static float cached_for = 0;
+    static std::map<std::pair<int, int>, QFont> fonts;
+    const auto& theme = kit::theme();
+    if (theme.font_size() != cached_for) {
+        fonts.clear();
+        cached_for = theme.font_size();
+    }
+    const std::pair<int, int> key{static_cast<int>(rem * 1000), static_cast<int>(weight)};
+    auto it = fonts.find(key);
+    if (it == fonts.end()) {
+        QFont f = theme.ui_font();
+        f.setPixelSize(std::max(1, theme.rem_px(rem)));
+        f.setWeight(weight);
+        it = fonts.emplace(key, f).first;
+    }
+    return it->second;
+}
 
 AvatarImages::AvatarImages(QObject* parent) : QObject(parent) {}
 

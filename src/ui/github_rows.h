@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include <QFont>
 #include <QImage>
 #include <QObject>
 #include <QRect>
@@ -46,6 +47,9 @@ private:
     std::unordered_map<std::string, QImage> images_;
     std::unordered_set<std::string> requested_;
 };
+
+// The font of painted rows: the theme's font at `rem` and `weight`.
+QFont row_font(double rem, QFont::Weight weight = QFont::Normal);
 
 // 80 px with labels (a third line of chips), 56 px without.
 int pull_request_row_height(const api::GithubPullRequest& pull_request);

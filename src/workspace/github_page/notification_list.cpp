@@ -27,12 +27,7 @@ namespace {
 constexpr int NOTIFICATION_ROW_HEIGHT = 56;
 constexpr std::string_view GITHUB_WEB = "https://github.com/";
 
-QFont font_px(double rem, QFont::Weight weight = QFont::Normal) {
-    QFont f = kit::theme().ui_font();
-    f.setPixelSize(std::max(1, kit::theme().rem_px(rem)));
-    f.setWeight(weight);
-    return f;
-}
+QFont font_px(double rem, QFont::Weight weight = QFont::Normal) { return rows::row_font(rem, weight); }
 
 } // namespace
 
