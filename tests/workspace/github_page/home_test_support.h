@@ -100,7 +100,6 @@ protected:
         stores_.set(auth_state::AuthStateStore{});
         stores_.set(NotificationCountStore{});
         stores_.set(navigation::NavigationHistory{});
-        stores_.set(PlatformServicesStore{&platform_});
         navigation::set_router_location(stores_, "/git");
         reports_ = capture_reports(report_guard_);
     }

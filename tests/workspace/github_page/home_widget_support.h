@@ -31,7 +31,7 @@ protected:
         HomeFixture::SetUp();
         install_list_keys();
         before_page();
-        page_ = std::make_unique<GithubPage>(stores_);
+        page_ = std::make_unique<GithubPage>(stores_, &platform_);
         root_ = std::make_unique<kit::Root>();
         root_->resize(1400, 900);
         widget_ = new GithubPageWidget(*page_);

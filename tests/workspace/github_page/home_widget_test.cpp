@@ -13,6 +13,7 @@
 #include "kit/tab_bar.h"
 #include "kit/tag.h"
 #include "kit/text_input.h"
+#include "workspace/git_page/git_page.h"
 #include "workspace/github_page/manage_tabs_view.h"
 #include "workspace/github_page/notification_list.h"
 #include "workspace/github_page/pull_request_list.h"
@@ -23,13 +24,6 @@ namespace {
 
 using namespace testing;
 
-// A Git page that only counts the sign-ins it is asked to start.
-class SignInCounter final : public Page {
-public:
-    SignInCounter() : Page("git") {}
-    void start_sign_in() override { ++started; }
-    int started = 0;
-};
 
 QString artifact(const QString& name) {
     QDir dir(QStringLiteral(NUBEX_GITHUB_HOME_ARTIFACTS));
@@ -44,8 +38,10 @@ protected:
 };
 
 TEST_F(HomeWidgetTest, SignedOutTheCardAsksTheGitPageToStartTheSignIn) {
-    SignInCounter git;
+    git_page::GitPage git(stores_, platform_);
     stores_.set(GitPageHandle{&git});
+    int started = 0;
+    QObject::connect(&git, &git_page::GitPage::sign_in_started, [&] { ++started; });
     sign_out();
     settle();
     auto* card = find(QStringLiteral("github-access"));
@@ -54,7 +50,9 @@ TEST_F(HomeWidgetTest, SignedOutTheCardAsksTheGitPageToStartTheSignIn) {
     EXPECT_EQ(find<kit::Label>(QStringLiteral("github-access-title"))->text(),
               "Sign in to bring GitHub work into the app.");
     click(button(QStringLiteral("github-access-sign-in")));
-    EXPECT_EQ(git.started, 1);
+    EXPECT_EQ(started, 1);
+    // The Git page opens the backend's sign-in page in the browser.
+    EXPECT_EQ(platform_.opened_urls(), (std::vector<std::string>{backend_.base_url() + "/auth/desktop/start"}));
     (void)QImage(widget_->grab().toImage()).save(artifact(QStringLiteral("github_home_signed_out.png")));
 }
 

@@ -73,7 +73,7 @@ protected:
     std::unique_ptr<GithubPullRequestTabDialog>
     dialog(std::optional<GithubHomePullRequestTab> tab = std::nullopt,
            std::vector<std::string> repos = {"octo/widgets", "octo/wider", "acme/web"}) {
-        page_ = std::make_unique<GithubPage>(stores_);
+        page_ = std::make_unique<GithubPage>(stores_, &platform_);
         const bool editing = tab.has_value();
         auto d = std::make_unique<GithubPullRequestTabDialog>(
             stores_.get<WorkspaceApi>()->client, fw::WeakHandle<GithubPage>(page_.get()), editing,
