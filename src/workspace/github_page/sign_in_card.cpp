@@ -64,8 +64,10 @@ QWidget* make_sign_in_card(GithubPage& page, QWidget* parent) {
 
     auto* card = new QWidget(container);
     card->setObjectName(QStringLiteral("github-access-card"));
+    // 900 px wide where the window allows, narrower only when it must be.
     card->setMaximumWidth(900);
     card->setMinimumWidth(std::min(900, theme.rem_px(30)));
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(card);
     const int pad = theme.rem_px(1);
     column->setContentsMargins(pad, pad, pad, pad);
@@ -148,7 +150,7 @@ QWidget* make_sign_in_card(GithubPage& page, QWidget* parent) {
     column->addLayout(grid);
     column->addStretch(1);
 
-    outer->addWidget(card, 0, Qt::AlignTop);
+    outer->addWidget(card, 100, Qt::AlignTop);
     outer->addStretch(1);
     scroll->setWidget(container);
     return scroll;
