@@ -291,7 +291,8 @@ std::vector<ui::PaletteCommand> GithubPage::palette_commands() const {
                                                     auth_state::is_signed_in(stores_));
 }
 
-ui::PaletteAnswer GithubPage::handle_command(const ui::GitPageCommand& command) {
+ui::PaletteAnswer GithubPage::handle_command(const ui::GitPageCommand& command,
+                                             const std::function<void()>& open_feedback) {
     if (std::holds_alternative<ui::palette::GoToGithub>(command)) {
         // This page refreshes whatever the sign-in state; signed out, the backend answers 401.
         pending_focus_ = true;
@@ -300,7 +301,7 @@ ui::PaletteAnswer GithubPage::handle_command(const ui::GitPageCommand& command) 
         notify();
         return std::nullopt;
     }
-    return handle_general_command(stores_, command, {});
+    return handle_general_command(stores_, command, open_feedback);
 }
 
 GithubPullRequestTabDialog* GithubPage::make_tab_dialog(std::optional<GithubHomePullRequestTab> tab,

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -85,7 +86,9 @@ public:
 
     // ---- palette ----
     std::vector<ui::PaletteCommand> palette_commands() const;
-    ui::PaletteAnswer handle_command(const ui::GitPageCommand& command);
+    // "Send Feedback" runs `open_feedback` after the current update.
+    ui::PaletteAnswer handle_command(const ui::GitPageCommand& command,
+                                     const std::function<void()>& open_feedback = {});
 
     // ---- the tab dialog ----
     // A new dialog for a new tab (`tab` none) or for editing `tab`, owned by `parent`.

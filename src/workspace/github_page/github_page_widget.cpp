@@ -25,6 +25,7 @@
 #include "workspace/github_page/github_page.h"
 #include "workspace/github_page/manage_tabs_view.h"
 #include "workspace/github_page/tab_dialog_widget.h"
+#include "workspace/workspace/page_commands.h"
 
 namespace nubex::workspace::github_page {
 
@@ -288,9 +289,11 @@ ui::CommandPalette* GithubPageWidget::show_command_palette() {
     ui::CommandPaletteOptions options;
     options.commands = page_.palette_commands();
     options.on_command = std::make_shared<ui::PaletteOnCommand>(
-        [page = QPointer<GithubPage>(&page_)](ui::GitPageCommand command) -> ui::PaletteAnswer {
+        [page = QPointer<GithubPage>(&page_),
+         open_feedback = feedback_opener(*root, page_.stores())](ui::GitPageCommand command)
+            -> ui::PaletteAnswer {
             if (!page) return QStringLiteral("Command not available.");
-            return page->handle_command(command);
+            return page->handle_command(command, open_feedback);
         });
     return ui::open_command_palette(*root, std::move(options));
 }

@@ -133,7 +133,7 @@ TEST_F(HomeWidgetTest, ThePinButtonPinsWithoutOpeningAndARowClickOpens) {
     EXPECT_EQ(navigation::current_location(stores_), "/github/acme/web");
 }
 
-TEST_F(HomeWidgetTest, ThePalettesFrameHasNoCloseButtonAndItsEnterKeepsItOpen) {
+TEST_F(HomeWidgetTest, ThePalettesFrameHasNoCloseButtonItsEnterKeepsItOpenAndFeedbackOpens) {
     sign_in();
     settle();
     widget_->setFocus();
@@ -151,6 +151,16 @@ TEST_F(HomeWidgetTest, ThePalettesFrameHasNoCloseButtonAndItsEnterKeepsItOpen) {
                       QPoint(5, 5));
     settle();
     EXPECT_EQ(root_->dialog_count(), 0);
+
+    // "Send Feedback" opens the feedback dialog once the palette is done.
+    fw::dispatch_action(widget_, ShowCommandPalette{});
+    settle();
+    type(QStringLiteral("Send Feedback"));
+    press(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    settle();
+    ASSERT_NE(root_->top_dialog(), nullptr);
+    EXPECT_EQ(root_->top_dialog()->objectName(), QStringLiteral("feedback-dialog"));
 }
 
 TEST_F(HomeWidgetTest, ScreenshotOfTheSignedInPage) {
