@@ -61,4 +61,16 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
     return y + line_height - rect.y() + m.bottom();
 }
 
+void clear_layout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setObjectName({});
+            for (QObject* child : w->findChildren<QObject*>()) child->setObjectName({});
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
 } // namespace nubex::kit

@@ -30,4 +30,9 @@ private:
     int spacing_;
 };
 
+// Empties `layout`. Its widgets are hidden, lose their object names (so a lookup by id finds
+// only the new ones) and are deleted later: one of them may be running the click that rebuilt
+// the layout.
+void clear_layout(QLayout* layout);
+
 } // namespace nubex::kit

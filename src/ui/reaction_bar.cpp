@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "kit/button.h"
+#include "kit/flow_layout.h"
 #include "kit/label.h"
 #include "kit/popover.h"
 #include "kit/theme.h"
@@ -113,14 +114,7 @@ void ReactionBar::sync() {
         popover_ = nullptr;
     }
     auto* row = static_cast<QHBoxLayout*>(layout());
-    while (QLayoutItem* item = row->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->setObjectName({});
-            w->deleteLater();
-        }
-        delete item;
-    }
+    kit::clear_layout(row);
     add_ = nullptr;
     if (subject_id_.isEmpty()) return;
 

@@ -218,7 +218,7 @@ void GithubPage::on_pull_request_list_event(const ui::VariableListEvent& event) 
     if (event.index < 0 || static_cast<std::size_t>(event.index) >= rows.size()) return;
     const auto& row = rows[static_cast<std::size_t>(event.index)];
     if (row.is_header) return;
-    const auto& pr = *row.pull_request;
+    const auto& pr = *row.item;
     navigation::open_github_pr_target(
         stores_, ui::GithubPrTarget{pr.repository.owner, pr.repository.repo, pr.number, false, {}});
 }
@@ -236,7 +236,7 @@ void GithubPage::on_notification_list_event(const ui::VariableListEvent& event) 
     const auto& rows = notification_delegate_->rows();
     if (event.index < 0 || static_cast<std::size_t>(event.index) >= rows.size()) return;
     if (rows[static_cast<std::size_t>(event.index)].is_header) return;
-    const NotificationRef n = rows[static_cast<std::size_t>(event.index)].notification;
+    const NotificationRef n = rows[static_cast<std::size_t>(event.index)].item;
 
     // Read here at once, then on the backend; a failed request is not rolled back (the next
     // refresh shows the server's state).

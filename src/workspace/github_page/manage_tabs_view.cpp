@@ -141,15 +141,7 @@ ManageTabsView::~ManageTabsView() { end_drag(); }
 void ManageTabsView::sync() {
     const auto& theme = kit::theme();
     // Old cards go later: a drop that moved a tab may still be inside one of them.
-    while (QLayoutItem* item = cards_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->setObjectName({});
-            for (QObject* child : w->findChildren<QObject*>()) child->setObjectName({});
-            w->deleteLater();
-        }
-        delete item;
-    }
+    kit::clear_layout(cards_);
     card_frames_.clear();
     card_ids_.clear();
     end_zone_ = nullptr;

@@ -1,7 +1,6 @@
 #include "workspace/github_page/notification_list.h"
 
 #include <chrono>
-#include <unordered_map>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -83,29 +82,9 @@ void GithubNotificationListDelegate::set_items(std::vector<NotificationRef> item
 void GithubNotificationListDelegate::apply_query(std::string query) {
     query_ = std::move(query);
     const std::string lower_query = text_case::to_lower(query_);
-    groups_.clear();
-    match_count_ = 0;
-    std::unordered_map<std::string, std::size_t> group_of;
-    for (const auto& n : items_) {
-        if (!notification_matches_query(*n, lower_query)) continue;
-        ++match_count_;
-        auto [it, added] = group_of.try_emplace(n->repository.full_name, groups_.size());
-        if (added) groups_.push_back({n->repository.full_name, {}});
-        groups_[it->second].members.push_back(n);
-    }
-    std::erase_if(collapsed_, [&](const std::string& key) { return !group_of.contains(key); });
-    rebuild_rows();
-}
-
-void GithubNotificationListDelegate::rebuild_rows() {
-    rows_.clear();
-    for (std::size_t g = 0; g < groups_.size(); ++g) {
-        const Group& group = groups_[g];
-        const bool collapsed = query_.empty() && collapsed_.contains(group.key);
-        rows_.push_back({true, group.key, g, collapsed, nullptr});
-        if (collapsed) continue;
-        for (const auto& n : group.members) rows_.push_back({false, {}, 0, false, n});
-    }
+    groups_.derive(
+        items_, !query_.empty(), [](const NotificationRef& n) { return n->repository.full_name; },
+        [&](const NotificationRef& n) { return notification_matches_query(*n, lower_query); });
 }
 
 bool GithubNotificationListDelegate::mark_read(const std::string& id) {
@@ -138,23 +117,18 @@ fw::Task<void> GithubNotificationListDelegate::perform_search(const QString& que
 }
 
 void GithubNotificationListDelegate::confirm(bool) {
-    if (!selected_ || *selected_ < 0 || *selected_ >= items_count()) return;
-    const Row& row = rows_[static_cast<std::size_t>(*selected_)];
-    if (!row.is_header || row.group >= groups_.size()) return;
-    const std::string key = groups_[row.group].key;
-    if (!collapsed_.erase(key)) collapsed_.insert(key);
-    rebuild_rows();
+    if (selected_ && *selected_ >= 0) (void)groups_.toggle(static_cast<std::size_t>(*selected_));
 }
 
 const NotificationRef* GithubNotificationListDelegate::notification_at(int index) const {
     if (index < 0 || index >= items_count()) return nullptr;
-    const Row& row = rows_[static_cast<std::size_t>(index)];
-    return row.is_header ? nullptr : &row.notification;
+    const Row& row = groups_.rows()[static_cast<std::size_t>(index)];
+    return row.is_header ? nullptr : &row.item;
 }
 
 int GithubNotificationListDelegate::item_height(int index) const {
     if (index < 0 || index >= items_count()) return 0;
-    return rows_[static_cast<std::size_t>(index)].is_header ? rows::GROUP_HEADER_HEIGHT
+    return groups_.rows()[static_cast<std::size_t>(index)].is_header ? rows::GROUP_HEADER_HEIGHT
                                                             : NOTIFICATION_ROW_HEIGHT;
 }
 
@@ -168,12 +142,12 @@ QRect GithubNotificationListDelegate::done_button_rect(const QRect& rect) {
 void GithubNotificationListDelegate::paint_item(QPainter& p, const QRect& rect, int index,
                                                 bool) const {
     if (index < 0 || index >= items_count()) return;
-    const Row& row = rows_[static_cast<std::size_t>(index)];
+    const Row& row = groups_.rows()[static_cast<std::size_t>(index)];
     if (row.is_header) {
         rows::paint_group_header(p, rect, fw::to_qstring(row.key), row.collapsed);
         return;
     }
-    const api::GithubNotification& n = *row.notification;
+    const api::GithubNotification& n = *row.item;
     const auto& theme = kit::theme();
     const auto& c = theme.colors();
     p.save();

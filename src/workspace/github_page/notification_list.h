@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "ui/variable_list.h"
 #include "workspace/github_page/home_types.h"
+#include "workspace/github_page/repository_groups.h"
 
 namespace nubex::workspace::github_page {
 
@@ -39,13 +39,7 @@ bool notification_matches_query(const api::GithubNotification& notification,
 // and removals), grouped by repository full name under headers that collapse.
 class GithubNotificationListDelegate final : public ui::VariableListDelegate {
 public:
-    struct Row {
-        bool is_header = false;
-        std::string key;
-        std::size_t group = 0;
-        bool collapsed = false;
-        NotificationRef notification;
-    };
+    using Row = RepositoryGroups<NotificationRef>::Row;
 
     // The done button of a row was pressed, with the notification's id.
     using DoneHandler = std::function<void(const std::string& id)>;
@@ -61,10 +55,10 @@ public:
     // Unread notifications among all items, whatever the search shows.
     std::uint64_t unread_count() const;
     // Notifications that pass the search (headers not counted).
-    std::size_t match_count() const { return match_count_; }
+    std::size_t match_count() const { return groups_.match_count(); }
 
     const std::vector<NotificationRef>& items() const { return items_; }
-    const std::vector<Row>& rows() const { return rows_; }
+    const std::vector<Row>& rows() const { return groups_.rows(); }
     const std::string& query() const { return query_; }
     std::optional<int> selected() const { return selected_; }
     void set_loading(bool loading) { loading_ = loading; }
@@ -72,7 +66,7 @@ public:
     // Where a row's done button is, for a row painted in `rect`.
     static QRect done_button_rect(const QRect& rect);
 
-    int items_count() const override { return static_cast<int>(rows_.size()); }
+    int items_count() const override { return static_cast<int>(groups_.rows().size()); }
     void set_selected_index(std::optional<int> index) override { selected_ = index; }
     fw::Task<void> perform_search(const QString& query) override;
     void confirm(bool secondary) override;
@@ -86,11 +80,6 @@ public:
     QWidget* render_loading(QWidget* parent) const override;
 
 private:
-    struct Group {
-        std::string key;
-        std::vector<NotificationRef> members;
-    };
-    void rebuild_rows();
     const NotificationRef* notification_at(int index) const;
 
     DoneHandler on_done_;
@@ -98,10 +87,7 @@ private:
     std::optional<int> hovered_;
     std::string query_;
     std::vector<NotificationRef> items_;
-    std::vector<Group> groups_;
-    std::vector<Row> rows_;
-    std::unordered_set<std::string> collapsed_;
-    std::size_t match_count_ = 0;
+    RepositoryGroups<NotificationRef> groups_;
     bool loading_ = false;
 };
 

@@ -1,7 +1,6 @@
 #include "workspace/github_page/pull_request_list.h"
 
 #include <chrono>
-#include <unordered_map>
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -50,57 +49,31 @@ fw::Task<void> GithubPullRequestListDelegate::perform_search(const QString& quer
 
 void GithubPullRequestListDelegate::derive() {
     const std::string lower_query = text_case::to_lower(query_);
-    groups_.clear();
-    std::unordered_map<std::string, std::size_t> group_of;
-    for (const auto& pr : items_) {
-        if (!pull_request_matches_query(*pr, lower_query)) continue;
-        std::string key = pull_request_group_key(*pr);
-        auto [it, added] = group_of.try_emplace(key, groups_.size());
-        if (added) groups_.push_back({std::move(key), {}});
-        groups_[it->second].members.push_back(pr);
-    }
-    // A group that is not shown forgets that it was collapsed.
-    std::erase_if(collapsed_, [&](const std::string& key) { return !group_of.contains(key); });
-    rebuild_rows();
-}
-
-void GithubPullRequestListDelegate::rebuild_rows() {
-    rows_.clear();
-    for (std::size_t g = 0; g < groups_.size(); ++g) {
-        const Group& group = groups_[g];
-        // While a search text is set every group shows its rows.
-        const bool collapsed = query_.empty() && collapsed_.contains(group.key);
-        rows_.push_back({true, group.key, g, collapsed, nullptr});
-        if (collapsed) continue;
-        for (const auto& pr : group.members) rows_.push_back({false, {}, 0, false, pr});
-    }
+    groups_.derive(
+        items_, !query_.empty(), [](const PullRequestRef& pr) { return pull_request_group_key(*pr); },
+        [&](const PullRequestRef& pr) { return pull_request_matches_query(*pr, lower_query); });
 }
 
 void GithubPullRequestListDelegate::confirm(bool) {
-    if (!selected_ || *selected_ < 0 || *selected_ >= items_count()) return;
-    const Row& row = rows_[static_cast<std::size_t>(*selected_)];
-    if (!row.is_header || row.group >= groups_.size()) return;
-    const std::string key = groups_[row.group].key;
-    if (!collapsed_.erase(key)) collapsed_.insert(key);
-    rebuild_rows();
+    if (selected_ && *selected_ >= 0) (void)groups_.toggle(static_cast<std::size_t>(*selected_));
 }
 
 int GithubPullRequestListDelegate::item_height(int index) const {
     if (index < 0 || index >= items_count()) return 0;
-    const Row& row = rows_[static_cast<std::size_t>(index)];
+    const Row& row = groups_.rows()[static_cast<std::size_t>(index)];
     if (row.is_header) return rows::GROUP_HEADER_HEIGHT;
-    return rows::pull_request_row_height(*row.pull_request);
+    return rows::pull_request_row_height(*row.item);
 }
 
 void GithubPullRequestListDelegate::paint_item(QPainter& painter, const QRect& rect, int index,
                                                bool) const {
     if (index < 0 || index >= items_count()) return;
-    const Row& row = rows_[static_cast<std::size_t>(index)];
+    const Row& row = groups_.rows()[static_cast<std::size_t>(index)];
     if (row.is_header) {
         rows::paint_group_header(painter, rect, fw::to_qstring(row.key), row.collapsed);
         return;
     }
-    rows::paint_pull_request_row(painter, rect, *row.pull_request,
+    rows::paint_pull_request_row(painter, rect, *row.item,
                                  {.show_repository = false, .show_author = true},
                                  std::chrono::system_clock::now(), avatars_);
 }

@@ -8,6 +8,7 @@
 
 #include "ui/variable_list.h"
 #include "workspace/github_page/home_types.h"
+#include "workspace/github_page/repository_groups.h"
 
 namespace nubex::ui::github_rows {
 class AvatarImages;
@@ -27,13 +28,7 @@ bool pull_request_matches_query(const api::GithubPullRequest& pull_request,
 // grouped by repository in order of first appearance under headers that collapse.
 class GithubPullRequestListDelegate final : public ui::VariableListDelegate {
 public:
-    struct Row {
-        bool is_header = false;
-        std::string key;       // header: the group's key
-        std::size_t group = 0; // header: its group's index
-        bool collapsed = false;
-        PullRequestRef pull_request; // pull-request row
-    };
+    using Row = RepositoryGroups<PullRequestRef>::Row;
 
     explicit GithubPullRequestListDelegate(ui::github_rows::AvatarImages* avatars = nullptr);
 
@@ -43,13 +38,13 @@ public:
     void apply_search_query(std::string query);
 
     const std::vector<PullRequestRef>& items() const { return items_; }
-    const std::vector<Row>& rows() const { return rows_; }
+    const std::vector<Row>& rows() const { return groups_.rows(); }
     const std::string& query() const { return query_; }
     std::optional<int> selected() const { return selected_; }
-    const std::unordered_set<std::string>& collapsed_groups() const { return collapsed_; }
+    const std::unordered_set<std::string>& collapsed_groups() const { return groups_.collapsed(); }
     void set_loading(bool loading) { loading_ = loading; }
 
-    int items_count() const override { return static_cast<int>(rows_.size()); }
+    int items_count() const override { return static_cast<int>(groups_.rows().size()); }
     void set_selected_index(std::optional<int> index) override { selected_ = index; }
     fw::Task<void> perform_search(const QString& query) override;
     // On a header, toggles its group; a pull-request row is opened by the page.
@@ -60,20 +55,13 @@ public:
     QWidget* render_empty(QWidget* parent) const override;
 
 private:
-    struct Group {
-        std::string key;
-        std::vector<PullRequestRef> members;
-    };
     void derive();
-    void rebuild_rows();
 
     ui::github_rows::AvatarImages* avatars_;
     std::optional<int> selected_;
     std::string query_;
     std::vector<PullRequestRef> items_;
-    std::vector<Group> groups_;
-    std::vector<Row> rows_;
-    std::unordered_set<std::string> collapsed_;
+    RepositoryGroups<PullRequestRef> groups_;
     bool loading_ = false;
 };
 

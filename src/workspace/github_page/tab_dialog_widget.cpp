@@ -75,18 +75,6 @@ kit::Label* group_label(const QString& text, QWidget* parent) {
     return label;
 }
 
-void clear_layout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // A chip may be removed from inside its own click.
-            w->hide();
-            w->setObjectName({});
-            for (QObject* child : w->findChildren<QObject*>()) child->setObjectName({});
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
 
 kit::Hsla error_color() {
     const auto& theme = kit::theme();
@@ -258,7 +246,7 @@ void GithubPullRequestTabDialogWidget::sync_token_field(Field field) {
     const QString typed = fw::to_qstring(dialog_.input_text(field));
     if (f.input->text() != typed) f.input->set_text(typed);
 
-    clear_layout(f.chips);
+    kit::clear_layout(f.chips);
     const auto& values = dialog_.values(field);
     for (const auto& value : values) {
         auto* chip = new QWidget(f.chip_row);
@@ -286,7 +274,7 @@ void GithubPullRequestTabDialogWidget::sync_token_field(Field field) {
     else if (field == Field::Labels) suggestions = dialog_.label_suggestions();
     else
         for (auto& user : dialog_.user_suggestions(field)) suggestions.push_back(std::move(user.login));
-    clear_layout(f.suggestions);
+    kit::clear_layout(f.suggestions);
     for (const auto& value : suggestions) {
         auto* button = new kit::Button(fw::to_qstring(value), f.suggestion_row);
         button->setObjectName(prefix + QStringLiteral("-suggestion-") + fw::to_qstring(value));

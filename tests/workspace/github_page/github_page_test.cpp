@@ -255,7 +255,7 @@ TEST_F(GithubPageTest, OpeningANotificationMarksItReadAndGoesWhereItPoints) {
     const auto& rows = page->notification_delegate().rows();
     const auto row_of = [&](std::string_view id) {
         for (std::size_t i = 0; i < rows.size(); ++i)
-            if (!rows[i].is_header && rows[i].notification->id == id) return static_cast<int>(i);
+            if (!rows[i].is_header && rows[i].item->id == id) return static_cast<int>(i);
         return -1;
     };
     backend_.clear_requests();

@@ -29,7 +29,7 @@ std::vector<std::string> shown(const GithubPullRequestListDelegate& d) {
     std::vector<std::string> out;
     for (const auto& row : d.rows())
         out.push_back(row.is_header ? row.key + (row.collapsed ? "+" : "")
-                                    : "#" + std::to_string(row.pull_request->number));
+                                    : "#" + std::to_string(row.item->number));
     return out;
 }
 
@@ -115,7 +115,7 @@ NotificationRef note(std::string id, std::string full_name, std::string title, b
 std::vector<std::string> shown(const GithubNotificationListDelegate& d) {
     std::vector<std::string> out;
     for (const auto& row : d.rows())
-        out.push_back(row.is_header ? row.key + (row.collapsed ? "+" : "") : row.notification->id);
+        out.push_back(row.is_header ? row.key + (row.collapsed ? "+" : "") : row.item->id);
     return out;
 }
 
