@@ -14,6 +14,7 @@
 #include "kit/button.h"
 #include "kit/tab_bar.h"
 #include "kit/theme.h"
+#include "support/fake_backend.h"
 #include "workspace/config/config.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/workspace/stores.h"
@@ -28,7 +29,10 @@ class WorkspaceViewTest : public config::testing::ConfigFolder {
 protected:
     void SetUp() override {
         ConfigFolder::SetUp();
-        view_ = std::make_unique<WorkspaceView>(stores_, keymap_, api::ApiClient(), platform_);
+        // The backend is a local one: the Git page's session requests never leave the machine.
+        api::ApiClientOptions options;
+        options.base_url = backend_.base_url();
+        view_ = std::make_unique<WorkspaceView>(stores_, keymap_, api::ApiClient(options), platform_);
         widget_ = std::make_unique<WorkspaceViewWidget>(*view_);
         widget_->resize(1200, 800);
         widget_->show();
@@ -59,6 +63,7 @@ protected:
         settle();
     }
 
+    test::FakeBackend backend_;
     fw::GlobalStores stores_;
     fw::Keymap keymap_;
     fw::FakePlatformServices platform_;
@@ -134,9 +139,11 @@ TEST_F(WorkspaceViewTest, TheUnreadBadgeAndTheAccountReflectTheSignInState) {
     EXPECT_EQ(state.account_name, "mona@example.com"); // a blank name falls back to the email
     EXPECT_EQ(state.unread_badge, 123u);
 
+    // The account menu's sign-out ends the Git page's session, which turns the state signed out.
     view_->sign_out();
     EXPECT_EQ(NotificationCountStore::get(stores_), 0u);
-    sign_out();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !auth_state::is_signed_in(stores_); }));
+    settle();
     NotificationCountStore::set(stores_, 5);
     settle();
     EXPECT_FALSE(shown("workspace-unread-badge"));

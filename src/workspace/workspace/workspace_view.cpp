@@ -301,7 +301,7 @@ void WorkspaceView::start_sign_in() {
 }
 
 void WorkspaceView::sign_out() {
-    Q_EMIT sign_out_requested();
+    GitPageHandle::sign_out(stores_);
     NotificationCountStore::set(stores_, 0);
 }
 

@@ -101,8 +101,6 @@ Q_SIGNALS:
     // The key bindings were registered again (a shortcut was recorded or reset): the
     // application menus are built again so their key texts follow.
     void bindings_changed();
-    // The account menu's sign-out: the Git page signs out.
-    void sign_out_requested();
 
 private:
     fw::GlobalStores& stores_;
