@@ -2,6 +2,7 @@
 
 // The home page's view in a shown window (offscreen), driven with real key and mouse events.
 
+#include <QDir>
 #include <QListView>
 #include <QTest>
 
@@ -14,6 +15,13 @@
 #include "workspace/github_page/github_page_widget.h"
 
 namespace nubex::workspace::github_page::testing {
+
+// Where a test writes a screenshot: the build folder's artifacts of these tests.
+inline QString artifact(const QString& name) {
+    QDir dir(QStringLiteral(NUBEX_GITHUB_HOME_ARTIFACTS));
+    dir.mkpath(QStringLiteral("."));
+    return dir.filePath(name);
+}
 
 inline void install_list_keys() {
     static fw::KeyDispatcher* dispatcher = [] {

@@ -1,7 +1,6 @@
 // The home page as a person uses it: the sign-in card, the tabs, the three lists with their
 // keys and buttons, the palette, and screenshots of both faces.
 
-#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -23,13 +22,6 @@ namespace nubex::workspace::github_page {
 namespace {
 
 using namespace testing;
-
-
-QString artifact(const QString& name) {
-    QDir dir(QStringLiteral(NUBEX_GITHUB_HOME_ARTIFACTS));
-    dir.mkpath(QStringLiteral("."));
-    return dir.filePath(name);
-}
 
 class HomeWidgetTest : public HomeWidgetFixture {
 protected:

@@ -2,7 +2,6 @@
 // drop, creating, editing and deleting lists, and the dialog's frame.
 
 #include <QCheckBox>
-#include <QDir>
 #include <QFrame>
 
 #include "home_widget_support.h"
@@ -18,12 +17,6 @@ namespace nubex::workspace::github_page {
 namespace {
 
 using namespace testing;
-
-QString artifact(const QString& name) {
-    QDir dir(QStringLiteral(NUBEX_GITHUB_HOME_ARTIFACTS));
-    dir.mkpath(QStringLiteral("."));
-    return dir.filePath(name);
-}
 
 std::string order(const GithubPage& page) {
     std::string out;
