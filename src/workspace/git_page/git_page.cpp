@@ -101,6 +101,7 @@ void GitPage::reload_status() {
         load_error_.reset();
         push_git_context();
         ActiveLocalRepoStore::set(stores_, std::nullopt);
+        if (pull_request_lookup_key_) refresh_branch_pull_request();
         status_slot_.cancel();
         refreshing_ = false;
         notify();
@@ -205,6 +206,7 @@ bool GitPage::apply_loaded_state(LoadedRepoState state, bool refresh_editor) {
     }
 
     publish_active_repository(&state);
+    if (github_repository_if_signed_in() != pull_request_lookup_key_) refresh_branch_pull_request();
 
     if (selected_file_) {
         const bool listed = std::any_of(

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "api/client.h"
+#include "api/records/pull_requests.h"
 #include "crash/json_value.h"
 #include "framework/task.h"
 #include "git/branches.h"
@@ -48,6 +49,9 @@ public:
     // The text was edited since it was loaded or saved.
     virtual bool is_dirty() const = 0;
     virtual bool has_conflicts() = 0;
+    virtual bool is_read_only() const = 0;
+    // Keeps one side of every conflict region: the incoming one when true, else the current.
+    virtual void accept_all_conflicts(bool incoming) = 0;
     virtual void reload_diff() = 0;
     virtual void set_diff_layout(bool split) = 0;
     virtual void set_ignore_whitespace(bool ignore) = 0;
@@ -106,6 +110,8 @@ enum class Operation : std::uint8_t {
     AbortMerge,
     AbortRebase,
     ContinueRebase,
+    PublishAndCreatePullRequest,
+    UpdateBranch, // the pull-request page's request to bring a branch up to date
     PaletteCommand, // the palette's other Git commands (branches, stashes, merge, rebase, ...)
     Count
 };
@@ -122,6 +128,24 @@ struct PaletteRequest {
 };
 // No answer closes the palette; a text is shown in it.
 using PaletteAnswer = std::optional<QString>;
+
+// The GitHub repository and branch a pull request is looked up or created for.
+struct PullRequestTarget {
+    std::string owner;
+    std::string repo;
+    std::string branch;
+    bool operator==(const PullRequestTarget&) const = default;
+};
+
+// The GitHub owner, repository and branch of the active local repository: all three present
+// and not blank after trimming, the branch not "HEAD".
+std::optional<PullRequestTarget> github_branch_context(const fw::GlobalStores& stores);
+
+// What the header's pull-request button shows.
+enum class BranchPullRequestStatus { None, Checking, PublishAndCreate, Open, Create };
+
+// The pull request's page on the GitHub website.
+std::string pull_request_web_url(const api::GithubPullRequest& pull_request);
 
 // Notification identities: one shared by operation failures, one for branch switches.
 inline constexpr const char* OPERATION_NOTIFICATION_ID = "git-page-operation-failure";
@@ -308,7 +332,40 @@ public:
     void restore_session();
     void refresh_session();
     void apply_session_result(auth_state::AuthState state);
+    // Selects the repository, then fetches and merges the pull request's branch into the
+    // current branch, or shows the conflict that is in the way.
     void switch_to_pull_request_branch(const std::string& repo_path, const std::string& branch);
+    const std::optional<std::string>& pending_pr_branch() const { return pending_pr_branch_; }
+
+    // --- The current branch's pull request --------------------------------------------------
+    // The lookup key: the GitHub context while signed in, on a branch with an upstream.
+    std::optional<PullRequestTarget> github_repository_if_signed_in() const;
+    void refresh_branch_pull_request();
+    // A pull request the create dialog made for `target` becomes the branch's pull request
+    // when the page still shows that branch.
+    void apply_created_pull_request(const api::GithubPullRequest& pull_request,
+                                    const PullRequestTarget& target);
+    const std::optional<api::GithubPullRequest>& branch_pull_request() const {
+        return branch_pull_request_;
+    }
+    const std::optional<PullRequestTarget>& pull_request_lookup_key() const {
+        return pull_request_lookup_key_;
+    }
+    bool checking_pull_request() const { return checking_pull_request_; }
+    BranchPullRequestStatus branch_pull_request_status() const;
+    // The target a pull request can be created for now, or none.
+    std::optional<PullRequestTarget> branch_pull_request_action() const;
+    // The header's "Open PR #" button: the website with Control held, else the app's page.
+    void open_branch_pull_request(bool control_held);
+    // The header's "Create PR" button.
+    void create_pull_request();
+    // Pushes a branch that has no upstream, then opens the create dialog for it.
+    void publish_and_create_pull_request();
+
+    // --- Conflicts in the open file ---------------------------------------------------------
+    bool can_accept_all_conflicts() const;
+    // Resolves every conflict region of the open file to one side (incoming when true).
+    void accept_all_conflicts(bool incoming);
 
     // Shows a failure notification in the page's window (through the view).
     void show_notification(const std::string& title, const std::string& message);
@@ -320,6 +377,8 @@ Q_SIGNALS:
     void unsaved_changes_requested(const UnsavedChangesRequest& request);
     void file_search_requested(const std::vector<std::string>& paths);
     void palette_requested(const PaletteRequest& request);
+    // The view opens the create-pull-request dialog for `target` in its window.
+    void create_pull_request_requested(const PullRequestTarget& target);
     // A sign-in started here: the program now accepts one callback link.
     void sign_in_started();
     // Keyboard focus goes to the page, or to the changed-file list.
@@ -427,6 +486,12 @@ private:
     fw::TaskSlot open_repository_slot_;
     fw::TaskSlot session_slot_;
     fw::TaskSlot palette_slot_;
+    fw::TaskSlot pull_request_lookup_slot_;
+    std::uint64_t pull_request_lookup_generation_ = 0;
+    std::optional<PullRequestTarget> pull_request_lookup_key_;
+    std::optional<api::GithubPullRequest> branch_pull_request_;
+    bool checking_pull_request_ = false;
+    std::optional<std::string> pending_pr_branch_;
     std::uint64_t session_generation_ = 0;
     // How long a spawned git may stay silent; none: the Git layer's limit for the operation.
     std::optional<std::chrono::milliseconds> git_idle_timeout_;

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "core/utf8.h"
+#include "framework/executor.h"
 #include "framework/stores.h"
 #include "framework/strings.h"
 #include "git/branches.h"
@@ -77,6 +78,10 @@ void GitPage::show_command_palette(bool branch_picker) {
             if (const auto* entry = selected_file_entry()) {
                 add_row(rows, entry->stage == git::StageState::Unstaged ? 10 : 11);
             }
+            if (can_accept_all_conflicts()) {
+                add_row(rows, 12);
+                add_row(rows, 13);
+            }
             add_row(rows, 29);
             add_row(rows, 30);
             add_row(rows, 26);
@@ -107,6 +112,7 @@ void GitPage::show_command_palette(bool branch_picker) {
                 add_row(rows, 19);
                 if (rebase_in_progress_) add_row(rows, 24);
             }
+            if (branch_pull_request_action()) add_row(rows, 25);
         }
         if (request.repositories.size() >= 2) add_row(rows, 0);
         add_row(rows, 36);
@@ -174,6 +180,13 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
         set_sidebar_mode(false);
         return std::nullopt;
     }
+    if (std::holds_alternative<p::CreatePullRequest>(command)) {
+        const auto target = branch_pull_request_action();
+        if (!target) return QStringLiteral("Command not available.");
+        // The dialog opens once the palette's own update is over.
+        fw::executor().post(this, [this, target = *target] { Q_EMIT create_pull_request_requested(target); });
+        return std::nullopt;
+    }
     if (!selected_repository_) return QStringLiteral("No repository selected.");
 
     const bool conflicted = std::any_of(status_entries_.begin(), status_entries_.end(), [](const auto& e) {
@@ -224,6 +237,12 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
                 const auto* entry = selected_file_entry();
                 if (!entry || entry->stage == git::StageState::Unstaged) return disabled("Unstage file command");
                 unstage_file(entry->path);
+            } else if constexpr (std::is_same_v<C, p::AcceptAllCurrent>) {
+                if (!can_accept_all_conflicts()) return disabled("Accept all current conflicts");
+                accept_all_conflicts(false);
+            } else if constexpr (std::is_same_v<C, p::AcceptAllIncoming>) {
+                if (!can_accept_all_conflicts()) return disabled("Accept all incoming conflicts");
+                accept_all_conflicts(true);
             } else if constexpr (std::is_same_v<C, p::CreateBranch>) {
                 run_palette_operation("Create branch", "Create branch failed",
                                       [name = fw::to_std(c.name)](const std::string& repo, const git::RunControl&) -> Status {

@@ -1,6 +1,5 @@
 // The Git page's sign-in and session: the browser sign-in, the callback code's exchange, the
-// stored session at start, the signed-in user, and sign-out; and its entry for the
-// pull-request page.
+// stored session at start, the signed-in user, and sign-out.
 
 #include "workspace/git_page/git_page.h"
 
@@ -120,12 +119,8 @@ void GitPage::apply_session_result(auth_state::AuthState state) {
                 .detach();
         }
     }
+    refresh_branch_pull_request();
     notify();
-}
-
-void GitPage::switch_to_pull_request_branch(const std::string& repo_path, const std::string& branch) {
-    select_repository(repo_path);
-    switch_branch(git::BranchInfo{branch, false});
 }
 
 } // namespace nubex::workspace::git_page

@@ -1,11 +1,13 @@
 #include "workspace/git_page/git_page_widget.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "framework/app_actions.h"
 #include "framework/dispatch.h"
+#include "framework/stores.h"
 #include "framework/strings.h"
 #include "kit/button.h"
 #include "kit/dialog.h"
@@ -19,11 +21,13 @@
 #include "ui/confirm_dialog.h"
 #include "ui/dropdown_select.h"
 #include "ui/file_search.h"
+#include "workspace/git_page/create_pull_request_dialog_widget.h"
 #include "workspace/git_page/file_list.h"
 #include "workspace/git_page/git_page.h"
 #include "workspace/git_page/git_sidebar_widget.h"
 #include "workspace/shortcuts/shortcuts.h"
 #include "workspace/workspace/page_commands.h"
+#include "workspace/workspace/workspace_view.h"
 
 namespace nubex::workspace::git_page {
 
@@ -113,6 +117,8 @@ GitPageWidget::GitPageWidget(GitPage& page, fw::GlobalStores& stores, fw::Keymap
     connect(&page_, &GitPage::notification_requested, this, &GitPageWidget::show_notification);
     connect(&page_, &GitPage::file_search_requested, this, &GitPageWidget::show_file_search);
     connect(&page_, &GitPage::palette_requested, this, &GitPageWidget::show_palette);
+    connect(&page_, &GitPage::create_pull_request_requested, this,
+            &GitPageWidget::show_create_pull_request);
     connect(&page_, &GitPage::focus_page_requested, this, [this] { setFocus(Qt::OtherFocusReason); });
     connect(&kit::theme(), &kit::Theme::changed, this, &GitPageWidget::sync);
     sync();
@@ -188,6 +194,12 @@ void GitPageWidget::build_header(QWidget* header) {
     row->addWidget(fetch_);
     row->addStretch(1);
 
+    // One button whose id, label and action follow the branch's pull-request status.
+    pull_request_ = header_button(QStringLiteral("git-create-branch-pr"), QString(),
+                                  QStringLiteral("icons/git-pull-request-arrow.svg"), header);
+    connect(pull_request_, &QAbstractButton::clicked, this, &GitPageWidget::on_pull_request_clicked);
+    row->addWidget(pull_request_);
+
     terminal_toggle_ = header_button(QStringLiteral("git-toggle-terminal-sidebar"),
                                      QStringLiteral("Terminal"),
                                      QStringLiteral("icons/square-terminal.svg"), header);
@@ -253,6 +265,7 @@ void GitPageWidget::sync() {
     syncing_->setVisible(page_.remote_operation_running());
     fetch_->setEnabled(has_repo && !page_.fetch_running());
     fetch_->set_loading(page_.fetch_running());
+    sync_pull_request_button();
     terminal_toggle_->setEnabled(has_repo);
     terminal_toggle_->set_selected(page_.terminal_visible());
     terminal_toggle_->set_tooltip(page_.terminal_visible() ? QStringLiteral("Hide terminal sidebar")
@@ -269,6 +282,67 @@ void GitPageWidget::sync() {
     const auto& file = page_.selected_file();
     file_view_path_->setText(file ? fw::to_qstring(strip_line_breaks(*file)) : QString());
     sidebar_->sync();
+}
+
+void GitPageWidget::sync_pull_request_button() {
+    const auto status = page_.branch_pull_request_status();
+    pull_request_->setVisible(status != BranchPullRequestStatus::None);
+    pull_request_->set_loading(false);
+    pull_request_->setEnabled(true);
+    switch (status) {
+    case BranchPullRequestStatus::None:
+        break;
+    case BranchPullRequestStatus::Checking:
+        pull_request_->setObjectName(QStringLiteral("git-branch-pr-status"));
+        pull_request_->set_label(QStringLiteral("Checking PR"));
+        pull_request_->set_tooltip(QStringLiteral("Looking for an open pull request for this branch"));
+        pull_request_->set_loading(true);
+        break;
+    case BranchPullRequestStatus::Open:
+        pull_request_->setObjectName(QStringLiteral("git-open-branch-pr"));
+        pull_request_->set_label(QStringLiteral("Open PR #") +
+                                 QString::number(page_.branch_pull_request()->number));
+        pull_request_->set_tooltip(QStringLiteral("Open the pull request for this branch"));
+        break;
+    case BranchPullRequestStatus::PublishAndCreate:
+        pull_request_->setObjectName(QStringLiteral("git-publish-and-create-branch-pr"));
+        pull_request_->set_label(QStringLiteral("Publish and Create PR"));
+        pull_request_->set_tooltip(
+            QStringLiteral("Publish this branch to GitHub and create a pull request"));
+        pull_request_->set_loading(page_.publishing_pull_request());
+        pull_request_->setEnabled(!page_.remote_operation_running() &&
+                                  !page_.publishing_pull_request());
+        break;
+    case BranchPullRequestStatus::Create:
+        pull_request_->setObjectName(QStringLiteral("git-create-branch-pr"));
+        pull_request_->set_label(QStringLiteral("Create PR"));
+        pull_request_->set_tooltip(QStringLiteral("Create a pull request for this branch"));
+        break;
+    }
+}
+
+void GitPageWidget::on_pull_request_clicked() {
+    switch (page_.branch_pull_request_status()) {
+    case BranchPullRequestStatus::Open:
+        page_.open_branch_pull_request(QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier);
+        break;
+    case BranchPullRequestStatus::PublishAndCreate:
+        page_.publish_and_create_pull_request();
+        break;
+    case BranchPullRequestStatus::Create:
+        page_.create_pull_request();
+        break;
+    case BranchPullRequestStatus::None:
+    case BranchPullRequestStatus::Checking:
+        break;
+    }
+}
+
+void GitPageWidget::show_create_pull_request(const PullRequestTarget& target) {
+    auto* root = kit::Root::of(this);
+    const auto api = stores_.get<WorkspaceApi>();
+    if (!root || !api) return;
+    open_create_pull_request_dialog(*root, stores_, api->client, QPointer<GitPage>(&page_), target);
 }
 
 void GitPageWidget::show_confirm(const ConfirmRequest& request) {

@@ -28,6 +28,7 @@ class GitSidebarWidget;
 struct ConfirmRequest;
 struct UnsavedChangesRequest;
 struct PaletteRequest;
+struct PullRequestTarget;
 
 class GitPageWidget final : public QWidget {
     Q_OBJECT
@@ -48,6 +49,9 @@ private:
     void show_notification(const QString& id, const QString& title, const QString& message);
     void show_file_search(const std::vector<std::string>& paths);
     void show_palette(const PaletteRequest& request);
+    void show_create_pull_request(const PullRequestTarget& target);
+    void sync_pull_request_button();
+    void on_pull_request_clicked();
 
     GitPage& page_;
     fw::GlobalStores& stores_;
@@ -59,6 +63,7 @@ private:
     kit::Button* behind_ = nullptr;
     QWidget* syncing_ = nullptr;
     kit::Button* fetch_ = nullptr;
+    kit::Button* pull_request_ = nullptr;
     kit::Button* terminal_toggle_ = nullptr;
     QStackedWidget* body_ = nullptr;
     QWidget* empty_state_ = nullptr;

@@ -1,42 +1,21 @@
 // The sign-in and session of the Git page against the fake backend.
 
-#include "api/client.h"
+#include "backend_page_test_support.h"
 #include "core/base64.h"
 #include "git_http_server.h"
-#include "git_page_test_support.h"
-#include "support/fake_backend.h"
-#include "workspace/navigation/auth_state.h"
-#include "workspace/workspace/stores.h"
-#include "workspace/workspace/workspace_view.h"
 
 namespace nubex::workspace::git_page {
 namespace {
 
 using namespace testing;
 
-class SessionTest : public PageTest {
+class SessionTest : public BackendPageTest {
 protected:
-    void SetUp() override {
-        PageTest::SetUp();
-        ASSERT_EQ(backend_.load_fixtures(NUBEX_BACKEND_FIXTURES), "");
-        api::ApiClientOptions options;
-        options.base_url = backend_.base_url();
-        client_.emplace(options);
-        stores_.set(WorkspaceApi{*client_});
-    }
-    bool signed_in() const { return auth_state::is_signed_in(stores_); }
-    bool signed_out() const {
-        return std::holds_alternative<auth_state::Unauthenticated>(
-            auth_state::current_auth_state(stores_));
-    }
     std::size_t requests_to(const std::string& path) const {
         std::size_t n = 0;
         for (const auto& r : backend_.requests()) n += r.path == path;
         return n;
     }
-
-    test::FakeBackend backend_;
-    std::optional<api::ApiClient> client_;
 };
 
 TEST_F(SessionTest, ACallbackCodeSignsInAndSignOutEndsTheSessionEverywhere) {

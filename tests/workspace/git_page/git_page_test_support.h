@@ -68,6 +68,11 @@ public:
     std::string path() const override { return path_; }
     bool is_dirty() const override { return dirty; }
     bool has_conflicts() override { return conflicts; }
+    bool is_read_only() const override { return read_only; }
+    void accept_all_conflicts(bool incoming) override {
+        accepted.push_back(incoming);
+        conflicts = false;
+    }
     void reload_diff() override { ++reloads; }
     void set_diff_layout(bool split) override { this->split = split; }
     void set_ignore_whitespace(bool ignore) override { ignore_whitespace = ignore; }
@@ -79,6 +84,8 @@ public:
 
     bool dirty = false;
     bool conflicts = false;
+    bool read_only = false;
+    std::vector<bool> accepted; // the sides every accept-all kept, in order
     bool split = false;
     bool ignore_whitespace = false;
     int reloads = 0;
