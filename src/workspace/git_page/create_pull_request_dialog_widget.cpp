@@ -20,6 +20,8 @@ namespace nubex::workspace::git_page {
 
 namespace {
 
+constexpr int DIALOG_WIDTH = 600;
+
 // One template path in the template select.
 class TemplateItem final : public ui::DropdownSelectItem {
   public:
@@ -107,8 +109,10 @@ CreatePullRequestDialogWidget::CreatePullRequestDialogWidget(CreatePullRequestDi
     template_select_ =
         new ui::DropdownSelect(QStringLiteral("git-create-pull-request-template"), template_row_);
     template_select_->set_placeholder(QStringLiteral("Select a pull request template..."));
-    template_select_->set_width(560);
-    template_select_->set_menu_width(560);
+    // As wide as the inputs: the dialog less its frame's two border pixels and the padding.
+    const int field_width = DIALOG_WIDTH - 2 - 2 * pad;
+    template_select_->set_width(field_width);
+    template_select_->set_menu_width(field_width);
     template_select_->set_on_change([this](const ui::DropdownSelectItem& item) {
         dialog_.on_select_event(fw::to_std(item.item_label()));
     });
@@ -119,7 +123,7 @@ CreatePullRequestDialogWidget::CreatePullRequestDialogWidget(CreatePullRequestDi
     description_ = new kit::TextInput(kit::InputMode::MultiLine, this);
     description_->setObjectName(QStringLiteral("git-create-pull-request-description"));
     description_->set_placeholder(QStringLiteral("Add an optional description..."));
-    description_->set_rows(6);
+    description_->set_auto_grow(4, 10);
     column->addWidget(description_);
 
     draft_ = new QCheckBox(QStringLiteral("Create as draft"), this);
@@ -193,7 +197,7 @@ kit::DialogHandle open_create_pull_request_dialog(kit::Root& root, fw::GlobalSto
     auto* model = new CreatePullRequestDialog(stores, api, target, std::move(git_page), &root);
     CreatePullRequestDialogWidget* view = nullptr;
     const kit::DialogHandle handle = root.open_dialog([&](kit::Dialog& frame) {
-        frame.set_width(600);
+        frame.set_width(DIALOG_WIDTH);
         frame.set_padding(0);
         view = new CreatePullRequestDialogWidget(*model);
         frame.set_body(view);

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "backend_page_test_support.h"
+#include "page_window_test_support.h"
 #include "framework/keymap.h"
 #include "kit/button.h"
 #include "kit/dialog.h"
@@ -225,40 +226,7 @@ TEST_F(DialogTest, AFailedCreateKeepsTheDialogOpenForAnotherTry) {
 
 // --- Offscreen, from the header ------------------------------------------------------------
 
-class DialogWidgetTest : public BackendPageTest {
-  protected:
-    void show(GitPage& page) {
-        static const ui::EmbeddedAssets assets;
-        kit::set_asset_source(&assets);
-        root_ = std::make_unique<kit::Root>();
-        root_->set_view(new GitPageWidget(page, stores_, keymap_));
-        root_->resize(1200, 800);
-        root_->show();
-        QApplication::setActiveWindow(root_.get());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(root_.get()));
-        pump();
-    }
-    void pump() {
-        for (int i = 0; i < 3; ++i) {
-            settle();
-            QCoreApplication::processEvents();
-        }
-    }
-    void click(QWidget* widget) {
-        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
-        pump();
-    }
-    template <typename T> T* find(const char* id) const {
-        return root_->findChild<T*>(QString::fromLatin1(id));
-    }
-    void TearDown() override {
-        root_.reset();
-        BackendPageTest::TearDown();
-    }
-
-    fw::Keymap keymap_;
-    std::unique_ptr<kit::Root> root_;
-};
+class DialogWidgetTest : public PageWindowTest<BackendPageTest> {};
 
 TEST_F(DialogWidgetTest, TheHeaderButtonOpensTheDialogWhichClosesItselfNotTheTopDialog) {
     GithubRepo fx;

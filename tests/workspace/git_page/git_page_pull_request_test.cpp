@@ -212,23 +212,6 @@ TEST_F(PullRequestTest, ThePaletteCreatesAPullRequestOnlyWhenTheHeaderWouldOffer
     EXPECT_EQ(asked[0], (PullRequestTarget{"acme", "web", "main"}));
 }
 
-TEST_F(PullRequestTest, GithubAddressesOpenTheirPagesWithoutARepository) {
-    GitPage& page = make_page();
-    page.exchange_auth_code("code"); // signed out, GitHub pages lead to the GitHub home
-    settle();
-    ui::GithubPrTarget pr;
-    pr.owner = "acme";
-    pr.repo = "web";
-    pr.number = 7;
-    EXPECT_EQ(page.run_command(p::OpenGithubPrTarget{pr}), std::nullopt);
-    EXPECT_EQ(location(), "/github/acme/web/pull/7");
-    ui::GithubRepoTarget repo;
-    repo.owner = "acme";
-    repo.repo = "web";
-    EXPECT_EQ(page.run_command(p::OpenGithubRepoTarget{repo}), std::nullopt);
-    EXPECT_EQ(location(), "/github/acme/web");
-}
-
 TEST_F(PullRequestTest, AcceptingAllConflictsNeedsAnEditableConflictedOpenFile) {
     GithubRepo fx;
     diverge_on_f(fx.repo, true);

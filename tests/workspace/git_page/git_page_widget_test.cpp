@@ -7,6 +7,7 @@
 
 #include "framework/keymap.h"
 #include "git_page_test_support.h"
+#include "page_window_test_support.h"
 #include "kit/button.h"
 #include "kit/dialog.h"
 #include "kit/root.h"
@@ -21,44 +22,9 @@ namespace {
 
 using namespace testing;
 
-class WidgetTest : public PageTest {
+class WidgetTest : public PageWindowTest<PageTest> {
 protected:
-    void show(GitPage& page) {
-        static const ui::EmbeddedAssets assets;
-        kit::set_asset_source(&assets);
-        root_ = std::make_unique<kit::Root>();
-        widget_ = new GitPageWidget(page, stores_, keymap_);
-        root_->set_view(widget_);
-        root_->resize(1200, 800);
-        root_->show();
-        QApplication::setActiveWindow(root_.get());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(root_.get()));
-        pump();
-    }
-    // Model changes reach the view after the executor ran; Qt delivers the rest.
-    void pump() {
-        for (int i = 0; i < 3; ++i) {
-            settle();
-            QCoreApplication::processEvents();
-        }
-    }
-    void TearDown() override {
-        root_.reset();
-        PageTest::TearDown();
-    }
     GitFileListWidget* list() const { return widget_->sidebar()->file_list(); }
-    void click(QWidget* widget, QPoint at) {
-        QTest::mouseMove(widget, at);
-        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
-        pump();
-    }
-    template <typename T> T* find(const char* id) const {
-        return root_->findChild<T*>(QString::fromLatin1(id));
-    }
-
-    fw::Keymap keymap_;
-    std::unique_ptr<kit::Root> root_;
-    GitPageWidget* widget_ = nullptr;
 };
 
 TEST_F(WidgetTest, WithoutARepositoryTheEmptyStateOpensOne) {
