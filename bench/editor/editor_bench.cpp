@@ -28,11 +28,18 @@ constexpr int LINES = 100000;
 
 std::string source_line(int i) {
     switch (i % 5) {
-    case 0: return "    int value_" + std::to_string(i) + " = compute(" + std::to_string(i) + ", \"text\");";
-    case 1: return "    if (value_" + std::to_string(i - 1) + " > 10) { return helper(value_" + std::to_string(i - 1) + "); }";
-    case 2: return "    // a comment about line " + std::to_string(i);
-    case 3: return "    std::string name = \"item " + std::to_string(i) + "\";";
-    default: return "}";
+    case 0:
+        return "    int value_" + std::to_string(i) + " = compute(" + std::to_string(i) +
+               ", \"text\");";
+    case 1:
+        return "    if (value_" + std::to_string(i - 1) + " > 10) { return helper(value_" +
+               std::to_string(i - 1) + "); }";
+    case 2:
+        return "    // a comment about line " + std::to_string(i);
+    case 3:
+        return "    std::string name = \"item " + std::to_string(i) + "\";";
+    default:
+        return "}";
     }
 }
 
@@ -65,13 +72,15 @@ struct Harness {
         s.language = "cpp";
         editor = std::make_unique<Editor>(".nubex-bench-missing-root", "big.cpp", std::move(s));
         if (split) {
-            auto d = git::diff::diff_texts(git::DiffKind::Full, old_text, new_text, "big.cpp", false);
+            auto d =
+                git::diff::diff_texts(git::DiffKind::Full, old_text, new_text, "big.cpp", false);
             editor->set_text_and_diff(new_text, DiffSet{*d, {}, {}});
             editor->set_diff_layout(Layout::Split);
             left = std::make_unique<EditorElement>(*editor, EditorPane::Left);
             left->resize(image.size());
         }
-        right = std::make_unique<EditorElement>(*editor, split ? EditorPane::Right : EditorPane::Inline);
+        right = std::make_unique<EditorElement>(*editor,
+                                                split ? EditorPane::Right : EditorPane::Inline);
         right->resize(image.size());
         settle();
         paint();
@@ -115,11 +124,11 @@ void BM_SplitDiffPageScrollCold(benchmark::State& state) {
     float row = 1000;
     for (auto _ : state) {
         state.PauseTiming();
-        row += 3 * VIEW_ROWS;  // a region never shown before
+        row += 3 * VIEW_ROWS; // a region never shown before
         if (row > 90000) row = 1000;
         h.editor->layout_caches().clear();
         h.editor->set_scroll_row(row);
-        h.executor.run_until_idle();  // its highlighting arrived meanwhile
+        h.executor.run_until_idle(); // its highlighting arrived meanwhile
         state.ResumeTiming();
         h.paint();
     }
@@ -130,8 +139,10 @@ BENCHMARK(BM_SplitDiffPageScrollCold)->Unit(benchmark::kMillisecond)->MinTime(1.
 std::pair<std::string, std::string> worst_pair() {
     std::string a, b;
     std::mt19937 rng(7);
-    while (a.size() < 1020) a += "x" + std::to_string(rng() % 10) + " ";
-    while (b.size() < 1020) b += "y" + std::to_string(rng() % 10) + " ";
+    while (a.size() < 1020)
+        a += "x" + std::to_string(rng() % 10) + " ";
+    while (b.size() < 1020)
+        b += "y" + std::to_string(rng() % 10) + " ";
     a.resize(1024, 'a');
     b.resize(1024, 'b');
     return {a, b};
@@ -139,18 +150,22 @@ std::pair<std::string, std::string> worst_pair() {
 
 void BM_WorstEmphasisRow(benchmark::State& state) {
     const auto [a, b] = worst_pair();
-    for (auto _ : state) benchmark::DoNotOptimize(changed_ranges(a, b));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(changed_ranges(a, b));
 }
 BENCHMARK(BM_WorstEmphasisRow)->Unit(benchmark::kMillisecond);
 
-void BM_FrameWithWorstEmphasisRows(benchmark::State& state) {
+// A split frame of ordinary changed rows with one worst-case pair among them, painted the first
+// time (the comparison included), as when it scrolls into view.
+void BM_FrameWithTheWorstEmphasisRow(benchmark::State& state) {
     fw::ManualExecutor executor;
     fw::ScopedExecutor scope{executor};
     const auto [a, b] = worst_pair();
     std::string old_text, new_text;
     for (int i = 0; i < VIEW_ROWS; ++i) {
-        old_text += (i % 2 ? a : "same line") + std::string("\n");
-        new_text += (i % 2 ? b : "same line") + std::string("\n");
+        old_text += i == VIEW_ROWS / 2 ? a + "\n" : source_line(i) + "\n";
+        new_text +=
+            i == VIEW_ROWS / 2 ? b + "\n" : source_line(i) + (i % 3 == 0 ? " // changed\n" : "\n");
     }
     auto d = git::diff::diff_texts(git::DiffKind::Full, old_text, new_text, "f", false);
     Editor editor(".nubex-bench-missing-root", "f.txt", FileSnapshot{});
@@ -161,12 +176,15 @@ void BM_FrameWithWorstEmphasisRows(benchmark::State& state) {
     left.resize(image.size());
     right.resize(image.size());
     for (auto _ : state) {
+        state.PauseTiming();
+        editor.layout_caches().clear();
+        state.ResumeTiming();
         QPainter p(&image);
         left.paint_frame(p);
         right.paint_frame(p);
     }
 }
-BENCHMARK(BM_FrameWithWorstEmphasisRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameWithTheWorstEmphasisRow)->Unit(benchmark::kMillisecond);
 
 void BM_OpenLargeFileToFirstFrame(benchmark::State& state) {
     fw::ManualExecutor executor;
@@ -183,11 +201,21 @@ void BM_OpenLargeFileToFirstFrame(benchmark::State& state) {
         QPainter p(&image);
         element.paint_frame(p);
         state.PauseTiming();
-        executor.run_until_idle();  // the queued highlighting, off the UI thread in the program
+        executor.run_until_idle(); // the queued highlighting, off the UI thread in the program
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_OpenLargeFileToFirstFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_RepaintInlineFrame(benchmark::State& state) {
+    Harness h(false);
+    h.editor->set_scroll_row(50000);
+    h.settle();
+    h.paint();
+    for (auto _ : state)
+        h.paint();
+}
+BENCHMARK(BM_RepaintInlineFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_TypeACharacterToTheNextFrame(benchmark::State& state) {
     Harness h(false);

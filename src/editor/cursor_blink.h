@@ -12,7 +12,7 @@ namespace nubex::editor {
 // and acts only while that epoch is current, so only one chain of steps is ever live.
 class CursorBlink final : public fw::Model {
     Q_OBJECT
-public:
+  public:
     static constexpr auto HALF_PERIOD = std::chrono::milliseconds(500);
 
     explicit CursorBlink(QObject* parent = nullptr);
@@ -22,7 +22,7 @@ public:
 
     void restart();
 
-private:
+  private:
     void start_step(std::uint64_t epoch);
     void toggle(std::uint64_t epoch);
 

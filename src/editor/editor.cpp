@@ -44,8 +44,9 @@ std::unique_ptr<Editor> Editor::open_file(const std::string& root, const std::st
 
 void Editor::init_document(std::string_view text, std::optional<std::string> language) {
     // The document asks the executor's clock, so edit grouping follows a test's fake clock.
-    document_ = std::make_unique<Document>(text, language ? std::optional<std::string_view>(*language) : std::nullopt,
-                                           [] { return fw::executor().now(); });
+    document_ = std::make_unique<Document>(
+        text, language ? std::optional<std::string_view>(*language) : std::nullopt,
+        [] { return fw::executor().now(); });
     run_highlight(document_->initial_highlight());
 }
 
@@ -70,13 +71,13 @@ void Editor::run_highlight(HighlightRequests requests) {
 void Editor::start_full_highlight(FullHighlightJob job) {
     // Debounced: a burst of edits starts one whole-text pass.
     const std::uint64_t generation = job.generation();
-    full_highlight_task_ =
-        fw::timer(HIGHLIGHT_DEBOUNCE).then(this, [this, job = std::move(job), generation]() mutable {
-            if (!document_->is_current(job)) return;
-            fw::executor().run_blocking([job] { job.run(); });
-            full_job_ = std::move(job);
-            poll_full_highlight(generation);
-        });
+    full_highlight_task_ = fw::timer(HIGHLIGHT_DEBOUNCE)
+                               .then(this, [this, job = std::move(job), generation]() mutable {
+                                   if (!document_->is_current(job)) return;
+                                   fw::executor().run_blocking([job] { job.run(); });
+                                   full_job_ = std::move(job);
+                                   poll_full_highlight(generation);
+                               });
 }
 
 void Editor::poll_full_highlight(std::uint64_t generation) {
@@ -88,23 +89,26 @@ void Editor::poll_full_highlight(std::uint64_t generation) {
         full_job_.reset();
         return;
     }
-    full_highlight_task_ =
-        fw::timer(HIGHLIGHT_POLL_INTERVAL).then(this, [this, generation] { poll_full_highlight(generation); });
+    full_highlight_task_ = fw::timer(HIGHLIGHT_POLL_INTERVAL).then(this, [this, generation] {
+        poll_full_highlight(generation);
+    });
 }
 
 void Editor::start_viewport_highlight(std::optional<ViewportHighlightJob> job) {
     if (!job) return;
-    viewport_highlight_task_ = fw::spawn_blocking([job = std::move(*job)] { return job.run(); })
-                                   .then(this, [this](ViewportResult result) {
-                                       if (document_->apply_viewport_result(result)) repaint();
-                                   });
+    viewport_highlight_task_ = fw::spawn_blocking([job = std::move(*job)] {
+                                   return job.run();
+                               }).then(this, [this](ViewportResult result) {
+        if (document_->apply_viewport_result(result)) repaint();
+    });
 }
 
 void Editor::highlight_visible_lines(std::optional<std::pair<std::uint64_t, std::uint64_t>> force) {
     if (!document_->has_highlighter()) return;
     const RowRange rows = visible_row_range();
     const auto [first, end] = doc_line_window(rows.first, rows.end);
-    start_viewport_highlight(document_->highlight_window(first, std::max(end, first + 1), force, WINDOW_MARGIN_LINES));
+    start_viewport_highlight(
+        document_->highlight_window(first, std::max(end, first + 1), force, WINDOW_MARGIN_LINES));
 }
 
 // --- Text replacement ------------------------------------------------------------------------
@@ -202,20 +206,25 @@ void Editor::sync_text_and_diff(std::string_view text, std::optional<DiffSet> di
     read_only_ = true;
 }
 
-void Editor::set_read_only_text(std::string_view text) { sync_text_and_diff(text, std::nullopt); }
+void Editor::set_read_only_text(std::string_view text) {
+    sync_text_and_diff(text, std::nullopt);
+}
 
-void Editor::clear() { sync_text_and_diff("", std::nullopt); }
+void Editor::clear() {
+    sync_text_and_diff("", std::nullopt);
+}
 
 void Editor::reload_from_disk() {
     const std::string path = file_path_;
-    watch_task_ = fw::spawn_blocking([path] { return read_text_file(path); })
-                      .then(this, [this](Result<std::string> text) {
-                          if (!text) return set_notice(EditorNotice::Kind::Error, text.error().message());
-                          file_modified_ = modification_time(file_path_);
-                          load_text(*text);
-                          recompute_diff();
-                          watch_cycle();
-                      });
+    watch_task_ = fw::spawn_blocking([path] {
+                      return read_text_file(path);
+                  }).then(this, [this](Result<std::string> text) {
+        if (!text) return set_notice(EditorNotice::Kind::Error, text.error().message());
+        file_modified_ = modification_time(file_path_);
+        load_text(*text);
+        recompute_diff();
+        watch_cycle();
+    });
 }
 
 // --- Watching the file -----------------------------------------------------------------------
@@ -245,7 +254,7 @@ void Editor::probe_watch() {
 }
 
 void Editor::apply_watch_result(const WatchProbe& probe) {
-    if (saving_ || hunk_action_in_flight_) return;  // probed during our own write
+    if (saving_ || hunk_action_in_flight_) return; // probed during our own write
     const FileTimes* times = &probe.times;
     const auto& read = probe.text;
     const bool file_changed = times->file && times->file != file_modified_;
@@ -257,15 +266,16 @@ void Editor::apply_watch_result(const WatchProbe& probe) {
             file_modified_ = times->file;
             if (!changed_on_disk_) {
                 changed_on_disk_ = true;
-                set_notice(EditorNotice::Kind::ChangedOnDisk,
-                           "This file changed on disk. Your unsaved edits are kept; saving replaces "
-                           "the file, Reload shows its new content.");
+                set_notice(
+                    EditorNotice::Kind::ChangedOnDisk,
+                    "This file changed on disk. Your unsaved edits are kept; saving replaces "
+                    "the file, Reload shows its new content.");
             }
         } else if (read && *read) {
             file_modified_ = times->file;
             if (**read != text().to_string()) load_text(**read);
         } else if (!index_changed) {
-            return;  // unreadable for now: seen as changed again next time
+            return; // unreadable for now: seen as changed again next time
         }
     }
     if (index_changed) {
@@ -281,7 +291,7 @@ void Editor::apply_watch_result(const WatchProbe& probe) {
 void Editor::save() {
     if (read_only_) return;
     if (saving_) {
-        save_again_ = true;  // one write at a time; the newest text follows
+        save_again_ = true; // one write at a time; the newest text follows
         return;
     }
     saving_ = true;
@@ -297,8 +307,8 @@ void Editor::save() {
         new_index = *diff_base_->index;
         expected_index = diff_base_->repo_index;
     }
-    save_task_ = fw::spawn_blocking([path, content = std::move(content), paths, index_path, new_index,
-                                     expected_index]() -> Result<FileTimes> {
+    save_task_ = fw::spawn_blocking([path, content = std::move(content), paths, index_path,
+                                     new_index, expected_index]() -> Result<FileTimes> {
                      if (auto written = write_file_atomically(path, content); !written)
                          return std::unexpected(written.error());
                      FileTimes times;
@@ -306,15 +316,15 @@ void Editor::save() {
                      if (new_index && paths) {
                          const git::RepoFilePath file{paths->root, paths->file};
                          // The index may have moved since it was read: never overwrite that.
-                         auto staged = git::stage_file_contents_if_unchanged(file, *new_index, expected_index);
+                         auto staged = git::stage_file_contents_if_unchanged(file, *new_index,
+                                                                             expected_index);
                          if (!staged) return std::unexpected(staged.error());
                          if (index_path) times.index = modification_time(*index_path);
                      }
                      return times;
-                 })
-                     .then(this, [this, wrote_index = write_index](Result<FileTimes> result) {
-                         finish_save(std::move(result), wrote_index);
-                     });
+                 }).then(this, [this, wrote_index = write_index](Result<FileTimes> result) {
+        finish_save(std::move(result), wrote_index);
+    });
 }
 
 void Editor::finish_save(Result<FileTimes> result, bool wrote_index) {
@@ -336,6 +346,7 @@ void Editor::finish_save(Result<FileTimes> result, bool wrote_index) {
         if (result->index) index_modified_ = result->index;
         if (diff_handle_) diff_base_revision_ = diff_handle_->revision->fetch_add(1) + 1;
     }
+    Q_EMIT repository_changed();
     if (save_again_) {
         save();
         return;
@@ -353,8 +364,10 @@ std::pair<bool, std::uint64_t> Editor::find_row_by_hunk_key(std::string_view key
         if (kind == RowKind::Collapsed || kind == RowKind::Thread) continue;
         const std::optional<SharedText>* hunk = std::visit(
             [](const auto& r) -> const std::optional<SharedText>* {
-                if constexpr (requires { r.hunk_key; }) return &r.hunk_key;
-                else return nullptr;
+                if constexpr (requires { r.hunk_key; })
+                    return &r.hunk_key;
+                else
+                    return nullptr;
             },
             row);
         if (hunk && *hunk && **hunk == key) return {true, i};

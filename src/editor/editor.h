@@ -3,6 +3,7 @@
 #include "editor/core/actions.h"
 #include "editor/core/conflicts.h"
 #include "editor/core/document.h"
+#include "editor/core/emphasis.h"
 #include "editor/core/file_io.h"
 #include "editor/core/find.h"
 #include "editor/core/review_links.h"
@@ -13,6 +14,7 @@
 #include "git/repository.h"
 #include "markdown/core/code_preview.h"
 
+#include <array>
 #include <atomic>
 #include <deque>
 #include <map>
@@ -31,17 +33,36 @@ class CursorBlink;
 class ShapedLine;
 using ShapedLinePtr = std::shared_ptr<const ShapedLine>;
 
-// Shaped rows the painter keeps between frames; see EditorElement.
+// The changed lines of a hunk as its border and change-bar colours need them.
+struct HunkShape {
+    bool added = false;
+    bool removed = false;
+    bool first_removed = false;
+    bool last_removed = false;
+};
+
+// What the painter keeps between frames; see EditorElement. Shaped rows live until the text,
+// the projection or the theme says otherwise; the per-projection tables until either changes.
 struct LayoutCaches {
-    std::unordered_map<std::uint64_t, ShapedLinePtr> lines;  // by document line
-    std::unordered_map<std::uint64_t, ShapedLinePtr> rows;   // by display row (no document line)
-    std::uint64_t seen_text_revision = 0;
-    std::uint64_t seen_spans_version = 0;
+    std::unordered_map<std::uint64_t, ShapedLinePtr> lines; // by document line
+    std::unordered_map<std::uint64_t, ShapedLinePtr> rows;  // by display row (no document line)
+    // Intra-line emphasis by display row, per pane (left, right, inline): ranges and whether
+    // they are removed text.
+    std::array<std::unordered_map<std::uint64_t, std::optional<std::pair<ByteRanges, bool>>>, 3>
+        emphasis;
+    std::unordered_map<std::string, HunkShape> hunk_shapes;
+    const Projection* memo_projection = nullptr;
+    std::uint64_t memo_text_revision = 0;
     void clear() {
         lines.clear();
         rows.clear();
-        seen_text_revision = 0;
-        seen_spans_version = 0;
+        clear_memos();
+    }
+    void clear_memos() {
+        for (auto& e : emphasis)
+            e.clear();
+        hunk_shapes.clear();
+        memo_projection = nullptr;
     }
 };
 
@@ -53,11 +74,12 @@ struct LayoutCaches {
 // editor. Positions are character offsets into the document; rows are display rows.
 class Editor final : public fw::Model {
     Q_OBJECT
-public:
+  public:
     // A file editor when `root` and `file_path` resolve to a file inside a repository (its diff
     // is loaded and the file is watched), otherwise a plain editor. Pages read the snapshot on
     // the pool first (`load_file_snapshot`).
-    Editor(std::string root, std::string file_path, FileSnapshot snapshot, QObject* parent = nullptr);
+    Editor(std::string root, std::string file_path, FileSnapshot snapshot,
+           QObject* parent = nullptr);
     ~Editor() override;
 
     // Reads the snapshot on the calling thread; for the Git configuration file and small files.
@@ -107,8 +129,12 @@ public:
     Layout diff_layout() const { return diff_layout_; }
     bool ignore_whitespace() const { return ignore_whitespace_; }
     bool diff_base_loaded() const { return diff_base_.has_value(); }
-    const std::optional<std::string>* head_text() const { return diff_base_ ? &diff_base_->head : nullptr; }
-    const std::optional<std::string>* index_text() const { return diff_base_ ? &diff_base_->index : nullptr; }
+    const std::optional<std::string>* head_text() const {
+        return diff_base_ ? &diff_base_->head : nullptr;
+    }
+    const std::optional<std::string>* index_text() const {
+        return diff_base_ ? &diff_base_->index : nullptr;
+    }
     bool index_text_modified() const { return index_text_modified_; }
     const std::optional<git::TextDiff>& staged_diff() const { return staged_diff_; }
     const ExpansionMap& expansions() const { return expansions_; }
@@ -186,7 +212,8 @@ public:
     std::pair<Utf16Range, bool> selected_utf16_range() const;
     std::optional<Utf16Range> marked_utf16_range() const;
     void unstage_edited_hunks(std::uint64_t first_line, std::uint64_t last_line);
-    std::pair<std::uint64_t, std::uint64_t> doc_line_window(std::uint64_t first_row, std::uint64_t end_row) const;
+    std::pair<std::uint64_t, std::uint64_t> doc_line_window(std::uint64_t first_row,
+                                                            std::uint64_t end_row) const;
 
     void enter();
     void tab();
@@ -287,7 +314,8 @@ public:
     void resolve_conflict(std::uint64_t marker_line, ConflictChoice choice);
     void accept_all_conflicts(ConflictChoice choice);
     // The line kinds of the last scan, shared with the painter.
-    std::shared_ptr<const std::unordered_map<std::uint64_t, ConflictLineKind>> conflict_line_kinds();
+    std::shared_ptr<const std::unordered_map<std::uint64_t, ConflictLineKind>>
+    conflict_line_kinds();
 
     // --- Hunk actions ------------------------------------------------------------------------
     void request_hunk_action(std::string_view hunk_key, HunkAction action);
@@ -313,7 +341,8 @@ public:
     const markdown::CodeReferenceTable* thread_details(std::uint64_t id) const;
 
     void set_review_threads(std::vector<InlineReviewComment> comments);
-    void set_thread_details(std::unordered_map<std::uint64_t, std::vector<markdown::CodeReferenceSnippet>> details);
+    void set_thread_details(
+        std::unordered_map<std::uint64_t, std::vector<markdown::CodeReferenceSnippet>> details);
     void set_pull_request_number(std::optional<std::uint64_t> number);
     void set_editable_comment_ids(const std::vector<std::uint64_t>& ids);
     void clear_editable_comment_ids() { set_editable_comment_ids({}); }
@@ -359,12 +388,16 @@ public:
 
     std::optional<std::uint64_t> editing_comment() const { return editing_comment_; }
     std::optional<std::uint64_t> updating_comment() const { return updating_comment_; }
-    const std::optional<std::pair<std::uint64_t, std::string>>& update_error() const { return update_error_; }
+    const std::optional<std::pair<std::uint64_t, std::string>>& update_error() const {
+        return update_error_;
+    }
     std::optional<std::uint64_t> deleting_comment() const { return deleting_comment_; }
     std::optional<std::uint64_t> replying_to() const { return replying_to_; }
     const std::optional<std::string>& reply_error() const { return reply_error_; }
     bool reply_in_flight() const { return reply_in_flight_; }
-    const std::optional<NewCommentTarget>& new_comment_target() const { return new_comment_target_; }
+    const std::optional<NewCommentTarget>& new_comment_target() const {
+        return new_comment_target_;
+    }
     const std::optional<std::string>& new_comment_error() const { return new_comment_error_; }
     bool new_comment_in_flight() const { return new_comment_in_flight_; }
     bool selecting_lines() const { return selecting_lines_; }
@@ -380,21 +413,24 @@ public:
     // The measured height of a comment body in pixels, as the projection reserves it.
     float comment_body_height(const InlineReviewComment& comment);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     // The view should give the keyboard focus to the text, or to one of its inputs.
     void focus_text_requested();
     void focus_find_input_requested();
     void focus_composer_requested();
     // The document's text changed.
     void text_changed();
+    // The editor wrote the file or its index entry (a save, a hunk action): what a page shows of
+    // the repository's status may be out of date.
+    void repository_changed();
 
-private:
+  private:
     friend class EditorActionTarget;
 
     struct DiffBase {
         std::optional<std::string> head;
-        std::optional<std::string> index;       // the editor's copy; edits may withdraw hunks
-        std::optional<std::string> repo_index;  // the index as read: what a write expects there
+        std::optional<std::string> index;      // the editor's copy; edits may withdraw hunks
+        std::optional<std::string> repo_index; // the index as read: what a write expects there
     };
     struct WatchProbe {
         FileTimes times;
@@ -417,7 +453,8 @@ private:
 
     // Diff state.
     std::optional<std::string> relative_path() const;
-    void apply_reload(Result<std::pair<std::optional<std::string>, std::optional<std::string>>> texts);
+    void
+    apply_reload(Result<std::pair<std::optional<std::string>, std::optional<std::string>>> texts);
     void apply_projection(std::shared_ptr<const Projection> projection, std::uint64_t line_count);
     void install_projection(std::shared_ptr<const Projection> projection);
     std::vector<InlineReviewComment> comments_for_projection(projection::CommentHeights& heights);
@@ -458,8 +495,9 @@ private:
         std::uint64_t start = 0;
         std::uint64_t group = 0;
     };
-    std::optional<EditResult> apply_edit(std::uint64_t start, std::uint64_t end, std::string_view text,
-                                         bool join, std::uint64_t drop_layouts_from);
+    std::optional<EditResult> apply_edit(std::uint64_t start, std::uint64_t end,
+                                         std::string_view text, bool join,
+                                         std::uint64_t drop_layouts_from);
     bool caret_on_removed_row() const;
     void record_history(Selection before, std::uint64_t cursor, std::uint64_t group);
     void drop_line_layouts_from(std::uint64_t line);
@@ -481,7 +519,8 @@ private:
     float cursor_x(std::uint64_t row, std::uint64_t column) const;
 
     // Hunks.
-    void run_hunk_job(HunkActionRequest request, const ProjectedHunk& hunk, std::optional<std::string> new_index,
+    void run_hunk_job(HunkActionRequest request, const ProjectedHunk& hunk,
+                      std::optional<std::string> new_index,
                       std::optional<std::string> expected_index);
 
     // Comments.
@@ -530,7 +569,8 @@ private:
     ExpansionMap expansions_;
     std::uint64_t wrap_columns_ = 72;
     float comment_line_height_ = 20.0f;
-    std::shared_ptr<std::atomic<std::uint64_t>> diff_generation_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::shared_ptr<std::atomic<std::uint64_t>> diff_generation_ =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
     std::shared_ptr<std::atomic<std::uint64_t>> projection_generation_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);
     fw::Task<void> reload_task_;
@@ -556,8 +596,9 @@ private:
     mutable std::shared_mutex conflict_lock_;
     std::shared_ptr<const std::vector<ConflictRegion>> conflict_regions_ =
         std::make_shared<const std::vector<ConflictRegion>>();
-    std::shared_ptr<const std::unordered_map<std::uint64_t, ConflictLineKind>> conflict_line_kinds_ =
-        std::make_shared<const std::unordered_map<std::uint64_t, ConflictLineKind>>();
+    std::shared_ptr<const std::unordered_map<std::uint64_t, ConflictLineKind>>
+        conflict_line_kinds_ =
+            std::make_shared<const std::unordered_map<std::uint64_t, ConflictLineKind>>();
     bool conflicts_stale_ = true;
     std::uint64_t conflict_marker_lines_ = 0;
     std::optional<std::uint64_t> hovered_conflict_;
@@ -582,7 +623,8 @@ private:
     std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> thread_comments_;
     struct BodyHeights {
         std::size_t text_hash = 0;
-        std::map<std::pair<std::uint64_t, std::uint32_t>, float> heights;  // (columns, line height bits)
+        std::map<std::pair<std::uint64_t, std::uint32_t>, float>
+            heights; // (columns, line height bits)
     };
     std::unordered_map<std::uint64_t, BodyHeights> comment_body_cache_;
     std::unordered_map<std::uint64_t, markdown::CodeReferenceTable> thread_details_;

@@ -20,24 +20,35 @@ std::optional<QColor> highlight_color(syntax::HighlightClass cls, bool dark) {
     return hsla(c->hue_degrees, c->saturation, c->lightness);
 }
 
-QColor removed_text_color(bool dark) { return dark ? hsla(0, 0.75f, 0.62f) : hsla(0, 0.65f, 0.45f); }
+QColor removed_text_color(bool dark) {
+    return dark ? hsla(0, 0.75f, 0.62f) : hsla(0, 0.65f, 0.45f);
+}
 
 QColor added_background(bool dark, bool shaded) {
-    return hsla(120, 0.35f, dark ? 0.22f : 0.90f, shaded ? (dark ? 0.36f : 0.42f) : (dark ? 0.60f : 0.70f));
+    return hsla(120, 0.35f, dark ? 0.22f : 0.90f,
+                shaded ? (dark ? 0.36f : 0.42f) : (dark ? 0.60f : 0.70f));
 }
 
 QColor removed_background(bool dark, bool shaded) {
-    return hsla(0, 0.45f, dark ? 0.22f : 0.90f, shaded ? (dark ? 0.36f : 0.42f) : (dark ? 0.60f : 0.70f));
+    return hsla(0, 0.45f, dark ? 0.22f : 0.90f,
+                shaded ? (dark ? 0.36f : 0.42f) : (dark ? 0.60f : 0.70f));
 }
 
-QColor added_emphasis(bool dark) { return dark ? hsla(120, 0.60f, 0.28f, 0.8f) : hsla(120, 0.55f, 0.85f, 0.7f); }
-QColor removed_emphasis(bool dark) { return dark ? hsla(0, 0.65f, 0.28f, 0.8f) : hsla(0, 0.55f, 0.85f, 0.7f); }
+QColor added_emphasis(bool dark) {
+    return dark ? hsla(120, 0.60f, 0.28f, 0.8f) : hsla(120, 0.55f, 0.85f, 0.7f);
+}
+QColor removed_emphasis(bool dark) {
+    return dark ? hsla(0, 0.65f, 0.28f, 0.8f) : hsla(0, 0.55f, 0.85f, 0.7f);
+}
 
 std::optional<QColor> conflict_background(ConflictLineKind kind, bool dark) {
     switch (kind) {
-    case ConflictLineKind::StartMarker: return hsla(120, 0.35f, dark ? 0.22f : 0.90f, dark ? 0.81f : 0.945f);
-    case ConflictLineKind::Current: return hsla(120, 0.35f, dark ? 0.22f : 0.90f, dark ? 0.60f : 0.70f);
-    case ConflictLineKind::Separator: return std::nullopt;
+    case ConflictLineKind::StartMarker:
+        return hsla(120, 0.35f, dark ? 0.22f : 0.90f, dark ? 0.81f : 0.945f);
+    case ConflictLineKind::Current:
+        return hsla(120, 0.35f, dark ? 0.22f : 0.90f, dark ? 0.60f : 0.70f);
+    case ConflictLineKind::Separator:
+        return std::nullopt;
     case ConflictLineKind::Incoming:
         return hsla(212, dark ? 0.44f : 0.42f, dark ? 0.24f : 0.90f, dark ? 0.60f : 0.72f);
     case ConflictLineKind::EndMarker:
@@ -47,12 +58,17 @@ std::optional<QColor> conflict_background(ConflictLineKind kind, bool dark) {
 }
 
 QColor conflict_border(ConflictLineKind kind, bool dark) {
-    if (kind == ConflictLineKind::StartMarker || kind == ConflictLineKind::Current) return hsla(120, 0.6f, 0.45f);
+    if (kind == ConflictLineKind::StartMarker || kind == ConflictLineKind::Current)
+        return hsla(120, 0.6f, 0.45f);
     return hsla(212, dark ? 0.96f : 0.95f, dark ? 0.58f : 0.5f);
 }
 
-QColor hunk_border_red() { return hsla(0, 0.7f, 0.5f); }
-QColor hunk_border_green() { return hsla(120, 0.6f, 0.45f); }
+QColor hunk_border_red() {
+    return hsla(0, 0.7f, 0.5f);
+}
+QColor hunk_border_green() {
+    return hsla(120, 0.6f, 0.45f);
+}
 
 QColor indent_guide_color(std::size_t index, bool dark) {
     struct Guide {
@@ -68,18 +84,29 @@ QColor indent_guide_color(std::size_t index, bool dark) {
     return dark ? hsla(g.hue, g.s_dark, g.l_dark, 0.14f) : hsla(g.hue, g.s_light, g.l_light, 0.09f);
 }
 
-QColor selection_color(bool dark) { return dark ? hsla(210, 1.0f, 0.55f, 0.3f) : hsla(210, 1.0f, 0.85f, 0.4f); }
-QColor caret_color() { return hsla(210, 1.0f, 0.5f, 0.7f); }
-QColor line_number_color(bool dark) { return hsla(0, 0, dark ? 0.53f : 0.40f); }
+QColor selection_color(bool dark) {
+    return dark ? hsla(210, 1.0f, 0.55f, 0.3f) : hsla(210, 1.0f, 0.85f, 0.4f);
+}
+QColor caret_color() {
+    return hsla(210, 1.0f, 0.5f, 0.7f);
+}
+QColor line_number_color(bool dark) {
+    return hsla(0, 0, dark ? 0.53f : 0.40f);
+}
 
 QColor change_bar_color(int hunk_kind) {
     switch (hunk_kind) {
-    case 0: return hsla(120, 0.60f, 0.45f);
-    case 1: return hsla(0, 0.70f, 0.50f);
-    default: return hsla(30, 0.75f, 0.50f);
+    case 0:
+        return hsla(120, 0.60f, 0.45f);
+    case 1:
+        return hsla(0, 0.70f, 0.50f);
+    default:
+        return hsla(30, 0.75f, 0.50f);
     }
 }
 
-QColor comment_range_color(bool dark) { return dark ? hsla(48, 0.9f, 0.62f, 0.16f) : hsla(46, 0.9f, 0.42f, 0.16f); }
+QColor comment_range_color(bool dark) {
+    return dark ? hsla(48, 0.9f, 0.62f, 0.16f) : hsla(46, 0.9f, 0.42f, 0.16f);
+}
 
 } // namespace nubex::editor

@@ -47,9 +47,13 @@ bool Editor::request_in_flight() const {
     return new_comment_in_flight_ || reply_in_flight_ || updating_comment_ || deleting_comment_;
 }
 
-bool Editor::comment_busy() const { return request_in_flight(); }
+bool Editor::comment_busy() const {
+    return request_in_flight();
+}
 
-float Editor::composer_height() const { return std::max(comment_line_height_, 24.0f) + 180.0f + 8.0f; }
+float Editor::composer_height() const {
+    return std::max(comment_line_height_, 24.0f) + 180.0f + 8.0f;
+}
 
 float Editor::comment_body_height(const InlineReviewComment& c) {
     if (editing_comment_ == c.id) return composer_height();
@@ -58,7 +62,8 @@ float Editor::comment_body_height(const InlineReviewComment& c) {
     if (const auto* details = thread_details(c.id)) {
         float h = 0;
         for (const auto& segment : markdown::split_at_code_references(c.body.str(), details)) {
-            if (segment.snippet) h += markdown::estimate_code_preview_height(segment.snippet->lines.size(), l);
+            if (segment.snippet)
+                h += markdown::estimate_code_preview_height(segment.snippet->lines.size(), l);
             else if (!trim_white_space(segment.text).empty())
                 h += markdown::estimate_markdown_text_height(segment.text, l, columns);
         }
@@ -70,16 +75,20 @@ float Editor::comment_body_height(const InlineReviewComment& c) {
         entry.text_hash = hash;
         entry.heights.clear();
     }
-    const auto key = std::pair{static_cast<std::uint64_t>(columns), std::bit_cast<std::uint32_t>(l)};
+    const auto key =
+        std::pair{static_cast<std::uint64_t>(columns), std::bit_cast<std::uint32_t>(l)};
     if (const auto it = entry.heights.find(key); it != entry.heights.end()) return it->second;
-    const float h = markdown::estimate_parsed_markdown_height(markdown::parse_markdown_shared(c.body.str()), columns, l);
+    const float h = markdown::estimate_parsed_markdown_height(
+        markdown::parse_markdown_shared(c.body.str()), columns, l);
     entry.heights.emplace(key, h);
     return h;
 }
 
-std::vector<InlineReviewComment> Editor::comments_for_projection(projection::CommentHeights& heights) {
+std::vector<InlineReviewComment>
+Editor::comments_for_projection(projection::CommentHeights& heights) {
     std::vector<InlineReviewComment> out = review_comments_;
-    for (const auto& c : review_comments_) heights[c.id] = comment_body_height(c);
+    for (const auto& c : review_comments_)
+        heights[c.id] = comment_body_height(c);
     if (new_comment_target_ && !selecting_lines_) {
         InlineReviewComment entry;
         entry.id = NEW_COMMENT_ENTRY_ID;
@@ -105,8 +114,10 @@ std::vector<InlineReviewComment> Editor::comments_for_projection(projection::Com
 }
 
 void Editor::rebuild_or_repaint() {
-    if (diffs_) rebuild_projection();
-    else repaint();
+    if (diffs_)
+        rebuild_projection();
+    else
+        repaint();
 }
 
 // --- Host operations -------------------------------------------------------------------------
@@ -118,7 +129,8 @@ void Editor::set_review_threads(std::vector<InlineReviewComment> comments) {
             if (collapsed_comment_ids_.contains(id)) collapsed_roots.insert(root);
     review_comments_ = std::move(comments);
     std::unordered_map<std::uint64_t, const InlineReviewComment*> by_id;
-    for (const auto& c : review_comments_) by_id.emplace(c.id, &c);
+    for (const auto& c : review_comments_)
+        by_id.emplace(c.id, &c);
     thread_root_of_.clear();
     thread_comments_.clear();
     thread_order_.clear();
@@ -129,7 +141,7 @@ void Editor::set_review_threads(std::vector<InlineReviewComment> comments) {
             if (*parent == current) break;
             const auto it = by_id.find(*parent);
             current = *parent;
-            if (it == by_id.end()) break;  // a reply to a comment not in the list: keyed by that id
+            if (it == by_id.end()) break; // a reply to a comment not in the list: keyed by that id
             parent = it->second->in_reply_to_id;
         }
         thread_root_of_[c.id] = current;
@@ -154,7 +166,8 @@ void Editor::set_review_threads(std::vector<InlineReviewComment> comments) {
     if (diffs_) rebuild_projection();
 }
 
-void Editor::set_thread_details(std::unordered_map<std::uint64_t, std::vector<markdown::CodeReferenceSnippet>> details) {
+void Editor::set_thread_details(
+    std::unordered_map<std::uint64_t, std::vector<markdown::CodeReferenceSnippet>> details) {
     thread_details_.clear();
     for (auto& [id, snippets] : details) {
         auto& table = thread_details_[id];
@@ -174,10 +187,14 @@ void Editor::set_pull_request_number(std::optional<std::uint64_t> number) {
 
 void Editor::set_editable_comment_ids(const std::vector<std::uint64_t>& ids) {
     editable_comment_ids_ = std::set<std::uint64_t>(ids.begin(), ids.end());
-    if (editing_comment_ && !editable_comment_ids_.contains(*editing_comment_)) close_comment_composer();
-    if (updating_comment_ && !editable_comment_ids_.contains(*updating_comment_)) updating_comment_.reset();
-    if (update_error_ && !editable_comment_ids_.contains(update_error_->first)) update_error_.reset();
-    if (deleting_comment_ && !editable_comment_ids_.contains(*deleting_comment_)) deleting_comment_.reset();
+    if (editing_comment_ && !editable_comment_ids_.contains(*editing_comment_))
+        close_comment_composer();
+    if (updating_comment_ && !editable_comment_ids_.contains(*updating_comment_))
+        updating_comment_.reset();
+    if (update_error_ && !editable_comment_ids_.contains(update_error_->first))
+        update_error_.reset();
+    if (deleting_comment_ && !editable_comment_ids_.contains(*deleting_comment_))
+        deleting_comment_.reset();
     repaint();
 }
 
@@ -263,12 +280,16 @@ void Editor::end_comment_delete(std::uint64_t id) {
 void Editor::finish_comment_submit(std::optional<std::string> error) {
     if (reply_in_flight_) {
         reply_in_flight_ = false;
-        if (error) reply_error_ = std::move(error);
-        else close_reply_composer();
+        if (error)
+            reply_error_ = std::move(error);
+        else
+            close_reply_composer();
     } else if (new_comment_in_flight_) {
         new_comment_in_flight_ = false;
-        if (error) new_comment_error_ = std::move(error);
-        else close_new_comment_composer();
+        if (error)
+            new_comment_error_ = std::move(error);
+        else
+            close_new_comment_composer();
     } else {
         return;
     }
@@ -278,8 +299,10 @@ void Editor::finish_comment_submit(std::optional<std::string> error) {
 void Editor::finish_comment_update(std::uint64_t id, std::optional<std::string> error) {
     if (updating_comment_ != id) return;
     updating_comment_.reset();
-    if (error) update_error_ = std::pair{id, std::move(*error)};
-    else close_comment_composer();
+    if (error)
+        update_error_ = std::pair{id, std::move(*error)};
+    else
+        close_comment_composer();
     rebuild_or_repaint();
 }
 
@@ -307,8 +330,8 @@ void Editor::submit_reply() {
     }
     const std::string_view body = trim_white_space(reply_draft_);
     if (body.empty() || !on_create_comment_) return;
-    const NewReviewComment request{std::nullopt, *replying_to_, SharedText(std::string(body)), target->line,
-                                   target->side, std::nullopt};
+    const NewReviewComment request{std::nullopt, *replying_to_, SharedText(std::string(body)),
+                                   target->line, target->side,  std::nullopt};
     reply_error_.reset();
     reply_in_flight_ = true;
     on_create_comment_(request);
@@ -358,17 +381,23 @@ void Editor::cancel_comment_edit() {
 }
 
 void Editor::request_comment_delete(std::uint64_t id) {
-    if (request_in_flight() || !editable_comment_ids_.contains(id) || !comment_by_id(id) || !on_delete_comment_) return;
+    if (request_in_flight() || !editable_comment_ids_.contains(id) || !comment_by_id(id) ||
+        !on_delete_comment_)
+        return;
     on_delete_comment_(id);
 }
 
 void Editor::toggle_thread_collapsed(std::uint64_t root) {
     std::vector<std::uint64_t> ids{root};
     if (const auto* list = thread_comments(root)) ids = *list;
-    const bool all = std::all_of(ids.begin(), ids.end(), [&](std::uint64_t id) { return collapsed_comment_ids_.contains(id); });
+    const bool all = std::all_of(ids.begin(), ids.end(), [&](std::uint64_t id) {
+        return collapsed_comment_ids_.contains(id);
+    });
     for (const auto id : ids) {
-        if (all) collapsed_comment_ids_.erase(id);
-        else collapsed_comment_ids_.insert(id);
+        if (all)
+            collapsed_comment_ids_.erase(id);
+        else
+            collapsed_comment_ids_.insert(id);
     }
     if (diffs_) rebuild_projection();
 }
@@ -377,13 +406,14 @@ std::optional<std::pair<std::uint64_t, CommentSide>> Editor::commentable(std::ui
     const auto r = display_row(row);
     if (!r) return std::nullopt;
     if (const auto line = row_doc_line(*r)) return std::pair{*line, CommentSide::Right};
-    if (const auto* removed = std::get_if<RemovedRow>(&*r)) return std::pair{removed->old_line, CommentSide::Left};
+    if (const auto* removed = std::get_if<RemovedRow>(&*r))
+        return std::pair{removed->old_line, CommentSide::Left};
     return std::nullopt;
 }
 
 void Editor::begin_line_selection(std::uint64_t row) {
-    if (!on_create_comment_ || editing_comment_ || updating_comment_ || replying_to_ || reply_in_flight_ ||
-        new_comment_in_flight_ || deleting_comment_)
+    if (!on_create_comment_ || editing_comment_ || updating_comment_ || replying_to_ ||
+        reply_in_flight_ || new_comment_in_flight_ || deleting_comment_)
         return;
     const auto c = commentable(row);
     if (!c) return;
@@ -391,7 +421,8 @@ void Editor::begin_line_selection(std::uint64_t row) {
     row_selection_.reset();
     selection_anchor_row_ = row;
     selecting_lines_ = true;
-    new_comment_target_ = NewCommentTarget{std::nullopt, row, row, c->first, c->second, std::nullopt};
+    new_comment_target_ =
+        NewCommentTarget{std::nullopt, row, row, c->first, c->second, std::nullopt};
     new_comment_error_.reset();
     hovered_comment_row_ = row;
     repaint();
@@ -454,7 +485,8 @@ void Editor::submit_new_comment() {
     const std::string_view body = trim_white_space(new_comment_draft_);
     if (body.empty() || !on_create_comment_) return;
     const auto& t = *new_comment_target_;
-    const NewReviewComment request{t.start_line, std::nullopt, SharedText(std::string(body)), t.line, t.side, t.start_side};
+    const NewReviewComment request{t.start_line, std::nullopt, SharedText(std::string(body)),
+                                   t.line,       t.side,       t.start_side};
     new_comment_error_.reset();
     new_comment_in_flight_ = true;
     on_create_comment_(request);

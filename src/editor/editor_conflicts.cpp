@@ -12,16 +12,18 @@ void Editor::update_conflicts() {
     }
     ConflictScan scan = scan_conflicts(text());
     auto regions = std::make_shared<const std::vector<ConflictRegion>>(std::move(scan.regions));
-    auto kinds = std::make_shared<const std::unordered_map<std::uint64_t, ConflictLineKind>>(std::move(scan.line_kinds));
+    auto kinds = std::make_shared<const std::unordered_map<std::uint64_t, ConflictLineKind>>(
+        std::move(scan.line_kinds));
     const std::unique_lock lock(conflict_lock_);
-    if (!conflicts_stale_) return;  // another scan finished first
+    if (!conflicts_stale_) return; // another scan finished first
     conflict_regions_ = std::move(regions);
     conflict_line_kinds_ = std::move(kinds);
     conflict_marker_lines_ = scan.marker_lines;
     conflicts_stale_ = false;
 }
 
-std::shared_ptr<const std::unordered_map<std::uint64_t, ConflictLineKind>> Editor::conflict_line_kinds() {
+std::shared_ptr<const std::unordered_map<std::uint64_t, ConflictLineKind>>
+Editor::conflict_line_kinds() {
     update_conflicts();
     const std::shared_lock lock(conflict_lock_);
     return conflict_line_kinds_;
@@ -76,7 +78,8 @@ void Editor::goto_conflict(bool next) {
     const std::uint64_t line = text().char_to_line(std::min(head(), text().len_chars()));
     const std::size_t reference = *reference_region(*regions, line);
     const std::size_t n = regions->size();
-    const std::size_t target = next ? (reference + 1) % n : (reference == 0 ? n - 1 : reference - 1);
+    const std::size_t target =
+        next ? (reference + 1) % n : (reference == 0 ? n - 1 : reference - 1);
     move_cursor_to_line((*regions)[target].marker_line);
 }
 
@@ -90,7 +93,8 @@ void Editor::go_to_first_conflict() {
     if (regions->empty()) return;
     const std::uint64_t first = regions->front().marker_line;
     // A projection still on its way would move the view again: take the line up again then.
-    if (recompute_task_.is_pending() || projection_task_.is_pending() || reload_task_.is_pending() || !diff_base_)
+    if (recompute_task_.is_pending() || projection_task_.is_pending() ||
+        reload_task_.is_pending() || !diff_base_)
         pending_cursor_line_ = first;
     else
         pending_cursor_line_.reset();
@@ -105,15 +109,17 @@ void Editor::resolve_conflict(std::uint64_t marker_line, ConflictChoice choice) 
         const std::shared_lock lock(conflict_lock_);
         regions = conflict_regions_;
     }
-    const auto it = std::find_if(regions->begin(), regions->end(),
-                                 [&](const ConflictRegion& r) { return r.marker_line == marker_line; });
+    const auto it = std::find_if(regions->begin(), regions->end(), [&](const ConflictRegion& r) {
+        return r.marker_line == marker_line;
+    });
     if (it == regions->end()) return;
     const ConflictRegion region = *it;
     const TextReplacement replacement = conflict_resolution(text(), region, choice);
     const std::uint64_t len = text().len_chars();
     const Selection before{std::min(std::min(selection_.start, selection_.end), len),
                            std::min(std::max(selection_.start, selection_.end), len)};
-    const auto applied = apply_edit(replacement.start, replacement.end, replacement.text, false, region.marker_line);
+    const auto applied =
+        apply_edit(replacement.start, replacement.end, replacement.text, false, region.marker_line);
     if (!applied) return;
     {
         const std::unique_lock lock(conflict_lock_);
@@ -122,7 +128,8 @@ void Editor::resolve_conflict(std::uint64_t marker_line, ConflictChoice choice) 
     row_selection_.reset();
     marked_range_.reset();
     selection_reversed_ = false;
-    const std::uint64_t cursor = std::min(replacement.start + measure(replacement.text).chars, text().len_chars());
+    const std::uint64_t cursor =
+        std::min(replacement.start + measure(replacement.text).chars, text().len_chars());
     selection_ = {cursor, cursor};
     record_history(before, cursor, applied->group);
     hovered_hunk_key_.reset();
@@ -138,12 +145,14 @@ void Editor::accept_all_conflicts(ConflictChoice choice) {
     std::vector<std::uint64_t> markers;
     {
         const std::shared_lock lock(conflict_lock_);
-        for (const auto& r : *conflict_regions_) markers.push_back(r.marker_line);
+        for (const auto& r : *conflict_regions_)
+            markers.push_back(r.marker_line);
     }
     std::sort(markers.begin(), markers.end());
     // From the last to the first, so the regions still to do keep their line numbers. The
     // resolutions follow one another at once and join one edit group: one Undo brings all back.
-    for (auto it = markers.rbegin(); it != markers.rend(); ++it) resolve_conflict(*it, choice);
+    for (auto it = markers.rbegin(); it != markers.rend(); ++it)
+        resolve_conflict(*it, choice);
 }
 
 } // namespace nubex::editor

@@ -8,7 +8,9 @@
 
 namespace nubex::editor {
 
-void Editor::restart_blink() { cursor_blink_->restart(); }
+void Editor::restart_blink() {
+    cursor_blink_->restart();
+}
 
 void Editor::place_caret(std::uint64_t offset) {
     const std::uint64_t p = std::min(offset, text().len_chars());
@@ -20,8 +22,10 @@ void Editor::place_caret(std::uint64_t offset) {
 
 void Editor::extend_selection_to(std::uint64_t offset) {
     const std::uint64_t p = std::min(offset, text().len_chars());
-    if (selection_reversed_) selection_.start = p;
-    else selection_.end = p;
+    if (selection_reversed_)
+        selection_.start = p;
+    else
+        selection_.end = p;
     if (!mouse_selecting_) row_selection_.reset();
     if (selection_.end < selection_.start) {
         std::swap(selection_.start, selection_.end);
@@ -36,15 +40,19 @@ void Editor::set_selection_span(std::uint64_t tail, std::uint64_t head) {
     repaint();
 }
 
-std::uint64_t Editor::line_end(std::uint64_t line) const { return text().line_end_char(line); }
+std::uint64_t Editor::line_end(std::uint64_t line) const {
+    return text().line_end_char(line);
+}
 
 std::uint64_t Editor::first_visible_line() const {
-    if (projection_ && !projection_->visible_doc_lines.empty()) return projection_->visible_doc_lines.front();
+    if (projection_ && !projection_->visible_doc_lines.empty())
+        return projection_->visible_doc_lines.front();
     return 0;
 }
 
 std::uint64_t Editor::last_visible_line() const {
-    if (projection_ && !projection_->visible_doc_lines.empty()) return projection_->visible_doc_lines.back();
+    if (projection_ && !projection_->visible_doc_lines.empty())
+        return projection_->visible_doc_lines.back();
     return text().len_lines() - 1;
 }
 
@@ -88,7 +96,8 @@ void Editor::move_left() {
     const bool empty = selection_.start >= selection_.end;
     if (!collapse_row_selection(true)) {
         if (empty) {
-            if (!step_into_removed_row_above() && !step_out_of_removed_row() && !move_horizontally_in_rows(-1))
+            if (!step_into_removed_row_above() && !step_out_of_removed_row() &&
+                !move_horizontally_in_rows(-1))
                 place_caret(previous_grapheme_boundary(text(), head()));
         } else {
             place_caret(selection_.start);
@@ -102,7 +111,8 @@ void Editor::move_right() {
     const bool empty = selection_.start >= selection_.end;
     if (!collapse_row_selection(false)) {
         if (empty) {
-            if (!move_horizontally_in_rows(1)) place_caret(next_grapheme_boundary(text(), selection_.end));
+            if (!move_horizontally_in_rows(1))
+                place_caret(next_grapheme_boundary(text(), selection_.end));
         } else {
             place_caret(selection_.end);
         }
@@ -178,14 +188,16 @@ void Editor::select_down() {
 
 void Editor::select_left() {
     preferred_column_.reset();
-    if (!extend_into_removed_row_above() && !extend_out_of_removed_row() && !select_horizontally_in_rows(-1))
+    if (!extend_into_removed_row_above() && !extend_out_of_removed_row() &&
+        !select_horizontally_in_rows(-1))
         extend_selection_to(previous_grapheme_boundary(text(), head()));
     // Select Left never scrolls.
 }
 
 void Editor::select_right() {
     preferred_column_.reset();
-    if (!select_horizontally_in_rows(1)) extend_selection_to(next_grapheme_boundary(text(), head()));
+    if (!select_horizontally_in_rows(1))
+        extend_selection_to(next_grapheme_boundary(text(), head()));
     autoscroll_to_cursor(true);
 }
 
@@ -202,7 +214,8 @@ void Editor::select_word_right() {
 }
 
 void Editor::select_to_line_start() {
-    if (!select_to_row_boundary(true)) extend_selection_to(text().line_to_char(text().char_to_line(head())));
+    if (!select_to_row_boundary(true))
+        extend_selection_to(text().line_to_char(text().char_to_line(head())));
     autoscroll_to_cursor(true);
 }
 
@@ -212,12 +225,14 @@ void Editor::select_to_line_end() {
 }
 
 void Editor::select_to_first_line() {
-    if (!select_to_document_boundary_in_rows(true)) extend_selection_to(text().line_to_char(first_visible_line()));
+    if (!select_to_document_boundary_in_rows(true))
+        extend_selection_to(text().line_to_char(first_visible_line()));
     autoscroll_to_cursor(true);
 }
 
 void Editor::select_to_last_line() {
-    if (!select_to_document_boundary_in_rows(false)) extend_selection_to(line_end(last_visible_line()));
+    if (!select_to_document_boundary_in_rows(false))
+        extend_selection_to(line_end(last_visible_line()));
     autoscroll_to_cursor(true);
 }
 
@@ -238,8 +253,11 @@ void Editor::move_cursor_to_line(std::uint64_t line) {
     hovered_conflict_.reset();
     last_pointer_position_.reset();
     const std::uint64_t rows = row_count();
-    scroll_row_ = rows == 0 ? 0.0f
-                            : scroll_row_centring(row, rows, rows_in_view(viewport_height_, effective_line_height(line_height_)));
+    scroll_row_ =
+        rows == 0
+            ? 0.0f
+            : scroll_row_centring(
+                  row, rows, rows_in_view(viewport_height_, effective_line_height(line_height_)));
     autoscroll_to_cursor(true);
     repaint();
 }

@@ -25,7 +25,8 @@ bool same_text(const std::optional<std::string>& a, const std::optional<std::str
 
 // HEAD to index, whitespace significant; empty when both texts agree.
 std::optional<git::TextDiff> staged_between(const std::optional<std::string>& head,
-                                            const std::optional<std::string>& index, const std::string& path) {
+                                            const std::optional<std::string>& index,
+                                            const std::string& path) {
     if (same_text(head, index)) return git::TextDiff{{}, git::DiffKind::Staged};
     auto d = git::diff::diff_texts(git::DiffKind::Staged, head, index.value_or(""), path, false);
     if (!d) return std::nullopt;
@@ -47,8 +48,8 @@ struct ProjectionInputs {
 Projection build_projection(const ProjectionInputs& in) {
     Projection p = projection::build_rows(in.line_count, in.diffs->displayed, in.diffs->unstaged,
                                           in.diffs->staged, in.expansions, in.layout);
-    return projection::layout_rows(std::move(p), in.comments, in.collapsed, in.heights, in.row_height,
-                                   in.comment_line_height);
+    return projection::layout_rows(std::move(p), in.comments, in.collapsed, in.heights,
+                                   in.row_height, in.comment_line_height);
 }
 
 } // namespace
@@ -85,7 +86,7 @@ void Editor::reload_diff_from_git() {
 }
 
 void Editor::apply_reload(Result<Texts> texts) {
-    if (!texts) return;  // keep the diff base and diffs; the next reload may succeed
+    if (!texts) return; // keep the diff base and diffs; the next reload may succeed
     DiffBase base{std::move(texts->first), std::move(texts->second), std::nullopt};
     base.repo_index = base.index;
     if (index_text_modified_ && diff_base_ && diff_base_->index) base.index = diff_base_->index;
@@ -118,39 +119,45 @@ void Editor::recompute_diff() {
     recompute_task_ =
         fw::timer(recompute_delay(text().len_lines()))
             .then(this,
-                  [this, generation, fast, base, staged, ignore, paths, counter, rel = *rel]() -> fw::Task<Result<DiffSet>> {
+                  [this, generation, fast, base, staged, ignore, paths, counter,
+                   rel = *rel]() -> fw::Task<Result<DiffSet>> {
                       if (counter->load() != generation) return {};
                       if (fast) {
                           return fw::spawn_blocking([paths]() -> Result<DiffSet> {
-                              auto d = git::diff::working_tree_diffs(git::RepoFilePath{paths.root, paths.file});
+                              auto d = git::diff::working_tree_diffs(
+                                  git::RepoFilePath{paths.root, paths.file});
                               if (!d) return std::unexpected(d.error());
-                              return DiffSet{std::move(d->full), std::move(d->unstaged), std::move(d->staged)};
+                              return DiffSet{std::move(d->full), std::move(d->unstaged),
+                                             std::move(d->staged)};
                           });
                       }
-                      // A snapshot of the rope costs one reference count; it is flattened on the pool.
-                      return fw::spawn_blocking([snapshot = text(), base, staged, ignore, rel]() -> Result<DiffSet> {
-                          const std::string current = snapshot.to_string();
-                          auto displayed = git::diff::diff_texts(git::DiffKind::Full, base.head, current, rel, ignore);
-                          if (!displayed) return std::unexpected(displayed.error());
-                          DiffSet set;
-                          if (same_text(base.head, base.index)) {
-                              set.unstaged = displayed->with_kind(git::DiffKind::Unstaged);
-                          } else {
-                              auto unstaged =
-                                  git::diff::diff_texts(git::DiffKind::Unstaged, base.index, current, rel, ignore);
-                              if (!unstaged) return std::unexpected(unstaged.error());
-                              set.unstaged = std::move(*unstaged);
-                          }
-                          set.displayed = std::move(*displayed);
-                          if (staged) {
-                              set.staged = *staged;
-                          } else {
-                              auto s = staged_between(base.head, base.index, rel);
-                              if (!s) return fail("diff the staged text");
-                              set.staged = std::move(*s);
-                          }
-                          return set;
-                      });
+                      // A snapshot of the rope costs one reference count; it is flattened on the
+                      // pool.
+                      return fw::spawn_blocking(
+                          [snapshot = text(), base, staged, ignore, rel]() -> Result<DiffSet> {
+                              const std::string current = snapshot.to_string();
+                              auto displayed = git::diff::diff_texts(git::DiffKind::Full, base.head,
+                                                                     current, rel, ignore);
+                              if (!displayed) return std::unexpected(displayed.error());
+                              DiffSet set;
+                              if (same_text(base.head, base.index)) {
+                                  set.unstaged = displayed->with_kind(git::DiffKind::Unstaged);
+                              } else {
+                                  auto unstaged = git::diff::diff_texts(
+                                      git::DiffKind::Unstaged, base.index, current, rel, ignore);
+                                  if (!unstaged) return std::unexpected(unstaged.error());
+                                  set.unstaged = std::move(*unstaged);
+                              }
+                              set.displayed = std::move(*displayed);
+                              if (staged) {
+                                  set.staged = *staged;
+                              } else {
+                                  auto s = staged_between(base.head, base.index, rel);
+                                  if (!s) return fail("diff the staged text");
+                                  set.staged = std::move(*s);
+                              }
+                              return set;
+                          });
                   })
             .then(this, [this, generation](Result<DiffSet> set) {
                 if (!set || diff_generation_->load() != generation) return;
@@ -161,8 +168,10 @@ void Editor::recompute_diff() {
 void Editor::set_diff_layout(Layout layout) {
     if (layout == diff_layout_) return;
     diff_layout_ = layout;
-    if (diffs_) rebuild_projection();
-    else caches_.rows.clear();
+    if (diffs_)
+        rebuild_projection();
+    else
+        caches_.rows.clear();
 }
 
 void Editor::set_ignore_whitespace(bool ignore) {
@@ -197,16 +206,19 @@ void Editor::rebuild_projection() {
         return;
     }
     auto counter = projection_generation_;
-    projection_task_ = fw::spawn_blocking([in = std::move(in), counter, generation]() -> std::shared_ptr<const Projection> {
-                           if (counter->load() != generation) return nullptr;
-                           return std::make_shared<const Projection>(build_projection(in));
-                       }).then(this, [this, generation, lines](std::shared_ptr<const Projection> built) {
-        if (!built || projection_generation_->load() != generation) return;
-        apply_projection(std::move(built), lines);
-    });
+    projection_task_ =
+        fw::spawn_blocking([in = std::move(in), counter,
+                            generation]() -> std::shared_ptr<const Projection> {
+            if (counter->load() != generation) return nullptr;
+            return std::make_shared<const Projection>(build_projection(in));
+        }).then(this, [this, generation, lines](std::shared_ptr<const Projection> built) {
+            if (!built || projection_generation_->load() != generation) return;
+            apply_projection(std::move(built), lines);
+        });
 }
 
-void Editor::apply_projection(std::shared_ptr<const Projection> projection, std::uint64_t line_count) {
+void Editor::apply_projection(std::shared_ptr<const Projection> projection,
+                              std::uint64_t line_count) {
     install_projection(std::move(projection));
     if (pending_cursor_line_) {
         const std::uint64_t line = *pending_cursor_line_;
@@ -215,7 +227,8 @@ void Editor::apply_projection(std::shared_ptr<const Projection> projection, std:
         return;
     }
     const std::uint64_t rows = projection_ ? projection_->rows.size() : line_count;
-    scroll_row_ = clamp_scroll_row(scroll_row_, rows, rows_in_view(viewport_height_, effective_line_height(line_height_)));
+    scroll_row_ = clamp_scroll_row(
+        scroll_row_, rows, rows_in_view(viewport_height_, effective_line_height(line_height_)));
     repaint();
 }
 

@@ -16,13 +16,15 @@ namespace nubex::editor {
 namespace {
 
 class SystemClipboard final : public Clipboard {
-public:
+  public:
     std::optional<std::string> read_text() override {
         const QString text = QGuiApplication::clipboard()->text();
         if (text.isEmpty()) return std::nullopt;
         return fw::to_std(text);
     }
-    void write_text(std::string_view text) override { QGuiApplication::clipboard()->setText(fw::to_qstring(text)); }
+    void write_text(std::string_view text) override {
+        QGuiApplication::clipboard()->setText(fw::to_qstring(text));
+    }
 };
 
 Clipboard& system_clipboard() {
@@ -30,22 +32,27 @@ Clipboard& system_clipboard() {
     return clipboard;
 }
 
-std::uint64_t count_line_feeds(std::string_view s) { return static_cast<std::uint64_t>(std::count(s.begin(), s.end(), '\n')); }
+std::uint64_t count_line_feeds(std::string_view s) {
+    return static_cast<std::uint64_t>(std::count(s.begin(), s.end(), '\n'));
+}
 
 } // namespace
 
 // What the shared editing handlers of the core need of this editor.
 class EditorActionTarget final : public ActionTarget {
-public:
+  public:
     explicit EditorActionTarget(Editor& editor) : e_(editor) {}
     const Rope& text() const override { return e_.text(); }
     std::uint64_t head() const override { return e_.head(); }
     std::pair<std::uint64_t, std::uint64_t> selection() const override {
-        return {std::min(e_.selection_.start, e_.selection_.end), std::max(e_.selection_.start, e_.selection_.end)};
+        return {std::min(e_.selection_.start, e_.selection_.end),
+                std::max(e_.selection_.start, e_.selection_.end)};
     }
     void clear_goal_column() override { e_.preferred_column_.reset(); }
     void extend_selection_to(std::uint64_t offset) override { e_.extend_selection_to(offset); }
-    void replace_selection(std::string_view text) override { e_.replace_text_in_range(std::nullopt, text); }
+    void replace_selection(std::string_view text) override {
+        e_.replace_text_in_range(std::nullopt, text);
+    }
     bool caret_on_removed_row() const override { return e_.caret_on_removed_row(); }
     bool move_horizontally_in_rows(int delta) override {
         if (!e_.move_horizontally_in_rows(delta)) return false;
@@ -55,7 +62,7 @@ public:
     std::optional<std::string> selected_text() const override { return e_.selected_text(); }
     void drop_line_layouts_from(std::uint64_t line) override { e_.drop_line_layouts_from(line); }
 
-private:
+  private:
     Editor& e_;
 };
 
@@ -72,12 +79,15 @@ void Editor::mark_conflicts_stale(std::uint64_t first_line, std::uint64_t end_li
     const std::unique_lock lock(conflict_lock_);
     // A text without any marker line stays without regions unless the edited lines now hold
     // one; this keeps typing in a large file from rescanning it on every key.
-    if (!conflicts_stale_ && conflict_marker_lines_ == 0 && !lines_hold_marker(text(), first_line, end_line)) return;
+    if (!conflicts_stale_ && conflict_marker_lines_ == 0 &&
+        !lines_hold_marker(text(), first_line, end_line))
+        return;
     conflicts_stale_ = true;
 }
 
-std::optional<Editor::EditResult> Editor::apply_edit(std::uint64_t start, std::uint64_t end, std::string_view text_in,
-                                                     bool join, std::uint64_t drop_layouts_from) {
+std::optional<Editor::EditResult> Editor::apply_edit(std::uint64_t start, std::uint64_t end,
+                                                     std::string_view text_in, bool join,
+                                                     std::uint64_t drop_layouts_from) {
     const Rope& t = text();
     const std::uint64_t l1 = t.char_to_line(start), l2 = t.char_to_line(end);
     const RowRange rows = visible_row_range();
@@ -89,11 +99,13 @@ std::optional<Editor::EditResult> Editor::apply_edit(std::uint64_t start, std::u
     ++text_revision_;
     find_matches_.clear();
     current_match_.reset();
-    if (text().len_lines() <= FULL_HIGHLIGHT_MAX_LINES && text().len_chars() <= FULL_HIGHLIGHT_MAX_CHARS) {
+    if (text().len_lines() <= FULL_HIGHLIGHT_MAX_LINES &&
+        text().len_chars() <= FULL_HIGHLIGHT_MAX_CHARS) {
         if (auto job = document_->schedule_highlight()) start_full_highlight(std::move(*job));
     }
-    start_viewport_highlight(document_->highlight_window(window_first, std::max(window_end, window_first + 1),
-                                                         std::pair{l1, changed_end}, WINDOW_MARGIN_LINES));
+    start_viewport_highlight(
+        document_->highlight_window(window_first, std::max(window_end, window_first + 1),
+                                    std::pair{l1, changed_end}, WINDOW_MARGIN_LINES));
     mark_conflicts_stale(l1, changed_end);
     if (drop_layouts_from != ~std::uint64_t{0}) {
         drop_line_layouts_from(drop_layouts_from);
@@ -127,8 +139,9 @@ void Editor::after_text_edit() {
 void Editor::replace_text_in_range(std::optional<Utf16Range> range, std::string_view new_text) {
     if (read_only_) return;
     const bool empty_selection = selection_.start >= selection_.end;
-    if (const auto caret = row_caret_position(); caret && is_removed_row(caret->row) && empty_selection)
-        return;  // typing on a removed line has nowhere to go
+    if (const auto caret = row_caret_position();
+        caret && is_removed_row(caret->row) && empty_selection)
+        return; // typing on a removed line has nowhere to go
     restart_blink();
     row_selection_.reset();
     const std::uint64_t len = text().len_chars();
@@ -162,11 +175,14 @@ void Editor::replace_text_in_range(std::optional<Utf16Range> range, std::string_
     after_text_edit();
 }
 
-void Editor::replace_and_mark_text_in_range(std::optional<Utf16Range> range, std::string_view new_text,
+void Editor::replace_and_mark_text_in_range(std::optional<Utf16Range> range,
+                                            std::string_view new_text,
                                             std::optional<Utf16Range> selected) {
     if (read_only_) return;
     const bool empty_selection = selection_.start >= selection_.end;
-    if (const auto caret = row_caret_position(); caret && is_removed_row(caret->row) && empty_selection) return;
+    if (const auto caret = row_caret_position();
+        caret && is_removed_row(caret->row) && empty_selection)
+        return;
     restart_blink();
     const std::uint64_t len = text().len_chars();
     std::uint64_t start = 0, end = 0;
@@ -253,7 +269,8 @@ std::optional<Editor::Utf16Range> Editor::marked_utf16_range() const {
 void Editor::unstage_edited_hunks(std::uint64_t first_line, std::uint64_t last_line) {
     if (!projection_ || !diff_base_) return;
     std::vector<SharedText> keys;
-    for (std::uint64_t line = first_line; line <= last_line && line < projection_->doc_line_rows.size(); ++line) {
+    for (std::uint64_t line = first_line;
+         line <= last_line && line < projection_->doc_line_rows.size(); ++line) {
         const auto row = projection_->doc_line_rows[line];
         if (!row || *row >= projection_->rows.size()) continue;
         const DisplayRow& r = projection_->rows[*row];
@@ -267,7 +284,8 @@ void Editor::unstage_edited_hunks(std::uint64_t first_line, std::uint64_t last_l
         const auto it = projection_->hunks.find(key.str());
         if (it == projection_->hunks.end() || it->second.unstaged) continue;
         const ProjectedHunk& h = it->second;
-        git::DiffHunk hunk{h.content_key.str(), h.lines, h.old_start, h.old_count, h.new_start, h.new_count};
+        git::DiffHunk hunk{h.content_key.str(), h.lines,     h.old_start,
+                           h.old_count,         h.new_start, h.new_count};
         auto withdrawn = git::diff::apply_hunk_to_text(diff_base_->index.value_or(""), hunk, true);
         if (!withdrawn) continue;
         diff_base_->index = std::move(*withdrawn);
@@ -277,7 +295,8 @@ void Editor::unstage_edited_hunks(std::uint64_t first_line, std::uint64_t last_l
             if (equal) {
                 staged_diff_ = git::TextDiff{{}, git::DiffKind::Staged};
             } else {
-                auto d = git::diff::diff_texts(git::DiffKind::Staged, diff_base_->head, *diff_base_->index, *rel, false);
+                auto d = git::diff::diff_texts(git::DiffKind::Staged, diff_base_->head,
+                                               *diff_base_->index, *rel, false);
                 staged_diff_ = d ? std::optional(std::move(*d)) : std::nullopt;
             }
         } else {
@@ -288,7 +307,8 @@ void Editor::unstage_edited_hunks(std::uint64_t first_line, std::uint64_t last_l
     }
 }
 
-std::pair<std::uint64_t, std::uint64_t> Editor::doc_line_window(std::uint64_t first_row, std::uint64_t end_row) const {
+std::pair<std::uint64_t, std::uint64_t> Editor::doc_line_window(std::uint64_t first_row,
+                                                                std::uint64_t end_row) const {
     if (!projection_) return {first_row, end_row};
     std::vector<std::pair<std::uint64_t, std::uint64_t>> shown;
     for (std::uint64_t r = first_row; r < end_row && r < projection_->row_doc_lines.size(); ++r)
@@ -303,8 +323,11 @@ std::pair<std::uint64_t, std::uint64_t> Editor::doc_line_window(std::uint64_t fi
         if (dist(i) < dist(best)) best = i;
     }
     std::size_t lo = best, hi = best;
-    while (lo > 0 && shown[lo - 1].second + 1 >= shown[lo].second && shown[lo - 1].second <= shown[lo].second) --lo;
-    while (hi + 1 < shown.size() && shown[hi + 1].second <= shown[hi].second + 1 && shown[hi + 1].second >= shown[hi].second)
+    while (lo > 0 && shown[lo - 1].second + 1 >= shown[lo].second &&
+           shown[lo - 1].second <= shown[lo].second)
+        --lo;
+    while (hi + 1 < shown.size() && shown[hi + 1].second <= shown[hi].second + 1 &&
+           shown[hi + 1].second >= shown[hi].second)
         ++hi;
     return {shown[lo].second, shown[hi].second + 1};
 }

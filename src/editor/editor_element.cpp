@@ -23,7 +23,8 @@ namespace nubex::editor {
 namespace {
 
 void fill(QPainter& painter, const std::vector<Quad>& quads) {
-    for (const auto& q : quads) painter.fillRect(q.rect, q.color);
+    for (const auto& q : quads)
+        painter.fillRect(q.rect, q.color);
 }
 
 void hatch(QPainter& painter, const PaneFrame& f, float left, float right, const QColor& muted) {
@@ -74,7 +75,8 @@ void forward_wheel(Editor& editor, QWheelEvent& event) {
 
 EditorElement::EditorElement(Editor& editor, EditorPane pane, QWidget* parent)
     : QWidget(parent), editor_(editor), pane_(pane) {
-    setObjectName(pane == EditorPane::Left ? QStringLiteral("editor-content-left") : QStringLiteral("editor-content"));
+    setObjectName(pane == EditorPane::Left ? QStringLiteral("editor-content-left")
+                                           : QStringLiteral("editor-content"));
     setMouseTracking(true);
     setCursor(Qt::IBeamCursor);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -86,8 +88,8 @@ EditorElement::EditorElement(Editor& editor, EditorPane pane, QWidget* parent)
 
 void EditorElement::paint_frame(QPainter& painter) {
     const FrameStyle style = editor_frame_style(editor_.dark_mode());
-    frame_ = build_text_frame(editor_, pane_, static_cast<float>(width()), static_cast<float>(height()), style,
-                              is_passive());
+    frame_ = build_text_frame(editor_, pane_, static_cast<float>(width()),
+                              static_cast<float>(height()), style, is_passive());
     const PaneFrame& f = frame_;
     painter.fillRect(rect(), style.dark ? Qt::black : Qt::white);
     painter.save();
@@ -104,8 +106,9 @@ void EditorElement::paint_frame(QPainter& painter) {
     if (editor_.find_open() && !is_passive()) {
         const QColor match = QColor::fromHslF(48.0 / 360.0, 0.9, style.dark ? 0.5 : 0.6, 0.35);
         const auto& matches = editor_.find_matches();
-        auto it = std::lower_bound(matches.begin(), matches.end(), f.rows.first,
-                                   [](const FindMatch& m, std::uint64_t row) { return m.row < row; });
+        auto it =
+            std::lower_bound(matches.begin(), matches.end(), f.rows.first,
+                             [](const FindMatch& m, std::uint64_t row) { return m.row < row; });
         for (; it != matches.end() && it->row < f.rows.end; ++it) {
             const FrameRow* fr = f.find(it->row);
             if (!fr || !fr->shaped) continue;
@@ -118,14 +121,16 @@ void EditorElement::paint_frame(QPainter& painter) {
     // The band over the rows a new comment is for.
     if (const auto& target = editor_.new_comment_target();
         target && pane_shows_side(pane_, target->side)) {
-        painter.fillRect(QRectF(left, f.row_top(target->first_row), f.width,
-                                f.line_height * static_cast<float>(target->last_row - target->first_row + 1)),
-                         comment_range_color(style.dark));
+        painter.fillRect(
+            QRectF(left, f.row_top(target->first_row), f.width,
+                   f.line_height * static_cast<float>(target->last_row - target->first_row + 1)),
+            comment_range_color(style.dark));
     }
     fill(painter, f.selections);
     painter.setPen(style.text);
     for (const FrameRow& fr : f.visible) {
-        if (fr.shaped) fr.shaped->draw(painter, QPointF(0, f.row_top(fr.row)), f.line_height);
+        if (fr.shaped)
+            fr.shaped->draw(painter, QPointF(0, f.row_top(fr.row)), f.line_height, left, right);
     }
     if (!is_passive() && f.caret && hasFocus() && editor_.cursor_blink().visible())
         painter.fillRect(*f.caret, caret_color());
@@ -143,8 +148,10 @@ PointerHit EditorElement::hit_at(const QPointF& point) const {
 
 int EditorElement::count_click(const QMouseEvent& event) {
     const std::uint64_t now = event.timestamp();
-    const bool near = (event.position() - last_press_pos_).manhattanLength() <= QApplication::startDragDistance();
-    if (clicks_ > 0 && near && now - last_press_ms_ <= static_cast<std::uint64_t>(QApplication::doubleClickInterval()))
+    const bool near =
+        (event.position() - last_press_pos_).manhattanLength() <= QApplication::startDragDistance();
+    if (clicks_ > 0 && near &&
+        now - last_press_ms_ <= static_cast<std::uint64_t>(QApplication::doubleClickInterval()))
         ++clicks_;
     else
         clicks_ = 1;
@@ -158,7 +165,8 @@ void EditorElement::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || is_passive()) return;
     setFocus(Qt::MouseFocusReason);
     const int clicks = count_click(*event);
-    editor_.on_pointer_down(hit_at(event->position()), clicks, event->modifiers().testFlag(Qt::ShiftModifier));
+    editor_.on_pointer_down(hit_at(event->position()), clicks,
+                            event->modifiers().testFlag(Qt::ShiftModifier));
 }
 
 void EditorElement::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -186,7 +194,9 @@ void EditorElement::leaveEvent(QEvent*) {
     editor_.on_pointer_move(outside);
 }
 
-void EditorElement::wheelEvent(QWheelEvent* event) { forward_wheel(editor_, *event); }
+void EditorElement::wheelEvent(QWheelEvent* event) {
+    forward_wheel(editor_, *event);
+}
 
 void EditorElement::keyPressEvent(QKeyEvent* event) {
     // Bound keys were dispatched as editor actions before they got here; what is left is text.
@@ -228,19 +238,27 @@ QVariant EditorElement::inputMethodQuery(Qt::InputMethodQuery query) const {
     const std::uint64_t line_start = t.line_to_char(line);
     auto in_line = [&](std::uint64_t offset) {
         const std::uint64_t clamped = std::clamp(offset, line_start, t.line_end_char(line));
-        return static_cast<int>(editor_.offset_to_utf16(clamped) - editor_.offset_to_utf16(line_start));
+        return static_cast<int>(editor_.offset_to_utf16(clamped) -
+                                editor_.offset_to_utf16(line_start));
     };
     switch (query) {
-    case Qt::ImEnabled: return !is_passive() && !editor_.read_only();
+    case Qt::ImEnabled:
+        return !is_passive() && !editor_.read_only();
     case Qt::ImCursorRectangle:
         if (frame_.caret) return frame_.caret->translated(frame_.x_offset, 0).toRect();
         return QRect();
-    case Qt::ImSurroundingText: return fw::to_qstring(t.line_text(line));
-    case Qt::ImCursorPosition: return in_line(head);
-    case Qt::ImAnchorPosition: return in_line(editor_.tail());
-    case Qt::ImCurrentSelection: return fw::to_qstring(editor_.selected_text().value_or(""));
-    case Qt::ImHints: return static_cast<int>(Qt::ImhMultiLine | Qt::ImhNoPredictiveText);
-    default: return QWidget::inputMethodQuery(query);
+    case Qt::ImSurroundingText:
+        return fw::to_qstring(t.line_text(line));
+    case Qt::ImCursorPosition:
+        return in_line(head);
+    case Qt::ImAnchorPosition:
+        return in_line(editor_.tail());
+    case Qt::ImCurrentSelection:
+        return fw::to_qstring(editor_.selected_text().value_or(""));
+    case Qt::ImHints:
+        return static_cast<int>(Qt::ImhMultiLine | Qt::ImhNoPredictiveText);
+    default:
+        return QWidget::inputMethodQuery(query);
     }
 }
 

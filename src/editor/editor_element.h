@@ -19,7 +19,7 @@ FrameStyle editor_frame_style(bool dark);
 // the caret or a selection.
 class EditorElement final : public QWidget {
     Q_OBJECT
-public:
+  public:
     EditorElement(Editor& editor, EditorPane pane, QWidget* parent = nullptr);
 
     EditorPane pane() const { return pane_; }
@@ -30,7 +30,7 @@ public:
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -43,7 +43,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
-private:
+  private:
     PointerHit hit_at(const QPointF& point) const;
     int count_click(const QMouseEvent& event);
 

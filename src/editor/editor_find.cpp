@@ -12,7 +12,9 @@ namespace nubex::editor {
 
 namespace {
 
-std::uint64_t sat_inc(std::uint64_t v) { return v == std::numeric_limits<std::uint64_t>::max() ? v : v + 1; }
+std::uint64_t sat_inc(std::uint64_t v) {
+    return v == std::numeric_limits<std::uint64_t>::max() ? v : v + 1;
+}
 
 } // namespace
 
@@ -47,20 +49,24 @@ void Editor::on_find_text_changed(std::string_view text) {
 }
 
 void Editor::on_find_enter(bool secondary) {
-    if (secondary) find_previous();
-    else find_next();
+    if (secondary)
+        find_previous();
+    else
+        find_next();
 }
 
 void Editor::find_next() {
     // Matches of an older text were dropped by the edit; find them again in this one.
-    if (find_matches_.empty() && !find_query_.empty()) find_matches_ = search_matches(projection_.get(), text(), find_query_);
+    if (find_matches_.empty() && !find_query_.empty())
+        find_matches_ = search_matches(projection_.get(), text(), find_query_);
     const std::size_t n = find_matches_.size();
     if (n == 0) return;
     select_find_match(current_match_ ? (*current_match_ + 1) % n : 0, true);
 }
 
 void Editor::find_previous() {
-    if (find_matches_.empty() && !find_query_.empty()) find_matches_ = search_matches(projection_.get(), text(), find_query_);
+    if (find_matches_.empty() && !find_query_.empty())
+        find_matches_ = search_matches(projection_.get(), text(), find_query_);
     const std::size_t n = find_matches_.size();
     if (n == 0) return;
     select_find_match(current_match_ && *current_match_ > 0 ? *current_match_ - 1 : n - 1, true);
@@ -74,7 +80,8 @@ void Editor::search_find_matches(bool animate) {
         return;
     }
     std::optional<FindMatch> remembered;
-    if (current_match_ && *current_match_ < find_matches_.size()) remembered = find_matches_[*current_match_];
+    if (current_match_ && *current_match_ < find_matches_.size())
+        remembered = find_matches_[*current_match_];
     find_matches_ = search_matches(projection_.get(), text(), find_query_);
     if (find_matches_.empty()) {
         current_match_.reset();

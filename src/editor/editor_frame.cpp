@@ -17,8 +17,10 @@ namespace {
 const std::optional<SharedText>* hunk_of(const DisplayRow& row) {
     return std::visit(
         [](const auto& r) -> const std::optional<SharedText>* {
-            if constexpr (requires { r.hunk_key; }) return &r.hunk_key;
-            else return nullptr;
+            if constexpr (requires { r.hunk_key; })
+                return &r.hunk_key;
+            else
+                return nullptr;
         },
         row);
 }
@@ -37,28 +39,35 @@ bool is_blank(const DisplayRow& row, EditorPane pane) {
     if (pane == EditorPane::Inline) return false;
     if (pane == EditorPane::Left) {
         if (const auto* l = std::get_if<LineRow>(&row)) return l->status == 1;
-        if (const auto* t = std::get_if<ThreadRow>(&row)) return is_right_side(static_cast<CommentSide>(t->side));
+        if (const auto* t = std::get_if<ThreadRow>(&row))
+            return is_right_side(static_cast<CommentSide>(t->side));
         return false;
     }
     if (std::holds_alternative<RemovedRow>(row)) return true;
-    if (const auto* t = std::get_if<ThreadRow>(&row)) return !is_right_side(static_cast<CommentSide>(t->side));
+    if (const auto* t = std::get_if<ThreadRow>(&row))
+        return !is_right_side(static_cast<CommentSide>(t->side));
     return false;
 }
 
 // The diff background of a row without a conflict part.
 std::optional<QColor> diff_background(const DisplayRow& row, EditorPane pane, bool dark) {
     if (const auto* r = std::get_if<RemovedRow>(&row))
-        return pane != EditorPane::Right ? std::optional(removed_background(dark, r->staged)) : std::nullopt;
+        return pane != EditorPane::Right ? std::optional(removed_background(dark, r->staged))
+                                         : std::nullopt;
     if (const auto* p = std::get_if<PairRow>(&row)) {
         if (pane == EditorPane::Left) return removed_background(dark, p->staged);
         if (pane == EditorPane::Right) return added_background(dark, p->staged);
         return std::nullopt;
     }
     if (const auto* l = std::get_if<LineRow>(&row))
-        return l->status == 1 && pane != EditorPane::Left ? std::optional(added_background(dark, l->staged)) : std::nullopt;
+        return l->status == 1 && pane != EditorPane::Left
+                   ? std::optional(added_background(dark, l->staged))
+                   : std::nullopt;
     if (const auto* t = std::get_if<ThreadRow>(&row)) {
-        if (t->change_side == 1 && pane != EditorPane::Right) return removed_background(dark, t->staged);
-        if (t->change_side == 0 && pane != EditorPane::Left) return added_background(dark, t->staged);
+        if (t->change_side == 1 && pane != EditorPane::Right)
+            return removed_background(dark, t->staged);
+        if (t->change_side == 0 && pane != EditorPane::Left)
+            return added_background(dark, t->staged);
     }
     return std::nullopt;
 }
@@ -72,33 +81,40 @@ bool same_conflict_group(std::optional<ConflictLineKind> a, ConflictLineKind b) 
 
 struct HunkColors {
     QColor top, bottom;
-    int kind = 0;  // 0 added only, 1 removed only, 2 both
+    int kind = 0; // 0 added only, 1 removed only, 2 both
 };
 
-std::unordered_map<std::string, HunkColors> hunk_colors(const Projection& p, EditorPane pane) {
-    std::unordered_map<std::string, HunkColors> out;
+// The hunk shapes of the projection, computed once per projection.
+const std::unordered_map<std::string, HunkShape>& hunk_shapes(Editor& editor, const Projection& p) {
+    auto& memo = editor.layout_caches().hunk_shapes;
+    if (!memo.empty() || p.hunks.empty()) return memo;
     for (const auto& [key, hunk] : p.hunks) {
-        std::optional<git::DiffLineKind> first, last;
-        bool added = false, removed = false;
+        HunkShape shape;
+        bool first = true;
         for (const auto& line : hunk.lines) {
             if (line.kind == git::DiffLineKind::Context) continue;
-            if (!first) first = line.kind;
-            last = line.kind;
-            (line.kind == git::DiffLineKind::Added ? added : removed) = true;
+            const bool removed = line.kind == git::DiffLineKind::Removed;
+            if (first) shape.first_removed = removed;
+            first = false;
+            shape.last_removed = removed;
+            (removed ? shape.removed : shape.added) = true;
         }
-        if (!first) continue;
-        HunkColors c;
-        c.kind = added && removed ? 2 : added ? 0 : 1;
-        if (added && removed) {
-            c.top = pane == EditorPane::Right ? hunk_border_green() : hunk_border_red();
-            c.bottom = pane == EditorPane::Left ? hunk_border_red() : hunk_border_green();
-        } else {
-            c.top = *first == git::DiffLineKind::Removed ? hunk_border_red() : hunk_border_green();
-            c.bottom = *last == git::DiffLineKind::Removed ? hunk_border_red() : hunk_border_green();
-        }
-        out.emplace(key, c);
+        if (!first) memo.emplace(key, shape);
     }
-    return out;
+    return memo;
+}
+
+std::optional<HunkColors> hunk_colors(const HunkShape& s, EditorPane pane) {
+    HunkColors c;
+    c.kind = s.added && s.removed ? 2 : s.added ? 0 : 1;
+    if (s.added && s.removed) {
+        c.top = pane == EditorPane::Right ? hunk_border_green() : hunk_border_red();
+        c.bottom = pane == EditorPane::Left ? hunk_border_red() : hunk_border_green();
+    } else {
+        c.top = s.first_removed ? hunk_border_red() : hunk_border_green();
+        c.bottom = s.last_removed ? hunk_border_red() : hunk_border_green();
+    }
+    return c;
 }
 
 std::optional<std::string> key_text(const DisplayRow& row) {
@@ -110,10 +126,12 @@ std::optional<std::string> key_text(const DisplayRow& row) {
 
 // What both the text and the gutter draw behind a row: backgrounds, separators, conflict and
 // hunk borders, and the runs of blank rows to hatch.
-void row_decorations(Editor& editor, PaneFrame& f, float x0, float width, float border_inset, bool gutter) {
+void row_decorations(Editor& editor, PaneFrame& f, float x0, float width, float border_inset,
+                     bool gutter) {
     const auto kinds = editor.conflict_line_kinds();
     const auto& p = editor.projection();
-    const auto colors = p ? hunk_colors(*p, f.pane) : std::unordered_map<std::string, HunkColors>{};
+    static const std::unordered_map<std::string, HunkShape> none;
+    const auto& shapes = p ? hunk_shapes(editor, *p) : none;
     const std::uint64_t lines = editor.text().len_lines();
     auto kind_of_row = [&](std::uint64_t row) -> std::optional<ConflictLineKind> {
         if (kinds->empty()) return std::nullopt;
@@ -127,14 +145,16 @@ void row_decorations(Editor& editor, PaneFrame& f, float x0, float width, float 
         const float top = f.row_top(fr.row);
         const float lh = f.line_height;
         if (fr.blank) {
-            if (run && std::abs(run->second - top) < 0.01f) run->second = top + lh;
+            if (run && std::abs(run->second - top) < 0.01f)
+                run->second = top + lh;
             else {
                 if (run) f.hatch_runs.push_back(*run);
                 run = std::pair{top, top + lh};
             }
         }
         // The colour is the theme's, filled in by the caller.
-        if (const auto* c = std::get_if<CollapsedRow>(&fr.display); c && c->hidden_start != 0 && c->hidden_end != lines)
+        if (const auto* c = std::get_if<CollapsedRow>(&fr.display);
+            c && c->hidden_start != 0 && c->hidden_end != lines)
             f.separators.push_back({QRectF(x0, top + lh / 2, width, 1), QColor()});
         const auto part = kind_of_row(fr.row);
         if (part) {
@@ -160,41 +180,47 @@ void row_decorations(Editor& editor, PaneFrame& f, float x0, float width, float 
         if (!p) continue;
         const auto key = key_text(fr.display);
         if (!key) continue;
-        const auto hc = colors.find(*key);
-        if (hc == colors.end()) continue;
+        const auto shape = shapes.find(*key);
+        if (shape == shapes.end()) continue;
+        const auto hc = hunk_colors(shape->second, f.pane);
         if (gutter && f.pane == EditorPane::Inline)
-            f.change_bars.push_back({QRectF(x0, top, 4, lh), change_bar_color(hc->second.kind)});
+            f.change_bars.push_back({QRectF(x0, top, 4, lh), change_bar_color(hc->kind)});
         auto neighbour_key = [&](std::uint64_t r) -> std::optional<std::string> {
             if (r >= p->rows.size()) return std::nullopt;
             return key_text(p->rows[r]);
         };
         if (fr.row == 0 || neighbour_key(fr.row - 1) != key)
-            f.hunk_borders.push_back({QRectF(x0 + border_inset, top, width - border_inset, 1), hc->second.top});
+            f.hunk_borders.push_back(
+                {QRectF(x0 + border_inset, top, width - border_inset, 1), hc->top});
         if (neighbour_key(fr.row + 1) != key)
-            f.hunk_borders.push_back({QRectF(x0 + border_inset, top + lh - 1, width - border_inset, 1), hc->second.bottom});
+            f.hunk_borders.push_back(
+                {QRectF(x0 + border_inset, top + lh - 1, width - border_inset, 1), hc->bottom});
     }
     if (run) f.hatch_runs.push_back(*run);
 }
 
-std::vector<ColorRun> syntax_runs(const Editor& editor, std::uint64_t line, const std::string& text, bool dark) {
+std::vector<ColorRun> syntax_runs(const Editor& editor, std::uint64_t line, const std::string& text,
+                                  bool dark) {
     std::vector<ColorRun> runs;
     const LineSpans spans = editor.document().line_spans(line);
     if (!spans.spans) return runs;
     for (const auto& s : *spans.spans) {
         std::size_t a = std::min<std::size_t>(s.start, text.size());
         std::size_t b = std::min<std::size_t>(s.end, text.size());
-        while (b > a && b < text.size() && (static_cast<unsigned char>(text[b]) & 0xC0) == 0x80) --b;
+        while (b > a && b < text.size() && (static_cast<unsigned char>(text[b]) & 0xC0) == 0x80)
+            --b;
         if (b <= a) continue;
         const auto color = highlight_color(s.class_, dark);
         if (!color) continue;
         runs.push_back({a, b, *color});
     }
-    std::stable_sort(runs.begin(), runs.end(), [](const ColorRun& x, const ColorRun& y) { return x.start < y.start; });
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const ColorRun& x, const ColorRun& y) { return x.start < y.start; });
     return runs;
 }
 
-void evict(std::unordered_map<std::uint64_t, ShapedLinePtr>& cache, const std::vector<std::uint64_t>& keep,
-           std::uint64_t centre) {
+void evict(std::unordered_map<std::uint64_t, ShapedLinePtr>& cache,
+           const std::vector<std::uint64_t>& keep, std::uint64_t centre) {
     if (cache.size() <= Editor::LAYOUT_CACHE_LIMIT) return;
     std::vector<std::uint64_t> keys;
     keys.reserve(cache.size());
@@ -206,14 +232,16 @@ void evict(std::unordered_map<std::uint64_t, ShapedLinePtr>& cache, const std::v
         const auto db = b > centre ? b - centre : centre - b;
         return da > db;
     });
-    for (std::size_t i = 0; i < keys.size() && cache.size() > Editor::LAYOUT_CACHE_LIMIT; ++i) cache.erase(keys[i]);
+    for (std::size_t i = 0; i < keys.size() && cache.size() > Editor::LAYOUT_CACHE_LIMIT; ++i)
+        cache.erase(keys[i]);
 }
 
 std::size_t byte_of_column(const std::string& text, std::uint64_t column) {
     std::size_t i = 0;
     while (column > 0 && i < text.size()) {
         ++i;
-        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            ++i;
         --column;
     }
     return i;
@@ -254,8 +282,8 @@ void caret_and_selections(const Editor& editor, PaneFrame& f) {
     };
     if (rs) {
         if (const FrameRow* fr = f.find(rs->head.row); fr && fr->shaped)
-            f.caret = QRectF(column_x(*fr, std::min(rs->head.column, measure(fr->text).chars)), f.row_top(fr->row), 2,
-                             f.line_height);
+            f.caret = QRectF(column_x(*fr, std::min(rs->head.column, measure(fr->text).chars)),
+                             f.row_top(fr->row), 2, f.line_height);
     }
     if (rs && rs->anchor != rs->head) {
         RowPosition s = rs->anchor, e = rs->head;
@@ -270,7 +298,8 @@ void caret_and_selections(const Editor& editor, PaneFrame& f) {
             const std::uint64_t to = (r == e.row && e.column <= chars) ? e.column : chars;
             float x0 = column_x(*fr, from), x1 = column_x(*fr, to);
             if (x1 <= x0 && r < last) x1 = x0 + 4;
-            if (x1 > x0) f.selections.push_back({QRectF(x0, f.row_top(r), x1 - x0, f.line_height), sel});
+            if (x1 > x0)
+                f.selections.push_back({QRectF(x0, f.row_top(r), x1 - x0, f.line_height), sel});
         }
         return;
     }
@@ -283,16 +312,19 @@ void caret_and_selections(const Editor& editor, PaneFrame& f) {
     };
     const Selection s = editor.selection();
     if (!rs) {
-        const std::uint64_t caret = std::min(editor.selection_reversed() ? s.start : s.end, t.len_chars());
+        const std::uint64_t caret =
+            std::min(editor.selection_reversed() ? s.start : s.end, t.len_chars());
         const std::uint64_t line = t.char_to_line(caret);
         if (const auto row = row_of_line(line)) {
             if (const FrameRow* fr = f.find(*row); fr && fr->shaped)
-                f.caret = QRectF(column_x(*fr, caret - t.line_to_char(line)), f.row_top(*row), 2, f.line_height);
+                f.caret = QRectF(column_x(*fr, caret - t.line_to_char(line)), f.row_top(*row), 2,
+                                 f.line_height);
         }
     }
     if (s.start >= s.end) return;
     const std::uint64_t len = t.len_chars();
-    const std::uint64_t first = t.char_to_line(std::min(s.start, len)), last = t.char_to_line(std::min(s.end, len));
+    const std::uint64_t first = t.char_to_line(std::min(s.start, len)),
+                        last = t.char_to_line(std::min(s.end, len));
     for (std::uint64_t line = first; line <= last; ++line) {
         const auto row = row_of_line(line);
         if (!row) continue;
@@ -303,8 +335,9 @@ void caret_and_selections(const Editor& editor, PaneFrame& f) {
         const std::uint64_t from = s.start > ls ? s.start - ls : 0;
         const std::uint64_t to = std::min(s.end, le) - ls;
         float x0 = column_x(*fr, from), x1 = column_x(*fr, to);
-        if (x1 <= x0 && from < to) x1 = x0 + 4;  // a selected line break
-        if (x1 > x0) f.selections.push_back({QRectF(x0, f.row_top(*row), x1 - x0, f.line_height), sel});
+        if (x1 <= x0 && from < to) x1 = x0 + 4; // a selected line break
+        if (x1 > x0)
+            f.selections.push_back({QRectF(x0, f.row_top(*row), x1 - x0, f.line_height), sel});
     }
 }
 
@@ -326,16 +359,22 @@ void visible_frame_rows(Editor& editor, PaneFrame& f, bool shape, const FrameSty
                 auto& slot = caches.lines[line];
                 if (!slot) {
                     const std::vector<ColorRun> runs =
-                        line < lines ? syntax_runs(editor, line, fr.text, style.dark) : std::vector<ColorRun>{};
-                    slot = std::make_shared<const ShapedLine>(fr.text, style.font, style.text, runs);
+                        line < lines ? syntax_runs(editor, line, fr.text, style.dark)
+                                     : std::vector<ColorRun>{};
+                    slot =
+                        std::make_shared<const ShapedLine>(fr.text, style.font, style.text, runs);
                 }
                 fr.shaped = slot;
                 kept_lines.push_back(line);
-            } else if (kind == RowKind::Pair || kind == RowKind::Removed || kind == RowKind::NoNewlineMarker) {
+            } else if (kind == RowKind::Pair || kind == RowKind::Removed ||
+                       kind == RowKind::NoNewlineMarker) {
                 auto& slot = caches.rows[r];
                 if (!slot) {
-                    const QColor color = kind == RowKind::NoNewlineMarker ? style.muted : removed_text_color(style.dark);
-                    slot = std::make_shared<const ShapedLine>(fr.text, style.font, color, std::vector<ColorRun>{});
+                    const QColor color = kind == RowKind::NoNewlineMarker
+                                             ? style.muted
+                                             : removed_text_color(style.dark);
+                    slot = std::make_shared<const ShapedLine>(fr.text, style.font, color,
+                                                              std::vector<ColorRun>{});
                 }
                 fr.shaped = slot;
                 kept_rows.push_back(r);
@@ -349,7 +388,19 @@ void visible_frame_rows(Editor& editor, PaneFrame& f, bool shape, const FrameSty
     }
 }
 
+// Drops the per-projection tables when the projection or the text changed since they were made.
+void check_memos(Editor& editor) {
+    auto& c = editor.layout_caches();
+    if (c.memo_projection != editor.projection().get() ||
+        c.memo_text_revision != editor.text_revision()) {
+        c.clear_memos();
+        c.memo_projection = editor.projection().get();
+        c.memo_text_revision = editor.text_revision();
+    }
+}
+
 void base_frame(Editor& editor, PaneFrame& f, EditorPane pane, float width, float height) {
+    check_memos(editor);
     f.pane = pane;
     f.width = width;
     f.height = height;
@@ -388,63 +439,79 @@ std::string strip_line_breaks(std::string_view text) {
 
 std::string row_text_in_pane(const Editor& editor, const DisplayRow& row, EditorPane pane) {
     const Rope& t = editor.text();
-    auto line_text = [&](std::uint64_t line) { return line < t.len_lines() ? strip_line_breaks(t.line_text(line)) : std::string(); };
+    auto line_text = [&](std::uint64_t line) {
+        return line < t.len_lines() ? strip_line_breaks(t.line_text(line)) : std::string();
+    };
     if (const auto* l = std::get_if<LineRow>(&row)) return line_text(l->doc_line);
     if (const auto* p = std::get_if<PairRow>(&row))
-        return pane == EditorPane::Left ? strip_line_breaks(p->old_text.str()) : line_text(p->doc_line);
+        return pane == EditorPane::Left ? strip_line_breaks(p->old_text.str())
+                                        : line_text(p->doc_line);
     if (const auto* r = std::get_if<RemovedRow>(&row)) return strip_line_breaks(r->text.str());
     if (std::holds_alternative<NoNewlineMarkerRow>(row)) return std::string(NO_NEWLINE_TEXT);
     return {};
 }
 
-std::optional<RowEmphasis> row_emphasis(const Editor& editor, std::uint64_t row, EditorPane pane, bool dark) {
+std::optional<RowEmphasis> row_emphasis(const Editor& editor, std::uint64_t row, EditorPane pane,
+                                        bool dark) {
     const auto& p = editor.projection();
     if (!p || row >= p->rows.size()) return std::nullopt;
     const DisplayRow& r = p->rows[row];
     const Rope& t = editor.text();
-    auto line_text = [&](std::uint64_t line) { return line < t.len_lines() ? strip_line_breaks(t.line_text(line)) : std::string(); };
+    auto line_text = [&](std::uint64_t line) {
+        return line < t.len_lines() ? strip_line_breaks(t.line_text(line)) : std::string();
+    };
     if (const auto* pair = std::get_if<PairRow>(&r)) {
         if (pane == EditorPane::Inline) return std::nullopt;
-        const auto [old_ranges, new_ranges] = changed_ranges(strip_line_breaks(pair->old_text.str()), line_text(pair->doc_line));
+        const auto [old_ranges, new_ranges] =
+            changed_ranges(strip_line_breaks(pair->old_text.str()), line_text(pair->doc_line));
         const auto& ranges = pane == EditorPane::Left ? old_ranges : new_ranges;
         if (ranges.empty()) return std::nullopt;
-        return RowEmphasis{ranges, pane == EditorPane::Left ? removed_emphasis(dark) : added_emphasis(dark)};
+        return RowEmphasis{ranges, pane == EditorPane::Left ? removed_emphasis(dark)
+                                                            : added_emphasis(dark)};
     }
     if (pane != EditorPane::Inline) return std::nullopt;
     auto side_of = [](const DisplayRow& d) -> std::optional<std::uint8_t> {
-        if (const auto* rm = std::get_if<RemovedRow>(&d)) return static_cast<std::uint8_t>(rm->unstaged ? 1 : 0);
-        if (const auto* l = std::get_if<LineRow>(&d); l && l->status == 1 && l->unstaged != 2) return l->unstaged;
+        if (const auto* rm = std::get_if<RemovedRow>(&d))
+            return static_cast<std::uint8_t>(rm->unstaged ? 1 : 0);
+        if (const auto* l = std::get_if<LineRow>(&d); l && l->status == 1 && l->unstaged != 2)
+            return l->unstaged;
         return std::nullopt;
     };
     const auto side = side_of(r);
     if (!side) return std::nullopt;
     std::uint64_t first = row, last = row;
-    while (first > 0 && side_of(p->rows[first - 1]) == side) --first;
-    while (last + 1 < p->rows.size() && side_of(p->rows[last + 1]) == side) ++last;
+    while (first > 0 && side_of(p->rows[first - 1]) == side)
+        --first;
+    while (last + 1 < p->rows.size() && side_of(p->rows[last + 1]) == side)
+        ++last;
     std::vector<std::uint64_t> removed, added;
     for (std::uint64_t k = first; k <= last; ++k)
         (std::holds_alternative<RemovedRow>(p->rows[k]) ? removed : added).push_back(k);
     const bool is_removed = std::holds_alternative<RemovedRow>(r);
     const auto& own = is_removed ? removed : added;
-    const std::size_t h = static_cast<std::size_t>(std::find(own.begin(), own.end(), row) - own.begin());
+    const std::size_t h =
+        static_cast<std::size_t>(std::find(own.begin(), own.end(), row) - own.begin());
     if (h >= removed.size() || h >= added.size()) return std::nullopt;
     const auto& rm = std::get<RemovedRow>(p->rows[removed[h]]);
     const auto& ad = std::get<LineRow>(p->rows[added[h]]);
-    const auto [old_ranges, new_ranges] = changed_ranges(strip_line_breaks(rm.text.str()), line_text(ad.doc_line));
+    const auto [old_ranges, new_ranges] =
+        changed_ranges(strip_line_breaks(rm.text.str()), line_text(ad.doc_line));
     const auto& ranges = is_removed ? old_ranges : new_ranges;
     if (ranges.empty()) return std::nullopt;
     return RowEmphasis{ranges, is_removed ? removed_emphasis(dark) : added_emphasis(dark)};
 }
 
-PaneFrame build_text_frame(Editor& editor, EditorPane pane, float width, float height, const FrameStyle& style,
-                           bool passive) {
+PaneFrame build_text_frame(Editor& editor, EditorPane pane, float width, float height,
+                           const FrameStyle& style, bool passive) {
     PaneFrame f;
     const float line_height = row_height_for(style.font);
-    editor.report_row_metrics(line_height, passive ? std::nullopt : std::optional(std::pair{width, height}));
+    editor.report_row_metrics(line_height,
+                              passive ? std::nullopt : std::optional(std::pair{width, height}));
     base_frame(editor, f, pane, width, height);
     // Lines whose highlighting changed are shaped again with their new colours.
     auto& caches = editor.layout_caches();
-    for (const std::uint64_t line : editor.document().take_dirty_lines()) caches.lines.erase(line);
+    for (const std::uint64_t line : editor.document().take_dirty_lines())
+        caches.lines.erase(line);
     visible_frame_rows(editor, f, true, style);
     row_decorations(editor, f, 0, width - f.x_offset, 0, false);
     const QColor muted_line = [&] {
@@ -452,16 +519,30 @@ PaneFrame build_text_frame(Editor& editor, EditorPane pane, float width, float h
         c.setAlphaF(0.35f);
         return c;
     }();
-    for (auto& s : f.separators) s.color = muted_line;
+    for (auto& s : f.separators)
+        s.color = muted_line;
     for (const FrameRow& fr : f.visible) {
         if (!fr.shaped) continue;
         f.widest = std::max(f.widest, fr.shaped->width());
         if (fr.blank) continue;
         if (indent_rainbow()) indent_guides(f, fr, style.dark);
-        if (const auto e = row_emphasis(editor, fr.row, pane, style.dark)) {
-            for (const auto& [a, b] : e->ranges) {
+        // Emphasis is a comparison per changed row: kept until the rows or the text change.
+        auto& memo = editor.layout_caches().emphasis[static_cast<std::size_t>(pane)];
+        auto slot = memo.find(fr.row);
+        if (slot == memo.end()) {
+            std::optional<std::pair<ByteRanges, bool>> value;
+            if (const auto e = row_emphasis(editor, fr.row, pane, style.dark))
+                value = std::pair{e->ranges, e->color == removed_emphasis(style.dark)};
+            slot = memo.emplace(fr.row, std::move(value)).first;
+        }
+        if (slot->second) {
+            const QColor color =
+                slot->second->second ? removed_emphasis(style.dark) : added_emphasis(style.dark);
+            for (const auto& [a, b] : slot->second->first) {
                 const float x0 = fr.shaped->x_at_byte(a), x1 = fr.shaped->x_at_byte(b);
-                if (x0 < x1) f.emphasis.push_back({QRectF(x0, f.row_top(fr.row), x1 - x0, f.line_height), e->color});
+                if (x0 < x1)
+                    f.emphasis.push_back(
+                        {QRectF(x0, f.row_top(fr.row), x1 - x0, f.line_height), color});
             }
         }
     }
@@ -473,14 +554,16 @@ PaneFrame build_text_frame(Editor& editor, EditorPane pane, float width, float h
     return f;
 }
 
-PaneFrame build_gutter_frame(Editor& editor, EditorPane pane, float width, float height, const FrameStyle& style) {
+PaneFrame build_gutter_frame(Editor& editor, EditorPane pane, float width, float height,
+                             const FrameStyle& style) {
     PaneFrame f;
     base_frame(editor, f, pane, width, height);
     visible_frame_rows(editor, f, false, style);
     row_decorations(editor, f, 0, width, pane == EditorPane::Inline ? 4.0f : 0.0f, true);
     QColor muted_line = style.muted;
     muted_line.setAlphaF(0.35f);
-    for (auto& s : f.separators) s.color = muted_line;
+    for (auto& s : f.separators)
+        s.color = muted_line;
     for (const FrameRow& fr : f.visible) {
         std::optional<std::uint64_t> number;
         if (const auto* l = std::get_if<LineRow>(&fr.display)) {
@@ -490,8 +573,10 @@ PaneFrame build_gutter_frame(Editor& editor, EditorPane pane, float width, float
                 number = l->doc_line;
             }
         } else if (const auto* p = std::get_if<PairRow>(&fr.display)) {
-            if (pane == EditorPane::Left) number = p->old_line;
-            else if (pane == EditorPane::Right) number = p->doc_line;
+            if (pane == EditorPane::Left)
+                number = p->old_line;
+            else if (pane == EditorPane::Right)
+                number = p->doc_line;
         } else if (const auto* r = std::get_if<RemovedRow>(&fr.display)) {
             if (pane == EditorPane::Left) number = r->old_line;
         }
@@ -510,8 +595,10 @@ PointerHit hit_test(const PaneFrame& f, const Editor& editor, float x, float y) 
     if (r < 0) return hit;
     std::uint64_t row = static_cast<std::uint64_t>(std::floor(r));
     const std::uint64_t n = editor.row_count();
-    if (n == 0) row = 0;
-    else row = std::min(row, n - 1);
+    if (n == 0)
+        row = 0;
+    else
+        row = std::min(row, n - 1);
     hit.row = row;
     std::uint64_t hit_row = row;
     if (f.rows.end > 0 && hit_row >= f.rows.end) hit_row = f.rows.end - 1;

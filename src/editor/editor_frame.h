@@ -33,8 +33,8 @@ struct FrameRow {
     std::uint64_t row = 0;
     DisplayRow display;
     std::string text;     // the row's plain text in this pane (empty for blank rows)
-    ShapedLinePtr shaped;  // none for rows without text
-    bool blank = false;    // nothing to show in this pane of a split view
+    ShapedLinePtr shaped; // none for rows without text
+    bool blank = false;   // nothing to show in this pane of a split view
 };
 
 // The changed parts of a row and their colour.
@@ -49,7 +49,7 @@ struct PaneFrame {
     float height = 0;
     float line_height = DEFAULT_LINE_HEIGHT;
     float scroll_row = 0;
-    float x_offset = 0;  // the horizontal scroll, 0 or negative
+    float x_offset = 0; // the horizontal scroll, 0 or negative
     RowRange rows;
     std::vector<FrameRow> visible;
     std::vector<Quad> backgrounds;
@@ -59,13 +59,15 @@ struct PaneFrame {
     std::vector<Quad> hunk_borders;
     std::vector<Quad> indent_guides;
     std::vector<Quad> selections;
-    std::vector<Quad> change_bars;                     // the inline gutter only
-    std::vector<std::pair<float, float>> hatch_runs;   // top and bottom of runs of blank rows
-    std::vector<std::pair<std::uint64_t, std::string>> numbers;  // gutters only
+    std::vector<Quad> change_bars;                   // the inline gutter only
+    std::vector<std::pair<float, float>> hatch_runs; // top and bottom of runs of blank rows
+    std::vector<std::pair<std::uint64_t, std::string>> numbers; // gutters only
     std::optional<QRectF> caret;
     float widest = 0;
 
-    float row_top(std::uint64_t row) const { return line_height * (static_cast<float>(row) - scroll_row); }
+    float row_top(std::uint64_t row) const {
+        return line_height * (static_cast<float>(row) - scroll_row);
+    }
     const FrameRow* find(std::uint64_t row) const;
 };
 
@@ -81,15 +83,17 @@ float row_height_for(const QFont& font);
 
 // The text element's frame: shapes what is missing, fills the caches, reports the metrics.
 // `passive` is the old side of a split view: no caret, no selection, no viewport of its own.
-PaneFrame build_text_frame(Editor& editor, EditorPane pane, float width, float height, const FrameStyle& style,
-                           bool passive);
+PaneFrame build_text_frame(Editor& editor, EditorPane pane, float width, float height,
+                           const FrameStyle& style, bool passive);
 
 // The gutter's frame for the same rows: numbers, backgrounds, borders and change bars.
-PaneFrame build_gutter_frame(Editor& editor, EditorPane pane, float width, float height, const FrameStyle& style);
+PaneFrame build_gutter_frame(Editor& editor, EditorPane pane, float width, float height,
+                             const FrameStyle& style);
 
 // The changed parts of a row: split panes pair a removed line with its added line; the inline
 // view pairs the n-th removed and the n-th added row of a change block.
-std::optional<RowEmphasis> row_emphasis(const Editor& editor, std::uint64_t row, EditorPane pane, bool dark);
+std::optional<RowEmphasis> row_emphasis(const Editor& editor, std::uint64_t row, EditorPane pane,
+                                        bool dark);
 
 // Where a point of the pane lies: row, column on the laid-out row and document position.
 PointerHit hit_test(const PaneFrame& frame, const Editor& editor, float x, float y);

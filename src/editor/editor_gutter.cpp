@@ -31,7 +31,8 @@ EditorGutter::EditorGutter(Editor& editor, EditorPane pane, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-kit::Button* EditorGutter::button(const QString& id, const QRect& geometry, std::vector<kit::Button*>& kept) {
+kit::Button* EditorGutter::button(const QString& id, const QRect& geometry,
+                                  std::vector<kit::Button*>& kept) {
     // Buttons are kept by id, so a press that is under way survives a repaint.
     kit::Button* b = nullptr;
     for (auto* existing : buttons_)
@@ -55,39 +56,54 @@ void EditorGutter::sync() {
     const float lh = effective_line_height(editor_.line_height());
     const float scroll = clamp_scroll_row(editor_.scroll_row(), editor_.row_count(),
                                           rows_in_view(static_cast<float>(height()), lh));
-    auto top_of = [&](std::uint64_t row) { return static_cast<int>(std::lround(lh * (static_cast<float>(row) - scroll))); };
+    auto top_of = [&](std::uint64_t row) {
+        return static_cast<int>(std::lround(lh * (static_cast<float>(row) - scroll)));
+    };
     for (const FoldButton& fb : editor_.fold_buttons()) {
         if (fb.row < rows.first || fb.row >= rows.end) continue;
         const bool up = fb.direction == ExpandDirection::Up;
         const QString id = QStringLiteral("gap-expand-%1-%2-%3-%4")
-                               .arg(QLatin1String(pane_name(pane_)), up ? QStringLiteral("up") : QStringLiteral("down"))
+                               .arg(QLatin1String(pane_name(pane_)),
+                                    up ? QStringLiteral("up") : QStringLiteral("down"))
                                .arg(fb.gap.first)
                                .arg(fb.gap.second);
-        const bool fresh = std::find_if(buttons_.begin(), buttons_.end(), [&](auto* x) { return x->objectName() == id; }) ==
-                           buttons_.end();
-        kit::Button* b = button(id, QRect(FOLD_BUTTON_LEFT, top_of(fb.row), FOLD_BUTTON_WIDTH, static_cast<int>(lh)), kept);
+        const bool fresh = std::find_if(buttons_.begin(), buttons_.end(), [&](auto* x) {
+                               return x->objectName() == id;
+                           }) == buttons_.end();
+        kit::Button* b = button(
+            id, QRect(FOLD_BUTTON_LEFT, top_of(fb.row), FOLD_BUTTON_WIDTH, static_cast<int>(lh)),
+            kept);
         if (!fresh) continue;
-        b->set_icon_path(up ? QStringLiteral("icons/arrow-up-from-line.svg") : QStringLiteral("icons/arrow-down-from-line.svg"));
-        b->set_tooltip(up ? QStringLiteral("Expand 5 lines up") : QStringLiteral("Expand 5 lines down"));
+        b->set_icon_path(up ? QStringLiteral("icons/arrow-up-from-line.svg")
+                            : QStringLiteral("icons/arrow-down-from-line.svg"));
+        b->set_tooltip(up ? QStringLiteral("Expand 5 lines up")
+                          : QStringLiteral("Expand 5 lines down"));
         const GapKey gap = fb.gap;
         connect(b, &QAbstractButton::clicked, this, [this, gap, up] {
-            if (up) editor_.expand_gap_up(gap, 5);
-            else editor_.expand_gap_down(gap, 5);
+            if (up)
+                editor_.expand_gap_up(gap, 5);
+            else
+                editor_.expand_gap_down(gap, 5);
         });
     }
     if (const auto add = editor_.add_comment_row();
         add && pane_shows_side(pane_, add->side) && add->row >= rows.first && add->row < rows.end) {
-        const QString id = QStringLiteral("review-comment-create-plus-%1-%2").arg(QLatin1String(pane_name(pane_))).arg(add->row);
-        const bool fresh = std::find_if(buttons_.begin(), buttons_.end(), [&](auto* x) { return x->objectName() == id; }) ==
-                           buttons_.end();
-        kit::Button* b = button(
-            id, QRect(width() - ADD_BUTTON_RIGHT - ADD_BUTTON_WIDTH, top_of(add->row), ADD_BUTTON_WIDTH, static_cast<int>(lh)),
-            kept);
+        const QString id = QStringLiteral("review-comment-create-plus-%1-%2")
+                               .arg(QLatin1String(pane_name(pane_)))
+                               .arg(add->row);
+        const bool fresh = std::find_if(buttons_.begin(), buttons_.end(), [&](auto* x) {
+                               return x->objectName() == id;
+                           }) == buttons_.end();
+        kit::Button* b = button(id,
+                                QRect(width() - ADD_BUTTON_RIGHT - ADD_BUTTON_WIDTH,
+                                      top_of(add->row), ADD_BUTTON_WIDTH, static_cast<int>(lh)),
+                                kept);
         if (fresh) {
             b->set_icon_path(QStringLiteral("icons/plus.svg"));
             b->installEventFilter(this);
             const std::uint64_t row = add->row;
-            connect(b, &QAbstractButton::pressed, this, [this, row] { editor_.begin_line_selection(row); });
+            connect(b, &QAbstractButton::pressed, this,
+                    [this, row] { editor_.begin_line_selection(row); });
         }
     }
     for (auto* b : buttons_) {
@@ -109,7 +125,8 @@ bool EditorGutter::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseMove && element_) {
         auto* e = static_cast<QMouseEvent*>(event);
         const QPointF at = element_->mapFromGlobal(e->globalPosition());
-        editor_.on_pointer_drag(hit_test(element_->last_frame(), editor_, static_cast<float>(at.x()), static_cast<float>(at.y())));
+        editor_.on_pointer_drag(hit_test(element_->last_frame(), editor_,
+                                         static_cast<float>(at.x()), static_cast<float>(at.y())));
     } else if (event->type() == QEvent::MouseButtonRelease) {
         editor_.end_line_selection();
     }
@@ -119,11 +136,15 @@ bool EditorGutter::eventFilter(QObject* watched, QEvent* event) {
 void EditorGutter::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const FrameStyle style = editor_frame_style(editor_.dark_mode());
-    frame_ = build_gutter_frame(editor_, pane_, static_cast<float>(width()), static_cast<float>(height()), style);
+    frame_ = build_gutter_frame(editor_, pane_, static_cast<float>(width()),
+                                static_cast<float>(height()), style);
     painter.fillRect(rect(), style.dark ? Qt::black : Qt::white);
-    for (const auto& q : frame_.backgrounds) painter.fillRect(q.rect, q.color);
-    for (const auto& q : frame_.separators) painter.fillRect(q.rect, q.color);
-    for (const auto& q : frame_.change_bars) painter.fillRect(q.rect, q.color);
+    for (const auto& q : frame_.backgrounds)
+        painter.fillRect(q.rect, q.color);
+    for (const auto& q : frame_.separators)
+        painter.fillRect(q.rect, q.color);
+    for (const auto& q : frame_.change_bars)
+        painter.fillRect(q.rect, q.color);
     if (!frame_.hatch_runs.empty()) {
         QColor muted = style.muted;
         muted.setAlphaF(0.35f);
@@ -142,8 +163,10 @@ void EditorGutter::paintEvent(QPaintEvent*) {
         }
         painter.restore();
     }
-    for (const auto& q : frame_.conflict_borders) painter.fillRect(q.rect, q.color);
-    for (const auto& q : frame_.hunk_borders) painter.fillRect(q.rect, q.color);
+    for (const auto& q : frame_.conflict_borders)
+        painter.fillRect(q.rect, q.color);
+    for (const auto& q : frame_.hunk_borders)
+        painter.fillRect(q.rect, q.color);
     painter.setFont(style.font);
     painter.setPen(line_number_color(style.dark));
     const QFontMetricsF metrics(style.font);
@@ -152,12 +175,15 @@ void EditorGutter::paintEvent(QPaintEvent*) {
         if (text.empty()) continue;
         const QString number = fw::to_qstring(text);
         const float w = static_cast<float>(metrics.horizontalAdvance(number));
-        const QRectF box(static_cast<float>(width()) - w - padding, frame_.row_top(row), w, frame_.line_height);
+        const QRectF box(static_cast<float>(width()) - w - padding, frame_.row_top(row), w,
+                         frame_.line_height);
         painter.drawText(box, Qt::AlignVCenter | Qt::AlignLeft, number);
     }
 }
 
-void EditorGutter::wheelEvent(QWheelEvent* event) { forward_wheel(editor_, *event); }
+void EditorGutter::wheelEvent(QWheelEvent* event) {
+    forward_wheel(editor_, *event);
+}
 
 void EditorGutter::mouseMoveEvent(QMouseEvent* event) {
     PointerHit hit;

@@ -20,7 +20,7 @@ class EditorElement;
 // carries the fold buttons and the add-comment button of the visible rows.
 class EditorGutter final : public QWidget {
     Q_OBJECT
-public:
+  public:
     EditorGutter(Editor& editor, EditorPane pane, QWidget* parent = nullptr);
 
     // Re-places the buttons for the current rows; the view calls it whenever the editor changed.
@@ -29,14 +29,14 @@ public:
     void set_element(EditorElement* element) { element_ = element; }
     const PaneFrame& last_frame() const { return frame_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     kit::Button* button(const QString& id, const QRect& geometry, std::vector<kit::Button*>& kept);
 
     Editor& editor_;

@@ -23,19 +23,21 @@ struct HunkJob {
 };
 
 struct HunkOutcome {
-    std::optional<std::string> text;  // the working file after a restore
+    std::optional<std::string> text; // the working file after a restore
     std::optional<std::string> new_index;
     FileTimes times;
 };
 
 git::DiffHunk to_hunk(const ProjectedHunk& h) {
-    return git::DiffHunk{h.content_key.str(), h.lines, h.old_start, h.old_count, h.new_start, h.new_count};
+    return git::DiffHunk{h.content_key.str(), h.lines,     h.old_start,
+                         h.old_count,         h.new_start, h.new_count};
 }
 
 Result<HunkOutcome> run_job(const HunkJob& job) {
     const git::RepoFilePath file{job.paths.root, job.paths.file};
     if (job.new_index) {
-        auto staged = git::stage_file_contents_if_unchanged(file, *job.new_index, job.expected_index);
+        auto staged =
+            git::stage_file_contents_if_unchanged(file, *job.new_index, job.expected_index);
         if (!staged) return std::unexpected(staged.error());
     }
     HunkOutcome out;
@@ -72,24 +74,30 @@ std::vector<HunkAnchor> Editor::hunk_anchors() const {
         } else if (const auto* rm = std::get_if<RemovedRow>(&row)) {
             key = rm->hunk_key;
             unstaged = rm->unstaged;
-        } else if (const auto* l = std::get_if<LineRow>(&row); l && l->status == 1 && l->unstaged != 2) {
+        } else if (const auto* l = std::get_if<LineRow>(&row);
+                   l && l->status == 1 && l->unstaged != 2) {
             key = l->hunk_key;
             unstaged = l->unstaged == 1;
         }
         if (!key) continue;
-        if (std::any_of(out.begin(), out.end(), [&](const HunkAnchor& a) { return a.hunk == *key; })) continue;
+        if (std::any_of(out.begin(), out.end(),
+                        [&](const HunkAnchor& a) { return a.hunk == *key; }))
+            continue;
         out.push_back({*key, r, unstaged});
     }
     return out;
 }
 
 std::optional<SharedText> Editor::hunk_at_caret() const {
-    const auto at = row_selection_ ? std::optional(row_selection_->head) : offset_to_row_position(head());
+    const auto at =
+        row_selection_ ? std::optional(row_selection_->head) : offset_to_row_position(head());
     if (!at || !projection_ || at->row >= projection_->rows.size()) return std::nullopt;
     return std::visit(
         [](const auto& r) -> std::optional<SharedText> {
-            if constexpr (requires { r.hunk_key; }) return r.hunk_key;
-            else return std::nullopt;
+            if constexpr (requires { r.hunk_key; })
+                return r.hunk_key;
+            else
+                return std::nullopt;
         },
         projection_->rows[at->row]);
 }
@@ -100,7 +108,8 @@ void Editor::request_hunk_action(std::string_view hunk_key, HunkAction action) {
     if (it == projection_->hunks.end()) return;
     if (action == HunkAction::Restore && text_modified_) {
         // A restore reloads the file from disk, which would drop the unsaved edits.
-        return set_notice(EditorNotice::Kind::Info, "Save or undo your edits before restoring a change.");
+        return set_notice(EditorNotice::Kind::Info,
+                          "Save or undo your edits before restoring a change.");
     }
     hunk_actions_.push_back({it->second.content_key, it->second.key, it->second.unstaged, action});
     process_hunk_actions();
@@ -140,7 +149,8 @@ void Editor::process_hunk_actions() {
         }
         if (action == HunkAction::Restore && text_modified_) {
             hunk_actions_.pop_front();
-            set_notice(EditorNotice::Kind::Info, "Save or undo your edits before restoring a change.");
+            set_notice(EditorNotice::Kind::Info,
+                       "Save or undo your edits before restoring a change.");
             continue;
         }
         const bool changes_index = !(unstaged && action == HunkAction::Restore);
@@ -169,30 +179,32 @@ void Editor::process_hunk_actions() {
         // Any diff base read before this write is stale from now on.
         if (diff_handle_) diff_handle_->revision->fetch_add(1);
         hunk_action_in_flight_ = true;
-        hunk_task_ = fw::spawn_blocking([job = std::move(job)] { return run_job(job); })
-                         .then(this, [this](Result<HunkOutcome> outcome) {
-                             if (!outcome) {
-                                 hunk_action_in_flight_ = false;
-                                 if (git::is_index_changed_error(outcome.error())) {
-                                     set_notice(EditorNotice::Kind::Error, outcome.error().message());
-                                     hunk_actions_.clear();
-                                     reload_diff_from_git();
-                                     return;
-                                 }
-                                 process_hunk_actions();
-                                 return;
-                             }
-                             if (outcome->text) load_text(*outcome->text);
-                             file_modified_ = outcome->times.file;
-                             index_modified_ = outcome->times.index;
-                             if (outcome->new_index && diff_base_) {
-                                 diff_base_->index = outcome->new_index;
-                                 diff_base_->repo_index = outcome->new_index;
-                             }
-                             hunk_actions_after_reload_ = true;
-                             reload_diff_from_git();
-                             recompute_diff();
-                         });
+        hunk_task_ = fw::spawn_blocking([job = std::move(job)] {
+                         return run_job(job);
+                     }).then(this, [this](Result<HunkOutcome> outcome) {
+            if (!outcome) {
+                hunk_action_in_flight_ = false;
+                if (git::is_index_changed_error(outcome.error())) {
+                    set_notice(EditorNotice::Kind::Error, outcome.error().message());
+                    hunk_actions_.clear();
+                    reload_diff_from_git();
+                    return;
+                }
+                process_hunk_actions();
+                return;
+            }
+            if (outcome->text) load_text(*outcome->text);
+            file_modified_ = outcome->times.file;
+            index_modified_ = outcome->times.index;
+            if (outcome->new_index && diff_base_) {
+                diff_base_->index = outcome->new_index;
+                diff_base_->repo_index = outcome->new_index;
+            }
+            hunk_actions_after_reload_ = true;
+            reload_diff_from_git();
+            recompute_diff();
+            Q_EMIT repository_changed();
+        });
         return;
     }
 }

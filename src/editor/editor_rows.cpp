@@ -18,7 +18,9 @@ std::optional<DisplayRow> Editor::display_row(std::uint64_t row) const {
     return projection::display_row(projection_.get(), row, text().len_lines());
 }
 
-std::uint64_t Editor::row_len(std::uint64_t row) const { return projection::row_len(projection_.get(), text(), row); }
+std::uint64_t Editor::row_len(std::uint64_t row) const {
+    return projection::row_len(projection_.get(), text(), row);
+}
 
 std::optional<RowPosition> Editor::offset_to_row_position(std::uint64_t offset) const {
     return projection::offset_to_row_position(projection_.get(), text(), offset);
@@ -39,11 +41,13 @@ std::optional<RowPosition> Editor::row_anchor_position() const {
 }
 
 bool Editor::is_removed_row(std::uint64_t row) const {
-    return projection_ && row < projection_->rows.size() && row_kind(projection_->rows[row]) == RowKind::Removed;
+    return projection_ && row < projection_->rows.size() &&
+           row_kind(projection_->rows[row]) == RowKind::Removed;
 }
 
 bool Editor::is_collapsed_row(std::uint64_t row) const {
-    return projection_ && row < projection_->rows.size() && row_kind(projection_->rows[row]) == RowKind::Collapsed;
+    return projection_ && row < projection_->rows.size() &&
+           row_kind(projection_->rows[row]) == RowKind::Collapsed;
 }
 
 std::optional<std::uint64_t> Editor::previous_row(std::uint64_t row) const {
@@ -108,7 +112,7 @@ bool Editor::move_vertically_in_rows(int delta) {
     if (!preferred_column_) preferred_column_ = caret->column;
     const std::uint64_t goal = *preferred_column_;
     auto target = delta < 0 ? previous_row(caret->row) : next_row(caret->row);
-    if (!target) return true;  // at the first or last row nothing changes
+    if (!target) return true; // at the first or last row nothing changes
     place_row_caret(*target, std::min(row_len(*target), goal));
     return true;
 }
@@ -200,7 +204,9 @@ bool Editor::step_into_removed_row_above() {
 
 bool Editor::step_out_of_removed_row() {
     const auto caret = row_caret_position();
-    if (!projection_ || !caret || caret->column != 0 || caret->row == 0 || !is_removed_row(caret->row)) return false;
+    if (!projection_ || !caret || caret->column != 0 || caret->row == 0 ||
+        !is_removed_row(caret->row))
+        return false;
     const auto p = previous_row(caret->row);
     if (!p) return false;
     place_row_caret(*p, row_len(*p));
@@ -222,7 +228,8 @@ bool Editor::extend_into_removed_row_above() {
 bool Editor::extend_out_of_removed_row() {
     const auto caret = row_caret_position();
     const auto anchor = row_anchor_position();
-    if (!projection_ || !caret || !anchor || caret->column != 0 || caret->row == 0 || !is_removed_row(caret->row))
+    if (!projection_ || !caret || !anchor || caret->column != 0 || caret->row == 0 ||
+        !is_removed_row(caret->row))
         return false;
     const auto p = previous_row(caret->row);
     if (!p) return false;
@@ -259,7 +266,8 @@ bool Editor::move_by_word_in_rows(int delta) {
     const auto old_text = removed_row_text(caret->row);
     if (!old_text) return false;
     const std::uint64_t c = std::min(caret->column, measure(*old_text).chars);
-    const std::uint64_t n = delta < 0 ? row_previous_word_start(*old_text, c) : row_next_word_end(*old_text, c);
+    const std::uint64_t n =
+        delta < 0 ? row_previous_word_start(*old_text, c) : row_next_word_end(*old_text, c);
     if (n == caret->column) return false;
     place_row_caret(caret->row, n);
     preferred_column_ = n;
@@ -273,7 +281,8 @@ bool Editor::select_by_word_in_rows(int delta) {
     const auto old_text = removed_row_text(caret->row);
     if (!old_text) return false;
     const std::uint64_t c = std::min(caret->column, measure(*old_text).chars);
-    const std::uint64_t n = delta < 0 ? row_previous_word_start(*old_text, c) : row_next_word_end(*old_text, c);
+    const std::uint64_t n =
+        delta < 0 ? row_previous_word_start(*old_text, c) : row_next_word_end(*old_text, c);
     if (n == caret->column) return false;
     set_row_selection(*anchor, RowPosition{caret->row, n});
     preferred_column_ = n;
@@ -282,7 +291,8 @@ bool Editor::select_by_word_in_rows(int delta) {
 
 bool Editor::select_to_document_boundary_in_rows(bool to_start) {
     if (!projection_) return false;
-    std::optional<RowPosition> anchor = row_selection_ ? std::optional(row_selection_->anchor) : offset_to_row_position(tail());
+    std::optional<RowPosition> anchor =
+        row_selection_ ? std::optional(row_selection_->anchor) : offset_to_row_position(tail());
     if (!anchor) return false;
     const std::uint64_t n = projection_->rows.size();
     std::optional<RowPosition> head;
@@ -352,7 +362,8 @@ std::optional<std::string> Editor::selected_text() const {
             return out;
         }
     }
-    if (selection_.start < selection_.end) return text().slice_chars(selection_.start, selection_.end);
+    if (selection_.start < selection_.end)
+        return text().slice_chars(selection_.start, selection_.end);
     return std::nullopt;
 }
 

@@ -27,16 +27,20 @@ enum class EditorPane : std::uint8_t { Left = 0, Right = 1, Inline = 2 };
 
 inline const char* pane_name(EditorPane pane) {
     switch (pane) {
-    case EditorPane::Left: return "left";
-    case EditorPane::Right: return "right";
-    case EditorPane::Inline: return "inline";
+    case EditorPane::Left:
+        return "left";
+    case EditorPane::Right:
+        return "right";
+    case EditorPane::Inline:
+        return "inline";
     }
     return "inline";
 }
 
 // True when a comment of `side` (or a thread row of that side) is drawn in `pane`.
 inline bool pane_shows_side(EditorPane pane, CommentSide side) {
-    return pane == EditorPane::Inline || static_cast<std::uint8_t>(pane) == static_cast<std::uint8_t>(side);
+    return pane == EditorPane::Inline ||
+           static_cast<std::uint8_t>(pane) == static_cast<std::uint8_t>(side);
 }
 
 using projection::RowPosition;
@@ -119,11 +123,11 @@ using AssetResolver = std::function<std::optional<std::string>(const std::string
 struct PointerHit {
     float x = 0;
     float y = 0;
-    bool inside_text = false;                  // inside the text area
-    bool in_gutter_strip = false;              // in the gutter just left of the text area
-    std::optional<std::uint64_t> row;          // the row under the point (inside only)
-    std::optional<RowPosition> position;       // row and column on the laid-out row
-    std::optional<std::uint64_t> offset;       // the document position, when the row has one
+    bool inside_text = false;            // inside the text area
+    bool in_gutter_strip = false;        // in the gutter just left of the text area
+    std::optional<std::uint64_t> row;    // the row under the point (inside only)
+    std::optional<RowPosition> position; // row and column on the laid-out row
+    std::optional<std::uint64_t> offset; // the document position, when the row has one
 };
 
 // A refusal or failure the user should read; shown above the text until dismissed or replaced.

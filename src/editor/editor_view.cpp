@@ -19,13 +19,15 @@ constexpr auto FRAME = std::chrono::milliseconds(16);
 constexpr float SCROLL_ANIMATION_SECONDS = 0.26f;
 constexpr auto WHEEL_GESTURE_GAP = std::chrono::milliseconds(150);
 
-std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) { return a > U64_MAX - b ? U64_MAX : a + b; }
+std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) {
+    return a > U64_MAX - b ? U64_MAX : a + b;
+}
 
 } // namespace
 
 void Editor::set_scroll_row(float row) {
-    const float clamped =
-        clamp_scroll_row(row, row_count(), rows_in_view(viewport_height_, effective_line_height(line_height_)));
+    const float clamped = clamp_scroll_row(
+        row, row_count(), rows_in_view(viewport_height_, effective_line_height(line_height_)));
     if (clamped == scroll_row_) return;
     scroll_row_ = clamped;
     highlight_visible_lines(std::nullopt);
@@ -35,12 +37,13 @@ void Editor::set_scroll_row(float row) {
 void Editor::prepare_frame(bool dark, float wrap_char_width) {
     if (dark != dark_mode_) {
         dark_mode_ = dark;
-        caches_.clear();  // the colours of shaped rows depend on the mode
+        caches_.clear(); // the colours of shaped rows depend on the mode
     }
     if (!(line_height_ > 0)) line_height_ = DEFAULT_LINE_HEIGHT;
     wrap_char_width_ = wrap_char_width;
     const float w = effective_char_width(wrap_char_width);
-    const auto columns = static_cast<std::uint64_t>(std::floor(std::max(w, 774.0f) / std::max(w, 1.0f)));
+    const auto columns =
+        static_cast<std::uint64_t>(std::floor(std::max(w, 774.0f) / std::max(w, 1.0f)));
     const std::uint64_t c = std::clamp<std::uint64_t>(columns, 28, 180);
     if (c != wrap_columns_) {
         wrap_columns_ = c;
@@ -48,7 +51,8 @@ void Editor::prepare_frame(bool dark, float wrap_char_width) {
     }
 }
 
-void Editor::report_row_metrics(float line_height, std::optional<std::pair<float, float>> viewport) {
+void Editor::report_row_metrics(float line_height,
+                                std::optional<std::pair<float, float>> viewport) {
     line_height_ = line_height;
     if (viewport) {
         viewport_width_ = viewport->first;
@@ -66,7 +70,9 @@ void Editor::report_font_metrics(float char_width, float comment_line_height) {
     }
 }
 
-void Editor::report_content_width(float width) { content_width_ = std::max(content_width_, width); }
+void Editor::report_content_width(float width) {
+    content_width_ = std::max(content_width_, width);
+}
 
 void Editor::set_horizontal_offset(float offset) {
     const float extent = std::max(0.0f, content_width_ + 200.0f - viewport_width_);
@@ -82,7 +88,8 @@ void Editor::clamp_horizontal_offset() {
 }
 
 RowRange Editor::visible_row_range() const {
-    return visible_rows(row_count(), effective_line_height(line_height_), viewport_height_, scroll_row_);
+    return visible_rows(row_count(), effective_line_height(line_height_), viewport_height_,
+                        scroll_row_);
 }
 
 std::vector<FoldButton> Editor::fold_buttons() const {
@@ -96,8 +103,10 @@ std::vector<FoldButton> Editor::fold_buttons() const {
         if (k > 0) out.push_back({k - 1, key, ExpandDirection::Down});
         if (k + 1 < n) out.push_back({k + 1, key, ExpandDirection::Up});
     }
-    if (n > 0 && projection_->leading_gap) out.push_back({0, *projection_->leading_gap, ExpandDirection::Up});
-    if (n > 0 && projection_->trailing_gap) out.push_back({n - 1, *projection_->trailing_gap, ExpandDirection::Down});
+    if (n > 0 && projection_->leading_gap)
+        out.push_back({0, *projection_->leading_gap, ExpandDirection::Up});
+    if (n > 0 && projection_->trailing_gap)
+        out.push_back({n - 1, *projection_->trailing_gap, ExpandDirection::Down});
     return out;
 }
 
@@ -114,15 +123,19 @@ std::optional<Editor::AddCommentRow> Editor::add_comment_row() const {
 void Editor::expand_gap_up(GapKey gap, std::uint64_t count) {
     auto& entry = expansions_[gap];
     entry.second = sat_add(entry.second, count);
-    if (diffs_) rebuild_projection();
-    else recompute_diff();
+    if (diffs_)
+        rebuild_projection();
+    else
+        recompute_diff();
 }
 
 void Editor::expand_gap_down(GapKey gap, std::uint64_t count) {
     auto& entry = expansions_[gap];
     entry.first = sat_add(entry.first, count);
-    if (diffs_) rebuild_projection();
-    else recompute_diff();
+    if (diffs_)
+        rebuild_projection();
+    else
+        recompute_diff();
 }
 
 float Editor::cursor_x(std::uint64_t row, std::uint64_t column) const {
@@ -132,10 +145,13 @@ float Editor::cursor_x(std::uint64_t row, std::uint64_t column) const {
     ShapedLinePtr shaped;
     if (const auto line = row_doc_line(*r)) {
         if (*line < text().len_lines()) row_text = text().line_text(*line);
-        if (const auto it = caches_.lines.find(*line); it != caches_.lines.end()) shaped = it->second;
+        if (const auto it = caches_.lines.find(*line); it != caches_.lines.end())
+            shaped = it->second;
     } else {
-        if (const auto* removed = std::get_if<RemovedRow>(&*r)) row_text = removed->text.str();
-        else if (std::holds_alternative<NoNewlineMarkerRow>(*r)) row_text = std::string(NO_NEWLINE_TEXT);
+        if (const auto* removed = std::get_if<RemovedRow>(&*r))
+            row_text = removed->text.str();
+        else if (std::holds_alternative<NoNewlineMarkerRow>(*r))
+            row_text = std::string(NO_NEWLINE_TEXT);
         if (const auto it = caches_.rows.find(row); it != caches_.rows.end()) shaped = it->second;
     }
     const Rope rt(row_text);
@@ -146,11 +162,15 @@ float Editor::cursor_x(std::uint64_t row, std::uint64_t column) const {
 
 void Editor::autoscroll_to_cursor(bool keep_margin) {
     std::optional<RowPosition> at;
-    if (row_selection_) at = row_selection_->head;
-    else at = offset_to_row_position(head());
+    if (row_selection_)
+        at = row_selection_->head;
+    else
+        at = offset_to_row_position(head());
     if (!at) {
         const std::uint64_t line = text().char_to_line(std::min(head(), text().len_chars()));
-        if (projection_ && (line >= projection_->doc_line_rows.size() || !projection_->doc_line_rows[line])) return;
+        if (projection_ &&
+            (line >= projection_->doc_line_rows.size() || !projection_->doc_line_rows[line]))
+            return;
         at = RowPosition{line, head() - text().line_to_char(line)};
     }
     const float h = effective_line_height(line_height_);
@@ -161,11 +181,15 @@ void Editor::autoscroll_to_cursor(bool keep_margin) {
     scroll_row_ = clamp_scroll_row(scroll_row_, rows, v);
     const auto row = static_cast<float>(at->row);
     if (keep_margin) {
-        if (row < scroll_row_ + margin) scroll_row_ = std::max(row - margin, 0.0f);
-        else if (row + 1 > scroll_row_ + v - margin) scroll_row_ = std::max(row + 1 + margin - v, 0.0f);
+        if (row < scroll_row_ + margin)
+            scroll_row_ = std::max(row - margin, 0.0f);
+        else if (row + 1 > scroll_row_ + v - margin)
+            scroll_row_ = std::max(row + 1 + margin - v, 0.0f);
     } else {
-        if (row < scroll_row_) scroll_row_ = std::max(row - margin, 0.0f);
-        else if (row + 1 > scroll_row_ + v) scroll_row_ = std::max(row + 1 + margin - v, 0.0f);
+        if (row < scroll_row_)
+            scroll_row_ = std::max(row - margin, 0.0f);
+        else if (row + 1 > scroll_row_ + v)
+            scroll_row_ = std::max(row + 1 + margin - v, 0.0f);
     }
     // Horizontal: keep the caret's x inside the view, away from the gutter side by a margin.
     const float x = cursor_x(at->row, at->column);
@@ -175,7 +199,8 @@ void Editor::autoscroll_to_cursor(bool keep_margin) {
     const float extent = content_width_ + 200.0f - vw;
     std::optional<float> offset;
     if (keep_margin ? x < g - sx : x < -sx) offset = std::min(std::max(g - x, -extent), 0.0f);
-    if (keep_margin ? x > vw - sx - g : x > vw - sx) offset = std::min(std::max(vw - g - x, -std::max(extent, 0.0f)), 0.0f);
+    if (keep_margin ? x > vw - sx - g : x > vw - sx)
+        offset = std::min(std::max(vw - g - x, -std::max(extent, 0.0f)), 0.0f);
     if (offset) horizontal_offset_ = *offset;
     scroll_row_ = clamp_scroll_row(scroll_row_, rows, v);
     if (scroll_row_ != before) highlight_visible_lines(std::nullopt);
@@ -185,7 +210,9 @@ bool Editor::scroll_to_review_thread(std::uint64_t comment_id) {
     if (!projection_) return false;
     auto find_row = [&](std::uint64_t id) -> std::optional<std::uint64_t> {
         for (std::uint64_t r = 0; r < projection_->rows.size(); ++r)
-            if (const auto* t = std::get_if<ThreadRow>(&projection_->rows[r]); t && t->comment_id == id) return r;
+            if (const auto* t = std::get_if<ThreadRow>(&projection_->rows[r]);
+                t && t->comment_id == id)
+                return r;
         return std::nullopt;
     };
     auto row = find_row(comment_id);
@@ -204,7 +231,8 @@ bool Editor::scroll_to_review_thread(std::uint64_t comment_id) {
 }
 
 void Editor::animate_scroll(float target, std::uint64_t generation, bool find) {
-    const ScrollAnimation animation{fw::executor().now(), scroll_row_, target - scroll_row_, target, generation, find};
+    const ScrollAnimation animation{fw::executor().now(), scroll_row_, target - scroll_row_, target,
+                                    generation,           find};
     fw::executor().post_delayed(FRAME, this, [this, animation] { animation_frame(animation); });
 }
 
@@ -240,7 +268,8 @@ void Editor::scroll_wheel(float delta_rows, float delta_x_px, float dx, float dy
     }
     if (vertical) {
         const float v = rows_in_view(viewport_height_, effective_line_height(line_height_));
-        scroll_row_ = std::min(std::max(scroll_row_ + delta_rows, 0.0f), max_scroll_row(row_count(), v));
+        scroll_row_ =
+            std::min(std::max(scroll_row_ + delta_rows, 0.0f), max_scroll_row(row_count(), v));
         clamp_horizontal_offset();
     } else {
         const float extent = std::max(0.0f, content_width_ + 200.0f - viewport_width_);
@@ -271,15 +300,20 @@ void Editor::on_pointer_down(const PointerHit& hit, int click_count, bool shift)
     const RowPosition clicked = *hit.position;
     RowPosition anchor = clicked;
     if (shift) {
-        if (row_selection_) anchor = row_selection_->anchor;
-        else if (const auto t = offset_to_row_position(tail())) anchor = *t;
+        if (row_selection_)
+            anchor = row_selection_->anchor;
+        else if (const auto t = offset_to_row_position(tail()))
+            anchor = *t;
     }
     row_selection_ = RowSelection{anchor, clicked};
     const std::uint64_t len = text().len_chars();
-    const std::uint64_t pos = std::min(hit.offset.value_or(row_position_to_offset(clicked.row, clicked.column)), len);
+    const std::uint64_t pos =
+        std::min(hit.offset.value_or(row_position_to_offset(clicked.row, clicked.column)), len);
     if (shift) {
-        if (selection_reversed_) selection_.start = pos;
-        else selection_.end = pos;
+        if (selection_reversed_)
+            selection_.start = pos;
+        else
+            selection_.end = pos;
         if (selection_.end < selection_.start) {
             std::swap(selection_.start, selection_.end);
             selection_reversed_ = !selection_reversed_;
@@ -292,7 +326,8 @@ void Editor::on_pointer_down(const PointerHit& hit, int click_count, bool shift)
         place_caret(pos);
     } else if (click_count == 2) {
         if (removed) {
-            const auto [a, b] = word_range_in_text(*removed, std::min(clicked.column, measure(*removed).chars));
+            const auto [a, b] =
+                word_range_in_text(*removed, std::min(clicked.column, measure(*removed).chars));
             set_row_selection({clicked.row, a}, {clicked.row, b});
         } else if (is_removed_row(clicked.row)) {
             return;
@@ -309,7 +344,8 @@ void Editor::on_pointer_down(const PointerHit& hit, int click_count, bool shift)
         } else {
             const std::uint64_t line = text().char_to_line(pos);
             const std::uint64_t a = text().line_to_char(line);
-            const std::uint64_t b = line + 1 < text().len_lines() ? text().line_to_char(line + 1) : len;
+            const std::uint64_t b =
+                line + 1 < text().len_lines() ? text().line_to_char(line + 1) : len;
             selection_ = {a, b};
             selection_reversed_ = false;
             row_selection_.reset();
@@ -331,15 +367,19 @@ void Editor::on_pointer_drag(const PointerHit& hit) {
     if (!mouse_selecting_) return;
     last_pointer_position_ = std::pair{hit.x, hit.y};
     if (hit.position) {
-        if (!row_selection_) row_selection_ = RowSelection{*hit.position, *hit.position};
-        else row_selection_->head = *hit.position;
+        if (!row_selection_)
+            row_selection_ = RowSelection{*hit.position, *hit.position};
+        else
+            row_selection_->head = *hit.position;
     }
     std::optional<std::uint64_t> pos = hit.offset;
     if (!pos && hit.position) pos = row_position_to_offset(hit.position->row, hit.position->column);
     if (!pos) return;
     const std::uint64_t p = std::min(*pos, text().len_chars());
-    if (selection_reversed_) selection_.start = p;
-    else selection_.end = p;
+    if (selection_reversed_)
+        selection_.start = p;
+    else
+        selection_.end = p;
     if (selection_.end < selection_.start) {
         std::swap(selection_.start, selection_.end);
         selection_reversed_ = !selection_reversed_;
@@ -356,13 +396,17 @@ void Editor::on_pointer_move(const PointerHit& hit) {
         track_comment_pointer(hit.row);
         if (hit.row) {
             if (const auto r = display_row(*hit.row)) {
-                if (const auto* p = std::get_if<PairRow>(&*r)) key = p->hunk_key;
-                else if (const auto* rm = std::get_if<RemovedRow>(&*r)) key = rm->hunk_key;
-                else if (const auto* l = std::get_if<LineRow>(&*r); l && l->status == 1) key = l->hunk_key;
+                if (const auto* p = std::get_if<PairRow>(&*r))
+                    key = p->hunk_key;
+                else if (const auto* rm = std::get_if<RemovedRow>(&*r))
+                    key = rm->hunk_key;
+                else if (const auto* l = std::get_if<LineRow>(&*r); l && l->status == 1)
+                    key = l->hunk_key;
             }
             conflict = conflict_at_row(*hit.row);
         }
-        const bool key_changed = key.has_value() != hovered_hunk_key_.has_value() || (key && *key != *hovered_hunk_key_);
+        const bool key_changed =
+            key.has_value() != hovered_hunk_key_.has_value() || (key && *key != *hovered_hunk_key_);
         const bool conflict_changed = conflict != hovered_conflict_;
         if (key_changed) hovered_hunk_key_ = key;
         if (conflict_changed) hovered_conflict_ = conflict;
@@ -376,10 +420,13 @@ void Editor::on_pointer_move(const PointerHit& hit) {
     if (had) repaint();
 }
 
-void Editor::on_pointer_up() { end_line_selection(); }
+void Editor::on_pointer_up() {
+    end_line_selection();
+}
 
 void Editor::clear_hover() {
-    const bool had = hovered_hunk_key_ || hovered_conflict_ || hovered_comment_row_ || last_pointer_position_;
+    const bool had =
+        hovered_hunk_key_ || hovered_conflict_ || hovered_comment_row_ || last_pointer_position_;
     hovered_hunk_key_.reset();
     hovered_conflict_.reset();
     hovered_comment_row_.reset();

@@ -33,7 +33,8 @@ constexpr float SCROLLBAR_UNITS_PER_ROW = 100.0f;
 // Average advance of a sample of the font's characters.
 float average_char_width(const QFont& font, const QString& sample) {
     const QFontMetricsF metrics(font);
-    const float w = static_cast<float>(metrics.horizontalAdvance(sample)) / static_cast<float>(std::max<qsizetype>(sample.size(), 1));
+    const float w = static_cast<float>(metrics.horizontalAdvance(sample)) /
+                    static_cast<float>(std::max<qsizetype>(sample.size(), 1));
     return std::isfinite(w) && w > 1.0f ? w : 1.0f;
 }
 
@@ -46,11 +47,12 @@ QFont comment_font() {
 } // namespace
 
 EditorWidget::EditorWidget(Editor& editor, QWidget* parent)
-    : QWidget(parent), editor_(editor), notice_bar_(new QWidget(this)), notice_text_(new QLabel(notice_bar_)),
+    : QWidget(parent), editor_(editor), notice_bar_(new QWidget(this)),
+      notice_text_(new QLabel(notice_bar_)),
       notice_reload_(new kit::Button(QStringLiteral("Reload"), notice_bar_)),
       notice_dismiss_(new kit::Button(QString(), notice_bar_)), body_(new QWidget(this)),
-      vertical_(new QScrollBar(Qt::Vertical, body_)), horizontal_(new QScrollBar(Qt::Horizontal, this)),
-      find_bar_(new FindBar(editor, this)) {
+      vertical_(new QScrollBar(Qt::Vertical, body_)),
+      horizontal_(new QScrollBar(Qt::Horizontal, this)), find_bar_(new FindBar(editor, this)) {
     setObjectName(QStringLiteral("editor"));
     fw::set_key_context(this, "Editor");
     setAttribute(Qt::WA_StyledBackground, true);
@@ -70,7 +72,8 @@ EditorWidget::EditorWidget(Editor& editor, QWidget* parent)
     notice_row->addWidget(notice_text_, 1);
     notice_row->addWidget(notice_reload_);
     notice_row->addWidget(notice_dismiss_);
-    connect(notice_reload_, &QAbstractButton::clicked, this, [this] { editor_.reload_from_disk(); });
+    connect(notice_reload_, &QAbstractButton::clicked, this,
+            [this] { editor_.reload_from_disk(); });
     connect(notice_dismiss_, &QAbstractButton::clicked, this, [this] { editor_.dismiss_notice(); });
 
     vertical_->setObjectName(QStringLiteral("editor-vertical-scroll"));
@@ -112,7 +115,8 @@ EditorWidget::~EditorWidget() = default;
 
 void EditorWidget::set_comment_body_renderer(CommentBodyRenderer renderer) {
     renderer_ = std::move(renderer);
-    for (auto& p : panes_) p.threads->set_body_renderer(renderer_);
+    for (auto& p : panes_)
+        p.threads->set_body_renderer(renderer_);
     sync();
 }
 
@@ -170,7 +174,8 @@ void EditorWidget::rebuild_panes() {
         panes_host_->hide();
         panes_host_->deleteLater();
     }
-    std::vector<EditorPane> kinds = split ? std::vector{EditorPane::Left, EditorPane::Right} : std::vector{EditorPane::Inline};
+    std::vector<EditorPane> kinds =
+        split ? std::vector{EditorPane::Left, EditorPane::Right} : std::vector{EditorPane::Inline};
     kit::ResizablePanels* group = nullptr;
     if (split) {
         group = new kit::ResizablePanels(Qt::Horizontal, body_);
@@ -196,8 +201,10 @@ void EditorWidget::rebuild_panes() {
         row->addWidget(p.element, 1);
         p.threads = std::make_unique<ReviewThreadsView>(editor_, kind, p.element);
         p.threads->set_body_renderer(renderer_);
-        if (group) group->add_panel(p.root, kit::PanelSize{1, 100, std::nullopt});
-        else panes_host_->layout()->addWidget(p.root);
+        if (group)
+            group->add_panel(p.root, kit::PanelSize{1, 100, std::nullopt});
+        else
+            panes_host_->layout()->addWidget(p.root);
         panes_.push_back(std::move(p));
     }
     static_cast<QHBoxLayout*>(body_->layout())->insertWidget(0, panes_host_, 1);
@@ -214,12 +221,19 @@ void EditorWidget::sync() {
     if (syncing_) return;
     syncing_ = true;
     const bool dark = kit::theme().is_dark();
-    editor_.prepare_frame(dark, average_char_width(comment_font(), QStringLiteral("the quick brown fox jumps over the lazy dog, with spaces and punctuation. ")));
+    editor_.prepare_frame(
+        dark,
+        average_char_width(
+            comment_font(),
+            QStringLiteral(
+                "the quick brown fox jumps over the lazy dog, with spaces and punctuation. ")));
     {
         const QFont mono = editor_frame_style(dark).font;
         const float comment_line = static_cast<float>(QFontMetricsF(comment_font()).lineSpacing());
         editor_.report_font_metrics(
-            average_char_width(mono, QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_")),
+            average_char_width(
+                mono,
+                QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_")),
             comment_line);
     }
     const bool split = editor_.diff_layout() == Layout::Split && editor_.projection();
@@ -232,8 +246,10 @@ void EditorWidget::sync() {
         notice_text_->setText(fw::to_qstring(notice->text));
         notice_reload_->setVisible(notice->kind == EditorNotice::Kind::ChangedOnDisk);
         const auto& colors = kit::theme().colors();
-        const auto tint = notice->kind == EditorNotice::Kind::Error ? colors.danger : colors.warning;
-        notice_bar_->setStyleSheet(QStringLiteral("#editor-notice { background: %1; }").arg(tint.with_alpha_multiplied(0.15f).css()));
+        const auto tint =
+            notice->kind == EditorNotice::Kind::Error ? colors.danger : colors.warning;
+        notice_bar_->setStyleSheet(QStringLiteral("#editor-notice { background: %1; }")
+                                       .arg(tint.with_alpha_multiplied(0.15f).css()));
     }
 
     find_bar_->setVisible(editor_.find_open());
@@ -250,8 +266,10 @@ void EditorWidget::sync() {
     vertical_->setRange(0, static_cast<int>(std::ceil(max_row * SCROLLBAR_UNITS_PER_ROW)));
     vertical_->setPageStep(static_cast<int>(rows * SCROLLBAR_UNITS_PER_ROW));
     vertical_->setSingleStep(static_cast<int>(SCROLLBAR_UNITS_PER_ROW));
-    vertical_->setValue(static_cast<int>(std::lround(editor_.scroll_row() * SCROLLBAR_UNITS_PER_ROW)));
-    const float extent = std::max(0.0f, editor_.content_width() + 200.0f - editor_.viewport_width());
+    vertical_->setValue(
+        static_cast<int>(std::lround(editor_.scroll_row() * SCROLLBAR_UNITS_PER_ROW)));
+    const float extent =
+        std::max(0.0f, editor_.content_width() + 200.0f - editor_.viewport_width());
     horizontal_->setRange(0, static_cast<int>(std::ceil(extent)));
     horizontal_->setPageStep(static_cast<int>(editor_.viewport_width()));
     horizontal_->setValue(static_cast<int>(std::lround(-editor_.horizontal_offset())));
@@ -267,7 +285,8 @@ void EditorWidget::sync() {
 
 void EditorWidget::place_find_bar() {
     find_bar_->adjustSize();
-    find_bar_->move(width() - find_bar_->width() - 12, (notice_bar_->isVisible() ? notice_bar_->height() : 0) + 8);
+    find_bar_->move(width() - find_bar_->width() - 12,
+                    (notice_bar_->isVisible() ? notice_bar_->height() : 0) + 8);
 }
 
 void EditorWidget::resizeEvent(QResizeEvent* event) {

@@ -29,7 +29,7 @@ class FindBar;
 // (find, comment composers) has it. The editor outlives the widget.
 class EditorWidget final : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit EditorWidget(Editor& editor, QWidget* parent = nullptr);
     ~EditorWidget() override;
 
@@ -44,10 +44,10 @@ public:
     // The top of a display row in this widget's pixels, while the row is in view.
     std::optional<int> row_top(std::uint64_t row) const;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void sync();
     void rebuild_panes();
     void install_action_listeners();

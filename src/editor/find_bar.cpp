@@ -13,7 +13,8 @@ namespace nubex::editor {
 
 namespace {
 
-kit::Button* bar_button(const QString& id, const QString& icon, const QString& tooltip, QWidget* parent) {
+kit::Button* bar_button(const QString& id, const QString& icon, const QString& tooltip,
+                        QWidget* parent) {
     auto* b = new kit::Button(QString(), parent);
     b->setObjectName(id);
     b->set_icon_path(icon);
@@ -26,7 +27,8 @@ kit::Button* bar_button(const QString& id, const QString& icon, const QString& t
 } // namespace
 
 FindBar::FindBar(Editor& editor, QWidget* parent)
-    : OverlayFrame(parent), editor_(editor), input_(new kit::TextInput(kit::InputMode::SingleLine, this)),
+    : OverlayFrame(parent), editor_(editor),
+      input_(new kit::TextInput(kit::InputMode::SingleLine, this)),
       counter_(new kit::Label(QString(), this)),
       previous_(bar_button(QStringLiteral("editor-find-prev"), QStringLiteral("icons/arrow-up.svg"),
                            QStringLiteral("Previous match"), this)),
@@ -37,8 +39,10 @@ FindBar::FindBar(Editor& editor, QWidget* parent)
     setObjectName(QStringLiteral("editor-find-bar"));
     setAttribute(Qt::WA_StyledBackground, true);
     const auto& colors = kit::theme().colors();
-    setStyleSheet(QStringLiteral("#editor-find-bar { background: %1; border: 1px solid %2; border-radius: 6px; }")
-                      .arg(colors.background.css(), colors.border.css()));
+    setStyleSheet(
+        QStringLiteral(
+            "#editor-find-bar { background: %1; border: 1px solid %2; border-radius: 6px; }")
+            .arg(colors.background.css(), colors.border.css()));
     setFixedWidth(360);
     input_->setObjectName(QStringLiteral("editor-find-input"));
     input_->set_placeholder(QStringLiteral("Find in file..."));
@@ -56,7 +60,8 @@ FindBar::FindBar(Editor& editor, QWidget* parent)
     row->addWidget(close_);
     connect(input_, &kit::TextInput::changed, this,
             [this](const QString& text) { editor_.on_find_text_changed(fw::to_std(text)); });
-    connect(input_, &kit::TextInput::entered, this, [this](bool secondary) { editor_.on_find_enter(secondary); });
+    connect(input_, &kit::TextInput::entered, this,
+            [this](bool secondary) { editor_.on_find_enter(secondary); });
     connect(input_, &kit::TextInput::escape_pressed, this, [this] { editor_.close_find(); });
     connect(previous_, &QAbstractButton::clicked, this, [this] { editor_.find_previous(); });
     connect(next_, &QAbstractButton::clicked, this, [this] { editor_.find_next(); });
@@ -69,7 +74,8 @@ void FindBar::sync() {
     const QString query = fw::to_qstring(editor_.find_query());
     if (input_->text() != query) input_->set_text(query);
     const std::size_t count = editor_.find_matches().size();
-    const std::size_t current = editor_.current_match() ? std::min(*editor_.current_match() + 1, count) : 0;
+    const std::size_t current =
+        editor_.current_match() ? std::min(*editor_.current_match() + 1, count) : 0;
     counter_->setText(QStringLiteral("%1/%2").arg(current).arg(count));
     previous_->setEnabled(count > 0);
     next_->setEnabled(count > 0);

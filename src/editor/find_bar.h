@@ -16,13 +16,13 @@ class Editor;
 // ("3/12") and the previous, next and close buttons.
 class FindBar final : public OverlayFrame {
     Q_OBJECT
-public:
+  public:
     explicit FindBar(Editor& editor, QWidget* parent = nullptr);
 
     void sync();
     kit::TextInput* input() const { return input_; }
 
-private:
+  private:
     Editor& editor_;
     kit::TextInput* input_;
     kit::Label* counter_;

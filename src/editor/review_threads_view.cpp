@@ -23,9 +23,12 @@ namespace {
 
 constexpr float CARD_WIDTH = 800.0f;
 
-QString id_of(const char* prefix, std::uint64_t id) { return QLatin1String(prefix) + QString::number(id); }
+QString id_of(const char* prefix, std::uint64_t id) {
+    return QLatin1String(prefix) + QString::number(id);
+}
 
-kit::Button* icon_button(const QString& id, const QString& icon, const QString& tooltip, QWidget* parent) {
+kit::Button* icon_button(const QString& id, const QString& icon, const QString& tooltip,
+                         QWidget* parent) {
     auto* b = new kit::Button(QString(), parent);
     b->setObjectName(id);
     b->set_icon_path(icon);
@@ -43,9 +46,10 @@ kit::Label* small_text(const QString& text, double rem, bool muted, QWidget* par
 }
 
 // A composer's button row: the error text on the left, Cancel and Save on the right.
-QWidget* button_row(const std::optional<std::string>& error, const QString& cancel_id, const QString& save_id,
-                    bool cancel_enabled, bool save_enabled, std::function<void()> on_cancel,
-                    std::function<void()> on_save, QWidget* parent) {
+QWidget* button_row(const std::optional<std::string>& error, const QString& cancel_id,
+                    const QString& save_id, bool cancel_enabled, bool save_enabled,
+                    std::function<void()> on_cancel, std::function<void()> on_save,
+                    QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
@@ -68,9 +72,10 @@ QWidget* button_row(const std::optional<std::string>& error, const QString& canc
     return row;
 }
 
-kit::TextInput* composer_input(const QString& id, const QString& placeholder, const std::string& text, bool enabled,
-                               std::function<void(std::string)> on_change, std::function<void()> on_escape,
-                               QWidget* parent) {
+kit::TextInput* composer_input(const QString& id, const QString& placeholder,
+                               const std::string& text, bool enabled,
+                               std::function<void(std::string)> on_change,
+                               std::function<void()> on_escape, QWidget* parent) {
     auto* input = new kit::TextInput(kit::InputMode::MultiLine, parent);
     input->setObjectName(id);
     input->set_placeholder(placeholder);
@@ -84,30 +89,41 @@ kit::TextInput* composer_input(const QString& id, const QString& placeholder, co
     return input;
 }
 
-QWidget* default_body(const InlineReviewComment& c, std::function<void(const QString&)> on_link, QWidget* parent) {
+QWidget* default_body(const InlineReviewComment& c, std::function<void(const QString&)> on_link,
+                      QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::MarkdownText);
     label->setText(fw::to_qstring(c.body.str()));
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextBrowserInteraction);
     label->setOpenExternalLinks(false);
-    QObject::connect(label, &QLabel::linkActivated, parent, [on_link](const QString& link) { on_link(link); });
+    QObject::connect(label, &QLabel::linkActivated, parent,
+                     [on_link](const QString& link) { on_link(link); });
     return label;
 }
 
 } // namespace
 
-OverlayFrame::OverlayFrame(QWidget* parent) : QFrame(parent) { setCursor(Qt::ArrowCursor); }
+OverlayFrame::OverlayFrame(QWidget* parent) : QFrame(parent) {
+    setCursor(Qt::ArrowCursor);
+}
 
 void OverlayFrame::mousePressEvent(QMouseEvent* event) {
     event->accept();
     if (event->button() == Qt::LeftButton) Q_EMIT pressed(event->position().toPoint());
 }
-void OverlayFrame::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
-void OverlayFrame::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
-void OverlayFrame::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+void OverlayFrame::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+}
+void OverlayFrame::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+}
+void OverlayFrame::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+}
 
-std::vector<ThreadBlock> thread_blocks(const Editor& editor, EditorPane pane, float row_height, float viewport_height) {
+std::vector<ThreadBlock> thread_blocks(const Editor& editor, EditorPane pane, float row_height,
+                                       float viewport_height) {
     std::vector<ThreadBlock> blocks;
     const auto& p = editor.projection();
     if (!p || editor.review_comments().empty()) return blocks;
@@ -123,17 +139,20 @@ std::vector<ThreadBlock> thread_blocks(const Editor& editor, EditorPane pane, fl
         ++it->second.count;
     }
     if (spans.empty()) return blocks;
-    const RowRange window = visible_rows(p->rows.size(), row_height, viewport_height, editor.scroll_row());
-    const float scroll = clamp_scroll_row(editor.scroll_row(), p->rows.size(), rows_in_view(viewport_height, row_height));
+    const RowRange window =
+        visible_rows(p->rows.size(), row_height, viewport_height, editor.scroll_row());
+    const float scroll = clamp_scroll_row(editor.scroll_row(), p->rows.size(),
+                                          rows_in_view(viewport_height, row_height));
     std::unordered_map<std::uint64_t, bool> drawn;
-    auto add_block = [&](std::uint64_t root, std::vector<const InlineReviewComment*> comments, std::uint64_t first,
-                         std::uint64_t last) {
+    auto add_block = [&](std::uint64_t root, std::vector<const InlineReviewComment*> comments,
+                         std::uint64_t first, std::uint64_t last) {
         ThreadBlock b;
         b.comments = std::move(comments);
         b.root_id = root;
-        b.collapsed = !editor.collapsed_comment_ids().empty() &&
-                      std::all_of(b.comments.begin(), b.comments.end(),
-                                  [&](const InlineReviewComment* c) { return editor.is_collapsed(c->id); });
+        b.collapsed =
+            !editor.collapsed_comment_ids().empty() &&
+            std::all_of(b.comments.begin(), b.comments.end(),
+                        [&](const InlineReviewComment* c) { return editor.is_collapsed(c->id); });
         b.top = row_height * (static_cast<float>(first) - scroll);
         b.height = row_height * static_cast<float>(last - first + 1);
         blocks.push_back(std::move(b));
@@ -166,7 +185,8 @@ std::vector<ThreadBlock> thread_blocks(const Editor& editor, EditorPane pane, fl
         if (last < window.first || first >= window.end) continue;
         add_block(root, {&c}, first, last);
     }
-    std::stable_sort(blocks.begin(), blocks.end(), [](const ThreadBlock& a, const ThreadBlock& b) { return a.top < b.top; });
+    std::stable_sort(blocks.begin(), blocks.end(),
+                     [](const ThreadBlock& a, const ThreadBlock& b) { return a.top < b.top; });
     return blocks;
 }
 
@@ -187,8 +207,8 @@ std::string ReviewThreadsView::signature(const ThreadBlock& block) const {
     if (editor_.updating_comment()) s += "U" + std::to_string(*editor_.updating_comment());
     if (editor_.update_error()) s += "E" + update_error_text();
     for (const auto* c : block.comments) {
-        s += "|" + std::to_string(c->id) + (editor_.is_editable(c->id) ? "w" : "") + ":" + c->body.str() + ":" +
-             c->created_label.str();
+        s += "|" + std::to_string(c->id) + (editor_.is_editable(c->id) ? "w" : "") + ":" +
+             c->body.str() + ":" + c->created_label.str();
     }
     return s;
 }
@@ -198,8 +218,8 @@ std::string ReviewThreadsView::update_error_text() const {
     return e ? std::to_string(e->first) + e->second : std::string();
 }
 
-QWidget* ReviewThreadsView::build_header(const InlineReviewComment& c, bool first, const ThreadBlock& block,
-                                         QWidget* parent) {
+QWidget* ReviewThreadsView::build_header(const InlineReviewComment& c, bool first,
+                                         const ThreadBlock& block, QWidget* parent) {
     auto* header = new QWidget(parent);
     auto* h = new QHBoxLayout(header);
     h->setContentsMargins(0, 0, 0, 0);
@@ -211,7 +231,8 @@ QWidget* ReviewThreadsView::build_header(const InlineReviewComment& c, bool firs
     h->addWidget(avatar);
     h->addWidget(small_text(fw::to_qstring(c.author_login.str()), 0.875, false, header));
     if (first) {
-        const QString line = c.line_label ? fw::to_qstring(c.line_label->str()) : QStringLiteral("L%1").arg(c.line + 1);
+        const QString line = c.line_label ? fw::to_qstring(c.line_label->str())
+                                          : QStringLiteral("L%1").arg(c.line + 1);
         h->addWidget(small_text(line, 0.75, true, header));
         h->addWidget(small_text(QStringLiteral("\u2022"), 0.75, true, header));
     }
@@ -221,21 +242,26 @@ QWidget* ReviewThreadsView::build_header(const InlineReviewComment& c, bool firs
     Editor& e = editor_;
     const std::uint64_t id = c.id;
     if (!busy && e.is_editable(id)) {
-        auto* edit = icon_button(id_of("review-comment-edit-", id), QStringLiteral("icons/square-pen.svg"),
-                                 QStringLiteral("Edit comment"), header);
+        auto* edit =
+            icon_button(id_of("review-comment-edit-", id), QStringLiteral("icons/square-pen.svg"),
+                        QStringLiteral("Edit comment"), header);
         QObject::connect(edit, &QAbstractButton::clicked, header, [&e, id] {
-            if (const auto* comment = e.comment_by_id(id)) e.begin_comment_edit(id, comment->body.str());
+            if (const auto* comment = e.comment_by_id(id))
+                e.begin_comment_edit(id, comment->body.str());
         });
         h->addWidget(edit);
     }
     if (!busy && e.is_editable(id) && e.has_delete_callback()) {
-        auto* del = icon_button(id_of("review-comment-delete-", id), QStringLiteral("icons/delete.svg"),
-                                QStringLiteral("Delete comment"), header);
-        QObject::connect(del, &QAbstractButton::clicked, header, [&e, id] { e.request_comment_delete(id); });
+        auto* del =
+            icon_button(id_of("review-comment-delete-", id), QStringLiteral("icons/delete.svg"),
+                        QStringLiteral("Delete comment"), header);
+        QObject::connect(del, &QAbstractButton::clicked, header,
+                         [&e, id] { e.request_comment_delete(id); });
         h->addWidget(del);
     }
     if (!busy && !e.replying_to() && block.comments.back() == &c) {
-        auto* reply = icon_button(id_of("review-comment-reply-", id), QStringLiteral("icons/message-circle-reply.svg"),
+        auto* reply = icon_button(id_of("review-comment-reply-", id),
+                                  QStringLiteral("icons/message-circle-reply.svg"),
                                   QStringLiteral("Reply"), header);
         QObject::connect(reply, &QAbstractButton::clicked, header, [&e, id] { e.open_reply(id); });
         h->addWidget(reply);
@@ -246,7 +272,8 @@ QWidget* ReviewThreadsView::build_header(const InlineReviewComment& c, bool firs
                                    block.collapsed ? QStringLiteral("icons/chevron-right.svg")
                                                    : QStringLiteral("icons/chevron-down.svg"),
                                    QString(), header);
-        QObject::connect(toggle, &QAbstractButton::clicked, header, [&e, root] { e.toggle_thread_collapsed(root); });
+        QObject::connect(toggle, &QAbstractButton::clicked, header,
+                         [&e, root] { e.toggle_thread_collapsed(root); });
         h->addWidget(toggle);
     }
     return header;
@@ -271,17 +298,18 @@ QWidget* ReviewThreadsView::build_edit_composer(const InlineReviewComment& c, QW
     const std::uint64_t id = c.id;
     const bool pending = e.updating_comment() == id;
     v->addWidget(composer_input(
-        id_of("review-comment-edit-input-", id), QStringLiteral("Edit review comment..."), e.edit_draft(), !pending,
-        [&e](std::string t) { e.set_edit_draft(std::move(t)); },
+        id_of("review-comment-edit-input-", id), QStringLiteral("Edit review comment..."),
+        e.edit_draft(), !pending, [&e](std::string t) { e.set_edit_draft(std::move(t)); },
         [&e] {
             if (!e.updating_comment()) e.cancel_comment_edit();
         },
         box));
     std::optional<std::string> error;
     if (e.update_error() && e.update_error()->first == id) error = e.update_error()->second;
-    v->addWidget(button_row(error, id_of("review-comment-edit-cancel-", id), id_of("review-comment-edit-save-", id),
-                            !pending, !e.comment_busy() && !pending && e.has_update_callback(),
-                            [&e] { e.cancel_comment_edit(); }, [&e, id] { e.save_comment_edit(id); }, box));
+    v->addWidget(button_row(
+        error, id_of("review-comment-edit-cancel-", id), id_of("review-comment-edit-save-", id),
+        !pending, !e.comment_busy() && !pending && e.has_update_callback(),
+        [&e] { e.cancel_comment_edit(); }, [&e, id] { e.save_comment_edit(id); }, box));
     return box;
 }
 
@@ -295,12 +323,14 @@ QWidget* ReviewThreadsView::build_reply_composer(QWidget* parent) {
     const std::uint64_t target = *e.replying_to();
     const bool in_flight = e.reply_in_flight();
     v->addWidget(composer_input(
-        id_of("review-comment-reply-input-", target), QStringLiteral("Reply to review comment..."), e.reply_draft(),
-        !in_flight, [&e](std::string t) { e.set_reply_draft(std::move(t)); }, [&e] { e.cancel_reply(); }, box));
-    v->addWidget(button_row(e.reply_error(), id_of("review-comment-reply-cancel-", target),
-                            id_of("review-comment-reply-save-", target), !in_flight,
-                            !e.comment_busy() && !in_flight && e.has_create_callback(), [&e] { e.cancel_reply(); },
-                            [&e] { e.submit_reply(); }, box));
+        id_of("review-comment-reply-input-", target), QStringLiteral("Reply to review comment..."),
+        e.reply_draft(), !in_flight, [&e](std::string t) { e.set_reply_draft(std::move(t)); },
+        [&e] { e.cancel_reply(); }, box));
+    v->addWidget(button_row(
+        e.reply_error(), id_of("review-comment-reply-cancel-", target),
+        id_of("review-comment-reply-save-", target), !in_flight,
+        !e.comment_busy() && !in_flight && e.has_create_callback(), [&e] { e.cancel_reply(); },
+        [&e] { e.submit_reply(); }, box));
     return box;
 }
 
@@ -309,8 +339,9 @@ QWidget* ReviewThreadsView::build_card(const ThreadBlock& block) {
     card->setObjectName(id_of("review-thread-", block.root_id));
     card->setAttribute(Qt::WA_StyledBackground, true);
     const auto& colors = kit::theme().colors();
-    card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 6px; }")
-                            .arg(card->objectName(), colors.sidebar.css(), colors.border.css()));
+    card->setStyleSheet(
+        QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 6px; }")
+            .arg(card->objectName(), colors.sidebar.css(), colors.border.css()));
     auto* v = new QVBoxLayout(card);
     v->setContentsMargins(12, 0, 12, 0);
     v->setSpacing(0);
@@ -352,21 +383,24 @@ QWidget* ReviewThreadsView::build_new_comment_box() {
     box->setObjectName(QStringLiteral("review-comment-create-box"));
     box->setAttribute(Qt::WA_StyledBackground, true);
     const auto& colors = kit::theme().colors();
-    box->setStyleSheet(QStringLiteral("#review-comment-create-box { background: %1; border: 1px solid %2; border-radius: 6px; }")
+    box->setStyleSheet(QStringLiteral("#review-comment-create-box { background: %1; border: 1px "
+                                      "solid %2; border-radius: 6px; }")
                            .arg(colors.sidebar.css(), colors.border.css()));
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(12, 8, 12, 8);
     v->setSpacing(kit::theme().rem_px(0.5));
     Editor& e = editor_;
     const bool in_flight = e.new_comment_in_flight();
-    v->addWidget(composer_input(QStringLiteral("review-comment-create-input"), QStringLiteral("Add review comment..."),
-                                e.new_comment_draft(), !in_flight,
-                                [&e](std::string t) { e.set_new_comment_draft(std::move(t)); },
-                                [&e] { e.cancel_new_comment(); }, box));
-    v->addWidget(button_row(e.new_comment_error(), QStringLiteral("review-comment-create-cancel"),
-                            QStringLiteral("review-comment-create-save"), !in_flight,
-                            !in_flight && e.has_create_callback(), [&e] { e.cancel_new_comment(); },
-                            [&e] { e.submit_new_comment(); }, box));
+    v->addWidget(composer_input(
+        QStringLiteral("review-comment-create-input"), QStringLiteral("Add review comment..."),
+        e.new_comment_draft(), !in_flight,
+        [&e](std::string t) { e.set_new_comment_draft(std::move(t)); },
+        [&e] { e.cancel_new_comment(); }, box));
+    v->addWidget(button_row(
+        e.new_comment_error(), QStringLiteral("review-comment-create-cancel"),
+        QStringLiteral("review-comment-create-save"), !in_flight,
+        !in_flight && e.has_create_callback(), [&e] { e.cancel_new_comment(); },
+        [&e] { e.submit_new_comment(); }, box));
     box->show();
     return box;
 }
@@ -375,7 +409,8 @@ void ReviewThreadsView::sync() {
     const float lh = effective_line_height(editor_.line_height());
     const float viewport = static_cast<float>(host_->height());
     const auto blocks = thread_blocks(editor_, pane_, lh, viewport);
-    const int width = static_cast<int>(std::min(CARD_WIDTH, static_cast<float>(host_->width()) - 8.0f));
+    const int width =
+        static_cast<int>(std::min(CARD_WIDTH, static_cast<float>(host_->width()) - 8.0f));
     std::map<std::uint64_t, Card> next;
     for (const auto& block : blocks) {
         const std::string sig = signature(block);
@@ -397,10 +432,12 @@ void ReviewThreadsView::sync() {
 
     // The new-comment composer covers the rows the projection reserved for it in this pane.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> rows;
-    if (const auto& p = editor_.projection(); p && editor_.new_comment_target() && !editor_.selecting_lines()) {
+    if (const auto& p = editor_.projection();
+        p && editor_.new_comment_target() && !editor_.selecting_lines()) {
         for (std::uint64_t r = 0; r < p->rows.size(); ++r) {
             const auto* t = std::get_if<ThreadRow>(&p->rows[r]);
-            if (!t || t->comment_id != Editor::NEW_COMMENT_ENTRY_ID || !pane_shows_side(pane_, static_cast<CommentSide>(t->side)))
+            if (!t || t->comment_id != Editor::NEW_COMMENT_ENTRY_ID ||
+                !pane_shows_side(pane_, static_cast<CommentSide>(t->side)))
                 continue;
             rows = rows ? std::pair{rows->first, r} : std::pair{r, r};
         }
@@ -410,16 +447,20 @@ void ReviewThreadsView::sync() {
         new_comment_box_.clear();
         return;
     }
-    const std::string sig = std::string(editor_.new_comment_in_flight() ? "f" : "-") + (editor_.has_create_callback() ? "c" : "-") +
+    const std::string sig = std::string(editor_.new_comment_in_flight() ? "f" : "-") +
+                            (editor_.has_create_callback() ? "c" : "-") +
                             editor_.new_comment_error().value_or("");
     if (!new_comment_box_ || sig != new_comment_signature_) {
         if (new_comment_box_) new_comment_box_->deleteLater();
         new_comment_box_ = build_new_comment_box();
         new_comment_signature_ = sig;
     }
-    const float scroll = clamp_scroll_row(editor_.scroll_row(), editor_.row_count(), rows_in_view(viewport, lh));
-    new_comment_box_->setGeometry(0, static_cast<int>(std::lround(lh * (static_cast<float>(rows->first) - scroll))),
-                                  std::max(width, 200), static_cast<int>(std::lround(lh * static_cast<float>(rows->second - rows->first + 1))));
+    const float scroll =
+        clamp_scroll_row(editor_.scroll_row(), editor_.row_count(), rows_in_view(viewport, lh));
+    new_comment_box_->setGeometry(
+        0, static_cast<int>(std::lround(lh * (static_cast<float>(rows->first) - scroll))),
+        std::max(width, 200),
+        static_cast<int>(std::lround(lh * static_cast<float>(rows->second - rows->first + 1))));
 }
 
 kit::TextInput* ReviewThreadsView::open_composer_input() const {
@@ -427,7 +468,8 @@ kit::TextInput* ReviewThreadsView::open_composer_input() const {
         if (auto* input = new_comment_box_->findChild<kit::TextInput*>()) return input;
     for (const auto& [root, card] : cards_) {
         if (!card.widget) continue;
-        for (auto* input : card.widget->findChildren<kit::TextInput*>()) return input;
+        for (auto* input : card.widget->findChildren<kit::TextInput*>())
+            return input;
     }
     return nullptr;
 }

@@ -24,19 +24,20 @@ class Editor;
 // Draws a comment body. The pull-request page installs the Markdown viewer here; the editor's
 // own fallback shows the body with Qt's Markdown support. Links go to `on_link`.
 using CommentBodyRenderer =
-    std::function<QWidget*(const InlineReviewComment& comment, std::function<void(const QString&)> on_link, QWidget* parent)>;
+    std::function<QWidget*(const InlineReviewComment& comment,
+                           std::function<void(const QString&)> on_link, QWidget* parent)>;
 
 // A card or composer box laid over rows: presses inside it never reach the text beneath.
 class OverlayFrame : public QFrame {
     Q_OBJECT
-public:
+  public:
     explicit OverlayFrame(QWidget* parent = nullptr);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     // A left press at `pos` (in this frame's pixels) that no child took.
     void pressed(QPoint pos);
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -53,13 +54,14 @@ struct ThreadBlock {
 };
 
 // The blocks of the threads that reach into the visible rows of `pane`, by their top.
-std::vector<ThreadBlock> thread_blocks(const Editor& editor, EditorPane pane, float row_height, float viewport_height);
+std::vector<ThreadBlock> thread_blocks(const Editor& editor, EditorPane pane, float row_height,
+                                       float viewport_height);
 
 // The cards of the review threads and the new-comment composer of one pane, as children of
 // that pane's text element. Cards are rebuilt only when what they show changed, so an input
 // keeps its focus while the view scrolls.
 class ReviewThreadsView {
-public:
+  public:
     ReviewThreadsView(Editor& editor, EditorPane pane, QWidget* host);
     ~ReviewThreadsView();
 
@@ -68,9 +70,10 @@ public:
     // The composer input that is open in this pane, if any.
     kit::TextInput* open_composer_input() const;
 
-private:
+  private:
     QWidget* build_card(const ThreadBlock& block);
-    QWidget* build_header(const InlineReviewComment& c, bool first, const ThreadBlock& block, QWidget* parent);
+    QWidget* build_header(const InlineReviewComment& c, bool first, const ThreadBlock& block,
+                          QWidget* parent);
     QWidget* build_body(const InlineReviewComment& c, QWidget* parent);
     QWidget* build_edit_composer(const InlineReviewComment& c, QWidget* parent);
     QWidget* build_reply_composer(QWidget* parent);
@@ -86,7 +89,7 @@ private:
         QPointer<QWidget> widget;
         std::string signature;
     };
-    std::map<std::uint64_t, Card> cards_;  // by thread root
+    std::map<std::uint64_t, Card> cards_; // by thread root
     QPointer<QWidget> new_comment_box_;
     std::string new_comment_signature_;
 };

@@ -7,20 +7,18 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <tuple>
 
 namespace nubex::editor {
 
 namespace {
 
-QTextCharFormat foreground(const QColor& color) {
-    QTextCharFormat f;
-    f.setForeground(color);
-    return f;
-}
+constexpr qsizetype GLYPHS_PER_PIECE = 48;
 
 } // namespace
 
-ShapedLine::ShapedLine(std::string text, const QFont& font, const QColor& base, const std::vector<ColorRun>& runs)
+ShapedLine::ShapedLine(std::string text, const QFont& font, const QColor& base,
+                       const std::vector<ColorRun>& runs)
     : text_(std::move(text)) {
     // Both maps in one pass over the UTF-8 bytes.
     utf16_of_byte_.assign(text_.size() + 1, 0);
@@ -30,8 +28,10 @@ ShapedLine::ShapedLine(std::string text, const QFont& font, const QColor& base, 
         const auto lead = static_cast<unsigned char>(text_[i]);
         const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
         const int units = n == 4 ? 2 : 1;
-        for (std::size_t k = 0; k < n && i + k < text_.size(); ++k) utf16_of_byte_[i + k] = u;
-        for (int k = 0; k < units; ++k) byte_of_utf16_.push_back(i);
+        for (std::size_t k = 0; k < n && i + k < text_.size(); ++k)
+            utf16_of_byte_[i + k] = u;
+        for (int k = 0; k < units; ++k)
+            byte_of_utf16_.push_back(i);
         u += units;
         i += n;
     }
@@ -46,13 +46,14 @@ ShapedLine::ShapedLine(std::string text, const QFont& font, const QColor& base, 
     option.setWrapMode(QTextOption::NoWrap);
     option.setTabStopDistance(QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')) * 4);
     layout_.setTextOption(option);
-    QList<QTextLayout::FormatRange> formats;
+    // Colours in UTF-16 ranges; the layout itself is shaped once without them.
+    std::vector<std::tuple<int, int, QColor>> colored;
     std::size_t at = 0;
     auto add = [&](std::size_t from, std::size_t to, const QColor& color) {
         if (to <= from) return;
         const int a = utf16_of_byte_[std::min(from, text_.size())];
         const int b = utf16_of_byte_[std::min(to, text_.size())];
-        if (b > a) formats.append({a, b - a, foreground(color)});
+        if (b > a) colored.emplace_back(a, b - a, color);
     };
     for (const auto& r : runs) {
         add(at, r.start, base);
@@ -60,13 +61,26 @@ ShapedLine::ShapedLine(std::string text, const QFont& font, const QColor& base, 
         at = std::max(at, r.end);
     }
     add(at, text_.size(), base);
-    layout_.setFormats(formats);
     layout_.beginLayout();
     QTextLine line = layout_.createLine();
     if (line.isValid()) line.setLineWidth(1e7);
     layout_.endLayout();
     const QFontMetricsF metrics(font);
-    ascent_ = static_cast<float>(metrics.ascent());
+    const float slack = static_cast<float>(metrics.maxWidth());
+    for (const auto& [from, length, color] : colored) {
+        for (const QGlyphRun& run : layout_.glyphRuns(from, length)) {
+            const QList<quint32> indexes = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype at = 0; at < indexes.size(); at += GLYPHS_PER_PIECE) {
+                const qsizetype n = std::min<qsizetype>(GLYPHS_PER_PIECE, indexes.size() - at);
+                Piece piece{color, run, static_cast<float>(positions[at].x()) - slack,
+                            static_cast<float>(positions[at + n - 1].x()) + slack};
+                piece.run.setGlyphIndexes(indexes.mid(at, n));
+                piece.run.setPositions(positions.mid(at, n));
+                glyphs_.push_back(std::move(piece));
+            }
+        }
+    }
     height_ = static_cast<float>(metrics.height());
     width_ = line.isValid() ? static_cast<float>(line.naturalTextWidth()) : 0.0f;
 }
@@ -81,12 +95,18 @@ std::size_t ShapedLine::byte_at_x(float x) const {
     const QTextLine line = layout_.lineAt(0);
     if (!line.isValid()) return 0;
     const int u = line.xToCursor(x, QTextLine::CursorBetweenCharacters);
-    return byte_of_utf16_[static_cast<std::size_t>(std::clamp(u, 0, static_cast<int>(byte_of_utf16_.size()) - 1))];
+    return byte_of_utf16_[static_cast<std::size_t>(
+        std::clamp(u, 0, static_cast<int>(byte_of_utf16_.size()) - 1))];
 }
 
-void ShapedLine::draw(QPainter& painter, const QPointF& origin, float line_height) const {
-    const float top = (line_height - height_) / 2.0f;
-    layout_.draw(&painter, QPointF(origin.x(), origin.y() + top));
+void ShapedLine::draw(QPainter& painter, const QPointF& origin, float line_height, float left,
+                      float right) const {
+    const QPointF at(origin.x(), origin.y() + (line_height - height_) / 2.0f);
+    for (const Piece& p : glyphs_) {
+        if (p.right < left || p.left > right) continue;
+        painter.setPen(p.color);
+        painter.drawGlyphRun(at, p.run);
+    }
 }
 
 } // namespace nubex::editor

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
 #include <QTextLayout>
 
 #include <cstddef>
@@ -23,9 +24,10 @@ struct ColorRun {
 // One row's text shaped once and kept between frames: the layout, its width, and the map between
 // the UTF-8 byte offsets the editor counts in and the UTF-16 positions of the layout.
 class ShapedLine {
-public:
+  public:
     // `runs` are sorted, disjoint and within the text; gaps take `base`.
-    ShapedLine(std::string text, const QFont& font, const QColor& base, const std::vector<ColorRun>& runs);
+    ShapedLine(std::string text, const QFont& font, const QColor& base,
+               const std::vector<ColorRun>& runs);
 
     const std::string& text() const { return text_; }
     float width() const { return width_; }
@@ -34,15 +36,25 @@ public:
     // The byte offset of the character boundary closest to `x`.
     std::size_t byte_at_x(float x) const;
     // Draws the text with its top-left corner at `origin`; `line_height` centres it vertically.
-    void draw(QPainter& painter, const QPointF& origin, float line_height) const;
+    // Only glyphs between `left` and `right` (in the line's own x) are drawn.
+    void draw(QPainter& painter, const QPointF& origin, float line_height, float left,
+              float right) const;
 
-private:
+  private:
     std::string text_;
     QTextLayout layout_;
-    std::vector<int> utf16_of_byte_;       // per byte; continuation bytes take their character's start
-    std::vector<std::size_t> byte_of_utf16_;  // per UTF-16 unit
+    std::vector<int> utf16_of_byte_; // per byte; continuation bytes take their character's start
+    std::vector<std::size_t> byte_of_utf16_; // per UTF-16 unit
+    // The shaped glyphs by colour in pieces of a few dozen, each with its x extent, kept so a
+    // repaint draws only the pieces in view.
+    struct Piece {
+        QColor color;
+        QGlyphRun run;
+        float left = 0;
+        float right = 0;
+    };
+    std::vector<Piece> glyphs_;
     float width_ = 0;
-    float ascent_ = 0;
     float height_ = 0;
 };
 

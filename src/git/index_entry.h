@@ -14,12 +14,15 @@ namespace nubex::git {
 
 // Error kind of the refusal below.
 inline constexpr const char* INDEX_CHANGED_KIND = "index_changed";
-inline bool is_index_changed_error(const Error& error) { return error.has_kind(INDEX_CHANGED_KIND); }
+inline bool is_index_changed_error(const Error& error) {
+    return error.has_kind(INDEX_CHANGED_KIND);
+}
 
 // Writes `contents` as the file's index entry, like `stage_file_contents`, but only while the
 // entry still holds `expected` (none: the file has no entry). A changed entry is refused with a
 // sentence of kind INDEX_CHANGED_KIND and the index is left alone.
-[[nodiscard]] Status stage_file_contents_if_unchanged(const RepoFilePath& file, const std::string& contents,
+[[nodiscard]] Status stage_file_contents_if_unchanged(const RepoFilePath& file,
+                                                      const std::string& contents,
                                                       const std::optional<std::string>& expected);
 
 } // namespace nubex::git

@@ -5,8 +5,9 @@
 namespace nubex::editor::testing {
 namespace {
 
-InlineReviewComment comment(std::uint64_t id, std::optional<std::uint64_t> reply_to, std::uint64_t line,
-                            std::string body = "text", CommentSide side = CommentSide::Right) {
+InlineReviewComment comment(std::uint64_t id, std::optional<std::uint64_t> reply_to,
+                            std::uint64_t line, std::string body = "text",
+                            CommentSide side = CommentSide::Right) {
     InlineReviewComment c;
     c.id = id;
     c.in_reply_to_id = reply_to;
@@ -19,17 +20,20 @@ InlineReviewComment comment(std::uint64_t id, std::optional<std::uint64_t> reply
 }
 
 class CommentsTest : public EditorTest {
-protected:
+  protected:
     void SetUp() override {
         std::string old_text, new_text;
-        for (int i = 0; i < 12; ++i) old_text += "line " + std::to_string(i) + "\n";
+        for (int i = 0; i < 12; ++i)
+            old_text += "line " + std::to_string(i) + "\n";
         new_text = old_text;
         new_text.replace(new_text.find("line 5\n"), 7, "five\n");
         auto d = git::diff::diff_texts(git::DiffKind::Full, old_text, new_text, "f", false);
         e = plain("");
         e->set_text_and_diff(new_text, DiffSet{*d, {}, {}});
         e->set_on_create_comment([this](const NewReviewComment& c) { created.push_back(c); });
-        e->set_on_update_comment([this](std::uint64_t id, const SharedText& body) { updated.emplace_back(id, body.str()); });
+        e->set_on_update_comment([this](std::uint64_t id, const SharedText& body) {
+            updated.emplace_back(id, body.str());
+        });
         e->set_on_delete_comment([this](std::uint64_t id) { deleted.push_back(id); });
     }
 
@@ -42,15 +46,16 @@ protected:
 };
 
 TEST_F(CommentsTest, RepliesFindTheirRootsEvenThroughMissingParentsAndLoops) {
-    e->set_review_threads({comment(1, std::nullopt, 5), comment(2, 1, 5), comment(3, 99, 6), comment(4, 99, 6),
-                           comment(5, 5, 7)});
+    e->set_review_threads({comment(1, std::nullopt, 5), comment(2, 1, 5), comment(3, 99, 6),
+                           comment(4, 99, 6), comment(5, 5, 7)});
     EXPECT_EQ(e->thread_order(), (std::vector<std::uint64_t>{1, 99, 5}));
     EXPECT_EQ(e->thread_root_of(2), 1u);
     EXPECT_EQ(*e->thread_comments(99), (std::vector<std::uint64_t>{3, 4}));
     EXPECT_EQ(e->thread_root_of(5), 5u);
     // The projection reserves rows for the threads.
-    const auto threads = std::count_if(e->projection()->rows.begin(), e->projection()->rows.end(),
-                                       [](const DisplayRow& r) { return row_kind(r) == RowKind::Thread; });
+    const auto threads =
+        std::count_if(e->projection()->rows.begin(), e->projection()->rows.end(),
+                      [](const DisplayRow& r) { return row_kind(r) == RowKind::Thread; });
     EXPECT_GE(threads, 6);
 
     // A collapsed thread stays collapsed across a refresh, its new reply too.
@@ -70,7 +75,7 @@ TEST_F(CommentsTest, ANewCommentOverARangeGoesToTheHostAndClosesWhenItAnswers) {
     EXPECT_EQ(e->new_comment_target()->line, 6u);
 
     e->set_new_comment_draft("  \n ");
-    e->submit_new_comment();  // blank: nothing sent, the composer stays
+    e->submit_new_comment(); // blank: nothing sent, the composer stays
     EXPECT_TRUE(created.empty());
     e->set_new_comment_draft("  looks good \n");
     e->submit_new_comment();
@@ -79,7 +84,7 @@ TEST_F(CommentsTest, ANewCommentOverARangeGoesToTheHostAndClosesWhenItAnswers) {
     EXPECT_EQ(created[0].start_line, 3u);
     EXPECT_EQ(created[0].start_side, CommentSide::Right);
     EXPECT_TRUE(e->new_comment_in_flight());
-    e->cancel_new_comment();  // refused while in flight
+    e->cancel_new_comment(); // refused while in flight
     EXPECT_TRUE(e->new_comment_target());
 
     e->finish_comment_submit(std::string("No selected file"));
@@ -92,7 +97,7 @@ TEST_F(CommentsTest, ANewCommentOverARangeGoesToTheHostAndClosesWhenItAnswers) {
 TEST_F(CommentsTest, RepliesEditsAndDeletesFollowTheirGuards) {
     e->set_review_threads({comment(1, std::nullopt, 5, "first"), comment(2, 1, 5, "second")});
     e->set_editable_comment_ids({2});
-    e->open_reply(1);  // not the last comment of its thread
+    e->open_reply(1); // not the last comment of its thread
     EXPECT_FALSE(e->replying_to());
     e->open_reply(2);
     ASSERT_EQ(e->replying_to(), 2u);
@@ -109,12 +114,12 @@ TEST_F(CommentsTest, RepliesEditsAndDeletesFollowTheirGuards) {
     e->finish_comment_submit(std::nullopt);
     EXPECT_FALSE(e->replying_to());
 
-    e->begin_comment_edit(1, "first");  // not editable
+    e->begin_comment_edit(1, "first"); // not editable
     EXPECT_FALSE(e->editing_comment());
     e->begin_comment_edit(2, "second");
     ASSERT_EQ(e->editing_comment(), 2u);
     e->set_edit_draft(" second ");
-    e->save_comment_edit(2);  // unchanged after trimming: closes without a request
+    e->save_comment_edit(2); // unchanged after trimming: closes without a request
     EXPECT_TRUE(updated.empty());
     EXPECT_FALSE(e->editing_comment());
     e->begin_comment_edit(2, "second");
@@ -122,7 +127,7 @@ TEST_F(CommentsTest, RepliesEditsAndDeletesFollowTheirGuards) {
     e->save_comment_edit(2);
     ASSERT_EQ(updated.size(), 1u);
     EXPECT_EQ(updated[0].second, "second, edited");
-    e->finish_comment_update(7, std::nullopt);  // another id: ignored
+    e->finish_comment_update(7, std::nullopt); // another id: ignored
     EXPECT_EQ(e->updating_comment(), 2u);
     e->finish_comment_update(2, std::string("failed"));
     EXPECT_EQ(e->update_error()->second, "failed");

@@ -17,10 +17,10 @@ TEST_F(EditorTest, VerticalMovesKeepTheGoalColumnAndStopAtTheEnds) {
     auto e = plain("0123456789AB\nabc\n0123456789AB");
     e->place_caret(10);
     e->move_down();
-    EXPECT_EQ(e->head(), 16u);  // column 3 of "abc"
+    EXPECT_EQ(e->head(), 16u); // column 3 of "abc"
     e->move_down();
-    EXPECT_EQ(e->head(), 27u);  // column 10 again
-    e->move_down();             // last line: the document's end, goal forgotten
+    EXPECT_EQ(e->head(), 27u); // column 10 again
+    e->move_down();            // last line: the document's end, goal forgotten
     EXPECT_EQ(e->head(), 29u);
     EXPECT_FALSE(e->preferred_column());
     e->place_caret(5);
@@ -47,12 +47,12 @@ TEST_F(EditorTest, HorizontalMovesCollapseSelectionsAndLineAndDocumentEnds) {
     e->move_to_line_start();
     EXPECT_EQ(e->head(), 0u);
     e->move_to_line_end();
-    EXPECT_EQ(e->head(), 5u);  // before the line break
+    EXPECT_EQ(e->head(), 5u); // before the line break
     e->move_to_end();
     EXPECT_EQ(e->head(), 8u);
     e->move_to_start();
     EXPECT_EQ(e->head(), 0u);
-    e->move_left();  // at the very start nothing moves
+    e->move_left(); // at the very start nothing moves
     EXPECT_EQ(e->head(), 0u);
     e->move_word_right();
     EXPECT_EQ(e->head(), 2u);
@@ -64,11 +64,12 @@ TEST_F(EditorTest, HorizontalMovesCollapseSelectionsAndLineAndDocumentEnds) {
 
 TEST_F(EditorTest, TheCaretWalksIntoRemovedLinesOfAnInlineDiffAndCopyTakesTheRowText) {
     auto e = plain("");
-    e->set_text_and_diff("keep\nnew line\nend\n", diff_of("keep\nold a.b\nend\n", "keep\nnew line\nend\n"));
+    e->set_text_and_diff("keep\nnew line\nend\n",
+                         diff_of("keep\nold a.b\nend\n", "keep\nnew line\nend\n"));
     // Rows: keep, -old a.b, +new line, end, (empty last line)
     ASSERT_TRUE(e->projection());
     ASSERT_TRUE(e->display_row(1) && row_kind(*e->display_row(1)) == RowKind::Removed);
-    e->place_caret(4);  // end of "keep"
+    e->place_caret(4); // end of "keep"
     e->move_right();
     EXPECT_EQ(e->row_selection()->head, (RowPosition{1, 0}));
     e->move_right();
@@ -76,13 +77,13 @@ TEST_F(EditorTest, TheCaretWalksIntoRemovedLinesOfAnInlineDiffAndCopyTakesTheRow
     EXPECT_EQ(e->row_selection()->head, (RowPosition{1, 2}));
     e->move_to_line_end();
     EXPECT_EQ(e->row_selection()->head, (RowPosition{1, 7}));
-    e->move_word_left();  // "a.b" is one step
+    e->move_word_left(); // "a.b" is one step
     EXPECT_EQ(e->row_selection()->head, (RowPosition{1, 4}));
     e->move_right();
     e->move_right();
     e->move_right();
     e->move_right();
-    EXPECT_EQ(e->row_selection()->head, (RowPosition{2, 0}));  // on to the next row
+    EXPECT_EQ(e->row_selection()->head, (RowPosition{2, 0})); // on to the next row
     EXPECT_EQ(e->head(), 5u);
 
     // Typing on a removed row with nothing selected goes nowhere; Backspace only moves.
@@ -97,10 +98,11 @@ TEST_F(EditorTest, TheCaretWalksIntoRemovedLinesOfAnInlineDiffAndCopyTakesTheRow
 
 TEST_F(EditorTest, MovingToALineCentresItWithinTheScrollLimits) {
     std::string text;
-    for (int i = 0; i < 200; ++i) text += "line\n";
+    for (int i = 0; i < 200; ++i)
+        text += "line\n";
     text.pop_back();
     auto e = plain(text);
-    e->report_row_metrics(20, std::pair{600.0f, 200.0f});  // 10 rows
+    e->report_row_metrics(20, std::pair{600.0f, 200.0f}); // 10 rows
     struct Case {
         std::uint64_t line;
         float scroll;
@@ -112,7 +114,8 @@ TEST_F(EditorTest, MovingToALineCentresItWithinTheScrollLimits) {
     // Down onto the second-to-last visible row keeps three rows below it.
     e->place_caret(0);
     e->set_scroll_row(0);
-    for (int i = 0; i < 7; ++i) e->move_down();
+    for (int i = 0; i < 7; ++i)
+        e->move_down();
     EXPECT_FLOAT_EQ(e->scroll_row(), 1.0f);
     // Select Left never scrolls.
     e->set_scroll_row(150);
@@ -131,13 +134,13 @@ TEST_F(EditorTest, PointerClicksSelectWordsLinesAndEverything) {
         return h;
     };
     e->on_pointer_down(hit(0, 5), 2, false);
-    EXPECT_EQ(e->selection(), (Selection{0, 7}));  // the identifier with its underscore
+    EXPECT_EQ(e->selection(), (Selection{0, 7})); // the identifier with its underscore
     e->on_pointer_down(hit(0, 7), 2, false);
-    EXPECT_EQ(e->selection(), (Selection{7, 7}));  // on the space: empty
+    EXPECT_EQ(e->selection(), (Selection{7, 7})); // on the space: empty
     e->on_pointer_down(hit(0, 2), 3, false);
-    EXPECT_EQ(e->selection(), (Selection{0, 12}));  // the line with its break
+    EXPECT_EQ(e->selection(), (Selection{0, 12})); // the line with its break
     e->on_pointer_down(hit(1, 2), 3, false);
-    EXPECT_EQ(e->selection(), (Selection{12, 18}));  // the last line, to the end
+    EXPECT_EQ(e->selection(), (Selection{12, 18})); // the last line, to the end
     e->on_pointer_down(hit(1, 2), 4, false);
     EXPECT_EQ(e->selection(), (Selection{0, 18}));
     e->on_pointer_up();

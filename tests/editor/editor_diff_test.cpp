@@ -5,7 +5,8 @@
 namespace nubex::editor::testing {
 namespace {
 
-std::string hunk_changing(const Editor& e, std::string_view text, std::optional<bool> unstaged = {}) {
+std::string hunk_changing(const Editor& e, std::string_view text,
+                          std::optional<bool> unstaged = {}) {
     if (const auto& p = e.projection()) {
         for (const auto& [key, hunk] : p->hunks) {
             if (unstaged && hunk.unstaged != *unstaged) continue;
@@ -29,8 +30,8 @@ TEST_F(EditorTest, AFileEditorLoadsItsDiffAgainstHeadAndIndexAndRecomputesAfterE
     EXPECT_EQ(**e->index_text(), "a\nB\nc\n");
     ASSERT_TRUE(e->diffs());
     EXPECT_EQ(e->diffs()->staged.hunks.size(), 1u);
-    EXPECT_FALSE(hunk_changing(*e, "B", false).empty());  // staged
-    EXPECT_FALSE(hunk_changing(*e, "d", true).empty());   // unstaged
+    EXPECT_FALSE(hunk_changing(*e, "B", false).empty()); // staged
+    EXPECT_FALSE(hunk_changing(*e, "d", true).empty());  // unstaged
 
     // An edit recomputes once its debounce has passed; earlier requests give up.
     e->move_to_end();
@@ -54,8 +55,9 @@ TEST_F(EditorTest, IgnoringWhitespaceHidesWhitespaceOnlyChangesAndSplitPairsLine
 
     e->set_diff_layout(Layout::Split);
     ASSERT_TRUE(e->projection());
-    const auto pairs = std::count_if(e->projection()->rows.begin(), e->projection()->rows.end(),
-                                     [](const DisplayRow& r) { return row_kind(r) == RowKind::Pair; });
+    const auto pairs =
+        std::count_if(e->projection()->rows.begin(), e->projection()->rows.end(),
+                      [](const DisplayRow& r) { return row_kind(r) == RowKind::Pair; });
     EXPECT_EQ(pairs, 1);
 }
 
@@ -69,7 +71,7 @@ TEST_F(EditorTest, LargeTextsBuildTheirProjectionOnThePoolAndAStaleBuildIsDroppe
     ASSERT_TRUE(d.has_value());
     auto e = plain("");
     e->set_text_and_diff(new_text, DiffSet{*d, {}, {}});
-    EXPECT_FALSE(e->projection());  // not yet: it builds on the pool
+    EXPECT_FALSE(e->projection()); // not yet: it builds on the pool
     EXPECT_TRUE(e->projection_pending());
     // A text replaced meanwhile voids the build.
     e->load_text("short\n");
@@ -80,13 +82,14 @@ TEST_F(EditorTest, LargeTextsBuildTheirProjectionOnThePoolAndAStaleBuildIsDroppe
     e->set_text_and_diff(new_text, DiffSet{*d, {}, {}});
     executor_.run_until_idle();
     ASSERT_TRUE(e->projection());
-    EXPECT_LT(e->projection()->rows.size(), 200u);  // unchanged stretches fold
+    EXPECT_LT(e->projection()->rows.size(), 200u); // unchanged stretches fold
 }
 
 TEST_F(EditorTest, HunksStageUnstageAndRestoreOneAtATime) {
     TestRepo repo;
     std::string base;
-    for (int i = 0; i < 20; ++i) base += "line " + std::to_string(i) + "\n";
+    for (int i = 0; i < 20; ++i)
+        base += "line " + std::to_string(i) + "\n";
     repo.write("f.txt", base);
     repo.commit_all("init");
     std::string work = base;
@@ -94,6 +97,8 @@ TEST_F(EditorTest, HunksStageUnstageAndRestoreOneAtATime) {
     work.replace(work.find("line 15\n"), 8, "fifteen\n");
     repo.write("f.txt", work);
     auto e = open(repo, "f.txt");
+    int writes = 0;
+    QObject::connect(e.get(), &Editor::repository_changed, [&] { ++writes; });
 
     // Two requests in a row: the second waits for the reload after the first.
     e->request_hunk_action(hunk_changing(*e, "two"), HunkAction::Stage);
@@ -104,6 +109,7 @@ TEST_F(EditorTest, HunksStageUnstageAndRestoreOneAtATime) {
     settle();
     EXPECT_EQ(repo.git({"show", ":f.txt"}) + "\n", work);
     EXPECT_FALSE(e->hunk_action_in_flight());
+    EXPECT_EQ(writes, 2); // the page hears of each write
 
     // Staging a staged hunk does nothing; unstaging it takes it out of the index again.
     e->request_hunk_action(hunk_changing(*e, "two", false), HunkAction::Stage);
@@ -146,7 +152,7 @@ TEST_F(EditorTest, EditingALineOfAStagedHunkWithdrawsItFromTheIndexCopyOnce) {
     EXPECT_TRUE(e->index_text_modified());
     EXPECT_EQ(**e->index_text(), "a\nb\nc\n");
     settle();
-    EXPECT_FALSE(hunk_changing(*e, "B!", true).empty());  // now an unstaged change
+    EXPECT_FALSE(hunk_changing(*e, "B!", true).empty()); // now an unstaged change
     // Saving writes the copy into the index.
     e->save();
     settle();
@@ -157,7 +163,8 @@ TEST_F(EditorTest, EditingALineOfAStagedHunkWithdrawsItFromTheIndexCopyOnce) {
 
 TEST_F(EditorTest, FoldButtonsSitBesideCollapsedGapsAndRevealFiveLinesAClick) {
     std::string old_text, new_text;
-    for (int i = 0; i < 40; ++i) old_text += std::to_string(i) + "\n";
+    for (int i = 0; i < 40; ++i)
+        old_text += std::to_string(i) + "\n";
     new_text = old_text;
     new_text.replace(new_text.find("\n20\n"), 4, "\nXX\n");
     auto d = git::diff::diff_texts(git::DiffKind::Full, old_text, new_text, "f", false);
@@ -166,11 +173,12 @@ TEST_F(EditorTest, FoldButtonsSitBesideCollapsedGapsAndRevealFiveLinesAClick) {
     const auto buttons = e->fold_buttons();
     ASSERT_FALSE(buttons.empty());
     const std::uint64_t rows_before = e->row_count();
-    const FoldButton up = *std::find_if(buttons.begin(), buttons.end(),
-                                        [](const FoldButton& b) { return b.direction == ExpandDirection::Up; });
+    const FoldButton up = *std::find_if(buttons.begin(), buttons.end(), [](const FoldButton& b) {
+        return b.direction == ExpandDirection::Up;
+    });
     e->expand_gap_up(up.gap, 5);
     EXPECT_EQ(e->row_count(), rows_before + 5);
-    e->expand_gap_up(up.gap, ~std::uint64_t{0});  // saturates instead of wrapping
+    e->expand_gap_up(up.gap, ~std::uint64_t{0}); // saturates instead of wrapping
     EXPECT_EQ(e->expansions().at(up.gap).second, ~std::uint64_t{0});
 }
 

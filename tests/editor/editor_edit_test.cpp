@@ -9,11 +9,11 @@ TEST_F(EditorTest, AComposedWordIsOneUndoStepHoweverSlowlyItIsTyped) {
     auto e = plain("ab");
     e->place_caret(1);
     e->replace_and_mark_text_in_range(std::nullopt, "k", std::nullopt);
-    executor_.advance(1s);  // far beyond the grouping interval
+    executor_.advance(1s); // far beyond the grouping interval
     e->replace_and_mark_text_in_range(std::nullopt, "ka", std::nullopt);
     executor_.advance(1s);
     EXPECT_EQ(e->marked_range(), (Selection{1, 3}));
-    e->replace_text_in_range(std::nullopt, "\u304b");  // committed
+    e->replace_text_in_range(std::nullopt, "\u304b"); // committed
     EXPECT_EQ(e->text().to_string(), "a\u304bb");
     EXPECT_FALSE(e->marked_range());
     ASSERT_EQ(e->history().undo.size(), 1u);
@@ -27,7 +27,8 @@ TEST_F(EditorTest, AComposedWordIsOneUndoStepHoweverSlowlyItIsTyped) {
 TEST_F(EditorTest, CompositionRangesCountUtf16AndRoundIntoTheCharacterAfterASurrogatePair) {
     auto e = plain("");
     // Two characters above U+FFFF: the selected range (1, 1) falls inside the first pair.
-    e->replace_and_mark_text_in_range(std::nullopt, "\U0001F600\U0001F601", Editor::Utf16Range{1, 1});
+    e->replace_and_mark_text_in_range(std::nullopt, "\U0001F600\U0001F601",
+                                      Editor::Utf16Range{1, 1});
     EXPECT_EQ(e->selection(), (Selection{1, 1}));
     EXPECT_EQ(e->marked_utf16_range(), (Editor::Utf16Range{0, 4}));
     // Giving the composition up removes the marked text; the history stays in step.
@@ -37,7 +38,8 @@ TEST_F(EditorTest, CompositionRangesCountUtf16AndRoundIntoTheCharacterAfterASurr
 
     auto t = plain("a\U0001F600b");
     const std::uint64_t expected[] = {0, 1, 2, 2, 3};
-    for (std::uint64_t u = 0; u < 5; ++u) EXPECT_EQ(t->offset_from_utf16(u), expected[u]) << u;
+    for (std::uint64_t u = 0; u < 5; ++u)
+        EXPECT_EQ(t->offset_from_utf16(u), expected[u]) << u;
     EXPECT_EQ(t->text_for_utf16_range({3, 1}).first, "\U0001F600");
 }
 
@@ -56,7 +58,7 @@ TEST_F(EditorTest, TypingBurstsShareOneUndoEntryAndAPauseStartsAnother) {
     e->undo();
     EXPECT_EQ(e->text().to_string(), "x");
     EXPECT_EQ(e->selection(), (Selection{1, 1}));
-    e->undo();  // nothing left
+    e->undo(); // nothing left
     EXPECT_EQ(e->text().to_string(), "x");
 }
 
@@ -88,7 +90,7 @@ TEST_F(EditorTest, FindStepsThroughMatchesWithWrapAroundAndTakesTheSelectionAsIt
     e->open_find();
     EXPECT_TRUE(e->find_matches().empty());
     e->on_find_text_changed("aa");
-    ASSERT_EQ(e->find_matches().size(), 3u);  // aaaa holds two, not three
+    ASSERT_EQ(e->find_matches().size(), 3u); // aaaa holds two, not three
     EXPECT_EQ(e->current_match(), 0u);
     e->find_previous();
     EXPECT_EQ(e->current_match(), 2u);
@@ -96,7 +98,7 @@ TEST_F(EditorTest, FindStepsThroughMatchesWithWrapAroundAndTakesTheSelectionAsIt
     EXPECT_EQ(e->current_match(), 0u);
     e->close_find();
     EXPECT_TRUE(e->find_query().empty());
-    EXPECT_EQ(e->selection(), (Selection{0, 2}));  // the last match stays selected
+    EXPECT_EQ(e->selection(), (Selection{0, 2})); // the last match stays selected
 
     // A selection over a line break searches for its first line.
     e->place_caret(5);
@@ -111,7 +113,8 @@ TEST_F(EditorTest, ConflictsResolveKeepingTheFilesLineEndingsAndAcceptAllIsOneUn
     ASSERT_TRUE(e->has_conflicts());
     EXPECT_EQ(e->conflict_position()->count, 2u);
     e->resolve_conflict(1, ConflictChoice::Both);
-    EXPECT_EQ(e->text().to_string(), "x\r\na\r\nb\r\ny\r\n<<<<<<<\r\nc\r\n=======\r\nd\r\n>>>>>>>\r\n");
+    EXPECT_EQ(e->text().to_string(),
+              "x\r\na\r\nb\r\ny\r\n<<<<<<<\r\nc\r\n=======\r\nd\r\n>>>>>>>\r\n");
     EXPECT_EQ(e->conflict_position()->count, 1u);
     e->undo();
     ASSERT_EQ(e->conflict_position()->count, 2u);
@@ -126,7 +129,8 @@ TEST_F(EditorTest, ConflictsResolveKeepingTheFilesLineEndingsAndAcceptAllIsOneUn
 
 TEST_F(EditorTest, ConflictNavigationWrapsAndReadOnlyEditorsOnlyNavigate) {
     std::string text = "top\n";
-    for (int i = 0; i < 3; ++i) text += "<<<<<<<\nours\n=======\ntheirs\n>>>>>>>\nmid\n";
+    for (int i = 0; i < 3; ++i)
+        text += "<<<<<<<\nours\n=======\ntheirs\n>>>>>>>\nmid\n";
     auto e = plain(text);
     e->place_caret(0);
     const auto at = e->conflict_position();
@@ -134,12 +138,12 @@ TEST_F(EditorTest, ConflictNavigationWrapsAndReadOnlyEditorsOnlyNavigate) {
     EXPECT_EQ(at->index, 0u);
     EXPECT_EQ(at->count, 3u);
     EXPECT_EQ(at->marker_line, 1u);
-    e->goto_conflict(true);  // from above the first region: the second
+    e->goto_conflict(true); // from above the first region: the second
     EXPECT_EQ(e->text().char_to_line(e->head()), 7u);
     e->goto_conflict(true);
-    e->goto_conflict(true);  // wraps to the first
+    e->goto_conflict(true); // wraps to the first
     EXPECT_EQ(e->text().char_to_line(e->head()), 1u);
-    e->goto_conflict(false);  // and back to the last
+    e->goto_conflict(false); // and back to the last
     EXPECT_EQ(e->text().char_to_line(e->head()), 13u);
 
     e->set_read_only_text(text);

@@ -93,7 +93,7 @@ TEST_F(EditorTest, ASaveThatFailsKeepsTheEditsAndSaysWhy) {
     repo.commit_all("init");
     auto e = open(repo, "dir/f.txt");
     e->replace_text_in_range(std::nullopt, "y");
-    fs::remove_all(repo.abs("dir"));  // nowhere to write any more
+    fs::remove_all(repo.abs("dir")); // nowhere to write any more
     e->save();
     settle();
     EXPECT_TRUE(e->text_modified());

@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 using git::testing::TestRepo;
 
 class EditorTest : public ::testing::Test {
-protected:
+  protected:
     fw::ManualExecutor executor_;
     fw::ScopedExecutor scope_{executor_};
 
@@ -40,7 +40,8 @@ protected:
     std::unique_ptr<Editor> plain(std::string_view text) {
         FileSnapshot s;
         s.text = std::string(text);
-        auto e = std::make_unique<Editor>(".nubex-test-root-missing", ".nubex-test-root-missing/f.txt", std::move(s));
+        auto e = std::make_unique<Editor>(".nubex-test-root-missing",
+                                          ".nubex-test-root-missing/f.txt", std::move(s));
         executor_.run_until_idle();
         return e;
     }
@@ -48,7 +49,7 @@ protected:
 
 // A clipboard held in memory.
 class TestClipboard final : public Clipboard {
-public:
+  public:
     std::optional<std::string> read_text() override { return content; }
     void write_text(std::string_view text) override { content = std::string(text); }
     std::optional<std::string> content;

@@ -21,14 +21,15 @@ namespace nubex::editor::testing {
 namespace {
 
 class EditorWidgetTest : public EditorTest {
-protected:
+  protected:
     void SetUp() override {
         for (const auto& row : editor_actions()) {
             auto action = fw::ActionRegistry::global().build(row.name);
             ASSERT_TRUE(action.has_value()) << row.name;
             std::optional<std::string_view> context;
             if (!row.context.empty()) context = row.context;
-            if (auto binding = fw::KeyBinding::make(row.keystroke, **action, context)) keymap_.add_binding(std::move(*binding));
+            if (auto binding = fw::KeyBinding::make(row.keystroke, **action, context))
+                keymap_.add_binding(std::move(*binding));
         }
         dispatcher_ = std::make_unique<fw::KeyDispatcher>(keymap_);
         dispatcher_->install();
@@ -62,7 +63,8 @@ protected:
         const FrameRow* fr = f.find(row);
         float x = 2;
         if (fr && fr->shaped) x = fr->shaped->x_at_byte(Rope(fr->text).char_to_byte(column)) + 1;
-        return QPoint(static_cast<int>(x + f.x_offset), static_cast<int>(f.row_top(row) + f.line_height / 2));
+        return QPoint(static_cast<int>(x + f.x_offset),
+                      static_cast<int>(f.row_top(row) + f.line_height / 2));
     }
 
     fw::Keymap keymap_;
@@ -94,7 +96,7 @@ TEST_F(EditorWidgetTest, KeysTypeMoveSelectAndUndoInTheText) {
     EXPECT_EQ(clipboard_.content, "hello, world");
     QTest::keyClick(&text, Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(e->head(), e->text().len_chars());
-    executor_.advance(1s);  // a new edit group
+    executor_.advance(1s); // a new edit group
     // Ctrl+Backspace: on the empty last line only the break, then the word before.
     QTest::keyClick(&text, Qt::Key_Backspace, Qt::ControlModifier);
     QTest::keyClick(&text, Qt::Key_Backspace, Qt::ControlModifier);
@@ -111,7 +113,8 @@ TEST_F(EditorWidgetTest, InputMethodCompositionShowsMarkedTextAndCommitsIt) {
     auto& w = show(*e);
     EditorElement& text = *w.text_element();
     QTest::mouseClick(&text, Qt::LeftButton, {}, at(text, 0, 1));
-    QInputMethodEvent preedit(QStringLiteral("ni"), {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, 2, 1)});
+    QInputMethodEvent preedit(QStringLiteral("ni"),
+                              {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, 2, 1)});
     QApplication::sendEvent(&text, &preedit);
     EXPECT_EQ(e->text().to_string(), "anib");
     EXPECT_EQ(e->marked_range(), (Selection{1, 3}));
@@ -127,21 +130,23 @@ TEST_F(EditorWidgetTest, InputMethodCompositionShowsMarkedTextAndCommitsIt) {
 
 TEST_F(EditorWidgetTest, DragSelectsAndTheWheelScrollsOnlyThePaintedRows) {
     std::string text;
-    for (int i = 0; i < 500; ++i) text += "row " + std::to_string(i) + "\n";
+    for (int i = 0; i < 500; ++i)
+        text += "row " + std::to_string(i) + "\n";
     auto e = plain(text);
     auto& w = show(*e);
     EditorElement& el = *w.text_element();
     const QPoint from = at(el, 1, 0), to = at(el, 3, 2);
     QTest::mousePress(&el, Qt::LeftButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, to, el.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, to, el.mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(&el, &move);
     QTest::mouseRelease(&el, Qt::LeftButton, {}, to);
     EXPECT_EQ(e->selection(), (Selection{6, 20}));
     EXPECT_FALSE(e->mouse_selecting());
 
     const QPointF pos(el.width() / 2.0, el.height() / 2.0);
-    QWheelEvent wheel(pos, el.mapToGlobal(pos), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent wheel(pos, el.mapToGlobal(pos), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&el, &wheel);
     EXPECT_FLOAT_EQ(e->scroll_row(), 3.0f);
     frame();
@@ -163,7 +168,7 @@ TEST_F(EditorWidgetTest, TheFindBarTakesTheKeysWhileItsInputHasTheFocus) {
     ASSERT_TRUE(input->isVisible());
     QTest::keyClicks(input->editor(), "one");
     EXPECT_EQ(e->find_matches().size(), 3u);
-    QTest::keyClick(input->editor(), Qt::Key_Backspace);  // edits the query, not the text
+    QTest::keyClick(input->editor(), Qt::Key_Backspace); // edits the query, not the text
     EXPECT_EQ(e->text().to_string(), "one two one\nthree one");
     QTest::keyClicks(input->editor(), "e");
     QTest::keyClick(input->editor(), Qt::Key_Return);
@@ -175,14 +180,15 @@ TEST_F(EditorWidgetTest, TheFindBarTakesTheKeysWhileItsInputHasTheFocus) {
     auto* next = w.findChild<kit::Button*>(QStringLiteral("editor-find-next"));
     QTest::mouseClick(next, Qt::LeftButton);
     QTest::mouseClick(next, Qt::LeftButton);
-    EXPECT_EQ(e->current_match(), 0u);  // wrapped
+    EXPECT_EQ(e->current_match(), 0u); // wrapped
     QTest::keyClick(input->editor(), Qt::Key_Escape);
     EXPECT_FALSE(e->find_open());
 }
 
 TEST_F(EditorWidgetTest, ASplitDiffHasTwoPanesAndFoldButtonsRevealHiddenLines) {
     std::string old_text;
-    for (int i = 0; i < 60; ++i) old_text += "value_" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    for (int i = 0; i < 60; ++i)
+        old_text += "value_" + std::to_string(i) + " = " + std::to_string(i) + "\n";
     std::string new_text = old_text;
     new_text.replace(new_text.find("value_30 = 30"), 13, "value_30 = 31");
     auto d = git::diff::diff_texts(git::DiffKind::Full, old_text, new_text, "f.py", false);
@@ -194,7 +200,7 @@ TEST_F(EditorWidgetTest, ASplitDiffHasTwoPanesAndFoldButtonsRevealHiddenLines) {
     EditorElement* left = w.old_side_element();
     ASSERT_TRUE(left);
     EXPECT_EQ(left->objectName(), QStringLiteral("editor-content-left"));
-    EXPECT_FALSE(left->last_frame().caret);  // the old side never shows the caret
+    EXPECT_FALSE(left->last_frame().caret); // the old side never shows the caret
 
     const std::uint64_t before = e->row_count();
     kit::Button* fold = nullptr;

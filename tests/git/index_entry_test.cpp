@@ -16,7 +16,8 @@ TEST(IndexEntry, TheIndexPathComesFromTheRepositoryEvenInALinkedWorktree) {
     repo.commit_all("one");
     auto main_index = index_file_path(repo.root());
     ASSERT_TRUE(main_index.has_value()) << main_index.error().message();
-    EXPECT_EQ(std::filesystem::path(*main_index), std::filesystem::path(repo.root()) / ".git" / "index");
+    EXPECT_EQ(std::filesystem::path(*main_index),
+              std::filesystem::path(repo.root()) / ".git" / "index");
 
     const auto linked = (std::filesystem::path(repo.root()).parent_path() / "linked tree").string();
     repo.git({"worktree", "add", "-b", "other", linked});

@@ -19,7 +19,8 @@ std::vector<Marker> find_markers(const std::string& text) {
     std::uint64_t line = 0;
     std::size_t at = 0;
     while (at <= text.size()) {
-        const char* nl = static_cast<const char*>(std::memchr(text.data() + at, '\n', text.size() - at));
+        const char* nl =
+            static_cast<const char*>(std::memchr(text.data() + at, '\n', text.size() - at));
         const std::size_t end = nl ? static_cast<std::size_t>(nl - text.data()) : text.size();
         std::size_t content_end = end;
         if (nl && content_end > at && text[content_end - 1] == '\r') --content_end;
@@ -39,11 +40,16 @@ MarkerKind marker_kind(std::string_view line) {
     const char c = line[0];
     if (line.find_first_not_of(c) < 7) return MarkerKind::None;
     switch (c) {
-    case '<': return MarkerKind::Start;
-    case '|': return MarkerKind::Base;
-    case '=': return MarkerKind::Separator;
-    case '>': return MarkerKind::End;
-    default: return MarkerKind::None;
+    case '<':
+        return MarkerKind::Start;
+    case '|':
+        return MarkerKind::Base;
+    case '=':
+        return MarkerKind::Separator;
+    case '>':
+        return MarkerKind::End;
+    default:
+        return MarkerKind::None;
     }
 }
 
@@ -63,7 +69,7 @@ ConflictScan scan_conflicts(const Rope& text) {
         for (std::size_t j = i + 1; j < markers.size(); ++j) {
             const Marker& m = markers[j];
             if (!separator) {
-                if (m.kind == MarkerKind::Start) break;  // abandoned: a later start may begin one
+                if (m.kind == MarkerKind::Start) break; // abandoned: a later start may begin one
                 if (m.kind == MarkerKind::Base && !base) base = m.line;
                 if (m.kind == MarkerKind::Separator) separator = m.line;
             } else if (m.kind == MarkerKind::End) {
@@ -119,10 +125,12 @@ TextReplacement conflict_resolution(const Rope& text, const ConflictRegion& regi
         if (first >= end) return std::string();
         return text.slice_chars(text.line_to_char(first), text.line_to_char(end));
     };
-    if (choice != ConflictChoice::Incoming) out.text += lines_of(region.current_start, region.current_end);
-    if (choice != ConflictChoice::Current) out.text += lines_of(region.incoming_start, region.incoming_end);
+    if (choice != ConflictChoice::Incoming)
+        out.text += lines_of(region.current_start, region.current_end);
+    if (choice != ConflictChoice::Current)
+        out.text += lines_of(region.incoming_start, region.incoming_end);
     if (runs_to_end && !out.text.empty()) {
-        out.text.pop_back();  // the LF
+        out.text.pop_back(); // the LF
         if (!out.text.empty() && out.text.back() == '\r') out.text.pop_back();
     }
     return out;

@@ -17,12 +17,12 @@ namespace nubex::editor {
 
 // Document line indices; the ends are exclusive.
 struct ConflictRegion {
-    std::uint64_t current_start = 0;   // the line after "<<<<<<<"
-    std::uint64_t current_end = 0;     // the "|||||||" line when there is a base, else "======="
-    std::uint64_t incoming_start = 0;  // the line after "======="
-    std::uint64_t incoming_end = 0;    // the ">>>>>>>" line
-    std::uint64_t marker_line = 0;     // the "<<<<<<<" line: the region's identity
-    std::uint64_t end_line = 0;        // the line after ">>>>>>>"
+    std::uint64_t current_start = 0;  // the line after "<<<<<<<"
+    std::uint64_t current_end = 0;    // the "|||||||" line when there is a base, else "======="
+    std::uint64_t incoming_start = 0; // the line after "======="
+    std::uint64_t incoming_end = 0;   // the ">>>>>>>" line
+    std::uint64_t marker_line = 0;    // the "<<<<<<<" line: the region's identity
+    std::uint64_t end_line = 0;       // the line after ">>>>>>>"
     bool operator==(const ConflictRegion&) const = default;
 };
 
@@ -44,9 +44,9 @@ enum class MarkerKind : std::uint8_t { None, Start, Base, Separator, End };
 MarkerKind marker_kind(std::string_view line);
 
 struct ConflictScan {
-    std::vector<ConflictRegion> regions;  // in document order
+    std::vector<ConflictRegion> regions; // in document order
     std::unordered_map<std::uint64_t, ConflictLineKind> line_kinds;
-    std::uint64_t marker_lines = 0;  // lines that look like a marker, in a region or not
+    std::uint64_t marker_lines = 0; // lines that look like a marker, in a region or not
 };
 
 // Finds the regions of the whole text. A "<<<<<<<" without a later ">>>>>>>" yields nothing and

@@ -209,11 +209,15 @@ Document::highlight_window(std::uint64_t first, std::uint64_t end,
     const std::uint64_t w0 = first > margin ? first - margin : 0;
     const std::uint64_t w1 = std::min(lines, end + margin);
     if (w0 >= w1) return std::nullopt;
-    std::string window;
-    for (std::uint64_t l = w0; l < w1; ++l) {
-        if (l > w0) window.push_back('\n');
-        window += r.line_text(l);
+    // One slice of the rope; the CR of each CR LF break goes, as lines never hold it.
+    std::string window = r.slice_bytes(r.line_to_byte(w0), w1 < lines ? r.line_to_byte(w1) - 1 : r.len_bytes());
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < window.size(); ++i) {
+        if (window[i] == '\r' && i + 1 < window.size() && window[i + 1] == '\n') continue;
+        window[out++] = window[i];
     }
+    window.resize(out);
+    if (w1 < lines && !window.empty() && window.back() == '\r') window.pop_back();
     return ViewportHighlightJob(std::move(window), language_, v, lines, w0, force);
 }
 
@@ -294,7 +298,10 @@ bool Document::apply_viewport_result(const ViewportResult& result) {
         if (d >= table.size()) break;
         const bool forced = result.force && d >= result.force->first && d < result.force->second;
         if (table[d].source == LineSpanSource::Full && !forced) continue;
+        // Lines whose colours stay the same are not reported: the painter keeps their shapes.
+        const bool same = table[d].spans && lines[k] && *table[d].spans == *lines[k];
         table[d] = LineSpans{lines[k], LineSpanSource::Viewport};
+        if (same) continue;
         state_->dirty_lines.push_back(d);
         changed = true;
     }

@@ -80,7 +80,8 @@ std::vector<DiffToken> tokenize_for_diff(std::string_view text, bool keep_whites
             std::optional<CharClass> after;
             if (k + 1 < chars.size()) after = chars[k + 1].cls;
             if (!splits(chars[k - 1].cls, chars[k].cls, after)) continue;
-            out.push_back({std::string(text.substr(piece, chars[k].at - piece)), piece, chars[k].at});
+            out.push_back(
+                {std::string(text.substr(piece, chars[k].at - piece)), piece, chars[k].at});
             piece = chars[k].at;
         }
         out.push_back({std::string(text.substr(piece, end - piece)), piece, end});
@@ -114,13 +115,16 @@ std::pair<ByteRanges, ByteRanges> diff_tokens(std::string_view old_text, std::st
         std::vector<std::uint32_t> out;
         out.reserve(tokens.size());
         for (const auto& t : tokens)
-            out.push_back(ids.try_emplace(t.text, static_cast<std::uint32_t>(ids.size())).first->second);
+            out.push_back(
+                ids.try_emplace(t.text, static_cast<std::uint32_t>(ids.size())).first->second);
         return out;
     };
     const auto ia = ids_of(a), ib = ids_of(b);
     const std::size_t n = a.size(), m = b.size();
     std::vector<std::uint32_t> table((n + 1) * (m + 1), 0);
-    auto at = [&](std::size_t i, std::size_t j) -> std::uint32_t& { return table[i * (m + 1) + j]; };
+    auto at = [&](std::size_t i, std::size_t j) -> std::uint32_t& {
+        return table[i * (m + 1) + j];
+    };
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint32_t* prev = &table[i * (m + 1)];
         std::uint32_t* row = &table[(i + 1) * (m + 1)];
@@ -147,9 +151,11 @@ std::pair<ByteRanges, ByteRanges> diff_tokens(std::string_view old_text, std::st
     return {normalize_ranges(std::move(old_ranges)), normalize_ranges(std::move(new_ranges))};
 }
 
-std::pair<ByteRanges, ByteRanges> changed_ranges(std::string_view old_text, std::string_view new_text) {
+std::pair<ByteRanges, ByteRanges> changed_ranges(std::string_view old_text,
+                                                 std::string_view new_text) {
     if (old_text == new_text) return {};
-    if (old_text.size() > EMPHASIS_MAX_BYTES || new_text.size() > EMPHASIS_MAX_BYTES - old_text.size())
+    if (old_text.size() > EMPHASIS_MAX_BYTES ||
+        new_text.size() > EMPHASIS_MAX_BYTES - old_text.size())
         return {};
     auto r = diff_tokens(old_text, new_text, false);
     if (!r.first.empty() || !r.second.empty()) return r;

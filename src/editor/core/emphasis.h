@@ -40,6 +40,7 @@ std::pair<ByteRanges, ByteRanges> diff_tokens(std::string_view old_text, std::st
 
 // The changed parts of a line pair: nothing for equal texts or texts over the size cap; when
 // the texts differ only in white space, the white space that differs.
-std::pair<ByteRanges, ByteRanges> changed_ranges(std::string_view old_text, std::string_view new_text);
+std::pair<ByteRanges, ByteRanges> changed_ranges(std::string_view old_text,
+                                                 std::string_view new_text);
 
 } // namespace nubex::editor

@@ -38,7 +38,9 @@ std::optional<std::string> relative_below(const fs::path& root, const fs::path& 
     return rel;
 }
 
-std::string errno_text(int error) { return std::strerror(error); }
+std::string errno_text(int error) {
+    return std::strerror(error);
+}
 
 } // namespace
 
@@ -70,14 +72,18 @@ FileSnapshot load_file_snapshot(const fs::path& root, const fs::path& path) {
     } else if (!exists && !ec) {
         s.missing_on_disk = true;
         if (const auto rel = relative_below(root, path)) {
-            const auto contents = git::read_head_and_index_contents(git::RepoHandle{root.string()}, *rel);
+            const auto contents =
+                git::read_head_and_index_contents(git::RepoHandle{root.string()}, *rel);
             if (contents) {
-                if (contents->second) s.text = *contents->second;
-                else if (contents->first) s.text = *contents->first;
+                if (contents->second)
+                    s.text = *contents->second;
+                else if (contents->first)
+                    s.text = *contents->first;
             }
         }
     } else {
-        s.load_error = "Could not read " + path.string() + (open_error ? ": " + errno_text(open_error) : "") + ".";
+        s.load_error = "Could not read " + path.string() +
+                       (open_error ? ": " + errno_text(open_error) : "") + ".";
     }
     s.file_modified = modification_time(path);
     if (auto index = git::index_file_path(root.string())) {
@@ -90,9 +96,13 @@ FileSnapshot load_file_snapshot(const fs::path& root, const fs::path& path) {
 Result<RepoPaths> resolve_repo_paths(const fs::path& root, const fs::path& path) {
     std::error_code ec;
     const fs::path canonical_root = fs::canonical(root, ec);
-    if (ec) return std::unexpected(Error(ec.message()).context("canonicalize repo root " + root.string()));
+    if (ec)
+        return std::unexpected(
+            Error(ec.message()).context("canonicalize repo root " + root.string()));
     const fs::path canonical_file = fs::canonical(path, ec);
-    if (ec) return std::unexpected(Error(ec.message()).context("canonicalize file path " + path.string()));
+    if (ec)
+        return std::unexpected(
+            Error(ec.message()).context("canonicalize file path " + path.string()));
     if (!relative_below(canonical_root, canonical_file))
         return fail("file path " + canonical_file.string() + " is not inside repo root " +
                     canonical_root.string());
@@ -124,7 +134,8 @@ Status write_file_atomically(const fs::path& path, const std::string& text) {
     }
     struct stat original {};
     const bool had_file = ::stat(target.c_str(), &original) == 0;
-    std::string temp = (target.parent_path() / ("." + target.filename().string() + ".nubex-save-XXXXXX")).string();
+    std::string temp =
+        (target.parent_path() / ("." + target.filename().string() + ".nubex-save-XXXXXX")).string();
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) return fail("Could not save " + path.string() + ": " + errno_text(errno));
     auto give_up = [&](int error) {

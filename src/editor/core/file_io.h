@@ -14,13 +14,13 @@ namespace nubex::editor {
 using FileTime = std::filesystem::file_time_type;
 
 struct FileSnapshot {
-    std::string text;                      // empty when it cannot be read or is not UTF-8
-    std::optional<std::string> raw_bytes;  // the bytes when they are not valid UTF-8
-    std::optional<std::string> language;   // the syntax language chosen by the path
+    std::string text;                     // empty when it cannot be read or is not UTF-8
+    std::optional<std::string> raw_bytes; // the bytes when they are not valid UTF-8
+    std::optional<std::string> language;  // the syntax language chosen by the path
     std::optional<FileTime> file_modified;
     std::optional<FileTime> index_modified;
-    std::optional<std::string> index_path;  // the repository's index file, when there is one
-    bool missing_on_disk = false;           // the text, if any, came from the repository
+    std::optional<std::string> index_path; // the repository's index file, when there is one
+    bool missing_on_disk = false;          // the text, if any, came from the repository
     // Why the file could not be shown as text (unreadable, not UTF-8). Such a file opens
     // read-only, so that a save can never replace its bytes with the empty text.
     std::optional<std::string> load_error;
@@ -28,7 +28,8 @@ struct FileSnapshot {
 
 // Reads the file at `path`. A missing file under `root` is looked up in the repository there:
 // its index content, else its HEAD content, else empty. Blocks; pages run it on the pool.
-FileSnapshot load_file_snapshot(const std::filesystem::path& root, const std::filesystem::path& path);
+FileSnapshot load_file_snapshot(const std::filesystem::path& root,
+                                const std::filesystem::path& path);
 
 // Where a file lies in its repository: both canonical, the file inside the root.
 struct RepoPaths {
@@ -48,7 +49,8 @@ struct FileTimes {
     std::optional<FileTime> file;
     std::optional<FileTime> index;
 };
-FileTimes probe_times(const std::filesystem::path& file, const std::optional<std::string>& index_path);
+FileTimes probe_times(const std::filesystem::path& file,
+                      const std::optional<std::string>& index_path);
 
 // The file's text; fails when it cannot be read or is not valid UTF-8.
 [[nodiscard]] Result<std::string> read_text_file(const std::filesystem::path& path);
@@ -56,6 +58,7 @@ FileTimes probe_times(const std::filesystem::path& file, const std::optional<std
 // Replaces the file's content as one step: the text goes to a temporary file in the same folder,
 // which takes the file's permissions and is then renamed over it, so a reader never sees half a
 // file and a failed write leaves the old content. A link is followed and its target replaced.
-[[nodiscard]] Status write_file_atomically(const std::filesystem::path& path, const std::string& text);
+[[nodiscard]] Status write_file_atomically(const std::filesystem::path& path,
+                                           const std::string& text);
 
 } // namespace nubex::editor

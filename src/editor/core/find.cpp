@@ -19,12 +19,14 @@ void search_line(const Rope& text, std::uint64_t line, std::uint64_t row, std::s
         const std::size_t p = s.find(query, from);
         if (p == std::string::npos) break;
         // Count characters incrementally: matches come left to right.
-        counted_chars += char_count_before(std::string_view(s).substr(counted_bytes), p - counted_bytes);
+        counted_chars +=
+            char_count_before(std::string_view(s).substr(counted_bytes), p - counted_bytes);
         counted_bytes = p;
         const std::uint64_t start_column = counted_chars;
         const std::uint64_t end_column =
             start_column + char_count_before(std::string_view(s).substr(p), query.size());
-        out.push_back({line_start + start_column, line_start + end_column, row, start_column, end_column});
+        out.push_back(
+            {line_start + start_column, line_start + end_column, row, start_column, end_column});
         std::size_t first_char_end = p;
         U8_FWD_1(s.data(), first_char_end, s.size());
         from = std::max(p + query.size(), first_char_end);
@@ -39,7 +41,8 @@ std::vector<FindMatch> search_matches(const Projection* projection, const Rope& 
     if (query.empty()) return out;
     if (!projection) {
         const std::uint64_t lines = text.len_lines();
-        for (std::uint64_t l = 0; l < lines; ++l) search_line(text, l, l, query, out);
+        for (std::uint64_t l = 0; l < lines; ++l)
+            search_line(text, l, l, query, out);
         return out;
     }
     for (std::uint64_t row = 0; row < projection->rows.size(); ++row) {

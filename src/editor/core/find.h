@@ -11,9 +11,9 @@ namespace nubex::editor {
 
 // One occurrence of the find query. Offsets and columns count characters.
 struct FindMatch {
-    std::uint64_t start = 0;  // document offset of the first matched character
+    std::uint64_t start = 0; // document offset of the first matched character
     std::uint64_t end = 0;
-    std::uint64_t row = 0;    // display row
+    std::uint64_t row = 0; // display row
     std::uint64_t start_column = 0;
     std::uint64_t end_column = 0;
     bool operator==(const FindMatch&) const = default;

@@ -19,7 +19,8 @@ std::optional<std::uint64_t> parse_u64(std::string_view digits) {
 
 std::string_view leading_digits(std::string_view s) {
     std::size_t n = 0;
-    while (n < s.size() && s[n] >= '0' && s[n] <= '9') ++n;
+    while (n < s.size() && s[n] >= '0' && s[n] <= '9')
+        ++n;
     return s.substr(0, n);
 }
 
@@ -31,9 +32,12 @@ parse_review_comment_link(std::string_view address, std::string_view host) {
     const std::string http = "http://" + std::string(host) + "/";
     std::string_view rest;
     const std::string_view trimmed = trim_white_space(address);
-    if (trimmed.starts_with(https)) rest = trimmed.substr(https.size());
-    else if (address.starts_with(http)) rest = address.substr(http.size());
-    else return std::nullopt;
+    if (trimmed.starts_with(https))
+        rest = trimmed.substr(https.size());
+    else if (address.starts_with(http))
+        rest = address.substr(http.size());
+    else
+        return std::nullopt;
 
     const std::size_t pull = rest.find("/pull/");
     if (pull == std::string_view::npos) return std::nullopt;
@@ -46,14 +50,18 @@ parse_review_comment_link(std::string_view address, std::string_view host) {
     std::string_view number_text = after.substr(0, after.find('/'));
     number_text = number_text.substr(0, number_text.find('?'));
     if (number_text.starts_with('+')) number_text.remove_prefix(1);
-    if (number_text.empty() || leading_digits(number_text).size() != number_text.size()) return std::nullopt;
+    if (number_text.empty() || leading_digits(number_text).size() != number_text.size())
+        return std::nullopt;
     const auto number = parse_u64(number_text);
     if (!number || !fragment) return std::nullopt;
 
     std::string_view id_text;
-    if (fragment->size() > 11 && fragment->starts_with("discussion_r")) id_text = fragment->substr(12);
-    else if (fragment->starts_with('r')) id_text = fragment->substr(1);
-    else return std::nullopt;
+    if (fragment->size() > 11 && fragment->starts_with("discussion_r"))
+        id_text = fragment->substr(12);
+    else if (fragment->starts_with('r'))
+        id_text = fragment->substr(1);
+    else
+        return std::nullopt;
     const auto id = parse_u64(leading_digits(id_text));
     if (!id) return std::nullopt;
     return std::pair{*number, *id};

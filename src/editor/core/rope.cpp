@@ -333,7 +333,19 @@ std::uint64_t Rope::line_to_char(std::uint64_t line) const {
     return acc + local_byte_to_char(s, i) + 1;
 }
 
-std::uint64_t Rope::line_to_byte(std::uint64_t line) const { return char_to_byte(line_to_char(line)); }
+std::uint64_t Rope::line_to_byte(std::uint64_t line) const {
+    line = std::min(line, metrics().line_feeds);
+    if (line == 0) return 0;
+    // As line_to_char, counting bytes: no character scan is needed.
+    std::uint64_t acc = 0;
+    const Node* n = descend(root_.get(), &TextMetrics::line_feeds, line, &TextMetrics::bytes, acc, true);
+    const std::string& s = n->text;
+    std::size_t i = 0;
+    for (; i < s.size(); ++i) {
+        if (s[i] == '\n' && --line == 0) break;
+    }
+    return acc + i + 1;
+}
 
 std::uint64_t Rope::line_end_char(std::uint64_t line) const {
     if (line >= metrics().line_feeds) return len_chars();
@@ -349,7 +361,10 @@ std::uint64_t Rope::line_len_chars(std::uint64_t line) const {
 
 std::string Rope::line_text(std::uint64_t line) const {
     line = std::min(line, metrics().line_feeds);
-    return slice_chars(line_to_char(line), line_end_char(line));
+    const bool last = line >= metrics().line_feeds;
+    std::string out = slice_bytes(line_to_byte(line), last ? len_bytes() : line_to_byte(line + 1) - 1);
+    if (!last && !out.empty() && out.back() == '\r') out.pop_back();  // CR LF is the break
+    return out;
 }
 
 char32_t Rope::char_at(std::uint64_t c) const {

@@ -12,8 +12,12 @@ inline constexpr float DEFAULT_LINE_HEIGHT = 20.0f;
 inline constexpr float DEFAULT_CHAR_WIDTH = 7.8f;
 
 // A measurement not reported yet (not above 0) counts as the default.
-inline float effective_line_height(float h) { return h > 0 ? h : DEFAULT_LINE_HEIGHT; }
-inline float effective_char_width(float w) { return w > 0 ? w : DEFAULT_CHAR_WIDTH; }
+inline float effective_line_height(float h) {
+    return h > 0 ? h : DEFAULT_LINE_HEIGHT;
+}
+inline float effective_char_width(float w) {
+    return w > 0 ? w : DEFAULT_CHAR_WIDTH;
+}
 
 // Rows the viewport holds, at least 1.
 float rows_in_view(float viewport_height, float line_height);
@@ -30,7 +34,8 @@ struct RowRange {
     std::uint64_t end = 0;
     bool operator==(const RowRange&) const = default;
 };
-RowRange visible_rows(std::uint64_t row_count, float line_height, float viewport_height, float scroll_row);
+RowRange visible_rows(std::uint64_t row_count, float line_height, float viewport_height,
+                      float scroll_row);
 
 // The scroll position that shows `row` `margin` rows below the top edge, within the limits.
 float scroll_row_showing(std::uint64_t row, std::uint64_t row_count, float rows_in_view);

@@ -1,13 +1,12 @@
 #include "workspace/workspace/workspace_view_widget.h"
 
-#include <QDir>
 #include <QHBoxLayout>
 #include <QSizePolicy>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "editor/dev_file_browser.h"
+#include "editor/dev_file_view.h"
 #include "framework/app_actions.h"
 #include "framework/dispatch.h"
 #include "framework/strings.h"
@@ -54,20 +53,30 @@ QWidget* make_loading_view(QWidget* parent) {
 }
 
 // The view of a page. A page not built yet is an empty widget that takes the focus so the
-// page's key context is active. Until the Git page is built, its place shows the files of the
-// repository in the current folder in the editor.
+// page's key context is active.
 QWidget* make_placeholder_page(Page& page, QWidget* parent) {
     if (auto* home = qobject_cast<github_page::GithubPage*>(&page))
         return new github_page::GithubPageWidget(*home, parent);
     auto* widget = new QWidget(parent);
     widget->setObjectName(fw::to_qstring(page.id() + "-page"));
     widget->setFocusPolicy(Qt::StrongFocus);
-    if (page.id() == "git") {
-        auto* layout = new QVBoxLayout(widget);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new editor::DevFileBrowser(fw::to_std(QDir::currentPath()), widget));
-    }
     return widget;
+}
+
+// Until the Git page has its own file view, the selected file opens in a plain editor there.
+void mount_dev_file_view(git_page::GitPage& page, git_page::GitPageWidget& widget) {
+    auto* area = widget.file_view_area();
+    auto* view = new editor::DevFileView(area);
+    static_cast<QVBoxLayout*>(area->layout())->addWidget(view, 1);
+    auto sync = [&page, view] {
+        if (page.selected_repository() && page.selected_file())
+            view->show_file(*page.selected_repository(), *page.selected_file());
+        view->set_split(page.split_diff_view());
+        view->set_ignore_whitespace(page.hide_whitespace());
+    };
+    QObject::connect(&page, &Page::changed, view, sync);
+    QObject::connect(view, &editor::DevFileView::repository_changed, view, [&page] { page.refresh(); });
+    sync();
 }
 
 } // namespace
@@ -106,8 +115,10 @@ WorkspaceViewWidget::WorkspaceViewWidget(WorkspaceView& view, QWidget* parent)
     for (std::size_t i = 0; i < WorkspaceView::PAGE_COUNT; ++i) {
         Page& page = view_.page(static_cast<WorkspaceView::PageIndex>(i));
         if (auto* git = qobject_cast<git_page::GitPage*>(&page)) {
-            page_widgets_[i] =
+            auto* widget =
                 new git_page::GitPageWidget(*git, view_.stores(), view_.keymap(), pages_);
+            mount_dev_file_view(*git, *widget);
+            page_widgets_[i] = widget;
         } else if (auto* settings = qobject_cast<settings_page::SettingsPage*>(&page)) {
             page_widgets_[i] = new settings_page::SettingsPageWidget(*settings, pages_);
         } else if (auto* about = qobject_cast<about_page::AboutPage*>(&page)) {

@@ -157,11 +157,18 @@ TEST(Document, ViewportPassesKeepWholeTextResultsOutsideTheForceRange) {
     EXPECT_FALSE(doc.apply_viewport_result(plain->run()));
     EXPECT_EQ(doc.line_spans(5).source, LineSpanSource::Full);
 
+    (void)doc.take_dirty_lines();
     const auto forced = doc.highlight_window(4, 7, std::pair<std::uint64_t, std::uint64_t>{5, 6}, 0);
-    EXPECT_TRUE(doc.apply_viewport_result(forced->run()));
+    // The forced line takes the new result; with the same colours nothing needs repainting.
+    EXPECT_FALSE(doc.apply_viewport_result(forced->run()));
     EXPECT_EQ(doc.line_spans(5).source, LineSpanSource::Viewport);
     EXPECT_EQ(doc.line_spans(6).source, LineSpanSource::Full);
-    EXPECT_EQ(doc.take_dirty_lines().back(), 5u);
+    EXPECT_TRUE(doc.take_dirty_lines().empty());
+    // New colours are reported.
+    ASSERT_TRUE(doc.edit(40, 44, "").has_value());  // "int " of line 5
+    const auto recoloured = doc.highlight_window(4, 7, std::pair<std::uint64_t, std::uint64_t>{5, 6}, 0);
+    EXPECT_TRUE(doc.apply_viewport_result(recoloured->run()));
+    EXPECT_EQ(doc.take_dirty_lines(), (std::vector<std::uint64_t>{5}));
 
     // A result that arrives after a newer window request is dropped.
     const auto old = doc.highlight_window(0, 3, std::pair<std::uint64_t, std::uint64_t>{0, 3}, 0);

@@ -7,18 +7,20 @@ namespace {
 
 std::vector<std::string> texts(const std::vector<DiffToken>& tokens) {
     std::vector<std::string> out;
-    for (const auto& t : tokens) out.push_back(t.text);
+    for (const auto& t : tokens)
+        out.push_back(t.text);
     return out;
 }
 
 TEST(Emphasis, TokensSplitAtCaseChangesDigitsAndUnderscores) {
     EXPECT_EQ(texts(tokenize_for_diff("parseHTTPResponse_v2", false)),
               (std::vector<std::string>{"parse", "HTTP", "Response", "_", "v", "2"}));
-    EXPECT_EQ(texts(tokenize_for_diff("x = 10;", false)), (std::vector<std::string>{"x", "=", "10", ";"}));
+    EXPECT_EQ(texts(tokenize_for_diff("x = 10;", false)),
+              (std::vector<std::string>{"x", "=", "10", ";"}));
     EXPECT_EQ(texts(tokenize_for_diff("a  b", true)), (std::vector<std::string>{"a", "  ", "b"}));
     const auto t = tokenize_for_diff("\u00e9t\u00e9 ABCdef", false);
     EXPECT_EQ(texts(t), (std::vector<std::string>{"\u00e9t\u00e9", "AB", "Cdef"}));
-    EXPECT_EQ(t[1].start, 6u);  // byte offsets
+    EXPECT_EQ(t[1].start, 6u); // byte offsets
 }
 
 TEST(Emphasis, ChangedRangesMarkOnlyTheTokensThatDiffer) {
@@ -33,7 +35,11 @@ TEST(Emphasis, ChangedRangesMarkOnlyTheTokensThatDiffer) {
         {"camel case parts", "camelCase", "camelBase", {{5, 9}}, {{5, 9}}},
         {"equal texts", "same", "same", {}, {}},
         {"over the size cap", std::string(1100, 'a'), std::string(1100, 'b'), {}, {}},
-        {"separate changed tokens keep separate ranges", "f(a, b)", "g(c, b)", {{0, 1}, {2, 3}}, {{0, 1}, {2, 3}}},
+        {"separate changed tokens keep separate ranges",
+         "f(a, b)",
+         "g(c, b)",
+         {{0, 1}, {2, 3}},
+         {{0, 1}, {2, 3}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -52,7 +52,7 @@ TEST(FileSnapshot, UnreadableAndNonUtf8FilesCarryAnErrorAndNoText) {
     EXPECT_TRUE(binary.text.empty());
     EXPECT_TRUE(binary.raw_bytes);
     EXPECT_FALSE(binary.missing_on_disk);
-    if (::geteuid() != 0) {  // root reads any file
+    if (::geteuid() != 0) { // root reads any file
         const auto locked = load_file_snapshot(repo.root(), repo.abs("locked.rs"));
         EXPECT_TRUE(locked.load_error);
         EXPECT_EQ(locked.language, "rust");
@@ -95,12 +95,14 @@ TEST(AtomicWrite, ReplacesTheContentKeepsTheModeAndFollowsLinks) {
     EXPECT_EQ(st.st_mode & 07777, 0751u);
     // No temporary file is left behind.
     std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path()))
+        ++entries;
     EXPECT_EQ(entries, 2u);
 
     const auto refused = write_file_atomically(dir.path() / "no such dir" / "f", "x");
     ASSERT_FALSE(refused.has_value());
-    EXPECT_TRUE(refused.error().message().starts_with("Could not save ")) << refused.error().message();
+    EXPECT_TRUE(refused.error().message().starts_with("Could not save "))
+        << refused.error().message();
 }
 
 } // namespace

@@ -24,11 +24,12 @@ TEST(Find, RemovedLinesOfADiffAreNeverSearched) {
     using testing::hunk;
     const Rope text("a\nkeep\nb\n");
     const auto d = diff({hunk(1, 1, {" a", "-gone x", "+keep", " b"})});
-    const auto p = projection::build_rows(text.len_lines(), d, d, git::TextDiff{}, {}, Layout::Inline);
+    const auto p =
+        projection::build_rows(text.len_lines(), d, d, git::TextDiff{}, {}, Layout::Inline);
     EXPECT_TRUE(search_matches(&p, text, "x").empty());
     const auto m = search_matches(&p, text, "keep");
     ASSERT_EQ(m.size(), 1u);
-    EXPECT_EQ(m[0].row, 2u);  // a, the removed row, then keep
+    EXPECT_EQ(m[0].row, 2u); // a, the removed row, then keep
     EXPECT_EQ(m[0].start, 2u);
 }
 
