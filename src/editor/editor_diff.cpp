@@ -80,8 +80,10 @@ void Editor::reload_diff_from_git() {
     if (!git_paths_ || !diff_handle_) return;
     const auto rel = relative_path();
     if (!rel) return;
+    // The bytes as stored: hunks are applied to them and the index entry is compared with them,
+    // so a file that is not UTF-8 must not be decoded (and changed) on the way.
     reload_task_ = fw::spawn_blocking([handle = *diff_handle_, rel = *rel]() -> Result<Texts> {
-                       return git::read_head_and_index_contents(handle, rel);
+                       return git::read_head_and_index_bytes(handle, rel);
                    }).then(this, [this](Result<Texts> texts) { apply_reload(std::move(texts)); });
 }
 

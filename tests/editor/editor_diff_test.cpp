@@ -139,6 +139,23 @@ TEST_F(EditorTest, StagingAFileNotInTheIndexAddsJustTheHunksLines) {
     EXPECT_EQ(repo.git({"show", ":new.txt"}), "fresh\nlines");
 }
 
+TEST_F(EditorTest, HunksOfALatin1FileStageAndUnstageItsBytesUnchanged) {
+    TestRepo repo;
+    const std::string base = "caf\xe9\none\nna\xefve\n";
+    repo.write("latin1.txt", base);
+    repo.commit_all("init");
+    const std::string work = "caf\xe9\nun \xe9t\xe9\nna\xefve\n";
+    repo.write("latin1.txt", work);
+    auto e = open(repo, "latin1.txt");
+    e->request_hunk_action(hunk_changing(*e, "un \xe9t\xe9"), HunkAction::Stage);
+    settle();
+    EXPECT_EQ(repo.git({"show", ":latin1.txt"}) + "\n", work);
+    e->request_hunk_action(hunk_changing(*e, "un \xe9t\xe9", false), HunkAction::Unstage);
+    settle();
+    EXPECT_EQ(repo.git({"show", ":latin1.txt"}) + "\n", base);
+    EXPECT_EQ(repo.read("latin1.txt"), work);
+}
+
 TEST_F(EditorTest, EditingALineOfAStagedHunkWithdrawsItFromTheIndexCopyOnce) {
     TestRepo repo;
     repo.write("f.txt", "a\nb\nc\n");
