@@ -362,14 +362,7 @@ std::pair<bool, std::uint64_t> Editor::find_row_by_hunk_key(std::string_view key
         const auto& row = projection_->rows[i];
         const auto kind = row_kind(row);
         if (kind == RowKind::Collapsed || kind == RowKind::Thread) continue;
-        const std::optional<SharedText>* hunk = std::visit(
-            [](const auto& r) -> const std::optional<SharedText>* {
-                if constexpr (requires { r.hunk_key; })
-                    return &r.hunk_key;
-                else
-                    return nullptr;
-            },
-            row);
+        const std::optional<SharedText>* hunk = row_hunk_key(row);
         if (hunk && *hunk && **hunk == key) return {true, i};
     }
     return {false, projection_->rows.size()};

@@ -473,6 +473,9 @@ class Editor final : public fw::Model {
     bool select_vertically_in_rows(int delta);
     bool move_horizontally_in_rows(int delta);
     bool select_horizontally_in_rows(int delta);
+    std::optional<RowPosition> removed_row_step(bool into_removed) const;
+    std::optional<RowPosition> word_step_in_rows(int delta) const;
+    bool move_row_head(RowPosition head, bool extend);
     bool step_into_removed_row_above();
     bool step_out_of_removed_row();
     bool extend_into_removed_row_above();
@@ -484,6 +487,7 @@ class Editor final : public fw::Model {
     bool select_to_document_boundary_in_rows(bool to_start);
     std::optional<std::uint64_t> vertical_target(bool up);
     void set_selection_span(std::uint64_t tail, std::uint64_t head);
+    void move_head(std::uint64_t offset);
     std::uint64_t first_visible_line() const;
     std::uint64_t last_visible_line() const;
     std::uint64_t line_end(std::uint64_t line) const;
@@ -500,6 +504,11 @@ class Editor final : public fw::Model {
                                          std::uint64_t drop_layouts_from);
     bool caret_on_removed_row() const;
     void record_history(Selection before, std::uint64_t cursor, std::uint64_t group);
+    void run_action(void (*action)(ActionTarget&));
+    void after_history_step(std::optional<std::pair<std::uint64_t, std::uint64_t>> restored);
+    // The range an input replaces: the given UTF-16 range, else the marked text, else the
+    // selection; in characters, clamped and ordered.
+    std::pair<std::uint64_t, std::uint64_t> input_range(std::optional<Utf16Range> range) const;
     void drop_line_layouts_from(std::uint64_t line);
     void mark_conflicts_stale(std::uint64_t first_line, std::uint64_t end_line);
     void after_text_edit();

@@ -21,17 +21,19 @@ void Editor::place_caret(std::uint64_t offset) {
 }
 
 void Editor::extend_selection_to(std::uint64_t offset) {
-    const std::uint64_t p = std::min(offset, text().len_chars());
-    if (selection_reversed_)
-        selection_.start = p;
-    else
-        selection_.end = p;
     if (!mouse_selecting_) row_selection_.reset();
+    move_head(std::min(offset, text().len_chars()));
+    repaint();
+}
+
+void Editor::move_head(std::uint64_t offset) {
+    if (selection_reversed_) selection_.start = offset;
+    else selection_.end = offset;
+    // Ends that cross swap, and the head stays the moving end.
     if (selection_.end < selection_.start) {
         std::swap(selection_.start, selection_.end);
         selection_reversed_ = !selection_reversed_;
     }
-    repaint();
 }
 
 void Editor::set_selection_span(std::uint64_t tail, std::uint64_t head) {

@@ -136,6 +136,15 @@ void Editor::after_text_edit() {
     recompute_diff();
 }
 
+std::pair<std::uint64_t, std::uint64_t> Editor::input_range(std::optional<Utf16Range> range) const {
+    const std::uint64_t len = text().len_chars();
+    Selection r = selection_;
+    if (range) r = {offset_from_utf16(range->first), offset_from_utf16(range->second)};
+    else if (marked_range_) r = *marked_range_;
+    const std::uint64_t a = std::min(r.start, len), b = std::min(r.end, len);
+    return {std::min(a, b), std::max(a, b)};
+}
+
 void Editor::replace_text_in_range(std::optional<Utf16Range> range, std::string_view new_text) {
     if (read_only_) return;
     const bool empty_selection = selection_.start >= selection_.end;
@@ -145,20 +154,7 @@ void Editor::replace_text_in_range(std::optional<Utf16Range> range, std::string_
     restart_blink();
     row_selection_.reset();
     const std::uint64_t len = text().len_chars();
-    std::uint64_t start = 0, end = 0;
-    if (range) {
-        start = offset_from_utf16(range->first);
-        end = offset_from_utf16(range->second);
-    } else if (marked_range_) {
-        start = marked_range_->start;
-        end = marked_range_->end;
-    } else {
-        start = selection_.start;
-        end = selection_.end;
-    }
-    start = std::min(start, len);
-    end = std::min(end, len);
-    if (end < start) std::swap(start, end);
+    const auto [start, end] = input_range(range);
     Selection before{std::min(std::min(selection_.start, selection_.end), len),
                      std::min(std::max(selection_.start, selection_.end), len)};
     // Committing a composition closes its edit group, which began before the first marked text.
@@ -185,20 +181,7 @@ void Editor::replace_and_mark_text_in_range(std::optional<Utf16Range> range,
         return;
     restart_blink();
     const std::uint64_t len = text().len_chars();
-    std::uint64_t start = 0, end = 0;
-    if (range) {
-        start = offset_from_utf16(range->first);
-        end = offset_from_utf16(range->second);
-    } else if (marked_range_) {
-        start = marked_range_->start;
-        end = marked_range_->end;
-    } else {
-        start = selection_.start;
-        end = selection_.end;
-    }
-    start = std::min(start, len);
-    end = std::min(end, len);
-    if (end < start) std::swap(start, end);
+    const auto [start, end] = input_range(range);
     const Selection before{std::min(std::min(selection_.start, selection_.end), len),
                            std::min(std::max(selection_.start, selection_.end), len)};
     const bool continuing = composition_.has_value();
@@ -334,40 +317,18 @@ std::pair<std::uint64_t, std::uint64_t> Editor::doc_line_window(std::uint64_t fi
 
 // --- Editing commands ------------------------------------------------------------------------
 
-void Editor::enter() {
-    EditorActionTarget t(*this);
-    action_enter(t);
+void Editor::run_action(void (*action)(ActionTarget&)) {
+    EditorActionTarget target(*this);
+    action(target);
 }
 
-void Editor::tab() {
-    EditorActionTarget t(*this);
-    action_tab(t);
-}
-
-void Editor::backspace() {
-    EditorActionTarget t(*this);
-    action_backspace(t);
-}
-
-void Editor::delete_forward() {
-    EditorActionTarget t(*this);
-    action_delete(t);
-}
-
-void Editor::backspace_word() {
-    EditorActionTarget t(*this);
-    action_backspace_word(t);
-}
-
-void Editor::delete_word() {
-    EditorActionTarget t(*this);
-    action_delete_word(t);
-}
-
-void Editor::backspace_all() {
-    EditorActionTarget t(*this);
-    action_backspace_all(t);
-}
+void Editor::enter() { run_action(&action_enter); }
+void Editor::tab() { run_action(&action_tab); }
+void Editor::backspace() { run_action(&action_backspace); }
+void Editor::delete_forward() { run_action(&action_delete); }
+void Editor::backspace_word() { run_action(&action_backspace_word); }
+void Editor::delete_word() { run_action(&action_delete_word); }
+void Editor::backspace_all() { run_action(&action_backspace_all); }
 
 void Editor::cut() {
     if (read_only_) return;
@@ -388,29 +349,15 @@ void Editor::paste() {
 
 void Editor::undo() {
     composition_.reset();
-    const auto restored = undo_step(history_, *document_);
-    if (!restored) return;
-    selection_ = {restored->first, restored->second};
-    selection_reversed_ = false;
-    row_selection_.reset();
-    marked_range_.reset();
-    caches_.lines.clear();
-    {
-        const std::unique_lock lock(conflict_lock_);
-        conflicts_stale_ = true;
-    }
-    text_did_change();
-    run_highlight(HighlightRequests{document_->schedule_highlight(), std::nullopt});
-    highlight_visible_lines(std::nullopt);
-    text_modified_ = true;
-    autoscroll_to_cursor(true);
-    repaint();
-    recompute_diff();
+    after_history_step(undo_step(history_, *document_));
 }
 
 void Editor::redo() {
     composition_.reset();
-    const auto restored = redo_step(history_, *document_);
+    after_history_step(redo_step(history_, *document_));
+}
+
+void Editor::after_history_step(std::optional<std::pair<std::uint64_t, std::uint64_t>> restored) {
     if (!restored) return;
     selection_ = {restored->first, restored->second};
     selection_reversed_ = false;

@@ -14,17 +14,6 @@ namespace nubex::editor {
 
 namespace {
 
-const std::optional<SharedText>* hunk_of(const DisplayRow& row) {
-    return std::visit(
-        [](const auto& r) -> const std::optional<SharedText>* {
-            if constexpr (requires { r.hunk_key; })
-                return &r.hunk_key;
-            else
-                return nullptr;
-        },
-        row);
-}
-
 // The document line a row shows in this pane (for conflict colours).
 std::optional<std::uint64_t> conflict_line(const Editor& editor, std::uint64_t row) {
     const auto& p = editor.projection();
@@ -119,7 +108,7 @@ std::optional<HunkColors> hunk_colors(const HunkShape& s, EditorPane pane) {
 
 std::optional<std::string> key_text(const DisplayRow& row) {
     if (std::holds_alternative<CollapsedRow>(row)) return std::nullopt;
-    const auto* k = hunk_of(row);
+    const auto* k = row_hunk_key(row);
     if (!k || !*k) return std::nullopt;
     return (*k)->str();
 }

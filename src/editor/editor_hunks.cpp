@@ -92,14 +92,8 @@ std::optional<SharedText> Editor::hunk_at_caret() const {
     const auto at =
         row_selection_ ? std::optional(row_selection_->head) : offset_to_row_position(head());
     if (!at || !projection_ || at->row >= projection_->rows.size()) return std::nullopt;
-    return std::visit(
-        [](const auto& r) -> std::optional<SharedText> {
-            if constexpr (requires { r.hunk_key; })
-                return r.hunk_key;
-            else
-                return std::nullopt;
-        },
-        projection_->rows[at->row]);
+    const auto* key = row_hunk_key(projection_->rows[at->row]);
+    return key ? *key : std::nullopt;
 }
 
 void Editor::request_hunk_action(std::string_view hunk_key, HunkAction action) {

@@ -192,50 +192,49 @@ bool Editor::select_horizontally_in_rows(int delta) {
     return true;
 }
 
-bool Editor::step_into_removed_row_above() {
+// Where the caret goes from column 0 of a row into the end of the row above: when that row is
+// a removed line (`into_removed`), or when the caret's own row is one.
+std::optional<RowPosition> Editor::removed_row_step(bool into_removed) const {
     const auto caret = row_caret_position();
-    if (!projection_ || !caret || caret->column != 0 || caret->row == 0) return false;
+    if (!projection_ || !caret || caret->column != 0 || caret->row == 0) return std::nullopt;
+    if (!into_removed && !is_removed_row(caret->row)) return std::nullopt;
     const auto p = previous_row(caret->row);
-    if (!p || !is_removed_row(*p)) return false;
-    place_row_caret(*p, row_len(*p));
-    preferred_column_ = row_len(*p);
+    if (!p || (into_removed && !is_removed_row(*p))) return std::nullopt;
+    return RowPosition{*p, row_len(*p)};
+}
+
+// Moves the caret (or, extending, the selection's head) to `head` and keeps its column as the
+// goal of vertical moves. Extending needs the row anchor position.
+bool Editor::move_row_head(RowPosition head, bool extend) {
+    if (extend) {
+        const auto anchor = row_anchor_position();
+        if (!anchor) return false;
+        set_row_selection(*anchor, head);
+    } else {
+        place_row_caret(head.row, head.column);
+    }
+    preferred_column_ = head.column;
     return true;
+}
+
+bool Editor::step_into_removed_row_above() {
+    const auto target = removed_row_step(true);
+    return target && move_row_head(*target, false);
 }
 
 bool Editor::step_out_of_removed_row() {
-    const auto caret = row_caret_position();
-    if (!projection_ || !caret || caret->column != 0 || caret->row == 0 ||
-        !is_removed_row(caret->row))
-        return false;
-    const auto p = previous_row(caret->row);
-    if (!p) return false;
-    place_row_caret(*p, row_len(*p));
-    preferred_column_ = row_len(*p);
-    return true;
+    const auto target = removed_row_step(false);
+    return target && move_row_head(*target, false);
 }
 
 bool Editor::extend_into_removed_row_above() {
-    const auto caret = row_caret_position();
-    const auto anchor = row_anchor_position();
-    if (!projection_ || !caret || !anchor || caret->column != 0 || caret->row == 0) return false;
-    const auto p = previous_row(caret->row);
-    if (!p || !is_removed_row(*p)) return false;
-    set_row_selection(*anchor, RowPosition{*p, row_len(*p)});
-    preferred_column_ = row_len(*p);
-    return true;
+    const auto target = removed_row_step(true);
+    return target && move_row_head(*target, true);
 }
 
 bool Editor::extend_out_of_removed_row() {
-    const auto caret = row_caret_position();
-    const auto anchor = row_anchor_position();
-    if (!projection_ || !caret || !anchor || caret->column != 0 || caret->row == 0 ||
-        !is_removed_row(caret->row))
-        return false;
-    const auto p = previous_row(caret->row);
-    if (!p) return false;
-    set_row_selection(*anchor, RowPosition{*p, row_len(*p)});
-    preferred_column_ = row_len(*p);
-    return true;
+    const auto target = removed_row_step(false);
+    return target && move_row_head(*target, true);
 }
 
 bool Editor::move_to_row_boundary(bool to_start) {
@@ -260,33 +259,27 @@ bool Editor::select_to_row_boundary(bool to_start) {
     return true;
 }
 
-bool Editor::move_by_word_in_rows(int delta) {
+// The word step inside the old text of a removed-line row; none elsewhere or when it goes nowhere.
+std::optional<RowPosition> Editor::word_step_in_rows(int delta) const {
     const auto caret = row_caret_position();
-    if (!caret) return false;
+    if (!caret) return std::nullopt;
     const auto old_text = removed_row_text(caret->row);
-    if (!old_text) return false;
+    if (!old_text) return std::nullopt;
     const std::uint64_t c = std::min(caret->column, measure(*old_text).chars);
     const std::uint64_t n =
         delta < 0 ? row_previous_word_start(*old_text, c) : row_next_word_end(*old_text, c);
-    if (n == caret->column) return false;
-    place_row_caret(caret->row, n);
-    preferred_column_ = n;
-    return true;
+    if (n == caret->column) return std::nullopt;
+    return RowPosition{caret->row, n};
+}
+
+bool Editor::move_by_word_in_rows(int delta) {
+    const auto target = word_step_in_rows(delta);
+    return target && move_row_head(*target, false);
 }
 
 bool Editor::select_by_word_in_rows(int delta) {
-    const auto caret = row_caret_position();
-    const auto anchor = row_anchor_position();
-    if (!caret || !anchor) return false;
-    const auto old_text = removed_row_text(caret->row);
-    if (!old_text) return false;
-    const std::uint64_t c = std::min(caret->column, measure(*old_text).chars);
-    const std::uint64_t n =
-        delta < 0 ? row_previous_word_start(*old_text, c) : row_next_word_end(*old_text, c);
-    if (n == caret->column) return false;
-    set_row_selection(*anchor, RowPosition{caret->row, n});
-    preferred_column_ = n;
-    return true;
+    const auto target = word_step_in_rows(delta);
+    return target && row_anchor_position() && move_row_head(*target, true);
 }
 
 bool Editor::select_to_document_boundary_in_rows(bool to_start) {

@@ -310,14 +310,7 @@ void Editor::on_pointer_down(const PointerHit& hit, int click_count, bool shift)
     const std::uint64_t pos =
         std::min(hit.offset.value_or(row_position_to_offset(clicked.row, clicked.column)), len);
     if (shift) {
-        if (selection_reversed_)
-            selection_.start = pos;
-        else
-            selection_.end = pos;
-        if (selection_.end < selection_.start) {
-            std::swap(selection_.start, selection_.end);
-            selection_reversed_ = !selection_reversed_;
-        }
+        move_head(pos);
         repaint();
         return;
     }
@@ -376,14 +369,7 @@ void Editor::on_pointer_drag(const PointerHit& hit) {
     if (!pos && hit.position) pos = row_position_to_offset(hit.position->row, hit.position->column);
     if (!pos) return;
     const std::uint64_t p = std::min(*pos, text().len_chars());
-    if (selection_reversed_)
-        selection_.start = p;
-    else
-        selection_.end = p;
-    if (selection_.end < selection_.start) {
-        std::swap(selection_.start, selection_.end);
-        selection_reversed_ = !selection_reversed_;
-    }
+    move_head(p);
     repaint();
 }
 

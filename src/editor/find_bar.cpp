@@ -1,5 +1,6 @@
 #include "editor/find_bar.h"
 
+#include "editor/controls.h"
 #include "editor/editor.h"
 #include "framework/strings.h"
 #include "kit/button.h"
@@ -11,31 +12,16 @@
 
 namespace nubex::editor {
 
-namespace {
-
-kit::Button* bar_button(const QString& id, const QString& icon, const QString& tooltip,
-                        QWidget* parent) {
-    auto* b = new kit::Button(QString(), parent);
-    b->setObjectName(id);
-    b->set_icon_path(icon);
-    b->set_tooltip(tooltip);
-    b->set_variant(kit::ButtonVariant::Ghost);
-    b->set_button_size(kit::ButtonSize::Small);
-    return b;
-}
-
-} // namespace
-
 FindBar::FindBar(Editor& editor, QWidget* parent)
     : OverlayFrame(parent), editor_(editor),
       input_(new kit::TextInput(kit::InputMode::SingleLine, this)),
       counter_(new kit::Label(QString(), this)),
-      previous_(bar_button(QStringLiteral("editor-find-prev"), QStringLiteral("icons/arrow-up.svg"),
-                           QStringLiteral("Previous match"), this)),
-      next_(bar_button(QStringLiteral("editor-find-next"), QStringLiteral("icons/arrow-down.svg"),
-                       QStringLiteral("Next match"), this)),
-      close_(bar_button(QStringLiteral("editor-find-close"), QStringLiteral("icons/close.svg"),
-                        QStringLiteral("Close find"), this)) {
+      previous_(ghost_icon_button(QStringLiteral("editor-find-prev"), QStringLiteral("icons/arrow-up.svg"),
+                           QStringLiteral("Previous match"), kit::ButtonSize::Small, this)),
+      next_(ghost_icon_button(QStringLiteral("editor-find-next"), QStringLiteral("icons/arrow-down.svg"),
+                       QStringLiteral("Next match"), kit::ButtonSize::Small, this)),
+      close_(ghost_icon_button(QStringLiteral("editor-find-close"), QStringLiteral("icons/close.svg"),
+                        QStringLiteral("Close find"), kit::ButtonSize::Small, this)) {
     setObjectName(QStringLiteral("editor-find-bar"));
     setAttribute(Qt::WA_StyledBackground, true);
     const auto& colors = kit::theme().colors();

@@ -1,5 +1,6 @@
 #include "editor/review_threads_view.h"
 
+#include "editor/controls.h"
 #include "editor/editor.h"
 #include "framework/strings.h"
 #include "kit/avatar.h"
@@ -25,17 +26,6 @@ constexpr float CARD_WIDTH = 800.0f;
 
 QString id_of(const char* prefix, std::uint64_t id) {
     return QLatin1String(prefix) + QString::number(id);
-}
-
-kit::Button* icon_button(const QString& id, const QString& icon, const QString& tooltip,
-                         QWidget* parent) {
-    auto* b = new kit::Button(QString(), parent);
-    b->setObjectName(id);
-    b->set_icon_path(icon);
-    b->set_tooltip(tooltip);
-    b->set_variant(kit::ButtonVariant::Ghost);
-    b->set_button_size(kit::ButtonSize::XSmall);
-    return b;
 }
 
 kit::Label* small_text(const QString& text, double rem, bool muted, QWidget* parent) {
@@ -243,8 +233,8 @@ QWidget* ReviewThreadsView::build_header(const InlineReviewComment& c, bool firs
     const std::uint64_t id = c.id;
     if (!busy && e.is_editable(id)) {
         auto* edit =
-            icon_button(id_of("review-comment-edit-", id), QStringLiteral("icons/square-pen.svg"),
-                        QStringLiteral("Edit comment"), header);
+            ghost_icon_button(id_of("review-comment-edit-", id), QStringLiteral("icons/square-pen.svg"),
+                        QStringLiteral("Edit comment"), kit::ButtonSize::XSmall, header);
         QObject::connect(edit, &QAbstractButton::clicked, header, [&e, id] {
             if (const auto* comment = e.comment_by_id(id))
                 e.begin_comment_edit(id, comment->body.str());
@@ -253,25 +243,25 @@ QWidget* ReviewThreadsView::build_header(const InlineReviewComment& c, bool firs
     }
     if (!busy && e.is_editable(id) && e.has_delete_callback()) {
         auto* del =
-            icon_button(id_of("review-comment-delete-", id), QStringLiteral("icons/delete.svg"),
-                        QStringLiteral("Delete comment"), header);
+            ghost_icon_button(id_of("review-comment-delete-", id), QStringLiteral("icons/delete.svg"),
+                        QStringLiteral("Delete comment"), kit::ButtonSize::XSmall, header);
         QObject::connect(del, &QAbstractButton::clicked, header,
                          [&e, id] { e.request_comment_delete(id); });
         h->addWidget(del);
     }
     if (!busy && !e.replying_to() && block.comments.back() == &c) {
-        auto* reply = icon_button(id_of("review-comment-reply-", id),
+        auto* reply = ghost_icon_button(id_of("review-comment-reply-", id),
                                   QStringLiteral("icons/message-circle-reply.svg"),
-                                  QStringLiteral("Reply"), header);
+                                  QStringLiteral("Reply"), kit::ButtonSize::XSmall, header);
         QObject::connect(reply, &QAbstractButton::clicked, header, [&e, id] { e.open_reply(id); });
         h->addWidget(reply);
     }
     if (first) {
         const std::uint64_t root = block.root_id;
-        auto* toggle = icon_button(id_of("review-comment-toggle-", root),
+        auto* toggle = ghost_icon_button(id_of("review-comment-toggle-", root),
                                    block.collapsed ? QStringLiteral("icons/chevron-right.svg")
                                                    : QStringLiteral("icons/chevron-down.svg"),
-                                   QString(), header);
+                                   QString(), kit::ButtonSize::XSmall, header);
         QObject::connect(toggle, &QAbstractButton::clicked, header,
                          [&e, root] { e.toggle_thread_collapsed(root); });
         h->addWidget(toggle);

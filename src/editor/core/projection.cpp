@@ -245,6 +245,15 @@ void BlockBuilder::projection_pair(std::deque<QueuedLine>& removed, std::deque<Q
 
 } // namespace
 
+const std::optional<SharedText>* row_hunk_key(const DisplayRow& row) {
+    return std::visit(
+        [](const auto& r) -> const std::optional<SharedText>* {
+            if constexpr (requires { r.hunk_key; }) return &r.hunk_key;
+            else return nullptr;
+        },
+        row);
+}
+
 std::optional<std::uint64_t> row_doc_line(const DisplayRow& row) {
     if (const auto* l = std::get_if<LineRow>(&row)) return l->doc_line;
     if (const auto* p = std::get_if<PairRow>(&row)) return p->doc_line;

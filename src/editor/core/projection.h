@@ -111,6 +111,8 @@ enum class RowKind : std::uint8_t {
 inline RowKind row_kind(const DisplayRow& row) { return static_cast<RowKind>(row.index()); }
 // The document line a Line or Pair row shows.
 std::optional<std::uint64_t> row_doc_line(const DisplayRow& row);
+// The hunk key field of a row (every kind but Collapsed has one), or null.
+const std::optional<SharedText>* row_hunk_key(const DisplayRow& row);
 
 // Identity of one changed line of one diff. `text` views the diff line's shared text, so a key
 // is valid while the hunks it was made from live.
