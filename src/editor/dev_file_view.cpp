@@ -76,6 +76,12 @@ DevFileView::DevFileView(QWidget* parent)
 
 DevFileView::~DevFileView() {
     // The widget reads the editor while it goes.
+    drop_view();
+}
+
+void DevFileView::drop_view() {
+    // The hunk buttons are the view's children and go with it.
+    hunk_buttons_.clear();
     delete view_;
     view_ = nullptr;
 }
@@ -88,8 +94,7 @@ void DevFileView::show_file(const std::string& root, const std::string& relative
     open_task_ = fw::spawn_blocking([root, path] {
                      return load_file_snapshot(root, path);
                  }).then(this, [this, root, path](FileSnapshot snapshot) {
-        delete view_;
-        view_ = nullptr;
+        drop_view();
         editor_ = std::make_unique<Editor>(root, path, std::move(snapshot));
         editor_->set_diff_layout(split_ ? Layout::Split : Layout::Inline);
         editor_->set_ignore_whitespace(ignore_whitespace_);

@@ -35,6 +35,7 @@ class DevFileView final : public QWidget {
 
   private:
     void place_hunk_buttons();
+    void drop_view();
 
     QWidget* toolbar_;
     QWidget* editor_host_;

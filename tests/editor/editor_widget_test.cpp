@@ -2,6 +2,7 @@
 
 #include "editor_fixture.h"
 
+#include "editor/dev_file_view.h"
 #include "editor/editor_element.h"
 #include "editor/editor_widget.h"
 #include "editor/shaped_line.h"
@@ -236,6 +237,29 @@ TEST_F(EditorWidgetTest, ScreenshotsOfSplitAndInlineDiffs) {
     e->set_diff_layout(Layout::Split);
     frame();
     EXPECT_TRUE(w.grab().save(dir + QStringLiteral("/split-diff.png")));
+}
+
+TEST_F(EditorWidgetTest, TheStandInFileViewSwitchesFilesWithHunkButtonsShown) {
+    TestRepo repo;
+    repo.write("a.txt", "one\ntwo\n");
+    repo.write("b.txt", "three\nfour\n");
+    repo.commit_all("init");
+    repo.write("a.txt", "one\nTWO\n");
+    repo.write("b.txt", "three\nFOUR\n");
+    DevFileView view;
+    view.resize(800, 300);
+    view.show();
+    // Each file gets its stage and restore buttons; the next file's view replaces them with
+    // the old view.
+    for (const char* file : {"a.txt", "b.txt", "a.txt"}) {
+        view.show_file(repo.root(), file);
+        settle();
+        QApplication::processEvents();
+        settle();
+        ASSERT_TRUE(view.editor());
+        EXPECT_EQ(view.editor()->file_path(), repo.abs(file).string());
+        EXPECT_TRUE(view.findChild<kit::Button*>(QStringLiteral("editor-dev-hunk-stage")));
+    }
 }
 
 } // namespace
