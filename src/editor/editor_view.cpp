@@ -191,11 +191,13 @@ void Editor::autoscroll_to_cursor(bool keep_margin) {
         else if (row + 1 > scroll_row_ + v)
             scroll_row_ = std::max(row + 1 + margin - v, 0.0f);
     }
-    // Horizontal: keep the caret's x inside the view, away from the gutter side by a margin.
+    // Horizontal: keep the caret's x inside the view, away from either edge by a margin. A view
+    // narrower than two margins (a split pane) takes a third of its width as the margin, or
+    // the right-hand scroll would put the caret left of the view's edge.
     const float x = cursor_x(at->row, at->column);
-    const float g = gutter_width() + 200.0f;
-    const float sx = horizontal_offset_;
     const float vw = viewport_width_;
+    const float g = std::min(gutter_width() + 200.0f, std::max(vw, 0.0f) / 3.0f);
+    const float sx = horizontal_offset_;
     const float extent = content_width_ + 200.0f - vw;
     std::optional<float> offset;
     if (keep_margin ? x < g - sx : x < -sx) offset = std::min(std::max(g - x, -extent), 0.0f);

@@ -123,6 +123,27 @@ TEST_F(EditorTest, MovingToALineCentresItWithinTheScrollLimits) {
     EXPECT_FLOAT_EQ(e->scroll_row(), 150.0f);
 }
 
+TEST_F(EditorTest, WordMovesAlongALongLineKeepTheCaretInsideNarrowAndWideViews) {
+    std::string line;
+    for (int i = 0; i < 60; ++i)
+        line += "word" + std::to_string(i) + " ";
+    auto e = plain(line);
+    e->report_content_width(3000);
+    // Columns are 7.8 px wide before the font is measured; a split pane's text can be narrower
+    // than the 290 px margin the right-hand scroll keeps.
+    for (const float width : {250.0f, 1200.0f}) {
+        e->report_row_metrics(20, std::pair{width, 200.0f});
+        e->place_caret(0);
+        e->set_horizontal_offset(0);
+        for (int i = 0; i < 60; ++i) {
+            e->move_word_right();
+            const float x = 7.8f * static_cast<float>(e->head()) + e->horizontal_offset();
+            ASSERT_GE(x, 0.0f) << width << " " << e->head();
+            ASSERT_LE(x, width) << width << " " << e->head();
+        }
+    }
+}
+
 TEST_F(EditorTest, PointerClicksSelectWordsLinesAndEverything) {
     auto e = plain("foo_bar baz\nsecond");
     auto hit = [&](std::uint64_t row, std::uint64_t column) {
