@@ -163,8 +163,14 @@ void Editor::process_hunk_actions() {
             auto applied = git::diff::apply_hunk_to_text(diff_base_->index.value_or(""), job.hunk,
                                                          action != HunkAction::Stage);
             if (!applied) {
-                hunk_actions_.pop_front();
-                continue;
+                // The editor's copy of the staged text no longer fits the hunk (or the file
+                // has no staged text, as during a merge conflict): say so and read it again.
+                hunk_actions_.clear();
+                set_notice(EditorNotice::Kind::Error,
+                           "The change no longer matches the file's staged text. Its diff has "
+                           "been reloaded; try again.");
+                reload_diff_from_git();
+                return;
             }
             job.new_index = std::move(*applied);
             job.expected_index = diff_base_->repo_index;
@@ -178,8 +184,11 @@ void Editor::process_hunk_actions() {
                      }).then(this, [this](Result<HunkOutcome> outcome) {
             if (!outcome) {
                 hunk_action_in_flight_ = false;
-                if (git::is_index_changed_error(outcome.error())) {
-                    set_notice(EditorNotice::Kind::Error, outcome.error().message());
+                // The failure is shown; a refused write also means the queued requests were
+                // made against what the editor read before, so they go too.
+                set_notice(EditorNotice::Kind::Error, outcome.error().message());
+                if (git::is_index_changed_error(outcome.error()) ||
+                    git::is_unmerged_path_error(outcome.error())) {
                     hunk_actions_.clear();
                     reload_diff_from_git();
                     return;

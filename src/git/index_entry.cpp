@@ -32,6 +32,12 @@ Status stage_file_contents_if_unchanged(const RepoFilePath& file, const std::str
         if (!rel) return std::unexpected(rel.error());
         auto checked = repo_path(*rel);
         if (!checked) return std::unexpected(checked.error());
+        for (int stage = 1; stage <= 3; ++stage) {
+            if (git_index_get_bypath(index.get(), checked->c_str(), stage))
+                return fail("The file has unresolved merge conflicts. Resolve them and stage the "
+                            "whole file.",
+                            UNMERGED_PATH_KIND);
+        }
         const git_index_entry* entry = git_index_get_bypath(index.get(), checked->c_str(), 0);
         bool same = !entry && !expected;
         if (entry && expected) {

@@ -162,6 +162,30 @@ TEST_F(EditorTest, StagingIsRefusedWhenTheIndexEntryChangedSinceTheEditorReadIt)
     EXPECT_FALSE(e->hunk_action_in_flight());
 }
 
+TEST_F(EditorTest, AHunkOfAFileWithAnUnresolvedConflictIsRefusedAndTheRefusalShown) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    repo.git({"checkout", "-q", "-b", "other"});
+    repo.write("f.txt", "theirs\n");
+    repo.commit_all("theirs");
+    repo.git({"checkout", "-q", "-"});
+    repo.write("f.txt", "ours\n");
+    repo.commit_all("ours");
+    repo.git_raw({"merge", "other"});
+    auto e = open(repo, "f.txt");
+    ASSERT_TRUE(e->projection());
+    ASSERT_FALSE(e->projection()->hunks.empty());
+    const auto& [key, hunk] = *e->projection()->hunks.begin();
+    e->request_hunk_action(key, hunk.unstaged ? HunkAction::Stage : HunkAction::Unstage);
+    settle();
+    // The file has no staged text to apply the hunk to; the sides of the conflict stay.
+    ASSERT_TRUE(e->notice());
+    EXPECT_EQ(e->notice()->kind, EditorNotice::Kind::Error);
+    EXPECT_FALSE(repo.git({"ls-files", "--unmerged", "f.txt"}).empty());
+    EXPECT_FALSE(e->hunk_action_in_flight());
+}
+
 TEST_F(EditorTest, TheWatcherFollowsTheIndexOfALinkedWorktree) {
     TestRepo repo;
     repo.write("f.txt", "one\n");

@@ -54,5 +54,25 @@ TEST(IndexEntry, StagingIsRefusedWhenTheEntryNoLongerHoldsTheExpectedText) {
     EXPECT_EQ(repo.git({"show", ":new.txt"}), "x");
 }
 
+TEST(IndexEntry, PartOfAFileWithAnUnresolvedConflictIsNeverStaged) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    repo.git({"checkout", "-q", "-b", "other"});
+    repo.write("f.txt", "theirs\n");
+    repo.commit_all("theirs");
+    repo.git({"checkout", "-q", "-"});
+    repo.write("f.txt", "ours\n");
+    repo.commit_all("ours");
+    repo.git_raw({"merge", "other"});
+    const RepoFilePath file{repo.root(), repo.abs("f.txt").string()};
+
+    const auto refused = stage_file_contents_if_unchanged(file, "ours\n", std::nullopt);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_TRUE(is_unmerged_path_error(refused.error()));
+    // The conflict's sides are still in the index.
+    EXPECT_FALSE(repo.git({"ls-files", "--unmerged", "f.txt"}).empty());
+}
+
 } // namespace
 } // namespace nubex::git
