@@ -21,6 +21,20 @@ namespace {
 constexpr const char* KEY_CONTEXT_PROPERTY = "_nubex_key_context";
 constexpr const char* LISTENERS_PROPERTY = "_nubex_action_listeners";
 constexpr const char* FOCUS_PARENT_PROPERTY = "_nubex_focus_parent";
+constexpr const char* KEY_CLAIM_PROPERTY = "_nubex_key_claim";
+
+// Owned by its widget, so the claim ends with the widget.
+class KeyClaimHolder final : public QObject {
+public:
+    explicit KeyClaimHolder(QObject* parent) : QObject(parent) {}
+    KeyClaim claims;
+};
+
+bool claims_key(const QWidget* widget, const QKeyEvent& event) {
+    const QVariant v = widget->property(KEY_CLAIM_PROPERTY);
+    const auto* holder = v.isValid() ? static_cast<KeyClaimHolder*>(v.value<QObject*>()) : nullptr;
+    return holder && holder->claims && holder->claims(event);
+}
 
 // Owned by its widget; holds the focus parent weakly, so a dead one falls back to the Qt parent.
 class FocusParentLink final : public QObject {
@@ -204,6 +218,17 @@ KeyContextStack key_context_stack(const QWidget* widget) {
     return stack;
 }
 
+void set_key_claim(QWidget* widget, KeyClaim claims) {
+    if (!widget) return;
+    const QVariant v = widget->property(KEY_CLAIM_PROPERTY);
+    auto* holder = v.isValid() ? static_cast<KeyClaimHolder*>(v.value<QObject*>()) : nullptr;
+    if (!holder) {
+        holder = new KeyClaimHolder(widget);
+        widget->setProperty(KEY_CLAIM_PROPERTY, QVariant::fromValue<QObject*>(holder));
+    }
+    holder->claims = std::move(claims);
+}
+
 void add_action_listener(QWidget* widget, std::type_index type, ActionListener listener,
                          bool capture) {
     if (!widget) return;
@@ -298,8 +323,10 @@ bool KeyDispatcher::eventFilter(QObject* watched, QEvent* event) {
     }
 
     QPointer<QWidget> target(static_cast<QWidget*>(watched));
-    const KeyContextStack stack = key_context_stack(target);
-    const auto bindings = keymap_.bindings_for(*pressed, stack);
+    // A key the widget claims skips the bindings, also when the widget passes it on to its parents.
+    const bool claimed = claims_key(target, *key_event);
+    const KeyContextStack stack = claimed ? KeyContextStack{} : key_context_stack(target);
+    const auto bindings = claimed ? std::vector<const KeyBinding*>{} : keymap_.bindings_for(*pressed, stack);
     // Actions are cloned first: a listener may add bindings, which moves the keymap's storage.
     std::vector<std::unique_ptr<Action>> actions;
     actions.reserve(bindings.size());

@@ -46,6 +46,12 @@ QWidget* focus_path_parent(const QWidget* widget);
 // The contexts from the window down to `widget`, outermost first.
 KeyContextStack key_context_stack(const QWidget* widget);
 
+// Lets `widget` take key presses before any key binding sees them: while it has the focus, a
+// press for which `claims` returns true goes straight to it (a terminal keeps Ctrl+R for its
+// shell). It lives as long as the widget; an empty function removes it.
+using KeyClaim = std::function<bool(const QKeyEvent&)>;
+void set_key_claim(QWidget* widget, KeyClaim claims);
+
 // Registers a listener for actions of `type` on `widget`; it lives as long as the widget.
 // A capture listener runs in the capture phase: before any bubble listener, outermost first.
 void add_action_listener(QWidget* widget, std::type_index type, ActionListener listener,
@@ -115,9 +121,9 @@ void observe_keystrokes(QObject* context, KeystrokeObserver observer);
 // The application's key handling: installed as an event filter on the application, it offers
 // each key press to the keystroke observers, then matches it against `keymap` with the key
 // contexts of the focus path and dispatches the matching actions, highest precedence first,
-// until one is handled. A key press that no
-// binding handles reaches the focused widget as usual. Key presses with the Super key held
-// are left to the desktop.
+// until one is handled. A key press that no binding handles reaches the focused widget as
+// usual, and so does a press the focused widget claims (`set_key_claim`). Key presses with
+// the Super key held are left to the desktop.
 class KeyDispatcher final : public QObject {
 public:
     explicit KeyDispatcher(const Keymap& keymap, QObject* parent = nullptr);

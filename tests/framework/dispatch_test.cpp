@@ -150,6 +150,29 @@ TEST_F(DispatchTest, ANegatedContextOnThePathTurnsTheBindingOff) {
     EXPECT_EQ(opened, 1);
 }
 
+TEST_F(DispatchTest, AKeyTheFocusedWidgetClaimsReachesItBeforeAnyBinding) {
+    int closes = 0;
+    on_action<workspace::CloseWorkspacePage>(root_, [&] { ++closes; });
+    int claimed = 0;
+    set_key_claim(other_input_, [&](const QKeyEvent& e) {
+        ++claimed;
+        return e.key() == Qt::Key_W && e.modifiers() == Qt::ControlModifier;
+    });
+    other_input_->setFocus();
+    QTest::keyClick(other_input_, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(closes, 0);
+    EXPECT_GE(claimed, 1);
+    // Keys it does not claim, and the same key in a widget without the claim, bind as before.
+    QTest::keyClick(other_input_, Qt::Key_K, Qt::ControlModifier);
+    search_->setFocus();
+    QTest::keyClick(search_, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(closes, 1);
+    set_key_claim(other_input_, {});
+    other_input_->setFocus();
+    QTest::keyClick(other_input_, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(closes, 2);
+}
+
 TEST_F(DispatchTest, AListenerMayDestroyTheFocusedWidget) {
     on_action<ui_variable_list::VariableListSelectUp>(list_, [&] { delete list_; list_ = nullptr; });
     search_->setFocus();
