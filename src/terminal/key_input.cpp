@@ -1,0 +1,97 @@
+#include "terminal/key_input.h"
+
+#include <QKeyEvent>
+
+#include "framework/app_actions.h"
+#include "framework/keymap.h"
+#include "framework/strings.h"
+
+namespace nubex::terminal {
+
+namespace {
+
+std::optional<std::string> key_name(const QKeyEvent& event) {
+    const int key = event.key();
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return "enter";
+    case Qt::Key_Escape: return "escape";
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return "tab";
+    case Qt::Key_Backspace: return "backspace";
+    case Qt::Key_Delete: return "delete";
+    case Qt::Key_Insert: return "insert";
+    case Qt::Key_Space: return "space";
+    case Qt::Key_Up: return "up";
+    case Qt::Key_Down: return "down";
+    case Qt::Key_Left: return "left";
+    case Qt::Key_Right: return "right";
+    case Qt::Key_Home: return "home";
+    case Qt::Key_End: return "end";
+    case Qt::Key_PageUp: return "pageup";
+    case Qt::Key_PageDown: return "pagedown";
+    case Qt::Key_Control:
+    case Qt::Key_Shift:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R: return std::nullopt;
+    default: break;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F35) return "f" + std::to_string(key - Qt::Key_F1 + 1);
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return std::string(1, static_cast<char>('a' + (key - Qt::Key_A)));
+    if (key > 0x20 && key < 0x7f) return std::string(1, static_cast<char>(key));
+    // Other characters are named by what they type.
+    const QString text = event.text();
+    if (!text.isEmpty() && text.at(0) >= QChar(0x20) && text.at(0) != QChar(0x7f)) {
+        return fw::to_std(text.toLower());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Keystroke> keystroke_from_key_event(const QKeyEvent& event) {
+    auto name = key_name(event);
+    if (!name) return std::nullopt;
+    const Qt::KeyboardModifiers m = event.modifiers();
+    Keystroke k;
+    k.key = std::move(*name);
+    k.modifiers.control = m.testFlag(Qt::ControlModifier);
+    k.modifiers.alt = m.testFlag(Qt::AltModifier);
+    k.modifiers.shift = m.testFlag(Qt::ShiftModifier) || event.key() == Qt::Key_Backtab;
+    k.modifiers.platform = m.testFlag(Qt::MetaModifier);
+    const QString text = event.text();
+    bool printable = !text.isEmpty();
+    for (const QChar c : text) printable = printable && c >= QChar(0x20) && c != QChar(0x7f);
+    if (printable) k.key_char = fw::to_std(text);
+    return k;
+}
+
+bool terminal_claims_key(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers m =
+        event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier);
+    const int key = event.key();
+    if ((key == Qt::Key_Tab && m == Qt::NoModifier) || (key == Qt::Key_Backtab && (m & ~Qt::ShiftModifier) == 0)) {
+        return true;
+    }
+    if (m == (Qt::ControlModifier | Qt::ShiftModifier) && (key == Qt::Key_C || key == Qt::Key_V)) return true;
+    if (!m.testFlag(Qt::ControlModifier) || m.testFlag(Qt::AltModifier) || m.testFlag(Qt::MetaModifier)) {
+        return false;
+    }
+    // ^ and _ take Shift on most layouts; they are still the shell's.
+    if (key == Qt::Key_AsciiCircum || key == Qt::Key_Underscore) return true;
+    if (m.testFlag(Qt::ShiftModifier)) return false;
+    return (key >= Qt::Key_A && key <= Qt::Key_Z) || key == Qt::Key_BracketLeft ||
+           key == Qt::Key_Backslash || key == Qt::Key_BracketRight;
+}
+
+void register_key_bindings(fw::Keymap& keymap) {
+    auto binding = fw::KeyBinding::make("cmd-shift-j", workspace::ToggleTerminalSidebar{}, KEY_CONTEXT);
+    if (binding) keymap.add_binding(std::move(*binding));
+}
+
+void init() { register_key_bindings(fw::Keymap::global()); }
+
+} // namespace nubex::terminal
