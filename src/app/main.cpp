@@ -26,6 +26,7 @@
 #include "git/discover.h"
 #include "kit/icons.h"
 #include "kit/theme.h"
+#include "terminal/key_input.h"
 #include "ui/assets.h"
 #include "ui/variable_list.h"
 #include "workspace/config/config.h"
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
     QObject::connect(&theme, &kit::Theme::changed, &app, [&app, &theme] { theme.apply(app); });
     // The widgets' key bindings, before the workspace adds its own.
     ui::init();
+    terminal::init();
 
     // Started inside a work tree (`scripts/run <repo>`), the program opens that repository.
     if (const auto root = git::discover_work_tree(QDir::currentPath().toStdString()))

@@ -5,6 +5,7 @@
 #include "framework/executor.h"
 #include "framework/platform.h"
 #include "framework/stores.h"
+#include "terminal/terminal_view.h"
 #include "workspace/config/config.h"
 #include "workspace/config/file_kind.h"
 #include "workspace/git_page/git_page_handle.h"
@@ -49,6 +50,11 @@ GitPage::GitPage(fw::GlobalStores& stores, fw::PlatformServices& platform,
         recent_repositories_.push_back(RecentRepoItem::from_path(path, selected_repository_));
     // Runs before any view syncs: the history tree follows every new commit list.
     connect(this, &fw::Model::changed, this, &GitPage::sync_history_tree);
+    terminal_ = new terminal::TerminalView(selected_repository_, platform_, this);
+    // The terminal follows the repository on every change of the page; the same folder again
+    // changes nothing.
+    connect(this, &GitPage::changed, terminal_,
+            [this] { terminal_->set_working_directory(selected_repository_); });
     reload_status();
     load_branches();
     schedule_watch();

@@ -36,6 +36,10 @@ class GlobalStores;
 class PlatformServices;
 } // namespace nubex::fw
 
+namespace nubex::terminal {
+class TerminalView;
+}
+
 namespace nubex::workspace::git_page {
 
 class WorkTreeMonitor;
@@ -206,6 +210,9 @@ public:
     bool unified_file_view() const { return unified_file_view_; }
     bool markdown_preview() const { return markdown_preview_; }
     bool terminal_visible() const { return terminal_visible_; }
+    // The terminal sidebar's view: a shell in the selected repository's folder, restarted when the
+    // repository changes and stopped when none is selected.
+    terminal::TerminalView& terminal() const { return *terminal_; }
     bool refreshing() const { return refreshing_; }
     bool branches_loading() const { return branches_loading_; }
     bool open_first_file_pending() const { return open_first_file_pending_; }
@@ -531,6 +538,7 @@ private:
     bool unified_file_view_ = false;
     bool markdown_preview_ = false;
     bool terminal_visible_ = false;
+    terminal::TerminalView* terminal_ = nullptr; // child of the page
     bool refreshing_ = false;
     bool branches_loading_ = false;
 

@@ -1,6 +1,7 @@
 #include "workspace/git_page/git_page_widget.h"
 
 #include <QGuiApplication>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -17,6 +18,7 @@
 #include "kit/spinner.h"
 #include "kit/text_input.h"
 #include "kit/theme.h"
+#include "terminal/terminal_widget.h"
 #include "ui/command_palette.h"
 #include "ui/confirm_dialog.h"
 #include "ui/dropdown_select.h"
@@ -89,6 +91,10 @@ GitPageWidget::GitPageWidget(GitPage& page, fw::GlobalStores& stores, fw::Keymap
     editor_terminal_split_->add_panel(file_view_, {0, 100, std::nullopt});
     terminal_panel_ = new QWidget;
     terminal_panel_->setObjectName(QStringLiteral("git-terminal-panel"));
+    auto* terminal_column = new QVBoxLayout(terminal_panel_);
+    terminal_column->setContentsMargins(0, 0, 0, 0);
+    terminal_ = new terminal::TerminalWidget(page_.terminal(), terminal_panel_);
+    terminal_column->addWidget(terminal_);
     editor_terminal_split_->add_panel(terminal_panel_, {420, 280, 1200});
     split_->add_panel(editor_terminal_split_, {0, 100, std::nullopt});
     body_->addWidget(split_);
@@ -278,7 +284,11 @@ void GitPageWidget::sync() {
                                                shortcuts::ShortcutId::OpenRepository, GIT_CONTEXT)
                 .display_text()));
     }
+    const bool terminal_was_visible = terminal_panel_->isVisibleTo(this);
+    const bool terminal_had_focus = terminal_->isAncestorOf(QApplication::focusWidget());
     terminal_panel_->setVisible(page_.terminal_visible());
+    if (page_.terminal_visible() && !terminal_was_visible) terminal_->setFocus(Qt::OtherFocusReason);
+    if (!page_.terminal_visible() && terminal_had_focus) setFocus(Qt::OtherFocusReason);
     const auto& file = page_.selected_file();
     file_view_path_->setText(file ? fw::to_qstring(strip_line_breaks(*file)) : QString());
     sidebar_->sync();

@@ -16,6 +16,9 @@ class Label;
 class ResizablePanels;
 class Spinner;
 } // namespace nubex::kit
+namespace nubex::terminal {
+class TerminalWidget;
+}
 namespace nubex::ui {
 class DropdownSelect;
 }
@@ -74,6 +77,7 @@ private:
     QWidget* file_view_ = nullptr;
     kit::Label* file_view_path_ = nullptr;
     QWidget* terminal_panel_ = nullptr;
+    terminal::TerminalWidget* terminal_ = nullptr;
 };
 
 } // namespace nubex::workspace::git_page

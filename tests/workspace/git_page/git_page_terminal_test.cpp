@@ -1,0 +1,145 @@
+// The terminal sidebar of the Git page: a shell in the selected repository, shown and hidden
+// beside the page, offscreen with real key and mouse events.
+
+#include <chrono>
+#include <cstdlib>
+
+#include <QApplication>
+#include <QTest>
+
+#include "framework/dispatch.h"
+#include "framework/keymap.h"
+#include "git_page_test_support.h"
+#include "kit/button.h"
+#include "kit/root.h"
+#include "terminal/core/snapshot.h"
+#include "terminal/key_input.h"
+#include "terminal/terminal_view.h"
+#include "ui/assets.h"
+#include "workspace/git_page/git_page_widget.h"
+
+namespace nubex::workspace::git_page {
+namespace {
+
+using namespace testing;
+
+bool shows_row(const terminal::TerminalSnapshot& s, const std::string& text) {
+    std::vector<std::u32string> grid(s.rows, std::u32string(s.columns, U' '));
+    for (const auto& c : s.cells) grid[c.line][c.column] = c.ch;
+    for (const auto& line : grid) {
+        std::string row;
+        for (const char32_t ch : line) row.push_back(ch < 0x80 ? static_cast<char>(ch) : '?');
+        row.erase(row.find_last_not_of(' ') + 1);
+        if (row == text || row == "$ " + text) return true;
+    }
+    return false;
+}
+
+class TerminalSidebarTest : public PageTest {
+protected:
+    void SetUp() override {
+        PageTest::SetUp();
+        // A plain shell with a known prompt.
+        for (const char* name : {"SHELL", "PS1"}) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        ::setenv("SHELL", "/bin/sh", 1);
+        ::setenv("PS1", "$ ", 1);
+        terminal::register_key_bindings(keymap_);
+        dispatcher_ = std::make_unique<fw::KeyDispatcher>(keymap_);
+        dispatcher_->install();
+    }
+    void TearDown() override {
+        root_.reset();
+        dispatcher_.reset();
+        PageTest::TearDown();
+        for (const auto& [name, value] : saved_) {
+            if (value) ::setenv(name.c_str(), value->c_str(), 1);
+            else ::unsetenv(name.c_str());
+        }
+    }
+    void show(GitPage& page) {
+        static const ui::EmbeddedAssets assets;
+        kit::set_asset_source(&assets);
+        root_ = std::make_unique<kit::Root>();
+        widget_ = new GitPageWidget(page, stores_, keymap_);
+        root_->set_view(widget_);
+        root_->resize(1200, 800);
+        root_->show();
+        QApplication::setActiveWindow(root_.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(root_.get()));
+        pump();
+    }
+    void pump() {
+        for (int i = 0; i < 3; ++i) {
+            settle();
+            QCoreApplication::processEvents();
+        }
+    }
+    bool wait_for_row(GitPage& page, const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!shows_row(page.terminal().snapshot(), text)) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            QTest::qWait(5);
+        }
+        return true;
+    }
+    template <typename T> T* find(const char* id) const {
+        return root_->findChild<T*>(QString::fromLatin1(id));
+    }
+
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    fw::Keymap keymap_;
+    std::unique_ptr<fw::KeyDispatcher> dispatcher_;
+    std::unique_ptr<kit::Root> root_;
+    GitPageWidget* widget_ = nullptr;
+};
+
+TEST_F(TerminalSidebarTest, AShellRunsInTheRepositoryAndTogglesBesideThePage) {
+    TestRepo repo;
+    repo.write("f.txt", "f\n");
+    repo.commit_all("base");
+    GitPage& page = make_page(repo.root());
+    EXPECT_EQ(page.terminal().working_directory(), repo.root());
+    EXPECT_TRUE(page.terminal().has_session());
+    show(page);
+
+    auto* panel = find<QWidget>("git-terminal-panel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isVisible());
+    auto* toggle = find<kit::Button>("git-toggle-terminal-sidebar");
+    QTest::mouseClick(toggle, Qt::LeftButton, Qt::NoModifier, toggle->rect().center());
+    pump();
+    EXPECT_TRUE(panel->isVisible());
+    QWidget* screen = QApplication::focusWidget();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->objectName(), QStringLiteral("terminal-screen"));
+
+    QTest::keyClicks(screen, QStringLiteral("pwd"));
+    QTest::keyClick(screen, Qt::Key_Return);
+    EXPECT_TRUE(wait_for_row(page, repo.root()));
+
+    // Ctrl+J is the shell's inside the terminal; Ctrl+Shift+J leaves it.
+    QTest::keyClick(screen, Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier);
+    pump();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(screen->hasFocus());
+}
+
+TEST_F(TerminalSidebarTest, AnotherRepositoryRestartsTheShellThere) {
+    TestRepo first;
+    first.write("a.txt", "a\n");
+    first.commit_all("base");
+    TestRepo second;
+    second.write("b.txt", "b\n");
+    second.commit_all("base");
+    GitPage& page = make_page(first.root());
+    page.select_repository(second.root());
+    pump();
+    EXPECT_EQ(page.terminal().working_directory(), second.root());
+    EXPECT_TRUE(page.terminal().has_session());
+}
+
+} // namespace
+} // namespace nubex::workspace::git_page
