@@ -73,24 +73,6 @@ int hex_value(unsigned char c) {
     return -1;
 }
 
-void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 } // namespace
 
 struct JsonReader::Number {
@@ -242,7 +224,7 @@ bool JsonReader::parse_escape(std::string& out) {
     if (!decode_hex(n1)) return false;
     if (n1 >= 0xDC00 && n1 <= 0xDFFF) return fail_here("lone leading surrogate in hex escape");
     if (n1 < 0xD800 || n1 > 0xDBFF) {
-        append_utf8(out, n1);
+        utf8::append(out, static_cast<char32_t>(n1));
         return true;
     }
     if (pos_ >= in_.size() || in_[pos_] != '\\') {
@@ -260,7 +242,7 @@ bool JsonReader::parse_escape(std::string& out) {
     if (n2 < 0xDC00 || n2 > 0xDFFF) return fail_here("lone leading surrogate in hex escape");
     const std::uint32_t cp = 0x10000 + ((static_cast<std::uint32_t>(n1) - 0xD800) << 10) +
                              (static_cast<std::uint32_t>(n2) - 0xDC00);
-    append_utf8(out, cp);
+    utf8::append(out, static_cast<char32_t>(cp));
     return true;
 }
 

@@ -81,31 +81,14 @@ char unshifted(char c) {
 }
 
 std::optional<std::string> key_name(int key, bool shift) {
+    if (auto named = named_key(key)) return named;
     switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return "enter";
-    case Qt::Key_Escape: return "escape";
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return "tab";
-    case Qt::Key_Backspace: return "backspace";
-    case Qt::Key_Delete: return "delete";
-    case Qt::Key_Insert: return "insert";
-    case Qt::Key_Space: return "space";
-    case Qt::Key_Up: return "up";
-    case Qt::Key_Down: return "down";
-    case Qt::Key_Left: return "left";
-    case Qt::Key_Right: return "right";
-    case Qt::Key_Home: return "home";
-    case Qt::Key_End: return "end";
-    case Qt::Key_PageUp: return "pageup";
-    case Qt::Key_PageDown: return "pagedown";
     case Qt::Key_Control: return "platform";
     case Qt::Key_Shift: return "shift";
     case Qt::Key_Alt:
     case Qt::Key_AltGr: return "alt";
     default: break;
     }
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return "f" + std::to_string(key - Qt::Key_F1 + 1);
     if (key >= Qt::Key_A && key <= Qt::Key_Z) {
         return std::string(1, static_cast<char>('a' + (key - Qt::Key_A)));
     }
@@ -140,6 +123,31 @@ bool offer_to_observers(const Keystroke& pressed) {
 }
 
 } // namespace
+
+std::optional<std::string> named_key(int key) {
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return "enter";
+    case Qt::Key_Escape: return "escape";
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return "tab";
+    case Qt::Key_Backspace: return "backspace";
+    case Qt::Key_Delete: return "delete";
+    case Qt::Key_Insert: return "insert";
+    case Qt::Key_Space: return "space";
+    case Qt::Key_Up: return "up";
+    case Qt::Key_Down: return "down";
+    case Qt::Key_Left: return "left";
+    case Qt::Key_Right: return "right";
+    case Qt::Key_Home: return "home";
+    case Qt::Key_End: return "end";
+    case Qt::Key_PageUp: return "pageup";
+    case Qt::Key_PageDown: return "pagedown";
+    default: break;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return "f" + std::to_string(key - Qt::Key_F1 + 1);
+    return std::nullopt;
+}
 
 void observe_keystrokes(QObject* context, KeystrokeObserver observer) {
     if (!context || !observer) return;

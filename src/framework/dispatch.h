@@ -107,6 +107,10 @@ bool dispatch_action(QWidget* target, const Action& action);
 // Dispatches to the focused widget of the active window (or the active window itself).
 bool dispatch_action_to_focus(const Action& action);
 
+// The name of a key that is not a character: "enter", "escape", "tab", "backspace", "delete",
+// "insert", "space", the arrows, "home", "end", "pageup", "pagedown", "f1" to "f24".
+std::optional<std::string> named_key(int qt_key);
+
 // The keystroke a key event stands for: the Control key is the platform modifier ("cmd"),
 // and a shifted symbol is reported as its unshifted key ("shift-[" for "{"). Returns nothing
 // for keys without a name.

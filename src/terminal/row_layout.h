@@ -41,7 +41,8 @@ CellMetrics measure_cells(const QFont& font, double line_height_px);
 // The grid that fits `width` × `height` pixels: at least 12 columns and 4 rows.
 GridSize grid_size_for(double width, double height, CellMetrics metrics);
 
-struct RowLayout {
+class RowLayout {
+public:
     struct Background {
         int first; // cells, both inclusive
         int last;
@@ -54,15 +55,13 @@ struct RowLayout {
 
     // x of the start of cell `k` in the shaped text (the row's end past the last cell).
     qreal x(std::size_t k) const;
+    // The cell under `x` (the last one past the end), or none for an empty row.
+    std::optional<std::uint32_t> column_at(qreal x) const;
 
 private:
     // Filled as asked for: a frame needs only a few of them.
     mutable std::vector<qreal> xs_;
     mutable std::vector<bool> known_;
-
-public:
-    // The cell under `x` (the last one past the end), or none for an empty row.
-    std::optional<std::uint32_t> column_at(qreal x) const;
 };
 
 using RowLayouts = std::vector<std::shared_ptr<const RowLayout>>;

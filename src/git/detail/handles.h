@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/c_handle.h"
+#include "core/posix_handles.h"
 // Owning types for libgit2 handles; only src/git includes this.
 
 #include "git/repository.h"
@@ -42,48 +43,10 @@ using OdbObjectPtr = std::unique_ptr<git_odb_object, Deleter<git_odb_object_free
 using RefIteratorPtr = std::unique_ptr<git_reference_iterator, Deleter<git_reference_iterator_free>>;
 using ConfigEntryPtr = std::unique_ptr<git_config_entry, Deleter<git_config_entry_free>>;
 
-
-// An owned file descriptor.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_ = -1;
-};
-
-class SpawnActions {
-public:
-    SpawnActions() { posix_spawn_file_actions_init(&fa_); }
-    SpawnActions(const SpawnActions&) = delete;
-    SpawnActions& operator=(const SpawnActions&) = delete;
-    ~SpawnActions() { posix_spawn_file_actions_destroy(&fa_); }
-    posix_spawn_file_actions_t* get() { return &fa_; }
-
-private:
-    posix_spawn_file_actions_t fa_;
-};
-
-class SpawnAttr {
-public:
-    SpawnAttr() { posix_spawnattr_init(&attr_); }
-    SpawnAttr(const SpawnAttr&) = delete;
-    SpawnAttr& operator=(const SpawnAttr&) = delete;
-    ~SpawnAttr() { posix_spawnattr_destroy(&attr_); }
-    posix_spawnattr_t* get() { return &attr_; }
-
-private:
-    posix_spawnattr_t attr_;
-};
+// File descriptors and spawn attributes are the core's.
+using nubex::Fd;
+using nubex::SpawnActions;
+using nubex::SpawnAttr;
 
 // A git_buf that disposes itself.
 class Buf {

@@ -1,5 +1,6 @@
 #include "terminal/core/selection.h"
 
+#include "core/utf8.h"
 #include "terminal/core/emulator.h"
 #include "terminal/core/snapshot.h"
 
@@ -9,24 +10,6 @@
 namespace nubex::terminal {
 
 namespace {
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xc0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xe0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-    } else {
-        out.push_back(static_cast<char>(0xf0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3f)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-    }
-}
 
 // A point of the emulator's grid: negative lines are history.
 struct EmuPoint {
@@ -151,7 +134,7 @@ std::optional<std::string> selected_text(const TerminalSnapshot& snapshot, Selec
         const std::uint32_t from = line == a.line ? a.column : 0;
         const std::uint32_t to = line == b.line ? b.column : columns - 1;
         for (std::uint32_t column = from; column <= to; ++column) {
-            append_utf8(text, grid[static_cast<std::size_t>(line) * columns + column]);
+            utf8::append(text, grid[static_cast<std::size_t>(line) * columns + column]);
         }
         if (line != b.line) text.push_back('\n');
     }
@@ -176,7 +159,7 @@ std::optional<std::string> emulator_selection_text(const Emulator& emulator, Sel
         for (int column = from; column <= to; ++column) {
             const Cell& cell = row.cell(static_cast<std::size_t>(column));
             if (cell.flags & (flags::WIDE_CHAR_SPACER | flags::LEADING_WIDE_CHAR_SPACER)) continue;
-            append_utf8(segment, cell.ch);
+            utf8::append(segment, cell.ch);
         }
         const bool to_line_end = to == last_column;
         const bool joins_next = to_line_end && row.wrapped && line != b.line;

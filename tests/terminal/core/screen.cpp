@@ -1,26 +1,8 @@
 #include "screen.h"
 
-namespace nubex::terminal::testing {
+#include "core/utf8.h"
 
-std::string utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xc0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xe0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-    } else {
-        out.push_back(static_cast<char>(0xf0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3f)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-    }
-    return out;
-}
+namespace nubex::terminal::testing {
 
 std::string line_text(const Emulator& emulator, int line) {
     const Row& row = emulator.grid().row(line);
@@ -28,7 +10,7 @@ std::string line_text(const Emulator& emulator, int line) {
     for (std::size_t c = 0; c < emulator.columns(); ++c) {
         const Cell& cell = row.cell(c);
         if (cell.flags & (flags::WIDE_CHAR_SPACER | flags::LEADING_WIDE_CHAR_SPACER)) continue;
-        text += utf8(cell.ch);
+        utf8::append(text, cell.ch);
     }
     text.erase(text.find_last_not_of(' ') + 1);
     return text;

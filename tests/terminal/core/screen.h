@@ -32,8 +32,6 @@ struct RecordingEmulator {
     Emulator emulator;
 };
 
-std::string utf8(char32_t c);
-
 // One grid line as text: wide characters once, trailing blanks dropped.
 std::string line_text(const Emulator& emulator, int line);
 

@@ -1,6 +1,8 @@
 // Real shells on real pseudo terminals.
 #include "terminal/core/session.h"
 
+#include "shell_session_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -21,45 +23,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::dump;
+using testing::has_row;
+using testing::rows;
 
 constexpr GridSize SIZE{80, 24, 8, 16};
-
-std::string utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xc0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-    } else {
-        out.push_back(static_cast<char>(0xe0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-    }
-    return out;
-}
-
-// The snapshot's rows as text, one line each, trailing blanks dropped.
-std::vector<std::string> rows(const TerminalSnapshot& s) {
-    std::vector<std::string> out(s.rows, std::string(s.columns, ' '));
-    std::vector<std::u32string> wide(s.rows, std::u32string(s.columns, U' '));
-    for (const auto& c : s.cells) wide[c.line][c.column] = c.ch;
-    for (std::size_t l = 0; l < wide.size(); ++l) {
-        out[l].clear();
-        for (const char32_t ch : wide[l]) out[l] += utf8(ch);
-        out[l].erase(out[l].find_last_not_of(' ') + 1);
-    }
-    return out;
-}
-
-// A row that shows `text`, after the prompt when the shell printed its prompt late.
-bool has_row(const TerminalSnapshot& s, std::string_view text) {
-    for (std::string_view r : rows(s)) {
-        if (r.starts_with("$ ")) r.remove_prefix(2);
-        if (r == text) return true;
-    }
-    return false;
-}
 
 // The hexadecimal mask after `name` in /proc/self/status as grep printed it.
 std::optional<unsigned long long> status_mask(const TerminalSnapshot& s, std::string_view name) {
@@ -72,46 +40,10 @@ std::optional<unsigned long long> status_mask(const TerminalSnapshot& s, std::st
     return std::nullopt;
 }
 
-std::string dump(const TerminalSnapshot& s) {
-    std::string out;
-    for (const auto& r : rows(s)) out += r + "\n";
-    return out;
-}
-
 bool process_gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
-class TerminalSessionTest : public ::testing::Test {
+class TerminalSessionTest : public testing::ShellFixture {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/nubex-terminal-XXXXXX";
-        ASSERT_TRUE(::mkdtemp(pattern));
-        dir_ = pattern;
-        // A plain, predictable shell for every test.
-        remember("SHELL", "/bin/sh");
-        remember("PS1", "$ ");
-        remember("ENV", nullptr);
-    }
-    void TearDown() override {
-        for (const auto& [name, value] : saved_env_) {
-            if (value) {
-                ::setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                ::unsetenv(name.c_str());
-            }
-        }
-        fs::remove_all(dir_);
-    }
-
-    void remember(const std::string& name, const char* value) {
-        const char* old = std::getenv(name.c_str());
-        saved_env_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value) {
-            ::setenv(name.c_str(), value, 1);
-        } else {
-            ::unsetenv(name.c_str());
-        }
-    }
-
     // Types a line as keystrokes, ending with Enter.
     static void type(TerminalSession& s, std::string_view line) {
         for (const char c : line) {
@@ -140,8 +72,6 @@ protected:
         }
     }
 
-    std::string dir_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
 };
 
 TEST_F(TerminalSessionTest, RunsCommandsFollowsResizesAndReportsTheExitCode) {
