@@ -10,7 +10,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <poll.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -18,6 +21,7 @@
 
 #include "framework/fake_platform.h"
 #include "terminal/core/emulator.h"
+#include "terminal/core/pty.h"
 #include "terminal/core/snapshot.h"
 #include "terminal/grid_paint.h"
 #include "terminal/row_layout.h"
@@ -81,12 +85,11 @@ void BM_PaintGridWarm(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintGridWarm)->Unit(benchmark::kMillisecond);
 
-// `cat` of 50 MB through a real shell: the event pump and a full repaint every 16 ms, as the
-// window does, until the shell is back at its prompt.
-void BM_Cat50MegabytesThroughTheShell(benchmark::State& state) {
+// A folder with a 50 MB text file of 100-byte lines, and a plain shell.
+std::filesystem::path big_file_folder() {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "nubex-terminal-bench";
     std::filesystem::create_directories(dir);
-    {
+    if (!std::filesystem::exists(dir / "big.txt")) {
         std::ofstream out(dir / "big.txt");
         std::string line;
         for (int i = 0; line.size() < 99; ++i) line += static_cast<char>('a' + i % 26);
@@ -94,6 +97,39 @@ void BM_Cat50MegabytesThroughTheShell(benchmark::State& state) {
     }
     ::setenv("SHELL", "/bin/sh", 1);
     ::setenv("PS1", "$ ", 1);
+    return dir;
+}
+
+// What the pseudo terminal alone allows: `cat` of the same file read from the terminal with no
+// emulator and no drawing. The view's figure is measured against this.
+void BM_Cat50MegabytesThroughThePseudoTerminalAlone(benchmark::State& state) {
+    const std::filesystem::path dir = big_file_folder();
+    double seconds = 0;
+    for (auto _ : state) {
+        auto pty = Pty::spawn(PtyOptions{dir.string(), {}, WindowSize{60, 200, 8, 16}});
+        if (!pty) return state.SkipWithError("no pseudo terminal");
+        const std::string command = "exec cat big.txt\n";
+        [[maybe_unused]] const ssize_t sent = ::write(pty->master(), command.data(), command.size());
+        QElapsedTimer total;
+        total.start();
+        std::vector<char> buffer(64 << 10);
+        for (;;) {
+            pollfd p{pty->master(), POLLIN, 0};
+            ::poll(&p, 1, 1000);
+            const ssize_t n = ::read(pty->master(), buffer.data(), buffer.size());
+            if (n < 0 && errno == EAGAIN) continue;
+            if (n <= 0) break;
+        }
+        seconds = total.nsecsElapsed() / 1e9;
+    }
+    state.counters["seconds"] = seconds;
+}
+BENCHMARK(BM_Cat50MegabytesThroughThePseudoTerminalAlone)->Unit(benchmark::kSecond)->Iterations(1);
+
+// `cat` of 50 MB through a real shell: the event pump and a full repaint every 16 ms, as the
+// window does, until the shell is back at its prompt.
+void BM_Cat50MegabytesThroughTheShell(benchmark::State& state) {
+    const std::filesystem::path dir = big_file_folder();
     nubex::fw::FakePlatformServices platform;
     double max_frame_ms = 0;
     double seconds = 0;
@@ -123,7 +159,6 @@ void BM_Cat50MegabytesThroughTheShell(benchmark::State& state) {
         }
         seconds = total.nsecsElapsed() / 1e9;
     }
-    std::filesystem::remove_all(dir);
     state.counters["max_frame_ms"] = max_frame_ms;
     state.counters["seconds"] = seconds;
     state.counters["MB_per_s"] = 50.0 * 1.048576 / seconds;
@@ -138,5 +173,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::filesystem::remove_all(std::filesystem::temp_directory_path() / "nubex-terminal-bench");
     return 0;
 }
