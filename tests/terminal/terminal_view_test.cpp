@@ -83,7 +83,10 @@ TEST_F(TerminalViewTest, ASizeGivenWithoutAShellIsTheSizeOfTheNextOne) {
     view.set_working_directory(dir_);
     EXPECT_EQ(view.snapshot().columns, 50u);
     EXPECT_EQ(view.snapshot().rows, 10u);
-    testing::wait_until([&] { return changed.count() > 0; });
+    // A shell that has ended sends no more output that could redraw the view.
+    type(view, "exit");
+    wait_for_screen(view, [](const TerminalSnapshot& s) { return s.exit_message.has_value(); });
+    QTest::qWait(2 * TerminalView::PUMP_INTERVAL_MS);
     changed.clear();
     view.resize(GridSize{50, 10, 8, 16});
     QTest::qWait(1);
