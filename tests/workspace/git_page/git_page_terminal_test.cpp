@@ -9,14 +9,11 @@
 
 #include "framework/dispatch.h"
 #include "framework/keymap.h"
-#include "git_page_test_support.h"
+#include "git_page_widget_fixture.h"
 #include "kit/button.h"
-#include "kit/root.h"
 #include "terminal/core/snapshot.h"
 #include "terminal/key_input.h"
 #include "terminal/terminal_view.h"
-#include "ui/assets.h"
-#include "workspace/git_page/git_page_widget.h"
 
 namespace nubex::workspace::git_page {
 namespace {
@@ -35,7 +32,7 @@ bool shows_row(const terminal::TerminalSnapshot& s, const std::string& text) {
     return false;
 }
 
-class TerminalSidebarTest : public PageTest {
+class TerminalSidebarTest : public PageWidgetTest {
 protected:
     void SetUp() override {
         PageTest::SetUp();
@@ -53,28 +50,10 @@ protected:
     void TearDown() override {
         root_.reset();
         dispatcher_.reset();
-        PageTest::TearDown();
+        PageWidgetTest::TearDown();
         for (const auto& [name, value] : saved_) {
             if (value) ::setenv(name.c_str(), value->c_str(), 1);
             else ::unsetenv(name.c_str());
-        }
-    }
-    void show(GitPage& page) {
-        static const ui::EmbeddedAssets assets;
-        kit::set_asset_source(&assets);
-        root_ = std::make_unique<kit::Root>();
-        widget_ = new GitPageWidget(page, stores_, keymap_);
-        root_->set_view(widget_);
-        root_->resize(1200, 800);
-        root_->show();
-        QApplication::setActiveWindow(root_.get());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(root_.get()));
-        pump();
-    }
-    void pump() {
-        for (int i = 0; i < 3; ++i) {
-            settle();
-            QCoreApplication::processEvents();
         }
     }
     bool wait_for_row(GitPage& page, const std::string& text) {
@@ -85,15 +64,8 @@ protected:
         }
         return true;
     }
-    template <typename T> T* find(const char* id) const {
-        return root_->findChild<T*>(QString::fromLatin1(id));
-    }
-
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-    fw::Keymap keymap_;
     std::unique_ptr<fw::KeyDispatcher> dispatcher_;
-    std::unique_ptr<kit::Root> root_;
-    GitPageWidget* widget_ = nullptr;
 };
 
 TEST_F(TerminalSidebarTest, AShellRunsInTheRepositoryAndTogglesBesideThePage) {

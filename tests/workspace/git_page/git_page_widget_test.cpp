@@ -10,8 +10,6 @@
 #include "page_window_test_support.h"
 #include "kit/button.h"
 #include "kit/dialog.h"
-#include "kit/root.h"
-#include "ui/assets.h"
 #include "ui/dropdown_select.h"
 #include "workspace/git_page/git_file_list_widget.h"
 #include "workspace/git_page/git_page_widget.h"
