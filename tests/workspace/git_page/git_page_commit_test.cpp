@@ -150,13 +150,7 @@ TEST_F(PageTest, ContinuingARebaseWithConflictsLeftSaysSo) {
     TestRepo repo;
     repo.write("f.txt", "base\n");
     repo.commit_all("base");
-    repo.git({"checkout", "-q", "-b", "topic"});
-    repo.write("f.txt", "topic\n");
-    repo.commit_all("topic");
-    repo.git({"checkout", "-q", "main"});
-    repo.write("f.txt", "main\n");
-    repo.commit_all("main");
-    repo.git({"checkout", "-q", "topic"});
+    diverge_topic(repo);
     ASSERT_FALSE(git::rebase_onto(repo.root(), {"main", false}));
     GitPage& page = make_page(repo.root());
     ASSERT_TRUE(page.rebase_in_progress());

@@ -70,17 +70,6 @@ bool gone(pid_t pid) {
     }
 }
 
-// f.txt changed on main and on topic; `topic` is checked out.
-void diverge_topic(TestRepo& repo) {
-    repo.git({"checkout", "-q", "-b", "topic"});
-    repo.write("f.txt", "topic\n");
-    repo.commit_all("topic change");
-    repo.git({"checkout", "-q", "main"});
-    repo.write("f.txt", "main\n");
-    repo.commit_all("main change");
-    repo.git({"checkout", "-q", "topic"});
-}
-
 TEST_F(PageTest, ASilentGitTimesOutAndEveryOperationLetsItsFlagGo) {
     struct Case {
         const char* name;
@@ -211,15 +200,7 @@ TEST_F(PageTest, ARewordedRebaseMessageSurvivesReloadsUntilTheRebaseMovesOn) {
     TestRepo repo;
     repo.write("f.txt", "base\n");
     repo.commit_all("base");
-    repo.git({"checkout", "-q", "-b", "topic"});
-    repo.write("f.txt", "topic one\n");
-    repo.commit_all("first topic change");
-    repo.write("f.txt", "topic two\n");
-    repo.commit_all("second topic change");
-    repo.git({"checkout", "-q", "main"});
-    repo.write("f.txt", "main\n");
-    repo.commit_all("main change");
-    repo.git({"checkout", "-q", "topic"});
+    diverge_topic(repo, {"first topic change", "second topic change"});
     ASSERT_FALSE(git::rebase_onto(repo.root(), {"main", false}));
 
     GitPage& page = make_page(repo.root());

@@ -107,6 +107,20 @@ inline void diverge_on_f(TestRepo& repo, bool merge) {
     if (merge) repo.git_raw({"merge", "other"});
 }
 
+// f.txt changed on main ("main change") and, one commit a summary, on branch topic since
+// their common commit; topic is checked out, ready to be rebased onto main with conflicts.
+inline void diverge_topic(TestRepo& repo, const std::vector<std::string>& topic_commits = {"topic change"}) {
+    repo.git({"checkout", "-q", "-b", "topic"});
+    for (const auto& summary : topic_commits) {
+        repo.write("f.txt", summary + "\n");
+        repo.commit_all(summary);
+    }
+    repo.git({"checkout", "-q", "main"});
+    repo.write("f.txt", "main\n");
+    repo.commit_all("main change");
+    repo.git({"checkout", "-q", "topic"});
+}
+
 class PageTest : public config::testing::ConfigFolder {
 protected:
     void TearDown() override {
