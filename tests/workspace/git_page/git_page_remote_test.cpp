@@ -196,6 +196,56 @@ TEST_F(PageTest, CancellingAPullStopsGitAndLetsTheFlagGo) {
     EXPECT_TRUE(fx.repo.exists("g.txt"));
 }
 
+TEST_F(PageTest, APullThatStopsOnConflictsLeavesTheMergeToResolveAndAForcePushIsALease) {
+    FileRemote fx;
+    TestRepo other;
+    other.git({"pull", "-q", fx.remote_dir.str(), "main"});
+    other.write("f.txt", "theirs\n");
+    other.commit_all("theirs");
+    other.git({"push", "-q", fx.remote_dir.str(), "HEAD:main"});
+    fx.repo.write("f.txt", "ours\n");
+    fx.repo.commit_all("ours");
+    GitPage& page = make_page(fx.repo.root());
+
+    page.pull();
+    settle();
+    EXPECT_FALSE(page.remote_operation_running());
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].title, QStringLiteral("Pull failed"));
+    EXPECT_NE(shown_[0].message.toStdString().find("CONFLICT"), std::string::npos);
+    EXPECT_TRUE(page.merge_in_progress());
+    ASSERT_EQ(paths(), std::vector<std::string>{"f.txt"});
+    EXPECT_EQ(page.status_entries()[0].kind, git::ChangeKind::Conflicted);
+    fx.repo.git({"merge", "--abort"});
+
+    // Diverged: a force push replaces the remote branch we have seen...
+    page.reload_status();
+    settle();
+    ASSERT_TRUE(page.can_force_push());
+    page.force_push();
+    settle();
+    EXPECT_FALSE(page.remote_operation_running());
+    EXPECT_EQ(git::run_git(fx.remote_dir.str(), {"rev-parse", "main"})->stdout_bytes, fx.repo.head() + "\n");
+
+    // ...but not commits pushed since we last fetched.
+    other.write("f.txt", "theirs again\n");
+    other.git({"commit", "-q", "-a", "-m", "theirs again"});
+    other.git({"push", "-q", "-f", fx.remote_dir.str(), "HEAD:main"});
+    const std::string unseen = other.head();
+    fx.repo.write("f.txt", "ours, amended\n");
+    fx.repo.git({"commit", "-q", "-a", "--amend", "-m", "ours, amended"});
+    page.reload_status();
+    settle();
+    shown_.clear();
+    page.force_push();
+    settle();
+    EXPECT_FALSE(page.remote_operation_running());
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].title, QStringLiteral("Force push failed"));
+    EXPECT_NE(shown_[0].message.toStdString().find("fetch before force pushing"), std::string::npos);
+    EXPECT_EQ(git::run_git(fx.remote_dir.str(), {"rev-parse", "main"})->stdout_bytes, unseen + "\n");
+}
+
 TEST_F(PageTest, ARewordedRebaseMessageSurvivesReloadsUntilTheRebaseMovesOn) {
     TestRepo repo;
     repo.write("f.txt", "base\n");
