@@ -334,6 +334,7 @@ void Editor::finish_save(Result<FileTimes> result, bool wrote_index) {
         set_notice(EditorNotice::Kind::Error, result.error().message());
         if (git::is_index_changed_error(result.error())) reload_diff_from_git();
         save_again_ = false;
+        Q_EMIT save_finished(false);
         return;
     }
     file_modified_ = result->file;
@@ -354,6 +355,7 @@ void Editor::finish_save(Result<FileTimes> result, bool wrote_index) {
     reload_diff_from_git();
     recompute_diff();
     repaint();
+    Q_EMIT save_finished(true);
 }
 
 std::pair<bool, std::uint64_t> Editor::find_row_by_hunk_key(std::string_view key) const {

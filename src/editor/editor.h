@@ -423,8 +423,10 @@ class Editor final : public fw::Model {
     // The editor wrote the file or its index entry (a save, a hunk action): what a page shows of
     // the repository's status may be out of date.
     void repository_changed();
+    // A save finished: written, or failed with the reason in the notice.
+    void save_finished(bool ok);
 
-  private:
+private:
     friend class EditorActionTarget;
 
     struct DiffBase {

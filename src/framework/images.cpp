@@ -42,4 +42,16 @@ Result<QImage> render_svg(const QByteArray& svg, QSize size, int allocation_limi
     return image;
 }
 
+Result<QImage> render_svg_within(const QByteArray& svg, int max_side, int allocation_limit_mb) {
+    QSize size;
+    {
+        QSvgRenderer renderer(svg);
+        if (!renderer.isValid()) return fail("invalid SVG document");
+        size = renderer.defaultSize();
+    }
+    if (size.isEmpty()) return fail("SVG document has no size");
+    if (size.width() > max_side || size.height() > max_side) size.scale(max_side, max_side, Qt::KeepAspectRatio);
+    return render_svg(svg, size.expandedTo(QSize(1, 1)), allocation_limit_mb);
+}
+
 } // namespace nubex::fw

@@ -25,4 +25,9 @@ inline constexpr int DEFAULT_IMAGE_ALLOCATION_LIMIT_MB = 256;
 [[nodiscard]] Result<QImage> render_svg(const QByteArray& svg, QSize size = {},
                                         int allocation_limit_mb = DEFAULT_IMAGE_ALLOCATION_LIMIT_MB);
 
+// Renders an SVG document at its own size, scaled down (keeping its proportions) so that
+// neither side exceeds `max_side` pixels. Safe on a pool thread.
+[[nodiscard]] Result<QImage> render_svg_within(const QByteArray& svg, int max_side,
+                                               int allocation_limit_mb = DEFAULT_IMAGE_ALLOCATION_LIMIT_MB);
+
 } // namespace nubex::fw

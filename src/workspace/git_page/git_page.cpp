@@ -89,9 +89,13 @@ void GitPage::clear_history() {
 
 void GitPage::close_file_view() {
     ++file_load_generation_;
+    file_load_slot_.cancel();
+    history_file_slot_.cancel();
     selected_file_.reset();
     selected_file_unchanged_ = false;
+    history_file_.reset();
     editor_.reset();
+    binary_preview_ = {};
     markdown_preview_ = false;
 }
 
@@ -398,23 +402,9 @@ void GitPage::rebuild_recent_repositories() {
 
 void GitPage::select_repository(const std::string& path) {
     if (selected_repository_ && paths_equal(*selected_repository_, path)) return;
-    if (editor_ && editor_->is_dirty()) {
-        UnsavedChangesRequest request;
-        request.path = editor_->path();
-        request.answer = [page = QPointer<GitPage>(this), path](UnsavedChoice choice) {
-            if (!page || choice == UnsavedChoice::Cancel) return;
-            if (choice == UnsavedChoice::Save && page->editor_) {
-                if (auto saved = page->editor_->save(); !saved) {
-                    page->show_notification("Save failed", failure_text(saved.error()));
-                    return;
-                }
-            }
-            page->set_repository_now(path);
-        };
-        Q_EMIT unsaved_changes_requested(request);
-        return;
-    }
-    set_repository_now(path);
+    when_unsaved_edits_settled([page = QPointer<GitPage>(this), path] {
+        if (page) page->set_repository_now(path);
+    });
 }
 
 void GitPage::set_repository_now(const std::string& path) {
@@ -601,46 +591,6 @@ void GitPage::toggle_terminal_sidebar() {
 }
 
 // --- Files ---------------------------------------------------------------------------------
-
-void GitPage::open_file(const std::string& path) {
-    if (selected_file_ && paths_equal(*selected_file_, path) && !selected_file_unchanged_ && !history_file_)
-        return;
-    if (editor_ && editor_->is_dirty() && !paths_equal(editor_->path(), path)) {
-        UnsavedChangesRequest request;
-        request.path = editor_->path();
-        request.answer = [page = QPointer<GitPage>(this), path](UnsavedChoice choice) {
-            if (!page || choice == UnsavedChoice::Cancel) return;
-            if (choice == UnsavedChoice::Save && page->editor_) {
-                if (auto saved = page->editor_->save(); !saved) {
-                    page->show_notification("Save failed", failure_text(saved.error()));
-                    return;
-                }
-            }
-            page->editor_.reset();
-            page->open_file(path);
-        };
-        Q_EMIT unsaved_changes_requested(request);
-        return;
-    }
-    ++file_load_generation_;
-    editor_.reset();
-    history_file_.reset();
-    history_file_slot_.cancel();
-    selected_file_ = path;
-    selected_file_unchanged_ = false;
-    if (!file_kind::is_markdown_path(path) && !file_kind::is_svg_path(path))
-        markdown_preview_ = false;
-    file_list_.active_path = selected_file_;
-    file_list_.selected_index = file_list_.position_of(path);
-    push_git_context();
-    notify();
-}
-
-void GitPage::set_editor(std::shared_ptr<OpenFileEditor> editor) {
-    editor_ = std::move(editor);
-    apply_editor_diff_options();
-    notify();
-}
 
 void GitPage::select_file_row(std::optional<RowPosition> position) {
     if (file_list_.selected_index == position) return;

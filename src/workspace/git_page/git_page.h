@@ -3,6 +3,8 @@
 // The Git page: the selected repository and branch, the state loaded from them, and the
 // operations the page's controls start. The view (`GitPageWidget`) mirrors it.
 
+#include <QPointer>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -21,9 +23,12 @@
 #include "framework/task.h"
 #include "git/branches.h"
 #include "git/history.h"
+#include "git/interactive_rebase.h"
 #include "git/status.h"
 #include "workspace/git_page/file_list.h"
+#include "workspace/git_page/file_preview.h"
 #include "workspace/git_page/history_tree.h"
+#include "workspace/git_page/interactive_rebase_todo_view.h"
 #include "workspace/git_page/repo_state.h"
 #include "workspace/git_page/select_items.h"
 #include "ui/command_table.h"
@@ -31,6 +36,9 @@
 #include "workspace/navigation/auth_state.h"
 #include "workspace/workspace/page.h"
 
+namespace nubex::editor {
+class Editor;
+}
 namespace nubex::fw {
 class GlobalStores;
 class PlatformServices;
@@ -59,7 +67,18 @@ public:
     virtual void reload_diff() = 0;
     virtual void set_diff_layout(bool split) = 0;
     virtual void set_ignore_whitespace(bool ignore) = 0;
-    [[nodiscard]] virtual Status save() = 0;
+    // Writes the text; `done` runs once the write finished or failed.
+    virtual void save(std::function<void(Status)> done) = 0;
+    // The editor the file view draws; none for an editor that has no view.
+    virtual editor::Editor* text_editor() { return nullptr; }
+};
+
+// What the SVG preview shows: nothing rendered yet, the rendered picture, or why it failed.
+struct SvgPreviewState {
+    enum class Kind { Pending, Ready, Failed };
+    Kind kind = Kind::Pending;
+    QImage image;
+    std::string error;
 };
 
 // Where the page's breadcrumbs, error reports and crash context go: crash reporting in the
@@ -117,6 +136,7 @@ enum class Operation : std::uint8_t {
     PublishAndCreatePullRequest,
     UpdateBranch, // the pull-request page's request to bring a branch up to date
     PaletteCommand, // the palette's other Git commands (branches, stashes, merge, rebase, ...)
+    InteractiveRebase,
     Count
 };
 
@@ -256,11 +276,25 @@ public:
                                crash::JsonMap properties = {});
     void update_route_context();
 
-    // --- Files ------------------------------------------------------------------------------
-    // The file view shows `path` (a changed file); the file view issue builds what it shows.
-    void open_file(const std::string& path);
-    // The file view hands over the editor of the open file (or none).
+    // --- Files (git_page_file_view.cpp) ------------------------------------------------------
+    // The file view shows the working-tree file `path`; it is read on the pool and the editor
+    // built when it arrives. With `jump_to_conflict` the cursor goes to the first conflict.
+    void open_file(const std::string& path, bool jump_to_conflict = false);
+    // Hands over the editor of the open file (or none), as a finished load does.
     void set_editor(std::shared_ptr<OpenFileEditor> editor);
+    const PreviewKind& binary_preview() const { return binary_preview_; }
+    const SvgPreviewState& svg_preview() const { return svg_preview_; }
+    bool file_loading() const { return selected_file_ && !editor_; }
+    void toggle_markdown_preview();
+    void toggle_hide_whitespace();
+    // Moves the editor's cursor to the next or previous conflict region, wrapping.
+    void navigate_conflict(bool next);
+    // Renders the open SVG file's current text on the pool when it differs from the last
+    // render; edits in quick succession render once, after they pause.
+    void render_svg_preview();
+    static constexpr auto SVG_RENDER_PAUSE = std::chrono::milliseconds(250);
+    // The longest side of a rendered SVG or decoded image preview.
+    static constexpr int PREVIEW_MAX_SIDE = 4096;
     // The changed-file list's keyboard and mouse selection.
     void select_file_row(std::optional<RowPosition> position);
     void set_commit_message(std::string text);
@@ -282,6 +316,21 @@ public:
     void reveal_history_commit();
     // The file view shows `path` as the commit changed it.
     void open_history_file(const std::string& commit_id, const std::string& path);
+
+    // --- Interactive rebase (git_page_rebase.cpp) -------------------------------------------
+    // No rebase or merge in progress, a HEAD commit on a branch and no changes.
+    bool can_start_interactive_rebase() const;
+    // Refuses at once with a sentence, else reads the commits on the pool and opens the todo
+    // editor (or says in the status line why not).
+    std::optional<std::string> prepare_interactive_rebase(git::InteractiveRebaseMode mode);
+    void start_interactive_rebase(git::InteractiveRebaseMode mode, std::vector<git::RebaseCommit> commits);
+    // Runs the confirmed todo on the pool; a refusal comes back as its sentence.
+    std::optional<std::string> run_interactive_rebase(const git::InteractiveRebaseMode& mode,
+                                                      const std::vector<git::RebaseTodoEntry>& todo);
+    void close_interactive_rebase();
+    interactive_rebase_todo_view::InteractiveRebaseTodoView* interactive_rebase_view() const {
+        return interactive_rebase_view_;
+    }
 
     // --- Index operations and their confirmations -------------------------------------------
     void stage_file(const std::string& path);
@@ -392,11 +441,19 @@ Q_SIGNALS:
     void focus_page_requested();
     void focus_file_list_requested();
     void history_reveal_requested();
+    // The todo editor opened: the keyboard goes to its rows.
+    void interactive_rebase_focus_requested();
 
 private:
     friend class GitPageTestAccess;
 
     void sync_history_tree();
+    // Runs `proceed` once the open editor's unsaved edits are saved or dropped, as the user
+    // chooses; nothing runs on Cancel or when the save fails. Without edits it runs at once.
+    void when_unsaved_edits_settled(std::function<void()> proceed);
+    void start_svg_render();
+    void load_history_file(const std::string& commit_id, const std::string& path);
+    void after_file_view_save();
     void load_history_commit_files(const std::string& commit_id);
 
     using LoadResult = Result<LoadedRepoState>;
@@ -546,6 +603,17 @@ private:
     std::map<std::string, fw::TaskSlot> history_files_slots_; // one per commit being loaded
     std::optional<HistoryFile> history_file_;
     fw::TaskSlot history_file_slot_;
+
+    fw::TaskSlot file_load_slot_;
+    std::optional<std::string> pending_conflict_jump_;
+    PreviewKind binary_preview_;
+    SvgPreviewState svg_preview_;
+    std::optional<std::string> svg_preview_source_;
+    fw::TaskSlot svg_preview_slot_;
+    std::uint64_t svg_render_request_ = 0;
+
+    QPointer<interactive_rebase_todo_view::InteractiveRebaseTodoView> interactive_rebase_view_;
+    fw::TaskSlot rebase_commits_slot_;
 };
 
 } // namespace nubex::workspace::git_page

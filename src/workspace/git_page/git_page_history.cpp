@@ -118,23 +118,15 @@ void GitPage::open_history_file(const std::string& commit_id, const std::string&
     if (!selected_repository_) return;
     // A history file never takes the place of unsaved edits without asking.
     if (editor_ && editor_->is_dirty()) {
-        UnsavedChangesRequest request;
-        request.path = editor_->path();
-        request.answer = [page = QPointer<GitPage>(this), commit_id, path](UnsavedChoice choice) {
-            if (!page || choice == UnsavedChoice::Cancel) return;
-            if (choice == UnsavedChoice::Save && page->editor_) {
-                if (auto saved = page->editor_->save(); !saved) {
-                    page->show_notification("Save failed", failure_text(saved.error()));
-                    return;
-                }
-            }
+        when_unsaved_edits_settled([page = QPointer<GitPage>(this), commit_id, path] {
+            if (!page) return;
             page->editor_.reset();
             page->open_history_file(commit_id, path);
-        };
-        Q_EMIT unsaved_changes_requested(request);
+        });
         return;
     }
     ++file_load_generation_;
+    file_load_slot_.cancel();
     history_file_ = HistoryFile{commit_id, path};
     selected_file_ = path;
     selected_file_unchanged_ = false;
@@ -142,6 +134,7 @@ void GitPage::open_history_file(const std::string& commit_id, const std::string&
     record_breadcrumb("Opened history file in git page",
                       {{"file", strip_line_breaks(path)}, {"history_commit", commit_id}});
     notify();
+    load_history_file(commit_id, path);
 }
 
 } // namespace nubex::workspace::git_page

@@ -111,6 +111,7 @@ void GitPage::show_command_palette(bool branch_picker) {
                 if (merge_in_progress_) add_row(rows, 18);
                 add_row(rows, 19);
                 if (rebase_in_progress_) add_row(rows, 24);
+                if (can_start_interactive_rebase()) add_row(rows, 20);
             }
             if (branch_pull_request_action()) add_row(rows, 25);
         }
@@ -159,6 +160,10 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
     namespace p = ui::palette;
     // The navigation rows and "Send Feedback" work as on every page.
     if (is_general_command(command)) return handle_general_command(stores_, command, open_feedback);
+    const auto to_answer = [](const std::optional<std::string>& text) -> PaletteAnswer {
+        if (!text) return std::nullopt;
+        return fw::to_qstring(*text);
+    };
     // Commands that work without a repository.
     if (const auto* c = std::get_if<p::SwitchRepository>(&command)) {
         const std::string path = fw::to_std(c->repository);
@@ -273,6 +278,14 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
                                           const std::string& repo, const git::RunControl&) {
                                           return git::rebase_onto(repo, branch);
                                       });
+            } else if constexpr (std::is_same_v<C, p::InteractiveRebaseOnto>) {
+                return to_answer(prepare_interactive_rebase(git::InteractiveRebaseMode::onto_branch(
+                    git::BranchInfo{fw::to_std(c.branch.name), c.branch.flag})));
+            } else if constexpr (std::is_same_v<C, p::InteractiveRebaseBranchCommits>) {
+                return to_answer(prepare_interactive_rebase(git::InteractiveRebaseMode::onto_merge_base(
+                    git::BranchInfo{fw::to_std(c.branch.name), c.branch.flag})));
+            } else if constexpr (std::is_same_v<C, p::InteractiveRebaseLastCommits>) {
+                return to_answer(prepare_interactive_rebase(git::InteractiveRebaseMode::last_commits(c.count)));
             } else if constexpr (std::is_same_v<C, p::AbortRebase>) {
                 abort_rebase();
             } else if constexpr (std::is_same_v<C, p::CherryPick>) {

@@ -6,12 +6,15 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "editor/editor.h"
 #include "framework/app_actions.h"
 #include "framework/dispatch.h"
 #include "framework/stores.h"
+#include "framework/executor.h"
 #include "framework/strings.h"
 #include "kit/button.h"
 #include "kit/dialog.h"
+#include "kit/icons.h"
 #include "kit/label.h"
 #include "kit/resizable_panels.h"
 #include "kit/root.h"
@@ -25,8 +28,10 @@
 #include "ui/file_search.h"
 #include "workspace/git_page/create_pull_request_dialog_widget.h"
 #include "workspace/git_page/file_list.h"
+#include "workspace/git_page/file_view_widget.h"
 #include "workspace/git_page/git_page.h"
 #include "workspace/git_page/git_sidebar_widget.h"
+#include "workspace/git_page/interactive_rebase_todo_widget.h"
 #include "workspace/shortcuts/shortcuts.h"
 #include "workspace/workspace/page_commands.h"
 #include "workspace/workspace/workspace_view.h"
@@ -80,14 +85,7 @@ GitPageWidget::GitPageWidget(GitPage& page, fw::GlobalStores& stores, fw::Keymap
     split_->add_panel(sidebar_, {400, 250, 1500});
     editor_terminal_split_ = new kit::ResizablePanels(Qt::Horizontal);
     editor_terminal_split_->setObjectName(QStringLiteral("git-page-editor-terminal-split"));
-    file_view_ = new QWidget;
-    file_view_->setObjectName(QStringLiteral("git-file-view"));
-    auto* file_column = new QVBoxLayout(file_view_);
-    file_view_path_ = new kit::Label(QString(), file_view_);
-    file_view_path_->setObjectName(QStringLiteral("git-file-view-path"));
-    file_view_path_->set_color(kit::theme().colors().muted_foreground);
-    file_view_path_->setAlignment(Qt::AlignCenter);
-    file_column->addWidget(file_view_path_);
+    file_view_ = new FileViewWidget(page_);
     editor_terminal_split_->add_panel(file_view_, {0, 100, std::nullopt});
     terminal_panel_ = new QWidget;
     terminal_panel_->setObjectName(QStringLiteral("git-terminal-panel"));
@@ -106,6 +104,14 @@ GitPageWidget::GitPageWidget(GitPage& page, fw::GlobalStores& stores, fw::Keymap
     fw::on_action<OpenGitHistorySidebar>(this, [this] { page_.set_sidebar_mode(true); });
     fw::on_action<OpenGitChangesSidebar>(this, [this] { page_.set_sidebar_mode(false); });
     fw::on_action<ToggleDiffView>(this, [this] { page_.toggle_diff_view(); });
+    fw::on_action<NextAnnotation>(this, [this] { page_.navigate_conflict(true); });
+    fw::on_action<PreviousAnnotation>(this, [this] { page_.navigate_conflict(false); });
+    fw::on_action<editor::Find>(this, [this] {
+        if (auto* text = page_.editor() ? page_.editor()->text_editor() : nullptr) text->open_find();
+    });
+    fw::on_action<editor::CloseFind>(this, [this] {
+        if (auto* text = page_.editor() ? page_.editor()->text_editor() : nullptr) text->close_find();
+    });
     fw::on_action<ShowCommandPalette>(this, [this] { page_.show_command_palette(false); });
     fw::on_action<ShowBranchSwitcher>(this, [this] { page_.show_command_palette(true); });
     fw::on_action<PullChanges>(this, [this] { page_.pull(); });
@@ -126,6 +132,12 @@ GitPageWidget::GitPageWidget(GitPage& page, fw::GlobalStores& stores, fw::Keymap
     connect(&page_, &GitPage::create_pull_request_requested, this,
             &GitPageWidget::show_create_pull_request);
     connect(&page_, &GitPage::focus_page_requested, this, [this] { setFocus(Qt::OtherFocusReason); });
+    connect(&page_, &GitPage::interactive_rebase_focus_requested, this, [this] {
+        // After the view synced and built the editor's rows.
+        fw::executor().post_next_frame(this, [this] {
+            if (rebase_widget_) rebase_widget_->focus_rows();
+        });
+    });
     connect(&kit::theme(), &kit::Theme::changed, this, &GitPageWidget::sync);
     sync();
 }
@@ -289,8 +301,7 @@ void GitPageWidget::sync() {
     terminal_panel_->setVisible(page_.terminal_visible());
     if (page_.terminal_visible() && !terminal_was_visible) terminal_->setFocus(Qt::OtherFocusReason);
     if (!page_.terminal_visible() && terminal_had_focus) setFocus(Qt::OtherFocusReason);
-    const auto& file = page_.selected_file();
-    file_view_path_->setText(file ? fw::to_qstring(strip_line_breaks(*file)) : QString());
+    sync_interactive_rebase();
     sidebar_->sync();
 }
 
@@ -353,6 +364,35 @@ void GitPageWidget::show_create_pull_request(const PullRequestTarget& target) {
     const auto api = stores_.get<WorkspaceApi>();
     if (!root || !api) return;
     open_create_pull_request_dialog(*root, stores_, api->client, QPointer<GitPage>(&page_), target);
+}
+
+void GitPageWidget::sync_interactive_rebase() {
+    auto* view = page_.interactive_rebase_view();
+    if (view == shown_rebase_view_ && (view != nullptr) == (rebase_panel_ != nullptr)) return;
+    file_view_->set_replacement(nullptr);
+    delete rebase_panel_;
+    rebase_panel_ = nullptr;
+    rebase_widget_ = nullptr;
+    shown_rebase_view_ = view;
+    if (!view) return;
+    rebase_panel_ = new QWidget;
+    rebase_panel_->setObjectName(QStringLiteral("git-interactive-rebase-panel"));
+    auto* column = new QVBoxLayout(rebase_panel_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* header = new QWidget(rebase_panel_);
+    header->setFixedHeight(40);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->addWidget(new kit::Icon(QStringLiteral("icons/git-merge.svg"), header));
+    auto* title = new kit::Label(QStringLiteral("Interactive rebase"), header);
+    title->set_bold(true);
+    row->addWidget(title);
+    row->addStretch(1);
+    column->addWidget(header);
+    rebase_widget_ = new interactive_rebase_todo_view::InteractiveRebaseTodoWidget(*view, rebase_panel_);
+    column->addWidget(rebase_widget_, 1);
+    file_view_->set_replacement(rebase_panel_);
 }
 
 void GitPageWidget::show_confirm(const ConfirmRequest& request) {

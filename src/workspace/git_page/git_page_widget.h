@@ -24,8 +24,13 @@ class DropdownSelect;
 }
 class QStackedWidget;
 
+namespace nubex::workspace::interactive_rebase_todo_view {
+class InteractiveRebaseTodoWidget;
+}
+
 namespace nubex::workspace::git_page {
 
+class FileViewWidget;
 class GitPage;
 class GitSidebarWidget;
 struct ConfirmRequest;
@@ -40,13 +45,13 @@ public:
                   QWidget* parent = nullptr);
 
     GitSidebarWidget* sidebar() const { return sidebar_; }
-    // Where the file view goes; it shows the selected file's path until the file view exists.
-    QWidget* file_view_area() const { return file_view_; }
+    FileViewWidget* file_view() const { return file_view_; }
 
 private:
     void sync();
     void build_header(QWidget* header);
     QWidget* build_empty_state();
+    void sync_interactive_rebase();
     void show_confirm(const ConfirmRequest& request);
     void show_unsaved_changes(const UnsavedChangesRequest& request);
     void show_notification(const QString& id, const QString& title, const QString& message);
@@ -74,10 +79,12 @@ private:
     kit::ResizablePanels* split_ = nullptr;
     kit::ResizablePanels* editor_terminal_split_ = nullptr;
     GitSidebarWidget* sidebar_ = nullptr;
-    QWidget* file_view_ = nullptr;
-    kit::Label* file_view_path_ = nullptr;
+    FileViewWidget* file_view_ = nullptr;
     QWidget* terminal_panel_ = nullptr;
     terminal::TerminalWidget* terminal_ = nullptr;
+    QWidget* rebase_panel_ = nullptr;
+    interactive_rebase_todo_view::InteractiveRebaseTodoWidget* rebase_widget_ = nullptr;
+    const void* shown_rebase_view_ = nullptr;
 };
 
 } // namespace nubex::workspace::git_page

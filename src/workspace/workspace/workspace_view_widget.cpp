@@ -6,7 +6,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "editor/dev_file_view.h"
 #include "framework/app_actions.h"
 #include "framework/dispatch.h"
 #include "framework/strings.h"
@@ -63,22 +62,6 @@ QWidget* make_placeholder_page(Page& page, QWidget* parent) {
     return widget;
 }
 
-// Until the Git page has its own file view, the selected file opens in a plain editor there.
-void mount_dev_file_view(git_page::GitPage& page, git_page::GitPageWidget& widget) {
-    auto* area = widget.file_view_area();
-    auto* view = new editor::DevFileView(area);
-    static_cast<QVBoxLayout*>(area->layout())->addWidget(view, 1);
-    auto sync = [&page, view] {
-        if (page.selected_repository() && page.selected_file())
-            view->show_file(*page.selected_repository(), *page.selected_file());
-        view->set_split(page.split_diff_view());
-        view->set_ignore_whitespace(page.hide_whitespace());
-    };
-    QObject::connect(&page, &Page::changed, view, sync);
-    QObject::connect(view, &editor::DevFileView::repository_changed, view, [&page] { page.refresh(); });
-    sync();
-}
-
 } // namespace
 
 WorkspaceViewWidget::WorkspaceViewWidget(WorkspaceView& view, QWidget* parent)
@@ -117,7 +100,6 @@ WorkspaceViewWidget::WorkspaceViewWidget(WorkspaceView& view, QWidget* parent)
         if (auto* git = qobject_cast<git_page::GitPage*>(&page)) {
             auto* widget =
                 new git_page::GitPageWidget(*git, view_.stores(), view_.keymap(), pages_);
-            mount_dev_file_view(*git, *widget);
             page_widgets_[i] = widget;
         } else if (auto* settings = qobject_cast<settings_page::SettingsPage*>(&page)) {
             page_widgets_[i] = new settings_page::SettingsPageWidget(*settings, pages_);

@@ -76,10 +76,10 @@ public:
     void reload_diff() override { ++reloads; }
     void set_diff_layout(bool split) override { this->split = split; }
     void set_ignore_whitespace(bool ignore) override { ignore_whitespace = ignore; }
-    Status save() override {
+    void save(std::function<void(Status)> done) override {
         ++saves;
         dirty = false;
-        return {};
+        if (done) done({});
     }
 
     bool dirty = false;

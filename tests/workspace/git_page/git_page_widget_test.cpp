@@ -11,6 +11,11 @@
 #include "kit/button.h"
 #include "kit/dialog.h"
 #include "ui/dropdown_select.h"
+#include "editor/editor.h"
+#include "editor/editor_element.h"
+#include "editor/editor_widget.h"
+#include "kit/label.h"
+#include "workspace/git_page/file_view_widget.h"
 #include "workspace/git_page/git_file_list_widget.h"
 #include "workspace/git_page/git_page_widget.h"
 #include "workspace/git_page/git_sidebar_widget.h"
@@ -143,6 +148,77 @@ TEST_F(WidgetTest, ScreenshotOfThePageWithChanges) {
     const QString file = dir.filePath(QStringLiteral("git_page.png"));
     ASSERT_TRUE(root_->grab().save(file));
     EXPECT_TRUE(QFileInfo(file).size() > 0);
+}
+
+TEST_F(WidgetTest, AClickedFileOpensInTheFileViewWhereEditsAreSavedFromTheToolbar) {
+    TestRepo repo;
+    repo.write("a.txt", "one\ntwo\nthree\n");
+    repo.write("notes/README.md", "# Title\n");
+    repo.commit_all("base");
+    repo.write("a.txt", "one\nTWO\nthree\n");
+    repo.write("notes/README.md", "# Title\n\nSome *text*.\n");
+    GitPage& page = make_page(repo.root());
+    show(page);
+    EXPECT_TRUE(find<QWidget>("git-no-file-selected")->isVisible());
+
+    click(list()->viewport(), list()->row_rect(RowPosition{0, 0}).center());
+    ASSERT_TRUE(page.editor());
+    EXPECT_TRUE(widget_->file_view()->editor_widget()->isVisible());
+    EXPECT_EQ(find<kit::Label>("editor-file-name")->text(), QStringLiteral("a.txt"));
+    EXPECT_EQ(find<kit::Label>("editor-status-letter")->text(), QStringLiteral("M"));
+    EXPECT_FALSE(find<QWidget>("editor-parent-folder")->isVisible());
+    auto* save = find<kit::Button>("editor-save");
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(find<QWidget>("editor-markdown-preview")->isVisible());
+
+    // Typing makes it dirty: the dot shows and Save writes the file.
+    auto* text = widget_->file_view()->editor_widget()->text_element();
+    text->setFocus();
+    page.editor()->text_editor()->move_to_end();
+    QTest::keyClicks(text, "four");
+    pump();
+    EXPECT_TRUE(find<QWidget>("editor-unsaved-dot")->isVisible());
+    ASSERT_TRUE(save->isEnabled());
+    click(save, save->rect().center());
+    EXPECT_EQ(repo.read("a.txt"), "one\nTWO\nthree\nfour");
+    EXPECT_FALSE(find<QWidget>("editor-unsaved-dot")->isVisible());
+
+    // A Markdown file offers the preview, drawn by the Markdown viewer beside the source.
+    page.open_file("notes/README.md");
+    pump();
+    EXPECT_TRUE(find<QWidget>("editor-parent-folder")->isVisible());
+    auto* preview = find<kit::Button>("editor-markdown-preview");
+    ASSERT_TRUE(preview->isVisible());
+    click(preview, preview->rect().center());
+    EXPECT_TRUE(find<QWidget>("git-markdown-preview-text")->isVisible());
+    EXPECT_FALSE(find<kit::Button>("editor-diff-toggle")->isEnabled());
+    root_->resize(1400, 800);
+    pump();
+    const QString dir = QStringLiteral(NUBEX_GIT_PAGE_ARTIFACTS_DIR);
+    QDir().mkpath(dir);
+    ASSERT_TRUE(root_->grab().save(dir + QStringLiteral("/file-view-markdown-preview.png")));
+}
+
+TEST_F(WidgetTest, AConflictedFileShowsItsCounterAndTheAcceptAllButtons) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    diverge_on_f(repo, true);
+    GitPage& page = make_page(repo.root());
+    show(page);
+    page.open_file("f.txt", true);
+    pump();
+    EXPECT_EQ(find<kit::Label>("editor-conflict-counter")->text(), QStringLiteral("1/1"));
+    EXPECT_FALSE(find<kit::Button>("editor-conflict-next")->isEnabled());
+    auto* current = find<kit::Button>("editor-accept-all-current");
+    ASSERT_TRUE(current->isEnabled());
+    const QString dir = QStringLiteral(NUBEX_GIT_PAGE_ARTIFACTS_DIR);
+    QDir().mkpath(dir);
+    ASSERT_TRUE(root_->grab().save(dir + QStringLiteral("/file-view-conflict.png")));
+    click(current, current->rect().center());
+    EXPECT_FALSE(find<QWidget>("editor-conflict-counter")->isVisible());
+    EXPECT_FALSE(current->isEnabled());
+    EXPECT_TRUE(find<kit::Button>("editor-save")->isEnabled());
 }
 
 } // namespace

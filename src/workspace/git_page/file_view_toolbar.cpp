@@ -1,0 +1,194 @@
+#include "workspace/git_page/file_view_toolbar.h"
+
+#include <QHBoxLayout>
+
+#include <filesystem>
+
+#include "editor/editor.h"
+#include "framework/strings.h"
+#include "kit/button.h"
+#include "kit/icons.h"
+#include "kit/label.h"
+#include "kit/theme.h"
+#include "ui/file_icons.h"
+#include "workspace/config/file_kind.h"
+#include "workspace/git_page/file_list.h"
+#include "workspace/git_page/git_page.h"
+
+namespace nubex::workspace::git_page {
+
+namespace {
+
+kit::Button* tool_button(const QString& id, const QString& label, QWidget* parent) {
+    auto* button = new kit::Button(label, parent);
+    button->setObjectName(id);
+    button->set_button_size(kit::ButtonSize::Small);
+    button->set_variant(kit::ButtonVariant::Ghost);
+    return button;
+}
+
+// The path's last component, or "Untitled" when it has none.
+QString file_name(const std::string& path) {
+    const auto name = std::filesystem::path(path).filename().string();
+    return name.empty() ? QStringLiteral("Untitled") : fw::to_qstring(strip_line_breaks(name));
+}
+
+} // namespace
+
+FileViewToolbar::FileViewToolbar(GitPage& page, QWidget* parent) : QWidget(parent), page_(page) {
+    setObjectName(QStringLiteral("git-file-view-toolbar"));
+    setMinimumHeight(40);
+    setAttribute(Qt::WA_StyledBackground);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 4, 12, 4);
+    row->setSpacing(6);
+
+    status_letter_ = new kit::Label(QString(), this);
+    status_letter_->setObjectName(QStringLiteral("editor-status-letter"));
+    status_letter_->setFixedWidth(15);
+    status_letter_->set_bold(true);
+    file_icon_ = new kit::Icon(QStringLiteral("icons/file.svg"), this);
+    old_name_ = new kit::Label(QString(), this);
+    old_name_->setObjectName(QStringLiteral("editor-previous-name"));
+    rename_arrow_ = new kit::Icon(QStringLiteral("icons/arrow-right.svg"), this);
+    name_ = new kit::Label(QString(), this);
+    name_->setObjectName(QStringLiteral("editor-file-name"));
+    name_->set_bold(true);
+    dirty_dot_ = new QWidget(this);
+    dirty_dot_->setObjectName(QStringLiteral("editor-unsaved-dot"));
+    dirty_dot_->setFixedSize(8, 8);
+    parent_ = new kit::Label(QString(), this);
+    parent_->setObjectName(QStringLiteral("editor-parent-folder"));
+    for (QWidget* w : std::initializer_list<QWidget*>{status_letter_, file_icon_, old_name_, rename_arrow_, name_,
+                                                      dirty_dot_, parent_})
+        row->addWidget(w);
+    row->addStretch(1);
+
+    conflict_nav_ = new QWidget(this);
+    auto* nav = new QHBoxLayout(conflict_nav_);
+    nav->setContentsMargins(0, 0, 0, 0);
+    nav->setSpacing(4);
+    conflict_prev_ = tool_button(QStringLiteral("editor-conflict-prev"), QString(), conflict_nav_);
+    conflict_prev_->set_icon_path(QStringLiteral("icons/arrow-up.svg"));
+    conflict_prev_->set_tooltip(QStringLiteral("Previous conflict"));
+    conflict_counter_ = new kit::Label(QString(), conflict_nav_);
+    conflict_counter_->setObjectName(QStringLiteral("editor-conflict-counter"));
+    conflict_counter_->setFixedWidth(52);
+    conflict_counter_->setAlignment(Qt::AlignCenter);
+    conflict_counter_->set_text_size_rem(0.875);
+    conflict_next_ = tool_button(QStringLiteral("editor-conflict-next"), QString(), conflict_nav_);
+    conflict_next_->set_icon_path(QStringLiteral("icons/arrow-down.svg"));
+    conflict_next_->set_tooltip(QStringLiteral("Next conflict"));
+    nav->addWidget(conflict_prev_);
+    nav->addWidget(conflict_counter_);
+    nav->addWidget(conflict_next_);
+    row->addWidget(conflict_nav_);
+
+    accept_all_current_ = tool_button(QStringLiteral("editor-accept-all-current"), QStringLiteral("Accept All Current"), this);
+    accept_all_incoming_ = tool_button(QStringLiteral("editor-accept-all-incoming"), QStringLiteral("Accept All Incoming"), this);
+    save_ = tool_button(QStringLiteral("editor-save"), QStringLiteral("Save"), this);
+    preview_ = tool_button(QStringLiteral("editor-markdown-preview"), QStringLiteral("Preview"), this);
+    whitespace_ = tool_button(QStringLiteral("editor-whitespace-toggle"), QStringLiteral("Whitespace"), this);
+    diff_toggle_ = tool_button(QStringLiteral("editor-diff-toggle"), QStringLiteral("Split"), this);
+    for (QWidget* w : std::initializer_list<QWidget*>{accept_all_current_, accept_all_incoming_, save_, preview_,
+                                                      whitespace_, diff_toggle_})
+        row->addWidget(w);
+
+    auto text_editor = [this]() -> editor::Editor* {
+        return page_.editor() ? page_.editor()->text_editor() : nullptr;
+    };
+    connect(conflict_prev_, &QAbstractButton::clicked, this, [this] { page_.navigate_conflict(false); });
+    connect(conflict_next_, &QAbstractButton::clicked, this, [this] { page_.navigate_conflict(true); });
+    connect(accept_all_current_, &QAbstractButton::clicked, this, [text_editor] {
+        if (auto* e = text_editor()) e->accept_all_conflicts(editor::ConflictChoice::Current);
+    });
+    connect(accept_all_incoming_, &QAbstractButton::clicked, this, [text_editor] {
+        if (auto* e = text_editor()) e->accept_all_conflicts(editor::ConflictChoice::Incoming);
+    });
+    connect(save_, &QAbstractButton::clicked, this, [this] {
+        if (page_.editor() && !page_.history_file()) page_.editor()->save({});
+    });
+    connect(preview_, &QAbstractButton::clicked, this, [this] { page_.toggle_markdown_preview(); });
+    connect(whitespace_, &QAbstractButton::clicked, this, [this] { page_.toggle_hide_whitespace(); });
+    connect(diff_toggle_, &QAbstractButton::clicked, this, [this] { page_.toggle_diff_view(); });
+}
+
+void FileViewToolbar::sync() {
+    const auto& open = page_.editor();
+    editor::Editor* text = open ? open->text_editor() : nullptr;
+    const bool dark = kit::theme().is_dark();
+    const auto& colors = kit::theme().colors();
+    setStyleSheet(QStringLiteral("#git-file-view-toolbar { border-bottom: 1px solid %1; background: %2; }")
+                      .arg(colors.border.css(), colors.background.css()));
+
+    const std::string path = page_.selected_file() ? *page_.selected_file() : (open ? open->path() : std::string());
+    const git::StatusEntry* entry = page_.selected_file() ? page_.selected_file_entry() : nullptr;
+    const std::optional<git::ChangeKind> kind = entry ? std::optional(entry->kind) : std::nullopt;
+    // A history file never counts as conflicted, whatever the working tree says.
+    const bool conflicted = !page_.history_file() && kind == git::ChangeKind::Conflicted;
+
+    status_letter_->setVisible(kind.has_value());
+    if (kind) {
+        status_letter_->setText(fw::to_qstring(std::string(status_kind_letter(*kind))));
+        status_letter_->set_color(status_kind_color(*kind, dark));
+    }
+    const QString name = file_name(path);
+    file_icon_->set_path(ui::file_icon_for_path(name).value_or(QStringLiteral("icons/file.svg")));
+    const bool renamed = kind == git::ChangeKind::Renamed && entry && entry->old_path;
+    old_name_->setVisible(renamed);
+    rename_arrow_->setVisible(renamed);
+    if (renamed) {
+        old_name_->setText(file_name(*entry->old_path));
+        old_name_->set_color(colors.muted_foreground);
+        QFont font = old_name_->font();
+        font.setStrikeOut(true);
+        old_name_->setFont(font);
+    }
+    name_->setText(name);
+    QFont name_font = name_->font();
+    name_font.setStrikeOut(kind == git::ChangeKind::Deleted);
+    name_->setFont(name_font);
+    const bool dirty = open && open->is_dirty();
+    dirty_dot_->setVisible(dirty);
+    dirty_dot_->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(colors.foreground.css()));
+    const auto parent = std::filesystem::path(path).parent_path().string();
+    parent_->setVisible(!parent.empty());
+    parent_->setText(fw::to_qstring("- " + strip_line_breaks(parent)));
+    parent_->set_color(colors.muted_foreground);
+
+    const auto position = conflicted && text ? text->conflict_position() : std::nullopt;
+    conflict_nav_->setVisible(position.has_value());
+    if (position) {
+        conflict_counter_->setText(QStringLiteral("%1/%2").arg(position->index + 1).arg(position->count));
+        conflict_counter_->set_color(colors.muted_foreground);
+        conflict_prev_->setEnabled(position->count >= 2);
+        conflict_next_->setEnabled(position->count >= 2);
+    }
+    const bool read_only = !text || text->read_only();
+    const bool can_accept = !read_only && conflicted && text->has_conflicts();
+    accept_all_current_->setVisible(conflicted);
+    accept_all_incoming_->setVisible(conflicted);
+    accept_all_current_->setEnabled(can_accept);
+    accept_all_incoming_->setEnabled(can_accept);
+    save_->setEnabled(!page_.history_file() && dirty && !read_only);
+
+    const bool previewable = page_.selected_file() && (file_kind::is_markdown_path(path) || file_kind::is_svg_path(path));
+    preview_->setVisible(previewable);
+    preview_->set_selected(page_.markdown_preview());
+    preview_->set_icon_path(page_.markdown_preview() ? QStringLiteral("icons/eye-off.svg")
+                                                     : QStringLiteral("icons/eye.svg"));
+    const bool binary = page_.binary_preview().binary;
+    whitespace_->setVisible(!binary);
+    whitespace_->set_icon_path(page_.hide_whitespace() ? QStringLiteral("icons/eye.svg")
+                                                       : QStringLiteral("icons/eye-off.svg"));
+    whitespace_->set_tooltip(page_.hide_whitespace() ? QStringLiteral("Show whitespace changes")
+                                                     : QStringLiteral("Hide whitespace changes"));
+    const bool diff_disabled = page_.is_single_sided_file(path) || (previewable && page_.markdown_preview());
+    diff_toggle_->setEnabled(!diff_disabled);
+    const bool split = page_.split_diff_view() && !diff_disabled;
+    diff_toggle_->set_label(split ? QStringLiteral("Inline") : QStringLiteral("Split"));
+    diff_toggle_->set_icon_path(split ? QStringLiteral("icons/panel-left-close.svg")
+                                      : QStringLiteral("icons/panel-left.svg"));
+}
+
+} // namespace nubex::workspace::git_page

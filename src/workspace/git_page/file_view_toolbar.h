@@ -1,0 +1,47 @@
+#pragma once
+
+// The file view's toolbar: the open file's status letter, icon, name and folder, the unsaved
+// dot, conflict navigation and the accept-all buttons, Save, the preview, whitespace and diff
+// layout toggles. It reads the page and the editor on every sync; its clicks go to them.
+
+#include <QWidget>
+
+namespace nubex::kit {
+class Button;
+class Icon;
+class Label;
+} // namespace nubex::kit
+
+namespace nubex::workspace::git_page {
+
+class GitPage;
+
+class FileViewToolbar final : public QWidget {
+    Q_OBJECT
+public:
+    explicit FileViewToolbar(GitPage& page, QWidget* parent = nullptr);
+
+    void sync();
+
+private:
+    GitPage& page_;
+    kit::Label* status_letter_;
+    kit::Icon* file_icon_;
+    kit::Label* old_name_;
+    kit::Icon* rename_arrow_;
+    kit::Label* name_;
+    QWidget* dirty_dot_;
+    kit::Label* parent_;
+    QWidget* conflict_nav_;
+    kit::Button* conflict_prev_;
+    kit::Label* conflict_counter_;
+    kit::Button* conflict_next_;
+    kit::Button* accept_all_current_;
+    kit::Button* accept_all_incoming_;
+    kit::Button* save_;
+    kit::Button* preview_;
+    kit::Button* whitespace_;
+    kit::Button* diff_toggle_;
+};
+
+} // namespace nubex::workspace::git_page

@@ -1,0 +1,323 @@
+#include "workspace/git_page/file_view_widget.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "editor/core/projection.h"
+#include "editor/editor.h"
+#include "editor/editor_widget.h"
+#include "framework/strings.h"
+#include "kit/button.h"
+#include "kit/icons.h"
+#include "kit/label.h"
+#include "kit/resizable_panels.h"
+#include "kit/spinner.h"
+#include "kit/theme.h"
+#include "markdown/markdown_view.h"
+#include "workspace/config/file_kind.h"
+#include "workspace/git_page/file_view_toolbar.h"
+#include "workspace/git_page/git_page.h"
+
+namespace nubex::workspace::git_page {
+
+namespace {
+
+// A picture drawn as large as it fits, never larger than it is, centred.
+class PreviewPicture final : public QLabel {
+public:
+    using QLabel::QLabel;
+    void set_image(QImage image) {
+        image_ = std::move(image);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (image_.isNull()) return QLabel::paintEvent(event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        QSize size = image_.size().boundedTo(this->size());
+        size = image_.size().scaled(size, Qt::KeepAspectRatio);
+        const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+        painter.drawImage(target, image_);
+    }
+
+private:
+    QImage image_;
+};
+
+kit::Button* overlay_button(const QString& id, const QString& label, QWidget* parent) {
+    auto* button = new kit::Button(label, parent);
+    button->setObjectName(id);
+    button->set_button_size(kit::ButtonSize::XSmall);
+    return button;
+}
+
+} // namespace
+
+FileViewWidget::FileViewWidget(GitPage& page, QWidget* parent) : QWidget(parent), page_(page) {
+    setObjectName(QStringLiteral("git-file-view"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    states_ = new QStackedWidget(this);
+    column->addWidget(states_);
+    no_file_ = centred_message(QStringLiteral("git-no-file-selected"), QStringLiteral("Select a file to view diff"), false);
+    loading_ = centred_message(QStringLiteral("git-editor-loading-state"), QStringLiteral("Loading file..."), true);
+
+    open_ = new QWidget(states_);
+    auto* open_column = new QVBoxLayout(open_);
+    open_column->setContentsMargins(0, 0, 0, 0);
+    open_column->setSpacing(0);
+    toolbar_ = new FileViewToolbar(page_, open_);
+    open_column->addWidget(toolbar_);
+    content_ = new kit::ResizablePanels(Qt::Horizontal, open_);
+    content_->setObjectName(QStringLiteral("git-page-markdown-preview"));
+    open_column->addWidget(content_, 1);
+
+    editor_area_ = new QWidget;
+    editor_area_->setObjectName(QStringLiteral("git-editor-area"));
+    auto* area_layout = new QVBoxLayout(editor_area_);
+    area_layout->setContentsMargins(0, 0, 0, 0);
+    content_->add_panel(editor_area_, {600, 100, std::nullopt});
+
+    binary_ = new QWidget;
+    binary_->setObjectName(QStringLiteral("git-binary-preview"));
+    auto* binary_column = new QVBoxLayout(binary_);
+    binary_image_ = new PreviewPicture(binary_);
+    binary_image_->setObjectName(QStringLiteral("git-image-preview"));
+    binary_image_->setAlignment(Qt::AlignCenter);
+    binary_image_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    binary_text_ = new kit::Label(QString(), binary_);
+    binary_text_->setObjectName(QStringLiteral("git-binary-preview-text"));
+    binary_text_->setAlignment(Qt::AlignCenter);
+    binary_column->addWidget(binary_image_, 1);
+    binary_column->addWidget(binary_text_);
+    content_->add_panel(binary_, {600, 100, std::nullopt});
+
+    preview_ = new QWidget;
+    preview_->setObjectName(QStringLiteral("git-preview-panel"));
+    auto* preview_column = new QVBoxLayout(preview_);
+    preview_column->setContentsMargins(0, 0, 0, 0);
+    markdown_scroll_ = new QScrollArea(preview_);
+    markdown_scroll_->setWidgetResizable(true);
+    markdown_scroll_->setFrameShape(QFrame::NoFrame);
+    markdown_ = new markdown::MarkdownView;
+    markdown_->setObjectName(QStringLiteral("git-markdown-preview-text"));
+    markdown_scroll_->setWidget(markdown_);
+    preview_column->addWidget(markdown_scroll_);
+    svg_image_ = new PreviewPicture(preview_);
+    svg_image_->setObjectName(QStringLiteral("git-svg-preview"));
+    svg_image_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    preview_column->addWidget(svg_image_, 1);
+    svg_status_ = new kit::Label(QString(), preview_);
+    svg_status_->setObjectName(QStringLiteral("git-svg-preview-status"));
+    svg_status_->setAlignment(Qt::AlignCenter);
+    svg_status_->set_text_size_rem(0.875);
+    svg_status_->setWordWrap(true);
+    preview_column->addWidget(svg_status_);
+    content_->add_panel(preview_, {400, 100, std::nullopt});
+
+    states_->addWidget(no_file_);
+    states_->addWidget(loading_);
+    states_->addWidget(open_);
+    connect(&page_, &GitPage::changed, this, &FileViewWidget::sync);
+    sync();
+}
+
+FileViewWidget::~FileViewWidget() {
+    // The editor view reads its editor while it goes; the page may drop the editor first.
+    delete editor_view_;
+    editor_view_ = nullptr;
+}
+
+QWidget* FileViewWidget::centred_message(const QString& id, const QString& text, bool spinner) {
+    auto* area = new QWidget(states_);
+    auto* column = new QVBoxLayout(area);
+    column->addStretch(1);
+    auto* inner = new QWidget(area);
+    inner->setObjectName(id);
+    auto* inner_column = new QVBoxLayout(inner);
+    if (spinner) inner_column->addWidget(new kit::Spinner(inner), 0, Qt::AlignHCenter);
+    auto* label = new kit::Label(text, inner);
+    label->set_text_size_rem(spinner ? 0.875 : 1.0);
+    label->set_color(kit::theme().colors().muted_foreground);
+    inner_column->addWidget(label, 0, Qt::AlignHCenter);
+    column->addWidget(inner, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return area;
+}
+
+void FileViewWidget::set_replacement(QWidget* panel) {
+    if (replacement_ == panel) return;
+    if (replacement_) states_->removeWidget(replacement_);
+    replacement_ = panel;
+    if (panel) states_->addWidget(panel);
+    sync();
+}
+
+void FileViewWidget::attach_editor() {
+    editor::Editor* text = page_.editor() ? page_.editor()->text_editor() : nullptr;
+    if (text == shown_editor_ && (text == nullptr) == (editor_view_ == nullptr)) return;
+    delete overlay_;
+    overlay_ = nullptr;
+    delete editor_view_;
+    editor_view_ = nullptr;
+    shown_editor_ = text;
+    markdown_revision_ = ~std::uint64_t{0};
+    if (!text) return;
+    editor_view_ = new editor::EditorWidget(*text, editor_area_);
+    editor_area_->layout()->addWidget(editor_view_);
+    connect(text, &editor::Editor::changed, this, [this] {
+        toolbar_->sync();
+        place_overlay();
+    });
+    connect(text, &editor::Editor::text_changed, this, [this] {
+        sync_previews();
+        page_.render_svg_preview();
+    });
+}
+
+void FileViewWidget::sync() {
+    if (replacement_ && page_.selected_repository()) {
+        states_->setCurrentWidget(replacement_);
+        return;
+    }
+    attach_editor();
+    if (!page_.editor() || !editor_view_) {
+        states_->setCurrentWidget(page_.selected_file() ? loading_ : no_file_);
+        return;
+    }
+    states_->setCurrentWidget(open_);
+    const auto& preview = page_.binary_preview();
+    const std::string path = page_.selected_file().value_or(page_.editor()->path());
+    const bool markdown = file_kind::is_markdown_path(path);
+    const bool svg = file_kind::is_svg_path(path);
+    const bool show_preview = !preview.binary && page_.markdown_preview() && page_.selected_file() && (markdown || svg);
+    editor_area_->setVisible(!preview.binary);
+    binary_->setVisible(preview.binary);
+    preview_->setVisible(show_preview);
+    if (preview.binary) {
+        const auto& colors = kit::theme().colors();
+        auto* picture = static_cast<PreviewPicture*>(binary_image_);
+        picture->set_image(preview.decoded);
+        binary_image_->setVisible(preview.image && !preview.decoded.isNull());
+        binary_text_->setVisible(!preview.image || preview.decoded.isNull());
+        binary_text_->setText(preview.image ? QStringLiteral("Unable to render image preview")
+                                            : QStringLiteral("Binary file preview is not available."));
+        binary_text_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.muted_foreground.css()));
+    }
+    markdown_scroll_->setVisible(show_preview && markdown);
+    svg_image_->setVisible(show_preview && svg && page_.svg_preview().kind == SvgPreviewState::Kind::Ready);
+    svg_status_->setVisible(show_preview && svg && page_.svg_preview().kind != SvgPreviewState::Kind::Ready);
+    if (show_preview) {
+        sync_previews();
+        if (svg) page_.render_svg_preview();
+    }
+    toolbar_->sync();
+    place_overlay();
+}
+
+void FileViewWidget::sync_previews() {
+    if (!shown_editor_ || !preview_->isVisible()) return;
+    const std::string path = page_.selected_file().value_or(std::string());
+    if (file_kind::is_markdown_path(path)) {
+        // The preview follows the editor's text, unsaved edits included.
+        if (markdown_revision_ != shown_editor_->text_revision()) {
+            markdown_revision_ = shown_editor_->text_revision();
+            markdown_->set_markdown(shown_editor_->text().to_string());
+        }
+        return;
+    }
+    const auto& svg = page_.svg_preview();
+    static_cast<PreviewPicture*>(svg_image_)->set_image(svg.kind == SvgPreviewState::Kind::Ready ? svg.image : QImage());
+    svg_status_->setText(svg.kind == SvgPreviewState::Kind::Failed ? fw::to_qstring(svg.error)
+                                                                   : QStringLiteral("Rendering SVG preview..."));
+}
+
+void FileViewWidget::place_overlay() {
+    editor::Editor* text = shown_editor_;
+    if (!text || !editor_view_) return;
+    const auto& open = page_.editor();
+    const bool allowed = !page_.history_file() && !text->read_only();
+    const git::StatusEntry* entry = page_.selected_file() ? page_.selected_file_entry() : nullptr;
+    // The mouse went from the text onto the buttons: they stay until it leaves them.
+    if (overlay_ && overlay_->underMouse() && !text->hovered_hunk_key() && !text->hovered_conflict()) return;
+    delete overlay_;
+    overlay_ = nullptr;
+    if (!allowed) return;
+
+    std::optional<std::uint64_t> row;
+    QWidget* bar = new QWidget(editor_view_);
+    bar->setObjectName(QStringLiteral("git-editor-hover-actions"));
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    if (entry && entry->kind == git::ChangeKind::Conflicted) {
+        if (const auto line = text->hovered_conflict()) {
+            // The line's row in the projection; the line itself when it has none.
+            row = *line;
+            if (const auto& projection = text->projection();
+                projection && *line < projection->doc_line_rows.size() && projection->doc_line_rows[*line])
+                row = *projection->doc_line_rows[*line];
+            const std::uint64_t marker = *line;
+            const std::pair<const char*, editor::ConflictChoice> choices[] = {
+                {"Accept Current", editor::ConflictChoice::Current},
+                {"Accept Incoming", editor::ConflictChoice::Incoming},
+                {"Accept Both", editor::ConflictChoice::Both}};
+            const char* ids[] = {"accept-current-conflict", "accept-incoming-conflict", "accept-both-conflict"};
+            for (std::size_t i = 0; i < 3; ++i) {
+                auto* button = overlay_button(QLatin1String(ids[i]), QLatin1String(choices[i].first), bar);
+                connect(button, &QAbstractButton::clicked, this,
+                        [text = QPointer<editor::Editor>(text), marker, choice = choices[i].second] {
+                            if (text) text->resolve_conflict(marker, choice);
+                        });
+                layout->addWidget(button);
+            }
+        }
+    } else if (!entry || (entry->kind != git::ChangeKind::Added && entry->kind != git::ChangeKind::Untracked)) {
+        if (const auto& key = text->hovered_hunk_key()) {
+            for (const auto& anchor : text->hunk_anchors()) {
+                if (anchor.hunk != *key) continue;
+                const auto [found, found_row] = text->find_row_by_hunk_key(key->str());
+                row = found ? found_row : anchor.row;
+                const bool dirty = open && open->is_dirty();
+                auto add = [&](const char* id, const char* icon, const char* label, const char* tip,
+                               editor::HunkAction action) {
+                    auto* button = overlay_button(QLatin1String(id), QLatin1String(label), bar);
+                    button->set_icon_path(QLatin1String(icon));
+                    button->set_tooltip(dirty ? QStringLiteral("File not saved") : QLatin1String(tip));
+                    button->setEnabled(!dirty);
+                    connect(button, &QAbstractButton::clicked, this,
+                            [text = QPointer<editor::Editor>(text), hunk = std::string(key->str()), action] {
+                                if (text) text->request_hunk_action(hunk, action);
+                            });
+                    layout->addWidget(button);
+                };
+                if (anchor.unstaged) {
+                    add("stage-hunk", "icons/plus.svg", "Stage", "Stage hunk", editor::HunkAction::Stage);
+                    add("restore-hunk", "icons/undo.svg", "Restore", "Restore hunk", editor::HunkAction::Restore);
+                } else {
+                    add("unstage-hunk", "icons/minus.svg", "Unstage", "Unstage hunk", editor::HunkAction::Unstage);
+                }
+                break;
+            }
+        }
+    }
+    const auto top = row ? editor_view_->row_top(*row) : std::nullopt;
+    const int first_rows_hidden = text->find_open() ? 3 : 0;
+    if (!row || !top || (first_rows_hidden && *row < static_cast<std::uint64_t>(std::max(text->scroll_row(), 0.0f)) + 3)) {
+        delete bar;
+        return;
+    }
+    overlay_ = bar;
+    bar->adjustSize();
+    bar->move(editor_view_->width() - bar->width() - 30, std::max(*top, 0));
+    bar->show();
+    bar->raise();
+}
+
+} // namespace nubex::workspace::git_page

@@ -1,0 +1,74 @@
+#pragma once
+
+// The Git page's file view: "Select a file to view diff", "Loading file...", or the open file
+// under its toolbar: the editor with hunk and conflict actions over the hovered change, a
+// binary notice or an image, and beside the editor the Markdown or SVG preview.
+
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+
+namespace nubex::editor {
+class Editor;
+class EditorWidget;
+} // namespace nubex::editor
+namespace nubex::kit {
+class Label;
+class ResizablePanels;
+} // namespace nubex::kit
+namespace nubex::markdown {
+class MarkdownView;
+}
+
+namespace nubex::workspace::git_page {
+
+class FileViewToolbar;
+class GitPage;
+
+class FileViewWidget final : public QWidget {
+    Q_OBJECT
+public:
+    explicit FileViewWidget(GitPage& page, QWidget* parent = nullptr);
+    ~FileViewWidget() override;
+
+    editor::EditorWidget* editor_widget() const { return editor_view_; }
+    // Where a panel that replaces the file view (the interactive rebase) goes.
+    void set_replacement(QWidget* panel);
+
+    void sync();
+
+private:
+    QWidget* centred_message(const QString& id, const QString& text, bool spinner);
+    void attach_editor();
+    void sync_previews();
+    void place_overlay();
+
+    GitPage& page_;
+    QStackedWidget* states_;
+    QWidget* no_file_;
+    QWidget* loading_;
+    QWidget* open_;
+    QWidget* replacement_ = nullptr;
+    FileViewToolbar* toolbar_;
+    kit::ResizablePanels* content_;
+    QWidget* editor_area_;
+    QWidget* binary_;
+    QLabel* binary_image_;
+    kit::Label* binary_text_;
+    QWidget* preview_;
+    QScrollArea* markdown_scroll_;
+    markdown::MarkdownView* markdown_;
+    QLabel* svg_image_;
+    kit::Label* svg_status_;
+    QWidget* overlay_ = nullptr;
+    editor::EditorWidget* editor_view_ = nullptr;
+    QPointer<editor::Editor> shown_editor_;
+    std::uint64_t markdown_revision_ = ~std::uint64_t{0};
+};
+
+} // namespace nubex::workspace::git_page

@@ -1,0 +1,243 @@
+// The Git page's file view: opening working-tree and history files, their editors and
+// previews, and the toolbar's toggles.
+
+#include <QByteArray>
+#include <QPointer>
+
+#include <filesystem>
+
+#include "editor/core/file_io.h"
+#include "editor/editor.h"
+#include "framework/executor.h"
+#include "framework/images.h"
+#include "framework/stores.h"
+#include "git/file_diff.h"
+#include "syntax/language_registry.h"
+#include "workspace/config/config.h"
+#include "workspace/config/file_kind.h"
+#include "workspace/git_page/file_editor.h"
+#include "workspace/git_page/git_page.h"
+
+namespace nubex::workspace::git_page {
+
+namespace {
+
+bool has_preview(std::string_view path) {
+    return file_kind::is_markdown_path(path) || file_kind::is_svg_path(path);
+}
+
+struct LoadedFile {
+    editor::FileSnapshot snapshot;
+    PreviewKind preview;
+};
+
+struct LoadedHistoryFile {
+    git::CommitFileDiff diff;
+    std::optional<editor::DiffSet> diffs;
+    PreviewKind preview;
+};
+
+} // namespace
+
+void GitPage::when_unsaved_edits_settled(std::function<void()> proceed) {
+    if (!editor_ || !editor_->is_dirty()) return proceed();
+    UnsavedChangesRequest request;
+    request.path = editor_->path();
+    request.answer = [page = QPointer<GitPage>(this), editor = std::weak_ptr<OpenFileEditor>(editor_),
+                      proceed = std::move(proceed)](UnsavedChoice choice) {
+        if (!page || choice == UnsavedChoice::Cancel) return;
+        auto open = editor.lock();
+        // The editor that was asked about is gone already: nothing is left to lose.
+        if (choice == UnsavedChoice::Discard || !open || open != page->editor_) return proceed();
+        open->save([page, proceed](Status saved) {
+            if (!page) return;
+            if (!saved) return page->show_notification("Save failed", failure_text(saved.error()));
+            proceed();
+        });
+    };
+    Q_EMIT unsaved_changes_requested(request);
+}
+
+void GitPage::open_file(const std::string& path, bool jump_to_conflict) {
+    if (!selected_repository_) return;
+    const auto settings = stores_.get_or_default<config::AppSettings>();
+    if (selected_file_ && paths_equal(*selected_file_, path) && !selected_file_unchanged_ && !history_file_) {
+        pending_conflict_jump_ = jump_to_conflict ? std::optional<std::string>(path) : std::nullopt;
+        if (jump_to_conflict && editor_) {
+            if (auto* text = editor_->text_editor()) text->go_to_first_conflict();
+            pending_conflict_jump_.reset();
+        }
+        return;
+    }
+    // Another file never takes the place of unsaved edits without asking.
+    if (editor_ && editor_->is_dirty() && !paths_equal(editor_->path(), path)) {
+        when_unsaved_edits_settled([page = QPointer<GitPage>(this), path, jump_to_conflict] {
+            if (!page) return;
+            page->editor_.reset();
+            page->open_file(path, jump_to_conflict);
+        });
+        return;
+    }
+    split_diff_view_ = settings.split_diff_view;
+    hide_whitespace_ = settings.hide_whitespace;
+    pending_conflict_jump_ = jump_to_conflict ? std::optional<std::string>(path) : std::nullopt;
+    if (!has_preview(path)) markdown_preview_ = false;
+    const std::uint64_t generation = ++file_load_generation_;
+    file_load_slot_.cancel();
+    const bool had_history_file = history_file_.has_value();
+    history_file_.reset();
+    history_file_slot_.cancel();
+    selected_file_ = path;
+    selected_file_unchanged_ = false;
+    push_git_context();
+    record_breadcrumb("Opened file in git page", {{"file", strip_line_breaks(path)}});
+    editor_.reset();
+    binary_preview_ = {};
+    svg_preview_ = {};
+    svg_preview_source_.reset();
+    svg_preview_slot_.cancel();
+    file_list_.active_path = selected_file_;
+    file_list_.selected_index = file_list_.position_of(path);
+    if (had_history_file) sync_history_tree();
+    const std::string repo = *selected_repository_;
+    const bool split = effective_split_view(path);
+    notify();
+    auto task = fw::spawn_blocking([repo, path] {
+                    LoadedFile loaded;
+                    loaded.snapshot = editor::load_file_snapshot(repo, std::filesystem::path(repo) / path);
+                    loaded.preview = preview_kind_for_path(path, loaded.snapshot.raw_bytes);
+                    decode_preview_image(loaded.preview, PREVIEW_MAX_SIDE);
+                    return loaded;
+                })
+                    .then(this, [this, repo, path, generation, split](LoadedFile loaded) {
+                        if (generation != file_load_generation_ || !selected_repository_ ||
+                            !paths_equal(*selected_repository_, repo) || !selected_file_ ||
+                            !paths_equal(*selected_file_, path) || history_file_)
+                            return;
+                        auto text = std::make_unique<editor::Editor>(
+                            repo, (std::filesystem::path(repo) / path).string(), std::move(loaded.snapshot));
+                        text->set_diff_layout(split ? editor::Layout::Split : editor::Layout::Inline);
+                        text->set_ignore_whitespace(hide_whitespace_);
+                        if (pending_conflict_jump_ && paths_equal(*pending_conflict_jump_, path)) {
+                            text->go_to_first_conflict();
+                            pending_conflict_jump_.reset();
+                        }
+                        binary_preview_ = std::move(loaded.preview);
+                        editor_ = std::make_shared<FileEditor>(path, std::move(text), [page = QPointer<GitPage>(this)] {
+                            if (page) page->after_file_view_save();
+                        });
+                        notify();
+                    });
+    file_load_slot_.replace(std::move(task));
+}
+
+void GitPage::after_file_view_save() {
+    if (editor_) svg_preview_source_.reset();
+    reload_status();
+}
+
+void GitPage::set_editor(std::shared_ptr<OpenFileEditor> editor) {
+    editor_ = std::move(editor);
+    apply_editor_diff_options();
+    notify();
+}
+
+void GitPage::load_history_file(const std::string& commit_id, const std::string& path) {
+    const std::string repo = *selected_repository_;
+    auto task =
+        fw::spawn_blocking([repo, commit_id, path]() -> Result<LoadedHistoryFile> {
+            auto diff = git::commit_file_diff(repo, commit_id, path);
+            if (!diff) return std::unexpected(diff.error());
+            LoadedHistoryFile loaded;
+            if (diff->patch.find_first_not_of(" \t\r\n") != std::string::npos) {
+                if (auto hunks = git::diff::hunks_from_patch(diff->patch))
+                    loaded.diffs = editor::DiffSet{std::move(hunks->full), std::move(hunks->unstaged),
+                                                   std::move(hunks->staged)};
+            }
+            loaded.preview = preview_kind_for_path(path, diff->raw_bytes);
+            decode_preview_image(loaded.preview, PREVIEW_MAX_SIDE);
+            loaded.diff = std::move(*diff);
+            return loaded;
+        }).then(this, [this, repo, commit_id, path](Result<LoadedHistoryFile> loaded) {
+            if (!selected_repository_ || !paths_equal(*selected_repository_, repo)) return;
+            if (!history_file_ || history_file_->commit_id != commit_id || !paths_equal(history_file_->path, path))
+                return;
+            // A failed load keeps the previous editor; the tree still names the requested file.
+            if (!loaded) return;
+            editor::FileSnapshot snapshot;
+            snapshot.language = syntax::language_name_for_path(path);
+            auto text = std::make_unique<editor::Editor>(std::string(), path, std::move(snapshot));
+            text->set_text_and_diff(loaded->diff.text, std::move(loaded->diffs));
+            text->set_diff_layout(effective_split_view(path) ? editor::Layout::Split : editor::Layout::Inline);
+            text->set_ignore_whitespace(hide_whitespace_);
+            if (!has_preview(path)) markdown_preview_ = false;
+            binary_preview_ = std::move(loaded->preview);
+            editor_ = std::make_shared<FileEditor>(path, std::move(text), std::function<void()>{});
+            selected_file_ = path;
+            svg_preview_ = {};
+            svg_preview_source_.reset();
+            svg_preview_slot_.cancel();
+            push_git_context();
+            notify();
+        });
+    history_file_slot_.replace(std::move(task));
+}
+
+void GitPage::toggle_markdown_preview() {
+    markdown_preview_ = !markdown_preview_;
+    apply_editor_diff_options();
+    push_git_context();
+    notify();
+}
+
+void GitPage::toggle_hide_whitespace() {
+    // Only for the open file: the next file opens with the stored setting again.
+    hide_whitespace_ = !hide_whitespace_;
+    if (editor_) editor_->set_ignore_whitespace(hide_whitespace_);
+    notify();
+}
+
+void GitPage::navigate_conflict(bool next) {
+    if (!editor_) return;
+    if (auto* text = editor_->text_editor()) text->goto_conflict(next);
+}
+
+void GitPage::render_svg_preview() {
+    if (!markdown_preview_ || !selected_file_ || !file_kind::is_svg_path(*selected_file_) || !editor_) return;
+    auto* text = editor_->text_editor();
+    if (!text) return;
+    if (svg_preview_source_ && *svg_preview_source_ == text->text().to_string()) return;
+    // The first render of a file starts at once; renders after edits wait for a pause.
+    const std::uint64_t request = ++svg_render_request_;
+    if (svg_preview_.kind == SvgPreviewState::Kind::Pending && !svg_preview_source_) return start_svg_render();
+    fw::executor().post_delayed(SVG_RENDER_PAUSE, this, [this, request] {
+        if (request == svg_render_request_) start_svg_render();
+    });
+}
+
+void GitPage::start_svg_render() {
+    if (!markdown_preview_ || !selected_file_ || !file_kind::is_svg_path(*selected_file_) || !editor_) return;
+    auto* text = editor_->text_editor();
+    if (!text) return;
+    std::string source = text->text().to_string();
+    if (svg_preview_source_ && *svg_preview_source_ == source) return;
+    svg_preview_source_ = source;
+    auto task = fw::spawn_blocking([source = std::move(source)] {
+                    return fw::render_svg_within(QByteArray(source.data(), static_cast<qsizetype>(source.size())),
+                                                 PREVIEW_MAX_SIDE);
+                }).then(this, [this](Result<QImage> image) {
+        if (image) {
+            svg_preview_.kind = SvgPreviewState::Kind::Ready;
+            svg_preview_.image = std::move(*image);
+            svg_preview_.error.clear();
+        } else {
+            svg_preview_.kind = SvgPreviewState::Kind::Failed;
+            svg_preview_.image = QImage();
+            svg_preview_.error = image.error().message();
+        }
+        notify();
+    });
+    svg_preview_slot_.replace(std::move(task));
+}
+
+} // namespace nubex::workspace::git_page

@@ -1,0 +1,125 @@
+// The Git page's interactive rebase: its availability, the commits it would rewrite (read on
+// the pool), the todo editor in place of the file view, and the rebase itself.
+
+#include <QPointer>
+
+#include "git/branches.h"
+#include "git/merge.h"
+#include "workspace/git_page/git_page.h"
+#include "workspace/git_page/interactive_rebase_todo_view.h"
+
+namespace nubex::workspace::git_page {
+
+namespace {
+
+constexpr const char* DISABLED = "Interactive rebase is currently disabled.";
+
+// What the rebase left behind, read on the pool right after it.
+struct RebaseOutcome {
+    bool finished = false;
+    std::optional<std::string> conflicted_path;
+    std::optional<std::string> stopped_summary;
+};
+
+} // namespace
+
+bool GitPage::can_start_interactive_rebase() const {
+    return !rebase_in_progress_ && !merge_in_progress_ && selected_repository_ && can_amend_ &&
+           status_entries_.empty() && (!head_status_ || head_status_->branch != "HEAD");
+}
+
+std::optional<std::string> GitPage::prepare_interactive_rebase(git::InteractiveRebaseMode mode) {
+    if (!selected_repository_) return "No repository selected.";
+    if (!can_start_interactive_rebase()) return DISABLED;
+    const std::string repo = *selected_repository_;
+    auto task = fw::spawn_blocking([repo, mode] { return git::list_interactive_rebase_commits(repo, mode); })
+                    .then(this, [this, repo, mode](Result<std::vector<git::RebaseCommit>> commits) {
+                        if (!selected_repository_ || !paths_equal(*selected_repository_, repo)) return;
+                        if (!commits) status_message_ = "Action failed: " + failure_text(commits.error());
+                        else if (commits->empty()) status_message_ = "No commits available for interactive rebase.";
+                        else return start_interactive_rebase(mode, std::move(*commits));
+                        notify();
+                    });
+    rebase_commits_slot_.replace(std::move(task));
+    return std::nullopt;
+}
+
+void GitPage::start_interactive_rebase(git::InteractiveRebaseMode mode, std::vector<git::RebaseCommit> commits) {
+    if (!can_start_interactive_rebase()) {
+        status_message_ = DISABLED;
+        return notify();
+    }
+    using interactive_rebase_todo_view::InteractiveRebaseTodoView;
+    // The todo holds the commits' full ids as listed now: the rebase runs exactly these, and
+    // refuses when the branch moved meanwhile.
+    auto* view = new InteractiveRebaseTodoView(
+        std::move(mode), commits,
+        [page = QPointer<GitPage>(this)](const git::InteractiveRebaseMode& m,
+                                         const std::vector<git::RebaseTodoEntry>& todo) -> std::optional<std::string> {
+            if (!page) return std::nullopt;
+            auto refused = page->run_interactive_rebase(m, todo);
+            if (!refused) page->close_interactive_rebase();
+            return refused;
+        },
+        [page = QPointer<GitPage>(this)] {
+            if (page) page->close_interactive_rebase();
+        },
+        this);
+    if (interactive_rebase_view_) interactive_rebase_view_->deleteLater();
+    interactive_rebase_view_ = view;
+    notify();
+    Q_EMIT interactive_rebase_focus_requested();
+}
+
+void GitPage::close_interactive_rebase() {
+    if (!interactive_rebase_view_) return;
+    // The editor may be inside its own call to us: it goes once that returned.
+    interactive_rebase_view_->deleteLater();
+    interactive_rebase_view_ = nullptr;
+    notify();
+    Q_EMIT focus_page_requested();
+}
+
+std::optional<std::string> GitPage::run_interactive_rebase(const git::InteractiveRebaseMode& mode,
+                                                           const std::vector<git::RebaseTodoEntry>& todo) {
+    if (!selected_repository_) return "No repository selected.";
+    if (!can_start_interactive_rebase()) return DISABLED;
+    status_message_.reset();
+    auto outcome = std::make_shared<RebaseOutcome>();
+    OperationSpec spec;
+    spec.op = Operation::InteractiveRebase;
+    spec.name = "Interactive rebase";
+    spec.breadcrumbs = false;
+    spec.reload_branches = true;
+    spec.work = [mode, todo, outcome](const std::string& repo, const git::RunControl& control) -> Status {
+        const Status rebased = git::interactive_rebase(repo, mode, todo, control);
+        const bool in_progress = git::is_rebase_in_progress(repo).value_or(false);
+        outcome->conflicted_path = first_conflicted_file(repo);
+        if (in_progress)
+            if (auto step = git::current_rebase_step(repo); step && *step) outcome->stopped_summary = (*step)->summary;
+        outcome->finished = rebased.has_value() && !in_progress;
+        // A stop on a conflict or for editing waits for the user; it is no failure.
+        if (!rebased && !in_progress && !outcome->conflicted_path)
+            return std::unexpected(Error("Interactive rebase failed: " + failure_text(rebased.error())));
+        return {};
+    };
+    spec.on_success = [this, outcome] {
+        if (outcome->finished) {
+            force_push_pending_ = true;
+            status_message_.reset();
+            commit_message_.clear();
+        }
+        if (outcome->conflicted_path) open_file(*outcome->conflicted_path);
+        if (outcome->stopped_summary) commit_message_ = *outcome->stopped_summary;
+        notify();
+    };
+    spec.on_failure = [this](const Error& error) {
+        status_message_ = error.message();
+        notify();
+        return true;
+    };
+    run_git_operation(std::move(spec));
+    return std::nullopt;
+}
+
+} // namespace nubex::workspace::git_page

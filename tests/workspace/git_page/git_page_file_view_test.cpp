@@ -1,0 +1,273 @@
+// The Git page's file view on real repositories: loading a file into the editor, previews,
+// unsaved edits, saving, history files and the SVG render.
+
+#include <QBuffer>
+#include <QImage>
+
+#include <filesystem>
+
+#include "editor/editor.h"
+#include "git_page_test_support.h"
+
+namespace nubex::workspace::git_page {
+namespace {
+
+using namespace testing;
+
+class FileViewTest : public PageTest {
+protected:
+    void SetUp() override {
+        PageTest::SetUp();
+        repo_.write("a.txt", "a1\n");
+        repo_.write("b.txt", "b1\n");
+        repo_.write("clean.txt", "clean\n");
+        first_ = repo_.commit_all("base");
+        repo_.write("a.txt", "a2\n");
+        repo_.write("b.txt", "b2\n");
+        make_page(repo_.root());
+    }
+
+    editor::Editor& text() {
+        EXPECT_TRUE(page_->editor());
+        EXPECT_TRUE(page_->editor()->text_editor());
+        return *page_->editor()->text_editor();
+    }
+    std::string shown_text() { return text().text().to_string(); }
+    void type(const std::string& s) {
+        text().move_to_end();
+        text().replace_text_in_range(std::nullopt, s);
+    }
+
+    TestRepo repo_;
+    std::string first_;
+};
+
+TEST_F(FileViewTest, AFileLoadsOffTheUiThreadAndOnlyTheLastOpenedLands) {
+    GitPage& page = *page_;
+    page.open_file("a.txt");
+    EXPECT_TRUE(page.file_loading());
+    page.open_file("b.txt");
+    EXPECT_EQ(executor_.pending_blocking(), 2u); // both reads run; the first result is dropped
+    settle();
+    ASSERT_TRUE(page.editor());
+    EXPECT_EQ(page.editor()->path(), "b.txt");
+    EXPECT_EQ(shown_text(), "b2\n");
+    EXPECT_FALSE(page.file_loading());
+    EXPECT_FALSE(page.binary_preview().binary);
+    executor_.advance(std::chrono::seconds(1)); // the editor computes its diff after a pause
+    ASSERT_NE(text().diffs(), nullptr);
+    EXPECT_EQ(text().diffs()->unstaged.hunks.size(), 1u);
+    ASSERT_TRUE(recorded_.breadcrumb("Opened file in git page"));
+
+    // Opening the open file again reloads nothing and keeps the edits.
+    type("more\n");
+    const auto breadcrumbs = recorded_.breadcrumbs.size();
+    page.open_file("b.txt");
+    settle();
+    EXPECT_EQ(shown_text(), "b2\nmore\n");
+    EXPECT_EQ(recorded_.breadcrumbs.size(), breadcrumbs);
+}
+
+TEST_F(FileViewTest, UnsavedEditsAreKeptUntilTheUserChoosesAndSavingWritesTheFileAndReloadsTheStatus) {
+    GitPage& page = *page_;
+    page.open_file("a.txt");
+    settle();
+    type("edited\n");
+    ASSERT_TRUE(page.editor()->is_dirty());
+
+    // Another file, a history file and another repository all ask first; Cancel keeps all.
+    page.open_file("b.txt");
+    page.open_history_file(first_, "b.txt");
+    settle();
+    ASSERT_EQ(unsaved_.size(), 2u);
+    unsaved_[0].answer(UnsavedChoice::Cancel);
+    unsaved_[1].answer(UnsavedChoice::Cancel);
+    settle();
+    EXPECT_EQ(page.editor()->path(), "a.txt");
+    EXPECT_EQ(shown_text(), "a2\nedited\n");
+    EXPECT_FALSE(page.history_file());
+
+    // Save: the file is written through a temporary file and renamed, then the other opens.
+    page.open_file("b.txt");
+    ASSERT_EQ(unsaved_.size(), 3u);
+    unsaved_[2].answer(UnsavedChoice::Save);
+    settle();
+    EXPECT_EQ(repo_.read("a.txt"), "a2\nedited\n");
+    EXPECT_EQ(page.editor()->path(), "b.txt");
+    for (const auto& entry : std::filesystem::directory_iterator(repo_.root()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+
+    // Don't save: the edits are dropped and the file on disk stays as it was.
+    type("dropped\n");
+    page.open_file("a.txt");
+    ASSERT_EQ(unsaved_.size(), 4u);
+    unsaved_[3].answer(UnsavedChoice::Discard);
+    settle();
+    EXPECT_EQ(page.editor()->path(), "a.txt");
+    EXPECT_EQ(repo_.read("b.txt"), "b2\n");
+}
+
+TEST_F(FileViewTest, SavingAnUnchangedFileMakesItAChangedFile) {
+    GitPage& page = *page_;
+    page.open_file("clean.txt");
+    settle();
+    EXPECT_EQ(shown_text(), "clean\n");
+    type("new line\n");
+    const auto before = page.status_load_generation();
+    bool finished = false;
+    page.editor()->save([&](Status s) { finished = s.has_value(); });
+    settle();
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(page.editor()->is_dirty());
+    EXPECT_GT(page.status_load_generation(), before);
+    EXPECT_EQ(repo_.read("clean.txt"), "clean\nnew line\n");
+    const auto listed = paths();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "clean.txt"), listed.end());
+}
+
+TEST_F(FileViewTest, AHistoryFileShowsTheCommitsTextReadOnlyWithItsDiff) {
+    GitPage& page = *page_;
+    repo_.write("a.txt", "a3\n");
+    const std::string second = repo_.commit_all("second");
+    page.set_sidebar_mode(true);
+    settle();
+    page.open_file("b.txt");
+    settle();
+    page.open_history_file(second, "a.txt");
+    // The previous editor stays until the commit's version arrives.
+    EXPECT_EQ(page.editor()->path(), "b.txt");
+    settle();
+    ASSERT_TRUE(page.history_file());
+    EXPECT_EQ(page.editor()->path(), "a.txt");
+    EXPECT_EQ(shown_text(), "a3\n");
+    EXPECT_TRUE(text().read_only());
+    ASSERT_NE(text().diffs(), nullptr);
+    EXPECT_FALSE(text().diffs()->displayed.hunks.empty());
+
+    // A commit that does not exist keeps what is shown.
+    page.open_history_file(std::string(40, 'f'), "a.txt");
+    settle();
+    EXPECT_EQ(shown_text(), "a3\n");
+}
+
+// (path, raw bytes or none, binary, image)
+struct PreviewCase {
+    const char* path;
+    std::optional<std::string> bytes;
+    bool binary;
+    bool image;
+};
+
+TEST(PreviewKindTest, ClassifiesByExtensionAndContent) {
+    const std::string ten_with_nul("abc\0defghi", 10);
+    const std::string cut_utf8 = std::string(1023, 'a') + "\xc3";
+    const PreviewCase cases[] = {
+        {"notes.txt", ten_with_nul, true, false},
+        {"notes.txt", cut_utf8 + "\xa9", true, false}, // the first 1024 bytes end inside a character
+        {"logo.png", std::string("not a png"), true, true},
+        {"archive.zip", std::nullopt, true, false},
+        {"picture.svg", std::nullopt, false, false},
+        {"README.md", std::nullopt, false, false},
+        {"latin1.txt", std::string("caf\xe9 au lait"), true, false},
+        {"main.c", std::nullopt, false, false},
+    };
+    for (const auto& c : cases) {
+        const auto kind = preview_kind_for_path(c.path, c.bytes);
+        EXPECT_EQ(kind.binary, c.binary) << c.path;
+        EXPECT_EQ(kind.image != nullptr, c.image) << c.path;
+    }
+}
+
+std::string png_bytes(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+TEST_F(FileViewTest, ImagesAreDecodedOnThePoolAndABrokenOneSaysSo) {
+    GitPage& page = *page_;
+    repo_.write("good.png", png_bytes(8, 5));
+    repo_.write("bad.png", "\x89PNG\r\n\x1a\nbroken");
+    page.reload_status();
+    settle();
+    page.open_file("good.png");
+    settle();
+    ASSERT_TRUE(page.binary_preview().binary);
+    ASSERT_TRUE(page.binary_preview().image);
+    EXPECT_EQ(page.binary_preview().decoded.size(), QSize(8, 5));
+    page.open_file("bad.png");
+    settle();
+    ASSERT_TRUE(page.binary_preview().image);
+    EXPECT_TRUE(page.binary_preview().decoded.isNull());
+    EXPECT_TRUE(page.binary_preview().decode_error);
+    // A binary file opens read-only: a save can never replace its bytes with the empty text.
+    EXPECT_TRUE(text().read_only());
+}
+
+std::string svg(int width, int height) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) + "\" height=\"" +
+           std::to_string(height) + "\"><rect width=\"10\" height=\"10\" fill=\"blue\"/></svg>\n";
+}
+
+TEST_F(FileViewTest, TheSvgPreviewRendersTheLatestTextOnceAtACappedSize) {
+    GitPage& page = *page_;
+    repo_.write("icon.svg", svg(100000, 1000));
+    page.reload_status();
+    settle();
+    page.open_file("icon.svg");
+    settle();
+    page.toggle_markdown_preview();
+    page.render_svg_preview();
+    settle();
+    ASSERT_EQ(page.svg_preview().kind, SvgPreviewState::Kind::Ready);
+    EXPECT_EQ(page.svg_preview().image.width(), GitPage::PREVIEW_MAX_SIDE);
+    EXPECT_EQ(page.svg_preview().image.height(), 40);
+
+    // Two edits in quick succession: nothing renders until they pause, then the latest.
+    text().select_all();
+    text().replace_text_in_range(std::nullopt, svg(30, 20));
+    page.render_svg_preview();
+    text().select_all();
+    text().replace_text_in_range(std::nullopt, svg(40, 20));
+    page.render_svg_preview();
+    settle();
+    EXPECT_EQ(executor_.pending_blocking(), 0u);
+    EXPECT_EQ(page.svg_preview().image.width(), GitPage::PREVIEW_MAX_SIDE); // the old one stays
+    executor_.advance(GitPage::SVG_RENDER_PAUSE);
+    settle();
+    EXPECT_EQ(page.svg_preview().image.size(), QSize(40, 20));
+
+    // A broken document shows the renderer's error.
+    text().select_all();
+    text().replace_text_in_range(std::nullopt, "<svg");
+    page.render_svg_preview();
+    executor_.advance(GitPage::SVG_RENDER_PAUSE);
+    settle();
+    EXPECT_EQ(page.svg_preview().kind, SvgPreviewState::Kind::Failed);
+    EXPECT_FALSE(page.svg_preview().error.empty());
+}
+
+TEST_F(FileViewTest, ConflictNavigationMovesThroughTheRegionsAndWraps) {
+    GitPage& page = *page_;
+    page.navigate_conflict(true); // no file: nothing happens
+    repo_.write("c.txt", "<<<<<<< ours\n1\n=======\n2\n>>>>>>> theirs\nx\n<<<<<<< ours\n3\n=======\n4\n>>>>>>> theirs\n");
+    page.reload_status();
+    settle();
+    page.open_file("c.txt", true);
+    settle();
+    auto at = text().conflict_position();
+    ASSERT_TRUE(at);
+    EXPECT_EQ(at->count, 2u);
+    EXPECT_EQ(at->index, 0u);
+    page.navigate_conflict(true);
+    EXPECT_EQ(text().conflict_position()->index, 1u);
+    page.navigate_conflict(true);
+    EXPECT_EQ(text().conflict_position()->index, 0u);
+}
+
+} // namespace
+} // namespace nubex::workspace::git_page
