@@ -91,8 +91,8 @@ std::optional<std::string> GitPage::run_interactive_rebase(const git::Interactiv
     spec.name = "Interactive rebase";
     spec.breadcrumbs = false;
     spec.reload_branches = true;
-    spec.work = [mode, todo, outcome](const std::string& repo, const git::RunControl& control) -> Status {
-        const Status rebased = git::interactive_rebase(repo, mode, todo, control);
+    spec.work = [mode, todo, outcome](const std::string& repo, const git::RunControl&) -> Status {
+        const Status rebased = git::interactive_rebase(repo, mode, todo);
         const bool in_progress = git::is_rebase_in_progress(repo).value_or(false);
         outcome->conflicted_path = first_conflicted_file(repo);
         if (in_progress)

@@ -1,5 +1,7 @@
 #include "workspace/workspace/workspace_view.h"
 
+#include <cstdlib>
+
 #include <algorithm>
 
 #include "core/utf8.h"
@@ -9,6 +11,8 @@
 #include "framework/stores.h"
 #include "kit/theme.h"
 #include "workspace/about_page/about_page.h"
+#include "git/repository.h"
+#include "workspace/git_config_page/git_config_page.h"
 #include "workspace/config/config.h"
 #include "workspace/git_page/git_page.h"
 #include "workspace/github_page/github_page.h"
@@ -96,6 +100,10 @@ WorkspaceView::WorkspaceView(fw::GlobalStores& stores, fw::Keymap& keymap, api::
             connect(settings_page, &settings_page::SettingsPage::bindings_changed, this,
                     &WorkspaceView::bindings_changed);
             pages_[i] = settings_page;
+        } else if (i == GitConfig) {
+            const char* home = std::getenv("HOME");
+            pages_[i] = new git_config_page::GitConfigPage(
+                home && *home ? std::optional<std::string>(home) : std::nullopt, git::global_config_path, this);
         } else if (i == About) {
             pages_[i] = new about_page::AboutPage(stores_, NUBEX_VERSION, this);
         } else {

@@ -18,6 +18,8 @@
 #include "kit/theme.h"
 #include "ui/command_table.h"
 #include "workspace/about_page/about_page.h"
+#include "workspace/git_config_page/git_config_page.h"
+#include "workspace/git_config_page/git_config_page_widget.h"
 #include "workspace/about_page/about_page_widget.h"
 #include "workspace/git_page/git_page.h"
 #include "workspace/git_page/git_page_widget.h"
@@ -103,6 +105,8 @@ WorkspaceViewWidget::WorkspaceViewWidget(WorkspaceView& view, QWidget* parent)
             page_widgets_[i] = widget;
         } else if (auto* settings = qobject_cast<settings_page::SettingsPage*>(&page)) {
             page_widgets_[i] = new settings_page::SettingsPageWidget(*settings, pages_);
+        } else if (auto* config = qobject_cast<git_config_page::GitConfigPage*>(&page)) {
+            page_widgets_[i] = new git_config_page::GitConfigPageWidget(*config, view_.stores(), pages_);
         } else if (auto* about = qobject_cast<about_page::AboutPage*>(&page)) {
             page_widgets_[i] = new about_page::AboutPageWidget(*about, pages_);
         } else {

@@ -1,0 +1,120 @@
+#include "workspace/git_config_page/git_config_page.h"
+
+#include <QPointer>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "editor/core/file_io.h"
+#include "editor/editor.h"
+#include "git/repository.h"
+
+namespace nubex::workspace::git_config_page {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> config_path(const std::optional<std::string>& libgit2_path,
+                                       const std::optional<std::string>& home) {
+    if (libgit2_path && !libgit2_path->empty()) return libgit2_path;
+    if (home && !home->empty()) return (fs::path(*home) / ".gitconfig").string();
+    return std::nullopt;
+}
+
+Result<std::string> ensure_config_file(const std::optional<std::string>& path) {
+    if (!path) return std::unexpected(Error("Unable to load ~/.gitconfig: no home folder"));
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(*path, ec))) return *path;
+    const fs::path parent = fs::path(*path).parent_path();
+    if (!parent.empty()) {
+        fs::create_directories(parent, ec);
+        if (ec)
+            return std::unexpected(
+                Error("Failed to create Git config directory " + parent.string() + ": " + ec.message()));
+    }
+    // Exclusive create: a file that appeared meanwhile is kept as it is.
+    errno = 0;
+    if (std::FILE* file = std::fopen(path->c_str(), "wx")) {
+        std::fclose(file);
+    } else if (errno != EEXIST) {
+        return std::unexpected(Error("Failed to create " + *path + ": " + std::generic_category().message(errno)));
+    }
+    return *path;
+}
+
+namespace {
+
+struct Loaded {
+    std::string path;
+    editor::FileSnapshot snapshot;
+};
+
+} // namespace
+
+GitConfigPage::GitConfigPage(std::optional<std::string> home, FindGlobalConfig find_global, QObject* parent)
+    : Page("git-config", parent) {
+    auto task = fw::spawn_blocking([home, find_global = std::move(find_global)]() -> Result<Loaded> {
+                    auto path = ensure_config_file(config_path(find_global ? find_global() : std::nullopt, home));
+                    if (!path) return std::unexpected(path.error());
+                    Loaded loaded;
+                    loaded.path = *path;
+                    const fs::path parent = fs::path(*path).parent_path();
+                    loaded.snapshot = editor::load_file_snapshot(parent.empty() ? fs::path(".") : parent, *path);
+                    return loaded;
+                }).then(this, [this](Result<Loaded> loaded) {
+        if (!loaded) {
+            load_error_ = loaded.error().message();
+            return notify();
+        }
+        path_ = loaded->path;
+        baseline_ = loaded->snapshot.text;
+        const fs::path parent = fs::path(path_).parent_path();
+        editor_ = std::make_unique<editor::Editor>(parent.empty() ? std::string(".") : parent.string(), path_,
+                                                   std::move(loaded->snapshot));
+        connect(editor_.get(), &editor::Editor::changed, this, [this] { notify(); });
+        connect(editor_.get(), &editor::Editor::save_finished, this, [this](bool ok) {
+            saving_ = false;
+            if (ok) baseline_ = writing_;
+            notify();
+        });
+        notify();
+    });
+    load_slot_.replace(std::move(task));
+}
+
+GitConfigPage::~GitConfigPage() = default;
+
+bool GitConfigPage::has_unsaved_edits() const { return editor_ && editor_->text_modified(); }
+
+void GitConfigPage::save() {
+    if (!editor_ || editor_->read_only() || saving_) return;
+    saving_ = true;
+    notify();
+    // The disk is compared with what the page read or last wrote before anything is written.
+    auto task = fw::spawn_blocking([path = path_, baseline = baseline_] {
+                    auto now = editor::read_text_file(path);
+                    return !now || *now != baseline;
+                }).then(this, [this](bool changed_outside) {
+        if (!changed_outside) return write_now();
+        saving_ = false;
+        notify();
+        OverwriteRequest request;
+        request.path = path_;
+        request.answer = [page = QPointer<GitConfigPage>(this)](bool overwrite) {
+            if (!page || !overwrite || !page->editor_) return;
+            page->saving_ = true;
+            page->write_now();
+        };
+        Q_EMIT overwrite_requested(request);
+    });
+    check_slot_.replace(std::move(task), [this] { saving_ = false; });
+}
+
+void GitConfigPage::write_now() {
+    writing_ = editor_->text().to_string();
+    editor_->save();
+    notify();
+}
+
+} // namespace nubex::workspace::git_config_page

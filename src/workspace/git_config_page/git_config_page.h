@@ -1,0 +1,72 @@
+#pragma once
+
+// The Git configuration page: the global Git configuration file in the program's editor. The
+// file is found (and created empty when missing) and read on the pool when the page is made;
+// saving writes it through a temporary file and a rename, following a link to its target, and
+// asks first when the file changed outside the page since it was read or last saved.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/error.h"
+#include "framework/task.h"
+#include "workspace/workspace/page.h"
+
+namespace nubex::editor {
+class Editor;
+}
+
+namespace nubex::workspace::git_config_page {
+
+// Where the global configuration lives: what libgit2 reports, else ".gitconfig" in `home`.
+// Without either there is no place for it: the working directory is never used.
+std::optional<std::string> config_path(const std::optional<std::string>& libgit2_path,
+                                       const std::optional<std::string>& home);
+
+// Creates the file (and its folder) when missing; fails with the step and the system's text.
+[[nodiscard]] Result<std::string> ensure_config_file(const std::optional<std::string>& path);
+
+// A request to confirm overwriting outside edits; `answer(true)` overwrites.
+struct OverwriteRequest {
+    std::string path;
+    std::function<void(bool)> answer;
+};
+
+class GitConfigPage final : public Page {
+    Q_OBJECT
+public:
+    // Where libgit2 finds the global configuration (asked on the pool).
+    using FindGlobalConfig = std::function<std::optional<std::string>()>;
+    // Reads the configuration on the pool; `home` is the user's home folder, if any.
+    GitConfigPage(std::optional<std::string> home, FindGlobalConfig find_global, QObject* parent = nullptr);
+    ~GitConfigPage() override;
+
+    editor::Editor* editor() const { return editor_.get(); }
+    const std::optional<std::string>& load_error() const { return load_error_; }
+    bool loading() const { return !editor_ && !load_error_; }
+    bool has_unsaved_edits() const;
+    bool saving() const { return saving_; }
+
+    // Saves the editor's text; asks first when the file changed outside the page.
+    void save();
+
+Q_SIGNALS:
+    void overwrite_requested(const OverwriteRequest& request);
+
+private:
+    void write_now();
+
+    std::unique_ptr<editor::Editor> editor_;
+    std::optional<std::string> load_error_;
+    std::string path_;
+    // The file's content as read or last written: a save compares the disk with it.
+    std::string baseline_;
+    std::string writing_;
+    bool saving_ = false;
+    fw::TaskSlot load_slot_;
+    fw::TaskSlot check_slot_;
+};
+
+} // namespace nubex::workspace::git_config_page
