@@ -218,7 +218,8 @@ bool GitPage::apply_loaded_state(LoadedRepoState state, bool refresh_editor) {
     publish_active_repository(&state);
     if (github_repository_if_signed_in() != pull_request_lookup_key_) refresh_branch_pull_request();
 
-    if (selected_file_) {
+    // A history file stays open whatever the working tree holds.
+    if (selected_file_ && !history_file_) {
         const bool listed = std::any_of(
             status_entries_.begin(), status_entries_.end(),
             [this](const git::StatusEntry& e) { return paths_equal(e.path, *selected_file_); });

@@ -137,6 +137,9 @@ void GitPage::after_file_view_save() {
 }
 
 void GitPage::set_editor(std::shared_ptr<OpenFileEditor> editor) {
+    // A load still running for the open file never replaces the editor handed over here.
+    ++file_load_generation_;
+    file_load_slot_.cancel();
     editor_ = std::move(editor);
     apply_editor_diff_options();
     notify();

@@ -161,7 +161,9 @@ void InteractiveRebaseTodoWidget::sync() {
         auto* summary = row->findChild<kit::Label*>(QStringLiteral("interactive-rebase-row-summary-%1").arg(i));
         summary->setText(fw::to_qstring(todo.short_id + "  " + todo.summary));
         const bool dropped = todo.action == InteractiveRebaseActionOption::Drop;
-        summary->set_color(dropped ? std::optional(workspace::git_page::deleted_color(dark)) : std::nullopt);
+        // The row's own style sheet would win over a palette colour: the label carries its own.
+        summary->setStyleSheet(dropped ? QStringLiteral("color: %1;").arg(workspace::git_page::deleted_color(dark).css())
+                                       : QString());
         QString background = QStringLiteral("transparent");
         if (view_->moving_row() == i) background = workspace::git_page::info_blue().css();
         else if (view_->selected_row() == i) background = QStringLiteral("hsla(0, 0%, 100%, 1)");

@@ -15,6 +15,7 @@
 #include "editor/editor_element.h"
 #include "editor/editor_widget.h"
 #include "kit/label.h"
+#include <QComboBox>
 #include "workspace/git_page/file_view_widget.h"
 #include "workspace/git_page/git_file_list_widget.h"
 #include "workspace/git_page/git_page_widget.h"
@@ -28,6 +29,12 @@ using namespace testing;
 class WidgetTest : public PageWindowTest<PageTest> {
 protected:
     GitFileListWidget* list() const { return widget_->sidebar()->file_list(); }
+    // Writes the window to the build folder's artifacts (looked at, not compared).
+    void screenshot(const char* name) {
+        const QString dir = QStringLiteral(NUBEX_GIT_PAGE_ARTIFACTS_DIR);
+        QDir().mkpath(dir);
+        ASSERT_TRUE(root_->grab().save(dir + QLatin1Char('/') + QLatin1String(name)));
+    }
 };
 
 TEST_F(WidgetTest, WithoutARepositoryTheEmptyStateOpensOne) {
@@ -143,11 +150,7 @@ TEST_F(WidgetTest, ScreenshotOfThePageWithChanges) {
     show(page);
     QTest::mouseMove(list()->viewport(), list()->row_rect({1, 1}).center());
     pump();
-    QDir dir(QStringLiteral(NUBEX_GIT_PAGE_ARTIFACTS_DIR));
-    dir.mkpath(QStringLiteral("."));
-    const QString file = dir.filePath(QStringLiteral("git_page.png"));
-    ASSERT_TRUE(root_->grab().save(file));
-    EXPECT_TRUE(QFileInfo(file).size() > 0);
+    screenshot("git_page.png");
 }
 
 TEST_F(WidgetTest, AClickedFileOpensInTheFileViewWhereEditsAreSavedFromTheToolbar) {
@@ -194,9 +197,7 @@ TEST_F(WidgetTest, AClickedFileOpensInTheFileViewWhereEditsAreSavedFromTheToolba
     EXPECT_FALSE(find<kit::Button>("editor-diff-toggle")->isEnabled());
     root_->resize(1400, 800);
     pump();
-    const QString dir = QStringLiteral(NUBEX_GIT_PAGE_ARTIFACTS_DIR);
-    QDir().mkpath(dir);
-    ASSERT_TRUE(root_->grab().save(dir + QStringLiteral("/file-view-markdown-preview.png")));
+    screenshot("file-view-markdown-preview.png");
 }
 
 TEST_F(WidgetTest, AConflictedFileShowsItsCounterAndTheAcceptAllButtons) {
@@ -212,13 +213,50 @@ TEST_F(WidgetTest, AConflictedFileShowsItsCounterAndTheAcceptAllButtons) {
     EXPECT_FALSE(find<kit::Button>("editor-conflict-next")->isEnabled());
     auto* current = find<kit::Button>("editor-accept-all-current");
     ASSERT_TRUE(current->isEnabled());
-    const QString dir = QStringLiteral(NUBEX_GIT_PAGE_ARTIFACTS_DIR);
-    QDir().mkpath(dir);
-    ASSERT_TRUE(root_->grab().save(dir + QStringLiteral("/file-view-conflict.png")));
+    screenshot("file-view-conflict.png");
     click(current, current->rect().center());
     EXPECT_FALSE(find<QWidget>("editor-conflict-counter")->isVisible());
     EXPECT_FALSE(current->isEnabled());
     EXPECT_TRUE(find<kit::Button>("editor-save")->isEnabled());
+}
+
+TEST_F(WidgetTest, TheInteractiveRebaseEditorTakesItsKeysAndRunsFromStart) {
+    TestRepo repo;
+    for (const char* name : {"base", "one", "two", "three"}) {
+        repo.write(std::string(name) + ".txt", std::string(name) + "\n");
+        repo.commit_all(name);
+    }
+    GitPage& page = make_page(repo.root());
+    show(page);
+    ASSERT_EQ(page.prepare_interactive_rebase(git::InteractiveRebaseMode::last_commits(3)), std::nullopt);
+    pump();
+    auto* rows = find<QWidget>("interactive-rebase-list");
+    ASSERT_TRUE(rows && rows->isVisible());
+    EXPECT_EQ(find<kit::Label>("interactive-rebase-target")->text(), QStringLiteral("Target: HEAD~3"));
+    EXPECT_TRUE(rows->hasFocus());
+    auto* start = find<kit::Button>("interactive-rebase-submit");
+    auto* message = find<kit::Label>("interactive-rebase-message");
+
+    // "s" on the first row breaks the todo; Ctrl+P is not the editor's and changes nothing.
+    QTest::keyClick(rows, Qt::Key_S);
+    QTest::keyClick(rows, Qt::Key_P, Qt::ControlModifier);
+    pump();
+    EXPECT_EQ(message->text(), QStringLiteral("The first non-dropped commit must use pick."));
+    EXPECT_FALSE(start->isEnabled());
+    // Shift+P acts as "p"; then "f" on the second row folds it into the first.
+    QTest::keyClick(rows, Qt::Key_P, Qt::ShiftModifier);
+    QTest::keyClick(rows, Qt::Key_Down);
+    QTest::keyClick(rows, Qt::Key_F);
+    pump();
+    EXPECT_FALSE(message->isVisible());
+    ASSERT_TRUE(start->isEnabled());
+    EXPECT_EQ(find<QComboBox>("interactive-rebase-row-action-1")->currentText(), QStringLiteral("fixup"));
+    screenshot("interactive-rebase.png");
+
+    click(start, start->rect().center());
+    EXPECT_FALSE(find<QWidget>("interactive-rebase-list"));
+    EXPECT_EQ(repo.git({"rev-list", "--count", "HEAD"}), "3");
+    EXPECT_TRUE(repo.exists("two.txt"));
 }
 
 } // namespace

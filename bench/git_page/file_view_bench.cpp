@@ -1,0 +1,109 @@
+// Opening a changed file of 10 000 lines in the Git page's file view, from the click to the first
+// frame that paints its diff: the read on the pool, the editor, its diff base and diff, and the
+// frame. The editor waits a fixed pause before it computes a diff; the fake clock skips it and
+// the counter "pause_ms" says how long it is, to be added to the measured time.
+
+#include <QApplication>
+#include <QImage>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "editor/editor.h"
+#include "framework/executor.h"
+#include "framework/fake_platform.h"
+#include "framework/stores.h"
+#include "git/runner.h"
+#include "workspace/config/config.h"
+#include "workspace/git_page/file_view_widget.h"
+#include "workspace/git_page/git_page.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nubex::workspace::git_page::GitPage;
+
+void git(const fs::path& dir, std::initializer_list<std::string> args) {
+    auto out = nubex::git::run_git(dir.string(), std::vector<std::string>(args));
+    if (!out || out->exit_code != 0) std::abort();
+}
+
+// Two files of 10 000 lines, committed, then every 40th line changed.
+const fs::path& repo() {
+    static const fs::path dir = [] {
+        std::string tmpl = (fs::temp_directory_path() / "nubex-file-view-bench-XXXXXX").string();
+        const char* made = ::mkdtemp(tmpl.data());
+        if (!made) std::abort();
+        ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+        ::setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
+        ::setenv("XDG_CONFIG_HOME", made, 1);
+        const fs::path d = fs::path(made) / "repo";
+        fs::create_directories(d);
+        git(d, {"init", "-q", "-b", "main"});
+        git(d, {"config", "user.name", "Bench"});
+        git(d, {"config", "user.email", "bench@example.com"});
+        auto write = [&](const char* name, bool changed) {
+            std::ofstream out(d / name);
+            for (int i = 0; i < 10000; ++i)
+                out << (changed && i % 40 == 0 ? "changed " : "") << "line " << i
+                    << " of a source file with some words on it\n";
+        };
+        write("a.cpp", false);
+        write("b.cpp", false);
+        git(d, {"add", "-A"});
+        git(d, {"commit", "-q", "-m", "base"});
+        write("a.cpp", true);
+        write("b.cpp", true);
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(repo().parent_path(), ec);
+        });
+        return d;
+    }();
+    return dir;
+}
+
+void BM_OpenChangedFile10kToFirstPaintedDiff(benchmark::State& state) {
+    nubex::fw::ManualExecutor executor;
+    nubex::fw::ScopedExecutor scoped{executor};
+    nubex::fw::GlobalStores stores;
+    nubex::fw::FakePlatformServices platform;
+    nubex::workspace::config::record_recent_repository(repo().string());
+    GitPage page(stores, platform, nubex::workspace::git_page::GitPageReporter{});
+    executor.run_until_idle();
+    nubex::workspace::git_page::FileViewWidget view(page);
+    view.resize(1200, 900);
+    QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
+    bool second = false;
+    std::size_t hunks = 0;
+    for (auto _ : state) {
+        page.open_file(second ? "b.cpp" : "a.cpp");
+        second = !second;
+        executor.run_until_idle();
+        // Skips the editor's pause before the diff; the pool work after it is measured.
+        while (!page.editor() || !page.editor()->text_editor()->diffs()) executor.advance(std::chrono::milliseconds(20));
+        executor.run_until_idle();
+        view.render(&frame);
+        hunks = page.editor()->text_editor()->diffs()->displayed.hunks.size();
+    }
+    state.counters["hunks"] = static_cast<double>(hunks);
+    state.counters["pause_ms"] = 60;
+}
+
+BENCHMARK(BM_OpenChangedFile10kToFirstPaintedDiff)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
