@@ -323,10 +323,14 @@ public:
     // Refuses at once with a sentence, else reads the commits on the pool and opens the todo
     // editor (or says in the status line why not).
     std::optional<std::string> prepare_interactive_rebase(git::InteractiveRebaseMode mode);
-    void start_interactive_rebase(git::InteractiveRebaseMode mode, std::vector<git::RebaseCommit> commits);
-    // Runs the confirmed todo on the pool; a refusal comes back as its sentence.
+    // `target`: the commit a rebase onto a branch was planned onto.
+    void start_interactive_rebase(git::InteractiveRebaseMode mode, std::vector<git::RebaseCommit> commits,
+                                  std::optional<std::string> target = std::nullopt);
+    // Runs the confirmed todo on the pool; a refusal comes back as its sentence. With `target`,
+    // a branch that moved away from it since fails the rebase before anything is rewritten.
     std::optional<std::string> run_interactive_rebase(const git::InteractiveRebaseMode& mode,
-                                                      const std::vector<git::RebaseTodoEntry>& todo);
+                                                      const std::vector<git::RebaseTodoEntry>& todo,
+                                                      std::optional<std::string> target = std::nullopt);
     void close_interactive_rebase();
     interactive_rebase_todo_view::InteractiveRebaseTodoView* interactive_rebase_view() const {
         return interactive_rebase_view_;

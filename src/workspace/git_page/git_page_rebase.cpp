@@ -5,6 +5,7 @@
 
 #include "git/branches.h"
 #include "git/merge.h"
+#include "git/repository.h"
 #include "workspace/git_page/git_page.h"
 #include "workspace/git_page/interactive_rebase_todo_view.h"
 
@@ -13,6 +14,21 @@ namespace nubex::workspace::git_page {
 namespace {
 
 constexpr const char* DISABLED = "Interactive rebase is currently disabled.";
+
+// Where a rebase onto a branch lands: the branch's commit now. None for the other kinds, whose
+// commits alone fix where they go (the todo's ids are checked against them when it runs).
+std::optional<std::string> onto_target(const std::string& repo, const git::InteractiveRebaseMode& mode) {
+    if (mode.kind != git::InteractiveRebaseMode::Kind::OntoBranch) return std::nullopt;
+    auto handle = git::open_repository(repo);
+    if (!handle) return std::nullopt;
+    auto id = git::resolve_branch_commit(handle->get(), mode.branch);
+    return id ? std::optional<std::string>(*id) : std::nullopt;
+}
+
+struct RebasePlan {
+    std::vector<git::RebaseCommit> commits;
+    std::optional<std::string> target;
+};
 
 // What the rebase left behind, read on the pool right after it.
 struct RebaseOutcome {
@@ -32,19 +48,26 @@ std::optional<std::string> GitPage::prepare_interactive_rebase(git::InteractiveR
     if (!selected_repository_) return "No repository selected.";
     if (!can_start_interactive_rebase()) return DISABLED;
     const std::string repo = *selected_repository_;
-    auto task = fw::spawn_blocking([repo, mode] { return git::list_interactive_rebase_commits(repo, mode); })
-                    .then(this, [this, repo, mode](Result<std::vector<git::RebaseCommit>> commits) {
-                        if (!selected_repository_ || !paths_equal(*selected_repository_, repo)) return;
-                        if (!commits) status_message_ = "Action failed: " + failure_text(commits.error());
-                        else if (commits->empty()) status_message_ = "No commits available for interactive rebase.";
-                        else return start_interactive_rebase(mode, std::move(*commits));
-                        notify();
-                    });
+    auto task = fw::spawn_blocking([repo, mode]() -> Result<RebasePlan> {
+                    RebasePlan plan;
+                    plan.target = onto_target(repo, mode);
+                    auto commits = git::list_interactive_rebase_commits(repo, mode);
+                    if (!commits) return std::unexpected(commits.error());
+                    plan.commits = std::move(*commits);
+                    return plan;
+                }).then(this, [this, repo, mode](Result<RebasePlan> plan) {
+        if (!selected_repository_ || !paths_equal(*selected_repository_, repo)) return;
+        if (!plan) status_message_ = "Action failed: " + failure_text(plan.error());
+        else if (plan->commits.empty()) status_message_ = "No commits available for interactive rebase.";
+        else return start_interactive_rebase(mode, std::move(plan->commits), std::move(plan->target));
+        notify();
+    });
     rebase_commits_slot_.replace(std::move(task));
     return std::nullopt;
 }
 
-void GitPage::start_interactive_rebase(git::InteractiveRebaseMode mode, std::vector<git::RebaseCommit> commits) {
+void GitPage::start_interactive_rebase(git::InteractiveRebaseMode mode, std::vector<git::RebaseCommit> commits,
+                                       std::optional<std::string> target) {
     if (!can_start_interactive_rebase()) {
         status_message_ = DISABLED;
         return notify();
@@ -54,10 +77,10 @@ void GitPage::start_interactive_rebase(git::InteractiveRebaseMode mode, std::vec
     // refuses when the branch moved meanwhile.
     auto* view = new InteractiveRebaseTodoView(
         std::move(mode), commits,
-        [page = QPointer<GitPage>(this)](const git::InteractiveRebaseMode& m,
-                                         const std::vector<git::RebaseTodoEntry>& todo) -> std::optional<std::string> {
+        [page = QPointer<GitPage>(this), target](const git::InteractiveRebaseMode& m,
+                                                 const std::vector<git::RebaseTodoEntry>& todo) -> std::optional<std::string> {
             if (!page) return std::nullopt;
-            auto refused = page->run_interactive_rebase(m, todo);
+            auto refused = page->run_interactive_rebase(m, todo, target);
             if (!refused) page->close_interactive_rebase();
             return refused;
         },
@@ -81,7 +104,8 @@ void GitPage::close_interactive_rebase() {
 }
 
 std::optional<std::string> GitPage::run_interactive_rebase(const git::InteractiveRebaseMode& mode,
-                                                           const std::vector<git::RebaseTodoEntry>& todo) {
+                                                           const std::vector<git::RebaseTodoEntry>& todo,
+                                                           std::optional<std::string> target) {
     if (!selected_repository_) return "No repository selected.";
     if (!can_start_interactive_rebase()) return DISABLED;
     status_message_.reset();
@@ -91,7 +115,12 @@ std::optional<std::string> GitPage::run_interactive_rebase(const git::Interactiv
     spec.name = "Interactive rebase";
     spec.breadcrumbs = false;
     spec.reload_branches = true;
-    spec.work = [mode, todo, outcome](const std::string& repo, const git::RunControl&) -> Status {
+    spec.work = [mode, todo, target, outcome](const std::string& repo, const git::RunControl&) -> Status {
+        // The todo was made against the branch as it was then; a branch that moved since would
+        // take the commits somewhere the user never saw.
+        if (target && onto_target(repo, mode) != target)
+            return std::unexpected(Error("Interactive rebase failed: " + mode.branch.name +
+                                         " moved since the todo was made"));
         const Status rebased = git::interactive_rebase(repo, mode, todo);
         const bool in_progress = git::is_rebase_in_progress(repo).value_or(false);
         outcome->conflicted_path = first_conflicted_file(repo);

@@ -197,5 +197,27 @@ TEST_F(RebaseTest, AConflictStopsWithTheFileOpenAndTheStoppedCommitsSummary) {
     EXPECT_EQ(page.commit_message(), "four");
 }
 
+TEST_F(RebaseTest, ABranchThatMovedAfterTheTodoWasMadeFailsTheRebaseAndRewritesNothing) {
+    GitPage& page = *page_;
+    repo_.git({"branch", "target", "HEAD~2"});
+    ASSERT_EQ(page.prepare_interactive_rebase(git::InteractiveRebaseMode::onto_branch({"target", false})),
+              std::nullopt);
+    settle();
+    auto* view = page.interactive_rebase_view();
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->rows().size(), 2u);
+    // The target gains a commit that does not touch HEAD's commits: the list would still match.
+    repo_.git({"checkout", "-q", "target"});
+    repo_.write("elsewhere.txt", "x\n");
+    repo_.commit_all("elsewhere");
+    repo_.git({"checkout", "-q", "main"});
+    const std::string head = repo_.head();
+    view->submit();
+    settle();
+    EXPECT_EQ(repo_.head(), head);
+    ASSERT_TRUE(page.status_message());
+    EXPECT_EQ(*page.status_message(), "Interactive rebase failed: target moved since the todo was made");
+}
+
 } // namespace
 } // namespace nubex::workspace::git_page
