@@ -187,8 +187,12 @@ bool GitPage::apply_loaded_state(LoadedRepoState state, bool refresh_editor) {
         if (!summary.empty()) commit_message_ = summary;
     } else if (!rebase_in_progress_) {
         rebase_step_commit_.clear();
-        status_message_.reset();
-        if (was_rebasing && !utf8::trim_whitespace(commit_message_).empty()) commit_message_.clear();
+        // A rebase that ended takes its messages with it; a failure reported since (an operation
+        // refused before anything was rewritten) stays until the next action.
+        if (was_rebasing) {
+            status_message_.reset();
+            if (!utf8::trim_whitespace(commit_message_).empty()) commit_message_.clear();
+        }
     }
 
     has_staged_changes_ = std::any_of(status_entries_.begin(), status_entries_.end(),
