@@ -4,8 +4,8 @@
 #include "crash/sentry_context.h"
 
 #include "crash/detail/published_context.h"
+#include "core/sha256.h"
 #include "core/utf8.h"
-#include "crash/detail/sha256.h"
 
 #include <exception>
 
@@ -89,7 +89,7 @@ RepoIdentity crash_context::repo_identity(std::string_view path) {
     }
     RepoIdentity id;
     id.name = last && utf8::is_valid(*last) ? std::string(*last) : std::string("repo");
-    id.hash = detail::sha256_hex(text).substr(0, 12);
+    id.hash = sha256_hex(text).substr(0, 12);
     return id;
 }
 
