@@ -189,20 +189,32 @@ const std::string& HttpClient::user_agent() const {
     return shared_->options.user_agent;
 }
 
-Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
-    detail::EasyPtr easy(curl_easy_init());
-    if (!easy) return fail("cannot create an HTTP request", "transport");
-    CURL* h = easy.get();
+namespace {
+
+// One transfer's handle and what its callbacks point to; the handles are declared first so
+// they outlive nothing that uses them.
+struct Transfer {
+    detail::EasyPtr easy;
+    detail::SlistPtr headers;
+    char errbuf[CURL_ERROR_SIZE] = {};
+    AddressCheck address_check{};
+};
+
+// Builds the handle for `request` with the client's options; the caller adds the writer.
+Status prepare(Transfer& t, const HttpRequest& request, const HttpClientOptions& options,
+               CURLSH* share) {
+    t.easy.reset(curl_easy_init());
+    if (!t.easy) return fail("cannot create an HTTP request", "transport");
+    CURL* h = t.easy.get();
 
     // Headers: an empty "Expect:" stops curl from waiting for "100 Continue" on big bodies;
     // an empty "Content-Type:" keeps curl's form content type off bodiless POST/PUT/PATCH.
     bool has_content_type = false;
-    detail::SlistPtr headers;
-    auto add_header = [&headers](const std::string& line) -> bool {
-        curl_slist* next = curl_slist_append(headers.get(), line.c_str());
+    auto add_header = [&t](const std::string& line) -> bool {
+        curl_slist* next = curl_slist_append(t.headers.get(), line.c_str());
         if (!next) return false;
-        (void)headers.release();
-        headers.reset(next);
+        (void)t.headers.release();
+        t.headers.reset(next);
         return true;
     };
     for (const auto& [name, value] : request.headers) {
@@ -213,18 +225,22 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     if (!has_content_type && !add_header("Content-Type:"))
         return fail("out of memory", "transport");
 
-    const HttpClientOptions& options = shared_->options;
-    char errbuf[CURL_ERROR_SIZE] = {};
-    HttpResponse response;
-    BodySink sink{h, &response.body, options.max_body_bytes};
-    AddressCheck address_check{&options.allow_address};
+    t.address_check.allow = &options.allow_address;
     const char* protocols = options.https_only ? "https" : "http,https";
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, t.errbuf);
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(h, CURLOPT_SHARE, shared_->share.get());
+    curl_easy_setopt(h, CURLOPT_SHARE, share);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_USERAGENT, shared_->options.user_agent.c_str());
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(shared_->options.timeout.count()));
+    curl_easy_setopt(h, CURLOPT_USERAGENT, options.user_agent.c_str());
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
+    if (options.connect_timeout.count() > 0) {
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                         static_cast<long>(options.connect_timeout.count()));
+    }
+    if (options.low_speed_bytes > 0 && options.low_speed_time.count() > 0) {
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, options.low_speed_bytes);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.low_speed_time.count()));
+    }
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, options.max_redirects);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, protocols);
@@ -232,18 +248,11 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     if (options.cookies) {
         curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""); // cookie engine on, in memory only
     }
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-    if (options.max_body_bytes > 0) {
-        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
-                         static_cast<curl_off_t>(options.max_body_bytes));
-    }
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, t.headers.get());
     if (!options.ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, options.ca_file.c_str());
     if (options.allow_address) {
         curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, open_checked_socket);
-        curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &address_check);
+        curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &t.address_check);
     }
     if (!options.proxy_from_environment) {
         curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
@@ -265,25 +274,130 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
     }
+    return {};
+}
+
+// The error of a failed transfer that no callback of ours ended.
+Error transfer_error(const Transfer& t, CURLcode rc, const HttpRequest& request,
+                     const HttpClientOptions& options) {
+    if (t.address_check.refused)
+        return Error("refused to connect to a non-public address", "transport");
+    if (options.https_only && rc == CURLE_UNSUPPORTED_PROTOCOL)
+        return Error("refused an address that is not https", std::string(NOT_HTTPS_KIND));
+    return Error(transport_message(rc, t.errbuf, request.url),
+                 std::string(rc == CURLE_OPERATION_TIMEDOUT ? TIMED_OUT_KIND : "transport"));
+}
+
+struct StreamState {
+    CURL* easy;
+    const HttpStream* stream;
+    bool replied = false;
+    std::optional<Error> error; // what a callback of the receiver ended the transfer with
+};
+
+Status announce_reply(StreamState& s) {
+    s.replied = true;
+    long status = 0;
+    curl_easy_getinfo(s.easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 100 || status > 999) return fail("invalid HTTP status in reply", "transport");
+    curl_off_t length = -1;
+    curl_easy_getinfo(s.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    std::optional<std::uint64_t> content_length;
+    if (length >= 0) content_length = static_cast<std::uint64_t>(length);
+    if (!s.stream->on_reply) return {};
+    return s.stream->on_reply(static_cast<std::uint16_t>(status), content_length);
+}
+
+std::size_t write_stream(char* data, std::size_t size, std::size_t count, void* payload) {
+    auto* s = static_cast<StreamState*>(payload);
+    const std::size_t n = size * count;
+    try {
+        if (!s->replied) {
+            if (Status ok = announce_reply(*s); !ok) {
+                s->error = std::move(ok).error();
+                return CURL_WRITEFUNC_ERROR;
+            }
+        }
+        if (s->stream->on_body) {
+            if (Status ok = s->stream->on_body(std::string_view(data, n)); !ok) {
+                s->error = std::move(ok).error();
+                return CURL_WRITEFUNC_ERROR;
+            }
+        }
+        return n;
+    } catch (...) {
+        s->error = Error("the reply's receiver failed", "transport");
+        return CURL_WRITEFUNC_ERROR;
+    }
+}
+
+int stream_progress(void* payload, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* s = static_cast<StreamState*>(payload);
+    try {
+        return s->stream->is_cancelled && s->stream->is_cancelled() ? 1 : 0;
+    } catch (...) {
+        return 1;
+    }
+}
+
+} // namespace
+
+Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
+    const HttpClientOptions& options = shared_->options;
+    Transfer t;
+    if (Status ok = prepare(t, request, options, shared_->share.get()); !ok)
+        return std::unexpected(std::move(ok).error());
+    CURL* h = t.easy.get();
+    HttpResponse response;
+    BodySink sink{h, &response.body, options.max_body_bytes};
+    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    if (options.max_body_bytes > 0) {
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(options.max_body_bytes));
+    }
 
     const CURLcode rc = curl_easy_perform(h);
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    if (rc != CURLE_OK && address_check.refused)
-        return fail("refused to connect to a non-public address", "transport");
     if (sink.too_large || rc == CURLE_FILESIZE_EXCEEDED)
         return fail("reply body is larger than allowed", "transport");
     if (rc != CURLE_OK) {
         // A reply whose status arrived but whose body was cut off still counts as a reply.
         const bool partial =
-            status >= 100 && status <= 999 && (status < 300 || status >= 400) &&
+            !t.address_check.refused && status >= 100 && status <= 999 &&
+            (status < 300 || status >= 400) &&
             (rc == CURLE_OPERATION_TIMEDOUT || rc == CURLE_PARTIAL_FILE || rc == CURLE_RECV_ERROR);
-        if (!partial) return fail(transport_message(rc, errbuf, request.url), "transport");
+        if (!partial) return std::unexpected(transfer_error(t, rc, request, options));
         response.body_complete = false;
     }
     if (status < 100 || status > 999) return fail("invalid HTTP status in reply", "transport");
     response.status = static_cast<std::uint16_t>(status);
     return response;
+}
+
+Status HttpClient::stream(const HttpRequest& request, const HttpStream& stream) const {
+    const HttpClientOptions& options = shared_->options;
+    Transfer t;
+    if (Status ok = prepare(t, request, options, shared_->share.get()); !ok) return ok;
+    CURL* h = t.easy.get();
+    StreamState state{h, &stream, false, std::nullopt};
+    // Large reads keep the receiver's calls few on fast links.
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 256L * 1024);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_stream);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, stream_progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &state);
+
+    const CURLcode rc = curl_easy_perform(h);
+    if (state.error) return std::unexpected(std::move(*state.error));
+    if (rc == CURLE_ABORTED_BY_CALLBACK)
+        return fail("the transfer was cancelled", std::string(CANCELLED_KIND));
+    if (rc != CURLE_OK) return std::unexpected(transfer_error(t, rc, request, options));
+    if (!state.replied) return announce_reply(state);
+    return {};
 }
 
 } // namespace nubex::api

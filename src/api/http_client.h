@@ -17,6 +17,11 @@ namespace nubex::api {
 
 enum class Method { Get, Post, Put, Patch, Delete };
 
+// Kinds of transfer failures a caller may tell apart; other failures are "transport".
+inline constexpr std::string_view TIMED_OUT_KIND = "timed_out"; // connect, whole or low speed
+inline constexpr std::string_view NOT_HTTPS_KIND = "not_https"; // https-only client
+inline constexpr std::string_view CANCELLED_KIND = "cancelled";
+
 // "GET", "POST", "PUT", "PATCH" or "DELETE".
 std::string_view method_text(Method method);
 
@@ -52,7 +57,12 @@ bool is_public_address(const IpAddress& address);
 
 struct HttpClientOptions {
     std::string user_agent;
-    std::chrono::milliseconds timeout{30'000};
+    std::chrono::milliseconds timeout{30'000}; // the whole transfer; 0: none
+    std::chrono::milliseconds connect_timeout{0}; // 0: curl's own
+    // A transfer that moves fewer than `low_speed_bytes` a second for `low_speed_time` fails
+    // (0: never). Long downloads have no overall time-out, so this is what ends a stalled one.
+    long low_speed_bytes = 0;
+    std::chrono::seconds low_speed_time{0};
     // What a client that fetches addresses named by outside text (pictures in Markdown) sets
     // tighter; the defaults are the backend client's.
     long max_redirects = 10;
@@ -64,6 +74,21 @@ struct HttpClientOptions {
     // Asked before every connection (redirects included) with the resolved address; a false
     // answer refuses the connection, so a host name cannot lead the request elsewhere.
     std::function<bool(const IpAddress&)> allow_address{};
+};
+
+// Where a streamed reply goes. Every call runs on the thread that called `stream`.
+struct HttpStream {
+    // Once, before the final reply's first body byte (after the transfer, for a reply without
+    // a body): its status and the Content-Length it announced. An error ends the transfer and
+    // becomes its result.
+    std::function<Status(std::uint16_t status, std::optional<std::uint64_t> content_length)>
+        on_reply;
+    // The body in pieces, in order, exactly as sent (no content encoding is asked for). An
+    // error ends the transfer and becomes its result.
+    std::function<Status(std::string_view bytes)> on_body;
+    // Polled while the transfer runs, also while it waits; true ends it with an error of kind
+    // `CANCELLED_KIND`.
+    std::function<bool()> is_cancelled;
 };
 
 // A blocking HTTP client over libcurl's easy interface. Copies share one connection pool,
@@ -78,6 +103,11 @@ class HttpClient {
     // Sends the request and waits for the whole reply. A reply with any status is a success;
     // an error means no status arrived. Error texts never hold the URL, its query or headers.
     [[nodiscard]] Result<HttpResponse> send(const HttpRequest& request) const;
+
+    // Sends the request and hands the reply's body to `stream` as it arrives, keeping none of
+    // it, so its size is bounded by the receiver alone. An https-only client refuses an address
+    // or a redirect that is not https with "refused an address that is not https".
+    [[nodiscard]] Status stream(const HttpRequest& request, const HttpStream& stream) const;
 
     const std::string& user_agent() const;
 
