@@ -23,6 +23,7 @@
 #include "workspace/git_page/git_page.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/shortcuts/shortcuts.h"
+#include "workspace/updates/update_flow.h"
 #include "workspace/workspace/workspace_view.h"
 #include "workspace/workspace/workspace_view_widget.h"
 
@@ -74,6 +75,10 @@ AppShell::AppShell(fw::GlobalStores& stores, fw::Keymap& keymap, api::ApiClient 
         std::move(queue), std::string(main::deeplink_scheme(is_dev)), stores, *pending_sign_in_);
     deeplinks_->set_window(window_.get());
 
+    // A package handed to the installer ends the program, so the installer can replace it.
+    connect(&workspace_->updates(), &workspace::app_update::UpdateFlow::quit_requested, this,
+            [] { QCoreApplication::quit(); });
+
     // A callback link the pending sign-in accepted goes to the Git page, which holds the session.
     connect(pending_sign_in_.get(), &PendingSignIn::code_received, this,
             [this](const std::string& code) { workspace::GitPageHandle::handle_auth_callback(stores_, code); });
@@ -92,6 +97,7 @@ void AppShell::show(std::optional<api::StartupCrashReport> pending_report) {
     window_->raise();
     window_->activateWindow();
     deeplinks_->start();
+    workspace_->updates().start();
     // The prompt comes once the window is set up, never in the middle of showing it.
     if (pending_report) {
         fw::executor().post(root_, [this, report = std::move(*pending_report)] {

@@ -52,7 +52,8 @@ class AppShell final : public QObject {
     main::DeeplinkHandler& deeplinks() const { return *deeplinks_; }
 
     // Shows the window centred on the primary screen, brings it to the front and starts the
-    // deep-link handler. A crash report left by an earlier run is then offered in the window.
+    // deep-link handler and the update checks. A crash report left by an earlier run is then
+    // offered in the window.
     void show(std::optional<api::StartupCrashReport> pending_report = std::nullopt);
     kit::Root& root() const { return *root_; }
 

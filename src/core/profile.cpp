@@ -40,4 +40,10 @@ std::optional<std::filesystem::path> config_directory() {
     return *root / (is_dev() ? "nubex.dev" : "nubex");
 }
 
+std::optional<std::filesystem::path> updates_directory() {
+    auto config = config_directory();
+    if (!config) return std::nullopt;
+    return *config / "updates";
+}
+
 } // namespace nubex::profile

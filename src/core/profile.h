@@ -20,4 +20,7 @@ std::optional<std::filesystem::path> user_config_root();
 // "nubex" or "nubex.dev" under the configuration root, or none without a root.
 std::optional<std::filesystem::path> config_directory();
 
+// "updates" in the configuration folder: where downloaded update packages are kept.
+std::optional<std::filesystem::path> updates_directory();
+
 } // namespace nubex::profile

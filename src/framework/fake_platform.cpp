@@ -11,6 +11,12 @@ Status FakePlatformServices::open_url(std::string_view url) {
     return {};
 }
 
+Status FakePlatformServices::open_downloaded_package(const std::filesystem::path& path) {
+    if (Status ok = check_downloaded_package(path); !ok) return ok;
+    opened_packages_.push_back(path);
+    return {};
+}
+
 void FakePlatformServices::write_to_clipboard(const std::string& text) { clipboard_ = text; }
 
 std::string FakePlatformServices::read_from_clipboard() { return clipboard_; }

@@ -16,6 +16,7 @@ public:
     FakePlatformServices() = default;
 
     [[nodiscard]] Status open_url(std::string_view url) override;
+    [[nodiscard]] Status open_downloaded_package(const std::filesystem::path& path) override;
     void write_to_clipboard(const std::string& text) override;
     std::string read_from_clipboard() override;
     Task<std::optional<std::string>> prompt_for_folder(QWidget* parent) override;
@@ -25,6 +26,8 @@ public:
 
     // URLs that reached the "system" (refused ones are not recorded).
     const std::vector<std::string>& opened_urls() const { return opened_urls_; }
+    // Packages that reached the "installer" (refused ones are not recorded).
+    const std::vector<std::filesystem::path>& opened_packages() const { return opened_packages_; }
     const std::string& clipboard() const { return clipboard_; }
     std::size_t folder_prompts() const { return folder_prompts_; }
     // Answers the oldest open folder prompt; false when none is open.
@@ -35,6 +38,7 @@ public:
 
 private:
     std::vector<std::string> opened_urls_;
+    std::vector<std::filesystem::path> opened_packages_;
     std::string clipboard_;
     std::size_t folder_prompts_ = 0;
     std::vector<TaskCompleter<std::optional<std::string>>> open_prompts_;

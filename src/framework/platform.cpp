@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 
+#include "core/profile.h"
 #include "framework/strings.h"
 
 #ifdef NUBEX_HAVE_KEYCHAIN
@@ -61,6 +62,19 @@ bool is_openable_url(std::string_view url) {
     return false;
 }
 
+Status check_downloaded_package(const std::filesystem::path& path) {
+    const auto folder = profile::updates_directory();
+    if (!folder) return fail("there is no updates folder");
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(path, ec);
+    if (ec || !std::filesystem::is_regular_file(status))
+        return fail("the update package is not a file: " + path.string());
+    const auto parent = std::filesystem::canonical(path.parent_path(), ec);
+    if (ec || parent != std::filesystem::weakly_canonical(*folder, ec) || ec)
+        return fail("the update package is not in the updates folder: " + path.string());
+    return {};
+}
+
 SystemPlatformServices::SystemPlatformServices(std::string keychain_service)
     : service_(std::move(keychain_service)) {}
 
@@ -72,6 +86,13 @@ Status SystemPlatformServices::open_url(std::string_view url) {
     if (!QDesktopServices::openUrl(QUrl(to_qstring(url), QUrl::StrictMode))) {
         return fail("could not open " + std::string(url));
     }
+    return {};
+}
+
+Status SystemPlatformServices::open_downloaded_package(const std::filesystem::path& path) {
+    if (Status ok = check_downloaded_package(path); !ok) return ok;
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(to_qstring(path.string()))))
+        return fail("the desktop could not open " + path.string());
     return {};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ struct Credentials {
 // True for URLs that may be handed to the system: schemes http, https and mailto only.
 bool is_openable_url(std::string_view url);
 
+// Accepts only a regular file (not a link) directly inside the program's updates folder:
+// the refusal names why.
+[[nodiscard]] Status check_downloaded_package(const std::filesystem::path& path);
+
 // What the program asks of the desktop. The application uses `SystemPlatformServices`; tests
 // use `FakePlatformServices`, which records every request.
 class PlatformServices {
@@ -30,6 +35,11 @@ public:
     // Opens a web page or mail link in the user's programs. Any other scheme (file, a custom
     // scheme, javascript, ...) is refused and never reaches the system.
     [[nodiscard]] virtual Status open_url(std::string_view url) = 0;
+
+    // Hands a downloaded update package to the desktop, which opens it with the system's
+    // installer. Only a package that `check_downloaded_package` accepts goes; the program
+    // never marks it executable and never runs it itself.
+    [[nodiscard]] virtual Status open_downloaded_package(const std::filesystem::path& path) = 0;
 
     virtual void write_to_clipboard(const std::string& text) = 0;
     virtual std::string read_from_clipboard() = 0;
@@ -54,6 +64,7 @@ public:
     explicit SystemPlatformServices(std::string keychain_service = "nubex");
 
     [[nodiscard]] Status open_url(std::string_view url) override;
+    [[nodiscard]] Status open_downloaded_package(const std::filesystem::path& path) override;
     void write_to_clipboard(const std::string& text) override;
     std::string read_from_clipboard() override;
     Task<std::optional<std::string>> prompt_for_folder(QWidget* parent) override;

@@ -62,6 +62,13 @@ class StartupCrashPrompt : public ::testing::Test {
         executor_.run_until_idle();
         return shell;
     }
+    // The start also checks for updates; only the crash reports matter here.
+    std::vector<test::RecordedRequest> crash_uploads() const {
+        std::vector<test::RecordedRequest> out;
+        for (auto& r : backend_.requests())
+            if (r.path == "/crash-reports") out.push_back(std::move(r));
+        return out;
+    }
     kit::Button* prompt_button(AppShell& shell, const char* id) {
         QFrame* prompt =
             shell.root().notifications().find(workspace::crash_report::CRASH_PROMPT_ID);
@@ -84,14 +91,13 @@ TEST_F(StartupCrashPrompt, TheReportOfACrashIsOfferedAtTheNextStartAndSent) {
     kit::Button* send = prompt_button(*shell, "startup-crash-send");
     ASSERT_NE(send, nullptr);
     EXPECT_TRUE(fs::exists(pending())); // nothing is sent without the click
-    EXPECT_EQ(backend_.request_count(), 0u);
+    EXPECT_TRUE(crash_uploads().empty());
 
     QTest::mouseClick(send, Qt::LeftButton);
     executor_.run_until_idle();
-    ASSERT_EQ(backend_.request_count(), 1u);
-    EXPECT_EQ(backend_.requests()[0].path, "/crash-reports");
-    EXPECT_NE(backend_.requests()[0].body.find(R"("workspacePage":"github_pr_details")"),
-              std::string::npos);
+    const auto uploads = crash_uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_NE(uploads[0].body.find(R"("workspacePage":"github_pr_details")"), std::string::npos);
     EXPECT_FALSE(fs::exists(pending()));
     EXPECT_EQ(prompt_button(*shell, "startup-crash-send"), nullptr);
 }
@@ -108,7 +114,7 @@ TEST_F(StartupCrashPrompt, ADismissedReportIsNotOfferedAgain) {
     }
     auto next = start();
     EXPECT_EQ(prompt_button(*next, "startup-crash-dismiss"), nullptr);
-    EXPECT_EQ(backend_.request_count(), 0u);
+    EXPECT_TRUE(crash_uploads().empty());
 }
 
 } // namespace

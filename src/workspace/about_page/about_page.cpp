@@ -1,17 +1,26 @@
 #include "workspace/about_page/about_page.h"
 
-#include "core/build_target.h"
 #include "framework/stores.h"
 #include "workspace/updates/app_update.h"
-#include "workspace/workspace/workspace_view.h"
+#include "workspace/updates/update_flow.h"
 
 namespace nubex::workspace::about_page {
 
-AboutPage::AboutPage(fw::GlobalStores& stores, std::string build_version, QObject* parent)
-    : Page("about", parent), stores_(stores), build_version_(std::move(build_version)) {}
+AboutPage::AboutPage(fw::GlobalStores& stores, app_update::UpdateFlow& updates,
+                     std::string build_version, QObject* parent)
+    : Page("about", parent), stores_(stores), updates_(updates),
+      build_version_(std::move(build_version)) {
+    stores_.observe<app_update::UpdateState>(this, [this] {
+        if (status_for_ && *status_for_ != app_update::AppUpdateStore::get(stores_)) {
+            status_ = {};
+            status_for_.reset();
+        }
+        notify();
+    });
+}
 
 std::string AboutPage::client_version() const {
-    return app_update::normalize_version(build_version_);
+    return updates_.client_version();
 }
 
 std::optional<StatusLine> AboutPage::status_line() const {
@@ -26,6 +35,18 @@ std::optional<StatusLine> AboutPage::status_line() const {
     case Kind::FollowStore:
         break;
     }
+    const app_update::UpdateState state = app_update::AppUpdateStore::get(stores_);
+    if (const auto* downloading = std::get_if<app_update::Downloading>(&state)) {
+        const std::uint64_t size = downloading->info.artifact.size;
+        const std::uint64_t percent = size > 0 ? downloading->received * 100 / size : 0;
+        return StatusLine{"Downloading update artifact... " + std::to_string(percent) + "%",
+                          StatusLine::Tone::Neutral};
+    }
+    if (std::holds_alternative<app_update::Ready>(state))
+        return StatusLine{"Update ready. Run the installer to finish applying it.",
+                          StatusLine::Tone::Success};
+    if (const auto* failed = std::get_if<app_update::Failed>(&state))
+        return StatusLine{"Update failed: " + failed->message, StatusLine::Tone::Error};
     return std::nullopt;
 }
 
@@ -33,26 +54,34 @@ void AboutPage::check_for_updates() {
     if (checking_) return;
     checking_ = true;
     status_ = {};
+    status_for_.reset();
     notify();
-    check_task_ =
-        fw::spawn_blocking([client = stores_.get_or_default<WorkspaceApi>().client,
-                            version = client_version()] {
-            return client.check_for_update(version, build_target::OS_NAME, build_target::ARCH_NAME);
-        }).then(this, [this](CheckResult result) { apply_check_result(std::move(result)); });
+    check_task_ = updates_.request_check().then(
+        this, [this](CheckResult result) { apply_check_result(std::move(result)); });
 }
 
 void AboutPage::apply_check_result(CheckResult result) {
     using Kind = AboutUpdateStatus::Kind;
     checking_ = false;
     if (!result) {
+        // The update state stays as it was: the title bar keeps showing a known update.
         status_ = {Kind::Failed, result.error().message()};
-    } else if (!result->update_available) {
-        status_ = {Kind::UpToDate, {}};
-    } else if (!result->artifact) {
-        status_ = {Kind::Failed, "Update artifact is missing for this platform."};
-    } else {
-        status_ = {Kind::UpdateAvailable, result->latest_version};
+        status_for_ = app_update::AppUpdateStore::get(stores_);
+        notify();
+        return;
     }
+    updates_.apply_check_response(*result, app_update::NotificationForm::About);
+    const app_update::UpdateState state = app_update::AppUpdateStore::get(stores_);
+    if (std::holds_alternative<app_update::Idle>(state)) {
+        status_ = {Kind::UpToDate, {}};
+    } else if (const auto* available = std::get_if<app_update::Available>(&state)) {
+        status_ = {Kind::UpdateAvailable, available->info.latest_version};
+    } else if (const auto* failed = std::get_if<app_update::Failed>(&state); failed && !failed->info) {
+        status_ = {Kind::Failed, failed->message};
+    } else {
+        status_ = {}; // a download of this update runs, or its package is ready
+    }
+    status_for_ = state;
     notify();
 }
 

@@ -6,10 +6,15 @@
 #include "api/records/account.h"
 #include "core/error.h"
 #include "framework/task.h"
+#include "workspace/updates/app_update.h"
 #include "workspace/workspace/page.h"
 
 namespace nubex::fw {
 class GlobalStores;
+}
+
+namespace nubex::workspace::app_update {
+class UpdateFlow;
 }
 
 namespace nubex::workspace::about_page {
@@ -30,11 +35,14 @@ struct StatusLine {
     bool operator==(const StatusLine&) const = default;
 };
 
-// The About page: the product's name and version texts and the manual update check.
+// The About page: the product's name and version texts, the manual update check and the
+// update's status. Downloads go through the workspace's update flow, so one runs at a time.
 class AboutPage final : public Page {
     Q_OBJECT
   public:
-    AboutPage(fw::GlobalStores& stores, std::string build_version, QObject* parent = nullptr);
+    // `updates` outlives the page.
+    AboutPage(fw::GlobalStores& stores, app_update::UpdateFlow& updates, std::string build_version,
+              QObject* parent = nullptr);
 
     fw::GlobalStores& stores() const { return stores_; }
     const std::string& build_version() const { return build_version_; }
@@ -54,8 +62,12 @@ class AboutPage final : public Page {
     void apply_check_result(CheckResult result);
 
     fw::GlobalStores& stores_;
+    app_update::UpdateFlow& updates_;
     std::string build_version_;
     AboutUpdateStatus status_;
+    // The update state the page's own message was written for; once the state moves on, the
+    // line follows the state again.
+    std::optional<app_update::UpdateState> status_for_;
     bool checking_ = false;
     fw::Task<void> check_task_;
 };

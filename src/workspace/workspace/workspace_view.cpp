@@ -16,6 +16,7 @@
 #include "workspace/settings/app_settings.h"
 #include "workspace/settings_page/settings_page.h"
 #include "workspace/shortcuts/shortcuts.h"
+#include "workspace/updates/update_flow.h"
 #include "workspace/workspace/notification_poll.h"
 #include "workspace/workspace/stores.h"
 
@@ -83,6 +84,8 @@ WorkspaceView::WorkspaceView(fw::GlobalStores& stores, fw::Keymap& keymap, api::
     config::apply_settings_to_theme(settings, appearance_->is_dark(), kit::theme());
     shortcuts::register_key_bindings(stores_, keymap_);
 
+    updates_ = new app_update::UpdateFlow(stores_, platform, NUBEX_VERSION, this);
+
     const char* const ids[PAGE_COUNT] = {"git",       "git-config", "github", "github-repo",
                                          "github-pr", "settings",   "about"};
     for (std::size_t i = 0; i < PAGE_COUNT; ++i) {
@@ -97,7 +100,7 @@ WorkspaceView::WorkspaceView(fw::GlobalStores& stores, fw::Keymap& keymap, api::
                     &WorkspaceView::bindings_changed);
             pages_[i] = settings_page;
         } else if (i == About) {
-            pages_[i] = new about_page::AboutPage(stores_, NUBEX_VERSION, this);
+            pages_[i] = new about_page::AboutPage(stores_, *updates_, NUBEX_VERSION, this);
         } else {
             pages_[i] = new Page(ids[i], this);
         }
@@ -116,6 +119,7 @@ WorkspaceView::WorkspaceView(fw::GlobalStores& stores, fw::Keymap& keymap, api::
     stores_.observe<shortcuts::ShortcutOverrides>(this, [this] { notify(); });
     stores_.observe<navigation::RouterLocation>(this, [this] { notify(); });
     stores_.observe<NotificationCountStore>(this, [this] { notify(); });
+    stores_.observe<app_update::UpdateState>(this, [this] { notify(); });
 
     new NotificationCountPoll(stores_, stores_.get<WorkspaceApi>()->client, this);
 }
@@ -217,6 +221,19 @@ TitleBarState WorkspaceView::title_bar_state() const {
         s.account_active_page = 6;
         break;
     }
+    const app_update::UpdateState update = app_update::AppUpdateStore::get(stores_);
+    if (app_update::available_update(update)) {
+        if (const auto* downloading = std::get_if<app_update::Downloading>(&update)) {
+            const std::uint64_t size = downloading->info.artifact.size;
+            const std::uint64_t percent = size > 0 ? downloading->received * 100 / size : 0;
+            s.update_button = "Downloading... " + std::to_string(percent) + "%";
+            s.update_button_busy = true;
+        } else if (std::holds_alternative<app_update::Ready>(update)) {
+            s.update_button = "Install update";
+        } else {
+            s.update_button = "New version available";
+        }
+    }
     return s;
 }
 
@@ -303,6 +320,10 @@ void WorkspaceView::start_sign_in() {
 void WorkspaceView::sign_out() {
     GitPageHandle::sign_out(stores_);
     NotificationCountStore::set(stores_, 0);
+}
+
+void WorkspaceView::install_update() {
+    updates_->install_update();
 }
 
 } // namespace nubex::workspace

@@ -23,6 +23,9 @@ namespace nubex::workspace {
 namespace config {
 class SystemAppearance;
 }
+namespace app_update {
+class UpdateFlow;
+}
 
 using navigation::WorkspaceRoute;
 
@@ -47,6 +50,10 @@ struct TitleBarState {
     std::string account_email;
     std::optional<std::string> account_avatar;
     int account_active_page = 0;
+    // While an update is known: "New version available", "Downloading... N%" (busy, ignores
+    // clicks) or "Install update".
+    std::optional<std::string> update_button;
+    bool update_button_busy = false;
 };
 
 // The single view of the main window: it installs the app-global stores, owns one page per
@@ -66,6 +73,8 @@ public:
     fw::GlobalStores& stores() const { return stores_; }
     fw::Keymap& keymap() const { return keymap_; }
     Page& page(PageIndex index) const { return *pages_[index]; }
+    // The update check loop, the download and the hand-off to the installer.
+    app_update::UpdateFlow& updates() const { return *updates_; }
     // The page shown for a route kind.
     Page& page_for_route(WorkspaceRoute route) const;
 
@@ -92,6 +101,8 @@ public:
     void open_about_page();
     void on_primary_navigation_select(int index);
     void sign_out();
+    // The title bar's update button.
+    void install_update();
     // The title bar's sign-in: the Git page starts it.
     void start_sign_in();
 
@@ -106,6 +117,7 @@ private:
     fw::GlobalStores& stores_;
     fw::Keymap& keymap_;
     config::SystemAppearance* appearance_;
+    app_update::UpdateFlow* updates_;
     std::array<Page*, PAGE_COUNT> pages_{};
     std::optional<WorkspaceRoute> last_page_kind_;
     crash::crash_context::PageChangeTracker page_tracker_;

@@ -27,6 +27,7 @@
 #include "workspace/navigation/navigation.h"
 #include "workspace/settings_page/settings_page.h"
 #include "workspace/settings_page/settings_page_widget.h"
+#include "workspace/updates/update_notification.h"
 #include "workspace/workspace/page_commands.h"
 
 namespace nubex::workspace {
@@ -143,6 +144,8 @@ WorkspaceViewWidget::WorkspaceViewWidget(WorkspaceView& view, QWidget* parent)
     fw::on_action<OpenSettingsPage>(this, [this] { view_.open_settings_page(); });
     fw::on_action<OpenAboutPage>(this, [this] { view_.open_about_page(); });
 
+    app_update::show_update_notifications(this, view_.updates());
+
     connect(&view_, &WorkspaceView::changed, this, &WorkspaceViewWidget::sync);
     sync();
 }
@@ -180,6 +183,12 @@ void WorkspaceViewWidget::build_title_bar(QWidget* bar) {
 
     auto* right = new QHBoxLayout();
     right->setSpacing(kit::theme().rem_px(0.5));
+    update_ = new kit::Button(QString(), bar);
+    update_->setObjectName(QStringLiteral("workspace-global-update-download"));
+    update_->set_icon_path(QStringLiteral("icons/download.svg"));
+    update_->set_variant(kit::ButtonVariant::Ghost);
+    connect(update_, &QAbstractButton::clicked, &view_, &WorkspaceView::install_update);
+    right->addWidget(update_);
     file_search_ = new kit::Button(QString(), bar);
     file_search_->setObjectName(QStringLiteral("workspace-global-file-search"));
     file_search_->set_icon_path(QStringLiteral("icons/file.svg"));
@@ -273,6 +282,12 @@ void WorkspaceViewWidget::sync() {
         return fw::to_qstring(view_.tooltip_keystroke(id, window()).display_text());
     };
     refresh_->set_tooltip(fw::to_qstring(state.refresh_tooltip), key_text("refresh_current_page"));
+    update_->setVisible(state.update_button.has_value());
+    if (state.update_button) {
+        update_->set_label(fw::to_qstring(*state.update_button));
+        update_->setEnabled(!state.update_button_busy);
+        update_->set_loading(state.update_button_busy);
+    }
     file_search_->setVisible(state.show_file_search);
     file_search_->set_tooltip(QStringLiteral("File search"), key_text("show_file_search"));
     command_palette_->set_tooltip(QStringLiteral("Command palette"),

@@ -44,6 +44,7 @@ private:
     kit::TabBar* tabs_ = nullptr;
     kit::Tag* unread_badge_ = nullptr;
     kit::Button* refresh_ = nullptr;
+    kit::Button* update_ = nullptr;
     kit::Button* file_search_ = nullptr;
     kit::Button* command_palette_ = nullptr;
     kit::Button* sign_in_ = nullptr;
