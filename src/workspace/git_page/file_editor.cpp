@@ -47,4 +47,10 @@ void FileEditor::save(std::function<void(Status)> done) {
     editor_->save();
 }
 
+bool FileEditor::is_read_only() const { return editor_->read_only(); }
+
+void FileEditor::accept_all_conflicts(bool incoming) {
+    editor_->accept_all_conflicts(incoming ? editor::ConflictChoice::Incoming : editor::ConflictChoice::Current);
+}
+
 } // namespace nubex::workspace::git_page

@@ -22,6 +22,8 @@ public:
     std::string path() const override { return path_; }
     bool is_dirty() const override;
     bool has_conflicts() override;
+    bool is_read_only() const override;
+    void accept_all_conflicts(bool incoming) override;
     void reload_diff() override;
     void set_diff_layout(bool split) override;
     void set_ignore_whitespace(bool ignore) override;

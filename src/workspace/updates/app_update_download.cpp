@@ -86,8 +86,6 @@ class TempFile {
         if (owned_) ::unlink(path_.c_str());
     }
 
-    const fs::path& path() const { return path_; }
-
     [[nodiscard]] Status write(std::string_view bytes) {
         while (!bytes.empty()) {
             const ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
