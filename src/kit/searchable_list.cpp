@@ -114,8 +114,14 @@ void SearchableList::set_row_height(int px) {
 
 void SearchableList::set_loading(bool loading) {
     loading_ = loading;
-    view_->setVisible(!loading);
-    skeleton_->setVisible(loading);
+    show_parts();
+}
+
+void SearchableList::show_parts() {
+    // Rows only when there are some: an empty view would still take height from the search
+    // field when a host sizes the list to its rows.
+    view_->setVisible(!loading_ && delegate_.items_count() > 0);
+    skeleton_->setVisible(loading_);
 }
 
 void SearchableList::refresh() {
@@ -124,6 +130,7 @@ void SearchableList::refresh() {
     const int count = delegate_.items_count();
     selected_.reset();
     if (keep && count > 0) set_selected_index(std::min(*keep, count - 1));
+    show_parts();
 }
 
 void SearchableList::set_selected_index(std::optional<int> index) {

@@ -74,6 +74,8 @@ private:
 
     void move_selection(int delta);
     void confirm_selected(bool secondary);
+    // Shows the rows, or the loading placeholder, for the current state.
+    void show_parts();
 
     ListDelegate& delegate_;
     TextInput* search_;

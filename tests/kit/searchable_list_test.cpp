@@ -118,3 +118,15 @@ TEST(SearchableList, RefreshKeepsTheSelectionInRange) {
     EXPECT_FALSE(f.list.list_view()->isVisible());
     EXPECT_TRUE(f.list.findChild<QWidget*>(QStringLiteral("skeleton-rows"))->isVisible());
 }
+
+TEST(SearchableList, ASearchWithNoMatchesKeepsTheSearchFieldWholeInAHeightMadeForItAlone) {
+    ListFixture f;
+    const int search_height = f.list.search_input()->sizeHint().height();
+    // A host that sizes the list to its rows gives it only the search field's height when
+    // nothing matches.
+    f.list.setFixedHeight(search_height);
+    QTest::keyClicks(f.editor(), QStringLiteral("zzz"));
+    ASSERT_EQ(f.list.list_view()->model()->rowCount(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.list.search_input()->height(), search_height);
+}
