@@ -14,7 +14,12 @@ void SignatureDeleter::operator()(git_signature* sig) const noexcept { git_signa
 
 void ensure_libgit2() {
     static std::once_flag once;
-    std::call_once(once, [] { git_libgit2_init(); });
+    std::call_once(once, [] {
+        git_libgit2_init();
+        // Objects are checked by zlib as they are read, as git does; hashing every blob again on
+        // each read costs more than the read itself on large files.
+        git_libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 0);
+    });
 }
 
 Result<RepositoryPtr> open_repository(const std::string& path) {
