@@ -149,17 +149,15 @@ Result<std::vector<DiffHunk>> walk_diff(git_diff* diff, FinalNewlineChange chang
 
 } // namespace
 
-Result<TextDiff> file_diff(git_repository* repo, const std::string& path_in, DiffKind kind) {
-    auto checked = repo_path(path_in);
-    if (!checked) return std::unexpected(checked.error());
-    const std::string& path = *checked;
-    Result<OptionalText> before = kind == DiffKind::Unstaged ? index_file_text(repo, path) : head_file_text(repo, path);
-    if (!before) return std::unexpected(before.error());
-    Result<OptionalText> after = kind == DiffKind::Staged ? index_file_text(repo, path) : workdir_file_text(repo, path);
-    if (!after) return std::unexpected(after.error());
-    const FinalNewlineChange change =
-        (*before && *after) ? final_newline_change(**before, **after) : FinalNewlineChange::Same;
+namespace {
 
+FinalNewlineChange change_between(const OptionalText& before, const OptionalText& after) {
+    return (before && after) ? final_newline_change(*before, *after) : FinalNewlineChange::Same;
+}
+
+// Hunks of one side of the file's diff; `path` is already checked as a repository path.
+Result<std::vector<DiffHunk>> diff_hunks(git_repository* repo, const std::string& path, DiffKind kind,
+                                         FinalNewlineChange change) {
     git_diff_options opts;
     git_diff_options_init(&opts, GIT_DIFF_OPTIONS_VERSION);
     PathList spec({path});
@@ -185,7 +183,20 @@ Result<TextDiff> file_diff(git_repository* repo, const std::string& path_in, Dif
     }
     DiffPtr diff(raw);
     if (rc < 0) return git_fail(rc);
-    auto hunks = walk_diff(diff.get(), change);
+    return walk_diff(diff.get(), change);
+}
+
+} // namespace
+
+Result<TextDiff> file_diff(git_repository* repo, const std::string& path_in, DiffKind kind) {
+    auto checked = repo_path(path_in);
+    if (!checked) return std::unexpected(checked.error());
+    const std::string& path = *checked;
+    Result<OptionalText> before = kind == DiffKind::Unstaged ? index_file_text(repo, path) : head_file_text(repo, path);
+    if (!before) return std::unexpected(before.error());
+    Result<OptionalText> after = kind == DiffKind::Staged ? index_file_text(repo, path) : workdir_file_text(repo, path);
+    if (!after) return std::unexpected(after.error());
+    auto hunks = diff_hunks(repo, path, kind, change_between(*before, *after));
     if (!hunks) return std::unexpected(hunks.error());
     return TextDiff{std::move(*hunks), kind};
 }
@@ -195,17 +206,28 @@ Result<WorkingTreeDiffs> working_tree_diffs(const RepoFilePath& file) {
     if (!repo) return std::unexpected(repo.error());
     auto rel = repo_relative_path(file);
     if (!rel) return std::unexpected(rel.error());
-    WorkingTreeDiffs out;
-    auto full = file_diff(repo->get(), *rel, DiffKind::Full);
+    auto checked = repo_path(*rel);
+    if (!checked) return std::unexpected(checked.error());
+    const std::string& path = *checked;
+    // Each of the three texts is read once for the three diffs' final-newline checks.
+    auto head = head_file_text(repo->get(), path);
+    if (!head) return std::unexpected(head.error());
+    auto index = index_file_text(repo->get(), path);
+    if (!index) return std::unexpected(index.error());
+    auto work = workdir_file_text(repo->get(), path);
+    if (!work) return std::unexpected(work.error());
+    auto side = [&](DiffKind kind, const OptionalText& before, const OptionalText& after) -> Result<TextDiff> {
+        auto hunks = diff_hunks(repo->get(), path, kind, change_between(before, after));
+        if (!hunks) return std::unexpected(hunks.error());
+        return TextDiff{std::move(*hunks), kind};
+    };
+    auto full = side(DiffKind::Full, *head, *work);
     if (!full) return std::unexpected(full.error());
-    auto unstaged = file_diff(repo->get(), *rel, DiffKind::Unstaged);
+    auto unstaged = side(DiffKind::Unstaged, *index, *work);
     if (!unstaged) return std::unexpected(unstaged.error());
-    auto staged = file_diff(repo->get(), *rel, DiffKind::Staged);
+    auto staged = side(DiffKind::Staged, *head, *index);
     if (!staged) return std::unexpected(staged.error());
-    out.full = std::move(*full);
-    out.unstaged = std::move(*unstaged);
-    out.staged = std::move(*staged);
-    return out;
+    return WorkingTreeDiffs{std::move(*full), std::move(*unstaged), std::move(*staged)};
 }
 
 Result<WorkingTreeDiffs> hunks_from_patch(const std::string& patch) {
