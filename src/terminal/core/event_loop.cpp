@@ -14,6 +14,7 @@ namespace nubex::terminal {
 namespace {
 
 constexpr std::size_t READ_CHUNK = 64u << 10;
+constexpr std::size_t FEED_SLICE = 16u << 10;
 // Output still arriving after the shell's exit is read up to this many batches.
 constexpr int EXIT_DRAIN_BATCHES = 16;
 // How long a closed terminal waits for its shell's exit status.
@@ -148,9 +149,12 @@ EventLoop::ReadResult EventLoop::read_output() {
     }
     if (result == ReadResult::Drained && batch_.size() >= MAX_BATCH) result = ReadResult::Full;
     if (!batch_.empty()) {
-        {
+        // Parsed in slices, each under its own hold of the lock, so the UI thread waits for one
+        // slice at most: while the scroll-back is still growing, a whole batch can take tens of
+        // milliseconds.
+        for (std::size_t at = 0; at < batch_.size(); at += FEED_SLICE) {
             std::lock_guard lock(emulator_->lock);
-            emulator_->emulator.feed(batch_);
+            emulator_->emulator.feed(std::string_view(batch_).substr(at, FEED_SLICE));
         }
         batch_.clear();
         proxy_.send_event(TerminalEvent::of(TerminalEvent::Kind::Wakeup));

@@ -22,7 +22,7 @@ namespace nubex::terminal {
 // and its process group are gone and reaped.
 class EventLoop {
 public:
-    // Output is parsed in batches of at most this many bytes per hold of the emulator lock.
+    // Output is read in batches of at most this many bytes, then parsed before the next read.
     static constexpr std::size_t MAX_BATCH = 256u << 10;
     // How long a hung-up shell gets to exit before its process group is killed.
     static constexpr std::chrono::milliseconds SHUTDOWN_GRACE{500};
