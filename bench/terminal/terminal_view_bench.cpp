@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <poll.h>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "framework/fake_platform.h"
 #include "terminal/core/emulator.h"
@@ -132,12 +134,17 @@ void BM_Cat50MegabytesThroughTheShell(benchmark::State& state) {
     const std::filesystem::path dir = big_file_folder();
     nubex::fw::FakePlatformServices platform;
     double max_frame_ms = 0;
+    std::vector<double> frames_ms;
     double seconds = 0;
     for (auto _ : state) {
         TerminalView view(dir.string(), platform);
         TerminalElement element(view);
         element.resize(200 * element.cell_metrics().cell_width, 60 * element.cell_metrics().cell_height);
         QImage image(element.size(), QImage::Format_ARGB32_Premultiplied);
+        // The window has drawn the prompt before anyone types: the process's first paint (fonts
+        // loaded, glyphs shaped) is not a frame of the output.
+        view.pump_events();
+        element.render(&image);
         for (const char c : std::string("cat big.txt; echo fin\"ished\"")) {
             view.on_key_down(Keystroke{std::string(1, c), {}, std::string(1, c)});
         }
@@ -151,6 +158,7 @@ void BM_Cat50MegabytesThroughTheShell(benchmark::State& state) {
             view.pump_events();
             element.render(&image);
             max_frame_ms = std::max(max_frame_ms, frame.nsecsElapsed() / 1e6);
+            frames_ms.push_back(frame.nsecsElapsed() / 1e6);
             for (const SnapshotCell& c : view.snapshot().cells) {
                 done = done || (c.column == 0 && c.ch == U'f' && c.line + 1 < view.snapshot().rows);
             }
@@ -160,6 +168,9 @@ void BM_Cat50MegabytesThroughTheShell(benchmark::State& state) {
         seconds = total.nsecsElapsed() / 1e9;
     }
     state.counters["max_frame_ms"] = max_frame_ms;
+    state.counters["frames"] = static_cast<double>(frames_ms.size());
+    state.counters["frames_over_16ms"] =
+        static_cast<double>(std::ranges::count_if(frames_ms, [](double ms) { return ms > 16; }));
     state.counters["seconds"] = seconds;
     state.counters["MB_per_s"] = 50.0 * 1.048576 / seconds;
 }
