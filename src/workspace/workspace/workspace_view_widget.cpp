@@ -98,29 +98,8 @@ WorkspaceViewWidget::WorkspaceViewWidget(WorkspaceView& view, QWidget* parent)
     pages_ = new QStackedWidget(workspace_);
     no_page_ = new QWidget(pages_);
     pages_->addWidget(no_page_);
-    for (std::size_t i = 0; i < WorkspaceView::PAGE_COUNT; ++i) {
-        Page& page = view_.page(static_cast<WorkspaceView::PageIndex>(i));
-        if (auto* git = qobject_cast<git_page::GitPage*>(&page)) {
-            auto* widget =
-                new git_page::GitPageWidget(*git, view_.stores(), view_.keymap(), pages_);
-            page_widgets_[i] = widget;
-        } else if (auto* settings = qobject_cast<settings_page::SettingsPage*>(&page)) {
-            page_widgets_[i] = new settings_page::SettingsPageWidget(*settings, pages_);
-        } else if (auto* config = qobject_cast<git_config_page::GitConfigPage*>(&page)) {
-            page_widgets_[i] = new git_config_page::GitConfigPageWidget(*config, view_.stores(), pages_);
-        } else if (auto* about = qobject_cast<about_page::AboutPage*>(&page)) {
-            page_widgets_[i] = new about_page::AboutPageWidget(*about, pages_);
-        } else {
-            page_widgets_[i] = make_placeholder_page(page, pages_);
-        }
-        pages_->addWidget(page_widgets_[i]);
-    }
     column->addWidget(pages_, 1);
     content_->addWidget(workspace_);
-
-    // The Git Config page offers only the general navigation rows.
-    handle_general_command_palette(page_widgets_[WorkspaceView::GitConfig], view_.stores(),
-                                   ui::PalettePageKind::GitConfig);
 
     fw::on_action<OpenGitPage>(this, [this] { view_.open_git_page(); });
     fw::on_action<OpenGithubPage>(this, [this] { view_.open_github_page(); });
@@ -227,19 +206,44 @@ void WorkspaceViewWidget::show_account_menu() {
     menu->open();
 }
 
-QWidget* WorkspaceViewWidget::routed_page_widget() const {
+QWidget* WorkspaceViewWidget::page_widget(WorkspaceView::PageIndex index) {
+    QWidget*& widget = page_widgets_[index];
+    if (!widget) {
+        widget = make_page_widget(index);
+        pages_->addWidget(widget);
+    }
+    return widget;
+}
+
+QWidget* WorkspaceViewWidget::make_page_widget(WorkspaceView::PageIndex index) {
+    Page& page = view_.page(index);
+    if (auto* git = qobject_cast<git_page::GitPage*>(&page))
+        return new git_page::GitPageWidget(*git, view_.stores(), view_.keymap(), pages_);
+    if (auto* settings = qobject_cast<settings_page::SettingsPage*>(&page))
+        return new settings_page::SettingsPageWidget(*settings, pages_);
+    if (auto* config = qobject_cast<git_config_page::GitConfigPage*>(&page)) {
+        auto* widget = new git_config_page::GitConfigPageWidget(*config, view_.stores(), pages_);
+        // The Git Config page offers only the general navigation rows.
+        handle_general_command_palette(widget, view_.stores(), ui::PalettePageKind::GitConfig);
+        return widget;
+    }
+    if (auto* about = qobject_cast<about_page::AboutPage*>(&page)) return new about_page::AboutPageWidget(*about, pages_);
+    return make_placeholder_page(page, pages_);
+}
+
+QWidget* WorkspaceViewWidget::routed_page_widget() {
     const auto match = navigation::match_route(navigation::current_location(view_.stores()));
     if (!match) return no_page_;
     switch (match->pattern) {
-    case 0: return page_widgets_[WorkspaceView::Git];
-    case 1: return page_widgets_[WorkspaceView::GithubHome];
+    case 0: return page_widget(WorkspaceView::Git);
+    case 1: return page_widget(WorkspaceView::GithubHome);
     case 2:
-    case 3: return page_widgets_[WorkspaceView::GithubRepo];
+    case 3: return page_widget(WorkspaceView::GithubRepo);
     case 4:
-    case 5: return page_widgets_[WorkspaceView::GithubPr];
-    case 6: return page_widgets_[WorkspaceView::GitConfig];
-    case 7: return page_widgets_[WorkspaceView::Settings];
-    default: return page_widgets_[WorkspaceView::About];
+    case 5: return page_widget(WorkspaceView::GithubPr);
+    case 6: return page_widget(WorkspaceView::GitConfig);
+    case 7: return page_widget(WorkspaceView::Settings);
+    default: return page_widget(WorkspaceView::About);
     }
 }
 
@@ -283,12 +287,12 @@ void WorkspaceViewWidget::sync() {
 
     if (moved_page) {
         const auto route = navigation::current_route(view_.stores());
-        QWidget* target = page_widgets_[WorkspaceView::About];
+        auto target = WorkspaceView::About;
         for (std::size_t i = 0; i < WorkspaceView::PAGE_COUNT; ++i) {
-            if (&view_.page(static_cast<WorkspaceView::PageIndex>(i)) == &view_.page_for_route(route))
-                target = page_widgets_[i];
+            const auto index = static_cast<WorkspaceView::PageIndex>(i);
+            if (&view_.page(index) == &view_.page_for_route(route)) target = index;
         }
-        target->setFocus(Qt::OtherFocusReason);
+        page_widget(target)->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -24,14 +24,16 @@ class WorkspaceViewWidget final : public QWidget {
 public:
     explicit WorkspaceViewWidget(WorkspaceView& view, QWidget* parent = nullptr);
 
-    // The widget of a page, for tests and focus.
-    QWidget* page_widget(WorkspaceView::PageIndex index) const { return page_widgets_[index]; }
+    // The widget of a page, built the first time it is asked for: a page the user never opens
+    // costs nothing at start.
+    QWidget* page_widget(WorkspaceView::PageIndex index);
 
 private:
     void sync();
     void build_title_bar(QWidget* bar);
     void show_account_menu();
-    QWidget* routed_page_widget() const;
+    QWidget* routed_page_widget();
+    QWidget* make_page_widget(WorkspaceView::PageIndex index);
 
     WorkspaceView& view_;
     QStackedWidget* content_ = nullptr;   // loading view or workspace
@@ -39,7 +41,7 @@ private:
     QWidget* workspace_ = nullptr;
     QStackedWidget* pages_ = nullptr;     // the routed page, or an empty area
     QWidget* no_page_ = nullptr;
-    std::array<QWidget*, WorkspaceView::PAGE_COUNT> page_widgets_{};
+    std::array<QWidget*, WorkspaceView::PAGE_COUNT> page_widgets_{}; // null until first shown
     kit::Tag* dev_tag_ = nullptr;
     kit::TabBar* tabs_ = nullptr;
     kit::Tag* unread_badge_ = nullptr;
