@@ -1,6 +1,7 @@
 #include "app/url_scheme.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -44,29 +45,34 @@ std::string desktop_entry(std::string_view scheme, std::string_view executable) 
     return text;
 }
 
-Status register_scheme(std::string_view scheme, std::string_view executable,
-                       const std::filesystem::path& applications_dir) {
+Result<bool> register_scheme(std::string_view scheme, std::string_view executable,
+                             const std::filesystem::path& applications_dir) {
     std::error_code ec;
     std::filesystem::create_directories(applications_dir, ec);
     if (ec) return fail("create " + applications_dir.string() + ": " + ec.message());
     const std::string name = desktop_file_name(scheme);
     const auto path = applications_dir / name;
+    const std::string text = desktop_entry(scheme, executable);
+    QFile existing(QString::fromStdString(path.string()));
+    if (existing.open(QIODevice::ReadOnly) &&
+        existing.read(static_cast<qint64>(text.size()) + 1) == QByteArray::fromStdString(text)) {
+        return false;
+    }
     QSaveFile file(QString::fromStdString(path.string()));
     if (!file.open(QIODevice::WriteOnly)) return fail("write " + path.string());
-    const std::string text = desktop_entry(scheme, executable);
     file.write(text.data(), static_cast<qint64>(text.size()));
     if (!file.commit()) return fail("write " + path.string());
-    return {};
+    return true;
 }
 
 Status register_scheme(std::string_view scheme, std::string_view executable) {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
     if (dir.isEmpty()) return fail("no applications folder");
-    if (auto written =
-            register_scheme(scheme, executable, std::filesystem::path(dir.toStdString()));
-        !written) {
-        return written;
-    }
+    const auto written = register_scheme(scheme, executable, std::filesystem::path(dir.toStdString()));
+    if (!written) return std::unexpected(written.error());
+    // An entry already in place was made the handler by the start that wrote it; xdg-mime is a
+    // shell script that runs a dozen programs, too dear to run on every start.
+    if (!*written) return {};
     const std::string name = desktop_file_name(scheme);
     const QString xdg_mime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (!xdg_mime.isEmpty()) {

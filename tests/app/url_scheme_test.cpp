@@ -25,12 +25,32 @@ TEST(UrlScheme, TheEntryHandlesTheSchemeWithThisExecutableQuoted) {
 TEST(UrlScheme, RegistrationWritesTheEntryIntoTheFolderMadeForIt) {
     QTemporaryDir dir;
     const std::filesystem::path apps = std::filesystem::path(dir.path().toStdString()) / "a" / "b";
-    ASSERT_TRUE(register_scheme("nubex", "/usr/bin/nubex", apps));
-    std::ifstream in(apps / desktop_file_name("nubex"));
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), desktop_entry("nubex", "/usr/bin/nubex"));
+    const auto entry_text = [&] {
+        std::ifstream in(apps / desktop_file_name("nubex"));
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const auto first = register_scheme("nubex", "/usr/bin/nubex", apps);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(*first);
+    EXPECT_EQ(entry_text(), desktop_entry("nubex", "/usr/bin/nubex"));
     EXPECT_EQ(desktop_file_name("nubex-dev"), "nubex-dev-url-handler.desktop");
+
+    // A later start finds the same entry and leaves it; a moved program rewrites it, also over a
+    // longer entry that merely begins with the new text.
+    const auto again = register_scheme("nubex", "/usr/bin/nubex", apps);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(*again);
+    std::ofstream(apps / desktop_file_name("nubex"), std::ios::app) << "X-Extra=1\n";
+    const auto grown = register_scheme("nubex", "/usr/bin/nubex", apps);
+    ASSERT_TRUE(grown);
+    EXPECT_TRUE(*grown);
+    EXPECT_EQ(entry_text(), desktop_entry("nubex", "/usr/bin/nubex"));
+    const auto moved = register_scheme("nubex", "/opt/nubex/nubex", apps);
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(*moved);
+    EXPECT_EQ(entry_text(), desktop_entry("nubex", "/opt/nubex/nubex"));
 }
 
 TEST(UrlScheme, AFolderThatCannotBeMadeIsReportedNotThrown) {
