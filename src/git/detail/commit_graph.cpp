@@ -21,11 +21,6 @@ constexpr std::size_t HEADER_SIZE = 8;
 constexpr std::size_t CHUNK_ENTRY_SIZE = 12;
 constexpr std::size_t DATA_WIDTH = GRAPH_HASH_SIZE + 16;
 
-std::uint32_t be32(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-           std::uint32_t{p[3]};
-}
-
 std::uint64_t be64(const std::uint8_t* p) {
     return (std::uint64_t{be32(p)} << 32) | be32(p + 4);
 }
@@ -54,6 +49,24 @@ std::optional<std::vector<std::uint8_t>> hash_from_hex(const std::string& hex) {
 }
 
 } // namespace
+
+std::optional<std::uint32_t> find_in_fanout(const std::uint8_t* fanout, const std::uint8_t* ids,
+                                            std::uint32_t count, const std::uint8_t* id) {
+    std::uint32_t first = id[0] == 0 ? 0 : be32(fanout + 4 * (id[0] - 1));
+    std::uint32_t last = be32(fanout + 4 * id[0]);
+    if (last > count || first > last) return std::nullopt;
+    while (first < last) {
+        const std::uint32_t mid = first + (last - first) / 2;
+        const int cmp = std::memcmp(ids + std::size_t{mid} * GRAPH_HASH_SIZE, id, GRAPH_HASH_SIZE);
+        if (cmp == 0) return mid;
+        if (cmp < 0) {
+            first = mid + 1;
+        } else {
+            last = mid;
+        }
+    }
+    return std::nullopt;
+}
 
 std::unique_ptr<MappedFile> MappedFile::open(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -134,6 +147,8 @@ std::optional<CommitGraph::Layer> CommitGraph::read_layer(const fs::path& path, 
     // Every parent must lie in this layer or below, and every level must be known (git before
     // 2.18 wrote zeros): a walk never meets a position it cannot read.
     const std::uint64_t limit = std::uint64_t{base} + layer.count;
+    if (limit >= PARENT_NONE) return std::nullopt;
+    layer.base = base;
     for (std::uint32_t i = 0; i < layer.count; ++i) {
         const std::uint8_t* d = layer.data + std::size_t{i} * DATA_WIDTH;
         const std::uint32_t first = be32(d + GRAPH_HASH_SIZE), second = be32(d + GRAPH_HASH_SIZE + 4);
@@ -174,20 +189,14 @@ std::optional<CommitGraph> CommitGraph::open(const fs::path& objects_dir) {
             for (std::size_t b = 0; b < hashes.size(); ++b)
                 if (std::memcmp(layer->bases + b * GRAPH_HASH_SIZE, hashes[b].data(), GRAPH_HASH_SIZE) != 0)
                     return std::nullopt;
-            if (std::uint64_t{total} + layer->count >= PARENT_NONE) return std::nullopt;
             total += layer->count;
             hashes.push_back(std::move(*hash));
             graph.layers_.push_back(std::move(*layer));
         }
         if (graph.layers_.empty()) return std::nullopt;
     }
-    std::uint64_t total = 0;
-    for (auto& layer : graph.layers_) {
-        layer.base = static_cast<std::uint32_t>(total);
-        total += layer.count;
-        if (total >= PARENT_NONE) return std::nullopt;
-    }
-    graph.total_ = static_cast<std::uint32_t>(total);
+    const Layer& top = graph.layers_.back();
+    graph.total_ = top.base + top.count;
     return graph;
 }
 
@@ -198,21 +207,8 @@ const CommitGraph::Layer& CommitGraph::layer_of(std::uint32_t pos) const {
 }
 
 std::optional<std::uint32_t> CommitGraph::find(const std::uint8_t* id) const {
-    for (const auto& layer : layers_) {
-        const std::uint32_t lo = id[0] == 0 ? 0 : be32(layer.fanout + 4 * (id[0] - 1));
-        const std::uint32_t hi = be32(layer.fanout + 4 * id[0]);
-        std::uint32_t first = lo, last = hi;
-        while (first < last) {
-            const std::uint32_t mid = first + (last - first) / 2;
-            const int cmp = std::memcmp(layer.ids + std::size_t{mid} * GRAPH_HASH_SIZE, id, GRAPH_HASH_SIZE);
-            if (cmp == 0) return layer.base + mid;
-            if (cmp < 0) {
-                first = mid + 1;
-            } else {
-                last = mid;
-            }
-        }
-    }
+    for (const auto& layer : layers_)
+        if (auto row = find_in_fanout(layer.fanout, layer.ids, layer.count, id)) return layer.base + *row;
     return std::nullopt;
 }
 

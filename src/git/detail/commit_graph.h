@@ -30,6 +30,18 @@ private:
 
 inline constexpr std::size_t GRAPH_HASH_SIZE = 20; // SHA-1 only, like libgit2 1.5
 
+// The big-endian 32-bit number at `p`, as git's index files store them.
+inline std::uint32_t be32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           std::uint32_t{p[3]};
+}
+
+// The row of `id` (20 raw bytes) in a sorted table of `count` ids behind git's 256-entry fanout
+// (commit-graph files and pack indexes alike), or none. A fanout that points past `count` finds
+// nothing.
+std::optional<std::uint32_t> find_in_fanout(const std::uint8_t* fanout, const std::uint8_t* ids,
+                                            std::uint32_t count, const std::uint8_t* id);
+
 class CommitGraph {
 public:
     // The graph of an objects folder, or none when there is none or it does not read as a
@@ -58,7 +70,8 @@ private:
         std::uint32_t count = 0;
         std::uint32_t base = 0; // commits in the layers below this one
     };
-    // `base` is the number of commits in the layers below.
+    // `base` is the number of commits in the layers below; a layer whose positions would reach
+    // PARENT_NONE does not read.
     static std::optional<Layer> read_layer(const std::filesystem::path& path, std::size_t expected_bases,
                                            std::uint32_t base);
     const Layer& layer_of(std::uint32_t pos) const;

@@ -18,11 +18,6 @@ constexpr int OBJ_TAG = 4;
 // is read by libgit2 instead.
 constexpr std::size_t HEADER_LIMIT = 64 * 1024;
 
-std::uint32_t be32(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-           std::uint32_t{p[3]};
-}
-
 // True once `text` holds a whole committer line, or the blank line that ends the header.
 bool header_complete(const std::string& text) {
     std::size_t pos = 0;
@@ -73,33 +68,20 @@ bool PackCommitReader::find(const std::uint8_t* id, const Pack*& found, std::uin
     for (const auto& pack : packs_) {
         const std::uint8_t* p = pack.index->data();
         const std::uint8_t* fanout = p + IDX_HEADER;
-        std::uint32_t first = id[0] == 0 ? 0 : be32(fanout + 4 * (id[0] - 1));
-        std::uint32_t last = be32(fanout + 4 * id[0]);
-        if (last > pack.count || first > last) continue;
         const std::uint8_t* ids = fanout + FANOUT_SIZE;
-        while (first < last) {
-            const std::uint32_t mid = first + (last - first) / 2;
-            const int cmp = std::memcmp(ids + std::size_t{mid} * GRAPH_HASH_SIZE, id, GRAPH_HASH_SIZE);
-            if (cmp < 0) {
-                first = mid + 1;
-                continue;
-            }
-            if (cmp > 0) {
-                last = mid;
-                continue;
-            }
-            const std::uint8_t* offsets = ids + std::size_t{pack.count} * (GRAPH_HASH_SIZE + 4);
-            const std::uint32_t small = be32(offsets + 4 * std::size_t{mid});
-            if (small & 0x80000000u) {
-                const std::uint8_t* large = offsets + 4 * std::size_t{pack.count} + 8 * std::size_t{small & 0x7fffffffu};
-                if (large + 8 > p + pack.index->size()) return false;
-                offset = (std::uint64_t{be32(large)} << 32) | be32(large + 4);
-            } else {
-                offset = small;
-            }
-            found = &pack;
-            return true;
+        const auto row = find_in_fanout(fanout, ids, pack.count, id);
+        if (!row) continue;
+        const std::uint8_t* offsets = ids + std::size_t{pack.count} * (GRAPH_HASH_SIZE + 4);
+        const std::uint32_t small = be32(offsets + 4 * std::size_t{*row});
+        if (small & 0x80000000u) {
+            const std::uint8_t* large = offsets + 4 * std::size_t{pack.count} + 8 * std::size_t{small & 0x7fffffffu};
+            if (large + 8 > p + pack.index->size()) return false;
+            offset = (std::uint64_t{be32(large)} << 32) | be32(large + 4);
+        } else {
+            offset = small;
         }
+        found = &pack;
+        return true;
     }
     return false;
 }
