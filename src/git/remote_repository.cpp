@@ -112,13 +112,8 @@ namespace {
 bool has_pull_strategy(const std::string& repo_path) {
     auto repo = open_repository(repo_path);
     if (!repo) return true;
-    git_config* raw = nullptr;
-    const int rc = git_repository_config_snapshot(&raw, repo->get());
-    ConfigPtr config(raw);
-    if (rc < 0) {
-        git_error_clear();
-        return true;
-    }
+    const ConfigPtr config = config_snapshot_or_none(repo->get());
+    if (!config) return true;
     std::vector<std::string> keys = {"pull.rebase", "pull.ff"};
     if (auto head = head_reference(repo->get()); head && git_reference_is_branch(head->get())) {
         if (auto name = utf8_or_none(git_reference_shorthand(head->get())))

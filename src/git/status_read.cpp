@@ -80,28 +80,15 @@ struct StatOptions {
     struct timespec index_mtime {};
 };
 
-bool config_bool(git_config* config, const char* name, bool fallback) {
-    int value = 0;
-    if (git_config_get_bool(&value, config, name) < 0) {
-        git_error_clear();
-        return fallback;
-    }
-    return value != 0;
-}
-
 StatOptions read_options(git_repository* repo, git_index* index) {
     StatOptions options;
-    git_config* raw = nullptr;
-    if (git_repository_config_snapshot(&raw, repo) == 0) {
-        ConfigPtr config(raw);
+    if (ConfigPtr config = config_snapshot_or_none(repo)) {
         options.filemode = config_bool(config.get(), "core.filemode", true);
         options.trust_ctime = config_bool(config.get(), "core.trustctime", true);
         const char* check = nullptr;
         if (git_config_get_string(&check, config.get(), "core.checkstat") == 0 && check &&
             std::string_view(check) == "minimal")
             options.check_stat = false;
-        git_error_clear();
-    } else {
         git_error_clear();
     }
     struct stat st {};

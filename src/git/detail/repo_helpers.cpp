@@ -83,4 +83,24 @@ Status for_each_branch(git_repository* repo, git_branch_t kind,
     return {};
 }
 
+ConfigPtr config_snapshot_or_none(git_repository* repo) {
+    git_config* raw = nullptr;
+    const int rc = git_repository_config_snapshot(&raw, repo);
+    ConfigPtr config(raw);
+    if (rc < 0) {
+        git_error_clear();
+        return nullptr;
+    }
+    return config;
+}
+
+bool config_bool(git_config* config, const char* name, bool fallback) {
+    int value = 0;
+    if (git_config_get_bool(&value, config, name) < 0) {
+        git_error_clear();
+        return fallback;
+    }
+    return value != 0;
+}
+
 } // namespace nubex::git::detail

@@ -21,6 +21,11 @@ CommitPtr head_commit_or_none(git_repository* repo);
 // The commit's summary, or its whole message trimmed, or none.
 std::optional<std::string> commit_summary_or_message(git_commit* commit);
 
+// A read-only snapshot of the repository's configuration; none when it cannot be read.
+ConfigPtr config_snapshot_or_none(git_repository* repo);
+// The boolean `name` in `config`, or `fallback` when it is unset or does not read as one.
+bool config_bool(git_config* config, const char* name, bool fallback);
+
 // One branch met by `for_each_branch`: its reference (borrowed for the call), its kind and
 // its name, or none when the name is not UTF-8.
 struct BranchVisit {

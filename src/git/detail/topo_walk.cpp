@@ -1,7 +1,6 @@
 #include "git/detail/topo_walk.h"
 
-#include "git/detail/handles.h"
-#include "git/detail/util.h"
+#include "git/detail/repo_helpers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,18 +31,8 @@ bool has_replace_refs(git_repository* repo) {
 }
 
 bool commit_graph_enabled(git_repository* repo) {
-    git_config* raw = nullptr;
-    if (git_repository_config_snapshot(&raw, repo) < 0) {
-        git_error_clear();
-        return true;
-    }
-    ConfigPtr config(raw);
-    int enabled = 1;
-    if (git_config_get_bool(&enabled, config.get(), "core.commitGraph") < 0) {
-        git_error_clear();
-        return true;
-    }
-    return enabled != 0;
+    const ConfigPtr config = config_snapshot_or_none(repo);
+    return !config || config_bool(config.get(), "core.commitGraph", true);
 }
 
 // The "parent" ids and the committer time of a raw commit object.
@@ -196,22 +185,20 @@ Result<bool> TopoWalk::parse(std::uint32_t n) {
     return true;
 }
 
+bool TopoWalk::QueueItem::operator<(const QueueItem& other) const {
+    if (generation != other.generation) return generation < other.generation;
+    if (time != other.time) return time < other.time;
+    return seq > other.seq;
+}
+
 void TopoWalk::queue_push(std::uint32_t n) {
     nodes_[n].queued = true;
     indegree_queue_.push_back({nodes_[n].generation, nodes_[n].time, seq_++, n});
-    std::push_heap(indegree_queue_.begin(), indegree_queue_.end(), [](const QueueItem& a, const QueueItem& b) {
-        if (a.generation != b.generation) return a.generation < b.generation;
-        if (a.time != b.time) return a.time < b.time;
-        return a.seq > b.seq;
-    });
+    std::push_heap(indegree_queue_.begin(), indegree_queue_.end());
 }
 
 std::uint32_t TopoWalk::queue_pop() {
-    std::pop_heap(indegree_queue_.begin(), indegree_queue_.end(), [](const QueueItem& a, const QueueItem& b) {
-        if (a.generation != b.generation) return a.generation < b.generation;
-        if (a.time != b.time) return a.time < b.time;
-        return a.seq > b.seq;
-    });
+    std::pop_heap(indegree_queue_.begin(), indegree_queue_.end());
     const std::uint32_t n = indegree_queue_.back().node;
     indegree_queue_.pop_back();
     return n;
