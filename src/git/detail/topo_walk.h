@@ -58,24 +58,19 @@ private:
         std::int64_t time;
         std::uint64_t seq;
         std::uint32_t node;
+        // Lower priority: a lower generation, then an older commit, then one queued later.
+        bool operator<(const QueueItem& other) const;
     };
 
     std::uint32_t node_for(const git_oid& id);
     std::uint32_t node_for_graph(std::uint32_t pos);
     void grow_slots();
-    // Stores the node's `count` parents, the i-th being `parent(i)` (which may add nodes).
+    // Stores the node's `count` parents, the i-th being `parent(i)` (which may add nodes, but
+    // never parents).
     template <typename F> void set_parents(std::uint32_t n, std::size_t count, F parent) {
-        std::uint32_t found[8];
-        std::vector<std::uint32_t> many;
-        std::uint32_t* out = found;
-        if (count > 8) {
-            many.resize(count);
-            out = many.data();
-        }
-        for (std::size_t i = 0; i < count; ++i) out[i] = parent(i);
         nodes_[n].parents_begin = static_cast<std::uint32_t>(parents_.size());
         nodes_[n].parents_count = static_cast<std::uint32_t>(count);
-        parents_.insert(parents_.end(), out, out + count);
+        for (std::size_t i = 0; i < count; ++i) parents_.push_back(parent(i));
     }
     // Reads the node's parents (and for commits outside the graph, its time); false when broken.
     [[nodiscard]] Result<bool> parse(std::uint32_t n);
