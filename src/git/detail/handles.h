@@ -7,8 +7,6 @@
 #include "git/repository.h"
 
 #include <git2.h>
-#include <spawn.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
