@@ -40,15 +40,7 @@ TEST(Commit, WithoutIdentityFailsAndChangesNothing) {
 
 TEST(Commit, DuringAMergeHandsTheCommitToGit) {
     TestRepo repo;
-    repo.write("f.txt", "base\n");
-    repo.commit_all("base");
-    repo.git({"checkout", "-q", "-b", "other"});
-    repo.write("f.txt", "theirs\n");
-    repo.commit_all("theirs");
-    repo.git({"checkout", "-q", "main"});
-    repo.write("f.txt", "ours\n");
-    repo.commit_all("ours");
-    repo.git_raw({"merge", "other"});
+    repo.start_conflicted_merge();
     EXPECT_EQ(commit(repo.root(), "resolve").error().message(), "merge has conflicts");
     repo.write("f.txt", "resolved\n");
     repo.git({"add", "f.txt"});

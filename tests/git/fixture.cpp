@@ -122,6 +122,18 @@ std::string TestRepo::commit_all(const std::string& message) const {
     return head();
 }
 
+void TestRepo::start_conflicted_merge() const {
+    write("f.txt", "base\n");
+    commit_all("base");
+    git({"checkout", "-q", "-b", "other"});
+    write("f.txt", "theirs\n");
+    commit_all("theirs");
+    git({"checkout", "-q", "main"});
+    write("f.txt", "ours\n");
+    commit_all("ours");
+    git_raw({"merge", "other"});
+}
+
 std::string TestRepo::head() const { return rev("HEAD"); }
 std::string TestRepo::rev(const std::string& expr) const {
     return git({"rev-parse", "--verify", "-q", expr + "^{commit}"});

@@ -52,6 +52,9 @@ public:
 
     // Stages everything and commits; returns the new HEAD id.
     std::string commit_all(const std::string& message) const;
+    // From main: commits f.txt as "base", then "theirs" on a new branch other and "ours" on
+    // main, and merges other, which stops on the conflict in f.txt.
+    void start_conflicted_merge() const;
     std::string head() const;
     std::string rev(const std::string& expr) const;
 

@@ -56,15 +56,7 @@ TEST(IndexEntry, StagingIsRefusedWhenTheEntryNoLongerHoldsTheExpectedText) {
 
 TEST(IndexEntry, PartOfAFileWithAnUnresolvedConflictIsNeverStaged) {
     TestRepo repo;
-    repo.write("f.txt", "base\n");
-    repo.commit_all("base");
-    repo.git({"checkout", "-q", "-b", "other"});
-    repo.write("f.txt", "theirs\n");
-    repo.commit_all("theirs");
-    repo.git({"checkout", "-q", "-"});
-    repo.write("f.txt", "ours\n");
-    repo.commit_all("ours");
-    repo.git_raw({"merge", "other"});
+    repo.start_conflicted_merge();
     const RepoFilePath file{repo.root(), repo.abs("f.txt").string()};
 
     const auto refused = stage_file_contents_if_unchanged(file, "ours\n", std::nullopt);

@@ -66,15 +66,7 @@ TEST(ListStatusEntries, ReportsStageAndKindForEachChangedPathInPathOrder) {
 
 TEST(ListStatusEntries, AConflictedFileIsUnstagedAndConflicted) {
     TestRepo repo;
-    repo.write("f.txt", "base\n");
-    repo.commit_all("base");
-    repo.git({"checkout", "-q", "-b", "other"});
-    repo.write("f.txt", "theirs\n");
-    repo.commit_all("theirs");
-    repo.git({"checkout", "-q", "main"});
-    repo.write("f.txt", "ours\n");
-    repo.commit_all("ours");
-    repo.git_raw({"merge", "other"});
+    repo.start_conflicted_merge();
     auto entries = list_status_entries(repo.root());
     ASSERT_TRUE(entries.has_value());
     EXPECT_EQ(describe(*entries), "f.txt Unstaged Conflicted\n");
