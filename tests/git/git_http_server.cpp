@@ -1,6 +1,7 @@
 #include "git_http_server.h"
 
 #include "core/base64.h"
+#include "core/posix_handles.h"
 #include "fixture.h"
 
 #include <httplib.h>
@@ -57,26 +58,24 @@ CgiReply run_http_backend(const std::string& root, const httplib::Request& req, 
 
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return {};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, body_file.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    Fd out_read(out[0]), out_write(out[1]);
+    SpawnActions fa;
+    posix_spawn_file_actions_addopen(fa.get(), 0, body_file.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(fa.get(), out_write.get(), 1);
+    posix_spawn_file_actions_addopen(fa.get(), 2, "/dev/null", O_WRONLY, 0);
     std::string git = "git", backend = "http-backend";
     char* argv[] = {git.data(), backend.data(), nullptr};
     pid_t pid = 0;
-    const int rc = ::posix_spawnp(&pid, "git", &fa, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(out[1]);
+    const int rc = ::posix_spawnp(&pid, "git", fa.get(), nullptr, argv, envp.data());
+    out_write.reset();
+    if (rc != 0) return {};
     std::string output;
     char buf[65536];
     ssize_t n;
-    while (rc == 0 && (n = ::read(out[0], buf, sizeof buf)) != 0) {
+    while ((n = ::read(out_read.get(), buf, sizeof buf)) != 0) {
         if (n > 0) output.append(buf, static_cast<size_t>(n));
         else if (errno != EINTR) break;
     }
-    ::close(out[0]);
-    if (rc != 0) return {};
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
