@@ -18,6 +18,7 @@
 #include "api/http_client.h"
 #include "core/posix_handles.h"
 #include "core/sha256.h"
+#include "core/text_case.h"
 #include "core/utf8.h"
 
 namespace nubex::workspace::app_update {
@@ -28,12 +29,6 @@ namespace fs = std::filesystem;
 
 bool is_hex_digit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-std::string lower_ascii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 Error os_error(const std::string& phrase, int code) {
@@ -208,7 +203,8 @@ class PackageWriter {
 } // namespace
 
 Status check_artifact(const api::DesktopUpdateArtifact& artifact) {
-    if (lower_ascii(artifact.url.substr(0, 8)) != "https://")
+    const std::string_view scheme = std::string_view(artifact.url).substr(0, 8);
+    if (!text_case::equal_ignoring_ascii_case(scheme, "https://"))
         return fail("update artifact address is not https");
     if (artifact.size == 0 || artifact.size > MAX_PACKAGE_SIZE)
         return fail("update artifact size is not between 1 byte and 2 GiB");
@@ -320,7 +316,7 @@ Result<Ready> download_update(const UpdateInfo& info, const DownloadOptions& opt
         return size_mismatch(artifact.size, "got " + std::to_string(received) + " bytes");
     const auto digest = writer.finish();
     if (!digest) return std::unexpected(digest.error());
-    if (to_hex(*digest) != lower_ascii(artifact.sha256))
+    if (!text_case::equal_ignoring_ascii_case(to_hex(*digest), artifact.sha256))
         return fail("update artifact checksum mismatch");
     if (Status ok = temp->move_to(target); !ok) return std::unexpected(std::move(ok).error());
     return Ready{info, target};
