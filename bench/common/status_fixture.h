@@ -5,15 +5,13 @@
 // untracked files spread over many folders and an ignored build folder; the objects packed as
 // a clone's are. Made with the git command in a folder the caller owns.
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "git/runner.h"
+#include "git_commands.h"
 
 namespace nubex::bench {
 
@@ -27,23 +25,11 @@ struct StatusFixtureShape {
     int untracked_folders = 80;
 };
 
-inline void git_or_abort(const std::filesystem::path& dir, const std::vector<std::string>& args) {
-    auto out = git::run_git(dir.string(), args);
-    if (!out || out->exit_code != 0) {
-        std::fprintf(stderr, "git %s failed: %s\n", args.empty() ? "" : args[0].c_str(),
-                     out ? out->stderr_bytes.c_str() : "cannot start");
-        std::abort();
-    }
-}
-
 // Builds the work tree in `dir` (which must not exist yet); returns the number of changed
 // paths `git status --porcelain -uall` lists.
 inline int make_status_fixture(const std::filesystem::path& dir, const StatusFixtureShape& shape) {
     namespace fs = std::filesystem;
-    fs::create_directories(dir);
-    git_or_abort(dir, {"init", "-q", "-b", "main"});
-    git_or_abort(dir, {"config", "user.name", "Bench"});
-    git_or_abort(dir, {"config", "user.email", "bench@example.com"});
+    init_repo_or_abort(dir);
     git_or_abort(dir, {"config", "gc.auto", "0"});
     std::mt19937 rng(7);
     std::vector<std::string> folders{""};

@@ -8,83 +8,23 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../common/git_commands.h"
 #include "../common/status_fixture.h"
 
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using nubex::bench::fast_import;
+using nubex::bench::git_or_abort;
+using nubex::bench::init_repo_or_abort;
+using nubex::bench::spawn_git_or_abort;
 using nubex::git::run_git;
 
-const fs::path& bench_root() {
-    // Never destroyed, so the exit handler that removes the folder can still read it.
-    static const fs::path* root = [] {
-        std::string tmpl = (fs::temp_directory_path() / "nubex-git-bench-XXXXXX").string();
-        const char* made = ::mkdtemp(tmpl.data());
-        if (!made) std::abort();
-        ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-        ::setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
-        auto* path = new fs::path(made);
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(bench_root(), ec);
-        });
-        return path;
-    }();
-    return *root;
-}
-
-void git_ok(const fs::path& dir, const std::vector<std::string>& args) {
-    auto out = run_git(dir.string(), args);
-    if (!out || out->exit_code != 0) {
-        std::fprintf(stderr, "git failed: %s\n", out ? out->stderr_bytes.c_str() : "cannot start");
-        std::abort();
-    }
-}
-
-// Runs git in `dir` as a plain child (stdin `stdin_file`, output thrown away), the way a shell
-// would; aborts unless it succeeds.
-void spawn_git(const fs::path& dir, const std::vector<std::string>& args, const char* stdin_file = "/dev/null") {
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, stdin_file, O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-    std::vector<std::string> strings = {"git"};
-    strings.insert(strings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : strings) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "git", &fa, nullptr, argv.data(), environ) != 0) std::abort();
-    posix_spawn_file_actions_destroy(&fa);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-}
-
-// Runs `git fast-import` in `dir` with `stream_file` as its standard input.
-void fast_import(const fs::path& dir, const fs::path& stream_file) {
-    spawn_git(dir, {"fast-import", "--quiet"}, stream_file.c_str());
-}
-
-void init_repo(const fs::path& dir) {
-    fs::create_directories(dir);
-    git_ok(dir, {"init", "-q", "-b", "main"});
-    git_ok(dir, {"config", "user.name", "Bench"});
-    git_ok(dir, {"config", "user.email", "bench@example.com"});
-}
+const fs::path& bench_root() { return nubex::bench::fixture_root("git-bench"); }
 
 // A work tree shaped like a real project (about 4 800 files in 300 folders) with 200 modified
 // files (half staged), 20 deleted, 10 renamed and 100 untracked files in 80 folders.
@@ -102,7 +42,7 @@ const fs::path& status_repo() {
 const fs::path& history_repo() {
     static const fs::path dir = [] {
         const fs::path d = bench_root() / "history";
-        init_repo(d);
+        init_repo_or_abort(d);
         const fs::path stream = bench_root() / "history.stream";
         {
             std::ofstream s(stream, std::ios::binary);
@@ -117,7 +57,7 @@ const fs::path& history_repo() {
             }
         }
         fast_import(d, stream);
-        git_ok(d, {"checkout", "-q", "-f", "main"});
+        git_or_abort(d, {"checkout", "-q", "-f", "main"});
         return d;
     }();
     return dir;
@@ -224,7 +164,7 @@ const RemotePair& remote_pair() {
     static const RemotePair pair = [] {
         RemotePair p{bench_root() / "remote.git", bench_root() / "clone"};
         fs::create_directories(p.remote);
-        git_ok(p.remote, {"init", "-q", "--bare", "-b", "main"});
+        git_or_abort(p.remote, {"init", "-q", "--bare", "-b", "main"});
         const fs::path stream = bench_root() / "remote.stream";
         {
             std::ofstream s(stream, std::ios::binary);
@@ -238,7 +178,7 @@ const RemotePair& remote_pair() {
             }
         }
         fast_import(p.remote, stream);
-        git_ok(bench_root(), {"clone", "-q", "file://" + p.remote.string(), p.clone.string()});
+        git_or_abort(bench_root(), {"clone", "-q", "file://" + p.remote.string(), p.clone.string()});
         return p;
     }();
     return pair;
@@ -249,7 +189,7 @@ void BM_Fetch_Nubex(benchmark::State& state) {
     const auto& p = remote_pair();
     for (auto _ : state) {
         state.PauseTiming();
-        git_ok(p.clone, {"update-ref", "-d", "refs/remotes/origin/main"});
+        git_or_abort(p.clone, {"update-ref", "-d", "refs/remotes/origin/main"});
         state.ResumeTiming();
         if (!nubex::git::fetch_all_remotes(p.clone.string())) state.SkipWithError("fetch failed");
     }
@@ -258,9 +198,9 @@ void BM_Fetch_Git(benchmark::State& state) {
     const auto& p = remote_pair();
     for (auto _ : state) {
         state.PauseTiming();
-        git_ok(p.clone, {"update-ref", "-d", "refs/remotes/origin/main"});
+        git_or_abort(p.clone, {"update-ref", "-d", "refs/remotes/origin/main"});
         state.ResumeTiming();
-        spawn_git(p.clone, {"fetch", "origin"});
+        spawn_git_or_abort(p.clone, {"fetch", "origin"});
     }
 }
 // A push of one commit: the remote's branch is moved back one commit before each round.
@@ -268,7 +208,7 @@ void BM_Push_Nubex(benchmark::State& state) {
     const auto& p = remote_pair();
     for (auto _ : state) {
         state.PauseTiming();
-        git_ok(p.remote, {"update-ref", "refs/heads/main", "refs/heads/main~1"});
+        git_or_abort(p.remote, {"update-ref", "refs/heads/main", "refs/heads/main~1"});
         state.ResumeTiming();
         if (!nubex::git::push_current_branch(p.clone.string(), false)) state.SkipWithError("push failed");
     }
@@ -277,9 +217,9 @@ void BM_Push_Git(benchmark::State& state) {
     const auto& p = remote_pair();
     for (auto _ : state) {
         state.PauseTiming();
-        git_ok(p.remote, {"update-ref", "refs/heads/main", "refs/heads/main~1"});
+        git_or_abort(p.remote, {"update-ref", "refs/heads/main", "refs/heads/main~1"});
         state.ResumeTiming();
-        spawn_git(p.clone, {"push", "origin", "refs/heads/main:refs/heads/main"});
+        spawn_git_or_abort(p.clone, {"push", "origin", "refs/heads/main:refs/heads/main"});
     }
 }
 

@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,35 +17,24 @@
 #include "framework/executor.h"
 #include "framework/fake_platform.h"
 #include "framework/stores.h"
-#include "git/runner.h"
 #include "workspace/config/config.h"
 #include "workspace/git_page/file_view_widget.h"
 #include "workspace/git_page/git_page.h"
 
+#include "../common/git_commands.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using nubex::bench::git_or_abort;
+using nubex::bench::init_repo_or_abort;
 using nubex::workspace::git_page::GitPage;
-
-void git(const fs::path& dir, std::initializer_list<std::string> args) {
-    auto out = nubex::git::run_git(dir.string(), std::vector<std::string>(args));
-    if (!out || out->exit_code != 0) std::abort();
-}
 
 // Two files of 10 000 lines, committed, then every 40th line changed.
 const fs::path& repo() {
     static const fs::path dir = [] {
-        std::string tmpl = (fs::temp_directory_path() / "nubex-file-view-bench-XXXXXX").string();
-        const char* made = ::mkdtemp(tmpl.data());
-        if (!made) std::abort();
-        ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-        ::setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
-        ::setenv("XDG_CONFIG_HOME", made, 1);
-        const fs::path d = fs::path(made) / "repo";
-        fs::create_directories(d);
-        git(d, {"init", "-q", "-b", "main"});
-        git(d, {"config", "user.name", "Bench"});
-        git(d, {"config", "user.email", "bench@example.com"});
+        const fs::path d = nubex::bench::fixture_root("file-view-bench") / "repo";
+        init_repo_or_abort(d);
         auto write = [&](const char* name, bool changed) {
             std::ofstream out(d / name);
             for (int i = 0; i < 10000; ++i)
@@ -55,14 +43,10 @@ const fs::path& repo() {
         };
         write("a.cpp", false);
         write("b.cpp", false);
-        git(d, {"add", "-A"});
-        git(d, {"commit", "-q", "-m", "base"});
+        git_or_abort(d, {"add", "-A"});
+        git_or_abort(d, {"commit", "-q", "-m", "base"});
         write("a.cpp", true);
         write("b.cpp", true);
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(repo().parent_path(), ec);
-        });
         return d;
     }();
     return dir;

@@ -10,11 +10,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include "../common/git_commands.h"
 #include "../common/status_fixture.h"
 #include "framework/executor.h"
 #include "framework/fake_platform.h"
@@ -29,24 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using nubex::workspace::git_page::GitPage;
 
-const fs::path& bench_root() {
-    static const fs::path* root = [] {
-        std::string tmpl = (fs::temp_directory_path() / "nubex-git-page-bench-XXXXXX").string();
-        const char* made = ::mkdtemp(tmpl.data());
-        if (!made) std::abort();
-        ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-        ::setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
-        // The page's settings database lives here too.
-        ::setenv("XDG_CONFIG_HOME", made, 1);
-        auto* path = new fs::path(made);
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(bench_root(), ec);
-        });
-        return path;
-    }();
-    return *root;
-}
+const fs::path& bench_root() { return nubex::bench::fixture_root("git-page-bench"); }
 
 // 20 000 files in 200 folders with 200 changed paths.
 const fs::path& large_repo() {

@@ -7,9 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 
+#include "../common/git_commands.h"
 #include "../common/history_fixture.h"
 #include "git/file_diff.h"
 #include "git/history.h"
@@ -21,23 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& bench_root() {
-    static const fs::path* root = [] {
-        std::string tmpl = (fs::temp_directory_path() / "nubex-history-bench-XXXXXX").string();
-        const char* made = ::mkdtemp(tmpl.data());
-        if (!made) std::abort();
-        ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-        ::setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
-        ::setenv("XDG_CONFIG_HOME", made, 1);
-        auto* path = new fs::path(made);
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(bench_root(), ec);
-        });
-        return path;
-    }();
-    return *root;
-}
+const fs::path& bench_root() { return nubex::bench::fixture_root("history-bench"); }
 
 const fs::path& history_repo() {
     static const fs::path dir = [] {
