@@ -1,6 +1,6 @@
 #include "git/runner.h"
 
-#include "git/detail/handles.h"
+#include "core/posix_handles.h"
 #include "git/detail/util.h"
 #include "git/error.h"
 
@@ -19,9 +19,6 @@ extern char** environ;
 
 namespace nubex::git {
 
-using detail::Fd;
-using detail::SpawnActions;
-using detail::SpawnAttr;
 using Clock = std::chrono::steady_clock;
 
 namespace {

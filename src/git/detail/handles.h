@@ -1,9 +1,8 @@
 #pragma once
 
-#include "core/c_handle.h"
-#include "core/posix_handles.h"
 // Owning types for libgit2 handles; only src/git includes this.
 
+#include "core/c_handle.h"
 #include "git/repository.h"
 
 #include <git2.h>
@@ -40,11 +39,6 @@ using OdbPtr = std::unique_ptr<git_odb, Deleter<git_odb_free>>;
 using OdbObjectPtr = std::unique_ptr<git_odb_object, Deleter<git_odb_object_free>>;
 using RefIteratorPtr = std::unique_ptr<git_reference_iterator, Deleter<git_reference_iterator_free>>;
 using ConfigEntryPtr = std::unique_ptr<git_config_entry, Deleter<git_config_entry_free>>;
-
-// File descriptors and spawn attributes are the core's.
-using nubex::Fd;
-using nubex::SpawnActions;
-using nubex::SpawnAttr;
 
 // A git_buf that disposes itself.
 class Buf {

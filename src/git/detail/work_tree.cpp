@@ -1,5 +1,6 @@
 #include "git/detail/work_tree.h"
 
+#include "core/posix_handles.h"
 #include "git/detail/handles.h"
 #include "git/detail/repo_helpers.h"
 
