@@ -1,5 +1,7 @@
 #include "fixture.h"
 
+#include "git/status.h"
+
 #include <git2.h>
 #include <gtest/gtest.h>
 
@@ -137,6 +139,17 @@ void TestRepo::start_conflicted_merge() const {
 std::string TestRepo::head() const { return rev("HEAD"); }
 std::string TestRepo::rev(const std::string& expr) const {
     return git({"rev-parse", "--verify", "-q", expr + "^{commit}"});
+}
+
+std::string describe_status(const std::vector<StatusEntry>& entries) {
+    static const char* stages[] = {"Staged", "Unstaged", "Both"};
+    static const char* kinds[] = {"Added", "Modified", "Deleted", "Renamed", "TypeChange", "Untracked", "Conflicted"};
+    std::string out;
+    for (const auto& e : entries) {
+        out += e.path + (e.old_path ? " <- " + *e.old_path : "") + " " + stages[static_cast<int>(e.stage)] +
+               " " + kinds[static_cast<int>(e.kind)] + "\n";
+    }
+    return out;
 }
 
 } // namespace nubex::git::testing

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace nubex::git {
+struct StatusEntry;
+}
+
 namespace nubex::git::testing {
 
 namespace fs = std::filesystem;
@@ -67,5 +71,8 @@ private:
 // Writes `content` to `path`, creating parent folders.
 void write_file(const fs::path& path, const std::string& content);
 std::string read_file(const fs::path& path);
+
+// One line per entry: "path[ <- old path] Stage Kind".
+std::string describe_status(const std::vector<StatusEntry>& entries);
 
 } // namespace nubex::git::testing

@@ -3,23 +3,12 @@
 
 #include <gtest/gtest.h>
 
-
 namespace nubex::git {
 namespace {
 
+using testing::describe_status;
 using testing::TestRepo;
 namespace fs = std::filesystem;
-
-std::string describe(const std::vector<StatusEntry>& entries) {
-    static const char* stages[] = {"Staged", "Unstaged", "Both"};
-    static const char* kinds[] = {"Added", "Modified", "Deleted", "Renamed", "TypeChange", "Untracked", "Conflicted"};
-    std::string out;
-    for (const auto& e : entries) {
-        out += e.path + (e.old_path ? " <- " + *e.old_path : "") + " " + stages[static_cast<int>(e.stage)] +
-               " " + kinds[static_cast<int>(e.kind)] + "\n";
-    }
-    return out;
-}
 
 TEST(StatusRead, NeverWritesTheIndexAndReadsWhileAnotherGitHoldsItsLock) {
     TestRepo repo;
@@ -30,7 +19,7 @@ TEST(StatusRead, NeverWritesTheIndexAndReadsWhileAnotherGitHoldsItsLock) {
     const auto before = fs::last_write_time(repo.abs(".git/index"));
     auto entries = list_status_entries(repo.root());
     ASSERT_TRUE(entries.has_value()) << entries.error().chain();
-    EXPECT_EQ(describe(*entries), "f.txt Unstaged Modified\n");
+    EXPECT_EQ(describe_status(*entries), "f.txt Unstaged Modified\n");
     EXPECT_EQ(fs::last_write_time(repo.abs(".git/index")), before);
     EXPECT_TRUE(repo.exists(".git/index.lock"));
 }
@@ -52,7 +41,7 @@ TEST(StatusRead, StatDataDecidesOnlyWhereItCan) {
     fs::last_write_time(repo.abs("racy.txt"), index_time);
     auto entries = list_status_entries(repo.root());
     ASSERT_TRUE(entries.has_value());
-    EXPECT_EQ(describe(*entries), "racy.txt Unstaged Modified\ntool.sh Unstaged Modified\n");
+    EXPECT_EQ(describe_status(*entries), "racy.txt Unstaged Modified\ntool.sh Unstaged Modified\n");
 }
 
 TEST(StatusRead, UntrackedFilesRenamesNestedRepositoriesAndIgnoredFolders) {
@@ -71,7 +60,7 @@ TEST(StatusRead, UntrackedFilesRenamesNestedRepositoriesAndIgnoredFolders) {
     repo.write("vendor/lib/x.txt", "inside a nested repository\n");
     auto entries = list_status_entries(repo.root());
     ASSERT_TRUE(entries.has_value());
-    EXPECT_EQ(describe(*entries),
+    EXPECT_EQ(describe_status(*entries),
               "build/kept.txt Unstaged Modified\n"
               "deep/er/new.txt Unstaged Untracked\n"
               "docs/moved.txt <- docs/long.txt Unstaged Renamed\n"

@@ -8,19 +8,9 @@
 namespace nubex::git {
 namespace {
 
+using testing::describe_status;
 using testing::TestRepo;
 namespace fs = std::filesystem;
-
-std::string describe(const std::vector<StatusEntry>& entries) {
-    static const char* stages[] = {"Staged", "Unstaged", "Both"};
-    static const char* kinds[] = {"Added", "Modified", "Deleted", "Renamed", "TypeChange", "Untracked", "Conflicted"};
-    std::string out;
-    for (const auto& e : entries) {
-        out += e.path + (e.old_path ? " <- " + *e.old_path : "") + " " + stages[static_cast<int>(e.stage)] +
-               " " + kinds[static_cast<int>(e.kind)] + "\n";
-    }
-    return out;
-}
 
 TEST(ListStatusEntries, ReportsStageAndKindForEachChangedPathInPathOrder) {
     TestRepo repo;
@@ -52,7 +42,7 @@ TEST(ListStatusEntries, ReportsStageAndKindForEachChangedPathInPathOrder) {
 
     auto entries = list_status_entries(repo.root());
     ASSERT_TRUE(entries.has_value()) << entries.error().message();
-    EXPECT_EQ(describe(*entries),
+    EXPECT_EQ(describe_status(*entries),
               "a/b Unstaged Modified\n"
               "a-b Staged Modified\n"
               "deleted.txt Unstaged Deleted\n"
@@ -69,7 +59,7 @@ TEST(ListStatusEntries, AConflictedFileIsUnstagedAndConflicted) {
     repo.start_conflicted_merge();
     auto entries = list_status_entries(repo.root());
     ASSERT_TRUE(entries.has_value());
-    EXPECT_EQ(describe(*entries), "f.txt Unstaged Conflicted\n");
+    EXPECT_EQ(describe_status(*entries), "f.txt Unstaged Conflicted\n");
 }
 
 TEST(IndexOperations, PathsAreNeverPatterns) {
