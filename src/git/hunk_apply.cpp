@@ -40,10 +40,9 @@ Result<std::string> repo_relative_path(const RepoFilePath& file) {
 Status stage_file_contents(const RepoFilePath& file, const std::string& contents) {
     auto repo = open_repository(file.repo_root);
     if (!repo) return std::unexpected(repo.error());
-    git_index* raw_index = nullptr;
-    int rc = git_repository_index(&raw_index, repo->get());
-    IndexPtr index(raw_index);
-    if (rc < 0) return git_fail(rc);
+    auto opened = repo_index(repo->get());
+    if (!opened) return std::unexpected(opened.error());
+    IndexPtr index = std::move(*opened);
     auto rel = repo_relative_path(file);
     if (!rel) return std::unexpected(rel.error());
     auto index_path = repo_path(*rel);
@@ -59,7 +58,7 @@ Status stage_file_contents(const RepoFilePath& file, const std::string& contents
         entry.uid = existing->uid;
         entry.gid = existing->gid;
     }
-    rc = git_index_add_from_buffer(index.get(), &entry, contents.data(), contents.size());
+    int rc = git_index_add_from_buffer(index.get(), &entry, contents.data(), contents.size());
     if (rc < 0) return git_fail(rc);
     rc = git_index_write(index.get());
     if (rc < 0) return git_fail(rc);

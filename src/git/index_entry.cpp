@@ -1,6 +1,7 @@
 #include "git/index_entry.h"
 
 #include "git/detail/handles.h"
+#include "git/detail/repo_helpers.h"
 #include "git/detail/util.h"
 
 namespace nubex::git {
@@ -10,10 +11,9 @@ using namespace detail;
 Result<std::string> index_file_path(const std::string& repo_root) {
     auto repo = open_repository(repo_root);
     if (!repo) return std::unexpected(repo.error());
-    git_index* raw_index = nullptr;
-    const int rc = git_repository_index(&raw_index, repo->get());
-    IndexPtr index(raw_index);
-    if (rc < 0) return git_fail(rc);
+    auto opened = repo_index(repo->get());
+    if (!opened) return std::unexpected(opened.error());
+    IndexPtr index = std::move(*opened);
     const char* path = git_index_path(index.get());
     if (!path) return fail("the repository at " + repo_root + " has no index file");
     return std::string(path);
@@ -24,10 +24,9 @@ Status stage_file_contents_if_unchanged(const RepoFilePath& file, const std::str
     {
         auto repo = open_repository(file.repo_root);
         if (!repo) return std::unexpected(repo.error());
-        git_index* raw_index = nullptr;
-        int rc = git_repository_index(&raw_index, repo->get());
-        IndexPtr index(raw_index);
-        if (rc < 0) return git_fail(rc);
+        auto opened = repo_index(repo->get());
+        if (!opened) return std::unexpected(opened.error());
+        IndexPtr index = std::move(*opened);
         auto rel = repo_relative_path(file);
         if (!rel) return std::unexpected(rel.error());
         auto checked = repo_path(*rel);
@@ -42,7 +41,7 @@ Status stage_file_contents_if_unchanged(const RepoFilePath& file, const std::str
         bool same = !entry && !expected;
         if (entry && expected) {
             git_oid oid;
-            rc = git_odb_hash(&oid, expected->data(), expected->size(), GIT_OBJECT_BLOB);
+            const int rc = git_odb_hash(&oid, expected->data(), expected->size(), GIT_OBJECT_BLOB);
             if (rc < 0) return git_fail(rc);
             same = git_oid_equal(&oid, &entry->id) != 0;
         }
