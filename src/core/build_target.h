@@ -27,9 +27,9 @@ inline constexpr std::string_view ARCH_NAME =
 #elif defined(__arm__)
     "arm";
 #elif defined(__riscv) && __riscv_xlen == 64
-        "riscv64";
+    "riscv64";
 #else
-        "unknown";
+    "unknown";
 #endif
 
 } // namespace nubex::build_target
