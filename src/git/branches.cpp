@@ -272,11 +272,9 @@ Result<std::optional<std::string>> find_remote_branch(git_repository* repo,
             preferred = "origin";
         } else {
             git_error_clear();
-            StrArray names;
-            const int rc = git_remote_list(names.get(), repo);
-            if (rc < 0) return git_fail(rc, "list remotes");
-            for (size_t i = 0; i < names.size() && !preferred; ++i)
-                preferred = utf8_or_none(names[i]);
+            auto names = remote_names(repo);
+            if (!names) return std::unexpected(names.error());
+            if (!names->empty()) preferred = names->front();
         }
     }
     std::vector<std::string> candidates;

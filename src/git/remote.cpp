@@ -49,17 +49,6 @@ Result<std::optional<PushTarget>> upstream_target(git_repository* repo) {
     return std::optional<PushTarget>(t);
 }
 
-Result<std::vector<std::string>> remote_names(git_repository* repo) {
-    StrArray names;
-    const int rc = git_remote_list(names.get(), repo);
-    if (rc < 0) return git_fail(rc, "list remotes");
-    std::vector<std::string> valid;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (auto n = utf8_or_none(names[i])) valid.push_back(*n);
-    }
-    return valid;
-}
-
 Result<PushTarget> publish_target(git_repository* repo) {
     auto head = head_reference(repo);
     if (!head || !git_reference_is_branch(head->get())) return fail(NO_TARGET);

@@ -91,13 +91,10 @@ github_remote_repository(const std::string& repo_path) {
             if (auto parsed = parse_github_remote_url(*url)) return Out(parsed);
         }
     }
-    StrArray names;
-    const int rc = git_remote_list(names.get(), repo->get());
-    if (rc < 0) return git_fail(rc, "list remotes");
-    for (size_t i = 0; i < names.size(); ++i) {
-        auto name = utf8_or_none(names[i]);
-        if (!name) continue;
-        if (auto url = remote_url(repo->get(), *name)) {
+    auto names = remote_names(repo->get());
+    if (!names) return std::unexpected(names.error());
+    for (const auto& name : *names) {
+        if (auto url = remote_url(repo->get(), name)) {
             if (auto parsed = parse_github_remote_url(*url)) return Out(parsed);
         }
     }

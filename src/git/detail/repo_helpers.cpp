@@ -83,6 +83,17 @@ Status for_each_branch(git_repository* repo, git_branch_t kind,
     return {};
 }
 
+Result<std::vector<std::string>> remote_names(git_repository* repo) {
+    StrArray names;
+    const int rc = git_remote_list(names.get(), repo);
+    if (rc < 0) return git_fail(rc, "list remotes");
+    std::vector<std::string> valid;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (auto n = utf8_or_none(names[i])) valid.push_back(*n);
+    }
+    return valid;
+}
+
 ConfigPtr config_snapshot_or_none(git_repository* repo) {
     git_config* raw = nullptr;
     const int rc = git_repository_config_snapshot(&raw, repo);

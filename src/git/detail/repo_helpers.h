@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace nubex::git::detail {
 
@@ -20,6 +21,10 @@ CommitPtr head_commit_or_none(git_repository* repo);
 [[nodiscard]] Result<TreePtr> lookup_tree(git_repository* repo, const git_oid* id);
 // The commit's summary, or its whole message trimmed, or none.
 std::optional<std::string> commit_summary_or_message(git_commit* commit);
+
+// The names of the repository's remotes in configured order, leaving out names that are not
+// UTF-8.
+[[nodiscard]] Result<std::vector<std::string>> remote_names(git_repository* repo);
 
 // A read-only snapshot of the repository's configuration; none when it cannot be read.
 ConfigPtr config_snapshot_or_none(git_repository* repo);
