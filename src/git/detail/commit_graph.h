@@ -12,7 +12,7 @@
 
 namespace nubex::git::detail {
 
-// One graph file mapped read-only; unmapped when dropped.
+// One file (a commit-graph, a pack or its index) mapped read-only; unmapped when dropped.
 class MappedFile {
 public:
     static std::unique_ptr<MappedFile> open(const std::filesystem::path& path);
