@@ -9,8 +9,9 @@
 
 #include "framework/dispatch.h"
 #include "framework/keymap.h"
-#include "git_page_widget_fixture.h"
+#include "git_page_test_support.h"
 #include "kit/button.h"
+#include "page_window_test_support.h"
 #include "terminal/core/snapshot.h"
 #include "terminal/key_input.h"
 #include "terminal/terminal_view.h"
@@ -32,7 +33,7 @@ bool shows_row(const terminal::TerminalSnapshot& s, const std::string& text) {
     return false;
 }
 
-class TerminalSidebarTest : public PageWidgetTest {
+class TerminalSidebarTest : public PageWindowTest<PageTest> {
 protected:
     void SetUp() override {
         PageTest::SetUp();
@@ -50,7 +51,7 @@ protected:
     void TearDown() override {
         root_.reset();
         dispatcher_.reset();
-        PageWidgetTest::TearDown();
+        PageWindowTest::TearDown();
         for (const auto& [name, value] : saved_) {
             if (value) ::setenv(name.c_str(), value->c_str(), 1);
             else ::unsetenv(name.c_str());
