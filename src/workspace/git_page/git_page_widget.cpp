@@ -1,6 +1,5 @@
 #include "workspace/git_page/git_page_widget.h"
 
-#include <QGuiApplication>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QStackedWidget>
@@ -9,8 +8,8 @@
 #include "editor/editor.h"
 #include "framework/app_actions.h"
 #include "framework/dispatch.h"
-#include "framework/stores.h"
 #include "framework/executor.h"
+#include "framework/stores.h"
 #include "framework/strings.h"
 #include "kit/button.h"
 #include "kit/dialog.h"
@@ -345,7 +344,7 @@ void GitPageWidget::sync_pull_request_button() {
 void GitPageWidget::on_pull_request_clicked() {
     switch (page_.branch_pull_request_status()) {
     case BranchPullRequestStatus::Open:
-        page_.open_branch_pull_request(QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier);
+        page_.open_branch_pull_request(QApplication::queryKeyboardModifiers() & Qt::ControlModifier);
         break;
     case BranchPullRequestStatus::PublishAndCreate:
         page_.publish_and_create_pull_request();

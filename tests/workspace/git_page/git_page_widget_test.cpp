@@ -1,21 +1,21 @@
 // The Git page's view, offscreen, driven with real mouse and key events.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QPixmap>
 #include <QTest>
 
-#include "framework/keymap.h"
-#include "git_page_test_support.h"
-#include "page_window_test_support.h"
-#include "kit/button.h"
-#include "kit/dialog.h"
-#include "ui/dropdown_select.h"
 #include "editor/editor.h"
 #include "editor/editor_element.h"
 #include "editor/editor_widget.h"
+#include "framework/keymap.h"
+#include "git_page_test_support.h"
+#include "kit/button.h"
+#include "kit/dialog.h"
 #include "kit/label.h"
-#include <QComboBox>
+#include "page_window_test_support.h"
+#include "ui/dropdown_select.h"
 #include "workspace/git_page/file_view_widget.h"
 #include "workspace/git_page/git_file_list_widget.h"
 #include "workspace/git_page/git_page_widget.h"
