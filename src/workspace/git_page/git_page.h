@@ -368,7 +368,9 @@ public:
         return operation_running(Operation::Commit) || operation_running(Operation::Amend) ||
                operation_running(Operation::UndoLastCommit);
     }
-    // The push entry's label: "Push (Publish branch)" for a branch with commits and no upstream.
+    // A branch with commits and no upstream: its push publishes it.
+    bool branch_needs_publishing() const;
+    // The push entry's label: "Push (Publish branch)" for a branch that needs publishing.
     std::string push_label() const;
 
     // --- Command palette --------------------------------------------------------------------

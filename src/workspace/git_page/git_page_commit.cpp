@@ -251,10 +251,12 @@ void GitPage::continue_rebase() {
     run_git_operation(std::move(spec));
 }
 
+bool GitPage::branch_needs_publishing() const {
+    return head_status_ && can_amend_ && !head_status_->has_upstream && head_status_->branch != "HEAD";
+}
+
 std::string GitPage::push_label() const {
-    const bool publish = head_status_ && can_amend_ && !head_status_->has_upstream &&
-                         head_status_->branch != "HEAD";
-    return publish ? "Push (Publish branch)" : "Push";
+    return branch_needs_publishing() ? "Push (Publish branch)" : "Push";
 }
 
 } // namespace nubex::workspace::git_page

@@ -63,7 +63,7 @@ void GitPage::show_command_palette(bool branch_picker) {
                 if (!utf8::trim_whitespace(commit_message_).empty() && !status_entries_.empty() &&
                     !conflicted)
                     add_row(rows, 3);
-                if (can_push_) rows.push_back(ui::push_command(push_label() != "Push"));
+                if (can_push_) rows.push_back(ui::push_command(branch_needs_publishing()));
                 if (can_force_push_) add_row(rows, 7);
                 if (can_undo_last_commit_) add_row(rows, 8);
                 if (can_amend_) add_row(rows, 9);

@@ -236,7 +236,7 @@ void GitSidebarWidget::sync() {
         commit_input_->set_text(fw::to_qstring(page_.commit_message()));
     const bool blank = utf8::trim_whitespace(page_.commit_message()).empty();
     const bool rebase = page_.rebase_in_progress();
-    const bool publish_needed = head && page_.can_amend() && !head->has_upstream && !detached;
+    const bool publish_needed = page_.branch_needs_publishing();
     const bool blocked = rebase ? conflicts : (blank || entries.empty() || conflicts);
     if (rebase) {
         commit_button_->set_label(QStringLiteral("Continue"));
@@ -255,16 +255,9 @@ void GitSidebarWidget::sync() {
                                          page_.can_push() || page_.can_force_push()));
 }
 
-} // namespace nubex::workspace::git_page
-
-namespace nubex::workspace::git_page {
-
 void GitSidebarWidget::on_commit_button() {
-    const auto& head = page_.head_status();
-    const bool detached = head && head->branch == "HEAD";
-    const bool publish_needed = head && page_.can_amend() && !head->has_upstream && !detached;
     if (page_.rebase_in_progress()) return page_.continue_rebase();
-    if (publish_needed && page_.status_entries().empty()) return page_.push();
+    if (page_.branch_needs_publishing() && page_.status_entries().empty()) return page_.push();
     page_.commit();
 }
 
