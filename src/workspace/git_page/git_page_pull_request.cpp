@@ -105,12 +105,8 @@ BranchPullRequestStatus GitPage::branch_pull_request_status() const {
 }
 
 std::optional<PullRequestTarget> GitPage::branch_pull_request_action() const {
-    auto context = github_branch_context(stores_);
-    if (!context || !auth_state::is_signed_in(stores_)) return std::nullopt;
-    if (!head_status_ || !head_status_->has_upstream || head_status_->branch == "HEAD")
-        return std::nullopt;
     if (checking_pull_request_ || branch_pull_request_) return std::nullopt;
-    return context;
+    return github_repository_if_signed_in();
 }
 
 void GitPage::open_branch_pull_request(bool control_held) {
@@ -134,13 +130,9 @@ void GitPage::create_pull_request() {
 }
 
 void GitPage::publish_and_create_pull_request() {
-    if (!selected_repository_) return;
+    if (!selected_repository_ || remote_operation_running_ || publishing_pull_request_) return;
+    if (branch_pull_request_status() != BranchPullRequestStatus::PublishAndCreate) return;
     const auto target = github_branch_context(stores_);
-    if (!target || !auth_state::is_signed_in(stores_)) return;
-    if (!head_status_ || head_status_->has_upstream || head_status_->branch == "HEAD" ||
-        !has_unpushed_commits_)
-        return;
-    if (remote_operation_running_ || publishing_pull_request_) return;
     publishing_pull_request_ = true;
     OperationSpec spec;
     spec.op = Operation::PublishAndCreatePullRequest;
