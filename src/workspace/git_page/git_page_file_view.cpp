@@ -84,7 +84,6 @@ void GitPage::open_file(const std::string& path, bool jump_to_conflict) {
     if (!has_preview(path)) markdown_preview_ = false;
     const std::uint64_t generation = ++file_load_generation_;
     file_load_slot_.cancel();
-    const bool had_history_file = history_file_.has_value();
     history_file_.reset();
     history_file_slot_.cancel();
     selected_file_ = path;
@@ -98,7 +97,6 @@ void GitPage::open_file(const std::string& path, bool jump_to_conflict) {
     svg_preview_slot_.cancel();
     file_list_.active_path = selected_file_;
     file_list_.selected_index = file_list_.position_of(path);
-    if (had_history_file) sync_history_tree();
     const std::string repo = *selected_repository_;
     const bool split = effective_split_view(path);
     notify();

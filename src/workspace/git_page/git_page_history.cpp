@@ -20,6 +20,8 @@ bool same_rows(const std::vector<git::HistoryCommit>& a, const std::vector<git::
 
 } // namespace
 
+// Runs first on every `changed()`: the views that sync after it in the same emission see the
+// tree as it is now, so it announces nothing of its own.
 void GitPage::sync_history_tree() {
     if (same_rows(history_tree_.commits(), history_commits_)) return;
     const auto dropped = history_tree_.set_commits(history_commits_);
@@ -30,7 +32,6 @@ void GitPage::sync_history_tree() {
         }
     }
     if (history_file_ && !history_tree_.has_commit(history_file_->commit_id)) history_file_.reset();
-    notify();
 }
 
 void GitPage::request_history_commit_files(const std::string& commit_id) {
