@@ -147,7 +147,9 @@ TEST_F(PageTest, ASilentGitTimesOutAndEveryOperationLetsItsFlagGo) {
         EXPECT_FALSE(c.busy(page));
         EXPECT_FALSE(page.mutating_operation());
         // On a busy machine git may be stopped before it reaches the hanging step.
-        if (const pid_t hung = fx.hung_pid()) EXPECT_TRUE(gone(hung)) << "the stopped git left its child running";
+        if (const pid_t hung = fx.hung_pid()) {
+            EXPECT_TRUE(gone(hung)) << "the stopped git left its child running";
+        }
         ASSERT_EQ(shown_.size(), 1u);
         EXPECT_EQ(shown_[0].title.toStdString(), c.failure_title);
         EXPECT_NE(shown_[0].message.toStdString().find("did not respond"), std::string::npos)
