@@ -18,13 +18,15 @@
 #include "api/records/repositories.h"
 #include "framework/model.h"
 #include "framework/task.h"
-#include "workspace/git_page/git_page.h"
+#include "workspace/git_page/git_page_types.h"
 
 namespace nubex::fw {
 class GlobalStores;
 }
 
 namespace nubex::workspace::git_page {
+
+class GitPage;
 
 // The template paths of a repository tree, in the order they are offered: the three fixed
 // files, then the files directly inside the three template folders, each folder's in byte order.

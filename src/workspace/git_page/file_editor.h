@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "workspace/git_page/git_page.h"
+#include "workspace/git_page/git_page_types.h"
 
 namespace nubex::workspace::git_page {
 
