@@ -14,29 +14,6 @@
 
 namespace nubex::workspace::git_page {
 
-GitPageReporter GitPageReporter::crash_reporting() {
-    GitPageReporter r;
-    r.breadcrumb = [](const std::string& message, crash::JsonMap data) {
-        crash::crash_context::add_breadcrumb("git.action", message, std::move(data));
-    };
-    r.unexpected_error = [](const std::string& op, const std::string& text, crash::JsonMap data) {
-        crash::crash_context::report_unexpected_error(op, Error(text), std::move(data));
-    };
-    r.expected_error = [](const std::string& op, const std::string& text, crash::JsonMap data) {
-        crash::crash_context::report_expected_error(op, text, std::move(data));
-    };
-    r.git_context = [](std::optional<std::string> repo, std::optional<std::string> file,
-                       std::optional<std::string> branch, std::string sidebar, std::string diff) {
-        crash::crash_context::set_git_context(repo ? std::optional<std::string_view>(*repo)
-                                                   : std::nullopt,
-                                              file ? std::optional<std::string_view>(*file)
-                                                   : std::nullopt,
-                                              std::move(branch), std::move(sidebar),
-                                              std::move(diff));
-    };
-    return r;
-}
-
 GitPage::GitPage(fw::GlobalStores& stores, fw::PlatformServices& platform,
                  GitPageReporter reporter, QObject* parent)
     : Page("git", parent), stores_(stores), platform_(platform), reporter_(std::move(reporter)) {
@@ -472,57 +449,6 @@ std::string GitPage::diff_view_value() const {
          file_kind::is_svg_path(*selected_file_)))
         return "markdown_preview";
     return split_diff_view_ ? "split" : "inline";
-}
-
-crash::JsonMap GitPage::breadcrumb_context() const {
-    crash::JsonMap map;
-    if (selected_repository_) {
-        const auto identity = crash::crash_context::repo_identity(*selected_repository_);
-        map["repo_name"] = identity.name;
-        map["repo_hash"] = identity.hash;
-    }
-    if (selected_file_) map["selected_file"] = strip_line_breaks(*selected_file_);
-    if (head_status_) map["branch"] = head_status_->branch;
-    map["sidebar_mode"] = history_mode_ ? "history" : "changes";
-    map["diff_view"] = diff_view_value();
-    return map;
-}
-
-namespace {
-
-void merge_context(crash::JsonMap& into, const crash::JsonMap& context) {
-    for (const auto& [key, value] : context) into.try_emplace(key, value);
-}
-
-} // namespace
-
-void GitPage::record_breadcrumb(const std::string& message, crash::JsonMap properties) {
-    merge_context(properties, breadcrumb_context());
-    if (reporter_.breadcrumb) reporter_.breadcrumb(message, std::move(properties));
-}
-
-void GitPage::report_operation_error(const std::string& operation, const std::string& text,
-                                     crash::JsonMap properties) {
-    merge_context(properties, breadcrumb_context());
-    if (reporter_.unexpected_error) reporter_.unexpected_error(operation, text, std::move(properties));
-}
-
-void GitPage::report_expected_error(const std::string& operation, const std::string& text,
-                                    crash::JsonMap properties) {
-    merge_context(properties, breadcrumb_context());
-    if (reporter_.expected_error) reporter_.expected_error(operation, text, std::move(properties));
-}
-
-void GitPage::push_git_context() {
-    if (!reporter_.git_context) return;
-    reporter_.git_context(selected_repository_, selected_file_,
-                          head_status_ ? std::optional<std::string>(head_status_->branch)
-                                       : std::nullopt,
-                          history_mode_ ? "history" : "changes", diff_view_value());
-}
-
-void GitPage::update_route_context() {
-    push_git_context();
 }
 
 void GitPage::set_sidebar_mode(bool history) {
