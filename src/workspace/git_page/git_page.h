@@ -394,6 +394,8 @@ private:
         std::function<bool(const Error&)> on_failure; // true: handled, no notification
     };
     void run_git_operation(OperationSpec spec);
+    // The push of the current branch, forced or not, under the remote-operation flag.
+    void run_push(bool force);
     void run_palette_operation(std::string name, std::string failure_title,
                                GitWork work,
                                std::function<void()> on_success = {});

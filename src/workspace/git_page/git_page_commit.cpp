@@ -145,29 +145,23 @@ void GitPage::fetch() {
 
 void GitPage::push() {
     if (!selected_repository_ || !can_push_ || remote_operation_running_) return;
-    OperationSpec spec;
-    spec.op = Operation::Push;
-    spec.name = "Push";
-    spec.key = "git.push";
-    spec.failure_title = "Push failed";
-    spec.flag = &remote_operation_running_;
-    spec.work = [](const std::string& repo, const git::RunControl& control) {
-        return git::push_current_branch(repo, false, control);
-    };
-    spec.on_success = [this] { force_push_pending_ = false; };
-    run_git_operation(std::move(spec));
+    run_push(false);
 }
 
 void GitPage::force_push() {
     if (!selected_repository_ || !can_force_push_ || remote_operation_running_) return;
+    run_push(true);
+}
+
+void GitPage::run_push(bool force) {
     OperationSpec spec;
-    spec.op = Operation::ForcePush;
-    spec.name = "Force push";
-    spec.key = "git.force_push";
-    spec.failure_title = "Force push failed";
+    spec.op = force ? Operation::ForcePush : Operation::Push;
+    spec.name = force ? "Force push" : "Push";
+    spec.key = force ? "git.force_push" : "git.push";
+    spec.failure_title = spec.name + " failed";
     spec.flag = &remote_operation_running_;
-    spec.work = [](const std::string& repo, const git::RunControl& control) {
-        return git::push_current_branch(repo, true, control);
+    spec.work = [force](const std::string& repo, const git::RunControl& control) {
+        return git::push_current_branch(repo, force, control);
     };
     spec.on_success = [this] { force_push_pending_ = false; };
     run_git_operation(std::move(spec));
