@@ -123,7 +123,8 @@ void FileViewToolbar::sync() {
 
     const std::string path = page_.selected_file() ? *page_.selected_file() : (open ? open->path() : std::string());
     const git::StatusEntry* entry = page_.selected_file() ? page_.selected_file_entry() : nullptr;
-    const std::optional<git::ChangeKind> kind = entry ? std::optional(entry->kind) : std::nullopt;
+    std::optional<git::ChangeKind> kind;
+    if (entry) kind = entry->kind;
     // A history file never counts as conflicted, whatever the working tree says.
     const bool conflicted = !page_.history_file() && kind == git::ChangeKind::Conflicted;
 
