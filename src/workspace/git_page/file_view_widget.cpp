@@ -12,7 +12,6 @@
 #include "editor/editor_widget.h"
 #include "framework/strings.h"
 #include "kit/button.h"
-#include "kit/icons.h"
 #include "kit/label.h"
 #include "kit/resizable_panels.h"
 #include "kit/spinner.h"
