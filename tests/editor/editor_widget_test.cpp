@@ -2,7 +2,6 @@
 
 #include "editor_fixture.h"
 
-#include "editor/dev_file_view.h"
 #include "editor/editor_element.h"
 #include "editor/editor_widget.h"
 #include "editor/shaped_line.h"
@@ -17,6 +16,8 @@
 #include <QInputMethodEvent>
 #include <QTest>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace nubex::editor::testing {
 namespace {
@@ -239,26 +240,26 @@ TEST_F(EditorWidgetTest, ScreenshotsOfSplitAndInlineDiffs) {
     EXPECT_TRUE(w.grab().save(dir + QStringLiteral("/split-diff.png")));
 }
 
-TEST_F(EditorWidgetTest, TheStandInFileViewSwitchesFilesWithHunkButtonsShown) {
+TEST_F(EditorWidgetTest, EachOpenedFileShowsItsUnstagedHunksWhereTheirButtonsGo) {
     TestRepo repo;
     repo.write("a.txt", "one\ntwo\n");
     repo.write("b.txt", "three\nfour\n");
     repo.commit_all("init");
     repo.write("a.txt", "one\nTWO\n");
     repo.write("b.txt", "three\nFOUR\n");
-    DevFileView view;
-    view.resize(800, 300);
-    view.show();
-    // Each file gets its stage and restore buttons; the next file's view replaces them with
-    // the old view.
+    // A file view opens one editor after another; each reports its own file and an unstaged
+    // hunk anchored to a row in view, where the file view puts its stage and restore buttons.
     for (const char* file : {"a.txt", "b.txt", "a.txt"}) {
-        view.show_file(repo.root(), file);
-        settle();
-        QApplication::processEvents();
-        settle();
-        ASSERT_TRUE(view.editor());
-        EXPECT_EQ(view.editor()->file_path(), repo.abs(file).string());
-        EXPECT_TRUE(view.findChild<kit::Button*>(QStringLiteral("editor-dev-hunk-stage")));
+        SCOPED_TRACE(file);
+        auto e = open(repo, file);
+        auto& w = show(*e);
+        EXPECT_EQ(e->file_path(), repo.abs(file).string());
+        const auto anchors = e->hunk_anchors();
+        EXPECT_TRUE(std::ranges::any_of(anchors, [&](const HunkAnchor& anchor) {
+            return anchor.unstaged && w.row_top(anchor.row).has_value();
+        }));
+        // The widget reads its editor while it goes.
+        widget_.reset();
     }
 }
 
