@@ -14,13 +14,8 @@ void paint_cursor(QPainter& painter, const QRectF& bounds, const GridPaint& grid
     if (s.cursor_shape == CursorShape::None || s.cursor_shape == CursorShape::Hidden) return;
     if (s.cursor_line >= grid.rows.size()) return;
     const RowLayout& r = *grid.rows[s.cursor_line];
-    std::size_t width = 1;
-    for (const SnapshotCell& c : s.cells) {
-        if (c.line == s.cursor_line && c.column == s.cursor_column) {
-            if (c.flags & flags::WIDE_CHAR) width = 2;
-            break;
-        }
-    }
+    const SnapshotCell* under = find_cell(s, s.cursor_line, s.cursor_column);
+    const std::size_t width = under && (under->flags & flags::WIDE_CHAR) ? 2 : 1;
     const double left = bounds.left() + r.x(s.cursor_column);
     const double right = bounds.left() + r.x(s.cursor_column + width);
     const double top = bounds.top() + static_cast<double>(s.cursor_line) * grid.cell_height;

@@ -16,6 +16,7 @@
 #include "framework/dispatch.h"
 #include "framework/strings.h"
 #include "kit/theme.h"
+#include "terminal/core/snapshot.h"
 #include "terminal/grid_paint.h"
 #include "terminal/key_input.h"
 #include "terminal/terminal_view.h"
@@ -255,12 +256,8 @@ void TerminalElement::update_pointer_shape(Qt::KeyboardModifiers modifiers) {
     bool hand = false;
     if (modifiers.testFlag(Qt::ControlModifier) && !modifiers.testFlag(Qt::ShiftModifier) && underMouse()) {
         if (const auto cell = grid_point_for_position(mapFromGlobal(QCursor::pos()), false)) {
-            for (const SnapshotCell& c : view_.snapshot().cells) {
-                if (c.line == cell->line && c.column == cell->column) {
-                    hand = c.hyperlink != nullptr;
-                    break;
-                }
-            }
+            const SnapshotCell* under = find_cell(view_.snapshot(), cell->line, cell->column);
+            hand = under && under->hyperlink != nullptr;
         }
     }
     setCursor(hand ? Qt::PointingHandCursor : Qt::IBeamCursor);

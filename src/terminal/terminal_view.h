@@ -96,7 +96,6 @@ private:
     void forget_pointer_targets();
     std::optional<SelectionRange> range_between(GridPoint anchor, GridPoint head) const;
     std::shared_ptr<const std::string> link_at(GridPoint cell) const;
-    bool reporting() const;
     void keep_selection_through_refresh();
 
     fw::PlatformServices& platform_;

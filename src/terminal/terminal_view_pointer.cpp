@@ -33,8 +33,6 @@ void TerminalView::forget_pointer_targets() {
     report_ = Report::None;
 }
 
-bool TerminalView::reporting() const { return session_ && session_->mouse_mode(); }
-
 std::optional<SelectionRange> TerminalView::range_between(GridPoint anchor, GridPoint head) const {
     if (selection_mode_ == SelectionMode::Simple) return simple_selection(anchor, head);
     if (!session_) return std::nullopt;
@@ -43,10 +41,8 @@ std::optional<SelectionRange> TerminalView::range_between(GridPoint anchor, Grid
 
 std::shared_ptr<const std::string> TerminalView::link_at(GridPoint cell) const {
     if (cell.line >= snapshot_.rows || cell.column >= snapshot_.columns) return nullptr;
-    for (const SnapshotCell& c : snapshot_.cells) {
-        if (c.line == cell.line && c.column == cell.column) return c.hyperlink;
-    }
-    return nullptr;
+    const SnapshotCell* c = find_cell(snapshot_, cell.line, cell.column);
+    return c ? c->hyperlink : nullptr;
 }
 
 std::optional<std::string> TerminalView::selected_text() const {

@@ -38,4 +38,12 @@ TerminalSnapshot take_snapshot(const Emulator& emulator) {
     return s;
 }
 
+const SnapshotCell* find_cell(const TerminalSnapshot& snapshot, std::uint32_t line,
+                              std::uint32_t column) {
+    for (const SnapshotCell& c : snapshot.cells) {
+        if (c.line == line && c.column == column) return &c;
+    }
+    return nullptr;
+}
+
 } // namespace nubex::terminal

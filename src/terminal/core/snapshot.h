@@ -45,4 +45,9 @@ struct TerminalSnapshot {
 // message are the session's to fill in.
 TerminalSnapshot take_snapshot(const Emulator& emulator);
 
+// The snapshot's cell at `line`, `column`, or null where it has none (outside the grid, or the
+// right half of a wide character).
+const SnapshotCell* find_cell(const TerminalSnapshot& snapshot, std::uint32_t line,
+                              std::uint32_t column);
+
 } // namespace nubex::terminal

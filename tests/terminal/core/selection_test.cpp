@@ -13,13 +13,6 @@ namespace {
 
 using testing::RecordingEmulator;
 
-const SnapshotCell* cell_at(const TerminalSnapshot& s, std::uint32_t line, std::uint32_t column) {
-    for (const auto& c : s.cells) {
-        if (c.line == line && c.column == column) return &c;
-    }
-    return nullptr;
-}
-
 TEST(Snapshot, CopiesTheVisibleCellsWithoutTheRightHalvesOfWideCharacters) {
     RecordingEmulator t(6, 2);
     t.feed("\x1b[1;31ma\x1b]8;;u\x07\u65e5\x1b]8;;\x07\x1b[0m\x1b[?25l");
@@ -27,17 +20,17 @@ TEST(Snapshot, CopiesTheVisibleCellsWithoutTheRightHalvesOfWideCharacters) {
     EXPECT_EQ(s.rows, 2u);
     EXPECT_EQ(s.columns, 6u);
     EXPECT_EQ(s.cells.size(), 11u);
-    const SnapshotCell* a = cell_at(s, 0, 0);
+    const SnapshotCell* a = find_cell(s, 0, 0);
     ASSERT_TRUE(a);
     EXPECT_EQ(a->ch, U'a');
     EXPECT_EQ(a->fg, Color::named(1));
     EXPECT_EQ(a->flags, flags::BOLD);
-    const SnapshotCell* wide = cell_at(s, 0, 1);
+    const SnapshotCell* wide = find_cell(s, 0, 1);
     ASSERT_TRUE(wide);
     EXPECT_EQ(wide->flags, flags::BOLD | flags::WIDE_CHAR);
     ASSERT_TRUE(wide->hyperlink);
     EXPECT_EQ(*wide->hyperlink, "u");
-    EXPECT_FALSE(cell_at(s, 0, 2));
+    EXPECT_FALSE(find_cell(s, 0, 2));
     EXPECT_EQ(s.cursor_column, 3u);
     EXPECT_EQ(s.cursor_shape, CursorShape::Hidden);
     EXPECT_EQ(s.mode, mode::DEFAULT & ~mode::SHOW_CURSOR);
@@ -50,9 +43,9 @@ TEST(Snapshot, ScrolledBackEveryLineMovesDownByTheOffset) {
     t.emulator.scroll_display(2);
     const TerminalSnapshot back = take_snapshot(t.emulator);
     EXPECT_EQ(back.display_offset, 2u);
-    EXPECT_EQ(cell_at(back, 0, 0)->ch, U'a');
-    EXPECT_EQ(cell_at(back, 2, 0)->ch, U'c');
-    EXPECT_EQ(cell_at(bottom, 0, 0)->ch, U'c');
+    EXPECT_EQ(find_cell(back, 0, 0)->ch, U'a');
+    EXPECT_EQ(find_cell(back, 2, 0)->ch, U'c');
+    EXPECT_EQ(find_cell(bottom, 0, 0)->ch, U'c');
     // The cursor line may fall past the last row; cells do not.
     EXPECT_EQ(back.cursor_line, bottom.cursor_line + 2);
     EXPECT_EQ(back.cursor_line, 4u);
