@@ -26,16 +26,23 @@ std::optional<std::string> key_name(const QKeyEvent& event) {
 
 } // namespace
 
+Modifiers modifiers_of(Qt::KeyboardModifiers modifiers) {
+    Modifiers out;
+    out.control = modifiers.testFlag(Qt::ControlModifier);
+    out.alt = modifiers.testFlag(Qt::AltModifier);
+    out.shift = modifiers.testFlag(Qt::ShiftModifier);
+    out.platform = modifiers.testFlag(Qt::MetaModifier);
+    return out;
+}
+
 std::optional<Keystroke> keystroke_from_key_event(const QKeyEvent& event) {
     auto name = key_name(event);
     if (!name) return std::nullopt;
-    const Qt::KeyboardModifiers m = event.modifiers();
     Keystroke k;
     k.key = std::move(*name);
-    k.modifiers.control = m.testFlag(Qt::ControlModifier);
-    k.modifiers.alt = m.testFlag(Qt::AltModifier);
-    k.modifiers.shift = m.testFlag(Qt::ShiftModifier) || event.key() == Qt::Key_Backtab;
-    k.modifiers.platform = m.testFlag(Qt::MetaModifier);
+    k.modifiers = modifiers_of(event.modifiers());
+    // Shift+Tab arrives as Backtab, not always with Shift held.
+    if (event.key() == Qt::Key_Backtab) k.modifiers.shift = true;
     const QString text = event.text();
     bool printable = !text.isEmpty();
     for (const QChar c : text) printable = printable && c >= QChar(0x20) && c != QChar(0x7f);

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include <QtCore/qnamespace.h>
+
 #include "terminal/core/input_encoding.h"
 
 class QKeyEvent;
@@ -18,6 +20,9 @@ namespace nubex::terminal {
 
 // The key context of the terminal widget.
 inline constexpr std::string_view KEY_CONTEXT = "Terminal";
+
+// Qt's Control, Alt, Shift and Meta as the terminal's Control, Alt, Shift and Super.
+Modifiers modifiers_of(Qt::KeyboardModifiers modifiers);
 
 // The keystroke the shell is sent for a key event: the key's own character as its name ("{"
 // stays "{"), and its typed text unless that is a control character. Nothing for a lone modifier.

@@ -16,6 +16,7 @@
 #include "framework/dispatch.h"
 #include "framework/strings.h"
 #include "kit/theme.h"
+#include "terminal/core/input_encoding.h"
 #include "terminal/core/snapshot.h"
 #include "terminal/grid_paint.h"
 #include "terminal/key_input.h"
@@ -26,15 +27,6 @@ namespace nubex::terminal {
 namespace {
 
 Hsla from_kit(const kit::Hsla& c) { return Hsla{c.h, c.s, c.l, c.a}; }
-
-Modifiers modifiers_of(Qt::KeyboardModifiers m) {
-    Modifiers out;
-    out.control = m.testFlag(Qt::ControlModifier);
-    out.alt = m.testFlag(Qt::AltModifier);
-    out.shift = m.testFlag(Qt::ShiftModifier);
-    out.platform = m.testFlag(Qt::MetaModifier);
-    return out;
-}
 
 std::optional<MouseButton> button_of(Qt::MouseButton b) {
     switch (b) {
