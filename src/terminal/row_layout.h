@@ -5,6 +5,7 @@
 // their content, so a frame shapes only the rows that changed.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -17,8 +18,6 @@
 #include "terminal/core/colors.h"
 #include "terminal/core/grid_size.h"
 #include "terminal/core/snapshot.h"
-
-class QSizeF;
 
 namespace nubex::terminal {
 

@@ -7,11 +7,9 @@
 
 #include <QFont>
 #include <QPoint>
-#include <QPointer>
 #include <QWidget>
 
 #include "terminal/core/colors.h"
-#include "terminal/core/input_encoding.h"
 #include "terminal/core/selection.h"
 #include "terminal/row_layout.h"
 
