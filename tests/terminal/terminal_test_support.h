@@ -3,15 +3,8 @@
 // Shared pieces of the terminal's widget tests: the shell fixture of the core's tests, and
 // waiting for the screen to show something while the event loop runs.
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
-#include <optional>
-#include <string>
-#include <vector>
 
-#include <QApplication>
-#include <QCoreApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>

@@ -1,7 +1,10 @@
 // The terminal view's model with real shells: the lifecycle by folder, copy and paste keys, the
 // event pump, the pointer and the wheel.
 #include <cctype>
+#include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include <QSignalSpy>
 

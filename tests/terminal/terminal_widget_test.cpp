@@ -1,4 +1,9 @@
 // The terminal widget with real key, mouse and wheel events, offscreen.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
 #include <QDir>
 #include <QInputMethodEvent>
 #include <QStyleHints>
