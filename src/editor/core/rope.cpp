@@ -268,6 +268,25 @@ const Rope::Node* descend(const Rope::Node* n, std::uint64_t TextMetrics::*by, s
     return n;
 }
 
+struct LineFeedAt {
+    const Rope::Node* leaf;
+    std::uint64_t before; // metric `sum` of everything before the leaf
+    std::size_t byte;     // the line feed's byte offset in the leaf
+};
+
+// Where the `line`-th line feed (counting from 1) lies below `root`.
+LineFeedAt find_line_feed(const Rope::Node* root, std::uint64_t line,
+                          std::uint64_t TextMetrics::*sum) {
+    std::uint64_t acc = 0;
+    const Rope::Node* n = descend(root, &TextMetrics::line_feeds, line, sum, acc, true);
+    const std::string& s = n->text;
+    std::size_t i = 0;
+    for (; i < s.size(); ++i) {
+        if (s[i] == '\n' && --line == 0) break;
+    }
+    return {n, acc, i};
+}
+
 } // namespace
 
 const TextMetrics& Rope::metrics() const { return root_->m; }
@@ -322,29 +341,17 @@ std::uint64_t Rope::char_to_line(std::uint64_t c) const {
 std::uint64_t Rope::line_to_char(std::uint64_t line) const {
     line = std::min(line, metrics().line_feeds);
     if (line == 0) return 0;
-    // Find the line-th LF; the line starts just after it.
-    std::uint64_t acc = 0;
-    const Node* n = descend(root_.get(), &TextMetrics::line_feeds, line, &TextMetrics::chars, acc, true);
-    const std::string& s = n->text;
-    std::size_t i = 0;
-    for (; i < s.size(); ++i) {
-        if (s[i] == '\n' && --line == 0) break;
-    }
-    return acc + local_byte_to_char(s, i) + 1;
+    // The line starts just after its line feed.
+    const LineFeedAt at = find_line_feed(root_.get(), line, &TextMetrics::chars);
+    return at.before + local_byte_to_char(at.leaf->text, at.byte) + 1;
 }
 
 std::uint64_t Rope::line_to_byte(std::uint64_t line) const {
     line = std::min(line, metrics().line_feeds);
     if (line == 0) return 0;
     // As line_to_char, counting bytes: no character scan is needed.
-    std::uint64_t acc = 0;
-    const Node* n = descend(root_.get(), &TextMetrics::line_feeds, line, &TextMetrics::bytes, acc, true);
-    const std::string& s = n->text;
-    std::size_t i = 0;
-    for (; i < s.size(); ++i) {
-        if (s[i] == '\n' && --line == 0) break;
-    }
-    return acc + i + 1;
+    const LineFeedAt at = find_line_feed(root_.get(), line, &TextMetrics::bytes);
+    return at.before + at.byte + 1;
 }
 
 std::uint64_t Rope::line_end_char(std::uint64_t line) const {
