@@ -1,8 +1,8 @@
 #include "markdown/core/parse.h"
 
-#include "markdown/core/detail/fence.h"
 #include "markdown/core/detail/handles.h"
 #include "markdown/core/detail/parse_limits.h"
+#include "markdown/core/detail/source_segments.h"
 #include "markdown/core/detail/text.h"
 #include "markdown/core/html_details.h"
 #include "markdown/core/html_reader.h"
@@ -438,188 +438,34 @@ Blocks convert_markdown_section(std::string_view text, std::size_t depth) {
     return out;
 }
 
-// ---- Pre-pass: details sections are cut out of the source before the parser sees it. ----
-
-struct DepthScan {
-    std::string_view head;
-    std::optional<std::string_view> rest;
-    std::size_t depth;
-};
-
-DepthScan scan_details_depth(std::string_view line, std::size_t depth) {
-    std::size_t pos = 0;
-    // Found positions are kept until the scan passes them, so a line of many tags scans once.
-    std::size_t open = detail::ifind(line, "<details");
-    std::size_t close = detail::ifind(line, "</details");
-    while (true) {
-        if (open != std::string_view::npos && open < pos)
-            open = detail::ifind(line, "<details", pos);
-        if (close != std::string_view::npos && close < pos)
-            close = detail::ifind(line, "</details", pos);
-        if (close != std::string_view::npos && (open == std::string_view::npos || close < open)) {
-            const std::size_t gt = line.find('>', close);
-            const std::size_t tag_end = gt == std::string_view::npos ? close + 9 : gt + 1;
-            if (depth >= 2) {
-                --depth;
-                pos = tag_end;
-                continue;
-            }
-            DepthScan result{line.substr(0, tag_end), std::nullopt, 0};
-            if (tag_end < line.size()) result.rest = line.substr(tag_end);
-            return result;
-        }
-        if (open != std::string_view::npos) {
-            if (depth < SIZE_MAX) ++depth;
-            pos = open + 8;
-            continue;
-        }
-        return {line, std::nullopt, depth};
-    }
-}
-
-struct MarkdownSection {
-    std::string text;
-};
-struct DetailsSection {
-    std::string body;
-    std::optional<std::string> summary;
-    bool open = false;
-};
-using SourceSegment = std::variant<MarkdownSection, DetailsSection>;
-
-std::vector<std::string_view> split_lines(std::string_view source) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (start < source.size()) {
-        const std::size_t nl = source.find('\n', start);
-        if (nl == std::string_view::npos) {
-            lines.push_back(source.substr(start));
-            break;
-        }
-        lines.push_back(source.substr(start, nl - start));
-        start = nl + 1;
-    }
-    return lines;
-}
-
-std::vector<SourceSegment> cut_segments(std::string_view source) {
-    const std::vector<std::string_view> lines = split_lines(source);
-    std::vector<SourceSegment> segments;
-    std::string buffer;
-    std::optional<detail::Fence> fence;
-    std::size_t next = 0;
-    bool has_pending = false;
-    std::string_view pending;
-    while (true) {
-        std::string_view line;
-        if (has_pending) {
-            line = pending;
-            has_pending = false;
-        } else if (next < lines.size()) {
-            line = lines[next++];
-        } else {
-            break;
-        }
-        detail::track_code_fence(line, fence);
-        const std::size_t at = fence ? std::string_view::npos : detail::ifind(line, "<details");
-        if (at == std::string_view::npos) {
-            buffer.append(line);
-            buffer += '\n';
-            continue;
-        }
-        if (at > 0) {
-            buffer.append(line.substr(0, at));
-            buffer += '\n';
-        }
-        if (!buffer.empty()) {
-            segments.emplace_back(MarkdownSection{std::move(buffer)});
-            buffer.clear();
-        }
-        const std::string_view from_tag = line.substr(at);
-        const bool open = details_has_open_attribute(from_tag);
-
-        std::vector<std::string_view> pieces;
-        std::optional<detail::Fence> inner_fence;
-        DepthScan scan = scan_details_depth(from_tag, 0);
-        pieces.push_back(scan.head);
-        while (scan.depth > 0 && next < lines.size()) {
-            const std::string_view inner = lines[next++];
-            detail::track_code_fence(inner, inner_fence);
-            if (inner_fence) {
-                pieces.push_back(inner);
-                continue;
-            }
-            scan = scan_details_depth(inner, scan.depth);
-            pieces.push_back(scan.head);
-        }
-        std::string section;
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-            if (i > 0) section += '\n';
-            section.append(pieces[i]);
-        }
-        const std::string lower = detail::ascii_lowercase(section);
-        const std::size_t tag = lower.find("<details");
-        const std::size_t gt = tag == std::string::npos ? std::string::npos : lower.find('>', tag);
-        const std::size_t end = details_content_end(lower).value_or(section.size());
-        if (gt != std::string::npos && gt < end) {
-            auto [summary, body] =
-                split_summary(std::string_view(section).substr(gt + 1, end - gt - 1));
-            segments.emplace_back(DetailsSection{std::move(body), std::move(summary), open});
-        } else {
-            segments.emplace_back(MarkdownSection{std::move(section)});
-        }
-        if (scan.rest) {
-            pending = *scan.rest;
-            has_pending = true;
-        }
-    }
-    if (!buffer.empty()) segments.emplace_back(MarkdownSection{std::move(buffer)});
-    return segments;
-}
-
-// CR-only and CRLF sources are read as LF sources.
-std::string normalize_line_endings(std::string_view source) {
-    std::string out;
-    out.reserve(source.size());
-    for (std::size_t i = 0; i < source.size(); ++i) {
-        if (source[i] == '\r') {
-            out += '\n';
-            if (i + 1 < source.size() && source[i + 1] == '\n') ++i;
-        } else {
-            out += source[i];
-        }
-    }
-    return out;
-}
-
 Blocks flattened(std::string_view source) {
     Blocks out;
     push_flat_paragraph(out, std::string(detail::trim(strip_html_tags(source))));
     return out;
 }
 
-Blocks convert_segments(std::vector<SourceSegment> segments, std::size_t depth);
+Blocks convert_segments(std::vector<detail::SourceSegment> segments, std::size_t depth);
 
 // Parses a text this call owns. The text is released once it is cut into segments, and every
 // segment once it is converted, so nested details sections keep only their own level's text
 // alive rather than one copy per level.
 Blocks parse_owned(std::string text, std::size_t depth) {
     if (depth >= MAX_NESTING_DEPTH) return flattened(text);
-    std::vector<SourceSegment> segments = cut_segments(text);
+    std::vector<detail::SourceSegment> segments = detail::cut_segments(text);
     std::string().swap(text);
     return convert_segments(std::move(segments), depth);
 }
 
-Blocks convert_segments(std::vector<SourceSegment> segments, std::size_t depth) {
+Blocks convert_segments(std::vector<detail::SourceSegment> segments, std::size_t depth) {
     Blocks out;
     for (auto& segment : segments) {
-        if (auto* markdown = std::get_if<MarkdownSection>(&segment)) {
+        if (auto* markdown = std::get_if<detail::MarkdownSection>(&segment)) {
             for (auto& block : convert_markdown_section(markdown->text, depth))
                 out.push_back(std::move(block));
             std::string().swap(markdown->text);
             continue;
         }
-        auto& details = std::get<DetailsSection>(segment);
+        auto& details = std::get<detail::DetailsSection>(segment);
         MarkdownDetails result;
         result.summary =
             parse_summary_inlines(details.summary ? *details.summary : "Details", depth + 1);
@@ -641,8 +487,8 @@ Blocks parse_markdown(std::string_view source, std::size_t depth) {
         source = source.substr(0, cut);
     }
     Blocks blocks = source.find('\r') != std::string_view::npos
-                        ? parse_owned(normalize_line_endings(source), depth)
-                        : convert_segments(cut_segments(source), depth);
+                        ? parse_owned(detail::normalize_line_endings(source), depth)
+                        : convert_segments(detail::cut_segments(source), depth);
     if (!rest.empty()) {
         for (auto& block : detail::plain_text_blocks(rest))
             blocks.push_back(std::move(block));
