@@ -31,13 +31,14 @@ EditorGutter::EditorGutter(Editor& editor, EditorPane pane, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-kit::Button* EditorGutter::button(const QString& id, const QRect& geometry,
-                                  std::vector<kit::Button*>& kept) {
+std::pair<kit::Button*, bool> EditorGutter::button(const QString& id, const QRect& geometry,
+                                                   std::vector<kit::Button*>& kept) {
     // Buttons are kept by id, so a press that is under way survives a repaint.
     kit::Button* b = nullptr;
     for (auto* existing : buttons_)
         if (existing->objectName() == id) b = existing;
-    if (!b) {
+    const bool created = !b;
+    if (created) {
         b = new kit::Button(QString(), this);
         b->setObjectName(id);
         b->set_variant(kit::ButtonVariant::Ghost);
@@ -46,7 +47,7 @@ kit::Button* EditorGutter::button(const QString& id, const QRect& geometry,
     }
     b->setGeometry(geometry);
     kept.push_back(b);
-    return b;
+    return {b, created};
 }
 
 void EditorGutter::sync() {
@@ -67,10 +68,7 @@ void EditorGutter::sync() {
                                     up ? QStringLiteral("up") : QStringLiteral("down"))
                                .arg(fb.gap.first)
                                .arg(fb.gap.second);
-        const bool fresh = std::find_if(buttons_.begin(), buttons_.end(), [&](auto* x) {
-                               return x->objectName() == id;
-                           }) == buttons_.end();
-        kit::Button* b = button(
+        const auto [b, fresh] = button(
             id, QRect(FOLD_BUTTON_LEFT, top_of(fb.row), FOLD_BUTTON_WIDTH, static_cast<int>(lh)),
             kept);
         if (!fresh) continue;
@@ -91,13 +89,11 @@ void EditorGutter::sync() {
         const QString id = QStringLiteral("review-comment-create-plus-%1-%2")
                                .arg(QLatin1String(pane_name(pane_)))
                                .arg(add->row);
-        const bool fresh = std::find_if(buttons_.begin(), buttons_.end(), [&](auto* x) {
-                               return x->objectName() == id;
-                           }) == buttons_.end();
-        kit::Button* b = button(id,
-                                QRect(width() - ADD_BUTTON_RIGHT - ADD_BUTTON_WIDTH,
-                                      top_of(add->row), ADD_BUTTON_WIDTH, static_cast<int>(lh)),
-                                kept);
+        const auto [b, fresh] =
+            button(id,
+                   QRect(width() - ADD_BUTTON_RIGHT - ADD_BUTTON_WIDTH, top_of(add->row),
+                         ADD_BUTTON_WIDTH, static_cast<int>(lh)),
+                   kept);
         if (fresh) {
             b->set_icon_path(QStringLiteral("icons/plus.svg"));
             b->installEventFilter(this);

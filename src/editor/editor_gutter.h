@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <utility>
 #include <vector>
 
 namespace nubex::kit {
@@ -37,7 +38,9 @@ class EditorGutter final : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    kit::Button* button(const QString& id, const QRect& geometry, std::vector<kit::Button*>& kept);
+    // The button with `id`, made when there is none yet (then true), placed and kept.
+    std::pair<kit::Button*, bool> button(const QString& id, const QRect& geometry,
+                                         std::vector<kit::Button*>& kept);
 
     Editor& editor_;
     EditorPane pane_;
