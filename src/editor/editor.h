@@ -513,6 +513,8 @@ private:
     std::pair<std::uint64_t, std::uint64_t> input_range(std::optional<Utf16Range> range) const;
     void drop_line_layouts_from(std::uint64_t line);
     void mark_conflicts_stale(std::uint64_t first_line, std::uint64_t end_line);
+    // The conflict regions of the text as it is now, scanned again when an edit made them stale.
+    std::shared_ptr<const std::vector<ConflictRegion>> current_conflict_regions();
     void after_text_edit();
 
     // Scrolling internals.

@@ -22,6 +22,12 @@ void Editor::update_conflicts() {
     conflicts_stale_ = false;
 }
 
+std::shared_ptr<const std::vector<ConflictRegion>> Editor::current_conflict_regions() {
+    update_conflicts();
+    const std::shared_lock lock(conflict_lock_);
+    return conflict_regions_;
+}
+
 std::shared_ptr<const std::unordered_map<std::uint64_t, ConflictLineKind>>
 Editor::conflict_line_kinds() {
     update_conflicts();
@@ -30,18 +36,11 @@ Editor::conflict_line_kinds() {
 }
 
 bool Editor::has_conflicts() {
-    update_conflicts();
-    const std::shared_lock lock(conflict_lock_);
-    return !conflict_regions_->empty();
+    return !current_conflict_regions()->empty();
 }
 
 std::optional<Editor::ConflictPosition> Editor::conflict_position() {
-    update_conflicts();
-    std::shared_ptr<const std::vector<ConflictRegion>> regions;
-    {
-        const std::shared_lock lock(conflict_lock_);
-        regions = conflict_regions_;
-    }
+    const auto regions = current_conflict_regions();
     const std::uint64_t line = text().char_to_line(std::min(head(), text().len_chars()));
     const auto index = reference_region(*regions, line);
     if (!index) return std::nullopt;
@@ -56,24 +55,14 @@ std::optional<std::uint64_t> Editor::conflict_at_row(std::uint64_t row) {
         line = row;
     }
     if (!line) return std::nullopt;
-    update_conflicts();
-    std::shared_ptr<const std::vector<ConflictRegion>> regions;
-    {
-        const std::shared_lock lock(conflict_lock_);
-        regions = conflict_regions_;
-    }
+    const auto regions = current_conflict_regions();
     for (const auto& r : *regions)
         if (r.marker_line <= *line && *line < r.end_line) return r.marker_line;
     return std::nullopt;
 }
 
 void Editor::goto_conflict(bool next) {
-    update_conflicts();
-    std::shared_ptr<const std::vector<ConflictRegion>> regions;
-    {
-        const std::shared_lock lock(conflict_lock_);
-        regions = conflict_regions_;
-    }
+    const auto regions = current_conflict_regions();
     if (regions->empty()) return;
     const std::uint64_t line = text().char_to_line(std::min(head(), text().len_chars()));
     const std::size_t reference = *reference_region(*regions, line);
@@ -84,12 +73,7 @@ void Editor::goto_conflict(bool next) {
 }
 
 void Editor::go_to_first_conflict() {
-    update_conflicts();
-    std::shared_ptr<const std::vector<ConflictRegion>> regions;
-    {
-        const std::shared_lock lock(conflict_lock_);
-        regions = conflict_regions_;
-    }
+    const auto regions = current_conflict_regions();
     if (regions->empty()) return;
     const std::uint64_t first = regions->front().marker_line;
     // A projection still on its way would move the view again: take the line up again then.
@@ -103,12 +87,7 @@ void Editor::go_to_first_conflict() {
 
 void Editor::resolve_conflict(std::uint64_t marker_line, ConflictChoice choice) {
     if (read_only_) return;
-    update_conflicts();
-    std::shared_ptr<const std::vector<ConflictRegion>> regions;
-    {
-        const std::shared_lock lock(conflict_lock_);
-        regions = conflict_regions_;
-    }
+    const auto regions = current_conflict_regions();
     const auto it = std::find_if(regions->begin(), regions->end(), [&](const ConflictRegion& r) {
         return r.marker_line == marker_line;
     });
@@ -141,13 +120,9 @@ void Editor::resolve_conflict(std::uint64_t marker_line, ConflictChoice choice) 
 
 void Editor::accept_all_conflicts(ConflictChoice choice) {
     if (read_only_) return;
-    update_conflicts();
     std::vector<std::uint64_t> markers;
-    {
-        const std::shared_lock lock(conflict_lock_);
-        for (const auto& r : *conflict_regions_)
-            markers.push_back(r.marker_line);
-    }
+    for (const auto& r : *current_conflict_regions())
+        markers.push_back(r.marker_line);
     std::sort(markers.begin(), markers.end());
     // From the last to the first, so the regions still to do keep their line numbers. The
     // resolutions follow one another at once and join one edit group: one Undo brings all back.
