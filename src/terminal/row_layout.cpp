@@ -50,9 +50,7 @@ Look look_of(const SnapshotCell* cell, const TerminalPalette& palette, const Col
 std::uint64_t hash_look(std::uint64_t h, const Look& l, char32_t ch) {
     h = mix(h, (static_cast<std::uint64_t>(ch) << 32) | l.fg);
     h = mix(h, (static_cast<std::uint64_t>(l.bg) << 32) | l.underline);
-    const unsigned bits = (l.has_bg ? 1u : 0u) | (l.has_underline ? 2u : 0u) | (l.wavy ? 4u : 0u) |
-                          (l.strike ? 8u : 0u) | (l.bold ? 16u : 0u) | (l.italic ? 32u : 0u);
-    return mix(h, bits);
+    return mix(h, (l.style_bits() << 1) | (l.has_bg ? 1u : 0u));
 }
 
 QTextCharFormat make_format(const Look& l) {
@@ -72,9 +70,7 @@ QTextCharFormat make_format(const Look& l) {
 } // namespace
 
 const QTextCharFormat& RowLayoutCache::format_of(const Look& look) {
-    const FormatKey key{look.fg, look.has_underline ? look.underline : 0,
-                        (look.has_underline ? 1u : 0u) | (look.wavy ? 2u : 0u) | (look.strike ? 4u : 0u) |
-                            (look.bold ? 8u : 0u) | (look.italic ? 16u : 0u)};
+    const FormatKey key{look.fg, look.has_underline ? look.underline : 0, look.style_bits()};
     auto found = formats_.find(key);
     if (found == formats_.end()) found = formats_.emplace(key, make_format(look)).first;
     return found->second;

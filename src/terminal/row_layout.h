@@ -79,6 +79,12 @@ struct Look {
     bool bold = false;
     bool italic = false;
 
+    // Underline, wave, strike-through, bold and italic as bits 0 to 4.
+    unsigned style_bits() const {
+        return (has_underline ? 1u : 0u) | (wavy ? 2u : 0u) | (strike ? 4u : 0u) | (bold ? 8u : 0u) |
+               (italic ? 16u : 0u);
+    }
+
     bool same_run(const Look& o) const {
         return fg == o.fg && has_bg == o.has_bg && (!has_bg || bg == o.bg) &&
                has_underline == o.has_underline &&
