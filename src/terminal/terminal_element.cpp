@@ -103,8 +103,7 @@ void TerminalElement::sync() {
 
 const RowLayout* TerminalElement::row(std::uint32_t line) const {
     if (rows_.empty()) {
-        auto* self = const_cast<TerminalElement*>(this);
-        self->rows_ = self->cache_.layout(view_.snapshot(), palette_, font_, metrics_.cell_height);
+        rows_ = cache_.layout(view_.snapshot(), palette_, font_, metrics_.cell_height);
     }
     return line < rows_.size() ? rows_[line].get() : nullptr;
 }

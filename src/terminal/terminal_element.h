@@ -59,8 +59,9 @@ private:
     QFont font_;
     CellMetrics metrics_;
     TerminalPalette palette_;
-    RowLayoutCache cache_;
-    RowLayouts rows_; // the last painted frame's layouts, used by the pointer
+    // The layouts of the current snapshot, made on first use by painting or the pointer.
+    mutable RowLayoutCache cache_;
+    mutable RowLayouts rows_;
     QString tooltip_;
     // Click counting for double and triple clicks.
     quint64 last_press_time_ = 0;
