@@ -83,6 +83,9 @@ public:
     void set_mode(ThemeMode mode);
     const ThemeColors& colors() const { return colors_; }
     std::optional<Hsla> color(std::string_view key) const { return color_by_key(colors_, key); }
+    // Error texts and unread badges: the danger colour, except that dark themes take a fixed,
+    // brighter red that reads on their background.
+    Hsla danger_text() const { return is_dark() ? hsla(0, 0.75f, 0.58f, 1) : colors_.danger; }
 
     float font_size() const { return font_size_; }
     // Values outside 6..72 px are clamped so a damaged setting cannot make the UI unusable.

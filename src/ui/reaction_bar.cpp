@@ -141,8 +141,7 @@ void ReactionBar::sync() {
         auto* text = new kit::Label(*error_, this);
         text->setObjectName(id_ + QStringLiteral("-error"));
         text->set_text_size_rem(0.75);
-        const auto& theme = kit::Theme::global();
-        text->set_color(theme.is_dark() ? kit::hsla(0, 0.75f, 0.58f, 1) : theme.colors().danger);
+        text->set_color(kit::Theme::global().danger_text());
         row->addWidget(text);
     }
     row->addStretch(1);

@@ -102,10 +102,7 @@ void AboutPageWidget::sync() {
         status_->set_color(dark ? kit::hsl_deg(135, 75, 55) : kit::hsl_deg(140, 70, 40));
         break;
     case StatusLine::Tone::Error:
-        if (dark)
-            status_->set_color(kit::hsl_deg(0, 75, 58));
-        else
-            status_->set_color_role(&kit::ThemeColors::danger);
+        status_->set_color(kit::theme().danger_text());
         break;
     }
 }

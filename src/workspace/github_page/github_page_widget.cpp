@@ -263,8 +263,7 @@ void GithubPageWidget::sync() {
     show_error(pull_requests_error_, page_.pull_requests_error());
 
     show_count(unread_badge_, page_.unread_count());
-    if (kit::theme().is_dark()) unread_badge_->set_color(kit::hsla(0, 0.75f, 0.58f, 1));
-    else unread_badge_->set_color(kit::theme().colors().danger);
+    unread_badge_->set_color(kit::theme().danger_text());
     show_count(notification_count_, page_.notification_row_count());
     show_error(notifications_error_, page_.notifications_error());
     show_count(repository_count_, page_.repository_row_count());

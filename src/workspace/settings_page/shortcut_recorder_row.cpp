@@ -68,11 +68,7 @@ void ShortcutRecorderRow::sync() {
     error_->setVisible(show_error);
     if (show_error) {
         error_->setText(fw::to_qstring(error->message));
-        // Dark themes take a fixed, brighter red that reads on their background.
-        if (kit::theme().is_dark())
-            error_->set_color(kit::hsla(0, 0.75f, 0.58f, 1));
-        else
-            error_->set_color_role(&kit::ThemeColors::danger);
+        error_->set_color(kit::theme().danger_text());
     }
 }
 

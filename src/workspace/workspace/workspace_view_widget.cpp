@@ -262,8 +262,7 @@ void WorkspaceViewWidget::sync() {
     unread_badge_->setVisible(state.unread_badge.has_value());
     if (state.unread_badge) {
         unread_badge_->set_text(QString::number(*state.unread_badge));
-        if (kit::theme().is_dark()) unread_badge_->set_color(kit::hsla(0, 0.75f, 0.58f, 1));
-        else unread_badge_->set_color(kit::theme().colors().danger);
+        unread_badge_->set_color(kit::theme().danger_text());
     }
     refresh_->setVisible(state.show_refresh);
     refresh_->setEnabled(!state.refresh_loading);
