@@ -95,12 +95,10 @@ void GithubPage::apply_notifications_result(NotificationsResult result) {
                            {{"count", static_cast<std::uint64_t>(result->size())}});
         notifications_error_.reset();
         rows = shared_rows(std::move(*result));
-        std::uint64_t unread = 0;
-        for (const auto& n : rows) unread += n->unread ? 1 : 0;
-        NotificationCountStore::set(stores_, unread);
     }
     notification_delegate_->set_loading(false);
     notification_delegate_->set_items(std::move(rows));
+    if (result) NotificationCountStore::set(stores_, notification_delegate_->unread_count());
     notification_list_->notify();
     notify();
 }
