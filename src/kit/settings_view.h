@@ -55,7 +55,6 @@ class SettingsView : public QWidget {
 
     QString query() const;
     void set_query(const QString& query);
-    QLineEdit* search_field() const { return search_; }
 
     // Reads the descriptions and the default states again and applies the search.
     void refresh();

@@ -20,6 +20,7 @@
 #include "workspace/settings/app_settings.h"
 #include "workspace/settings_page/settings_page.h"
 #include "workspace/settings_page/settings_page_widget.h"
+#include "workspace/workspace/page_commands.h"
 #include "workspace_window.h"
 
 namespace nubex::workspace::settings_page {
@@ -267,11 +268,12 @@ TEST_F(SettingsPageTest, ThePaletteAndTheCloseButton) {
     EXPECT_TRUE(rows.contains("Send Feedback"));
     root_->close_top_dialog();
 
-    EXPECT_EQ(page_->run_command(ui::palette::GoToSettings{}, {}), std::nullopt);
-    EXPECT_EQ(page_->run_command(ui::palette::OpenHistoryInSidebar{}, {}),
+    EXPECT_EQ(handle_general_command(stores_, ui::palette::GoToSettings{}, {}), std::nullopt);
+    EXPECT_EQ(handle_general_command(stores_, ui::palette::OpenHistoryInSidebar{}, {}),
               QStringLiteral("Command not available."));
     bool feedback = false;
-    EXPECT_EQ(page_->run_command(ui::palette::SendFeedback{}, [&] { feedback = true; }),
+    EXPECT_EQ(handle_general_command(stores_, ui::palette::SendFeedback{},
+                                     [&] { feedback = true; }),
               std::nullopt);
     EXPECT_FALSE(feedback); // after the current update
     QCoreApplication::processEvents();

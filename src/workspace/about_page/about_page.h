@@ -24,7 +24,6 @@ struct AboutUpdateStatus {
     enum class Kind { UpToDate, UpdateAvailable, Failed, FollowStore };
     Kind kind = Kind::FollowStore;
     std::string text; // the latest version, or the failure's message
-    bool operator==(const AboutUpdateStatus&) const = default;
 };
 
 // The status line under the buttons.
@@ -50,7 +49,6 @@ class AboutPage final : public Page {
     std::string client_version() const;
 
     bool checking() const { return checking_; }
-    const AboutUpdateStatus& status() const { return status_; }
     // The line to show, if any.
     std::optional<StatusLine> status_line() const;
 

@@ -62,7 +62,6 @@ public:
     const std::string& query() const { return query_; }
     std::optional<int> selected() const { return selected_; }
     void set_loading(bool loading) { loading_ = loading; }
-    void set_done_handler(DoneHandler on_done) { on_done_ = std::move(on_done); }
     // Where a row's done button is, for a row painted in `rect`.
     static QRect done_button_rect(const QRect& rect);
 

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "ui/variable_list.h"
@@ -41,7 +40,6 @@ public:
     const std::vector<Row>& rows() const { return groups_.rows(); }
     const std::string& query() const { return query_; }
     std::optional<int> selected() const { return selected_; }
-    const std::unordered_set<std::string>& collapsed_groups() const { return groups_.collapsed(); }
     void set_loading(bool loading) { loading_ = loading; }
 
     int items_count() const override { return static_cast<int>(groups_.rows().size()); }

@@ -53,7 +53,6 @@ public:
     const std::vector<Row>& rows() const { return rows_; }
     // Items that passed the search (headers not counted).
     std::size_t match_count() const { return match_count_; }
-    const std::unordered_set<std::string>& collapsed() const { return collapsed_; }
 
 private:
     struct Group {

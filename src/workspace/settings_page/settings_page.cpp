@@ -4,7 +4,6 @@
 #include "framework/stores.h"
 #include "kit/theme.h"
 #include "workspace/settings/app_settings.h"
-#include "workspace/workspace/page_commands.h"
 
 namespace nubex::workspace::settings_page {
 
@@ -72,11 +71,6 @@ void SettingsPage::set_indent_rainbow(bool on) {
 
 void SettingsPage::set_git_unified_file_view(bool on) {
     change([on](config::AppSettings& s) { s.git_unified_file_view = on; });
-}
-
-ui::PaletteAnswer SettingsPage::run_command(const ui::GitPageCommand& command,
-                                            const std::function<void()>& open_feedback) {
-    return handle_general_command(stores_, command, open_feedback);
 }
 
 } // namespace nubex::workspace::settings_page

@@ -2,7 +2,6 @@
 
 #include <functional>
 
-#include "ui/command_palette.h"
 #include "workspace/config/config.h"
 #include "workspace/shortcuts/shortcut_recorder.h"
 #include "workspace/workspace/page.h"
@@ -48,11 +47,6 @@ class SettingsPage final : public Page {
     // Also the editor's flag for coloured indentation guides.
     void set_indent_rainbow(bool on);
     void set_git_unified_file_view(bool on);
-
-    // A command chosen in the page's palette: the general navigation rows and "Send
-    // Feedback", which runs `open_feedback` once the palette's update is over.
-    ui::PaletteAnswer run_command(const ui::GitPageCommand& command,
-                                  const std::function<void()>& open_feedback);
 
   Q_SIGNALS:
     // A recorded or reset shortcut registered the key bindings again: menus follow.
