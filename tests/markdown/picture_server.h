@@ -1,12 +1,12 @@
 #pragma once
 
-// A local HTTPS server for the viewer's picture tests: a self-signed certificate for 127.0.0.1
-// and localhost made at start (the tests trust it through the fetch policy's CA file),
-// canned replies by path, and a record of the requests that reached it.
+// The HTTPS server of the viewer's picture tests (they trust its certificate through the fetch
+// policy's CA file): canned replies by path and a record of the requests that reached it.
 
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nubex::markdown::test {
