@@ -5,6 +5,7 @@
 #include <set>
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QWidget>
 
 #include "crash/crash_report.h"
@@ -13,6 +14,7 @@
 #include "framework/task.h"
 #include "kit/button.h"
 #include "kit/notification.h"
+#include "kit/root.h"
 #include "kit/theme.h"
 #include "workspace/workspace/workspace_view.h"
 

@@ -3,15 +3,16 @@
 #include <string>
 #include <string_view>
 
-#include <QPointer>
 #include <QString>
 
 #include "api/records/crash_report.h"
 #include "core/error.h"
-#include "kit/root.h"
 
 namespace nubex::fw {
 class GlobalStores;
+}
+namespace nubex::kit {
+class Root;
 }
 
 // The start-up crash prompt: the report an earlier run left in pending.json is offered in a

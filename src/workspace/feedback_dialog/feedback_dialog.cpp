@@ -9,6 +9,7 @@
 #include "framework/strings.h"
 #include "kit/dialog.h"
 #include "kit/notification.h"
+#include "kit/root.h"
 #include "kit/text_input.h"
 #include "kit/theme.h"
 #include "ui/confirm_dialog.h"

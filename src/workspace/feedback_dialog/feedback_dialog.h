@@ -7,12 +7,12 @@
 #include "api/client.h"
 #include "framework/task.h"
 #include "kit/dialog.h"
-#include "kit/root.h"
 
 namespace nubex::fw {
 class GlobalStores;
 }
 namespace nubex::kit {
+class Root;
 class TextInput;
 }
 namespace nubex::ui {
