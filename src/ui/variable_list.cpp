@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <QAbstractListModel>
+#include <QHelpEvent>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,7 +11,6 @@
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QToolTip>
-#include <QHelpEvent>
 #include <QVBoxLayout>
 
 #include "framework/app_actions.h"
@@ -31,6 +31,9 @@ QWidget* VariableListDelegate::render_empty(QWidget* parent) const {
     return label;
 }
 
+namespace {
+
+// One placeholder row of a loading list: two skeleton bars, a long and a shorter one.
 QWidget* render_list_placeholder_row(QWidget* parent) {
     const auto& theme = kit::Theme::global();
     auto* row = new QWidget(parent);
@@ -48,6 +51,8 @@ QWidget* render_list_placeholder_row(QWidget* parent) {
     lines->addWidget(second);
     return row;
 }
+
+} // namespace
 
 QWidget* VariableListDelegate::render_loading(QWidget* parent) const {
     auto* box = new QWidget(parent);

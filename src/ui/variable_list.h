@@ -63,9 +63,6 @@ public:
     }
 };
 
-// One placeholder row of a loading list: two skeleton bars, a long and a shorter one.
-QWidget* render_list_placeholder_row(QWidget* parent);
-
 struct VariableListEvent {
     enum class Kind { Select = 0, Confirm = 1, Cancel = 2 };
     Kind kind = Kind::Select;

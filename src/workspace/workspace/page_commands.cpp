@@ -83,6 +83,16 @@ ui::PaletteAnswer handle_general_command(fw::GlobalStores& stores, const ui::Git
     return std::nullopt;
 }
 
+std::function<void()> feedback_opener(kit::Root& root, fw::GlobalStores& stores) {
+    return [target = QPointer<kit::Root>(&root), &stores] {
+        if (target) feedback_dialog::FeedbackDialog::open(*target, stores);
+    };
+}
+
+namespace {
+
+// Opens the palette of a page whose palette holds only the general rows in `root`'s dialog
+// layer, with the navigation rows for `page` and the sign-in state.
 ui::CommandPalette* show_general_command_palette(kit::Root& root, fw::GlobalStores& stores,
                                                  ui::PalettePageKind page,
                                                  std::function<void()> open_feedback) {
@@ -96,11 +106,7 @@ ui::CommandPalette* show_general_command_palette(kit::Root& root, fw::GlobalStor
     return ui::open_command_palette(root, std::move(options));
 }
 
-std::function<void()> feedback_opener(kit::Root& root, fw::GlobalStores& stores) {
-    return [target = QPointer<kit::Root>(&root), &stores] {
-        if (target) feedback_dialog::FeedbackDialog::open(*target, stores);
-    };
-}
+} // namespace
 
 void handle_general_command_palette(QWidget* page_widget, fw::GlobalStores& stores,
                                     ui::PalettePageKind page) {

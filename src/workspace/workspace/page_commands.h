@@ -35,12 +35,6 @@ bool is_general_command(const ui::GitPageCommand& command);
 ui::PaletteAnswer handle_general_command(fw::GlobalStores& stores, const ui::GitPageCommand& command,
                                          const std::function<void()>& open_feedback);
 
-// Opens the palette of such a page in `root`'s dialog layer, with the navigation rows for
-// `page` and the sign-in state.
-ui::CommandPalette* show_general_command_palette(kit::Root& root, fw::GlobalStores& stores,
-                                                 ui::PalettePageKind page,
-                                                 std::function<void()> open_feedback);
-
 // Opens the feedback dialog in `root`, when it still exists.
 std::function<void()> feedback_opener(kit::Root& root, fw::GlobalStores& stores);
 
