@@ -69,17 +69,8 @@ class CrashPromptTest : public testing::WorkspaceWindow {
     QFrame* prompt() { return root_->notifications().find(CRASH_PROMPT_ID); }
     kit::Button* send() { return prompt()->findChild<kit::Button*>("startup-crash-send"); }
     kit::Button* dismiss() { return prompt()->findChild<kit::Button*>("startup-crash-dismiss"); }
-    QStringList messages() {
-        QStringList out;
-        for (const auto& id : root_->notifications().ids()) {
-            if (id == CRASH_PROMPT_ID) continue;
-            out << root_->notifications()
-                       .find(id)
-                       ->findChild<QLabel*>("notification-message")
-                       ->text();
-        }
-        return out;
-    }
+    // The messages of the other notifications, the prompt left out.
+    QStringList messages() { return notification_messages(CRASH_PROMPT_ID); }
     std::size_t uploads() {
         std::size_t n = 0;
         for (const auto& r : backend_.requests())

@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -39,16 +38,6 @@ class FeedbackDialogTest : public testing::WorkspaceWindow {
     ui::DropdownSelect* type_select() {
         return root_->top_dialog()->findChild<ui::DropdownSelect*>();
     }
-    QStringList messages() {
-        QStringList out;
-        for (const auto& id : root_->notifications().ids()) {
-            out << root_->notifications()
-                       .find(id)
-                       ->findChild<QLabel*>("notification-message")
-                       ->text();
-        }
-        return out;
-    }
     std::vector<test::RecordedRequest> feedback_requests() {
         std::vector<test::RecordedRequest> out;
         for (auto& r : backend_.requests())
@@ -71,7 +60,7 @@ TEST_F(FeedbackDialogTest, OpensEmptyWithBugReportChosenAndABlankTitleSendsNothi
     click(submit());
     EXPECT_EQ(root_->dialog_count(), 1);
     EXPECT_TRUE(feedback_requests().empty());
-    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_TRUE(notification_messages().isEmpty());
 }
 
 TEST_F(FeedbackDialogTest, SendsTheTextsAsTypedAndClosesOnSuccess) {
@@ -86,7 +75,7 @@ TEST_F(FeedbackDialogTest, SendsTheTextsAsTypedAndClosesOnSuccess) {
     ASSERT_EQ(feedback_requests().size(), 1u);
     EXPECT_EQ(feedback_requests()[0].body, R"({"type":"feature","title":" x ","description":""})");
     EXPECT_EQ(root_->dialog_count(), 0);
-    EXPECT_EQ(messages(), QStringList{"Feedback submitted successfully. Thank you!"});
+    EXPECT_EQ(notification_messages(), QStringList{"Feedback submitted successfully. Thank you!"});
 
     // A new dialog starts empty again.
     open();
@@ -112,7 +101,7 @@ TEST_F(FeedbackDialogTest, StaysOpenAndBusyUntilTheReplyAndKeepsTheTextForARetry
     EXPECT_FALSE(submit()->is_loading());
     EXPECT_EQ(title()->text(), QStringLiteral("Crash on push"));
     EXPECT_EQ(description()->text(), QStringLiteral("Steps"));
-    EXPECT_EQ(messages(), QStringList{"Failed to submit feedback"});
+    EXPECT_EQ(notification_messages(), QStringList{"Failed to submit feedback"});
 
     backend_.on("POST", "/feedback", test::FakeReply(201, ""));
     click(submit());
@@ -130,7 +119,7 @@ TEST_F(FeedbackDialogTest, AReplyAfterTheDialogWasClosedStillGetsItsNotification
     root_->top_dialog()->cancel();
     settle();
     EXPECT_EQ(root_->dialog_count(), 0);
-    EXPECT_EQ(messages(), QStringList{"Failed to submit feedback"});
+    EXPECT_EQ(notification_messages(), QStringList{"Failed to submit feedback"});
 }
 
 TEST_F(FeedbackDialogTest, SendFeedbackInAPagesPaletteOpensTheDialog) {

@@ -7,6 +7,8 @@
 #include <memory>
 
 #include <QApplication>
+#include <QLabel>
+#include <QStringList>
 #include <QTest>
 
 #include "config_test_support.h"
@@ -16,6 +18,7 @@
 #include "framework/fake_platform.h"
 #include "framework/keymap.h"
 #include "framework/stores.h"
+#include "kit/notification.h"
 #include "kit/root.h"
 #include "kit/theme.h"
 #include "support/fake_backend.h"
@@ -85,6 +88,19 @@ class WorkspaceWindow : public config::testing::ConfigFolder {
         ASSERT_NE(widget, nullptr);
         QTest::mouseClick(widget, Qt::LeftButton);
         settle();
+    }
+    // The messages of the notifications shown, in the list's order, but for the one with the
+    // id `except`.
+    QStringList notification_messages(const QString& except = {}) const {
+        QStringList out;
+        for (const auto& id : root_->notifications().ids()) {
+            if (id == except) continue;
+            out << root_->notifications()
+                       .find(id)
+                       ->findChild<QLabel*>("notification-message")
+                       ->text();
+        }
+        return out;
     }
 
     test::FakeBackend backend_;
