@@ -572,6 +572,10 @@ void CommandPalette::on_prompt_entered(kit::TextInput* input) {
     }
 }
 
+namespace {
+
+// The frame every page's palette is shown in: the dialog's default width, no padding, border
+// or minimum height, no close button; a click outside and Escape close it, Enter never does.
 void command_palette_dialog_frame(kit::Dialog& dialog) {
     // Enter belongs to the palette: running the chosen row and closing is its own business.
     dialog.set_on_confirm([] { return false; });
@@ -582,6 +586,8 @@ void command_palette_dialog_frame(kit::Dialog& dialog) {
     dialog.set_close_on_click_outside(true);
     dialog.set_close_on_escape(true);
 }
+
+} // namespace
 
 CommandPalette* open_command_palette(kit::Root& root, CommandPaletteOptions options) {
     CommandPalette* palette = nullptr;

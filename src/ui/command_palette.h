@@ -118,10 +118,6 @@ private:
     QPointer<kit::Dialog> dialog_;
 };
 
-// The frame every page's palette is shown in: the dialog's default width, no padding, border
-// or minimum height, no close button; a click outside and Escape close it, Enter never does.
-void command_palette_dialog_frame(kit::Dialog& dialog);
-
 // Opens a palette in `root`'s dialog layer and returns it (owned by its dialog).
 CommandPalette* open_command_palette(kit::Root& root, CommandPaletteOptions options);
 

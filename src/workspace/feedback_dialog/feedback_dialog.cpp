@@ -48,8 +48,9 @@ std::vector<ui::DropdownItem> type_items(const std::shared_ptr<QString>& selecte
             std::make_shared<TextItem>(FEATURE_REQUEST, selected)};
 }
 
-} // namespace
-
+// The dialog's inputs, each new and empty: the type select ("Bug Report", then "Feature
+// Request", the first selected), the one-line title and the description that grows from 3
+// to 8 rows.
 ui::DropdownSelect* feedback_type_select(QWidget* parent) {
     auto* select = new ui::DropdownSelect(QStringLiteral("feedback-type"), parent);
     auto selected = std::make_shared<QString>(BUG_REPORT);
@@ -77,6 +78,8 @@ kit::TextInput* feedback_description_input(QWidget* parent) {
     input->set_auto_grow(3, 8);
     return input;
 }
+
+} // namespace
 
 QString feedback_type(const ui::DropdownSelect& select) {
     return select.value_text() == FEATURE_REQUEST ? QStringLiteral("feature")

@@ -21,13 +21,6 @@ class DropdownSelect;
 
 namespace nubex::workspace::feedback_dialog {
 
-// The dialog's inputs, each new and empty: the type select ("Bug Report", then "Feature
-// Request", the first selected), the one-line title and the description that grows from 3
-// to 8 rows.
-ui::DropdownSelect* feedback_type_select(QWidget* parent);
-kit::TextInput* feedback_title_input(QWidget* parent);
-kit::TextInput* feedback_description_input(QWidget* parent);
-
 // "feature" for the select's "Feature Request", else "bug" (nothing selected included).
 QString feedback_type(const ui::DropdownSelect& select);
 

@@ -81,8 +81,8 @@ kit::Hsla error_color() {
     return theme.is_dark() ? kit::hsla(0, 0.75f, 0.58f, 1) : theme.colors().danger_background;
 }
 
-} // namespace
-
+// The frame of the tab dialog: 680 px wide, no padding and no minimum height; 85 % of the
+// area's height when the window is at most 950 px high, else as tall as its content.
 void tab_dialog_frame(kit::Dialog& dialog, const QSize& area) {
     dialog.set_padding(0);
     dialog.set_minimum_height(0);
@@ -90,6 +90,8 @@ void tab_dialog_frame(kit::Dialog& dialog, const QSize& area) {
                                                                    : std::nullopt);
     dialog.set_width(DIALOG_WIDTH);
 }
+
+} // namespace
 
 GithubPullRequestTabDialogWidget::GithubPullRequestTabDialogWidget(GithubPullRequestTabDialog& dialog,
                                                                    QWidget* parent)

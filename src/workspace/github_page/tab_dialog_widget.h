@@ -4,7 +4,6 @@
 #include <optional>
 
 #include <QPointer>
-#include <QSize>
 #include <QWidget>
 
 #include "workspace/config/pull_request_tabs.h"
@@ -29,10 +28,6 @@ class DropdownSelect;
 namespace nubex::workspace::github_page {
 
 class GithubPage;
-
-// The frame of the tab dialog: 680 px wide, no padding and no minimum height; 85 % of the
-// area's height when the window is at most 950 px high, else as tall as its content.
-void tab_dialog_frame(kit::Dialog& dialog, const QSize& area);
 
 // The view of a `GithubPullRequestTabDialog`: header, the name, five token fields with chips
 // and suggestions, the review state, the drafts checkbox, the error line and the footer.
