@@ -57,8 +57,6 @@ QWidget* make_loading_view(QWidget* parent) {
 // The view of a page. A page not built yet is an empty widget that takes the focus so the
 // page's key context is active.
 QWidget* make_placeholder_page(Page& page, QWidget* parent) {
-    if (auto* home = qobject_cast<github_page::GithubPage*>(&page))
-        return new github_page::GithubPageWidget(*home, parent);
     auto* widget = new QWidget(parent);
     widget->setObjectName(fw::to_qstring(page.id() + "-page"));
     widget->setFocusPolicy(Qt::StrongFocus);
@@ -228,6 +226,8 @@ QWidget* WorkspaceViewWidget::make_page_widget(WorkspaceView::PageIndex index) {
         return widget;
     }
     if (auto* about = qobject_cast<about_page::AboutPage*>(&page)) return new about_page::AboutPageWidget(*about, pages_);
+    if (auto* home = qobject_cast<github_page::GithubPage*>(&page))
+        return new github_page::GithubPageWidget(*home, pages_);
     return make_placeholder_page(page, pages_);
 }
 
