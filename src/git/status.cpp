@@ -431,6 +431,8 @@ std::string unicode_lower(std::string_view s) {
         const uint32_t lower = loc ? static_cast<uint32_t>(towlower_l(static_cast<wint_t>(cp), loc)) : cp;
         if (lower == cp || len == 1) {
             out.append(s.substr(i, len));
+        } else if (lower < 0x80) { // the Kelvin sign and dotted capital I lower to ASCII
+            out += static_cast<char>(lower);
         } else if (lower < 0x800) {
             out += static_cast<char>(0xC0 | (lower >> 6));
             out += static_cast<char>(0x80 | (lower & 0x3F));

@@ -179,5 +179,26 @@ TEST(HeadAndIndexReaders, ReadBothSidesAndListAndSearchHeadFiles) {
               (std::set<std::string>{"src/main.rs"}));
 }
 
+TEST(HeadAndIndexReaders, SearchFoldsCaseOfCharactersThatLowerToAnotherLength) {
+    TestRepo repo;
+    repo.write("kelvin.txt", "300 \u212A\n");         // KELVIN SIGN lowers to ASCII k
+    repo.write("istanbul.txt", "\u0130STANBUL\n");    // capital I with dot lowers to ASCII i
+    repo.write("umlaut.txt", "\u00C4RGER\n");         // two bytes to two bytes
+    repo.commit_all("base");
+    const std::vector<std::string> all{"istanbul.txt", "kelvin.txt", "umlaut.txt"};
+    const struct {
+        const char* query;
+        std::set<std::string> found;
+    } cases[] = {
+        {"300 k", {"kelvin.txt"}},
+        {"istanbul", {"istanbul.txt"}},
+        {"\u00E4rger", {"umlaut.txt"}},
+        {"\u00C4RGER", {"umlaut.txt"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(*search_files_in_head(repo.root(), all, c.query), c.found) << c.query;
+    }
+}
+
 } // namespace
 } // namespace nubex::git
