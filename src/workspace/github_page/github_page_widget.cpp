@@ -31,11 +31,6 @@ namespace nubex::workspace::github_page {
 
 namespace {
 
-kit::Hsla error_color() {
-    const auto& theme = kit::theme();
-    return theme.is_dark() ? kit::hsla(0, 0.75f, 0.58f, 1) : theme.colors().danger_background;
-}
-
 kit::Label* error_line(const char* id, QWidget* parent) {
     auto* label = new kit::Label(QString(), parent);
     label->setObjectName(QString::fromLatin1(id));
@@ -49,7 +44,7 @@ void show_error(kit::Label* line, const std::optional<std::string>& error) {
     line->setVisible(error.has_value());
     if (!error) return;
     line->setText(fw::to_qstring(*error));
-    line->set_color(error_color());
+    line->set_color(kit::theme().danger_text());
 }
 
 kit::Tag* count_tag(const char* id, QWidget* parent) {

@@ -76,11 +76,6 @@ kit::Label* group_label(const QString& text, QWidget* parent) {
 }
 
 
-kit::Hsla error_color() {
-    const auto& theme = kit::theme();
-    return theme.is_dark() ? kit::hsla(0, 0.75f, 0.58f, 1) : theme.colors().danger_background;
-}
-
 // The frame of the tab dialog: 680 px wide, no padding and no minimum height; 85 % of the
 // area's height when the window is at most 950 px high, else as tall as its content.
 void tab_dialog_frame(kit::Dialog& dialog, const QSize& area) {
@@ -310,7 +305,7 @@ void GithubPullRequestTabDialogWidget::sync() {
     error_->setVisible(dialog_.error().has_value());
     if (dialog_.error()) {
         error_->setText(fw::to_qstring(*dialog_.error()));
-        error_->set_color(error_color());
+        error_->set_color(kit::theme().danger_text());
     }
     cancel_->setEnabled(!dialog_.submitting());
     submit_->set_label(dialog_.is_editing() ? QStringLiteral("Save changes")

@@ -9,6 +9,7 @@
 #include "kit/label.h"
 #include "kit/tab_bar.h"
 #include "kit/text_input.h"
+#include "kit/theme.h"
 #include "workspace/config/config.h"
 #include "workspace/github_page/manage_tabs_view.h"
 #include "workspace/github_page/tab_dialog_widget.h"
@@ -104,7 +105,11 @@ TEST_F(ManageTabsWidgetTest, AddListOpensTheDialogThatCreatesAList) {
 
     // Submitting without a name shows the error and keeps the dialog.
     click(button(QStringLiteral("github-tab-submit")));
-    EXPECT_EQ(find<kit::Label>(QStringLiteral("github-tab-error"))->text(), "List name is required.");
+    auto* error = find<kit::Label>(QStringLiteral("github-tab-error"));
+    EXPECT_EQ(error->text(), "List name is required.");
+    // Drawn in the solid danger colour: the danger background is a faint wash, unreadable as text.
+    EXPECT_EQ(error->palette().color(QPalette::WindowText), kit::theme().danger_text().to_qcolor());
+    EXPECT_EQ(error->palette().color(QPalette::WindowText).alpha(), 255);
     EXPECT_EQ(root_->top_dialog(), dialog);
 
     name->focus_input();
