@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QTest>
 
+#include "editor/core/projection.h"
 #include "editor/editor.h"
 #include "editor/editor_element.h"
 #include "editor/editor_widget.h"
@@ -34,6 +35,26 @@ protected:
         const QString dir = QStringLiteral(NUBEX_GIT_PAGE_ARTIFACTS_DIR);
         QDir().mkpath(dir);
         ASSERT_TRUE(root_->grab().save(dir + QLatin1Char('/') + QLatin1String(name)));
+    }
+    // Moves the mouse onto the file view's row of a document line and returns the hover button
+    // `id` then shown over that line's hunk; none when the line is out of view or has no such
+    // button.
+    kit::Button* hunk_button(std::uint64_t doc_line, const char* id) {
+        // The editor recomputes its diff after a short pause.
+        executor_.advance(std::chrono::seconds(1));
+        pump();
+        auto* view = widget_->file_view()->editor_widget();
+        const auto& projection = view->editor().projection();
+        if (!projection || doc_line >= projection->doc_line_rows.size()) return nullptr;
+        const auto row = projection->doc_line_rows[doc_line];
+        const auto top = row ? view->row_top(*row) : std::nullopt;
+        if (!top) return nullptr;
+        auto* element = view->text_element();
+        const QPoint at = element->mapFrom(view, QPoint(0, *top)) + QPoint(element->width() / 3, 4);
+        QTest::mouseMove(element, at);
+        pump();
+        auto* button = find<kit::Button>(id);
+        return button && button->isVisible() ? button : nullptr;
     }
 };
 
@@ -198,6 +219,54 @@ TEST_F(WidgetTest, AClickedFileOpensInTheFileViewWhereEditsAreSavedFromTheToolba
     root_->resize(1400, 800);
     pump();
     screenshot("file-view-markdown-preview.png");
+}
+
+// Twenty numbered lines whose 2nd and 15th lines are `second` and `fifteenth`: changing both
+// gives two hunks with unchanged lines between them.
+std::string twenty_lines(const std::string& second, const std::string& fifteenth) {
+    std::string out;
+    for (int i = 1; i <= 20; ++i)
+        out += (i == 2 ? second : i == 15 ? fifteenth : "line " + std::to_string(i)) + "\n";
+    return out;
+}
+
+TEST_F(WidgetTest, TheHunkHoverButtonsStageUnstageAndRestoreOnlyTheirHunk) {
+    TestRepo repo;
+    const std::string base = twenty_lines("line 2", "line 15");
+    const std::string both = twenty_lines("TWO", "FIFTEEN");
+    repo.write("f.txt", base);
+    repo.commit_all("base");
+    repo.write("f.txt", both);
+    GitPage& page = make_page(repo.root());
+    show(page);
+    page.open_file("f.txt");
+    pump();
+    const auto index = [&] { return repo.git_raw({"show", ":f.txt"}).stdout_bytes; };
+
+    // Stage on the first hunk: the index takes its line only; the working file keeps both.
+    auto* stage = hunk_button(1, "stage-hunk");
+    ASSERT_NE(stage, nullptr);
+    EXPECT_TRUE(find<kit::Button>("restore-hunk")->isVisible());
+    EXPECT_EQ(find<kit::Button>("unstage-hunk"), nullptr);
+    click(stage);
+    EXPECT_EQ(index(), twenty_lines("TWO", "line 15"));
+    EXPECT_EQ(repo.read("f.txt"), both);
+
+    // The staged hunk now offers Unstage, which takes the index back to the commit's text.
+    EXPECT_EQ(hunk_button(1, "stage-hunk"), nullptr);
+    auto* unstage = hunk_button(1, "unstage-hunk");
+    ASSERT_NE(unstage, nullptr);
+    click(unstage);
+    EXPECT_EQ(index(), base);
+    EXPECT_EQ(repo.read("f.txt"), both);
+
+    // Restore on the second hunk puts its line back in the file and leaves the first change.
+    auto* restore = hunk_button(14, "restore-hunk");
+    ASSERT_NE(restore, nullptr);
+    click(restore);
+    EXPECT_EQ(repo.read("f.txt"), twenty_lines("TWO", "line 15"));
+    EXPECT_EQ(index(), base);
+    EXPECT_EQ(page.editor()->text_editor()->text().to_string(), twenty_lines("TWO", "line 15"));
 }
 
 TEST_F(WidgetTest, AConflictedFileShowsItsCounterAndTheAcceptAllButtons) {
