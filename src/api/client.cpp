@@ -1,6 +1,7 @@
 #include "api/client.h"
 
 #include "core/build_target.h"
+#include "core/text_case.h"
 #include "core/utf8.h"
 
 #include <cstdio>
@@ -21,14 +22,6 @@ namespace {
 using build_target::ARCH_NAME;
 using build_target::OS_NAME;
 
-std::string lower_ascii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 // The host of "scheme://[userinfo@]host[:port][/...]", lower-cased, brackets kept for IPv6.
 std::string url_host(std::string_view after_scheme) {
     const std::size_t end = after_scheme.find_first_of("/?#");
@@ -38,10 +31,10 @@ std::string url_host(std::string_view after_scheme) {
     }
     if (authority.starts_with("[")) {
         const std::size_t close = authority.find(']');
-        return lower_ascii(close == std::string_view::npos ? authority
+        return text_case::to_lower_ascii(close == std::string_view::npos ? authority
                                                            : authority.substr(0, close + 1));
     }
-    return lower_ascii(authority.substr(0, authority.find(':')));
+    return text_case::to_lower_ascii(authority.substr(0, authority.find(':')));
 }
 
 bool is_loopback_host(std::string_view host) {
@@ -107,7 +100,7 @@ std::string choose_base_url(const std::optional<std::string>& env_value, std::st
                             std::string* refusal) {
     if (!env_value) return std::string(built_in);
     const std::string& value = *env_value;
-    const std::string lower = lower_ascii(value);
+    const std::string lower = text_case::to_lower_ascii(value);
     bool accepted = false;
     if (valid_utf8_and_visible(value)) {
         if (lower.starts_with("https://")) {

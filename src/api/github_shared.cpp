@@ -2,6 +2,7 @@
 
 #include "api/client_errors.h"
 #include "api/request.h"
+#include "core/text_case.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,14 +10,6 @@
 namespace nubex::api::github_shared {
 
 namespace {
-
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 std::vector<std::string_view> split_lines(std::string_view text) {
     std::vector<std::string_view> lines;
@@ -120,7 +113,7 @@ std::string author_display_name(std::string_view login) {
 }
 
 bool is_bot_author(std::string_view login, bool is_bot) {
-    return is_bot || ascii_lower(trim_white_space(login)).ends_with("[bot]");
+    return is_bot || text_case::to_lower_ascii(trim_white_space(login)).ends_with("[bot]");
 }
 
 bool is_unauthorized_error(const Error& error) {

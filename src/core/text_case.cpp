@@ -56,6 +56,12 @@ bool lower_contains(std::string_view text, std::string_view lower_query) {
     return lowered.find(lower_query) != std::string::npos;
 }
 
+std::string to_lower_ascii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = ascii_lower(c);
+    return out;
+}
+
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)

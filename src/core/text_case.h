@@ -14,6 +14,9 @@ std::string to_lower(std::string_view text);
 // query occurs everywhere.
 bool lower_contains(std::string_view text, std::string_view lower_query);
 
+// "A"-"Z" mapped to "a"-"z"; every other byte is kept, so UTF-8 text stays well formed.
+std::string to_lower_ascii(std::string_view text);
+
 // Equal byte lengths and equal bytes once "A"-"Z" are mapped to "a"-"z"; other bytes compare
 // exactly, so "Zoë" equals "zoë" but "ZOË" does not.
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);

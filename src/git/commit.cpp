@@ -1,5 +1,6 @@
 #include "git/commit.h"
 
+#include "core/text_case.h"
 #include "git/detail/repo_helpers.h"
 #include "git/detail/work_tree.h"
 #include "git/repository.h"
@@ -22,7 +23,7 @@ Status commit_merge_with_git(git_repository* repo, const std::string& repo_path,
     if (!out) return std::unexpected(run_failure(out.error(), "run git commit for merge"));
     if (out->exit_code == 0) return {};
     const std::string combined = combined_output(*out);
-    if (ascii_lower(combined).find("conflict") != std::string::npos) return fail("merge has conflicts");
+    if (text_case::to_lower_ascii(combined).find("conflict") != std::string::npos) return fail("merge has conflicts");
     return fail(combined.empty() ? "commit failed" : "commit failed: " + combined);
 }
 

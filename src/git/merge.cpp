@@ -1,5 +1,6 @@
 #include "git/merge.h"
 
+#include "core/text_case.h"
 #include "git/detail/repo_helpers.h"
 #include "git/error.h"
 #include "git/repository.h"
@@ -292,7 +293,7 @@ Status run_git_rebase(const std::string& repo_path, const std::string& option, c
     if (!out) return std::unexpected(run_failure(out.error(), "run git rebase " + option));
     if (out->exit_code == 0) return {};
     const std::string combined = combined_output(*out);
-    const std::string lower = ascii_lower(combined);
+    const std::string lower = text_case::to_lower_ascii(combined);
     for (const char* word : {"conflict", "could not apply", "resolve all conflicts", "unmerged"}) {
         if (lower.find(word) != std::string::npos) return fail("rebase has conflicts");
     }

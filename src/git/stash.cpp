@@ -1,5 +1,6 @@
 #include "git/stash.h"
 
+#include "core/text_case.h"
 #include "git/detail/repo_helpers.h"
 #include "git/repository.h"
 #include "git/runner.h"
@@ -46,7 +47,7 @@ Status apply_or_pop(const std::string& repo_path, uint64_t index, const std::str
 } // namespace
 
 bool output_mentions_conflict(const std::string& text) {
-    const std::string lower = ascii_lower(text);
+    const std::string lower = text_case::to_lower_ascii(text);
     return lower.find("conflict") != std::string::npos || lower.find("unmerged") != std::string::npos;
 }
 

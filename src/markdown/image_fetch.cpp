@@ -1,6 +1,7 @@
 #include "markdown/image_fetch.h"
 
 #include "core/base64.h"
+#include "core/text_case.h"
 #include "framework/images.h"
 #include "framework/strings.h"
 #include "markdown/core/html_scan.h"
@@ -14,30 +15,23 @@
 namespace nubex::markdown {
 namespace {
 
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-    return out;
-}
-
 bool looks_like_svg(std::string_view body) {
     std::size_t i = 0;
     if (body.starts_with("\xEF\xBB\xBF")) i = 3;
     while (i < body.size() &&
            (body[i] == ' ' || body[i] == '\t' || body[i] == '\r' || body[i] == '\n'))
         ++i;
-    const std::string head = ascii_lower(body.substr(i, 512));
+    const std::string head = text_case::to_lower_ascii(body.substr(i, 512));
     if (head.starts_with("<svg")) return true;
     return (head.starts_with("<?xml") || head.starts_with("<!doctype svg") ||
             head.starts_with("<!--")) &&
-           ascii_lower(body.substr(0, 4096)).find("<svg") != std::string::npos;
+           text_case::to_lower_ascii(body.substr(0, 4096)).find("<svg") != std::string::npos;
 }
 
 Result<QByteArray> decode_data_address(std::string_view address, std::size_t max_bytes) {
     const std::size_t comma = address.find(',');
     if (comma == std::string_view::npos) return fail("picture data address has no data");
-    const std::string header = ascii_lower(address.substr(0, comma));
+    const std::string header = text_case::to_lower_ascii(address.substr(0, comma));
     if (header.find(";base64") == std::string::npos)
         return fail("picture data address is not base64");
     std::string data;
@@ -119,7 +113,7 @@ Result<QImage> fetch_image(const api::HttpClient& client, const std::string& add
 }
 
 std::optional<std::string> lone_svg_picture_href(std::string_view svg) {
-    const std::string lower = ascii_lower(svg);
+    const std::string lower = text_case::to_lower_ascii(svg);
     std::size_t images = 0;
     for (std::size_t at = lower.find("<image"); at != std::string::npos;
          at = lower.find("<image", at + 6))

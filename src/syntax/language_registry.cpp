@@ -1,5 +1,6 @@
 #include "syntax/language_registry.h"
 
+#include "core/text_case.h"
 #include "syntax/detail/embedded_queries.h"
 #include "syntax/detail/highlight_query.h"
 #include "syntax/detail/registry_rows.h"
@@ -384,14 +385,6 @@ std::string_view trim_white_space(std::string_view s) {
     return s;
 }
 
-std::string ascii_lower(std::string_view s) {
-    std::string out(s);
-    for (auto& ch : out) {
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    }
-    return out;
-}
-
 bool contains(List list, std::string_view value) {
     for (const auto& item : list) {
         if (item == value) return true;
@@ -463,12 +456,12 @@ std::optional<std::string> normalize_language_key(std::string_view text) {
         s.remove_suffix(1);
     s = trim_white_space(s);
     if (s.empty()) return std::nullopt;
-    return ascii_lower(s);
+    return text_case::to_lower_ascii(s);
 }
 
 const LanguageConfig* language_for_name_or_extension(std::string_view token) {
     if (token.empty()) return nullptr;
-    const auto key = ascii_lower(token);
+    const auto key = text_case::to_lower_ascii(token);
     for (const auto& entry : ENTRIES) {
         if (contains(entry.names, key) || contains(entry.extensions, key)) return &entry.config();
     }
@@ -493,7 +486,7 @@ const LanguageConfig* language_for_file_name(std::string_view path) {
 const LanguageConfig* language_for_path(std::string_view path) {
     const auto component = last_component(path);
     if (component && is_valid_utf8(*component)) {
-        const auto key = ascii_lower(trim_white_space(*component));
+        const auto key = text_case::to_lower_ascii(trim_white_space(*component));
         if (const auto* found = language_for_file_name(key)) return found;
     }
     if (component) {

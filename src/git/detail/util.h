@@ -30,7 +30,6 @@ bool is_valid_utf8(std::string_view s);
 std::string utf8_lossy(std::string_view s);
 // Trims Unicode white space from both ends.
 std::string trim(std::string_view s);
-std::string ascii_lower(std::string_view s);
 // The first n Unicode scalar values of `s`.
 std::string take_chars(std::string_view s, size_t n);
 std::string oid_hex(const git_oid* oid);

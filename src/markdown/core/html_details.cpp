@@ -1,5 +1,6 @@
 #include "markdown/core/html_details.h"
 
+#include "core/text_case.h"
 #include "markdown/core/detail/text.h"
 #include "markdown/core/html_reader.h"
 #include "markdown/core/html_scan.h"
@@ -10,7 +11,7 @@ namespace nubex::markdown {
 bool details_has_open_attribute(std::string_view tag) {
     const std::size_t gt = tag.find('>');
     if (gt == std::string_view::npos) return false;
-    const std::string lower = detail::ascii_lowercase(tag.substr(0, gt));
+    const std::string lower = text_case::to_lower_ascii(tag.substr(0, gt));
     bool found = false;
     detail::for_each_word(lower, [&](std::string_view piece) {
         if (piece == "open" || piece.starts_with("open=")) found = true;
@@ -64,7 +65,7 @@ Inlines parse_summary_inlines(std::string_view summary, std::size_t depth) {
 
 std::optional<MarkdownDetails> parse_details_html(std::string_view text, std::size_t depth) {
     text = detail::trim(text);
-    const std::string lower = detail::ascii_lowercase(text);
+    const std::string lower = text_case::to_lower_ascii(text);
     const std::size_t open = lower.find("<details");
     if (open == std::string::npos) return std::nullopt;
     const std::size_t gt = lower.find('>', open);
@@ -82,14 +83,14 @@ std::optional<MarkdownDetails> parse_details_html(std::string_view text, std::si
 bool is_centered_div_open_tag(std::string_view text) {
     text = detail::trim(text);
     if (text.empty()) return false;
-    if (text.size() < 4 || !detail::ascii_iequals(text.substr(0, 4), "<div")) return false;
+    if (text.size() < 4 || !text_case::equal_ignoring_ascii_case(text.substr(0, 4), "<div")) return false;
     if (detail::ifind(text, "</div") != std::string_view::npos) return false;
     if (text.ends_with("/>")) return false;
     if (auto align = html_attribute_value(text, "align");
-        align && detail::ascii_iequals(detail::trim(*align), "center"))
+        align && text_case::equal_ignoring_ascii_case(detail::trim(*align), "center"))
         return true;
     if (auto style = html_attribute_value(text, "style")) {
-        const std::string compact = detail::ascii_lowercase(detail::remove_whitespace(*style));
+        const std::string compact = text_case::to_lower_ascii(detail::remove_whitespace(*style));
         if (compact.find("text-align:center") != std::string::npos) return true;
     }
     return false;
@@ -98,7 +99,7 @@ bool is_centered_div_open_tag(std::string_view text) {
 std::optional<Blocks> parse_centered_div_html(std::string_view text, std::size_t depth) {
     text = detail::trim(text);
     if (text.empty()) return std::nullopt;
-    const std::string lower = detail::ascii_lowercase(text);
+    const std::string lower = text_case::to_lower_ascii(text);
     if (lower.size() < 4 || !lower.starts_with("<div") || lower.find("</div>") == std::string::npos)
         return std::nullopt;
     const std::size_t gt = lower.find('>');

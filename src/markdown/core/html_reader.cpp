@@ -1,5 +1,6 @@
 #include "markdown/core/html_reader.h"
 
+#include "core/text_case.h"
 #include "markdown/core/detail/text.h"
 #include "markdown/core/detail/ts_handles.h"
 #include "markdown/core/html_scan.h"
@@ -14,7 +15,7 @@ namespace {
 const HtmlAttribute* find_attribute(const std::vector<HtmlAttribute>& attributes,
                                     std::string_view name) {
     for (const auto& attribute : attributes) {
-        if (detail::ascii_iequals(attribute.name, name)) return &attribute;
+        if (text_case::equal_ignoring_ascii_case(attribute.name, name)) return &attribute;
     }
     return nullptr;
 }
@@ -100,7 +101,7 @@ Inlines picture_to_inlines(const HtmlNode::Element& picture, std::size_t depth) 
         }
         if (!url) continue;
         const HtmlAttribute* media_attribute = find_attribute(source->attributes, "media");
-        const std::string media = detail::ascii_lowercase(
+        const std::string media = text_case::to_lower_ascii(
             detail::trim(media_attribute && media_attribute->value ? *media_attribute->value : ""));
         const bool scheme = media.find("prefers-color-scheme") != std::string::npos;
         if (scheme && media.find("dark") != std::string::npos) {
@@ -160,7 +161,7 @@ bool exceeds_nesting_limit(std::string_view html) {
                (std::isalnum(static_cast<unsigned char>(html[end])) || html[end] == '-'))
             ++end;
         if (end == pos) continue;
-        const std::string name = detail::ascii_lowercase(html.substr(pos, end - pos));
+        const std::string name = text_case::to_lower_ascii(html.substr(pos, end - pos));
         if (is_void_element(name)) continue;
         if (next_gt != std::string_view::npos && next_gt < end) next_gt = html.find('>', end);
         if (next_gt != std::string_view::npos && html[next_gt - 1] == '/') continue;
@@ -221,14 +222,14 @@ std::optional<FragmentReader::Tag> FragmentReader::read_tag(TSNode tag) const {
     for_each_named_child(tag, [&](TSNode child) {
         const std::string_view kind = ts_node_type(child);
         if (kind == "tag_name") {
-            std::string name = detail::ascii_lowercase(detail::trim(text_of(child)));
+            std::string name = text_case::to_lower_ascii(detail::trim(text_of(child)));
             if (!name.empty()) result.name = std::move(name);
         } else if (kind == "attribute") {
             HtmlAttribute attribute;
             for_each_named_child(child, [&](TSNode part) {
                 const std::string_view part_kind = ts_node_type(part);
                 if (part_kind == "attribute_name") {
-                    std::string name = detail::ascii_lowercase(detail::trim(text_of(part)));
+                    std::string name = text_case::to_lower_ascii(detail::trim(text_of(part)));
                     if (!name.empty()) attribute.name = std::move(name);
                 } else if (part_kind == "attribute_value") {
                     attribute.value = std::string(text_of(part));
@@ -431,11 +432,11 @@ void flush_paragraph(Blocks& blocks, Inlines& pending) {
 
 bool has_center_alignment(const std::vector<HtmlAttribute>& attributes) {
     if (auto align = trimmed_value(attributes, "align");
-        align && detail::ascii_iequals(*align, "center"))
+        align && text_case::equal_ignoring_ascii_case(*align, "center"))
         return true;
     const HtmlAttribute* style = find_attribute(attributes, "style");
     if (!style || !style->value) return false;
-    return detail::ascii_lowercase(detail::remove_whitespace(*style->value))
+    return text_case::to_lower_ascii(detail::remove_whitespace(*style->value))
                .find("text-align:center") != std::string::npos;
 }
 

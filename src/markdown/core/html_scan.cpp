@@ -1,5 +1,6 @@
 #include "markdown/core/html_scan.h"
 
+#include "core/text_case.h"
 #include "markdown/core/detail/text.h"
 
 namespace nubex::markdown {
@@ -75,7 +76,7 @@ bool is_br_tag(std::string_view text) {
     std::string_view inside = detail::trim(trimmed.substr(1, trimmed.size() - 2));
     if (inside.ends_with('/')) inside.remove_suffix(1);
     inside = detail::trim_end(inside);
-    return detail::ascii_iequals(inside, "br");
+    return text_case::equal_ignoring_ascii_case(inside, "br");
 }
 
 std::string strip_html_tags(std::string_view text) {
@@ -110,7 +111,7 @@ bool is_details_closing_only_html(std::string_view text) {
     std::string_view rest = detail::trim(text);
     if (rest.empty()) return false;
     while (true) {
-        if (rest.size() < 9 || !detail::ascii_iequals(rest.substr(0, 9), "</details")) return false;
+        if (rest.size() < 9 || !text_case::equal_ignoring_ascii_case(rest.substr(0, 9), "</details")) return false;
         const std::size_t close = rest.find('>');
         if (close == std::string_view::npos) return false;
         rest = detail::trim_start(rest.substr(close + 1));

@@ -1,5 +1,6 @@
 #include "markdown/core/inline_images.h"
 
+#include "core/text_case.h"
 #include "markdown/core/code_host.h"
 #include "markdown/core/detail/text.h"
 
@@ -104,7 +105,7 @@ std::optional<HtmlLength> parse_html_length(const std::optional<std::string>& va
     const std::string_view trimmed = detail::trim(*value);
     if (trimmed.empty()) return std::nullopt;
     std::string_view lower_view;
-    const std::string lower = detail::ascii_lowercase(trimmed);
+    const std::string lower = text_case::to_lower_ascii(trimmed);
     lower_view = lower;
     if (lower_view.ends_with('%')) {
         const auto number = parse_float(detail::trim(lower_view.substr(0, lower_view.size() - 1)));

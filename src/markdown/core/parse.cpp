@@ -1,5 +1,6 @@
 #include "markdown/core/parse.h"
 
+#include "core/text_case.h"
 #include "markdown/core/detail/handles.h"
 #include "markdown/core/detail/parse_limits.h"
 #include "markdown/core/detail/source_segments.h"
@@ -353,7 +354,7 @@ bool is_inert_single_tag(std::string_view html) {
             (inner[end] >= '0' && inner[end] <= '9')))
         ++end;
     if (end == 0) return false;
-    const std::string name = detail::ascii_lowercase(inner.substr(0, end));
+    const std::string name = text_case::to_lower_ascii(inner.substr(0, end));
     return name != "a" && name != "br" && name != "img" && name != "picture" &&
            !name.starts_with("img");
 }
@@ -418,7 +419,7 @@ Blocks convert_markdown_section(std::string_view text, std::size_t depth) {
                 continue;
             }
             const std::string_view start = detail::trim_start(html);
-            if (start.size() >= 5 && detail::ascii_iequals(start.substr(0, 5), "</div")) {
+            if (start.size() >= 5 && text_case::equal_ignoring_ascii_case(start.substr(0, 5), "</div")) {
                 if (div_depth >= 2) {
                     --div_depth;
                 } else {

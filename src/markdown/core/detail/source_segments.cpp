@@ -1,5 +1,6 @@
 #include "markdown/core/detail/source_segments.h"
 
+#include "core/text_case.h"
 #include "markdown/core/detail/fence.h"
 #include "markdown/core/detail/text.h"
 #include "markdown/core/html_details.h"
@@ -118,7 +119,7 @@ std::vector<SourceSegment> cut_segments(std::string_view source) {
             if (i > 0) section += '\n';
             section.append(pieces[i]);
         }
-        const std::string lower = ascii_lowercase(section);
+        const std::string lower = text_case::to_lower_ascii(section);
         const std::size_t tag = lower.find("<details");
         const std::size_t gt = tag == std::string::npos ? std::string::npos : lower.find('>', tag);
         const std::size_t end = details_content_end(lower).value_or(section.size());
