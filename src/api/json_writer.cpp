@@ -206,9 +206,4 @@ void json_write_field_optional_bool(JsonWriter& w, std::string_view key,
     json_write_value(w, value);
 }
 
-void json_write_field_null(JsonWriter& w, std::string_view key) {
-    w.key(key);
-    w.value_null();
-}
-
 } // namespace nubex::api

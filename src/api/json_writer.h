@@ -71,7 +71,6 @@ void json_write_field_optional_integer_pretty(JsonWriter& w, std::string_view ke
                                               std::optional<std::uint64_t> value);
 void json_write_field_bool(JsonWriter& w, std::string_view key, bool value);
 void json_write_field_optional_bool(JsonWriter& w, std::string_view key, std::optional<bool> value);
-void json_write_field_null(JsonWriter& w, std::string_view key);
 
 // Value overloads used by the record writers (a none optional is null).
 inline void json_write_value(JsonWriter& w, std::string_view v) {
