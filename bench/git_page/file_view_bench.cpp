@@ -3,7 +3,6 @@
 // frame. The editor waits a fixed pause before it computes a diff; the fake clock skips it and
 // the counter "pause_ms" says how long it is, to be added to the measured time.
 
-#include <QApplication>
 #include <QImage>
 
 #include <benchmark/benchmark.h>
@@ -82,12 +81,3 @@ void BM_OpenChangedFile10kToFirstPaintedDiff(benchmark::State& state) {
 BENCHMARK(BM_OpenChangedFile10kToFirstPaintedDiff)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -3,7 +3,6 @@
 // list while it scrolls through 10 000 rows. Fixtures are made on first use in a temporary
 // folder.
 
-#include <QApplication>
 #include <QImage>
 #include <QScrollBar>
 
@@ -135,12 +134,3 @@ BENCHMARK(BM_WatchCycleIdle20k)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FileListScrollFrame10k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

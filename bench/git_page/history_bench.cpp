@@ -3,8 +3,6 @@
 // and one commit's changed files listed for a commit of 1 000 files. The fixture is made on first
 // use in a temporary folder.
 
-#include <QApplication>
-
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -99,12 +97,3 @@ BENCHMARK(BM_CommitFiles1000_Nubex)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(BM_CommitFiles1000_Git)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -2,7 +2,6 @@
 //   a full 200 x 60 grid of coloured text under 8 ms warm (rows cached) and 16 ms cold;
 //   `cat` of a 50 MB file through a real shell with frames under 16 ms, finishing within twice
 //   the emulator's own parse time for the same bytes (see nubex_terminal_core_bench).
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
@@ -19,6 +18,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "framework/fake_platform.h"
@@ -89,7 +89,16 @@ BENCHMARK(BM_PaintGridWarm)->Unit(benchmark::kMillisecond);
 
 // A folder with a 50 MB text file of 100-byte lines, and a plain shell.
 std::filesystem::path big_file_folder() {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "nubex-terminal-bench";
+    // The folder and its 50 MB file go when the program ends.
+    struct RemovedAtExit {
+        std::filesystem::path dir;
+        ~RemovedAtExit() {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    };
+    static const RemovedAtExit folder{std::filesystem::temp_directory_path() / "nubex-terminal-bench"};
+    const std::filesystem::path& dir = folder.dir;
     std::filesystem::create_directories(dir);
     if (!std::filesystem::exists(dir / "big.txt")) {
         std::ofstream out(dir / "big.txt");
@@ -177,13 +186,3 @@ void BM_Cat50MegabytesThroughTheShell(benchmark::State& state) {
 BENCHMARK(BM_Cat50MegabytesThroughTheShell)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::filesystem::remove_all(std::filesystem::temp_directory_path() / "nubex-terminal-bench");
-    return 0;
-}
