@@ -216,7 +216,8 @@ Result<WorkingTreeDiffs> working_tree_diffs(const RepoFilePath& file) {
     if (!index) return std::unexpected(index.error());
     auto work = workdir_file_text(repo->get(), path);
     if (!work) return std::unexpected(work.error());
-    auto side = [&](DiffKind kind, const OptionalText& before, const OptionalText& after) -> Result<TextDiff> {
+    auto side = [&](DiffKind kind, const OptionalText& before,
+                    const OptionalText& after) -> Result<TextDiff> {
         auto hunks = diff_hunks(repo->get(), path, kind, change_between(before, after));
         if (!hunks) return std::unexpected(hunks.error());
         return TextDiff{std::move(*hunks), kind};

@@ -54,8 +54,8 @@ QWidget* make_loading_view(QWidget* parent) {
     return view;
 }
 
-// The view of a page. A page not built yet is an empty widget that takes the focus so the
-// page's key context is active.
+// The view of a page that has no view of its own yet: an empty widget that takes the focus so
+// the page's key context is active.
 QWidget* make_placeholder_page(Page& page, QWidget* parent) {
     auto* widget = new QWidget(parent);
     widget->setObjectName(fw::to_qstring(page.id() + "-page"));
@@ -225,7 +225,8 @@ QWidget* WorkspaceViewWidget::make_page_widget(WorkspaceView::PageIndex index) {
         handle_general_command_palette(widget, view_.stores(), ui::PalettePageKind::GitConfig);
         return widget;
     }
-    if (auto* about = qobject_cast<about_page::AboutPage*>(&page)) return new about_page::AboutPageWidget(*about, pages_);
+    if (auto* about = qobject_cast<about_page::AboutPage*>(&page))
+        return new about_page::AboutPageWidget(*about, pages_);
     if (auto* home = qobject_cast<github_page::GithubPage*>(&page))
         return new github_page::GithubPageWidget(*home, pages_);
     return make_placeholder_page(page, pages_);
