@@ -142,7 +142,6 @@ BENCHMARK(BM_Cat50MegabytesThroughThePseudoTerminalAlone)->Unit(benchmark::kSeco
 void BM_Cat50MegabytesThroughTheShell(benchmark::State& state) {
     const std::filesystem::path dir = big_file_folder();
     nubex::fw::FakePlatformServices platform;
-    double max_frame_ms = 0;
     std::vector<double> frames_ms;
     double seconds = 0;
     for (auto _ : state) {
@@ -166,7 +165,6 @@ void BM_Cat50MegabytesThroughTheShell(benchmark::State& state) {
             frame.start();
             view.pump_events();
             element.render(&image);
-            max_frame_ms = std::max(max_frame_ms, frame.nsecsElapsed() / 1e6);
             frames_ms.push_back(frame.nsecsElapsed() / 1e6);
             for (const SnapshotCell& c : view.snapshot().cells) {
                 done = done || (c.column == 0 && c.ch == U'f' && c.line + 1 < view.snapshot().rows);
@@ -176,7 +174,7 @@ void BM_Cat50MegabytesThroughTheShell(benchmark::State& state) {
         }
         seconds = total.nsecsElapsed() / 1e9;
     }
-    state.counters["max_frame_ms"] = max_frame_ms;
+    state.counters["max_frame_ms"] = frames_ms.empty() ? 0 : std::ranges::max(frames_ms);
     state.counters["frames"] = static_cast<double>(frames_ms.size());
     state.counters["frames_over_16ms"] =
         static_cast<double>(std::ranges::count_if(frames_ms, [](double ms) { return ms > 16; }));
