@@ -200,8 +200,6 @@ int paint_label_chips(QPainter& p, const QRect& line, int left,
                       const std::vector<api::GithubPullRequestLabel>& labels) {
     const auto& theme = kit::theme();
     const auto& c = theme.colors();
-    const gs::ChipTheme chip_theme{theme.is_dark(), shared_hsla(c.background), shared_hsla(c.border),
-                                   shared_hsla(c.foreground)};
     const QFont font = font_px(0.75, QFont::Medium);
     const QFontMetrics fm(font);
     const int gap = theme.rem_px(0.25);
@@ -211,17 +209,26 @@ int paint_label_chips(QPainter& p, const QRect& line, int left,
         const QString text = fw::to_qstring(label.name);
         const int w = fm.horizontalAdvance(text) + 2 * pad + 2;
         if (x + w > line.right()) break;
-        QColor bg = c.secondary.to_qcolor();
-        QColor fg = c.secondary_foreground.to_qcolor();
-        QColor border = c.border.to_qcolor();
-        if (const auto custom = gs::label_chip_colors(label.color, chip_theme)) {
-            bg = color_of(custom->background);
-            fg = color_of(custom->text);
-            border = color_of(custom->border);
-        }
-        x += draw_chip(p, font, text, x, line, bg, fg, border) + gap;
+        const kit::ChipColors colors =
+            label_chip_colors(label.color)
+                .value_or(kit::ChipColors{c.secondary, c.secondary_foreground, c.border});
+        x += draw_chip(p, font, text, x, line, colors.background.to_qcolor(),
+                       colors.text.to_qcolor(), colors.border.to_qcolor()) +
+             gap;
     }
     return x;
+}
+
+std::optional<kit::ChipColors> label_chip_colors(const std::optional<std::string>& color) {
+    const auto& theme = kit::theme();
+    const auto& c = theme.colors();
+    const gs::ChipTheme chip_theme{theme.is_dark(), shared_hsla(c.background), shared_hsla(c.border),
+                                   shared_hsla(c.foreground)};
+    const auto custom = gs::label_chip_colors(color, chip_theme);
+    if (!custom) return std::nullopt;
+    auto kit_hsla = [](gs::Hsla h) { return kit::Hsla{h.h, h.s, h.l, h.a}; };
+    return kit::ChipColors{kit_hsla(custom->background), kit_hsla(custom->text),
+                           kit_hsla(custom->border)};
 }
 
 void paint_group_header(QPainter& p, const QRect& rect, const QString& key, bool collapsed) {

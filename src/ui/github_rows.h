@@ -5,6 +5,7 @@
 // list of thousands of rows draws only what is in view.
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -15,6 +16,8 @@
 #include <QObject>
 #include <QRect>
 #include <QString>
+
+#include "kit/label_chip.h"
 
 class QPainter;
 
@@ -76,6 +79,10 @@ void paint_group_header(QPainter& painter, const QRect& rect, const QString& key
 // before `line.right()` are left out. Returns the x after the last chip drawn.
 int paint_label_chips(QPainter& painter, const QRect& line, int left,
                       const std::vector<api::GithubPullRequestLabel>& labels);
+
+// The colours of a GitHub label's chip in the current theme (its colour mixed with the theme's),
+// or none for the neutral chip: no colour, a blank one or one that does not parse.
+std::optional<kit::ChipColors> label_chip_colors(const std::optional<std::string>& color);
 
 // Where the parts of a repository row go inside its rectangle.
 struct RepositoryRowLayout {
