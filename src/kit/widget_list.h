@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace nubex::kit {
+
+// What a widget list shows: its rows, each a real widget (inputs, selectable text, buttons)
+// built only while the row is near the view.
+class WidgetListDelegate {
+public:
+    virtual ~WidgetListDelegate() = default;
+
+    virtual int row_count() const = 0;
+    // A stable identity of row `index`. A built widget and a measured height stay with their
+    // key when rows are added, removed or reordered.
+    virtual QString row_key(int index) const = 0;
+    // Builds the widget of row `index`; the list takes ownership.
+    virtual QWidget* create_row(int index) = 0;
+    // Brings a kept widget up to date with row `index` (whose key it was built for).
+    virtual void update_row(QWidget* row, int index) { (void)row, (void)index; }
+    // The height assumed for a row until its widget is built and measured.
+    virtual int estimated_height(int index) const {
+        (void)index;
+        return 56;
+    }
+};
+
+// A vertically scrolling list of widget rows of differing heights. Only the rows in view (and
+// a margin around it) have widgets; a row's height is measured from its widget at the list's
+// width and measured again whenever the row's layout changes. The row holding the keyboard
+// focus keeps its widget while scrolled away, so typing is never lost to scrolling. The top
+// row in view stays in place when rows above it change height or when rows are reloaded.
+class WidgetList final : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit WidgetList(QWidget* parent = nullptr);
+    ~WidgetList() override;
+
+    // The delegate is not owned; it must outlive the list or be replaced first.
+    void set_delegate(WidgetListDelegate* delegate);
+    // The rows changed: every row is read again; widgets of kept keys are updated in place and
+    // the scroll position stays on the same row.
+    void reload();
+    // Forgets every widget and measurement and scrolls to the top.
+    void reset();
+
+    int row_count() const { return static_cast<int>(keys_.size()); }
+    // The built widget of row `index`, or null.
+    QWidget* row_widget(int index) const;
+    // The row's rectangle in the viewport's coordinates (measured or estimated height).
+    QRect row_rect(int index) const;
+    // The row at viewport height `y`, or none past the rows.
+    std::optional<int> row_at(int y) const;
+    // The first and last rows whose widgets are shown (none for an empty list).
+    std::optional<std::pair<int, int>> shown_rows() const;
+    int content_height() const;
+
+    enum class ScrollHint { Top, Nearest };
+    void scroll_to_row(int index, ScrollHint hint = ScrollHint::Nearest);
+    // Rows built beyond each edge of the view, in pixels.
+    void set_overscan(int px) { overscan_ = px; }
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    // The rows in view changed (scrolling, resizing or a reload).
+    void rows_shown();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    struct Row {
+        QWidget* widget = nullptr;
+        int height = 0;
+        bool measured = false;
+    };
+
+    int measure(QWidget* widget) const;
+    void rebuild_offsets();
+    void layout_rows();
+    void remember_anchor();
+    void restore_anchor();
+    void schedule_measure();
+    void measure_built_rows();
+    void forget(const QString& key);
+    void drop_widget(QWidget* widget);
+    void chain_tab_order();
+    int index_of_key(const QString& key) const;
+    void on_focus_changed(QWidget* old, QWidget* now);
+
+    WidgetListDelegate* delegate_ = nullptr;
+    std::vector<QString> keys_;
+    QHash<QString, int> index_;
+    QHash<QString, Row> rows_;
+    std::vector<int> offsets_;  // top of each row; one more entry holds the total height
+    std::optional<std::pair<int, int>> shown_;
+    QString anchor_key_;
+    int anchor_offset_ = 0;  // how far the view's top lies below the anchor row's top
+    int overscan_ = 200;
+    int width_ = 0;
+    bool measure_pending_ = false;
+    bool laying_out_ = false;
+};
+
+} // namespace nubex::kit

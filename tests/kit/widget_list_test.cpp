@@ -1,0 +1,219 @@
+#include "kit/widget_list.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+using namespace nubex::kit;
+
+namespace {
+
+// Rows of fixed heights, each with a line edit; counts what the list asks of it.
+class Rows final : public WidgetListDelegate {
+public:
+    struct Row {
+        QString key;
+        int height = 40;
+    };
+    std::vector<Row> rows;
+    int created = 0;
+    std::map<QString, int> updated;
+
+    int row_count() const override { return static_cast<int>(rows.size()); }
+    QString row_key(int index) const override { return rows[index].key; }
+    QWidget* create_row(int index) override {
+        ++created;
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("row-") + rows[index].key);
+        row->setFixedHeight(rows[index].height);
+        auto* layout = new QVBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* input = new QLineEdit(row);
+        input->setObjectName(QStringLiteral("input-") + rows[index].key);
+        layout->addWidget(input);
+        return row;
+    }
+    void update_row(QWidget* row, int index) override {
+        ++updated[rows[index].key];
+        row->setFixedHeight(rows[index].height);
+    }
+    int estimated_height(int) const override { return 30; }
+};
+
+Rows numbered(int n, int height = 40) {
+    Rows rows;
+    for (int i = 0; i < n; ++i) rows.rows.push_back({QString::number(i), height + (i % 3) * 10});
+    return rows;
+}
+
+// A list 300 px high in a shown, active window.
+struct Shown {
+    explicit Shown(Rows& rows) {
+        list.resize(320, 300);
+        list.set_delegate(&rows);
+        list.show();
+        QApplication::setActiveWindow(&list);
+        QApplication::processEvents();
+    }
+    WidgetList list;
+};
+
+int built(const WidgetList& list) {
+    int n = 0;
+    for (int i = 0; i < list.row_count(); ++i) n += list.row_widget(i) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+TEST(WidgetList, BuildsOnlyTheRowsNearTheViewAndDropsThemWhenScrolledAway) {
+    Rows rows = numbered(1000);
+    Shown shown(rows);
+    WidgetList& list = shown.list;
+    list.set_overscan(0);
+    list.setFocus();  // activating the window focused the first row's input, which would keep it
+    list.reload();
+    EXPECT_LT(rows.created, 30);  // a 300 px view of 40-60 px rows, plus the default margin
+    EXPECT_LE(built(list), 8);
+    ASSERT_TRUE(list.shown_rows());
+    EXPECT_EQ(list.shown_rows()->first, 0);
+
+    QPointer<QWidget> first = list.row_widget(0);
+    list.scroll_to_row(999);
+    EXPECT_EQ(list.row_widget(0), nullptr);
+    EXPECT_TRUE(first->isHidden());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    ASSERT_NE(list.row_widget(999), nullptr);
+    EXPECT_EQ(list.shown_rows()->second, 999);
+    EXPECT_EQ(list.row_rect(999).bottom(), list.viewport()->height() - 1);
+    EXPECT_LE(built(list), 8);
+}
+
+TEST(WidgetList, RowsTakeTheHeightsOfTheirWidgetsAndPlaceThemOneBelowTheOther) {
+    Rows rows = numbered(6);
+    Shown shown(rows);
+    WidgetList& list = shown.list;
+    int y = 0;
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        QWidget* row = list.row_widget(i);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(list.row_rect(i), QRect(0, y, list.viewport()->width(), rows.rows[i].height));
+        EXPECT_EQ(row->geometry(), list.row_rect(i));
+        EXPECT_EQ(list.row_at(y + 1), i);
+        y += rows.rows[i].height;
+    }
+    EXPECT_EQ(list.content_height(), y);
+    EXPECT_EQ(list.row_at(y), std::nullopt);
+}
+
+TEST(WidgetList, ARowThatGrowsMovesTheRowsBelowAndKeepsTheTopRowInPlace) {
+    Rows rows = numbered(40);
+    Shown shown(rows);
+    WidgetList& list = shown.list;
+    list.scroll_to_row(10, WidgetList::ScrollHint::Top);
+    ASSERT_EQ(list.row_rect(10).top(), 0);
+    const int below = list.row_rect(11).top();
+
+    // A row in view grows through its own layout (an edit box opening, say).
+    auto* extra = new QLabel(QStringLiteral("more"), list.row_widget(10));
+    list.row_widget(10)->setFixedHeight(rows.rows[10].height + 70);
+    list.row_widget(10)->layout()->addWidget(extra);
+    QApplication::processEvents();
+    EXPECT_EQ(list.row_rect(10).top(), 0);
+    EXPECT_EQ(list.row_rect(11).top(), below + 70);
+    EXPECT_EQ(list.row_widget(11)->geometry().top(), below + 70);
+
+    // A row above the view grows: what is in view does not move.
+    list.scroll_to_row(20, WidgetList::ScrollHint::Top);
+    QWidget* above = list.row_widget(19);
+    ASSERT_NE(above, nullptr);  // inside the margin
+    above->setFixedHeight(above->height() + 50);
+    QApplication::processEvents();
+    EXPECT_EQ(list.row_rect(20).top(), 0);
+    EXPECT_EQ(list.row_widget(20)->geometry().top(), 0);
+}
+
+TEST(WidgetList, ReloadKeepsWidgetsOfKeptRowsAndTheRowInViewWhenRowsAreInsertedAbove) {
+    Rows rows = numbered(50);
+    Shown shown(rows);
+    WidgetList& list = shown.list;
+    list.scroll_to_row(20, WidgetList::ScrollHint::Top);
+    QWidget* twenty = list.row_widget(20);
+    auto* input = twenty->findChild<QLineEdit*>();
+    input->setText(QStringLiteral("typed"));
+
+    rows.rows.insert(rows.rows.begin(), {QStringLiteral("new-a"), 90});
+    rows.rows.insert(rows.rows.begin() + 5, {QStringLiteral("new-b"), 90});
+    rows.rows.erase(rows.rows.begin() + 30);  // the row keyed "28"
+    rows.rows[22].height = 100;               // the row keyed "20" grows
+    list.reload();
+
+    EXPECT_EQ(list.row_count(), 51);
+    EXPECT_EQ(list.row_widget(22), twenty);  // the same widget, updated in place
+    EXPECT_EQ(rows.updated[QStringLiteral("20")], 1);
+    EXPECT_EQ(input->text(), QStringLiteral("typed"));
+    EXPECT_EQ(list.row_rect(22).top(), 0);
+    EXPECT_EQ(list.row_rect(22).height(), 100);
+
+    list.reset();
+    EXPECT_EQ(list.verticalScrollBar()->value(), 0);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_NE(list.row_widget(0), nullptr);
+    EXPECT_EQ(list.row_widget(22), nullptr);
+}
+
+TEST(WidgetList, TheFocusedRowKeepsItsWidgetAndTextWhileScrolledAwayAndTabBringsRowsIntoView) {
+    Rows rows = numbered(200);
+    Shown shown(rows);
+    WidgetList& list = shown.list;
+    list.set_overscan(0);
+    auto* input = list.row_widget(1)->findChild<QLineEdit*>();
+    input->setFocus();
+    QTest::keyClicks(input, QStringLiteral("draft"));
+
+    list.scroll_to_row(150, WidgetList::ScrollHint::Top);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(list.row_widget(1), nullptr);
+    EXPECT_EQ(list.row_widget(1)->findChild<QLineEdit*>(), input);
+    EXPECT_EQ(input->text(), QStringLiteral("draft"));
+    EXPECT_EQ(list.row_widget(2), nullptr);
+
+    // Tab from the last input in view moves into the next row, built in the margin below the
+    // view, and scrolls it into view.
+    list.set_overscan(200);
+    list.scroll_to_row(0, WidgetList::ScrollHint::Top);
+    const auto [first, last] = *list.shown_rows();
+    EXPECT_EQ(first, 0);
+    auto* last_input = list.row_widget(last)->findChild<QLineEdit*>();
+    last_input->setFocus();
+    QTest::keyClick(last_input, Qt::Key_Tab);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->objectName(), QStringLiteral("input-%1").arg(last + 1));
+    const QRect area(focused->mapTo(list.viewport(), QPoint(0, 0)), focused->size());
+    EXPECT_TRUE(list.viewport()->rect().contains(area));
+}
+
+TEST(WidgetList, TheWheelScrollsTheRows) {
+    Rows rows = numbered(100);
+    Shown shown(rows);
+    WidgetList& list = shown.list;
+    const QPoint at(10, 10);
+    QWheelEvent wheel(at, list.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list.viewport(), &wheel);
+    EXPECT_GT(list.verticalScrollBar()->value(), 0);
+    EXPECT_GT(list.shown_rows()->first, 0);
+}
