@@ -1,10 +1,15 @@
 #include "git/remote_repository.h"
 
+#include "git/detail/reach.h"
 #include "git/detail/repo_helpers.h"
+#include "git/detail/topo_walk.h"
 #include "git/remote.h"
 #include "git/repository.h"
 #include "git/runner.h"
 
+#include <algorithm>
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace nubex::git {
@@ -138,6 +143,36 @@ Status pull(const std::string& repo_path, const RunControl& control) {
     return fail("git pull failed: " + combined_output(*out));
 }
 
+namespace {
+
+// The last answer for each repository, with what decided it: HEAD's commit and the tips it was
+// compared with. Commits never change, so the same ones give the same answer without a walk.
+class UnpushedAnswers {
+public:
+    std::optional<bool> find(const std::string& repo, const std::string& key) {
+        std::lock_guard lock(mutex_);
+        auto it = answers_.find(repo);
+        if (it == answers_.end() || it->second.first != key) return std::nullopt;
+        return it->second.second;
+    }
+    void keep(const std::string& repo, std::string key, bool answer) {
+        std::lock_guard lock(mutex_);
+        if (answers_.size() >= 64 && !answers_.contains(repo)) answers_.clear();
+        answers_[repo] = {std::move(key), answer};
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::pair<std::string, bool>> answers_;
+};
+
+UnpushedAnswers& unpushed_answers() {
+    static UnpushedAnswers answers;
+    return answers;
+}
+
+} // namespace
+
 Result<bool> has_unpushed_commits(const std::string& repo_path) {
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
@@ -153,39 +188,48 @@ Result<bool> has_unpushed_commits(const std::string& repo_path) {
     ReferencePtr local(raw_local);
     const git_oid* tip = git_reference_target(local.get());
     if (!tip) return false;
+    // With an upstream: unpushed when the tip is not in the upstream's history (ahead of it).
+    // Without one: unpushed unless some remote branch already holds the tip.
+    std::vector<git_oid> remote_tips;
+    bool with_upstream = false;
     git_reference* raw_up = nullptr;
     if (git_branch_upstream(&raw_up, local.get()) == 0) {
         ReferencePtr up(raw_up);
         if (const git_oid* up_tip = git_reference_target(up.get())) {
-            size_t ahead = 0, behind = 0;
-            const int rc = git_graph_ahead_behind(&ahead, &behind, repo->get(), tip, up_tip);
-            if (rc < 0) return git_fail(rc);
-            return ahead > 0;
+            remote_tips.push_back(*up_tip);
+            with_upstream = true;
         }
     }
     git_error_clear();
-    // Unpushed unless some remote branch already holds the tip.
-    bool on_a_remote = false;
-    Status failed;
-    auto walked =
-        detail::for_each_branch(repo->get(), GIT_BRANCH_REMOTE, [&](const detail::BranchVisit& b) {
-            const git_oid* remote_tip = git_reference_target(b.ref);
-            if (!remote_tip) return detail::Visit::Continue;
-            if (git_oid_equal(remote_tip, tip)) {
-                on_a_remote = true;
-                return detail::Visit::Stop;
-            }
-            const int rc = git_graph_descendant_of(repo->get(), remote_tip, tip);
-            if (rc < 0) {
-                failed = git_fail(rc);
-                return detail::Visit::Stop;
-            }
-            on_a_remote = rc == 1;
-            return on_a_remote ? detail::Visit::Stop : detail::Visit::Continue;
-        });
-    if (!walked) return std::unexpected(walked.error());
-    if (!failed) return std::unexpected(failed.error());
-    return !on_a_remote;
+    if (!with_upstream) {
+        auto walked =
+            detail::for_each_branch(repo->get(), GIT_BRANCH_REMOTE, [&](const detail::BranchVisit& b) {
+                if (const git_oid* remote_tip = git_reference_target(b.ref)) remote_tips.push_back(*remote_tip);
+                return detail::Visit::Continue;
+            });
+        if (!walked) return std::unexpected(walked.error());
+    }
+    for (const git_oid& remote_tip : remote_tips)
+        if (git_oid_equal(&remote_tip, tip)) return false;
+    if (remote_tips.empty()) return true;
+
+    std::sort(remote_tips.begin(), remote_tips.end(),
+              [](const git_oid& a, const git_oid& b) { return git_oid_cmp(&a, &b) < 0; });
+    std::string key(reinterpret_cast<const char*>(tip->id), GIT_OID_RAWSZ);
+    key += with_upstream ? 'u' : 'r';
+    for (const git_oid& remote_tip : remote_tips) key.append(reinterpret_cast<const char*>(remote_tip.id), GIT_OID_RAWSZ);
+    const std::string repo_key = git_repository_commondir(repo->get());
+    if (auto known = unpushed_answers().find(repo_key, key)) return *known;
+
+    git_odb* raw_odb = nullptr;
+    const int rc = git_repository_odb(&raw_odb, repo->get());
+    OdbPtr odb(raw_odb);
+    if (rc < 0) return git_fail(rc, "open object database");
+    Reachability reach(repo->get(), odb.get(), usable_commit_graph(repo->get()));
+    auto on_a_remote = reach.reachable_from_any(*tip, remote_tips);
+    if (!on_a_remote) return std::unexpected(on_a_remote.error());
+    unpushed_answers().keep(repo_key, std::move(key), !*on_a_remote);
+    return !*on_a_remote;
 }
 
 Status sync_branch_to_pr_head(const std::string& repo_path, const std::string& branch_name,

@@ -3,12 +3,15 @@
 
 #include "fixture.h"
 #include "git/detail/handles.h"
+#include "git/detail/reach.h"
 #include "git/detail/topo_walk.h"
 #include "git/detail/util.h"
 #include "git/history.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <sstream>
 
 namespace nubex::git {
@@ -59,8 +62,12 @@ public:
         git_tree* raw_tree = nullptr;
         git_tree_lookup(&raw_tree, repo_handle_.get(), &tree_id);
         tree_.reset(raw_tree);
+        set_time(1600000000);
+    }
+    // The author and committer date of the commits made from now on.
+    void set_time(std::int64_t seconds) {
         git_signature* raw_sig = nullptr;
-        git_signature_new(&raw_sig, "Test User", "test@example.com", 1600000000, 0);
+        git_signature_new(&raw_sig, "Test User", "test@example.com", seconds, 0);
         sig_.reset(raw_sig);
     }
     std::string commit(const std::string& message, const Strings& parents) {
@@ -278,6 +285,88 @@ TEST(PackCommitReader, ReadsCommitHeadersFromPacksAndLeavesTheRestToLibgit2) {
     EXPECT_EQ(reader.read_header(tree_id.id, header), detail::PackCommitReader::Outcome::NotCommit);
     const git_oid loose_id = raw(loose);
     EXPECT_EQ(reader.read_header(loose_id.id, header), detail::PackCommitReader::Outcome::Elsewhere);
+}
+
+// Two lines forking and merging, one of them made on a machine whose clock ran days behind, so a
+// walk led by commit dates meets parents before their children.
+void make_skewed_history(const TestRepo& repo) {
+    CommitMaker m(repo);
+    std::int64_t time = 1600000000;
+    auto at = [&](std::int64_t t) {
+        time = t;
+        m.set_time(time);
+    };
+    at(1600000000);
+    const auto base = m.commit("base", {});
+    at(time + 100);
+    auto main_tip = m.commit("main 1", {base});
+    at(time - 5 * 86400); // the slow clock
+    auto slow = m.commit("slow 1", {main_tip});
+    at(time + 50);
+    slow = m.commit("slow 2", {slow});
+    at(1600000000 + 1000);
+    main_tip = m.commit("main 2", {main_tip});
+    const auto fork = main_tip;
+    at(time + 100);
+    main_tip = m.commit("merge slow", {main_tip, slow});
+    at(time - 9 * 86400);
+    const auto slow_after = m.commit("slow after merge", {main_tip});
+    at(1600000000 + 3000);
+    const auto other = m.commit("other line", {fork});
+    at(time + 100);
+    m.set_branch("main", m.commit("main 3", {slow_after}));
+    m.set_branch("other", other);
+}
+
+// Every commit of the repository's branches, and for each one the commits git says it reaches.
+std::map<std::string, std::set<std::string>> git_ancestry(const TestRepo& repo) {
+    std::map<std::string, std::set<std::string>> out;
+    std::istringstream all(repo.git({"rev-list", "--all"}));
+    for (std::string id; std::getline(all, id);) {
+        std::istringstream reached(repo.git({"rev-list", id}));
+        for (std::string r; std::getline(reached, r);) out[id].insert(r);
+    }
+    return out;
+}
+
+TEST(Reachability, AnswersAsGitDoesForEveryPairWithAndWithoutACommitGraph) {
+    for (const auto make : {make_tangled_history, make_skewed_history}) {
+        TestRepo repo;
+        make(repo);
+        const auto ancestry = git_ancestry(repo);
+        ASSERT_GT(ancestry.size(), 8u);
+        auto raw = [](const std::string& hex) {
+            git_oid id;
+            git_oid_fromstr(&id, hex.c_str());
+            return id;
+        };
+        for (const bool graph : {false, true}) {
+            SCOPED_TRACE(graph ? "with a commit-graph" : "without a commit-graph");
+            if (graph) repo.git({"commit-graph", "write", "--reachable"});
+            git_repository* raw_repo = nullptr;
+            ASSERT_EQ(git_repository_open(&raw_repo, repo.root().c_str()), 0);
+            detail::RepositoryPtr r(raw_repo);
+            git_odb* raw_odb = nullptr;
+            ASSERT_EQ(git_repository_odb(&raw_odb, r.get()), 0);
+            detail::OdbPtr odb(raw_odb);
+            detail::Reachability reach(r.get(), odb.get(), detail::usable_commit_graph(r.get()));
+            ASSERT_EQ(detail::usable_commit_graph(r.get()).has_value(), graph);
+            std::vector<std::string> ids;
+            for (const auto& [id, reached] : ancestry) ids.push_back(id);
+            for (const auto& commit : ids) {
+                for (const auto& tip : ids) {
+                    SCOPED_TRACE(commit + " from " + tip);
+                    EXPECT_EQ(reach.reachable_from_any(raw(commit), {raw(tip)}).value(),
+                              ancestry.at(tip).contains(commit));
+                }
+                // From several tips at once: reachable from any of them.
+                const std::vector<std::string> pair = {ids.front(), ids.back()};
+                EXPECT_EQ(reach.reachable_from_any(raw(commit), {raw(pair[0]), raw(pair[1])}).value(),
+                          ancestry.at(pair[0]).contains(commit) || ancestry.at(pair[1]).contains(commit));
+            }
+            EXPECT_FALSE(reach.reachable_from_any(raw(ids.front()), {}).value());
+        }
+    }
 }
 
 } // namespace

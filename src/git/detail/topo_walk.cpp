@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
-#include <string_view>
 
 namespace nubex::git::detail {
 
@@ -35,37 +34,6 @@ bool commit_graph_enabled(git_repository* repo) {
     return !config || config_bool(config.get(), "core.commitGraph", true);
 }
 
-// The "parent" ids and the committer time of a raw commit object.
-bool parse_commit_header(std::string_view text, std::vector<git_oid>& parents, std::int64_t& time) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t end = text.find('\n', pos);
-        const std::string_view line = text.substr(pos, end == std::string_view::npos ? text.size() - pos : end - pos);
-        if (line.empty()) break; // the message follows
-        if (line.starts_with("parent ")) {
-            git_oid id;
-            const std::string_view hex = line.substr(7);
-            if (hex.size() != GIT_OID_HEXSZ || git_oid_fromstrn(&id, hex.data(), hex.size()) < 0) {
-                git_error_clear();
-                return false;
-            }
-            parents.push_back(id);
-        } else if (line.starts_with("committer ")) {
-            const std::size_t close = line.rfind('>');
-            if (close != std::string_view::npos) {
-                std::int64_t value = 0;
-                std::size_t i = close + 1;
-                while (i < line.size() && line[i] == ' ') ++i;
-                while (i < line.size() && line[i] >= '0' && line[i] <= '9') value = value * 10 + (line[i++] - '0');
-                time = value;
-            }
-        }
-        if (end == std::string_view::npos) break;
-        pos = end + 1;
-    }
-    return true;
-}
-
 } // namespace
 
 std::optional<CommitGraph> usable_commit_graph(git_repository* repo) {
@@ -90,7 +58,7 @@ std::uint64_t id_hash(const git_oid& id) {
 } // namespace
 
 TopoWalk::TopoWalk(git_repository* repo, git_odb* odb, std::optional<CommitGraph> graph)
-    : repo_(repo), odb_(odb), graph_(std::move(graph)), slots_(1024, 0), min_generation_(GENERATION_INFINITY) {}
+    : graph_(std::move(graph)), reader_(repo, odb), slots_(1024, 0), min_generation_(GENERATION_INFINITY) {}
 
 void TopoWalk::grow_slots() {
     std::vector<std::uint32_t> slots(slots_.size() * 2, 0);
@@ -144,39 +112,11 @@ Result<bool> TopoWalk::parse(std::uint32_t n) {
         return true;
     }
     const git_oid id = nodes_[n].id;
-    if (!packs_) packs_ = std::make_unique<PackCommitReader>(fs::path(git_repository_commondir(repo_)) / "objects");
-    OdbObjectPtr object;
-    std::string_view text;
-    switch (packs_->read_header(id.id, header_)) {
-    case PackCommitReader::Outcome::Read:
-        text = header_;
-        break;
-    case PackCommitReader::Outcome::NotCommit:
-        nodes_[n].broken = true;
-        return false;
-    case PackCommitReader::Outcome::Elsewhere: {
-        git_odb_object* raw = nullptr;
-        const int rc = git_odb_read(&raw, odb_, &id);
-        object.reset(raw);
-        if (rc == GIT_ENOTFOUND) {
-            // A missing parent (a shallow or damaged repository) ends that line, as in git.
-            git_error_clear();
-            nodes_[n].broken = true;
-            return false;
-        }
-        if (rc < 0) return git_fail(rc, "read commit " + oid_hex(&id));
-        if (git_odb_object_type(object.get()) != GIT_OBJECT_COMMIT) {
-            nodes_[n].broken = true;
-            return false;
-        }
-        text = std::string_view(static_cast<const char*>(git_odb_object_data(object.get())),
-                                git_odb_object_size(object.get()));
-        break;
-    }
-    }
-    parent_ids_.clear();
     std::int64_t time = 0;
-    if (!parse_commit_header(text, parent_ids_, time)) {
+    auto read = reader_.read(id, parent_ids_, time);
+    if (!read) return std::unexpected(read.error());
+    if (!*read) {
+        // A missing parent (a shallow or damaged repository) ends that line, as in git.
         nodes_[n].broken = true;
         return false;
     }

@@ -11,7 +11,7 @@
 
 #include "core/error.h"
 #include "git/detail/commit_graph.h"
-#include "git/detail/pack_reader.h"
+#include "git/detail/commit_reader.h"
 
 #include <git2.h>
 
@@ -78,15 +78,12 @@ private:
     void queue_push(std::uint32_t n);
     std::uint32_t queue_pop();
 
-    git_repository* repo_;
-    git_odb* odb_;
     std::optional<CommitGraph> graph_;
+    CommitReader reader_;
     std::vector<Node> nodes_;
     std::vector<std::uint32_t> parents_;
     std::vector<std::uint32_t> positions_; // scratch for one commit's parents
     std::vector<git_oid> parent_ids_;     // scratch
-    std::string header_;                  // scratch
-    std::unique_ptr<PackCommitReader> packs_; // opened at the first commit outside the graph
     // Open addressing over the ids: node index + 1, 0 for an empty slot; at most half full.
     std::vector<std::uint32_t> slots_;
     std::vector<QueueItem> indegree_queue_; // a heap: highest generation, then newest first
