@@ -1,7 +1,8 @@
 // The status read: what changed between HEAD, the index and the work tree. Read-only: the
 // index is never written, so another git holding index.lock neither blocks nor breaks it.
 //
-// HEAD against the index is libgit2's tree-to-index diff with rename detection. The work tree
+// HEAD against the index skips the folders the index's cache-tree shows unchanged and pairs
+// exact renames; what needs content similarity goes to libgit2's diff. The work tree
 // side is done here, as git does it: the index entries are compared with lstat data taken in
 // parallel, folder by folder relative to an open folder (no full path walks), contents are
 // hashed only where the stat data cannot decide, and untracked files come from the same
@@ -10,6 +11,7 @@
 #include "git/status.h"
 
 #include "git/detail/repo_helpers.h"
+#include "git/detail/staged_changes.h"
 
 #include <git2/sys/hashsig.h>
 
@@ -280,6 +282,24 @@ Status diff_head_to_index(git_repository* repo, git_index* index,
         git_tree* raw = nullptr;
         if (git_commit_tree(&raw, commit.get()) < 0) return git_fail(-1);
         tree.reset(raw);
+    }
+    auto staged = staged_changes(repo, index, tree.get());
+    if (!staged) return std::unexpected(staged.error());
+    if (*staged) {
+        for (auto& change : **staged) {
+            Change& c = changes[change.path];
+            switch (change.kind) {
+            case StagedChange::Kind::Added: c.flags |= IX_NEW; break;
+            case StagedChange::Kind::Deleted: c.flags |= IX_DELETED; break;
+            case StagedChange::Kind::Modified: c.flags |= IX_MODIFIED; break;
+            case StagedChange::Kind::TypeChange: c.flags |= IX_TYPECHANGE; break;
+            case StagedChange::Kind::Renamed:
+                c.flags |= IX_RENAMED;
+                c.index_old_path = std::move(change.old_path);
+                break;
+            }
+        }
+        return {};
     }
     git_diff_options opts;
     git_diff_options_init(&opts, GIT_DIFF_OPTIONS_VERSION);

@@ -67,5 +67,56 @@ TEST(StatusRead, UntrackedFilesRenamesNestedRepositoriesAndIgnoredFolders) {
               "vendor/lib/ Unstaged Untracked\n");
 }
 
+// Staged changes in a few folders of a committed tree (whose other folders the index's cache-tree
+// vouches for), in every index format git writes.
+TEST(StatusRead, StagedChangesAgainstHeadInEveryIndexFormat) {
+    TestRepo repo;
+    repo.write("a/b/x.txt", "x\n");
+    repo.write("a/b/same.txt", "same\n");
+    repo.write("a/tool.sh", "echo\n");
+    repo.write("c/y.txt", "a file moved as it is\n");
+    repo.write("d/gone.txt", "deleted with its folder\n");
+    repo.write("e", "a file that becomes a folder\n");
+    repo.write("link", "a file that becomes a link\n");
+    repo.write("m.txt", std::string(2000, 'm') + "\nmoved and edited\n");
+    repo.write("untouched/deep/u.txt", "u\n");
+    repo.commit_all("base");
+    repo.write("a/b/x.txt", "x changed\n");
+    repo.git({"add", "a/b/x.txt"});
+    repo.git({"mv", "c/y.txt", "c/z.txt"});
+    repo.git({"rm", "-q", "d/gone.txt"});
+    repo.write("new/n.txt", "n\n");
+    repo.git({"rm", "-q", "e"});
+    repo.write("e/f.txt", "f\n");
+    fs::permissions(repo.abs("a/tool.sh"), fs::perms::owner_exec, fs::perm_options::add);
+    repo.git({"add", "a/tool.sh"});
+    repo.remove("link");
+    fs::create_symlink("a/tool.sh", repo.abs("link"));
+    repo.git({"add", "new", "e", "link"});
+    const std::string expected = "a/b/x.txt Staged Modified\n"
+                                 "a/tool.sh Staged Modified\n"
+                                 "c/z.txt <- c/y.txt Staged Renamed\n"
+                                 "d/gone.txt Staged Deleted\n"
+                                 "e Staged Deleted\n"
+                                 "e/f.txt Staged Added\n"
+                                 "link Staged TypeChange\n"
+                                 "new/n.txt Staged Added\n";
+    for (const char* version : {"2", "3", "4"}) {
+        SCOPED_TRACE(std::string("index version ") + version);
+        repo.git({"update-index", "--index-version", version});
+        auto entries = list_status_entries(repo.root());
+        ASSERT_TRUE(entries.has_value()) << entries.error().chain();
+        EXPECT_EQ(describe_status(*entries), expected);
+    }
+    // A rename with edits needs content similarity.
+    repo.git({"mv", "m.txt", "m2.txt"});
+    repo.write("m2.txt", std::string(2000, 'm') + "\nmoved and edited a little\n");
+    repo.git({"add", "m2.txt"});
+    auto entries = list_status_entries(repo.root());
+    ASSERT_TRUE(entries.has_value());
+    EXPECT_NE(describe_status(*entries).find("m2.txt <- m.txt Staged Renamed\n"), std::string::npos)
+        << describe_status(*entries);
+}
+
 } // namespace
 } // namespace nubex::git

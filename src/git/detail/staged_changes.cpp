@@ -1,0 +1,321 @@
+#include "git/detail/staged_changes.h"
+
+#include "git/detail/commit_graph.h"
+#include "git/detail/repo_helpers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+namespace nubex::git::detail {
+
+namespace {
+
+// A folder's tree id as the cache-tree extension records it, with the number of index entries
+// under the folder; folders changed since the tree was written are absent.
+struct CachedTree {
+    git_oid id;
+    std::uint32_t entries;
+};
+using CacheTree = std::unordered_map<std::string, CachedTree>;
+
+std::uint16_t be16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+
+class CacheTreeReader {
+public:
+    CacheTreeReader(const std::uint8_t* data, std::size_t size) : p_(data), end_(data + size) {}
+    // Reads one folder and the folders under it; false when the data does not read.
+    bool node(const std::string& parent, bool root, CacheTree& out, int depth) {
+        if (depth > 4096) return false;
+        const auto* nul = static_cast<const std::uint8_t*>(std::memchr(p_, 0, static_cast<std::size_t>(end_ - p_)));
+        if (!nul) return false;
+        const std::string name(reinterpret_cast<const char*>(p_), static_cast<std::size_t>(nul - p_));
+        p_ = nul + 1;
+        const std::string path = root ? std::string() : parent.empty() ? name : parent + "/" + name;
+        long long entries = 0, subtrees = 0;
+        if (!number(' ', entries) || !number('\n', subtrees) || subtrees < 0) return false;
+        if (entries >= 0) {
+            if (end_ - p_ < static_cast<std::ptrdiff_t>(GIT_OID_RAWSZ)) return false;
+            CachedTree tree{};
+            std::memcpy(tree.id.id, p_, GIT_OID_RAWSZ);
+            tree.entries = static_cast<std::uint32_t>(entries);
+            p_ += GIT_OID_RAWSZ;
+            out.emplace(path, tree);
+        }
+        for (long long i = 0; i < subtrees; ++i)
+            if (!node(path, false, out, depth + 1)) return false;
+        return true;
+    }
+
+private:
+    bool number(char stop, long long& value) {
+        bool negative = false;
+        if (p_ < end_ && *p_ == '-') {
+            negative = true;
+            ++p_;
+        }
+        value = 0;
+        const std::uint8_t* start = p_;
+        while (p_ < end_ && *p_ >= '0' && *p_ <= '9' && value < (1ll << 40)) value = value * 10 + (*p_++ - '0');
+        if (p_ == start || p_ >= end_ || *p_ != stop) return false;
+        ++p_;
+        if (negative) value = -value;
+        return true;
+    }
+    const std::uint8_t* p_;
+    const std::uint8_t* end_;
+};
+
+enum class IndexFile { Read, Split, Unreadable };
+
+// The cache-tree of the index file libgit2 has loaded (the file is checked to be that one by its
+// trailing checksum). An index that cannot be read this way gives an empty cache-tree.
+IndexFile read_cache_tree(git_index* index, CacheTree& out) {
+    const char* path = git_index_path(index);
+    const git_oid* checksum = git_index_checksum(index);
+    if (!path || !checksum) return IndexFile::Unreadable;
+    auto file = MappedFile::open(path);
+    if (!file || file->size() < 12 + GIT_OID_RAWSZ) return IndexFile::Unreadable;
+    const std::uint8_t* p = file->data();
+    const std::size_t size = file->size();
+    const std::size_t body = size - GIT_OID_RAWSZ;
+    if (std::memcmp(p + body, checksum->id, GIT_OID_RAWSZ) != 0) return IndexFile::Unreadable;
+    if (std::memcmp(p, "DIRC", 4) != 0) return IndexFile::Unreadable;
+    const std::uint32_t version = be32(p + 4);
+    if (version < 2 || version > 4) return IndexFile::Unreadable;
+    const std::uint32_t count = be32(p + 8);
+    std::size_t at = 12;
+    constexpr std::size_t FIXED = 62;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (at + FIXED > body) return IndexFile::Unreadable;
+        const std::uint16_t flags = be16(p + at + 60);
+        const std::size_t fixed = FIXED + ((version >= 3 && (flags & 0x4000)) ? 2 : 0);
+        if (version == 4) {
+            std::size_t q = at + fixed;
+            // The length of the previous path to drop, as a varint, then the rest of this one.
+            while (q < body && (p[q] & 0x80)) ++q;
+            ++q;
+            const auto* nul = q < body ? static_cast<const std::uint8_t*>(std::memchr(p + q, 0, body - q)) : nullptr;
+            if (!nul) return IndexFile::Unreadable;
+            at = static_cast<std::size_t>(nul - p) + 1;
+        } else {
+            std::size_t length = flags & 0xfff;
+            if (length == 0xfff) {
+                const std::size_t start = at + fixed;
+                const auto* nul = start < body ? static_cast<const std::uint8_t*>(std::memchr(p + start, 0, body - start)) : nullptr;
+                if (!nul) return IndexFile::Unreadable;
+                length = static_cast<std::size_t>(nul - (p + start));
+            }
+            at += (fixed + length + 8) & ~std::size_t{7};
+        }
+    }
+    while (at + 8 <= body) {
+        const std::uint32_t length = be32(p + at + 4);
+        if (length > body - at - 8) return IndexFile::Unreadable;
+        const std::uint8_t* data = p + at + 8;
+        if (std::memcmp(p + at, "link", 4) == 0) return IndexFile::Split;
+        if (std::memcmp(p + at, "TREE", 4) == 0) {
+            CacheTreeReader reader(data, length);
+            if (length > 0 && !reader.node("", true, out, 0)) out.clear();
+        }
+        at += 8 + length;
+    }
+    return IndexFile::Read;
+}
+
+enum class ModeType { File, Link, Submodule, Other };
+
+ModeType mode_type(std::uint32_t mode) {
+    switch (mode & 0170000) {
+    case 0100000: return ModeType::File;
+    case 0120000: return ModeType::Link;
+    case 0160000: return ModeType::Submodule;
+    default: return ModeType::Other;
+    }
+}
+
+struct Side {
+    std::string path;
+    git_oid id;
+    std::uint32_t mode;
+};
+
+class TreeIndexDiff {
+public:
+    TreeIndexDiff(git_repository* repo, const std::vector<const git_index_entry*>& entries, const CacheTree& cache)
+        : repo_(repo), entries_(entries), cache_(cache) {}
+
+    // Compares the tree at `prefix` ("" or "a/b/") with the entries [lo, hi), all under it.
+    Status compare(const git_oid& tree_id, const std::string& prefix, std::size_t lo, std::size_t hi) {
+        const std::string folder = prefix.empty() ? prefix : prefix.substr(0, prefix.size() - 1);
+        if (auto it = cache_.find(folder);
+            it != cache_.end() && git_oid_equal(&it->second.id, &tree_id) && it->second.entries == hi - lo)
+            return {};
+        auto tree = lookup_tree(repo_, &tree_id);
+        if (!tree) return std::unexpected(tree.error());
+        std::size_t i = lo;
+        const std::size_t count = git_tree_entrycount(tree->get());
+        for (std::size_t t = 0; t < count; ++t) {
+            const git_tree_entry* e = git_tree_entry_byindex(tree->get(), t);
+            const std::string name = git_tree_entry_name(e);
+            const bool is_tree = git_tree_entry_type(e) == GIT_OBJECT_TREE;
+            const std::string key = is_tree ? name + "/" : name;
+            std::string_view index_key;
+            while (i < hi) {
+                index_key = key_of(i, prefix);
+                if (index_key.compare(key) >= 0) break;
+                i = add_from(i, hi, prefix, index_key);
+            }
+            if (i < hi && index_key == key) {
+                if (is_tree) {
+                    const std::size_t j = end_of_folder(i, hi, prefix + key);
+                    if (auto ok = compare(*git_tree_entry_id(e), prefix + key, i, j); !ok) return ok;
+                    i = j;
+                } else {
+                    compare_file(*entries_[i], *git_tree_entry_id(e), git_tree_entry_filemode(e));
+                    ++i;
+                }
+            } else if (is_tree) {
+                if (auto ok = delete_tree(*git_tree_entry_id(e), prefix + key); !ok) return ok;
+            } else {
+                deleted_.push_back({prefix + name, *git_tree_entry_id(e), static_cast<std::uint32_t>(git_tree_entry_filemode(e))});
+            }
+        }
+        while (i < hi) i = add_from(i, hi, prefix, key_of(i, prefix));
+        return {};
+    }
+
+    // Every index entry is new (HEAD has no commit).
+    void add_all() {
+        for (const git_index_entry* e : entries_) added_.push_back({e->path, e->id, e->mode});
+    }
+
+    std::vector<Side> added_, deleted_;
+    std::vector<std::string> modified_, type_changed_;
+
+private:
+    // The entry's name under `prefix`: a file's name, or a folder's with its "/".
+    std::string_view key_of(std::size_t i, const std::string& prefix) const {
+        const std::string_view rest = std::string_view(entries_[i]->path).substr(prefix.size());
+        const auto slash = rest.find('/');
+        return slash == std::string_view::npos ? rest : rest.substr(0, slash + 1);
+    }
+    std::size_t end_of_folder(std::size_t i, std::size_t hi, const std::string& folder) const {
+        while (i < hi && std::string_view(entries_[i]->path).starts_with(folder)) ++i;
+        return i;
+    }
+    // Adds the entry at `i`, or every entry of the folder it starts; returns the next one.
+    std::size_t add_from(std::size_t i, std::size_t hi, const std::string& prefix, std::string_view key) {
+        const std::size_t j = key.ends_with('/') ? end_of_folder(i, hi, prefix + std::string(key)) : i + 1;
+        for (; i < j; ++i) added_.push_back({entries_[i]->path, entries_[i]->id, entries_[i]->mode});
+        return j;
+    }
+    void compare_file(const git_index_entry& e, const git_oid& id, std::uint32_t mode) {
+        if (mode_type(mode) != mode_type(e.mode)) {
+            type_changed_.push_back(e.path);
+        } else if (!git_oid_equal(&id, &e.id) || mode != e.mode) {
+            modified_.push_back(e.path);
+        }
+    }
+    Status delete_tree(const git_oid& tree_id, const std::string& prefix) {
+        auto tree = lookup_tree(repo_, &tree_id);
+        if (!tree) return std::unexpected(tree.error());
+        const std::size_t count = git_tree_entrycount(tree->get());
+        for (std::size_t t = 0; t < count; ++t) {
+            const git_tree_entry* e = git_tree_entry_byindex(tree->get(), t);
+            const std::string path = prefix + git_tree_entry_name(e);
+            if (git_tree_entry_type(e) == GIT_OBJECT_TREE) {
+                if (auto ok = delete_tree(*git_tree_entry_id(e), path + "/"); !ok) return ok;
+            } else {
+                deleted_.push_back({path, *git_tree_entry_id(e), static_cast<std::uint32_t>(git_tree_entry_filemode(e))});
+            }
+        }
+        return {};
+    }
+
+    git_repository* repo_;
+    const std::vector<const git_index_entry*>& entries_;
+    const CacheTree& cache_;
+};
+
+bool oid_less(const git_oid& a, const git_oid& b) { return git_oid_cmp(&a, &b) < 0; }
+
+} // namespace
+
+Result<std::optional<std::vector<StagedChange>>> staged_changes(git_repository* repo, git_index* index,
+                                                                git_tree* head_tree) {
+    using Out = std::optional<std::vector<StagedChange>>;
+    if (git_index_caps(index) & GIT_INDEX_CAPABILITY_IGNORE_CASE) return Out();
+    std::vector<const git_index_entry*> entries;
+    const std::size_t count = git_index_entrycount(index);
+    entries.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const git_index_entry* e = git_index_get_byindex(index, i);
+        if (GIT_INDEX_ENTRY_STAGE(e) > 0 || (e->flags_extended & GIT_INDEX_ENTRY_INTENT_TO_ADD) ||
+            mode_type(e->mode) == ModeType::Other)
+            return Out();
+        entries.push_back(e);
+    }
+    CacheTree cache;
+    if (read_cache_tree(index, cache) == IndexFile::Split) return Out();
+
+    TreeIndexDiff diff(repo, entries, cache);
+    if (head_tree) {
+        if (auto ok = diff.compare(*git_tree_id(head_tree), "", 0, entries.size()); !ok)
+            return std::unexpected(ok.error());
+    } else {
+        diff.add_all();
+    }
+
+    // Exact renames: the same content added under one name and deleted under another. Anything
+    // that only similarity could pair, or that could pair more than one way, is left to libgit2.
+    std::vector<StagedChange> out;
+    std::vector<bool> deleted_taken(diff.deleted_.size(), false);
+    std::vector<bool> added_taken(diff.added_.size(), false);
+    if (!diff.added_.empty() && !diff.deleted_.empty()) {
+        static const git_oid empty_blob = [] {
+            git_oid id;
+            git_oid_fromstr(&id, "e69de29bb2d1d6434b8b29ae775ad8c2e48c5391");
+            return id;
+        }();
+        auto pairable = [&](const Side& s) {
+            return mode_type(s.mode) == ModeType::File && !git_oid_equal(&s.id, &empty_blob);
+        };
+        std::vector<std::pair<git_oid, std::size_t>> by_id;
+        for (std::size_t d = 0; d < diff.deleted_.size(); ++d) {
+            if (!pairable(diff.deleted_[d])) return Out();
+            by_id.emplace_back(diff.deleted_[d].id, d);
+        }
+        std::sort(by_id.begin(), by_id.end(), [](const auto& a, const auto& b) { return oid_less(a.first, b.first); });
+        for (std::size_t k = 1; k < by_id.size(); ++k)
+            if (git_oid_equal(&by_id[k - 1].first, &by_id[k].first)) return Out();
+        std::vector<git_oid> added_ids;
+        for (const Side& a : diff.added_) {
+            if (!pairable(a)) return Out();
+            added_ids.push_back(a.id);
+        }
+        std::sort(added_ids.begin(), added_ids.end(), oid_less);
+        for (std::size_t k = 1; k < added_ids.size(); ++k)
+            if (git_oid_equal(&added_ids[k - 1], &added_ids[k])) return Out();
+        for (std::size_t a = 0; a < diff.added_.size(); ++a) {
+            auto it = std::lower_bound(by_id.begin(), by_id.end(), diff.added_[a].id,
+                                       [](const auto& item, const git_oid& id) { return oid_less(item.first, id); });
+            if (it == by_id.end() || !git_oid_equal(&it->first, &diff.added_[a].id)) continue;
+            added_taken[a] = deleted_taken[it->second] = true;
+            out.push_back({diff.added_[a].path, StagedChange::Kind::Renamed, diff.deleted_[it->second].path});
+        }
+        const bool added_left = std::find(added_taken.begin(), added_taken.end(), false) != added_taken.end();
+        const bool deleted_left = std::find(deleted_taken.begin(), deleted_taken.end(), false) != deleted_taken.end();
+        if (added_left && deleted_left) return Out();
+    }
+    for (std::size_t a = 0; a < diff.added_.size(); ++a)
+        if (!added_taken[a]) out.push_back({std::move(diff.added_[a].path), StagedChange::Kind::Added, std::nullopt});
+    for (std::size_t d = 0; d < diff.deleted_.size(); ++d)
+        if (!deleted_taken[d]) out.push_back({std::move(diff.deleted_[d].path), StagedChange::Kind::Deleted, std::nullopt});
+    for (auto& path : diff.modified_) out.push_back({std::move(path), StagedChange::Kind::Modified, std::nullopt});
+    for (auto& path : diff.type_changed_) out.push_back({std::move(path), StagedChange::Kind::TypeChange, std::nullopt});
+    return Out(std::move(out));
+}
+
+} // namespace nubex::git::detail

@@ -1,0 +1,31 @@
+#pragma once
+// HEAD's tree against the index, the way git compares them for its status: subtrees whose id the
+// index's cache-tree extension already records for the same folder are equal and never read, so
+// an index that changed in a few folders costs a few tree reads. Renames are paired when they
+// are exact (the same content under another name). Only src/git includes this.
+
+#include "core/error.h"
+
+#include <git2.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nubex::git::detail {
+
+struct StagedChange {
+    enum class Kind { Added, Deleted, Modified, TypeChange, Renamed };
+    std::string path;
+    Kind kind;
+    std::optional<std::string> old_path; // for a rename
+};
+
+// The changes from `head_tree` (null when HEAD has no commit) to the stage-0 entries of `index`,
+// or none where this comparison would not give libgit2's answer and the caller should ask libgit2:
+// conflicts, intent-to-add or case-insensitive indexes, split indexes, and added and deleted
+// files that only content similarity could pair.
+[[nodiscard]] Result<std::optional<std::vector<StagedChange>>> staged_changes(git_repository* repo, git_index* index,
+                                                                              git_tree* head_tree);
+
+} // namespace nubex::git::detail
