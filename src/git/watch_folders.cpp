@@ -111,4 +111,26 @@ Result<std::vector<std::string>> list_watch_folders(const std::string& repo_path
     return folders;
 }
 
+Result<std::vector<std::string>> list_tracked_files(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    const char* workdir = git_repository_workdir(repo->get());
+    if (!workdir) return fail("repository has no work tree");
+    const std::string root = without_trailing_slash(workdir);
+    auto index = repo_index(repo->get());
+    if (!index) return std::unexpected(index.error());
+    std::vector<std::string> files;
+    const size_t count = git_index_entrycount(index->get());
+    files.reserve(count);
+    std::string_view previous;
+    for (size_t i = 0; i < count; ++i) {
+        const git_index_entry* e = git_index_get_byindex(index->get(), i);
+        if (e->flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE) continue;
+        if (std::string_view(e->path) == previous) continue; // the stages of one conflict
+        previous = e->path;
+        files.push_back(root + "/" + e->path);
+    }
+    return files;
+}
+
 } // namespace nubex::git

@@ -14,4 +14,8 @@ namespace nubex::git {
 [[nodiscard]] Result<std::vector<std::string>> list_watch_folders(const std::string& repo_path,
                                                                   std::size_t limit = 20000);
 
+// The tracked files of the work tree as absolute paths (conflicted ones once; none that the index
+// marks skip-worktree, which are not in the work tree).
+[[nodiscard]] Result<std::vector<std::string>> list_tracked_files(const std::string& repo_path);
+
 } // namespace nubex::git

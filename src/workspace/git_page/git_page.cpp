@@ -325,7 +325,9 @@ void GitPage::run_watch_cycle() {
     if (monitor_fits && !changes.changed && !changes.rescan && !forced_by_time)
         return schedule_watch();
     watch_quiet_ticks_ = 0;
-    ++watch_reads_;
+    // A cycle that only the clock started reads the repository only when stat data show a
+    // change the events missed.
+    const bool check_first = monitor_fits && !changes.changed && !changes.rescan;
 
     HistoryRequest history;
     history.wanted = history_mode_;
@@ -336,29 +338,34 @@ void GitPage::run_watch_cycle() {
     const bool new_monitor = !monitor_fits || changes.rescan;
     struct Cycle {
         std::shared_ptr<WorkTreeMonitor> monitor;
-        LoadResult state;
+        std::optional<LoadResult> state; // none: nothing changed, nothing read
     };
+    std::shared_ptr<WorkTreeMonitor> current = monitor_fits ? monitor_ : nullptr;
     auto task =
-        fw::spawn_blocking([repo, history, new_monitor] {
-            Cycle cycle{nullptr, fail("not read")};
-            // The monitor starts before the read, so nothing that happens after the read
-            // goes unnoticed.
-            if (new_monitor) cycle.monitor = WorkTreeMonitor::start(repo);
+        fw::spawn_blocking([repo, history, new_monitor, check_first, current] {
+            Cycle cycle;
+            if (check_first && !current->stat_data_changed()) return cycle;
+            // The monitor starts, and the stat data are taken, before the read, so nothing that
+            // happens after the read goes unnoticed.
+            cycle.monitor = new_monitor ? WorkTreeMonitor::start(repo) : current;
+            if (cycle.monitor) cycle.monitor->remember_stat_data(repo);
             cycle.state = read_repository_state(repo, history);
             return cycle;
         }).then(this, [this, repo, generation, new_monitor](Cycle cycle) {
+            if (!cycle.state) return schedule_watch();
+            ++watch_reads_;
             if (new_monitor && selected_repository_ && paths_equal(*selected_repository_, repo)) {
                 monitor_ = std::move(cycle.monitor);
                 monitor_repo_ = repo;
             }
             if (is_current_load(selected_repository_, repo, status_load_generation_,
                                 generation)) {
-                if (!cycle.state) {
-                    load_error_ = failure_text(cycle.state.error());
+                if (!*cycle.state) {
+                    load_error_ = failure_text(cycle.state->error());
                 } else {
                     load_error_.reset();
-                    apply_history(*cycle.state);
-                    const bool branch_changed = apply_loaded_state(std::move(*cycle.state), false);
+                    apply_history(**cycle.state);
+                    const bool branch_changed = apply_loaded_state(std::move(**cycle.state), false);
                     if (branch_changed) load_branches();
                     if (!history_mode_) sync_file_view();
                 }

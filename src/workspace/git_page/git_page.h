@@ -53,8 +53,8 @@ class GitPage final : public Page {
     Q_OBJECT
 public:
     static constexpr auto WATCH_INTERVAL = std::chrono::milliseconds(800);
-    // A watch cycle reads the repository at least this often even without change events
-    // (network file systems send none).
+    // Without change events a watch cycle still compares the repository's stat data this often
+    // (some file systems send no events for some writers), and reads it when they changed.
     static constexpr int WATCH_FORCED_EVERY = 15;
 
     GitPage(fw::GlobalStores& stores, fw::PlatformServices& platform,

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace nubex::workspace::git_page {
 
@@ -29,9 +33,22 @@ public:
     // Drains the events gathered since the last call; never blocks. One thread at a time.
     Changes take_changes();
 
+    // A safety net for changes no event told of: the stat data of the watched folders (a file
+    // made, removed or renamed changes its folder's) and, on network and user-space file
+    // systems, where writes from elsewhere send no event, of the tracked files too. Blocking, so
+    // both run on the pool. `remember_stat_data` takes it just before a read of the repository;
+    // `stat_data_changed` compares it with the remembered one (true when none was remembered).
+    void remember_stat_data(const std::string& repo_path);
+    bool stat_data_changed() const;
+
 private:
     WorkTreeMonitor() = default;
+    static std::uint64_t stat_digest(const std::vector<std::string>& paths);
     int fd_ = -1;
+    std::vector<std::string> folders_;
+    mutable std::mutex stat_mutex_;
+    std::vector<std::string> stat_paths_;
+    std::optional<std::uint64_t> stat_digest_;
 };
 
 } // namespace nubex::workspace::git_page

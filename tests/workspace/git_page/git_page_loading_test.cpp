@@ -247,7 +247,7 @@ TEST_F(PageTest, TheWatchLoopShowsChangesMadeOutsideAndSkipsReadsWhileNothingCha
     EXPECT_EQ(paths(), (std::vector<std::string>{"f.txt", "sub/new.txt", "sub/second.txt"}));
 }
 
-TEST_F(PageTest, TheWatchLoopReadsNowAndThenEvenWithoutEvents) {
+TEST_F(PageTest, TheWatchLoopComparesStatDataNowAndThenAndReadsOnlyWhenTheyChanged) {
     TestRepo repo;
     repo.write("f.txt", "base\n");
     repo.commit_all("base");
@@ -255,7 +255,18 @@ TEST_F(PageTest, TheWatchLoopReadsNowAndThenEvenWithoutEvents) {
     tick();
     const auto reads = GitPageTestAccess::watch_reads(page);
     for (int i = 0; i < GitPage::WATCH_FORCED_EVERY; ++i) tick();
+    EXPECT_EQ(GitPageTestAccess::watch_reads(page), reads);
+
+    // A change whose events never came is read at the next comparison of the stat data.
+    repo.write("new.txt", "made without an event\n");
+    GitPageTestAccess::drop_monitor_events(page);
+    for (int i = 0; i + 1 < GitPage::WATCH_FORCED_EVERY; ++i) tick();
+    EXPECT_EQ(GitPageTestAccess::watch_reads(page), reads);
+    EXPECT_TRUE(page.status_entries().empty());
+    tick();
     EXPECT_EQ(GitPageTestAccess::watch_reads(page), reads + 1);
+    ASSERT_EQ(page.status_entries().size(), 1u);
+    EXPECT_EQ(page.status_entries()[0].path, "new.txt");
 }
 
 } // namespace

@@ -21,12 +21,17 @@
 #include "framework/stores.h"
 #include "workspace/config/config.h"
 #include "workspace/git_page/git_page.h"
+#include "workspace/git_page/work_tree_monitor.h"
 
 namespace nubex::workspace::git_page {
 
 class GitPageTestAccess {
 public:
     static std::uint64_t watch_reads(const GitPage& page) { return page.watch_reads_; }
+    // Loses the change events gathered so far, as a file system that sends none would.
+    static void drop_monitor_events(GitPage& page) {
+        if (page.monitor_) page.monitor_->take_changes();
+    }
     // Spawned gits of the page's operations give up after this much silence.
     static void set_git_idle_timeout(GitPage& page, std::chrono::milliseconds limit) {
         page.git_idle_timeout_ = limit;
