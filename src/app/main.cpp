@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QUrl>
 
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@
 #include "framework/platform.h"
 #include "framework/stores.h"
 #include "git/discover.h"
+#include "git/repository.h"
 #include "kit/icons.h"
 #include "kit/theme.h"
 #include "terminal/key_input.h"
@@ -75,6 +77,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
     const std::optional<std::string> link = main::deeplink_from_args(args, scheme);
     if (link && hand_over(argc, argv, *link, scheme)) return 0;
+    // libgit2's own start (it parses the system's certificate bundle) runs beside the window's
+    // instead of before it; the first Git call waits for whatever is left of it.
+    const std::future<void> libgit2_started = std::async(std::launch::async, [] { git::ensure_libgit2(); });
 
     // Error reporting and crash capture come before anything that could fail.
     const crash::sentry::ClientGuard crash_client = crash::start_client();
