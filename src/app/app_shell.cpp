@@ -24,8 +24,8 @@
 #include "workspace/navigation/auth_state.h"
 #include "workspace/shortcuts/shortcuts.h"
 #include "workspace/updates/update_flow.h"
-#include "workspace/workspace/workspace_view.h"
-#include "workspace/workspace/workspace_view_widget.h"
+#include "workspace/root/workspace_view.h"
+#include "workspace/root/workspace_view_widget.h"
 
 namespace nubex::app {
 

@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "workspace/workspace/page_commands.h"
+#include "workspace/services/page_commands.h"
 #include "app/pending_sign_in.h"
 #include "framework/stores.h"
 #include "workspace/navigation/auth_state.h"

@@ -22,7 +22,7 @@
 #include "workspace/navigation/auth_state.h"
 #include "workspace/navigation/navigation.h"
 #include "workspace/settings_page/settings_page.h"
-#include "workspace/workspace/workspace_view.h"
+#include "workspace/root/workspace_view.h"
 
 #include <gtest/gtest.h>
 

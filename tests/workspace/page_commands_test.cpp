@@ -9,8 +9,10 @@
 #include "framework/stores.h"
 #include "kit/root.h"
 #include "workspace/navigation/auth_state.h"
-#include "workspace/workspace/page_commands.h"
-#include "workspace/workspace/workspace_view_widget.h"
+#include "markdown/links.h"
+#include "workspace/services/markdown_options.h"
+#include "workspace/services/page_commands.h"
+#include "workspace/root/workspace_view_widget.h"
 #include "config_test_support.h"
 
 namespace nubex::workspace {
@@ -70,6 +72,34 @@ TEST(GithubTargets, ATargetOpensOnTheRouteOfItsPage) {
         navigation::set_router_location(stores, "/git");
         navigation::open_github_target(stores, *target);
         EXPECT_EQ(navigation::current_location(stores), c.route);
+    }
+}
+
+TEST(PageMarkdownOptions, GithubLinksOpenInsideTheProgramAndOthersOnlyThroughTheAllowList) {
+    struct Case {
+        std::string url;
+        std::string location;         // where the program went; "/git" when it stayed
+        std::vector<std::string> opened; // what reached the user's programs
+    };
+    const Case cases[] = {
+        {"https://github.com/o/r/pull/5", "/github/o/r/pull/5", {}},
+        {"https://github.com/o/r/issues/9", "/github/o/r", {}},
+        {"https://example.com/docs", "/git", {"https://example.com/docs"}},
+        {"mailto:a@example.com", "/git", {"mailto:a@example.com"}},
+        {"javascript:alert(1)", "/git", {}},
+        {"file:///etc/passwd", "/git", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        fw::GlobalStores stores;
+        fw::FakePlatformServices platform;
+        auth_state::set_auth_state(stores, auth_state::Authenticated{});
+        navigation::set_router_location(stores, "/git");
+        const auto options = page_markdown_options(stores, platform, {{"o", "r"}});
+        EXPECT_EQ(options.platform, &platform);
+        markdown::activate_link(c.url, options.on_link_click, options.platform);
+        EXPECT_EQ(navigation::current_location(stores), c.location);
+        EXPECT_EQ(platform.opened_urls(), c.opened);
     }
 }
 

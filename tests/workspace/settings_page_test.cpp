@@ -20,7 +20,7 @@
 #include "workspace/settings/app_settings.h"
 #include "workspace/settings_page/settings_page.h"
 #include "workspace/settings_page/settings_page_widget.h"
-#include "workspace/workspace/page_commands.h"
+#include "workspace/services/page_commands.h"
 #include "workspace_window.h"
 
 namespace nubex::workspace::settings_page {

@@ -17,8 +17,8 @@
 #include "support/fake_backend.h"
 #include "workspace/config/config.h"
 #include "workspace/navigation/auth_state.h"
-#include "workspace/workspace/stores.h"
-#include "workspace/workspace/workspace_view_widget.h"
+#include "workspace/services/stores.h"
+#include "workspace/root/workspace_view_widget.h"
 
 namespace nubex::workspace {
 namespace {

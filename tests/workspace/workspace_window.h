@@ -23,8 +23,8 @@
 #include "kit/theme.h"
 #include "support/fake_backend.h"
 #include "workspace/navigation/auth_state.h"
-#include "workspace/workspace/workspace_view.h"
-#include "workspace/workspace/workspace_view_widget.h"
+#include "workspace/root/workspace_view.h"
+#include "workspace/root/workspace_view_widget.h"
 
 namespace nubex::workspace::testing {
 

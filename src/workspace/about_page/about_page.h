@@ -7,7 +7,7 @@
 #include "core/error.h"
 #include "framework/task.h"
 #include "workspace/updates/app_update.h"
-#include "workspace/workspace/page.h"
+#include "workspace/services/page.h"
 
 namespace nubex::fw {
 class GlobalStores;

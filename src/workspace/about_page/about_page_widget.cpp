@@ -10,8 +10,8 @@
 #include "kit/theme.h"
 #include "ui/command_table.h"
 #include "workspace/about_page/about_page.h"
-#include "workspace/workspace/page_commands.h"
-#include "workspace/workspace/page_header.h"
+#include "workspace/services/page_commands.h"
+#include "workspace/services/page_header.h"
 
 namespace nubex::workspace::about_page {
 

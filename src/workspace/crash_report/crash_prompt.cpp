@@ -16,7 +16,7 @@
 #include "kit/notification.h"
 #include "kit/root.h"
 #include "kit/theme.h"
-#include "workspace/workspace/workspace_view.h"
+#include "workspace/services/workspace_api.h"
 
 namespace nubex::workspace::crash_report {
 

@@ -14,7 +14,7 @@
 #include "kit/theme.h"
 #include "ui/confirm_dialog.h"
 #include "ui/dropdown_select.h"
-#include "workspace/workspace/workspace_view.h"
+#include "workspace/services/workspace_api.h"
 
 namespace nubex::workspace::feedback_dialog {
 

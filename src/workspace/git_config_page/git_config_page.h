@@ -12,7 +12,7 @@
 
 #include "core/error.h"
 #include "framework/task.h"
-#include "workspace/workspace/page.h"
+#include "workspace/services/page.h"
 
 namespace nubex::editor {
 class Editor;

@@ -7,7 +7,7 @@
 #include "framework/strings.h"
 #include "ui/github_url.h"
 #include "workspace/git_page/git_page.h"
-#include "workspace/workspace/page_commands.h"
+#include "workspace/services/page_commands.h"
 
 namespace nubex::workspace::git_page {
 

@@ -10,7 +10,7 @@
 #include "workspace/config/file_kind.h"
 #include "workspace/git_page/git_page_handle.h"
 #include "workspace/git_page/work_tree_monitor.h"
-#include "workspace/workspace/stores.h"
+#include "workspace/services/stores.h"
 
 namespace nubex::workspace::git_page {
 

@@ -34,7 +34,7 @@
 #include "workspace/git_page/repo_state.h"
 #include "workspace/git_page/select_items.h"
 #include "workspace/navigation/auth_state.h"
-#include "workspace/workspace/page.h"
+#include "workspace/services/page.h"
 
 namespace nubex::fw {
 class GlobalStores;

@@ -3,7 +3,7 @@
 #include "framework/stores.h"
 #include "workspace/git_page/git_page.h"
 #include "workspace/navigation/navigation.h"
-#include "workspace/workspace/page.h"
+#include "workspace/services/page.h"
 
 namespace nubex::workspace {
 

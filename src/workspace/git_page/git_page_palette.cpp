@@ -17,8 +17,8 @@
 #include "git/stash.h"
 #include "workspace/config/config.h"
 #include "workspace/navigation/navigation.h"
-#include "workspace/workspace/page.h"
-#include "workspace/workspace/page_commands.h"
+#include "workspace/services/page.h"
+#include "workspace/services/page_commands.h"
 
 namespace nubex::workspace::git_page {
 

@@ -12,8 +12,8 @@
 #include "git/remote.h"
 #include "ui/github_url.h"
 #include "workspace/navigation/auth_state.h"
-#include "workspace/workspace/page_commands.h"
-#include "workspace/workspace/stores.h"
+#include "workspace/services/page_commands.h"
+#include "workspace/services/stores.h"
 
 namespace nubex::workspace::git_page {
 

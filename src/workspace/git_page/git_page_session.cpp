@@ -11,8 +11,8 @@
 #include "framework/stores.h"
 #include "workspace/config/config.h"
 #include "workspace/navigation/auth_state.h"
-#include "workspace/workspace/stores.h"
-#include "workspace/workspace/workspace_view.h"
+#include "workspace/services/stores.h"
+#include "workspace/services/workspace_api.h"
 
 namespace nubex::workspace::git_page {
 

@@ -32,8 +32,8 @@
 #include "workspace/git_page/git_sidebar_widget.h"
 #include "workspace/git_page/interactive_rebase_todo_widget.h"
 #include "workspace/shortcuts/shortcuts.h"
-#include "workspace/workspace/page_commands.h"
-#include "workspace/workspace/workspace_view.h"
+#include "workspace/services/page_commands.h"
+#include "workspace/services/workspace_api.h"
 
 namespace nubex::workspace::git_page {
 

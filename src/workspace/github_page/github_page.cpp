@@ -14,9 +14,9 @@
 #include "workspace/github_page/repository_list.h"
 #include "workspace/github_page/tab_dialog.h"
 #include "workspace/navigation/auth_state.h"
-#include "workspace/workspace/page_commands.h"
-#include "workspace/workspace/stores.h"
-#include "workspace/workspace/workspace_view.h"
+#include "workspace/services/page_commands.h"
+#include "workspace/services/stores.h"
+#include "workspace/services/workspace_api.h"
 
 namespace nubex::workspace::github_page {
 

@@ -16,7 +16,7 @@
 #include "ui/command_palette.h"
 #include "workspace/github_page/home_types.h"
 #include "workspace/github_page/serial_writer.h"
-#include "workspace/workspace/page.h"
+#include "workspace/services/page.h"
 
 namespace nubex::fw {
 class GlobalStores;

@@ -13,7 +13,7 @@
 #include "workspace/github_page/notification_list.h"
 #include "workspace/github_page/pull_request_list.h"
 #include "workspace/github_page/repository_list.h"
-#include "workspace/workspace/stores.h"
+#include "workspace/services/stores.h"
 
 namespace nubex::workspace::github_page {
 

@@ -25,7 +25,7 @@
 #include "workspace/github_page/github_page.h"
 #include "workspace/github_page/manage_tabs_view.h"
 #include "workspace/github_page/tab_dialog_widget.h"
-#include "workspace/workspace/page_commands.h"
+#include "workspace/services/page_commands.h"
 
 namespace nubex::workspace::github_page {
 

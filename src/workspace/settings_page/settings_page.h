@@ -4,7 +4,7 @@
 
 #include "workspace/config/config.h"
 #include "workspace/shortcuts/shortcut_recorder.h"
-#include "workspace/workspace/page.h"
+#include "workspace/services/page.h"
 
 namespace nubex::fw {
 class GlobalStores;

@@ -12,8 +12,8 @@
 #include "ui/command_table.h"
 #include "workspace/settings_page/settings_page.h"
 #include "workspace/settings_page/shortcut_recorder_row.h"
-#include "workspace/workspace/page_commands.h"
-#include "workspace/workspace/page_header.h"
+#include "workspace/services/page_commands.h"
+#include "workspace/services/page_header.h"
 
 namespace nubex::workspace::settings_page {
 

@@ -7,7 +7,7 @@
 #include "framework/executor.h"
 #include "framework/platform.h"
 #include "framework/stores.h"
-#include "workspace/workspace/workspace_view.h"
+#include "workspace/services/workspace_api.h"
 
 namespace nubex::workspace::app_update {
 

@@ -11,8 +11,8 @@
 #include "support/fake_backend.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/navigation/navigation.h"
-#include "workspace/workspace/stores.h"
-#include "workspace/workspace/workspace_view.h"
+#include "workspace/services/stores.h"
+#include "workspace/root/workspace_view.h"
 
 namespace nubex::workspace::git_page::testing {
 

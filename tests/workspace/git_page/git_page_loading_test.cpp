@@ -3,7 +3,7 @@
 
 #include "git_page_test_support.h"
 #include "git/merge.h"
-#include "workspace/workspace/stores.h"
+#include "workspace/services/stores.h"
 
 namespace nubex::workspace::git_page {
 namespace {

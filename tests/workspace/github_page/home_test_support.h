@@ -25,8 +25,8 @@
 #include "workspace/github_page/github_page.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/navigation/navigation.h"
-#include "workspace/workspace/stores.h"
-#include "workspace/workspace/workspace_view.h"
+#include "workspace/services/stores.h"
+#include "workspace/root/workspace_view.h"
 
 namespace nubex::workspace::github_page::testing {
 

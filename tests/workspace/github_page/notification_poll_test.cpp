@@ -1,7 +1,7 @@
 // The workspace's 60-second unread-notification count, on the manual executor's clock.
 
 #include "home_test_support.h"
-#include "workspace/workspace/notification_poll.h"
+#include "workspace/services/notification_poll.h"
 
 namespace nubex::workspace {
 namespace {

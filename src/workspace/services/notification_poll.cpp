@@ -1,11 +1,11 @@
-#include "workspace/workspace/notification_poll.h"
+#include "workspace/services/notification_poll.h"
 
 #include <algorithm>
 
 #include "api/records/notifications.h"
 #include "framework/stores.h"
 #include "workspace/navigation/auth_state.h"
-#include "workspace/workspace/stores.h"
+#include "workspace/services/stores.h"
 
 namespace nubex::workspace {
 

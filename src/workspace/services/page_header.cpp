@@ -1,4 +1,4 @@
-#include "workspace/workspace/page_header.h"
+#include "workspace/services/page_header.h"
 
 #include <QHBoxLayout>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "workspace/workspace/workspace_view.h"
+#include "workspace/root/workspace_view.h"
 
 #include <cstdlib>
 
@@ -21,8 +21,8 @@
 #include "workspace/settings_page/settings_page.h"
 #include "workspace/shortcuts/shortcuts.h"
 #include "workspace/updates/update_flow.h"
-#include "workspace/workspace/notification_poll.h"
-#include "workspace/workspace/stores.h"
+#include "workspace/services/notification_poll.h"
+#include "workspace/services/stores.h"
 
 namespace nubex::workspace {
 

@@ -1,4 +1,4 @@
-#include "workspace/workspace/page.h"
+#include "workspace/services/page.h"
 
 namespace nubex::workspace {
 

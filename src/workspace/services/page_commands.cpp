@@ -1,4 +1,4 @@
-#include "workspace/workspace/page_commands.h"
+#include "workspace/services/page_commands.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -13,7 +13,7 @@
 #include "ui/command_table.h"
 #include "workspace/feedback_dialog/feedback_dialog.h"
 #include "workspace/navigation/auth_state.h"
-#include "workspace/workspace/page.h"
+#include "workspace/services/page.h"
 
 namespace nubex::workspace {
 

@@ -1,4 +1,4 @@
-#include "workspace/workspace/workspace_view_widget.h"
+#include "workspace/root/workspace_view_widget.h"
 
 #include <QHBoxLayout>
 #include <QSizePolicy>
@@ -29,7 +29,7 @@
 #include "workspace/settings_page/settings_page.h"
 #include "workspace/settings_page/settings_page_widget.h"
 #include "workspace/updates/update_notification.h"
-#include "workspace/workspace/page_commands.h"
+#include "workspace/services/page_commands.h"
 
 namespace nubex::workspace {
 

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "workspace/workspace/workspace_view.h"
+#include "workspace/root/workspace_view.h"
 
 class QLabel;
 class QStackedWidget;

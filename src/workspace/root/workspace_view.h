@@ -10,7 +10,8 @@
 #include "framework/keystroke.h"
 #include "framework/model.h"
 #include "workspace/navigation/navigation.h"
-#include "workspace/workspace/page.h"
+#include "workspace/services/page.h"
+#include "workspace/services/workspace_api.h"
 
 namespace nubex::fw {
 class GlobalStores;
@@ -28,11 +29,6 @@ class UpdateFlow;
 }
 
 using navigation::WorkspaceRoute;
-
-// App-global: the backend client every page copies for its requests.
-struct WorkspaceApi {
-    api::ApiClient client;
-};
 
 // What the title bar shows, derived from the stores at each render.
 struct TitleBarState {

@@ -1,4 +1,4 @@
-#include "workspace/workspace/stores.h"
+#include "workspace/services/stores.h"
 
 #include "framework/stores.h"
 
