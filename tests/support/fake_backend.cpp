@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -46,9 +48,55 @@ bool path_matches(std::string_view pattern, std::string_view path) {
     return true;
 }
 
+std::string percent_decoded(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            out += ' ';
+        } else if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+                   std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The query as decoded key and value pairs, in order.
+std::vector<std::pair<std::string, std::string>> query_fields(std::string_view query) {
+    std::vector<std::pair<std::string, std::string>> out;
+    if (query.empty()) return out;
+    for (const auto part : split(query, '&')) {
+        if (part.empty()) continue;
+        const std::size_t eq = part.find('=');
+        out.emplace_back(percent_decoded(part.substr(0, eq)),
+                         eq == std::string_view::npos ? std::string()
+                                                      : percent_decoded(part.substr(eq + 1)));
+    }
+    return out;
+}
+
+// Every key the route names holds the same value in the request (the first of a repeated key);
+// keys the route does not name are ignored.
+bool query_matches(const std::vector<std::pair<std::string, std::string>>& want,
+                   std::string_view query) {
+    if (want.empty()) return true;
+    const auto got = query_fields(query);
+    for (const auto& [key, value] : want) {
+        const auto it = std::find_if(got.begin(), got.end(),
+                                     [&key](const auto& field) { return field.first == key; });
+        if (it == got.end() || it->second != value) return false;
+    }
+    return true;
+}
+
 struct Route {
     std::string method;
     std::string pattern;
+    std::vector<std::pair<std::string, std::string>> query;
     FakeReply reply;
 };
 
@@ -93,7 +141,8 @@ struct FakeBackend::Impl {
             const std::lock_guard lock(mutex);
             requests.push_back(recorded);
             for (auto it = routes.rbegin(); it != routes.rend(); ++it) {
-                if (it->method == recorded.method && path_matches(it->pattern, recorded.path)) {
+                if (it->method == recorded.method && path_matches(it->pattern, recorded.path) &&
+                    query_matches(it->query, recorded.query)) {
                     reply = it->reply;
                     break;
                 }
@@ -167,8 +216,13 @@ std::string FakeBackend::base_url() const {
 }
 
 void FakeBackend::on(std::string method, std::string pattern, FakeReply reply) {
+    const std::size_t q = pattern.find('?');
+    auto query = q == std::string::npos ? decltype(Route::query){}
+                                        : query_fields(std::string_view(pattern).substr(q + 1));
+    if (q != std::string::npos) pattern.resize(q);
     const std::lock_guard lock(impl_->mutex);
-    impl_->routes.push_back({std::move(method), std::move(pattern), std::move(reply)});
+    impl_->routes.push_back(
+        {std::move(method), std::move(pattern), std::move(query), std::move(reply)});
 }
 
 std::string FakeBackend::load_fixtures(const std::string& dir) {

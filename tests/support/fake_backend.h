@@ -43,7 +43,10 @@ struct FakeReply {
 
 // A small HTTP server on 127.0.0.1 and a free port, serving canned replies by method and
 // path pattern and recording every request. Patterns match the raw path; "{name}" matches
-// one segment. A request without a matching reply gets 404 {"error":"no fixture ..."}.
+// one segment. A pattern may end in a query ("/pulls?state=closed&page=2"): the request must
+// then carry each named key with that value (decoded; other keys are ignored). The route added
+// last among those that match wins. A request without a matching reply gets
+// 404 {"error":"no fixture ..."}.
 class FakeBackend {
   public:
     FakeBackend();
@@ -55,7 +58,7 @@ class FakeBackend {
     int port() const;
     std::string base_url() const;
 
-    // Adds or replaces the reply of METHOD PATTERN.
+    // Adds the reply of METHOD PATTERN; it wins over earlier routes that match the same request.
     void on(std::string method, std::string pattern, FakeReply reply);
 
     // Reads DIR/routes.txt: lines "METHOD PATTERN STATUS FILE" (FILE relative to DIR, "-" for
