@@ -10,6 +10,7 @@
 
 #include "git/status.h"
 
+#include "git/detail/index_file.h"
 #include "git/detail/repo_helpers.h"
 #include "git/detail/staged_changes.h"
 
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <set>
 #include <string_view>
@@ -82,7 +84,7 @@ struct StatOptions {
     struct timespec index_mtime {};
 };
 
-StatOptions read_options(git_repository* repo, git_index* index) {
+StatOptions read_options(git_repository* repo, const std::string& index_path) {
     StatOptions options;
     if (ConfigPtr config = config_snapshot_or_none(repo)) {
         options.filemode = config_bool(config.get(), "core.filemode", true);
@@ -94,8 +96,7 @@ StatOptions read_options(git_repository* repo, git_index* index) {
         git_error_clear();
     }
     struct stat st {};
-    if (const char* path = git_index_path(index); path && ::stat(path, &st) == 0)
-        options.index_mtime = st.st_mtim;
+    if (!index_path.empty() && ::stat(index_path.c_str(), &st) == 0) options.index_mtime = st.st_mtim;
     return options;
 }
 
@@ -275,7 +276,8 @@ bool submodule_moved(const std::string& abs_dir, const git_oid& recorded) {
     return !git_oid_equal(&head, &recorded);
 }
 
-Status diff_head_to_index(git_repository* repo, git_index* index,
+// `file` is the index as read here, or null when libgit2 reads it; `index` gives libgit2's.
+Status diff_head_to_index(git_repository* repo, const IndexFile* file, const std::function<Result<git_index*>()>& index,
                           std::map<std::string, Change, std::less<>>& changes) {
     TreePtr tree;
     if (CommitPtr commit = head_commit_or_none(repo)) {
@@ -283,7 +285,8 @@ Status diff_head_to_index(git_repository* repo, git_index* index,
         if (git_commit_tree(&raw, commit.get()) < 0) return git_fail(-1);
         tree.reset(raw);
     }
-    auto staged = staged_changes(repo, index, tree.get());
+    Result<std::optional<std::vector<StagedChange>>> staged = std::optional<std::vector<StagedChange>>();
+    if (file) staged = staged_changes(repo, *file, tree.get());
     if (!staged) return std::unexpected(staged.error());
     if (*staged) {
         for (auto& change : **staged) {
@@ -304,8 +307,10 @@ Status diff_head_to_index(git_repository* repo, git_index* index,
     git_diff_options opts;
     git_diff_options_init(&opts, GIT_DIFF_OPTIONS_VERSION);
     opts.flags = GIT_DIFF_INCLUDE_TYPECHANGE;
+    auto libgit2_index = index();
+    if (!libgit2_index) return std::unexpected(libgit2_index.error());
     git_diff* raw_diff = nullptr;
-    int rc = git_diff_tree_to_index(&raw_diff, repo, tree.get(), index, &opts);
+    int rc = git_diff_tree_to_index(&raw_diff, repo, tree.get(), *libgit2_index, &opts);
     DiffPtr diff(raw_diff);
     if (rc < 0) return git_fail(rc);
     git_diff_find_options find;
@@ -474,12 +479,36 @@ Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_pat
     if (!workdir) return fail("cannot status a bare repository");
     std::string root(workdir);
     while (root.size() > 1 && root.back() == '/') root.pop_back();
-    auto index = repo_index(repo->get());
-    if (!index) return std::unexpected(index.error());
-    const StatOptions options = read_options(repo->get(), index->get());
+    // The index as git reads it; libgit2's only where that reader leaves it to libgit2 (or a
+    // staged rename needs content similarity).
+    const std::optional<IndexFile> file = IndexFile::read(repo->get());
+    IndexPtr libgit2_index;
+    auto load_libgit2_index = [&]() -> Result<git_index*> {
+        if (!libgit2_index) {
+            auto loaded = repo_index(repo->get());
+            if (!loaded) return std::unexpected(loaded.error());
+            libgit2_index = std::move(*loaded);
+        }
+        return libgit2_index.get();
+    };
+    std::vector<const git_index_entry*> all_entries;
+    std::string index_path;
+    if (file) {
+        all_entries.reserve(file->entries().size());
+        for (const git_index_entry& e : file->entries()) all_entries.push_back(&e);
+        index_path = file->path();
+    } else {
+        auto loaded = load_libgit2_index();
+        if (!loaded) return std::unexpected(loaded.error());
+        const size_t count = git_index_entrycount(*loaded);
+        all_entries.reserve(count);
+        for (size_t i = 0; i < count; ++i) all_entries.push_back(git_index_get_byindex(*loaded, i));
+        if (const char* path = git_index_path(*loaded)) index_path = path;
+    }
+    const StatOptions options = read_options(repo->get(), index_path);
 
     std::map<std::string, Change, std::less<>> changes;
-    if (auto staged = diff_head_to_index(repo->get(), index->get(), changes); !staged)
+    if (auto staged = diff_head_to_index(repo->get(), file ? &*file : nullptr, load_libgit2_index, changes); !staged)
         return std::unexpected(staged.error());
 
     // The index, folder by folder. Conflicted paths are reported as such and not compared.
@@ -492,11 +521,9 @@ Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_pat
         return folders[it->second];
     };
     folder_for("");
-    const size_t count = git_index_entrycount(index->get());
     std::vector<const git_index_entry*> entries;
-    entries.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        const git_index_entry* e = git_index_get_byindex(index->get(), i);
+    entries.reserve(all_entries.size());
+    for (const git_index_entry* e : all_entries) {
         if (GIT_INDEX_ENTRY_STAGE(e) > 0) {
             changes[e->path].flags = CONFLICTED;
             continue;
@@ -504,7 +531,7 @@ Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_pat
         if (e->flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE) continue;
         entries.push_back(e);
     }
-    // Folder names are views into the index's own paths, which live as long as `index`.
+    // Folder names are views into the index's own paths, which live as long as the index read.
     for (const git_index_entry* e : entries) {
         const std::string_view path = e->path;
         const auto slash = path.rfind('/');

@@ -108,6 +108,12 @@ TEST(StatusRead, StagedChangesAgainstHeadInEveryIndexFormat) {
         ASSERT_TRUE(entries.has_value()) << entries.error().chain();
         EXPECT_EQ(describe_status(*entries), expected);
     }
+    // libgit2 reads a case-insensitive repository's index; the answer stays the same.
+    repo.git({"config", "core.ignorecase", "true"});
+    auto insensitive = list_status_entries(repo.root());
+    ASSERT_TRUE(insensitive.has_value());
+    EXPECT_EQ(describe_status(*insensitive), expected);
+    repo.git({"config", "core.ignorecase", "false"});
     // A rename with edits needs content similarity.
     repo.git({"mv", "m.txt", "m2.txt"});
     repo.write("m2.txt", std::string(2000, 'm') + "\nmoved and edited a little\n");

@@ -1,6 +1,5 @@
 #include "git/detail/staged_changes.h"
 
-#include "git/detail/commit_graph.h"
 #include "git/detail/repo_helpers.h"
 
 #include <algorithm>
@@ -11,118 +10,6 @@
 namespace nubex::git::detail {
 
 namespace {
-
-// A folder's tree id as the cache-tree extension records it, with the number of index entries
-// under the folder; folders changed since the tree was written are absent.
-struct CachedTree {
-    git_oid id;
-    std::uint32_t entries;
-};
-using CacheTree = std::unordered_map<std::string, CachedTree>;
-
-std::uint16_t be16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
-
-class CacheTreeReader {
-public:
-    CacheTreeReader(const std::uint8_t* data, std::size_t size) : p_(data), end_(data + size) {}
-    // Reads one folder and the folders under it; false when the data does not read.
-    bool node(const std::string& parent, bool root, CacheTree& out, int depth) {
-        if (depth > 4096) return false;
-        const auto* nul = static_cast<const std::uint8_t*>(std::memchr(p_, 0, static_cast<std::size_t>(end_ - p_)));
-        if (!nul) return false;
-        const std::string name(reinterpret_cast<const char*>(p_), static_cast<std::size_t>(nul - p_));
-        p_ = nul + 1;
-        const std::string path = root ? std::string() : parent.empty() ? name : parent + "/" + name;
-        long long entries = 0, subtrees = 0;
-        if (!number(' ', entries) || !number('\n', subtrees) || subtrees < 0) return false;
-        if (entries >= 0) {
-            if (end_ - p_ < static_cast<std::ptrdiff_t>(GIT_OID_RAWSZ)) return false;
-            CachedTree tree{};
-            std::memcpy(tree.id.id, p_, GIT_OID_RAWSZ);
-            tree.entries = static_cast<std::uint32_t>(entries);
-            p_ += GIT_OID_RAWSZ;
-            out.emplace(path, tree);
-        }
-        for (long long i = 0; i < subtrees; ++i)
-            if (!node(path, false, out, depth + 1)) return false;
-        return true;
-    }
-
-private:
-    bool number(char stop, long long& value) {
-        bool negative = false;
-        if (p_ < end_ && *p_ == '-') {
-            negative = true;
-            ++p_;
-        }
-        value = 0;
-        const std::uint8_t* start = p_;
-        while (p_ < end_ && *p_ >= '0' && *p_ <= '9' && value < (1ll << 40)) value = value * 10 + (*p_++ - '0');
-        if (p_ == start || p_ >= end_ || *p_ != stop) return false;
-        ++p_;
-        if (negative) value = -value;
-        return true;
-    }
-    const std::uint8_t* p_;
-    const std::uint8_t* end_;
-};
-
-enum class IndexFile { Read, Split, Unreadable };
-
-// The cache-tree of the index file libgit2 has loaded (the file is checked to be that one by its
-// trailing checksum). An index that cannot be read this way gives an empty cache-tree.
-IndexFile read_cache_tree(git_index* index, CacheTree& out) {
-    const char* path = git_index_path(index);
-    const git_oid* checksum = git_index_checksum(index);
-    if (!path || !checksum) return IndexFile::Unreadable;
-    auto file = MappedFile::open(path);
-    if (!file || file->size() < 12 + GIT_OID_RAWSZ) return IndexFile::Unreadable;
-    const std::uint8_t* p = file->data();
-    const std::size_t size = file->size();
-    const std::size_t body = size - GIT_OID_RAWSZ;
-    if (std::memcmp(p + body, checksum->id, GIT_OID_RAWSZ) != 0) return IndexFile::Unreadable;
-    if (std::memcmp(p, "DIRC", 4) != 0) return IndexFile::Unreadable;
-    const std::uint32_t version = be32(p + 4);
-    if (version < 2 || version > 4) return IndexFile::Unreadable;
-    const std::uint32_t count = be32(p + 8);
-    std::size_t at = 12;
-    constexpr std::size_t FIXED = 62;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (at + FIXED > body) return IndexFile::Unreadable;
-        const std::uint16_t flags = be16(p + at + 60);
-        const std::size_t fixed = FIXED + ((version >= 3 && (flags & 0x4000)) ? 2 : 0);
-        if (version == 4) {
-            std::size_t q = at + fixed;
-            // The length of the previous path to drop, as a varint, then the rest of this one.
-            while (q < body && (p[q] & 0x80)) ++q;
-            ++q;
-            const auto* nul = q < body ? static_cast<const std::uint8_t*>(std::memchr(p + q, 0, body - q)) : nullptr;
-            if (!nul) return IndexFile::Unreadable;
-            at = static_cast<std::size_t>(nul - p) + 1;
-        } else {
-            std::size_t length = flags & 0xfff;
-            if (length == 0xfff) {
-                const std::size_t start = at + fixed;
-                const auto* nul = start < body ? static_cast<const std::uint8_t*>(std::memchr(p + start, 0, body - start)) : nullptr;
-                if (!nul) return IndexFile::Unreadable;
-                length = static_cast<std::size_t>(nul - (p + start));
-            }
-            at += (fixed + length + 8) & ~std::size_t{7};
-        }
-    }
-    while (at + 8 <= body) {
-        const std::uint32_t length = be32(p + at + 4);
-        if (length > body - at - 8) return IndexFile::Unreadable;
-        const std::uint8_t* data = p + at + 8;
-        if (std::memcmp(p + at, "link", 4) == 0) return IndexFile::Split;
-        if (std::memcmp(p + at, "TREE", 4) == 0) {
-            CacheTreeReader reader(data, length);
-            if (length > 0 && !reader.node("", true, out, 0)) out.clear();
-        }
-        at += 8 + length;
-    }
-    return IndexFile::Read;
-}
 
 enum class ModeType { File, Link, Submodule, Other };
 
@@ -243,24 +130,19 @@ bool oid_less(const git_oid& a, const git_oid& b) { return git_oid_cmp(&a, &b) <
 
 } // namespace
 
-Result<std::optional<std::vector<StagedChange>>> staged_changes(git_repository* repo, git_index* index,
+Result<std::optional<std::vector<StagedChange>>> staged_changes(git_repository* repo, const IndexFile& index,
                                                                 git_tree* head_tree) {
     using Out = std::optional<std::vector<StagedChange>>;
-    if (git_index_caps(index) & GIT_INDEX_CAPABILITY_IGNORE_CASE) return Out();
     std::vector<const git_index_entry*> entries;
-    const std::size_t count = git_index_entrycount(index);
-    entries.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const git_index_entry* e = git_index_get_byindex(index, i);
-        if (GIT_INDEX_ENTRY_STAGE(e) > 0 || (e->flags_extended & GIT_INDEX_ENTRY_INTENT_TO_ADD) ||
-            mode_type(e->mode) == ModeType::Other)
+    entries.reserve(index.entries().size());
+    for (const git_index_entry& e : index.entries()) {
+        if (GIT_INDEX_ENTRY_STAGE(&e) > 0 || (e.flags_extended & GIT_INDEX_ENTRY_INTENT_TO_ADD) ||
+            mode_type(e.mode) == ModeType::Other)
             return Out();
-        entries.push_back(e);
+        entries.push_back(&e);
     }
-    CacheTree cache;
-    if (read_cache_tree(index, cache) == IndexFile::Split) return Out();
 
-    TreeIndexDiff diff(repo, entries, cache);
+    TreeIndexDiff diff(repo, entries, index.cache_tree());
     if (head_tree) {
         if (auto ok = diff.compare(*git_tree_id(head_tree), "", 0, entries.size()); !ok)
             return std::unexpected(ok.error());

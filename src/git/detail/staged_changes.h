@@ -5,6 +5,7 @@
 // are exact (the same content under another name). Only src/git includes this.
 
 #include "core/error.h"
+#include "git/detail/index_file.h"
 
 #include <git2.h>
 
@@ -21,11 +22,11 @@ struct StagedChange {
     std::optional<std::string> old_path; // for a rename
 };
 
-// The changes from `head_tree` (null when HEAD has no commit) to the stage-0 entries of `index`,
-// or none where this comparison would not give libgit2's answer and the caller should ask libgit2:
-// conflicts, intent-to-add or case-insensitive indexes, split indexes, and added and deleted
-// files that only content similarity could pair.
-[[nodiscard]] Result<std::optional<std::vector<StagedChange>>> staged_changes(git_repository* repo, git_index* index,
+// The changes from `head_tree` (null when HEAD has no commit) to the entries of `index`, or none
+// where this comparison would not give libgit2's answer and the caller should ask libgit2:
+// conflicts, intent-to-add entries, and added and deleted files that only content similarity
+// could pair.
+[[nodiscard]] Result<std::optional<std::vector<StagedChange>>> staged_changes(git_repository* repo, const IndexFile& index,
                                                                               git_tree* head_tree);
 
 } // namespace nubex::git::detail

@@ -1,0 +1,54 @@
+#pragma once
+// The index file read as git reads it for a status: the entries with their stat data, and the
+// cache-tree extension (the tree ids of folders unchanged since they were last written). Like
+// git, and unlike libgit2, the file's trailing checksum is not recomputed on every read, which on
+// an index of 100 000 entries is most of the read. Only src/git includes this.
+
+#include "core/error.h"
+#include "git/detail/commit_graph.h"
+
+#include <git2.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace nubex::git::detail {
+
+// A folder's tree id as the cache-tree records it, with the number of index entries under it;
+// folders changed since the tree was written are absent. Keys: "" for the root, else "a/b".
+struct CachedTree {
+    git_oid id;
+    std::uint32_t entries;
+};
+using CacheTree = std::unordered_map<std::string, CachedTree>;
+
+class IndexFile {
+public:
+    // The index of `repo`, empty when there is no index file yet; none when this reader leaves
+    // it to libgit2: a split or sparse index, a version it does not know, a case-insensitive
+    // repository (libgit2 orders its entries otherwise) or a file that does not read.
+    [[nodiscard]] static std::optional<IndexFile> read(git_repository* repo);
+
+    IndexFile(IndexFile&&) = default;
+    IndexFile& operator=(IndexFile&&) = default;
+
+    // Every entry in the file's order (path, then stage); paths live as long as this object.
+    const std::vector<git_index_entry>& entries() const { return entries_; }
+    const CacheTree& cache_tree() const { return cache_tree_; }
+    const std::string& path() const { return path_; }
+
+private:
+    IndexFile() = default;
+    bool parse(const std::uint8_t* p, std::size_t size);
+
+    std::string path_;
+    std::unique_ptr<char[]> paths_; // every entry's path, each ending in NUL
+    std::vector<git_index_entry> entries_;
+    CacheTree cache_tree_;
+};
+
+} // namespace nubex::git::detail
