@@ -55,6 +55,17 @@ public:
     // The topological level: every parent's level is below its child's.
     std::uint32_t generation(std::uint32_t pos) const;
     std::int64_t commit_time(std::uint32_t pos) const;
+    struct Located {
+        std::uint32_t pos;
+        std::uint32_t generation;
+        std::int64_t time;
+    };
+    // A commit's position with its generation and commit time, or none when the graph lacks it.
+    std::optional<Located> locate(const std::uint8_t* id) const {
+        const auto pos = find(id);
+        if (!pos) return std::nullopt;
+        return Located{*pos, generation(*pos), commit_time(*pos)};
+    }
     // Appends the parents' positions in parent order; false when the graph is inconsistent.
     bool parents(std::uint32_t pos, std::vector<std::uint32_t>& out) const;
 

@@ -35,12 +35,10 @@ std::uint32_t Reachability::node_for(const git_oid& id) {
     auto [it, added] = index_.try_emplace(id, static_cast<std::uint32_t>(nodes_.size()));
     if (!added) return it->second;
     Node node{id, NO_GRAPH_POS, GENERATION_INFINITY};
-    if (graph_) {
-        if (auto pos = graph_->find(id.id)) {
-            node.graph_pos = *pos;
-            node.generation = graph_->generation(*pos);
-            node.time = graph_->commit_time(*pos);
-        }
+    if (const auto located = graph_ ? graph_->locate(id.id) : std::nullopt) {
+        node.graph_pos = located->pos;
+        node.generation = located->generation;
+        node.time = located->time;
     }
     nodes_.push_back(node);
     return it->second;

@@ -82,12 +82,10 @@ std::uint32_t TopoWalk::node_for(const git_oid& id) {
     Node node;
     node.id = id;
     node.generation = GENERATION_INFINITY;
-    if (graph_) {
-        if (auto pos = graph_->find(id.id)) {
-            node.graph_pos = *pos;
-            node.generation = graph_->generation(*pos);
-            node.time = graph_->commit_time(*pos);
-        }
+    if (const auto located = graph_ ? graph_->locate(id.id) : std::nullopt) {
+        node.graph_pos = located->pos;
+        node.generation = located->generation;
+        node.time = located->time;
     }
     nodes_.push_back(node);
     slots_[i] = n + 1;
