@@ -1,10 +1,13 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include <QPointer>
 
 #include "framework/model.h"
+#include "ui/github_url.h"
 
 namespace nubex::fw {
 class GlobalStores;
@@ -53,6 +56,17 @@ struct GithubRepoPageHandle {
 };
 struct GithubPrDetailsPageHandle {
     QPointer<Page> page;
+
+    // Entries of the pull-request page for the rest of the program. Defined with the page
+    // (workspace/github_pr_page/github_pr_page_handle.cpp).
+    // Points the page at the pull request (on its Changes tab when the target asks for the
+    // files or a review comment) and goes to its route. `origin` is the (owner, repo) pair of
+    // the opener, handed on to pull requests opened from links in the page. Without a page
+    // only the route changes; the page follows it once it exists.
+    static void open_pull_request(fw::GlobalStores& stores, const ui::GithubPrTarget& target,
+                                  std::optional<std::pair<std::string, std::string>> origin = {});
+    static void refresh_current(fw::GlobalStores& stores);
+    static bool current_is_loading(const fw::GlobalStores& stores);
 };
 
 } // namespace nubex::workspace

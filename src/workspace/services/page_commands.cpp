@@ -27,9 +27,7 @@ void open_github_repo_target(fw::GlobalStores& stores, const ui::GithubRepoTarge
 }
 
 void open_github_pr_target(fw::GlobalStores& stores, const ui::GithubPrTarget& target) {
-    navigate(stores, "/github/" + api::encode_path_segment(target.owner) + "/" +
-                         api::encode_path_segment(target.repo) + "/pull/" +
-                         std::to_string(target.number));
+    GithubPrDetailsPageHandle::open_pull_request(stores, target);
 }
 
 void open_github_target(fw::GlobalStores& stores, const ui::GithubUrlTarget& target) {

@@ -1,0 +1,48 @@
+#include "workspace/github_pr_page/confirm_dialogs.h"
+
+#include "framework/strings.h"
+#include "kit/dialog.h"
+#include "kit/root.h"
+#include "ui/confirm_dialog.h"
+
+namespace nubex::workspace::github_pr_page {
+
+ConfirmDialogSpec delete_overview_comment_dialog() {
+    return {"Delete comment?", "This comment will be permanently deleted.", "Delete", "Cancel", true};
+}
+
+ConfirmDialogSpec delete_review_comment_dialog() {
+    return {"Delete comment?", "This review comment will be permanently deleted.", "Delete", "Cancel",
+            true};
+}
+
+ConfirmDialogSpec stash_before_switch_dialog(std::string_view branch) {
+    return {"Stash changes before switching branches?",
+            "Create a stash with tracked and untracked files, then switch to " + std::string(branch) +
+                "?",
+            "Stash and switch", "Cancel", false};
+}
+
+ConfirmDialogSpec stash_before_git_page_dialog() {
+    return {"Stash changes before opening Git page?",
+            "Create a stash with tracked and untracked files, then prepare this PR branch in the Git "
+            "page?",
+            "Stash and open Git page", "Cancel", false};
+}
+
+void open_confirm_dialog(kit::Root& root, const ConfirmDialogSpec& spec,
+                         std::function<void()> on_confirm) {
+    root.open_dialog([&spec, on_confirm = std::move(on_confirm)](kit::Dialog& dialog) mutable {
+        auto confirm = ui::ConfirmDialog(fw::to_qstring(spec.title), fw::to_qstring(spec.body))
+                           .confirm_label(fw::to_qstring(spec.confirm_label))
+                           .cancel_label(fw::to_qstring(spec.cancel_label))
+                           .on_confirm([on_confirm = std::move(on_confirm)] {
+                               if (on_confirm) on_confirm();
+                               return true;
+                           });
+        if (spec.danger) confirm = std::move(confirm).confirm_variant(kit::ButtonVariant::Danger);
+        std::move(confirm).into_dialog(dialog);
+    });
+}
+
+} // namespace nubex::workspace::github_pr_page

@@ -1,0 +1,38 @@
+#pragma once
+
+// The four questions the pull-request page asks before it acts: deleting a comment of the
+// overview or of the diff, and stashing local changes before the pull request's branch is
+// switched to or prepared for the Git page.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace nubex::kit {
+class Root;
+}
+
+namespace nubex::workspace::github_pr_page {
+
+struct ConfirmDialogSpec {
+    std::string title;
+    std::string body;
+    std::string confirm_label;
+    std::string cancel_label = "Cancel";
+    bool danger = false;
+    bool operator==(const ConfirmDialogSpec&) const = default;
+};
+
+ConfirmDialogSpec delete_overview_comment_dialog();
+ConfirmDialogSpec delete_review_comment_dialog();
+// `branch` is the pull request's head branch, read when the dialog opens.
+ConfirmDialogSpec stash_before_switch_dialog(std::string_view branch);
+ConfirmDialogSpec stash_before_git_page_dialog();
+
+// Opens the question in `root`'s dialog layer; confirming closes it and runs `on_confirm`,
+// cancelling only closes it. The caller captures what the action needs (a weak handle to the
+// page, never the page itself).
+void open_confirm_dialog(kit::Root& root, const ConfirmDialogSpec& spec,
+                         std::function<void()> on_confirm);
+
+} // namespace nubex::workspace::github_pr_page

@@ -1,0 +1,97 @@
+// The actions menu's operations on the pull request's branch and draft state. Each is one
+// request in flight at a time, in a task slot of its own; the outcome shows as a window
+// notification.
+
+#include "workspace/github_pr_page/github_pr_page.h"
+
+#include "core/text_case.h"
+#include "framework/strings.h"
+
+namespace nubex::workspace::github_pr_page {
+
+void GithubPrDetailsPage::update_branch() {
+    if (updating_branch_ || !details_) return;
+    updating_branch_ = true;
+    const auto& repository = details_->repository;
+    update_branch_slot_.replace(
+        fw::spawn_blocking([api = api_, owner = repository.owner, repo = repository.repo,
+                            number = details_->number] {
+            return api.update_pull_request_branch(owner, repo, number);
+        }).then(this, [this](Status result) {
+            updating_branch_ = false;
+            if (result) {
+                refresh();
+            } else if (text_case::to_lower_ascii(result.error().message()).find("no new commits") !=
+                       std::string::npos) {
+                Q_EMIT notification_requested(false, QString(),
+                                              QStringLiteral("Branch is already up to date"));
+            } else {
+                Q_EMIT notification_requested(true, QStringLiteral("Update branch failed"),
+                                              fw::to_qstring(result.error().message()));
+            }
+            notify();
+        }),
+        [this] { updating_branch_ = false; });
+    notify();
+}
+
+void GithubPrDetailsPage::set_draft_state(bool to_draft) {
+    if (draft_updating_ || !details_) return;
+    draft_updating_ = true;
+    const auto& repository = details_->repository;
+    draft_slot_.replace(
+        fw::spawn_blocking([api = api_, owner = repository.owner, repo = repository.repo,
+                            number = details_->number, node_id = details_->node_id, to_draft] {
+            return to_draft ? api.convert_pull_request_to_draft(owner, repo, number, node_id)
+                            : api.mark_ready_for_review(owner, repo, number, node_id);
+        }).then(this, [this, to_draft](Status result) {
+            draft_updating_ = false;
+            if (result) {
+                add_breadcrumb(to_draft ? "Convert pull request to draft succeeded"
+                                        : "Mark pull request ready for review succeeded");
+                apply_draft_state(to_draft);
+            } else {
+                add_breadcrumb(to_draft ? "Convert pull request to draft failed"
+                                        : "Mark pull request ready for review failed");
+                report_operation_error(to_draft ? "github.pr.convert_to_draft"
+                                                : "github.pr.ready_for_review",
+                                       result.error());
+                Q_EMIT notification_requested(true,
+                                              to_draft ? QStringLiteral("Convert to draft failed")
+                                                       : QStringLiteral("Ready for review failed"),
+                                              fw::to_qstring(result.error().message()));
+            }
+            notify();
+        }),
+        [this] { draft_updating_ = false; });
+    notify();
+}
+
+void GithubPrDetailsPage::apply_draft_state(bool draft) {
+    if (!details_) return;
+    details_->draft = draft;
+    merge_popover_needs_refresh_ = true;
+    on_overview_draft_changed();
+    if (draft) {
+        merge_readiness_slot_.cancel();
+        merge_readiness_loading_ = false;
+        merge_readiness_error_.reset();
+        api::GithubPullRequestMergeReadiness placeholder;
+        placeholder.status = api::GithubPullRequestMergeReadinessStatus::Draft;
+        placeholder.message = "This pull request is still marked as a draft.";
+        placeholder.current_head_sha = details_->head_sha;
+        placeholder.default_method.reset();
+        placeholder.can_merge_now = false;
+        placeholder.mergeable_state = "draft";
+        placeholder.viewer_can_merge = merge_readiness_ ? merge_readiness_->viewer_can_merge : true;
+        placeholder.auto_merge_enabled = merge_readiness_ && merge_readiness_->auto_merge_enabled;
+        placeholder.rebaseable = merge_readiness_ ? merge_readiness_->rebaseable : std::nullopt;
+        merge_readiness_ = std::move(placeholder);
+        merge_method_ = 0;
+    } else if (pr_ref_) {
+        load_merge_readiness();
+    }
+    notify();
+}
+
+} // namespace nubex::workspace::github_pr_page

@@ -1,0 +1,44 @@
+// Writes a fake-backend folder with generated pull requests: a small one (42), the large one
+// of the speed targets (4242, with --large), a draft (43), a merged one (44) and one with
+// hostile text: a 10 000-character title, right-to-left and zero-width text (45).
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "support/pr_fixtures.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: nubex-pr-fixtures DIR [--large]\n");
+        return 2;
+    }
+    using nubex::test::PrFixtureOptions;
+    std::vector<PrFixtureOptions> prs;
+    PrFixtureOptions small;
+    prs.push_back(small);
+    PrFixtureOptions draft;
+    draft.number = 43;
+    draft.seed = 2;
+    draft.draft = true;
+    prs.push_back(draft);
+    PrFixtureOptions merged;
+    merged.number = 44;
+    merged.seed = 3;
+    merged.merged = true;
+    prs.push_back(merged);
+    PrFixtureOptions hostile;
+    hostile.number = 45;
+    hostile.seed = 4;
+    hostile.hostile_text = true;
+    hostile.title_length = 10000;
+    hostile.commits = 5000;
+    prs.push_back(hostile);
+    if (argc > 2 && std::strcmp(argv[2], "--large") == 0) prs.push_back(nubex::test::large_pr_options());
+    const std::string error = nubex::test::write_pr_fixture_dir(argv[1], prs);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
