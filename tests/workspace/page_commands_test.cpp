@@ -32,7 +32,7 @@ TEST(GeneralPageCommands, NavigationCommandsGoWhereTheySayAndOthersAreRefused) {
         {p::GoToGitConfig{}, "/git-config", std::nullopt},
         {p::GoToAbout{}, "/about", std::nullopt},
         {p::GoToSettings{}, "/settings", std::nullopt}, // the page's own: nothing is pushed
-        {p::OpenGithubPrTarget{{"o", "r", 7, true, std::nullopt}}, "/github/o/r/pull/7",
+        {p::OpenGithubPrTarget{{"o", "r", 7, true, std::nullopt}}, "/github/o/r/pull/7/changes",
          std::nullopt},
         {p::OpenGithubRepoTarget{{"o", "r", std::nullopt, std::nullopt, std::nullopt}},
          "/github/o/r", std::nullopt},
@@ -58,7 +58,7 @@ TEST(GithubTargets, ATargetOpensOnTheRouteOfItsPage) {
     };
     const Case cases[] = {
         {"https://github.com/o/r/pull/1", "/github/o/r/pull/1"},
-        {"https://github.com/o/r/pull/12/files", "/github/o/r/pull/12"},
+        {"https://github.com/o/r/pull/12/files", "/github/o/r/pull/12/changes"},
         {"https://github.com/o/r", "/github/o/r"},
         {"https://github.com/o/r/issues/3", "/github/o/r"},
         {"https://github.com/o/r/pulls", "/github/o/r"},
