@@ -1,7 +1,11 @@
 #include "kit/label.h"
 
 #include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QPalette>
+
+#include <algorithm>
 
 namespace nubex::kit {
 
@@ -47,6 +51,76 @@ void Label::apply_style() {
         f.setPixelSize(std::max(1, Theme::global().rem_px(*size_rem_)));
         setFont(f);
     }
+}
+
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    set_text(text);
+    connect(&Theme::global(), &Theme::changed, this, [this] {
+        apply_font();
+        update();
+    });
+}
+
+void ElidedLabel::set_text(const QString& text) {
+    QString line = text;
+    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (line == text_) return;
+    text_ = std::move(line);
+    text_width_ = QFontMetrics(font()).horizontalAdvance(text_);
+    updateGeometry();
+    update();
+}
+
+QString ElidedLabel::shown_text() const {
+    return QFontMetrics(font()).elidedText(text_, Qt::ElideRight, width());
+}
+
+void ElidedLabel::set_color_role(Hsla ThemeColors::*role) {
+    role_ = role;
+    color_.reset();
+    update();
+}
+
+void ElidedLabel::set_color(std::optional<Hsla> color) {
+    color_ = color;
+    update();
+}
+
+void ElidedLabel::set_text_size_rem(double rem) {
+    size_rem_ = rem;
+    apply_font();
+}
+
+void ElidedLabel::set_weight(int weight) {
+    weight_ = weight;
+    apply_font();
+}
+
+void ElidedLabel::apply_font() {
+    QFont f = font();
+    if (size_rem_) f.setPixelSize(std::max(1, Theme::global().rem_px(*size_rem_)));
+    f.setWeight(static_cast<QFont::Weight>(weight_));
+    setFont(f);
+    text_width_ = QFontMetrics(f).horizontalAdvance(text_);
+    updateGeometry();
+    update();
+}
+
+QSize ElidedLabel::sizeHint() const {
+    return {text_width_, QFontMetrics(font()).height()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    return {0, QFontMetrics(font()).height()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const Hsla color = color_ ? *color_ : Theme::global().colors().*role_;
+    p.setPen(color.to_qcolor());
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, shown_text());
 }
 
 } // namespace nubex::kit

@@ -32,4 +32,36 @@ private:
     std::optional<double> size_rem_;
 };
 
+// One line of plain text that may shrink to no width at all: what does not fit ends in "…"
+// (right-to-left text included). Line breaks in the text show as spaces. For titles and names
+// from outside, which can be any length.
+class ElidedLabel : public QWidget {
+    Q_OBJECT
+public:
+    explicit ElidedLabel(const QString& text = {}, QWidget* parent = nullptr);
+    QString text() const { return text_; }
+    void set_text(const QString& text);
+    // The text as drawn at the current width.
+    QString shown_text() const;
+    void set_color_role(Hsla ThemeColors::*role);
+    void set_color(std::optional<Hsla> color);
+    void set_text_size_rem(double rem);
+    // A CSS-like weight (400 normal, 500 medium, 700 bold).
+    void set_weight(int weight);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void apply_font();
+    QString text_;
+    int text_width_ = 0;
+    std::optional<Hsla> color_;
+    Hsla ThemeColors::*role_ = &ThemeColors::foreground;
+    std::optional<double> size_rem_;
+    int weight_ = 400;
+};
+
 } // namespace nubex::kit

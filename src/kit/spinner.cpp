@@ -1,5 +1,7 @@
 #include "kit/spinner.h"
 
+#include <algorithm>
+
 #include "kit/theme.h"
 
 #include <QPainter>
@@ -47,12 +49,18 @@ Skeleton::Skeleton(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("skeleton"));
 }
 
+Skeleton::Skeleton(int width, int height, bool circle, QWidget* parent)
+    : Skeleton(parent) {
+    circle_ = circle;
+    setFixedSize(width, height);
+}
+
 void Skeleton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(Theme::global().colors().skeleton.to_qcolor());
-    const double radius = Theme::global().radius();
+    const double radius = circle_ ? std::min(width(), height()) / 2.0 : Theme::global().radius();
     p.drawRoundedRect(rect(), radius, radius);
 }
 

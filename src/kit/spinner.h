@@ -30,9 +30,14 @@ private:
 class Skeleton final : public QWidget {
 public:
     explicit Skeleton(QWidget* parent = nullptr);
+    // A block of a fixed size; `circle` rounds it fully (an avatar's place).
+    Skeleton(int width, int height, bool circle = false, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool circle_ = false;
 };
 
 // A column of `rows` skeleton blocks of one row height, the last one shorter, as a list

@@ -187,12 +187,14 @@ std::string sha_for(std::uint32_t seed, std::size_t index) {
 }
 
 std::string file_path(const PrFixtureOptions& o, std::size_t index) {
+    static constexpr std::array<std::string_view, 16> WORDS = {
+        "theme", "store",  "settings", "toggle", "diff",  "renderer", "tree",  "client",
+        "retry", "index",  "badge",    "startup", "paths", "cache",   "login", "search"};
     Rng rng(o.seed * 7919ull + index);
     std::string path = std::string(FOLDERS[index % FOLDERS.size()]);
-    if (index % 3 == 0) path += "/sub" + std::to_string(index % 17);
-    path += "/" + std::string(rng.pick(THINGS).substr(0, 6)) + "_" + std::to_string(index);
-    for (char& c : path)
-        if (c == ' ') c = '_';
+    if (index % 3 == 0) path += "/" + std::string(rng.pick(WORDS));
+    path += "/" + std::string(rng.pick(WORDS)) + "_" + std::string(rng.pick(WORDS));
+    if (index >= WORDS.size()) path += "_" + std::to_string(index);
     path += EXTENSIONS[index % EXTENSIONS.size()];
     return path;
 }

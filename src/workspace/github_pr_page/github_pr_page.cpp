@@ -46,6 +46,7 @@ void GithubPrDetailsPage::open_pull_request(std::string owner, std::string repo,
     origin_ref_ = std::move(origin_ref);
     const PrRef ref{owner, repo, number};
     load_pull_request(std::move(owner), std::move(repo), number, target);
+    Q_EMIT pull_request_opened();
     // The route names the tab the page opened on, so following the route changes nothing.
     navigation::navigate(stores_, pull_request_route(ref, target.tab()));
 }

@@ -25,6 +25,8 @@
 #include "crash/json_value.h"
 #include "framework/task.h"
 #include "markdown/core/code_reference.h"
+#include "markdown/core/model.h"
+#include "markdown/view_options.h"
 #include "ui/command_palette.h"
 #include "ui/command_table.h"
 #include "workspace/github_pr_page/commit_index.h"
@@ -98,6 +100,8 @@ public:
     // True when the page handled a clicked link; false leaves it to the platform services
     // (which open web and mail links only).
     bool open_link(const std::string& url);
+    // The options of every Markdown view on the page (github_pr_page_markdown.cpp).
+    markdown::MarkdownViewOptions markdown_options();
     // Whether a link to a review comment of this pull request can be shown (now, or once the
     // running loads end).
     bool focus_pending_review_comment(std::uint64_t number, std::uint64_t comment_id);
@@ -129,8 +133,12 @@ public:
     const std::vector<markdown::CodeReference>& description_code_references() const {
         return description_code_references_;
     }
+    // The description, parsed off the UI thread when the details arrived; null without one.
+    const markdown::ParsedMarkdown& description_markdown() const { return description_markdown_; }
     const std::vector<api::GithubPullRequestCommit>& commits() const { return commits_; }
     const CommitsBySha& commits_by_sha() const { return commits_by_sha_; }
+    // Changes whenever `commits` is replaced, so views rebuild only then.
+    std::uint64_t commits_revision() const { return commits_revision_; }
     bool commits_loading() const { return commits_loading_; }
     const std::optional<std::string>& commits_error() const { return commits_error_; }
     const std::optional<std::string>& selected_commit_sha() const { return selected_commit_sha_; }
@@ -192,6 +200,8 @@ public:
 Q_SIGNALS:
     // The view pushes a window notification (information or error).
     void notification_requested(bool error, const QString& title, const QString& message);
+    // A pull request was opened from elsewhere: the view closes the window's side sheet.
+    void pull_request_opened();
     // The tab changed to Changes: the view focuses the file tree now and at the next frame.
     void changes_tab_shown();
 
@@ -199,6 +209,7 @@ private:
     struct LoadedDetails {
         api::GithubPullRequestDetails details;
         std::vector<markdown::CodeReference> code_references;
+        markdown::ParsedMarkdown description;
     };
     struct LoadedCommits {
         std::vector<api::GithubPullRequestCommit> commits; // newest first
@@ -271,8 +282,10 @@ private:
     std::optional<api::GithubPullRequestDetails> details_;
     std::optional<std::string> details_error_;
     std::vector<markdown::CodeReference> description_code_references_;
+    markdown::ParsedMarkdown description_markdown_;
     std::vector<api::GithubPullRequestCommit> commits_;
     CommitsBySha commits_by_sha_;
+    std::uint64_t commits_revision_ = 0;
     std::optional<api::GithubPullRequestChecksSummary> checks_;
     std::optional<api::GithubPullRequestMergeReadiness> merge_readiness_;
     std::vector<api::GithubPullRequestIssueComment> issue_comments_;

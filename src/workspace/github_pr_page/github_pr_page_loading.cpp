@@ -10,6 +10,7 @@
 
 #include "api/records/checks.h"
 #include "markdown/core/code_reference.h"
+#include "markdown/core/parse_cache.h"
 
 namespace nubex::workspace::github_pr_page {
 
@@ -58,8 +59,10 @@ void GithubPrDetailsPage::reset_pull_request_state(const PrOpenTarget& target) {
     details_.reset();
     details_error_.reset();
     description_code_references_.clear();
+    description_markdown_.reset();
     commits_.clear();
     commits_by_sha_.clear();
+    ++commits_revision_;
     checks_.reset();
     merge_readiness_.reset();
     issue_comments_.clear();
@@ -133,8 +136,11 @@ void GithubPrDetailsPage::start_details_load(bool refresh) {
             auto details = api.get_pull_request(ref.owner, ref.repo, ref.number);
             if (!details) return std::unexpected(std::move(details).error());
             LoadedDetails loaded;
-            // Scanned here: a description can be long.
-            if (details->body) loaded.code_references = markdown::extract_code_references(*details->body);
+            // Scanned and parsed here: a description can be long.
+            if (details->body) {
+                loaded.code_references = markdown::extract_code_references(*details->body);
+                loaded.description = markdown::parse_markdown_shared(*details->body);
+            }
             loaded.details = std::move(*details);
             return loaded;
         }).then(this, [this, s, refresh](DetailsResult result) {
@@ -145,6 +151,7 @@ void GithubPrDetailsPage::start_details_load(bool refresh) {
 void GithubPrDetailsPage::on_details_result(DetailsResult result, bool refresh) {
     if (result) {
         description_code_references_ = std::move(result->code_references);
+        description_markdown_ = std::move(result->description);
         details_ = std::move(result->details);
         // The clone is looked up again for the new details, once.
         local_project_resolved_ = false;
@@ -154,6 +161,7 @@ void GithubPrDetailsPage::on_details_result(DetailsResult result, bool refresh) 
     } else {
         details_.reset();
         description_code_references_.clear();
+        description_markdown_.reset();
         details_error_ = result.error().message();
         add_breadcrumb(refresh ? "Refresh PR details failed" : "Load PR details failed");
         report_operation_error(refresh ? "github.pr.details.refresh" : "github.pr.details",
@@ -192,10 +200,12 @@ void GithubPrDetailsPage::on_commits_result(CommitsResult result, bool refresh) 
         commits_ = std::move(result->commits);
         commits_by_sha_ = std::move(result->by_sha);
         commits_error_.reset();
+        ++commits_revision_;
     } else {
         commits_error_ = result.error().message();
         commits_.clear();
         commits_by_sha_.clear();
+        ++commits_revision_;
         add_breadcrumb(refresh ? "Refresh PR commits failed" : "Load PR commits failed");
         report_operation_error(refresh ? "github.pr.commits.refresh" : "github.pr.commits",
                                result.error());

@@ -25,6 +25,8 @@
 #include "workspace/git_page/git_page_widget.h"
 #include "workspace/github_page/github_page.h"
 #include "workspace/github_page/github_page_widget.h"
+#include "workspace/github_pr_page/github_pr_page.h"
+#include "workspace/github_pr_page/github_pr_page_widget.h"
 #include "workspace/navigation/navigation.h"
 #include "workspace/settings_page/settings_page.h"
 #include "workspace/settings_page/settings_page_widget.h"
@@ -229,6 +231,8 @@ QWidget* WorkspaceViewWidget::make_page_widget(WorkspaceView::PageIndex index) {
         return new about_page::AboutPageWidget(*about, pages_);
     if (auto* home = qobject_cast<github_page::GithubPage*>(&page))
         return new github_page::GithubPageWidget(*home, pages_);
+    if (auto* pull_request = qobject_cast<github_pr_page::GithubPrDetailsPage*>(&page))
+        return new github_pr_page::GithubPrDetailsPageWidget(*pull_request, pages_);
     return make_placeholder_page(page, pages_);
 }
 

@@ -1,0 +1,257 @@
+#include "workspace/github_pr_page/github_pr_page_widget.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "api/github_shared.h"
+#include "framework/app_actions.h"
+#include "framework/dispatch.h"
+#include "framework/executor.h"
+#include "framework/platform.h"
+#include "framework/strings.h"
+#include "kit/button.h"
+#include "kit/label.h"
+#include "kit/popup_menu.h"
+#include "kit/root.h"
+#include "kit/spinner.h"
+#include "kit/tab_bar.h"
+#include "kit/tag.h"
+#include "kit/theme.h"
+#include "ui/command_palette.h"
+#include "workspace/github_pr_page/actions_menu.h"
+#include "workspace/github_pr_page/changes_tab_widget.h"
+#include "workspace/github_pr_page/github_pr_page.h"
+#include "workspace/github_pr_page/overview_tab_widget.h"
+#include "workspace/navigation/navigation.h"
+#include "workspace/services/page_commands.h"
+
+namespace nubex::workspace::github_pr_page {
+
+namespace {
+
+kit::Hsla badge_color(api::github_shared::PullRequestRowState state) {
+    const kit::Theme& theme = kit::theme();
+    const kit::Hsla danger = theme.colors().danger;
+    const auto c = api::github_shared::state_color(state, theme.is_dark(),
+                                                   {danger.h, danger.s, danger.l, danger.a});
+    return {c.h, c.s, c.l, c.a};
+}
+
+} // namespace
+
+GithubPrDetailsPageWidget::GithubPrDetailsPageWidget(GithubPrDetailsPage& page, QWidget* parent)
+    : QWidget(parent), page_(page) {
+    setObjectName(QStringLiteral("github-pr-page"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_StyledBackground, true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(build_header());
+
+    body_ = new QStackedWidget(this);
+    overview_ = new OverviewTabWidget(page_, body_);
+    changes_ = new ChangesTabWidget(page_, body_);
+    body_->addWidget(overview_);
+    body_->addWidget(changes_);
+    column->addWidget(body_, 1);
+
+    fw::on_action<ShowCommandPalette>(this, [this] { show_command_palette(); });
+    fw::on_action<NextPageTab>(this, [this] { page_.switch_tab(); });
+    fw::on_action<PreviousPageTab>(this, [this] { page_.switch_tab(); });
+    fw::on_action<SwitchToPrBranch>(this, [this] {
+        if (page_.local_project_state() == LocalProjectState::OtherBranch) page_.switch_to_pr_branch();
+    });
+
+    connect(&page_, &GithubPrDetailsPage::changed, this, &GithubPrDetailsPageWidget::sync);
+    connect(&page_, &GithubPrDetailsPage::changes_tab_shown, this,
+            &GithubPrDetailsPageWidget::focus_changes_tab);
+    connect(&page_, &GithubPrDetailsPage::notification_requested, this,
+            [this](bool error, const QString& title, const QString& message) {
+                auto* root = kit::Root::of(this);
+                if (!root) return;
+                kit::Notification note;
+                note.kind = error ? kit::NotificationKind::Error : kit::NotificationKind::Info;
+                note.title = title;
+                note.message = message;
+                root->push_notification(std::move(note));
+            });
+    connect(&page_, &GithubPrDetailsPage::pull_request_opened, this, [this] {
+        if (auto* root = kit::Root::of(this)) root->close_sheet();
+    });
+    connect(&kit::theme(), &kit::Theme::changed, this, &GithubPrDetailsPageWidget::sync);
+    sync();
+}
+
+QWidget* GithubPrDetailsPageWidget::build_header() {
+    const auto& theme = kit::theme();
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("pr-header"));
+    header->setAttribute(Qt::WA_StyledBackground, true);
+    const auto style = [header] {
+        header->setStyleSheet(QStringLiteral("#pr-header { border-bottom: 1px solid %1; }")
+                                  .arg(kit::theme().colors().border.css()));
+    };
+    style();
+    connect(&kit::theme(), &kit::Theme::changed, header, style);
+    auto* layout = new QVBoxLayout(header);
+    layout->setContentsMargins(theme.rem_px(0.75), theme.rem_px(0.5), theme.rem_px(0.75),
+                               theme.rem_px(0.25));
+    layout->setSpacing(theme.rem_px(0.25));
+
+    auto* row = new QHBoxLayout();
+    row->setSpacing(theme.rem_px(0.5));
+    back_ = new kit::Button(QString(), header);
+    back_->setObjectName(QStringLiteral("pr-back"));
+    back_->set_icon_path(QStringLiteral("icons/arrow-left.svg"));
+    back_->set_variant(kit::ButtonVariant::Ghost);
+    back_->set_tooltip(QStringLiteral("Back"));
+    connect(back_, &QAbstractButton::clicked, this,
+            [this] { navigation::navigate_back(page_.stores()); });
+    row->addWidget(back_);
+
+    // Before the details arrive (and after a failed load) two bars stand in for the title.
+    title_faces_ = new QStackedWidget(header);
+    title_faces_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    placeholders_ = new QWidget(title_faces_);
+    placeholders_->setObjectName(QStringLiteral("pr-title-placeholder"));
+    auto* bars = new QHBoxLayout(placeholders_);
+    bars->setContentsMargins(0, 0, 0, 0);
+    bars->setSpacing(theme.rem_px(0.75));
+    bars->addWidget(new kit::Skeleton(220, theme.rem_px(1), false, placeholders_));
+    bars->addWidget(new kit::Skeleton(110, theme.rem_px(1), false, placeholders_));
+    bars->addStretch();
+    title_faces_->addWidget(placeholders_);
+
+    title_row_ = new QWidget(title_faces_);
+    auto* title_layout = new QHBoxLayout(title_row_);
+    title_layout->setContentsMargins(0, 0, 0, 0);
+    title_layout->setSpacing(theme.rem_px(0.5));
+    title_ = new kit::ElidedLabel(QString(), title_row_);
+    title_->setObjectName(QStringLiteral("pr-title"));
+    title_->set_weight(500);
+    title_layout->addWidget(title_);
+    number_ = new kit::Label(QString(), title_row_);
+    number_->setObjectName(QStringLiteral("pr-number"));
+    number_->set_text_size_rem(0.875);
+    number_->set_color_role(&kit::ThemeColors::muted_foreground);
+    title_layout->addWidget(number_);
+    badge_ = new kit::Tag(QString(), title_row_);
+    badge_->setObjectName(QStringLiteral("pr-state-badge"));
+    title_layout->addWidget(badge_);
+    title_layout->addStretch();
+    title_faces_->addWidget(title_row_);
+    row->addWidget(title_faces_, 1);
+
+    header_actions_widget_ = new QWidget(header);
+    header_actions_widget_->setObjectName(QStringLiteral("pr-header-actions"));
+    header_actions_ = new QHBoxLayout(header_actions_widget_);
+    header_actions_->setContentsMargins(0, 0, 0, 0);
+    header_actions_->setSpacing(theme.rem_px(0.5));
+    row->addWidget(header_actions_widget_);
+    actions_ = new kit::Button(QString(), header);
+    actions_->setObjectName(QStringLiteral("pr-actions-menu"));
+    actions_->set_icon_path(QStringLiteral("icons/ellipsis.svg"));
+    actions_->set_variant(kit::ButtonVariant::Ghost);
+    actions_->set_tooltip(QStringLiteral("More actions"));
+    connect(actions_, &QAbstractButton::clicked, this, [this] { open_actions_menu(); });
+    row->addWidget(actions_);
+    layout->addLayout(row);
+
+    tabs_ = new kit::TabBar(header);
+    tabs_->setObjectName(QStringLiteral("pr-details-tabs"));
+    tabs_->add_tab(QStringLiteral("Overview"), QStringLiteral("pr-details-tab-overview"));
+    tabs_->add_tab(QStringLiteral("Changes"), QStringLiteral("pr-details-tab-changes"));
+    tabs_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    connect(tabs_, &kit::TabBar::tab_clicked, this,
+            [this](int index) { page_.set_active_tab(static_cast<GithubPrTab>(index)); });
+    layout->addWidget(tabs_, 0, Qt::AlignLeft);
+    return header;
+}
+
+void GithubPrDetailsPageWidget::sync() {
+    const auto& details = page_.details();
+    title_faces_->setCurrentWidget(details ? title_row_ : placeholders_);
+    if (details) {
+        title_->set_text(fw::to_qstring(details->title));
+        title_->setToolTip(fw::to_qstring(details->title.substr(0, 2000)));
+        number_->setText(QStringLiteral("#%1").arg(details->number));
+        const auto state = api::github_shared::pull_request_row_state(details->merged_at,
+                                                                      details->state, details->draft);
+        badge_->set_text(fw::to_qstring(api::github_shared::state_chip_text(state)));
+        badge_->set_color(badge_color(state));
+    }
+    // A merged pull request has nothing left to merge or review.
+    header_actions_widget_->setVisible(!(details && details->merged_at));
+
+    const int tab = page_.active_tab() == GithubPrTab::Changes ? 1 : 0;
+    tabs_->set_selected_index(tab);
+    tabs_->tab(1)->set_trailing_tag(details ? QString::number(details->changed_files) : QString());
+    body_->setCurrentIndex(tab);
+}
+
+kit::PopupMenu* GithubPrDetailsPageWidget::open_actions_menu() {
+    const auto inputs = actions_menu_inputs(page_.details(), page_.merge_readiness(),
+                                            page_.updating_branch(), page_.draft_updating());
+    auto* menu = new kit::PopupMenu(actions_, kit::Corner::BottomRight);
+    menu->setObjectName(QStringLiteral("pr-actions-menu-popover"));
+    QPointer<GithubPrDetailsPage> page(&page_);
+    for (const auto& entry : actions_menu_entries(inputs)) {
+        std::function<void()> choose;
+        if (!entry.disabled) {
+            switch (entry.action) {
+            case ActionsMenuAction::ViewOnGithub:
+                choose = [page, url = *inputs.web_url] {
+                    // Through the allow-list, like every other address that leaves the program.
+                    if (page) (void)page->platform().open_url(url);
+                };
+                break;
+            case ActionsMenuAction::UpdateBranch:
+                choose = [page] {
+                    if (page) page->update_branch();
+                };
+                break;
+            case ActionsMenuAction::ReadyForReview:
+            case ActionsMenuAction::ConvertToDraft:
+                choose = [page, draft = entry.action == ActionsMenuAction::ConvertToDraft] {
+                    if (page) page->set_draft_state(draft);
+                };
+                break;
+            }
+        }
+        menu->add_item(fw::to_qstring(entry.label), fw::to_qstring(entry.icon), std::move(choose));
+    }
+    connect(menu, &kit::Popover::open_changed, menu, [menu](bool open) {
+        if (!open) menu->deleteLater();
+    });
+    menu->open();
+    return menu;
+}
+
+void GithubPrDetailsPageWidget::show_command_palette() {
+    auto* root = kit::Root::of(this);
+    if (!root) return;
+    ui::CommandPaletteOptions options;
+    options.commands = page_.command_palette_commands();
+    options.on_command = std::make_shared<ui::PaletteOnCommand>(
+        [page = QPointer<GithubPrDetailsPage>(&page_),
+         open_feedback = feedback_opener(*root, page_.stores())](ui::GitPageCommand command) -> ui::PaletteAnswer {
+            if (!page) return std::nullopt;
+            return page->run_palette_command(command, open_feedback);
+        });
+    ui::open_command_palette(*root, std::move(options));
+}
+
+void GithubPrDetailsPageWidget::focus_changes_tab() {
+    changes_->focus_target()->setFocus(Qt::OtherFocusReason);
+    // Again once the frame is drawn (a palette or a menu closing may take the focus back),
+    // while the tab is still shown.
+    fw::executor().post_next_frame(this, [this] {
+        if (page_.active_tab() == GithubPrTab::Changes)
+            changes_->focus_target()->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+} // namespace nubex::workspace::github_pr_page

@@ -1,0 +1,63 @@
+#pragma once
+
+// The pull-request page's root view: the header (back, title, number, state badge, the
+// Overview's popover triggers, the actions menu), the tab bar and the active tab's panel. It
+// mirrors `GithubPrDetailsPage` and forwards input to it.
+
+#include <QWidget>
+
+class QHBoxLayout;
+class QStackedWidget;
+
+namespace nubex::kit {
+class Button;
+class ElidedLabel;
+class Label;
+class PopupMenu;
+class TabBar;
+class Tag;
+} // namespace nubex::kit
+
+namespace nubex::workspace::github_pr_page {
+
+class GithubPrDetailsPage;
+class OverviewTabWidget;
+class ChangesTabWidget;
+
+class GithubPrDetailsPageWidget final : public QWidget {
+    Q_OBJECT
+public:
+    // The page outlives its widget.
+    explicit GithubPrDetailsPageWidget(GithubPrDetailsPage& page, QWidget* parent = nullptr);
+
+    OverviewTabWidget* overview_tab() const { return overview_; }
+    ChangesTabWidget* changes_tab() const { return changes_; }
+    // The right-hand group of the header, where the Overview adds its popover triggers.
+    QHBoxLayout* header_actions() const { return header_actions_; }
+    // Opens the actions menu (the "pr-actions-menu" button does).
+    kit::PopupMenu* open_actions_menu();
+
+private:
+    QWidget* build_header();
+    void sync();
+    void show_command_palette();
+    void focus_changes_tab();
+
+    GithubPrDetailsPage& page_;
+    kit::Button* back_;
+    QStackedWidget* title_faces_;
+    QWidget* placeholders_;
+    QWidget* title_row_;
+    kit::ElidedLabel* title_;
+    kit::Label* number_;
+    kit::Tag* badge_;
+    QWidget* header_actions_widget_;
+    QHBoxLayout* header_actions_;
+    kit::Button* actions_;
+    kit::TabBar* tabs_;
+    QStackedWidget* body_;
+    OverviewTabWidget* overview_;
+    ChangesTabWidget* changes_;
+};
+
+} // namespace nubex::workspace::github_pr_page

@@ -1,0 +1,180 @@
+// The pull-request page's root view with real clicks: header states, tabs, the actions menu,
+// the commit selector, hostile titles and screenshots in both themes.
+
+#include <QWidget>
+
+#include "framework/app_actions.h"
+#include "framework/dispatch.h"
+#include "framework/strings.h"
+#include "kit/label.h"
+#include "kit/popup_menu.h"
+#include "kit/tab_bar.h"
+#include "kit/tag.h"
+#include "kit/theme.h"
+#include "kit/tree_view.h"
+#include "pr_widget_test_support.h"
+#include "ui/dropdown_select.h"
+#include "workspace/github_pr_page/changes_tab_widget.h"
+#include "workspace/github_pr_page/overview_tab_widget.h"
+#include "workspace/navigation/navigation.h"
+
+namespace nubex::workspace::github_pr_page {
+namespace {
+
+using namespace testing;
+
+class PrWidgetTest : public PrWidgetFixture {
+protected:
+    QWidget* shown_panel() const {
+        for (auto* panel : {static_cast<QWidget*>(widget_->overview_tab()),
+                            static_cast<QWidget*>(widget_->changes_tab())})
+            if (panel->isVisible()) return panel;
+        return nullptr;
+    }
+    kit::Button* tab(int index) const { return find<kit::TabBar>("pr-details-tabs")->tab(index); }
+};
+
+TEST_F(PrWidgetTest, BeforeTheDetailsArriveTheHeaderAndOverviewShowPlaceholders) {
+    EXPECT_TRUE(find("pr-title-placeholder")->isVisible());
+    EXPECT_FALSE(find("pr-title")->isVisible());
+    EXPECT_EQ(widget_->overview_tab()->face(), "loading");
+    EXPECT_EQ(tab(1)->trailing_tag(), QString());
+    EXPECT_TRUE(find("pr-back")->isEnabled());
+    // The menu offers nothing that needs the details.
+    EXPECT_TRUE(widget_->open_actions_menu()->items().empty());
+}
+
+TEST_F(PrWidgetTest, ALoadedPullRequestShowsItsTitleNumberStateAndCount) {
+    open(*page_, 42);
+    settle();
+    EXPECT_TRUE(find("pr-title")->isVisible());
+    EXPECT_EQ(find<kit::ElidedLabel>("pr-title")->text().toStdString(), page_->details()->title);
+    EXPECT_EQ(find<kit::Label>("pr-number")->text(), "#42");
+    EXPECT_EQ(find<kit::Tag>("pr-state-badge")->text(), "Open");
+    EXPECT_EQ(tab(1)->trailing_tag(), QString::number(small_.files));
+    EXPECT_EQ(widget_->overview_tab()->face(), "overview");
+    EXPECT_TRUE(find("github-pr-overview-description")->isVisible());
+}
+
+TEST_F(PrWidgetTest, AFailedLoadShowsItsErrorInTheOverviewAndKeepsTheHeaderPlaceholders) {
+    answer(42, "", 500, "");
+    open(*page_, 42);
+    settle();
+    EXPECT_EQ(widget_->overview_tab()->face(), "error");
+    EXPECT_EQ(find<kit::Label>("github-pr-overview-error-text")->text(),
+              "unexpected status: 500 Internal Server Error");
+    EXPECT_TRUE(find("pr-title-placeholder")->isVisible());
+    // The Changes tab hides the overview's error.
+    click(tab(1));
+    EXPECT_EQ(shown_panel(), widget_->changes_tab());
+}
+
+TEST_F(PrWidgetTest, TabsSwitchByClickAndByTheTabActions) {
+    open(*page_, 42);
+    settle();
+    click(tab(1));
+    EXPECT_EQ(page_->active_tab(), GithubPrTab::Changes);
+    EXPECT_EQ(shown_panel(), widget_->changes_tab());
+    EXPECT_EQ(location(), "/github/acme/web/pull/42/changes");
+    fw::dispatch_action(widget_, NextPageTab{});
+    settle();
+    EXPECT_EQ(shown_panel(), widget_->overview_tab());
+    fw::dispatch_action(widget_, PreviousPageTab{});
+    settle();
+    EXPECT_EQ(shown_panel(), widget_->changes_tab());
+    EXPECT_EQ(find<kit::TabBar>("pr-details-tabs")->selected_index(), 1);
+}
+
+TEST_F(PrWidgetTest, TheActionsMenuOpensThePullRequestOnGithubThroughThePlatform) {
+    open(*page_, 42);
+    settle();
+    click(find("pr-actions-menu"));
+    auto* menu = find<kit::PopupMenu>("pr-actions-menu-popover");
+    ASSERT_NE(menu, nullptr);
+    std::vector<QString> labels;
+    for (auto* item : menu->items()) labels.push_back(item->label());
+    EXPECT_EQ(labels, (std::vector<QString>{"View on GitHub", "Update branch", "Convert to draft"}));
+    click(menu->items()[0]);
+    EXPECT_EQ(platform_.opened_urls(), std::vector<std::string>{"https://github.com/acme/web/pull/42"});
+}
+
+TEST_F(PrWidgetTest, AMergedPullRequestHasNoMergeOrReviewTriggers) {
+    test::PrFixtureOptions merged = small_;
+    merged.merged = true;
+    serve(merged, 42);
+    open(*page_, 42);
+    settle();
+    EXPECT_EQ(find<kit::Tag>("pr-state-badge")->text(), "Merged");
+    EXPECT_FALSE(find("pr-header-actions")->isVisible());
+}
+
+TEST_F(PrWidgetTest, ChoosingACommitShowsItsFilesAndAllChangesComesBack) {
+    open(*page_, 42);
+    settle();
+    click(tab(1));
+    auto* select = widget_->changes_tab()->commit_select();
+    EXPECT_EQ(select->value_text(), "All changes");
+    click(select->trigger());
+    auto* list = select->list_delegate();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->items_count(), static_cast<int>(small_.commits) + 1);
+    list->confirm(2, false);
+    settle();
+    EXPECT_EQ(page_->selected_commit_sha(), page_->commits()[1].sha);
+    EXPECT_TRUE(select->value_text().startsWith(QString::fromStdString(page_->commits()[1].sha.substr(0, 7))));
+    EXPECT_TRUE(widget_->changes_tab()->file_tree()->isVisible());
+    click(select->trigger());
+    select->list_delegate()->confirm(0, false);
+    settle();
+    EXPECT_FALSE(page_->selected_commit_sha().has_value());
+}
+
+TEST_F(PrWidgetTest, AHostileTitleIsElidedAndNeverWidensTheWindow) {
+    test::PrFixtureOptions hostile = small_;
+    hostile.hostile_text = true;
+    hostile.title_length = 10000;
+    hostile.commits = 5000;
+    serve(hostile, 42);
+    open(*page_, 42);
+    settle();
+    auto* title = find<kit::ElidedLabel>("pr-title");
+    EXPECT_EQ(title->text(), fw::to_qstring(page_->details()->title));
+    EXPECT_TRUE(title->shown_text().contains(QChar(0x2026))) << title->shown_text().right(40).toStdString() << " w=" << title->width();
+    EXPECT_LE(root_->width(), 1200);
+    EXPECT_LT(widget_->minimumSizeHint().width(), 1200);
+    EXPECT_LE(title->geometry().right(), widget_->width());
+    EXPECT_EQ(page_->commits().size(), 5000u);
+}
+
+TEST_F(PrWidgetTest, TheBackButtonGoesBackEvenWhileLoading) {
+    navigation::navigate(stores_, "/github");
+    open(*page_, 42);
+    click(find("pr-back"));
+    EXPECT_EQ(location(), "/github");
+}
+
+TEST_F(PrWidgetTest, ScreenshotsInBothThemes) {
+    open(*page_, 42);
+    settle();
+    for (const bool dark : {false, true}) {
+        kit::theme().set_mode(dark ? kit::ThemeMode::Dark : kit::ThemeMode::Light);
+        kit::theme().apply(*qApp);
+        settle();
+        for (const auto& [w, h] : {std::pair{1200, 800}, std::pair{1000, 700}}) {
+            root_->resize(w, h);
+            settle();
+            const QString suffix = QStringLiteral("%1-%2x%3.png").arg(dark ? "dark" : "light").arg(w).arg(h);
+            page_->set_active_tab(GithubPrTab::Overview);
+            settle();
+            EXPECT_TRUE(root_->grab().save(artifact("pr-overview-" + suffix)));
+            page_->set_active_tab(GithubPrTab::Changes);
+            settle();
+            EXPECT_TRUE(root_->grab().save(artifact("pr-changes-" + suffix)));
+        }
+    }
+    kit::theme().set_mode(kit::ThemeMode::Light);
+    kit::theme().apply(*qApp);
+}
+
+} // namespace
+} // namespace nubex::workspace::github_pr_page

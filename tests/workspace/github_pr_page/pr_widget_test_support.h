@@ -1,0 +1,48 @@
+#pragma once
+
+// The pull-request page's view in a shown window (offscreen), driven with real mouse events.
+
+#include "../github_page/home_widget_support.h"
+#include "pr_page_test_support.h"
+#include "workspace/github_pr_page/github_pr_page_widget.h"
+
+namespace nubex::workspace::github_pr_page::testing {
+
+// Screenshots go to this test binary's artifacts folder.
+using github_page::testing::artifact;
+
+class PrWidgetFixture : public PrPageFixture {
+protected:
+    void SetUp() override {
+        PrPageFixture::SetUp();
+        page_ = make_page();
+        root_ = std::make_unique<kit::Root>();
+        root_->resize(1200, 800);
+        widget_ = new GithubPrDetailsPageWidget(*page_);
+        root_->set_view(widget_);
+        root_->show();
+        QApplication::setActiveWindow(root_.get());
+        (void)QTest::qWaitForWindowExposed(root_.get());
+        settle();
+    }
+    void TearDown() override {
+        root_.reset();
+        page_.reset();
+        PrPageFixture::TearDown();
+    }
+
+    template <typename T = QWidget> T* find(const QString& id) const {
+        return root_->findChild<T*>(id);
+    }
+    void click(QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton);
+        settle();
+    }
+
+    std::unique_ptr<GithubPrDetailsPage> page_;
+    std::unique_ptr<kit::Root> root_;
+    GithubPrDetailsPageWidget* widget_ = nullptr;
+};
+
+} // namespace nubex::workspace::github_pr_page::testing
