@@ -1,0 +1,128 @@
+#include "workspace/github_pr_page/overview.h"
+
+#include "framework/platform.h"
+
+namespace nubex::workspace::github_pr_page {
+
+PrOverview::PrOverview(api::ApiClient api, QObject* parent)
+    : fw::Model(parent), conversation_(api), merge_(api), people_(api) {
+    for (fw::Model* part : {static_cast<fw::Model*>(&conversation_),
+                            static_cast<fw::Model*>(&merge_), static_cast<fw::Model*>(&people_)}) {
+        connect(part, &fw::Model::changed, this, &PrOverview::notify);
+    }
+    connect(&conversation_, &PrConversation::lists_changed, this, &PrOverview::rebuild_timeline);
+    connect(&conversation_, &PrConversation::operation_failed, this, &PrOverview::operation_failed);
+    connect(&conversation_, &PrConversation::description_saved, this,
+            [this] { share_details(&conversation_); });
+    connect(&merge_, &PrMergeState::operation_failed, this, &PrOverview::operation_failed);
+    connect(&merge_, &PrMergeState::notification, this, &PrOverview::notification);
+    connect(&merge_, &PrMergeState::merged, this, [this] {
+        Q_EMIT reload_requested();
+        Q_EMIT home_refresh_requested();
+    });
+    connect(&merge_, &PrMergeState::branch_updated, this, &PrOverview::refresh_requested);
+    connect(&merge_, &PrMergeState::draft_changed, this, [this] { share_details(&merge_); });
+    connect(&people_, &PrPeopleState::operation_failed, this, &PrOverview::operation_failed);
+    connect(&people_, &PrPeopleState::details_changed, this, [this](bool refresh) {
+        share_details(&people_);
+        if (refresh) Q_EMIT refresh_requested();
+    });
+    connect(&people_, &PrPeopleState::review_submitted, this,
+            [this](const api::GithubPullRequestReview& review) {
+                conversation_.take_review(review);
+                Q_EMIT conversation_reload_requested();
+                Q_EMIT home_refresh_requested();
+            });
+}
+
+void PrOverview::open(std::optional<PrRef> ref) {
+    conversation_.open(ref);
+    merge_.open(ref);
+    people_.open(ref);
+    commits_.clear();
+    checks_.reset();
+    loads_ = {};
+    selected_commit_sha_.reset();
+    rebuild_timeline();
+}
+
+void PrOverview::set_details(std::optional<api::GithubPullRequestDetails> details) {
+    conversation_.set_details(details);
+    merge_.set_details(details);
+    people_.set_details(std::move(details));
+}
+
+// One part changed the pull request (its description, draft flag, people or labels): the
+// others take its copy, so every part shows the same pull request.
+void PrOverview::share_details(const QObject* from) {
+    const auto& d = from == &merge_    ? merge_.details()
+                    : from == &people_ ? people_.details()
+                                       : conversation_.details();
+    const auto copy = d;
+    if (from != &conversation_) conversation_.set_details(copy);
+    if (from != &merge_) merge_.set_details(copy);
+    if (from != &people_) people_.set_details(copy);
+}
+
+void PrOverview::set_commits(std::vector<api::GithubPullRequestCommit> commits) {
+    commits_ = std::move(commits);
+    rebuild_timeline();
+}
+
+void PrOverview::set_checks(std::optional<api::GithubPullRequestChecksSummary> checks) {
+    checks_ = std::move(checks);
+    notify();
+}
+
+void PrOverview::set_loads(Loads loads) {
+    if (loads == loads_) return;
+    loads_ = std::move(loads);
+    notify();
+}
+
+std::vector<std::string> PrOverview::load_error_lines() const {
+    std::vector<std::string> lines;
+    auto add = [&](const char* prefix, const std::optional<std::string>& error) {
+        if (error) lines.push_back(prefix + *error);
+    };
+    add("Commits: ", loads_.commits_error);
+    add("Issue comments: ", loads_.issue_comments_error);
+    add("Reviews: ", loads_.reviews_error);
+    add("Review comments: ", loads_.review_comments_error);
+    return lines;
+}
+
+void PrOverview::set_selected_commit_sha(std::optional<std::string> sha) {
+    selected_commit_sha_ = std::move(sha);
+    notify();
+}
+
+void PrOverview::select_commit(const std::string& sha) {
+    selected_commit_sha_ = sha;
+    notify();
+    Q_EMIT commit_selected(sha);
+}
+
+void PrOverview::toggle_checks() {
+    checks_expanded_ = !checks_expanded_;
+    notify();
+}
+
+void PrOverview::open_link(const std::string& url) {
+    if (!platform_) return;
+    if (auto opened = platform_->open_url(url); !opened) {
+        Q_EMIT notification(true, "Could not open link", opened.error().message());
+    }
+}
+
+bool PrOverview::has_unsent_text() const {
+    return conversation_.has_unsent_text() || people_.has_unsent_text();
+}
+
+void PrOverview::rebuild_timeline() {
+    timeline_ = build_timeline(commits_, conversation_.issue_comments(), conversation_.reviews(),
+                               conversation_.review_comments());
+    notify();
+}
+
+} // namespace nubex::workspace::github_pr_page

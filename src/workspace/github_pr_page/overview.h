@@ -1,0 +1,116 @@
+#pragma once
+
+// Everything the Overview tab shows and changes, for the page to own: the conversation and its
+// writes, the merge state, the review form with the people and labels, and what the page
+// loads for it (commits, checks and their loading states). The page hands in what it loaded
+// and listens for what it must do (reload, refresh, notify, report); the timeline is rebuilt
+// here whenever commits or the conversation change.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/client.h"
+#include "api/records/checks.h"
+#include "api/records/pull_requests.h"
+#include "framework/model.h"
+#include "workspace/github_pr_page/overview_conversation.h"
+#include "workspace/github_pr_page/overview_merge.h"
+#include "workspace/github_pr_page/overview_people.h"
+#include "workspace/github_pr_page/overview_timeline.h"
+
+namespace nubex::fw {
+class PlatformServices;
+}
+
+namespace nubex::workspace::github_pr_page {
+
+class PrOverview final : public fw::Model {
+    Q_OBJECT
+public:
+    explicit PrOverview(api::ApiClient api, QObject* parent = nullptr);
+
+    PrConversation& conversation() { return conversation_; }
+    PrMergeState& merge() { return merge_; }
+    PrPeopleState& people() { return people_; }
+    const PrConversation& conversation() const { return conversation_; }
+    const PrMergeState& merge() const { return merge_; }
+    const PrPeopleState& people() const { return people_; }
+
+    // Re-points the Overview: drops every request, clears what was loaded and typed.
+    void open(std::optional<PrRef> ref);
+    const std::optional<PrRef>& ref() const { return conversation_.ref(); }
+    void set_details(std::optional<api::GithubPullRequestDetails> details);
+    const std::optional<api::GithubPullRequestDetails>& details() const {
+        return conversation_.details();
+    }
+
+    void set_commits(std::vector<api::GithubPullRequestCommit> commits);
+    const std::vector<api::GithubPullRequestCommit>& commits() const { return commits_; }
+    void set_checks(std::optional<api::GithubPullRequestChecksSummary> checks);
+    const std::optional<api::GithubPullRequestChecksSummary>& checks() const { return checks_; }
+
+    // Loading states and load errors as the page's loads report them.
+    struct Loads {
+        bool commits_loading = false;
+        bool conversation_loading = false;
+        bool checks_loading = false;
+        std::optional<std::string> commits_error;
+        std::optional<std::string> issue_comments_error;
+        std::optional<std::string> reviews_error;
+        std::optional<std::string> review_comments_error;
+        std::optional<std::string> checks_error;
+        bool operator==(const Loads&) const = default;
+    };
+    void set_loads(Loads loads);
+    const Loads& loads() const { return loads_; }
+    // The lines shown above the timeline for failed loads ("Commits: ..."), in order.
+    std::vector<std::string> load_error_lines() const;
+    bool timeline_loading() const { return loads_.commits_loading || loads_.conversation_loading; }
+
+    const std::vector<TimelineEntry>& timeline() const { return timeline_; }
+    const std::optional<std::string>& selected_commit_sha() const { return selected_commit_sha_; }
+    void set_selected_commit_sha(std::optional<std::string> sha);
+    // A click on a commit row: the page selects the commit and shows the Changes tab.
+    void select_commit(const std::string& sha);
+
+    bool checks_expanded() const { return checks_expanded_; }
+    void toggle_checks();
+
+    // Outside links (a check's page) open through the platform, which refuses anything but web
+    // and mail links; none installed: links do nothing.
+    void set_platform(fw::PlatformServices* platform) { platform_ = platform; }
+    void open_link(const std::string& url);
+
+    // Typed text the server has not accepted anywhere on the Overview.
+    bool has_unsent_text() const;
+
+Q_SIGNALS:
+    void commit_selected(const std::string& sha);
+    // The page loads the pull request again (after a merge), refreshes it (after a branch
+    // update or a label change), or reloads its conversation (after a review).
+    void reload_requested();
+    void refresh_requested();
+    void conversation_reload_requested();
+    // The GitHub home page's lists should refresh (after a merge or a review).
+    void home_refresh_requested();
+    void notification(bool is_error, const std::string& title, const std::string& message);
+    void operation_failed(const std::string& key, const std::string& error);
+
+private:
+    void rebuild_timeline();
+    void share_details(const QObject* from);
+
+    PrConversation conversation_;
+    PrMergeState merge_;
+    PrPeopleState people_;
+    std::vector<api::GithubPullRequestCommit> commits_;
+    std::optional<api::GithubPullRequestChecksSummary> checks_;
+    Loads loads_;
+    std::vector<TimelineEntry> timeline_;
+    std::optional<std::string> selected_commit_sha_;
+    bool checks_expanded_ = false;
+    fw::PlatformServices* platform_ = nullptr;
+};
+
+} // namespace nubex::workspace::github_pr_page

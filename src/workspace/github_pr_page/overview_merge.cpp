@@ -1,0 +1,221 @@
+#include "workspace/github_pr_page/overview_merge.h"
+
+#include "api/client_errors.h"
+#include "core/utf8.h"
+#include "workspace/github_pr_page/overview_rules.h"
+
+namespace nubex::workspace::github_pr_page {
+
+using api::GithubPullRequestMergeMethod;
+
+PrMergeState::PrMergeState(api::ApiClient api, QObject* parent)
+    : fw::Model(parent), api_(std::move(api)) {}
+
+void PrMergeState::open(std::optional<PrRef> ref) {
+    requests_.cancel_all();
+    readiness_slot_.cancel();
+    ++readiness_generation_;
+    ref_ = std::move(ref);
+    details_.reset();
+    readiness_.reset();
+    readiness_loading_ = false;
+    readiness_error_.reset();
+    popover_open_ = false;
+    form_reset_pending_ = true;
+    merging_ = false;
+    merge_error_.reset();
+    updating_branch_ = false;
+    draft_updating_ = false;
+    notify();
+}
+
+void PrMergeState::set_details(std::optional<api::GithubPullRequestDetails> details) {
+    details_ = std::move(details);
+    notify();
+}
+
+void PrMergeState::settle_method() { merge_method_ = settle_merge_method(readiness_, merge_method_); }
+
+void PrMergeState::reset_form() {
+    settle_method();
+    merge_error_.reset();
+    commit_title_.clear();
+    commit_message_.clear();
+}
+
+void PrMergeState::load_merge_readiness() {
+    if (!ref_) return;
+    const auto generation = ++readiness_generation_;
+    readiness_loading_ = true;
+    readiness_error_.reset();
+    readiness_.reset();
+    notify();
+    readiness_slot_.replace(
+        fw::spawn_blocking([api = api_, ref = *ref_] {
+            return api.get_merge_readiness(ref.owner, ref.repo, ref.number);
+        }).then(this, [this, generation](Result<api::GithubPullRequestMergeReadiness> r) {
+            if (generation != readiness_generation_) return;
+            readiness_loading_ = false;
+            if (!r) {
+                readiness_.reset();
+                readiness_error_ = r.error().message();
+                Q_EMIT operation_failed("github.pr.merge_readiness", r.error().message());
+            } else {
+                readiness_ = std::move(*r);
+                readiness_error_.reset();
+                settle_method();
+            }
+            notify();
+        }),
+        [this] { readiness_loading_ = false; });
+}
+
+void PrMergeState::choose_method(int position) {
+    if (!readiness_ || position < 0 ||
+        position >= static_cast<int>(readiness_->available_methods.size())) {
+        return;
+    }
+    merge_method_ = readiness_->available_methods[position];
+    merge_error_.reset();
+    notify();
+}
+
+void PrMergeState::set_commit_title(std::string text) {
+    commit_title_ = std::move(text);
+    notify();
+}
+
+void PrMergeState::set_commit_message(std::string text) {
+    commit_message_ = std::move(text);
+    notify();
+}
+
+void PrMergeState::set_popover_open(bool open) {
+    popover_open_ = open;
+    if (open && form_reset_pending_) {
+        form_reset_pending_ = false;
+        reset_form();
+    }
+    notify();
+}
+
+void PrMergeState::cancel_merge() {
+    if (merging_) return;
+    popover_open_ = false;
+    form_reset_pending_ = false;
+    reset_form();
+    notify();
+}
+
+bool PrMergeState::submit_disabled() const {
+    return merging_ || !readiness_ || !readiness_->can_merge_now ||
+           !method_available(*readiness_, merge_method_);
+}
+
+bool PrMergeState::commit_fields_shown() const {
+    return readiness_ && method_available(*readiness_, merge_method_) &&
+           merge_method_ != GithubPullRequestMergeMethod::Rebase;
+}
+
+void PrMergeState::merge_pull_request() {
+    if (merging_) return;
+    if (auto refusal = merge_refusal(details_.has_value() && ref_, readiness_, merge_method_)) {
+        merge_error_ = std::move(*refusal);
+        return notify();
+    }
+    merging_ = true;
+    merge_error_.reset();
+    notify();
+    auto text_or_none = [](const std::string& t) -> std::optional<std::string> {
+        if (utf8::trim_whitespace(t).empty()) return std::nullopt;
+        return t;
+    };
+    // The head the page shows, not the readiness' newer one: a head that moved since the page
+    // was drawn makes the server refuse the merge instead of merging commits nobody saw.
+    requests_.add(fw::spawn_blocking([api = api_, ref = *ref_, method = merge_method_,
+                                      head = details_->head_sha,
+                                      title = text_or_none(commit_title_),
+                                      message = text_or_none(commit_message_)] {
+                      return api.merge_pull_request(ref.owner, ref.repo, ref.number, method, head,
+                                                    title, message);
+                  }).then(this, [this](Result<api::GithubPullRequestMergeResult> r) {
+        merging_ = false;
+        if (!r) {
+            merge_error_ = r.error().message();
+            Q_EMIT operation_failed("github.pr.merge", r.error().message());
+            const auto api_error = api::api_error_of(r.error());
+            if (api_error && (api_error->status == 405 || api_error->status == 409)) {
+                load_merge_readiness();
+            }
+        } else if (!r->merged) {
+            merge_error_ = r->message;
+        } else {
+            popover_open_ = false;
+            form_reset_pending_ = true;
+            merge_error_.reset();
+            Q_EMIT merged();
+        }
+        notify();
+    }));
+}
+
+void PrMergeState::update_branch() {
+    if (updating_branch_ || !details_ || !ref_) return;
+    updating_branch_ = true;
+    notify();
+    requests_.add(fw::spawn_blocking([api = api_, ref = *ref_] {
+                      return api.update_pull_request_branch(ref.owner, ref.repo, ref.number);
+                  }).then(this, [this](Status r) {
+        updating_branch_ = false;
+        if (r) {
+            Q_EMIT branch_updated();
+        } else if (is_already_up_to_date(r.error().message())) {
+            Q_EMIT notification(false, {}, "Branch is already up to date");
+        } else {
+            Q_EMIT notification(true, "Update branch failed", r.error().message());
+        }
+        notify();
+    }));
+}
+
+void PrMergeState::set_draft_state(bool to_draft) {
+    if (draft_updating_ || !details_ || !ref_) return;
+    draft_updating_ = true;
+    notify();
+    requests_.add(fw::spawn_blocking([api = api_, ref = *ref_, id = details_->node_id, to_draft] {
+                      return to_draft ? api.convert_pull_request_to_draft(ref.owner, ref.repo,
+                                                                          ref.number, id)
+                                      : api.mark_ready_for_review(ref.owner, ref.repo, ref.number,
+                                                                  id);
+                  }).then(this, [this, to_draft](Status r) {
+        draft_updating_ = false;
+        if (!r) {
+            Q_EMIT operation_failed(to_draft ? "github.pr.convert_to_draft"
+                                             : "github.pr.ready_for_review",
+                                    r.error().message());
+            Q_EMIT notification(true, to_draft ? "Convert to draft failed" : "Ready for review failed",
+                                r.error().message());
+            return notify();
+        }
+        if (details_) {
+            details_->draft = to_draft;
+            popover_open_ = false;
+            form_reset_pending_ = true;
+            merge_error_.reset();
+            if (to_draft) {
+                readiness_slot_.cancel();
+                ++readiness_generation_;
+                readiness_loading_ = false;
+                readiness_error_.reset();
+                readiness_ = draft_merge_readiness(readiness_, details_->head_sha);
+                merge_method_ = GithubPullRequestMergeMethod::Merge;
+            } else {
+                load_merge_readiness();
+            }
+        }
+        Q_EMIT draft_changed(to_draft);
+        notify();
+    }));
+}
+
+} // namespace nubex::workspace::github_pr_page

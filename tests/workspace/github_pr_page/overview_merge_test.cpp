@@ -1,0 +1,214 @@
+#include "workspace/github_pr_page/overview_merge.h"
+#include "workspace/github_pr_page/overview_people.h"
+
+#include "pr_test_support.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace nubex;
+using namespace nubex::workspace::github_pr_page;
+using api::GithubPullRequestMergeMethod;
+
+namespace {
+
+constexpr const char* PR = test::PR_PATH;
+
+std::string readiness_json(const std::string& head, bool can_merge,
+                           const std::string& methods = R"(["merge","squash","rebase"])") {
+    return R"({"mergeReadiness":{"status":"ready","message":"Ready to merge",)"
+           R"("current_head_sha":")" + head + R"(","available_methods":)" + methods +
+           R"(,"default_method":"squash","can_merge_now":)" + (can_merge ? "true" : "false") +
+           R"(,"viewer_can_merge":true,"mergeable_state":"clean","rebaseable":true,)"
+           R"("auto_merge_enabled":false}})";
+}
+
+api::GithubPullRequestDetails details() {
+    api::GithubPullRequestDetails d;
+    d.number = 5;
+    d.node_id = "PR_5";
+    d.head_sha = "shown-head";
+    d.author.login = "Author";
+    d.labels = {{"bug", "d73a4a"}};
+    return d;
+}
+
+class PrStateTest : public test::BackendTest {
+protected:
+    void SetUp() override {
+        merge_ = std::make_unique<PrMergeState>(client());
+        people_ = std::make_unique<PrPeopleState>(client());
+        merge_->open(PrRef{"octo", "app", 5});
+        people_->open(PrRef{"octo", "app", 5});
+        merge_->set_details(details());
+        people_->set_details(details());
+    }
+    std::unique_ptr<PrMergeState> merge_;
+    std::unique_ptr<PrPeopleState> people_;
+};
+
+} // namespace
+
+TEST_F(PrStateTest, OneMergeInFlightSendsTheShownHeadAndARefusalKeepsThePopoverAndReloadsReadiness) {
+    PrMergeState& m = *merge_;
+    // The server's readiness already knows a newer head than the page shows.
+    backend_.on("GET", std::string(PR) + "/merge-readiness", {200, readiness_json("newer-head", true)});
+    backend_.on("PUT", std::string(PR) + "/merge",
+                {409, R"({"error":"Head branch was modified. Review and try the merge again."})"});
+    m.load_merge_readiness();
+    settle();
+    ASSERT_TRUE(m.readiness());
+    EXPECT_EQ(m.merge_method(), GithubPullRequestMergeMethod::Merge);  // offered: kept
+    m.set_popover_open(true);
+    m.choose_method(1);
+    EXPECT_EQ(m.merge_method(), GithubPullRequestMergeMethod::Squash);
+    m.set_commit_title("  Add the overview  ");
+    m.set_commit_message("   ");
+
+    m.merge_pull_request();
+    EXPECT_TRUE(m.merging());
+    EXPECT_TRUE(m.submit_disabled());
+    m.merge_pull_request();  // a second press while the first runs does nothing
+    settle();
+
+    ASSERT_EQ(count("PUT", std::string(PR) + "/merge"), 1u);
+    const std::string body = last_body("PUT", std::string(PR) + "/merge");
+    EXPECT_NE(body.find(R"("expectedHeadSha":"shown-head")"), std::string::npos) << body;
+    EXPECT_NE(body.find(R"("method":"squash")"), std::string::npos) << body;
+    EXPECT_NE(body.find(R"("commitTitle":"Add the overview")"), std::string::npos) << body;
+    EXPECT_EQ(body.find("commitMessage"), std::string::npos) << body;
+
+    EXPECT_FALSE(m.merging());
+    EXPECT_TRUE(m.popover_open());
+    EXPECT_EQ(m.merge_error(), "Head branch was modified. Review and try the merge again.");
+    EXPECT_EQ(m.commit_title(), "  Add the overview  ");
+    EXPECT_EQ(count("GET", std::string(PR) + "/merge-readiness"), 2u);  // reloaded after 409
+}
+
+TEST_F(PrStateTest, MergeOutcomes) {
+    PrMergeState& m = *merge_;
+    QSignalSpy merged(&m, &PrMergeState::merged);
+    m.merge_pull_request();
+    EXPECT_EQ(m.merge_error(), "Merge readiness is not available yet.");
+
+    backend_.on("GET", std::string(PR) + "/merge-readiness",
+                {200, readiness_json("shown-head", false, R"(["squash"])")});
+    m.load_merge_readiness();
+    settle();
+    EXPECT_EQ(m.merge_method(), GithubPullRequestMergeMethod::Squash);  // settled on the default
+    m.merge_pull_request();
+    EXPECT_EQ(m.merge_error(), "Ready to merge");  // can_merge_now false: the readiness' text
+    EXPECT_EQ(backend_.request_count(), 1u);
+
+    backend_.on("GET", std::string(PR) + "/merge-readiness", {200, readiness_json("shown-head", true)});
+    m.load_merge_readiness();
+    settle();
+    backend_.on("PUT", std::string(PR) + "/merge",
+                {200, R"({"mergeResult":{"merged":false,"sha":"","message":"Not mergeable","method":"squash"}})"});
+    m.set_popover_open(true);
+    m.merge_pull_request();
+    settle();
+    EXPECT_EQ(m.merge_error(), "Not mergeable");
+    EXPECT_TRUE(m.popover_open());
+    EXPECT_EQ(merged.count(), 0);
+    // 422 does not reload the readiness.
+    backend_.on("PUT", std::string(PR) + "/merge", {422, R"({"error":"Invalid"})"});
+    const auto loads = count("GET", std::string(PR) + "/merge-readiness");
+    m.merge_pull_request();
+    settle();
+    EXPECT_EQ(count("GET", std::string(PR) + "/merge-readiness"), loads);
+
+    backend_.on("PUT", std::string(PR) + "/merge",
+                {200, R"({"mergeResult":{"merged":true,"sha":"m1","message":"Merged","method":"squash"}})"});
+    m.merge_pull_request();
+    settle();
+    EXPECT_EQ(merged.count(), 1);
+    EXPECT_FALSE(m.popover_open());
+    EXPECT_EQ(m.merge_error(), std::nullopt);
+}
+
+TEST_F(PrStateTest, BranchUpdateAndDraftToggle) {
+    PrMergeState& m = *merge_;
+    QSignalSpy notes(&m, &PrMergeState::notification);
+    QSignalSpy drafts(&m, &PrMergeState::draft_changed);
+    backend_.on("PUT", std::string(PR) + "/update-branch", {422, R"({"error":"There are No New Commits"})"});
+    m.update_branch();
+    EXPECT_TRUE(m.updating_branch());
+    settle();
+    EXPECT_FALSE(m.updating_branch());
+    ASSERT_EQ(notes.count(), 1);
+    EXPECT_FALSE(notes.at(0).at(0).toBool());
+    EXPECT_EQ(notes.at(0).at(2).value<std::string>(), "Branch is already up to date");
+
+    backend_.on("PUT", std::string(PR) + "/update-branch", {500, R"({"error":"boom"})"});
+    m.update_branch();
+    settle();
+    ASSERT_EQ(notes.count(), 2);
+    EXPECT_TRUE(notes.at(1).at(0).toBool());
+    EXPECT_EQ(notes.at(1).at(1).value<std::string>(), "Update branch failed");
+
+    backend_.on("POST", std::string(PR) + "/convert-to-draft", {200, "{}"});
+    m.set_draft_state(true);
+    settle();
+    ASSERT_EQ(drafts.count(), 1);
+    ASSERT_TRUE(m.readiness());
+    EXPECT_EQ(m.readiness()->message, "This pull request is still marked as a draft.");
+    EXPECT_TRUE(m.details()->draft);
+
+    backend_.on("POST", std::string(PR) + "/ready-for-review", {403, R"({"error":"Forbidden"})"});
+    m.set_draft_state(false);
+    settle();
+    EXPECT_FALSE(m.draft_updating());
+    EXPECT_EQ(notes.at(2).at(1).value<std::string>(), "Ready for review failed");
+    EXPECT_TRUE(m.details()->draft);
+}
+
+TEST_F(PrStateTest, ReviewsPeopleAndLabels) {
+    PrPeopleState& p = *people_;
+    p.set_viewer_login("AUTHOR");
+    p.set_options({{"MonaLisa", "https://a/mona"}, {"bob", std::nullopt}}, {"bug", "docs", "ui"});
+    ASSERT_TRUE(p.viewer_is_author());
+    p.choose_review_event(1);
+    EXPECT_EQ(p.review_event(), ReviewEvent::Comment);
+    EXPECT_EQ(p.review_error(), std::string(AUTHOR_REVIEW_REFUSAL));
+
+    backend_.on("POST", std::string(PR) + "/reviews", {500, R"({"error":"Server error"})"});
+    p.set_review_body("Looks good, one nit.");
+    p.submit_review();
+    settle();
+    EXPECT_EQ(p.review_error(), "unexpected status: 500 Internal Server Error");
+    EXPECT_EQ(p.review_body(), "Looks good, one nit.");
+    EXPECT_FALSE(p.submitting_review());
+
+    // Reviewers: the author is refused in any ASCII case; a known login resolves to the
+    // candidate's spelling while the typed text is what the server gets.
+    p.request_reviewer(" author ");
+    EXPECT_EQ(p.people_error(), "You cannot request a review from the pull request author.");
+    backend_.on("POST", std::string(PR) + "/requested-reviewers", {201, "{}"});
+    p.request_reviewer("MONALISA");
+    p.add_assignee("bob");  // the people family runs one request at a time
+    settle();
+    ASSERT_EQ(p.details()->requested_reviewers.size(), 1u);
+    EXPECT_EQ(p.details()->requested_reviewers[0].login, "MonaLisa");
+    EXPECT_EQ(count("POST", std::string(PR) + "/assignees"), 0u);
+    EXPECT_NE(last_body("POST", std::string(PR) + "/requested-reviewers").find("MONALISA"), std::string::npos);
+    EXPECT_TRUE(p.reviewer_suggestions().size() == 1u && p.reviewer_suggestions()[0] == "bob");
+
+    // Labels: a failure keeps the list, a success shows the label at once without colour.
+    backend_.on("POST", std::string(PR) + "/labels", {404, R"({"error":"Label does not exist"})"});
+    p.add_label("docs");
+    settle();
+    EXPECT_EQ(p.labels_error(), "Label does not exist");
+    EXPECT_EQ(p.details()->labels.size(), 1u);
+    backend_.on("POST", std::string(PR) + "/labels", {200, "{}"});
+    QSignalSpy changed(&p, &PrPeopleState::details_changed);
+    p.add_label(" docs ");
+    EXPECT_FALSE(p.labels_editable());
+    settle();
+    ASSERT_EQ(p.details()->labels.size(), 2u);
+    EXPECT_EQ(p.details()->labels[1], (api::GithubPullRequestLabel{"docs", std::nullopt}));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_TRUE(changed.at(0).at(0).toBool());  // the page refreshes for the colour
+    EXPECT_EQ(p.suggested_labels(), (std::vector<std::string>{"ui"}));
+}
