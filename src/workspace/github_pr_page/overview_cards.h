@@ -1,0 +1,141 @@
+#pragma once
+
+// The rows of the Overview's timeline: a commit, a conversation card (an issue comment, a
+// review, or a review-comment thread with its replies) and the composer of a new comment.
+// Each row mirrors the Overview model in `sync` and forwards input to it.
+
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/theme.h"
+#include "markdown/view_options.h"
+#include "workspace/github_pr_page/overview.h"
+
+class QLabel;
+class QVBoxLayout;
+
+namespace nubex::kit {
+class Button;
+class Label;
+class TextInput;
+} // namespace nubex::kit
+
+namespace nubex::markdown {
+class MarkdownView;
+}
+
+namespace nubex::ui {
+class ReactionBar;
+}
+
+namespace nubex::workspace::github_pr_page {
+
+// What every timeline row does when the model changed: show the entry again.
+class OverviewRow : public QWidget {
+public:
+    using QWidget::QWidget;
+    virtual void sync(const TimelineEntry* entry, bool first, bool last) = 0;
+};
+
+// The rail with the marker badge and the connecting lines, left of every timeline row.
+class TimelineRail final : public QWidget {
+public:
+    explicit TimelineRail(QWidget* parent = nullptr);
+    void set_marker(const QString& icon, std::optional<kit::Hsla> color, bool first, bool last);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString icon_;
+    std::optional<kit::Hsla> color_;
+    bool first_ = false;
+    bool last_ = false;
+};
+
+class CommitRow final : public OverviewRow {
+public:
+    CommitRow(PrOverview& overview, QWidget* parent = nullptr);
+    void sync(const TimelineEntry* entry, bool first, bool last) override;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    PrOverview& overview_;
+    TimelineRail* rail_;
+    QWidget* content_;
+    kit::Label* sha_;
+    kit::Label* message_;
+    kit::Label* meta_;
+    std::string sha_text_;
+    bool selected_ = false;
+};
+
+// The edit box or reply composer inside a card: a multi-line input with its buttons and error.
+class CommentEditor final : public QWidget {
+    Q_OBJECT
+public:
+    CommentEditor(const QString& id_prefix, const QString& placeholder, const QString& submit,
+                  QWidget* parent = nullptr);
+    kit::TextInput* input() const { return input_; }
+    // Shows the draft (without moving the cursor when it is the same), the busy and error state.
+    void show_state(const std::string& draft, bool busy, bool locked,
+                    const std::optional<std::string>& error);
+
+Q_SIGNALS:
+    void edited(const QString& text);
+    void submitted();
+    void cancelled();
+
+private:
+    kit::TextInput* input_;
+    kit::Label* error_;
+    kit::Button* submit_;
+    kit::Button* cancel_;
+};
+
+class ConversationCard final : public OverviewRow {
+public:
+    ConversationCard(PrOverview& overview, markdown::MarkdownViewOptions options,
+                     QWidget* parent = nullptr);
+    void sync(const TimelineEntry* entry, bool first, bool last) override;
+
+private:
+    struct Part;  // the head comment or one reply
+    Part& part(std::size_t index);
+    void sync_part(Part& part, std::uint64_t id, CommentKind kind, const std::string& author,
+                   const std::string& verb, const std::string& time, const std::string& body,
+                   bool editable);
+    void ask_delete(std::uint64_t id, CommentKind kind);
+    void apply_frame_style();
+
+    PrOverview& overview_;
+    markdown::MarkdownViewOptions options_;
+    TimelineRail* rail_;
+    QWidget* card_;
+    QVBoxLayout* parts_layout_;
+    std::vector<std::unique_ptr<Part>> parts_;
+    ui::ReactionBar* reactions_;
+    kit::Button* reply_;
+    CommentEditor* reply_editor_;
+    std::optional<TimelineEvent> event_;
+};
+
+class ComposerRow final : public OverviewRow {
+public:
+    explicit ComposerRow(PrOverview& overview, QWidget* parent = nullptr);
+    void sync(const TimelineEntry* entry, bool first, bool last) override;
+
+private:
+    PrOverview& overview_;
+    kit::TextInput* input_;
+    kit::Label* error_;
+    kit::Button* send_;
+};
+
+} // namespace nubex::workspace::github_pr_page

@@ -1,0 +1,81 @@
+#pragma once
+
+// Row 0 of the Overview: branches, labels, reviewers and assignees, the description with its
+// reactions, the checks panel, the merge and review actions, and the timeline's load state.
+
+#include "workspace/github_pr_page/overview_cards.h"
+
+class QGridLayout;
+
+namespace nubex::kit {
+class FlowLayout;
+class LabelChip;
+class Popover;
+class RadioGroup;
+} // namespace nubex::kit
+
+namespace nubex::workspace::github_pr_page {
+
+class OverviewHeader final : public OverviewRow {
+public:
+    OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptions options,
+                   QWidget* parent = nullptr);
+    void sync(const TimelineEntry* entry, bool first, bool last) override;
+
+private:
+    void build_merge_popover();
+    void build_review_popover();
+    void sync_chips();
+    void sync_merge();
+    void sync_review();
+    void sync_checks();
+
+    PrOverview& overview_;
+    // branches
+    kit::Label* branches_;
+    // labels and people
+    QWidget* labels_row_;
+    kit::Button* labels_edit_;
+    kit::Popover* labels_popover_ = nullptr;
+    kit::TextInput* label_input_ = nullptr;
+    QWidget* label_suggestions_ = nullptr;
+    kit::Label* labels_error_;
+    QWidget* reviewers_row_;
+    QWidget* assignees_row_;
+    kit::Label* people_error_;
+    kit::TextInput* reviewer_input_;
+    kit::TextInput* assignee_input_;
+    // description
+    kit::Button* description_edit_;
+    markdown::MarkdownView* description_;
+    std::string shown_description_;
+    CommentEditor* description_editor_;
+    ui::ReactionBar* description_reactions_;
+    // merge and review
+    kit::Button* merge_button_;
+    kit::Popover* merge_popover_ = nullptr;
+    kit::RadioGroup* merge_methods_ = nullptr;
+    kit::TextInput* merge_title_ = nullptr;
+    kit::TextInput* merge_message_ = nullptr;
+    kit::Label* merge_text_ = nullptr;
+    kit::Button* merge_submit_ = nullptr;
+    kit::Button* merge_cancel_ = nullptr;
+    kit::Button* review_button_;
+    kit::Popover* review_popover_ = nullptr;
+    kit::RadioGroup* review_decisions_ = nullptr;
+    kit::TextInput* review_body_ = nullptr;
+    kit::Label* review_text_ = nullptr;
+    kit::Button* review_submit_ = nullptr;
+    kit::Button* review_cancel_ = nullptr;
+    kit::Button* update_branch_;
+    kit::Button* draft_toggle_;
+    // checks
+    kit::Label* checks_verdict_;
+    kit::Label* checks_counts_;
+    kit::Button* checks_toggle_;
+    QWidget* checks_rows_;
+    // timeline state
+    kit::Label* timeline_state_;
+};
+
+} // namespace nubex::workspace::github_pr_page

@@ -1,0 +1,215 @@
+#include "workspace/github_pr_page/overview_widget.h"
+
+#include "kit/button.h"
+#include "kit/dialog.h"
+#include "kit/radio_group.h"
+#include "kit/root.h"
+#include "kit/text_input.h"
+#include "kit/theme.h"
+#include "kit/widget_list.h"
+#include "pr_test_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace nubex;
+using namespace nubex::workspace::github_pr_page;
+
+namespace {
+
+constexpr const char* PR = test::PR_PATH;
+constexpr const char* ISSUE_COMMENTS = test::ISSUE_COMMENTS_PATH;
+
+api::GithubPullRequestDetails details() {
+    api::GithubPullRequestDetails d;
+    d.number = 5;
+    d.node_id = "PR_5";
+    d.title = "Add the Overview tab";
+    d.head_sha = "shown-head";
+    d.head_ref_name = "feature/overview";
+    d.base_ref_name = "main";
+    d.author.login = "octocat";
+    d.body = "## Summary\n\nAdds the **Overview** tab.\n\n| part | state |\n|---|---|\n| timeline | done |\n| merge | done |\n\n```cpp\nint main() { return 0; }\n```\n";
+    d.labels = {{"enhancement", "a2eeef"}, {"ui", "d4c5f9"}};
+    d.requested_reviewers = {{"MonaLisa", std::nullopt}};
+    d.assignees = {{"octocat", std::nullopt}};
+    d.reactions = {{api::GithubReactionContent::Hooray, 3, false}};
+    return d;
+}
+
+std::vector<api::GithubPullRequestIssueComment> comments() {
+    std::vector<api::GithubPullRequestIssueComment> out;
+    const char* bodies[] = {"Looks great :tada: but see the table below.\n\n| a | b |\n|---|---|\n| 1 | 2 |",
+                            "Could we keep the **scroll position** when a comment arrives?",
+                            "Done in the last commit."};
+    for (int i = 0; i < 3; ++i) {
+        api::GithubPullRequestIssueComment c;
+        c.id = 100 + i;
+        c.node_id = "IC_" + std::to_string(100 + i);
+        c.body = bodies[i];
+        c.created_at = "2024-06-01T1" + std::to_string(i) + ":00:00Z";
+        c.user = api::GithubPullRequestIssueCommentUser{i == 1 ? "MonaLisa" : "octocat", std::nullopt};
+        c.reactions = {{api::GithubReactionContent::ThumbsUp, static_cast<std::uint64_t>(i + 1), false}};
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::vector<api::GithubPullRequestCommit> commits() {
+    std::vector<api::GithubPullRequestCommit> out;
+    for (int i = 0; i < 2; ++i) {
+        api::GithubPullRequestCommit c;
+        c.sha = std::string(i ? "b" : "a") + "1c2d3e4f5a6b7c8d9e0f1a2b3c4d5e6f7a8b9c0";
+        c.message = i ? "Keep the scroll position\n\nbody" : "Add the timeline";
+        c.committed_at = i ? "2024-06-01T11:30:00Z" : "2024-06-01T08:30:00Z";
+        c.author = api::GithubPullRequestCommitUser{"octocat", std::nullopt};
+        out.push_back(c);
+    }
+    return out;
+}
+
+class OverviewWidgetTest : public test::BackendTest {
+protected:
+    void SetUp() override {
+        overview_ = std::make_unique<PrOverview>(client());
+        overview_->open(PrRef{"octo", "app", 5});
+        overview_->set_details(details());
+        overview_->set_commits(commits());
+        overview_->conversation().set_conversation(comments(), {}, {});
+        root_ = std::make_unique<kit::Root>();
+        widget_ = new OverviewWidget(*overview_, {});
+        root_->set_view(widget_);
+        root_->resize(1000, 700);
+        root_->show();
+        QApplication::setActiveWindow(root_.get());
+        settle();
+    }
+    void TearDown() override {
+        root_.reset();
+        QApplication::processEvents();
+    }
+    template <typename T = QWidget> T* find(const QString& name) {
+        return root_->findChild<T*>(name);
+    }
+    void click(QWidget* w) {
+        ASSERT_NE(w, nullptr);
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        settle();
+    }
+    // Scrolls the row of `key` into view and returns it.
+    QWidget* row(const QString& name) {
+        auto* list = widget_->list();
+        for (int i = 0; i < list->row_count(); ++i) {
+            list->scroll_to_row(i);
+            settle();
+            if (auto* w = list->row_widget(i); w && w->objectName() == name) return w;
+        }
+        return nullptr;
+    }
+    void save_screenshot(const QString& name) {
+        QDir().mkpath(QStringLiteral(NUBEX_GITHUB_PR_ARTIFACTS));
+        root_->grab().save(QStringLiteral(NUBEX_GITHUB_PR_ARTIFACTS "/") + name);
+    }
+
+    std::unique_ptr<PrOverview> overview_;
+    std::unique_ptr<kit::Root> root_;
+    OverviewWidget* widget_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(OverviewWidgetTest, TheListShowsHeaderTimelineAndComposerInOrder) {
+    auto* list = widget_->list();
+    ASSERT_EQ(list->row_count(), 2 + 5);
+    EXPECT_EQ(list->row_widget(0)->objectName(), QStringLiteral("github-pr-overview-header"));
+    EXPECT_NE(row(QStringLiteral("github-pr-overview-timeline-commit-a1c2d3e")), nullptr);
+    EXPECT_NE(row(QStringLiteral("github-pr-overview-timeline-conversation-0-101")), nullptr);
+    EXPECT_NE(row(QStringLiteral("github-pr-overview-composer")), nullptr);
+}
+
+TEST_F(OverviewWidgetTest, CommentingFromTheComposerAddsARowAndAFailureKeepsTheText) {
+    backend_.on("POST", ISSUE_COMMENTS, {500, R"({"error":"GitHub is down"})"});
+    ASSERT_NE(row(QStringLiteral("github-pr-overview-composer")), nullptr);
+    auto* input = find<kit::TextInput>(QStringLiteral("pr-overview-issue-comment-input"));
+    ASSERT_NE(input, nullptr);
+    input->focus_input();
+    QTest::keyClicks(input->editor(), QStringLiteral("Ship it :rocket:"));
+    settle();
+    auto* send = find<kit::Button>(QStringLiteral("pr-overview-issue-comment-save"));
+    ASSERT_TRUE(send->isEnabled());
+    click(send);
+    EXPECT_EQ(overview_->conversation().issue_comment_error(),
+              "unexpected status: 500 Internal Server Error");
+    EXPECT_EQ(input->text(), QStringLiteral("Ship it :rocket:"));
+
+    backend_.on("POST", ISSUE_COMMENTS,
+                {201, R"({"comment":{"node_id":"IC_200","id":200,"body":"Ship it :rocket:",)"
+                      R"("created_at":"2024-06-02T10:00:00Z","updated_at":"2024-06-02T10:00:00Z",)"
+                      R"("user":{"login":"octocat","avatar_url":null}}})"});
+    click(send);
+    EXPECT_EQ(widget_->list()->row_count(), 2 + 6);
+    EXPECT_EQ(input->text(), QString());
+    EXPECT_NE(row(QStringLiteral("github-pr-overview-timeline-conversation-0-200")), nullptr);
+}
+
+TEST_F(OverviewWidgetTest, DeletingAsksFirstAndARefusalBringsTheCommentBack) {
+    backend_.on("DELETE", std::string(ISSUE_COMMENTS) + "/101", {403, R"({"error":"Forbidden"})"});
+    ASSERT_NE(row(QStringLiteral("github-pr-overview-timeline-conversation-0-101")), nullptr);
+    click(find(QStringLiteral("pr-overview-comment-delete-0-101")));
+    auto* dialog = root_->top_dialog();
+    ASSERT_NE(dialog, nullptr);
+    kit::Button* confirm = nullptr;
+    for (auto* b : dialog->findChildren<kit::Button*>()) {
+        if (b->label() == QStringLiteral("Delete")) confirm = b;
+    }
+    click(confirm);
+    EXPECT_EQ(widget_->list()->row_count(), 2 + 5);
+    EXPECT_EQ(overview_->conversation().issue_comment_error(), "unexpected status: 403 Forbidden");
+    EXPECT_NE(row(QStringLiteral("github-pr-overview-timeline-conversation-0-101")), nullptr);
+}
+
+TEST_F(OverviewWidgetTest, TheMergePopoverSendsTheChosenMethodWithTheShownHead) {
+    backend_.on("GET", std::string(PR) + "/merge-readiness",
+                {200, R"({"mergeReadiness":{"status":"ready","message":"Ready to merge",)"
+                      R"("current_head_sha":"newer","available_methods":["merge","squash"],)"
+                      R"("default_method":"merge","can_merge_now":true,"viewer_can_merge":true,)"
+                      R"("mergeable_state":"clean","rebaseable":true,"auto_merge_enabled":false}})"});
+    backend_.on("PUT", std::string(PR) + "/merge",
+                {200, R"({"mergeResult":{"merged":true,"sha":"m","message":"Merged","method":"squash"}})"});
+    overview_->merge().load_merge_readiness();
+    settle();
+    widget_->list()->scroll_to_row(0, kit::WidgetList::ScrollHint::Top);
+    settle();
+    click(find(QStringLiteral("pr-merge-button")));
+    ASSERT_TRUE(overview_->merge().popover_open());
+    click(find(QStringLiteral("pr-merge-method-squash")));
+    EXPECT_EQ(overview_->merge().merge_method(), api::GithubPullRequestMergeMethod::Squash);
+    save_screenshot(QStringLiteral("overview-merge-popover-light.png"));
+    click(find(QStringLiteral("pr-merge-submit")));
+    const std::string body = last_body("PUT", std::string(PR) + "/merge");
+    EXPECT_NE(body.find(R"("expectedHeadSha":"shown-head")"), std::string::npos) << body;
+    EXPECT_NE(body.find(R"("method":"squash")"), std::string::npos) << body;
+    EXPECT_FALSE(overview_->merge().popover_open());
+}
+
+TEST_F(OverviewWidgetTest, ScreenshotsInBothThemes) {
+    for (auto mode : {kit::ThemeMode::Light, kit::ThemeMode::Dark}) {
+        kit::theme().set_mode(mode);
+        kit::theme().apply(*qApp);
+        settle();
+        const QString name = mode == kit::ThemeMode::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+        widget_->list()->scroll_to_row(0, kit::WidgetList::ScrollHint::Top);
+        settle();
+        save_screenshot(QStringLiteral("overview-top-") + name + QStringLiteral(".png"));
+        widget_->list()->scroll_to_row(widget_->list()->row_count() - 1);
+        settle();
+        save_screenshot(QStringLiteral("overview-timeline-") + name + QStringLiteral(".png"));
+    }
+    kit::theme().set_mode(kit::ThemeMode::Light);
+    kit::theme().apply(*qApp);
+    SUCCEED();
+}
