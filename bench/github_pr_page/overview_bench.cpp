@@ -1,0 +1,183 @@
+// The pull-request Overview's speed with a long conversation: 500 timeline items (commits,
+// issue comments, reviews) and 300 review-comment threads with replies. Building the timeline
+// and the list up to its first painted frame, painting frames while it scrolls, and repainting
+// after a reaction toggle (the server's answer is not part of it: the toggle shows at once).
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/executor.h"
+#include "kit/widget_list.h"
+#include "workspace/github_pr_page/overview.h"
+#include "workspace/github_pr_page/overview_widget.h"
+
+namespace {
+
+using namespace nubex;
+using namespace nubex::workspace::github_pr_page;
+
+std::string at(int minute) {
+    char text[32];
+    std::snprintf(text, sizeof text, "2024-06-%02dT%02d:%02d:00Z", 1 + minute / 1440,
+                  minute / 60 % 24, minute % 60);
+    return text;
+}
+
+const char* BODIES[] = {
+    "Thanks! A few notes:\n\n- the **scroll position** should stay\n- `reload()` keeps widgets\n",
+    "| case | before | after |\n|---|---|---|\n| 500 items | 240 ms | 60 ms |\n| 300 threads | 90 ms | 20 ms |\n",
+    "```cpp\nfor (const auto& row : rows) {\n    layout(row);\n}\n```\nLooks fine to me :rocket:",
+    "LGTM",
+};
+
+struct Conversation {
+    std::vector<api::GithubPullRequestCommit> commits;
+    std::vector<api::GithubPullRequestIssueComment> issue_comments;
+    std::vector<api::GithubPullRequestReview> reviews;
+    std::vector<api::GithubPullRequestReviewComment> review_comments;
+};
+
+// 150 commits, 300 issue comments and 50 reviews (500 items), and 300 threads of 1-3 comments.
+Conversation long_conversation() {
+    Conversation c;
+    for (int i = 0; i < 150; ++i) {
+        api::GithubPullRequestCommit commit;
+        commit.sha = std::to_string(1000000 + i) + "abcdef0123456789abcdef0123456789a";
+        commit.message = "Change part " + std::to_string(i) + "\n\nDetails";
+        commit.committed_at = at(i * 7);
+        commit.author = api::GithubPullRequestCommitUser{"dev-" + std::to_string(i % 9), std::nullopt};
+        c.commits.push_back(commit);
+    }
+    for (int i = 0; i < 300; ++i) {
+        api::GithubPullRequestIssueComment ic;
+        ic.id = 10000 + i;
+        ic.node_id = "IC_" + std::to_string(ic.id);
+        ic.body = BODIES[i % 4];
+        ic.created_at = at(i * 3 + 1);
+        ic.user = api::GithubPullRequestIssueCommentUser{"user-" + std::to_string(i % 13), std::nullopt};
+        ic.reactions = {{api::GithubReactionContent::ThumbsUp, static_cast<std::uint64_t>(i % 5 + 1), false}};
+        c.issue_comments.push_back(ic);
+    }
+    for (int i = 0; i < 50; ++i) {
+        api::GithubPullRequestReview r;
+        r.id = 20000 + i;
+        r.node_id = "R_" + std::to_string(r.id);
+        r.state = i % 3 ? api::GithubPullRequestReviewState::Approved
+                        : api::GithubPullRequestReviewState::ChangesRequested;
+        r.body = BODIES[i % 4];
+        r.submitted_at = at(i * 20 + 2);
+        c.reviews.push_back(r);
+    }
+    std::uint64_t id = 30000;
+    for (int t = 0; t < 300; ++t) {
+        const std::uint64_t root = id;
+        for (int k = 0; k < 1 + t % 3; ++k) {
+            api::GithubPullRequestReviewComment rc;
+            rc.id = id++;
+            rc.node_id = "RC_" + std::to_string(rc.id);
+            rc.in_reply_to_id = k ? std::optional<std::uint64_t>(root) : std::nullopt;
+            rc.path = "src/module_" + std::to_string(t % 40) + ".cpp";
+            rc.body = BODIES[(t + k) % 4];
+            rc.created_at = at(t * 4 + k);
+            rc.user.login = "reviewer-" + std::to_string(t % 7);
+            c.review_comments.push_back(rc);
+        }
+    }
+    return c;
+}
+
+struct Page {
+    Page() : overview(api::ApiClient{}), widget(overview, {}) {
+        widget.resize(1000, 760);
+        widget.show();
+    }
+    void load(const Conversation& c) {
+        overview.open(PrRef{"octo", "app", 5});
+        api::GithubPullRequestDetails d;
+        d.number = 5;
+        d.node_id = "PR_5";
+        d.body = BODIES[1];
+        overview.set_details(d);
+        overview.set_commits(c.commits);
+        overview.conversation().set_conversation(c.issue_comments, c.reviews, c.review_comments);
+        QApplication::processEvents();
+    }
+    void paint() {
+        widget.render(&frame);
+    }
+    fw::ManualExecutor executor;
+    fw::ScopedExecutor scoped{executor};
+    PrOverview overview;
+    OverviewWidget widget;
+    QImage frame{1000, 760, QImage::Format_ARGB32_Premultiplied};
+};
+
+// From the loaded lists to the first painted frame.
+void BM_BuildLongConversation(benchmark::State& state) {
+    const Conversation c = long_conversation();
+    Page page;
+    for (auto _ : state) {
+        page.load(c);
+        page.paint();
+    }
+    state.counters["rows"] = page.widget.list()->row_count();
+}
+BENCHMARK(BM_BuildLongConversation)->Unit(benchmark::kMillisecond);
+
+// One frame of scrolling by a wheel step: new rows built as they come into view, then painted.
+void BM_ScrollFrame(benchmark::State& state) {
+    const Conversation c = long_conversation();
+    Page page;
+    page.load(c);
+    auto* bar = page.widget.list()->verticalScrollBar();
+    int step = 120;
+    for (auto _ : state) {
+        if (bar->value() + step > bar->maximum() || bar->value() + step < 0) step = -step;
+        bar->setValue(bar->value() + step);
+        QApplication::processEvents();
+        page.paint();
+    }
+}
+BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond);
+
+// A reaction toggle as the viewer sees it: the count changes and the rows in view repaint.
+void BM_ReactionToggleRepaint(benchmark::State& state) {
+    const Conversation c = long_conversation();
+    Page page;
+    page.load(c);
+    page.widget.list()->scroll_to_row(40);
+    QApplication::processEvents();
+    const auto& shown = page.widget.list()->shown_rows();
+    std::string subject = "IC_10000";
+    if (shown) {
+        for (int i = shown->first; i <= shown->second; ++i) {
+            if (i < 1 || i > static_cast<int>(page.overview.timeline().size())) continue;
+            if (const auto* e = std::get_if<TimelineEvent>(&page.overview.timeline()[i - 1])) {
+                if (e->kind == TimelineEvent::Kind::IssueComment) subject = e->node_id;
+            }
+        }
+    }
+    bool remove = false;
+    for (auto _ : state) {
+        page.overview.conversation().toggle_reaction(subject, api::GithubReactionContent::Heart, remove);
+        QApplication::processEvents();
+        page.paint();
+        state.PauseTiming();
+        // The request fails at once (no server): the groups come back and the next toggle may run.
+        for (int i = 0; i < 3; ++i) page.executor.run_until_idle();
+        QApplication::processEvents();
+        remove = !remove;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReactionToggleRepaint)->Unit(benchmark::kMillisecond);
+
+} // namespace
