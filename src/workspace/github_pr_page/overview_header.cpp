@@ -265,9 +265,18 @@ void OverviewHeader::build_merge_popover() {
     auto* title = small_label(QStringLiteral("Merge pull request"), content, 0.875);
     title->set_bold(true);
     col->addWidget(title);
+    merge_hint_ = small_label(QStringLiteral("Choose how GitHub should merge this pull request."),
+                              content, 0.75);
+    merge_hint_->set_color_role(&kit::ThemeColors::muted_foreground);
+    col->addWidget(merge_hint_);
     merge_methods_ = new kit::RadioGroup(content);
     merge_methods_->setObjectName(QStringLiteral("pr-merge-method-group"));
     col->addWidget(merge_methods_);
+    fields_hint_ = small_label(QStringLiteral("Leave the fields empty to let GitHub generate the "
+                                              "default commit title and message."),
+                               content, 0.75);
+    fields_hint_->set_color_role(&kit::ThemeColors::muted_foreground);
+    col->addWidget(fields_hint_);
     merge_title_ = new kit::TextInput(kit::InputMode::SingleLine, content);
     merge_title_->setObjectName(QStringLiteral("pr-merge-commit-title"));
     merge_title_->set_placeholder(QStringLiteral("Commit title (optional)"));
@@ -506,6 +515,8 @@ void OverviewHeader::sync_merge() {
                                (r->status == api::GithubPullRequestMergeReadinessStatus::Ready ||
                                 r->status == api::GithubPullRequestMergeReadinessStatus::Blocked);
     merge_methods_->setVisible(methods_shown);
+    merge_hint_->setVisible(methods_shown);
+    fields_hint_->setVisible(m.commit_fields_shown());
     if (r) {
         std::vector<kit::RadioItem> items;
         std::optional<int> checked;

@@ -55,6 +55,8 @@ private:
     kit::Button* merge_button_;
     kit::Popover* merge_popover_ = nullptr;
     kit::RadioGroup* merge_methods_ = nullptr;
+    kit::Label* merge_hint_ = nullptr;
+    kit::Label* fields_hint_ = nullptr;
     kit::TextInput* merge_title_ = nullptr;
     kit::TextInput* merge_message_ = nullptr;
     kit::Label* merge_text_ = nullptr;
