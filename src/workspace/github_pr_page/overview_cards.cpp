@@ -15,6 +15,7 @@
 #include "kit/theme.h"
 #include "markdown/markdown_view.h"
 #include "ui/confirm_dialog.h"
+#include "ui/emoji_completion.h"
 #include "ui/reaction_bar.h"
 
 #include <QHBoxLayout>
@@ -216,7 +217,7 @@ CommentEditor::CommentEditor(const QString& id_prefix, const QString& placeholde
     cancel_->set_button_size(kit::ButtonSize::Small);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 4, 0, 4);
-    col->addWidget(input_);
+    col->addWidget(new ui::GithubEmojiInput(input_, this));
     col->addWidget(error_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -484,7 +485,7 @@ ComposerRow::ComposerRow(PrOverview& overview, QWidget* parent)
     send_->set_variant(kit::ButtonVariant::Primary);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(RAIL_WIDTH, 8, kit::theme().rem_px(1), 16);
-    col->addWidget(input_);
+    col->addWidget(new ui::GithubEmojiInput(input_, this));
     col->addWidget(error_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -11,6 +11,7 @@
 #include "kit/text_input.h"
 #include "kit/theme.h"
 #include "markdown/markdown_view.h"
+#include "ui/emoji_completion.h"
 #include "ui/github_rows.h"
 #include "ui/reaction_bar.h"
 #include "workspace/github_pr_page/overview_checks.h"
@@ -328,7 +329,7 @@ void OverviewHeader::build_review_popover() {
     review_body_->setObjectName(QStringLiteral("pr-review-body"));
     review_body_->set_placeholder(QStringLiteral("Add an overall review comment..."));
     review_body_->setFixedHeight(100);
-    col->addWidget(review_body_);
+    col->addWidget(new ui::GithubEmojiInput(review_body_, content));
     review_decisions_ = new kit::RadioGroup(content);
     review_decisions_->setObjectName(QStringLiteral("pr-review-decision-group"));
     col->addWidget(review_decisions_);

@@ -1,5 +1,6 @@
 #include "workspace/github_pr_page/overview_widget.h"
 
+#include "framework/fake_platform.h"
 #include "kit/button.h"
 #include "kit/dialog.h"
 #include "kit/radio_group.h"
@@ -194,6 +195,49 @@ TEST_F(OverviewWidgetTest, TheMergePopoverSendsTheChosenMethodWithTheShownHead) 
     EXPECT_NE(body.find(R"("expectedHeadSha":"shown-head")"), std::string::npos) << body;
     EXPECT_NE(body.find(R"("method":"squash")"), std::string::npos) << body;
     EXPECT_FALSE(overview_->merge().popover_open());
+}
+
+TEST_F(OverviewWidgetTest, CheckRowsOpenOnlyWebLinksThroughThePlatformAndFailuresComeFirst) {
+    fw::FakePlatformServices platform;
+    overview_->set_platform(&platform);
+    QStringList notes;
+    QObject::connect(overview_.get(), &PrOverview::notification, widget_,
+                     [&](bool, const std::string& title, const std::string&) {
+                         notes << QString::fromStdString(title);
+                     });
+    api::GithubPullRequestChecksSummary checks;
+    checks.total_checks = 2;
+    checks.successful_checks = 1;
+    checks.failed_checks = 1;
+    checks.overall_state = api::GithubCheckState::Failure;
+    api::GithubPullRequestCheckRun ok;
+    ok.id = 1;
+    ok.name = "build";
+    ok.state = api::GithubCheckState::Success;
+    ok.details_url = "https://ci.example/build/1";
+    api::GithubPullRequestLegacyStatus bad;
+    bad.id = 2;
+    bad.context = "third-party ci";
+    bad.state = api::GithubCheckState::Failure;
+    bad.target_url = "javascript:alert(document.cookie)";
+    bad.created_at = bad.updated_at = "2024-06-01T10:00:00Z";
+    checks.other_checks = {ok};
+    checks.legacy_statuses = {bad};
+    overview_->set_checks(checks);
+    widget_->list()->scroll_to_row(0, kit::WidgetList::ScrollHint::Top);
+    settle();
+    click(find(QStringLiteral("github-pr-overview-checks-toggle")));
+    auto* failed = find<kit::Button>(QStringLiteral("github-pr-overview-check-row-legacy-status-2"));
+    auto* passed = find<kit::Button>(QStringLiteral("github-pr-overview-check-row-check-run-1"));
+    ASSERT_NE(failed, nullptr);
+    ASSERT_NE(passed, nullptr);
+    EXPECT_LT(failed->mapTo(widget_, QPoint()).y(), passed->mapTo(widget_, QPoint()).y());
+
+    click(failed);
+    EXPECT_TRUE(platform.opened_urls().empty());
+    EXPECT_EQ(notes, QStringList{QStringLiteral("Could not open link")});
+    click(passed);
+    EXPECT_EQ(platform.opened_urls(), std::vector<std::string>{"https://ci.example/build/1"});
 }
 
 TEST_F(OverviewWidgetTest, ScreenshotsInBothThemes) {
