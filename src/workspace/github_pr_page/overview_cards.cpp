@@ -402,15 +402,17 @@ void ConversationCard::sync(const TimelineEntry* entry, bool first, bool last) {
             for (const auto& rc : c.review_comments()) {
                 if (rc.id != id) continue;
                 const std::string body(utf8::trim_whitespace(rc.body));
-                sync_part(part(used++), id, CommentKind::ReviewComment, rc.user.login,
-                          used == 1 ? "commented on " + rc.path : "replied", rc.created_at,
-                          body.empty() ? std::string(NO_COMMENT_BODY) : body, true);
+                const std::string verb = used == 0 ? "commented on " + rc.path : "replied";
+                sync_part(part(used), id, CommentKind::ReviewComment, rc.user.login, verb,
+                          rc.created_at, body.empty() ? std::string(NO_COMMENT_BODY) : body, true);
+                ++used;
             }
         }
     } else {
-        sync_part(part(used++), e->id, CommentKind::IssueComment, e->author_login, verb_of(*e),
+        sync_part(part(0), e->id, CommentKind::IssueComment, e->author_login, verb_of(*e),
                   e->timestamp, e->body.value_or(""),
                   e->kind == TimelineEvent::Kind::IssueComment);
+        used = 1;
     }
     for (std::size_t i = used; i < parts_.size(); ++i) parts_[i]->frame->hide();
 
