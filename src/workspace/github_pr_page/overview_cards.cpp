@@ -17,6 +17,7 @@
 #include "ui/confirm_dialog.h"
 #include "ui/emoji_completion.h"
 #include "ui/reaction_bar.h"
+#include "workspace/github_pr_page/overview_controls.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -91,11 +92,6 @@ kit::Button* small_button(const QString& id, const QString& label, const QString
     b->set_variant(kit::ButtonVariant::Ghost);
     b->set_button_size(kit::ButtonSize::XSmall);
     return b;
-}
-
-void set_if_changed(kit::TextInput* input, const std::string& text) {
-    const QString q = to_qstring(text);
-    if (input->text() != q) input->set_text(q);
 }
 
 } // namespace
@@ -235,15 +231,11 @@ CommentEditor::CommentEditor(const QString& id_prefix, const QString& placeholde
 
 void CommentEditor::show_state(const std::string& draft, bool busy, bool locked,
                                const std::optional<std::string>& error) {
-    set_if_changed(input_, draft);
+    set_text_if_changed(input_, draft);
     submit_->set_loading(busy);
     submit_->setEnabled(!locked && !utf8::trim_whitespace(draft).empty());
     cancel_->setEnabled(!busy);
-    error_->setVisible(error.has_value());
-    if (error) {
-        error_->setText(to_qstring(*error));
-        error_->set_color(kit::theme().danger_text());
-    }
+    show_error(error_, error);
 }
 
 // ---- conversation card ----
@@ -504,15 +496,11 @@ ComposerRow::ComposerRow(PrOverview& overview, QWidget* parent)
 
 void ComposerRow::sync(const TimelineEntry*, bool, bool) {
     const PrConversation& c = overview_.conversation();
-    set_if_changed(input_, c.comment_draft());
+    set_text_if_changed(input_, c.comment_draft());
     send_->set_loading(c.issue_comment_sending());
     send_->setEnabled(!c.conversation_locked() &&
                       !utf8::trim_whitespace(c.comment_draft()).empty());
-    error_->setVisible(c.issue_comment_error().has_value());
-    if (c.issue_comment_error()) {
-        error_->setText(to_qstring(*c.issue_comment_error()));
-        error_->set_color(kit::theme().danger_text());
-    }
+    show_error(error_, c.issue_comment_error());
 }
 
 } // namespace nubex::workspace::github_pr_page

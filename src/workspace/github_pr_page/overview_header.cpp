@@ -4,6 +4,7 @@
 #include "framework/strings.h"
 #include "kit/button.h"
 #include "kit/flow_layout.h"
+#include "kit/icons.h"
 #include "kit/label.h"
 #include "kit/label_chip.h"
 #include "kit/popover.h"
@@ -15,8 +16,10 @@
 #include "ui/github_rows.h"
 #include "ui/reaction_bar.h"
 #include "workspace/github_pr_page/overview_checks.h"
+#include "workspace/github_pr_page/overview_controls.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -26,72 +29,62 @@ namespace nubex::workspace::github_pr_page {
 using fw::to_qstring;
 using api::GithubPullRequestMergeMethod;
 
-namespace {
+ChecksRing::ChecksRing(QWidget* parent) : QWidget(parent) { setFixedSize(36, 36); }
 
-kit::Label* small_label(const QString& text, QWidget* parent, double rem = 0.8125) {
-    auto* l = new kit::Label(text, parent);
-    l->set_text_size_rem(rem);
-    l->setWordWrap(true);
-    return l;
+void ChecksRing::set_summary(const api::GithubPullRequestChecksSummary& summary) {
+    if (summary == summary_) return;
+    summary_ = summary;
+    update();
 }
 
-kit::Label* heading(const QString& text, QWidget* parent) {
-    auto* l = small_label(text, parent, 0.75);
-    l->set_bold(true);
-    l->set_color_role(&kit::ThemeColors::muted_foreground);
-    return l;
-}
-
-kit::Button* button(const QString& id, const QString& label, QWidget* parent,
-                    kit::ButtonVariant variant = kit::ButtonVariant::Secondary) {
-    auto* b = new kit::Button(label, parent);
-    b->setObjectName(id);
-    b->set_variant(variant);
-    b->set_button_size(kit::ButtonSize::Small);
-    return b;
-}
-
-void show_error(kit::Label* label, const std::optional<std::string>& text) {
-    label->setVisible(text.has_value());
-    if (!text) return;
-    label->setText(to_qstring(*text));
-    label->set_color(kit::theme().danger_text());
-}
-
-// Replaces the widgets of a flow row with new ones; rows are rebuilt only when their content
-// changed, so a click inside a chip never loses its widget mid-signal.
-void clear_row(QWidget* row) {
-    auto* layout = row->layout();
-    while (auto* item = layout->takeAt(0)) {
-        if (auto* w = item->widget()) w->deleteLater();
-        delete item;
+void ChecksRing::paintEvent(QPaintEvent*) {
+    const auto& theme = kit::theme();
+    const bool dark = theme.is_dark();
+    auto color_of = [&](std::optional<api::GithubCheckState> state) {
+        if (!state) {
+            QColor c = theme.colors().muted_foreground.to_qcolor();
+            c.setAlphaF(0.3);
+            return c;
+        }
+        switch (*state) {
+        case api::GithubCheckState::Failure:
+            return (dark ? kit::hsla(0, 0.75f, 0.58f) : theme.colors().danger).to_qcolor();
+        case api::GithubCheckState::Pending:
+            return (dark ? kit::hsla(0.0833f, 0.85f, 0.58f) : kit::hsla(0.0778f, 0.9f, 0.45f)).to_qcolor();
+        case api::GithubCheckState::Success:
+            return (dark ? kit::hsla(0.375f, 0.75f, 0.55f) : kit::hsla(0.3889f, 0.7f, 0.4f)).to_qcolor();
+        }
+        return QColor();
+    };
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle(4, 4, 28, 28);  // radius 14 around the middle of the 36 px square
+    constexpr double to_degrees = 180.0 / 3.14159265358979323846;
+    for (const auto& seg : ring_segments(summary_)) {
+        p.setPen(QPen(color_of(seg.state), 5, Qt::SolidLine, Qt::FlatCap));
+        // Qt counts angles anticlockwise from three o'clock in 1/16 degree; ours run clockwise
+        // from the top.
+        const int start = static_cast<int>(-seg.start * to_degrees * 16);
+        const int span = static_cast<int>(-seg.span * to_degrees * 16);
+        p.drawArc(circle, start, span);
+    }
+    const auto& s = summary_;
+    if (s.total_checks == 0) return;
+    const QPointF centre(18, 18);
+    if (s.successful_checks == s.total_checks || s.failed_checks == s.total_checks) {
+        const bool passed = s.successful_checks == s.total_checks;
+        const QPixmap pm = kit::render_icon(passed ? QStringLiteral("icons/check.svg")
+                                                   : QStringLiteral("icons/x.svg"),
+                                            color_of(passed ? api::GithubCheckState::Success
+                                                            : api::GithubCheckState::Failure),
+                                            14, devicePixelRatioF());
+        p.drawPixmap(centre - QPointF(7, 7), pm);
+    } else if (s.pending_checks == s.total_checks) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color_of(api::GithubCheckState::Pending));
+        p.drawEllipse(centre, 3, 3);
     }
 }
-
-QString method_label(GithubPullRequestMergeMethod m) {
-    switch (m) {
-    case GithubPullRequestMergeMethod::Merge: return QStringLiteral("Create a merge commit");
-    case GithubPullRequestMergeMethod::Squash: return QStringLiteral("Squash and merge");
-    case GithubPullRequestMergeMethod::Rebase: return QStringLiteral("Rebase and merge");
-    }
-    return {};
-}
-
-QString method_id(GithubPullRequestMergeMethod m) {
-    switch (m) {
-    case GithubPullRequestMergeMethod::Merge: return QStringLiteral("pr-merge-method-merge");
-    case GithubPullRequestMergeMethod::Squash: return QStringLiteral("pr-merge-method-squash");
-    case GithubPullRequestMergeMethod::Rebase: return QStringLiteral("pr-merge-method-rebase");
-    }
-    return {};
-}
-
-void set_text_if_changed(kit::TextInput* input, const std::string& text) {
-    const QString q = to_qstring(text);
-    if (input->text() != q) input->set_text(q);
-}
-
-} // namespace
 
 OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptions options,
                                QWidget* parent)
@@ -170,6 +163,9 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
     reviewer_input_->setObjectName(QStringLiteral("pr-reviewer-input"));
     reviewer_input_->set_placeholder(QStringLiteral("Request a reviewer..."));
     reviewers_col->addWidget(reviewer_input_);
+    reviewer_suggestions_ = new QWidget(this);
+    new kit::FlowLayout(reviewer_suggestions_, 4);
+    reviewers_col->addWidget(reviewer_suggestions_);
     auto* assignees_col = new QVBoxLayout;
     assignees_col->addWidget(heading(QStringLiteral("Assignees"), this));
     assignees_row_ = new QWidget(this);
@@ -179,6 +175,9 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
     assignee_input_->setObjectName(QStringLiteral("pr-assignee-input"));
     assignee_input_->set_placeholder(QStringLiteral("Assign someone..."));
     assignees_col->addWidget(assignee_input_);
+    assignee_suggestions_ = new QWidget(this);
+    new kit::FlowLayout(assignee_suggestions_, 4);
+    assignees_col->addWidget(assignee_suggestions_);
     people->addLayout(reviewers_col, 1);
     people->addLayout(assignees_col, 1);
     col->addLayout(people);
@@ -239,6 +238,8 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
     checks_counts_->set_color_role(&kit::ThemeColors::muted_foreground);
     texts->addWidget(checks_verdict_);
     texts->addWidget(checks_counts_);
+    checks_ring_ = new ChecksRing(checks);
+    checks_head->addWidget(checks_ring_);
     checks_head->addLayout(texts, 1);
     checks_toggle_ = button(QStringLiteral("github-pr-overview-checks-toggle"),
                             QStringLiteral("Details"), checks, kit::ButtonVariant::Ghost);
@@ -254,111 +255,6 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
     timeline_state_ = small_label({}, this, 0.8125);
     timeline_state_->setObjectName(QStringLiteral("github-pr-overview-timeline-state"));
     col->addWidget(timeline_state_);
-}
-
-void OverviewHeader::build_merge_popover() {
-    merge_popover_ = new kit::Popover(merge_button_, kit::Corner::TopRight);
-    merge_popover_->setObjectName(QStringLiteral("pr-merge-popover"));
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("pr-merge-popover-content"));
-    content->setFixedWidth(520);
-    auto* col = new QVBoxLayout(content);
-    auto* title = small_label(QStringLiteral("Merge pull request"), content, 0.875);
-    title->set_bold(true);
-    col->addWidget(title);
-    merge_hint_ = small_label(QStringLiteral("Choose how GitHub should merge this pull request."),
-                              content, 0.75);
-    merge_hint_->set_color_role(&kit::ThemeColors::muted_foreground);
-    col->addWidget(merge_hint_);
-    merge_methods_ = new kit::RadioGroup(content);
-    merge_methods_->setObjectName(QStringLiteral("pr-merge-method-group"));
-    col->addWidget(merge_methods_);
-    fields_hint_ = small_label(QStringLiteral("Leave the fields empty to let GitHub generate the "
-                                              "default commit title and message."),
-                               content, 0.75);
-    fields_hint_->set_color_role(&kit::ThemeColors::muted_foreground);
-    col->addWidget(fields_hint_);
-    merge_title_ = new kit::TextInput(kit::InputMode::SingleLine, content);
-    merge_title_->setObjectName(QStringLiteral("pr-merge-commit-title"));
-    merge_title_->set_placeholder(QStringLiteral("Commit title (optional)"));
-    merge_message_ = new kit::TextInput(kit::InputMode::MultiLine, content);
-    merge_message_->setObjectName(QStringLiteral("pr-merge-commit-message"));
-    merge_message_->set_placeholder(QStringLiteral("Commit message (optional)"));
-    merge_message_->setFixedHeight(100);
-    col->addWidget(merge_title_);
-    col->addWidget(merge_message_);
-    merge_text_ = small_label({}, content, 0.75);
-    col->addWidget(merge_text_);
-    auto* foot = new QHBoxLayout;
-    foot->addStretch(1);
-    merge_cancel_ = button(QStringLiteral("pr-merge-cancel"), QStringLiteral("Cancel"), content,
-                           kit::ButtonVariant::Ghost);
-    merge_submit_ = button(QStringLiteral("pr-merge-submit"), QStringLiteral("Merge pull request"),
-                           content, kit::ButtonVariant::Primary);
-    foot->addWidget(merge_cancel_);
-    foot->addWidget(merge_submit_);
-    col->addLayout(foot);
-    merge_popover_->set_content(content);
-    PrMergeState& m = overview_.merge();
-    connect(merge_button_, &kit::Button::clicked, this, [this] {
-        overview_.merge().set_popover_open(!overview_.merge().popover_open());
-    });
-    connect(merge_popover_, &kit::Popover::open_changed, this, [this](bool open) {
-        if (open != overview_.merge().popover_open()) overview_.merge().set_popover_open(open);
-    });
-    connect(merge_methods_, &kit::RadioGroup::chosen, &m, &PrMergeState::choose_method);
-    connect(merge_title_, &kit::TextInput::changed, this,
-            [&m](const QString& t) { m.set_commit_title(fw::to_std(t)); });
-    connect(merge_message_, &kit::TextInput::changed, this,
-            [&m](const QString& t) { m.set_commit_message(fw::to_std(t)); });
-    connect(merge_cancel_, &kit::Button::clicked, &m, &PrMergeState::cancel_merge);
-    connect(merge_submit_, &kit::Button::clicked, &m, &PrMergeState::merge_pull_request);
-}
-
-void OverviewHeader::build_review_popover() {
-    review_popover_ = new kit::Popover(review_button_, kit::Corner::TopRight);
-    review_popover_->setObjectName(QStringLiteral("pr-review-popover"));
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("pr-review-popover-content"));
-    content->setFixedWidth(500);
-    auto* col = new QVBoxLayout(content);
-    auto* title = small_label(QStringLiteral("Submit review"), content, 0.875);
-    title->set_bold(true);
-    col->addWidget(title);
-    review_body_ = new kit::TextInput(kit::InputMode::MultiLine, content);
-    review_body_->setObjectName(QStringLiteral("pr-review-body"));
-    review_body_->set_placeholder(QStringLiteral("Add an overall review comment..."));
-    review_body_->setFixedHeight(100);
-    col->addWidget(new ui::GithubEmojiInput(review_body_, content));
-    review_decisions_ = new kit::RadioGroup(content);
-    review_decisions_->setObjectName(QStringLiteral("pr-review-decision-group"));
-    col->addWidget(review_decisions_);
-    review_text_ = small_label({}, content, 0.75);
-    col->addWidget(review_text_);
-    auto* foot = new QHBoxLayout;
-    foot->addStretch(1);
-    review_cancel_ = button(QStringLiteral("pr-review-cancel"), QStringLiteral("Cancel"), content,
-                            kit::ButtonVariant::Ghost);
-    review_submit_ = button(QStringLiteral("pr-review-submit"), QStringLiteral("Submit review"),
-                            content, kit::ButtonVariant::Primary);
-    foot->addWidget(review_cancel_);
-    foot->addWidget(review_submit_);
-    col->addLayout(foot);
-    review_popover_->set_content(content);
-    PrPeopleState& p = overview_.people();
-    connect(review_button_, &kit::Button::clicked, this, [this] {
-        overview_.people().set_review_popover_open(!overview_.people().review_popover_open());
-    });
-    connect(review_popover_, &kit::Popover::open_changed, this, [this](bool open) {
-        if (open != overview_.people().review_popover_open()) {
-            overview_.people().set_review_popover_open(open);
-        }
-    });
-    connect(review_decisions_, &kit::RadioGroup::chosen, &p, &PrPeopleState::choose_review_event);
-    connect(review_body_, &kit::TextInput::changed, this,
-            [&p](const QString& t) { p.set_review_body(fw::to_std(t)); });
-    connect(review_cancel_, &kit::Button::clicked, &p, &PrPeopleState::cancel_review);
-    connect(review_submit_, &kit::Button::clicked, &p, &PrPeopleState::submit_review);
 }
 
 void OverviewHeader::sync(const TimelineEntry*, bool, bool) {
@@ -488,6 +384,31 @@ void OverviewHeader::sync_chips() {
                QStringLiteral("pr-reviewer-remove-"), true);
     people_row(assignees_row_, details ? details->assignees : none,
                QStringLiteral("pr-assignee-remove-"), false);
+    // Suggestions while a query is typed: one button per login, each adding that one person.
+    auto suggestion_row = [this](QWidget* row, const std::vector<std::string>& logins,
+                                 const QString& prefix, bool reviewers) {
+        QStringList shown;
+        for (const auto& l : logins) shown << fw::to_qstring(l);
+        if (row->property("shown").toStringList() == shown) return;
+        row->setProperty("shown", shown);
+        clear_row(row);
+        for (const auto& login : logins) {
+            auto* b = button(prefix + fw::to_qstring(login), fw::to_qstring(login), row,
+                             kit::ButtonVariant::Outline);
+            connect(b, &kit::Button::clicked, this, [this, login, reviewers] {
+                if (reviewers) overview_.people().request_reviewer(login);
+                else overview_.people().add_assignee(login);
+            });
+            row->layout()->addWidget(b);
+        }
+    };
+    static const std::vector<std::string> no_logins;
+    suggestion_row(reviewer_suggestions_,
+                   p.reviewer_query().empty() ? no_logins : p.reviewer_suggestions(),
+                   QStringLiteral("pr-reviewer-suggestion-"), true);
+    suggestion_row(assignee_suggestions_,
+                   p.assignee_query().empty() ? no_logins : p.assignee_suggestions(),
+                   QStringLiteral("pr-assignee-suggestion-"), false);
     set_text_if_changed(reviewer_input_, p.reviewer_query());
     set_text_if_changed(assignee_input_, p.assignee_query());
     reviewer_input_->setEnabled(!p.people_updating());
@@ -495,100 +416,11 @@ void OverviewHeader::sync_chips() {
     show_error(people_error_, p.people_error());
 }
 
-void OverviewHeader::sync_merge() {
-    const PrMergeState& m = overview_.merge();
-    const auto& details = overview_.details();
-    merge_button_->setVisible(!details || !details->draft);
-    merge_button_->setEnabled(details.has_value());
-    merge_button_->set_selected(m.popover_open());
-    update_branch_->setEnabled(details.has_value());
-    update_branch_->set_loading(m.updating_branch());
-    draft_toggle_->setVisible(details.has_value());
-    draft_toggle_->set_label(details && details->draft ? QStringLiteral("Ready for review")
-                                                       : QStringLiteral("Convert to draft"));
-    draft_toggle_->set_loading(m.draft_updating());
-    if (m.popover_open() != merge_popover_->is_open()) {
-        if (m.popover_open()) merge_popover_->open();
-        else merge_popover_->close_popover();
-    }
-    const auto& r = m.readiness();
-    const bool methods_shown = r && !r->available_methods.empty() &&
-                               (r->status == api::GithubPullRequestMergeReadinessStatus::Ready ||
-                                r->status == api::GithubPullRequestMergeReadinessStatus::Blocked);
-    merge_methods_->setVisible(methods_shown);
-    merge_hint_->setVisible(methods_shown);
-    fields_hint_->setVisible(m.commit_fields_shown());
-    if (r) {
-        std::vector<kit::RadioItem> items;
-        std::optional<int> checked;
-        for (std::size_t i = 0; i < r->available_methods.size(); ++i) {
-            const auto method = r->available_methods[i];
-            items.push_back({method_id(method), method_label(method), false, {}});
-            if (method == m.merge_method()) checked = static_cast<int>(i);
-        }
-        merge_methods_->set_items(std::move(items));
-        merge_methods_->set_checked(checked);
-    }
-    merge_title_->setVisible(m.commit_fields_shown());
-    merge_message_->setVisible(m.commit_fields_shown());
-    set_text_if_changed(merge_title_, m.commit_title());
-    set_text_if_changed(merge_message_, m.commit_message());
-    const bool dark = kit::theme().is_dark();
-    std::optional<std::pair<std::string, kit::Hsla>> line;
-    if (m.merge_error()) line = {{*m.merge_error(), kit::theme().danger_text()}};
-    else if (m.readiness_error()) line = {{*m.readiness_error(), kit::theme().danger_text()}};
-    else if (m.readiness_loading() && !r) line = {{"Checking merge readiness...", kit::theme().colors().muted_foreground}};
-    else if (r) {
-        const bool ready = r->status == api::GithubPullRequestMergeReadinessStatus::Ready;
-        line = {{r->message, ready ? kit::theme().colors().muted_foreground
-                                   : (dark ? kit::hsl_deg(30, 85, 58) : kit::hsl_deg(28, 90, 45))}};
-    }
-    merge_text_->setVisible(line.has_value());
-    if (line) {
-        merge_text_->setText(to_qstring(line->first));
-        merge_text_->set_color(line->second);
-    }
-    merge_submit_->setEnabled(!m.submit_disabled());
-    merge_submit_->set_loading(m.merging());
-    merge_cancel_->setEnabled(!m.merging());
-}
-
-void OverviewHeader::sync_review() {
-    const PrPeopleState& p = overview_.people();
-    const auto& details = overview_.details();
-    review_button_->setEnabled(details.has_value());
-    review_button_->set_selected(p.review_popover_open());
-    if (p.review_popover_open() != review_popover_->is_open()) {
-        if (p.review_popover_open()) {
-            review_popover_->open();
-            review_body_->focus_input();
-        } else {
-            review_popover_->close_popover();
-        }
-    }
-    const bool author = p.viewer_is_author();
-    review_decisions_->set_items(
-        {{QStringLiteral("pr-review-decision-comment"), QStringLiteral("Comment"), false, {}},
-         {QStringLiteral("pr-review-decision-approve"), QStringLiteral("Approve"), author,
-          author ? QStringLiteral("Pull request authors cannot approve their own pull requests.")
-                 : QString()},
-         {QStringLiteral("pr-review-decision-request-changes"), QStringLiteral("Request changes"),
-          author,
-          author ? QStringLiteral(
-                       "Pull request authors cannot request changes on their own pull requests.")
-                 : QString()}});
-    review_decisions_->set_checked(static_cast<int>(p.review_event()));
-    set_text_if_changed(review_body_, p.review_body());
-    show_error(review_text_, p.review_error());
-    review_submit_->setEnabled(!p.review_submit_disabled());
-    review_submit_->set_loading(p.submitting_review());
-    review_cancel_->setEnabled(!p.submitting_review());
-}
-
 void OverviewHeader::sync_checks() {
     const auto& checks = overview_.checks();
     api::GithubPullRequestChecksSummary empty;
     const auto& s = checks ? *checks : empty;
+    checks_ring_->set_summary(s);
     checks_verdict_->setText(to_qstring(checks_verdict(s)));
     checks_counts_->setText(to_qstring(checks_counts(s)));
     const bool expanded = overview_.checks_expanded();

@@ -3,6 +3,7 @@
 // Row 0 of the Overview: branches, labels, reviewers and assignees, the description with its
 // reactions, the checks panel, the merge and review actions, and the timeline's load state.
 
+#include "api/records/checks.h"
 #include "workspace/github_pr_page/overview_cards.h"
 
 class QGridLayout;
@@ -15,6 +16,20 @@ class RadioGroup;
 } // namespace nubex::kit
 
 namespace nubex::workspace::github_pr_page {
+
+// The checks' ring: failing, pending and passing arcs by their counts, with a mark in the
+// middle when all checks share one state.
+class ChecksRing final : public QWidget {
+public:
+    explicit ChecksRing(QWidget* parent = nullptr);
+    void set_summary(const api::GithubPullRequestChecksSummary& summary);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    api::GithubPullRequestChecksSummary summary_;
+};
 
 class OverviewHeader final : public OverviewRow {
 public:
@@ -45,6 +60,8 @@ private:
     kit::Label* people_error_;
     kit::TextInput* reviewer_input_;
     kit::TextInput* assignee_input_;
+    QWidget* reviewer_suggestions_;
+    QWidget* assignee_suggestions_;
     // description
     kit::Button* description_edit_;
     markdown::MarkdownView* description_;
@@ -72,6 +89,7 @@ private:
     kit::Button* update_branch_;
     kit::Button* draft_toggle_;
     // checks
+    ChecksRing* checks_ring_;
     kit::Label* checks_verdict_;
     kit::Label* checks_counts_;
     kit::Button* checks_toggle_;

@@ -240,6 +240,27 @@ TEST_F(OverviewWidgetTest, CheckRowsOpenOnlyWebLinksThroughThePlatformAndFailure
     EXPECT_EQ(platform.opened_urls(), std::vector<std::string>{"https://ci.example/build/1"});
 }
 
+TEST_F(OverviewWidgetTest, TypingAReviewerOffersCandidatesButNotTheAuthorOrThoseAlreadyAsked) {
+    backend_.on("POST", std::string(PR) + "/requested-reviewers", {201, "{}"});
+    overview_->people().set_options(
+        {{"MonaLisa", std::nullopt}, {"octocat", std::nullopt}, {"hubot", std::nullopt}}, {});
+    widget_->list()->scroll_to_row(0, kit::WidgetList::ScrollHint::Top);
+    settle();
+    auto* input = find<kit::TextInput>(QStringLiteral("pr-reviewer-input"));
+    ASSERT_NE(input, nullptr);
+    input->focus_input();
+    QTest::keyClicks(input->editor(), QStringLiteral("o"));
+    settle();
+    EXPECT_EQ(find(QStringLiteral("pr-reviewer-suggestion-octocat")), nullptr);   // the author
+    EXPECT_EQ(find(QStringLiteral("pr-reviewer-suggestion-MonaLisa")), nullptr);  // asked already
+    click(find(QStringLiteral("pr-reviewer-suggestion-hubot")));
+    EXPECT_EQ(count("POST", std::string(PR) + "/requested-reviewers"), 1u);
+    ASSERT_EQ(overview_->details()->requested_reviewers.size(), 2u);
+    EXPECT_EQ(overview_->details()->requested_reviewers[1].login, "hubot");
+    EXPECT_NE(find(QStringLiteral("pr-reviewer-remove-hubot")), nullptr);
+    EXPECT_EQ(input->text(), QString());
+}
+
 TEST_F(OverviewWidgetTest, ScreenshotsInBothThemes) {
     for (auto mode : {kit::ThemeMode::Light, kit::ThemeMode::Dark}) {
         kit::theme().set_mode(mode);

@@ -1,0 +1,56 @@
+#include "workspace/github_pr_page/overview_controls.h"
+
+#include "framework/strings.h"
+#include "kit/label.h"
+#include "kit/text_input.h"
+#include "kit/theme.h"
+
+#include <QLayout>
+#include <QWidget>
+
+namespace nubex::workspace::github_pr_page {
+
+kit::Label* small_label(const QString& text, QWidget* parent, double rem) {
+    auto* l = new kit::Label(text, parent);
+    l->set_text_size_rem(rem);
+    l->setWordWrap(true);
+    return l;
+}
+
+kit::Label* heading(const QString& text, QWidget* parent) {
+    auto* l = small_label(text, parent, 0.75);
+    l->set_bold(true);
+    l->set_color_role(&kit::ThemeColors::muted_foreground);
+    return l;
+}
+
+kit::Button* button(const QString& id, const QString& label, QWidget* parent,
+                    kit::ButtonVariant variant) {
+    auto* b = new kit::Button(label, parent);
+    b->setObjectName(id);
+    b->set_variant(variant);
+    b->set_button_size(kit::ButtonSize::Small);
+    return b;
+}
+
+void show_error(kit::Label* label, const std::optional<std::string>& text) {
+    label->setVisible(text.has_value());
+    if (!text) return;
+    label->setText(fw::to_qstring(*text));
+    label->set_color(kit::theme().danger_text());
+}
+
+void set_text_if_changed(kit::TextInput* input, const std::string& text) {
+    const QString q = fw::to_qstring(text);
+    if (input->text() != q) input->set_text(q);
+}
+
+void clear_row(QWidget* row) {
+    auto* layout = row->layout();
+    while (auto* item = layout->takeAt(0)) {
+        if (auto* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+}
+
+} // namespace nubex::workspace::github_pr_page
