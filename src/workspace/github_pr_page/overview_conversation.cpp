@@ -2,6 +2,7 @@
 
 #include "api/records/issues.h"
 #include "core/utf8.h"
+#include "workspace/github_pr_page/page_helpers.h"
 
 namespace nubex::workspace::github_pr_page {
 

@@ -18,17 +18,10 @@
 #include "api/records/reactions_comments.h"
 #include "framework/model.h"
 #include "framework/task.h"
+#include "workspace/github_pr_page/github_pr_types.h"
 #include "workspace/github_pr_page/overview_rules.h"
 
 namespace nubex::workspace::github_pr_page {
-
-// Which pull request the conversation belongs to.
-struct PrRef {
-    std::string owner;
-    std::string repo;
-    std::uint64_t number = 0;
-    bool operator==(const PrRef&) const = default;
-};
 
 enum class CommentKind : std::uint8_t { IssueComment = 0, ReviewComment = 1 };
 

@@ -2,6 +2,7 @@
 
 #include "core/text_case.h"
 #include "core/utf8.h"
+#include "workspace/github_pr_page/page_helpers.h"
 
 namespace nubex::workspace::github_pr_page {
 
@@ -278,7 +279,7 @@ void PrPeopleState::change_label(const std::string& text, bool add) {
         }
         if (details_) {
             // Shown at once without colour; the refresh the page runs brings the colour.
-            if (add) upsert_label(details_->labels, name);
+            if (add) upsert_label(details_->labels, {name, std::nullopt});
             else remove_labels_by_name(details_->labels, name);
         }
         if (add) label_query_.clear();

@@ -55,11 +55,6 @@ void upsert_review_comment(std::vector<api::GithubPullRequestReviewComment>& com
     upsert_by_id(comments, std::move(comment));
 }
 
-void upsert_review(std::vector<api::GithubPullRequestReview>& reviews,
-                   api::GithubPullRequestReview review) {
-    upsert_by_id(reviews, std::move(review));
-}
-
 ReactionGroups toggled_reactions(const ReactionGroups& groups, api::GithubReactionContent content,
                                  bool remove) {
     ReactionGroups out = groups;
@@ -211,15 +206,6 @@ bool has_login(const std::vector<api::GithubPullRequestFilterOptionUser>& users,
 bool has_label(const std::vector<api::GithubPullRequestLabel>& labels, std::string_view name) {
     return std::any_of(labels.begin(), labels.end(),
                        [&](const auto& l) { return login_matches(l.name, name); });
-}
-
-void upsert_label(std::vector<api::GithubPullRequestLabel>& labels, std::string name) {
-    for (auto& l : labels) {
-        if (!login_matches(l.name, name)) continue;
-        l = {std::move(name), std::nullopt};
-        return;
-    }
-    labels.push_back({std::move(name), std::nullopt});
 }
 
 void remove_labels_by_name(std::vector<api::GithubPullRequestLabel>& labels,

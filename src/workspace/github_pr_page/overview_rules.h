@@ -24,13 +24,11 @@ namespace nubex::workspace::github_pr_page {
 std::optional<std::string> edited_body(std::string_view new_text, std::string_view old_text);
 
 // Replaces the comment with the same id in place (keeping its node id and reactions when the
-// record has none) or appends it.
+// record has none) or appends it; reviews and labels: page_helpers.h.
 void upsert_issue_comment(std::vector<api::GithubPullRequestIssueComment>& comments,
                           api::GithubPullRequestIssueComment comment);
 void upsert_review_comment(std::vector<api::GithubPullRequestReviewComment>& comments,
                            api::GithubPullRequestReviewComment comment);
-void upsert_review(std::vector<api::GithubPullRequestReview>& reviews,
-                   api::GithubPullRequestReview review);
 
 // A record taken out of its list before the server confirmed the deletion.
 template <typename T> struct Removed {
@@ -165,7 +163,6 @@ bool has_login(const std::vector<api::GithubPullRequestFilterOptionUser>& users,
                std::string_view login);
 
 bool has_label(const std::vector<api::GithubPullRequestLabel>& labels, std::string_view name);
-void upsert_label(std::vector<api::GithubPullRequestLabel>& labels, std::string name);
 void remove_labels_by_name(std::vector<api::GithubPullRequestLabel>& labels,
                            std::string_view name);
 
