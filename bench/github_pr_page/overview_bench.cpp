@@ -108,7 +108,14 @@ struct Page {
         overview.set_details(d);
         overview.set_commits(c.commits);
         overview.conversation().set_conversation(c.issue_comments, c.reviews, c.review_comments);
-        QApplication::processEvents();
+        settle();
+    }
+    // Runs the queued model updates (the executor's UI work) and Qt's events.
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            executor.run_until_idle();
+            QApplication::processEvents();
+        }
     }
     void paint() {
         widget.render(&frame);
@@ -129,6 +136,7 @@ void BM_BuildLongConversation(benchmark::State& state) {
         page.paint();
     }
     state.counters["rows"] = page.widget.list()->row_count();
+    state.counters["built"] = static_cast<double>(page.widget.list()->shown_rows() ? page.widget.list()->shown_rows()->second + 1 : 0);
 }
 BENCHMARK(BM_BuildLongConversation)->Unit(benchmark::kMillisecond);
 
@@ -142,7 +150,7 @@ void BM_ScrollFrame(benchmark::State& state) {
     for (auto _ : state) {
         if (bar->value() + step > bar->maximum() || bar->value() + step < 0) step = -step;
         bar->setValue(bar->value() + step);
-        QApplication::processEvents();
+        page.settle();
         page.paint();
     }
 }
@@ -154,7 +162,7 @@ void BM_ReactionToggleRepaint(benchmark::State& state) {
     Page page;
     page.load(c);
     page.widget.list()->scroll_to_row(40);
-    QApplication::processEvents();
+    page.settle();
     const auto& shown = page.widget.list()->shown_rows();
     std::string subject = "IC_10000";
     if (shown) {
@@ -167,13 +175,17 @@ void BM_ReactionToggleRepaint(benchmark::State& state) {
     }
     bool remove = false;
     for (auto _ : state) {
+        // The toggle shows at once: the model changes, the rows in view sync, the view paints.
         page.overview.conversation().toggle_reaction(subject, api::GithubReactionContent::Heart, remove);
-        QApplication::processEvents();
+        for (int i = 0; i < 2; ++i) {
+            page.executor.run_one_turn();
+            QApplication::processEvents();
+        }
         page.paint();
         state.PauseTiming();
-        // The request fails at once (no server): the groups come back and the next toggle may run.
-        for (int i = 0; i < 3; ++i) page.executor.run_until_idle();
-        QApplication::processEvents();
+        // The request itself (no server here, so it fails and the groups come back) is not
+        // part of the repaint; it must end before the next toggle may start.
+        page.settle();
         remove = !remove;
         state.ResumeTiming();
     }
