@@ -36,7 +36,7 @@ ChangesTabWidget::ChangesTabWidget(GithubPrDetailsPage& page, QWidget* parent)
     commit_select_->set_placeholder(QStringLiteral("All changes"));
     commit_select_->set_search_placeholder(QStringLiteral("Search commits..."));
     commit_select_->set_width(theme.rem_px(20));
-    commit_select_->set_menu_width(theme.rem_px(28));
+    commit_select_->set_menu_width(theme.rem_px(20));
     commit_select_->set_anchor(kit::Corner::TopRight);
     commit_select_->set_on_change([this](const ui::DropdownSelectItem& chosen) {
         const auto* item = dynamic_cast<const CommitSelectDropdownItem*>(&chosen);

@@ -195,7 +195,7 @@ void GithubPrDetailsPageWidget::sync() {
 kit::PopupMenu* GithubPrDetailsPageWidget::open_actions_menu() {
     const auto inputs = actions_menu_inputs(page_.details(), page_.merge_readiness(),
                                             page_.updating_branch(), page_.draft_updating());
-    auto* menu = new kit::PopupMenu(actions_, kit::Corner::BottomRight);
+    auto* menu = new kit::PopupMenu(actions_, kit::Corner::TopRight);
     menu->setObjectName(QStringLiteral("pr-actions-menu-popover"));
     QPointer<GithubPrDetailsPage> page(&page_);
     for (const auto& entry : actions_menu_entries(inputs)) {
