@@ -201,7 +201,8 @@ class Editor final : public fw::Model {
     std::uint64_t offset_to_utf16(std::uint64_t offset) const;
 
     // --- Text input and editing --------------------------------------------------------------
-    // Ranges are UTF-16 code units, as input methods count.
+    // Ranges are UTF-16 code units, as input methods count. Line breaks in the new text (Enter,
+    // a paste) are written with the file's own break.
     using Utf16Range = std::pair<std::uint64_t, std::uint64_t>;
     void replace_text_in_range(std::optional<Utf16Range> range, std::string_view text);
     void replace_and_mark_text_in_range(std::optional<Utf16Range> range, std::string_view text,

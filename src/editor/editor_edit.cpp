@@ -36,6 +36,13 @@ std::uint64_t count_line_feeds(std::string_view s) {
     return static_cast<std::uint64_t>(std::count(s.begin(), s.end(), '\n'));
 }
 
+// Text the user adds keeps the document's line breaks: a CRLF file gets CR LF for Enter and for
+// every break of a paste, so the edited lines and the new ones keep the file's ending.
+std::string in_document_line_ending(const Document& document, std::string_view text) {
+    if (text.find_first_of("\r\n") == std::string_view::npos) return std::string(text);
+    return with_line_ending(text, document.line_ending());
+}
+
 } // namespace
 
 // What the shared editing handlers of the core need of this editor.
@@ -145,8 +152,10 @@ std::pair<std::uint64_t, std::uint64_t> Editor::input_range(std::optional<Utf16R
     return {std::min(a, b), std::max(a, b)};
 }
 
-void Editor::replace_text_in_range(std::optional<Utf16Range> range, std::string_view new_text) {
+void Editor::replace_text_in_range(std::optional<Utf16Range> range, std::string_view typed) {
     if (read_only_) return;
+    const std::string converted = in_document_line_ending(*document_, typed);
+    const std::string_view new_text = converted;
     const bool empty_selection = selection_.start >= selection_.end;
     if (const auto caret = row_caret_position();
         caret && is_removed_row(caret->row) && empty_selection)
@@ -172,9 +181,11 @@ void Editor::replace_text_in_range(std::optional<Utf16Range> range, std::string_
 }
 
 void Editor::replace_and_mark_text_in_range(std::optional<Utf16Range> range,
-                                            std::string_view new_text,
+                                            std::string_view typed,
                                             std::optional<Utf16Range> selected) {
     if (read_only_) return;
+    const std::string converted = in_document_line_ending(*document_, typed);
+    const std::string_view new_text = converted;
     const bool empty_selection = selection_.start >= selection_.end;
     if (const auto caret = row_caret_position();
         caret && is_removed_row(caret->row) && empty_selection)

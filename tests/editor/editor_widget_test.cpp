@@ -263,5 +263,47 @@ TEST_F(EditorWidgetTest, EachOpenedFileShowsItsUnstagedHunksWhereTheirButtonsGo)
     }
 }
 
+TEST_F(EditorWidgetTest, TypingAndPastingInACrlfFileKeepsItsLineEndingsOnDisk) {
+    TestRepo repo;
+    // Two lines end in CR LF, one in LF: CR LF is the file's ending.
+    repo.write("dos.txt", "one\r\ntwo\r\nthree\n");
+    repo.commit_all("init");
+    auto e = open(repo, "dos.txt");
+    auto& w = show(*e);
+    EditorElement& text = *w.text_element();
+    QTest::mouseClick(&text, Qt::LeftButton, {}, at(text, 0, 1));
+    // Enter at the end of a line: both the line and the new one end in CR LF.
+    QTest::keyClick(&text, Qt::Key_End);
+    QTest::keyClick(&text, Qt::Key_Return);
+    QTest::keyClicks(&text, "new");
+    frame();
+    // The LF line keeps its LF when typed into.
+    e->place_caret(e->text().line_to_char(3));
+    QTest::keyClick(&text, Qt::Key_End);
+    QTest::keyClicks(&text, "!");
+    frame();
+    // Every break of a pasted text takes the file's ending.
+    clipboard_.content = "a\nb\r\nc\rd";
+    QTest::keyClick(&text, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(&text, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(&text, Qt::Key_S, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(repo.read("dos.txt"), "a\r\nb\r\nc\r\ndone\r\nnew\r\ntwo\r\nthree!\n");
+
+    // In an LF file the same keys write LF only.
+    repo.write("unix.txt", "one\ntwo\n");
+    auto u = open(repo, "unix.txt");
+    auto& uw = show(*u);
+    EditorElement& utext = *uw.text_element();
+    QTest::mouseClick(&utext, Qt::LeftButton, {}, at(utext, 0, 1));
+    QTest::keyClick(&utext, Qt::Key_End);
+    QTest::keyClick(&utext, Qt::Key_Return);
+    clipboard_.content = "x\r\ny";
+    QTest::keyClick(&utext, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(&utext, Qt::Key_S, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(repo.read("unix.txt"), "one\nx\ny\ntwo\n");
+}
+
 } // namespace
 } // namespace nubex::editor::testing

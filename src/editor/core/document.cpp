@@ -132,7 +132,8 @@ ViewportResult ViewportHighlightJob::run() const {
 }
 
 Document::Document(std::string_view text, std::optional<std::string_view> language_name, Now now)
-    : buffer_(text), now_(now ? std::move(now) : Now([] { return Clock::now(); })) {
+    : buffer_(text), line_ending_(dominant_line_ending(text)),
+      now_(now ? std::move(now) : Now([] { return Clock::now(); })) {
     if (language_name) language_ = syntax::language_for_name(*language_name);
 }
 
@@ -163,6 +164,7 @@ HighlightRequests Document::initial_highlight() {
 HighlightRequests Document::set_text(std::string_view text) {
     state_->highlight_generation.fetch_add(1);
     buffer_ = TextBuffer(text);
+    line_ending_ = dominant_line_ending(text);
     {
         const std::unique_lock spans(state_->spans_lock);
         state_->line_spans.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/error.h"
+#include "editor/core/line_endings.h"
 #include "editor/core/text_buffer.h"
 #include "syntax/highlighter.h"
 
@@ -147,6 +148,8 @@ public:
     std::uint64_t len_lines() const { return rope().len_lines(); }
     std::uint64_t len_chars() const { return rope().len_chars(); }
     bool has_highlighter() const { return language_ != nullptr; }
+    // The break the loaded text mostly uses; new breaks typed or pasted into it take this one.
+    LineEnding line_ending() const { return line_ending_; }
 
     // The text of a byte range; fails on a reversed range, one past the end, or one whose ends
     // are not character boundaries.
@@ -197,6 +200,7 @@ private:
     void bump_version();
 
     TextBuffer buffer_;
+    LineEnding line_ending_ = LineEnding::Lf;
     const syntax::LanguageConfig* language_ = nullptr;
     std::shared_ptr<HighlightState> state_ = std::make_shared<HighlightState>();
     Now now_;
