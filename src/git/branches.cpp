@@ -26,6 +26,31 @@ git_checkout_options safe_checkout_options() {
     return opts;
 }
 
+// Collects the paths whose local changes a checkout would overwrite.
+int collect_checkout_conflict(git_checkout_notify_t, const char* path, const git_diff_file*,
+                              const git_diff_file*, const git_diff_file*, void* payload) noexcept {
+    try {
+        if (path) static_cast<std::vector<std::string>*>(payload)->push_back(utf8_lossy(path));
+        return 0;
+    } catch (...) {
+        return -1;
+    }
+}
+
+// The refusal of a switch that would overwrite local changes, naming the files in the way.
+Error overwritten_changes_refusal(const std::string& target, const std::vector<std::string>& paths) {
+    constexpr std::size_t NAMED = 5;
+    std::string files;
+    const std::size_t named = std::min(paths.size(), NAMED);
+    for (std::size_t i = 0; i < named; ++i) {
+        if (i > 0) files += i + 1 == named && paths.size() <= NAMED ? " and " : ", ";
+        files += paths[i];
+    }
+    if (paths.size() > NAMED) files += " and " + std::to_string(paths.size() - NAMED) + " more files";
+    return Error("Switching to " + target + " would overwrite your changes to " + files +
+                 ". Commit or stash them first.");
+}
+
 bool local_branch_exists(git_repository* repo, const std::string& name) {
     git_reference* raw = nullptr;
     const int rc = git_branch_lookup(&raw, repo, name.c_str(), GIT_BRANCH_LOCAL);
@@ -236,7 +261,15 @@ Status checkout_branch(const std::string& repo_path, const BranchInfo& branch) {
     ObjectPtr obj(raw_obj);
     if (rc < 0) return git_fail(rc, "find target object for " + target_ref);
     git_checkout_options opts = safe_checkout_options();
+    std::vector<std::string> in_the_way;
+    opts.notify_flags = GIT_CHECKOUT_NOTIFY_CONFLICT;
+    opts.notify_cb = collect_checkout_conflict;
+    opts.notify_payload = &in_the_way;
     rc = git_checkout_tree(repo->get(), obj.get(), &opts);
+    if (rc == GIT_ECONFLICT && !in_the_way.empty()) {
+        git_error_clear();
+        return std::unexpected(overwritten_changes_refusal(branch.name, in_the_way));
+    }
     if (rc < 0) return git_fail(rc, "checkout target tree for " + target_ref);
     rc = detach ? git_repository_set_head_detached(repo->get(), &id)
                 : git_repository_set_head(repo->get(), target_ref.c_str());

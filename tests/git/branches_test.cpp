@@ -106,10 +106,40 @@ TEST(CheckoutBranch, RemoteBranchMakesOrReusesALocalOneAndSafeCheckoutKeepsEdits
     repo.write("f", "local edit\n");
     auto refused = checkout_branch(repo.root(), {"feature", false});
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error().message(), "checkout target tree for refs/heads/feature");
+    EXPECT_EQ(refused.error().message(),
+              "Switching to feature would overwrite your changes to f. Commit or stash them first.");
+    EXPECT_EQ(refused.error().cause(), nullptr);
     EXPECT_EQ(repo.git({"symbolic-ref", "HEAD"}), "refs/heads/solo");
     EXPECT_EQ(repo.read("f"), "local edit\n");
     EXPECT_EQ(checkout_branch(repo.root(), {"nope", false}).error().message(), "resolve local branch nope");
+}
+
+TEST(CheckoutBranch, ASwitchThatWouldOverwriteChangesNamesTheFilesInTheWay) {
+    struct Case {
+        int files;
+        std::string named;
+    };
+    const Case cases[] = {
+        {2, "f1 and f2"},
+        {5, "f1, f2, f3, f4 and f5"},
+        {7, "f1, f2, f3, f4, f5 and 2 more files"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.files);
+        TestRepo repo;
+        for (int i = 1; i <= c.files; ++i) repo.write("f" + std::to_string(i), "base\n");
+        repo.commit_all("base");
+        repo.git({"branch", "topic"});
+        for (int i = 1; i <= c.files; ++i) repo.write("f" + std::to_string(i), "main\n");
+        repo.commit_all("main");
+        for (int i = 1; i <= c.files; ++i) repo.write("f" + std::to_string(i), "unsaved\n");
+        auto refused = checkout_branch(repo.root(), {"topic", false});
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error().message(), "Switching to topic would overwrite your changes to " +
+                                                 c.named + ". Commit or stash them first.");
+        EXPECT_EQ(repo.git({"symbolic-ref", "HEAD"}), "refs/heads/main");
+        EXPECT_EQ(repo.read("f1"), "unsaved\n");
+    }
 }
 
 TEST(FindBranch, PrefersTheUpstreamRemoteThenOriginThenAnyRemote) {
