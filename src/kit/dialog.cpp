@@ -4,6 +4,7 @@
 #include "kit/root.h"
 #include "kit/theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -94,6 +95,7 @@ void Dialog::set_buttons(const DialogButtonProps& props) {
         row->addWidget(cancel_button);
     }
     auto* confirm_button = new Button(props.confirm_label, footer_);
+    confirm_button_ = confirm_button;
     confirm_button->setObjectName(QStringLiteral("dialog-confirm"));
     confirm_button->set_variant(props.confirm_variant);
     connect(confirm_button, &Button::clicked, this, [this] { confirm(); });
@@ -136,6 +138,16 @@ void Dialog::keyPressEvent(QKeyEvent* event) {
         } else if (close_on_escape_) {
             cancel();
         }
+        event->accept();
+        return;
+    }
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && footer_) {
+        // Enter presses the focused button of the dialog, else the confirming one. Inputs take
+        // their own Enter before it gets here.
+        auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        QAbstractButton* target = focused && isAncestorOf(focused) ? focused : confirm_button_.data();
+        if (target && target->isEnabled()) target->click();
         event->accept();
         return;
     }

@@ -3,6 +3,7 @@
 #include "kit/button.h"
 
 #include <QFrame>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -28,7 +29,8 @@ struct DialogButtonProps {
 // A modal dialog on the root's dialog layer: a title, a body, optional confirm and cancel
 // buttons and a close button. The confirm and cancel handlers answer whether the dialog may
 // close; without a handler it closes. Escape, a click outside it and the close button take the
-// cancel path. Dialogs are made by `Root::open_dialog`, which owns them.
+// cancel path; Enter presses the focused footer button, else the confirm button. Dialogs are
+// made by `Root::open_dialog`, which owns them.
 class Dialog : public QFrame {
     Q_OBJECT
 public:
@@ -93,6 +95,7 @@ private:
     Button* close_button_;
     QWidget* body_ = nullptr;
     QWidget* footer_ = nullptr;
+    QPointer<Button> confirm_button_;
     Handler on_confirm_;
     Handler on_cancel_;
     Frame frame_;

@@ -95,6 +95,67 @@ TEST(ConfirmDialog, SecondCallbackReplacesAndReleasesTheFirst) {
     EXPECT_EQ(root.dialog_count(), 0);
 }
 
+TEST(ConfirmDialog, EnterConfirmsEscapeCancelsAndAFocusedButtonTakesItsOwnEnter) {
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        const char* focused_button; // none: the dialog as it opened
+        bool confirmed;
+        bool cancelled;
+    };
+    const Case cases[] = {
+        {"Enter", Qt::Key_Return, nullptr, true, false},
+        {"keypad Enter", Qt::Key_Enter, nullptr, true, false},
+        {"Escape", Qt::Key_Escape, nullptr, false, true},
+        {"Enter on Cancel", Qt::Key_Return, "dialog-cancel", false, true},
+        {"Enter on the confirm button", Qt::Key_Return, "dialog-confirm", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kit::Root root;
+        root.resize(600, 400);
+        show_window(root);
+        int confirmed = 0, cancelled = 0;
+        const auto handle = root.open_dialog([&](kit::Dialog& d) {
+            ConfirmDialog("Restore file?", QStringLiteral("Discard changes in a.txt?"))
+                .confirm_label("Restore")
+                .on_confirm([&] { return ++confirmed > 0; })
+                .on_cancel([&] { return ++cancelled > 0; })
+                .into_dialog(d);
+        });
+        ASSERT_TRUE(handle);
+        pump();
+        if (c.focused_button) button(handle, c.focused_button)->setFocus();
+        press(c.key);
+        EXPECT_EQ(confirmed, c.confirmed ? 1 : 0);
+        EXPECT_EQ(cancelled, c.cancelled ? 1 : 0);
+        EXPECT_EQ(root.dialog_count(), 0);
+    }
+}
+
+TEST(ConfirmDialog, EnterLeavesADialogOpenWhileItsConfirmRefusesOrIsDisabled) {
+    kit::Root root;
+    root.resize(600, 400);
+    show_window(root);
+    int attempts = 0;
+    const auto handle = root.open_dialog([&](kit::Dialog& d) {
+        ConfirmDialog("Delete", QStringLiteral("Really?"))
+            .on_confirm([&] {
+                ++attempts;
+                return false;
+            })
+            .into_dialog(d);
+    });
+    pump();
+    press(Qt::Key_Return);
+    EXPECT_EQ(attempts, 1);
+    EXPECT_EQ(root.dialog_count(), 1);
+    button(handle, "dialog-confirm")->setEnabled(false);
+    press(Qt::Key_Return);
+    EXPECT_EQ(attempts, 1);
+    EXPECT_EQ(root.dialog_count(), 1);
+}
+
 TEST(StatusTag, ColoursFollowLightnessAndOutline) {
     const kit::Hsla light = kit::hsla(0.3f, 0.5f, 0.7f);
     const kit::Hsla edge = kit::hsla(0.3f, 0.5f, 0.62f);
