@@ -320,11 +320,12 @@ kit::SearchableList* CommandPalette::list_for(Mode mode) const {
     case Mode::SwitchRepository: return l.repositories_list;
     case Mode::SwitchBranch: return l.branch_switch_list;
     case Mode::CreateBranchFrom:
-    case Mode::MergeBranch:
     case Mode::RebaseBranch:
     case Mode::InteractiveRebaseOnto:
     case Mode::InteractiveRebaseBranchCommits: return l.branches_list;
-    case Mode::DeleteBranch: return l.delete_branches_list;
+    // Neither deleting nor merging makes sense for the current branch.
+    case Mode::DeleteBranch:
+    case Mode::MergeBranch: return l.delete_branches_list;
     case Mode::InteractiveRebaseMode: return l.rebase_modes_list;
     case Mode::ApplyStash:
     case Mode::DropStash:
@@ -382,8 +383,9 @@ void CommandPalette::sync() {
 void CommandPalette::update_list_height() {
     kit::SearchableList* list = current_list();
     if (!list) {
-        stack_->setMinimumHeight(0);
-        stack_->setMaximumHeight(QWIDGETSIZE_MAX);
+        // A prompt is one input: as tall as it, not as the tallest list of the stack.
+        const QWidget* input = current_input();
+        stack_->setFixedHeight(input ? input->sizeHint().height() : 0);
         return;
     }
     // The rows the list shows now; beyond the cap they scroll.
@@ -511,7 +513,6 @@ void CommandPalette::on_list_confirmed(kit::SearchableList* list, int index) {
         if (!row) return;
         const PaletteBranch& branch = **row;
         switch (mode_) {
-        case Mode::MergeBranch: emit_command(p::MergeBranch{branch}); break;
         case Mode::RebaseBranch: emit_command(p::RebaseBranch{branch}); break;
         case Mode::InteractiveRebaseOnto: emit_command(p::InteractiveRebaseOnto{branch}); break;
         case Mode::InteractiveRebaseBranchCommits:
@@ -525,7 +526,9 @@ void CommandPalette::on_list_confirmed(kit::SearchableList* list, int index) {
         }
     } else if (list == l.delete_branches_list) {
         const auto* row = l.delete_branches->at(index);
-        if (row && mode_ == Mode::DeleteBranch) emit_command(p::DeleteBranch{**row});
+        if (!row) return;
+        if (mode_ == Mode::DeleteBranch) emit_command(p::DeleteBranch{**row});
+        else if (mode_ == Mode::MergeBranch) emit_command(p::MergeBranch{**row});
     } else if (list == l.stashes_list) {
         const auto* row = l.stashes->at(index);
         if (!row) return;

@@ -36,6 +36,7 @@ using PaletteOnCommand = std::function<PaletteAnswer(GitPageCommand)>;
 struct CommandPaletteOptions {
     std::optional<QString> stash_message;
     std::vector<PaletteBranch> branches;
+    // The branches other than the current one: the pickers of "Delete branch" and "Merge branch".
     std::vector<PaletteBranch> deletable_branches;
     std::vector<PaletteStash> stashes;
     std::vector<QString> repositories;

@@ -116,7 +116,7 @@ CommandPaletteOptions git_options() {
     o.stashes = {{"wip", "abc", 0}, {"fix login form", "def", 2}};
     o.repositories = {"/src/app", "/src/lib"};
     o.stash_message = "On main: wip";
-    for (int id : {1, 3, 15, 17, 20, 26, 31, 32, 33, 34, 35, 2, 23}) {
+    for (int id : {1, 3, 15, 16, 17, 19, 20, 26, 31, 32, 33, 34, 35, 2, 23}) {
         if (auto row = command_row(static_cast<std::uint8_t>(id))) o.commands.push_back(*row);
     }
     o.commands.push_back(push_command(false));
@@ -300,6 +300,44 @@ TEST(CommandPalette, ClosesItsOwnDialogNotTheTopmost) {
     EXPECT_EQ(f.root.dialog_count(), 2); // the first palette and the feedback dialog
     ASSERT_NE(f.root.top_dialog(), nullptr);
     EXPECT_EQ(f.root.top_dialog()->title(), "Send Feedback");
+}
+
+TEST(CommandPalette, MergeAndDeleteOfferOnlyTheBranchesOtherThanTheCurrentOne) {
+    // "main" is the current branch: the page leaves it out of the deletable list.
+    for (const auto& [row, expected] : std::vector<std::pair<QString, GitPageCommand>>{
+             {"Merge branch", p::MergeBranch{{"topic", false}}},
+             {"Delete branch", p::DeleteBranch{{"topic", false}}}}) {
+        SCOPED_TRACE(row.toStdString());
+        Fixture f(git_options());
+        choose(f, row);
+        auto* list = f.palette->current_list();
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->list_view()->model()->rowCount(), 1);
+        f.type("top");
+        press(Qt::Key_Return);
+        ASSERT_EQ(f.received.size(), 1u);
+        EXPECT_EQ(f.received[0], expected);
+    }
+    // Rebasing still offers every branch.
+    Fixture g(git_options());
+    choose(g, "Rebase branch");
+    EXPECT_EQ(g.palette->current_list()->list_view()->model()->rowCount(), 3);
+}
+
+TEST(CommandPalette, APromptIsAsTallAsItsInput) {
+    Fixture f(git_options());
+    auto* dialog = f.root.top_dialog();
+    ASSERT_NE(dialog, nullptr);
+    const int list_height = dialog->height();
+    choose(f, "Stash tracked");
+    ASSERT_EQ(f.palette->mode(), Mode::Stash);
+    auto* input = f.palette->current_input();
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->text(), "On main: wip");
+    pump();
+    EXPECT_LT(dialog->height(), list_height);
+    // The dialog holds the input and nothing but a frame around it.
+    EXPECT_LE(dialog->height(), input->height() + 8);
 }
 
 TEST(CommandPalette, ListHeightFollowsMatchesAndIsCappedByTheWindow) {
