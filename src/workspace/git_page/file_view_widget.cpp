@@ -1,7 +1,9 @@
 #include "workspace/git_page/file_view_widget.h"
 
 #include <QHBoxLayout>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -9,6 +11,7 @@
 
 #include "editor/core/projection.h"
 #include "editor/editor.h"
+#include "editor/editor_element.h"
 #include "editor/editor_widget.h"
 #include "framework/strings.h"
 #include "kit/button.h"
@@ -187,7 +190,12 @@ void FileViewWidget::sync() {
     }
     attach_editor();
     if (!page_.editor() || !editor_view_) {
-        states_->setCurrentWidget(page_.selected_file() ? loading_ : no_file_);
+        // A pull request's branch being brought up to date may open a conflicted file.
+        const bool syncing_branch = !page_.selected_file() && page_.pending_pr_branch();
+        loading_->findChild<kit::Label*>()->setText(syncing_branch
+                                                         ? QStringLiteral("Opening conflict resolution...")
+                                                         : QStringLiteral("Loading file..."));
+        states_->setCurrentWidget(page_.selected_file() || syncing_branch ? loading_ : no_file_);
         return;
     }
     states_->setCurrentWidget(open_);
@@ -243,8 +251,22 @@ void FileViewWidget::place_overlay() {
     const auto& open = page_.editor();
     const bool allowed = !page_.history_file() && !text->read_only();
     const git::StatusEntry* entry = page_.selected_file() ? page_.selected_file_entry() : nullptr;
-    // The mouse went from the text onto the buttons: they stay until it leaves them.
-    if (overlay_ && overlay_->underMouse() && !text->hovered_hunk_key() && !text->hovered_conflict()) return;
+    // The mouse went from the text onto the buttons: they stay until it leaves them, as long
+    // as the diff under them is the one they were made for. Once it changed (the hunk was
+    // staged, the conflict resolved), the text is asked again what lies under the buttons' row
+    // and they are made anew for that, or go.
+    if (overlay_ && overlay_->underMouse() && !text->hovered_hunk_key() && !text->hovered_conflict()) {
+        if (overlay_projection_ == text->projection().get() &&
+            overlay_text_revision_ == text->text_revision())
+            return;
+        QWidget* element = editor_view_->text_element();
+        const QPoint at(element->width() / 2, element->mapFrom(editor_view_, overlay_->pos()).y() + 1);
+        QMouseEvent move(QEvent::MouseMove, at, element->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(element, &move);
+    }
+    overlay_projection_ = text->projection().get();
+    overlay_text_revision_ = text->text_revision();
     delete overlay_;
     overlay_ = nullptr;
     if (!allowed) return;

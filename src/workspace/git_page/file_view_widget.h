@@ -66,6 +66,9 @@ private:
     QLabel* svg_image_;
     kit::Label* svg_status_;
     QWidget* overlay_ = nullptr;
+    // The diff the hover buttons were made for: the editor's projection and text revision.
+    const void* overlay_projection_ = nullptr;
+    std::uint64_t overlay_text_revision_ = 0;
     editor::EditorWidget* editor_view_ = nullptr;
     QPointer<editor::Editor> shown_editor_;
     std::uint64_t markdown_revision_ = ~std::uint64_t{0};

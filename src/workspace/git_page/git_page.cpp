@@ -23,6 +23,7 @@ GitPage::GitPage(fw::GlobalStores& stores, fw::PlatformServices& platform,
     split_diff_view_ = settings.split_diff_view;
     hide_whitespace_ = settings.hide_whitespace;
     if (!recent.empty()) selected_repository_ = recent.front();
+    first_status_pending_ = selected_repository_.has_value();
     for (const auto& path : recent)
         recent_repositories_.push_back(RecentRepoItem::from_path(path, selected_repository_));
     // Runs before any view syncs: the history tree follows every new commit list.
@@ -91,6 +92,7 @@ void GitPage::reload_status() {
         if (pull_request_lookup_key_) refresh_branch_pull_request();
         status_slot_.cancel();
         refreshing_ = false;
+        first_status_pending_ = false;
         notify();
         return;
     }
@@ -100,19 +102,22 @@ void GitPage::reload_status() {
     refreshing_ = true;
     if (history_mode_ && history_commits_.empty()) history_loading_ = true;
     const std::uint64_t generation = ++status_load_generation_;
+    const std::uint64_t load_number = ++loads_started_;
     latest_reload_generation_ = generation;
     HistoryRequest history;
     history.wanted = history_mode_;
     notify();
     auto task =
         fw::spawn_blocking([repo, history] { return read_repository_state(repo, history); })
-            .then(this, [this, repo, generation, wanted = history.wanted](LoadResult result) {
+            .then(this, [this, repo, generation, load_number,
+                         wanted = history.wanted](LoadResult result) {
                 if (generation == latest_reload_generation_) refreshing_ = false;
                 if (!is_current_load(selected_repository_, repo, status_load_generation_,
                                      generation)) {
                     notify();
                     return;
                 }
+                first_status_pending_ = false;
                 if (!result) {
                     // The last snapshot stays on screen; the error says why it is old.
                     load_error_ = failure_text(result.error());
@@ -122,7 +127,8 @@ void GitPage::reload_status() {
                 }
                 load_error_.reset();
                 apply_history(*result);
-                const bool branch_changed = apply_loaded_state(std::move(*result), true);
+                const bool branch_changed =
+                    apply_loaded_state(std::move(*result), true, load_number);
                 if (branch_changed) load_branches();
                 if (!history_mode_) sync_file_view();
                 notify();
@@ -144,13 +150,17 @@ void GitPage::apply_history(LoadedRepoState& state) {
     history_loading_ = false;
 }
 
-bool GitPage::apply_loaded_state(LoadedRepoState state, bool refresh_editor) {
+bool GitPage::apply_loaded_state(LoadedRepoState state, bool refresh_editor,
+                                 std::uint64_t load_number) {
     status_entries_ = std::move(state.entries);
     const bool branch_changed =
         head_status_.has_value() != state.head.has_value() ||
         (head_status_ && state.head && head_status_->branch != state.head->branch);
+    // A rebase runs on a detached HEAD: coming back from it to the branch is no switch to
+    // another branch, and the history it rewrote still waits for a force push.
+    const bool left_detached_head = head_status_ && head_status_->branch == "HEAD";
     head_status_ = std::move(state.head);
-    if (branch_changed) force_push_pending_ = false;
+    if (branch_changed && !left_detached_head) force_push_pending_ = false;
     if (force_push_pending_ && head_status_ && head_status_->ahead == 0) force_push_pending_ = false;
 
     const bool was_rebasing = rebase_in_progress_;
@@ -164,12 +174,11 @@ bool GitPage::apply_loaded_state(LoadedRepoState state, bool refresh_editor) {
         if (!summary.empty()) commit_message_ = summary;
     } else if (!rebase_in_progress_) {
         rebase_step_commit_.clear();
-        // A rebase that ended takes its messages with it; a failure reported since (an operation
-        // refused before anything was rewritten) stays until the next action.
-        if (was_rebasing) {
-            status_message_.reset();
-            if (!utf8::trim_whitespace(commit_message_).empty()) commit_message_.clear();
-        }
+        // The failure alert belongs to the state it was reported in: a read that finds no rebase
+        // clears it, except the reload of the operation that failed, which would take it away
+        // before anyone saw it.
+        if (load_number > status_message_load_) status_message_.reset();
+        if (was_rebasing && !utf8::trim_whitespace(commit_message_).empty()) commit_message_.clear();
     }
 
     has_staged_changes_ = std::any_of(status_entries_.begin(), status_entries_.end(),
@@ -232,6 +241,18 @@ void GitPage::apply_editor_diff_options() {
 }
 
 bool GitPage::is_single_sided_file(const std::string& path) const {
+    // A file shown as binary has no text sides at all.
+    if (selected_file_ && paths_equal(*selected_file_, path) && binary_preview_.binary) return true;
+    // A history file is as the commit changed it, whatever the working tree holds now.
+    if (history_file_ && paths_equal(history_file_->path, path)) {
+        if (const auto* files = history_tree_.files(history_file_->commit_id)) {
+            for (const auto& file : *files) {
+                if (!paths_equal(file.path, path)) continue;
+                return file.kind == git::CommitFileChangeKind::Added ||
+                       file.kind == git::CommitFileChangeKind::Deleted;
+            }
+        }
+    }
     for (const auto& entry : status_entries_) {
         if (!paths_equal(entry.path, path)) continue;
         return entry.kind == git::ChangeKind::Added || entry.kind == git::ChangeKind::Deleted ||
@@ -335,6 +356,7 @@ void GitPage::run_watch_cycle() {
     history.forced = history_commits_.empty();
     history.previous_labels = history_ref_labels_;
     const std::uint64_t generation = status_load_generation_;
+    const std::uint64_t load_number = ++loads_started_;
     const bool new_monitor = !monitor_fits || changes.rescan;
     struct Cycle {
         std::shared_ptr<WorkTreeMonitor> monitor;
@@ -351,7 +373,7 @@ void GitPage::run_watch_cycle() {
             if (cycle.monitor) cycle.monitor->remember_stat_data(repo);
             cycle.state = read_repository_state(repo, history);
             return cycle;
-        }).then(this, [this, repo, generation, new_monitor](Cycle cycle) {
+        }).then(this, [this, repo, generation, load_number, new_monitor](Cycle cycle) {
             if (!cycle.state) return schedule_watch();
             ++watch_reads_;
             if (new_monitor && selected_repository_ && paths_equal(*selected_repository_, repo)) {
@@ -360,12 +382,14 @@ void GitPage::run_watch_cycle() {
             }
             if (is_current_load(selected_repository_, repo, status_load_generation_,
                                 generation)) {
+                first_status_pending_ = false;
                 if (!*cycle.state) {
                     load_error_ = failure_text(cycle.state->error());
                 } else {
                     load_error_.reset();
                     apply_history(**cycle.state);
-                    const bool branch_changed = apply_loaded_state(std::move(**cycle.state), false);
+                    const bool branch_changed =
+                        apply_loaded_state(std::move(**cycle.state), false, load_number);
                     if (branch_changed) load_branches();
                     if (!history_mode_) sync_file_view();
                 }
@@ -400,11 +424,13 @@ void GitPage::set_repository_now(const std::string& path) {
     if (selected_repository_ && paths_equal(*selected_repository_, path)) return;
     const std::optional<std::string> previous = selected_repository_;
     selected_repository_ = path;
+    first_status_pending_ = true;
 
     cancel_operations();
     close_file_view();
     merge_in_progress_ = rebase_in_progress_ = force_push_pending_ = false;
     rebase_step_commit_.clear();
+    status_message_.reset();
     remote_operation_running_ = publishing_pull_request_ = false;
     history_commits_.clear();
     history_ref_labels_.reset();
@@ -534,6 +560,11 @@ void GitPage::select_file_row(std::optional<RowPosition> position) {
     if (file_list_.selected_index == position) return;
     file_list_.selected_index = position;
     notify();
+}
+
+void GitPage::set_status_message(std::string text, bool reload_follows) {
+    status_message_ = std::move(text);
+    status_message_load_ = loads_started_ + (reload_follows ? 1 : 0);
 }
 
 void GitPage::set_commit_message(std::string text) {

@@ -108,6 +108,8 @@ public:
     // repository changes and stopped when none is selected.
     terminal::TerminalView& terminal() const { return *terminal_; }
     bool refreshing() const { return refreshing_; }
+    // No read of the selected repository has come back yet: the lists are not known.
+    bool first_status_pending() const { return first_status_pending_; }
     bool branches_loading() const { return branches_loading_; }
     bool open_first_file_pending() const { return open_first_file_pending_; }
     std::uint64_t status_load_generation() const { return status_load_generation_; }
@@ -119,8 +121,9 @@ public:
     // --- Loading (status, branches, watch loop) --------------------------------------------
     void reload_status();
     void load_branches();
-    // True when the current branch name changed.
-    bool apply_loaded_state(LoadedRepoState state, bool refresh_editor);
+    // True when the current branch name changed. `load_number` counts the reads of the
+    // repository in the order they started.
+    bool apply_loaded_state(LoadedRepoState state, bool refresh_editor, std::uint64_t load_number);
     void sync_file_view();
     void apply_editor_diff_options();
     // Whether the editor shows `path` side by side.
@@ -253,7 +256,15 @@ public:
     // "Send Feedback" runs `open_feedback` once the palette's update is over.
     PaletteAnswer run_command(const ui::GitPageCommand& command,
                               const std::function<void()>& open_feedback = {});
-    void merge_branch(const git::BranchInfo& branch);
+    // Merges `branch` into the current branch; a conflict opens the first conflicted file (at its
+    // first conflict with `jump_to_conflict`). A failure is shown under `failure_title`.
+    void merge_branch(const git::BranchInfo& branch, bool jump_to_conflict = false,
+                      std::string failure_title = "Merge failed");
+    // Rebases the current branch onto `branch`, or skips the commit a rebase stopped on. A stop
+    // on a conflict opens the conflicted file; a rebase that ended marks the branch for force
+    // push.
+    void rebase_branch(const git::BranchInfo& branch);
+    void skip_rebase();
     // The status entry of the file shown in the file view.
     const git::StatusEntry* selected_file_entry() const;
 
@@ -320,6 +331,8 @@ Q_SIGNALS:
     // Keyboard focus goes to the page, or to the changed-file list.
     void focus_page_requested();
     void focus_file_list_requested();
+    // Keyboard focus goes to the open file's editor, or to the page when no file is open.
+    void focus_content_requested();
     void history_reveal_requested();
     // The todo editor opened: the keyboard goes to its rows.
     void interactive_rebase_focus_requested();
@@ -328,6 +341,10 @@ private:
     friend class GitPageTestAccess;
 
     void sync_history_tree();
+    // The commit area's failure alert. The next read of the repository that finds no rebase
+    // clears it; with `reload_follows` (an operation's failure, reported just before the
+    // operation reloads the status) the read after that.
+    void set_status_message(std::string text, bool reload_follows = false);
     // Runs `proceed` once the open editor's unsaved edits are saved or dropped, as the user
     // chooses; nothing runs on Cancel or when the save fails. Without edits it runs at once.
     void when_unsaved_edits_settled(std::function<void()> proceed);
@@ -396,6 +413,17 @@ private:
     void run_git_operation(OperationSpec spec);
     // The push of the current branch, forced or not, under the remote-operation flag.
     void run_push(bool force);
+    // A rebase command of the palette: its breadcrumb texts ("Rebase started", "Rebase has
+    // conflicts"), report key, failure title and Git work.
+    struct RebaseCommand {
+        std::string name;
+        std::string conflict_breadcrumb;
+        std::string key;
+        std::string failure_title;
+        crash::JsonMap properties;
+        GitWork work;
+    };
+    void run_rebase_command(RebaseCommand command);
     void run_palette_operation(std::string name, std::string failure_title,
                                GitWork work,
                                std::function<void()> on_success = {});
@@ -454,6 +482,8 @@ private:
 
     std::uint64_t status_load_generation_ = 0;
     std::uint64_t latest_reload_generation_ = 0;
+    std::uint64_t loads_started_ = 0;
+    std::uint64_t status_message_load_ = 0;
     std::uint64_t branch_load_generation_ = 0;
     std::uint64_t file_load_generation_ = 0;
 
@@ -479,6 +509,7 @@ private:
     bool terminal_visible_ = false;
     terminal::TerminalView* terminal_ = nullptr; // child of the page
     bool refreshing_ = false;
+    bool first_status_pending_ = false;
     bool branches_loading_ = false;
 
     HistoryTreeState history_tree_;

@@ -211,7 +211,7 @@ void GitPage::continue_rebase() {
                                             return e.kind == git::ChangeKind::Conflicted;
                                         });
     if (conflicted) {
-        status_message_ = "Resolve all conflicts before continuing the rebase.";
+        set_status_message("Resolve all conflicts before continuing the rebase.");
         report_expected_error("git.continue_rebase", "conflict", {{"reason", "conflicts_present"}});
         notify();
         return;
@@ -222,7 +222,6 @@ void GitPage::continue_rebase() {
     spec.op = Operation::ContinueRebase;
     spec.name = "Continue rebase";
     spec.key = "git.continue_rebase";
-    spec.failure_title = "Continue rebase failed";
     spec.work = [stopped_on](const std::string& repo, const git::RunControl& control) -> Status {
         Status done = git::continue_rebase(repo, control);
         if (!done) *stopped_on = first_conflicted_file(repo);
@@ -234,12 +233,24 @@ void GitPage::continue_rebase() {
         force_push_pending_ = true;
         commit_message_.clear();
     };
+    // Continuing reports in the commit area and the file view, never in a notification.
     spec.on_failure = [this, stopped_on](const Error& error) {
-        status_message_ = failure_text(error);
-        if (!*stopped_on) return false;
-        report_expected_error("git.continue_rebase", "conflict", {{"has_conflicts", true}});
-        record_breadcrumb("Continue rebase blocked by conflicts");
-        open_file(**stopped_on);
+        const std::string text = failure_text(error);
+        const bool conflicts =
+            stopped_on->has_value() || text.find("rebase has conflicts") != std::string::npos;
+        if (conflicts) {
+            // A stop on the next commit's conflicts is no failure: its file opens.
+            const crash::JsonMap props{{"has_conflicts", true}, {"error", text}};
+            report_expected_error("git.continue_rebase", "conflict", props);
+            record_breadcrumb("Continue rebase blocked by conflicts", props);
+            if (*stopped_on) open_file(**stopped_on);
+        } else {
+            const crash::JsonMap props{{"error", text}};
+            record_breadcrumb("Continue rebase failed", props);
+            report_operation_error("git.continue_rebase", text, props);
+            set_status_message("Continue rebase failed: " + text, true);
+        }
+        notify();
         return true;
     };
     run_git_operation(std::move(spec));

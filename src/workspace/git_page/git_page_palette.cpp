@@ -204,7 +204,7 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
                 switch_branch({fw::to_std(c.branch.name), c.branch.flag});
             } else if constexpr (std::is_same_v<C, p::CheckoutDetached>) {
                 ++status_load_generation_;
-                run_palette_operation("Checkout detached", "Checkout detached failed",
+                run_palette_operation("Checkout detached", "Checkout failed",
                                       [target = fw::to_std(c.target)](const std::string& repo, const git::RunControl&) {
                                           return git::checkout_detached(repo, target);
                                       });
@@ -218,10 +218,7 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
                 continue_rebase();
             } else if constexpr (std::is_same_v<C, p::RebaseSkip>) {
                 if (!rebase_in_progress_) return QStringLiteral("No rebase in progress.");
-                run_palette_operation("Rebase skip", "Rebase skip failed",
-                                      [](const std::string& repo, const git::RunControl& control) {
-                                          return git::skip_rebase(repo, control);
-                                      });
+                skip_rebase();
             } else if constexpr (std::is_same_v<C, p::Push>) {
                 if (rebase_in_progress_ || !can_push_) return disabled("Push command");
                 push();
@@ -273,11 +270,7 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
             } else if constexpr (std::is_same_v<C, p::AbortMerge>) {
                 abort_merge();
             } else if constexpr (std::is_same_v<C, p::RebaseBranch>) {
-                run_palette_operation("Rebase", "Rebase failed",
-                                      [branch = git::BranchInfo{fw::to_std(c.branch.name), c.branch.flag}](
-                                          const std::string& repo, const git::RunControl&) {
-                                          return git::rebase_onto(repo, branch);
-                                      });
+                rebase_branch(git::BranchInfo{fw::to_std(c.branch.name), c.branch.flag});
             } else if constexpr (std::is_same_v<C, p::InteractiveRebaseOnto>) {
                 return to_answer(prepare_interactive_rebase(git::InteractiveRebaseMode::onto_branch(
                     git::BranchInfo{fw::to_std(c.branch.name), c.branch.flag})));
@@ -291,7 +284,7 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
             } else if constexpr (std::is_same_v<C, p::CherryPick>) {
                 std::vector<std::string> commits;
                 for (const auto& id : c.commits) commits.push_back(fw::to_std(id));
-                run_palette_operation("Cherry pick", "Cherry pick failed",
+                run_palette_operation("Cherry pick", "Cherry-pick failed",
                                       [commits](const std::string& repo, const git::RunControl&) {
                                           return git::cherry_pick(repo, commits);
                                       });
@@ -335,7 +328,104 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
         command);
 }
 
-void GitPage::merge_branch(const git::BranchInfo& branch) {
+namespace {
+
+// Where a rebase command left the repository, read on the pool right after it.
+struct RebaseStop {
+    bool in_progress = false;
+    std::optional<std::string> conflicted_file;
+    std::optional<git::RebaseStep> step;
+};
+
+RebaseStop read_rebase_stop(const std::string& repo) {
+    RebaseStop stop;
+    // A state that cannot be read counts as finished: the branch is then marked for force push.
+    stop.in_progress = git::is_rebase_in_progress(repo).value_or(false);
+    stop.conflicted_file = first_conflicted_file(repo);
+    if (stop.in_progress) {
+        if (auto step = git::current_rebase_step(repo); step && *step) stop.step = std::move(**step);
+    }
+    return stop;
+}
+
+} // namespace
+
+void GitPage::rebase_branch(const git::BranchInfo& branch) {
+    RebaseCommand command;
+    command.name = "Rebase";
+    command.conflict_breadcrumb = "Rebase has conflicts";
+    command.key = "git.rebase";
+    command.failure_title = "Rebase failed";
+    command.properties = {{"target_branch", branch.name}};
+    command.work = [branch](const std::string& repo, const git::RunControl&) {
+        return git::rebase_onto(repo, branch);
+    };
+    run_rebase_command(std::move(command));
+}
+
+void GitPage::skip_rebase() {
+    RebaseCommand command;
+    command.name = "Skip rebase";
+    command.conflict_breadcrumb = "Skip rebase blocked by conflicts";
+    command.key = "git.rebase.skip";
+    command.failure_title = "Action failed";
+    command.work = [](const std::string& repo, const git::RunControl& control) {
+        return git::skip_rebase(repo, control);
+    };
+    run_rebase_command(std::move(command));
+}
+
+void GitPage::run_rebase_command(RebaseCommand command) {
+    if (!selected_repository_) return;
+    record_breadcrumb(command.name + " started", command.properties);
+    auto stop = std::make_shared<RebaseStop>();
+    OperationSpec spec;
+    spec.op = Operation::PaletteCommand;
+    spec.name = command.name;
+    spec.breadcrumbs = false;
+    spec.failure_title = command.failure_title;
+    spec.reload_branches = true;
+    spec.work = [work = command.work, stop](const std::string& repo, const git::RunControl& control) {
+        Status done = work(repo, control);
+        *stop = read_rebase_stop(repo);
+        return done;
+    };
+    // A stop on a conflict waits for the user: the conflicted file opens and the message holds
+    // the summary of the commit being applied.
+    const auto stopped_on_conflict = [this, command, stop](crash::JsonMap props) {
+        props["file"] = strip_line_breaks(*stop->conflicted_file);
+        report_expected_error(command.key, "conflict", props);
+        record_breadcrumb(command.conflict_breadcrumb, props);
+        rebase_in_progress_ = stop->in_progress;
+        if (stop->step) {
+            rebase_step_commit_ = stop->step->commit_id;
+            const std::string summary(utf8::trim_whitespace(stop->step->summary.value_or("")));
+            if (!summary.empty()) commit_message_ = summary;
+        }
+        open_file(*stop->conflicted_file);
+    };
+    spec.on_success = [this, command, stop, stopped_on_conflict] {
+        if (stop->in_progress && stop->conflicted_file) return stopped_on_conflict(command.properties);
+        // The branch's commits were rewritten once the rebase is over.
+        if (!stop->in_progress) force_push_pending_ = true;
+        record_breadcrumb(command.name + " succeeded", command.properties);
+    };
+    spec.on_failure = [this, command, stop, stopped_on_conflict](const Error& error) {
+        crash::JsonMap props = command.properties;
+        props["error"] = error.message();
+        if (stop->conflicted_file) {
+            stopped_on_conflict(std::move(props));
+            return true;
+        }
+        record_breadcrumb(command.name + " failed", props);
+        report_operation_error(command.key, error.message(), props);
+        return false;
+    };
+    run_git_operation(std::move(spec));
+}
+
+void GitPage::merge_branch(const git::BranchInfo& branch, bool jump_to_conflict,
+                           std::string failure_title) {
     const std::string target = branch.name;
     const std::string current = head_status_ ? head_status_->branch : "HEAD";
     record_breadcrumb("Merge started", {{"target_branch", target}});
@@ -344,7 +434,7 @@ void GitPage::merge_branch(const git::BranchInfo& branch) {
     spec.op = Operation::PaletteCommand;
     spec.name = "Merge";
     spec.breadcrumbs = false;
-    spec.failure_title = "Merge failed";
+    spec.failure_title = std::move(failure_title);
     spec.reload_branches = true;
     spec.work = [branch, conflicted_file](const std::string& repo, const git::RunControl&) -> Status {
         Status merged = git::merge_branch(repo, branch);
@@ -352,7 +442,7 @@ void GitPage::merge_branch(const git::BranchInfo& branch) {
         return merged;
     };
     spec.on_success = [this, target] { record_breadcrumb("Merge succeeded", {{"target_branch", target}}); };
-    spec.on_failure = [this, target, current, conflicted_file](const Error& error) {
+    spec.on_failure = [this, target, current, conflicted_file, jump_to_conflict](const Error& error) {
         crash::JsonMap props{{"target_branch", target}, {"error", error.message()}};
         if (!*conflicted_file) {
             record_breadcrumb("Merge failed", props);
@@ -365,7 +455,7 @@ void GitPage::merge_branch(const git::BranchInfo& branch) {
         report_expected_error("git.merge", "conflict", props);
         record_breadcrumb("Merge has conflicts", props);
         commit_message_ = "Merge branch '" + target + "' into " + current;
-        open_file(**conflicted_file);
+        open_file(**conflicted_file, jump_to_conflict);
         return true;
     };
     run_git_operation(std::move(spec));

@@ -199,9 +199,9 @@ void GitPage::switch_to_pull_request_branch(const std::string& repo_path,
             merge_in_progress_ = outcome->blocked->merge_in_progress;
             rebase_in_progress_ = outcome->blocked->rebase_in_progress;
             if (outcome->blocked->first_conflicted_file)
-                open_file(*outcome->blocked->first_conflicted_file);
+                open_file(*outcome->blocked->first_conflicted_file, true);
         } else if (outcome->resolved) {
-            merge_branch(*outcome->resolved);
+            merge_branch(*outcome->resolved, true, "Update branch failed");
         }
     };
     spec.on_failure = [this](const Error&) {

@@ -57,8 +57,8 @@ std::optional<std::string> GitPage::prepare_interactive_rebase(git::InteractiveR
                     return plan;
                 }).then(this, [this, repo, mode](Result<RebasePlan> plan) {
         if (!selected_repository_ || !paths_equal(*selected_repository_, repo)) return;
-        if (!plan) status_message_ = "Action failed: " + failure_text(plan.error());
-        else if (plan->commits.empty()) status_message_ = "No commits available for interactive rebase.";
+        if (!plan) set_status_message("Action failed: " + failure_text(plan.error()));
+        else if (plan->commits.empty()) set_status_message("No commits available for interactive rebase.");
         else return start_interactive_rebase(mode, std::move(plan->commits), std::move(plan->target));
         notify();
     });
@@ -69,7 +69,7 @@ std::optional<std::string> GitPage::prepare_interactive_rebase(git::InteractiveR
 void GitPage::start_interactive_rebase(git::InteractiveRebaseMode mode, std::vector<git::RebaseCommit> commits,
                                        std::optional<std::string> target) {
     if (!can_start_interactive_rebase()) {
-        status_message_ = DISABLED;
+        set_status_message(DISABLED);
         return notify();
     }
     using interactive_rebase_todo_view::InteractiveRebaseTodoView;
@@ -100,7 +100,7 @@ void GitPage::close_interactive_rebase() {
     interactive_rebase_view_->deleteLater();
     interactive_rebase_view_ = nullptr;
     notify();
-    Q_EMIT focus_page_requested();
+    Q_EMIT focus_content_requested();
 }
 
 std::optional<std::string> GitPage::run_interactive_rebase(const git::InteractiveRebaseMode& mode,
@@ -143,7 +143,7 @@ std::optional<std::string> GitPage::run_interactive_rebase(const git::Interactiv
         notify();
     };
     spec.on_failure = [this](const Error& error) {
-        status_message_ = error.message();
+        set_status_message(error.message(), true);
         notify();
         return true;
     };

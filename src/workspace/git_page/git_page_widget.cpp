@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 
 #include "editor/editor.h"
+#include "editor/editor_element.h"
+#include "editor/editor_widget.h"
 #include "framework/app_actions.h"
 #include "framework/dispatch.h"
 #include "framework/executor.h"
@@ -28,6 +30,7 @@
 #include "workspace/git_page/create_pull_request_dialog_widget.h"
 #include "workspace/git_page/file_list.h"
 #include "workspace/git_page/file_view_widget.h"
+#include "workspace/git_page/git_file_list_widget.h"
 #include "workspace/git_page/git_page.h"
 #include "workspace/git_page/git_sidebar_widget.h"
 #include "workspace/git_page/interactive_rebase_todo_widget.h"
@@ -131,6 +134,12 @@ GitPageWidget::GitPageWidget(GitPage& page, fw::GlobalStores& stores, fw::Keymap
     connect(&page_, &GitPage::create_pull_request_requested, this,
             &GitPageWidget::show_create_pull_request);
     connect(&page_, &GitPage::focus_page_requested, this, [this] { setFocus(Qt::OtherFocusReason); });
+    connect(&page_, &GitPage::focus_content_requested, this, &GitPageWidget::focus_content);
+    connect(&page_, &GitPage::focus_file_list_requested, this, [this] {
+        // The list shows the selection the page just made before it takes the keys.
+        sidebar_->sync();
+        sidebar_->file_list()->setFocus(Qt::OtherFocusReason);
+    });
     connect(&page_, &GitPage::interactive_rebase_focus_requested, this, [this] {
         // After the view synced and built the editor's rows.
         fw::executor().post_next_frame(this, [this] {
@@ -299,9 +308,21 @@ void GitPageWidget::sync() {
     const bool terminal_had_focus = terminal_->isAncestorOf(QApplication::focusWidget());
     terminal_panel_->setVisible(page_.terminal_visible());
     if (page_.terminal_visible() && !terminal_was_visible) terminal_->setFocus(Qt::OtherFocusReason);
-    if (!page_.terminal_visible() && terminal_had_focus) setFocus(Qt::OtherFocusReason);
+    if (!page_.terminal_visible() && terminal_had_focus) focus_content();
     sync_interactive_rebase();
     sidebar_->sync();
+}
+
+void GitPageWidget::focus_content() {
+    const auto focus = [this] {
+        auto* editor = file_view_->editor_widget();
+        if (editor && editor->isVisible()) editor->text_element()->setFocus(Qt::OtherFocusReason);
+        else setFocus(Qt::OtherFocusReason);
+    };
+    focus();
+    // Once more after the views synced: the editor may come back only then (the todo editor
+    // gives its place back to the file view on the next sync).
+    fw::executor().post(this, focus);
 }
 
 void GitPageWidget::sync_pull_request_button() {

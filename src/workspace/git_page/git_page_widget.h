@@ -59,6 +59,8 @@ private:
     void show_palette(const PaletteRequest& request);
     void show_create_pull_request(const PullRequestTarget& target);
     void sync_pull_request_button();
+    // The open file's editor takes the keys, or the page when no file is open.
+    void focus_content();
     void on_pull_request_clicked();
 
     GitPage& page_;

@@ -16,6 +16,7 @@
 #include "workspace/git_page/git_file_list_widget.h"
 #include "workspace/git_page/git_page.h"
 #include "workspace/git_page/history_tree_widget.h"
+#include "workspace/shortcuts/shortcuts.h"
 
 namespace nubex::workspace::git_page {
 
@@ -139,7 +140,7 @@ GitSidebarWidget::GitSidebarWidget(GitPage& page, fw::Keymap& keymap, QWidget* p
     commit_input_ = new kit::TextInput(kit::InputMode::MultiLine, commit_area_);
     commit_input_->setObjectName(QStringLiteral("git-commit-message"));
     commit_input_->set_placeholder(QStringLiteral("Commit message..."));
-    commit_input_->set_rows(2);
+    commit_input_->set_auto_grow(1, 5);
     connect(commit_input_, &kit::TextInput::changed, this,
             [this](const QString& text) { page_.set_commit_message(fw::to_std(text)); });
     // Enter adds a line; Ctrl+Enter commits.
@@ -238,16 +239,25 @@ void GitSidebarWidget::sync() {
     const bool rebase = page_.rebase_in_progress();
     const bool publish_needed = page_.branch_needs_publishing();
     const bool blocked = rebase ? conflicts : (blank || entries.empty() || conflicts);
+    // Commit and Continue show the keys of the commit shortcut as they are bound now.
+    const QString commit_keys = fw::to_qstring(
+        shortcuts::keybinding_for_shortcut(page_.stores(), keymap_, window(),
+                                           shortcuts::ShortcutId::CommitChanges,
+                                           "Workspace WorkspaceGit")
+            .display_text());
     if (rebase) {
         commit_button_->set_label(QStringLiteral("Continue"));
+        commit_button_->set_trailing_tag(commit_keys);
         commit_button_->setEnabled(!blocked);
         commit_button_->set_loading(false);
     } else if (publish_needed && entries.empty()) {
         commit_button_->set_label(QStringLiteral("Publish branch"));
+        commit_button_->set_trailing_tag(QString());
         commit_button_->setEnabled(!page_.remote_operation_running() && page_.can_push());
         commit_button_->set_loading(page_.remote_operation_running());
     } else {
         commit_button_->set_label(QStringLiteral("Commit"));
+        commit_button_->set_trailing_tag(commit_keys);
         commit_button_->setEnabled(!blocked && !page_.committing());
         commit_button_->set_loading(page_.operation_running(Operation::Commit));
     }

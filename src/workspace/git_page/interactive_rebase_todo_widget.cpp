@@ -114,6 +114,8 @@ void InteractiveRebaseTodoWidget::rebuild_rows() {
         select->setObjectName(QStringLiteral("interactive-rebase-row-action-%1").arg(i));
         select->setFixedWidth(130);
         select->setFocusPolicy(Qt::ClickFocus);
+        // The select is part of the list: the list's keys reach the editor through it too.
+        select->installEventFilter(this);
         for (auto option : OPTIONS) select->addItem(QLatin1String(action_title(option)));
         connect(select, &QComboBox::activated, this, [this, i](int index) {
             if (view_ && index >= 0) view_->set_row_action(i, OPTIONS[index]);
@@ -180,15 +182,20 @@ void InteractiveRebaseTodoWidget::sync() {
 
 bool InteractiveRebaseTodoWidget::eventFilter(QObject* watched, QEvent* event) {
     if (!view_) return QWidget::eventFilter(watched, event);
-    if (event->type() == QEvent::KeyPress && watched == rows_) {
+    auto* select = qobject_cast<QComboBox*>(watched);
+    if (event->type() == QEvent::KeyPress && (watched == rows_ || select)) {
         if (handle_key(static_cast<QKeyEvent*>(event))) return true;
     }
     if (event->type() == QEvent::MouseButtonPress && watched != rows_) {
-        for (std::size_t i = 0; i < row_widgets_.size(); ++i)
+        for (std::size_t i = 0; i < row_widgets_.size(); ++i) {
             if (row_widgets_[i] == watched) {
                 view_->click_row(i);
                 rows_->setFocus(Qt::MouseFocusReason);
+            } else if (select && row_widgets_[i]->isAncestorOf(select)) {
+                // A click on a row's select selects its row; the select keeps the focus.
+                view_->click_row(i);
             }
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

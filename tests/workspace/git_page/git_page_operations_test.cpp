@@ -343,6 +343,9 @@ TEST_F(PageTest, BranchSwitchesReloadAfterSuccessAndAfterFailure) {
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0].id, QString::fromLatin1(BRANCH_SWITCH_NOTIFICATION_ID));
     EXPECT_EQ(shown_[0].title, QStringLiteral("Failed to switch to diverged"));
+    // The files in the way are named, and what to do about them; no libgit2 text.
+    EXPECT_EQ(shown_[0].message, QStringLiteral("Switching to diverged would overwrite your changes "
+                                                "to a.txt. Commit or stash them first."));
     EXPECT_FALSE(page.is_refreshing());
     EXPECT_FALSE(page.operation_running(Operation::SwitchBranch));
     EXPECT_EQ(page.head_status()->branch, "feature");

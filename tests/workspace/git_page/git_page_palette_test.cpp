@@ -82,6 +82,80 @@ TEST_F(PageTest, AMergeWithConflictsFillsTheMessageAndReportsAnExpectedConflict)
     EXPECT_TRUE(shown_.empty());
 }
 
+TEST_F(PageTest, RebaseAndSkipThatStopOnConflictsOpenTheFileFillTheMessageAndMarkForcePushAtTheEnd) {
+    git::testing::TempDir remote;
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    diverge_topic(repo, {"topic one", "topic two"});
+    // The topic branch has an upstream, so a rewritten history waits for a force push.
+    repo.git({"init", "-q", "--bare", remote.str()});
+    repo.git({"remote", "add", "origin", remote.str()});
+    repo.git({"push", "-q", "-u", "origin", "topic"});
+    GitPage& page = make_page(repo.root());
+
+    struct Step {
+        ui::GitPageCommand command;
+        const char* breadcrumb;
+        const char* key;
+        const char* message; // the commit being applied where the rebase stopped
+    };
+    const Step stops[] = {
+        {p::RebaseBranch{{QStringLiteral("main"), false}}, "Rebase has conflicts", "git.rebase", "topic one"},
+        {p::RebaseSkip{}, "Skip rebase blocked by conflicts", "git.rebase.skip", "topic two"},
+    };
+    for (const auto& step : stops) {
+        SCOPED_TRACE(step.breadcrumb);
+        shown_.clear();
+        recorded_ = {};
+        EXPECT_EQ(page.run_command(step.command), std::nullopt);
+        settle();
+        EXPECT_TRUE(shown_.empty()); // a stop on a conflict is no failure
+        EXPECT_TRUE(page.rebase_in_progress());
+        EXPECT_FALSE(page.status_message());
+        EXPECT_EQ(page.selected_file(), "f.txt");
+        EXPECT_EQ(page.commit_message(), step.message);
+        const auto* crumb = recorded_.breadcrumb(step.breadcrumb);
+        ASSERT_NE(crumb, nullptr);
+        EXPECT_EQ(crumb->at("file"), crash::JsonValue("f.txt"));
+        ASSERT_EQ(recorded_.expected.size(), 1u);
+        EXPECT_EQ(std::get<0>(recorded_.expected[0]), step.key);
+        EXPECT_EQ(std::get<1>(recorded_.expected[0]), "conflict");
+        EXPECT_TRUE(recorded_.unexpected.empty());
+        EXPECT_FALSE(page.force_push_pending());
+    }
+    EXPECT_NE(recorded_.breadcrumb("Skip rebase started"), nullptr);
+
+    // The last skip ends the rebase: the branch was rewritten and needs a force push.
+    EXPECT_EQ(page.run_command(p::RebaseSkip{}), std::nullopt);
+    settle();
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_FALSE(page.rebase_in_progress());
+    EXPECT_NE(recorded_.breadcrumb("Skip rebase succeeded"), nullptr);
+    EXPECT_TRUE(page.force_push_pending());
+    EXPECT_TRUE(page.can_force_push());
+}
+
+TEST_F(PageTest, FailedPaletteCommandsAreTitledByWhatTheyDid) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    GitPage& page = make_page(repo.root());
+    const std::pair<ui::GitPageCommand, const char*> cases[] = {
+        {p::CheckoutDetached{QStringLiteral("no-such-tag")}, "Checkout failed"},
+        {p::CherryPick{{QStringLiteral("0123456789abcdef0123456789abcdef01234567")}}, "Cherry-pick failed"},
+        {p::RebaseBranch{{QStringLiteral("no-such-branch"), false}}, "Rebase failed"},
+    };
+    for (const auto& [command, title] : cases) {
+        SCOPED_TRACE(title);
+        shown_.clear();
+        EXPECT_EQ(page.run_command(command), std::nullopt);
+        settle();
+        ASSERT_EQ(shown_.size(), 1u);
+        EXPECT_EQ(shown_[0].title.toStdString(), title);
+    }
+}
+
 // Each palette command runs to its end, lets the page's busy state go after a success and
 // after a failure, and leaves the repository and its file:// remote as git would.
 TEST_F(PageTest, PaletteGitCommandsDoTheirWorkAndLetTheBusyStateGoEitherWay) {

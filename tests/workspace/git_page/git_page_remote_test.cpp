@@ -73,11 +73,14 @@ bool gone(pid_t pid) {
 TEST_F(PageTest, ASilentGitTimesOutAndEveryOperationLetsItsFlagGo) {
     struct Case {
         const char* name;
+        // The notification's title, or how the commit area's failure text begins.
         const char* failure_title;
         // Makes git hang and leaves the page ready to start the operation.
         std::function<void(FileRemote&)> prepare;
         std::function<void(GitPage&)> start;
         std::function<bool(const GitPage&)> busy;
+        // Continuing a rebase reports in the commit area, never in a notification.
+        bool in_commit_area = false;
     };
     const auto remote_busy = [](const GitPage& p) { return p.remote_operation_running(); };
     const Case cases[] = {
@@ -120,7 +123,7 @@ TEST_F(PageTest, ASilentGitTimesOutAndEveryOperationLetsItsFlagGo) {
              p.commit();
          },
          [](const GitPage& p) { return p.committing(); }},
-        {"continue of a rebase git runs", "Continue rebase failed",
+        {"continue of a rebase git runs", "Continue rebase failed: ",
          [](FileRemote& fx) {
              diverge_topic(fx.repo);
              fx.repo.git_raw({"rebase", "main"});
@@ -132,7 +135,7 @@ TEST_F(PageTest, ASilentGitTimesOutAndEveryOperationLetsItsFlagGo) {
              ASSERT_TRUE(p.rebase_in_progress());
              p.continue_rebase();
          },
-         [](const GitPage& p) { return p.operation_running(Operation::ContinueRebase); }},
+         [](const GitPage& p) { return p.operation_running(Operation::ContinueRebase); }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,10 +153,18 @@ TEST_F(PageTest, ASilentGitTimesOutAndEveryOperationLetsItsFlagGo) {
         if (const pid_t hung = fx.hung_pid()) {
             EXPECT_TRUE(gone(hung)) << "the stopped git left its child running";
         }
-        ASSERT_EQ(shown_.size(), 1u);
-        EXPECT_EQ(shown_[0].title.toStdString(), c.failure_title);
-        EXPECT_NE(shown_[0].message.toStdString().find("did not respond"), std::string::npos)
-            << shown_[0].message.toStdString();
+        std::string failure;
+        if (c.in_commit_area) {
+            EXPECT_TRUE(shown_.empty());
+            ASSERT_TRUE(page.status_message());
+            failure = *page.status_message();
+            EXPECT_TRUE(failure.starts_with(c.failure_title)) << failure;
+        } else {
+            ASSERT_EQ(shown_.size(), 1u);
+            EXPECT_EQ(shown_[0].title.toStdString(), c.failure_title);
+            failure = shown_[0].message.toStdString();
+        }
+        EXPECT_NE(failure.find("did not respond"), std::string::npos) << failure;
         page_.reset();
         settle();
     }

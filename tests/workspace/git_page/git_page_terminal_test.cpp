@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QTest>
 
+#include "editor/editor_element.h"
+#include "editor/editor_widget.h"
 #include "framework/dispatch.h"
 #include "framework/keymap.h"
 #include "git_page_test_support.h"
@@ -15,6 +17,7 @@
 #include "terminal/core/snapshot.h"
 #include "terminal/key_input.h"
 #include "terminal/terminal_view.h"
+#include "workspace/git_page/file_view_widget.h"
 
 namespace nubex::workspace::git_page {
 namespace {
@@ -98,6 +101,27 @@ TEST_F(TerminalSidebarTest, AShellRunsInTheRepositoryAndTogglesBesideThePage) {
     pump();
     EXPECT_FALSE(panel->isVisible());
     EXPECT_FALSE(screen->hasFocus());
+}
+
+TEST_F(TerminalSidebarTest, HidingTheTerminalGivesTheKeysToTheOpenFilesEditor) {
+    TestRepo repo;
+    repo.write("f.txt", "f\n");
+    repo.commit_all("base");
+    repo.write("f.txt", "edited\n");
+    GitPage& page = make_page(repo.root());
+    show(page);
+    page.open_file("f.txt");
+    pump();
+    auto* toggle = find<kit::Button>("git-toggle-terminal-sidebar");
+    QTest::mouseClick(toggle, Qt::LeftButton, Qt::NoModifier, toggle->rect().center());
+    pump();
+    QWidget* screen = QApplication::focusWidget();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->objectName(), QStringLiteral("terminal-screen"));
+    QTest::keyClick(screen, Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier);
+    pump();
+    EXPECT_FALSE(find<QWidget>("git-terminal-panel")->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), widget_->file_view()->editor_widget()->text_element());
 }
 
 TEST_F(TerminalSidebarTest, AnotherRepositoryRestartsTheShellThere) {

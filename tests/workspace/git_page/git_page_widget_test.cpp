@@ -15,6 +15,7 @@
 #include "kit/button.h"
 #include "kit/dialog.h"
 #include "kit/label.h"
+#include "kit/text_input.h"
 #include "page_window_test_support.h"
 #include "ui/dropdown_select.h"
 #include "workspace/git_page/file_view_widget.h"
@@ -326,6 +327,165 @@ TEST_F(WidgetTest, TheInteractiveRebaseEditorTakesItsKeysAndRunsFromStart) {
     EXPECT_FALSE(find<QWidget>("interactive-rebase-list"));
     EXPECT_EQ(repo.git({"rev-list", "--count", "HEAD"}), "3");
     EXPECT_TRUE(repo.exists("two.txt"));
+}
+
+TEST_F(WidgetTest, TheTodoEditorTakesItsLetterKeysThroughARowsSelectAndClosingGivesTheKeysToTheOpenFile) {
+    TestRepo repo;
+    for (const char* name : {"base", "one", "two", "three"}) {
+        repo.write(std::string(name) + ".txt", std::string(name) + "\n");
+        repo.commit_all(name);
+    }
+    GitPage& page = make_page(repo.root());
+    show(page);
+    page.open_file("two.txt");
+    pump();
+    ASSERT_EQ(page.prepare_interactive_rebase(git::InteractiveRebaseMode::last_commits(3)), std::nullopt);
+    pump();
+    // A click on the second row's select selects that row and leaves the keys with the select.
+    auto* select = find<QComboBox>("interactive-rebase-row-action-1");
+    ASSERT_TRUE(select && select->isVisible());
+    QTest::mouseClick(select, Qt::LeftButton, Qt::NoModifier, select->rect().center());
+    pump();
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    select->setFocus(Qt::MouseFocusReason);
+    pump();
+    ASSERT_TRUE(select->hasFocus());
+    QTest::keyClick(select, Qt::Key_D);
+    pump();
+    EXPECT_EQ(select->currentText(), QStringLiteral("drop"));
+    EXPECT_EQ(find<QComboBox>("interactive-rebase-row-action-0")->currentText(), QStringLiteral("pick"));
+    QTest::keyClick(select, Qt::Key_S);
+    pump();
+    EXPECT_EQ(select->currentText(), QStringLiteral("squash"));
+
+    // Cancel closes the editor and the open file's editor takes the keys.
+    auto* cancel = find<kit::Button>("interactive-rebase-cancel");
+    click(cancel);
+    EXPECT_FALSE(page.interactive_rebase_view());
+    ASSERT_TRUE(widget_->file_view()->editor_widget());
+    EXPECT_EQ(QApplication::focusWidget(), widget_->file_view()->editor_widget()->text_element());
+}
+
+TEST_F(WidgetTest, SwitchingTheSidebarBackToChangesPutsTheKeysInTheFileList) {
+    TestRepo repo;
+    repo.write("a.txt", "a\n");
+    repo.commit_all("base");
+    repo.write("a.txt", "edited\n");
+    repo.write("b.txt", "new\n");
+    GitPage& page = make_page(repo.root());
+    show(page);
+    auto* toggle = find<kit::Button>("sidebar-mode-toggle-button");
+    click(toggle);
+    ASSERT_TRUE(page.history_mode());
+    click(toggle);
+    ASSERT_FALSE(page.history_mode());
+    EXPECT_EQ(QApplication::focusWidget(), list());
+    EXPECT_EQ(page.file_list().selected_index, (RowPosition{0, 0}));
+    // The arrow keys work at once, without a click.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    pump();
+    EXPECT_EQ(page.selected_file(), "b.txt");
+}
+
+TEST_F(WidgetTest, TheDiffToggleIsOffForBinaryFilesAndForFilesTheirCommitAddedOrDeleted) {
+    TestRepo repo;
+    // Not UTF-8 and holding a NUL: a binary file.
+    repo.write("blob.bin", std::string("\x80\x81\0one", 6));
+    repo.write("kept.txt", "kept\n");
+    repo.commit_all("base");
+    repo.write("added.txt", "added\n");
+    repo.write("kept.txt", "kept and edited\n");
+    repo.commit_all("second");
+    repo.write("blob.bin", std::string("\x80\x81\0three", 8));
+    GitPage& page = make_page(repo.root());
+    show(page);
+    auto* toggle = find<kit::Button>("editor-diff-toggle");
+    const auto toggle_state = [&] { return std::pair{toggle->isEnabled(), toggle->label()}; };
+    const std::pair<bool, QString> off{false, QStringLiteral("Split")};
+
+    page.open_file("blob.bin");
+    pump();
+    ASSERT_TRUE(page.binary_preview().binary);
+    EXPECT_EQ(toggle_state(), off);
+
+    // The second commit: it added added.txt and changed kept.txt.
+    const std::string second = repo.rev("HEAD");
+    page.set_sidebar_mode(true);
+    pump();
+    page.set_history_commit_expanded(second, true);
+    pump();
+    page.open_history_file(second, "added.txt");
+    pump();
+    ASSERT_TRUE(page.history_file());
+    EXPECT_EQ(toggle_state(), off);
+    page.open_history_file(second, "kept.txt");
+    pump();
+    EXPECT_TRUE(toggle->isEnabled());
+}
+
+TEST_F(WidgetTest, TheHoverButtonsFollowTheDiffAfterAClickWithoutThePointerMoving) {
+    TestRepo repo;
+    repo.write("f.txt", twenty_lines("line 2", "line 15"));
+    repo.commit_all("base");
+    repo.write("f.txt", twenty_lines("TWO", "line 15"));
+    GitPage& page = make_page(repo.root());
+    show(page);
+    page.open_file("f.txt");
+    pump();
+    auto* stage = hunk_button(1, "stage-hunk");
+    ASSERT_NE(stage, nullptr);
+    click(stage);
+    executor_.advance(std::chrono::seconds(1));
+    pump();
+    // Still over the same place: the hunk is staged now, and its button says so.
+    EXPECT_EQ(find<kit::Button>("stage-hunk"), nullptr);
+    auto* unstage = find<kit::Button>("unstage-hunk");
+    ASSERT_NE(unstage, nullptr);
+    EXPECT_TRUE(unstage->isVisible());
+}
+
+TEST_F(WidgetTest, AcceptingAConflictTakesItsButtonsAway) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    diverge_on_f(repo, true);
+    GitPage& page = make_page(repo.root());
+    show(page);
+    page.open_file("f.txt", true);
+    pump();
+    auto* incoming = hunk_button(0, "accept-incoming-conflict");
+    ASSERT_NE(incoming, nullptr);
+    click(incoming);
+    executor_.advance(std::chrono::seconds(1));
+    pump();
+    EXPECT_EQ(page.editor()->text_editor()->text().to_string(), "theirs\n");
+    for (const char* id : {"accept-current-conflict", "accept-incoming-conflict", "accept-both-conflict"})
+        EXPECT_EQ(find<kit::Button>(id), nullptr) << id;
+}
+
+TEST_F(WidgetTest, TheCommitButtonShowsItsKeysAndTheMessageGrowsFromOneToFiveRows) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    repo.write("f.txt", "edited\n");
+    GitPage& page = make_page(repo.root());
+    show(page);
+    auto* commit = find<kit::Button>("commit-button-main");
+    EXPECT_EQ(commit->trailing_tag(), QStringLiteral("Ctrl+Enter"));
+    auto* input = widget_->sidebar()->commit_input();
+    EXPECT_EQ(input->visible_rows(), 1);
+    input->focus_input();
+    const auto rows_after = [&](const char* text) {
+        QTest::keyClicks(input->editor(), QString::fromLatin1(text));
+        pump();
+        return input->visible_rows();
+    };
+    EXPECT_EQ(rows_after("Subject"), 1);
+    QTest::keyClick(input->editor(), Qt::Key_Return);
+    EXPECT_EQ(rows_after("second line"), 2);
+    for (int i = 0; i < 6; ++i) QTest::keyClick(input->editor(), Qt::Key_Return);
+    EXPECT_EQ(rows_after("last"), 5);
+    EXPECT_EQ(page.commit_message().substr(0, 8), "Subject\n");
 }
 
 } // namespace

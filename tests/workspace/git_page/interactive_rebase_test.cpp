@@ -219,5 +219,50 @@ TEST_F(RebaseTest, ABranchThatMovedAfterTheTodoWasMadeFailsTheRebaseAndRewritesN
     EXPECT_EQ(*page.status_message(), "Interactive rebase failed: target moved since the todo was made");
 }
 
+TEST_F(RebaseTest, TheFailureAlertGoesWithTheNextReadThatFindsNoRebaseAndWithAnotherRepository) {
+    GitPage& page = *page_;
+    // A refusal shows at once and goes with the next read of the repository.
+    repo_.write("new.txt", "x\n");
+    page.reload_status();
+    settle();
+    page.start_interactive_rebase(git::InteractiveRebaseMode::last_commits(2), {});
+    ASSERT_EQ(page.status_message(), "Interactive rebase is currently disabled.");
+    page.reload_status();
+    settle();
+    EXPECT_FALSE(page.status_message());
+
+    // A failed rebase outlives the reload it starts itself, then goes with the next one.
+    repo_.remove("new.txt");
+    repo_.git({"branch", "target", "HEAD~2"});
+    page.reload_status();
+    settle();
+    ASSERT_EQ(page.prepare_interactive_rebase(git::InteractiveRebaseMode::onto_branch({"target", false})),
+              std::nullopt);
+    settle();
+    ASSERT_TRUE(page.interactive_rebase_view());
+    repo_.git({"update-ref", "refs/heads/target", "HEAD~1"});
+    page.interactive_rebase_view()->submit();
+    settle();
+    ASSERT_TRUE(page.status_message());
+    tick();
+    page.reload_status();
+    settle();
+    EXPECT_FALSE(page.status_message());
+
+    // Another repository starts without the alert of the one left.
+    repo_.write("new.txt", "x\n");
+    page.reload_status();
+    settle();
+    page.start_interactive_rebase(git::InteractiveRebaseMode::last_commits(2), {});
+    ASSERT_TRUE(page.status_message());
+    TestRepo other;
+    other.write("o.txt", "o\n");
+    other.commit_all("other");
+    page.select_repository(other.root());
+    EXPECT_FALSE(page.status_message());
+    settle();
+    EXPECT_FALSE(page.status_message());
+}
+
 } // namespace
 } // namespace nubex::workspace::git_page
