@@ -19,6 +19,8 @@ namespace {
 
 constexpr int PAD = 8;
 constexpr int BUTTON = 22;
+// Where a row's path starts: after the status letter, the stage indicator and the file icon.
+constexpr int PATH_LEFT = PAD + 60;
 
 QString text_of(std::string_view s) {
     return fw::to_qstring(strip_line_breaks(s));
@@ -39,7 +41,9 @@ GitFileListWidget::GitFileListWidget(GitPage& page, QWidget* parent)
 }
 
 void GitFileListWidget::sync() {
-    const auto& list = page_.file_list();
+    shown_ = page_.file_list();
+    loading_ = page_.first_status_pending();
+    const auto& list = shown_;
     lines_.clear();
     lines_.reserve(static_cast<std::size_t>(list.row_count()) + list.sections().size());
     for (int s = 0; s < static_cast<int>(list.sections().size()); ++s) {
@@ -52,6 +56,12 @@ void GitFileListWidget::sync() {
     viewport()->update();
 }
 
+QString GitFileListWidget::placeholder_text() const {
+    if (!lines_.empty()) return {};
+    // Until the first read of the repository is back, no rows does not mean no changes.
+    return loading_ ? QStringLiteral("Loading changes...") : QStringLiteral("No changes");
+}
+
 void GitFileListWidget::update_scroll_range() {
     const int total = static_cast<int>(lines_.size()) * row_height_;
     verticalScrollBar()->setRange(0, std::max(0, total - viewport()->height()));
@@ -62,7 +72,7 @@ void GitFileListWidget::update_scroll_range() {
 int GitFileListWidget::line_of(RowPosition position) const {
     // Lines are in section order; a binary search would do, but sections are few.
     int line = 0;
-    const auto& list = page_.file_list();
+    const auto& list = shown_;
     for (int s = 0; s < position.section && s < static_cast<int>(list.sections().size()); ++s)
         line += static_cast<int>(list.sections()[static_cast<std::size_t>(s)].rows.size()) +
                 (list.grouped() ? 1 : 0);
@@ -70,7 +80,7 @@ int GitFileListWidget::line_of(RowPosition position) const {
 }
 
 QRect GitFileListWidget::row_rect(RowPosition position) const {
-    if (!page_.file_list().entry_at(position)) return {};
+    if (!shown_.entry_at(position)) return {};
     const int y = line_of(position) * row_height_ - verticalScrollBar()->value();
     return {0, y, viewport()->width(), row_height_};
 }
@@ -82,7 +92,7 @@ QRect GitFileListWidget::stage_button_rect(RowPosition position) const {
 }
 
 QRect GitFileListWidget::discard_button_rect(RowPosition position) const {
-    if (!page_.file_list().row_can_discard(position)) return {};
+    if (!shown_.row_can_discard(position)) return {};
     const QRect stage = stage_button_rect(position);
     return stage.translated(-(BUTTON + 2), 0);
 }
@@ -114,14 +124,14 @@ void GitFileListWidget::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     if (lines_.empty()) {
         painter.setPen(colors.muted_foreground.to_qcolor());
-        painter.drawText(viewport()->rect(), Qt::AlignCenter, QStringLiteral("No changes"));
+        painter.drawText(viewport()->rect(), Qt::AlignCenter, placeholder_text());
         return;
     }
     const int offset = verticalScrollBar()->value();
     const int first = offset / row_height_;
     const int last = std::min(static_cast<int>(lines_.size()) - 1,
                               (offset + viewport()->height()) / row_height_);
-    const auto& list = page_.file_list();
+    const auto& list = shown_;
     for (int line = first; line <= last; ++line) {
         const Line& l = lines_[static_cast<std::size_t>(line)];
         const QRect rect(0, line * row_height_ - offset, viewport()->width(), row_height_);
@@ -147,8 +157,10 @@ void GitFileListWidget::paint_row(QPainter& painter, const QRect& rect, RowPosit
     const auto& theme = kit::theme();
     const auto& colors = theme.colors();
     const bool dark = theme.is_dark();
-    const auto& list = page_.file_list();
-    const git::StatusEntry& entry = *list.entry_at(position);
+    const auto& list = shown_;
+    const git::StatusEntry* listed = list.entry_at(position);
+    if (!listed) return;
+    const git::StatusEntry& entry = *listed;
     const int line = line_of(position);
     const bool selected = list.selected_index == position;
     const bool hovered = hovered_line_ == line;
@@ -198,39 +210,82 @@ void GitFileListWidget::paint_row(QPainter& painter, const QRect& rect, RowPosit
     }
 
     // The path: a muted folder prefix that gives way first, then the whole file name.
-    const QFontMetrics metrics = painter.fontMetrics();
-    auto draw_path = [&](const std::string& path, int left, int width, bool muted_name,
-                         bool strike) {
-        const QString full = text_of(path);
-        const QString file = text_of(file_name_of(path));
-        const QString prefix = full.endsWith(file) ? full.left(full.size() - file.size()) : QString();
-        const int name_width = std::min(width, metrics.horizontalAdvance(file) + 2);
-        const int prefix_width = std::max(0, width - name_width);
-        const QString shown_prefix = metrics.elidedText(prefix, Qt::ElideMiddle, prefix_width);
-        const int prefix_drawn = metrics.horizontalAdvance(shown_prefix);
+    const auto labels = layout_row_path(entry, right - x, painter.fontMetrics());
+    painter.save();
+    painter.setClipRect(QRect(x, rect.top(), std::max(0, right - x), row_height_));
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const RowPathLabel& label = labels[i];
+        const int left = x + label.x;
         painter.setPen(colors.muted_foreground.to_qcolor());
-        painter.drawText(QRect(left, rect.top(), prefix_drawn, row_height_),
-                         Qt::AlignVCenter | Qt::AlignLeft, shown_prefix);
-        painter.setPen(muted_name ? colors.muted_foreground.to_qcolor()
-                                  : colors.sidebar_foreground.to_qcolor());
-        painter.drawText(QRect(left + prefix_drawn, rect.top(), name_width, row_height_),
-                         Qt::AlignVCenter | Qt::AlignLeft,
-                         metrics.elidedText(file, Qt::ElideRight, name_width));
-        const int drawn = prefix_drawn + name_width;
-        if (strike) painter.drawLine(left, mid, left + drawn, mid);
-        return drawn;
-    };
-    const int width = right - x;
-    if (entry.kind == git::ChangeKind::Renamed && entry.old_path) {
-        const int half = std::max(0, (width - 20) / 2);
-        const int used = draw_path(*entry.old_path, x, half, true, true);
-        painter.drawPixmap(x + used + 2, mid - 7,
-                           icon(QStringLiteral("icons/arrow-right.svg"),
-                                colors.muted_foreground.to_qcolor(), 14));
-        draw_path(entry.path, x + used + 20, width - used - 20, false, false);
-    } else {
-        draw_path(entry.path, x, width, false, entry.kind == git::ChangeKind::Deleted);
+        painter.drawText(QRect(left, rect.top(), label.prefix_width, row_height_),
+                         Qt::AlignVCenter | Qt::AlignLeft, label.prefix);
+        painter.setPen(label.muted_name ? colors.muted_foreground.to_qcolor()
+                                        : colors.sidebar_foreground.to_qcolor());
+        painter.drawText(QRect(left + label.prefix_width, rect.top(), label.name_width, row_height_),
+                         Qt::AlignVCenter | Qt::AlignLeft, label.name);
+        if (label.struck)
+            painter.drawLine(left, mid, left + label.prefix_width + label.name_width, mid);
+        if (i + 1 < labels.size())
+            painter.drawPixmap(left + label.prefix_width + label.name_width + 2, mid - 7,
+                               icon(QStringLiteral("icons/arrow-right.svg"),
+                                    colors.muted_foreground.to_qcolor(), 14));
     }
+    painter.restore();
+}
+
+std::vector<RowPathLabel> layout_row_path(const git::StatusEntry& entry, int width,
+                                          const QFontMetrics& metrics) {
+    struct Parts {
+        QString prefix, name;
+        int prefix_width = 0, name_width = 0;
+    };
+    const auto parts_of = [&](const std::string& path) {
+        Parts parts;
+        const QString full = text_of(path);
+        parts.name = text_of(file_name_of(path));
+        if (full.endsWith(parts.name)) parts.prefix = full.left(full.size() - parts.name.size());
+        parts.prefix_width = metrics.horizontalAdvance(parts.prefix);
+        parts.name_width = metrics.horizontalAdvance(parts.name) + 2;
+        return parts;
+    };
+    const auto label = [&](const Parts& parts, int x, int room, bool muted_name, bool struck) {
+        RowPathLabel out;
+        out.prefix = parts.prefix_width <= room
+                         ? parts.prefix
+                         : metrics.elidedText(parts.prefix, Qt::ElideMiddle, std::max(0, room));
+        out.name = parts.name;
+        out.x = x;
+        out.prefix_width = metrics.horizontalAdvance(out.prefix);
+        out.name_width = parts.name_width;
+        out.muted_name = muted_name;
+        out.struck = struck;
+        return out;
+    };
+    if (entry.kind != git::ChangeKind::Renamed || !entry.old_path) {
+        const Parts parts = parts_of(entry.path);
+        return {label(parts, 0, width - parts.name_width, false,
+                      entry.kind == git::ChangeKind::Deleted)};
+    }
+    // A rename: both names whole; the two folders share what the names and the arrow leave, and
+    // a folder that needs less than half gives the rest to the other.
+    const Parts from = parts_of(*entry.old_path);
+    const Parts to = parts_of(entry.path);
+    const int room = std::max(0, width - RENAME_ARROW - from.name_width - to.name_width);
+    int from_room = std::min(from.prefix_width, room / 2);
+    const int to_room = std::min(to.prefix_width, room - from_room);
+    from_room = std::min(from.prefix_width, room - to_room);
+    RowPathLabel first = label(from, 0, from_room, true, true);
+    RowPathLabel second =
+        label(to, first.prefix_width + first.name_width + RENAME_ARROW, to_room, false, false);
+    return {std::move(first), std::move(second)};
+}
+
+std::vector<RowPathLabel> GitFileListWidget::row_path_labels(RowPosition position) const {
+    const auto* entry = shown_.entry_at(position);
+    if (!entry) return {};
+    QFont font = kit::theme().ui_font();
+    font.setPixelSize(kit::theme().rem_px(0.8125));
+    return layout_row_path(*entry, viewport()->rect().right() - PAD - PATH_LEFT, QFontMetrics(font));
 }
 
 void GitFileListWidget::resizeEvent(QResizeEvent* event) {
@@ -259,10 +314,11 @@ void GitFileListWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const QPoint point = event->position().toPoint();
     const auto position = row_at(point);
-    if (!position) return;
-    const git::StatusEntry entry = *page_.file_list().entry_at(*position);
+    if (!position || !shown_.entry_at(*position)) return;
+    // A copy: the page's operations may replace the list before this handler ends.
+    const git::StatusEntry entry = *shown_.entry_at(*position);
     if (stage_button_rect(*position).contains(point)) {
-        page_.row_stage_toggle(entry.path, page_.file_list().row_unstages(*position), entry.kind);
+        page_.row_stage_toggle(entry.path, shown_.row_unstages(*position), entry.kind);
         return;
     }
     if (discard_button_rect(*position).contains(point)) {
@@ -277,17 +333,24 @@ void GitFileListWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void GitFileListWidget::choose(RowPosition position) {
-    const auto* entry = page_.file_list().entry_at(position);
+    const auto* entry = shown_.entry_at(position);
     if (!entry) return;
     const std::string path = entry->path;
+    // The page's own list may be newer than the one shown: the row is found there by its entry,
+    // else by its path.
+    const auto& current = page_.file_list();
+    const std::optional<RowPosition> in_page =
+        current.entry_at(position) == entry ? std::optional(position) : current.position_of(path);
+    shown_.selected_index = position;
     ensure_visible(line_of(position));
+    viewport()->update();
     page_.open_file(path);
     // A file the page already shows still moves the selection to the chosen row.
-    page_.select_file_row(position);
+    page_.select_file_row(in_page);
 }
 
 void GitFileListWidget::move_selection(int delta) {
-    const auto& list = page_.file_list();
+    const auto& list = shown_;
     if (list.row_count() == 0) return;
     int line = list.selected_index ? line_of(*list.selected_index) : (delta > 0 ? -1 : static_cast<int>(lines_.size()));
     for (;;) {
@@ -316,7 +379,7 @@ void GitFileListWidget::keyPressEvent(QKeyEvent* event) {
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (const auto& selected = page_.file_list().selected_index) choose(*selected);
+        if (const auto selected = shown_.selected_index) choose(*selected);
         return;
     default:
         QAbstractScrollArea::keyPressEvent(event);
@@ -329,9 +392,9 @@ bool GitFileListWidget::viewportEvent(QEvent* event) {
         const QPoint point = help->pos();
         const auto position = row_at(point);
         QString tip;
-        if (position) {
-            const auto& list = page_.file_list();
-            const auto* entry = list.entry_at(*position);
+        const auto& list = shown_;
+        const auto* entry = position ? list.entry_at(*position) : nullptr;
+        if (entry) {
             if (stage_button_rect(*position).contains(point))
                 tip = list.row_unstages(*position) ? QStringLiteral("Unstage file")
                                                    : QStringLiteral("Stage file");

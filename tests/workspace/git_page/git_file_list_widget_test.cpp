@@ -1,0 +1,171 @@
+// The changed-file list while the page reloads its status under it, offscreen, with real mouse
+// and key events.
+
+#include <QFontMetrics>
+#include <QTest>
+
+#include "git_page_test_support.h"
+#include "kit/root.h"
+#include "kit/theme.h"
+#include "ui/assets.h"
+#include "workspace/git_page/git_page_widget.h"
+#include "kit/text_input.h"
+#include "page_window_test_support.h"
+#include "workspace/git_page/git_file_list_widget.h"
+#include "workspace/git_page/git_sidebar_widget.h"
+
+namespace nubex::workspace::git_page {
+namespace {
+
+using namespace testing;
+
+class FileListWidgetTest : public PageWindowTest<PageTest> {
+protected:
+    GitFileListWidget* list() const { return widget_->sidebar()->file_list(); }
+
+    // Runs the queued work one turn at a time and, between turns, paints the list and moves
+    // the pointer over its rows, as the event loop does while a change of the page waits for
+    // the deferred notification that syncs the view.
+    void settle_painting_between_turns() {
+        QWidget* viewport = list()->viewport();
+        for (;;) {
+            const std::size_t ran = executor_.run_one_turn() + executor_.run_blocking_jobs();
+            viewport->repaint();
+            for (int y = list()->row_height() / 2; y < 6 * list()->row_height(); y += list()->row_height())
+                QTest::mouseMove(viewport, QPoint(viewport->width() / 2, y));
+            if (ran == 0) break;
+        }
+        pump();
+    }
+
+    void click_row_button(RowPosition row, bool stage) {
+        QWidget* viewport = list()->viewport();
+        QTest::mouseMove(viewport, list()->row_rect(row).center());
+        const QRect button = stage ? list()->stage_button_rect(row) : list()->discard_button_rect(row);
+        ASSERT_FALSE(button.isEmpty());
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, button.center());
+    }
+};
+
+TEST_F(FileListWidgetTest, StagingAfterThePeriodicReReadPaintsOnlyRowsThatExist) {
+    TestRepo repo;
+    repo.write("base.txt", "base\n");
+    repo.commit_all("base");
+    repo.write("a.txt", "a\n");
+    repo.write("b.txt", "b\n");
+    GitPage& page = make_page(repo.root());
+    show(page);
+    click(list()->viewport(), list()->row_rect({0, 0}).center());
+    ASSERT_EQ(page.selected_file(), "a.txt");
+    // Past the watch loop's forced re-read, which builds the list anew.
+    executor_.advance(std::chrono::seconds(30));
+    pump();
+
+    click_row_button({0, 0}, true);
+    settle_painting_between_turns();
+    ASSERT_EQ(page.status_entries().size(), 2u);
+    EXPECT_EQ(page.status_entries()[0].stage, git::StageState::Staged);
+    ASSERT_EQ(list()->shown().sections().size(), 2u);
+    EXPECT_EQ(list()->shown().sections()[0].title, "Staged Changes (1)");
+    EXPECT_EQ(list()->shown().sections()[1].title, "Changes (1)");
+}
+
+TEST_F(FileListWidgetTest, CommittingWithAnotherFileOpenPaintsOnlyRowsThatExist) {
+    TestRepo repo;
+    repo.write("a.txt", "a\n");
+    repo.write("b.txt", "b\n");
+    repo.commit_all("base");
+    repo.write("a.txt", "a edited\n");
+    repo.write("b.txt", "b edited\n");
+    GitPage& page = make_page(repo.root());
+    show(page);
+    click(list()->viewport(), list()->row_rect({0, 1}).center());
+    ASSERT_EQ(page.selected_file(), "b.txt");
+
+    click_row_button({0, 0}, true);
+    settle_painting_between_turns();
+    ASSERT_EQ(page.file_list().sections().size(), 2u);
+
+    auto* input = widget_->sidebar()->commit_input();
+    input->focus_input();
+    QTest::keyClicks(input->editor(), "Change a");
+    QTest::keyClick(input->editor(), Qt::Key_Return, Qt::ControlModifier);
+    settle_painting_between_turns();
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), "Change a");
+    ASSERT_EQ(page.status_entries().size(), 1u);
+    EXPECT_EQ(page.status_entries()[0].path, "b.txt");
+    EXPECT_EQ(page.selected_file(), "b.txt");
+    ASSERT_EQ(list()->shown().sections().size(), 1u);
+    EXPECT_EQ(list()->shown().selected_index, (RowPosition{0, 0}));
+}
+
+TEST_F(FileListWidgetTest, TheListSaysLoadingUntilTheFirstStatusIsRead) {
+    TestRepo repo;
+    repo.write("a.txt", "a\n");
+    repo.commit_all("base");
+    repo.write("a.txt", "edited\n");
+    config::record_recent_repository(repo.root());
+    page_ = std::make_unique<GitPage>(stores_, platform_, reporter());
+    // The view comes up while the first read is still on the pool.
+    static const ui::EmbeddedAssets assets;
+    kit::set_asset_source(&assets);
+    root_ = std::make_unique<kit::Root>();
+    widget_ = new GitPageWidget(*page_, stores_, keymap_);
+    root_->set_view(widget_);
+    root_->resize(1200, 800);
+    root_->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list()->placeholder_text(), QStringLiteral("Loading changes..."));
+    pump();
+    EXPECT_EQ(list()->placeholder_text(), QString());
+    EXPECT_EQ(list()->shown().row_count(), 1);
+
+    // A clean tree after a commit: "No changes".
+    page_->set_commit_message("Edit a");
+    page_->commit();
+    pump();
+    EXPECT_EQ(list()->placeholder_text(), QStringLiteral("No changes"));
+}
+
+TEST_F(FileListWidgetTest, ARenameRowShowsBothWholeNamesAndTheFoldersGiveWay) {
+    TestRepo repo;
+    const std::string from = "some/deeply/nested/old_folder/with/a/long/path/old_name.txt";
+    const std::string to = "another/deeply/nested/new_folder/with/a/long/path/new_name.txt";
+    repo.write(from, "content that is long enough to be found again as a rename\n");
+    repo.commit_all("base");
+    repo.remove(from);
+    repo.write(to, "content that is long enough to be found again as a rename\n");
+    repo.git({"add", "-A"});
+    GitPage& page = make_page(repo.root());
+    show(page);
+    ASSERT_EQ(page.status_entries().size(), 1u);
+    ASSERT_EQ(page.status_entries()[0].kind, git::ChangeKind::Renamed);
+
+    // The sidebar as it opens is too narrow for both paths: the folders are cut in the
+    // middle, the names stay whole, and the new path keeps part of its folder.
+    const auto narrow = list()->row_path_labels({0, 0});
+    // With room enough everything shows.
+    QFont font = kit::theme().ui_font();
+    font.setPixelSize(kit::theme().rem_px(0.8125));
+    const auto wide = layout_row_path(page.status_entries()[0], 2000, QFontMetrics(font));
+    for (const auto* labels : {&narrow, &wide}) {
+        ASSERT_EQ(labels->size(), 2u);
+        const RowPathLabel& old_path = (*labels)[0];
+        const RowPathLabel& new_path = (*labels)[1];
+        EXPECT_EQ(old_path.name, QStringLiteral("old_name.txt"));
+        EXPECT_TRUE(old_path.muted_name);
+        EXPECT_TRUE(old_path.struck);
+        EXPECT_EQ(new_path.name, QStringLiteral("new_name.txt"));
+        EXPECT_FALSE(new_path.struck);
+        EXPECT_FALSE(new_path.prefix.isEmpty());
+        EXPECT_GE(new_path.x, old_path.x + old_path.prefix_width + old_path.name_width + RENAME_ARROW);
+    }
+    EXPECT_TRUE(narrow[0].prefix.contains(QChar(0x2026)));
+    EXPECT_TRUE(narrow[1].prefix.contains(QChar(0x2026)));
+    EXPECT_LE(narrow[1].x + narrow[1].prefix_width + narrow[1].name_width, list()->viewport()->width());
+    EXPECT_EQ(wide[0].prefix, QString::fromStdString("some/deeply/nested/old_folder/with/a/long/path/"));
+    EXPECT_EQ(wide[1].prefix, QString::fromStdString("another/deeply/nested/new_folder/with/a/long/path/"));
+}
+
+} // namespace
+} // namespace nubex::workspace::git_page
