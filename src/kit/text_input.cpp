@@ -100,7 +100,9 @@ void TextInput::set_rows(int rows) {
     if (!area_) return;
     rows_ = std::max(1, rows);
     const QFontMetrics fm(area_->font());
-    area_->setFixedHeight(fm.lineSpacing() * rows_ + 12);
+    // The lines, the document's margin above and below, and the theme's border and padding.
+    const int margins = 2 * static_cast<int>(area_->document()->documentMargin()) + 8;
+    area_->setFixedHeight(fm.lineSpacing() * rows_ + margins);
 }
 
 void TextInput::set_auto_grow(int min_rows, int max_rows) {
@@ -116,6 +118,9 @@ void TextInput::fit_rows() {
     const int lines = static_cast<int>(area_->document()->size().height());
     const int rows = std::clamp(lines, min_rows_, max_rows_);
     if (rows != rows_) set_rows(rows);
+    // Below the largest size every line is in view: no scroll bar takes room from the text.
+    area_->setVerticalScrollBarPolicy(lines > max_rows_ ? Qt::ScrollBarAsNeeded
+                                                        : Qt::ScrollBarAlwaysOff);
 }
 
 void TextInput::set_loading(bool loading) {
