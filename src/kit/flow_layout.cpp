@@ -26,13 +26,25 @@ QLayoutItem* FlowLayout::takeAt(int index) {
 
 int FlowLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
 
-QSize FlowLayout::sizeHint() const { return minimumSize(); }
+// The preferred size is every item on one row.
+QSize FlowLayout::sizeHint() const {
+    int width = 0;
+    int height = 0;
+    for (const QLayoutItem* item : items_) {
+        if (item->isEmpty()) continue;
+        const QSize hint = item->sizeHint();
+        width += (width ? spacing_ : 0) + hint.width();
+        height = std::max(height, hint.height());
+    }
+    const QMargins m = contentsMargins();
+    return {width + m.left() + m.right(), height + m.top() + m.bottom()};
+}
 
 QSize FlowLayout::minimumSize() const {
-    QSize size;
-    for (const QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
+    int height = 0;
+    for (const QLayoutItem* item : items_) height = std::max(height, item->minimumSize().height());
     const QMargins m = contentsMargins();
-    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+    return {m.left() + m.right(), height + m.top() + m.bottom()};
 }
 
 void FlowLayout::setGeometry(const QRect& rect) {
@@ -48,7 +60,8 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
     int line_height = 0;
     for (QLayoutItem* item : items_) {
         if (item->isEmpty()) continue;
-        const QSize hint = item->sizeHint();
+        QSize hint = item->sizeHint();
+        hint.setWidth(std::min(hint.width(), std::max(0, area.width())));
         if (x > area.x() && x + hint.width() > area.right() + 1) {
             x = area.x();
             y += line_height + spacing_;

@@ -6,7 +6,8 @@
 namespace nubex::kit {
 
 // Lays its items out in rows, left to right, starting a new row when the next item does not
-// fit: chips, tags and suggestion buttons that wrap.
+// fit: chips, tags and suggestion buttons that wrap. An item wider than the whole row gets the
+// row's width (tags and buttons cut their text), so the layout never widens its parent.
 class FlowLayout final : public QLayout {
 public:
     explicit FlowLayout(QWidget* parent = nullptr, int spacing = 4);

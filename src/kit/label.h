@@ -52,6 +52,8 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    // A cut text shows whole as the tooltip (unless the owner set one).
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

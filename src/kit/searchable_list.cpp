@@ -70,6 +70,10 @@ SearchableList::SearchableList(ListDelegate& delegate, QWidget* parent)
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setTextElideMode(Qt::ElideRight);
+    // As tall as its rows (a host may cap it): a popup of five rows is not drawn for twenty.
+    // Rows elide their text, so no horizontal scroll bar is ever needed or made room for.
+    view_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->installEventFilter(this);
     view_->viewport()->installEventFilter(this);
     layout->addWidget(view_, 1);

@@ -13,9 +13,16 @@ class Button;
 
 // A row of tabs; one is selected. Clicking a tab reports its index; the owner decides whether
 // to select it (pages keep the selected tab in their own state).
+//
+// The bar never widens its parent: a long label is cut with "…" past `MAX_TAB_REM` (the tab's
+// tooltip then shows it whole), and tabs that do not fit scroll sideways, by the wheel, by the
+// arrow buttons that then appear at both ends, and by themselves to show the selected or
+// focused tab.
 class TabBar : public QWidget {
     Q_OBJECT
 public:
+    static constexpr double MAX_TAB_REM = 16;
+
     explicit TabBar(QWidget* parent = nullptr);
 
     // Adds a tab with a plain-text label, an optional icon path and an element id; returns its
@@ -27,14 +34,37 @@ public:
     int selected_index() const { return selected_; }
     // -1 selects none.
     void set_selected_index(int index);
+    // How far the tabs are scrolled, in pixels from the first tab's start.
+    int scroll_offset() const { return offset_; }
+    // True while the tabs are wider than the bar and scroll.
+    bool is_scrollable() const;
+
+    // All tabs side by side; the minimum is room for the scroll arrows and a part of a tab.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
     void tab_clicked(int index);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void fit_tab(Button* tab);
+    void relayout();
+    void scroll_to(int offset);
+    void ensure_visible(const QWidget* tab);
+
+    QWidget* viewport_;
+    QWidget* strip_;
     QHBoxLayout* layout_;
+    Button* back_;
+    Button* forward_;
     std::vector<Button*> tabs_;
     int selected_ = -1;
+    int offset_ = 0;
 };
 
 } // namespace nubex::kit

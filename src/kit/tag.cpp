@@ -2,7 +2,9 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace nubex::kit {
 
@@ -68,6 +70,14 @@ Tag::Colors Tag::colors() const {
     case TagVariant::Outline: return {{0, 0, 0, 0}, c.foreground, c.border};
     }
     return {c.secondary, c.secondary_foreground, c.border};
+}
+
+bool Tag::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && width() < sizeHint().width()) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text_, this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void Tag::paintEvent(QPaintEvent*) {

@@ -29,6 +29,8 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    // A tag narrower than its caption cuts it with "…" and shows it whole as its tooltip.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
