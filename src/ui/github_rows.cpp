@@ -115,9 +115,54 @@ int pull_request_row_height(const api::GithubPullRequest& pull_request) {
     return pull_request.labels.empty() ? PULL_REQUEST_ROW_HEIGHT : LABELLED_PULL_REQUEST_ROW_HEIGHT;
 }
 
+PullRequestRowText pull_request_row_text(const api::GithubPullRequest& pr,
+                                         const PullRequestRowOptions& options,
+                                         std::chrono::system_clock::time_point now) {
+    using Kind = PullRequestMetaPiece::Kind;
+    const auto state = gs::pull_request_row_state(pr.merged_at, pr.state, pr.draft);
+    PullRequestRowText out;
+    out.title = fw::to_qstring(pr.title);
+    if (options.show_repository) {
+        out.title = fw::to_qstring(gs::format_owner_repo(pr.repository.owner, pr.repository.repo)) +
+                    QStringLiteral(" ") + out.title;
+    }
+    if (pr.comments_count > 0) out.comments = QString::number(pr.comments_count);
+    out.state_chip = fw::to_qstring(gs::state_chip_text(state));
+
+    const auto relative = [now](std::string_view t) {
+        return relative_time::format_relative_time(t, now);
+    };
+    const QString phrase = fw::to_qstring(gs::time_phrase(state, pr.merged_at, pr.closed_at,
+                                                          pr.created_at, pr.updated_at, relative));
+    auto& meta = out.meta;
+    meta.push_back({Kind::Text, QStringLiteral("#") + QString::number(pr.number)});
+    const auto author = [&] {
+        meta.push_back({Kind::Text, QStringLiteral("by")});
+        const QString name = fw::to_qstring(gs::author_display_name(pr.author.login));
+        const bool bot = gs::is_bot_author(pr.author.login, pr.author.is_bot);
+        if (!bot) meta.push_back({Kind::Avatar, name});
+        meta.push_back({Kind::Author, name});
+        if (bot) meta.push_back({Kind::BotTag, QStringLiteral("bot")});
+    };
+    const bool open = state == gs::PullRequestRowState::Open || state == gs::PullRequestRowState::Draft;
+    if (options.show_author && open) {
+        meta.push_back({Kind::Text, phrase});
+        author();
+    } else if (options.show_author) {
+        author();
+        meta.push_back({Kind::Text, phrase});
+    } else {
+        meta.push_back({Kind::Text, phrase});
+    }
+    meta.push_back({Kind::Text, QStringLiteral("\u2022")});
+    meta.push_back({Kind::Text, QStringLiteral("updated ") + fw::to_qstring(relative(pr.updated_at))});
+    return out;
+}
+
 void paint_pull_request_row(QPainter& p, const QRect& rect, const api::GithubPullRequest& pr,
                             const PullRequestRowOptions& options,
                             std::chrono::system_clock::time_point now, AvatarImages* avatars) {
+    using Kind = PullRequestMetaPiece::Kind;
     const auto& theme = kit::theme();
     const auto& c = theme.colors();
     p.save();
@@ -125,71 +170,73 @@ void paint_pull_request_row(QPainter& p, const QRect& rect, const api::GithubPul
     const int pad_y = theme.rem_px(0.5);
     const QRect inner = rect.adjusted(pad_x, pad_y, -pad_x, -pad_y);
     const int line_h = theme.rem_px(1.25);
-    const int gap = theme.rem_px(0.375);
     const QRect first(inner.left(), inner.top(), inner.width(), line_h);
     const QRect second(inner.left(), first.bottom() + 1 + theme.rem_px(0.125), inner.width(),
                        theme.rem_px(1));
     const QRect third(inner.left(), second.bottom() + 1 + theme.rem_px(0.375), inner.width(),
                       line_h);
+    const PullRequestRowText text = pull_request_row_text(pr, options, now);
+    const QColor muted = c.muted_foreground.to_qcolor();
+    const QFont meta = font_px(0.75);
+    const int icon = theme.rem_px(0.75);
 
-    // Line 1: state chip, "#number", repository, title.
+    // Line 1, laid out from the right: the state chip, then the comment count, then the state
+    // icon and the title in what is left.
     const auto state = gs::pull_request_row_state(pr.merged_at, pr.state, pr.draft);
     const QColor state_color = color_of(gs::state_color(state, theme.is_dark(), shared_hsla(c.danger)));
     QColor state_bg = state_color;
     state_bg.setAlphaF(0.12);
     QColor state_border = state_color;
     state_border.setAlphaF(0.4);
-    const QFont small_medium = font_px(0.75, QFont::Medium);
-    int x = first.left();
-    x += draw_chip(p, small_medium, fw::to_qstring(gs::state_chip_text(state)), x, first, state_bg,
-                   state_color, state_border) +
-         gap;
-    const QFont number_font = font_px(0.875);
-    x = draw_text(p, number_font, c.muted_foreground.to_qcolor(),
-                  QStringLiteral("#") + QString::number(pr.number), x, first, first.right() - x) +
-        gap;
-    if (options.show_repository) {
-        x = draw_text(p, number_font, c.muted_foreground.to_qcolor(),
-                      fw::to_qstring(gs::format_owner_repo(pr.repository.owner, pr.repository.repo)),
-                      x, first, (first.right() - x) / 2) +
-            gap;
+    const QFont chip_font = font_px(0.75, QFont::Medium);
+    const int chip_w = QFontMetrics(chip_font).horizontalAdvance(text.state_chip) +
+                       2 * theme.rem_px(0.375) + 2;
+    int right = first.right() + 1 - chip_w;
+    draw_chip(p, chip_font, text.state_chip, right, first, state_bg, state_color, state_border);
+    right -= theme.rem_px(0.5);
+    if (text.comments) {
+        const int count_w = QFontMetrics(meta).horizontalAdvance(*text.comments);
+        const int group_w = icon + theme.rem_px(0.25) + count_w;
+        const int left = right - group_w;
+        draw_icon(p, fw::to_qstring(gs::COMMENT_ICON), muted, left, first.center().y(), icon);
+        draw_text(p, meta, muted, *text.comments, left + icon + theme.rem_px(0.25), first, count_w + 1);
+        right = left - theme.rem_px(0.5);
     }
-    draw_text(p, font_px(0.875, QFont::Medium), c.foreground.to_qcolor(), fw::to_qstring(pr.title),
-              x, first, first.right() - x);
+    int x = first.left();
+    draw_icon(p, fw::to_qstring(gs::state_icon(state)), state_color, x, first.center().y(), icon);
+    x += icon + theme.rem_px(0.5);
+    draw_text(p, font_px(0.875, QFont::Medium), c.foreground.to_qcolor(), text.title, x, first,
+              right - x);
 
-    // Line 2: author, time phrase, update time.
-    const QFont meta = font_px(0.75);
-    const QColor muted = c.muted_foreground.to_qcolor();
+    // Line 2: the pieces, 0.25 rem apart, cut where the row ends.
+    const int gap = theme.rem_px(0.25);
     x = second.left();
-    if (options.show_author) {
-        x = draw_text(p, meta, muted, QStringLiteral("by"), x, second, second.right() - x) + gap;
-        const int avatar = theme.rem_px(0.875);
-        const QImage* picture =
-            avatars && pr.author.avatar_url ? avatars->image(*pr.author.avatar_url) : nullptr;
-        p.setFont(meta);
-        kit::paint_avatar(p, QRectF(x, second.center().y() - avatar / 2.0, avatar, avatar),
-                          fw::to_qstring(pr.author.login), picture);
-        x += avatar + theme.rem_px(0.25);
-        x = draw_text(p, font_px(0.75, QFont::Medium), c.foreground.to_qcolor(),
-                      fw::to_qstring(gs::author_display_name(pr.author.login)), x, second,
-                      second.right() - x);
-        if (gs::is_bot_author(pr.author.login, pr.author.is_bot)) {
-            x += gap;
-            x += draw_chip(p, font_px(0.625, QFont::Medium), QStringLiteral("bot"), x, second,
+    for (const auto& piece : text.meta) {
+        if (x >= second.right()) break;
+        switch (piece.kind) {
+        case Kind::Text: x = draw_text(p, meta, muted, piece.text, x, second, second.right() - x); break;
+        case Kind::Author:
+            x = draw_text(p, font_px(0.75, QFont::Medium), c.foreground.to_qcolor(), piece.text, x,
+                          second, second.right() - x);
+            break;
+        case Kind::Avatar: {
+            const int size = theme.rem_px(0.875);
+            const QImage* picture =
+                avatars && pr.author.avatar_url ? avatars->image(*pr.author.avatar_url) : nullptr;
+            p.setFont(meta);
+            kit::paint_avatar(p, QRectF(x, second.center().y() - size / 2.0, size, size), piece.text,
+                              picture);
+            x += size;
+            break;
+        }
+        case Kind::BotTag:
+            x += draw_chip(p, font_px(0.625, QFont::Medium), piece.text, x, second,
                            c.secondary.to_qcolor(), c.secondary_foreground.to_qcolor(),
                            c.border.to_qcolor());
+            break;
         }
         x += gap;
     }
-    const auto relative = [now](std::string_view t) {
-        return relative_time::format_relative_time(t, now);
-    };
-    const std::string phrase = gs::time_phrase(state, pr.merged_at, pr.closed_at, pr.created_at,
-                                               pr.updated_at, relative);
-    const std::string updated = "updated " + relative(pr.updated_at);
-    x = draw_text(p, meta, muted, fw::to_qstring(phrase), x, second, second.right() - x);
-    x = draw_text(p, meta, muted, QStringLiteral(" · "), x, second, second.right() - x);
-    draw_text(p, meta, muted, fw::to_qstring(updated), x, second, second.right() - x);
 
     // Line 3: the labels.
     if (!pr.labels.empty()) paint_label_chips(p, third, third.left(), pr.labels);

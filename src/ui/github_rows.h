@@ -62,9 +62,36 @@ struct PullRequestRowOptions {
     bool show_author = true;      // "by" and the author badge
 };
 
-// The shared pull-request row: state chip, "#number" and title; "by" and the author, the time
-// phrase of its state and "updated <label>"; label chips when it has labels. Times are labelled
-// against `now`.
+// One piece of a pull-request row's second line, in drawing order.
+struct PullRequestMetaPiece {
+    enum class Kind {
+        Text,   // muted text
+        Avatar, // the author's avatar (initials of `text` until the picture arrives)
+        Author, // the author's display name, in the foreground colour
+        BotTag, // the small "bot" tag after a bot's name
+    };
+    Kind kind = Kind::Text;
+    QString text;
+    bool operator==(const PullRequestMetaPiece&) const = default;
+};
+
+// What a pull-request row shows, before it is drawn: the first line's title, comment count
+// (none when there are no comments) and state chip, and the second line's pieces:
+// "#n", the time phrase of its state with "by" and the author, "•" and "updated <label>".
+// Times are labelled against `now`.
+struct PullRequestRowText {
+    QString title;
+    std::optional<QString> comments;
+    QString state_chip;
+    std::vector<PullRequestMetaPiece> meta;
+};
+PullRequestRowText pull_request_row_text(const api::GithubPullRequest& pull_request,
+                                         const PullRequestRowOptions& options,
+                                         std::chrono::system_clock::time_point now);
+
+// The shared pull-request row: state icon and title, the comment count and the state chip on
+// the first line; the pieces of `pull_request_row_text` on the second; label chips on a third
+// when it has labels.
 void paint_pull_request_row(QPainter& painter, const QRect& rect,
                             const api::GithubPullRequest& pull_request,
                             const PullRequestRowOptions& options,
