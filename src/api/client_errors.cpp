@@ -213,4 +213,39 @@ bool is_unauthorized_error(const Error& error) {
     return error.has_kind(UNAUTHORIZED_KIND);
 }
 
+namespace {
+
+// The status of an "unexpected status: 502 Bad Gateway" error, read back from its text.
+std::optional<std::uint16_t> unexpected_status_of(const Error& error) {
+    for (const Error* e = &error; e; e = e->cause()) {
+        if (e->kind() != UNEXPECTED_STATUS_KIND) continue;
+        std::string_view text = e->message();
+        const auto digits = text.find_first_of("0123456789");
+        if (digits == std::string_view::npos) return std::nullopt;
+        text.remove_prefix(digits);
+        unsigned value = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec != std::errc() || value > 0xFFFF) return std::nullopt;
+        return static_cast<std::uint16_t>(value);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string failure_sentence(const Error& error) {
+    if (is_unauthorized_error(error)) return "Your session has ended. Sign in again.";
+    if (error.has_kind(TRANSPORT_KIND)) return "Can't reach the server.";
+    if (error.has_kind(DECODE_KIND)) return "The server's answer could not be read.";
+    if (error.has_kind(REFUSED_REQUEST_KIND)) return "The request could not be sent.";
+    std::optional<std::uint16_t> status;
+    if (const auto api = api_error_of(error)) status = api->status;
+    else status = unexpected_status_of(error);
+    if (status == 429) return "The server is busy. Try again in a moment.";
+    if (status && *status >= 500) return "The server ran into a problem.";
+    if (status == 403 || status == 404) return "GitHub did not give access to this.";
+    if (status) return "The server turned the request down.";
+    return "Something went wrong.";
+}
+
 } // namespace nubex::api

@@ -53,4 +53,9 @@ Error decode_error(std::string reading_error);
 
 bool is_unauthorized_error(const Error& error);
 
+// One plain sentence a person can act on for a failed request, by its kind: "Can't reach the
+// server." for a transport failure, and so on. The error's own text stays the detail to show
+// beneath it.
+std::string failure_sentence(const Error& error);
+
 } // namespace nubex::api

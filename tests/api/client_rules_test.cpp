@@ -1,9 +1,12 @@
 #include "api/client.h"
+#include "api/client_errors.h"
 #include "api/records/account.h"
+#include "api/records/notifications.h"
 #include "support/fake_backend.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 
 namespace nubex::api {
@@ -188,6 +191,35 @@ TEST(ReplyRules, AnUndecodableSuccessBodyIsTheDecodingErrorAndIsNotRecorded) {
     EXPECT_EQ(user.error().message(), "error decoding response body");
     EXPECT_TRUE(user.error().has_kind(DECODE_KIND));
     EXPECT_TRUE(log.reports.empty());
+}
+
+TEST(FailureSentences, EachKindOfFailureGetsOnePlainSentence) {
+    struct Case {
+        int status; // 0: the server is gone
+        std::string body;
+        std::string sentence;
+    };
+    const Case cases[] = {
+        {0, "", "Can't reach the server."},
+        {401, "", "Your session has ended. Sign in again."},
+        {200, "{not json", "The server's answer could not be read."},
+        {500, "", "The server ran into a problem."},
+        {502, R"({"error":"bad gateway"})", "The server ran into a problem."},
+        {429, "", "The server is busy. Try again in a moment."},
+        {404, R"({"error":"Not Found"})", "GitHub did not give access to this."},
+        {422, R"({"error":"Validation failed"})", "The server turned the request down."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + c.body);
+        auto backend = std::make_unique<FakeBackend>();
+        backend->on("GET", "/github/notifications", FakeReply(c.status, c.body));
+        ApiClient client = client_for(*backend);
+        client.set_token("t");
+        if (c.status == 0) backend.reset();
+        const auto result = client.list_notifications();
+        ASSERT_FALSE(result);
+        EXPECT_EQ(failure_sentence(result.error()), c.sentence) << result.error().chain();
+    }
 }
 
 } // namespace

@@ -274,7 +274,9 @@ public:
     // Turns a sign-in callback's code into the session token, stores it and signs in.
     void exchange_auth_code(const std::string& code);
     // Deletes the stored session, then signs out.
-    void sign_out();
+    // `reason`: why the program ended the session, for the sign-in card; empty for the user's
+    // own sign-out.
+    void sign_out(std::string reason = {});
     // The stored session at start: its token is checked with the backend.
     void restore_session();
     void refresh_session();

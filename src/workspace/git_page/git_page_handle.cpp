@@ -45,8 +45,8 @@ void GitPageHandle::handle_auth_callback(fw::GlobalStores& stores, const std::st
     if (auto* page = auth_target(stores)) page->exchange_auth_code(code);
 }
 
-void GitPageHandle::sign_out(fw::GlobalStores& stores) {
-    if (auto* page = auth_target(stores)) page->sign_out();
+void GitPageHandle::sign_out(fw::GlobalStores& stores, std::string reason) {
+    if (auto* page = auth_target(stores)) page->sign_out(std::move(reason));
 }
 
 } // namespace nubex::workspace

@@ -91,7 +91,7 @@ void GitPage::refresh_session() {
     session_slot_.replace(std::move(task));
 }
 
-void GitPage::sign_out() {
+void GitPage::sign_out(std::string reason) {
     auto client = api_client();
     if (!client) return;
     ++session_generation_;
@@ -101,9 +101,10 @@ void GitPage::sign_out() {
     client->clear_token();
     fw::spawn_blocking([client = *client, request] { (void)client.send(request); }).detach();
     // The stored credential goes before the state changes.
-    auto task = platform_.delete_credentials(credential_target()).then(this, [this](Status) {
-        apply_session_result(auth_state::Unauthenticated{});
-    });
+    auto task = platform_.delete_credentials(credential_target())
+                    .then(this, [this, reason = std::move(reason)](Status) {
+                        apply_session_result(auth_state::Unauthenticated{reason});
+                    });
     session_slot_.replace(std::move(task));
 }
 

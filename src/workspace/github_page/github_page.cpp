@@ -117,6 +117,7 @@ void GithubPage::on_auth_changed() {
     const bool now = auth_state::is_signed_in(stores_);
     if (now == signed_in_) return;
     signed_in_ = now;
+    ending_session_ = false;
     if (now) {
         pending_focus_ = true;
         refresh_all();
@@ -163,6 +164,12 @@ std::optional<api::User> GithubPage::user() const {
     return std::nullopt;
 }
 
+std::string GithubPage::signed_out_reason() const {
+    const auto state = auth_state::current_auth_state(stores_);
+    if (const auto* out = std::get_if<auth_state::Unauthenticated>(&state)) return out->reason;
+    return {};
+}
+
 bool GithubPage::take_pending_focus() {
     if (!signed_in_) {
         pending_focus_ = false;
@@ -197,8 +204,8 @@ std::string GithubPage::pull_request_search_placeholder() const {
     return "Search pull requests...";
 }
 
-const std::optional<std::string>& GithubPage::pull_requests_error() const {
-    static const std::optional<std::string> none;
+const std::optional<SectionError>& GithubPage::pull_requests_error() const {
+    static const std::optional<SectionError> none;
     const auto* entry = active_tab();
     return entry ? entry->error : none;
 }

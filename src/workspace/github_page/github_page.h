@@ -37,6 +37,10 @@ class GithubNotificationListDelegate;
 class GithubRepositoryListDelegate;
 class GithubPullRequestTabDialog;
 
+// What the sign-in card says after the backend stopped accepting the session.
+inline constexpr std::string_view SESSION_ENDED_REASON =
+    "Your GitHub session has expired or was revoked. Sign in again to continue.";
+
 // "Good morning" (5–11 h), "Good afternoon" (12–17 h) or "Good evening", by the UTC hour, with
 // ", " and the user's trimmed name, else the trimmed GitHub login, when there is one.
 std::string greeting_line(std::chrono::system_clock::time_point now, const api::User* user);
@@ -101,6 +105,8 @@ public:
     bool signed_in() const { return signed_in_; }
     // The signed-in user, or none.
     std::optional<api::User> user() const;
+    // Why the program ended the last session, for the sign-in card; empty when it did not.
+    std::string signed_out_reason() const;
     // True once: the view then focuses the pull-request search after the frame.
     bool take_pending_focus();
     const std::vector<PullRequestTabState>& pull_request_tabs() const { return tabs_; }
@@ -112,9 +118,9 @@ public:
     // "Search " + the active tab's lower-cased name + "...", else "Search pull requests...".
     std::string pull_request_search_placeholder() const;
     // The active tab's fetch error (each tab keeps its own).
-    const std::optional<std::string>& pull_requests_error() const;
-    const std::optional<std::string>& notifications_error() const { return notifications_error_; }
-    const std::optional<std::string>& repositories_error() const { return repositories_error_; }
+    const std::optional<SectionError>& pull_requests_error() const;
+    const std::optional<SectionError>& notifications_error() const { return notifications_error_; }
+    const std::optional<SectionError>& repositories_error() const { return repositories_error_; }
     std::uint64_t unread_count() const;
     std::size_t notification_row_count() const;
     std::size_t repository_row_count() const;
@@ -141,6 +147,10 @@ private:
     void apply_repositories_result(RepositoriesResult result);
     void apply_pull_requests_result(PullRequestsResult result, const std::string& tab_name,
                                     const std::string& tab_id);
+    // Reports a failed refresh; a 401 ends the session. Gives the section's error, or none when
+    // the session ended.
+    std::optional<SectionError> refresh_failed(std::string_view operation, const Error& error,
+                                               crash::JsonMap data);
     void report_refresh_error(std::string_view operation, const Error& error, crash::JsonMap data);
     void show_active_tab_rows();
     void ensure_active_pull_request_tab();
@@ -162,14 +172,15 @@ private:
 
     std::vector<PullRequestTabState> tabs_;
     std::optional<std::string> active_tab_id_;
-    std::optional<std::string> repositories_error_;
-    std::optional<std::string> notifications_error_;
+    std::optional<SectionError> repositories_error_;
+    std::optional<SectionError> notifications_error_;
     fw::Task<void> repositories_task_;
     fw::Task<void> notifications_task_;
     // One fetch per saved tab: switching tabs never cancels another tab's fetch.
     std::map<std::string, fw::Task<void>, std::less<>> pull_request_tasks_;
     bool pending_focus_ = true;
     bool signed_in_ = false;
+    bool ending_session_ = false; // a 401 asked for the session to end; once per session
     SerialWriter writer_;
 };
 

@@ -13,6 +13,7 @@
 #include "workspace/github_page/notification_list.h"
 #include "workspace/github_page/pull_request_list.h"
 #include "workspace/github_page/repository_list.h"
+#include "workspace/services/page.h"
 #include "workspace/services/stores.h"
 
 namespace nubex::workspace::github_page {
@@ -84,39 +85,34 @@ void GithubPage::refresh_pull_requests() {
 }
 
 void GithubPage::apply_notifications_result(NotificationsResult result) {
-    std::vector<NotificationRef> rows;
+    notification_delegate_->set_loading(false);
     if (!result) {
         cc::add_breadcrumb(CATEGORY, "Refresh notifications failed", {});
-        report_refresh_error("github.notifications.refresh", result.error(), {});
-        notifications_error_ = result.error().message();
-        // The unread count stays: a failed refresh knows nothing about it.
+        // The rows shown stay, and so does the unread count: a failed refresh knows nothing
+        // newer about them.
+        notifications_error_ = refresh_failed("github.notifications.refresh", result.error(), {});
     } else {
         cc::add_breadcrumb(CATEGORY, "Refresh notifications succeeded",
                            {{"count", static_cast<std::uint64_t>(result->size())}});
         notifications_error_.reset();
-        rows = shared_rows(std::move(*result));
+        notification_delegate_->set_items(shared_rows(std::move(*result)));
+        NotificationCountStore::set(stores_, notification_delegate_->unread_count());
     }
-    notification_delegate_->set_loading(false);
-    notification_delegate_->set_items(std::move(rows));
-    if (result) NotificationCountStore::set(stores_, notification_delegate_->unread_count());
     notification_list_->notify();
     notify();
 }
 
 void GithubPage::apply_repositories_result(RepositoriesResult result) {
-    std::vector<RepositoryRef> rows;
+    repository_delegate_->set_loading(false);
     if (!result) {
         cc::add_breadcrumb(CATEGORY, "Refresh repositories failed", {});
-        report_refresh_error("github.repositories.refresh", result.error(), {});
-        repositories_error_ = result.error().message();
+        repositories_error_ = refresh_failed("github.repositories.refresh", result.error(), {});
     } else {
         cc::add_breadcrumb(CATEGORY, "Refresh repositories succeeded",
                            {{"count", static_cast<std::uint64_t>(result->size())}});
         repositories_error_.reset();
-        rows = shared_rows(std::move(*result));
+        repository_delegate_->set_repositories(shared_rows(std::move(*result)));
     }
-    repository_delegate_->set_loading(false);
-    repository_delegate_->set_repositories(std::move(rows));
     repository_list_->notify();
     notify();
 }
@@ -124,26 +120,39 @@ void GithubPage::apply_repositories_result(RepositoriesResult result) {
 void GithubPage::apply_pull_requests_result(PullRequestsResult result, const std::string& tab_name,
                                             const std::string& tab_id) {
     crash::JsonMap data{{"tab", tab_name}};
-    std::optional<std::string> error;
-    std::vector<PullRequestRef> rows;
+    std::optional<SectionError> error;
     if (!result) {
         cc::add_breadcrumb(CATEGORY, "Refresh pull requests failed", data);
-        report_refresh_error("github.pull_requests.refresh", result.error(), data);
-        error = result.error().message();
+        error = refresh_failed("github.pull_requests.refresh", result.error(), data);
     } else {
         data["count"] = static_cast<std::uint64_t>(result->size());
         cc::add_breadcrumb(CATEGORY, "Refresh pull requests succeeded", data);
-        rows = shared_rows(std::move(*result));
     }
-    // A tab deleted meanwhile has no entry: the result then changes nothing.
+    // A tab deleted meanwhile has no entry: the result then changes nothing. A failure keeps
+    // the rows of the tab's last successful fetch.
     if (PullRequestTabState* entry = find_tab(tab_id)) {
-        entry->rows = std::move(rows);
+        if (result) entry->rows = shared_rows(std::move(*result));
         entry->error = std::move(error);
         entry->loading = false;
         entry->loaded = true;
     }
     show_active_tab_rows();
     notify();
+}
+
+std::optional<SectionError> GithubPage::refresh_failed(std::string_view operation, const Error& error,
+                                                       crash::JsonMap data) {
+    report_refresh_error(operation, error, std::move(data));
+    if (api::is_unauthorized_error(error)) {
+        // The backend no longer accepts the session: it ends as a sign-out does, once however
+        // many sections were refused, and the sign-in card says why.
+        if (!ending_session_) {
+            ending_session_ = true;
+            GitPageHandle::sign_out(stores_, std::string(SESSION_ENDED_REASON));
+        }
+        return std::nullopt;
+    }
+    return SectionError{api::failure_sentence(error), error.message()};
 }
 
 void GithubPage::report_refresh_error(std::string_view operation, const Error& error,

@@ -31,20 +31,38 @@ namespace nubex::workspace::github_page {
 
 namespace {
 
-kit::Label* error_line(const char* id, QWidget* parent) {
-    auto* label = new kit::Label(QString(), parent);
-    label->setObjectName(QString::fromLatin1(id));
-    label->set_text_size_rem(0.875);
-    label->setWordWrap(true);
-    label->hide();
-    return label;
+// A section's error: its plain sentence in the danger colour, the failure's own text beneath.
+QWidget* error_line(const char* id, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    box->setObjectName(QString::fromLatin1(id));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kit::theme().rem_px(0.125));
+    auto* sentence = new kit::Label(QString(), box);
+    sentence->setObjectName(QString::fromLatin1(id) + QStringLiteral("-sentence"));
+    sentence->set_text_size_rem(0.875);
+    sentence->setWordWrap(true);
+    column->addWidget(sentence);
+    auto* detail = new kit::Label(QString(), box);
+    detail->setObjectName(QString::fromLatin1(id) + QStringLiteral("-detail"));
+    detail->set_text_size_rem(0.75);
+    detail->set_color_role(&kit::ThemeColors::muted_foreground);
+    detail->setWordWrap(true);
+    detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(detail);
+    box->hide();
+    return box;
 }
 
-void show_error(kit::Label* line, const std::optional<std::string>& error) {
+void show_error(QWidget* line, const std::optional<SectionError>& error) {
     line->setVisible(error.has_value());
     if (!error) return;
-    line->setText(fw::to_qstring(*error));
-    line->set_color(kit::theme().danger_text());
+    auto* sentence = line->findChild<kit::Label*>(line->objectName() + QStringLiteral("-sentence"));
+    auto* detail = line->findChild<kit::Label*>(line->objectName() + QStringLiteral("-detail"));
+    sentence->setText(fw::to_qstring(error->sentence));
+    sentence->set_color(kit::theme().danger_text());
+    detail->setText(fw::to_qstring(error->detail));
+    detail->setVisible(!error->detail.empty() && error->detail != error->sentence);
 }
 
 kit::Tag* count_tag(const char* id, QWidget* parent) {
@@ -94,6 +112,9 @@ GithubPageWidget::GithubPageWidget(GithubPage& page, QWidget* parent) : QWidget(
 
     fw::on_action<ShowCommandPalette>(this, [this] { show_command_palette(); });
     connect(&page_, &GithubPage::changed, this, &GithubPageWidget::sync);
+    // The counts follow the lists' searches with every keystroke.
+    connect(&page_.notification_list(), &fw::Model::changed, this, &GithubPageWidget::sync_counts);
+    connect(&page_.repository_list(), &fw::Model::changed, this, &GithubPageWidget::sync_counts);
     connect(&page_, &GithubPage::signed_out, this, [this] {
         // Dialogs of the account that left close with it.
         for (const auto& dialog : dialogs_)
@@ -125,6 +146,8 @@ void GithubPageWidget::build_home(QWidget* home) {
     greeting_ = new kit::Label(QString(), home);
     greeting_->setObjectName(QStringLiteral("github-home-greeting"));
     greeting_->set_bold(true);
+    // A long name is cut rather than widening the page.
+    greeting_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     header->addWidget(greeting_);
     date_ = new kit::Label(QString(), home);
     date_->setObjectName(QStringLiteral("github-home-date"));
@@ -244,6 +267,11 @@ void GithubPageWidget::sync() {
     faces_->setCurrentWidget(signed_in ? home_ : sign_in_);
     if (!signed_in) {
         (void)page_.take_pending_focus();
+        const QString reason = fw::to_qstring(page_.signed_out_reason());
+        auto* line = sign_in_->findChild<kit::Label*>(QStringLiteral("github-access-reason"));
+        line->setText(reason);
+        line->set_color(kit::theme().danger_text());
+        line->setVisible(!reason.isEmpty());
         return;
     }
     const auto now = std::chrono::system_clock::now();
@@ -257,11 +285,8 @@ void GithubPageWidget::sync() {
     if (manage) manage_->sync();
     show_error(pull_requests_error_, page_.pull_requests_error());
 
-    show_count(unread_badge_, page_.unread_count());
-    unread_badge_->set_color(kit::theme().danger_text());
-    show_count(notification_count_, page_.notification_row_count());
+    sync_counts();
     show_error(notifications_error_, page_.notifications_error());
-    show_count(repository_count_, page_.repository_row_count());
     show_error(repositories_error_, page_.repositories_error());
 
     // The pull-request search takes the focus once the page is on screen.
@@ -270,6 +295,13 @@ void GithubPageWidget::sync() {
             if (page_.signed_in()) page_.pull_request_list().focus();
         });
     }
+}
+
+void GithubPageWidget::sync_counts() {
+    show_count(unread_badge_, page_.unread_count());
+    unread_badge_->set_color(kit::theme().danger_text());
+    show_count(notification_count_, page_.notification_row_count());
+    show_count(repository_count_, page_.repository_row_count());
 }
 
 void GithubPageWidget::open_dialog_tracked(QPointer<kit::Dialog> dialog) {

@@ -52,6 +52,7 @@ private:
     void build_home(QWidget* home);
     void sync();
     void sync_tabs();
+    void sync_counts();
     void open_dialog_tracked(QPointer<kit::Dialog> dialog);
 
     GithubPage& page_;
@@ -64,15 +65,15 @@ private:
     std::vector<std::string> tab_names_; // what the tab bar was built from
     QStackedWidget* content_ = nullptr;
     QWidget* list_area_ = nullptr;
-    kit::Label* pull_requests_error_ = nullptr;
+    QWidget* pull_requests_error_ = nullptr;
     ui::VariableList* pull_requests_ = nullptr;
     ManageTabsView* manage_ = nullptr;
     kit::Tag* unread_badge_ = nullptr;
     kit::Tag* notification_count_ = nullptr;
-    kit::Label* notifications_error_ = nullptr;
+    QWidget* notifications_error_ = nullptr;
     ui::VariableList* notifications_ = nullptr;
     kit::Tag* repository_count_ = nullptr;
-    kit::Label* repositories_error_ = nullptr;
+    QWidget* repositories_error_ = nullptr;
     ui::VariableList* repositories_ = nullptr;
     QTimer* clock_ = nullptr;
     std::vector<QPointer<kit::Dialog>> dialogs_;

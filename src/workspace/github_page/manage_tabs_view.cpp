@@ -83,8 +83,10 @@ ManageTabsView::ManageTabsView(GithubPage& page, QWidget* parent) : QWidget(pare
     title_row->addWidget(new kit::Label(QStringLiteral("Manage tabs"), this));
     title_row->addStretch(1);
     titles->addLayout(title_row);
-    titles->addWidget(muted_label(
-        QStringLiteral("Drag to reorder, then edit or delete saved pull request lists."), 0.875, this));
+    auto* hint = muted_label(QStringLiteral("Drag to reorder, then edit or delete saved pull request lists."),
+                             0.875, this);
+    hint->setWordWrap(true);
+    titles->addWidget(hint);
     header->addLayout(titles, 1);
     auto* add = new kit::Button(QStringLiteral("Add list"), this);
     add->setObjectName(QStringLiteral("github-home-manage-add-pr-tab"));
@@ -178,10 +180,16 @@ void ManageTabsView::sync() {
 
         auto* text = new QVBoxLayout();
         text->setSpacing(theme.rem_px(0.25));
-        text->addWidget(new kit::Label(fw::to_qstring(tab.name), card));
+        // A long name is cut so the Edit and Delete buttons always keep their room.
+        auto* name = new kit::ElidedLabel(fw::to_qstring(tab.name), card);
+        name->setObjectName(indexed("github-home-manage-tab-name", i));
+        text->addWidget(name);
         const auto lines = tab_summary_lines(tab.filters);
         if (lines.empty()) {
-            text->addWidget(muted_label(QStringLiteral("All open pull requests"), 0.875, card));
+            auto* all = new kit::ElidedLabel(QStringLiteral("All open pull requests"), card);
+            all->set_text_size_rem(0.875);
+            all->set_color_role(&kit::ThemeColors::muted_foreground);
+            text->addWidget(all);
         } else {
             auto* tag_box = new QWidget(card);
             tag_box->setObjectName(indexed("github-home-manage-tab-summary", i));

@@ -108,6 +108,13 @@ QWidget* make_sign_in_card(GithubPage& page, QWidget* parent) {
     body->set_color(c.muted_foreground);
     body->setWordWrap(true);
     text->addWidget(body);
+    // Why the program ended the last session, when it did (the view fills it in).
+    auto* reason = new kit::Label(QString(), panel);
+    reason->setObjectName(QStringLiteral("github-access-reason"));
+    reason->set_text_size_rem(0.875);
+    reason->setWordWrap(true);
+    reason->hide();
+    text->addWidget(reason);
     auto* buttons = new QHBoxLayout();
     buttons->setContentsMargins(0, theme.rem_px(1), 0, 0);
     auto* sign_in = new kit::Button(QStringLiteral("Sign in with GitHub"), panel);

@@ -114,6 +114,8 @@ GithubPullRequestTabDialogWidget::GithubPullRequestTabDialogWidget(GithubPullReq
     root->addWidget(header);
 
     auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("github-home-pull-request-tab-dialog-scroll"));
+    body_ = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -146,6 +148,9 @@ GithubPullRequestTabDialogWidget::GithubPullRequestTabDialogWidget(GithubPullReq
     review_group->addWidget(group_label(QStringLiteral("Review"), body_widget));
     review_ = new ui::DropdownSelect(QStringLiteral("github-tab-review-status"), body_widget);
     review_->set_searchable(false);
+    // The select is the body's last control: its list opens upwards, over the fields above,
+    // rather than over the footer's buttons.
+    review_->set_anchor(kit::Corner::BottomLeft);
     review_->set_width(DIALOG_WIDTH - 2 * pad - 24);
     review_->set_menu_width(DIALOG_WIDTH - 2 * pad - 24);
     review_->set_on_change([this](const ui::DropdownSelectItem& item) {
@@ -251,7 +256,7 @@ void GithubPullRequestTabDialogWidget::sync_token_field(Field field) {
         row->setContentsMargins(theme.rem_px(0.5), theme.rem_px(0.25), theme.rem_px(0.5),
                                 theme.rem_px(0.25));
         row->setSpacing(theme.rem_px(0.25));
-        auto* text = new kit::Label(fw::to_qstring(value), chip);
+        auto* text = new kit::ElidedLabel(fw::to_qstring(value), chip);
         text->set_text_size_rem(0.875);
         row->addWidget(text);
         auto* remove = new kit::Button(QString(), chip);
@@ -259,8 +264,9 @@ void GithubPullRequestTabDialogWidget::sync_token_field(Field field) {
         remove->set_icon_path(QStringLiteral("icons/close.svg"));
         remove->set_variant(kit::ButtonVariant::Ghost);
         remove->set_button_size(kit::ButtonSize::XSmall);
-        connect(remove, &QAbstractButton::clicked, this,
-                [this, field, value] { dialog_.remove_value(field, value); });
+        connect(remove, &QAbstractButton::clicked, this, [this, field, value] {
+            change_field(field, [this, field, value] { dialog_.remove_value(field, value); });
+        });
         row->addWidget(remove);
         f.chips->addWidget(chip);
     }
@@ -277,11 +283,21 @@ void GithubPullRequestTabDialogWidget::sync_token_field(Field field) {
         button->setObjectName(prefix + QStringLiteral("-suggestion-") + fw::to_qstring(value));
         button->set_button_size(kit::ButtonSize::XSmall);
         button->set_variant(kit::ButtonVariant::Outline);
-        connect(button, &QAbstractButton::clicked, this,
-                [this, field, value] { dialog_.add_suggestion(field, value); });
+        // A click leaves the keyboard in the input the user is typing in.
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QAbstractButton::clicked, this, [this, field, value] {
+            change_field(field, [this, field, value] { dialog_.add_suggestion(field, value); });
+        });
         f.suggestions->addWidget(button);
     }
     f.suggestion_row->setVisible(!suggestions.empty());
+}
+
+void GithubPullRequestTabDialogWidget::change_field(Field field, const std::function<void()>& change) {
+    // Moving the focus out of a button that is about to go would make the body scroll to
+    // whatever takes the focus next; the input takes it first, where the body already shows it.
+    input(field)->focus_input();
+    change();
 }
 
 void GithubPullRequestTabDialogWidget::sync() {
@@ -307,6 +323,13 @@ void GithubPullRequestTabDialogWidget::sync() {
         error_->setText(fw::to_qstring(*dialog_.error()));
         error_->set_color(kit::theme().danger_text());
     }
+    // A new error is about the name: show that field and put the keyboard in it, wherever the
+    // body was scrolled to.
+    if (dialog_.error() && !error_shown_) {
+        body_->ensureWidgetVisible(name_);
+        name_->focus_input();
+    }
+    error_shown_ = dialog_.error().has_value();
     cancel_->setEnabled(!dialog_.submitting());
     submit_->set_label(dialog_.is_editing() ? QStringLiteral("Save changes")
                                             : QStringLiteral("Create list"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 
 #include <QPointer>
@@ -12,6 +13,7 @@
 class QCheckBox;
 class QVBoxLayout;
 class QLayout;
+class QScrollArea;
 
 namespace nubex::kit {
 class Button;
@@ -51,8 +53,12 @@ private:
     void build_token_field(GithubPullRequestTabDialog::Field field, QVBoxLayout* body);
     void sync();
     void sync_token_field(GithubPullRequestTabDialog::Field field);
+    // Runs `change` on the dialog from a chip or suggestion of `field`, keeping the keyboard in
+    // that field's input: the pressed button goes with the rebuilt row.
+    void change_field(GithubPullRequestTabDialog::Field field, const std::function<void()>& change);
 
     GithubPullRequestTabDialog& dialog_;
+    QScrollArea* body_ = nullptr;
     kit::Label* title_ = nullptr;
     kit::TextInput* name_ = nullptr;
     std::array<TokenField, 5> fields_;
@@ -63,6 +69,7 @@ private:
     kit::Label* error_ = nullptr;
     kit::Button* cancel_ = nullptr;
     kit::Button* submit_ = nullptr;
+    bool error_shown_ = false;
 };
 
 // Opens the dialog for a new tab (`tab` none) or for editing `tab` in `root`'s dialog layer;

@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -24,6 +25,9 @@ struct Authenticated {
     bool operator==(const Authenticated&) const = default;
 };
 struct Unauthenticated {
+    // Why the session ended when the program ended it (an expired or revoked session); empty
+    // after a sign-out or when nobody had signed in.
+    std::string reason;
     bool operator==(const Unauthenticated&) const = default;
 };
 

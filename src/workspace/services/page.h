@@ -46,7 +46,9 @@ struct GitPageHandle {
     // The sign-in entries go through `AuthCallbackTarget`.
     static void start_sign_in(fw::GlobalStores& stores);
     static void handle_auth_callback(fw::GlobalStores& stores, const std::string& code);
-    static void sign_out(fw::GlobalStores& stores);
+    // Deletes the stored credential, then signs out; a `reason` (a session the backend no
+    // longer accepts) is kept with the signed-out state for the sign-in card to show.
+    static void sign_out(fw::GlobalStores& stores, std::string reason = {});
 };
 struct GithubPageHandle {
     QPointer<Page> page;

@@ -5,6 +5,7 @@
 
 #include "home_test_support.h"
 #include "api/records/pull_requests.h"
+#include "workspace/git_page/git_page.h"
 #include "ui/variable_list.h"
 #include "workspace/config/config.h"
 #include "workspace/github_page/notification_list.h"
@@ -84,29 +85,89 @@ TEST_F(GithubPageTest, NothingIsFetchedUntilTheUserSignsInThenEverySectionLoads)
     EXPECT_EQ(data.at("count"), crash::JsonValue(std::uint64_t{3}));
 }
 
-TEST_F(GithubPageTest, AnUnauthorizedRepliesIsAnExpectedErrorAndAFailedInboxKeepsTheUnreadCount) {
+TEST_F(GithubPageTest, AFailedRefreshKeepsTheRowsShowsASentenceAndTheNextSuccessClearsIt) {
     auto page = make_page();
     sign_in();
     settle();
     ASSERT_EQ(NotificationCountStore::get(stores_), 3u);
-    backend_.on("GET", "/github/repos/me", test::FakeReply(401, R"({"error":"nope"})"));
     backend_.on("GET", "/github/notifications", test::FakeReply(500, "{}"));
+    backend_.on("GET", "/github/repos/me", test::FakeReply(502, R"({"error":"bad gateway"})"));
+    backend_.on("POST", "/github/pr/search", test::FakeReply(200, "{not json"));
     reports_->clear();
     page->refresh();
     settle();
-    EXPECT_EQ(page->repositories_error(), "unauthorized");
-    EXPECT_EQ(page->repository_row_count(), 0u);
-    const auto expected = reports_->in("app.expected_error");
-    ASSERT_EQ(expected.size(), 1u);
-    EXPECT_EQ(expected[0].message, "github.repositories.refresh: unauthorized");
-    EXPECT_EQ(expected[0].data.at("error"), crash::JsonValue("unauthorized"));
-    const auto failed = reports_->in("github.page");
-    EXPECT_NE(std::find_if(failed.begin(), failed.end(),
-                           [](const auto& b) { return b.message == "Refresh repositories failed"; }),
-              failed.end());
-    EXPECT_EQ(page->notifications_error(), "unexpected status: 500 Internal Server Error");
-    // What the failed refresh cannot know it leaves alone.
+    EXPECT_EQ(page->notifications_error(),
+              (SectionError{"The server ran into a problem.", "unexpected status: 500 Internal Server Error"}));
+    EXPECT_EQ(page->repositories_error(),
+              (SectionError{"The server ran into a problem.", "unexpected status: 502 Bad Gateway"}));
+    EXPECT_EQ(page->pull_requests_error(),
+              (SectionError{"The server's answer could not be read.", "error decoding response body"}));
+    // What was shown stays, and so does what the failed refresh cannot know.
+    EXPECT_EQ(page->notification_row_count(), 4u);
+    EXPECT_EQ(page->repository_row_count(), 3u);
+    EXPECT_EQ(page->active_tab()->rows.size(), 3u);
+    EXPECT_EQ(page->pull_request_delegate().items().size(), 3u);
     EXPECT_EQ(NotificationCountStore::get(stores_), 3u);
+    EXPECT_TRUE(page->signed_in());
+    EXPECT_EQ(reports_->in("app.expected_error").size(), 0u);
+    const auto failed = reports_->messages("github.page");
+    for (const char* message : {"Refresh notifications failed", "Refresh repositories failed",
+                                "Refresh pull requests failed"})
+        EXPECT_NE(std::find(failed.begin(), failed.end(), message), failed.end()) << message;
+
+    // The next successful refresh clears every error.
+    ASSERT_EQ(backend_.load_fixtures(NUBEX_GITHUB_HOME_FIXTURES), "");
+    page->refresh();
+    settle();
+    EXPECT_EQ(page->notifications_error(), std::nullopt);
+    EXPECT_EQ(page->repositories_error(), std::nullopt);
+    EXPECT_EQ(page->pull_requests_error(), std::nullopt);
+}
+
+TEST_F(GithubPageTest, AnUnauthorizedReplyEndsTheSessionLikeASignOutAndSaysWhy) {
+    git_page::GitPage git(stores_, platform_);
+    stores_.set(GitPageHandle{&git});
+    settle(); // its look for a stored session finds none
+    (void)platform_.write_credentials("nubex_auth", {"bearer", "fixture-session-token"});
+    auto page = make_page();
+    sign_in();
+    settle();
+    backend_.on("GET", "/github/repos/me", test::FakeReply(401, R"({"error":"nope"})"));
+    backend_.on("GET", "/github/notifications", test::FakeReply(401, ""));
+    backend_.clear_requests();
+    reports_->clear();
+    page->refresh();
+    settle();
+    // Reported as an expected error (a section whose reply comes after the session ended is
+    // dropped with the rest of the account's requests).
+    const auto expected = reports_->in("app.expected_error");
+    ASSERT_FALSE(expected.empty());
+    for (const auto& report : expected) {
+        EXPECT_TRUE(report.message.ends_with(".refresh: unauthorized")) << report.message;
+        EXPECT_EQ(report.data.at("error"), crash::JsonValue("unauthorized"));
+    }
+    // The session ended once, as a sign-out does: the credential is gone, the backend was
+    // told, and the page shows no account's data and no "unauthorized" lines.
+    EXPECT_TRUE(platform_.credentials().empty());
+    EXPECT_EQ(count_requests("POST /api/auth/sign-out"), 1u);
+    EXPECT_FALSE(auth_state::is_signed_in(stores_));
+    EXPECT_FALSE(page->signed_in());
+    EXPECT_EQ(page->signed_out_reason(), SESSION_ENDED_REASON);
+    EXPECT_EQ(page->repositories_error(), std::nullopt);
+    EXPECT_EQ(page->notifications_error(), std::nullopt);
+    EXPECT_EQ(page->repository_row_count(), 0u);
+    EXPECT_EQ(NotificationCountStore::get(stores_), 0u);
+
+    // Signing in again starts afresh, and a sign-out of one's own gives no reason.
+    ASSERT_EQ(backend_.load_fixtures(NUBEX_GITHUB_HOME_FIXTURES), "");
+    sign_in();
+    settle();
+    EXPECT_TRUE(page->signed_in());
+    EXPECT_EQ(page->signed_out_reason(), "");
+    GitPageHandle::sign_out(stores_);
+    settle();
+    EXPECT_FALSE(page->signed_in());
+    EXPECT_EQ(page->signed_out_reason(), "");
 }
 
 TEST_F(GithubPageTest, EachTabKeepsItsOwnFetchLoadingStateAndError) {
@@ -124,7 +185,7 @@ TEST_F(GithubPageTest, EachTabKeepsItsOwnFetchLoadingStateAndError) {
     EXPECT_TRUE(a.loaded);
     EXPECT_FALSE(a.loading);
     EXPECT_TRUE(b.loaded);
-    EXPECT_EQ(b.error, "unexpected status: 502 Bad Gateway");
+    EXPECT_EQ(b.error, (SectionError{"The server ran into a problem.", "unexpected status: 502 Bad Gateway"}));
     EXPECT_EQ(page->pull_requests_error(), b.error);
     // Back on A no request is needed, and B's error is not shown above A's rows.
     const std::size_t before = searches();

@@ -28,6 +28,12 @@
 #include "workspace/services/stores.h"
 #include "workspace/root/workspace_view.h"
 
+namespace nubex::workspace::github_page {
+inline void PrintTo(const SectionError& e, std::ostream* os) {
+    *os << "{\"" << e.sentence << "\", \"" << e.detail << "\"}";
+}
+} // namespace nubex::workspace::github_page
+
 namespace nubex::workspace::github_page::testing {
 
 // Breadcrumbs and events the page reported, in order.

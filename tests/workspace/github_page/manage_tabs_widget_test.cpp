@@ -3,6 +3,9 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "home_widget_support.h"
 #include "kit/dialog.h"
@@ -12,6 +15,7 @@
 #include "kit/theme.h"
 #include "workspace/config/config.h"
 #include "workspace/github_page/manage_tabs_view.h"
+#include "kit/popover.h"
 #include "workspace/github_page/tab_dialog_widget.h"
 
 namespace nubex::workspace::github_page {
@@ -70,6 +74,7 @@ TEST_F(ManageTabsWidgetTest, CardsShowTheirSummaryAndDragAndDropReorders) {
     ASSERT_NE(card(2), nullptr);
     ASSERT_NE(end_zone(), nullptr);
     QStringList texts;
+    for (auto* name : card(0)->findChildren<kit::ElidedLabel*>()) texts << name->text();
     for (auto* label : card(0)->findChildren<kit::Label*>()) texts << label->text();
     EXPECT_EQ(texts, (QStringList{"A", "All open pull requests"}));
 
@@ -184,6 +189,74 @@ TEST_F(ManageTabsWidgetTest, TheDialogIs680WideAndTakes85PercentOfALowWindow) {
     sign_out();
     settle();
     EXPECT_EQ(root_->dialog_count(), 0);
+}
+
+TEST_F(ManageTabsWidgetTest, TheDialogShowsTheFieldInErrorAndChipsKeepTheBodyAndTheFocus) {
+    root_->resize(1000, 700);
+    settle();
+    click(button(QStringLiteral("github-home-manage-add-pr-tab")));
+    ASSERT_NE(root_->top_dialog(), nullptr);
+    auto* body = find<QScrollArea>(QStringLiteral("github-home-pull-request-tab-dialog-scroll"));
+    ASSERT_NE(body, nullptr);
+    QScrollBar* bar = body->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0); // the body scrolls at this size
+    const auto shown_in_body = [body](QWidget* w) {
+        const QRect r(w->mapTo(body->viewport(), QPoint(0, 0)), w->size());
+        return body->viewport()->rect().contains(r);
+    };
+
+    // Create with no name, scrolled to the bottom: the body scrolls back to the name, which
+    // takes the keyboard.
+    bar->setValue(bar->maximum());
+    settle();
+    auto* name = find<kit::TextInput>(QStringLiteral("github-tab-name"));
+    ASSERT_FALSE(shown_in_body(name));
+    click(button(QStringLiteral("github-tab-submit")));
+    EXPECT_EQ(find<kit::Label>(QStringLiteral("github-tab-error"))->text(), "List name is required.");
+    EXPECT_TRUE(shown_in_body(name));
+    EXPECT_TRUE(name->has_input_focus());
+    type(QStringLiteral("Web"));
+
+    // Choosing suggestions keeps the body where it was and the keyboard in the field's input.
+    auto* repos = find<kit::TextInput>(QStringLiteral("github-tab-repo-input"));
+    repos->focus_input();
+    type(QStringLiteral("acme"));
+    click(button(QStringLiteral("github-tab-repo-suggestion-acme/web")));
+    EXPECT_TRUE(repos->has_input_focus());
+    auto* labels = find<kit::TextInput>(QStringLiteral("github-tab-label-input"));
+    labels->focus_input();
+    settle();
+    body->ensureWidgetVisible(labels);
+    bar->setValue(std::min(bar->maximum(), bar->value() + 40));
+    settle();
+    for (const char* label : {"bug", "docs"}) {
+        SCOPED_TRACE(label);
+        auto* suggestion = button(QStringLiteral("github-tab-label-suggestion-") + QLatin1String(label));
+        ASSERT_NE(suggestion, nullptr);
+        const int before = bar->value();
+        click(suggestion);
+        EXPECT_EQ(bar->value(), before);
+        EXPECT_TRUE(labels->has_input_focus());
+        EXPECT_NE(button(QStringLiteral("github-tab-label-remove-") + QLatin1String(label)), nullptr);
+    }
+    // Removing a chip leaves the keyboard in the same input.
+    click(button(QStringLiteral("github-tab-label-remove-bug")));
+    EXPECT_TRUE(labels->has_input_focus());
+
+    // The review select's list is as tall as its five items.
+    auto* review = button(QStringLiteral("github-tab-review-status"));
+    body->ensureWidgetVisible(review);
+    settle();
+    click(review);
+    auto* popover = find<kit::Popover>(QStringLiteral("dropdown-select-popover:github-tab-review-status"));
+    ASSERT_NE(popover, nullptr);
+    ASSERT_TRUE(popover->is_open());
+    auto* rows = popover->findChild<QListView*>();
+    ASSERT_NE(rows, nullptr);
+    const int content = 5 * rows->sizeHintForRow(0);
+    EXPECT_GE(rows->height(), content);
+    EXPECT_LE(rows->height(), content + 2 * rows->frameWidth() + 2);
+    (void)root_->grab().toImage().save(artifact(QStringLiteral("github_home_tab_dialog_review_1000.png")));
 }
 
 } // namespace
