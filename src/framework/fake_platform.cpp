@@ -7,6 +7,7 @@ Status FakePlatformServices::open_url(std::string_view url) {
         return fail("Refused to open \"" + std::string(url) +
                     "\": only http, https and mailto links can be opened.");
     }
+    if (fail_open_urls_) return fail("could not open " + std::string(url));
     opened_urls_.emplace_back(url);
     return {};
 }

@@ -33,6 +33,8 @@ public:
     // Answers the oldest open folder prompt; false when none is open.
     bool answer_folder_prompt(std::optional<std::string> path);
     const std::map<std::string, Credentials>& credentials() const { return credentials_; }
+    // Makes every later open_url fail, as on a desktop without a browser.
+    void fail_open_urls(bool fail) { fail_open_urls_ = fail; }
     // Makes every later credential operation fail with `message` (no secret service).
     void fail_credentials(std::optional<std::string> message) { credential_error_ = std::move(message); }
 
@@ -44,6 +46,7 @@ private:
     std::vector<TaskCompleter<std::optional<std::string>>> open_prompts_;
     std::map<std::string, Credentials> credentials_;
     std::optional<std::string> credential_error_;
+    bool fail_open_urls_ = false;
 };
 
 } // namespace nubex::fw

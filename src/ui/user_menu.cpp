@@ -109,6 +109,12 @@ QWidget* user_menu_button(const UserMenuInput& input, QWidget* parent) {
         }
         auto* popup = new kit::PopupMenu(button);
         popup->setObjectName(input.button_id + QStringLiteral("-menu"));
+        // A closed menu goes: the next click builds it from the input of that moment.
+        QObject::connect(popup, &kit::Popover::open_changed, popup, [popup](bool open) {
+            if (open) return;
+            popup->setObjectName({});
+            popup->deleteLater();
+        });
         if (input.trigger == UserMenuTrigger::SignedIn) user_menu(*popup, input);
         else short_menu(*popup, input);
         *menu = popup;

@@ -12,6 +12,7 @@
 #include "git/remote.h"
 #include "ui/github_url.h"
 #include "workspace/navigation/auth_state.h"
+#include "workspace/services/notices.h"
 #include "workspace/services/page_commands.h"
 #include "workspace/services/stores.h"
 
@@ -113,7 +114,7 @@ void GitPage::open_branch_pull_request(bool control_held) {
     if (branch_pull_request_status() != BranchPullRequestStatus::Open) return;
     const auto& pr = *branch_pull_request_;
     if (control_held) {
-        (void)platform_.open_url(pull_request_web_url(pr));
+        (void)open_in_browser(stores_, platform_, pull_request_web_url(pr));
         return;
     }
     ui::GithubPrTarget target;

@@ -11,6 +11,7 @@
 #include "framework/stores.h"
 #include "workspace/config/config.h"
 #include "workspace/navigation/auth_state.h"
+#include "workspace/services/notices.h"
 #include "workspace/services/stores.h"
 #include "workspace/services/workspace_api.h"
 
@@ -53,7 +54,9 @@ void GitPage::start_sign_in() {
     auto client = api_client();
     if (!client) return;
     auto task = fw::spawn_blocking([client = *client] { return client.desktop_sign_in_url(); })
-                    .then(this, [this](std::string url) { (void)platform_.open_url(url); });
+                    .then(this, [this](std::string url) {
+                        (void)open_in_browser(stores_, platform_, url);
+                    });
     session_slot_.replace(std::move(task));
 }
 

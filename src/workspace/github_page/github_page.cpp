@@ -14,6 +14,7 @@
 #include "workspace/github_page/repository_list.h"
 #include "workspace/github_page/tab_dialog.h"
 #include "workspace/navigation/auth_state.h"
+#include "workspace/services/notices.h"
 #include "workspace/services/page_commands.h"
 #include "workspace/services/stores.h"
 #include "workspace/services/workspace_api.h"
@@ -286,8 +287,9 @@ void GithubPage::mark_notification_done(const std::string& id) {
 
 void GithubPage::open_web_page(const std::string& url) {
     if (!platform_) return;
-    // The services open web pages only (http and https); anything else is refused there.
-    (void)platform_->open_url(url);
+    // The services open web pages only (http and https); anything else is refused there. When
+    // no browser opens, the window names the address so the user can open it by hand.
+    (void)open_in_browser(stores_, *platform_, url);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -71,6 +71,9 @@ public:
     void refresh_pull_requests();
     void refresh_notifications();
     void refresh_repositories();
+    // Refreshes the sections that show an error (the backend answered again elsewhere, say);
+    // nothing while signed out.
+    void retry_failed_sections();
 
     // ---- saved tabs ----
     // Index into the saved tabs; the count selects "Manage tabs".

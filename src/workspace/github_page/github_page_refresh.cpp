@@ -39,6 +39,14 @@ void GithubPage::refresh_all() {
     refresh_repositories();
 }
 
+void GithubPage::retry_failed_sections() {
+    if (!signed_in_) return;
+    const PullRequestTabState* active = active_tab();
+    if (active && active->error && !active->loading) refresh_pull_requests();
+    if (notifications_error_ && !notification_delegate_->loading()) refresh_notifications();
+    if (repositories_error_ && !repository_delegate_->loading()) refresh_repositories();
+}
+
 void GithubPage::refresh_notifications() {
     cc::add_breadcrumb(CATEGORY, "Refresh notifications started", {});
     notifications_error_.reset();

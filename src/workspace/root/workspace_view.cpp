@@ -17,6 +17,7 @@
 #include "workspace/git_page/git_page.h"
 #include "workspace/github_page/github_page.h"
 #include "workspace/github_pr_page/github_pr_page.h"
+#include "workspace/services/notices.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/settings/app_settings.h"
 #include "workspace/settings_page/settings_page.h"
@@ -72,7 +73,9 @@ template <typename Handle> bool loading_through(const fw::GlobalStores& stores) 
 
 WorkspaceView::WorkspaceView(fw::GlobalStores& stores, fw::Keymap& keymap, api::ApiClient client,
                              fw::PlatformServices& platform, QObject* parent)
-    : fw::Model(parent), stores_(stores), keymap_(keymap) {
+    : fw::Model(parent), stores_(stores), keymap_(keymap), platform_(platform),
+      notices_(new NoticeBoard(this)) {
+    stores_.set(NoticeBoardHandle{notices_});
     stores_.set(navigation::NavigationHistory{});
     navigation::set_router_location(stores_, "/git");
     stores_.set(WorkspaceRoute::Git);
@@ -132,7 +135,12 @@ WorkspaceView::WorkspaceView(fw::GlobalStores& stores, fw::Keymap& keymap, api::
     stores_.observe<NotificationCountStore>(this, [this] { notify(); });
     stores_.observe<app_update::UpdateState>(this, [this] { notify(); });
 
-    new NotificationCountPoll(stores_, stores_.get<WorkspaceApi>()->client, this);
+    auto* poll = new NotificationCountPoll(stores_, stores_.get<WorkspaceApi>()->client, this);
+    // A poll that gets through lets the home page try again the sections it shows errors for.
+    connect(poll, &NotificationCountPoll::succeeded, pages_[GithubHome], [this] {
+        if (auto* home = qobject_cast<github_page::GithubPage*>(pages_[GithubHome]))
+            home->retry_failed_sections();
+    });
 }
 
 Page& WorkspaceView::page_for_route(WorkspaceRoute route) const {

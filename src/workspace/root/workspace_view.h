@@ -21,6 +21,8 @@ class PlatformServices;
 
 namespace nubex::workspace {
 
+class NoticeBoard;
+
 namespace config {
 class SystemAppearance;
 }
@@ -68,6 +70,9 @@ public:
 
     fw::GlobalStores& stores() const { return stores_; }
     fw::Keymap& keymap() const { return keymap_; }
+    fw::PlatformServices& platform() const { return platform_; }
+    // Where models without a view of their own post notices for this window.
+    NoticeBoard& notices() const { return *notices_; }
     Page& page(PageIndex index) const { return *pages_[index]; }
     // The update check loop, the download and the hand-off to the installer.
     app_update::UpdateFlow& updates() const { return *updates_; }
@@ -112,6 +117,8 @@ Q_SIGNALS:
 private:
     fw::GlobalStores& stores_;
     fw::Keymap& keymap_;
+    fw::PlatformServices& platform_;
+    NoticeBoard* notices_;
     config::SystemAppearance* appearance_;
     app_update::UpdateFlow* updates_;
     std::array<Page*, PAGE_COUNT> pages_{};

@@ -1,5 +1,8 @@
 #include "workspace/root/workspace_view_widget.h"
 
+#include <functional>
+#include <memory>
+
 #include <QHBoxLayout>
 #include <QSizePolicy>
 #include <QLabel>
@@ -10,13 +13,13 @@
 #include "framework/dispatch.h"
 #include "framework/strings.h"
 #include "kit/button.h"
-#include "kit/popup_menu.h"
 #include "kit/root.h"
 #include "kit/spinner.h"
 #include "kit/tab_bar.h"
 #include "kit/tag.h"
 #include "kit/theme.h"
 #include "ui/command_table.h"
+#include "ui/user_menu.h"
 #include "workspace/about_page/about_page.h"
 #include "workspace/git_config_page/git_config_page.h"
 #include "workspace/git_config_page/git_config_page_widget.h"
@@ -31,6 +34,9 @@
 #include "workspace/settings_page/settings_page.h"
 #include "workspace/settings_page/settings_page_widget.h"
 #include "workspace/updates/update_notification.h"
+#include "framework/platform.h"
+#include "kit/notification.h"
+#include "workspace/services/notices.h"
 #include "workspace/services/page_commands.h"
 
 namespace nubex::workspace {
@@ -108,8 +114,13 @@ WorkspaceViewWidget::WorkspaceViewWidget(WorkspaceView& view, QWidget* parent)
     fw::on_action<OpenGitConfigPage>(this, [this] { view_.open_git_config_page(); });
     fw::on_action<OpenSettingsPage>(this, [this] { view_.open_settings_page(); });
     fw::on_action<OpenAboutPage>(this, [this] { view_.open_about_page(); });
+    // The palette and the file search belong to the page on screen, also while the title bar
+    // has the keyboard focus.
+    fw::on_action<ShowCommandPalette>(this, [this] { forward_to_page(ShowCommandPalette{}); });
+    fw::on_action<ShowFileSearch>(this, [this] { forward_to_page(ShowFileSearch{}); });
 
     app_update::show_update_notifications(this, view_.updates());
+    connect(&view_.notices(), &NoticeBoard::posted, this, &WorkspaceViewWidget::show_notice);
 
     connect(&view_, &WorkspaceView::changed, this, &WorkspaceViewWidget::sync);
     sync();
@@ -158,52 +169,106 @@ void WorkspaceViewWidget::build_title_bar(QWidget* bar) {
     file_search_->setObjectName(QStringLiteral("workspace-global-file-search"));
     file_search_->set_icon_path(QStringLiteral("icons/file.svg"));
     file_search_->set_variant(kit::ButtonVariant::Ghost);
-    connect(file_search_, &QAbstractButton::clicked, this,
-            [this] { fw::dispatch_action(this, ShowFileSearch{}); });
+    connect(file_search_, &QAbstractButton::clicked, this, [this] { forward_to_page(ShowFileSearch{}); });
     right->addWidget(file_search_);
     command_palette_ = new kit::Button(QString(), bar);
     command_palette_->setObjectName(QStringLiteral("workspace-global-command-palette"));
     command_palette_->set_icon_path(QStringLiteral("icons/search.svg"));
     command_palette_->set_variant(kit::ButtonVariant::Ghost);
     connect(command_palette_, &QAbstractButton::clicked, this,
-            [this] { fw::dispatch_action(this, ShowCommandPalette{}); });
+            [this] { forward_to_page(ShowCommandPalette{}); });
     right->addWidget(command_palette_);
     sign_in_ = new kit::Button(QStringLiteral("Sign in with GitHub"), bar);
     sign_in_->setObjectName(QStringLiteral("workspace-global-sign-in"));
     connect(sign_in_, &QAbstractButton::clicked, &view_, &WorkspaceView::start_sign_in);
     right->addWidget(sign_in_);
-    account_ = new kit::Button(QString(), bar);
-    account_->setObjectName(QStringLiteral("workspace-auth-menu"));
-    account_->set_icon_path(QStringLiteral("icons/user.svg"));
-    account_->set_variant(kit::ButtonVariant::Ghost);
-    connect(account_, &QAbstractButton::clicked, this, &WorkspaceViewWidget::show_account_menu);
-    right->addWidget(account_);
+    account_slot_ = new QHBoxLayout();
+    account_slot_->setContentsMargins(0, 0, 0, 0);
+    right->addLayout(account_slot_);
     row->addLayout(right);
 }
 
-void WorkspaceViewWidget::show_account_menu() {
-    const TitleBarState state = view_.title_bar_state();
-    auto* menu = new kit::PopupMenu(account_, kit::Corner::BottomRight);
-    menu->setObjectName(QStringLiteral("workspace-auth-menu-popover"));
-    if (state.signed_in) {
-        menu->add_item(fw::to_qstring(state.account_name), QString(), nullptr);
-        menu->add_separator();
+namespace {
+
+ui::UserMenuPage user_menu_page(int active_page) {
+    switch (active_page) {
+    case 0: return ui::UserMenuPage::Git;
+    case 1: return ui::UserMenuPage::Github;
+    case 4: return ui::UserMenuPage::GitConfig;
+    case 5: return ui::UserMenuPage::Settings;
+    case 6: return ui::UserMenuPage::About;
+    default: return ui::UserMenuPage::Other;
     }
-    menu->add_item(QStringLiteral("Git Config"), QStringLiteral("icons/settings-2.svg"),
-                   [this] { view_.open_git_config_page(); }, QStringLiteral("workspace-auth-menu-git-config"));
-    menu->add_item(QStringLiteral("Settings"), QStringLiteral("icons/sliders-horizontal.svg"),
-                   [this] { view_.open_settings_page(); }, QStringLiteral("workspace-auth-menu-settings"));
-    menu->add_item(QStringLiteral("About"), QStringLiteral("icons/info.svg"),
-                   [this] { view_.open_about_page(); }, QStringLiteral("workspace-auth-menu-about"));
-    if (state.signed_in) {
-        menu->add_separator();
-        menu->add_item(QStringLiteral("Sign out"), QStringLiteral("icons/x.svg"),
-                       [this] { view_.sign_out(); }, QStringLiteral("workspace-auth-menu-sign-out"));
+}
+
+} // namespace
+
+void WorkspaceViewWidget::sync_account_menu(const TitleBarState& state) {
+    using Trigger = ui::UserMenuTrigger;
+    ui::UserMenuInput input;
+    input.button_id = QStringLiteral("workspace-auth-menu");
+    input.trigger = !state.show_account_menu ? Trigger::Nothing
+                    : state.signed_in        ? Trigger::SignedIn
+                                             : Trigger::SignedOut;
+    input.user_label = fw::to_qstring(state.account_name);
+    if (state.account_avatar) input.avatar_url = fw::to_qstring(*state.account_avatar);
+    input.current_page = user_menu_page(state.account_active_page);
+    input.github_count = state.unread_badge.value_or(0);
+    const QString key = QString::number(static_cast<int>(input.trigger)) + QLatin1Char('\n') +
+                        input.user_label + QLatin1Char('\n') + input.avatar_url.value_or(QString()) +
+                        QLatin1Char('\n') + QString::number(static_cast<int>(input.current_page)) +
+                        QLatin1Char('\n') + QString::number(input.github_count);
+    if (key == account_key_) return;
+    account_key_ = key;
+
+    const auto callback = [this](void (WorkspaceView::*open)()) {
+        return std::make_shared<std::function<void()>>([this, open] { (view_.*open)(); });
+    };
+    input.git = callback(&WorkspaceView::open_git_page);
+    input.github = callback(&WorkspaceView::open_github_page);
+    input.git_config = callback(&WorkspaceView::open_git_config_page);
+    input.settings = callback(&WorkspaceView::open_settings_page);
+    input.about = callback(&WorkspaceView::open_about_page);
+    if (state.signed_in) input.sign_out = callback(&WorkspaceView::sign_out);
+    if (account_) {
+        // It may be running the click that changed the page: it goes after this turn.
+        account_->hide();
+        account_->setObjectName({});
+        account_->deleteLater();
     }
-    connect(menu, &kit::Popover::open_changed, menu, [menu](bool open) {
-        if (!open) menu->deleteLater();
-    });
-    menu->open();
+    account_ = ui::user_menu_button(input, this);
+    if (account_) account_slot_->addWidget(account_);
+}
+
+void WorkspaceViewWidget::show_notice(const Notice& notice) {
+    auto* root = kit::Root::of(this);
+    if (!root) return;
+    kit::Notification shown;
+    shown.id = notice.id;
+    shown.kind = kit::NotificationKind::Warning;
+    shown.title = notice.title;
+    shown.message = notice.message;
+    // It stays until closed: the address is there to be copied.
+    shown.auto_hide.reset();
+    if (!notice.copy_text.isEmpty()) {
+        shown.content = [this, text = notice.copy_text](QWidget* parent) -> QWidget* {
+            auto* copy = new kit::Button(QStringLiteral("Copy address"), parent);
+            copy->setObjectName(QStringLiteral("notice-copy"));
+            copy->set_button_size(kit::ButtonSize::Small);
+            connect(copy, &QAbstractButton::clicked, this,
+                    [this, text] { view_.platform().write_to_clipboard(fw::to_std(text)); });
+            return copy;
+        };
+    }
+    root->push_notification(std::move(shown));
+}
+
+void WorkspaceViewWidget::forward_to_page(const fw::Action& action) {
+    // The page let the action pass and it bubbled back here: it ends with us.
+    if (forwarding_) return;
+    forwarding_ = true;
+    fw::dispatch_action(routed_page_widget(), action);
+    forwarding_ = false;
 }
 
 QWidget* WorkspaceViewWidget::page_widget(WorkspaceView::PageIndex index) {
@@ -287,7 +352,7 @@ void WorkspaceViewWidget::sync() {
     command_palette_->set_tooltip(QStringLiteral("Command palette"),
                                   key_text("show_command_palette"));
     sign_in_->setVisible(state.show_sign_in);
-    account_->setVisible(state.show_account_menu);
+    sync_account_menu(state);
 
     if (moved_page) {
         const auto route = navigation::current_route(view_.stores());

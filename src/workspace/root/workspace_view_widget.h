@@ -6,9 +6,13 @@
 
 #include "workspace/root/workspace_view.h"
 
+class QHBoxLayout;
 class QLabel;
 class QStackedWidget;
 
+namespace nubex::fw {
+class Action;
+}
 namespace nubex::kit {
 class Button;
 class TabBar;
@@ -16,6 +20,8 @@ class Tag;
 } // namespace nubex::kit
 
 namespace nubex::workspace {
+
+struct Notice;
 
 // The window content: a title bar with the primary navigation and global buttons above the
 // page the router location selects; a loading view while the sign-in state is unknown.
@@ -31,7 +37,15 @@ public:
 private:
     void sync();
     void build_title_bar(QWidget* bar);
-    void show_account_menu();
+    // The account button: the user's avatar (initials until the picture arrives) opening the
+    // user menu, or a vertical ellipsis opening the short menu; built again when what it shows
+    // or offers changes.
+    void sync_account_menu(const TitleBarState& state);
+    // Offers `action` to the page on screen, wherever the keyboard focus is (the title bar's
+    // buttons and keys pressed while the title bar has the focus).
+    void forward_to_page(const fw::Action& action);
+    // A notice posted by a model: shown until closed, with a copy button for its address.
+    void show_notice(const Notice& notice);
     QWidget* routed_page_widget();
     QWidget* make_page_widget(WorkspaceView::PageIndex index);
 
@@ -50,7 +64,10 @@ private:
     kit::Button* file_search_ = nullptr;
     kit::Button* command_palette_ = nullptr;
     kit::Button* sign_in_ = nullptr;
-    kit::Button* account_ = nullptr;
+    QHBoxLayout* account_slot_ = nullptr;
+    QWidget* account_ = nullptr;
+    QString account_key_; // what the account button was last built from
+    bool forwarding_ = false;
 };
 
 } // namespace nubex::workspace

@@ -55,6 +55,7 @@ void NotificationCountPoll::tick() {
                            ++failures_;
                        }
                        schedule(next_delay());
+                       if (result) Q_EMIT succeeded();
                    });
 }
 

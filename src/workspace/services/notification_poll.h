@@ -35,6 +35,10 @@ public:
     // plans the next step once the answer is in.
     void tick();
 
+Q_SIGNALS:
+    // A request was answered: the backend is reachable and the session accepted again.
+    void succeeded();
+
 private:
     void schedule(std::chrono::seconds delay);
     void on_auth_changed();

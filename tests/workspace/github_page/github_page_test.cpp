@@ -6,6 +6,9 @@
 #include "home_test_support.h"
 #include "api/records/pull_requests.h"
 #include "workspace/git_page/git_page.h"
+#include "workspace/services/notices.h"
+#include "workspace/services/notification_poll.h"
+#include "workspace/services/workspace_api.h"
 #include "ui/variable_list.h"
 #include "workspace/config/config.h"
 #include "workspace/github_page/notification_list.h"
@@ -115,13 +118,25 @@ TEST_F(GithubPageTest, AFailedRefreshKeepsTheRowsShowsASentenceAndTheNextSuccess
                                 "Refresh pull requests failed"})
         EXPECT_NE(std::find(failed.begin(), failed.end(), message), failed.end()) << message;
 
-    // The next successful refresh clears every error.
+    // A poll that gets through retries the failed sections, whose success clears the errors.
     ASSERT_EQ(backend_.load_fixtures(NUBEX_GITHUB_HOME_FIXTURES), "");
-    page->refresh();
+    NotificationCountPoll poll(stores_, stores_.get<WorkspaceApi>()->client);
+    QObject::connect(&poll, &NotificationCountPoll::succeeded, page.get(),
+                     &GithubPage::retry_failed_sections);
+    backend_.clear_requests();
+    poll.tick();
     settle();
+    EXPECT_EQ(count_requests("GET /github/notifications"), 2u); // the poll's, then the retry
+    EXPECT_EQ(count_requests("GET /github/repos/me"), 1u);
+    EXPECT_EQ(searches(), 1u);
     EXPECT_EQ(page->notifications_error(), std::nullopt);
     EXPECT_EQ(page->repositories_error(), std::nullopt);
     EXPECT_EQ(page->pull_requests_error(), std::nullopt);
+    // With nothing failed, a poll is only the poll's request.
+    backend_.clear_requests();
+    poll.tick();
+    settle();
+    EXPECT_EQ(requests(), (std::vector<std::string>{"GET /github/notifications"}));
 }
 
 TEST_F(GithubPageTest, AnUnauthorizedReplyEndsTheSessionLikeASignOutAndSaysWhy) {
@@ -335,8 +350,20 @@ TEST_F(GithubPageTest, OpeningANotificationMarksItReadAndGoesWhereItPoints) {
     settle();
     EXPECT_TRUE(requests().empty());
     EXPECT_EQ(platform_.opened_urls(), (std::vector<std::string>{"https://github.com/acme/api/releases"}));
+    // With no browser to open, the window is asked to name the address instead.
+    NoticeBoard board;
+    stores_.set(NoticeBoardHandle{&board});
+    std::vector<Notice> notices;
+    QObject::connect(&board, &NoticeBoard::posted, [&](const Notice& n) { notices.push_back(n); });
+    platform_.fail_open_urls(true);
+    page->on_notification_list_event({Kind::Confirm, row_of("1004")});
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].message, "Open this address in your browser: https://github.com/ada/handbook/discussions");
+    EXPECT_EQ(notices[0].copy_text, "https://github.com/ada/handbook/discussions");
+    platform_.fail_open_urls(false);
     page->on_notification_list_event({Kind::Confirm, row_of("1004")});
     EXPECT_EQ(platform_.opened_urls().back(), "https://github.com/ada/handbook/discussions");
+    EXPECT_EQ(notices.size(), 1u);
     EXPECT_EQ(NotificationCountStore::get(stores_), 0u);
     // Headers and rows past the end do nothing.
     page->on_notification_list_event({Kind::Confirm, 0});
