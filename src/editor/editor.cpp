@@ -115,9 +115,7 @@ void Editor::highlight_visible_lines(std::optional<std::pair<std::uint64_t, std:
 
 void Editor::text_did_change() {
     ++text_revision_;
-    // Matches found in an older text would point at the wrong characters.
-    find_matches_.clear();
-    current_match_.reset();
+    schedule_find_refresh();
     Q_EMIT text_changed();
 }
 
@@ -146,7 +144,7 @@ void Editor::load_text(std::string_view text) {
     hunk_actions_after_reload_ = false;
     index_text_modified_ = false;
     index_edit_keys_.clear();
-    text_modified_ = false;
+    saved_revision_ = edit_revision_;
     changed_on_disk_ = false;
     if (notice_ && notice_->kind == EditorNotice::Kind::ChangedOnDisk) notice_.reset();
     scroll_row_ = 0;
@@ -195,6 +193,7 @@ void Editor::reset_view_state() {
 void Editor::sync_text_and_diff(std::string_view text, std::optional<DiffSet> diffs) {
     run_highlight(document_->set_text(text));
     history_ = {};
+    saved_revision_ = edit_revision_;
     {
         const std::unique_lock lock(conflict_lock_);
         conflicts_stale_ = true;
@@ -240,7 +239,7 @@ void Editor::probe_watch() {
     const std::string path = file_path_;
     const auto index_path = index_path_;
     const auto known_file = file_modified_;
-    const bool modified = text_modified_;
+    const bool modified = text_modified();
     watch_task_ = fw::spawn_blocking([path, index_path, known_file, modified] {
                       WatchProbe probe{probe_times(path, index_path), std::nullopt};
                       // Only an unmodified buffer is ever reloaded, so only then is the file read.
@@ -261,7 +260,7 @@ void Editor::apply_watch_result(const WatchProbe& probe) {
     const bool index_changed = times->index && times->index != index_modified_;
     if (!file_changed && !index_changed) return;
     if (file_changed) {
-        if (text_modified_) {
+        if (text_modified()) {
             // Unsaved edits are never replaced by what another program wrote.
             file_modified_ = times->file;
             if (!changed_on_disk_) {
@@ -302,6 +301,7 @@ void Editor::save() {
     const auto index_path = index_path_;
     std::optional<std::string> new_index;
     std::optional<std::string> expected_index;
+    const std::uint64_t written_revision = edit_revision_;
     const bool write_index = index_text_modified_ && git_paths_ && diff_base_ && diff_base_->index;
     if (write_index) {
         new_index = *diff_base_->index;
@@ -322,12 +322,14 @@ void Editor::save() {
                          if (index_path) times.index = modification_time(*index_path);
                      }
                      return times;
-                 }).then(this, [this, wrote_index = write_index](Result<FileTimes> result) {
-        finish_save(std::move(result), wrote_index);
+                 }).then(this, [this, wrote_index = write_index,
+                                written_revision](Result<FileTimes> result) {
+        finish_save(std::move(result), wrote_index, written_revision);
     });
 }
 
-void Editor::finish_save(Result<FileTimes> result, bool wrote_index) {
+void Editor::finish_save(Result<FileTimes> result, bool wrote_index,
+                         std::uint64_t written_revision) {
     saving_ = false;
     if (!result) {
         std::cerr << "[editor] save failed: " << result.error().message() << '\n';
@@ -340,7 +342,8 @@ void Editor::finish_save(Result<FileTimes> result, bool wrote_index) {
     file_modified_ = result->file;
     changed_on_disk_ = false;
     if (notice_ && notice_->kind != EditorNotice::Kind::Info) notice_.reset();
-    if (!save_again_) text_modified_ = false;
+    // Edits typed while the write ran are not on disk: the buffer stays modified for them.
+    saved_revision_ = written_revision;
     if (wrote_index) {
         index_text_modified_ = false;
         index_edit_keys_.clear();

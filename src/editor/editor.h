@@ -95,7 +95,9 @@ class Editor final : public fw::Model {
     CursorBlink& cursor_blink() { return *cursor_blink_; }
     const std::string& file_path() const { return file_path_; }
     bool read_only() const { return read_only_; }
-    bool text_modified() const { return text_modified_; }
+    // The text differs from what was last loaded or saved: edits, Undo and Redo move the edit
+    // revision, and undoing back to the saved revision makes the buffer unmodified again.
+    bool text_modified() const { return edit_revision_ != saved_revision_; }
     const std::optional<RepoPaths>& git_paths() const { return git_paths_; }
     bool changed_on_disk() const { return changed_on_disk_; }
     const std::optional<EditorNotice>& notice() const { return notice_; }
@@ -188,6 +190,11 @@ class Editor final : public fw::Model {
     void select_to_first_line();
     void select_to_last_line();
     void select_all();
+    // A page is the rows in view but one; the view scrolls with the caret.
+    void page_up();
+    void page_down();
+    void select_page_up();
+    void select_page_down();
 
     void place_caret(std::uint64_t offset);
     void extend_selection_to(std::uint64_t offset);
@@ -299,6 +306,11 @@ class Editor final : public fw::Model {
     void find_previous();
     void search_find_matches(bool animate);
     void select_find_match(std::size_t index, bool animate);
+    // After an edit the matches are found again once typing pauses; texts of this many
+    // characters or more are searched on the pool.
+    static constexpr auto FIND_REFRESH_DELAY = std::chrono::milliseconds(120);
+    static constexpr std::uint64_t BACKGROUND_FIND_CHARS = 1'000'000;
+    bool find_refresh_pending() const { return find_task_.is_pending(); }
 
     // --- Merge conflicts ---------------------------------------------------------------------
     void update_conflicts();
@@ -452,7 +464,7 @@ private:
     void watch_cycle();
     void probe_watch();
     void apply_watch_result(const WatchProbe& probe);
-    void finish_save(Result<FileTimes> result, bool wrote_index);
+    void finish_save(Result<FileTimes> result, bool wrote_index, std::uint64_t written_revision);
 
     // Diff state.
     std::optional<std::string> relative_path() const;
@@ -489,6 +501,7 @@ private:
     bool select_by_word_in_rows(int delta);
     bool select_to_document_boundary_in_rows(bool to_start);
     std::optional<std::uint64_t> vertical_target(bool up);
+    void move_by_page(int direction, bool extend);
     void set_selection_span(std::uint64_t tail, std::uint64_t head);
     void move_head(std::uint64_t offset);
     std::uint64_t first_visible_line() const;
@@ -517,6 +530,13 @@ private:
     // The conflict regions of the text as it is now, scanned again when an edit made them stale.
     std::shared_ptr<const std::vector<ConflictRegion>> current_conflict_regions();
     void after_text_edit();
+
+    // Find internals (editor_find.cpp).
+    void schedule_find_refresh();
+    void refresh_find_matches();
+    void apply_refreshed_matches(std::vector<FindMatch> matches);
+    std::optional<std::size_t> match_nearest_caret() const;
+    void reveal_folded_match();
 
     // Scrolling internals.
     struct ScrollAnimation {
@@ -551,7 +571,12 @@ private:
     std::string root_;
     std::string file_path_;
     bool read_only_ = false;
-    bool text_modified_ = false;
+    // Each edit gets a new revision; Undo and Redo restore the revision their record holds.
+    std::uint64_t edit_revision_ = 0;
+    std::uint64_t saved_revision_ = 0;
+    std::uint64_t last_edit_revision_ = 0;
+    // The newest edit group and the revision before its first edit, for its undo record.
+    std::pair<std::uint64_t, std::uint64_t> open_group_revision_{~std::uint64_t{0}, 0};
     bool changed_on_disk_ = false;
     std::optional<EditorNotice> notice_;
 
@@ -629,6 +654,11 @@ private:
     std::vector<FindMatch> find_matches_;
     std::optional<std::size_t> current_match_;
     std::uint64_t find_scroll_generation_ = 0;
+    std::uint64_t find_generation_ = 0;
+    fw::Task<void> find_task_;
+    // The match being unfolded: its document offset, selected once the rows show it.
+    std::optional<std::uint64_t> find_reveal_offset_;
+    bool find_reveal_animate_ = false;
 
     // Review threads.
     std::vector<InlineReviewComment> review_comments_;

@@ -113,7 +113,6 @@ void Editor::resolve_conflict(std::uint64_t marker_line, ConflictChoice choice) 
     record_history(before, cursor, applied->group);
     hovered_hunk_key_.reset();
     hovered_conflict_.reset();
-    text_modified_ = true;
     recompute_diff();
     repaint();
 }

@@ -93,6 +93,27 @@ void Editor::move_down() {
     autoscroll_to_cursor(true);
 }
 
+void Editor::move_by_page(int direction, bool extend) {
+    const float in_view = rows_in_view(viewport_height_, effective_line_height(line_height_));
+    const int rows = std::max(1, static_cast<int>(std::floor(in_view)) - 1);
+    const float scroll_before = scroll_row_;
+    for (int i = 0; i < rows; ++i) {
+        const auto before = std::pair{head(), row_selection_};
+        if (extend)
+            direction < 0 ? select_up() : select_down();
+        else
+            direction < 0 ? move_up() : move_down();
+        if (before == std::pair{head(), row_selection_}) break; // at the first or last row
+    }
+    set_scroll_row(scroll_before + static_cast<float>(direction * rows));
+    autoscroll_to_cursor(true);
+}
+
+void Editor::page_up() { move_by_page(-1, false); }
+void Editor::page_down() { move_by_page(1, false); }
+void Editor::select_page_up() { move_by_page(-1, true); }
+void Editor::select_page_down() { move_by_page(1, true); }
+
 void Editor::move_left() {
     preferred_column_.reset();
     const bool empty = selection_.start >= selection_.end;

@@ -112,7 +112,7 @@ void Editor::recompute_diff() {
     const auto rel = relative_path();
     if (!rel) return;
     const std::uint64_t generation = diff_generation_->fetch_add(1) + 1;
-    const bool fast = !ignore_whitespace_ && !index_text_modified_ && !text_modified_;
+    const bool fast = !ignore_whitespace_ && !index_text_modified_ && !text_modified();
     const DiffBase base = *diff_base_;
     const auto staged = staged_diff_;
     const bool ignore = ignore_whitespace_;
@@ -237,6 +237,9 @@ void Editor::apply_projection(std::shared_ptr<const Projection> projection,
 void Editor::install_projection(std::shared_ptr<const Projection> projection) {
     projection_ = std::move(projection);
     caches_.rows.clear();
+    if (find_reveal_offset_) return reveal_folded_match();
+    // The matches' rows belong to the old projection.
+    if (find_open_ && !find_query_.empty()) schedule_find_refresh();
 }
 
 } // namespace nubex::editor

@@ -103,9 +103,10 @@ std::optional<Editor::EditResult> Editor::apply_edit(std::uint64_t start, std::u
     unstage_edited_hunks(l1, l2);
     auto group = document_->edit(start, end, text_in, join);
     if (!group) return std::nullopt;
+    if (open_group_revision_.first != *group) open_group_revision_ = {*group, edit_revision_};
+    edit_revision_ = ++last_edit_revision_;
     ++text_revision_;
-    find_matches_.clear();
-    current_match_.reset();
+    schedule_find_refresh();
     if (text().len_lines() <= FULL_HIGHLIGHT_MAX_LINES &&
         text().len_chars() <= FULL_HIGHLIGHT_MAX_CHARS) {
         if (auto job = document_->schedule_highlight()) start_full_highlight(std::move(*job));
@@ -129,15 +130,21 @@ void Editor::record_history(Selection before, std::uint64_t cursor, std::uint64_
     for (auto& entry : history_.undo) {
         if (entry.group == group) {
             entry.after = {cursor, cursor};
+            entry.revision_after = edit_revision_;
             return;
         }
     }
-    history_.undo.push_back(EditRecord{{before.start, before.end}, {cursor, cursor}, group});
+    const std::uint64_t revision_before =
+        open_group_revision_.first == group ? open_group_revision_.second : edit_revision_;
+    history_.undo.push_back(EditRecord{{before.start, before.end},
+                                       {cursor, cursor},
+                                       group,
+                                       revision_before,
+                                       edit_revision_});
     history_.redo.clear();
 }
 
 void Editor::after_text_edit() {
-    text_modified_ = true;
     autoscroll_to_cursor(false);
     repaint();
     recompute_diff();
@@ -360,12 +367,20 @@ void Editor::paste() {
 
 void Editor::undo() {
     composition_.reset();
-    after_history_step(undo_step(history_, *document_));
+    if (history_.undo.empty()) return;
+    const std::uint64_t revision = history_.undo.back().revision_before;
+    const auto restored = undo_step(history_, *document_);
+    if (restored) edit_revision_ = revision;
+    after_history_step(restored);
 }
 
 void Editor::redo() {
     composition_.reset();
-    after_history_step(redo_step(history_, *document_));
+    if (history_.redo.empty()) return;
+    const std::uint64_t revision = history_.redo.back().revision_after;
+    const auto restored = redo_step(history_, *document_);
+    if (restored) edit_revision_ = revision;
+    after_history_step(restored);
 }
 
 void Editor::after_history_step(std::optional<std::pair<std::uint64_t, std::uint64_t>> restored) {
@@ -382,7 +397,6 @@ void Editor::after_history_step(std::optional<std::pair<std::uint64_t, std::uint
     text_did_change();
     run_highlight(HighlightRequests{document_->schedule_highlight(), std::nullopt});
     highlight_visible_lines(std::nullopt);
-    text_modified_ = true;
     autoscroll_to_cursor(true);
     repaint();
     recompute_diff();

@@ -60,14 +60,20 @@ FrameStyle editor_frame_style(bool dark) {
 }
 
 void forward_wheel(Editor& editor, QWheelEvent& event) {
-    const QPoint pixels = event.pixelDelta();
+    QPoint pixels = event.pixelDelta();
+    QPoint angle = event.angleDelta();
+    // Shift turns a wheel that only turns up and down sideways, as elsewhere on the desktop.
+    if (event.modifiers().testFlag(Qt::ShiftModifier)) {
+        if (pixels.x() == 0) pixels = QPoint(pixels.y(), 0);
+        if (angle.x() == 0) angle = QPoint(angle.y(), 0);
+    }
     const float lh = effective_line_height(editor.line_height());
     if (!pixels.isNull()) {
         const float dx = static_cast<float>(pixels.x()), dy = static_cast<float>(pixels.y());
         editor.scroll_wheel(-dy / 20.0f, dx, dx, dy);
     } else {
-        const float dx = static_cast<float>(event.angleDelta().x()) / 120.0f;
-        const float dy = static_cast<float>(event.angleDelta().y()) / 120.0f;
+        const float dx = static_cast<float>(angle.x()) / 120.0f;
+        const float dy = static_cast<float>(angle.y()) / 120.0f;
         editor.scroll_wheel(-3.0f * dy, lh * dx, lh * dx, lh * dy);
     }
     event.accept();
@@ -110,6 +116,7 @@ void EditorElement::paint_frame(QPainter& painter) {
             std::lower_bound(matches.begin(), matches.end(), f.rows.first,
                              [](const FindMatch& m, std::uint64_t row) { return m.row < row; });
         for (; it != matches.end() && it->row < f.rows.end; ++it) {
+            if (it->fold) continue; // the gap's row shows no text to mark
             const FrameRow* fr = f.find(it->row);
             if (!fr || !fr->shaped) continue;
             const Rope t(fr->text);

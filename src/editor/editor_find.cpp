@@ -1,6 +1,7 @@
-// The find bar: a literal query searched in the rows that show document lines, stepped through
-// with wrap-around. Matches are offsets into the text they were found in; an edit drops them
-// (text_did_change), and stepping searches again before it selects anything.
+// The find bar: a literal query searched in the rows that show document lines and in folded
+// gaps, stepped through with wrap-around. Matches are offsets into the text they were found in;
+// an edit drops them and they are found again once typing pauses (on the pool for large texts),
+// and stepping searches again before it selects anything. Stepping to a folded match unfolds it.
 
 #include "editor/editor.h"
 
@@ -15,6 +16,9 @@ namespace {
 std::uint64_t sat_inc(std::uint64_t v) {
     return v == std::numeric_limits<std::uint64_t>::max() ? v : v + 1;
 }
+
+// Unchanged lines shown around a match that was folded away.
+constexpr std::uint64_t FIND_REVEAL_CONTEXT = 3;
 
 } // namespace
 
@@ -96,6 +100,71 @@ void Editor::search_find_matches(bool animate) {
     select_find_match(index, animate);
 }
 
+void Editor::schedule_find_refresh() {
+    // Matches found in an older text (or rows) would point at the wrong characters.
+    ++find_generation_;
+    find_matches_.clear();
+    current_match_.reset();
+    if (!find_open_ || find_query_.empty()) {
+        find_task_.cancel();
+        return;
+    }
+    find_task_ = fw::timer(FIND_REFRESH_DELAY).then(this, [this] { refresh_find_matches(); });
+}
+
+void Editor::refresh_find_matches() {
+    if (!find_open_ || find_query_.empty()) return;
+    const std::uint64_t generation = ++find_generation_;
+    auto search = [projection = projection_, rope = text(), query = find_query_] {
+        return search_matches(projection.get(), rope, query);
+    };
+    if (text().len_chars() < BACKGROUND_FIND_CHARS) return apply_refreshed_matches(search());
+    find_task_ = fw::spawn_blocking(std::move(search))
+                     .then(this, [this, generation](std::vector<FindMatch> matches) {
+                         // A newer edit or query started its own search.
+                         if (generation != find_generation_) return;
+                         apply_refreshed_matches(std::move(matches));
+                     });
+}
+
+void Editor::apply_refreshed_matches(std::vector<FindMatch> matches) {
+    // The caret stays where the user is typing; only the counter and highlights follow.
+    find_matches_ = std::move(matches);
+    current_match_ = match_nearest_caret();
+    repaint();
+}
+
+std::optional<std::size_t> Editor::match_nearest_caret() const {
+    // The match holding the caret (or ending at it, as a selected match does), else the last
+    // one before it: Next then goes to the first match at or after the caret.
+    const std::uint64_t caret = head();
+    std::optional<std::size_t> before;
+    for (std::size_t i = 0; i < find_matches_.size(); ++i) {
+        const FindMatch& m = find_matches_[i];
+        if (m.start < caret && caret <= m.end) return i;
+        if (m.end <= caret) before = i;
+    }
+    return before;
+}
+
+void Editor::reveal_folded_match() {
+    const std::uint64_t offset = *find_reveal_offset_;
+    find_reveal_offset_.reset();
+    find_matches_ = search_matches(projection_.get(), text(), find_query_);
+    const auto it = std::find_if(find_matches_.begin(), find_matches_.end(),
+                                 [offset](const FindMatch& m) { return m.start == offset; });
+    if (it == find_matches_.end()) {
+        current_match_ = match_nearest_caret();
+        return repaint();
+    }
+    const auto index = static_cast<std::size_t>(it - find_matches_.begin());
+    if (it->fold) {
+        current_match_ = index; // could not be unfolded; never tried again in a loop
+        return repaint();
+    }
+    select_find_match(index, find_reveal_animate_);
+}
+
 void Editor::select_find_match(std::size_t index, bool animate) {
     if (index >= find_matches_.size()) {
         current_match_.reset();
@@ -103,6 +172,18 @@ void Editor::select_find_match(std::size_t index, bool animate) {
         return;
     }
     const FindMatch m = find_matches_[index];
+    if (m.fold && !find_reveal_offset_) {
+        // Unfold the lines down to the match (and a little beyond), then select it in the new
+        // rows: now when the rows are built here, else when the pool delivers them.
+        const std::uint64_t line = text().char_to_line(std::min(m.start, text().len_chars()));
+        auto& revealed = expansions_[*m.fold];
+        revealed.first = std::max(revealed.first, line - m.fold->first + 1 + FIND_REVEAL_CONTEXT);
+        current_match_ = index;
+        find_reveal_offset_ = m.start;
+        find_reveal_animate_ = animate;
+        rebuild_projection();
+        return;
+    }
     current_match_ = index;
     const std::uint64_t len = text().len_chars();
     selection_ = {std::min(m.start, len), std::min(m.end, len)};

@@ -6,6 +6,7 @@
 #include "framework/strings.h"
 #include "kit/button.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -181,7 +182,37 @@ void EditorGutter::wheelEvent(QWheelEvent* event) {
     forward_wheel(editor_, *event);
 }
 
+bool EditorGutter::forward_to_element(QMouseEvent& event, bool at_left_edge) {
+    if (!element_ || element_->is_passive()) return false;
+    QPointF at = element_->mapFromGlobal(event.globalPosition());
+    if (at_left_edge) at.setX(0);
+    QMouseEvent forwarded(event.type(), at, event.globalPosition(), event.button(),
+                          event.buttons(), event.modifiers());
+    forwarded.setTimestamp(event.timestamp());
+    QCoreApplication::sendEvent(element_, &forwarded);
+    event.accept();
+    return true;
+}
+
+// The numbers belong to the rows beside them: a press here puts the caret at the start of its
+// row (and gives the text the keys), so no press in a row ever leaves the keys going nowhere.
+void EditorGutter::mousePressEvent(QMouseEvent* event) {
+    if (!forward_to_element(*event, true)) QWidget::mousePressEvent(event);
+}
+
+void EditorGutter::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!forward_to_element(*event, true)) QWidget::mouseDoubleClickEvent(event);
+}
+
+void EditorGutter::mouseReleaseEvent(QMouseEvent* event) {
+    if (!forward_to_element(*event, false)) QWidget::mouseReleaseEvent(event);
+}
+
 void EditorGutter::mouseMoveEvent(QMouseEvent* event) {
+    // A selection begun here follows the pointer over the text.
+    if (event->buttons().testFlag(Qt::LeftButton) && editor_.mouse_selecting() &&
+        forward_to_element(*event, false))
+        return;
     PointerHit hit;
     hit.x = static_cast<float>(event->position().x());
     hit.y = static_cast<float>(event->position().y());

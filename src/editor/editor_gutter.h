@@ -33,11 +33,17 @@ class EditorGutter final : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Hands a pointer event to the text element beside the numbers; a press lands at the text's
+    // left edge. False when there is no text to take it (the passive left pane).
+    bool forward_to_element(QMouseEvent& event, bool at_left_edge);
     // The button with `id`, made when there is none yet (then true), placed and kept.
     std::pair<kit::Button*, bool> button(const QString& id, const QRect& geometry,
                                          std::vector<kit::Button*>& kept);

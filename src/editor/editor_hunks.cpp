@@ -100,7 +100,7 @@ void Editor::request_hunk_action(std::string_view hunk_key, HunkAction action) {
     if (!projection_) return;
     const auto it = projection_->hunks.find(std::string(hunk_key));
     if (it == projection_->hunks.end()) return;
-    if (action == HunkAction::Restore && text_modified_) {
+    if (action == HunkAction::Restore && text_modified()) {
         // A restore reloads the file from disk, which would drop the unsaved edits.
         return set_notice(EditorNotice::Kind::Info,
                           "Save or undo your edits before restoring a change.");
@@ -141,7 +141,7 @@ void Editor::process_hunk_actions() {
             hunk_actions_.pop_front();
             continue;
         }
-        if (action == HunkAction::Restore && text_modified_) {
+        if (action == HunkAction::Restore && text_modified()) {
             hunk_actions_.pop_front();
             set_notice(EditorNotice::Kind::Info,
                        "Save or undo your edits before restoring a change.");

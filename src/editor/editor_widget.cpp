@@ -334,6 +334,10 @@ void EditorWidget::install_action_listeners() {
     bind.template operator()<editor::SelectRight>(&Editor::select_right);
     bind.template operator()<editor::SelectWordRight>(&Editor::select_word_right);
     bind.template operator()<editor::SelectAll>(&Editor::select_all);
+    bind.template operator()<editor::PageUp>(&Editor::page_up);
+    bind.template operator()<editor::PageDown>(&Editor::page_down);
+    bind.template operator()<editor::SelectPageUp>(&Editor::select_page_up);
+    bind.template operator()<editor::SelectPageDown>(&Editor::select_page_down);
     bind.template operator()<editor::Home>(&Editor::move_to_start);
     bind.template operator()<editor::End>(&Editor::move_to_end);
     bind.template operator()<editor::Paste>(&Editor::paste);

@@ -77,6 +77,10 @@ void register_app_actions(ActionRegistry& registry) {
     registry.add<editor::SelectWordLeft>();
     registry.add<editor::SelectWordRight>();
     registry.add<editor::SelectAll>();
+    registry.add<editor::PageUp>();
+    registry.add<editor::PageDown>();
+    registry.add<editor::SelectPageUp>();
+    registry.add<editor::SelectPageDown>();
     registry.add<editor::ShowCharacterPalette>();
     registry.add<ui_variable_list::VariableListCancel>();
     registry.add<ui_variable_list::VariableListConfirm>();

@@ -78,6 +78,10 @@ struct SelectCmdRight final : fw::ActionBase<SelectCmdRight> { static constexpr 
 struct SelectWordLeft final : fw::ActionBase<SelectWordLeft> { static constexpr std::string_view NAME = "editor::SelectWordLeft"; };
 struct SelectWordRight final : fw::ActionBase<SelectWordRight> { static constexpr std::string_view NAME = "editor::SelectWordRight"; };
 struct SelectAll final : fw::ActionBase<SelectAll> { static constexpr std::string_view NAME = "editor::SelectAll"; };
+struct PageUp final : fw::ActionBase<PageUp> { static constexpr std::string_view NAME = "editor::PageUp"; };
+struct PageDown final : fw::ActionBase<PageDown> { static constexpr std::string_view NAME = "editor::PageDown"; };
+struct SelectPageUp final : fw::ActionBase<SelectPageUp> { static constexpr std::string_view NAME = "editor::SelectPageUp"; };
+struct SelectPageDown final : fw::ActionBase<SelectPageDown> { static constexpr std::string_view NAME = "editor::SelectPageDown"; };
 struct ShowCharacterPalette final : fw::ActionBase<ShowCharacterPalette> { static constexpr std::string_view NAME = "editor::ShowCharacterPalette"; };
 
 } // namespace nubex::editor

@@ -41,6 +41,43 @@ TEST_F(EditorTest, AFileEditorLoadsItsDiffAgainstHeadAndIndexAndRecomputesAfterE
     EXPECT_FALSE(hunk_changing(*e, "f", true).empty());
 }
 
+TEST_F(EditorTest, FindReachesLinesFoldedAwayAndUnfoldsThemWhenSteppedTo) {
+    TestRepo repo;
+    std::string text;
+    for (int i = 0; i < 60; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    repo.write("f.txt", text);
+    repo.commit_all("init");
+    std::string changed = text;
+    changed.replace(0, 7, "first changed\n");
+    changed += "last added\n";
+    repo.write("f.txt", changed);
+    auto e = open(repo, "f.txt");
+    ASSERT_TRUE(e->projection());
+    const std::uint64_t folded_line = 30;
+    ASSERT_FALSE(e->projection()->doc_line_rows[folded_line]) << "folded away";
+
+    e->open_find();
+    // "line 3" shows beside the first change; "line 30" to "line 39" are folded away.
+    e->on_find_text_changed("line 3");
+    settle();
+    ASSERT_EQ(e->find_matches().size(), 11u);
+    EXPECT_FALSE(e->find_matches()[0].fold);
+    EXPECT_TRUE(e->find_matches()[1].fold);
+    EXPECT_EQ(e->current_match(), 0u);
+    EXPECT_FALSE(e->projection()->doc_line_rows[folded_line]) << "typing unfolds nothing";
+    const std::uint64_t start = e->text().line_to_char(folded_line);
+
+    e->find_next();
+    settle();
+    ASSERT_TRUE(e->projection()->doc_line_rows[folded_line]) << "unfolded";
+    EXPECT_EQ(e->selection(), (Selection{start, start + 6}));
+    ASSERT_EQ(e->find_matches().size(), 11u);
+    EXPECT_FALSE(e->find_matches()[1].fold);
+    EXPECT_EQ(e->current_match(), 1u);
+    EXPECT_EQ(e->find_matches()[1].row, *e->projection()->doc_line_rows[folded_line]);
+}
+
 TEST_F(EditorTest, IgnoringWhitespaceHidesWhitespaceOnlyChangesAndSplitPairsLines) {
     TestRepo repo;
     repo.write("f.txt", "x = 1\ny = 2\n");

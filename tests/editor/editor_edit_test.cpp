@@ -84,6 +84,42 @@ TEST_F(EditorTest, FindMatchesOfAnOlderTextAreDroppedByAnEditAndFoundAgainWhenSt
     EXPECT_EQ(e->selection(), (Selection{0, 0}));
 }
 
+TEST_F(EditorTest, FindFollowsEditsOnceTypingPausesAndCountsFromTheMatchNearestTheCaret) {
+    for (const std::size_t filler : {std::size_t{0}, std::size_t{Editor::BACKGROUND_FIND_CHARS}}) {
+        SCOPED_TRACE(filler ? "a text searched on the pool" : "a small text");
+        auto e = plain("foo bar foo bar foo" + std::string(filler, '.'));
+        e->open_find();
+        e->on_find_text_changed("foo");
+        ASSERT_EQ(e->find_matches().size(), 3u);
+        e->select_find_match(1, false);
+
+        e->place_caret(0);
+        e->replace_text_in_range(std::nullopt, "foo ");
+        e->replace_text_in_range(std::nullopt, "x");
+        executor_.advance(Editor::FIND_REFRESH_DELAY - 1ms);
+        EXPECT_TRUE(e->find_matches().empty()) << "found again only once typing pauses";
+        executor_.advance(1ms);
+        executor_.run_until_idle();
+        ASSERT_EQ(e->find_matches().size(), 4u);
+        // "foo x|foo bar ...": the caret is past the first match, before the second.
+        EXPECT_EQ(e->current_match(), 0u);
+        EXPECT_EQ(e->selection(), (Selection{5, 5})) << "the caret stays where the typing is";
+        e->find_next();
+        EXPECT_EQ(e->selection(), (Selection{5, 8}));
+        EXPECT_EQ(e->current_match(), 1u);
+
+        // Undo finds them again too.
+        e->undo();
+        executor_.advance(Editor::FIND_REFRESH_DELAY);
+        executor_.run_until_idle();
+        const std::string undone = e->text().to_string();
+        std::size_t foos = 0;
+        for (auto at = undone.find("foo"); at != std::string::npos; at = undone.find("foo", at + 3))
+            ++foos;
+        EXPECT_EQ(e->find_matches().size(), foos);
+    }
+}
+
 TEST_F(EditorTest, FindStepsThroughMatchesWithWrapAroundAndTakesTheSelectionAsItsQuery) {
     auto e = plain("aaaa\nfoo\r\nbar aa");
     e->set_scroll_row(0);

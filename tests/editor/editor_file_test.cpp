@@ -71,6 +71,66 @@ TEST_F(EditorTest, SavesWriteOneAtATimeTheNewestTextLastAndDoNotReloadTheirOwnWr
     EXPECT_FALSE(e->changed_on_disk());
 }
 
+TEST_F(EditorTest, EditsTypedWhileASaveRunsStayModifiedAndAreNeverReloadedOver) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("init");
+    auto e = open(repo, "f.txt");
+    e->replace_text_in_range(std::nullopt, "1");
+    e->save();
+    // Typed after the write took its copy of the text, without pressing Save again.
+    e->replace_text_in_range(std::nullopt, "2");
+    settle();
+    EXPECT_EQ(repo.read("f.txt"), "1base\n");
+    EXPECT_TRUE(e->text_modified());
+
+    // Another program changes the file: the edits are kept and the change is announced.
+    write_later(repo.abs("f.txt"), "theirs\n");
+    executor_.advance(500ms);
+    settle();
+    EXPECT_EQ(e->text().to_string(), "12base\n");
+    EXPECT_TRUE(e->changed_on_disk());
+}
+
+TEST_F(EditorTest, TheBufferIsModifiedExactlyWhenItsTextIsNotTheSavedRevision) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("init");
+    auto e = open(repo, "f.txt");
+    auto type = [&](std::string_view text) {
+        e->replace_text_in_range(std::nullopt, text);
+        executor_.advance(2s); // a separate undo step for each
+    };
+    type("a");
+    EXPECT_TRUE(e->text_modified());
+    e->undo();
+    EXPECT_FALSE(e->text_modified()) << "undone back to the loaded text";
+    e->redo();
+    EXPECT_TRUE(e->text_modified());
+
+    e->save();
+    settle();
+    EXPECT_FALSE(e->text_modified());
+    type("b");
+    EXPECT_TRUE(e->text_modified());
+    e->undo();
+    EXPECT_FALSE(e->text_modified()) << "undone back to the saved text";
+    e->undo();
+    EXPECT_TRUE(e->text_modified()) << "undone past the saved text";
+    e->redo();
+    EXPECT_FALSE(e->text_modified());
+    e->redo();
+    EXPECT_TRUE(e->text_modified());
+
+    // A new edit after undoing drops the redo steps; the saved revision is then unreachable.
+    e->undo();
+    e->undo();
+    type("c");
+    EXPECT_TRUE(e->text_modified());
+    e->undo();
+    EXPECT_TRUE(e->text_modified()) << e->text().to_string();
+}
+
 TEST_F(EditorTest, AFileThatCannotBeShownAsTextOpensReadOnlyWithItsErrorAndSaveNeverTruncatesIt) {
     TestRepo repo;
     const std::string bytes("\xff\xfe binary\n", 10);

@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace nubex::editor::testing {
 namespace {
@@ -108,6 +109,89 @@ TEST_F(EditorWidgetTest, KeysTypeMoveSelectAndUndoInTheText) {
     EXPECT_EQ(e->text().to_string(), "hello, world\nsecond line\n");
     QTest::keyClick(&text, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(e->text().to_string(), "hello, world\nsecond ");
+    // Ctrl+Y is redo too.
+    QTest::keyClick(&text, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(&text, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(e->text().to_string(), "hello, world\nsecond ");
+}
+
+TEST_F(EditorWidgetTest, EveryPressInATextRowPlacesTheCaretAndTheNextKeysType) {
+    struct Case {
+        const char* where;
+        bool in_gutter;
+        int x; // from the left edge of the gutter or the text; negative: from the gutter's right
+    };
+    const Case cases[] = {{"the gutter's last pixel", true, -1},
+                          {"the line number", true, 40},
+                          {"the text's first pixel", false, 0}};
+    const std::string text = "first\nsecond\nthird\n";
+    auto e = plain(text);
+    auto& w = show(*e);
+    EditorElement& element = *w.text_element();
+    auto* gutter = w.findChild<QWidget*>(QStringLiteral("editor-gutter-inline"));
+    ASSERT_NE(gutter, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        e->load_text(text);
+        frame();
+        QTest::mouseClick(&element, Qt::LeftButton, {}, at(element, 2, 3)); // elsewhere first
+        QWidget* target = c.in_gutter ? gutter : static_cast<QWidget*>(&element);
+        const int x = c.x < 0 ? target->width() + c.x : c.x;
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(x, at(element, 1, 0).y()));
+        EXPECT_TRUE(element.hasFocus());
+        EXPECT_EQ(e->head(), 6u);
+        QTest::keyClicks(QApplication::focusWidget(), "X");
+        EXPECT_EQ(e->text().to_string(), "first\nXsecond\nthird\n");
+    }
+}
+
+TEST_F(EditorWidgetTest, PagesShiftWheelAndShiftCtrlArrowsMoveScrollAndSelect) {
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "row " + std::to_string(i) + " with some words to scroll sideways past the edge\n";
+    auto e = plain(text);
+    auto& w = show(*e, {300, 300});
+    EditorElement& el = *w.text_element();
+    QTest::mouseClick(&el, Qt::LeftButton, {}, at(el, 0, 0));
+    const auto line_of = [&](std::uint64_t offset) { return e->text().char_to_line(offset); };
+    const float in_view = rows_in_view(e->viewport_height(), effective_line_height(e->line_height()));
+    const auto page = static_cast<std::uint64_t>(std::max(1.0f, std::floor(in_view) - 1));
+
+    QTest::keyClick(&el, Qt::Key_PageDown);
+    EXPECT_EQ(line_of(e->head()), page);
+    EXPECT_GT(e->scroll_row(), 0.0f);
+    QTest::keyClick(&el, Qt::Key_PageDown);
+    EXPECT_EQ(line_of(e->head()), 2 * page);
+    QTest::keyClick(&el, Qt::Key_PageUp);
+    EXPECT_EQ(line_of(e->head()), page);
+    EXPECT_EQ(e->head(), e->tail());
+    QTest::keyClick(&el, Qt::Key_PageDown, Qt::ShiftModifier);
+    EXPECT_EQ(line_of(e->head()), 2 * page);
+    EXPECT_EQ(line_of(e->tail()), page) << "Shift+PageDown extends the selection";
+    QTest::keyClick(&el, Qt::Key_PageUp, Qt::ShiftModifier);
+    QTest::keyClick(&el, Qt::Key_PageUp, Qt::ShiftModifier);
+    EXPECT_EQ(e->head(), 0u);
+    EXPECT_EQ(line_of(e->tail()), page);
+    EXPECT_FLOAT_EQ(e->scroll_row(), 0.0f);
+
+    // Shift+Ctrl+Down and Up select to the text's ends, as Ctrl+Down and Up move there.
+    QTest::keyClick(&el, Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(e->head(), e->text().len_chars());
+    EXPECT_EQ(line_of(e->tail()), page);
+    QTest::keyClick(&el, Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(e->head(), 0u);
+    EXPECT_EQ(line_of(e->tail()), page);
+
+    // Shift turns the wheel sideways.
+    QTest::keyClick(&el, Qt::Key_Home, Qt::ControlModifier);
+    frame();
+    const float scroll_before = e->scroll_row();
+    const QPointF pos(el.width() / 2.0, el.height() / 2.0);
+    QWheelEvent wheel(pos, el.mapToGlobal(pos), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&el, &wheel);
+    EXPECT_LT(e->horizontal_offset(), 0.0f);
+    EXPECT_FLOAT_EQ(e->scroll_row(), scroll_before);
 }
 
 TEST_F(EditorWidgetTest, InputMethodCompositionShowsMarkedTextAndCommitsIt) {

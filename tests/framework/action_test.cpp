@@ -20,7 +20,7 @@ TEST(ActionRegistry, HoldsEveryActionOfTheProgramUnderItsName) {
         EXPECT_FALSE(entry->documentation.has_value());
     }
     EXPECT_EQ(workspace, 25u);
-    EXPECT_EQ(editor, 40u);
+    EXPECT_EQ(editor, 44u);
     EXPECT_EQ(list, 4u);
     EXPECT_EQ(std::string_view(ui_variable_list::VariableListCancel::NAME).size(), 36u);
     EXPECT_EQ(std::string_view(ui_variable_list::VariableListConfirm::NAME).size(), 37u);

@@ -13,7 +13,7 @@ namespace {
 // word, Home and End go to the line's ends, Ctrl+Home and Ctrl+End to the document's. Alt with
 // the arrows still moves by word. An action may have several rows; the settings page and the
 // keymap both read this one table.
-constexpr std::array<EditorActionSpec, 45> ACTIONS{{
+constexpr auto ACTIONS = std::to_array<EditorActionSpec>({
     {"editor::Enter", "enter", "Confirm", ""},
     {"editor::Tab", "tab", "Next Field", ""},
     {"editor::Backspace", "backspace", "Delete Backward", ""},
@@ -39,7 +39,13 @@ constexpr std::array<EditorActionSpec, 45> ACTIONS{{
     {"editor::SelectCmdLeft", "shift-home", "Select to Line Start", ""},
     {"editor::SelectCmdRight", "shift-end", "Select to Line End", ""},
     {"editor::SelectCmdUp", "shift-cmd-home", "Select to Document Start", ""},
+    {"editor::SelectCmdUp", "shift-cmd-up", "Select to Document Start", ""},
     {"editor::SelectCmdDown", "shift-cmd-end", "Select to Document End", ""},
+    {"editor::SelectCmdDown", "shift-cmd-down", "Select to Document End", ""},
+    {"editor::PageUp", "pageup", "Page Up", ""},
+    {"editor::PageDown", "pagedown", "Page Down", ""},
+    {"editor::SelectPageUp", "shift-pageup", "Select Page Up", ""},
+    {"editor::SelectPageDown", "shift-pagedown", "Select Page Down", ""},
     {"editor::SelectLeft", "shift-left", "Select Left", ""},
     {"editor::SelectWordLeft", "shift-cmd-left", "Select Word Left", ""},
     {"editor::SelectWordLeft", "shift-alt-left", "Select Word Left", ""},
@@ -52,6 +58,7 @@ constexpr std::array<EditorActionSpec, 45> ACTIONS{{
     {"editor::Cut", "cmd-x", "Cut", ""},
     {"editor::Undo", "cmd-z", "Undo", ""},
     {"editor::Redo", "cmd-shift-z", "Redo", ""},
+    {"editor::Redo", "cmd-y", "Redo", ""},
     {"editor::Save", "cmd-s", "Save", ""},
     {"editor::Find", "cmd-f", "Find", ""},
     {"editor::CloseFind", "escape", "Close Find", "Editor"},
@@ -59,7 +66,7 @@ constexpr std::array<EditorActionSpec, 45> ACTIONS{{
     {"editor::End", "cmd-end", "End", ""},
     {"editor::ShowCharacterPalette", "ctrl-cmd-space", "Character Palette", ""},
     {"editor::Quit", "cmd-q", "Quit", ""},
-}};
+});
 
 bool selection_empty(const ActionTarget& editor) {
     const auto [start, end] = editor.selection();

@@ -23,7 +23,7 @@ struct EditorActionSpec {
     std::string_view context;
 };
 
-// The default bindings of the 40 editor actions in registration order, one row per binding (an
+// The default bindings of the editor actions in registration order, one row per binding (an
 // action may have two keystrokes). Every action but "editor::Quit" has an editor handler; Quit
 // is handled by the application.
 std::span<const EditorActionSpec> editor_actions();
@@ -84,6 +84,9 @@ struct EditRecord {
     std::pair<std::uint64_t, std::uint64_t> before;
     std::pair<std::uint64_t, std::uint64_t> after;
     std::uint64_t group = 0;  // the document's number of the group
+    // The editor's edit revision before the group's first edit and after its last.
+    std::uint64_t revision_before = 0;
+    std::uint64_t revision_after = 0;
 };
 
 struct EditHistory {

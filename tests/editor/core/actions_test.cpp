@@ -77,7 +77,7 @@ TEST(EditorActions, EveryActionIsBoundOnceOrTwiceWithDistinctKeysAndOnlyEscapeIs
         // Rows of one action share its title.
         EXPECT_EQ(find_editor_action(a.name)->title, a.title);
     }
-    EXPECT_EQ(rows_of.size(), 40u);
+    EXPECT_EQ(rows_of.size(), 44u);
     const auto* redo = find_editor_action("editor::Redo");
     ASSERT_NE(redo, nullptr);
     EXPECT_EQ(redo->keystroke, "cmd-shift-z");
