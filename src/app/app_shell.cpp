@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QPointer>
 #include <QMenuBar>
 #include <QRect>
 #include <QScreen>
@@ -12,6 +13,7 @@
 #include "app/app_menus.h"
 #include "app/deeplink_handler.h"
 #include "app/pending_sign_in.h"
+#include "app/quit_guard.h"
 #include "framework/app_actions.h"
 #include "framework/dispatch.h"
 #include "framework/executor.h"
@@ -62,8 +64,17 @@ AppShell::AppShell(fw::GlobalStores& stores, fw::Keymap& keymap, api::ApiClient 
     key_dispatcher_ = std::make_unique<fw::KeyDispatcher>(keymap);
     key_dispatcher_->install();
 
+    // Quitting closes the window first: the guard refuses that while a page holds unsaved
+    // edits, asks about them and quits itself once they are saved or dropped.
+    quit_guard_ = new QuitGuard(*window_,
+                                {&workspace_->page(workspace::WorkspaceView::Git),
+                                 &workspace_->page(workspace::WorkspaceView::GitConfig)},
+                                [] { QCoreApplication::quit(); }, this);
+    const auto quit = [window = QPointer<QMainWindow>(window_.get())] {
+        if (!window || window->close()) QCoreApplication::quit();
+    };
     // The window is the top of every focus path in it, so any dispatch of Quit ends here.
-    fw::on_action<editor::Quit>(window_.get(), [] { QCoreApplication::quit(); });
+    fw::on_action<editor::Quit>(window_.get(), quit);
 
     // A sign-in the Git page starts is pending, so the browser's callback is accepted.
     auto& git_page = static_cast<workspace::git_page::GitPage&>(
@@ -77,7 +88,7 @@ AppShell::AppShell(fw::GlobalStores& stores, fw::Keymap& keymap, api::ApiClient 
 
     // A package handed to the installer ends the program, so the installer can replace it.
     connect(&workspace_->updates(), &workspace::app_update::UpdateFlow::quit_requested, this,
-            [] { QCoreApplication::quit(); });
+            quit);
 
     // A callback link the pending sign-in accepted goes to the Git page, which holds the session.
     connect(pending_sign_in_.get(), &PendingSignIn::code_received, this,

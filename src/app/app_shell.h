@@ -30,6 +30,7 @@ class WorkspaceView;
 namespace nubex::app {
 
 class PendingSignIn;
+class QuitGuard;
 namespace main {
 class DeeplinkHandler;
 }
@@ -56,6 +57,7 @@ class AppShell final : public QObject {
     // offered in the window.
     void show(std::optional<api::StartupCrashReport> pending_report = std::nullopt);
     kit::Root& root() const { return *root_; }
+    QuitGuard& quit_guard() const { return *quit_guard_; }
 
   private:
     fw::GlobalStores& stores_;
@@ -63,6 +65,7 @@ class AppShell final : public QObject {
     std::unique_ptr<workspace::WorkspaceView> workspace_;
     std::unique_ptr<QMainWindow> window_; // destroyed before the workspace its widgets show
     kit::Root* root_ = nullptr;           // the window's central widget
+    QuitGuard* quit_guard_ = nullptr;     // a child of the shell
     std::unique_ptr<fw::KeyDispatcher> key_dispatcher_;
     std::unique_ptr<main::DeeplinkHandler> deeplinks_;
 };

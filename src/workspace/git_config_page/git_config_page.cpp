@@ -77,6 +77,7 @@ GitConfigPage::GitConfigPage(std::optional<std::string> home, FindGlobalConfig f
             saving_ = false;
             if (ok) baseline_ = writing_;
             notify();
+            finish_waiting(ok);
         });
         notify();
     });
@@ -87,8 +88,30 @@ GitConfigPage::~GitConfigPage() = default;
 
 bool GitConfigPage::has_unsaved_edits() const { return editor_ && editor_->text_modified(); }
 
-void GitConfigPage::save() {
-    if (!editor_ || editor_->read_only() || saving_) return;
+void GitConfigPage::settle_unsaved_edits(std::function<void()> proceed,
+                                         std::function<void()> stopped) {
+    if (!has_unsaved_edits()) return proceed();
+    auto answer = [page = QPointer<GitConfigPage>(this), proceed = std::move(proceed),
+                   stopped = std::move(stopped)](ui::UnsavedChoice choice) {
+        if (!page || choice == ui::UnsavedChoice::Cancel) return stopped();
+        if (choice == ui::UnsavedChoice::Discard) return proceed();
+        page->save([proceed, stopped](bool saved) { saved ? proceed() : stopped(); });
+    };
+    Q_EMIT unsaved_changes_requested(path_, std::move(answer));
+}
+
+void GitConfigPage::finish_waiting(bool saved) {
+    for (auto& done : std::exchange(waiting_, {}))
+        done(saved);
+}
+
+void GitConfigPage::save(std::function<void(bool)> done) {
+    if (!editor_ || editor_->read_only()) {
+        if (done) done(false);
+        return;
+    }
+    if (done) waiting_.push_back(std::move(done));
+    if (saving_) return;
     saving_ = true;
     notify();
     // The disk is compared with what the page read or last wrote before anything is written.
@@ -102,13 +125,17 @@ void GitConfigPage::save() {
         OverwriteRequest request;
         request.path = path_;
         request.answer = [page = QPointer<GitConfigPage>(this)](bool overwrite) {
-            if (!page || !overwrite || !page->editor_) return;
+            if (!page) return;
+            if (!overwrite || !page->editor_) return page->finish_waiting(false);
             page->saving_ = true;
             page->write_now();
         };
         Q_EMIT overwrite_requested(request);
     });
-    check_slot_.replace(std::move(task), [this] { saving_ = false; });
+    check_slot_.replace(std::move(task), [this] {
+        saving_ = false;
+        finish_waiting(false);
+    });
 }
 
 void GitConfigPage::write_now() {

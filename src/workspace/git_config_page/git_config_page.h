@@ -9,9 +9,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/error.h"
 #include "framework/task.h"
+#include "ui/unsaved_changes_dialog.h"
 #include "workspace/services/page.h"
 
 namespace nubex::editor {
@@ -46,17 +48,21 @@ public:
     editor::Editor* editor() const { return editor_.get(); }
     const std::optional<std::string>& load_error() const { return load_error_; }
     bool loading() const { return !editor_ && !load_error_; }
-    bool has_unsaved_edits() const;
+    bool has_unsaved_edits() const override;
     bool saving() const { return saving_; }
+    void settle_unsaved_edits(std::function<void()> proceed, std::function<void()> stopped) override;
 
-    // Saves the editor's text; asks first when the file changed outside the page.
-    void save();
+    // Saves the editor's text; asks first when the file changed outside the page. `done` runs
+    // once with whether the text reached the disk (false also when overwriting was refused).
+    void save(std::function<void(bool)> done = {});
 
 Q_SIGNALS:
     void overwrite_requested(const OverwriteRequest& request);
+    void unsaved_changes_requested(const std::string& path, std::function<void(ui::UnsavedChoice)> answer);
 
 private:
     void write_now();
+    void finish_waiting(bool saved);
 
     std::unique_ptr<editor::Editor> editor_;
     std::optional<std::string> load_error_;
@@ -65,6 +71,7 @@ private:
     std::string baseline_;
     std::string writing_;
     bool saving_ = false;
+    std::vector<std::function<void(bool)>> waiting_;
     fw::TaskSlot load_slot_;
     fw::TaskSlot check_slot_;
 };

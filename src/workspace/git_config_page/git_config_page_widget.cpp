@@ -20,6 +20,7 @@
 #include "kit/theme.h"
 #include "ui/confirm_dialog.h"
 #include "ui/file_icons.h"
+#include "ui/unsaved_changes_dialog.h"
 #include "workspace/git_config_page/git_config_page.h"
 #include "workspace/navigation/navigation.h"
 
@@ -84,6 +85,11 @@ GitConfigPageWidget::GitConfigPageWidget(GitConfigPage& page, fw::GlobalStores& 
     fw::on_action_capture<editor::Save>(this, [this] { page_.save(); });
     connect(&page_, &GitConfigPage::changed, this, &GitConfigPageWidget::sync);
     connect(&page_, &GitConfigPage::overwrite_requested, this, &GitConfigPageWidget::ask_overwrite);
+    connect(&page_, &GitConfigPage::unsaved_changes_requested, this,
+            [this](const std::string& path, std::function<void(ui::UnsavedChoice)> answer) {
+                ui::show_unsaved_changes(this, QStringLiteral("git-config"), fw::to_qstring(path),
+                                         std::move(answer));
+            });
     sync();
 }
 

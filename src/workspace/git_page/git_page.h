@@ -67,6 +67,8 @@ public:
     // Page: the workspace's refresh and busy state.
     void refresh() override;
     bool is_refreshing() const override { return refreshing_ || branches_loading_; }
+    bool has_unsaved_edits() const override;
+    void settle_unsaved_edits(std::function<void()> proceed, std::function<void()> stopped) override;
 
     // --- State -----------------------------------------------------------------------------
     const std::optional<std::string>& selected_repository() const { return selected_repository_; }
@@ -348,8 +350,10 @@ private:
     // operation reloads the status) the read after that.
     void set_status_message(std::string text, bool reload_follows = false);
     // Runs `proceed` once the open editor's unsaved edits are saved or dropped, as the user
-    // chooses; nothing runs on Cancel or when the save fails. Without edits it runs at once.
-    void when_unsaved_edits_settled(std::function<void()> proceed);
+    // chooses; `stopped` runs instead on Cancel or when the save fails. Without edits `proceed`
+    // runs at once.
+    void when_unsaved_edits_settled(std::function<void()> proceed,
+                                    std::function<void()> stopped = {});
     void start_svg_render();
     void load_history_file(const std::string& commit_id, const std::string& path);
     void after_file_view_save();

@@ -39,19 +39,30 @@ struct LoadedHistoryFile {
 
 } // namespace
 
-void GitPage::when_unsaved_edits_settled(std::function<void()> proceed) {
+bool GitPage::has_unsaved_edits() const { return editor_ && editor_->is_dirty(); }
+
+void GitPage::settle_unsaved_edits(std::function<void()> proceed, std::function<void()> stopped) {
+    when_unsaved_edits_settled(std::move(proceed), std::move(stopped));
+}
+
+void GitPage::when_unsaved_edits_settled(std::function<void()> proceed,
+                                         std::function<void()> stopped) {
     if (!editor_ || !editor_->is_dirty()) return proceed();
+    if (!stopped) stopped = [] {};
     UnsavedChangesRequest request;
     request.path = editor_->path();
     request.answer = [page = QPointer<GitPage>(this), editor = std::weak_ptr<OpenFileEditor>(editor_),
-                      proceed = std::move(proceed)](UnsavedChoice choice) {
-        if (!page || choice == UnsavedChoice::Cancel) return;
+                      proceed = std::move(proceed), stopped](UnsavedChoice choice) {
+        if (!page || choice == UnsavedChoice::Cancel) return stopped();
         auto open = editor.lock();
         // The editor that was asked about is gone already: nothing is left to lose.
         if (choice == UnsavedChoice::Discard || !open || open != page->editor_) return proceed();
-        open->save([page, proceed](Status saved) {
-            if (!page) return;
-            if (!saved) return page->show_notification("Save failed", failure_text(saved.error()));
+        open->save([page, proceed, stopped](Status saved) {
+            if (!page) return stopped();
+            if (!saved) {
+                page->show_notification("Save failed", failure_text(saved.error()));
+                return stopped();
+            }
             proceed();
         });
     };

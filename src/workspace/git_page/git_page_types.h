@@ -17,6 +17,7 @@
 #include "crash/json_value.h"
 #include "ui/command_table.h"
 #include "ui/palette_command.h"
+#include "ui/unsaved_changes_dialog.h"
 
 namespace nubex::editor {
 class Editor;
@@ -82,7 +83,7 @@ struct ConfirmRequest {
 };
 
 // What to do with unsaved edits of the open file before the page lets it go.
-enum class UnsavedChoice { Save, Discard, Cancel };
+using UnsavedChoice = ui::UnsavedChoice;
 struct UnsavedChangesRequest {
     std::string path;
     std::function<void(UnsavedChoice)> answer;

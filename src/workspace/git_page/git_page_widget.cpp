@@ -27,6 +27,7 @@
 #include "ui/confirm_dialog.h"
 #include "ui/dropdown_select.h"
 #include "ui/file_search.h"
+#include "ui/unsaved_changes_dialog.h"
 #include "workspace/git_page/create_pull_request_dialog_widget.h"
 #include "workspace/git_page/file_list.h"
 #include "workspace/git_page/file_view_widget.h"
@@ -434,40 +435,8 @@ void GitPageWidget::show_confirm(const ConfirmRequest& request) {
 }
 
 void GitPageWidget::show_unsaved_changes(const UnsavedChangesRequest& request) {
-    auto* root = kit::Root::of(this);
-    if (!root) return request.answer(UnsavedChoice::Cancel);
-    auto answer = request.answer;
-    auto* body = new QWidget;
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* text = new kit::Label(fw::to_qstring("Save the changes to " + strip_line_breaks(request.path) +
-                                               " before leaving it?"),
-                                body);
-    text->setWordWrap(true);
-    layout->addWidget(text);
-    auto* discard = new kit::Button(QStringLiteral("Don't save"), body);
-    discard->setObjectName(QStringLiteral("git-unsaved-discard"));
-    discard->set_variant(kit::ButtonVariant::Danger);
-    layout->addWidget(discard, 0, Qt::AlignLeft);
-    const kit::DialogHandle handle = root->open_dialog([&](kit::Dialog& dialog) {
-        dialog.setObjectName(QStringLiteral("git-unsaved-changes-dialog"));
-        ui::ConfirmDialog(QStringLiteral("Unsaved changes"), body)
-            .confirm_label(QStringLiteral("Save"))
-            .cancel_label(QStringLiteral("Cancel"))
-            .on_confirm([answer] {
-                answer(UnsavedChoice::Save);
-                return true;
-            })
-            .on_cancel([answer] {
-                answer(UnsavedChoice::Cancel);
-                return true;
-            })
-            .into_dialog(dialog);
-    });
-    connect(discard, &QAbstractButton::clicked, this, [root = QPointer<kit::Root>(root), handle, answer] {
-        if (root) root->close_dialog(handle);
-        answer(UnsavedChoice::Discard);
-    });
+    ui::show_unsaved_changes(this, QStringLiteral("git"),
+                             fw::to_qstring(strip_line_breaks(request.path)), request.answer);
 }
 
 void GitPageWidget::show_notification(const QString& id, const QString& title,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -27,6 +28,16 @@ public:
 
     virtual void refresh() {}
     virtual bool is_refreshing() const { return false; }
+
+    // Text typed in the page and not yet written: the program asks before quitting over it.
+    virtual bool has_unsaved_edits() const { return false; }
+    // Asks about the unsaved edits, saves or drops them as the user chooses, then runs
+    // `proceed`; `stopped` runs instead on Cancel or when the save fails. Without unsaved edits
+    // `proceed` runs at once.
+    virtual void settle_unsaved_edits(std::function<void()> proceed, std::function<void()> stopped) {
+        (void)stopped;
+        proceed();
+    }
 
 private:
     std::string id_;

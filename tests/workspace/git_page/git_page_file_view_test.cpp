@@ -107,6 +107,51 @@ TEST_F(FileViewTest, UnsavedEditsAreKeptUntilTheUserChoosesAndSavingWritesTheFil
     EXPECT_EQ(repo_.read("b.txt"), "b2\n");
 }
 
+TEST_F(FileViewTest, QuittingAsksAboutTheOpenEditorAndGoesOnOnlyOnceItsEditsAreSavedOrDropped) {
+    GitPage& page = *page_;
+    page.open_file("a.txt");
+    settle();
+    EXPECT_FALSE(page.has_unsaved_edits());
+    int proceeded = 0;
+    int stopped = 0;
+    const auto settle_for_quit = [&] {
+        page.settle_unsaved_edits([&] { ++proceeded; }, [&] { ++stopped; });
+    };
+    settle_for_quit();
+    EXPECT_EQ(proceeded, 1) << "nothing to ask about";
+    EXPECT_TRUE(unsaved_.empty());
+
+    type("edited\n");
+    EXPECT_TRUE(page.has_unsaved_edits());
+    struct Case {
+        UnsavedChoice choice;
+        int proceeded;
+        int stopped;
+    };
+    const Case cases[] = {{UnsavedChoice::Cancel, 1, 1}, {UnsavedChoice::Save, 2, 1}};
+    for (const auto& c : cases) {
+        settle_for_quit();
+        ASSERT_FALSE(unsaved_.empty());
+        unsaved_.back().answer(c.choice);
+        settle();
+        EXPECT_EQ(proceeded, c.proceeded);
+        EXPECT_EQ(stopped, c.stopped);
+    }
+    EXPECT_EQ(repo_.read("a.txt"), "a2\nedited\n");
+    EXPECT_FALSE(page.has_unsaved_edits());
+
+    // A save that fails stops the quit and keeps the edits.
+    type("more\n");
+    std::filesystem::remove(repo_.abs("a.txt"));
+    std::filesystem::create_directory(repo_.abs("a.txt"));
+    settle_for_quit();
+    unsaved_.back().answer(UnsavedChoice::Save);
+    settle();
+    EXPECT_EQ(proceeded, 2);
+    EXPECT_EQ(stopped, 2);
+    EXPECT_TRUE(page.has_unsaved_edits());
+}
+
 TEST_F(FileViewTest, SavingAnUnchangedFileMakesItAChangedFile) {
     GitPage& page = *page_;
     page.open_file("clean.txt");
