@@ -51,7 +51,11 @@ Root::Root(QWidget* parent)
     // Dialogs and sheets are modal: focus that wanders out of them (Tab, a click on the page
     // under the scrim) is brought back.
     focus_guard_ = connect(qApp, &QApplication::focusChanged, this,
-                           [this](QWidget*, QWidget* now) { keep_focus_in_overlay(now); });
+                           [this](QWidget*, QWidget* now) {
+                               if (now && view_ && (now == view_ || view_->isAncestorOf(now)))
+                                   last_view_focus_ = now;
+                               keep_focus_in_overlay(now);
+                           });
     connect(&Theme::global(), &Theme::changed, this, [this] { update(); });
 }
 
@@ -104,7 +108,26 @@ void Root::close_sheet() {
     sheet->hide();
     sheet->deleteLater();
     sheet_layer_->hide();
-    if (focus_before_sheet_) focus_before_sheet_->setFocus(Qt::OtherFocusReason);
+    if (dialogs_.empty()) return_focus(focus_before_sheet_);
+}
+
+bool Root::can_take_focus_back(const QWidget* widget) const {
+    // A widget inside a closed overlay (the palette that opened this dialog) is hidden.
+    return widget && isAncestorOf(widget) && widget->isVisible() && widget->isEnabled() &&
+           widget->focusPolicy() != Qt::NoFocus && !dialog_layer_->isAncestorOf(widget) &&
+           !(sheet_layer_->isAncestorOf(widget) && !sheet_);
+}
+
+void Root::return_focus(QWidget* before) {
+    if (can_take_focus_back(before)) {
+        before->setFocus(Qt::OtherFocusReason);
+    } else if (can_take_focus_back(last_view_focus_)) {
+        last_view_focus_->setFocus(Qt::OtherFocusReason);
+    } else if (sheet_) {
+        focus_into(sheet_);
+    } else if (view_) {
+        view_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 bool Root::has_sheet() const { return sheet_ != nullptr; }
@@ -169,8 +192,8 @@ void Root::on_dialog_closed(Dialog* dialog) {
     if (was_top) {
         if (!dialogs_.empty()) {
             focus_into(dialogs_.back().dialog);
-        } else if (focus_before) {
-            focus_before->setFocus(Qt::OtherFocusReason);
+        } else {
+            return_focus(focus_before);
         }
     }
     Q_EMIT dialogs_changed();

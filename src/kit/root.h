@@ -83,6 +83,11 @@ private:
     void restack();
     void focus_into(QWidget* widget);
     void keep_focus_in_overlay(QWidget* now);
+    // Gives the focus back to the page once the last overlay closed: to `before` when it can
+    // still take it, else to what last had it in the page, else to the page itself, so the
+    // page's keys keep working without a click.
+    void return_focus(QWidget* before);
+    bool can_take_focus_back(const QWidget* widget) const;
 
     QWidget* view_ = nullptr;
     Layer* sheet_layer_;
@@ -90,6 +95,7 @@ private:
     NotificationList* notifications_;
     QWidget* sheet_ = nullptr;
     QPointer<QWidget> focus_before_sheet_;
+    QPointer<QWidget> last_view_focus_;
     struct OpenDialog {
         Dialog* dialog;
         QPointer<QWidget> focus_before;

@@ -170,6 +170,15 @@ bool TextInput::eventFilter(QObject* watched, QEvent* event) {
             // Not handled here: Escape goes on to the enclosing dialog, popover or sheet.
             return false;
         }
+        // The desktop's redo keys, whichever the platform's text fields know: Ctrl+Y and
+        // Ctrl+Shift+Z.
+        const auto mods = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_Y && mods == Qt::ControlModifier) ||
+            (key->key() == Qt::Key_Z && mods == (Qt::ControlModifier | Qt::ShiftModifier))) {
+            if (line_) line_->redo();
+            else area_->redo();
+            return true;
+        }
         if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && plain) {
             if (key->key() == Qt::Key_Up) return fw::dispatch_action(this, input::MoveUp{});
             return fw::dispatch_action(this, input::MoveDown{});

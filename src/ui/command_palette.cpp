@@ -282,6 +282,10 @@ CommandPalette::CommandPalette(CommandPaletteOptions options, QWidget* parent)
         stack_->addWidget(list);
         connect(list, &kit::SearchableList::confirmed, this,
                 [this, list](int index, bool) { on_list_confirmed(list, index); });
+        // The list takes Escape from its search input; the palette's dialog closes on it.
+        connect(list, &kit::SearchableList::cancelled, this, [this] {
+            if (dialog_ && dialog_->closes_on_escape()) dialog_->cancel();
+        });
         connect(list->search_input(), &kit::TextInput::changed, this,
                 [this] { update_list_height(); });
         return list;

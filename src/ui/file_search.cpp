@@ -97,6 +97,10 @@ SearchFilePalette::SearchFilePalette(std::vector<SearchFileEntry> entries,
     list_->set_placeholder(QStringLiteral("Search files..."));
     layout->addWidget(list_);
     connect(list_, &kit::SearchableList::confirmed, this, [this](int index, bool) { confirm(index); });
+    // The list takes Escape from its search input; the search's dialog closes on it.
+    connect(list_, &kit::SearchableList::cancelled, this, [this] {
+        if (dialog_ && dialog_->closes_on_escape()) dialog_->cancel();
+    });
     connect(list_->search_input(), &kit::TextInput::changed, this, [this] { update_height(); });
     update_height();
     QTimer::singleShot(0, this, [this] { list_->focus_search(); });

@@ -117,6 +117,40 @@ TEST_F(RootTest, EscapeClosesTheTopDialogAndGivesFocusBack) {
     EXPECT_EQ(QApplication::focusWidget(), trigger);
 }
 
+TEST_F(RootTest, FocusReturnsToThePageEvenWhenWhatHadItIsGone) {
+    const auto open_input_dialog = [&] {
+        return root->open_dialog([](Dialog& d) { d.set_body(new TextInput()); });
+    };
+    // A dialog opened from another one (a command of the palette asking to confirm): the
+    // palette's input that had the focus is gone when the confirmation closes.
+    trigger->setFocus();
+    DialogHandle palette = open_input_dialog();
+    DialogHandle confirm = open_simple_dialog();
+    root->close_dialog(palette);
+    settle();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(root->dialog_count(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), trigger);
+
+    // The widget that had the focus was hidden meanwhile: the page itself takes it.
+    DialogHandle dialog = open_input_dialog();
+    trigger->hide();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(root->dialog_count(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), root->view());
+
+    // Nothing had the focus when the dialog opened: the page that last had it gets it back.
+    trigger->show();
+    trigger->setFocus();
+    QApplication::focusWidget()->clearFocus();
+    open_simple_dialog();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), trigger);
+}
+
 TEST_F(RootTest, EscapeAndOutsideClickRespectTheDialogsSettings) {
     DialogHandle dialog = root->open_dialog([](Dialog& d) {
         d.set_close_on_escape(false);

@@ -168,3 +168,22 @@ TEST(TextInput, AGrowingInputFollowsItsLinesBetweenItsLimits) {
     EXPECT_EQ(w.input->visible_rows(), 3);
     EXPECT_EQ(w.input->editor()->height(), three_rows);
 }
+
+TEST(TextInput, CtrlYAndCtrlShiftZRedoWhatCtrlZUndid) {
+    for (const InputMode mode : {InputMode::SingleLine, InputMode::MultiLine}) {
+        SCOPED_TRACE(mode == InputMode::SingleLine ? "single line" : "multi-line");
+        for (const Qt::KeyboardModifiers redo :
+             {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::ControlModifier | Qt::ShiftModifier}) {
+            const bool plain_control = redo == Qt::ControlModifier;
+            const Qt::Key key = plain_control ? Qt::Key_Y : Qt::Key_Z;
+            SCOPED_TRACE(plain_control ? "Ctrl+Y" : "Ctrl+Shift+Z");
+            Window w(mode);
+            w.input->focus_input();
+            QTest::keyClicks(w.input->editor(), QStringLiteral("fix"));
+            QTest::keyClick(w.input->editor(), Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(w.input->text(), QString());
+            QTest::keyClick(w.input->editor(), key, redo);
+            EXPECT_EQ(w.input->text(), QStringLiteral("fix"));
+        }
+    }
+}

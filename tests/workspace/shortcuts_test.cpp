@@ -140,6 +140,29 @@ TEST(ShortcutRegistration, TheKeymapAndTheReservedListOfTheSettingsHoldTheSameEd
     EXPECT_TRUE(triggers(keymap, "ctrl-shift-end", context, "editor::SelectCmdDown"));
 }
 
+TEST(ShortcutRegistration, NoDefaultShortcutSharesAKeyWithEditingAndCtrlYRedoes) {
+    for (const auto& row : shortcut_table()) {
+        SCOPED_TRACE(row.title);
+        EXPECT_TRUE(find_shortcut_conflict(row.id, key(row.default_keystroke), {}).has_value());
+    }
+    fw::GlobalStores stores;
+    fw::Keymap keymap;
+    register_key_bindings(stores, keymap);
+    const auto git = stack_for("/git", stores);
+    for (const char* redo : {"ctrl-y", "ctrl-shift-z"}) {
+        SCOPED_TRACE(redo);
+        EXPECT_EQ(actions_for(keymap, redo, git), std::vector<std::string>{"editor::Redo"});
+    }
+    EXPECT_TRUE(triggers(keymap, "ctrl-shift-p", git, "workspace::PushChanges"));
+
+    // An override the user stored earlier keeps working with the new defaults.
+    stores.set(ShortcutOverrides{{{ShortcutId::PushChanges, "alt-p"}}});
+    register_key_bindings(stores, keymap);
+    const auto next = stack_for("/git", stores);
+    EXPECT_TRUE(triggers(keymap, "alt-p", next, "workspace::PushChanges"));
+    EXPECT_FALSE(triggers(keymap, "ctrl-shift-p", next, "workspace::PushChanges"));
+}
+
 TEST(ShortcutValidation, RefusalsAndTheirMessages) {
     struct Case {
         ShortcutId id;
@@ -156,6 +179,9 @@ TEST(ShortcutValidation, RefusalsAndTheirMessages) {
         {ShortcutId::OpenRepository, "cmd-z", "Conflicts with the reserved app shortcut \"Undo\"."},
         {ShortcutId::OpenRepository, "shift-cmd-z",
          "Conflicts with the reserved app shortcut \"Redo\"."},
+        // Ctrl+Y is redo in text: no command that publishes work may take it.
+        {ShortcutId::PushChanges, "cmd-y", "Conflicts with the reserved app shortcut \"Redo\"."},
+        {ShortcutId::PushChanges, "ctrl-y", "Conflicts with the reserved app shortcut \"Redo\"."},
         // Control is the platform modifier here, so control+Z is the Undo key press too.
         {ShortcutId::OpenRepository, "ctrl-z", "Conflicts with the reserved app shortcut \"Undo\"."},
         {ShortcutId::OpenRepository, "cmd-1", "Conflicts with \"Go to Git\" in an overlapping context."},
@@ -212,7 +238,7 @@ TEST_F(ShortcutRecording, AcceptedKeystrokesAreStoredAndRegisteredAndTheDefaultR
     EXPECT_EQ(load_shortcut_overrides().map.at(ShortcutId::OpenRepository), "alt-o");
     EXPECT_TRUE(stores.get<ShortcutOverrides>()->contains(ShortcutId::OpenRepository));
     EXPECT_EQ(recorder.shortcut_row(shortcut_definition(ShortcutId::OpenRepository), nullptr).label,
-              "Open a local repository from the Git page. Shortcut: alt-o. Available on Git page.");
+              "Open a local repository from the Git page. Shortcut: Alt+O. Available on Git page.");
 
     // The non-canonical default "cmd-shift-y" is recognised in its canonical form.
     recorder.start_recording(ShortcutId::ForcePushChanges);
@@ -274,7 +300,7 @@ TEST_F(ShortcutRecording, SettingsGroupsListTheirRowsInTableOrderAndTheTerminalR
               without.end());
     const auto commit = recorder.shortcut_row(shortcut_definition(ShortcutId::CommitChanges), nullptr);
     EXPECT_EQ(commit.label,
-              "Commit changes from the Git page. Shortcut: cmd-enter. Available on Git page.");
+              "Commit changes from the Git page. Shortcut: Ctrl+Enter. Available on Git page.");
     EXPECT_EQ(commit.reset_id, "settings-shortcut-reset-commit_changes");
 }
 

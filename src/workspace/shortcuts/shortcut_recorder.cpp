@@ -76,7 +76,7 @@ ShortcutRow ShortcutRecorder::shortcut_row(const ShortcutDefinition& row,
     out.reset_id = "settings-shortcut-reset-" + id;
     out.keystroke = keybinding_for_shortcut(stores_, keymap_, window, row.id, row.sample_context);
     out.keystroke_text = keystroke_text(out.keystroke);
-    out.label = std::string(row.description) + " Shortcut: " + out.keystroke_text +
+    out.label = std::string(row.description) + " Shortcut: " + out.keystroke.display_text() +
                 ". Available on " + std::string(row.scope) + ".";
     return out;
 }

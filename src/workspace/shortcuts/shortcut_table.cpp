@@ -92,7 +92,8 @@ const ShortcutDefinition TABLE[SHORTCUT_COUNT] = {
      STACK_GIT, GIT_STACKS, CommitChanges, Cat::LocalGit, "workspace::CommitChanges"},
     {"Pull Changes", "Pull the current branch from its upstream remote.", "Git page", "cmd-u",
      P7, STACK_GIT, GIT_STACKS, PullChanges, Cat::LocalGit, "workspace::PullChanges"},
-    {"Push Changes", "Push the current branch to its upstream remote.", "Git page", "cmd-y", P7,
+    // Ctrl+Y is redo in text on this desktop: publishing work never shares a key with editing.
+    {"Push Changes", "Push the current branch to its upstream remote.", "Git page", "cmd-shift-p", P7,
      STACK_GIT, GIT_STACKS, PushChanges, Cat::LocalGit, "workspace::PushChanges"},
     {"Force Push Changes", "Force push the current branch to its upstream remote.", "Git page",
      "cmd-shift-y", P7, STACK_GIT, GIT_STACKS, ForcePushChanges, Cat::LocalGit,
