@@ -1,5 +1,14 @@
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QMetaObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +25,81 @@ TEST(SystemAppearance, ColorSchemeValues) {
     EXPECT_EQ(SystemAppearance::dark_from_color_scheme(2), false);
     EXPECT_EQ(SystemAppearance::dark_from_color_scheme(0), std::nullopt);
     EXPECT_EQ(SystemAppearance::dark_from_color_scheme(7), std::nullopt);
+}
+
+// A session bus of the test's own: no desktop's portal answers on it unless the test adds one.
+struct PrivateBus {
+    PrivateBus() {
+        daemon.start(QStringLiteral("dbus-daemon"),
+                     {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                      QStringLiteral("--print-address=1")});
+        if (daemon.waitForReadyRead(30000)) address = QString::fromUtf8(daemon.readLine()).trimmed();
+    }
+    ~PrivateBus() {
+        daemon.kill();
+        daemon.waitForFinished();
+    }
+    QProcess daemon;
+    QString address;
+};
+
+// The appearance part of the desktop portal: answers Read with its colour scheme.
+class FakePortal final : public QDBusVirtualObject {
+  public:
+    std::atomic<unsigned> scheme{1};
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() != QStringLiteral("Read")) return false;
+        // The portal wraps the value twice.
+        const QVariant inner = QVariant::fromValue(QDBusVariant(QVariant(scheme.load())));
+        QDBusConnection(connection).send(message.createReply(QVariant::fromValue(QDBusVariant(inner))));
+        return true;
+    }
+};
+
+TEST(SystemAppearance, FollowsThePortalsColorSchemeAndItsSignalAndIsLightWithoutAPortal) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
+    QDBusConnection app = QDBusConnection::connectToBus(bus.address, QStringLiteral("appearance-app"));
+    ASSERT_TRUE(app.isConnected());
+    EXPECT_FALSE(SystemAppearance(app).is_dark()) << "no portal answers: light";
+
+    // The portal answers from a thread of its own while the reader waits for it.
+    QThread portal_thread;
+    portal_thread.start();
+    FakePortal portal;
+    portal.moveToThread(&portal_thread);
+    QDBusConnection portal_bus =
+        QDBusConnection::connectToBus(bus.address, QStringLiteral("appearance-portal"));
+    const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
+    ASSERT_TRUE(portal_bus.registerVirtualObject(path, &portal));
+    ASSERT_TRUE(portal_bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+
+    SystemAppearance appearance(app);
+    EXPECT_TRUE(appearance.is_dark());
+    const auto portal_says = [&](const QString& name_space, const QString& key, unsigned value) {
+        QDBusMessage signal = QDBusMessage::createSignal(
+            path, QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"));
+        signal << name_space << key << QVariant::fromValue(QDBusVariant(QVariant(value)));
+        portal_bus.send(signal);
+    };
+    const QString appearance_ns = QStringLiteral("org.freedesktop.appearance");
+    QSignalSpy changes(&appearance, &SystemAppearance::changed);
+    // Other settings say nothing about the colour scheme; signals arrive in order.
+    portal_says(QStringLiteral("org.other"), QStringLiteral("color-scheme"), 2);
+    portal_says(appearance_ns, QStringLiteral("contrast"), 2);
+    portal_says(appearance_ns, QStringLiteral("color-scheme"), 1);
+    portal_says(appearance_ns, QStringLiteral("color-scheme"), 0); // no preference: light
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !appearance.is_dark(); }, 30000));
+    EXPECT_EQ(changes.count(), 1);
+    portal_says(appearance_ns, QStringLiteral("color-scheme"), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return appearance.is_dark(); }, 30000));
+
+    portal_bus.unregisterObject(path);
+    QDBusConnection::disconnectFromBus(QStringLiteral("appearance-portal"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("appearance-app"));
+    portal_thread.quit();
+    portal_thread.wait();
 }
 
 using AppSettingsChanges = testing::ConfigFolder;

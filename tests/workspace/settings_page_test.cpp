@@ -16,6 +16,7 @@
 #include "kit/searchable_list.h"
 #include "kit/settings_view.h"
 #include "kit/switch.h"
+#include "kit/theme.h"
 #include "ui/command_palette.h"
 #include "workspace/settings/app_settings.h"
 #include "workspace/settings_page/settings_page.h"
@@ -90,21 +91,31 @@ TEST_F(SettingsPageTest, AppearanceChangesApplyToTheThemeAtOnceAndAreStored) {
     auto* dark = switch_of("settings-dark-mode");
     auto* dark_reset = find("settings-dark-mode")->findChild<kit::Button*>("settings-view-reset");
     EXPECT_FALSE(dark_reset->isVisibleTo(root_));
+    auto* auto_switch = switch_of("settings-auto-switch-theme");
+    EXPECT_TRUE(auto_switch->is_on());
     click(dark);
     EXPECT_TRUE(kit::theme().is_dark());
     EXPECT_TRUE(config::load_settings().dark_mode);
     EXPECT_TRUE(dark_reset->isVisibleTo(root_)); // dark mode differs from its default
-
-    // Turning automatic switching off leaves the theme alone; on, it follows the desktop.
-    const bool desktop_dark = config::SystemAppearance().is_dark();
-    auto* auto_switch = switch_of("settings-auto-switch-theme");
-    EXPECT_TRUE(auto_switch->is_on());
-    click(auto_switch);
-    EXPECT_TRUE(kit::theme().is_dark());
+    // Chosen by hand, the mode is kept: automatic switching is off, so the next start (which
+    // applies the stored settings) is dark too, whatever the desktop prefers.
+    EXPECT_FALSE(auto_switch->is_on());
     EXPECT_FALSE(config::load_settings().auto_switch_theme);
+    for (const bool desktop_dark : {false, true}) {
+        kit::Theme restarted;
+        config::apply_settings_to_theme(config::load_settings(), desktop_dark, restarted);
+        EXPECT_TRUE(restarted.is_dark());
+    }
+
+    // Turning automatic switching on follows the desktop; off again leaves the theme alone.
+    const bool desktop_dark = config::SystemAppearance().is_dark();
     click(auto_switch);
+    EXPECT_TRUE(config::load_settings().auto_switch_theme);
     EXPECT_EQ(kit::theme().is_dark(), desktop_dark);
     EXPECT_EQ(dark->is_on(), desktop_dark); // the switch shows the theme's mode
+    click(auto_switch);
+    EXPECT_EQ(kit::theme().is_dark(), desktop_dark);
+    EXPECT_FALSE(config::load_settings().auto_switch_theme);
 
     auto* font = find("settings-font-size")->findChild<kit::NumberField*>();
     EXPECT_EQ(font->minimum(), 12);
@@ -139,9 +150,9 @@ TEST_F(SettingsPageTest, TheShortcutsPageListsEveryGroupInTableOrder) {
     auto* description = find("settings-shortcut-commit_changes")
                             ->findChild<kit::Label*>("settings-view-item-description");
     EXPECT_EQ(description->text(), QStringLiteral("Commit changes from the Git page. Shortcut: "
-                                                  "cmd-enter. Available on Git page."));
-    // The search finds a shortcut by its key combination.
-    settings_view()->set_query(QStringLiteral("shift-cmd-y"));
+                                                  "Ctrl+Enter. Available on Git page."));
+    // The search finds a shortcut by its key combination, as the page shows it.
+    settings_view()->set_query(QStringLiteral("Ctrl+Shift+Y"));
     EXPECT_TRUE(settings_view()->is_item_shown("settings-shortcut-force_push_changes"));
     EXPECT_FALSE(settings_view()->is_item_shown("settings-shortcut-push_changes"));
 }

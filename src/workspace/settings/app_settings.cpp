@@ -4,8 +4,6 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
-#include <QGuiApplication>
-#include <QPalette>
 
 #include "framework/stores.h"
 #include "kit/theme.h"
@@ -29,8 +27,7 @@ std::optional<unsigned> unwrap_scheme(QVariant value) {
     return ok ? std::optional<unsigned>(scheme) : std::nullopt;
 }
 
-std::optional<bool> read_portal() {
-    auto bus = QDBusConnection::sessionBus();
+std::optional<bool> read_portal(QDBusConnection& bus) {
     if (!bus.isConnected()) return std::nullopt;
     QDBusMessage call =
         QDBusMessage::createMethodCall(PORTAL_SERVICE, PORTAL_PATH, PORTAL_SETTINGS,
@@ -61,11 +58,13 @@ std::optional<bool> SystemAppearance::dark_from_color_scheme(unsigned value) {
     return std::nullopt;
 }
 
-SystemAppearance::SystemAppearance(QObject* parent) : QObject(parent) {
-    dark_ = read_portal().value_or(palette_is_dark());
-    QDBusConnection::sessionBus().connect(
-        PORTAL_SERVICE, PORTAL_PATH, PORTAL_SETTINGS, QStringLiteral("SettingChanged"), this,
-        SLOT(on_portal_setting_changed(QString, QString, QDBusVariant)));
+SystemAppearance::SystemAppearance(QObject* parent)
+    : SystemAppearance(QDBusConnection::sessionBus(), parent) {}
+
+SystemAppearance::SystemAppearance(QDBusConnection bus, QObject* parent) : QObject(parent) {
+    dark_ = read_portal(bus).value_or(false);
+    bus.connect(PORTAL_SERVICE, PORTAL_PATH, PORTAL_SETTINGS, QStringLiteral("SettingChanged"),
+                this, SLOT(on_portal_setting_changed(QString, QString, QDBusVariant)));
 }
 
 void SystemAppearance::on_portal_setting_changed(const QString& name_space, const QString& key,
@@ -73,18 +72,13 @@ void SystemAppearance::on_portal_setting_changed(const QString& name_space, cons
     if (name_space != APPEARANCE || key != COLOR_SCHEME) return;
     const auto scheme = unwrap_scheme(value.variant());
     if (!scheme) return;
-    set_dark(dark_from_color_scheme(*scheme).value_or(palette_is_dark()));
+    set_dark(dark_from_color_scheme(*scheme).value_or(false));
 }
 
 void SystemAppearance::set_dark(bool dark) {
     if (dark == dark_) return;
     dark_ = dark;
     Q_EMIT changed(dark);
-}
-
-bool SystemAppearance::palette_is_dark() {
-    const QPalette palette = QGuiApplication::palette();
-    return palette.color(QPalette::Window).lightnessF() < palette.color(QPalette::WindowText).lightnessF();
 }
 
 void follow_system_appearance(SystemAppearance& appearance, kit::Theme& theme,

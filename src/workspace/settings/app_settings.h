@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include <QDBusConnection>
 #include <QDBusVariant>
 #include <QObject>
 
@@ -21,12 +22,15 @@ namespace nubex::workspace::config {
 // (its observers redraw) and write the whole row.
 void update_app_settings(fw::GlobalStores& stores, const std::function<void(AppSettings&)>& change);
 
-// The desktop's light or dark preference. Read from the freedesktop appearance portal over
-// D-Bus where a portal answers; otherwise from the lightness of the application's palette.
+// The desktop's light or dark preference: the freedesktop appearance portal's "color-scheme",
+// read over D-Bus at start and followed through the portal's change signal. Light when no
+// portal answers or the desktop states no preference.
 class SystemAppearance final : public QObject {
     Q_OBJECT
 public:
+    // `bus` is the session bus unless a test hands in its own.
     explicit SystemAppearance(QObject* parent = nullptr);
+    explicit SystemAppearance(QDBusConnection bus, QObject* parent = nullptr);
 
     bool is_dark() const { return dark_; }
 
@@ -43,7 +47,6 @@ private Q_SLOTS:
 
 private:
     void set_dark(bool dark);
-    static bool palette_is_dark();
 
     bool dark_ = false;
 };

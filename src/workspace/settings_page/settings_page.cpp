@@ -39,7 +39,12 @@ void SettingsPage::change(const std::function<void(config::AppSettings&)>& edit)
 }
 
 void SettingsPage::set_dark_mode(bool on) {
-    change([on](config::AppSettings& s) { s.dark_mode = on; });
+    // A mode chosen by hand is kept: the desktop's appearance no longer overrides it, now or
+    // at the next start.
+    change([on](config::AppSettings& s) {
+        s.dark_mode = on;
+        s.auto_switch_theme = false;
+    });
     theme_.set_mode(on ? kit::ThemeMode::Dark : kit::ThemeMode::Light);
 }
 
