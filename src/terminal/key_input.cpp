@@ -58,6 +58,8 @@ bool terminal_claims_key(const QKeyEvent& event) {
         return true;
     }
     if (m == (Qt::ControlModifier | Qt::ShiftModifier) && (key == Qt::Key_C || key == Qt::Key_V)) return true;
+    // Shift+PageUp and Shift+PageDown scroll the scroll-back (or reach a full-screen program).
+    if (m == Qt::ShiftModifier && (key == Qt::Key_PageUp || key == Qt::Key_PageDown)) return true;
     if (!m.testFlag(Qt::ControlModifier) || m.testFlag(Qt::AltModifier) || m.testFlag(Qt::MetaModifier)) {
         return false;
     }

@@ -1,11 +1,13 @@
 #include "terminal/terminal_view.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
 #include <QTimer>
 
 #include "framework/platform.h"
+#include "terminal/core/mode.h"
 #include "terminal/core/session.h"
 
 namespace nubex::terminal {
@@ -140,6 +142,18 @@ bool TerminalView::on_key_down(const Keystroke& keystroke) {
             platform_.write_to_clipboard(*text);
             return true;
         }
+    }
+    // Shift+PageUp and Shift+PageDown page through the scroll-back, as Linux terminals do; on
+    // the alternate screen (a full-screen program) there is none and the keys go to it.
+    const bool page_key = keystroke.key == "pageup" || keystroke.key == "pagedown";
+    if (page_key && m.shift && !m.control && !m.alt && !m.platform && session_ &&
+        (snapshot_.mode & mode::ALT_SCREEN) == 0) {
+        const auto page = static_cast<std::int32_t>(std::max<std::int32_t>(size_.lines, 2) - 1);
+        session_->scroll_display(keystroke.key == "pageup" ? page : -page);
+        clear_selection();
+        refresh_snapshot();
+        notify();
+        return true;
     }
     if (paste) {
         const std::string text = platform_.read_from_clipboard();

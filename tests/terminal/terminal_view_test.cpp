@@ -89,10 +89,11 @@ TEST_F(TerminalViewTest, ASizeGivenWithoutAShellIsTheSizeOfTheNextOne) {
     // A shell that has ended sends no more output that could redraw the view.
     type(view, "exit");
     wait_for_screen(view, [](const TerminalSnapshot& s) { return s.exit_message.has_value(); });
-    QTest::qWait(2 * TerminalView::PUMP_INTERVAL_MS);
+    // The exit is the session's last event: pumping now takes whatever came with it.
+    view.pump_events();
     changed.clear();
     view.resize(GridSize{50, 10, 8, 16});
-    QTest::qWait(1);
+    view.pump_events();
     EXPECT_EQ(changed.count(), 0);
     view.resize(GridSize{60, 12, 8, 16});
     EXPECT_EQ(view.snapshot().columns, 60u);

@@ -16,6 +16,7 @@
 #include "framework/dispatch.h"
 #include "framework/fake_platform.h"
 #include "framework/keymap.h"
+#include "terminal/core/mode.h"
 #include "terminal/key_input.h"
 #include "terminal/row_layout.h"
 #include "terminal/terminal_element.h"
@@ -188,6 +189,28 @@ TEST_F(TerminalWidgetTest, TheWheelScrollsBackThroughTheHistory) {
     wheel(point_of({1, 1}), 120);
     EXPECT_GT(view_->snapshot().display_offset, 0u);
     wheel(point_of({1, 1}), -120 * 100);
+    EXPECT_EQ(view_->snapshot().display_offset, 0u);
+}
+
+TEST_F(TerminalWidgetTest, ShiftPageKeysPageThroughTheHistoryOrReachAFullScreenProgram) {
+    // A binding of the window on the same key does not take it from the terminal.
+    keymap_.add_binding(*fw::KeyBinding::make("shift-pageup", refresh_, "Workspace"));
+    open(dir_);
+    type_line(QStringLiteral("seq 1 200"));
+    wait_for_screen(*view_, [](const TerminalSnapshot& s) { return has_row(s, "200"); });
+    const std::uint32_t page = view_->size().lines - 1u;
+    QTest::keyClick(element(), Qt::Key_PageUp, Qt::ShiftModifier);
+    EXPECT_EQ(view_->snapshot().display_offset, page);
+    QTest::keyClick(element(), Qt::Key_PageUp, Qt::ShiftModifier);
+    EXPECT_EQ(view_->snapshot().display_offset, 2 * page);
+    QTest::keyClick(element(), Qt::Key_PageDown, Qt::ShiftModifier);
+    EXPECT_EQ(view_->snapshot().display_offset, page);
+    EXPECT_EQ(refreshes_, 0);
+
+    type_line(QStringLiteral("printf '\\033[?1049h'; stty -icanon -echo; cat -v"));
+    wait_for_screen(*view_, [](const TerminalSnapshot& s) { return (s.mode & mode::ALT_SCREEN) != 0; });
+    QTest::keyClick(element(), Qt::Key_PageUp, Qt::ShiftModifier);
+    wait_for_screen(*view_, [](const TerminalSnapshot& s) { return shows(s, "^[[5;2~"); });
     EXPECT_EQ(view_->snapshot().display_offset, 0u);
 }
 
