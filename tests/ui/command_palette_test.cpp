@@ -1,5 +1,7 @@
 #include "ui/command_palette.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
 
@@ -146,6 +148,30 @@ TEST(CommandPalette, OpensOnCommandsOrBranchSwitcher) {
     EXPECT_EQ(list->list_view()->model()->rowCount(), 5);
     EXPECT_EQ(list->list_view()->model()->index(0, 0).data().toString(), "Create branch");
     EXPECT_EQ(list->list_view()->model()->index(1, 0).data().toString(), "Create branch from...");
+}
+
+TEST(CommandPalette, EscapeInAnyListClosesThePaletteAndHandsTheFocusBack) {
+    for (const bool branch_switcher : {false, true}) {
+        SCOPED_TRACE(branch_switcher ? "branch switcher" : "commands");
+        auto options = git_options();
+        options.open_branch_switcher = branch_switcher;
+        kit::Root root;
+        install_keys();
+        root.resize(700, 600);
+        auto* view = new QWidget;
+        auto* page_input = new QLineEdit(view);
+        root.set_view(view);
+        show_window(root);
+        page_input->setFocus();
+        open_command_palette(root, std::move(options));
+        pump();
+        ASSERT_EQ(root.dialog_count(), 1);
+        QTest::keyClicks(QApplication::focusWidget(), "ma");
+        press(Qt::Key_Escape);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(root.dialog_count(), 0);
+        EXPECT_EQ(QApplication::focusWidget(), page_input);
+    }
 }
 
 TEST(CommandPalette, SwitchBranchEmitsTheBranchAndClosesOnlyOnNoAnswer) {

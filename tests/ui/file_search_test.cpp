@@ -126,6 +126,15 @@ TEST(FileSearch, RowsShowFileNameFolderAndIcon) {
     EXPECT_EQ(d.item_icon(5), "icons/file.svg");
 }
 
+TEST(FileSearch, EscapeClosesTheSearchWithoutChoosing) {
+    Fixture f;
+    f.open(entries({"a/x1", "b/y"}), false);
+    QTest::keyClicks(QApplication::focusWidget(), "x");
+    press(Qt::Key_Escape);
+    EXPECT_EQ(f.root.dialog_count(), 0);
+    EXPECT_TRUE(f.chosen.empty());
+}
+
 TEST(FileSearch, ConfirmingANarrowedRowHandsBackItsPathAndKindAndClosesOwnDialog) {
     Fixture f;
     auto* palette = f.open(entries({"a/x1", "b/y", "a/x2", "a/x3"}), false);
