@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -171,11 +172,20 @@ TEST_F(TerminalSessionTest, DroppingTheSessionLeavesNoZombieEvenWhenTheShellIgno
 TEST_F(TerminalSessionTest, ALargePasteWhileTheShellIsBusyPrintingGetsThroughWhole) {
     auto session = TerminalSession::start(dir_, SIZE);
     ASSERT_TRUE(session) << session.error().chain();
-    // Non-canonical input, so the terminal does not cap a line of input.
-    type(*session, "stty -icanon -echo min 1; echo ready; seq 1 500000; head -c 1048576 > pasted; "
-                   "stty sane; echo done");
+    // Non-canonical input, so the terminal does not cap a line of input. The shell waits on a
+    // pipe until the paste is on its way: "ready" stays on the screen until the test has seen
+    // it (seq's output would scroll it away), and seq prints while most of the paste waits for
+    // room in the terminal's input queue.
+    const fs::path gate = fs::path(dir_) / "gate";
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    type(*session, "stty -icanon -echo min 1; echo ready; cat gate; seq 1 500000; "
+                   "head -c 1048576 > pasted; stty sane; echo done");
     wait_for(*session, [](const TerminalSnapshot& s) { return has_row(s, "ready"); });
     session->paste(std::string(1 << 20, 'x'));
+    {
+        // Opening the pipe waits for cat to open its end; closing it lets cat finish.
+        std::ofstream open_gate(gate);
+    }
     wait_for(*session, [](const TerminalSnapshot& s) { return has_row(s, "done"); });
     EXPECT_EQ(fs::file_size(fs::path(dir_) / "pasted"), 1u << 20);
 }
