@@ -1,5 +1,7 @@
 #include "workspace/git_page/file_view_widget.h"
 
+#include <filesystem>
+
 #include <QHBoxLayout>
 #include <QCoreApplication>
 #include <QLabel>
@@ -7,6 +9,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "editor/core/projection.h"
@@ -23,6 +26,7 @@
 #include "workspace/config/file_kind.h"
 #include "workspace/git_page/file_view_toolbar.h"
 #include "workspace/git_page/git_page.h"
+#include "workspace/services/markdown_options.h"
 
 namespace nubex::workspace::git_page {
 
@@ -228,10 +232,32 @@ void FileViewWidget::sync() {
     place_overlay();
 }
 
+namespace {
+
+// The file URL of the folder holding `path` (relative to the repository), ending in "/".
+std::string markdown_base_url(const std::string& repository, const std::string& path) {
+    const std::filesystem::path folder =
+        (std::filesystem::path(repository) / path).parent_path() / "";
+    return fw::to_std(QUrl::fromLocalFile(fw::to_qstring(folder.string())).toString(QUrl::FullyEncoded));
+}
+
+} // namespace
+
 void FileViewWidget::sync_previews() {
     if (!shown_editor_ || !preview_->isVisible()) return;
     const std::string path = page_.selected_file().value_or(std::string());
     if (file_kind::is_markdown_path(path)) {
+        // Links open through the platform's allow-list (GitHub ones inside the program),
+        // selections and code blocks copy, and relative references resolve in the file's folder
+        // of the repository.
+        const std::string base = markdown_base_url(page_.selected_repository().value_or(""), path);
+        if (base != markdown_base_) {
+            markdown_base_ = base;
+            auto options = page_markdown_options(page_.stores(), page_.platform());
+            options.base_url = base;
+            markdown_->set_options(std::move(options));
+            markdown_revision_ = ~std::uint64_t{0};
+        }
         // The preview follows the editor's text, unsaved edits included.
         if (markdown_revision_ != shown_editor_->text_revision()) {
             markdown_revision_ = shown_editor_->text_revision();

@@ -72,6 +72,8 @@ private:
     editor::EditorWidget* editor_view_ = nullptr;
     QPointer<editor::Editor> shown_editor_;
     std::uint64_t markdown_revision_ = ~std::uint64_t{0};
+    // The folder the shown Markdown file's relative links and pictures resolve against.
+    std::string markdown_base_;
 };
 
 } // namespace nubex::workspace::git_page

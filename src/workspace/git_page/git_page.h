@@ -63,6 +63,7 @@ public:
     ~GitPage() override;
 
     fw::GlobalStores& stores() const { return stores_; }
+    fw::PlatformServices& platform() const { return platform_; }
 
     // Page: the workspace's refresh and busy state.
     void refresh() override;

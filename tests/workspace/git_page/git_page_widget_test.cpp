@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QPixmap>
 #include <QTest>
+#include <QUrl>
 
 #include "editor/core/projection.h"
 #include "editor/editor.h"
@@ -16,6 +17,7 @@
 #include "kit/dialog.h"
 #include "kit/label.h"
 #include "kit/text_input.h"
+#include "markdown/markdown_view.h"
 #include "page_window_test_support.h"
 #include "ui/dropdown_select.h"
 #include "workspace/git_page/file_view_widget.h"
@@ -209,6 +211,7 @@ TEST_F(WidgetTest, AClickedFileOpensInTheFileViewWhereEditsAreSavedFromTheToolba
     EXPECT_FALSE(find<QWidget>("editor-unsaved-dot")->isVisible());
 
     // A Markdown file offers the preview, drawn by the Markdown viewer beside the source.
+    repo.write("notes/README.md", "See [the site](https://example.com/docs).\n\n```\ncopied code\n```\n");
     page.open_file("notes/README.md");
     pump();
     EXPECT_TRUE(find<QWidget>("editor-parent-folder")->isVisible());
@@ -216,6 +219,26 @@ TEST_F(WidgetTest, AClickedFileOpensInTheFileViewWhereEditsAreSavedFromTheToolba
     ASSERT_TRUE(preview->isVisible());
     click(preview, preview->rect().center());
     EXPECT_TRUE(find<QWidget>("git-markdown-preview-text")->isVisible());
+    // Its links open through the platform, relative ones resolve in the file's folder, and the
+    // code block's copy button copies.
+    auto* viewer = find<markdown::MarkdownView>("git-markdown-preview-text");
+    EXPECT_EQ(viewer->options().platform, &platform_);
+    EXPECT_TRUE(viewer->options().on_link_click);
+    EXPECT_EQ(viewer->options().base_url,
+              QUrl::fromLocalFile(QString::fromStdString(repo.root() + "/notes/"))
+                  .toString(QUrl::FullyEncoded)
+                  .toStdString());
+    bool copied = false;
+    for (const auto& item : viewer->items()) {
+        if (item.kind == markdown::MarkdownItem::Kind::Text && !item.links.empty()) {
+            EXPECT_EQ(item.links.front(), "https://example.com/docs");
+        }
+        if (item.kind != markdown::MarkdownItem::Kind::CopyButton) continue;
+        click(viewer, item.rect.center());
+        copied = true;
+    }
+    EXPECT_TRUE(copied);
+    EXPECT_EQ(QString::fromStdString(platform_.clipboard()).trimmed(), QStringLiteral("copied code"));
     EXPECT_FALSE(find<kit::Button>("editor-diff-toggle")->isEnabled());
     root_->resize(1400, 800);
     pump();
