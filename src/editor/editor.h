@@ -519,6 +519,7 @@ private:
                                          std::string_view text, bool join,
                                          std::uint64_t drop_layouts_from);
     bool caret_on_removed_row() const;
+    void refuse_typing_on_removed_line();
     void record_history(Selection before, std::uint64_t cursor, std::uint64_t group);
     void run_action(void (*action)(ActionTarget&));
     void after_history_step(std::optional<std::pair<std::uint64_t, std::uint64_t>> restored);

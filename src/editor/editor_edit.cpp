@@ -73,6 +73,14 @@ class EditorActionTarget final : public ActionTarget {
     Editor& e_;
 };
 
+void Editor::refuse_typing_on_removed_line() {
+    // A removed line is not in the file, so typed text has nowhere to go; the keys are never
+    // dropped without saying why.
+    static constexpr std::string_view WHY =
+        "Removed lines are not part of the file: move the caret to a line of the file to type.";
+    if (!notice_ || notice_->text != WHY) set_notice(EditorNotice::Kind::Info, std::string(WHY));
+}
+
 bool Editor::caret_on_removed_row() const {
     const auto caret = row_caret_position();
     return caret && is_removed_row(caret->row);
@@ -166,7 +174,7 @@ void Editor::replace_text_in_range(std::optional<Utf16Range> range, std::string_
     const bool empty_selection = selection_.start >= selection_.end;
     if (const auto caret = row_caret_position();
         caret && is_removed_row(caret->row) && empty_selection)
-        return; // typing on a removed line has nowhere to go
+        return refuse_typing_on_removed_line();
     restart_blink();
     row_selection_.reset();
     const std::uint64_t len = text().len_chars();
@@ -196,7 +204,7 @@ void Editor::replace_and_mark_text_in_range(std::optional<Utf16Range> range,
     const bool empty_selection = selection_.start >= selection_.end;
     if (const auto caret = row_caret_position();
         caret && is_removed_row(caret->row) && empty_selection)
-        return;
+        return refuse_typing_on_removed_line();
     restart_blink();
     const std::uint64_t len = text().len_chars();
     const auto [start, end] = input_range(range);

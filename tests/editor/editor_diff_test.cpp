@@ -78,6 +78,22 @@ TEST_F(EditorTest, FindReachesLinesFoldedAwayAndUnfoldsThemWhenSteppedTo) {
     EXPECT_EQ(e->find_matches()[1].row, *e->projection()->doc_line_rows[folded_line]);
 }
 
+TEST_F(EditorTest, TypingOnARemovedLineSaysWhyNothingWasTyped) {
+    TestRepo repo;
+    repo.write("f.txt", "keep\nold\nend\n");
+    repo.commit_all("init");
+    repo.write("f.txt", "keep\nnew\nend\n");
+    auto e = open(repo, "f.txt");
+    ASSERT_TRUE(e->projection());
+    ASSERT_TRUE(e->display_row(1) && row_kind(*e->display_row(1)) == RowKind::Removed);
+    e->set_row_selection({1, 1}, {1, 1});
+    e->replace_text_in_range(std::nullopt, "x");
+    EXPECT_EQ(e->text().to_string(), "keep\nnew\nend\n");
+    ASSERT_TRUE(e->notice());
+    EXPECT_EQ(e->notice()->kind, EditorNotice::Kind::Info);
+    EXPECT_TRUE(e->notice()->text.starts_with("Removed lines are not part of the file")) << e->notice()->text;
+}
+
 TEST_F(EditorTest, IgnoringWhitespaceHidesWhitespaceOnlyChangesAndSplitPairsLines) {
     TestRepo repo;
     repo.write("f.txt", "x = 1\ny = 2\n");
