@@ -3,6 +3,7 @@
 // bringing a pull request's branch up to date.
 
 #include "backend_page_test_support.h"
+#include "editor/editor.h"
 
 namespace nubex::workspace::git_page {
 namespace {
@@ -284,6 +285,43 @@ TEST_F(PullRequestTest, AConflictInTheWayIsShownWithoutAnyNetworkAccess) {
     EXPECT_FALSE(page.pending_pr_branch());
     EXPECT_FALSE(page.fetch_running());
     EXPECT_EQ(page.selected_file(), "f.txt");
+}
+
+TEST_F(PullRequestTest, AnUpdateThatConflictsOpensTheFileAtItsFirstConflictAndAFailedMergeIsAnUpdateFailure) {
+    // The pull request's branch and main both change the last line of f.txt.
+    GithubRepo fx(false);
+    fx.repo.write("f.txt", "one\ntwo\nthree\nfour\nbase\n");
+    fx.repo.commit_all("lines");
+    fx.repo.git({"push", "-q", "origin", "main"});
+    TestRepo other;
+    other.git({"pull", "-q", fx.remote_dir.str(), "main"});
+    other.write("f.txt", "one\ntwo\nthree\nfour\ntheirs\n");
+    other.commit_all("theirs");
+    other.git({"push", "-q", fx.remote_dir.str(), "HEAD:feature"});
+    fx.repo.write("f.txt", "one\ntwo\nthree\nfour\nours\n");
+
+    // With the change not committed the merge is refused: the update failed.
+    GitPage& page = make_page();
+    page.switch_to_pull_request_branch(fx.repo.root(), "feature");
+    settle();
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].title, "Update branch failed");
+    EXPECT_FALSE(page.merge_in_progress());
+
+    // Committed, the merge stops on the conflict: the file opens at it.
+    shown_.clear();
+    fx.repo.commit_all("ours");
+    page.reload_status();
+    settle();
+    page.switch_to_pull_request_branch(fx.repo.root(), "feature");
+    settle();
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_TRUE(page.merge_in_progress());
+    ASSERT_EQ(page.selected_file(), "f.txt");
+    ASSERT_TRUE(page.editor());
+    const auto* text = page.editor()->text_editor();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text().char_to_line(text->head()), 4u);
 }
 
 TEST_F(PullRequestTest, AnUpdateThatCannotFindTheBranchSaysSo) {

@@ -486,6 +486,25 @@ TEST_F(WidgetTest, AcceptingAConflictTakesItsButtonsAway) {
         EXPECT_EQ(find<kit::Button>(id), nullptr) << id;
 }
 
+TEST_F(WidgetTest, WhileAPullRequestBranchIsBroughtUpToDateTheFileViewSaysAConflictMayOpen) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    repo.git({"branch", "feature"});
+    GitPage& page = make_page(repo.root());
+    show(page);
+    page.switch_to_pull_request_branch(repo.root(), "feature");
+    // The views hear of the sync; its Git work still waits on the pool.
+    executor_.run_one_turn();
+    QCoreApplication::processEvents();
+    auto* state = find<QWidget>("git-editor-loading-state");
+    ASSERT_TRUE(state && state->isVisible());
+    EXPECT_EQ(state->findChild<kit::Label*>()->text(), QStringLiteral("Opening conflict resolution..."));
+    pump();
+    EXPECT_FALSE(page.pending_pr_branch());
+    EXPECT_TRUE(find<QWidget>("git-no-file-selected")->isVisible());
+}
+
 TEST_F(WidgetTest, TheCommitButtonShowsItsKeysAndTheMessageGrowsFromOneToFiveRows) {
     TestRepo repo;
     repo.write("f.txt", "base\n");
