@@ -32,6 +32,7 @@
 #include "ui/assets.h"
 #include "ui/variable_list.h"
 #include "workspace/config/config.h"
+#include "workspace/git_page/git_page_types.h"
 
 namespace {
 
@@ -109,8 +110,14 @@ int main(int argc, char** argv) {
     terminal::init();
 
     // Started inside a work tree (`scripts/run <repo>`), the program opens that repository.
-    if (const auto root = git::discover_work_tree(QDir::currentPath().toStdString()))
+    // Started in another folder that someone chose (not the home folder a desktop starts
+    // programs in), the Git page says why that folder does not open.
+    const std::string start_folder = QDir::currentPath().toStdString();
+    if (const auto root = git::discover_work_tree(start_folder)) {
         workspace::config::record_recent_repository(*root);
+    } else if (start_folder != QDir::homePath().toStdString() && start_folder != QDir::rootPath().toStdString()) {
+        fw::GlobalStores::instance().set(workspace::git_page::StartFolderProblem{root.error().message()});
+    }
 
     fw::SystemPlatformServices platform;
     AppShell shell(fw::GlobalStores::instance(), fw::Keymap::global(), api::ApiClient(), platform,

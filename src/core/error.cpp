@@ -20,10 +20,11 @@ Error Error::context(std::string phrase) && {
 }
 
 std::string Error::chain() const {
-    std::string out = message_;
-    for (const Error* e = cause(); e; e = e->cause()) {
-        out += ": ";
+    std::string out;
+    for (const Error* e = this; e; e = e->cause()) {
+        if (e != this) out += ": ";
         out += e->message_;
+        if (!e->detail_.empty()) out += " [" + e->detail_ + "]";
     }
     return out;
 }

@@ -19,6 +19,13 @@ public:
     const std::string& message() const { return message_; }
     const std::string& kind() const { return kind_; }
     const Error* cause() const { return cause_.get(); }
+    // What only a developer can use (a library's error class and code): kept for logs and
+    // reports, never part of what the user reads.
+    const std::string& detail() const { return detail_; }
+    Error with_detail(std::string detail) && {
+        detail_ = std::move(detail);
+        return std::move(*this);
+    }
 
     // True when this error or any of its causes carries `kind`.
     bool has_kind(std::string_view kind) const;
@@ -27,12 +34,13 @@ public:
     Error context(std::string phrase) const&;
     Error context(std::string phrase) &&;
 
-    // "outer: inner: innermost", for logs and diagnostics.
+    // "outer: inner: innermost", each with its detail in brackets, for logs and diagnostics.
     std::string chain() const;
 
 private:
     std::string message_;
     std::string kind_;
+    std::string detail_;
     std::shared_ptr<const Error> cause_;
 };
 

@@ -1,5 +1,8 @@
 #include "core/utf8.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace nubex::utf8 {
 
 namespace {
@@ -37,7 +40,65 @@ std::size_t valid_sequence(std::string_view s, std::size_t i, std::size_t& consu
     return len;
 }
 
+// Characters that draw nothing or reorder or join what is around them.
+bool is_invisible(char32_t c) {
+    return (c >= 0x80 && c <= 0x9F) ||                      // C1 controls
+           c == 0x00AD || c == 0x034F || c == 0x061C ||     // soft hyphen, grapheme joiner, ALM
+           c == 0x115F || c == 0x1160 || c == 0x17B4 || c == 0x17B5 || c == 0x180E ||
+           (c >= 0x200B && c <= 0x200F) ||                  // zero-width, LRM, RLM
+           (c >= 0x2028 && c <= 0x202E) ||                  // line breaks, embeddings, overrides
+           (c >= 0x2060 && c <= 0x206F) ||                  // word joiner, isolates, invisible ops
+           c == 0x3164 || c == 0xFEFF || c == 0xFFA0 || (c >= 0xFFF9 && c <= 0xFFFB) ||
+           (c >= 0xE0000 && c <= 0xE007F);                  // tags
+}
+
+void append_hex(std::string& out, std::uint32_t value, int min_digits) {
+    static const char digits[] = "0123456789ABCDEF";
+    int count = 0;
+    for (std::uint32_t v = value; v != 0; v >>= 4) ++count;
+    for (int k = std::max(count, min_digits) - 1; k >= 0; --k) out += digits[(value >> (4 * k)) & 0xF];
+}
+
 } // namespace
+
+std::string visible(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t consumed = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = valid_sequence(text, i, consumed);
+        if (n == 0) {
+            for (std::size_t k = 0; k < consumed; ++k) {
+                out += "\\x";
+                append_hex(out, static_cast<unsigned char>(text[i + k]), 2);
+            }
+            i += consumed;
+            continue;
+        }
+        std::size_t len = 0;
+        const char32_t c = decode(text, i, len);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 || c == 0x7F) {
+            out += "\\x";
+            append_hex(out, static_cast<std::uint32_t>(c), 2);
+        } else if (is_invisible(c)) {
+            out += "\\u{";
+            append_hex(out, static_cast<std::uint32_t>(c), 4);
+            out += '}';
+        } else {
+            out.append(text.substr(i, n));
+        }
+        i += n;
+    }
+    return out;
+}
 
 bool is_valid(std::string_view text) {
     std::size_t consumed = 0;

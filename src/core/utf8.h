@@ -12,6 +12,13 @@ bool is_valid(std::string_view text);
 // maximal invalid subpart, as the Unicode standard recommends.
 std::string sanitize(std::string_view text);
 
+// `text` as a person must see it when it names something, such as a file path: each character
+// that would not show, or would change how its neighbours show, is written as an escape, so
+// that no name can pass for another. Line feeds, tabs and carriage returns become \n, \t and
+// \r, other control characters and each byte that is not UTF-8 \xHH, bidirectional controls,
+// zero-width and other invisible characters \u{HHHH}, and the backslash itself \\.
+std::string visible(std::string_view text);
+
 // Unicode white space, as trimming treats it.
 inline bool is_unicode_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||

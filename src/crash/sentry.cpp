@@ -186,8 +186,11 @@ std::optional<std::string> capture_error(const Error& error) {
     Event event;
     event.level = Level::Error;
     std::vector<ExceptionValue> chain;
-    for (const Error* e = &error; e; e = e->cause())
+    for (const Error* e = &error; e; e = e->cause()) {
         chain.push_back({e->kind().empty() ? std::string("Error") : e->kind(), e->message()});
+        // The detail the user never saw is the cause of what they saw.
+        if (!e->detail().empty()) chain.push_back({"Detail", e->detail()});
+    }
     event.exceptions.assign(chain.rbegin(), chain.rend());
     return capture_event(std::move(event));
 }

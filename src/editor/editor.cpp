@@ -17,11 +17,14 @@ Editor::Editor(std::string root, std::string file_path, FileSnapshot snapshot, Q
     : fw::Model(parent), cursor_blink_(std::make_unique<CursorBlink>()), root_(std::move(root)),
       file_path_(std::move(file_path)) {
     init_document(snapshot.text, std::move(snapshot.language));
-    read_only_ = snapshot.missing_on_disk || snapshot.load_error.has_value();
+    read_only_ = snapshot.missing_on_disk || snapshot.load_error.has_value() || snapshot.binary;
     if (snapshot.load_error) set_notice(EditorNotice::Kind::Error, *snapshot.load_error);
     file_modified_ = snapshot.file_modified;
     index_modified_ = snapshot.index_modified;
     index_path_ = std::move(snapshot.index_path);
+    // A binary file is neither diffed nor watched: nothing of it is shown as text, and reading
+    // its versions whole could take gigabytes.
+    if (snapshot.binary) return;
     if (auto paths = resolve_repo_paths(root_, file_path_)) {
         git_paths_ = std::move(*paths);
         diff_handle_ = git::RepoHandle{git_paths_->root};

@@ -4,23 +4,46 @@
 #include "git/detail/util.h"
 #include "git/repository.h"
 
+#include <sys/stat.h>
+
 namespace nubex::git {
 
-std::optional<std::string> discover_work_tree(const std::string& start) {
+namespace {
+
+std::string without_trailing_slashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+std::string bare_sentence(const std::string& repository) {
+    return without_trailing_slashes(repository) + " is a bare repository: it has no work tree";
+}
+
+} // namespace
+
+Result<std::string> discover_work_tree(const std::string& start) {
     ensure_libgit2();
     detail::Buf found;
     const int rc = git_repository_discover(found.get(), start.c_str(), 0, nullptr);
     if (rc < 0) {
         git_error_clear();
-        return std::nullopt;
+        return fail(start + " is not a Git repository");
     }
-    auto repo = open_repository(std::string(found.get()->ptr, found.get()->size));
-    if (!repo) return std::nullopt;
+    const std::string repository(found.get()->ptr, found.get()->size);
+    auto repo = open_repository(repository);
+    if (!repo) return fail(start + " is not a Git repository");
     const char* workdir = git_repository_workdir(repo->get());
-    if (!workdir) return std::nullopt;
-    std::string root(workdir);
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    return root;
+    if (!workdir) return fail(bare_sentence(repository));
+    return without_trailing_slashes(workdir);
+}
+
+std::optional<std::string> work_tree_problem(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return folder + " does not exist";
+    auto repo = open_repository(folder);
+    if (!repo) return folder + " is not a Git repository";
+    if (git_repository_is_bare(repo->get())) return bare_sentence(folder);
+    return std::nullopt;
 }
 
 } // namespace nubex::git

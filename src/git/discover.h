@@ -1,12 +1,19 @@
 #pragma once
 
+#include "core/error.h"
+
 #include <optional>
 #include <string>
 
 namespace nubex::git {
 
-// The work tree that holds `start` (searching upwards, as git does), or none when `start` is not
-// inside a work tree.
-std::optional<std::string> discover_work_tree(const std::string& start);
+// The work tree that holds `start` (searching upwards, as git does). Fails with a sentence that
+// says why there is none: "<start> is not a Git repository", or "<repository> is a bare
+// repository: it has no work tree".
+[[nodiscard]] Result<std::string> discover_work_tree(const std::string& start);
+
+// Why `folder` cannot be shown as a work tree: "<folder> does not exist", "<folder> is not a
+// Git repository" or "<folder> is a bare repository: it has no work tree". None when it can.
+std::optional<std::string> work_tree_problem(const std::string& folder);
 
 } // namespace nubex::git

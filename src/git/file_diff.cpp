@@ -1,6 +1,8 @@
 #include "git/file_diff.h"
 
+#include "git/detail/renames.h"
 #include "git/detail/repo_helpers.h"
+#include "git/detail/submodule.h"
 #include "git/repository.h"
 
 #include <algorithm>
@@ -8,11 +10,19 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace nubex::git {
 
 using namespace detail;
+
+bool is_binary_text(std::string_view bytes) {
+    return bytes.substr(0, BINARY_PROBE_BYTES).find('\0') != std::string_view::npos;
+}
 
 namespace diff {
 
@@ -41,6 +51,8 @@ Result<OptionalText> tree_file_text(git_repository* repo, git_tree* tree, const 
         git_error_clear();
         return OptionalText();
     }
+    if (git_tree_entry_filemode(entry.get()) == GIT_FILEMODE_COMMIT)
+        return OptionalText(subproject_commit_text(*git_tree_entry_id(entry.get())));
     git_blob* raw_blob = nullptr;
     rc = git_blob_lookup(&raw_blob, repo, git_tree_entry_id(entry.get()));
     BlobPtr blob(raw_blob);
@@ -59,6 +71,7 @@ Result<OptionalText> index_file_text(git_repository* repo, const std::string& pa
     if (!index) return std::unexpected(index.error());
     const git_index_entry* e = git_index_get_bypath(index->get(), path.c_str(), 0);
     if (!e) return OptionalText();
+    if (e->mode == GIT_FILEMODE_COMMIT) return OptionalText(subproject_commit_text(e->id));
     git_blob* raw_blob = nullptr;
     const int rc = git_blob_lookup(&raw_blob, repo, &e->id);
     BlobPtr blob(raw_blob);
@@ -67,14 +80,48 @@ Result<OptionalText> index_file_text(git_repository* repo, const std::string& pa
                                     static_cast<size_t>(git_blob_rawsize(blob.get()))));
 }
 
+namespace {
+
+// Whether the index or HEAD records a submodule at `path`.
+bool records_submodule(git_repository* repo, const std::string& path) {
+    if (auto index = repo_index(repo)) {
+        if (const git_index_entry* e = git_index_get_bypath(index->get(), path.c_str(), 0))
+            return e->mode == GIT_FILEMODE_COMMIT;
+    }
+    git_error_clear();
+    TreePtr tree = head_tree_or_none(repo);
+    if (!tree) return false;
+    git_tree_entry* raw_entry = nullptr;
+    const int rc = git_tree_entry_bypath(&raw_entry, tree.get(), path.c_str());
+    TreeEntryPtr entry(raw_entry);
+    git_error_clear();
+    return rc == 0 && git_tree_entry_filemode(entry.get()) == GIT_FILEMODE_COMMIT;
+}
+
+} // namespace
+
 Result<OptionalText> workdir_file_text(git_repository* repo, const std::string& path) {
     const char* workdir = git_repository_workdir(repo);
     if (!workdir) return OptionalText();
-    const std::filesystem::path full = std::filesystem::path(workdir) / path;
-    std::error_code ec;
-    const auto st = std::filesystem::status(full, ec);
-    if (st.type() == std::filesystem::file_type::not_found || st.type() == std::filesystem::file_type::directory) {
-        return OptionalText();
+    const std::string full = (std::filesystem::path(workdir) / path).string();
+    struct stat st {};
+    if (::lstat(full.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return OptionalText();
+        return fail(std::strerror(errno));
+    }
+    if (S_ISLNK(st.st_mode)) {
+        // The link itself, as git stores it: its target path.
+        std::string target(static_cast<std::size_t>(st.st_size) + 1, '\0');
+        const ssize_t n = ::readlink(full.c_str(), target.data(), target.size());
+        if (n < 0) return fail(std::strerror(errno));
+        target.resize(static_cast<std::size_t>(n));
+        return OptionalText(std::move(target));
+    }
+    if (S_ISDIR(st.st_mode)) {
+        if (!records_submodule(repo, path)) return OptionalText();
+        const auto checkout = read_submodule_checkout(full, true);
+        if (!checkout) return OptionalText();
+        return OptionalText(subproject_commit_text(checkout->head, checkout->modified_content));
     }
     std::ifstream in(full, std::ios::binary);
     if (!in) return fail(std::strerror(errno));
@@ -82,6 +129,38 @@ Result<OptionalText> workdir_file_text(git_repository* repo, const std::string& 
     ss << in.rdbuf();
     return OptionalText(ss.str());
 }
+
+namespace {
+
+// Whether `path` is a symbolic link or a submodule in HEAD, the index or the work tree: its
+// versions are then what git's diff shows of them, and the diffs are made from those.
+bool is_link_or_submodule(git_repository* repo, const std::string& path) {
+    const auto special = [](std::uint32_t mode) {
+        return mode == GIT_FILEMODE_LINK || mode == GIT_FILEMODE_COMMIT;
+    };
+    bool found = false;
+    if (const char* workdir = git_repository_workdir(repo)) {
+        struct stat st {};
+        const std::string full = (std::filesystem::path(workdir) / path).string();
+        if (::lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) found = true;
+    }
+    if (auto index = repo_index(repo)) {
+        if (const git_index_entry* e = git_index_get_bypath(index->get(), path.c_str(), 0))
+            found = found || special(e->mode);
+    }
+    git_error_clear();
+    if (TreePtr tree = head_tree_or_none(repo)) {
+        git_tree_entry* raw_entry = nullptr;
+        if (git_tree_entry_bypath(&raw_entry, tree.get(), path.c_str()) == 0) {
+            TreeEntryPtr entry(raw_entry);
+            found = found || special(git_tree_entry_filemode(entry.get()));
+        }
+        git_error_clear();
+    }
+    return found;
+}
+
+} // namespace
 
 namespace {
 
@@ -196,6 +275,7 @@ Result<TextDiff> file_diff(git_repository* repo, const std::string& path_in, Dif
     if (!before) return std::unexpected(before.error());
     Result<OptionalText> after = kind == DiffKind::Staged ? index_file_text(repo, path) : workdir_file_text(repo, path);
     if (!after) return std::unexpected(after.error());
+    if (is_link_or_submodule(repo, path)) return diff_texts(kind, *before, after->value_or(""), path, false);
     auto hunks = diff_hunks(repo, path, kind, change_between(*before, *after));
     if (!hunks) return std::unexpected(hunks.error());
     return TextDiff{std::move(*hunks), kind};
@@ -216,8 +296,10 @@ Result<WorkingTreeDiffs> working_tree_diffs(const RepoFilePath& file) {
     if (!index) return std::unexpected(index.error());
     auto work = workdir_file_text(repo->get(), path);
     if (!work) return std::unexpected(work.error());
+    const bool special = is_link_or_submodule(repo->get(), path);
     auto side = [&](DiffKind kind, const OptionalText& before,
                     const OptionalText& after) -> Result<TextDiff> {
+        if (special) return diff_texts(kind, before, after.value_or(""), path, false);
         auto hunks = diff_hunks(repo->get(), path, kind, change_between(before, after));
         if (!hunks) return std::unexpected(hunks.error());
         return TextDiff{std::move(*hunks), kind};
@@ -260,13 +342,101 @@ Result<std::string> commit_patch_text(git_diff* diff, size_t delta_index) {
 
 } // namespace diff
 
+Result<std::optional<PathVersions>> link_or_submodule_versions(const std::string& repo_path,
+                                                               const std::string& path) {
+    auto checked = detail::repo_path(path);
+    if (!checked) return std::unexpected(checked.error());
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    if (!diff::is_link_or_submodule(repo->get(), *checked)) return std::optional<PathVersions>();
+    PathVersions out;
+    auto head = diff::head_file_text(repo->get(), *checked);
+    if (!head) return std::unexpected(head.error());
+    auto index = diff::index_file_text(repo->get(), *checked);
+    if (!index) return std::unexpected(index.error());
+    auto work = diff::workdir_file_text(repo->get(), *checked);
+    if (!work) return std::unexpected(work.error());
+    out.head = std::move(*head);
+    out.index = std::move(*index);
+    out.work = std::move(*work);
+    return std::optional<PathVersions>(std::move(out));
+}
+
 namespace {
+
+// One changed path of a commit: the delta it comes from, and for a rename the delta of the
+// path it left.
+struct CommitChange {
+    CommitFileChange change;
+    std::size_t delta = 0;
+    std::optional<std::size_t> source_delta;
+};
 
 struct CommitDiff {
     CommitPtr commit;
     TreePtr tree;
     DiffPtr diff;
+    std::vector<CommitChange> changes;
 };
+
+std::optional<CommitFileChangeKind> kind_of(git_delta_t status) {
+    switch (status) {
+    case GIT_DELTA_ADDED: return CommitFileChangeKind::Added;
+    case GIT_DELTA_DELETED: return CommitFileChangeKind::Deleted;
+    case GIT_DELTA_MODIFIED: return CommitFileChangeKind::Modified;
+    case GIT_DELTA_RENAMED: return CommitFileChangeKind::Renamed;
+    case GIT_DELTA_COPIED: return CommitFileChangeKind::Copied;
+    case GIT_DELTA_TYPECHANGE: return CommitFileChangeKind::TypeChange;
+    case GIT_DELTA_CONFLICTED: return CommitFileChangeKind::Conflicted;
+    default: return std::nullopt;
+    }
+}
+
+// The commit's changes in path order, renames paired as git pairs them (every identical pair,
+// then similar ones while few enough files are left). Names are kept as their bytes, as git
+// keeps them; the views show them escaped.
+std::vector<CommitChange> commit_changes(git_repository* repo, git_diff* diff) {
+    const size_t n = git_diff_num_deltas(diff);
+    std::vector<RenameFile> removed, added;
+    std::vector<std::size_t> removed_delta, added_delta;
+    for (size_t i = 0; i < n; ++i) {
+        const git_diff_delta* d = git_diff_get_delta(diff, i);
+        if (d->status == GIT_DELTA_DELETED && d->old_file.mode != GIT_FILEMODE_COMMIT) {
+            removed.push_back({d->old_file.path, d->old_file.id, d->old_file.mode == GIT_FILEMODE_LINK});
+            removed_delta.push_back(i);
+        } else if (d->status == GIT_DELTA_ADDED && d->new_file.mode != GIT_FILEMODE_COMMIT) {
+            added.push_back({d->new_file.path, d->new_file.id, d->new_file.mode == GIT_FILEMODE_LINK});
+            added_delta.push_back(i);
+        }
+    }
+    BlobRenameContents contents(repo, removed, added);
+    std::map<std::size_t, std::size_t> source_of; // target delta -> source delta
+    std::vector<bool> is_source(n, false);
+    for (const auto& [r, a] : find_renames(removed, added, contents, rename_limit(repo, false))) {
+        source_of[added_delta[a]] = removed_delta[r];
+        is_source[removed_delta[r]] = true;
+    }
+    std::vector<CommitChange> out;
+    for (size_t i = 0; i < n; ++i) {
+        if (is_source[i]) continue;
+        const git_diff_delta* d = git_diff_get_delta(diff, i);
+        const auto kind = kind_of(d->status);
+        if (!kind) continue;
+        CommitChange c;
+        c.delta = i;
+        c.change.kind = *kind;
+        const char* path = *kind == CommitFileChangeKind::Deleted ? d->old_file.path : d->new_file.path;
+        if (!path) continue;
+        c.change.path = path;
+        if (const auto found = source_of.find(i); found != source_of.end()) {
+            c.source_delta = found->second;
+            c.change.kind = CommitFileChangeKind::Renamed;
+            c.change.old_path = git_diff_get_delta(diff, found->second)->old_file.path;
+        }
+        out.push_back(std::move(c));
+    }
+    return out;
+}
 
 Result<CommitDiff> commit_diff(git_repository* repo, const std::string& commit_id) {
     git_oid id;
@@ -297,32 +467,56 @@ Result<CommitDiff> commit_diff(git_repository* repo, const std::string& commit_i
     rc = git_diff_tree_to_tree(&raw_diff, repo, parent_tree.get(), out.tree.get(), nullptr);
     out.diff.reset(raw_diff);
     if (rc < 0) return git_fail(rc, "compute commit diff");
-    git_diff_find_options find;
-    git_diff_find_options_init(&find, GIT_DIFF_FIND_OPTIONS_VERSION);
-    find.flags = GIT_DIFF_FIND_RENAMES | GIT_DIFF_FIND_COPIES;
-    if (git_diff_find_similar(out.diff.get(), &find) < 0) git_error_clear();
+    out.changes = commit_changes(repo, out.diff.get());
     return out;
 }
 
-std::optional<CommitFileChange> change_of(const git_diff_delta* delta) {
-    CommitFileChange c;
-    switch (delta->status) {
-    case GIT_DELTA_ADDED: c.kind = CommitFileChangeKind::Added; break;
-    case GIT_DELTA_DELETED: c.kind = CommitFileChangeKind::Deleted; break;
-    case GIT_DELTA_MODIFIED: c.kind = CommitFileChangeKind::Modified; break;
-    case GIT_DELTA_RENAMED: c.kind = CommitFileChangeKind::Renamed; break;
-    case GIT_DELTA_COPIED: c.kind = CommitFileChangeKind::Copied; break;
-    case GIT_DELTA_TYPECHANGE: c.kind = CommitFileChangeKind::TypeChange; break;
-    case GIT_DELTA_CONFLICTED: c.kind = CommitFileChangeKind::Conflicted; break;
-    default: return std::nullopt;
+// The size of a blob from its header, without inflating it; none when it cannot be read.
+std::optional<std::uint64_t> blob_size(git_repository* repo, const git_oid& id) {
+    git_odb* raw = nullptr;
+    if (git_repository_odb(&raw, repo) < 0) {
+        git_error_clear();
+        return std::nullopt;
     }
-    auto path = utf8_or_none(c.kind == CommitFileChangeKind::Deleted ? delta->old_file.path : delta->new_file.path);
-    if (!path) return std::nullopt;
-    c.path = *path;
-    if (auto old_path = utf8_or_none(delta->old_file.path); old_path && !path_equal(*old_path, c.path)) {
-        c.old_path = *old_path;
+    OdbPtr odb(raw);
+    std::size_t length = 0;
+    git_object_t type = GIT_OBJECT_INVALID;
+    if (git_odb_read_header(&length, &type, odb.get(), &id) < 0) {
+        git_error_clear();
+        return std::nullopt;
     }
-    return c;
+    return length;
+}
+
+bool too_large_for_text(git_repository* repo, const git_diff_file& file) {
+    if (git_oid_is_zero(&file.id) || file.mode == GIT_FILEMODE_COMMIT) return false;
+    const auto size = blob_size(repo, file.id);
+    return size && *size > TEXT_FILE_LIMIT;
+}
+
+// The patch of a rename: the source's blob against the target's.
+Result<std::string> rename_patch_text(git_repository* repo, const git_diff_delta& source,
+                                      const git_diff_delta& target) {
+    git_blob* raw_old = nullptr;
+    int rc = git_blob_lookup(&raw_old, repo, &source.old_file.id);
+    BlobPtr old_blob(raw_old);
+    if (rc < 0) return git_fail(rc, "load blob from commit");
+    git_blob* raw_new = nullptr;
+    rc = git_blob_lookup(&raw_new, repo, &target.new_file.id);
+    BlobPtr new_blob(raw_new);
+    if (rc < 0) return git_fail(rc, "load blob from commit");
+    git_diff_options opts;
+    git_diff_options_init(&opts, GIT_DIFF_OPTIONS_VERSION);
+    git_patch* raw_patch = nullptr;
+    rc = git_patch_from_blobs(&raw_patch, old_blob.get(), source.old_file.path, new_blob.get(),
+                              target.new_file.path, &opts);
+    PatchPtr patch(raw_patch);
+    if (rc < 0) return git_fail(rc, "build patch from diff");
+    if (!patch) return std::string();
+    Buf buf;
+    rc = git_patch_to_buf(buf.get(), patch.get());
+    if (rc < 0) return git_fail(rc, "serialize patch");
+    return utf8_lossy(buf.str());
 }
 
 } // namespace
@@ -333,10 +527,8 @@ Result<std::vector<CommitFileChange>> list_commit_files(const std::string& repo_
     auto cd = commit_diff(repo->get(), commit_id);
     if (!cd) return std::unexpected(cd.error());
     std::vector<CommitFileChange> out;
-    const size_t n = git_diff_num_deltas(cd->diff.get());
-    for (size_t i = 0; i < n; ++i) {
-        if (auto c = change_of(git_diff_get_delta(cd->diff.get(), i))) out.push_back(std::move(*c));
-    }
+    out.reserve(cd->changes.size());
+    for (auto& c : cd->changes) out.push_back(std::move(c.change));
     return out;
 }
 
@@ -347,33 +539,29 @@ Result<CommitFileDiff> commit_file_diff(const std::string& repo_path, const std:
     auto cd = commit_diff(repo->get(), commit_id);
     if (!cd) return std::unexpected(cd.error());
     const std::string wanted = with_slash_separators(path);
-    const size_t n = git_diff_num_deltas(cd->diff.get());
-    for (size_t i = 0; i < n; ++i) {
-        auto c = change_of(git_diff_get_delta(cd->diff.get(), i));
-        if (!c) continue;
-        if (with_slash_separators(c->path) != wanted) continue;
+    for (const auto& c : cd->changes) {
+        if (with_slash_separators(c.change.path) != wanted) continue;
         CommitFileDiff out;
-        out.change = *c;
-        auto patch = diff::commit_patch_text(cd->diff.get(), i);
+        out.change = c.change;
+        const git_diff_delta& delta = *git_diff_get_delta(cd->diff.get(), c.delta);
+        const git_diff_delta* source = c.source_delta ? git_diff_get_delta(cd->diff.get(), *c.source_delta) : nullptr;
+        // A file past the text limit is never read: it cannot be shown as text anyway.
+        if (too_large_for_text(repo->get(), source ? source->old_file : delta.old_file) ||
+            too_large_for_text(repo->get(), delta.new_file)) {
+            out.binary = true;
+            return out;
+        }
+        auto patch = source ? rename_patch_text(repo->get(), *source, delta)
+                            : diff::commit_patch_text(cd->diff.get(), c.delta);
         if (!patch) return std::unexpected(patch.error());
         out.patch = std::move(*patch);
-        git_tree_entry* raw_entry = nullptr;
-        if (git_tree_entry_bypath(&raw_entry, cd->tree.get(), c->path.c_str()) == 0) {
-            TreeEntryPtr entry(raw_entry);
-            git_blob* raw_blob = nullptr;
-            const int rc = git_blob_lookup(&raw_blob, repo->get(), git_tree_entry_id(entry.get()));
-            BlobPtr blob(raw_blob);
-            if (rc < 0) return git_fail(rc, "load blob from commit");
-            std::string bytes(static_cast<const char*>(git_blob_rawcontent(blob.get())),
-                              static_cast<size_t>(git_blob_rawsize(blob.get())));
-            if (is_valid_utf8(bytes)) {
-                out.text = std::move(bytes);
-            } else {
-                out.raw_bytes = std::move(bytes);
-            }
-        } else {
-            git_error_clear();
+        auto text = diff::tree_file_text(repo->get(), cd->tree.get(), c.change.path);
+        if (!text) return wrap(text.error(), "load blob from commit");
+        if (*text) {
+            if (is_valid_utf8(**text)) out.text = std::move(**text);
+            else out.raw_bytes = std::move(**text);
         }
+        out.binary = is_binary_text(out.raw_bytes ? *out.raw_bytes : out.text);
         return out;
     }
     return fail("commit " + commit_id + " does not change path " + path);

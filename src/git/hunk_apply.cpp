@@ -33,7 +33,7 @@ Result<std::string> repo_relative_path(const RepoFilePath& file) {
         if (!rel.empty()) rel += '/';
         rel += pi->string();
     }
-    if (!is_valid_utf8(rel)) return fail("path `" + escape_invalid_utf8(rel) + "` is not valid UTF-8");
+    if (auto ok = check_utf8_path(rel); !ok) return std::unexpected(ok.error());
     return rel;
 }
 

@@ -6,6 +6,10 @@
 #include "git/repository.h"
 #include "git/runner.h"
 
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+
 namespace nubex::git {
 
 using namespace detail;
@@ -360,6 +364,23 @@ Status abort_cherry_pick(const std::string& repo_path) {
     return {};
 }
 
+namespace {
+
+// A commit and its summary (none when it cannot be read).
+RebaseStep step_at(git_repository* repo, const git_oid& id) {
+    RebaseStep step;
+    step.commit_id = oid_hex(&id);
+    git_commit* raw = nullptr;
+    if (git_commit_lookup(&raw, repo, &id) == 0) {
+        CommitPtr commit(raw);
+        step.summary = commit_summary_or_message(commit.get());
+    }
+    git_error_clear();
+    return step;
+}
+
+} // namespace
+
 Result<std::optional<RebaseStep>> current_rebase_step(const std::string& repo_path) {
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
@@ -376,15 +397,37 @@ Result<std::optional<RebaseStep>> current_rebase_step(const std::string& repo_pa
         git_error_clear();
         return std::optional<RebaseStep>();
     }
-    RebaseStep step;
-    step.commit_id = oid_hex(&id);
-    git_commit* raw = nullptr;
-    if (git_commit_lookup(&raw, repo->get(), &id) == 0) {
-        CommitPtr commit(raw);
-        step.summary = commit_summary_or_message(commit.get());
+    return std::optional<RebaseStep>(step_at(repo->get(), id));
+}
+
+Result<std::optional<RebaseStep>> current_cherry_pick(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    const int state = git_repository_state(repo->get());
+    if (state != GIT_REPOSITORY_STATE_CHERRYPICK && state != GIT_REPOSITORY_STATE_CHERRYPICK_SEQUENCE)
+        return std::optional<RebaseStep>();
+    git_oid id;
+    if (git_reference_name_to_id(&id, repo->get(), "CHERRY_PICK_HEAD") < 0) {
+        git_error_clear();
+        return std::optional<RebaseStep>();
     }
-    git_error_clear();
-    return std::optional<RebaseStep>(std::move(step));
+    return std::optional<RebaseStep>(step_at(repo->get(), id));
+}
+
+Result<std::optional<std::string>> rebasing_branch(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    if (!in_rebase_state(git_repository_state(repo->get()))) return std::optional<std::string>();
+    const std::filesystem::path git_dir(git_repository_path(repo->get()));
+    for (const char* folder : {"rebase-merge", "rebase-apply"}) {
+        std::ifstream in(git_dir / folder / "head-name");
+        std::string name;
+        if (!in || !std::getline(in, name)) continue;
+        constexpr std::string_view prefix = "refs/heads/";
+        if (!name.starts_with(prefix)) return std::optional<std::string>(); // "detached HEAD"
+        return std::optional<std::string>(name.substr(prefix.size()));
+    }
+    return std::optional<std::string>();
 }
 
 } // namespace nubex::git

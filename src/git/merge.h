@@ -39,6 +39,12 @@ struct RebaseStep {
 };
 // None outside a rebase and before its first step.
 [[nodiscard]] Result<std::optional<RebaseStep>> current_rebase_step(const std::string& repo_path);
+// The commit a cherry-pick in progress picks (git's CHERRY_PICK_HEAD) and its summary; none
+// outside a cherry-pick.
+[[nodiscard]] Result<std::optional<RebaseStep>> current_cherry_pick(const std::string& repo_path);
+// The branch a rebase in progress rewrites and moves when it ends ("main"), as git records it;
+// none outside a rebase and for a rebase of a detached HEAD.
+[[nodiscard]] Result<std::optional<std::string>> rebasing_branch(const std::string& repo_path);
 [[nodiscard]] Status run_git_rebase(const std::string& repo_path, const std::string& option,
                                     const std::string& label, const RunControl& control = {});
 [[nodiscard]] Result<RebaseStepOutcome> commit_rebase_operation(git_rebase* rebase, git_repository* repo,

@@ -1,6 +1,7 @@
 #include "git/status.h"
 
 #include "git/detail/repo_helpers.h"
+#include "git/file_diff.h"
 #include "git/detail/work_tree.h"
 
 #include <algorithm>
@@ -61,25 +62,15 @@ Result<std::pair<OptionalText, OptionalText>> read_head_and_index(const RepoHand
     auto repo = open_repository(handle);
     if (!repo) return std::unexpected(repo.error());
     TreePtr tree = head_tree(repo->get());
-    auto head_bytes = blob_bytes_in_tree(repo->get(), tree.get(), *checked);
-    if (!head_bytes) return std::unexpected(head_bytes.error());
-    auto index = repo_index(repo->get());
-    if (!index) return std::unexpected(index.error());
-    OptionalText index_bytes;
-    if (const git_index_entry* e = git_index_get_bypath(index->get(), checked->c_str(), 0)) {
-        git_blob* raw_blob = nullptr;
-        const int rc = git_blob_lookup(&raw_blob, repo->get(), &e->id);
-        BlobPtr blob(raw_blob);
-        if (rc < 0) return git_fail(rc);
-        index_bytes = std::string(static_cast<const char*>(git_blob_rawcontent(blob.get())),
-                                  static_cast<size_t>(git_blob_rawsize(blob.get())));
-    }
-    OptionalText head_text = std::move(*head_bytes);
+    auto head_text = diff::tree_file_text(repo->get(), tree.get(), *checked);
+    if (!head_text) return std::unexpected(head_text.error());
+    auto index_text = diff::index_file_text(repo->get(), *checked);
+    if (!index_text) return std::unexpected(index_text.error());
     if (decode) {
-        if (head_text) head_text = utf8_lossy(*head_text);
-        if (index_bytes) index_bytes = utf8_lossy(*index_bytes);
+        if (*head_text) *head_text = utf8_lossy(**head_text);
+        if (*index_text) *index_text = utf8_lossy(**index_text);
     }
-    return std::make_pair(std::move(head_text), std::move(index_bytes));
+    return std::make_pair(std::move(*head_text), std::move(*index_text));
 }
 
 Status write_index(git_index* index) {

@@ -2,7 +2,8 @@
 // index is never written, so another git holding index.lock neither blocks nor breaks it.
 //
 // HEAD against the index skips the folders the index's cache-tree shows unchanged and pairs
-// exact renames; what needs content similarity goes to libgit2's diff. The work tree
+// exact renames; what needs more goes through libgit2's diff and the rename finder (every
+// identical pair, then similar ones while few files are left). The work tree
 // side is done here, as git does it: the index entries are compared with lstat data taken in
 // parallel, folder by folder relative to an open folder (no full path walks), contents are
 // hashed only where the stat data cannot decide, and untracked files come from the same
@@ -11,10 +12,10 @@
 #include "git/status.h"
 
 #include "git/detail/index_file.h"
+#include "git/detail/renames.h"
 #include "git/detail/repo_helpers.h"
 #include "git/detail/staged_changes.h"
-
-#include <git2/sys/hashsig.h>
+#include "git/detail/submodule.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -259,21 +260,20 @@ std::optional<git_oid> hash_work_file(git_repository* repo, const std::string& r
     return oid;
 }
 
-// Whether a submodule's checked-out commit differs from the one the index records.
-bool submodule_moved(const std::string& abs_dir, const git_oid& recorded) {
-    if (!holds_git_entry(abs_dir)) return false; // not checked out: git shows nothing
-    git_repository* raw = nullptr;
-    if (git_repository_open(&raw, abs_dir.c_str()) < 0) {
-        git_error_clear();
-        return false;
-    }
-    RepositoryPtr sub(raw);
-    git_oid head;
-    if (git_reference_name_to_id(&head, sub.get(), "HEAD") < 0) {
-        git_error_clear();
-        return false;
-    }
-    return !git_oid_equal(&head, &recorded);
+// Whether git's status lists a submodule as modified: its checkout moved from the commit the
+// index records, or (as far as its ignore setting lets them count) its files changed.
+bool submodule_modified(git_repository* repo, const std::string& abs_dir, const std::string& path,
+                        const git_oid& recorded) {
+    const SubmoduleIgnore ignore = submodule_ignore(repo, path);
+    if (ignore == SubmoduleIgnore::All) return false;
+    const auto moved = read_submodule_checkout(abs_dir, false);
+    if (!moved) return false; // not checked out: git shows nothing
+    if (!git_oid_equal(&moved->head, &recorded)) return true;
+    if (ignore == SubmoduleIgnore::Dirty) return false;
+    const auto content = read_submodule_checkout(abs_dir, true);
+    if (!content) return false;
+    return content->modified_content ||
+           (ignore == SubmoduleIgnore::None && content->untracked_content);
 }
 
 // `file` is the index as read here, or null when libgit2 reads it; `index` gives libgit2's.
@@ -310,23 +310,22 @@ Status diff_head_to_index(git_repository* repo, const IndexFile* file, const std
     auto libgit2_index = index();
     if (!libgit2_index) return std::unexpected(libgit2_index.error());
     git_diff* raw_diff = nullptr;
-    int rc = git_diff_tree_to_index(&raw_diff, repo, tree.get(), *libgit2_index, &opts);
+    const int rc = git_diff_tree_to_index(&raw_diff, repo, tree.get(), *libgit2_index, &opts);
     DiffPtr diff(raw_diff);
     if (rc < 0) return git_fail(rc);
-    git_diff_find_options find;
-    git_diff_find_options_init(&find, GIT_DIFF_FIND_OPTIONS_VERSION);
-    find.flags = GIT_DIFF_FIND_RENAMES;
-    rc = git_diff_find_similar(diff.get(), &find);
-    if (rc < 0) return git_fail(rc);
+    // Submodules never take part in renames.
+    std::vector<RenameFile> removed, added;
     const size_t count = git_diff_num_deltas(diff.get());
     for (size_t i = 0; i < count; ++i) {
         const git_diff_delta* d = git_diff_get_delta(diff.get(), i);
         switch (d->status) {
         case GIT_DELTA_ADDED:
-            changes[d->new_file.path].flags |= IX_NEW;
+            if (d->new_file.mode == GIT_FILEMODE_COMMIT) changes[d->new_file.path].flags |= IX_NEW;
+            else added.push_back({d->new_file.path, d->new_file.id, d->new_file.mode == GIT_FILEMODE_LINK});
             break;
         case GIT_DELTA_DELETED:
-            changes[d->old_file.path].flags |= IX_DELETED;
+            if (d->old_file.mode == GIT_FILEMODE_COMMIT) changes[d->old_file.path].flags |= IX_DELETED;
+            else removed.push_back({d->old_file.path, d->old_file.id, d->old_file.mode == GIT_FILEMODE_LINK});
             break;
         case GIT_DELTA_MODIFIED:
             changes[d->new_file.path].flags |= IX_MODIFIED;
@@ -334,111 +333,86 @@ Status diff_head_to_index(git_repository* repo, const IndexFile* file, const std
         case GIT_DELTA_TYPECHANGE:
             changes[d->new_file.path].flags |= IX_TYPECHANGE;
             break;
-        case GIT_DELTA_RENAMED: {
-            Change& c = changes[d->new_file.path];
-            c.flags |= IX_RENAMED;
-            c.index_old_path = std::string(d->old_file.path);
-            break;
-        }
         default:
             break;
         }
     }
+    BlobRenameContents contents(repo, removed, added);
+    std::vector<bool> renamed_from(removed.size(), false), renamed_to(added.size(), false);
+    for (const auto& [r, a] : find_renames(removed, added, contents, rename_limit(repo, true))) {
+        renamed_from[r] = renamed_to[a] = true;
+        Change& c = changes[added[a].path];
+        c.flags |= IX_RENAMED;
+        c.index_old_path = removed[r].path;
+    }
+    for (std::size_t r = 0; r < removed.size(); ++r)
+        if (!renamed_from[r]) changes[removed[r].path].flags |= IX_DELETED;
+    for (std::size_t a = 0; a < added.size(); ++a)
+        if (!renamed_to[a]) changes[added[a].path].flags |= IX_NEW;
     return {};
 }
 
-// Pairs files gone from the work tree with untracked ones of the same or similar content,
-// as libgit2's work-tree rename detection does (similarity 50 or more; files too small for a
-// signature match only exactly).
+// Tracked files gone from the work tree are index blobs; untracked files are read from disk,
+// hashed only when a gone file has their size.
+class WorkTreeRenameContents final : public BlobRenameContents {
+public:
+    WorkTreeRenameContents(git_repository* repo, std::string root, const std::vector<RenameFile>& removed,
+                           const std::vector<RenameFile>& added, std::vector<std::int64_t> removed_sizes)
+        : BlobRenameContents(repo, removed, added), root_(std::move(root)),
+          removed_sizes_(std::move(removed_sizes)) {}
+
+    std::optional<git_oid> id(RenameSide side, std::size_t i) override {
+        if (side == RenameSide::Removed) return BlobRenameContents::id(side, i);
+        return hash_work_file(repo_, root_, file(side, i).path);
+    }
+    std::int64_t size(RenameSide side, std::size_t i) override {
+        if (side == RenameSide::Removed) return removed_sizes_[i];
+        struct stat st {};
+        if (::lstat(absolute(i).c_str(), &st) != 0) return -1;
+        return st.st_size;
+    }
+    HashsigPtr signature(RenameSide side, std::size_t i) override {
+        if (side == RenameSide::Removed) return BlobRenameContents::signature(side, i);
+        git_hashsig* raw = nullptr;
+        if (git_hashsig_create_fromfile(&raw, absolute(i).c_str(), GIT_HASHSIG_SMART_WHITESPACE) < 0)
+            git_error_clear();
+        return HashsigPtr(raw);
+    }
+
+private:
+    std::string absolute(std::size_t i) const { return root_ + "/" + file(RenameSide::Added, i).path; }
+    std::string root_;
+    std::vector<std::int64_t> removed_sizes_;
+};
+
+// Pairs files gone from the work tree with untracked ones of the same or similar content, as
+// libgit2's work-tree rename detection does.
 void find_work_tree_renames(git_repository* repo, const std::string& root,
                             std::map<std::string, Change, std::less<>>& changes,
                             const std::unordered_map<std::string, const git_index_entry*>& deleted_ids) {
-    std::vector<std::string> deleted, added;
+    std::vector<RenameFile> removed, added;
+    std::vector<std::int64_t> removed_sizes;
     for (const auto& [path, c] : changes) {
-        if ((c.flags & WT_DELETED) && !(c.flags & IX_ANY) && deleted_ids.contains(path))
-            deleted.push_back(path);
-        if (c.flags == WT_NEW) added.push_back(path);
-    }
-    if (deleted.empty() || added.empty()) return;
-    const bool inexact = deleted.size() * added.size() <= 200u * 200u;
-    std::vector<std::int64_t> added_sizes(added.size(), -1);
-    for (std::size_t a = 0; a < added.size(); ++a) {
-        struct stat st {};
-        if (::lstat((root + "/" + added[a]).c_str(), &st) == 0) added_sizes[a] = st.st_size;
-    }
-    // Contents are hashed only for files of the same size as a deleted one.
-    std::vector<std::optional<std::optional<git_oid>>> added_ids(added.size());
-    auto added_id = [&](std::size_t a) -> const std::optional<git_oid>& {
-        if (!added_ids[a]) added_ids[a] = hash_work_file(repo, root, added[a]);
-        return *added_ids[a];
-    };
-    std::vector<bool> taken(added.size(), false);
-    // Each untracked file's signature is made once, when first needed.
-    using SigPtr = std::unique_ptr<git_hashsig, Deleter<git_hashsig_free>>;
-    std::vector<std::optional<SigPtr>> signatures(added.size());
-    auto signature = [&](std::size_t a) -> const git_hashsig* {
-        if (!signatures[a]) {
-            git_hashsig* raw = nullptr;
-            if (git_hashsig_create_fromfile(&raw, (root + "/" + added[a]).c_str(),
-                                            GIT_HASHSIG_SMART_WHITESPACE) < 0)
-                git_error_clear();
-            signatures[a] = SigPtr(raw);
+        if ((c.flags & WT_DELETED) && !(c.flags & IX_ANY)) {
+            const auto found = deleted_ids.find(path);
+            if (found == deleted_ids.end() || found->second->mode == GIT_FILEMODE_COMMIT) continue;
+            const git_index_entry& gone = *found->second;
+            removed.push_back({path, gone.id, gone.mode == GIT_FILEMODE_LINK});
+            removed_sizes.push_back(static_cast<std::int64_t>(gone.file_size));
         }
-        return signatures[a]->get();
-    };
-    std::vector<std::pair<std::string, std::string>> renames; // old, new
-    for (const auto& old_path : deleted) {
-        const git_index_entry& gone = *deleted_ids.at(old_path);
-        const git_oid& id = gone.id;
-        const auto size = static_cast<std::int64_t>(gone.file_size);
-        std::optional<std::size_t> best;
-        for (std::size_t a = 0; a < added.size() && !best; ++a) {
-            if (taken[a] || added_sizes[a] != size) continue;
-            if (const auto& other = added_id(a); other && git_oid_equal(&*other, &id)) best = a;
+        if (c.flags == WT_NEW && !path.ends_with('/')) {
+            struct stat st {};
+            const bool link = ::lstat((root + "/" + path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+            added.push_back({path, std::nullopt, link});
         }
-        // Files of very different sizes cannot be half the same.
-        auto in_range = [&](std::size_t a) {
-            return !taken[a] && added_sizes[a] >= 0 && added_sizes[a] * 2 >= size &&
-                   added_sizes[a] <= size * 2;
-        };
-        bool any_in_range = false;
-        for (std::size_t a = 0; a < added.size(); ++a) any_in_range = any_in_range || in_range(a);
-        if (!best && inexact && any_in_range) {
-            git_blob* raw_blob = nullptr;
-            if (git_blob_lookup(&raw_blob, repo, &id) < 0) {
-                git_error_clear();
-                continue;
-            }
-            BlobPtr blob(raw_blob);
-            git_hashsig* raw_sig = nullptr;
-            if (git_hashsig_create(&raw_sig, static_cast<const char*>(git_blob_rawcontent(blob.get())),
-                                   static_cast<size_t>(git_blob_rawsize(blob.get())),
-                                   GIT_HASHSIG_SMART_WHITESPACE) < 0) {
-                git_error_clear();
-                continue;
-            }
-            SigPtr sig(raw_sig);
-            int best_score = 49;
-            for (std::size_t a = 0; a < added.size(); ++a) {
-                if (!in_range(a)) continue;
-                const git_hashsig* other = signature(a);
-                if (!other) continue;
-                const int score = git_hashsig_compare(sig.get(), other);
-                if (score > best_score) {
-                    best_score = score;
-                    best = a;
-                }
-            }
-        }
-        if (!best) continue;
-        taken[*best] = true;
-        renames.emplace_back(old_path, added[*best]);
     }
-    for (const auto& [old_path, new_path] : renames) {
-        changes.erase(old_path);
-        Change& c = changes[new_path];
+    if (removed.empty() || added.empty()) return;
+    WorkTreeRenameContents contents(repo, root, removed, added, std::move(removed_sizes));
+    for (const auto& [r, a] : find_renames(removed, added, contents, 200)) {
+        changes.erase(removed[r].path);
+        Change& c = changes[added[a].path];
         c.flags = WT_RENAMED;
-        c.wt_old_path = old_path;
+        c.wt_old_path = removed[r].path;
     }
 }
 
@@ -580,7 +554,8 @@ Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_pat
                 break;
             }
             case Tracked::Verdict::Submodule:
-                if (submodule_moved(root + "/" + path, t.entry->id)) flag = WT_MODIFIED;
+                if (submodule_modified(repo->get(), root + "/" + path, path, t.entry->id))
+                    flag = WT_MODIFIED;
                 break;
             }
             if (t.entry->flags_extended & GIT_INDEX_ENTRY_INTENT_TO_ADD) flag = WT_NEW;

@@ -29,5 +29,35 @@ TEST(Utf8, SanitizeReplacesEachMaximalInvalidSubpartOnce) {
     }
 }
 
+TEST(Utf8, VisibleWritesEveryCharacterThatCouldHideOrDisguiseANameAsAnEscape) {
+    struct Case {
+        std::string_view input;
+        std::string_view shown;
+    };
+    const Case cases[] = {
+        {"src/main.cpp", "src/main.cpp"},
+        {"h\xC3\xA9llo \xF0\x9F\x98\x80.txt", "h\xC3\xA9llo \xF0\x9F\x98\x80.txt"},
+        {"new\nline.txt", "new\\nline.txt"},
+        {"tab\there\r", "tab\\there\\r"},
+        {"bell\x07 del\x7F", "bell\\x07 del\\x7F"},
+        {"a\\b", "a\\\\b"},
+        // A right-to-left override turns "abc<RLO>txt.exe" into what reads as "abcexe.txt".
+        {"abc\xE2\x80\xAEtxt.exe\xE2\x80\x8Bzw.txt", "abc\\u{202E}txt.exe\\u{200B}zw.txt"},
+        {"\xEF\xBB\xBF" "bom \xE2\x81\xA6iso\xE2\x81\xA9 \xE2\x80\x8Dzwj \xC2\x85nel",
+         "\\u{FEFF}bom \\u{2066}iso\\u{2069} \\u{200D}zwj \\u{0085}nel"},
+        {"tag\xF3\xA0\x80\x81", "tag\\u{E0001}"},
+        {"latin1 \xE9t\xE9", "latin1 \\xE9t\\xE9"},
+        {"cut \xE2\x82", "cut \\xE2\\x82"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.input)));
+        const std::string shown = utf8::visible(c.input);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_TRUE(utf8::is_valid(shown));
+    }
+    // A name spelled like another's escape stays apart from it.
+    EXPECT_NE(utf8::visible("a\nb"), utf8::visible("a\\nb"));
+}
+
 } // namespace
 } // namespace nubex

@@ -24,7 +24,9 @@ TEST(ReportClient, PostsEventEnvelopeToTheProjectWithScopeReleaseAndCauses) {
         s.set_context("ui_state", JsonMap{{"to", "git"}});
         s.set_user(User{"u1", "me@example.com", "octocat"});
     });
-    const Error error = Error("disk full").context("write index");
+    // A detail the user never reads (a library's class and code) is reported as the cause of
+    // the message it belongs to.
+    const Error error = Error("disk full").with_detail("class=Os (2)").context("write index");
     const auto id = sentry::capture_error(error);
     ASSERT_TRUE(id.has_value());
 
@@ -40,10 +42,11 @@ TEST(ReportClient, PostsEventEnvelopeToTheProjectWithScopeReleaseAndCauses) {
     EXPECT_EQ(as_string(*member(event, "level")), "error");
     EXPECT_TRUE(as_string(*member(event, "release")).starts_with("nubex@"));
     const auto& values = as_array(*member(*member(event, "exception"), "values"));
-    ASSERT_EQ(values.size(), 2u);  // innermost cause first
-    EXPECT_EQ(as_string(*member(values[0], "value")), "disk full");
-    EXPECT_EQ(as_string(*member(values[1], "value")), "write index");
-    EXPECT_NE(member(values[1], "stacktrace"), nullptr);  // stack traces on every event
+    ASSERT_EQ(values.size(), 3u);  // innermost cause first
+    EXPECT_EQ(as_string(*member(values[0], "value")), "class=Os (2)");
+    EXPECT_EQ(as_string(*member(values[1], "value")), "disk full");
+    EXPECT_EQ(as_string(*member(values[2], "value")), "write index");
+    EXPECT_NE(member(values[2], "stacktrace"), nullptr);  // stack traces on every event
     EXPECT_EQ(as_string(*member(*member(event, "tags"), "workspace.page")), "git");
     EXPECT_EQ(as_string(*member(*member(*member(event, "contexts"), "ui_state"), "to")), "git");
     EXPECT_EQ(as_string(*member(*member(event, "user"), "username")), "octocat");

@@ -107,11 +107,15 @@ TEST(Rebase, RebasesStopsOnConflictsAndContinuesSkipsOrAborts) {
         ASSERT_TRUE(step && *step);
         EXPECT_EQ((*step)->summary, "feature change");
         EXPECT_EQ((*step)->commit_id, d.repo.rev("feature"));
+        // HEAD is detached while the rebase rewrites the branch it names.
+        EXPECT_EQ(d.repo.git({"rev-parse", "--abbrev-ref", "HEAD"}), "HEAD");
+        EXPECT_EQ(rebasing_branch(d.repo.root()).value(), std::optional<std::string>("feature"));
         EXPECT_EQ(continue_rebase(d.repo.root()).error().message(), "rebase has conflicts");
         d.repo.write("f.txt", "resolved\n");
         d.repo.git({"add", "f.txt"});
         ASSERT_TRUE(continue_rebase(d.repo.root()).has_value());
         EXPECT_FALSE(*is_rebase_in_progress(d.repo.root()));
+        EXPECT_EQ(rebasing_branch(d.repo.root()).value(), std::nullopt);
         EXPECT_EQ(d.repo.rev("HEAD~1"), main_tip);
         EXPECT_EQ(d.repo.read("f.txt"), "resolved\n");
     }
@@ -202,12 +206,17 @@ TEST(CherryPick, PicksCommitsStopsOnConflictsAndLeavesTheStateWhenResolvedOrAbor
     EXPECT_EQ(r.error().message(), "cherry-pick has conflicts for " + d.feature);
     EXPECT_EQ(d.repo.rev("HEAD~1"), before);  // the first pick is committed
     EXPECT_TRUE(d.repo.exists(".git/CHERRY_PICK_HEAD"));
+    auto picking = current_cherry_pick(d.repo.root());
+    ASSERT_TRUE(picking && *picking);
+    EXPECT_EQ((*picking)->commit_id, d.feature);
+    EXPECT_EQ((*picking)->summary, d.repo.git({"log", "-1", "--format=%s", d.feature}));
 
     // Resolving and committing leaves the cherry-pick state.
     d.repo.write("f.txt", "resolved\n");
     d.repo.git({"add", "f.txt"});
     ASSERT_TRUE(commit(d.repo.root(), "picked feature").has_value());
     EXPECT_FALSE(d.repo.exists(".git/CHERRY_PICK_HEAD"));
+    EXPECT_EQ(current_cherry_pick(d.repo.root()).value(), std::nullopt);
     EXPECT_EQ(d.repo.git({"status", "--porcelain"}), "");
 
     // A second conflicted pick, aborted: back to HEAD, state cleared, local edits kept.

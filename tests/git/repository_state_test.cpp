@@ -174,18 +174,39 @@ TEST(RepositoryState, CheckingOutARemoteBranchChecksOutWhatWasAsked) {
     });
 }
 
-TEST(RepositoryState, PathsThatAreNotUtf8AreRefusedSayingWhy) {
+TEST(RepositoryState, NamesThatAreNotUtf8AreWorkedOnByTheirExactBytes) {
     TestRepo repo;
-    const std::string bad = "caf\xe9.txt";
-    repo.write(bad, "x\n");
-    const std::string message = "path `caf\\xe9.txt` is not valid UTF-8";
-    EXPECT_EQ(stage_file(repo.root(), bad).error().message(), message);
-    EXPECT_EQ(unstage_file(repo.root(), bad).error().message(), message);
-    EXPECT_EQ(discard_file(repo.root(), bad).error().message(), message);
-    EXPECT_EQ(delete_untracked(repo.root(), bad).error().message(), message);
-    EXPECT_EQ(stage_file_contents({repo.root(), repo.root() + "/" + bad}, "y\n").error().message(), message);
-    EXPECT_TRUE(repo.exists(bad));
-    EXPECT_EQ(repo.git({"ls-files"}), "");
+    const std::string tracked = "caf\xe9.txt";
+    const std::string untracked = "n\xe9w.txt";
+    repo.write(tracked, "x\n");
+    repo.commit_all("base");
+    repo.write(tracked, "y\n");
+    repo.write(untracked, "new\n");
+    auto listed = list_status_entries(repo.root());
+    ASSERT_TRUE(listed.has_value());
+    ASSERT_EQ(listed->size(), 2u);
+    EXPECT_EQ((*listed)[0].path, tracked);
+    EXPECT_EQ((*listed)[1].path, untracked);
+
+    // One file at a time stages what Stage all stages: the same name, byte for byte.
+    ASSERT_TRUE(stage_file(repo.root(), tracked).has_value());
+    ASSERT_TRUE(stage_file(repo.root(), untracked).has_value());
+    const std::string one_by_one = repo.git({"diff", "--cached", "--name-only", "-z"});
+    ASSERT_TRUE(unstage_file(repo.root(), tracked).has_value());
+    ASSERT_TRUE(unstage_file(repo.root(), untracked).has_value());
+    EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "");
+    ASSERT_TRUE(stage_all(repo.root()).has_value());
+    EXPECT_EQ(repo.git({"diff", "--cached", "--name-only", "-z"}), one_by_one);
+    EXPECT_EQ(one_by_one, std::string("caf\xe9.txt\0n\xe9w.txt\0", 17));
+    ASSERT_TRUE(unstage_all(repo.root()).has_value());
+
+    ASSERT_TRUE(stage_file_contents({repo.root(), repo.root() + "/" + tracked}, "z\n").has_value());
+    EXPECT_EQ(repo.git({"show", ":" + tracked}), "z");
+    ASSERT_TRUE(discard_file(repo.root(), tracked).has_value());
+    EXPECT_EQ(repo.read(tracked), "x\n");
+    ASSERT_TRUE(delete_untracked(repo.root(), untracked).has_value());
+    EXPECT_FALSE(repo.exists(untracked));
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
 }
 
 } // namespace

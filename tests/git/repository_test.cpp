@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "git/discover.h"
 #include "git/error.h"
 #include "git/repository.h"
 #include "git/runner.h"
@@ -11,6 +12,7 @@ namespace {
 
 using testing::TempDir;
 using testing::TestRepo;
+namespace fs = std::filesystem;
 
 TEST(OpenRepository, OpensTheWorkTreeOrItsGitFolderButNotASubfolder) {
     TestRepo repo;
@@ -23,12 +25,44 @@ TEST(OpenRepository, OpensTheWorkTreeOrItsGitFolderButNotASubfolder) {
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().message(), "open repo at " + sub);
     ASSERT_NE(r.error().cause(), nullptr);
-    // libgit2's own wording of the message varies between versions; the suffix is ours.
-    const std::string& inner = r.error().cause()->message();
-    EXPECT_EQ(inner.rfind("could not find repository", 0), 0u) << inner;
-    EXPECT_NE(inner.find(sub + "'; class=Repository (6); code=NotFound (-3)"), std::string::npos)
-        << inner;
+    // libgit2's own wording of the message varies between versions. Its class and code stay out
+    // of every message, for the report's eyes only.
+    const Error& inner = *r.error().cause();
+    EXPECT_EQ(inner.message().rfind("could not find repository", 0), 0u) << inner.message();
+    EXPECT_EQ(inner.message().find("class="), std::string::npos) << inner.message();
+    EXPECT_EQ(inner.detail(), "class=Repository (6); code=NotFound (-3)");
+    EXPECT_NE(r.error().chain().find("[class=Repository (6); code=NotFound (-3)]"), std::string::npos)
+        << r.error().chain();
     EXPECT_EQ(libgit2_code(r.error()), -3);
+}
+
+TEST(DiscoverWorkTree, FindsTheWorkTreeAboveAFolderOrSaysWhyThereIsNone) {
+    TestRepo repo;
+    repo.write("sub/file.txt", "x\n");
+    EXPECT_EQ(discover_work_tree(repo.root() + "/sub").value(), repo.root());
+    EXPECT_EQ(work_tree_problem(repo.root()), std::nullopt);
+
+    TempDir outside;
+    const std::string plain = outside.str() + "/plain";
+    const std::string bare = outside.str() + "/bare.git";
+    fs::create_directories(plain);
+    repo.git({"init", "-q", "--bare", bare});
+    struct Case {
+        std::string folder;
+        std::string why;
+    };
+    const Case cases[] = {
+        {plain, plain + " is not a Git repository"},
+        {bare, bare + " is a bare repository: it has no work tree"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        auto found = discover_work_tree(c.folder);
+        ASSERT_FALSE(found.has_value());
+        EXPECT_EQ(found.error().message(), c.why);
+        EXPECT_EQ(work_tree_problem(c.folder), c.why);
+    }
+    EXPECT_EQ(work_tree_problem(outside.str() + "/gone"), outside.str() + "/gone does not exist");
 }
 
 TEST(DefaultSignature, WithoutAnIdentityFailsWithTheIdentitySentence) {

@@ -1,10 +1,12 @@
 #include "editor/core/file_io.h"
 
 #include "core/utf8.h"
+#include "git/file_diff.h"
 #include "git/index_entry.h"
 #include "git/status.h"
 #include "syntax/language_registry.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -51,24 +53,67 @@ std::optional<FileTime> modification_time(const fs::path& path) {
     return t;
 }
 
+namespace {
+
+// Reads an open file into `s`: its first bytes, then the rest only when they are text.
+void read_snapshot_bytes(int fd, const fs::path& path, FileSnapshot& s) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        s.load_error = "Could not read " + path.string() + ".";
+        return;
+    }
+    s.size = static_cast<std::uint64_t>(st.st_size);
+    std::string bytes;
+    // Reads until `total` bytes are there or the file ends; false on a read error.
+    const auto read_up_to = [&](std::size_t total) {
+        while (bytes.size() < total) {
+            const std::size_t at = bytes.size();
+            const std::size_t want = std::min(total - at, std::max<std::size_t>(at, 64 << 10));
+            bytes.resize(at + want);
+            const ssize_t n = ::read(fd, bytes.data() + at, want);
+            bytes.resize(at + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return n == 0;
+        }
+        return true;
+    };
+    const auto probe = static_cast<std::size_t>(std::min<std::uint64_t>(s.size, git::BINARY_PROBE_BYTES));
+    bool read = read_up_to(probe);
+    if (read && !git::is_binary_text(bytes) && s.size <= git::TEXT_FILE_LIMIT) {
+        bytes.reserve(static_cast<std::size_t>(s.size) + 1);
+        // To the file's end, also when it grew since its size was taken.
+        read = read_up_to(static_cast<std::size_t>(git::TEXT_FILE_LIMIT) + 1);
+    }
+    if (!read) {
+        s.load_error = "Could not read " + path.string() + ": " + errno_text(errno) + ".";
+        return;
+    }
+    if (git::is_binary_text(bytes) || bytes.size() > git::TEXT_FILE_LIMIT || s.size > git::TEXT_FILE_LIMIT) {
+        s.binary = true;
+        s.raw_bytes = bytes.substr(0, probe); // a copy: the rest's memory goes back now
+        s.load_error = "This file is not text; it is shown read-only.";
+        return;
+    }
+    if (utf8::is_valid(bytes)) {
+        s.text = std::move(bytes);
+    } else {
+        s.raw_bytes = std::move(bytes);
+        s.load_error = "This file is not UTF-8 text; it is shown read-only.";
+    }
+}
+
+} // namespace
+
 FileSnapshot load_file_snapshot(const fs::path& root, const fs::path& path) {
     FileSnapshot s;
     s.language = syntax::language_name_for_path(path.string());
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    const int open_error = errno;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int open_error = fd < 0 ? errno : 0;
     std::error_code ec;
     const bool exists = fs::exists(path, ec);
-    if (in && !fs::is_directory(path, ec)) {
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) {
-            s.load_error = "Could not read " + path.string() + ".";
-        } else if (utf8::is_valid(bytes)) {
-            s.text = std::move(bytes);
-        } else {
-            s.raw_bytes = std::move(bytes);
-            s.load_error = "This file is not UTF-8 text; it is shown read-only.";
-        }
+    if (fd >= 0) {
+        read_snapshot_bytes(fd, path, s);
+        ::close(fd);
     } else if (!exists && !ec) {
         s.missing_on_disk = true;
         if (const auto rel = relative_below(root, path)) {
@@ -116,12 +161,18 @@ FileTimes probe_times(const fs::path& file, const std::optional<std::string>& in
     return t;
 }
 
-Result<std::string> read_text_file(const fs::path& path) {
+Result<std::string> read_file_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return fail("Could not read " + path.string() + ": " + errno_text(errno));
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return fail("Could not read " + path.string() + ".");
-    if (!utf8::is_valid(bytes)) return fail(path.string() + " is not UTF-8 text.");
+    return bytes;
+}
+
+Result<std::string> read_text_file(const fs::path& path) {
+    auto bytes = read_file_bytes(path);
+    if (!bytes) return bytes;
+    if (!utf8::is_valid(*bytes)) return fail(path.string() + " is not UTF-8 text.");
     return bytes;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/error.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,10 +25,15 @@ struct FileSnapshot {
     // Why the file could not be shown as text (unreadable, not UTF-8). Such a file opens
     // read-only, so that a save can never replace its bytes with the empty text.
     std::optional<std::string> load_error;
+    // Binary content (a NUL in its first bytes) or past the text size limit: only its first
+    // bytes were read, into `raw_bytes`, and it opens read-only without a diff.
+    bool binary = false;
+    std::uint64_t size = 0; // of the file on disk
 };
 
-// Reads the file at `path`. A missing file under `root` is looked up in the repository there:
-// its index content, else its HEAD content, else empty. Blocks; pages run it on the pool.
+// Reads the file at `path`: its size and first bytes decide whether it is text, and only text is
+// read whole. A missing file under `root` is looked up in the repository there: its index
+// content, else its HEAD content, else empty. Blocks; pages run it on the pool.
 FileSnapshot load_file_snapshot(const std::filesystem::path& root,
                                 const std::filesystem::path& path);
 
@@ -51,6 +57,9 @@ struct FileTimes {
 };
 FileTimes probe_times(const std::filesystem::path& file,
                       const std::optional<std::string>& index_path);
+
+// The file's bytes as they are.
+[[nodiscard]] Result<std::string> read_file_bytes(const std::filesystem::path& path);
 
 // The file's text; fails when it cannot be read or is not valid UTF-8.
 [[nodiscard]] Result<std::string> read_text_file(const std::filesystem::path& path);

@@ -63,18 +63,23 @@ Error last_error(int rc) {
     const git_error* e = git_error_last();
     std::string text = (e && e->message) ? std::string(e->message) : "an unknown git error occurred";
     const int klass = e ? e->klass : 0;
+    // The class and code help whoever reads a report; the person at the screen gets the
+    // sentence alone.
+    std::string detail;
     if (klass != 0) {
-        text += "; class=";
-        text += class_name(klass);
-        text += " (" + std::to_string(klass) + ")";
+        detail += "class=";
+        detail += class_name(klass);
+        detail += " (" + std::to_string(klass) + ")";
     }
     if (rc != -1) {
-        text += "; code=";
-        text += code_name(rc);
-        text += " (" + std::to_string(rc) + ")";
+        if (!detail.empty()) detail += "; ";
+        detail += "code=";
+        detail += code_name(rc);
+        detail += " (" + std::to_string(rc) + ")";
     }
     git_error_clear();
-    return Error(std::move(text), std::string(LIBGIT2_KIND_PREFIX) + std::to_string(rc));
+    return Error(std::move(text), std::string(LIBGIT2_KIND_PREFIX) + std::to_string(rc))
+        .with_detail(std::move(detail));
 }
 
 namespace {
@@ -201,11 +206,20 @@ Result<void> check_path_chars(std::string_view path) {
     if (path.find('\0') != std::string_view::npos) {
         return fail("data contained a nul byte that could not be represented as a string");
     }
-    if (!is_valid_utf8(path)) return fail("path `" + escape_invalid_utf8(path) + "` is not valid UTF-8");
-    return {};
+    return check_utf8_path(path);
 }
 
 } // namespace
+
+Status check_utf8_path(std::string_view path) {
+#ifdef _WIN32
+    // Windows names are UTF-16: a name that is not UTF-8 cannot be turned into one.
+    if (!is_valid_utf8(path)) return fail("path `" + escape_invalid_utf8(path) + "` is not valid UTF-8");
+#else
+    (void)path; // a file name here is bytes, and git keeps them as they are
+#endif
+    return {};
+}
 
 std::string escape_invalid_utf8(std::string_view s) {
     std::string out;

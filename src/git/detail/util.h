@@ -13,8 +13,9 @@
 
 namespace nubex::git::detail {
 
-// The error for a failed libgit2 call: libgit2 keeps its last error per thread and does not
-// always clear it, so this runs before any other git_ call.
+// The error for a failed libgit2 call: libgit2's sentence, with its error class and code as the
+// detail. libgit2 keeps its last error per thread and does not always clear it, so this runs
+// before any other git_ call.
 Error last_error(int rc);
 
 inline std::unexpected<Error> git_fail(int rc) { return std::unexpected(last_error(rc)); }
@@ -33,6 +34,10 @@ std::string trim(std::string_view s);
 // The first n Unicode scalar values of `s`.
 std::string take_chars(std::string_view s, size_t n);
 std::string oid_hex(const git_oid* oid);
+
+// Refuses a path that is not UTF-8 where file names are not bytes (Windows); elsewhere every
+// name git can hold is taken as it is.
+Status check_utf8_path(std::string_view path);
 
 // `s` with every byte that is not part of valid UTF-8 written as "\xNN", for messages.
 std::string escape_invalid_utf8(std::string_view s);

@@ -30,7 +30,7 @@ kit::Button* tool_button(const QString& id, const QString& label, QWidget* paren
 // The path's last component, or "Untitled" when it has none.
 QString file_name(const std::string& path) {
     const auto name = std::filesystem::path(path).filename().string();
-    return name.empty() ? QStringLiteral("Untitled") : fw::to_qstring(strip_line_breaks(name));
+    return name.empty() ? QStringLiteral("Untitled") : fw::to_qstring(visible_path(name));
 }
 
 } // namespace
@@ -154,7 +154,7 @@ void FileViewToolbar::sync() {
     dirty_dot_->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(colors.foreground.css()));
     const auto parent = std::filesystem::path(path).parent_path().string();
     parent_->setVisible(!parent.empty());
-    parent_->setText(fw::to_qstring("- " + strip_line_breaks(parent)));
+    parent_->setText(fw::to_qstring("- " + visible_path(parent)));
     parent_->set_color(colors.muted_foreground);
 
     const auto position = conflicted && text ? text->conflict_position() : std::nullopt;

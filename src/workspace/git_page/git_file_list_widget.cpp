@@ -23,7 +23,7 @@ constexpr int BUTTON = 22;
 constexpr int PATH_LEFT = PAD + 60;
 
 QString text_of(std::string_view s) {
-    return fw::to_qstring(strip_line_breaks(s));
+    return fw::to_qstring(visible_path(s));
 }
 
 } // namespace

@@ -22,7 +22,9 @@ GitPage::GitPage(fw::GlobalStores& stores, fw::PlatformServices& platform,
     unified_file_view_ = settings.git_unified_file_view;
     split_diff_view_ = settings.split_diff_view;
     hide_whitespace_ = settings.hide_whitespace;
-    if (!recent.empty()) selected_repository_ = recent.front();
+    // A start in a folder that is not a work tree shows why, and no other repository.
+    if (auto problem = stores_.get<StartFolderProblem>()) start_problem_ = problem->message;
+    else if (!recent.empty()) selected_repository_ = recent.front();
     first_status_pending_ = selected_repository_.has_value();
     for (const auto& path : recent)
         recent_repositories_.push_back(RecentRepoItem::from_path(path, selected_repository_));
@@ -55,7 +57,33 @@ void GitPage::clear_status_flags() {
     has_unpushed_commits_ = force_push_pending_ = false;
     has_staged_changes_ = merge_in_progress_ = rebase_in_progress_ = false;
     rebase_step_commit_.clear();
+    rebase_branch_.reset();
+    cherry_pick_.reset();
     status_message_.reset();
+}
+
+void GitPage::apply_unavailable(const Error& error) {
+    const bool was_unavailable = unavailable_.has_value();
+    unavailable_ = error.message();
+    load_error_ = error.message();
+    // Nothing is watched: every cycle looks again until the folder is a work tree again.
+    monitor_.reset();
+    monitor_repo_.reset();
+    if (was_unavailable) return;
+    cancel_operations();
+    close_file_view();
+    status_entries_.clear();
+    open_first_file_pending_ = false;
+    clear_status_flags();
+    remote_operation_running_ = publishing_pull_request_ = false;
+    branches_.clear();
+    branch_slot_.cancel();
+    branches_loading_ = false;
+    clear_history();
+    if (!history_mode_) sync_file_view();
+    ActiveLocalRepoStore::set(stores_, std::nullopt);
+    if (pull_request_lookup_key_) refresh_branch_pull_request();
+    push_git_context();
 }
 
 void GitPage::clear_history() {
@@ -119,13 +147,21 @@ void GitPage::reload_status() {
                 }
                 first_status_pending_ = false;
                 if (!result) {
-                    // The last snapshot stays on screen; the error says why it is old.
-                    load_error_ = failure_text(result.error());
+                    if (result.error().has_kind(REPOSITORY_UNAVAILABLE_KIND)) {
+                        apply_unavailable(result.error());
+                    } else {
+                        // The last snapshot stays on screen; the error says why it is old.
+                        load_error_ = failure_text(result.error());
+                    }
                     if (wanted) history_loading_ = false;
                     notify();
                     return;
                 }
                 load_error_.reset();
+                if (unavailable_) {
+                    unavailable_.reset();
+                    load_branches();
+                }
                 apply_history(*result);
                 const bool branch_changed =
                     apply_loaded_state(std::move(*result), true, load_number);
@@ -166,6 +202,15 @@ bool GitPage::apply_loaded_state(LoadedRepoState state, bool refresh_editor,
     const bool was_rebasing = rebase_in_progress_;
     merge_in_progress_ = state.merge_in_progress;
     rebase_in_progress_ = state.rebase_in_progress;
+    rebase_branch_ = rebase_in_progress_ ? std::move(state.rebase_branch) : std::nullopt;
+    // A cherry-pick that stopped on conflicts is concluded by a commit with the picked commit's
+    // message, as git's own commit would write it. The message is taken when the cherry-pick
+    // reaches the commit, not at every read: what the user types meanwhile stays.
+    if (state.cherry_pick && (!cherry_pick_ || cherry_pick_->commit_id != state.cherry_pick->commit_id)) {
+        const std::string summary(utf8::trim_whitespace(state.cherry_pick->summary.value_or("")));
+        if (!summary.empty()) commit_message_ = summary;
+    }
+    cherry_pick_ = std::move(state.cherry_pick);
     // The message takes the summary of the commit a rebase applies when the rebase moves on to
     // it, not at every read: what the user types meanwhile (a reworded message) stays.
     if (rebase_in_progress_ && state.rebase_step && state.rebase_step->commit_id != rebase_step_commit_) {
@@ -343,7 +388,9 @@ void GitPage::run_watch_cycle() {
     WorkTreeMonitor::Changes changes;
     if (monitor_fits) changes = monitor_->take_changes();
     const bool forced_by_time = ++watch_quiet_ticks_ >= WATCH_FORCED_EVERY;
-    if (monitor_fits && !changes.changed && !changes.rescan && !forced_by_time)
+    // A folder that is not a work tree sends no events: it is looked at every cycle until it
+    // is one again (a failed open costs next to nothing).
+    if (monitor_fits && !changes.changed && !changes.rescan && !forced_by_time && !unavailable_)
         return schedule_watch();
     watch_quiet_ticks_ = 0;
     // A cycle that only the clock started reads the repository only when stat data show a
@@ -384,9 +431,16 @@ void GitPage::run_watch_cycle() {
                                 generation)) {
                 first_status_pending_ = false;
                 if (!*cycle.state) {
-                    load_error_ = failure_text(cycle.state->error());
+                    if (cycle.state->error().has_kind(REPOSITORY_UNAVAILABLE_KIND))
+                        apply_unavailable(cycle.state->error());
+                    else
+                        load_error_ = failure_text(cycle.state->error());
                 } else {
                     load_error_.reset();
+                    if (unavailable_) {
+                        unavailable_.reset();
+                        load_branches();
+                    }
                     apply_history(**cycle.state);
                     const bool branch_changed =
                         apply_loaded_state(std::move(**cycle.state), false, load_number);
@@ -436,6 +490,10 @@ void GitPage::set_repository_now(const std::string& path) {
     history_ref_labels_.reset();
     history_loading_ = history_mode_;
     load_error_.reset();
+    unavailable_.reset();
+    start_problem_.reset();
+    rebase_branch_.reset();
+    cherry_pick_.reset();
     monitor_.reset();
     monitor_repo_.reset();
     ActiveLocalRepoStore::set(stores_, std::nullopt);

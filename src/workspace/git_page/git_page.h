@@ -24,6 +24,7 @@
 #include "git/branches.h"
 #include "git/history.h"
 #include "git/interactive_rebase.h"
+#include "git/merge.h"
 #include "git/status.h"
 #include "ui/command_table.h"
 #include "workspace/git_page/file_list.h"
@@ -87,6 +88,12 @@ public:
     const std::optional<std::string>& status_message() const { return status_message_; }
     // Why the snapshot on screen may be old: the last read of the repository failed.
     const std::optional<std::string>& load_error() const { return load_error_; }
+    // Set while the selected folder is not a work tree (deleted, no longer a repository, bare):
+    // the page then shows nothing of it and runs no operation until it is one again or another
+    // repository is chosen. The text says why, as `load_error` does.
+    const std::optional<std::string>& repository_unavailable() const { return unavailable_; }
+    // Why the folder the program was started in did not open, while no repository is selected.
+    const std::optional<std::string>& start_problem() const { return start_problem_; }
     const std::string& commit_message() const { return commit_message_; }
     bool can_amend() const { return can_amend_; }
     bool can_undo_last_commit() const { return can_undo_last_commit_; }
@@ -97,6 +104,10 @@ public:
     bool has_staged_changes() const { return has_staged_changes_; }
     bool merge_in_progress() const { return merge_in_progress_; }
     bool rebase_in_progress() const { return rebase_in_progress_; }
+    // The branch a rebase in progress rewrites; none for a rebase of a detached HEAD.
+    const std::optional<std::string>& rebase_branch() const { return rebase_branch_; }
+    // The commit a cherry-pick in progress picks.
+    const std::optional<git::RebaseStep>& cherry_pick() const { return cherry_pick_; }
     bool remote_operation_running() const { return remote_operation_running_; }
     bool publishing_pull_request() const { return publishing_pull_request_; }
     bool fetch_running() const { return fetch_running_; }
@@ -150,7 +161,7 @@ public:
     // "markdown_preview", "split" or "inline".
     std::string diff_view_value() const;
     void record_breadcrumb(const std::string& message, crash::JsonMap properties = {});
-    void report_operation_error(const std::string& operation, const std::string& text,
+    void report_operation_error(const std::string& operation, const Error& error,
                                 crash::JsonMap properties = {});
     void report_expected_error(const std::string& operation, const std::string& text,
                                crash::JsonMap properties = {});
@@ -243,6 +254,7 @@ public:
     void force_push();
     void abort_merge();
     void abort_rebase();
+    void abort_cherry_pick();
     void continue_rebase();
     bool committing() const {
         return operation_running(Operation::Commit) || operation_running(Operation::Amend) ||
@@ -364,6 +376,8 @@ private:
     using BranchResult = Result<BranchListState>;
 
     void clear_status_flags();
+    // The selected folder stopped being a work tree: its picture goes and operations stop.
+    void apply_unavailable(const Error& error);
     void clear_history();
     void close_file_view();
     void apply_history(LoadedRepoState& state);
@@ -456,9 +470,13 @@ private:
     std::shared_ptr<OpenFileEditor> editor_;
     std::optional<std::string> status_message_;
     std::optional<std::string> load_error_;
+    std::optional<std::string> unavailable_;
+    std::optional<std::string> start_problem_;
     std::string commit_message_;
     // The commit of the rebase step whose summary last filled the commit message.
     std::string rebase_step_commit_;
+    std::optional<std::string> rebase_branch_;
+    std::optional<git::RebaseStep> cherry_pick_;
 
     fw::TaskSlot status_slot_;
     fw::TaskSlot branch_slot_;

@@ -22,7 +22,7 @@ constexpr std::size_t index_of(Operation op) {
 } // namespace
 
 void GitPage::run_git_operation(OperationSpec spec) {
-    if (!selected_repository_) return;
+    if (!selected_repository_ || unavailable_) return;
     if (spec.breadcrumbs) record_breadcrumb(spec.name + " started", spec.properties);
     if (spec.flag) *spec.flag = true;
     const Operation op = spec.op;
@@ -49,7 +49,7 @@ void GitPage::run_git_operation(OperationSpec spec) {
                         crash::JsonMap failed = spec.properties;
                         failed["error"] = text;
                         if (spec.breadcrumbs) record_breadcrumb(spec.name + " failed", failed);
-                        if (!spec.key.empty()) report_operation_error(spec.key, text, failed);
+                        if (!spec.key.empty()) report_operation_error(spec.key, result.error(), failed);
                         show_notification(spec.failure_title, failure_text(result.error()));
                     }
                     reload_status();
@@ -184,6 +184,27 @@ void GitPage::abort_merge() {
         spec.work = [](const std::string& repo, const git::RunControl& control) {
             return git::abort_merge(repo, control);
         };
+        spec.on_success = [p = page.data()] { p->commit_message_.clear(); };
+        page->run_git_operation(std::move(spec));
+    };
+    Q_EMIT confirm_requested(request);
+}
+
+void GitPage::abort_cherry_pick() {
+    if (!selected_repository_ || !cherry_pick_) return;
+    // Undoing the cherry-pick throws its conflict resolutions away: the view asks first.
+    ConfirmRequest request;
+    request.title = "Abort cherry-pick?";
+    request.message = "Undo the cherry-pick and its conflict resolutions? Changes made before it stay.";
+    request.confirm_label = "Abort cherry-pick";
+    request.danger = true;
+    request.on_confirm = [page = QPointer<GitPage>(this)] {
+        if (!page || !page->selected_repository_ || !page->cherry_pick_) return;
+        OperationSpec spec;
+        spec.op = Operation::AbortCherryPick;
+        spec.breadcrumbs = false;
+        spec.failure_title = "Abort cherry-pick failed";
+        spec.work = [](const std::string& repo, const git::RunControl&) { return git::abort_cherry_pick(repo); };
         spec.on_success = [p = page.data()] { p->commit_message_.clear(); };
         page->run_git_operation(std::move(spec));
     };

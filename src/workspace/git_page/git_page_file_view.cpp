@@ -11,6 +11,7 @@
 #include "framework/executor.h"
 #include "framework/images.h"
 #include "framework/stores.h"
+#include "git/diff.h"
 #include "git/file_diff.h"
 #include "syntax/language_registry.h"
 #include "workspace/config/config.h"
@@ -29,7 +30,57 @@ bool has_preview(std::string_view path) {
 struct LoadedFile {
     editor::FileSnapshot snapshot;
     PreviewKind preview;
+    // A symbolic link or a submodule: what its versions say, as git's diff shows it.
+    std::optional<std::string> special_text;
+    std::optional<editor::DiffSet> special_diffs;
 };
+
+// An image file larger than this is not read for its preview.
+constexpr std::uint64_t IMAGE_PREVIEW_FILE_LIMIT = std::uint64_t{64} << 20;
+
+// The file's bytes, when it has no more than `limit` of them.
+std::optional<std::string> read_whole_file(const std::filesystem::path& path, std::uint64_t limit) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size > limit) return std::nullopt;
+    auto text = editor::read_file_bytes(path);
+    if (!text) return std::nullopt;
+    return std::move(*text);
+}
+
+// Reads what the file view shows of `path`. A link or a submodule is shown by what git's diff
+// shows of it; a binary file is read no further than its first bytes, unless it is an image to
+// preview.
+LoadedFile load_work_tree_file(const std::string& repo, const std::string& path) {
+    LoadedFile loaded;
+    if (auto versions = git::link_or_submodule_versions(repo, path); versions && *versions) {
+        const git::PathVersions& v = **versions;
+        const auto diff = [&](git::DiffKind kind, const std::optional<std::string>& before,
+                              const std::optional<std::string>& after) {
+            auto d = git::diff::diff_texts(kind, before, after.value_or(""), path, false);
+            return d ? std::move(*d) : git::TextDiff{{}, kind};
+        };
+        loaded.special_text = v.work ? v.work : v.index ? v.index : v.head;
+        loaded.special_diffs = editor::DiffSet{diff(git::DiffKind::Full, v.head, v.work),
+                                               diff(git::DiffKind::Unstaged, v.index, v.work),
+                                               diff(git::DiffKind::Staged, v.head, v.index)};
+        return loaded;
+    }
+    const std::filesystem::path full = std::filesystem::path(repo) / path;
+    loaded.snapshot = editor::load_file_snapshot(repo, full);
+    if (!loaded.snapshot.binary) {
+        loaded.preview = preview_kind_for_path(path, loaded.snapshot.raw_bytes);
+    } else if (file_kind::image_format_for_path(path)) {
+        if (auto bytes = read_whole_file(full, IMAGE_PREVIEW_FILE_LIMIT))
+            loaded.preview = preview_kind_for_path(path, std::move(bytes));
+        else
+            loaded.preview.binary = true;
+    } else {
+        loaded.preview.binary = true;
+    }
+    decode_preview_image(loaded.preview, GitPage::PREVIEW_MAX_SIDE);
+    return loaded;
+}
 
 struct LoadedHistoryFile {
     git::CommitFileDiff diff;
@@ -70,7 +121,7 @@ void GitPage::when_unsaved_edits_settled(std::function<void()> proceed,
 }
 
 void GitPage::open_file(const std::string& path, bool jump_to_conflict) {
-    if (!selected_repository_) return;
+    if (!selected_repository_ || unavailable_) return;
     const auto settings = stores_.get_or_default<config::AppSettings>();
     if (selected_file_ && paths_equal(*selected_file_, path) && !selected_file_unchanged_ && !history_file_) {
         pending_conflict_jump_ = jump_to_conflict ? std::optional<std::string>(path) : std::nullopt;
@@ -100,7 +151,7 @@ void GitPage::open_file(const std::string& path, bool jump_to_conflict) {
     selected_file_ = path;
     selected_file_unchanged_ = false;
     push_git_context();
-    record_breadcrumb("Opened file in git page", {{"file", strip_line_breaks(path)}});
+    record_breadcrumb("Opened file in git page", {{"file", visible_path(path)}});
     editor_.reset();
     binary_preview_ = {};
     svg_preview_ = {};
@@ -111,20 +162,21 @@ void GitPage::open_file(const std::string& path, bool jump_to_conflict) {
     const std::string repo = *selected_repository_;
     const bool split = effective_split_view(path);
     notify();
-    auto task = fw::spawn_blocking([repo, path] {
-                    LoadedFile loaded;
-                    loaded.snapshot = editor::load_file_snapshot(repo, std::filesystem::path(repo) / path);
-                    loaded.preview = preview_kind_for_path(path, loaded.snapshot.raw_bytes);
-                    decode_preview_image(loaded.preview, PREVIEW_MAX_SIDE);
-                    return loaded;
-                })
+    auto task = fw::spawn_blocking([repo, path] { return load_work_tree_file(repo, path); })
                     .then(this, [this, repo, path, generation, split](LoadedFile loaded) {
                         if (generation != file_load_generation_ || !selected_repository_ ||
                             !paths_equal(*selected_repository_, repo) || !selected_file_ ||
                             !paths_equal(*selected_file_, path) || history_file_)
                             return;
-                        auto text = std::make_unique<editor::Editor>(
-                            repo, (std::filesystem::path(repo) / path).string(), std::move(loaded.snapshot));
+                        std::unique_ptr<editor::Editor> text;
+                        if (loaded.special_text) {
+                            // Read-only, with the diff git shows; nothing here is a file to edit.
+                            text = std::make_unique<editor::Editor>(std::string(), path, editor::FileSnapshot{});
+                            text->set_text_and_diff(*loaded.special_text, std::move(loaded.special_diffs));
+                        } else {
+                            text = std::make_unique<editor::Editor>(
+                                repo, (std::filesystem::path(repo) / path).string(), std::move(loaded.snapshot));
+                        }
                         text->set_diff_layout(split ? editor::Layout::Split : editor::Layout::Inline);
                         text->set_ignore_whitespace(hide_whitespace_);
                         if (pending_conflict_jump_ && paths_equal(*pending_conflict_jump_, path)) {
@@ -166,7 +218,11 @@ void GitPage::load_history_file(const std::string& commit_id, const std::string&
                     loaded.diffs = editor::DiffSet{std::move(hunks->full), std::move(hunks->unstaged),
                                                    std::move(hunks->staged)};
             }
-            loaded.preview = preview_kind_for_path(path, diff->raw_bytes);
+            // Binary content shows as an image only when its name says so and it was read.
+            if (diff->binary && (!diff->raw_bytes || !file_kind::image_format_for_path(path)))
+                loaded.preview.binary = true;
+            else
+                loaded.preview = preview_kind_for_path(path, diff->raw_bytes);
             decode_preview_image(loaded.preview, PREVIEW_MAX_SIDE);
             loaded.diff = std::move(*diff);
             return loaded;

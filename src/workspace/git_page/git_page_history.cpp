@@ -133,7 +133,7 @@ void GitPage::open_history_file(const std::string& commit_id, const std::string&
     selected_file_unchanged_ = false;
     push_git_context();
     record_breadcrumb("Opened history file in git page",
-                      {{"file", strip_line_breaks(path)}, {"history_commit", commit_id}});
+                      {{"file", visible_path(path)}, {"history_commit", commit_id}});
     notify();
     load_history_file(commit_id, path);
 }

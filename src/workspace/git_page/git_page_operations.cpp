@@ -72,7 +72,7 @@ void GitPage::after_index_operation(const std::optional<std::string>& path,
 }
 
 void GitPage::run_index_operation(IndexOperationSpec spec) {
-    if (!selected_repository_) return;
+    if (!selected_repository_ || unavailable_) return;
     record_breadcrumb(spec.name + " started", spec.started);
     const Operation op = spec.op;
     run_operation(op, [this, repo = *selected_repository_, spec = std::move(spec)]() mutable {
@@ -91,7 +91,7 @@ void GitPage::run_index_operation(IndexOperationSpec spec) {
                                 crash::JsonMap failed = spec.failed;
                                 failed["error"] = text;
                                 record_breadcrumb(spec.failed_name, failed);
-                                report_operation_error(spec.key, text, failed);
+                                report_operation_error(spec.key, result.error(), failed);
                                 show_notification(spec.notification_title,
                                                   failure_text(result.error()));
                                 if (spec.nested_repository_retry &&
@@ -108,7 +108,7 @@ void GitPage::run_index_operation(IndexOperationSpec spec) {
 // --- Index operations ----------------------------------------------------------------------
 
 void GitPage::stage_file(const std::string& path) {
-    const std::string text = strip_line_breaks(path);
+    const std::string text = visible_path(path);
     run_index_operation({Operation::StageFile, "Stage file", "Stage file failed", "git.stage_file",
                          "Failed to stage " + text, {{"file", text}}, {}, {{"file", text}}, path,
                          false,
@@ -117,7 +117,7 @@ void GitPage::stage_file(const std::string& path) {
 }
 
 void GitPage::unstage_file(const std::string& path) {
-    const std::string text = strip_line_breaks(path);
+    const std::string text = visible_path(path);
     run_index_operation({Operation::UnstageFile, "Unstage file", "Unstage file failed",
                          "git.unstage_file", "Failed to unstage " + text, {{"file", text}}, {},
                          {{"file", text}}, path, false,
@@ -131,7 +131,7 @@ void GitPage::restore_file(const std::string& path, git::ChangeKind kind) {
 
 void GitPage::restore_file_with(const std::string& path, git::ChangeKind kind,
                                 bool delete_nested_repository) {
-    const std::string text = strip_line_breaks(path);
+    const std::string text = visible_path(path);
     const bool del = kind == git::ChangeKind::Untracked;
     IndexOperationSpec spec{Operation::RestoreFile,
                             "Restore file",
@@ -217,7 +217,7 @@ void GitPage::confirm_restore_all() {
 }
 
 void GitPage::confirm_discard_file(const std::string& path, git::ChangeKind kind) {
-    const std::string text = strip_line_breaks(path);
+    const std::string text = visible_path(path);
     ConfirmRequest request;
     if (kind == git::ChangeKind::Untracked) {
         request.title = "Delete file?";
@@ -263,7 +263,7 @@ void GitPage::confirm_stage_all_dialog() {
 void GitPage::confirm_stage_file_resolving(const std::string& path) {
     ConfirmRequest request;
     request.title = "Mark conflicts as resolved?";
-    request.message = "Stage " + strip_line_breaks(path) + " and mark its merge conflicts as resolved?";
+    request.message = "Stage " + visible_path(path) + " and mark its merge conflicts as resolved?";
     request.confirm_label = "Stage";
     request.on_confirm = [page = QPointer<GitPage>(this), path] {
         if (page) page->stage_file(path);
@@ -285,7 +285,7 @@ void GitPage::row_stage_toggle(const std::string& path, bool unstage, git::Chang
 // --- Branch switch -------------------------------------------------------------------------
 
 void GitPage::switch_branch(const git::BranchInfo& branch) {
-    if (!selected_repository_) return;
+    if (!selected_repository_ || unavailable_) return;
     Q_EMIT focus_page_requested();
     if (!branch.is_remote && branch.name == DETACHED_HEAD_NAME) return;
     // No status load started before the switch is applied after it.

@@ -36,6 +36,7 @@ QString disabled(const char* what) {
 
 void GitPage::show_command_palette(bool branch_picker) {
     if (branch_picker && !selected_repository_) return;
+    if (unavailable_) return; // nothing in it would work on a folder that is gone
     struct Lists {
         Result<std::vector<git::BranchInfo>> branches = fail("no repository");
         Result<std::vector<git::StashEntry>> stashes = fail("no repository");
@@ -446,12 +447,12 @@ void GitPage::merge_branch(const git::BranchInfo& branch, bool jump_to_conflict,
         crash::JsonMap props{{"target_branch", target}, {"error", error.message()}};
         if (!*conflicted_file) {
             record_breadcrumb("Merge failed", props);
-            report_operation_error("git.merge", error.message(), props);
+            report_operation_error("git.merge", error, props);
             return false;
         }
         merge_in_progress_ = true;
         rebase_in_progress_ = false;
-        props["file"] = strip_line_breaks(**conflicted_file);
+        props["file"] = visible_path(**conflicted_file);
         report_expected_error("git.merge", "conflict", props);
         record_breadcrumb("Merge has conflicts", props);
         commit_message_ = "Merge branch '" + target + "' into " + current;

@@ -12,8 +12,8 @@ GitPageReporter GitPageReporter::crash_reporting() {
     r.breadcrumb = [](const std::string& message, crash::JsonMap data) {
         crash::crash_context::add_breadcrumb("git.action", message, std::move(data));
     };
-    r.unexpected_error = [](const std::string& op, const std::string& text, crash::JsonMap data) {
-        crash::crash_context::report_unexpected_error(op, Error(text), std::move(data));
+    r.unexpected_error = [](const std::string& op, const Error& error, crash::JsonMap data) {
+        crash::crash_context::report_unexpected_error(op, error, std::move(data));
     };
     r.expected_error = [](const std::string& op, const std::string& text, crash::JsonMap data) {
         crash::crash_context::report_expected_error(op, text, std::move(data));
@@ -37,7 +37,7 @@ crash::JsonMap GitPage::breadcrumb_context() const {
         map["repo_name"] = identity.name;
         map["repo_hash"] = identity.hash;
     }
-    if (selected_file_) map["selected_file"] = strip_line_breaks(*selected_file_);
+    if (selected_file_) map["selected_file"] = visible_path(*selected_file_);
     if (head_status_) map["branch"] = head_status_->branch;
     map["sidebar_mode"] = history_mode_ ? "history" : "changes";
     map["diff_view"] = diff_view_value();
@@ -57,10 +57,10 @@ void GitPage::record_breadcrumb(const std::string& message, crash::JsonMap prope
     if (reporter_.breadcrumb) reporter_.breadcrumb(message, std::move(properties));
 }
 
-void GitPage::report_operation_error(const std::string& operation, const std::string& text,
+void GitPage::report_operation_error(const std::string& operation, const Error& error,
                                      crash::JsonMap properties) {
     merge_context(properties, breadcrumb_context());
-    if (reporter_.unexpected_error) reporter_.unexpected_error(operation, text, std::move(properties));
+    if (reporter_.unexpected_error) reporter_.unexpected_error(operation, error, std::move(properties));
 }
 
 void GitPage::report_expected_error(const std::string& operation, const std::string& text,

@@ -61,7 +61,8 @@ struct SvgPreviewState {
 // program, a recorder in tests.
 struct GitPageReporter {
     std::function<void(const std::string& message, crash::JsonMap data)> breadcrumb;
-    std::function<void(const std::string& operation, const std::string& text, crash::JsonMap data)>
+    // The whole error goes to the report: its causes and details say what the message cannot.
+    std::function<void(const std::string& operation, const Error& error, crash::JsonMap data)>
         unexpected_error;
     std::function<void(const std::string& operation, const std::string& text, crash::JsonMap data)>
         expected_error;
@@ -71,6 +72,12 @@ struct GitPageReporter {
         git_context;
 
     static GitPageReporter crash_reporting();
+};
+
+// Why the folder the program was started in did not open (a global store value set at start):
+// the page then shows no repository and says why.
+struct StartFolderProblem {
+    std::string message;
 };
 
 // A two-line confirmation the view shows; confirming runs `on_confirm`.
@@ -108,6 +115,7 @@ enum class Operation : std::uint8_t {
     ForcePush,
     AbortMerge,
     AbortRebase,
+    AbortCherryPick,
     ContinueRebase,
     PublishAndCreatePullRequest,
     UpdateBranch, // the pull-request page's request to bring a branch up to date

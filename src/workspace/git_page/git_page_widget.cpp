@@ -248,6 +248,11 @@ QWidget* GitPageWidget::build_empty_state() {
     title->set_bold(true);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
+    empty_problem_ = new kit::Label(QString(), column);
+    empty_problem_->setObjectName(QStringLiteral("git-empty-state-problem"));
+    empty_problem_->setAlignment(Qt::AlignCenter);
+    empty_problem_->setWordWrap(true);
+    layout->addWidget(empty_problem_);
     auto* hint = new QWidget(column);
     auto* hint_row = new QHBoxLayout(hint);
     hint_row->setContentsMargins(0, 0, 0, 0);
@@ -272,12 +277,14 @@ QWidget* GitPageWidget::build_empty_state() {
 
 void GitPageWidget::sync() {
     const bool has_repo = page_.selected_repository().has_value();
+    // A folder that stopped being a work tree offers nothing to do until it is one again.
+    const bool usable = has_repo && !page_.repository_unavailable();
     const bool dark = kit::theme().is_dark();
     const auto& colors = kit::theme().colors();
 
     repo_select_->set_items(dropdown_items(page_.recent_repositories()));
     branch_select_->set_items(dropdown_items(page_.branches()));
-    branch_select_->set_disabled(!has_repo);
+    branch_select_->set_disabled(!usable);
 
     const auto& head = page_.head_status();
     badges_->setVisible(head.has_value());
@@ -290,16 +297,19 @@ void GitPageWidget::sync() {
             (head->behind > 0 ? deleted_color(dark) : colors.muted_foreground).css()));
     }
     syncing_->setVisible(page_.remote_operation_running());
-    fetch_->setEnabled(has_repo && !page_.fetch_running());
+    fetch_->setEnabled(usable && !page_.fetch_running());
     fetch_->set_loading(page_.fetch_running());
     sync_pull_request_button();
-    terminal_toggle_->setEnabled(has_repo);
+    terminal_toggle_->setEnabled(usable);
     terminal_toggle_->set_selected(page_.terminal_visible());
     terminal_toggle_->set_tooltip(page_.terminal_visible() ? QStringLiteral("Hide terminal sidebar")
                                                            : QStringLiteral("Show terminal sidebar"));
 
     body_->setCurrentWidget(has_repo ? static_cast<QWidget*>(split_) : empty_state_);
     if (!has_repo) {
+        empty_problem_->setVisible(page_.start_problem().has_value());
+        empty_problem_->setText(fw::to_qstring(visible_path(page_.start_problem().value_or(""))));
+        empty_problem_->set_color(colors.muted_foreground);
         empty_hint_key_->setText(fw::to_qstring(
             shortcuts::keybinding_for_shortcut(stores_, keymap_, window(),
                                                shortcuts::ShortcutId::OpenRepository, GIT_CONTEXT)
@@ -435,8 +445,8 @@ void GitPageWidget::show_confirm(const ConfirmRequest& request) {
 }
 
 void GitPageWidget::show_unsaved_changes(const UnsavedChangesRequest& request) {
-    ui::show_unsaved_changes(this, QStringLiteral("git"),
-                             fw::to_qstring(strip_line_breaks(request.path)), request.answer);
+    ui::show_unsaved_changes(this, QStringLiteral("git"), fw::to_qstring(visible_path(request.path)),
+                             request.answer);
 }
 
 void GitPageWidget::show_notification(const QString& id, const QString& title,
@@ -457,7 +467,7 @@ void GitPageWidget::show_file_search(const std::vector<std::string>& paths) {
     std::vector<ui::SearchFileEntry> entries;
     entries.reserve(paths.size());
     for (const auto& path : paths)
-        entries.push_back({fw::to_qstring(strip_line_breaks(path)), fw::to_qstring(path), 0});
+        entries.push_back({fw::to_qstring(visible_path(path)), fw::to_qstring(path), 0});
     ui::open_file_search(*root, std::move(entries), false,
                          [page = QPointer<GitPage>(&page_)](const QString& path, std::uint8_t) {
                              if (page) page->open_file(fw::to_std(path));

@@ -78,6 +78,7 @@ private:
     QStackedWidget* body_ = nullptr;
     QWidget* empty_state_ = nullptr;
     kit::Label* empty_hint_key_ = nullptr;
+    kit::Label* empty_problem_ = nullptr;
     kit::ResizablePanels* split_ = nullptr;
     kit::ResizablePanels* editor_terminal_split_ = nullptr;
     GitSidebarWidget* sidebar_ = nullptr;

@@ -81,6 +81,13 @@ GitSidebarWidget::GitSidebarWidget(GitPage& page, fw::Keymap& keymap, QWidget* p
     abort_rebase_->set_tooltip(QStringLiteral("Abort current rebase"));
     connect(abort_rebase_, &QAbstractButton::clicked, this, [this] { page_.abort_rebase(); });
     header_row->addWidget(abort_rebase_);
+    abort_cherry_pick_ = new kit::Button(QStringLiteral("Abort cherry-pick"), header);
+    abort_cherry_pick_->setObjectName(QStringLiteral("abort-cherry-pick-button"));
+    abort_cherry_pick_->set_icon_path(QStringLiteral("icons/undo.svg"));
+    abort_cherry_pick_->set_button_size(kit::ButtonSize::Small);
+    abort_cherry_pick_->set_tooltip(QStringLiteral("Abort current cherry-pick"));
+    connect(abort_cherry_pick_, &QAbstractButton::clicked, this, [this] { page_.abort_cherry_pick(); });
+    header_row->addWidget(abort_cherry_pick_);
     auto* group = new QWidget(header);
     group->setObjectName(QStringLiteral("button-group"));
     auto* group_row = new QHBoxLayout(group);
@@ -195,6 +202,7 @@ void GitSidebarWidget::sync() {
     restore_all_->setEnabled(!entries.empty());
     abort_merge_->setVisible(page_.merge_in_progress());
     abort_rebase_->setVisible(page_.rebase_in_progress());
+    abort_cherry_pick_->setVisible(page_.cherry_pick().has_value());
     mode_toggle_->set_label(history ? QStringLiteral("Changes") : QStringLiteral("History"));
     mode_toggle_->set_icon_path(history ? QStringLiteral("icons/file-code.svg")
                                         : QStringLiteral("icons/history.svg"));
@@ -207,7 +215,8 @@ void GitSidebarWidget::sync() {
 
     commit_area_->setVisible(!history);
     const auto& head = page_.head_status();
-    const bool detached = head && head->branch == "HEAD";
+    // A rebase detaches HEAD while it rewrites a branch: that is no detached HEAD to warn of.
+    const bool detached = head && head->branch == "HEAD" && !(page_.rebase_in_progress() && page_.rebase_branch());
     const bool conflicts = std::any_of(entries.begin(), entries.end(), [](const git::StatusEntry& e) {
         return e.kind == git::ChangeKind::Conflicted;
     });
@@ -217,21 +226,30 @@ void GitSidebarWidget::sync() {
     // The alerts whose message changes are made anew.
     const auto replace_alert = [this](ui::StatusAlert*& alert, const QString& id,
                                       const std::optional<std::string>& text, const QString& title,
-                                      int index) {
+                                      int index, bool info = false) {
         if (alert && (!text || alert->message() != fw::to_qstring(*text))) {
             delete alert;
             alert = nullptr;
         }
         if (!text || alert) return;
         const bool dark = kit::theme().is_dark();
-        alert = new ui::StatusAlert(id, deleted_color(dark), fw::to_qstring(*text), commit_area_);
-        alert->icon(QStringLiteral("icons/circle-x.svg")).title(title);
+        alert = new ui::StatusAlert(id, info ? info_blue() : deleted_color(dark), fw::to_qstring(*text),
+                                    commit_area_);
+        alert->icon(info ? QStringLiteral("icons/info.svg") : QStringLiteral("icons/circle-x.svg")).title(title);
         static_cast<QVBoxLayout*>(commit_area_->layout())->insertWidget(index, alert);
     };
     replace_alert(operation_error_alert_, QStringLiteral("commit-operation-error"),
                   page_.status_message(), QStringLiteral("Operation failed"), 2);
     replace_alert(load_error_alert_, QStringLiteral("git-load-error"), page_.load_error(),
                   QStringLiteral("Could not read the repository"), 2);
+    std::optional<std::string> picking;
+    if (const auto& picked = page_.cherry_pick()) {
+        picking = "Picking " + picked->commit_id.substr(0, 7) +
+                  (picked->summary ? " " + *picked->summary : std::string()) +
+                  ". Resolve any conflicts and commit to finish it.";
+    }
+    replace_alert(cherry_pick_alert_, QStringLiteral("commit-cherry-pick-info"), picking,
+                  QStringLiteral("Cherry-pick in progress"), 0, true);
 
     if (commit_input_->text() != fw::to_qstring(page_.commit_message()))
         commit_input_->set_text(fw::to_qstring(page_.commit_message()));

@@ -46,6 +46,7 @@ private:
     kit::Label* count_ = nullptr;
     kit::Button* abort_merge_ = nullptr;
     kit::Button* abort_rebase_ = nullptr;
+    kit::Button* abort_cherry_pick_ = nullptr;
     kit::Button* stage_all_ = nullptr;
     kit::Button* restore_all_ = nullptr;
     kit::Button* mode_toggle_ = nullptr;
@@ -58,6 +59,7 @@ private:
     ui::StatusAlert* conflicts_alert_ = nullptr;
     ui::StatusAlert* load_error_alert_ = nullptr;
     ui::StatusAlert* operation_error_alert_ = nullptr;
+    ui::StatusAlert* cherry_pick_alert_ = nullptr;
     kit::TextInput* commit_input_ = nullptr;
     kit::Button* commit_button_ = nullptr;
     kit::Button* commit_menu_ = nullptr;

@@ -152,7 +152,7 @@ void HistoryTreeWidget::paint_row(QPainter& painter, const QRect& rect, const ki
         painter.drawText(QRect(x, rect.top(), 14, rect.height()), Qt::AlignCenter,
                          fw::to_qstring(status_kind_letter(kind)));
         x += 18;
-        const QString name = fw::to_qstring(strip_line_breaks(file_name_of(meaning->file.path)));
+        const QString name = fw::to_qstring(visible_path(file_name_of(meaning->file.path)));
         const auto file_icon = ui::file_icon_for_path(name);
         const QColor icon_color = colors.sidebar_foreground.to_qcolor();
         const QPixmap* drawing = file_icon ? &tree_->icon(*file_icon, icon_color, 16) : nullptr;
@@ -163,7 +163,7 @@ void HistoryTreeWidget::paint_row(QPainter& painter, const QRect& rect, const ki
         font.setBold(is_open);
         painter.setFont(font);
         painter.setPen(colors.sidebar_foreground.to_qcolor());
-        const QString label = fw::to_qstring(strip_line_breaks(meaning->file.label));
+        const QString label = fw::to_qstring(visible_path(meaning->file.label));
         painter.drawText(QRect(x, rect.top(), std::max(0, rect.right() - PAD - x), rect.height()),
                          Qt::AlignVCenter | Qt::AlignLeft,
                          QFontMetrics(font).elidedText(label, Qt::ElideMiddle, std::max(0, rect.right() - PAD - x)));

@@ -2,6 +2,7 @@
 
 #include "core/utf8.h"
 #include "git/commit.h"
+#include "git/discover.h"
 #include "git/merge.h"
 
 namespace nubex::workspace::git_page {
@@ -26,7 +27,11 @@ std::vector<std::string_view> components(std::string_view path) {
 Result<LoadedRepoState> read_repository_state(const std::string& repo_path,
                                               const HistoryRequest& history) {
     auto entries = git::list_status_entries(repo_path);
-    if (!entries) return std::unexpected(std::move(entries).error());
+    if (!entries) {
+        if (auto problem = git::work_tree_problem(repo_path))
+            return fail(std::move(*problem), REPOSITORY_UNAVAILABLE_KIND);
+        return std::unexpected(std::move(entries).error());
+    }
     LoadedRepoState state;
     state.entries = std::move(*entries);
     if (auto head = git::head_branch_status(repo_path)) state.head = std::move(*head);
@@ -44,7 +49,9 @@ Result<LoadedRepoState> read_repository_state(const std::string& repo_path,
     if (auto rebase = git::is_rebase_in_progress(repo_path)) state.rebase_in_progress = *rebase;
     if (state.rebase_in_progress) {
         if (auto step = git::current_rebase_step(repo_path)) state.rebase_step = std::move(*step);
+        if (auto branch = git::rebasing_branch(repo_path)) state.rebase_branch = std::move(*branch);
     }
+    if (auto picked = git::current_cherry_pick(repo_path)) state.cherry_pick = std::move(*picked);
     if (history.wanted) {
         auto labels = git::history_ref_labels(repo_path);
         if (labels) state.labels = std::move(*labels);
@@ -83,7 +90,11 @@ Result<BranchListState> read_branch_list(const std::string& repo_path) {
     state.branches = std::move(*branches);
     if (auto head = git::head_branch_status(repo_path)) state.head = std::move(*head);
     if (state.head && state.head->branch == "HEAD") {
-        if (auto label = git::head_commit_label(repo_path)) state.detached_label = std::move(*label);
+        // A rebase detaches HEAD while it rewrites a branch: the row names that branch, as
+        // `git branch` does.
+        auto rebasing = git::rebasing_branch(repo_path);
+        if (rebasing && *rebasing) state.detached_label = "rebasing " + **rebasing;
+        else if (auto label = git::head_commit_label(repo_path)) state.detached_label = std::move(*label);
     }
     return state;
 }
@@ -111,10 +122,8 @@ bool paths_equal(std::string_view a, std::string_view b) {
     return components(a) == components(b);
 }
 
-std::string strip_line_breaks(std::string_view path) {
-    std::string text = utf8::sanitize(path);
-    std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
-    return text;
+std::string visible_path(std::string_view path) {
+    return utf8::visible(path);
 }
 
 std::string file_name_of(std::string_view path) {

@@ -25,8 +25,11 @@ enum class HeadCommit { Unreadable, None, Present };
 struct LoadedRepoState {
     std::vector<git::StatusEntry> entries;
     std::optional<git::HeadBranchStatus> head;
-    // The step a rebase in progress stands at.
+    // The step a rebase in progress stands at, and the branch it rewrites.
     std::optional<git::RebaseStep> rebase_step;
+    std::optional<std::string> rebase_branch;
+    // The commit a cherry-pick in progress picks.
+    std::optional<git::RebaseStep> cherry_pick;
     std::optional<std::vector<git::HistoryCommit>> history;
     std::optional<git::HistoryRefLabels> labels;
     HeadCommit head_commit = HeadCommit::Unreadable;
@@ -51,6 +54,10 @@ struct HistoryRequest {
 };
 
 inline constexpr std::uint64_t HISTORY_LIMIT = 200;
+
+// Error kind of a read that failed because the folder is no longer a work tree (deleted, no
+// longer a repository, bare): its message says which.
+inline constexpr const char* REPOSITORY_UNAVAILABLE_KIND = "repository_unavailable";
 
 // The reads of a reload or watch cycle. Fails only when the status or the unpushed-commits test
 // cannot be read; every other read degrades to absent or false.
@@ -83,8 +90,9 @@ std::optional<std::string> first_conflicted_file(const std::string& repo_path);
 
 // Paths compared component by component: repeated and trailing separators do not count.
 bool paths_equal(std::string_view a, std::string_view b);
-// The text of a path for messages: invalid UTF-8 replaced, CR and LF removed.
-std::string strip_line_breaks(std::string_view path);
+// A path as the page shows it anywhere: control, bidirectional and invisible characters and bytes
+// that are not UTF-8 written as escapes, so that no name passes for another.
+std::string visible_path(std::string_view path);
 // The last component of a "/"-separated path (the whole text when it has none).
 std::string file_name_of(std::string_view path);
 

@@ -8,8 +8,8 @@ namespace nubex::workspace::git_page {
 RecentRepoItem RecentRepoItem::from_path(const std::string& path,
                                          const std::optional<std::string>& selected) {
     RecentRepoItem item;
-    const std::string display = strip_line_breaks(path);
-    item.name = strip_line_breaks(file_name_of(path));
+    const std::string display = visible_path(path);
+    item.name = visible_path(file_name_of(path));
     if (item.name.empty()) item.name = display;
     if (display.size() > item.name.size() && display.ends_with(item.name))
         item.location = display.substr(0, display.size() - item.name.size());

@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+
 namespace nubex::editor {
 namespace {
 
@@ -63,6 +65,52 @@ TEST(FileSnapshot, UnreadableAndNonUtf8FilesCarryAnErrorAndNoText) {
     EXPECT_EQ(ok.text, "fn main() {}\n");
     EXPECT_TRUE(ok.file_modified);
     EXPECT_TRUE(ok.index_path);
+}
+
+// Bytes this process has read from files so far (Linux counts every read call).
+std::uint64_t bytes_read_so_far() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+TEST(FileSnapshot, OnlyTheFirstBytesOfABinaryFileAreReadAndTheyDecide) {
+    TestRepo repo;
+    struct Case {
+        const char* name;
+        std::string start; // then zeros up to `size`, or text
+        std::uint64_t size;
+        bool binary;
+    };
+    const std::uint64_t big = std::uint64_t{200} << 20;
+    const Case cases[] = {
+        {"a NUL in the first 8000 bytes", "ELF\x7f" + std::string(1, '\0'), 9000, true},
+        {"a NUL only after the first 8000 bytes", std::string(8000, 'a') + '\0', 8001, false},
+        {"a 200 MB file of zeros", "", big, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = repo.abs("file.bin");
+        git::testing::write_file(file, c.start);
+        fs::resize_file(file, c.size); // the rest reads as zeros, without taking disk space
+        const std::uint64_t before = bytes_read_so_far();
+        const auto s = load_file_snapshot(repo.root(), file);
+        const std::uint64_t read = bytes_read_so_far() - before;
+        EXPECT_EQ(s.binary, c.binary);
+        EXPECT_EQ(s.size, c.size);
+        if (c.binary) {
+            ASSERT_TRUE(s.raw_bytes);
+            EXPECT_EQ(s.raw_bytes->size(), std::min<std::uint64_t>(c.size, 8000));
+            EXPECT_TRUE(s.text.empty());
+            // Little more than the first bytes (the index is read for its path, too).
+            EXPECT_LT(read, std::uint64_t{1} << 20);
+        } else {
+            EXPECT_EQ(s.text.size(), c.size);
+        }
+    }
 }
 
 TEST(RepoPaths, TheFileMustLieInsideTheRootAfterResolvingLinks) {

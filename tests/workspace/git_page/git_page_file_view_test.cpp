@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <filesystem>
+#include <fstream>
 
 #include "editor/editor.h"
 #include "git_page_test_support.h"
@@ -251,6 +252,88 @@ TEST_F(FileViewTest, ImagesAreDecodedOnThePoolAndABrokenOneSaysSo) {
     EXPECT_TRUE(page.binary_preview().decode_error);
     // A binary file opens read-only: a save can never replace its bytes with the empty text.
     EXPECT_TRUE(text().read_only());
+}
+
+// Bytes this process has read from files so far (Linux counts every read call).
+std::uint64_t bytes_read_so_far() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+TEST_F(FileViewTest, ALargeBinaryFileOpensFromItsFirstBytesWithoutADiff) {
+    GitPage& page = *page_;
+    const auto large = std::uintmax_t{200} << 20;
+    const std::string header("\x7f" "ELF\x02\x01\x01\0", 8);
+    git::testing::write_file(repo_.abs("tool.bin"), header + "first version");
+    std::filesystem::resize_file(repo_.abs("tool.bin"), 1 << 20);
+    repo_.commit_all("the tool");
+    git::testing::write_file(repo_.abs("tool.bin"), header + "second version");
+    std::filesystem::resize_file(repo_.abs("tool.bin"), large); // zeros that take no disk space
+    page.reload_status();
+    settle();
+
+    const std::uint64_t before = bytes_read_so_far();
+    page.open_file("tool.bin");
+    settle();
+    executor_.advance(std::chrono::seconds(1)); // past any diff's pause
+    const std::uint64_t read = bytes_read_so_far() - before;
+    ASSERT_TRUE(page.editor());
+    EXPECT_TRUE(page.binary_preview().binary);
+    EXPECT_FALSE(page.binary_preview().image);
+    EXPECT_TRUE(text().read_only());
+    EXPECT_EQ(text().diffs(), nullptr);
+    EXPECT_LT(read, std::uint64_t{8} << 20) << "bytes read to open a 200 MB binary file";
+}
+
+// Submodules and links show what git's diff shows of them, never what a link leads to.
+TEST_F(PageTest, LinksAndSubmodulesOpenAsGitsDiffShowsThem) {
+    TestRepo sub;
+    sub.write("f.txt", "in the submodule\n");
+    const std::string recorded = sub.commit_all("sub");
+    TestRepo repo;
+    repo.write("target.txt", "what the old link leads to\n");
+    repo.write("other.txt", "what the new link leads to\n");
+    std::filesystem::create_symlink("target.txt", repo.abs("link"));
+    repo.git({"-c", "protocol.file.allow=always", "submodule", "add", "-q", sub.root(), "sm1"});
+    repo.commit_all("base");
+    std::filesystem::remove(repo.abs("link"));
+    std::filesystem::create_symlink("other.txt", repo.abs("link"));
+    repo.write("sm1/f.txt", "moved on\n");
+    repo.git({"-C", repo.root() + "/sm1", "-c", "user.name=T", "-c", "user.email=t@e", "commit", "-q", "-am", "more"});
+    const std::string moved = repo.git({"-C", repo.root() + "/sm1", "rev-parse", "HEAD"});
+    GitPage& page = make_page(repo.root());
+    EXPECT_EQ(paths(), (std::vector<std::string>{"link", "sm1"}));
+
+    struct Case {
+        const char* path;
+        std::string shown;
+        std::vector<std::string> changed; // the diff's removed then added lines
+    };
+    const Case cases[] = {
+        {"link", "other.txt", {"target.txt", "other.txt"}},
+        {"sm1", "Subproject commit " + moved + "\n",
+         {"Subproject commit " + recorded, "Subproject commit " + moved}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        page.open_file(c.path);
+        settle();
+        ASSERT_TRUE(page.editor());
+        auto& text = *page.editor()->text_editor();
+        EXPECT_EQ(text.text().to_string(), c.shown);
+        EXPECT_TRUE(text.read_only());
+        EXPECT_FALSE(page.binary_preview().binary);
+        ASSERT_NE(text.diffs(), nullptr);
+        std::vector<std::string> changed;
+        for (const auto& hunk : text.diffs()->displayed.hunks)
+            for (const auto& line : hunk.lines)
+                if (line.kind != git::DiffLineKind::Context) changed.push_back(line.text.str());
+        EXPECT_EQ(changed, c.changed);
+    }
 }
 
 std::string svg(int width, int height) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "editor/editor.h"
 #include "git_page_test_support.h"
 
 namespace nubex::workspace::git_page {
@@ -85,6 +86,26 @@ TEST_F(HistoryTest, ExpandingACommitLoadsItsFilesOnceThroughLoadingFiles) {
     EXPECT_EQ(child_labels(page, root_commit_), (Strings{"a.txt", "b.txt"}));
     EXPECT_EQ(page.history_tree().row("history-file:" + root_commit_ + ":0")->file.kind,
               git::CommitFileChangeKind::Added);
+}
+
+TEST_F(PageTest, ACommitsFilesWhoseNamesAreNotUtf8AreListedAndOpen) {
+    TestRepo repo;
+    const std::string latin1 = "caf\xe9.txt";
+    repo.write("plain.txt", "p\n");
+    repo.write(latin1, "du lait\n");
+    const std::string commit = repo.commit_all("names");
+    GitPage& page = make_page(repo.root());
+    page.set_sidebar_mode(true);
+    settle();
+    page.set_history_commit_expanded(commit, true);
+    settle();
+    // As many as git shows, the name as its bytes (the tree draws it escaped).
+    EXPECT_EQ(repo.git({"show", "--format=", "--name-only", "HEAD"}), "\"caf\\351.txt\"\nplain.txt");
+    EXPECT_EQ(child_labels(page, commit), (Strings{latin1, "plain.txt"}));
+    page.open_history_file(commit, latin1);
+    settle();
+    ASSERT_TRUE(page.editor());
+    EXPECT_EQ(page.editor()->text_editor()->text().to_string(), "du lait\n");
 }
 
 TEST_F(HistoryTest, AFailedLoadGoesBackToLoadFilesAndLoadsOfSeveralCommitsRunSideBySide) {

@@ -143,6 +143,39 @@ TEST_F(PageTest, RepositoryStatesAreReadAsTheyAre) {
          [](const GitPage& page, const TestRepo&) {
              EXPECT_TRUE(page.rebase_in_progress());
              EXPECT_EQ(page.commit_message(), "Topic change");
+             // HEAD is detached by the rebase: the branch row names the branch it rewrites.
+             EXPECT_EQ(page.rebase_branch(), "topic");
+             ASSERT_FALSE(page.branches().empty());
+             EXPECT_EQ(page.branches()[0].label, "HEAD (rebasing topic)");
+             EXPECT_TRUE(page.branches()[0].selected);
+         }},
+        {"rebase by git stopped on a conflict, then resolved",
+         [&](TestRepo& repo) {
+             base(repo);
+             diverge_topic(repo);
+             repo.git_raw({"rebase", "main"});
+             repo.write("f.txt", "resolved\n");
+             repo.git({"add", "f.txt"});
+         },
+         [](const GitPage& page, const TestRepo&) {
+             EXPECT_TRUE(page.rebase_in_progress());
+             EXPECT_EQ(page.rebase_branch(), "topic");
+             ASSERT_FALSE(page.branches().empty());
+             EXPECT_EQ(page.branches()[0].label, "HEAD (rebasing topic)");
+         }},
+        {"cherry-pick stopped on a conflict",
+         [&](TestRepo& repo) {
+             base(repo);
+             diverge_on_f(repo, false);
+             repo.git_raw({"cherry-pick", "other"});
+         },
+         [](const GitPage& page, const TestRepo& repo) {
+             ASSERT_TRUE(page.cherry_pick());
+             EXPECT_EQ(page.cherry_pick()->commit_id, repo.rev("other"));
+             EXPECT_EQ(page.cherry_pick()->summary, "theirs");
+             EXPECT_EQ(page.commit_message(), "theirs");
+             EXPECT_FALSE(page.rebase_in_progress());
+             EXPECT_FALSE(page.merge_in_progress());
          }},
     };
     GitPage& page = make_page();
@@ -164,11 +197,13 @@ TEST_F(PageTest, AFailedReadKeepsTheLastSnapshotAndSaysWhy) {
     GitPage& page = make_page(repo->root());
     ASSERT_EQ(page.status_entries().size(), 1u);
 
-    fs::remove_all(repo->root());
+    // Still a repository, but one whose index cannot be read just now.
+    repo->write(".git/index", "not an index");
     page.reload_status();
     settle();
     EXPECT_FALSE(page.is_refreshing());
     EXPECT_TRUE(page.load_error());
+    EXPECT_FALSE(page.repository_unavailable());
     EXPECT_EQ(page.status_entries().size(), 1u);
     ASSERT_TRUE(page.head_status());
     EXPECT_EQ(page.head_status()->branch, "main");
@@ -176,6 +211,77 @@ TEST_F(PageTest, AFailedReadKeepsTheLastSnapshotAndSaysWhy) {
     tick();
     EXPECT_EQ(page.status_entries().size(), 1u);
     EXPECT_TRUE(page.load_error());
+}
+
+TEST_F(PageTest, ADeletedRepositoryFolderClearsThePageAndStopsEveryOperationUntilItIsBack) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    repo.git({"branch", "feature"});
+    repo.write("f.txt", "edited\n");
+    GitPage& page = make_page(repo.root());
+    page.open_file("f.txt");
+    settle();
+    ASSERT_TRUE(page.editor());
+    ASSERT_TRUE(page.can_amend());
+    ASSERT_EQ(page.branches().size(), 2u);
+
+    const fs::path away = fs::path(repo.root()).parent_path() / "moved away";
+    fs::rename(repo.root(), away);
+    tick(); // the watch loop notices without being asked
+    const std::string why = repo.root() + " does not exist";
+    EXPECT_EQ(page.repository_unavailable(), why);
+    EXPECT_EQ(page.load_error(), why);
+    EXPECT_TRUE(page.status_entries().empty());
+    EXPECT_EQ(page.file_list().row_count(), 0);
+    EXPECT_FALSE(page.head_status());
+    EXPECT_TRUE(page.branches().empty());
+    EXPECT_FALSE(page.selected_file());
+    EXPECT_FALSE(page.editor());
+    EXPECT_FALSE(page.can_amend() || page.can_undo_last_commit() || page.can_push() || page.can_force_push());
+    EXPECT_EQ(ActiveLocalRepoStore::get(stores_), std::nullopt);
+
+    // Nothing starts: not a commit, a stage, a branch switch, a file or the palette.
+    page.set_commit_message("message");
+    page.commit();
+    page.stage_all();
+    page.stage_file("f.txt");
+    page.switch_branch({"feature", false});
+    page.push();
+    page.open_file("f.txt");
+    page.show_command_palette(false);
+    EXPECT_FALSE(page.mutating_operation());
+    EXPECT_EQ(page.queued_operations(), 0u);
+    EXPECT_FALSE(page.selected_file());
+    settle();
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_TRUE(page.status_entries().empty());
+
+    // Back in its place, the folder is read again at the next cycle, branches and all.
+    fs::rename(away, repo.root());
+    tick();
+    settle();
+    EXPECT_FALSE(page.repository_unavailable());
+    EXPECT_FALSE(page.load_error());
+    EXPECT_EQ(paths(), (std::vector<std::string>{"f.txt"}));
+    EXPECT_EQ(page.branches().size(), 2u);
+    EXPECT_TRUE(page.can_amend());
+}
+
+TEST_F(PageTest, AStartInAFolderThatIsNoWorkTreeSaysWhyAndOpensNothingElse) {
+    TestRepo recent;
+    recent.write("f.txt", "f\n");
+    recent.commit_all("base");
+    stores_.set(StartFolderProblem{"/somewhere/bare.git is a bare repository: it has no work tree"});
+    GitPage& page = make_page(recent.root());
+    EXPECT_FALSE(page.selected_repository());
+    EXPECT_EQ(page.start_problem(), "/somewhere/bare.git is a bare repository: it has no work tree");
+    ASSERT_EQ(page.recent_repositories().size(), 1u);
+
+    page.select_repository(recent.root());
+    settle();
+    EXPECT_EQ(page.selected_repository(), recent.root());
+    EXPECT_FALSE(page.start_problem());
 }
 
 TEST_F(PageTest, TenThousandUntrackedFilesAreListed) {

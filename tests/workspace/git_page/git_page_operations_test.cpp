@@ -67,6 +67,45 @@ TEST_F(PageTest, ARunningOperationIsNeitherCancelledByReloadsNorByTheNextOperati
     EXPECT_EQ(std::count(messages.begin(), messages.end(), "Stage file succeeded"), 2);
 }
 
+TEST_F(PageTest, WhatTheUserReadsNeverCarriesLibgit2sClassAndCodeWhileTheReportDoes) {
+    TwoFiles fx;
+    fx.repo.write("a.txt", "edited\n");
+    GitPage& page = make_page(fx.repo.root());
+    fx.repo.write(".git/index.lock", ""); // another git is at work
+    page.stage_file("a.txt");
+    settle();
+    ASSERT_EQ(shown_.size(), 1u);
+    const std::string shown = shown_[0].message.toStdString();
+    EXPECT_NE(shown.find("lock"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("class="), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("code="), std::string::npos) << shown;
+    const auto* failed = recorded_.breadcrumb("Stage file failed");
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(crash::to_json(failed->at("error")).find("class="), std::string::npos);
+    ASSERT_EQ(recorded_.unexpected.size(), 1u);
+    EXPECT_NE(std::get<1>(recorded_.unexpected[0]).find("code=Locked (-14)"), std::string::npos)
+        << std::get<1>(recorded_.unexpected[0]);
+}
+
+TEST_F(PageTest, PathsInTitlesAndQuestionsShowCharactersThatWouldHideOrDisguiseThem) {
+    TwoFiles fx;
+    const std::string disguised = "abc\xE2\x80\xAEtxt.exe\xE2\x80\x8Bzw.txt";
+    const std::string broken = "new\nline.txt";
+    fx.repo.write(disguised, "x\n");
+    fx.repo.write(broken, "y\n");
+    GitPage& page = make_page(fx.repo.root());
+    EXPECT_EQ(paths(), (std::vector<std::string>{disguised, broken}));
+    page.confirm_discard_file(disguised, git::ChangeKind::Untracked);
+    page.confirm_discard_file(broken, git::ChangeKind::Untracked);
+    ASSERT_EQ(confirms_.size(), 2u);
+    EXPECT_EQ(confirms_[0].message, "Delete abc\\u{202E}txt.exe\\u{200B}zw.txt from disk?");
+    EXPECT_EQ(confirms_[1].message, "Delete new\\nline.txt from disk?");
+    confirms_[1].on_confirm();
+    settle();
+    EXPECT_FALSE(fx.repo.exists(broken));
+    EXPECT_TRUE(fx.repo.exists(disguised));
+}
+
 TEST_F(PageTest, SelectingAnotherRepositoryCancelsItsOperationsAndClearsTheirFlags) {
     TwoFiles first;
     TwoFiles second;

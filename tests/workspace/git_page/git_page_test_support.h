@@ -139,8 +139,8 @@ protected:
         r.breadcrumb = [this](const std::string& m, crash::JsonMap d) {
             recorded_.breadcrumbs.emplace_back(m, std::move(d));
         };
-        r.unexpected_error = [this](const std::string& op, const std::string& t, crash::JsonMap d) {
-            recorded_.unexpected.emplace_back(op, t, std::move(d));
+        r.unexpected_error = [this](const std::string& op, const Error& e, crash::JsonMap d) {
+            recorded_.unexpected.emplace_back(op, e.chain(), std::move(d));
         };
         r.expected_error = [this](const std::string& op, const std::string& t, crash::JsonMap d) {
             recorded_.expected.emplace_back(op, t, std::move(d));

@@ -20,6 +20,7 @@
 #include "markdown/markdown_view.h"
 #include "page_window_test_support.h"
 #include "ui/dropdown_select.h"
+#include "ui/status.h"
 #include "workspace/git_page/file_view_widget.h"
 #include "workspace/git_page/git_file_list_widget.h"
 #include "workspace/git_page/git_page_widget.h"
@@ -156,6 +157,83 @@ TEST_F(WidgetTest, TheSidebarFollowsTheRepositoryState) {
     EXPECT_TRUE(page.history_mode());
     EXPECT_EQ(toggle->label(), QStringLiteral("Changes"));
     EXPECT_FALSE(find<QWidget>("git-commit-area")->isVisible());
+}
+
+// What the page shows for a rebase, a cherry-pick, a folder that went away and a start in a
+// folder that is no work tree.
+TEST_F(WidgetTest, TheStateOfTheRepositoryIsSaidAndOnlyWhereItIs) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    diverge_topic(repo);
+    repo.git_raw({"rebase", "main"});
+    repo.write("f.txt", "resolved\n");
+    repo.git({"add", "f.txt"});
+    GitPage& page = make_page(repo.root());
+    show(page);
+    // The rebase detached HEAD itself: no warning, and the branch box names the branch.
+    EXPECT_FALSE(find<QWidget>("commit-detached-head-info")->isVisible());
+    EXPECT_TRUE(find<QWidget>("abort-rebase-button")->isVisible());
+    auto* branch_select = qobject_cast<ui::DropdownSelect*>(find<QWidget>("git-header-branch-select")->parentWidget());
+    ASSERT_NE(branch_select, nullptr);
+    EXPECT_EQ(branch_select->value_text(), QStringLiteral("HEAD (rebasing topic)"));
+    repo.git({"rebase", "--abort"});
+
+    // A cherry-pick stopped on its conflict.
+    diverge_on_f(repo, false);
+    repo.git_raw({"cherry-pick", "other"});
+    page.reload_status();
+    pump();
+    auto* picking = find<ui::StatusAlert>("commit-cherry-pick-info");
+    ASSERT_NE(picking, nullptr);
+    EXPECT_TRUE(picking->isVisible());
+    EXPECT_TRUE(picking->message().startsWith(QStringLiteral("Picking ") + QString::fromStdString(repo.rev("other").substr(0, 7)) + QStringLiteral(" theirs")));
+    auto* abort = find<kit::Button>("abort-cherry-pick-button");
+    ASSERT_TRUE(abort->isVisible());
+    click(abort);
+    auto* dialog = root_->top_dialog();
+    ASSERT_NE(dialog, nullptr);
+    click(dialog->findChild<kit::Button*>(QStringLiteral("dialog-confirm")));
+    EXPECT_FALSE(repo.exists(".git/CHERRY_PICK_HEAD"));
+    EXPECT_EQ(find<ui::StatusAlert>("commit-cherry-pick-info"), nullptr);
+    EXPECT_FALSE(abort->isVisible());
+
+    // The folder goes away: nothing of it stays and nothing can be started on it.
+    const std::filesystem::path away = std::filesystem::path(repo.root()).parent_path() / "away";
+    std::filesystem::rename(repo.root(), away);
+    page.reload_status();
+    pump();
+    EXPECT_EQ(find<ui::StatusAlert>("git-load-error")->message(), QString::fromStdString(repo.root() + " does not exist"));
+    EXPECT_FALSE(find<kit::Button>("git-fetch-button")->isEnabled());
+    EXPECT_FALSE(find<kit::Button>("commit-button-main")->isEnabled());
+    EXPECT_FALSE(find<kit::Button>("commit-button-menu")->isEnabled());
+    EXPECT_FALSE(find<kit::Button>("stage-all-button")->isEnabled());
+    EXPECT_FALSE(find<kit::Button>("git-toggle-terminal-sidebar")->isEnabled());
+    std::filesystem::rename(away, repo.root());
+}
+
+TEST_F(WidgetTest, AStartInAFolderThatIsNoRepositorySaysWhyOnTheEmptyPage) {
+    stores_.set(StartFolderProblem{"/home/me/photos is not a Git repository"});
+    GitPage& page = make_page();
+    show(page);
+    auto* problem = find<kit::Label>("git-empty-state-problem");
+    ASSERT_NE(problem, nullptr);
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_EQ(problem->text(), QStringLiteral("/home/me/photos is not a Git repository"));
+}
+
+TEST_F(WidgetTest, AFileNameShowsEveryCharacterThatCouldHideOrDisguiseIt) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    const std::string disguised = "dir\nname/abc\xE2\x80\xAEtxt.exe\xE2\x80\x8Bzw.txt";
+    repo.write(disguised, "x\n");
+    GitPage& page = make_page(repo.root());
+    show(page);
+    page.open_file(disguised);
+    pump();
+    EXPECT_EQ(find<kit::Label>("editor-file-name")->text(), QStringLiteral("abc\\u{202E}txt.exe\\u{200B}zw.txt"));
+    EXPECT_EQ(find<kit::Label>("editor-parent-folder")->text(), QStringLiteral("- dir\\nname"));
 }
 
 TEST_F(WidgetTest, ScreenshotOfThePageWithChanges) {
