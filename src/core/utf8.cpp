@@ -59,44 +59,50 @@ void append_hex(std::string& out, std::uint32_t value, int min_digits) {
     for (int k = std::max(count, min_digits) - 1; k >= 0; --k) out += digits[(value >> (4 * k)) & 0xF];
 }
 
+// Walks `text` as well-formed sequences, handed to `valid(offset, length)`, and maximal invalid
+// subparts, handed to `invalid(offset, length)`.
+template <typename Valid, typename Invalid>
+void for_each_sequence(std::string_view text, Valid valid, Invalid invalid) {
+    std::size_t consumed = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = valid_sequence(text, i, consumed);
+        if (n == 0) {
+            invalid(i, consumed);
+            i += consumed;
+        } else {
+            valid(i, n);
+            i += n;
+        }
+    }
+}
+
 } // namespace
 
 std::string visible(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    std::size_t consumed = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = valid_sequence(text, i, consumed);
-        if (n == 0) {
-            for (std::size_t k = 0; k < consumed; ++k) {
-                out += "\\x";
-                append_hex(out, static_cast<unsigned char>(text[i + k]), 2);
-            }
-            i += consumed;
-            continue;
-        }
-        std::size_t len = 0;
-        const char32_t c = decode(text, i, len);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c < 0x20 || c == 0x7F) {
-            out += "\\x";
-            append_hex(out, static_cast<std::uint32_t>(c), 2);
-        } else if (is_invisible(c)) {
-            out += "\\u{";
-            append_hex(out, static_cast<std::uint32_t>(c), 4);
-            out += '}';
-        } else {
-            out.append(text.substr(i, n));
-        }
-        i += n;
-    }
+    const auto escape = [&](const char* prefix, std::uint32_t value, int digits, const char* suffix) {
+        out += prefix;
+        append_hex(out, value, digits);
+        out += suffix;
+    };
+    for_each_sequence(
+        text,
+        [&](std::size_t i, std::size_t n) {
+            std::size_t len = 0;
+            const char32_t c = decode(text, i, len);
+            if (c == '\\') out += "\\\\";
+            else if (c == '\n') out += "\\n";
+            else if (c == '\t') out += "\\t";
+            else if (c == '\r') out += "\\r";
+            else if (c < 0x20 || c == 0x7F) escape("\\x", static_cast<std::uint32_t>(c), 2, "");
+            else if (is_invisible(c)) escape("\\u{", static_cast<std::uint32_t>(c), 4, "}");
+            else out.append(text.substr(i, n));
+        },
+        [&](std::size_t i, std::size_t consumed) {
+            for (std::size_t k = 0; k < consumed; ++k)
+                escape("\\x", static_cast<unsigned char>(text[i + k]), 2, "");
+        });
     return out;
 }
 
@@ -113,17 +119,9 @@ bool is_valid(std::string_view text) {
 std::string sanitize(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    std::size_t consumed = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = valid_sequence(text, i, consumed);
-        if (n == 0) {
-            out += "\xEF\xBF\xBD";
-            i += consumed;
-        } else {
-            out.append(text.substr(i, n));
-            i += n;
-        }
-    }
+    for_each_sequence(
+        text, [&](std::size_t i, std::size_t n) { out.append(text.substr(i, n)); },
+        [&](std::size_t, std::size_t) { out += "\xEF\xBF\xBD"; });
     return out;
 }
 

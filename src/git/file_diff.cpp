@@ -328,9 +328,10 @@ Result<WorkingTreeDiffs> hunks_from_patch(const std::string& patch) {
     return out;
 }
 
-Result<std::string> commit_patch_text(git_diff* diff, size_t delta_index) {
-    git_patch* raw = nullptr;
-    int rc = git_patch_from_diff(&raw, diff, delta_index);
+namespace {
+
+// The text of the patch libgit2 just built; `rc` is what building it returned.
+Result<std::string> patch_text(int rc, git_patch* raw) {
     PatchPtr patch(raw);
     if (rc < 0) return git_fail(rc, "build patch from diff");
     if (!patch) return std::string();
@@ -338,6 +339,14 @@ Result<std::string> commit_patch_text(git_diff* diff, size_t delta_index) {
     rc = git_patch_to_buf(buf.get(), patch.get());
     if (rc < 0) return git_fail(rc, "serialize patch");
     return utf8_lossy(buf.str());
+}
+
+} // namespace
+
+Result<std::string> commit_patch_text(git_diff* diff, size_t delta_index) {
+    git_patch* raw = nullptr;
+    const int rc = git_patch_from_diff(&raw, diff, delta_index);
+    return patch_text(rc, raw);
 }
 
 } // namespace diff
@@ -510,13 +519,7 @@ Result<std::string> rename_patch_text(git_repository* repo, const git_diff_delta
     git_patch* raw_patch = nullptr;
     rc = git_patch_from_blobs(&raw_patch, old_blob.get(), source.old_file.path, new_blob.get(),
                               target.new_file.path, &opts);
-    PatchPtr patch(raw_patch);
-    if (rc < 0) return git_fail(rc, "build patch from diff");
-    if (!patch) return std::string();
-    Buf buf;
-    rc = git_patch_to_buf(buf.get(), patch.get());
-    if (rc < 0) return git_fail(rc, "serialize patch");
-    return utf8_lossy(buf.str());
+    return diff::patch_text(rc, raw_patch);
 }
 
 } // namespace

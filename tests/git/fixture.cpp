@@ -152,4 +152,13 @@ std::string describe_status(const std::vector<StatusEntry>& entries) {
     return out;
 }
 
+std::uint64_t bytes_read_by_process() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
 } // namespace nubex::git::testing

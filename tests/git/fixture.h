@@ -4,6 +4,7 @@
 
 #include "git/runner.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -71,6 +72,10 @@ private:
 // Writes `content` to `path`, creating parent folders.
 void write_file(const fs::path& path, const std::string& content);
 std::string read_file(const fs::path& path);
+
+// Bytes this process has read from files so far (Linux counts every read call): a test of what a
+// step reads, never of how long it takes.
+std::uint64_t bytes_read_by_process();
 
 // One line per entry: "path[ <- old path] Stage Kind".
 std::string describe_status(const std::vector<StatusEntry>& entries);

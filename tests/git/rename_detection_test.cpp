@@ -71,6 +71,17 @@ Pairs git_show_renames(const TestRepo& repo) {
     return pairs;
 }
 
+// The renames among a commit's files, as `git show` would pair them.
+Pairs history_renames(const TestRepo& repo, const std::string& commit) {
+    auto files = list_commit_files(repo.root(), commit);
+    EXPECT_TRUE(files.has_value());
+    Pairs pairs;
+    if (!files) return pairs;
+    for (const auto& f : *files)
+        if (f.kind == CommitFileChangeKind::Renamed && f.old_path) pairs.emplace(*f.old_path, f.path);
+    return pairs;
+}
+
 std::string numbered(int i) { return "line " + std::to_string(i) + " of a file that has its own content\n"; }
 
 TEST(RenameDetection, TenThousandMovedFilesAreTenThousandRenamesInTheStatusAndTheCommit) {
@@ -87,15 +98,8 @@ TEST(RenameDetection, TenThousandMovedFilesAreTenThousandRenamesInTheStatusAndTh
     EXPECT_EQ(ours.renames, git.renames);
 
     const std::string moved = repo.commit_all("move");
-    auto files = list_commit_files(repo.root(), moved);
-    ASSERT_TRUE(files.has_value());
-    Pairs history;
-    for (const auto& f : *files) {
-        EXPECT_EQ(f.kind, CommitFileChangeKind::Renamed) << f.path;
-        if (f.old_path) history.emplace(*f.old_path, f.path);
-    }
-    EXPECT_EQ(files->size(), 10000u);
-    EXPECT_EQ(history, git_show_renames(repo));
+    EXPECT_EQ(list_commit_files(repo.root(), moved)->size(), 10000u);
+    EXPECT_EQ(history_renames(repo, moved), git_show_renames(repo));
 }
 
 // Identical copies go to the target with their own file name first; edited moves pair by
@@ -140,12 +144,7 @@ TEST(RenameDetection, IdenticalPairsComeFirstAndOnlySimilarPairsAreLimited) {
         EXPECT_EQ(ours.entries, git.entries);
 
         const std::string commit = repo.commit_all("moves");
-        auto files = list_commit_files(repo.root(), commit);
-        ASSERT_TRUE(files.has_value());
-        Pairs history;
-        for (const auto& f : *files)
-            if (f.kind == CommitFileChangeKind::Renamed && f.old_path) history.emplace(*f.old_path, f.path);
-        EXPECT_EQ(history, git_show_renames(repo));
+        EXPECT_EQ(history_renames(repo, commit), git_show_renames(repo));
     }
 }
 

@@ -107,7 +107,8 @@ void read_snapshot_bytes(int fd, const fs::path& path, FileSnapshot& s) {
 FileSnapshot load_file_snapshot(const fs::path& root, const fs::path& path) {
     FileSnapshot s;
     s.language = syntax::language_name_for_path(path.string());
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a named pipe in the work tree cannot hold the open forever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     const int open_error = fd < 0 ? errno : 0;
     std::error_code ec;
     const bool exists = fs::exists(path, ec);

@@ -432,6 +432,10 @@ private:
         std::function<bool(const Error&)> on_failure; // true: handled, no notification
     };
     void run_git_operation(OperationSpec spec);
+    // Asks before aborting a merge or a cherry-pick that stopped, then runs `work` if it is
+    // still `in_progress`.
+    void confirm_abort(const std::string& what, std::string message, Operation op,
+                       std::function<bool(const GitPage&)> in_progress, GitWork work);
     // The push of the current branch, forced or not, under the remote-operation flag.
     void run_push(bool force);
     // A rebase command of the palette: its breadcrumb texts ("Rebase started", "Rebase has

@@ -167,48 +167,38 @@ void GitPage::run_push(bool force) {
     run_git_operation(std::move(spec));
 }
 
-void GitPage::abort_merge() {
-    if (!selected_repository_ || !merge_in_progress_) return;
-    // Undoing a merge throws its resolutions away: the view asks first.
+void GitPage::confirm_abort(const std::string& what, std::string message, Operation op,
+                            std::function<bool(const GitPage&)> in_progress, GitWork work) {
+    if (!selected_repository_ || !in_progress(*this)) return;
+    // Undoing it throws its conflict resolutions away: the view asks first.
     ConfirmRequest request;
-    request.title = "Abort merge?";
-    request.message = "Undo the merge and its conflict resolutions? Changes made before the merge stay.";
-    request.confirm_label = "Abort merge";
+    request.title = "Abort " + what + "?";
+    request.message = std::move(message);
+    request.confirm_label = "Abort " + what;
     request.danger = true;
-    request.on_confirm = [page = QPointer<GitPage>(this)] {
-        if (!page || !page->selected_repository_ || !page->merge_in_progress_) return;
+    request.on_confirm = [page = QPointer<GitPage>(this), what, op, in_progress, work = std::move(work)] {
+        if (!page || !page->selected_repository_ || !in_progress(*page)) return;
         OperationSpec spec;
-        spec.op = Operation::AbortMerge;
+        spec.op = op;
         spec.breadcrumbs = false;
-        spec.failure_title = "Abort merge failed";
-        spec.work = [](const std::string& repo, const git::RunControl& control) {
-            return git::abort_merge(repo, control);
-        };
+        spec.failure_title = "Abort " + what + " failed";
+        spec.work = work;
         spec.on_success = [p = page.data()] { p->commit_message_.clear(); };
         page->run_git_operation(std::move(spec));
     };
     Q_EMIT confirm_requested(request);
 }
 
+void GitPage::abort_merge() {
+    confirm_abort("merge", "Undo the merge and its conflict resolutions? Changes made before the merge stay.",
+                  Operation::AbortMerge, [](const GitPage& page) { return page.merge_in_progress_; },
+                  [](const std::string& repo, const git::RunControl& control) { return git::abort_merge(repo, control); });
+}
+
 void GitPage::abort_cherry_pick() {
-    if (!selected_repository_ || !cherry_pick_) return;
-    // Undoing the cherry-pick throws its conflict resolutions away: the view asks first.
-    ConfirmRequest request;
-    request.title = "Abort cherry-pick?";
-    request.message = "Undo the cherry-pick and its conflict resolutions? Changes made before it stay.";
-    request.confirm_label = "Abort cherry-pick";
-    request.danger = true;
-    request.on_confirm = [page = QPointer<GitPage>(this)] {
-        if (!page || !page->selected_repository_ || !page->cherry_pick_) return;
-        OperationSpec spec;
-        spec.op = Operation::AbortCherryPick;
-        spec.breadcrumbs = false;
-        spec.failure_title = "Abort cherry-pick failed";
-        spec.work = [](const std::string& repo, const git::RunControl&) { return git::abort_cherry_pick(repo); };
-        spec.on_success = [p = page.data()] { p->commit_message_.clear(); };
-        page->run_git_operation(std::move(spec));
-    };
-    Q_EMIT confirm_requested(request);
+    confirm_abort("cherry-pick", "Undo the cherry-pick and its conflict resolutions? Changes made before it stay.",
+                  Operation::AbortCherryPick, [](const GitPage& page) { return page.cherry_pick_.has_value(); },
+                  [](const std::string& repo, const git::RunControl&) { return git::abort_cherry_pick(repo); });
 }
 
 void GitPage::abort_rebase() {

@@ -5,6 +5,9 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <map>
+#include <memory>
+
 #include "editor/editor.h"
 #include "editor/editor_element.h"
 #include "editor/editor_widget.h"
@@ -464,13 +467,20 @@ void GitPageWidget::show_notification(const QString& id, const QString& title,
 void GitPageWidget::show_file_search(const std::vector<std::string>& paths) {
     auto* root = kit::Root::of(this);
     if (!root) return;
+    // The palette shows and hands back the escaped paths; each leads back to its own name (no
+    // two names look alike escaped), bytes that are not UTF-8 included.
     std::vector<ui::SearchFileEntry> entries;
+    auto names = std::make_shared<std::map<QString, std::string>>();
     entries.reserve(paths.size());
-    for (const auto& path : paths)
-        entries.push_back({fw::to_qstring(visible_path(path)), fw::to_qstring(path), 0});
+    for (const auto& path : paths) {
+        const QString shown = fw::to_qstring(visible_path(path));
+        entries.push_back({shown, shown, 0});
+        names->emplace(shown, path);
+    }
     ui::open_file_search(*root, std::move(entries), false,
-                         [page = QPointer<GitPage>(&page_)](const QString& path, std::uint8_t) {
-                             if (page) page->open_file(fw::to_std(path));
+                         [page = QPointer<GitPage>(&page_), names](const QString& path, std::uint8_t) {
+                             const auto found = names->find(path);
+                             if (page && found != names->end()) page->open_file(found->second);
                          });
 }
 

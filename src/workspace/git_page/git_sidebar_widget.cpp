@@ -67,27 +67,24 @@ GitSidebarWidget::GitSidebarWidget(GitPage& page, fw::Keymap& keymap, QWidget* p
     count_->set_color(kit::theme().colors().muted_foreground);
     header_row->addWidget(count_);
     header_row->addStretch(1);
-    abort_merge_ = new kit::Button(QStringLiteral("Abort merge"), header);
-    abort_merge_->setObjectName(QStringLiteral("abort-merge-button"));
-    abort_merge_->set_icon_path(QStringLiteral("icons/undo.svg"));
-    abort_merge_->set_button_size(kit::ButtonSize::Small);
-    abort_merge_->set_tooltip(QStringLiteral("Abort current merge"));
-    connect(abort_merge_, &QAbstractButton::clicked, this, [this] { page_.abort_merge(); });
-    header_row->addWidget(abort_merge_);
-    abort_rebase_ = new kit::Button(QStringLiteral("Abort rebase"), header);
-    abort_rebase_->setObjectName(QStringLiteral("abort-rebase-button"));
-    abort_rebase_->set_icon_path(QStringLiteral("icons/undo.svg"));
-    abort_rebase_->set_button_size(kit::ButtonSize::Small);
-    abort_rebase_->set_tooltip(QStringLiteral("Abort current rebase"));
-    connect(abort_rebase_, &QAbstractButton::clicked, this, [this] { page_.abort_rebase(); });
-    header_row->addWidget(abort_rebase_);
-    abort_cherry_pick_ = new kit::Button(QStringLiteral("Abort cherry-pick"), header);
-    abort_cherry_pick_->setObjectName(QStringLiteral("abort-cherry-pick-button"));
-    abort_cherry_pick_->set_icon_path(QStringLiteral("icons/undo.svg"));
-    abort_cherry_pick_->set_button_size(kit::ButtonSize::Small);
-    abort_cherry_pick_->set_tooltip(QStringLiteral("Abort current cherry-pick"));
-    connect(abort_cherry_pick_, &QAbstractButton::clicked, this, [this] { page_.abort_cherry_pick(); });
-    header_row->addWidget(abort_cherry_pick_);
+    const auto abort_button = [&](const QString& id, const QString& label, const QString& tooltip,
+                                  void (GitPage::*abort)()) {
+        auto* button = new kit::Button(label, header);
+        button->setObjectName(id);
+        button->set_icon_path(QStringLiteral("icons/undo.svg"));
+        button->set_button_size(kit::ButtonSize::Small);
+        button->set_tooltip(tooltip);
+        connect(button, &QAbstractButton::clicked, this, [this, abort] { (page_.*abort)(); });
+        header_row->addWidget(button);
+        return button;
+    };
+    abort_merge_ = abort_button(QStringLiteral("abort-merge-button"), QStringLiteral("Abort merge"),
+                                QStringLiteral("Abort current merge"), &GitPage::abort_merge);
+    abort_rebase_ = abort_button(QStringLiteral("abort-rebase-button"), QStringLiteral("Abort rebase"),
+                                 QStringLiteral("Abort current rebase"), &GitPage::abort_rebase);
+    abort_cherry_pick_ =
+        abort_button(QStringLiteral("abort-cherry-pick-button"), QStringLiteral("Abort cherry-pick"),
+                     QStringLiteral("Abort current cherry-pick"), &GitPage::abort_cherry_pick);
     auto* group = new QWidget(header);
     group->setObjectName(QStringLiteral("button-group"));
     auto* group_row = new QHBoxLayout(group);

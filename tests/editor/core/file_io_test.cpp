@@ -6,8 +6,6 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
-
 namespace nubex::editor {
 namespace {
 
@@ -67,16 +65,6 @@ TEST(FileSnapshot, UnreadableAndNonUtf8FilesCarryAnErrorAndNoText) {
     EXPECT_TRUE(ok.index_path);
 }
 
-// Bytes this process has read from files so far (Linux counts every read call).
-std::uint64_t bytes_read_so_far() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    std::uint64_t value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:") return value;
-    return 0;
-}
-
 TEST(FileSnapshot, OnlyTheFirstBytesOfABinaryFileAreReadAndTheyDecide) {
     TestRepo repo;
     struct Case {
@@ -96,9 +84,9 @@ TEST(FileSnapshot, OnlyTheFirstBytesOfABinaryFileAreReadAndTheyDecide) {
         const fs::path file = repo.abs("file.bin");
         git::testing::write_file(file, c.start);
         fs::resize_file(file, c.size); // the rest reads as zeros, without taking disk space
-        const std::uint64_t before = bytes_read_so_far();
+        const std::uint64_t before = git::testing::bytes_read_by_process();
         const auto s = load_file_snapshot(repo.root(), file);
-        const std::uint64_t read = bytes_read_so_far() - before;
+        const std::uint64_t read = git::testing::bytes_read_by_process() - before;
         EXPECT_EQ(s.binary, c.binary);
         EXPECT_EQ(s.size, c.size);
         if (c.binary) {

@@ -5,7 +5,6 @@
 #include <QImage>
 
 #include <filesystem>
-#include <fstream>
 
 #include "editor/editor.h"
 #include "git_page_test_support.h"
@@ -254,16 +253,6 @@ TEST_F(FileViewTest, ImagesAreDecodedOnThePoolAndABrokenOneSaysSo) {
     EXPECT_TRUE(text().read_only());
 }
 
-// Bytes this process has read from files so far (Linux counts every read call).
-std::uint64_t bytes_read_so_far() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    std::uint64_t value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:") return value;
-    return 0;
-}
-
 TEST_F(FileViewTest, ALargeBinaryFileOpensFromItsFirstBytesWithoutADiff) {
     GitPage& page = *page_;
     const auto large = std::uintmax_t{200} << 20;
@@ -276,11 +265,11 @@ TEST_F(FileViewTest, ALargeBinaryFileOpensFromItsFirstBytesWithoutADiff) {
     page.reload_status();
     settle();
 
-    const std::uint64_t before = bytes_read_so_far();
+    const std::uint64_t before = git::testing::bytes_read_by_process();
     page.open_file("tool.bin");
     settle();
     executor_.advance(std::chrono::seconds(1)); // past any diff's pause
-    const std::uint64_t read = bytes_read_so_far() - before;
+    const std::uint64_t read = git::testing::bytes_read_by_process() - before;
     ASSERT_TRUE(page.editor());
     EXPECT_TRUE(page.binary_preview().binary);
     EXPECT_FALSE(page.binary_preview().image);

@@ -211,7 +211,8 @@ TEST_F(PageTest, ConfirmationsCarryTheirTexts) {
     const Expected expected[] = {
         {"Restore all files?", "Discard all changes in the repository?", "Restore all", true},
         {"Restore file?", "Discard changes in a.txt?", "Restore", true},
-        {"Delete file?", "Delete dir/nl.txt from disk?", "Delete", true},
+        // A line feed in a name is shown, not dropped.
+        {"Delete file?", "Delete dir/n\\nl.txt from disk?", "Delete", true},
         {"Mark conflicts as resolved?", "Stage a.txt and mark its merge conflicts as resolved?",
          "Stage", false},
         {"Mark conflicts as resolved?", "Stage all files and mark merge conflicts as resolved?",
@@ -430,7 +431,7 @@ TEST_F(PageTest, ThePageContextHoldsWhereTheUserStands) {
     page.record_breadcrumb("Probe", {{"branch", "mine"}});
     const auto& probe = recorded_.breadcrumbs.back().second;
     EXPECT_EQ(probe.at("branch"), crash::JsonValue("mine"));
-    EXPECT_EQ(probe.at("selected_file"), crash::JsonValue("ab.txt"));
+    EXPECT_EQ(probe.at("selected_file"), crash::JsonValue("a\\nb.txt"));
     EXPECT_TRUE(probe.contains("repo_hash"));
 }
 
