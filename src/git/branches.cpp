@@ -1,5 +1,6 @@
 #include "git/branches.h"
 
+#include "core/utf8.h"
 #include "git/detail/repo_helpers.h"
 #include "git/error.h"
 #include "git/remote.h"
@@ -30,7 +31,8 @@ git_checkout_options safe_checkout_options() {
 int collect_checkout_conflict(git_checkout_notify_t, const char* path, const git_diff_file*,
                               const git_diff_file*, const git_diff_file*, void* payload) noexcept {
     try {
-        if (path) static_cast<std::vector<std::string>*>(payload)->push_back(utf8_lossy(path));
+        // Named as every path is shown: hidden characters written as escapes.
+        if (path) static_cast<std::vector<std::string>*>(payload)->push_back(utf8::visible(path));
         return 0;
     } catch (...) {
         return -1;

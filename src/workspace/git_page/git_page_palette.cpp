@@ -394,7 +394,7 @@ void GitPage::run_rebase_command(RebaseCommand command) {
     // A stop on a conflict waits for the user: the conflicted file opens and the message holds
     // the summary of the commit being applied.
     const auto stopped_on_conflict = [this, command, stop](crash::JsonMap props) {
-        props["file"] = strip_line_breaks(*stop->conflicted_file);
+        props["file"] = visible_path(*stop->conflicted_file);
         report_expected_error(command.key, "conflict", props);
         record_breadcrumb(command.conflict_breadcrumb, props);
         rebase_in_progress_ = stop->in_progress;
