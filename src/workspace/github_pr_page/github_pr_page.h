@@ -307,9 +307,6 @@ private:
     bool hide_whitespace_ = false;
     bool show_unchanged_files_ = false;
     bool local_project_resolved_ = false;
-    bool merge_popover_needs_refresh_ = true;
-    bool review_popover_needs_reset_ = false;
-    bool clear_file_search_requested_ = false;
     std::uint8_t merge_method_ = 0;
 
     // In-flight flags, each set by its load or operation and cleared by its result or when its

@@ -70,7 +70,6 @@ void GithubPrDetailsPage::set_draft_state(bool to_draft) {
 void GithubPrDetailsPage::apply_draft_state(bool draft) {
     if (!details_) return;
     details_->draft = draft;
-    merge_popover_needs_refresh_ = true;
     on_overview_draft_changed();
     if (draft) {
         merge_readiness_slot_.cancel();

@@ -81,9 +81,6 @@ void GithubPrDetailsPage::reset_pull_request_state(const PrOpenTarget& target) {
     split_diff_view_ = false;
     show_unchanged_files_ = false;
     local_project_resolved_ = false;
-    merge_popover_needs_refresh_ = true;
-    review_popover_needs_reset_ = true;
-    clear_file_search_requested_ = true;
     file_loading_ = false;
     updating_branch_ = false;
     draft_updating_ = false;

@@ -76,6 +76,8 @@ TEST_F(PrWidgetTest, TabsSwitchByClickAndByTheTabActions) {
     EXPECT_EQ(page_->active_tab(), GithubPrTab::Changes);
     EXPECT_EQ(shown_panel(), widget_->changes_tab());
     EXPECT_EQ(location(), "/github/acme/web/pull/42/changes");
+    // The keyboard goes to the file tree, and stays there after the next frame.
+    EXPECT_EQ(QApplication::focusWidget(), widget_->changes_tab()->file_tree());
     fw::dispatch_action(widget_, NextPageTab{});
     settle();
     EXPECT_EQ(shown_panel(), widget_->overview_tab());
