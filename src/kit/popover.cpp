@@ -26,7 +26,8 @@ QWidget* host_for(QWidget* trigger, QWidget* parent) {
 } // namespace
 
 Popover::Popover(QWidget* trigger, Corner anchor, QWidget* parent)
-    : QFrame(host_for(trigger, parent)), trigger_(trigger), anchor_(anchor) {
+    : QFrame(host_for(trigger, parent)), trigger_(trigger), anchor_(anchor),
+      follows_trigger_window_(parent == nullptr) {
     setObjectName(QStringLiteral("popover"));
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
@@ -83,6 +84,14 @@ void Popover::set_content(QWidget* content) {
 
 void Popover::open() {
     if (open_ || !parentWidget()) return;
+    // A trigger made before it was placed in its window (a row built off-screen, a header
+    // group filled later) had no root then; the popover moves into the root it has now.
+    if (follows_trigger_window_ && !qobject_cast<Root*>(parentWidget())) {
+        if (Root* root = trigger_ ? Root::of(trigger_) : nullptr) {
+            setParent(root);
+            hide();
+        }
+    }
     open_ = true;
     focus_before_ = QApplication::focusWidget();
     if (Root* root = qobject_cast<Root*>(parentWidget())) root->register_popover(this);

@@ -50,6 +50,8 @@ private:
     QWidget* content_ = nullptr;
     bool open_ = false;
     bool repositioning_ = false;
+    // Made without a parent: it belongs in the root of its trigger's window.
+    bool follows_trigger_window_ = false;
 };
 
 } // namespace nubex::kit

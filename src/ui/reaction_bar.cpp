@@ -67,17 +67,27 @@ ReactionBar::ReactionBar(const QString& id, QWidget* parent) : QWidget(parent), 
 
 ReactionBar::~ReactionBar() { delete popover_.data(); }
 
+ReactionBar& ReactionBar::set_id(const QString& id) {
+    if (id == id_) return *this;
+    id_ = id;
+    setObjectName(id);
+    sync();
+    return *this;
+}
 ReactionBar& ReactionBar::set_subject_id(const QString& subject_id) {
+    if (subject_id == subject_id_) return *this;
     subject_id_ = subject_id;
     sync();
     return *this;
 }
 ReactionBar& ReactionBar::set_options(std::vector<ReactionOption> options) {
+    if (options == options_) return *this;
     options_ = std::move(options);
     sync();
     return *this;
 }
 ReactionBar& ReactionBar::set_reactions(std::vector<ReactionItem> reactions) {
+    if (reactions == reactions_) return *this;
     reactions_ = std::move(reactions);
     sync();
     return *this;
@@ -88,11 +98,13 @@ ReactionBar& ReactionBar::set_on_toggle(ReactionToggleCallback on_toggle) {
     return *this;
 }
 ReactionBar& ReactionBar::set_error(std::optional<QString> error) {
+    if (error == error_) return *this;
     error_ = std::move(error);
     sync();
     return *this;
 }
 ReactionBar& ReactionBar::set_disabled(bool disabled) {
+    if (disabled == disabled_) return *this;
     disabled_ = disabled;
     sync();
     return *this;
@@ -191,8 +203,10 @@ void ReactionBar::open_picker() {
     if (!popover_) {
         popover_ = new kit::Popover(add_, kit::Corner::TopLeft);
         popover_->setObjectName(id_ + QStringLiteral("-add-reaction-popover"));
-        ++picker_number_;
     }
+    // Every picker built gets a number of its own, so an entry of an earlier one (still
+    // waiting for its deletion) never shares an id with a shown one.
+    ++picker_number_;
     popover_->set_content(build_picker());
     popover_->open();
 }

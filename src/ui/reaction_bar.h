@@ -6,7 +6,7 @@
 //
 // Ids: a chip is "<bar id>-reaction-<position>"; a picker entry is
 // "<bar id>-picker-reaction-<picker number>-<position>", the picker number being the same for
-// every entry of one picker and new for each picker the bar makes.
+// every entry of one picker and new for each picker the bar builds.
 
 #include <cstdint>
 #include <functional>
@@ -34,6 +34,7 @@ struct ReactionOption {
     QString emoji;
     QString label;
     ReactionContent content{};
+    bool operator==(const ReactionOption&) const = default;
 };
 
 struct ReactionItem {
@@ -42,6 +43,7 @@ struct ReactionItem {
     std::uint64_t count = 0;
     bool viewer_has_reacted = false;
     ReactionContent content{};
+    bool operator==(const ReactionItem&) const = default;
 };
 
 struct ReactionToggle {
@@ -68,6 +70,9 @@ public:
     ~ReactionBar() override;
 
     // Each setter renders the bar again.
+    // Setting what the bar already shows changes nothing (an open picker stays open).
+    // A new id renames the bar and its children.
+    ReactionBar& set_id(const QString& id);
     ReactionBar& set_subject_id(const QString& subject_id);
     ReactionBar& set_options(std::vector<ReactionOption> options);
     ReactionBar& set_reactions(std::vector<ReactionItem> reactions);

@@ -7,6 +7,7 @@
 #include "crash/sentry_context.h"
 #include "framework/stores.h"
 #include "workspace/config/config.h"
+#include "workspace/github_pr_page/overview.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/navigation/navigation.h"
 #include "workspace/services/workspace_api.h"
@@ -23,6 +24,7 @@ GithubPrDetailsPage::GithubPrDetailsPage(fw::GlobalStores& stores, fw::PlatformS
     // A route to a pull request that the page does not show (the back history, a typed
     // route) loads it; opening through the handle sets the page first, so nothing repeats.
     stores_.observe<navigation::RouterLocation>(this, [this] { follow_route(); });
+    init_overview_state();
 }
 
 GithubPrDetailsPage::~GithubPrDetailsPage() = default;
@@ -43,8 +45,9 @@ void GithubPrDetailsPage::open_pull_request(std::string owner, std::string repo,
                                             std::uint64_t number,
                                             std::optional<GithubPrRef> origin_ref,
                                             PrOpenTarget target) {
-    origin_ref_ = std::move(origin_ref);
     const PrRef ref{owner, repo, number};
+    if (!may_open(ref, target, origin_ref, false)) return;
+    origin_ref_ = std::move(origin_ref);
     load_pull_request(std::move(owner), std::move(repo), number, target);
     Q_EMIT pull_request_opened();
     // The route names the tab the page opened on, so following the route changes nothing.
@@ -58,9 +61,10 @@ void GithubPrDetailsPage::follow_route() {
         if (active_tab_ != routed->tab) set_active_tab(routed->tab);
         return;
     }
-    origin_ref_.reset();
     PrOpenTarget target;
     target.open_files = routed->tab == GithubPrTab::Changes;
+    if (!may_open(routed->ref, target, std::nullopt, true)) return;
+    origin_ref_.reset();
     load_pull_request(routed->ref.owner, routed->ref.repo, routed->ref.number, target);
 }
 

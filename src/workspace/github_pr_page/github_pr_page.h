@@ -42,6 +42,8 @@ class PlatformServices;
 
 namespace nubex::workspace::github_pr_page {
 
+class PrOverview;
+
 using FilesByPath = std::map<std::string, api::GithubPullRequestFile, std::less<>>;
 
 class GithubPrDetailsPage final : public Page {
@@ -150,7 +152,6 @@ public:
     }
     bool merge_readiness_loading() const { return merge_readiness_loading_; }
     const std::optional<std::string>& merge_readiness_error() const { return merge_readiness_error_; }
-    std::uint8_t merge_method() const { return merge_method_; }
     const std::vector<api::GithubPullRequestIssueComment>& issue_comments() const {
         return issue_comments_;
     }
@@ -197,6 +198,15 @@ public:
     std::optional<std::string> viewer_login() const;
     const api::ApiClient& api() const { return api_; }
 
+    // ---- the Overview tab (overview_state.cpp) ----------------------------------------------
+    // What the Overview shows and writes; the page pushes its loads into it.
+    PrOverview& overview() const { return *overview_; }
+    // Another pull request waits to be opened until the user agrees to drop the text typed on
+    // the Overview (`leave_confirmation_requested`).
+    bool leave_pending() const { return pending_open_.has_value(); }
+    // The user's answer: open the waiting pull request and drop the text, or stay.
+    void answer_leave(bool leave);
+
 Q_SIGNALS:
     // The view pushes a window notification (information or error).
     void notification_requested(bool error, const QString& title, const QString& message);
@@ -204,6 +214,8 @@ Q_SIGNALS:
     void pull_request_opened();
     // The tab changed to Changes: the view focuses the file tree now and at the next frame.
     void changes_tab_shown();
+    // Opening another pull request would drop text typed on the Overview: the view asks.
+    void leave_confirmation_requested();
 
 private:
     struct LoadedDetails {
@@ -247,7 +259,6 @@ private:
     void on_merge_readiness_result(ReadinessResult result);
     void on_files_result(FilesResult result);
     void apply_conversation(api::GithubPullRequestConversation conversation);
-    void reconcile_merge_method();
     // The selected commit left the commits: back to all changes, with the files reloaded.
     void drop_selected_commit();
     void update_crash_context();
@@ -255,6 +266,12 @@ private:
     void open_attachment(const std::string& url);
 
     // Hooks of the tabs, defined with their state (overview_state.cpp, changes_state.cpp).
+    void init_overview_state();
+    // Whether opening `ref` may go ahead now; otherwise it waits for the user's answer.
+    bool may_open(const PrRef& ref, const PrOpenTarget& target, std::optional<GithubPrRef> origin,
+                  bool from_route);
+    // Brings the Overview up to date with what the page loaded.
+    void sync_overview();
     void reset_overview_state();
     // The server accepted a draft change: the merge form is out of date.
     void on_overview_draft_changed();
@@ -307,7 +324,6 @@ private:
     bool hide_whitespace_ = false;
     bool show_unchanged_files_ = false;
     bool local_project_resolved_ = false;
-    std::uint8_t merge_method_ = 0;
 
     // In-flight flags, each set by its load or operation and cleared by its result or when its
     // task is cancelled.
@@ -352,6 +368,17 @@ private:
     std::uint64_t conversation_runs_ = 0;
     std::uint64_t filter_options_runs_ = 0;
     std::uint64_t merge_readiness_runs_ = 0;
+
+    // The Overview's models; a pull request waiting for the user's leave answer.
+    std::unique_ptr<PrOverview> overview_;
+    struct PendingOpen {
+        PrRef ref;
+        PrOpenTarget target;
+        std::optional<GithubPrRef> origin;
+        bool from_route = false;
+    };
+    std::optional<PendingOpen> pending_open_;
+    std::uint64_t overview_commits_revision_ = 0;
 };
 
 } // namespace nubex::workspace::github_pr_page

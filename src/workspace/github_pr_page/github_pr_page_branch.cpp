@@ -4,8 +4,8 @@
 
 #include "workspace/github_pr_page/github_pr_page.h"
 
-#include "core/text_case.h"
 #include "framework/strings.h"
+#include "workspace/github_pr_page/overview_rules.h"
 
 namespace nubex::workspace::github_pr_page {
 
@@ -21,8 +21,7 @@ void GithubPrDetailsPage::update_branch() {
             updating_branch_ = false;
             if (result) {
                 refresh();
-            } else if (text_case::to_lower_ascii(result.error().message()).find("no new commits") !=
-                       std::string::npos) {
+            } else if (is_already_up_to_date(result.error().message())) {
                 Q_EMIT notification_requested(false, QString(),
                                               QStringLiteral("Branch is already up to date"));
             } else {
@@ -75,18 +74,7 @@ void GithubPrDetailsPage::apply_draft_state(bool draft) {
         merge_readiness_slot_.cancel();
         merge_readiness_loading_ = false;
         merge_readiness_error_.reset();
-        api::GithubPullRequestMergeReadiness placeholder;
-        placeholder.status = api::GithubPullRequestMergeReadinessStatus::Draft;
-        placeholder.message = "This pull request is still marked as a draft.";
-        placeholder.current_head_sha = details_->head_sha;
-        placeholder.default_method.reset();
-        placeholder.can_merge_now = false;
-        placeholder.mergeable_state = "draft";
-        placeholder.viewer_can_merge = merge_readiness_ ? merge_readiness_->viewer_can_merge : true;
-        placeholder.auto_merge_enabled = merge_readiness_ && merge_readiness_->auto_merge_enabled;
-        placeholder.rebaseable = merge_readiness_ ? merge_readiness_->rebaseable : std::nullopt;
-        merge_readiness_ = std::move(placeholder);
-        merge_method_ = 0;
+        merge_readiness_ = draft_merge_readiness(merge_readiness_, details_->head_sha);
     } else if (pr_ref_) {
         load_merge_readiness();
     }

@@ -14,14 +14,6 @@
 
 namespace nubex::workspace::github_pr_page {
 
-namespace {
-
-std::uint8_t method_value(api::GithubPullRequestMergeMethod method) {
-    return static_cast<std::uint8_t>(method);
-}
-
-} // namespace
-
 void GithubPrDetailsPage::load_pull_request(std::string owner, std::string repo,
                                             std::uint64_t number, PrOpenTarget target) {
     active_tab_ = target.tab();
@@ -383,7 +375,6 @@ void GithubPrDetailsPage::on_merge_readiness_result(ReadinessResult result) {
     if (result) {
         merge_readiness_error_.reset();
         merge_readiness_ = std::move(*result);
-        reconcile_merge_method();
         add_breadcrumb("Load PR merge readiness succeeded");
     } else {
         merge_readiness_error_ = result.error().message();
@@ -392,18 +383,6 @@ void GithubPrDetailsPage::on_merge_readiness_result(ReadinessResult result) {
         report_operation_error("github.pr.merge_readiness", result.error());
     }
     notify();
-}
-
-void GithubPrDetailsPage::reconcile_merge_method() {
-    if (!merge_readiness_) return;
-    const auto& methods = merge_readiness_->available_methods;
-    const bool available = std::any_of(methods.begin(), methods.end(), [this](auto method) {
-        return method_value(method) == merge_method_;
-    });
-    if (available) return;
-    if (merge_readiness_->default_method) merge_method_ = method_value(*merge_readiness_->default_method);
-    else if (!methods.empty()) merge_method_ = method_value(methods.front());
-    else merge_method_ = method_value(api::GithubPullRequestMergeMethod::Merge);
 }
 
 // ---- changed files and commit selection --------------------------------------------------------

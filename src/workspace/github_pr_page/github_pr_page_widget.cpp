@@ -52,7 +52,7 @@ GithubPrDetailsPageWidget::GithubPrDetailsPageWidget(GithubPrDetailsPage& page, 
     column->addWidget(build_header());
 
     body_ = new QStackedWidget(this);
-    overview_ = new OverviewTabWidget(page_, body_);
+    overview_ = new OverviewTabWidget(page_, header_actions_, body_);
     changes_ = new ChangesTabWidget(page_, body_);
     body_->addWidget(overview_);
     body_->addWidget(changes_);

@@ -10,22 +10,15 @@ PrOverview::PrOverview(api::ApiClient api, QObject* parent)
                             static_cast<fw::Model*>(&merge_), static_cast<fw::Model*>(&people_)}) {
         connect(part, &fw::Model::changed, this, &PrOverview::notify);
     }
-    connect(&conversation_, &PrConversation::lists_changed, this, &PrOverview::rebuild_timeline);
-    connect(&conversation_, &PrConversation::operation_failed, this, &PrOverview::operation_failed);
-    connect(&conversation_, &PrConversation::description_saved, this,
-            [this] { share_details(&conversation_); });
-    connect(&merge_, &PrMergeState::operation_failed, this, &PrOverview::operation_failed);
-    connect(&merge_, &PrMergeState::notification, this, &PrOverview::notification);
-    connect(&merge_, &PrMergeState::merged, this, [this] {
-        Q_EMIT reload_requested();
-        Q_EMIT home_refresh_requested();
+    connect(&conversation_, &PrConversation::lists_changed, this, [this] {
+        rebuild_timeline();
+        if (!taking_loads_) Q_EMIT conversation_edited();
     });
-    connect(&merge_, &PrMergeState::branch_updated, this, &PrOverview::refresh_requested);
-    connect(&merge_, &PrMergeState::draft_changed, this, [this] { share_details(&merge_); });
-    connect(&people_, &PrPeopleState::operation_failed, this, &PrOverview::operation_failed);
+    connect(&conversation_, &PrConversation::details_changed, this,
+            [this] { share_details(&conversation_); });
     connect(&people_, &PrPeopleState::details_changed, this, [this](bool refresh) {
         share_details(&people_);
-        if (refresh) Q_EMIT refresh_requested();
+        if (refresh) Q_EMIT details_refresh_requested();
     });
     connect(&people_, &PrPeopleState::review_submitted, this,
             [this](const api::GithubPullRequestReview& review) {
@@ -33,6 +26,18 @@ PrOverview::PrOverview(api::ApiClient api, QObject* parent)
                 Q_EMIT conversation_reload_requested();
                 Q_EMIT home_refresh_requested();
             });
+    connect(&merge_, &PrMergeState::merged, this, [this] {
+        Q_EMIT reload_requested();
+        Q_EMIT home_refresh_requested();
+    });
+    connect(&merge_, &PrMergeState::readiness_reload_requested, this,
+            &PrOverview::readiness_reload_requested);
+    connect(&conversation_, &PrConversation::operation_failed, this, &PrOverview::operation_failed);
+    connect(&merge_, &PrMergeState::operation_failed, this, &PrOverview::operation_failed);
+    connect(&people_, &PrPeopleState::operation_failed, this, &PrOverview::operation_failed);
+    connect(&conversation_, &PrConversation::breadcrumb, this, &PrOverview::breadcrumb);
+    connect(&merge_, &PrMergeState::breadcrumb, this, &PrOverview::breadcrumb);
+    connect(&people_, &PrPeopleState::breadcrumb, this, &PrOverview::breadcrumb);
 }
 
 void PrOverview::open(std::optional<PrRef> ref) {
@@ -52,16 +57,24 @@ void PrOverview::set_details(std::optional<api::GithubPullRequestDetails> detail
     people_.set_details(std::move(details));
 }
 
-// One part changed the pull request (its description, draft flag, people or labels): the
-// others take its copy, so every part shows the same pull request.
+void PrOverview::set_conversation(std::vector<api::GithubPullRequestIssueComment> issue_comments,
+                                  std::vector<api::GithubPullRequestReview> reviews,
+                                  std::vector<api::GithubPullRequestReviewComment> review_comments) {
+    taking_loads_ = true;
+    conversation_.set_conversation(std::move(issue_comments), std::move(reviews),
+                                   std::move(review_comments));
+    taking_loads_ = false;
+}
+
+// One part changed the pull request (its description, reactions, people or labels): the others
+// take its copy, so every part shows the same pull request, and the page takes it too.
 void PrOverview::share_details(const QObject* from) {
-    const auto& d = from == &merge_    ? merge_.details()
-                    : from == &people_ ? people_.details()
-                                       : conversation_.details();
+    const auto& d = from == &people_ ? people_.details() : conversation_.details();
     const auto copy = d;
     if (from != &conversation_) conversation_.set_details(copy);
-    if (from != &merge_) merge_.set_details(copy);
+    merge_.set_details(copy);
     if (from != &people_) people_.set_details(copy);
+    Q_EMIT details_edited();
 }
 
 void PrOverview::set_commits(std::vector<api::GithubPullRequestCommit> commits) {

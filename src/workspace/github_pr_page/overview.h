@@ -1,10 +1,12 @@
 #pragma once
 
 // Everything the Overview tab shows and changes, for the page to own: the conversation and its
-// writes, the merge state, the review form with the people and labels, and what the page
-// loads for it (commits, checks and their loading states). The page hands in what it loaded
-// and listens for what it must do (reload, refresh, notify, report); the timeline is rebuilt
-// here whenever commits or the conversation change.
+// writes, the merge form, the review form with the people and labels, and what the page loads
+// for it (details, commits, checks, merge readiness, filter options and their loading states).
+// The page pushes what it loaded in; what the Overview changes on the pull request or its
+// conversation goes back to the page (`details_edited`, `conversation_edited`), and what the
+// page must do (reload, refresh, notify, report) is signalled. The timeline is rebuilt here
+// whenever commits or the conversation change.
 
 #include <optional>
 #include <string>
@@ -44,6 +46,10 @@ public:
     const std::optional<api::GithubPullRequestDetails>& details() const {
         return conversation_.details();
     }
+    // A loaded or refreshed conversation; drafts and open edit boxes stay.
+    void set_conversation(std::vector<api::GithubPullRequestIssueComment> issue_comments,
+                          std::vector<api::GithubPullRequestReview> reviews,
+                          std::vector<api::GithubPullRequestReviewComment> review_comments);
 
     void set_commits(std::vector<api::GithubPullRequestCommit> commits);
     const std::vector<api::GithubPullRequestCommit>& commits() const { return commits_; }
@@ -60,6 +66,10 @@ public:
         std::optional<std::string> reviews_error;
         std::optional<std::string> review_comments_error;
         std::optional<std::string> checks_error;
+        bool user_options_loading = false;
+        bool label_options_loading = false;
+        std::optional<std::string> user_options_error;
+        std::optional<std::string> label_options_error;
         bool operator==(const Loads&) const = default;
     };
     void set_loads(Loads loads);
@@ -87,15 +97,23 @@ public:
 
 Q_SIGNALS:
     void commit_selected(const std::string& sha);
-    // The page loads the pull request again (after a merge), refreshes it (after a branch
-    // update or a label change), or reloads its conversation (after a review).
+    // The Overview changed the pull request (description, reactions, people, labels) or its
+    // conversation (comments, replies, edits, deletions, reactions, a submitted review): the
+    // page takes the new record or lists.
+    void details_edited();
+    void conversation_edited();
+    // The page loads the pull request again (after a merge), its details (after a label change,
+    // for the label's colour), its merge readiness (after a refused merge) or its conversation
+    // (after a review).
     void reload_requested();
-    void refresh_requested();
+    void details_refresh_requested();
+    void readiness_reload_requested();
     void conversation_reload_requested();
     // The GitHub home page's lists should refresh (after a merge or a review).
     void home_refresh_requested();
     void notification(bool is_error, const std::string& title, const std::string& message);
-    void operation_failed(const std::string& key, const std::string& error);
+    void breadcrumb(const std::string& message);
+    void operation_failed(const std::string& key, const nubex::Error& error);
 
 private:
     void rebuild_timeline();
@@ -110,6 +128,8 @@ private:
     std::vector<TimelineEntry> timeline_;
     std::optional<std::string> selected_commit_sha_;
     bool checks_expanded_ = false;
+    // The page is pushing what it loaded: nothing goes back to it.
+    bool taking_loads_ = false;
     fw::PlatformServices* platform_ = nullptr;
 };
 

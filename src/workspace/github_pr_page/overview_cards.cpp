@@ -297,6 +297,11 @@ ConversationCard::ConversationCard(PrOverview& overview, markdown::MarkdownViewO
             [this] { overview_.conversation().cancel_reply(); });
 }
 
+void ConversationCard::set_markdown_options(const markdown::MarkdownViewOptions& options) {
+    options_ = options;
+    for (auto& p : parts_) p->body->set_options(options_);
+}
+
 void ConversationCard::apply_frame_style() {
     const auto& c = kit::theme().colors();
     card_->setStyleSheet(QStringLiteral("#pr-overview-card-frame { border: 1px solid %1; "
@@ -408,9 +413,9 @@ void ConversationCard::sync(const TimelineEntry* entry, bool first, bool last) {
     }
     for (std::size_t i = used; i < parts_.size(); ++i) parts_[i]->frame->hide();
 
-    reactions_->setObjectName(QStringLiteral("pr-overview-root-reaction-%1-%2-reactions")
-                                  .arg(static_cast<int>(e->kind))
-                                  .arg(e->id));
+    reactions_->set_id(QStringLiteral("pr-overview-root-reaction-%1-%2-reactions")
+                           .arg(static_cast<int>(e->kind))
+                           .arg(e->id));
     reactions_->set_subject_id(to_qstring(e->node_id));
     const ReactionGroups* groups = nullptr;
     for (const auto& ic : c.issue_comments()) {

@@ -38,6 +38,10 @@ class OverviewRow : public QWidget {
 public:
     using QWidget::QWidget;
     virtual void sync(const TimelineEntry* entry, bool first, bool last) = 0;
+    // The options of the row's Markdown views changed (another pull request is shown).
+    virtual void set_markdown_options(const markdown::MarkdownViewOptions& options) {
+        (void)options;
+    }
 };
 
 // The rail with the marker badge and the connecting lines, left of every timeline row.
@@ -104,6 +108,7 @@ public:
     ConversationCard(PrOverview& overview, markdown::MarkdownViewOptions options,
                      QWidget* parent = nullptr);
     void sync(const TimelineEntry* entry, bool first, bool last) override;
+    void set_markdown_options(const markdown::MarkdownViewOptions& options) override;
 
 private:
     struct Part;  // the head comment or one reply

@@ -93,13 +93,22 @@ void PrConversation::changed_lists(bool review_comments) {
     Q_EMIT lists_changed();
 }
 
+void PrConversation::changed_reactions(ReactionSubjectKind kind) {
+    if (kind == ReactionSubjectKind::None) return;
+    if (kind == ReactionSubjectKind::PullRequest) {
+        Q_EMIT details_changed();
+    } else {
+        changed_lists(kind == ReactionSubjectKind::ReviewComment);
+    }
+}
+
 ReactionSubjects PrConversation::subjects() {
     return {details_ ? &*details_ : nullptr, &issue_comments_, &reviews_, &review_comments_};
 }
 
 void PrConversation::fail(const char* key, std::optional<std::string>& field, const Error& error) {
     field = error.message();
-    Q_EMIT operation_failed(key, error.message());
+    Q_EMIT operation_failed(key, error);
 }
 
 bool PrConversation::has_unsent_text() const {
@@ -414,6 +423,7 @@ void PrConversation::save_description() {
         description_draft_.reset();
         description_error_.reset();
         Q_EMIT description_saved(r->body, r->updated_at);
+        Q_EMIT details_changed();
         notify();
     }));
 }
@@ -436,7 +446,7 @@ void PrConversation::toggle_reaction(const std::string& subject_id,
         pending.before = *groups;
         pending.after = toggled_reactions(*groups, content, remove);
         *groups = pending.after;
-        changed_lists(kind == ReactionSubjectKind::ReviewComment);
+        changed_reactions(kind);
     }
     reaction_pending_ = true;
     notify();
@@ -452,14 +462,14 @@ void PrConversation::toggle_reaction(const std::string& subject_id,
             if (!r) {
                 changed = restore_reaction(subjects(), pending);
                 reaction_error_ = {pending.node_id, r.error().message()};
-                Q_EMIT operation_failed("github.pr.reaction.toggle", r.error().message());
+                Q_EMIT breadcrumb("Toggle PR reaction failed");
+                Q_EMIT operation_failed("github.pr.reaction.toggle", r.error());
             } else {
                 changed = apply_reaction_groups(subjects(), pending.node_id, std::move(*r));
                 reaction_error_.reset();
+                Q_EMIT breadcrumb("Toggle PR reaction succeeded");
             }
-            if (changed != ReactionSubjectKind::None) {
-                changed_lists(changed == ReactionSubjectKind::ReviewComment);
-            }
+            changed_reactions(changed);
             notify();
         }));
 }

@@ -16,6 +16,7 @@
 #include "api/client.h"
 #include "api/records/pull_requests.h"
 #include "api/records/reactions_comments.h"
+#include "core/error.h"
 #include "framework/model.h"
 #include "framework/task.h"
 #include "workspace/github_pr_page/github_pr_types.h"
@@ -132,14 +133,17 @@ public:
     std::size_t requests_in_flight() const { return requests_.pending(); }
 
 Q_SIGNALS:
-    // A write failed: the operation key and the error's text, for the page's error report.
-    void operation_failed(const std::string& key, const std::string& error);
+    // A write failed: the operation key and the error, for the page's error report.
+    void operation_failed(const std::string& key, const nubex::Error& error);
+    void breadcrumb(const std::string& message);
     // The review comments changed; the page rebuilds its review threads.
     void review_comments_changed();
     // Any list changed (comments added, edited, removed or restored, reactions, reviews).
     void lists_changed();
     // The server saved the description: the page takes the new body and update time.
     void description_saved(const std::optional<std::string>& body, const std::string& updated_at);
+    // The pull request's record changed here (its description or its reactions).
+    void details_changed();
     // Keyboard focus should move into this editor ("comment-edit", "description").
     void focus_requested(const QString& editor);
 
@@ -147,6 +151,7 @@ private:
     bool has_details() const { return details_.has_value() && ref_.has_value(); }
     ReactionSubjects subjects();
     void changed_lists(bool review_comments);
+    void changed_reactions(ReactionSubjectKind kind);
     void fail(const char* key, std::optional<std::string>& field, const Error& error);
 
     api::ApiClient api_;

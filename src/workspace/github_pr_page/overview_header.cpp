@@ -95,30 +95,9 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
     col->setContentsMargins(pad, pad, pad, pad / 2);
     col->setSpacing(kit::theme().rem_px(0.5));
 
-    // Actions: merge, review, update branch, draft.
-    auto* actions = new QHBoxLayout;
-    merge_button_ = button(QStringLiteral("pr-merge-button"), QStringLiteral("Merge"), this,
-                           kit::ButtonVariant::Primary);
-    merge_button_->set_icon_path(QStringLiteral("icons/git-merge.svg"));
-    review_button_ = button(QStringLiteral("pr-review-button"), QStringLiteral("Review"), this);
-    review_button_->set_icon_path(QStringLiteral("icons/eye.svg"));
-    update_branch_ = button(QStringLiteral("pr-update-branch"), QStringLiteral("Update branch"), this,
-                            kit::ButtonVariant::Ghost);
-    draft_toggle_ = button(QStringLiteral("pr-toggle-draft"), {}, this, kit::ButtonVariant::Ghost);
     branches_ = small_label({}, this, 0.875);
     branches_->setObjectName(QStringLiteral("pr-overview-branches"));
-    actions->addWidget(branches_, 1);
-    actions->addWidget(update_branch_);
-    actions->addWidget(draft_toggle_);
-    actions->addWidget(review_button_);
-    actions->addWidget(merge_button_);
-    col->addLayout(actions);
-    build_merge_popover();
-    build_review_popover();
-    connect(update_branch_, &kit::Button::clicked, this, [this] { overview_.merge().update_branch(); });
-    connect(draft_toggle_, &kit::Button::clicked, this, [this] {
-        if (const auto& d = overview_.details()) overview_.merge().set_draft_state(!d->draft);
-    });
+    col->addWidget(branches_);
 
     // Labels with their editor.
     col->addWidget(heading(QStringLiteral("Labels"), this));
@@ -208,7 +187,7 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
                                             QStringLiteral("Edit description..."),
                                             QStringLiteral("Save"), this);
     col->addWidget(description_editor_);
-    description_reactions_ = new ui::ReactionBar(QStringLiteral("pr-overview-description"), this);
+    description_reactions_ = new ui::ReactionBar(QStringLiteral("pr-overview-description-reaction"), this);
     description_reactions_->set_options(ui::github_reaction_options());
     PrConversation& conversation = overview_.conversation();
     description_reactions_->set_on_toggle([&conversation](const ui::ReactionToggle& t) {
@@ -257,6 +236,10 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
     col->addWidget(timeline_state_);
 }
 
+void OverviewHeader::set_markdown_options(const markdown::MarkdownViewOptions& options) {
+    description_->set_options(options);
+}
+
 void OverviewHeader::sync(const TimelineEntry*, bool, bool) {
     const auto& details = overview_.details();
     const PrConversation& c = overview_.conversation();
@@ -281,6 +264,8 @@ void OverviewHeader::sync(const TimelineEntry*, bool, bool) {
     }
     description_edit_->setEnabled(details && !c.conversation_locked());
     if (details) {
+        description_reactions_->set_id(
+            QStringLiteral("pr-overview-description-reaction-%1").arg(details->number));
         description_reactions_->set_subject_id(to_qstring(details->node_id));
         description_reactions_->set_reactions(ui::reaction_items(details->reactions));
     }
@@ -290,8 +275,6 @@ void OverviewHeader::sync(const TimelineEntry*, bool, bool) {
                                           ? std::optional<QString>(to_qstring(err->second))
                                           : std::nullopt);
 
-    sync_merge();
-    sync_review();
     sync_checks();
 
     // The timeline's load state under everything.

@@ -1,7 +1,7 @@
 #pragma once
 
 // Row 0 of the Overview: branches, labels, reviewers and assignees, the description with its
-// reactions, the checks panel, the merge and review actions, and the timeline's load state.
+// reactions, the checks panel, and the timeline's load state.
 
 #include "api/records/checks.h"
 #include "workspace/github_pr_page/overview_cards.h"
@@ -36,13 +36,10 @@ public:
     OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptions options,
                    QWidget* parent = nullptr);
     void sync(const TimelineEntry* entry, bool first, bool last) override;
+    void set_markdown_options(const markdown::MarkdownViewOptions& options) override;
 
 private:
-    void build_merge_popover();
-    void build_review_popover();
     void sync_chips();
-    void sync_merge();
-    void sync_review();
     void sync_checks();
 
     PrOverview& overview_;
@@ -68,26 +65,6 @@ private:
     std::string shown_description_;
     CommentEditor* description_editor_;
     ui::ReactionBar* description_reactions_;
-    // merge and review
-    kit::Button* merge_button_;
-    kit::Popover* merge_popover_ = nullptr;
-    kit::RadioGroup* merge_methods_ = nullptr;
-    kit::Label* merge_hint_ = nullptr;
-    kit::Label* fields_hint_ = nullptr;
-    kit::TextInput* merge_title_ = nullptr;
-    kit::TextInput* merge_message_ = nullptr;
-    kit::Label* merge_text_ = nullptr;
-    kit::Button* merge_submit_ = nullptr;
-    kit::Button* merge_cancel_ = nullptr;
-    kit::Button* review_button_;
-    kit::Popover* review_popover_ = nullptr;
-    kit::RadioGroup* review_decisions_ = nullptr;
-    kit::TextInput* review_body_ = nullptr;
-    kit::Label* review_text_ = nullptr;
-    kit::Button* review_submit_ = nullptr;
-    kit::Button* review_cancel_ = nullptr;
-    kit::Button* update_branch_;
-    kit::Button* draft_toggle_;
     // checks
     ChecksRing* checks_ring_;
     kit::Label* checks_verdict_;

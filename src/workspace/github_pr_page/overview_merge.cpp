@@ -13,8 +13,6 @@ PrMergeState::PrMergeState(api::ApiClient api, QObject* parent)
 
 void PrMergeState::open(std::optional<PrRef> ref) {
     requests_.cancel_all();
-    readiness_slot_.cancel();
-    ++readiness_generation_;
     ref_ = std::move(ref);
     details_.reset();
     readiness_.reset();
@@ -24,8 +22,6 @@ void PrMergeState::open(std::optional<PrRef> ref) {
     form_reset_pending_ = true;
     merging_ = false;
     merge_error_.reset();
-    updating_branch_ = false;
-    draft_updating_ = false;
     notify();
 }
 
@@ -43,31 +39,22 @@ void PrMergeState::reset_form() {
     commit_message_.clear();
 }
 
-void PrMergeState::load_merge_readiness() {
-    if (!ref_) return;
-    const auto generation = ++readiness_generation_;
-    readiness_loading_ = true;
-    readiness_error_.reset();
-    readiness_.reset();
+void PrMergeState::set_readiness(std::optional<api::GithubPullRequestMergeReadiness> readiness,
+                                 bool loading, std::optional<std::string> error) {
+    if (readiness == readiness_ && loading == readiness_loading_ && error == readiness_error_)
+        return;
+    readiness_ = std::move(readiness);
+    readiness_loading_ = loading;
+    readiness_error_ = std::move(error);
+    settle_method();
     notify();
-    readiness_slot_.replace(
-        fw::spawn_blocking([api = api_, ref = *ref_] {
-            return api.get_merge_readiness(ref.owner, ref.repo, ref.number);
-        }).then(this, [this, generation](Result<api::GithubPullRequestMergeReadiness> r) {
-            if (generation != readiness_generation_) return;
-            readiness_loading_ = false;
-            if (!r) {
-                readiness_.reset();
-                readiness_error_ = r.error().message();
-                Q_EMIT operation_failed("github.pr.merge_readiness", r.error().message());
-            } else {
-                readiness_ = std::move(*r);
-                readiness_error_.reset();
-                settle_method();
-            }
-            notify();
-        }),
-        [this] { readiness_loading_ = false; });
+}
+
+void PrMergeState::reset_after_draft_change() {
+    popover_open_ = false;
+    form_reset_pending_ = true;
+    merge_error_.reset();
+    notify();
 }
 
 void PrMergeState::choose_method(int position) {
@@ -142,10 +129,11 @@ void PrMergeState::merge_pull_request() {
         merging_ = false;
         if (!r) {
             merge_error_ = r.error().message();
-            Q_EMIT operation_failed("github.pr.merge", r.error().message());
+            Q_EMIT breadcrumb("Merge pull request failed");
+            Q_EMIT operation_failed("github.pr.merge", r.error());
             const auto api_error = api::api_error_of(r.error());
             if (api_error && (api_error->status == 405 || api_error->status == 409)) {
-                load_merge_readiness();
+                Q_EMIT readiness_reload_requested();
             }
         } else if (!r->merged) {
             merge_error_ = r->message;
@@ -153,67 +141,9 @@ void PrMergeState::merge_pull_request() {
             popover_open_ = false;
             form_reset_pending_ = true;
             merge_error_.reset();
+            Q_EMIT breadcrumb("Merge pull request succeeded");
             Q_EMIT merged();
         }
-        notify();
-    }));
-}
-
-void PrMergeState::update_branch() {
-    if (updating_branch_ || !details_ || !ref_) return;
-    updating_branch_ = true;
-    notify();
-    requests_.add(fw::spawn_blocking([api = api_, ref = *ref_] {
-                      return api.update_pull_request_branch(ref.owner, ref.repo, ref.number);
-                  }).then(this, [this](Status r) {
-        updating_branch_ = false;
-        if (r) {
-            Q_EMIT branch_updated();
-        } else if (is_already_up_to_date(r.error().message())) {
-            Q_EMIT notification(false, {}, "Branch is already up to date");
-        } else {
-            Q_EMIT notification(true, "Update branch failed", r.error().message());
-        }
-        notify();
-    }));
-}
-
-void PrMergeState::set_draft_state(bool to_draft) {
-    if (draft_updating_ || !details_ || !ref_) return;
-    draft_updating_ = true;
-    notify();
-    requests_.add(fw::spawn_blocking([api = api_, ref = *ref_, id = details_->node_id, to_draft] {
-                      return to_draft ? api.convert_pull_request_to_draft(ref.owner, ref.repo,
-                                                                          ref.number, id)
-                                      : api.mark_ready_for_review(ref.owner, ref.repo, ref.number,
-                                                                  id);
-                  }).then(this, [this, to_draft](Status r) {
-        draft_updating_ = false;
-        if (!r) {
-            Q_EMIT operation_failed(to_draft ? "github.pr.convert_to_draft"
-                                             : "github.pr.ready_for_review",
-                                    r.error().message());
-            Q_EMIT notification(true, to_draft ? "Convert to draft failed" : "Ready for review failed",
-                                r.error().message());
-            return notify();
-        }
-        if (details_) {
-            details_->draft = to_draft;
-            popover_open_ = false;
-            form_reset_pending_ = true;
-            merge_error_.reset();
-            if (to_draft) {
-                readiness_slot_.cancel();
-                ++readiness_generation_;
-                readiness_loading_ = false;
-                readiness_error_.reset();
-                readiness_ = draft_merge_readiness(readiness_, details_->head_sha);
-                merge_method_ = GithubPullRequestMergeMethod::Merge;
-            } else {
-                load_merge_readiness();
-            }
-        }
-        Q_EMIT draft_changed(to_draft);
         notify();
     }));
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-// The merge state of the pull request on show: its merge readiness, the merge form (method,
-// commit title and message) and the merge itself, the branch update and the draft toggle.
-// One merge request at a time; the merge sends the head commit the page shows, so a head that
-// moved meanwhile is refused by the server instead of merged unseen.
+// The merge form of the pull request on show (method, commit title and message, the popover's
+// open state) and the merge itself. The page loads the merge readiness and hands it in. One
+// merge request at a time; the merge sends the head commit the page shows, so a head that moved
+// meanwhile is refused by the server instead of merged unseen.
 
 #include <cstdint>
 #include <optional>
@@ -11,6 +11,7 @@
 
 #include "api/client.h"
 #include "api/records/pull_requests.h"
+#include "core/error.h"
 #include "framework/model.h"
 #include "framework/task.h"
 #include "workspace/github_pr_page/overview_conversation.h"
@@ -27,14 +28,18 @@ public:
     void set_details(std::optional<api::GithubPullRequestDetails> details);
     const std::optional<api::GithubPullRequestDetails>& details() const { return details_; }
 
-    // ---- readiness ----
+    // ---- readiness, as the page loaded it ----
+    // A readiness that does not offer the chosen method moves the choice to one it offers.
+    void set_readiness(std::optional<api::GithubPullRequestMergeReadiness> readiness, bool loading,
+                       std::optional<std::string> error);
     const std::optional<api::GithubPullRequestMergeReadiness>& readiness() const {
         return readiness_;
     }
     bool readiness_loading() const { return readiness_loading_; }
     const std::optional<std::string>& readiness_error() const { return readiness_error_; }
-    // A newer load replaces a running one.
-    void load_merge_readiness();
+    // The draft flag changed on the server: the popover closes and the form is reset when it
+    // next opens.
+    void reset_after_draft_change();
 
     // ---- the merge form ----
     api::GithubPullRequestMergeMethod merge_method() const { return merge_method_; }
@@ -54,22 +59,14 @@ public:
     bool commit_fields_shown() const;
     void merge_pull_request();
 
-    // ---- branch and draft ----
-    bool updating_branch() const { return updating_branch_; }
-    void update_branch();
-    bool draft_updating() const { return draft_updating_; }
-    void set_draft_state(bool to_draft);
-
 Q_SIGNALS:
     // The server merged the pull request: the page loads it again and refreshes the home page.
     void merged();
-    // The branch took the base's commits: the page refreshes.
-    void branch_updated();
-    // The draft flag changed on the server.
-    void draft_changed(bool draft);
-    // A window notification: info or error, with its title (empty for none) and message.
-    void notification(bool is_error, const std::string& title, const std::string& message);
-    void operation_failed(const std::string& key, const std::string& error);
+    // The server refused the merge as not allowed or conflicting: the page loads the readiness
+    // again so the popover shows why.
+    void readiness_reload_requested();
+    void breadcrumb(const std::string& message);
+    void operation_failed(const std::string& key, const nubex::Error& error);
 
 private:
     void settle_method();
@@ -82,8 +79,6 @@ private:
     std::optional<api::GithubPullRequestMergeReadiness> readiness_;
     bool readiness_loading_ = false;
     std::optional<std::string> readiness_error_;
-    std::uint64_t readiness_generation_ = 0;
-    fw::TaskSlot readiness_slot_;
 
     api::GithubPullRequestMergeMethod merge_method_ = api::GithubPullRequestMergeMethod::Merge;
     std::string commit_title_;
@@ -92,9 +87,6 @@ private:
     bool form_reset_pending_ = false;
     bool merging_ = false;
     std::optional<std::string> merge_error_;
-
-    bool updating_branch_ = false;
-    bool draft_updating_ = false;
 
     RequestSet requests_;
 };

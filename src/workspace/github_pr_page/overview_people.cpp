@@ -120,7 +120,8 @@ void PrPeopleState::submit_review() {
         submitting_review_ = false;
         if (!r) {
             review_error_ = r.error().message();
-            Q_EMIT operation_failed("github.pr.review.submit", r.error().message());
+            Q_EMIT breadcrumb("Submit PR review failed");
+            Q_EMIT operation_failed("github.pr.review.submit", r.error());
             return notify();
         }
         review_popover_open_ = false;
@@ -133,6 +134,7 @@ void PrPeopleState::submit_review() {
             Q_EMIT details_changed(false);
         }
         Q_EMIT review_submitted(*r);
+        Q_EMIT breadcrumb("Submit PR review succeeded");
         notify();
     }));
 }

@@ -11,6 +11,7 @@
 #include "api/client.h"
 #include "api/records/pull_requests.h"
 #include "api/records/reactions_comments.h"
+#include "core/error.h"
 #include "framework/model.h"
 #include "workspace/github_pr_page/overview_conversation.h"
 #include "workspace/github_pr_page/overview_rules.h"
@@ -84,7 +85,8 @@ Q_SIGNALS:
     // The pull request's reviewers, assignees or labels changed here; `refresh` asks the page
     // to load the details again (labels, for their colours).
     void details_changed(bool refresh);
-    void operation_failed(const std::string& key, const std::string& error);
+    void operation_failed(const std::string& key, const nubex::Error& error);
+    void breadcrumb(const std::string& message);
     void focus_requested(const QString& editor);
 
 private:

@@ -1,11 +1,144 @@
-// The Overview tab's share of the page's state: what a newly opened pull request resets.
+// The Overview tab's share of the page: the page owns the Overview's models, pushes what it
+// loaded into them after every change, takes back what the Overview wrote (the pull request's
+// record, its conversation) and does what the Overview asks (reloads, notifications, reports).
 
 #include "workspace/github_pr_page/github_pr_page.h"
 
+#include "framework/stores.h"
+#include "framework/strings.h"
+#include "workspace/github_pr_page/overview.h"
+#include "workspace/navigation/auth_state.h"
+#include "workspace/navigation/navigation.h"
+
 namespace nubex::workspace::github_pr_page {
 
-void GithubPrDetailsPage::reset_overview_state() {}
+void GithubPrDetailsPage::init_overview_state() {
+    overview_ = std::make_unique<PrOverview>(api_);
+    overview_->set_platform(&platform_);
+    PrOverview& o = *overview_;
+    connect(this, &Page::changed, this, &GithubPrDetailsPage::sync_overview);
+    connect(&o, &PrOverview::details_edited, this, [this] {
+        if (!details_ || !overview_->details()) return;
+        details_ = overview_->details();
+        notify();
+    });
+    connect(&o, &PrOverview::conversation_edited, this, [this] {
+        const PrConversation& c = overview_->conversation();
+        issue_comments_ = c.issue_comments();
+        reviews_ = c.reviews();
+        review_comments_ = c.review_comments();
+        on_changes_conversation_changed();
+        notify();
+    });
+    // A merged pull request is shown again from fresh loads; a refresh keeps what is typed.
+    connect(&o, &PrOverview::reload_requested, this, &GithubPrDetailsPage::refresh);
+    connect(&o, &PrOverview::details_refresh_requested, this,
+            &GithubPrDetailsPage::refresh_details);
+    connect(&o, &PrOverview::readiness_reload_requested, this,
+            &GithubPrDetailsPage::load_merge_readiness);
+    connect(&o, &PrOverview::conversation_reload_requested, this,
+            [this] { load_conversation(true, "Refresh"); });
+    connect(&o, &PrOverview::home_refresh_requested, this, [this] {
+        if (!auth_state::is_signed_in(stores_)) return;
+        if (auto home = stores_.get<GithubPageHandle>(); home && home->page) home->page->refresh();
+    });
+    connect(&o, &PrOverview::notification, this,
+            [this](bool is_error, const std::string& title, const std::string& message) {
+                Q_EMIT notification_requested(is_error, fw::to_qstring(title),
+                                              fw::to_qstring(message));
+            });
+    connect(&o, &PrOverview::breadcrumb, this,
+            [this](const std::string& message) { add_breadcrumb(message); });
+    connect(&o, &PrOverview::operation_failed, this,
+            [this](const std::string& key, const Error& error) {
+                report_operation_error(key, error);
+            });
+    connect(&o, &PrOverview::commit_selected, this, [this](const std::string& sha) {
+        select_commit(sha);
+        set_active_tab(GithubPrTab::Changes);
+    });
+}
 
-void GithubPrDetailsPage::on_overview_draft_changed() {}
+void GithubPrDetailsPage::reset_overview_state() {
+    overview_commits_revision_ = commits_revision_;
+    overview_->open(pr_ref_);
+}
+
+void GithubPrDetailsPage::on_overview_draft_changed() { overview_->merge().reset_after_draft_change(); }
+
+void GithubPrDetailsPage::sync_overview() {
+    PrOverview& o = *overview_;
+    if (o.details() != details_) o.set_details(details_);
+    if (overview_commits_revision_ != commits_revision_) {
+        overview_commits_revision_ = commits_revision_;
+        o.set_commits(commits_);
+    }
+    if (o.checks() != checks_) o.set_checks(checks_);
+    const PrConversation& c = o.conversation();
+    if (c.issue_comments() != issue_comments_ || c.reviews() != reviews_ ||
+        c.review_comments() != review_comments_) {
+        o.set_conversation(issue_comments_, reviews_, review_comments_);
+    }
+    PrPeopleState& people = o.people();
+    if (people.user_options() != filter_option_users_ ||
+        people.label_options() != filter_option_labels_) {
+        people.set_options(filter_option_users_, filter_option_labels_);
+    }
+    if (auto login = viewer_login(); login != people.viewer_login())
+        people.set_viewer_login(std::move(login));
+    o.merge().set_readiness(merge_readiness_, merge_readiness_loading_, merge_readiness_error_);
+    if (o.selected_commit_sha() != selected_commit_sha_)
+        o.set_selected_commit_sha(selected_commit_sha_);
+    PrOverview::Loads loads;
+    loads.commits_loading = commits_loading_;
+    loads.conversation_loading = conversation_loading_ || timeline_loading_;
+    loads.checks_loading = checks_loading_;
+    loads.commits_error = commits_error_;
+    // One conversation request carries the three lists: its failure is each list's.
+    loads.issue_comments_error = conversation_error_;
+    loads.reviews_error = conversation_error_;
+    loads.review_comments_error = review_comment_error_;
+    loads.checks_error = checks_error_;
+    loads.user_options_loading = user_options_loading_;
+    loads.label_options_loading = label_options_loading_;
+    loads.user_options_error = user_options_error_;
+    loads.label_options_error = label_options_error_;
+    o.set_loads(std::move(loads));
+}
+
+// ---- leaving with unsent text -------------------------------------------------------------------
+
+bool GithubPrDetailsPage::may_open(const PrRef& ref, const PrOpenTarget& target,
+                                   std::optional<GithubPrRef> origin, bool from_route) {
+    if (!pr_ref_ || !overview_->has_unsent_text()) {
+        pending_open_.reset();
+        return true;
+    }
+    pending_open_ = PendingOpen{ref, target, std::move(origin), from_route};
+    Q_EMIT leave_confirmation_requested();
+    return false;
+}
+
+void GithubPrDetailsPage::answer_leave(bool leave) {
+    if (!pending_open_) return;
+    PendingOpen pending = std::move(*pending_open_);
+    pending_open_.reset();
+    if (!leave) {
+        // The route may already name the other pull request (back, a typed route): it goes
+        // back to the one on show.
+        if (pending.from_route && pr_ref_)
+            navigation::set_router_location(stores_, pull_request_route(*pr_ref_, active_tab_));
+        return;
+    }
+    // The typed text goes with the pull request it was typed for.
+    overview_->open(pr_ref_);
+    if (pending.from_route) {
+        origin_ref_.reset();
+        load_pull_request(pending.ref.owner, pending.ref.repo, pending.ref.number, pending.target);
+    } else {
+        open_pull_request(pending.ref.owner, pending.ref.repo, pending.ref.number,
+                          std::move(pending.origin), pending.target);
+    }
+}
 
 } // namespace nubex::workspace::github_pr_page

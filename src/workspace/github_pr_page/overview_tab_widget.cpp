@@ -1,17 +1,21 @@
 #include "workspace/github_pr_page/overview_tab_widget.h"
 
 #include <QHBoxLayout>
-#include <QScrollArea>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "framework/strings.h"
+#include "kit/dialog.h"
 #include "kit/icons.h"
 #include "kit/label.h"
+#include "kit/root.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
-#include "markdown/markdown_view.h"
+#include "ui/confirm_dialog.h"
 #include "workspace/github_pr_page/github_pr_page.h"
+#include "workspace/github_pr_page/overview_actions.h"
+#include "workspace/github_pr_page/overview_widget.h"
 
 namespace nubex::workspace::github_pr_page {
 
@@ -58,7 +62,8 @@ QVBoxLayout* centred_column(QWidget* parent, QWidget*& column) {
 
 } // namespace
 
-OverviewTabWidget::OverviewTabWidget(GithubPrDetailsPage& page, QWidget* parent)
+OverviewTabWidget::OverviewTabWidget(GithubPrDetailsPage& page, QHBoxLayout* header_actions,
+                                     QWidget* parent)
     : QWidget(parent), page_(page) {
     setObjectName(QStringLiteral("overview-tab"));
     auto* layout = new QVBoxLayout(this);
@@ -67,8 +72,16 @@ OverviewTabWidget::OverviewTabWidget(GithubPrDetailsPage& page, QWidget* parent)
     layout->addWidget(faces_);
     faces_->addWidget(build_loading());
     faces_->addWidget(build_error());
-    faces_->addWidget(build_overview());
+    options_ref_ = page_.pr_ref();
+    overview_ = new OverviewWidget(page_.overview(), page_.markdown_options(), faces_);
+    faces_->addWidget(overview_);
+    if (header_actions) {
+        auto* actions = new OverviewActions(page_.overview());
+        header_actions->insertWidget(0, actions);
+    }
     connect(&page_, &GithubPrDetailsPage::changed, this, &OverviewTabWidget::sync);
+    connect(&page_, &GithubPrDetailsPage::leave_confirmation_requested, this,
+            &OverviewTabWidget::ask_to_leave);
     connect(&kit::theme(), &kit::Theme::changed, this, &OverviewTabWidget::sync);
     sync();
 }
@@ -143,30 +156,6 @@ QWidget* OverviewTabWidget::build_error() {
     return error_view_;
 }
 
-QWidget* OverviewTabWidget::build_overview() {
-    overview_ = new QScrollArea(this);
-    overview_->setObjectName(QStringLiteral("github-pr-overview"));
-    overview_->setWidgetResizable(true);
-    overview_->setFrameShape(QFrame::NoFrame);
-    overview_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(overview_);
-    QWidget* column = nullptr;
-    auto* body = centred_column(content, column);
-    auto* heading = new kit::Label(QStringLiteral("Description"), column);
-    heading->set_bold(true);
-    body->addWidget(heading);
-    description_ = new markdown::MarkdownView(column);
-    description_->setObjectName(QStringLiteral("github-pr-overview-description"));
-    body->addWidget(description_);
-    no_description_ = new kit::Label(QStringLiteral("No description provided."), column);
-    no_description_->setObjectName(QStringLiteral("github-pr-overview-no-description"));
-    no_description_->set_color_role(&kit::ThemeColors::muted_foreground);
-    body->addWidget(no_description_);
-    body->addStretch();
-    overview_->setWidget(content);
-    return overview_;
-}
-
 QString OverviewTabWidget::face() const {
     const QWidget* current = faces_->currentWidget();
     if (current == loading_) return QStringLiteral("loading");
@@ -183,20 +172,39 @@ void OverviewTabWidget::sync() {
             error_->setText(fw::to_qstring(*error));
             error_->set_color(kit::theme().danger_text());
         }
-        shown_description_.reset();
         return;
     }
-    faces_->setCurrentWidget(overview_);
-    const auto& parsed = page_.description_markdown();
-    if (parsed != shown_description_ || !parsed) {
-        shown_description_ = parsed;
-        description_->setVisible(parsed != nullptr);
-        no_description_->setVisible(parsed == nullptr);
-        if (parsed) {
-            description_->set_options(page_.markdown_options());
-            description_->set_parsed(parsed);
-        }
+    // "#123" in the Markdown views points at the repository on show.
+    if (page_.pr_ref() != options_ref_) {
+        options_ref_ = page_.pr_ref();
+        overview_->set_markdown_options(page_.markdown_options());
     }
+    faces_->setCurrentWidget(overview_);
+}
+
+void OverviewTabWidget::ask_to_leave() {
+    auto* root = kit::Root::of(this);
+    if (!root) return;
+    QPointer<GithubPrDetailsPage> page(&page_);
+    auto handle = root->open_dialog([&](kit::Dialog& dialog) {
+        dialog.setObjectName(QStringLiteral("pr-leave-unsent-dialog"));
+        ui::ConfirmDialog(QStringLiteral("Discard unsent text?"),
+                          QStringLiteral("What you typed on this pull request has not been sent. "
+                                         "Opening another pull request discards it."))
+            .confirm_label(QStringLiteral("Discard"))
+            .cancel_label(QStringLiteral("Keep editing"))
+            .confirm_variant(kit::ButtonVariant::Danger)
+            .on_confirm([page] {
+                if (page) page->answer_leave(true);
+                return true;
+            })
+            .into_dialog(dialog);
+        // Cancel, Escape and a click outside all keep the pull request on show.
+        connect(&dialog, &kit::Dialog::closed, this, [page] {
+            if (page) page->answer_leave(false);
+        });
+    });
+    (void)handle;
 }
 
 } // namespace nubex::workspace::github_pr_page

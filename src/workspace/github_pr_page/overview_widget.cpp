@@ -42,6 +42,7 @@ public:
             index >= 1 && index <= entries ? &overview_.timeline()[index - 1] : nullptr;
         static_cast<OverviewRow*>(row)->sync(entry, index == 1, index == entries);
     }
+    void set_options(markdown::MarkdownViewOptions options) { options_ = std::move(options); }
     int estimated_height(int index) const override {
         if (index == 0) return 600;
         if (index == row_count() - 1) return 180;
@@ -71,6 +72,14 @@ OverviewWidget::OverviewWidget(PrOverview& overview, markdown::MarkdownViewOptio
 }
 
 OverviewWidget::~OverviewWidget() { list_->set_delegate(nullptr); }
+
+void OverviewWidget::set_markdown_options(markdown::MarkdownViewOptions options) {
+    for (int i = 0; i < list_->row_count(); ++i) {
+        if (auto* row = static_cast<OverviewRow*>(list_->row_widget(i)))
+            row->set_markdown_options(options);
+    }
+    rows_->set_options(std::move(options));
+}
 
 void OverviewWidget::sync() { list_->reload(); }
 

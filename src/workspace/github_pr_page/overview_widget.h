@@ -28,6 +28,8 @@ public:
     ~OverviewWidget() override;
 
     kit::WidgetList* list() const { return list_; }
+    // Every Markdown view of the rows, built now or later, takes `options`.
+    void set_markdown_options(markdown::MarkdownViewOptions options);
     void sync();
 
 private:

@@ -5,6 +5,7 @@
 
 #include "pr_page_test_support.h"
 #include "framework/stores.h"
+#include "workspace/github_pr_page/overview.h"
 #include "workspace/navigation/navigation.h"
 
 namespace nubex::workspace::github_pr_page {
@@ -49,7 +50,8 @@ TEST_F(PrLoadingTest, OpeningLoadsEverySectionAndGoesToTheRoute) {
     EXPECT_EQ(page->issue_comments().size(), small_.issue_comments);
     EXPECT_TRUE(page->checks().has_value());
     EXPECT_TRUE(page->merge_readiness().has_value());
-    EXPECT_EQ(page->merge_method(), 0); // merge is among the available methods
+    // Merge is among the available methods: the merge form keeps it.
+    EXPECT_EQ(page->overview().merge().merge_method(), api::GithubPullRequestMergeMethod::Merge);
     EXPECT_EQ(page->filter_option_users().size(), 6u);
     EXPECT_EQ(page->filter_option_labels().front(), "ui");
     EXPECT_EQ(requests_of(42), (std::vector<std::string>{

@@ -53,7 +53,7 @@ TEST_F(PrWidgetTest, ALoadedPullRequestShowsItsTitleNumberStateAndCount) {
     EXPECT_EQ(find<kit::Tag>("pr-state-badge")->text(), "Open");
     EXPECT_EQ(tab(1)->trailing_tag(), QString::number(small_.files));
     EXPECT_EQ(widget_->overview_tab()->face(), "overview");
-    EXPECT_TRUE(find("github-pr-overview-description")->isVisible());
+    EXPECT_TRUE(find("pr-overview-description")->isVisible());
 }
 
 TEST_F(PrWidgetTest, AFailedLoadShowsItsErrorInTheOverviewAndKeepsTheHeaderPlaceholders) {

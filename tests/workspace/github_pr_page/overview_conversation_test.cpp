@@ -123,7 +123,9 @@ TEST_F(ConversationTest, FailedWritesShowTheServersTextKeepTypedTextAndClearThei
     PrConversation& c = *conversation_;
     backend_.on("POST", ISSUE_COMMENTS, {500, R"({"error":"GitHub is down"})"});
     backend_.on("PATCH", PR, {422, R"({"error":"Body is too long"})"});
-    QSignalSpy failures(&c, &PrConversation::operation_failed);
+    std::vector<std::string> failures;
+    QObject::connect(&c, &PrConversation::operation_failed, &c,
+                     [&](const std::string& key, const Error&) { failures.push_back(key); });
 
     c.set_comment_draft("My **careful** comment");
     c.create_issue_comment();
@@ -144,9 +146,8 @@ TEST_F(ConversationTest, FailedWritesShowTheServersTextKeepTypedTextAndClearThei
     EXPECT_EQ(c.description_error(), "unexpected status: 422 Unprocessable Entity");
     EXPECT_EQ(c.description_text(), "x");
 
-    ASSERT_EQ(failures.count(), 2);
-    EXPECT_EQ(failures.at(0).at(0).value<std::string>(), "github.pr.issue_comment.create");
-    EXPECT_EQ(failures.at(1).at(0).value<std::string>(), "github.pr.description.update");
+    EXPECT_EQ(failures, (std::vector<std::string>{"github.pr.issue_comment.create",
+                                                  "github.pr.description.update"}));
 
     // Sent again once the server is back: the composer empties.
     backend_.on("POST", ISSUE_COMMENTS, {201, issue_comment_json(4, "My **careful** comment")});

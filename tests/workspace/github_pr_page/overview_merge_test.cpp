@@ -15,13 +15,22 @@ namespace {
 
 constexpr const char* PR = test::PR_PATH;
 
-std::string readiness_json(const std::string& head, bool can_merge,
-                           const std::string& methods = R"(["merge","squash","rebase"])") {
-    return R"({"mergeReadiness":{"status":"ready","message":"Ready to merge",)"
-           R"("current_head_sha":")" + head + R"(","available_methods":)" + methods +
-           R"(,"default_method":"squash","can_merge_now":)" + (can_merge ? "true" : "false") +
-           R"(,"viewer_can_merge":true,"mergeable_state":"clean","rebaseable":true,)"
-           R"("auto_merge_enabled":false}})";
+api::GithubPullRequestMergeReadiness
+readiness(const std::string& head, bool can_merge,
+          std::vector<GithubPullRequestMergeMethod> methods = {GithubPullRequestMergeMethod::Merge,
+                                                               GithubPullRequestMergeMethod::Squash,
+                                                               GithubPullRequestMergeMethod::Rebase}) {
+    api::GithubPullRequestMergeReadiness r;
+    r.status = api::GithubPullRequestMergeReadinessStatus::Ready;
+    r.message = "Ready to merge";
+    r.current_head_sha = head;
+    r.available_methods = std::move(methods);
+    r.default_method = GithubPullRequestMergeMethod::Squash;
+    r.can_merge_now = can_merge;
+    r.viewer_can_merge = true;
+    r.mergeable_state = "clean";
+    r.rebaseable = true;
+    return r;
 }
 
 api::GithubPullRequestDetails details() {
@@ -52,12 +61,11 @@ protected:
 
 TEST_F(PrStateTest, OneMergeInFlightSendsTheShownHeadAndARefusalKeepsThePopoverAndReloadsReadiness) {
     PrMergeState& m = *merge_;
+    QSignalSpy reloads(&m, &PrMergeState::readiness_reload_requested);
     // The server's readiness already knows a newer head than the page shows.
-    backend_.on("GET", std::string(PR) + "/merge-readiness", {200, readiness_json("newer-head", true)});
     backend_.on("PUT", std::string(PR) + "/merge",
                 {409, R"({"error":"Head branch was modified. Review and try the merge again."})"});
-    m.load_merge_readiness();
-    settle();
+    m.set_readiness(readiness("newer-head", true), false, std::nullopt);
     ASSERT_TRUE(m.readiness());
     EXPECT_EQ(m.merge_method(), GithubPullRequestMergeMethod::Merge);  // offered: kept
     m.set_popover_open(true);
@@ -83,27 +91,24 @@ TEST_F(PrStateTest, OneMergeInFlightSendsTheShownHeadAndARefusalKeepsThePopoverA
     EXPECT_TRUE(m.popover_open());
     EXPECT_EQ(m.merge_error(), "Head branch was modified. Review and try the merge again.");
     EXPECT_EQ(m.commit_title(), "  Add the overview  ");
-    EXPECT_EQ(count("GET", std::string(PR) + "/merge-readiness"), 2u);  // reloaded after 409
+    EXPECT_EQ(reloads.count(), 1);  // the page reloads the readiness after a 409
 }
 
 TEST_F(PrStateTest, MergeOutcomes) {
     PrMergeState& m = *merge_;
     QSignalSpy merged(&m, &PrMergeState::merged);
+    QSignalSpy reloads(&m, &PrMergeState::readiness_reload_requested);
     m.merge_pull_request();
     EXPECT_EQ(m.merge_error(), "Merge readiness is not available yet.");
 
-    backend_.on("GET", std::string(PR) + "/merge-readiness",
-                {200, readiness_json("shown-head", false, R"(["squash"])")});
-    m.load_merge_readiness();
-    settle();
+    m.set_readiness(readiness("shown-head", false, {GithubPullRequestMergeMethod::Squash}), false,
+                    std::nullopt);
     EXPECT_EQ(m.merge_method(), GithubPullRequestMergeMethod::Squash);  // settled on the default
     m.merge_pull_request();
     EXPECT_EQ(m.merge_error(), "Ready to merge");  // can_merge_now false: the readiness' text
-    EXPECT_EQ(backend_.request_count(), 1u);
+    EXPECT_EQ(backend_.request_count(), 0u);
 
-    backend_.on("GET", std::string(PR) + "/merge-readiness", {200, readiness_json("shown-head", true)});
-    m.load_merge_readiness();
-    settle();
+    m.set_readiness(readiness("shown-head", true), false, std::nullopt);
     backend_.on("PUT", std::string(PR) + "/merge",
                 {200, R"({"mergeResult":{"merged":false,"sha":"","message":"Not mergeable","method":"squash"}})"});
     m.set_popover_open(true);
@@ -114,10 +119,10 @@ TEST_F(PrStateTest, MergeOutcomes) {
     EXPECT_EQ(merged.count(), 0);
     // 422 does not reload the readiness.
     backend_.on("PUT", std::string(PR) + "/merge", {422, R"({"error":"Invalid"})"});
-    const auto loads = count("GET", std::string(PR) + "/merge-readiness");
     m.merge_pull_request();
     settle();
-    EXPECT_EQ(count("GET", std::string(PR) + "/merge-readiness"), loads);
+    EXPECT_EQ(m.merge_error(), "Invalid");
+    EXPECT_EQ(reloads.count(), 0);
 
     backend_.on("PUT", std::string(PR) + "/merge",
                 {200, R"({"mergeResult":{"merged":true,"sha":"m1","message":"Merged","method":"squash"}})"});
@@ -128,40 +133,27 @@ TEST_F(PrStateTest, MergeOutcomes) {
     EXPECT_EQ(m.merge_error(), std::nullopt);
 }
 
-TEST_F(PrStateTest, BranchUpdateAndDraftToggle) {
+TEST_F(PrStateTest, ADraftChangeClosesThePopoverAndTheNextOpeningResetsTheForm) {
     PrMergeState& m = *merge_;
-    QSignalSpy notes(&m, &PrMergeState::notification);
-    QSignalSpy drafts(&m, &PrMergeState::draft_changed);
-    backend_.on("PUT", std::string(PR) + "/update-branch", {422, R"({"error":"There are No New Commits"})"});
-    m.update_branch();
-    EXPECT_TRUE(m.updating_branch());
-    settle();
-    EXPECT_FALSE(m.updating_branch());
-    ASSERT_EQ(notes.count(), 1);
-    EXPECT_FALSE(notes.at(0).at(0).toBool());
-    EXPECT_EQ(notes.at(0).at(2).value<std::string>(), "Branch is already up to date");
+    m.set_readiness(readiness("shown-head", false), false, std::nullopt);
+    m.set_popover_open(true);
+    m.choose_method(1);
+    m.set_commit_title("kept while open");
+    m.merge_pull_request();  // refused: the readiness' text shows
+    EXPECT_EQ(m.merge_error(), "Ready to merge");
+    m.set_popover_open(false);
+    m.set_popover_open(true);
+    EXPECT_EQ(m.commit_title(), "kept while open");  // a dismissal keeps the form
+    EXPECT_EQ(m.merge_method(), GithubPullRequestMergeMethod::Squash);
 
-    backend_.on("PUT", std::string(PR) + "/update-branch", {500, R"({"error":"boom"})"});
-    m.update_branch();
-    settle();
-    ASSERT_EQ(notes.count(), 2);
-    EXPECT_TRUE(notes.at(1).at(0).toBool());
-    EXPECT_EQ(notes.at(1).at(1).value<std::string>(), "Update branch failed");
-
-    backend_.on("POST", std::string(PR) + "/convert-to-draft", {200, "{}"});
-    m.set_draft_state(true);
-    settle();
-    ASSERT_EQ(drafts.count(), 1);
-    ASSERT_TRUE(m.readiness());
-    EXPECT_EQ(m.readiness()->message, "This pull request is still marked as a draft.");
-    EXPECT_TRUE(m.details()->draft);
-
-    backend_.on("POST", std::string(PR) + "/ready-for-review", {403, R"({"error":"Forbidden"})"});
-    m.set_draft_state(false);
-    settle();
-    EXPECT_FALSE(m.draft_updating());
-    EXPECT_EQ(notes.at(2).at(1).value<std::string>(), "Ready for review failed");
-    EXPECT_TRUE(m.details()->draft);
+    m.reset_after_draft_change();
+    EXPECT_FALSE(m.popover_open());
+    EXPECT_EQ(m.merge_error(), std::nullopt);
+    m.set_readiness(draft_merge_readiness(m.readiness(), "shown-head"), false, std::nullopt);
+    EXPECT_EQ(m.merge_method(), GithubPullRequestMergeMethod::Merge);
+    m.set_popover_open(true);
+    EXPECT_EQ(m.commit_title(), "");
+    EXPECT_TRUE(m.submit_disabled());
 }
 
 TEST_F(PrStateTest, ReviewsPeopleAndLabels) {

@@ -173,30 +173,6 @@ TEST_F(OverviewWidgetTest, DeletingAsksFirstAndARefusalBringsTheCommentBack) {
     EXPECT_NE(row(QStringLiteral("github-pr-overview-timeline-conversation-0-101")), nullptr);
 }
 
-TEST_F(OverviewWidgetTest, TheMergePopoverSendsTheChosenMethodWithTheShownHead) {
-    backend_.on("GET", std::string(PR) + "/merge-readiness",
-                {200, R"({"mergeReadiness":{"status":"ready","message":"Ready to merge",)"
-                      R"("current_head_sha":"newer","available_methods":["merge","squash"],)"
-                      R"("default_method":"merge","can_merge_now":true,"viewer_can_merge":true,)"
-                      R"("mergeable_state":"clean","rebaseable":true,"auto_merge_enabled":false}})"});
-    backend_.on("PUT", std::string(PR) + "/merge",
-                {200, R"({"mergeResult":{"merged":true,"sha":"m","message":"Merged","method":"squash"}})"});
-    overview_->merge().load_merge_readiness();
-    settle();
-    widget_->list()->scroll_to_row(0, kit::WidgetList::ScrollHint::Top);
-    settle();
-    click(find(QStringLiteral("pr-merge-button")));
-    ASSERT_TRUE(overview_->merge().popover_open());
-    click(find(QStringLiteral("pr-merge-method-squash")));
-    EXPECT_EQ(overview_->merge().merge_method(), api::GithubPullRequestMergeMethod::Squash);
-    save_screenshot(QStringLiteral("overview-merge-popover-light.png"));
-    click(find(QStringLiteral("pr-merge-submit")));
-    const std::string body = last_body("PUT", std::string(PR) + "/merge");
-    EXPECT_NE(body.find(R"("expectedHeadSha":"shown-head")"), std::string::npos) << body;
-    EXPECT_NE(body.find(R"("method":"squash")"), std::string::npos) << body;
-    EXPECT_FALSE(overview_->merge().popover_open());
-}
-
 TEST_F(OverviewWidgetTest, CheckRowsOpenOnlyWebLinksThroughThePlatformAndFailuresComeFirst) {
     fw::FakePlatformServices platform;
     overview_->set_platform(&platform);

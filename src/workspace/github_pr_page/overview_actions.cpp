@@ -1,15 +1,15 @@
-#include "workspace/github_pr_page/overview_header.h"
-
-// The merge and review popovers of the Overview's header: built once, mirrored in sync.
+#include "workspace/github_pr_page/overview_actions.h"
 
 #include "framework/strings.h"
 #include "kit/button.h"
 #include "kit/label.h"
 #include "kit/popover.h"
 #include "kit/radio_group.h"
+#include "kit/spinner.h"
 #include "kit/text_input.h"
 #include "kit/theme.h"
 #include "ui/emoji_completion.h"
+#include "workspace/github_pr_page/overview.h"
 #include "workspace/github_pr_page/overview_controls.h"
 
 #include <QHBoxLayout>
@@ -43,7 +43,32 @@ QString method_id(GithubPullRequestMergeMethod m) {
 
 } // namespace
 
-void OverviewHeader::build_merge_popover() {
+OverviewActions::OverviewActions(PrOverview& overview, QWidget* parent)
+    : QWidget(parent), overview_(overview) {
+    setObjectName(QStringLiteral("pr-overview-actions"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(kit::theme().rem_px(0.5));
+    merge_button_ = button(QStringLiteral("pr-merge-button"), QStringLiteral("Merge"), this,
+                           kit::ButtonVariant::Primary);
+    merge_button_->set_icon_path(QStringLiteral("icons/git-merge.svg"));
+    review_button_ = button(QStringLiteral("pr-review-button"), QStringLiteral("Review"), this);
+    review_button_->set_icon_path(QStringLiteral("icons/eye.svg"));
+    row->addWidget(merge_button_);
+    row->addWidget(review_button_);
+    build_merge_popover();
+    build_review_popover();
+    connect(&overview_, &PrOverview::changed, this, &OverviewActions::sync);
+    connect(&kit::theme(), &kit::Theme::changed, this, &OverviewActions::sync);
+    sync();
+}
+
+void OverviewActions::sync() {
+    sync_merge();
+    sync_review();
+}
+
+void OverviewActions::build_merge_popover() {
     merge_popover_ = new kit::Popover(merge_button_, kit::Corner::TopRight);
     merge_popover_->setObjectName(QStringLiteral("pr-merge-popover"));
     auto* content = new QWidget;
@@ -74,6 +99,14 @@ void OverviewHeader::build_merge_popover() {
     merge_message_->setFixedHeight(100);
     col->addWidget(merge_title_);
     col->addWidget(merge_message_);
+    checking_ = new QWidget(content);
+    auto* checking = new QHBoxLayout(checking_);
+    checking->setContentsMargins(0, 0, 0, 0);
+    checking->addWidget(new kit::Spinner(checking_));
+    auto* checking_text = small_label(QStringLiteral("Checking merge readiness..."), checking_, 0.75);
+    checking_text->set_color_role(&kit::ThemeColors::muted_foreground);
+    checking->addWidget(checking_text, 1);
+    col->insertWidget(1, checking_);
     merge_text_ = small_label({}, content, 0.75);
     col->addWidget(merge_text_);
     auto* foot = new QHBoxLayout;
@@ -102,7 +135,7 @@ void OverviewHeader::build_merge_popover() {
     connect(merge_submit_, &kit::Button::clicked, &m, &PrMergeState::merge_pull_request);
 }
 
-void OverviewHeader::build_review_popover() {
+void OverviewActions::build_review_popover() {
     review_popover_ = new kit::Popover(review_button_, kit::Corner::TopRight);
     review_popover_->setObjectName(QStringLiteral("pr-review-popover"));
     auto* content = new QWidget;
@@ -148,18 +181,13 @@ void OverviewHeader::build_review_popover() {
     connect(review_submit_, &kit::Button::clicked, &p, &PrPeopleState::submit_review);
 }
 
-void OverviewHeader::sync_merge() {
+void OverviewActions::sync_merge() {
     const PrMergeState& m = overview_.merge();
     const auto& details = overview_.details();
+    // A draft cannot be merged: no trigger at all. Before the details arrive it is disabled.
     merge_button_->setVisible(!details || !details->draft);
     merge_button_->setEnabled(details.has_value());
     merge_button_->set_selected(m.popover_open());
-    update_branch_->setEnabled(details.has_value());
-    update_branch_->set_loading(m.updating_branch());
-    draft_toggle_->setVisible(details.has_value());
-    draft_toggle_->set_label(details && details->draft ? QStringLiteral("Ready for review")
-                                                       : QStringLiteral("Convert to draft"));
-    draft_toggle_->set_loading(m.draft_updating());
     if (m.popover_open() != merge_popover_->is_open()) {
         if (m.popover_open()) merge_popover_->open();
         else merge_popover_->close_popover();
@@ -187,10 +215,10 @@ void OverviewHeader::sync_merge() {
     set_text_if_changed(merge_title_, m.commit_title());
     set_text_if_changed(merge_message_, m.commit_message());
     const bool dark = kit::theme().is_dark();
+    checking_->setVisible(m.readiness_loading() && !r);
     std::optional<std::pair<std::string, kit::Hsla>> line;
     if (m.merge_error()) line = {{*m.merge_error(), kit::theme().danger_text()}};
     else if (m.readiness_error()) line = {{*m.readiness_error(), kit::theme().danger_text()}};
-    else if (m.readiness_loading() && !r) line = {{"Checking merge readiness...", kit::theme().colors().muted_foreground}};
     else if (r) {
         const bool ready = r->status == api::GithubPullRequestMergeReadinessStatus::Ready;
         line = {{r->message, ready ? kit::theme().colors().muted_foreground
@@ -206,7 +234,7 @@ void OverviewHeader::sync_merge() {
     merge_cancel_->setEnabled(!m.merging());
 }
 
-void OverviewHeader::sync_review() {
+void OverviewActions::sync_review() {
     const PrPeopleState& p = overview_.people();
     const auto& details = overview_.details();
     review_button_->setEnabled(details.has_value());

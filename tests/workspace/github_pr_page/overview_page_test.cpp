@@ -1,0 +1,229 @@
+// The Overview as the running program shows it: inside the pull-request page, fed by the
+// page's loads from the fake backend, with the merge and review triggers in the page's header,
+// driven with real clicks and keys.
+
+#include <QDir>
+#include <QPlainTextEdit>
+
+#include "kit/dialog.h"
+#include "kit/popup_menu.h"
+#include "kit/text_input.h"
+#include "kit/widget_list.h"
+#include "pr_widget_test_support.h"
+#include "workspace/github_pr_page/overview.h"
+#include "workspace/github_pr_page/overview_tab_widget.h"
+#include "workspace/github_pr_page/overview_widget.h"
+
+namespace nubex::workspace::github_pr_page {
+namespace {
+
+using namespace testing;
+
+// Ids of the generated conversation of pull request 42 (tests/support/pr_fixtures.cpp).
+constexpr std::uint64_t ID_BASE = 4'300'000'000ull + 42 * 100'000ull;
+constexpr std::uint64_t FIRST_COMMENT = ID_BASE;
+constexpr std::uint64_t FIRST_THREAD = ID_BASE + 20'000;
+
+std::string issue_comment_reply(std::uint64_t id, const std::string& body) {
+    return R"({"comment":{"node_id":"IC_new","id":)" + std::to_string(id) + R"(,"body":")" + body +
+           R"(","created_at":"2030-01-01T00:00:00Z","updated_at":"2030-01-01T00:00:00Z",)"
+           R"("user":{"login":"ada","avatar_url":null}}})";
+}
+
+std::string review_comment_reply(std::uint64_t id, std::uint64_t reply_to, const std::string& body) {
+    return R"({"comment":{"node_id":"RC_new","id":)" + std::to_string(id) +
+           R"(,"pull_request_review_id":1,"diff_hunk":"@@ -1 +1 @@","path":"src/a.ts",)"
+           R"("position":1,"original_position":1,"commit_id":"abc","original_commit_id":"abc",)"
+           R"("in_reply_to_id":)" + std::to_string(reply_to) +
+           R"(,"user":{"login":"ada","avatar_url":null},"body":")" + body +
+           R"(","created_at":"2030-01-01T00:00:00Z","updated_at":"2030-01-01T00:00:00Z",)"
+           R"("start_line":null,"original_start_line":null,"start_side":null,"line":3,)"
+           R"("original_line":3,"side":"RIGHT"}})";
+}
+
+class OverviewPageTest : public PrWidgetFixture {
+protected:
+    void SetUp() override {
+        PrWidgetFixture::SetUp();
+        open(*page_, 42);
+        settle();
+    }
+    PrOverview& overview() const { return page_->overview(); }
+    // Rows scrolled away linger hidden until their deletion runs: the one on screen.
+    template <typename T = QWidget> T* shown(const QString& id) const {
+        for (auto* w : root_->findChildren<T*>(id))
+            if (w->isVisible()) return w;
+        return nullptr;
+    }
+    kit::WidgetList* list() const { return widget_->overview_tab()->overview()->list(); }
+    // Scrolls the Overview until the row named `name` is built, and returns it.
+    QWidget* row(const QString& name) {
+        for (int i = 0; i < list()->row_count(); ++i) {
+            list()->scroll_to_row(i);
+            settle();
+            if (auto* w = list()->row_widget(i); w && w->objectName() == name) return w;
+        }
+        return nullptr;
+    }
+    void type_into(const QString& input_id, const QString& text) {
+        auto* input = shown<kit::TextInput>(input_id);
+        ASSERT_NE(input, nullptr) << input_id.toStdString();
+        input->focus_input();
+        QTest::keyClicks(input->editor(), text);
+        settle();
+    }
+    kit::Button* dialog_button(const QString& label) const {
+        auto* dialog = root_->top_dialog();
+        if (!dialog) return nullptr;
+        for (auto* b : dialog->findChildren<kit::Button*>())
+            if (b->label() == label) return b;
+        return nullptr;
+    }
+};
+
+TEST_F(OverviewPageTest, TheLoadedPullRequestFillsTheOverviewAndTheHeaderHoldsMergeAndReview) {
+    EXPECT_EQ(widget_->overview_tab()->face(), "overview");
+    ASSERT_TRUE(overview().details());
+    EXPECT_EQ(overview().details(), page_->details());
+    // 12 commits, 6 comments, 3 reviews (the commented one has text), 4 threads.
+    EXPECT_EQ(overview().timeline().size(), 25u);
+    EXPECT_EQ(list()->row_count(), 27);
+    EXPECT_EQ(overview().merge().readiness(), page_->merge_readiness());
+    EXPECT_EQ(overview().people().viewer_login(), "ada");
+    auto* actions = find("pr-header-actions");
+    ASSERT_NE(actions, nullptr);
+    EXPECT_TRUE(actions->isAncestorOf(shown("pr-merge-button")));
+    EXPECT_TRUE(actions->isAncestorOf(shown("pr-review-button")));
+    EXPECT_TRUE(shown("pr-merge-button")->isEnabled());
+    EXPECT_NE(row(QStringLiteral("github-pr-overview-timeline-conversation-2-%1").arg(FIRST_THREAD)),
+              nullptr);
+    EXPECT_NE(row(QStringLiteral("github-pr-overview-composer")), nullptr);
+}
+
+TEST_F(OverviewPageTest, MergingFromTheHeaderSendsTheShownHeadThenRefreshesThePage) {
+    backend_.on("PUT", "/github/pr/42/merge",
+                test::FakeReply(409, R"({"error":"Head branch was modified. Review and try again."})"));
+    click(shown("pr-merge-button"));
+    ASSERT_TRUE(overview().merge().popover_open());
+    click(shown("pr-merge-method-squash"));
+    click(shown("pr-merge-submit"));
+    ASSERT_EQ(count_requests("PUT /github/pr/42/merge"), 1u);
+    test::RecordedRequest sent;
+    for (const auto& r : backend_.requests())
+        if (r.method == "PUT") sent = r;
+    EXPECT_NE(sent.body.find(R"("expectedHeadSha":")" + page_->details()->head_sha + "\""),
+              std::string::npos)
+        << sent.body;
+    EXPECT_NE(sent.body.find(R"("method":"squash")"), std::string::npos) << sent.body;
+    // Refused: the message stays in the open popover and the readiness is asked again.
+    EXPECT_EQ(overview().merge().merge_error(), "Head branch was modified. Review and try again.");
+    EXPECT_TRUE(overview().merge().popover_open());
+    EXPECT_FALSE(overview().merge().merging());
+    EXPECT_EQ(count_requests("GET /github/pr/42/merge-readiness"), 2u);
+    EXPECT_FALSE(reports_->events.empty());
+    QDir().mkpath(QStringLiteral(NUBEX_GITHUB_PR_ARTIFACTS));
+    root_->grab().save(QStringLiteral(NUBEX_GITHUB_PR_ARTIFACTS "/overview-merge-popover.png"));
+
+    backend_.on("PUT", "/github/pr/42/merge",
+                test::FakeReply(200, R"({"mergeResult":{"merged":true,"sha":"m1","message":"Merged",)"
+                                     R"("method":"squash"}})"));
+    backend_.clear_requests();
+    click(shown("pr-merge-submit"));
+    EXPECT_FALSE(overview().merge().popover_open());
+    EXPECT_EQ(count_requests("GET /github/pr/42"), 1u);  // the page loaded it again
+    const auto crumbs = reports_->messages("github.pr");
+    EXPECT_NE(std::find(crumbs.begin(), crumbs.end(), "Merge pull request succeeded"), crumbs.end());
+}
+
+TEST_F(OverviewPageTest, CommentsAndRepliesWrittenOnTheOverviewReachThePagesLists) {
+    backend_.on("POST", "/github/repos/acme/web/issues/42/comments",
+                test::FakeReply(201, issue_comment_reply(777, "Ship it :rocket:")));
+    ASSERT_NE(row(QStringLiteral("github-pr-overview-composer")), nullptr);
+    type_into(QStringLiteral("pr-overview-issue-comment-input"), QStringLiteral("Ship it :rocket:"));
+    click(shown("pr-overview-issue-comment-save"));
+    EXPECT_EQ(overview().conversation().issue_comment_error(), std::nullopt);
+    ASSERT_FALSE(page_->issue_comments().empty());
+    EXPECT_EQ(page_->issue_comments().back().id, 777u);
+    EXPECT_EQ(list()->row_count(), 28);
+
+    const std::uint64_t last_reply = FIRST_THREAD + 2;
+    backend_.on("POST", "/github/pr/42/comments/" + std::to_string(last_reply) + "/replies",
+                test::FakeReply(201, review_comment_reply(888, last_reply, "Fixed.")));
+    auto* thread = row(QStringLiteral("github-pr-overview-timeline-conversation-2-%1").arg(FIRST_THREAD));
+    ASSERT_NE(thread, nullptr);
+    click(thread->findChild<QWidget*>(QStringLiteral("pr-overview-reply")));
+    type_into(QStringLiteral("pr-overview-reply-composer-input"), QStringLiteral("Fixed."));
+    click(shown("pr-overview-reply-composer-save"));
+    ASSERT_FALSE(page_->review_comments().empty());
+    EXPECT_EQ(page_->review_comments().back().id, 888u);
+    // A refresh of the page keeps both (they are the server's now) and nothing typed is left.
+    EXPECT_FALSE(overview().has_unsent_text());
+}
+
+TEST_F(OverviewPageTest, AClickOnACommitRowSelectsItAndShowsTheChangesTab) {
+    const std::string sha = page_->commits().back().sha;
+    auto* commit = row(QStringLiteral("github-pr-overview-timeline-commit-") +
+                       QString::fromStdString(sha.substr(0, 7)));
+    ASSERT_NE(commit, nullptr);
+    auto* content = commit->findChild<QWidget*>(
+        QStringLiteral("github-pr-overview-timeline-commit-row-") + QString::fromStdString(sha));
+    ASSERT_NE(content, nullptr);
+    click(content);
+    EXPECT_EQ(page_->selected_commit_sha(), sha);
+    EXPECT_EQ(page_->active_tab(), GithubPrTab::Changes);
+    EXPECT_EQ(overview().selected_commit_sha(), sha);
+}
+
+TEST_F(OverviewPageTest, OpeningAnotherPullRequestWithUnsentTextAsksFirst) {
+    ASSERT_NE(row(QStringLiteral("github-pr-overview-composer")), nullptr);
+    type_into(QStringLiteral("pr-overview-issue-comment-input"), QStringLiteral("half a thought"));
+    ASSERT_TRUE(overview().has_unsent_text());
+
+    // Staying keeps the pull request and the text.
+    open(*page_, 7);
+    settle();
+    EXPECT_TRUE(page_->leave_pending());
+    ASSERT_NE(root_->top_dialog(), nullptr);
+    EXPECT_EQ(root_->top_dialog()->objectName(), "pr-leave-unsent-dialog");
+    click(dialog_button(QStringLiteral("Keep editing")));
+    EXPECT_FALSE(page_->leave_pending());
+    EXPECT_EQ(page_->pr_ref()->number, 42u);
+    EXPECT_EQ(overview().conversation().comment_draft(), "half a thought");
+
+    // A route to another pull request (the back history, say) asks too, and staying puts the
+    // route back.
+    navigation::navigate(stores_, "/github/acme/web/pull/7");
+    settle();
+    ASSERT_NE(root_->top_dialog(), nullptr);
+    QTest::keyClick(root_->top_dialog(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(page_->pr_ref()->number, 42u);
+    EXPECT_EQ(location(), "/github/acme/web/pull/42");
+
+    // Discarding opens the other one without the text.
+    open(*page_, 7);
+    settle();
+    click(dialog_button(QStringLiteral("Discard")));
+    EXPECT_EQ(page_->pr_ref()->number, 7u);
+    EXPECT_EQ(location(), "/github/acme/web/pull/7");
+    EXPECT_EQ(overview().conversation().comment_draft(), "");
+    EXPECT_EQ(overview().details()->number, 7u);
+}
+
+TEST_F(OverviewPageTest, ADraftChangeFromTheActionsMenuHidesMergeAndClosesItsPopover) {
+    backend_.on("POST", "/github/pr/42/convert-to-draft", test::FakeReply(200, "{}"));
+    click(shown("pr-merge-button"));
+    ASSERT_TRUE(overview().merge().popover_open());
+    overview().merge().set_commit_title("typed before the change");
+    page_->set_draft_state(true);
+    settle();
+    EXPECT_TRUE(overview().details()->draft);
+    EXPECT_FALSE(overview().merge().popover_open());
+    EXPECT_EQ(shown("pr-merge-button"), nullptr);
+    EXPECT_NE(shown("pr-review-button"), nullptr);
+    ASSERT_TRUE(overview().merge().readiness());
+    EXPECT_EQ(overview().merge().readiness()->message, "This pull request is still marked as a draft.");
+}
+
+} // namespace
+} // namespace nubex::workspace::github_pr_page
