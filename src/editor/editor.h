@@ -13,6 +13,7 @@
 #include "framework/task.h"
 #include "git/repository.h"
 #include "markdown/core/code_preview.h"
+#include "markdown/view_options.h"
 
 #include <array>
 #include <atomic>
@@ -367,7 +368,25 @@ class Editor final : public fw::Model {
     bool has_create_callback() const { return static_cast<bool>(on_create_comment_); }
     bool has_update_callback() const { return static_cast<bool>(on_update_comment_); }
     bool has_delete_callback() const { return static_cast<bool>(on_delete_comment_); }
+    bool has_link_callback() const { return static_cast<bool>(on_link_click_); }
     const AssetResolver& asset_resolver() const { return asset_resolver_; }
+    // The Markdown options comment bodies are drawn with (links routed in the program, pictures
+    // through the viewer's loader, copying); the host page installs its own. The view asks for
+    // them whenever it builds a card; without them bodies get the viewer's defaults.
+    using CommentMarkdownOptions = std::function<markdown::MarkdownViewOptions()>;
+    void set_comment_markdown_options(CommentMarkdownOptions options);
+    const CommentMarkdownOptions& comment_markdown_options() const {
+        return comment_markdown_options_;
+    }
+    // What the view measured: bodies in `pane` are laid out `width` pixels wide, and these took
+    // these heights there. From then on the projection reserves exactly the measured height of
+    // a body (its estimate until it was drawn once at that width); the rows are rebuilt only
+    // when a height changed.
+    void report_comment_body_heights(EditorPane pane, float width,
+                                     const std::vector<std::pair<std::uint64_t, float>>& heights);
+    // True while a composer holds text that was not sent (a new comment, a reply or an edit
+    // that changes the comment).
+    bool has_unsent_comment() const;
 
     void close_comment_composer();
     void begin_comment_delete(std::uint64_t id);
@@ -473,6 +492,8 @@ private:
     void apply_projection(std::shared_ptr<const Projection> projection, std::uint64_t line_count);
     void install_projection(std::shared_ptr<const Projection> projection);
     std::vector<InlineReviewComment> comments_for_projection(projection::CommentHeights& heights);
+    // The pane a comment's card is drawn in under the current layout.
+    EditorPane comment_pane(const InlineReviewComment& comment) const;
     void clear_review_state();
 
     // Cursor internals (editor_cursor.cpp, editor_rows.cpp).
@@ -670,7 +691,9 @@ private:
         std::size_t text_hash = 0;
         std::map<std::pair<std::uint64_t, std::uint32_t>, float>
             heights; // (columns, line height bits)
+        std::optional<std::pair<float, float>> measured; // (width, height) as drawn
     };
+    BodyHeights& body_heights(const InlineReviewComment& comment);
     std::unordered_map<std::uint64_t, BodyHeights> comment_body_cache_;
     std::unordered_map<std::uint64_t, markdown::CodeReferenceTable> thread_details_;
     std::set<std::uint64_t> editable_comment_ids_;
@@ -698,6 +721,9 @@ private:
     DeleteCommentCallback on_delete_comment_;
     LinkClickCallback on_link_click_;
     AssetResolver asset_resolver_;
+    CommentMarkdownOptions comment_markdown_options_;
+    // The width comment bodies are drawn at in each pane (left, right, inline); 0 until drawn.
+    std::array<float, 3> comment_widths_{0.0f, 0.0f, 0.0f};
     std::uint64_t thread_scroll_generation_ = 0;
 
     // View metrics and layout caches.

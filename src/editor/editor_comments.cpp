@@ -55,8 +55,28 @@ float Editor::composer_height() const {
     return std::max(comment_line_height_, 24.0f) + 180.0f + 8.0f;
 }
 
+Editor::BodyHeights& Editor::body_heights(const InlineReviewComment& c) {
+    auto& entry = comment_body_cache_[c.id];
+    const std::size_t hash = std::hash<std::string_view>{}(c.body.str());
+    if (entry.text_hash != hash) {
+        entry.text_hash = hash;
+        entry.heights.clear();
+        entry.measured.reset();
+    }
+    return entry;
+}
+
+EditorPane Editor::comment_pane(const InlineReviewComment& c) const {
+    if (diff_layout_ != Layout::Split) return EditorPane::Inline;
+    return is_right_side(c.side) ? EditorPane::Right : EditorPane::Left;
+}
+
 float Editor::comment_body_height(const InlineReviewComment& c) {
     if (editing_comment_ == c.id) return composer_height();
+    auto& entry = body_heights(c);
+    const float width = comment_widths_[static_cast<std::size_t>(comment_pane(c))];
+    if (entry.measured && width > 0 && entry.measured->first == width)
+        return entry.measured->second;
     const float l = comment_line_height_;
     const auto columns = static_cast<std::size_t>(wrap_columns_);
     if (const auto* details = thread_details(c.id)) {
@@ -69,12 +89,6 @@ float Editor::comment_body_height(const InlineReviewComment& c) {
         }
         return h;
     }
-    auto& entry = comment_body_cache_[c.id];
-    const std::size_t hash = std::hash<std::string_view>{}(c.body.str());
-    if (entry.text_hash != hash) {
-        entry.text_hash = hash;
-        entry.heights.clear();
-    }
     const auto key =
         std::pair{static_cast<std::uint64_t>(columns), std::bit_cast<std::uint32_t>(l)};
     if (const auto it = entry.heights.find(key); it != entry.heights.end()) return it->second;
@@ -82,6 +96,40 @@ float Editor::comment_body_height(const InlineReviewComment& c) {
         markdown::parse_markdown_shared(c.body.str()), columns, l);
     entry.heights.emplace(key, h);
     return h;
+}
+
+void Editor::report_comment_body_heights(
+    EditorPane pane, float width, const std::vector<std::pair<std::uint64_t, float>>& heights) {
+    if (!(width > 0)) return;
+    bool changed = false;
+    auto& known_width = comment_widths_[static_cast<std::size_t>(pane)];
+    if (known_width != width) {
+        known_width = width;
+        changed = true;
+    }
+    for (const auto& [id, height] : heights) {
+        const auto* c = comment_by_id(id);
+        if (!c || editing_comment_ == id) continue;
+        auto& entry = body_heights(*c);
+        const std::pair<float, float> measured{width, height};
+        if (entry.measured == measured) continue;
+        entry.measured = measured;
+        changed = true;
+    }
+    if (changed && diffs_ && !review_comments_.empty()) rebuild_projection();
+}
+
+bool Editor::has_unsent_comment() const {
+    auto typed = [](const std::string& text) { return !trim_white_space(text).empty(); };
+    if (new_comment_target_ && !selecting_lines_ && typed(new_comment_draft_)) return true;
+    if (replying_to_ && typed(reply_draft_)) return true;
+    return editing_comment_ && body_before_edit_ &&
+           trim_white_space(edit_draft_) != trim_white_space(*body_before_edit_);
+}
+
+void Editor::set_comment_markdown_options(CommentMarkdownOptions options) {
+    comment_markdown_options_ = std::move(options);
+    repaint();
 }
 
 std::vector<InlineReviewComment>
@@ -168,14 +216,26 @@ void Editor::set_review_threads(std::vector<InlineReviewComment> comments) {
 
 void Editor::set_thread_details(
     std::unordered_map<std::uint64_t, std::vector<markdown::CodeReferenceSnippet>> details) {
-    thread_details_.clear();
+    std::unordered_map<std::uint64_t, markdown::CodeReferenceTable> tables;
     for (auto& [id, snippets] : details) {
-        auto& table = thread_details_[id];
+        auto& table = tables[id];
         for (auto& snippet : snippets) {
             std::string url = snippet.url;
             table.insert_or_assign(std::move(url), std::move(snippet));
         }
     }
+    // A body whose previews changed is drawn differently: its measured height goes.
+    auto table_of = [](const auto& map, std::uint64_t id) -> const markdown::CodeReferenceTable* {
+        const auto it = map.find(id);
+        return it == map.end() || it->second.empty() ? nullptr : &it->second;
+    };
+    for (auto& [id, entry] : comment_body_cache_) {
+        const auto* before = table_of(thread_details_, id);
+        const auto* after = table_of(tables, id);
+        if ((before == nullptr) != (after == nullptr) || (before && *before != *after))
+            entry.measured.reset();
+    }
+    thread_details_ = std::move(tables);
     rebuild_or_repaint();
 }
 

@@ -113,13 +113,6 @@ EditorWidget::EditorWidget(Editor& editor, QWidget* parent)
 
 EditorWidget::~EditorWidget() = default;
 
-void EditorWidget::set_comment_body_renderer(CommentBodyRenderer renderer) {
-    renderer_ = std::move(renderer);
-    for (auto& p : panes_)
-        p.threads->set_body_renderer(renderer_);
-    sync();
-}
-
 EditorElement* EditorWidget::text_element() const {
     for (const auto& p : panes_)
         if (!p.element->is_passive()) return p.element;
@@ -200,7 +193,6 @@ void EditorWidget::rebuild_panes() {
         row->addWidget(p.gutter);
         row->addWidget(p.element, 1);
         p.threads = std::make_unique<ReviewThreadsView>(editor_, kind, p.element);
-        p.threads->set_body_renderer(renderer_);
         if (group)
             group->add_panel(p.root, kit::PanelSize{1, 100, std::nullopt});
         else
@@ -281,6 +273,9 @@ void EditorWidget::sync() {
         p.threads->sync();
     }
     syncing_ = false;
+    // The bodies as drawn: the editor may reserve other rows for them, and sync again.
+    for (auto& p : panes_)
+        p.threads->report_measurements();
 }
 
 void EditorWidget::place_find_bar() {

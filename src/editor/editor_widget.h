@@ -34,8 +34,6 @@ class EditorWidget final : public QWidget {
     ~EditorWidget() override;
 
     Editor& editor() { return editor_; }
-    // The host's Markdown renderer for comment bodies.
-    void set_comment_body_renderer(CommentBodyRenderer renderer);
     // Gives the keyboard focus to the text.
     void focus_text();
     // The text element that takes the keyboard: the inline pane or the new side of a split.
@@ -76,7 +74,6 @@ class EditorWidget final : public QWidget {
     Layout built_layout_ = Layout::Inline;
     bool built_ = false;
     bool syncing_ = false;
-    CommentBodyRenderer renderer_;
 };
 
 } // namespace nubex::editor

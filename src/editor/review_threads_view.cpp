@@ -8,13 +8,19 @@
 #include "kit/label.h"
 #include "kit/text_input.h"
 #include "kit/theme.h"
+#include "markdown/markdown_view.h"
+#include "ui/emoji_completion.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
+#include <bit>
 #include <cmath>
 #include <unordered_map>
 
@@ -22,10 +28,45 @@ namespace nubex::editor {
 
 namespace {
 
-constexpr float CARD_WIDTH = 800.0f;
+constexpr int CARD_WIDTH = 800;
+constexpr int CARD_PADDING = 12;
 
 QString id_of(const char* prefix, std::uint64_t id) {
     return QLatin1String(prefix) + QString::number(id);
+}
+
+// Cards are 800 px wide, narrower in a narrow pane.
+int card_width(const QWidget* host) {
+    return std::max(std::min(CARD_WIDTH, host->width() - 8), 200);
+}
+
+int row_height(const Editor& editor) {
+    return static_cast<int>(std::lround(effective_line_height(editor.line_height())));
+}
+
+// A reply or the reply composer under a thread's first comment: a top border, 12 px above and
+// below, 10 px between its header and its body.
+QWidget* reply_block(const QString& id, QWidget* parent) {
+    auto* block = new QWidget(parent);
+    block->setObjectName(id);
+    auto* v = new QVBoxLayout(block);
+    v->setContentsMargins(0, 0, 0, 12);
+    v->setSpacing(0);
+    auto* line = new QWidget(block);
+    line->setFixedHeight(1);
+    line->setAttribute(Qt::WA_StyledBackground, true);
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(kit::theme().colors().border.css()));
+    v->addWidget(line);
+    v->addSpacing(12);
+    return block;
+}
+
+// Adds the header and the body of a reply block, 10 px apart.
+void add_reply_parts(QWidget* block, QWidget* header, QWidget* body) {
+    auto* v = static_cast<QVBoxLayout*>(block->layout());
+    v->addWidget(header);
+    v->addSpacing(10);
+    v->addWidget(body);
 }
 
 kit::Label* small_text(const QString& text, double rem, bool muted, QWidget* parent) {
@@ -62,11 +103,13 @@ QWidget* button_row(const std::optional<std::string>& error, const QString& canc
     return row;
 }
 
-kit::TextInput* composer_input(const QString& id, const QString& placeholder,
-                               const std::string& text, bool enabled,
-                               std::function<void(std::string)> on_change,
-                               std::function<void()> on_escape, QWidget* parent) {
-    auto* input = new kit::TextInput(kit::InputMode::MultiLine, parent);
+// A composer's input: the kit's multi-line input with ":" emoji completion. Escape closes the
+// composer and never reaches the editor's own bindings.
+ui::GithubEmojiInput* composer_input(const QString& id, const QString& placeholder,
+                                     const std::string& text, bool enabled,
+                                     std::function<void(std::string)> on_change,
+                                     std::function<void()> on_escape, QWidget* parent) {
+    auto* input = new kit::TextInput(kit::InputMode::MultiLine);
     input->setObjectName(id);
     input->set_placeholder(placeholder);
     input->set_rows(6);
@@ -74,28 +117,76 @@ kit::TextInput* composer_input(const QString& id, const QString& placeholder,
     input->set_read_only(!enabled);
     QObject::connect(input, &kit::TextInput::changed, parent,
                      [on_change](const QString& t) { on_change(fw::to_std(t)); });
-    // Escape closes the composer and never reaches the editor's own bindings.
     QObject::connect(input, &kit::TextInput::escape_pressed, parent, [on_escape] { on_escape(); });
-    return input;
+    auto* emoji = new ui::GithubEmojiInput(input, parent);
+    emoji->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    return emoji;
 }
 
-QWidget* default_body(const InlineReviewComment& c, std::function<void(const QString&)> on_link,
-                      QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::MarkdownText);
-    label->setText(fw::to_qstring(c.body.str()));
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    label->setOpenExternalLinks(false);
-    QObject::connect(label, &QLabel::linkActivated, parent,
-                     [on_link](const QString& link) { on_link(link); });
-    return label;
+// A box of the composer's exact height: its input fills what the button row leaves.
+QWidget* composer_box(QWidget* input, QWidget* buttons, int height, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    box->setFixedHeight(height);
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(kit::theme().rem_px(0.5));
+    input->setParent(box);
+    buttons->setParent(box);
+    v->addWidget(input, 1);
+    v->addWidget(buttons);
+    return box;
+}
+
+// Where the keyboard was in a composer before its card was rebuilt.
+struct ComposerFocus {
+    QString input_id;
+    int position = 0;
+    int anchor = 0;
+};
+
+std::optional<ComposerFocus> composer_focus_in(QWidget* root) {
+    if (!root) return std::nullopt;
+    for (auto* input : root->findChildren<kit::TextInput*>()) {
+        if (!input->has_input_focus()) continue;
+        ComposerFocus f{input->objectName()};
+        if (auto* area = qobject_cast<QPlainTextEdit*>(input->editor())) {
+            f.position = area->textCursor().position();
+            f.anchor = area->textCursor().anchor();
+        }
+        return f;
+    }
+    return std::nullopt;
+}
+
+void restore_composer_focus(const ComposerFocus& f, QWidget* root) {
+    if (!root) return;
+    auto* input = root->findChild<kit::TextInput*>(f.input_id);
+    if (!input) return;
+    input->focus_input();
+    if (auto* area = qobject_cast<QPlainTextEdit*>(input->editor())) {
+        QTextCursor cursor = area->textCursor();
+        const int end = static_cast<int>(area->document()->characterCount()) - 1;
+        cursor.setPosition(std::clamp(f.anchor, 0, std::max(end, 0)));
+        cursor.setPosition(std::clamp(f.position, 0, std::max(end, 0)), QTextCursor::KeepAnchor);
+        area->setTextCursor(cursor);
+    }
 }
 
 } // namespace
 
 OverlayFrame::OverlayFrame(QWidget* parent) : QFrame(parent) {
     setCursor(Qt::ArrowCursor);
+}
+
+void OverlayFrame::paintEvent(QPaintEvent*) {
+    // Drawn here rather than by a style sheet, so the layout's margins are the border exactly.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto& colors = kit::theme().colors();
+    painter.setPen(QPen(colors.border.to_qcolor(), 1));
+    painter.setBrush(colors.sidebar.to_qcolor());
+    const qreal radius = kit::theme().rem(0.375);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
 
 void OverlayFrame::mousePressEvent(QMouseEvent* event) {
@@ -187,18 +278,26 @@ ReviewThreadsView::~ReviewThreadsView() = default;
 
 std::string ReviewThreadsView::signature(const ThreadBlock& block) const {
     std::string s = std::to_string(block.root_id) + (block.collapsed ? "c" : "o");
+    s += kit::theme().is_dark() ? "D" : "L";
     s += editor_.comment_busy() ? "b" : "-";
     s += editor_.has_delete_callback() ? "d" : "-";
     s += editor_.has_update_callback() ? "u" : "-";
     s += editor_.has_create_callback() ? "n" : "-";
+    s += editor_.asset_resolver() ? "a" : "-";
+    s += std::to_string(std::bit_cast<std::uint32_t>(editor_.line_height()));
     if (editor_.replying_to()) s += "r" + std::to_string(*editor_.replying_to());
+    if (editor_.reply_in_flight()) s += "f";
     if (editor_.reply_error()) s += "R" + *editor_.reply_error();
     if (editor_.editing_comment()) s += "e" + std::to_string(*editor_.editing_comment());
     if (editor_.updating_comment()) s += "U" + std::to_string(*editor_.updating_comment());
     if (editor_.update_error()) s += "E" + update_error_text();
     for (const auto* c : block.comments) {
         s += "|" + std::to_string(c->id) + (editor_.is_editable(c->id) ? "w" : "") + ":" +
-             c->body.str() + ":" + c->created_label.str();
+             c->body.str() + ":" + c->created_label.str() + ":" + c->author_login.str();
+        if (const auto* details = editor_.thread_details(c->id)) {
+            for (const auto& [url, snippet] : *details)
+                s += "#" + url + ":" + std::to_string(snippet.lines.size());
+        }
     }
     return s;
 }
@@ -206,6 +305,11 @@ std::string ReviewThreadsView::signature(const ThreadBlock& block) const {
 std::string ReviewThreadsView::update_error_text() const {
     const auto& e = editor_.update_error();
     return e ? std::to_string(e->first) + e->second : std::string();
+}
+
+int ReviewThreadsView::body_width() const {
+    // The card's width less its two borders and its side paddings.
+    return std::max(card_width(host_) - 2 - 2 * CARD_PADDING, 40);
 }
 
 QWidget* ReviewThreadsView::build_header(const InlineReviewComment& c, bool first,
@@ -232,9 +336,9 @@ QWidget* ReviewThreadsView::build_header(const InlineReviewComment& c, bool firs
     Editor& e = editor_;
     const std::uint64_t id = c.id;
     if (!busy && e.is_editable(id)) {
-        auto* edit =
-            ghost_icon_button(id_of("review-comment-edit-", id), QStringLiteral("icons/square-pen.svg"),
-                        QStringLiteral("Edit comment"), kit::ButtonSize::XSmall, header);
+        auto* edit = ghost_icon_button(
+            id_of("review-comment-edit-", id), QStringLiteral("icons/square-pen.svg"),
+            QStringLiteral("Edit comment"), kit::ButtonSize::XSmall, header);
         QObject::connect(edit, &QAbstractButton::clicked, header, [&e, id] {
             if (const auto* comment = e.comment_by_id(id))
                 e.begin_comment_edit(id, comment->body.str());
@@ -242,26 +346,26 @@ QWidget* ReviewThreadsView::build_header(const InlineReviewComment& c, bool firs
         h->addWidget(edit);
     }
     if (!busy && e.is_editable(id) && e.has_delete_callback()) {
-        auto* del =
-            ghost_icon_button(id_of("review-comment-delete-", id), QStringLiteral("icons/delete.svg"),
-                        QStringLiteral("Delete comment"), kit::ButtonSize::XSmall, header);
+        auto* del = ghost_icon_button(
+            id_of("review-comment-delete-", id), QStringLiteral("icons/delete.svg"),
+            QStringLiteral("Delete comment"), kit::ButtonSize::XSmall, header);
         QObject::connect(del, &QAbstractButton::clicked, header,
                          [&e, id] { e.request_comment_delete(id); });
         h->addWidget(del);
     }
     if (!busy && !e.replying_to() && block.comments.back() == &c) {
         auto* reply = ghost_icon_button(id_of("review-comment-reply-", id),
-                                  QStringLiteral("icons/message-circle-reply.svg"),
-                                  QStringLiteral("Reply"), kit::ButtonSize::XSmall, header);
+                                        QStringLiteral("icons/message-circle-reply.svg"),
+                                        QStringLiteral("Reply"), kit::ButtonSize::XSmall, header);
         QObject::connect(reply, &QAbstractButton::clicked, header, [&e, id] { e.open_reply(id); });
         h->addWidget(reply);
     }
     if (first) {
         const std::uint64_t root = block.root_id;
         auto* toggle = ghost_icon_button(id_of("review-comment-toggle-", root),
-                                   block.collapsed ? QStringLiteral("icons/chevron-right.svg")
-                                                   : QStringLiteral("icons/chevron-down.svg"),
-                                   QString(), kit::ButtonSize::XSmall, header);
+                                         block.collapsed ? QStringLiteral("icons/chevron-right.svg")
+                                                         : QStringLiteral("icons/chevron-down.svg"),
+                                         QString(), kit::ButtonSize::XSmall, header);
         QObject::connect(toggle, &QAbstractButton::clicked, header,
                          [&e, root] { e.toggle_thread_collapsed(root); });
         h->addWidget(toggle);
@@ -269,128 +373,175 @@ QWidget* ReviewThreadsView::build_header(const InlineReviewComment& c, bool firs
     return header;
 }
 
-QWidget* ReviewThreadsView::build_body(const InlineReviewComment& c, QWidget* parent) {
+QWidget* ReviewThreadsView::build_body(const InlineReviewComment& c, Card& card, QWidget* parent) {
     if (editor_.editing_comment() == c.id) return build_edit_composer(c, parent);
-    Editor& e = editor_;
-    auto on_link = [&e](const QString& link) {
-        const bool control = QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
-        e.handle_comment_link(fw::to_std(link), control);
+    markdown::MarkdownViewOptions options;
+    if (const auto& provide = editor_.comment_markdown_options()) options = provide();
+    options.hard_breaks = true;
+    // Links to a review comment of this pull request scroll to its thread; others go to the
+    // host's link callback, else to the host's own Markdown handler; a link the handlers leave
+    // is opened by the viewer (web and mail links only). Ctrl+click leaves it to the viewer.
+    QPointer<Editor> editor(&editor_);
+    options.on_link_click = [editor, fallback = options.on_link_click](const std::string& url) {
+        if (QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier)) return false;
+        if (!editor) return false;
+        if (editor->handle_comment_link(url, false)) return true;
+        return !editor->has_link_callback() && fallback && fallback(url);
     };
-    return renderer_ ? renderer_(c, on_link, parent) : default_body(c, on_link, parent);
+    if (const auto* details = editor_.thread_details(c.id))
+        options.code_references = std::make_shared<const markdown::CodeReferenceTable>(*details);
+    if (const auto& resolver = editor_.asset_resolver())
+        options.asset_resolver =
+            std::make_shared<const std::function<std::optional<std::string>(const std::string&)>>(
+                resolver);
+    auto* view = new markdown::MarkdownView(parent);
+    view->setObjectName(id_of("review-comment-body-", c.id));
+    view->set_state(viewer_states_[c.id]);
+    view->set_options(std::move(options));
+    view->set_markdown(c.body.str());
+    view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    card.bodies.emplace_back(c.id, view);
+    // A picture that arrives or a section that opens changes the body's height.
+    QObject::connect(view, &markdown::MarkdownView::height_changed, view,
+                     [this, root = card_root(c)] {
+                         const auto it = cards_.find(root);
+                         if (it != cards_.end() && measure(it->second)) report_measurements();
+                     });
+    return view;
+}
+
+std::uint64_t ReviewThreadsView::card_root(const InlineReviewComment& c) const {
+    return editor_.thread_root_of(c.id);
 }
 
 QWidget* ReviewThreadsView::build_edit_composer(const InlineReviewComment& c, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(kit::theme().rem_px(0.5));
     Editor& e = editor_;
     const std::uint64_t id = c.id;
     const bool pending = e.updating_comment() == id;
-    v->addWidget(composer_input(
+    auto* input = composer_input(
         id_of("review-comment-edit-input-", id), QStringLiteral("Edit review comment..."),
         e.edit_draft(), !pending, [&e](std::string t) { e.set_edit_draft(std::move(t)); },
         [&e] {
             if (!e.updating_comment()) e.cancel_comment_edit();
         },
-        box));
+        parent);
     std::optional<std::string> error;
     if (e.update_error() && e.update_error()->first == id) error = e.update_error()->second;
-    v->addWidget(button_row(
+    auto* buttons = button_row(
         error, id_of("review-comment-edit-cancel-", id), id_of("review-comment-edit-save-", id),
         !pending, !e.comment_busy() && !pending && e.has_update_callback(),
-        [&e] { e.cancel_comment_edit(); }, [&e, id] { e.save_comment_edit(id); }, box));
-    return box;
+        [&e] { e.cancel_comment_edit(); }, [&e, id] { e.save_comment_edit(id); }, parent);
+    return composer_box(input, buttons, static_cast<int>(std::lround(e.composer_height())), parent);
 }
 
 QWidget* ReviewThreadsView::build_reply_composer(QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 12, 0, 12);
-    v->setSpacing(8);
-    v->addWidget(small_text(QStringLiteral("You"), 0.875, false, box));
+    auto* block = reply_block(QStringLiteral("review-comment-reply-composer"), parent);
+    auto* you = small_text(QStringLiteral("You"), 0.875, false, block);
+    you->setFixedHeight(row_height(editor_));
     Editor& e = editor_;
     const std::uint64_t target = *e.replying_to();
     const bool in_flight = e.reply_in_flight();
-    v->addWidget(composer_input(
+    auto* input = composer_input(
         id_of("review-comment-reply-input-", target), QStringLiteral("Reply to review comment..."),
         e.reply_draft(), !in_flight, [&e](std::string t) { e.set_reply_draft(std::move(t)); },
-        [&e] { e.cancel_reply(); }, box));
-    v->addWidget(button_row(
+        [&e] { e.cancel_reply(); }, block);
+    auto* buttons = button_row(
         e.reply_error(), id_of("review-comment-reply-cancel-", target),
         id_of("review-comment-reply-save-", target), !in_flight,
         !e.comment_busy() && !in_flight && e.has_create_callback(), [&e] { e.cancel_reply(); },
-        [&e] { e.submit_reply(); }, box));
-    return box;
+        [&e] { e.submit_reply(); }, block);
+    add_reply_parts(
+        block, you,
+        composer_box(input, buttons, static_cast<int>(std::lround(e.composer_height())), block));
+    return block;
 }
 
-QWidget* ReviewThreadsView::build_card(const ThreadBlock& block) {
-    auto* card = new OverlayFrame(host_);
-    card->setObjectName(id_of("review-thread-", block.root_id));
-    card->setAttribute(Qt::WA_StyledBackground, true);
-    const auto& colors = kit::theme().colors();
-    card->setStyleSheet(
-        QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 6px; }")
-            .arg(card->objectName(), colors.sidebar.css(), colors.border.css()));
-    auto* v = new QVBoxLayout(card);
-    v->setContentsMargins(12, 0, 12, 0);
+ReviewThreadsView::Card ReviewThreadsView::build_card(const ThreadBlock& block) {
+    Card card;
+    auto* frame = new OverlayFrame(host_);
+    card.widget = frame;
+    frame->setObjectName(id_of("review-thread-", block.root_id));
+    // The rows reserved for a thread count its parts as laid out here: the two borders, a
+    // header of two rows, the first body and 12 px under it, then per reply a top border, 12 px
+    // above and below, a header of one row, 10 px and its body.
+    auto* v = new QVBoxLayout(frame);
+    v->setContentsMargins(CARD_PADDING, 1, CARD_PADDING, 1);
     v->setSpacing(0);
     const InlineReviewComment& first = *block.comments.front();
-    QWidget* header = build_header(first, true, block, card);
-    header->setFixedHeight(static_cast<int>(2 * effective_line_height(editor_.line_height())));
+    QWidget* header = build_header(first, true, block, frame);
+    const int lh = row_height(editor_);
+    header->setFixedHeight(block.collapsed ? 2 * lh - 2 : 2 * lh);
     v->addWidget(header);
     Editor& e = editor_;
     const std::uint64_t root = block.root_id;
     // A press on the header row folds the thread, like its toggle.
-    QObject::connect(card, &OverlayFrame::pressed, card, [header, &e, root](QPoint pos) {
+    QObject::connect(frame, &OverlayFrame::pressed, frame, [header, &e, root](QPoint pos) {
         if (header->geometry().contains(pos)) e.toggle_thread_collapsed(root);
     });
     if (!block.collapsed) {
-        QWidget* body = build_body(first, card);
-        v->addWidget(body);
+        v->addWidget(build_body(first, card, frame));
         v->addSpacing(12);
         for (std::size_t i = 1; i < block.comments.size(); ++i) {
             const InlineReviewComment& c = *block.comments[i];
-            auto* reply = new QFrame(card);
-            reply->setObjectName(id_of("review-comment-", c.id));
-            auto* rv = new QVBoxLayout(reply);
-            rv->setContentsMargins(0, 12, 0, 12);
-            rv->setSpacing(10);
-            rv->addWidget(build_header(c, false, block, reply));
-            rv->addWidget(build_body(c, reply));
+            auto* reply = reply_block(id_of("review-comment-", c.id), frame);
+            QWidget* reply_header = build_header(c, false, block, reply);
+            reply_header->setFixedHeight(lh);
+            add_reply_parts(reply, reply_header, build_body(c, card, reply));
             v->addWidget(reply);
         }
         if (const auto replying = e.replying_to(); replying && e.thread_root_of(*replying) == root)
-            v->addWidget(build_reply_composer(card));
+            v->addWidget(build_reply_composer(frame));
     }
     v->addStretch(1);
-    card->show();
+    frame->show();
     return card;
+}
+
+bool ReviewThreadsView::measure(Card& card) {
+    const int width = body_width();
+    bool changed = false;
+    for (auto& [id, view] : card.bodies) {
+        if (!view) continue;
+        const int h = view->laid_out_height(width);
+        if (view->height() != h || view->minimumHeight() != h) {
+            view->setFixedHeight(h);
+            changed = true;
+        }
+        measured_.emplace_back(id, static_cast<float>(h));
+    }
+    measurements_pending_ = measurements_pending_ || !card.bodies.empty();
+    return changed;
+}
+
+void ReviewThreadsView::report_measurements() {
+    if (!measurements_pending_) return;
+    measurements_pending_ = false;
+    auto heights = std::move(measured_);
+    measured_.clear();
+    editor_.report_comment_body_heights(pane_, static_cast<float>(body_width()), heights);
 }
 
 QWidget* ReviewThreadsView::build_new_comment_box() {
     auto* box = new OverlayFrame(host_);
     box->setObjectName(QStringLiteral("review-comment-create-box"));
-    box->setAttribute(Qt::WA_StyledBackground, true);
-    const auto& colors = kit::theme().colors();
-    box->setStyleSheet(QStringLiteral("#review-comment-create-box { background: %1; border: 1px "
-                                      "solid %2; border-radius: 6px; }")
-                           .arg(colors.sidebar.css(), colors.border.css()));
     auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(12, 8, 12, 8);
-    v->setSpacing(kit::theme().rem_px(0.5));
+    v->setContentsMargins(CARD_PADDING, 8, CARD_PADDING, 8);
+    v->setSpacing(0);
     Editor& e = editor_;
     const bool in_flight = e.new_comment_in_flight();
-    v->addWidget(composer_input(
+    auto* input = composer_input(
         QStringLiteral("review-comment-create-input"), QStringLiteral("Add review comment..."),
         e.new_comment_draft(), !in_flight,
         [&e](std::string t) { e.set_new_comment_draft(std::move(t)); },
-        [&e] { e.cancel_new_comment(); }, box));
-    v->addWidget(button_row(
+        [&e] { e.cancel_new_comment(); }, box);
+    auto* buttons = button_row(
         e.new_comment_error(), QStringLiteral("review-comment-create-cancel"),
         QStringLiteral("review-comment-create-save"), !in_flight,
         !in_flight && e.has_create_callback(), [&e] { e.cancel_new_comment(); },
-        [&e] { e.submit_new_comment(); }, box));
+        [&e] { e.submit_new_comment(); }, box);
+    v->addWidget(
+        composer_box(input, buttons, static_cast<int>(std::lround(e.composer_height())), box));
+    v->addStretch(1);
     box->show();
     return box;
 }
@@ -399,9 +550,12 @@ void ReviewThreadsView::sync() {
     const float lh = effective_line_height(editor_.line_height());
     const float viewport = static_cast<float>(host_->height());
     const auto blocks = thread_blocks(editor_, pane_, lh, viewport);
-    const int width =
-        static_cast<int>(std::min(CARD_WIDTH, static_cast<float>(host_->width()) - 8.0f));
+    const int width = card_width(host_);
+    // The keyboard stays in a composer whose card is rebuilt.
+    std::optional<ComposerFocus> focus = composer_focus_in(new_comment_box_);
     std::map<std::uint64_t, Card> next;
+    std::vector<QWidget*> dropped;
+    measured_.clear();
     for (const auto& block : blocks) {
         const std::string sig = signature(block);
         Card card;
@@ -410,14 +564,23 @@ void ReviewThreadsView::sync() {
             card = std::move(old->second);
             cards_.erase(old);
         } else {
-            card = Card{build_card(block), sig};
+            if (old != cards_.end()) {
+                if (!focus) focus = composer_focus_in(old->second.widget);
+                dropped.push_back(old->second.widget);
+                cards_.erase(old);
+            }
+            card = build_card(block);
+            card.signature = sig;
         }
-        card.widget->setGeometry(0, static_cast<int>(std::lround(block.top)), std::max(width, 200),
+        measure(card);
+        card.widget->setGeometry(0, static_cast<int>(std::lround(block.top)), width,
                                  static_cast<int>(std::lround(block.height)));
         next.emplace(block.root_id, std::move(card));
     }
-    for (auto& [root, card] : cards_)
-        if (card.widget) card.widget->deleteLater();
+    for (auto& [root, card] : cards_) {
+        if (!focus) focus = composer_focus_in(card.widget);
+        dropped.push_back(card.widget);
+    }
     cards_ = std::move(next);
 
     // The new-comment composer covers the rows the projection reserved for it in this pane.
@@ -432,25 +595,39 @@ void ReviewThreadsView::sync() {
             rows = rows ? std::pair{rows->first, r} : std::pair{r, r};
         }
     }
-    if (!rows) {
-        if (new_comment_box_) new_comment_box_->deleteLater();
-        new_comment_box_.clear();
-        return;
-    }
     const std::string sig = std::string(editor_.new_comment_in_flight() ? "f" : "-") +
                             (editor_.has_create_callback() ? "c" : "-") +
+                            (kit::theme().is_dark() ? "D" : "L") +
                             editor_.new_comment_error().value_or("");
-    if (!new_comment_box_ || sig != new_comment_signature_) {
-        if (new_comment_box_) new_comment_box_->deleteLater();
-        new_comment_box_ = build_new_comment_box();
-        new_comment_signature_ = sig;
+    if (new_comment_box_ && (!rows || sig != new_comment_signature_)) {
+        dropped.push_back(new_comment_box_);
+        new_comment_box_.clear();
     }
-    const float scroll =
-        clamp_scroll_row(editor_.scroll_row(), editor_.row_count(), rows_in_view(viewport, lh));
-    new_comment_box_->setGeometry(
-        0, static_cast<int>(std::lround(lh * (static_cast<float>(rows->first) - scroll))),
-        std::max(width, 200),
-        static_cast<int>(std::lround(lh * static_cast<float>(rows->second - rows->first + 1))));
+    if (rows) {
+        if (!new_comment_box_) {
+            new_comment_box_ = build_new_comment_box();
+            new_comment_signature_ = sig;
+        }
+        const float scroll =
+            clamp_scroll_row(editor_.scroll_row(), editor_.row_count(), rows_in_view(viewport, lh));
+        new_comment_box_->setGeometry(
+            0, static_cast<int>(std::lround(lh * (static_cast<float>(rows->first) - scroll))),
+            width,
+            static_cast<int>(std::lround(lh * static_cast<float>(rows->second - rows->first + 1))));
+    }
+    for (QWidget* w : dropped) {
+        if (!w) continue;
+        w->hide();
+        w->deleteLater();
+    }
+    if (focus) {
+        restore_composer_focus(*focus, new_comment_box_);
+        for (auto& [root, card] : cards_)
+            restore_composer_focus(*focus, card.widget);
+    }
+    // Forget the viewer states of comments that left.
+    std::erase_if(viewer_states_,
+                  [&](const auto& entry) { return !editor_.comment_by_id(entry.first); });
 }
 
 kit::TextInput* ReviewThreadsView::open_composer_input() const {

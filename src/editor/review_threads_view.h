@@ -2,6 +2,7 @@
 
 #include "editor/core/review_comment.h"
 #include "editor/editor_types.h"
+#include "markdown/viewer_state.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -11,21 +12,19 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace nubex::kit {
 class TextInput;
 }
+namespace nubex::markdown {
+class MarkdownView;
+} // namespace nubex::markdown
 
 namespace nubex::editor {
 
 class Editor;
-
-// Draws a comment body. The pull-request page installs the Markdown viewer here; the editor's
-// own fallback shows the body with Qt's Markdown support. Links go to `on_link`.
-using CommentBodyRenderer =
-    std::function<QWidget*(const InlineReviewComment& comment,
-                           std::function<void(const QString&)> on_link, QWidget* parent)>;
 
 // A card or composer box laid over rows: presses inside it never reach the text beneath.
 class OverlayFrame : public QFrame {
@@ -38,6 +37,7 @@ class OverlayFrame : public QFrame {
     void pressed(QPoint pos);
 
   protected:
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -58,40 +58,55 @@ std::vector<ThreadBlock> thread_blocks(const Editor& editor, EditorPane pane, fl
                                        float viewport_height);
 
 // The cards of the review threads and the new-comment composer of one pane, as children of
-// that pane's text element. Cards are rebuilt only when what they show changed, so an input
-// keeps its focus while the view scrolls.
+// that pane's text element. Comment bodies are drawn by the Markdown viewer with the options
+// the host installed on the editor. Each card has exactly the height of the rows the projection
+// reserved for it: the bodies are measured as drawn and the editor reserves what was measured.
+// Cards are rebuilt only when what they show changed; a composer that had the keyboard keeps
+// it (and its cursor) across a rebuild, and its text lives in the editor's drafts.
 class ReviewThreadsView {
   public:
     ReviewThreadsView(Editor& editor, EditorPane pane, QWidget* host);
     ~ReviewThreadsView();
 
     void sync();
-    void set_body_renderer(CommentBodyRenderer renderer) { renderer_ = std::move(renderer); }
+    // Hands the bodies measured by the last `sync` to the editor (outside the view's own sync:
+    // the editor may rebuild its rows and notify).
+    void report_measurements();
     // The composer input that is open in this pane, if any.
     kit::TextInput* open_composer_input() const;
 
   private:
-    QWidget* build_card(const ThreadBlock& block);
+    struct Card {
+        QPointer<QWidget> widget;
+        std::string signature;
+        // The Markdown bodies of the card by comment id, measured at `body_width`.
+        std::vector<std::pair<std::uint64_t, QPointer<markdown::MarkdownView>>> bodies;
+    };
+
+    Card build_card(const ThreadBlock& block);
     QWidget* build_header(const InlineReviewComment& c, bool first, const ThreadBlock& block,
                           QWidget* parent);
-    QWidget* build_body(const InlineReviewComment& c, QWidget* parent);
+    QWidget* build_body(const InlineReviewComment& c, Card& card, QWidget* parent);
     QWidget* build_edit_composer(const InlineReviewComment& c, QWidget* parent);
     QWidget* build_reply_composer(QWidget* parent);
     QWidget* build_new_comment_box();
     std::string signature(const ThreadBlock& block) const;
     std::string update_error_text() const;
+    // Lays the card's bodies out at the current width and fixes their heights; true when one
+    // changed.
+    bool measure(Card& card);
+    int body_width() const;
+    std::uint64_t card_root(const InlineReviewComment& c) const;
 
     Editor& editor_;
     EditorPane pane_;
     QWidget* host_;
-    CommentBodyRenderer renderer_;
-    struct Card {
-        QPointer<QWidget> widget;
-        std::string signature;
-    };
     std::map<std::uint64_t, Card> cards_; // by thread root
     QPointer<QWidget> new_comment_box_;
     std::string new_comment_signature_;
+    std::unordered_map<std::uint64_t, markdown::MarkdownViewerState> viewer_states_;
+    std::vector<std::pair<std::uint64_t, float>> measured_;
+    bool measurements_pending_ = false;
 };
 
 } // namespace nubex::editor

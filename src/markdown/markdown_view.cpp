@@ -212,7 +212,11 @@ void MarkdownView::ensure_block(std::size_t index) {
     check_width();
     TopBlock& top = blocks_[index];
     if (top.layout) return;
-    const LayoutEnv env = layout_env();
+    lay_out_block(index, layout_env());
+}
+
+void MarkdownView::lay_out_block(std::size_t index, const LayoutEnv& env) {
+    TopBlock& top = blocks_[index];
     const qreal width = laid_width_;
     top.layout = std::make_unique<BlockLayout>(
         top.preview ? layout_code_preview(*top.preview, width, index, env)
@@ -248,7 +252,26 @@ void MarkdownView::geometry_changed() {
     QTimer::singleShot(0, this, [this] {
         geometry_pending_ = false;
         updateGeometry();
+        if (laid_width_ > 0 && total_height_ != reported_height_) {
+            reported_height_ = total_height_;
+            Q_EMIT height_changed();
+        }
     });
+}
+
+int MarkdownView::laid_out_height(int width) {
+    width = std::max(width, 1);
+    if (width != laid_width_) {
+        laid_width_ = width;
+        for (TopBlock& top : blocks_)
+            top.layout.reset();
+    }
+    const LayoutEnv env = layout_env();
+    for (std::size_t i = 0; i < blocks_.size(); ++i)
+        if (!blocks_[i].layout) lay_out_block(i, env);
+    place_blocks();
+    reported_height_ = total_height_;
+    return static_cast<int>(std::ceil(total_height_));
 }
 
 int MarkdownView::heightForWidth(int width) const {

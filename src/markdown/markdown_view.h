@@ -64,11 +64,19 @@ class MarkdownView final : public QWidget {
     // estimated height until they come into view.
     std::size_t laid_out_blocks() const;
     std::size_t block_count() const;
+    // Lays the whole body out at `width` and answers its height: what the view takes at that
+    // width, with no estimated block in it. A view then given that width keeps this layout.
+    int laid_out_height(int width);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+  Q_SIGNALS:
+    // The body's height changed after it was laid out (a picture arrived, a section opened or
+    // closed, the width changed); sent on the next turn of the event loop.
+    void height_changed();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -90,6 +98,7 @@ class MarkdownView final : public QWidget {
     // Lays out the blocks that touch [top, bottom) and moves the ones below.
     void ensure_laid_out(qreal top, qreal bottom);
     void ensure_block(std::size_t index);
+    void lay_out_block(std::size_t index, const LayoutEnv& env);
     void invalidate_block(std::size_t index);
     void invalidate_all();
     void place_blocks();
@@ -127,6 +136,7 @@ class MarkdownView final : public QWidget {
     mutable std::pair<int, int> estimate_cache_{-1, 0}; // width, height
     bool in_paint_ = false;
     bool geometry_pending_ = false;
+    qreal reported_height_ = -1; // the height `height_changed` last told
 
     std::optional<std::string> pressed_picture_;
     std::optional<std::pair<std::size_t, std::size_t>> hovered_frame_;

@@ -5,20 +5,6 @@
 namespace nubex::editor::testing {
 namespace {
 
-InlineReviewComment comment(std::uint64_t id, std::optional<std::uint64_t> reply_to,
-                            std::uint64_t line, std::string body = "text",
-                            CommentSide side = CommentSide::Right) {
-    InlineReviewComment c;
-    c.id = id;
-    c.in_reply_to_id = reply_to;
-    c.line = line;
-    c.body = std::move(body);
-    c.author_login = "octo";
-    c.created_label = "now";
-    c.side = side;
-    return c;
-}
-
 class CommentsTest : public EditorTest {
   protected:
     void SetUp() override {
@@ -46,8 +32,9 @@ class CommentsTest : public EditorTest {
 };
 
 TEST_F(CommentsTest, RepliesFindTheirRootsEvenThroughMissingParentsAndLoops) {
-    e->set_review_threads({comment(1, std::nullopt, 5), comment(2, 1, 5), comment(3, 99, 6),
-                           comment(4, 99, 6), comment(5, 5, 7)});
+    e->set_review_threads({review_comment(1, std::nullopt, 5), review_comment(2, 1, 5),
+                           review_comment(3, 99, 6), review_comment(4, 99, 6),
+                           review_comment(5, 5, 7)});
     EXPECT_EQ(e->thread_order(), (std::vector<std::uint64_t>{1, 99, 5}));
     EXPECT_EQ(e->thread_root_of(2), 1u);
     EXPECT_EQ(*e->thread_comments(99), (std::vector<std::uint64_t>{3, 4}));
@@ -60,7 +47,8 @@ TEST_F(CommentsTest, RepliesFindTheirRootsEvenThroughMissingParentsAndLoops) {
 
     // A collapsed thread stays collapsed across a refresh, its new reply too.
     e->toggle_thread_collapsed(1);
-    e->set_review_threads({comment(1, std::nullopt, 5), comment(2, 1, 5), comment(6, 2, 5)});
+    e->set_review_threads(
+        {review_comment(1, std::nullopt, 5), review_comment(2, 1, 5), review_comment(6, 2, 5)});
     EXPECT_TRUE(e->is_collapsed(6));
 }
 
@@ -95,7 +83,8 @@ TEST_F(CommentsTest, ANewCommentOverARangeGoesToTheHostAndClosesWhenItAnswers) {
 }
 
 TEST_F(CommentsTest, RepliesEditsAndDeletesFollowTheirGuards) {
-    e->set_review_threads({comment(1, std::nullopt, 5, "first"), comment(2, 1, 5, "second")});
+    e->set_review_threads(
+        {review_comment(1, std::nullopt, 5, "first"), review_comment(2, 1, 5, "second")});
     e->set_editable_comment_ids({2});
     e->open_reply(1); // not the last comment of its thread
     EXPECT_FALSE(e->replying_to());
@@ -142,7 +131,7 @@ TEST_F(CommentsTest, RepliesEditsAndDeletesFollowTheirGuards) {
 }
 
 TEST_F(CommentsTest, LinksToShownCommentsScrollTheRestGoToTheHost) {
-    e->set_review_threads({comment(1, std::nullopt, 5), comment(2, 1, 5)});
+    e->set_review_threads({review_comment(1, std::nullopt, 5), review_comment(2, 1, 5)});
     e->set_pull_request_number(12);
     std::vector<std::string> opened;
     e->set_on_link_click([&](const std::string& url) {

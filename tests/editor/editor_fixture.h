@@ -47,6 +47,21 @@ class EditorTest : public ::testing::Test {
     }
 };
 
+// A review comment as a page hands it to the editor.
+inline InlineReviewComment review_comment(std::uint64_t id, std::optional<std::uint64_t> reply_to,
+                                          std::uint64_t line, std::string body = "text",
+                                          CommentSide side = CommentSide::Right) {
+    InlineReviewComment c;
+    c.id = id;
+    c.in_reply_to_id = reply_to;
+    c.line = line;
+    c.body = std::move(body);
+    c.author_login = "octo";
+    c.created_label = "now";
+    c.side = side;
+    return c;
+}
+
 // A clipboard held in memory.
 class TestClipboard final : public Clipboard {
   public:

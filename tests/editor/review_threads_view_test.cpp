@@ -1,0 +1,259 @@
+// The review-thread cards offscreen: bodies drawn by the Markdown viewer with the host's
+// options, cards exactly as tall as the rows reserved for them, composers with emoji
+// completion that keep their text and the keyboard when their card is rebuilt.
+
+#include "editor_fixture.h"
+
+#include "editor/editor_widget.h"
+#include "framework/fake_platform.h"
+#include "kit/text_input.h"
+#include "markdown/markdown_view.h"
+#include "ui/emoji_completion.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QPlainTextEdit>
+#include <QTest>
+
+namespace nubex::editor::testing {
+namespace {
+
+const std::string PERMALINK =
+    "https://github.com/o/r/blob/0123456789abcdef0123456789abcdef01234567/src/lib.rs#L2-L3";
+
+// Bodies of every shape a review comment takes: a line, paragraphs long enough to wrap, a
+// list, a fenced code block, a table, a permalink with its fetched lines.
+std::vector<InlineReviewComment> threads() {
+    std::string long_text;
+    for (int i = 0; i < 40; ++i)
+        long_text += "This sentence makes the paragraph wrap over several lines. ";
+    return {
+        review_comment(1, std::nullopt, 2, "Short one."),
+        review_comment(2, 1, 2, long_text + "\n\n" + long_text),
+        review_comment(3, 2, 2, "- first\n- second\n  - nested\n\n1. one\n2. two"),
+        review_comment(4, std::nullopt, 9, "```cpp\nint main() {\n    return 0;\n}\n```\n\nAfter."),
+        review_comment(5, std::nullopt, 14, "| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |"),
+        review_comment(6, std::nullopt, 20, "Look here:\n" + PERMALINK + "\nand there."),
+        review_comment(7, std::nullopt, 12, "On the old side.", CommentSide::Left),
+    };
+}
+
+class ReviewThreadsViewTest : public EditorTest {
+  protected:
+    void SetUp() override {
+        std::string old_text, new_text;
+        for (int i = 0; i < 40; ++i)
+            old_text += "line " + std::to_string(i) + "\n";
+        new_text = old_text;
+        for (const char* line : {"line 2\n", "line 9\n", "line 12\n", "line 20\n"})
+            new_text.replace(new_text.find(line), std::string(line).size(), "changed\n");
+        auto d = git::diff::diff_texts(git::DiffKind::Full, old_text, new_text, "f.txt", false);
+        e = plain("");
+        e->set_text_and_diff(new_text, DiffSet{*d, {}, {}});
+        e->set_on_create_comment([this](const NewReviewComment& c) { created.push_back(c); });
+        e->set_on_update_comment([](std::uint64_t, const SharedText&) {});
+        e->set_on_delete_comment([](std::uint64_t) {});
+        e->set_comment_markdown_options([this] {
+            markdown::MarkdownViewOptions o;
+            o.platform = &platform;
+            o.on_link_click = [this](const std::string& url) {
+                page_links.push_back(url);
+                return true;
+            };
+            return o;
+        });
+        e->set_review_threads(threads());
+        e->set_pull_request_number(12);
+        markdown::CodeReferenceSnippet snippet;
+        snippet.url = PERMALINK;
+        snippet.repository = "o/r";
+        snippet.path = "src/lib.rs";
+        snippet.revision = "0123456789abcdef0123456789abcdef01234567";
+        snippet.start_line = 2;
+        snippet.end_line = 3;
+        snippet.lines = {"fn a() {}", "fn b() {}"};
+        e->set_thread_details({{6, {snippet}}});
+    }
+
+    EditorWidget& show(QSize size) {
+        widget = std::make_unique<EditorWidget>(*e);
+        widget->resize(size);
+        widget->show();
+        QApplication::setActiveWindow(widget.get());
+        frame();
+        return *widget;
+    }
+
+    // Lets notifications and layout requests through and paints, twice: measured bodies may
+    // change the reserved rows once.
+    void frame() {
+        for (int i = 0; i < 3; ++i) {
+            executor_.run_until_idle();
+            QApplication::processEvents();
+            (void)widget->grab();
+        }
+        executor_.run_until_idle();
+    }
+
+    std::vector<QWidget*> cards() const {
+        std::vector<QWidget*> out;
+        for (auto* w : widget->findChildren<QWidget*>()) {
+            if (w->objectName().startsWith(QStringLiteral("review-thread-")) && w->isVisible())
+                out.push_back(w);
+        }
+        return out;
+    }
+
+    // The shown card of that name (a replaced one waits hidden for its deletion).
+    QWidget* card(const QString& name) const {
+        for (QWidget* c : cards())
+            if (c->objectName() == name) return c;
+        return nullptr;
+    }
+
+    // The card's parts, as its layout stacks them.
+    static int content_height(QWidget* card) { return card->layout()->minimumSize().height(); }
+
+    // The shown widget of that name.
+    template <typename T> T* shown(const QString& name) const {
+        for (T* w : widget->findChildren<T*>(name))
+            if (w->isVisible()) return w;
+        return nullptr;
+    }
+    kit::TextInput* input(const QString& id) const { return shown<kit::TextInput>(id); }
+
+    fw::FakePlatformServices platform;
+    std::unique_ptr<Editor> e;
+    std::unique_ptr<EditorWidget> widget;
+    std::vector<NewReviewComment> created;
+    std::vector<std::string> page_links;
+};
+
+TEST_F(ReviewThreadsViewTest, EveryCardIsAsTallAsItsContentAtEveryWidthAndLayout) {
+    struct Case {
+        QSize size;
+        Layout layout;
+    };
+    const Case cases[] = {{{1100, 2400}, Layout::Inline},
+                          {{560, 2400}, Layout::Inline},
+                          {{1400, 4000}, Layout::Split}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.width()) + (c.layout == Layout::Split ? " split" : ""));
+        e->set_diff_layout(c.layout);
+        show(c.size);
+        const int row = static_cast<int>(std::lround(effective_line_height(e->line_height())));
+        const auto shown = cards();
+        // The narrow pane wraps the long reply far below the others.
+        ASSERT_EQ(shown.size(), c.size.width() < 1000 ? 2u : 5u);
+        for (QWidget* card : shown) {
+            SCOPED_TRACE(card->objectName().toStdString());
+            const int content = content_height(card);
+            EXPECT_LE(content, card->height()) << "clipped";
+            EXPECT_LT(card->height() - content, row) << "a gap under the content";
+        }
+        // Folding a thread leaves its header: two rows.
+        e->toggle_thread_collapsed(4);
+        frame();
+        QWidget* folded = card(QStringLiteral("review-thread-4"));
+        ASSERT_TRUE(folded);
+        EXPECT_EQ(folded->height(), 2 * row);
+        EXPECT_LE(content_height(folded), folded->height());
+        e->toggle_thread_collapsed(4);
+        frame();
+    }
+}
+
+TEST_F(ReviewThreadsViewTest, BodiesAreDrawnByTheMarkdownViewerWithTheHostsOptions) {
+    show({1100, 2400});
+    auto* list = shown<markdown::MarkdownView>(QStringLiteral("review-comment-body-3"));
+    ASSERT_TRUE(list);
+    bool nested = false;
+    for (const auto& item : list->items())
+        nested = nested || item.text == "nested";
+    EXPECT_TRUE(nested);
+    // The permalink line is the fetched code, not a link.
+    auto* preview = shown<markdown::MarkdownView>(QStringLiteral("review-comment-body-6"));
+    ASSERT_TRUE(preview);
+    bool lines = false;
+    for (const auto& item : preview->items())
+        lines = lines || item.text == "Lines 2-3 in 0123456";
+    EXPECT_TRUE(lines);
+    EXPECT_EQ(preview->options().platform, &platform);
+    EXPECT_TRUE(preview->options().hard_breaks);
+
+    // A link to a shown comment of this pull request scrolls to it; other links go to the
+    // page's link callback, else to the page's Markdown handler.
+    const auto& follow = preview->options().on_link_click;
+    ASSERT_TRUE(follow);
+    EXPECT_TRUE(follow("https://github.com/o/r/pull/12#discussion_r5"));
+    EXPECT_TRUE(page_links.empty());
+    EXPECT_TRUE(follow("https://example.com/guide"));
+    EXPECT_EQ(page_links, std::vector<std::string>{"https://example.com/guide"});
+    std::vector<std::string> editor_links;
+    e->set_on_link_click([&](const std::string& url) {
+        editor_links.push_back(url);
+        return false;
+    });
+    frame();
+    preview = shown<markdown::MarkdownView>(QStringLiteral("review-comment-body-6"));
+    EXPECT_FALSE(preview->options().on_link_click("https://example.com/other"));
+    EXPECT_EQ(editor_links, std::vector<std::string>{"https://example.com/other"});
+    EXPECT_EQ(page_links.size(), 1u);
+
+    // Pictures go through the page's resolver.
+    EXPECT_FALSE(preview->options().asset_resolver);
+    e->set_asset_resolver([](const std::string& url) { return url + "?resolved"; });
+    e->set_review_threads(threads());
+    frame();
+    preview = shown<markdown::MarkdownView>(QStringLiteral("review-comment-body-6"));
+    ASSERT_TRUE(preview->options().asset_resolver);
+    EXPECT_EQ((*preview->options().asset_resolver)("a"), "a?resolved");
+}
+
+TEST_F(ReviewThreadsViewTest, ARebuiltCardKeepsTheComposersTextCursorAndFocus) {
+    show({1100, 2400});
+    e->open_reply(3);
+    frame();
+    kit::TextInput* reply = input(QStringLiteral("review-comment-reply-input-3"));
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(reply->has_input_focus());
+    // The composer completes emoji.
+    auto* emoji = qobject_cast<ui::GithubEmojiInput*>(reply->parentWidget());
+    ASSERT_TRUE(emoji);
+    QTest::keyClicks(reply->editor(), "nice :tad");
+    EXPECT_TRUE(emoji->menu_visible());
+    QTest::keyClick(reply->editor(), Qt::Key_Escape); // closes the menu, not the composer
+    ASSERT_TRUE(e->replying_to());
+    QTest::keyClick(reply->editor(), Qt::Key_Left);
+    QTest::keyClick(reply->editor(), Qt::Key_Left);
+
+    // A refresh changes what the card shows: it is built again while the user types.
+    auto again = threads();
+    for (auto& c : again)
+        c.created_label = "3 hours ago";
+    e->set_review_threads(again);
+    frame();
+    kit::TextInput* rebuilt = input(QStringLiteral("review-comment-reply-input-3"));
+    ASSERT_TRUE(rebuilt);
+    EXPECT_NE(rebuilt, reply);
+    EXPECT_EQ(rebuilt->text(), QStringLiteral("nice :tad"));
+    EXPECT_TRUE(rebuilt->has_input_focus());
+    auto* area = qobject_cast<QPlainTextEdit*>(rebuilt->editor());
+    ASSERT_TRUE(area);
+    EXPECT_EQ(area->textCursor().position(), 7);
+    QTest::keyClicks(rebuilt->editor(), "e");
+    EXPECT_EQ(e->reply_draft(), "nice :tead");
+
+    // A failed post keeps the text in the box.
+    e->set_reply_draft("kept");
+    e->submit_reply();
+    e->finish_comment_submit(std::string("unexpected status: 500"));
+    frame();
+    rebuilt = input(QStringLiteral("review-comment-reply-input-3"));
+    ASSERT_TRUE(rebuilt);
+    EXPECT_EQ(rebuilt->text(), QStringLiteral("kept"));
+    EXPECT_TRUE(e->has_unsent_comment());
+}
+
+} // namespace
+} // namespace nubex::editor::testing
