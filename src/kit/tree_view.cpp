@@ -31,6 +31,18 @@ TreeItem* find_in(std::vector<TreeItem>& items, const std::string& id) {
     return nullptr;
 }
 
+// Opens every item on the way to `id`; true when it was found.
+bool open_path_to(std::vector<TreeItem>& items, const std::string& id) {
+    for (auto& item : items) {
+        if (item.id == id) return true;
+        if (open_path_to(item.children, id)) {
+            item.expanded = true;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 TreeView::TreeView(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -53,6 +65,10 @@ void TreeView::set_items(std::vector<TreeItem> items) {
 void TreeView::relayout() {
     rows_.clear();
     flatten(items_, 0, rows_);
+    row_of_.clear();
+    row_of_.reserve(rows_.size());
+    for (const auto& row : rows_)
+        row_of_.try_emplace(row.item->id, row.index);
     if (hovered_ && *hovered_ >= static_cast<int>(rows_.size())) hovered_.reset();
     update_scroll_range();
 }
@@ -65,9 +81,9 @@ void TreeView::update_scroll_range() {
 }
 
 std::optional<int> TreeView::index_of(const std::string& id) const {
-    for (const auto& row : rows_)
-        if (row.item->id == id) return row.index;
-    return std::nullopt;
+    const auto it = row_of_.find(id);
+    if (it == row_of_.end()) return std::nullopt;
+    return it->second;
 }
 
 std::optional<int> TreeView::selected_row() const {
@@ -83,6 +99,26 @@ bool TreeView::select_item(const std::string& id) {
     const auto index = index_of(id);
     if (index) select_row(*index);
     return index.has_value();
+}
+
+void TreeView::set_selected_id(const std::optional<std::string>& id) {
+    selected_ = id;
+    viewport()->update();
+}
+
+bool TreeView::reveal_item(const std::string& id) {
+    if (!open_path_to(items_, id)) return false;
+    relayout();
+    const auto index = index_of(id);
+    if (!index) return false;
+    select_row(*index);
+    reveal_selected();
+    return true;
+}
+
+bool TreeView::is_expanded(const std::string& id) const {
+    const auto index = index_of(id);
+    return index && rows_[static_cast<std::size_t>(*index)].item->expanded;
 }
 
 void TreeView::clear_selection() {
@@ -218,7 +254,9 @@ void TreeView::mousePressEvent(QMouseEvent* event) {
     const std::string id = row.item->id;
     const bool expanded = row.item->expanded;
     const bool on_chevron =
-        !row.item->children.empty() && chevron_rect(row, rect).adjusted(-4, -4, 4, 4).contains(point);
+        !row.item->children.empty() &&
+        (folder_click_toggles_ || chevron_rect(row, rect).adjusted(-4, -4, 4, 4).contains(point));
+    if (on_chevron && folder_click_toggles_) return set_expanded(*index, !expanded);
     // The owner may rebuild the tree when the selection moves: look the row up again after.
     select_row(*index);
     if (on_chevron) {
@@ -230,6 +268,8 @@ void TreeView::mousePressEvent(QMouseEvent* event) {
 
 void TreeView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
+    // With folder clicks toggling, each press of the double click already did.
+    if (folder_click_toggles_) return;
     const auto index = row_at(event->position().toPoint());
     if (!index) return;
     set_expanded(*index, !rows_[static_cast<std::size_t>(*index)].item->expanded);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kit/tree_item.h"
@@ -48,6 +49,16 @@ public:
     const std::optional<std::string>& selected_id() const { return selected_; }
     // Scrolls the selected row into view.
     void reveal_selected();
+    // Selects the item with `id` without telling `selection_changed`, also when a collapsed
+    // parent hides it (the row shows selected once its parents open); none clears.
+    void set_selected_id(const std::optional<std::string>& id);
+    // Opens the parents of the item with `id`, selects it and scrolls it into view; false
+    // when no item has it.
+    bool reveal_item(const std::string& id);
+    // A click on a row with children only opens or closes it: the selection stays where it is
+    // and nothing is activated (a file tree whose selection is the open file).
+    void set_folder_click_toggles(bool toggles) { folder_click_toggles_ = toggles; }
+    bool is_expanded(const std::string& id) const;
 
     void set_row_painter(TreeRowPainter painter);
     void set_row_height(int px);
@@ -90,6 +101,8 @@ private:
 
     std::vector<TreeItem> items_;
     std::vector<TreeRow> rows_;
+    std::unordered_map<std::string, int> row_of_; // visible rows by id
+    bool folder_click_toggles_ = false;
     std::optional<std::string> selected_;
     std::optional<int> hovered_;
     TreeRowPainter painter_;
