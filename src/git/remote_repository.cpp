@@ -20,16 +20,6 @@ namespace {
 
 constexpr const char* GITHUB_HOST = "github.com";
 
-std::optional<std::string> remote_url(git_repository* repo, const std::string& name) {
-    git_remote* raw = nullptr;
-    if (git_remote_lookup(&raw, repo, name.c_str()) < 0) {
-        git_error_clear();
-        return std::nullopt;
-    }
-    RemotePtr remote(raw);
-    return utf8_or_none(git_remote_url(remote.get()));
-}
-
 } // namespace
 
 std::optional<GithubRemoteRepository> parse_github_remote_url(const std::string& url) {
@@ -241,15 +231,9 @@ Status sync_branch_to_pr_head(const std::string& repo_path, const std::string& b
     {
         auto repo = open_repository(repo_path);
         if (!repo) return std::unexpected(repo.error());
-        git_status_options opts;
-        git_status_options_init(&opts, GIT_STATUS_OPTIONS_VERSION);
-        opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
-        opts.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS;
-        git_status_list* raw = nullptr;
-        const int rc = git_status_list_new(&raw, repo->get(), &opts);
-        StatusListPtr list(raw);
-        if (rc < 0) return git_fail(rc, "read worktree status");
-        if (git_status_list_entrycount(list.get()) > 0) return fail("local changes detected");
+        auto changed = has_worktree_changes(repo->get(), "read worktree status");
+        if (!changed) return std::unexpected(changed.error());
+        if (*changed) return fail("local changes detected");
     }
     if (auto fetched = fetch_all_remotes(repo_path, control); !fetched) return fetched;
 

@@ -94,6 +94,28 @@ Result<std::vector<std::string>> remote_names(git_repository* repo) {
     return valid;
 }
 
+std::optional<std::string> remote_url(git_repository* repo, const std::string& name) {
+    git_remote* raw = nullptr;
+    if (git_remote_lookup(&raw, repo, name.c_str()) < 0) {
+        git_error_clear();
+        return std::nullopt;
+    }
+    RemotePtr remote(raw);
+    return utf8_or_none(git_remote_url(remote.get()));
+}
+
+Result<bool> has_worktree_changes(git_repository* repo, std::string phrase) {
+    git_status_options opts;
+    git_status_options_init(&opts, GIT_STATUS_OPTIONS_VERSION);
+    opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
+    opts.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS;
+    git_status_list* raw = nullptr;
+    const int rc = git_status_list_new(&raw, repo, &opts);
+    StatusListPtr list(raw);
+    if (rc < 0) return git_fail(rc, std::move(phrase));
+    return git_status_list_entrycount(list.get()) > 0;
+}
+
 ConfigPtr config_snapshot_or_none(git_repository* repo) {
     git_config* raw = nullptr;
     const int rc = git_repository_config_snapshot(&raw, repo);

@@ -25,6 +25,12 @@ std::optional<std::string> commit_summary_or_message(git_commit* commit);
 // The names of the repository's remotes in configured order, leaving out names that are not
 // UTF-8.
 [[nodiscard]] Result<std::vector<std::string>> remote_names(git_repository* repo);
+// The URL of the remote `name`, or none when there is no such remote or it is not UTF-8.
+std::optional<std::string> remote_url(git_repository* repo, const std::string& name);
+
+// True when the working tree or the index differs from HEAD, untracked files included and
+// ignored ones not; `phrase` names a failure to read the status.
+[[nodiscard]] Result<bool> has_worktree_changes(git_repository* repo, std::string phrase);
 
 // A read-only snapshot of the repository's configuration; none when it cannot be read.
 ConfigPtr config_snapshot_or_none(git_repository* repo);
