@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
+
 #include "framework/strings.h"
 #include "kit/icons.h"
 #include "kit/theme.h"
@@ -149,12 +151,56 @@ void TreeView::set_expanded(int index, bool expanded) {
     if (index < 0 || index >= static_cast<int>(rows_.size())) return;
     const std::string id = rows_[static_cast<std::size_t>(index)].item->id;
     TreeItem* item = find(id);
-    if (!item || item->children.empty() || item->expanded == expanded) return;
+    if (!item || !has_children(*item) || item->expanded == expanded) return;
+    if (expanded && !materialize(*item)) return;
     item->expanded = expanded;
     relayout();
     viewport()->update();
     Q_EMIT expansion_changed(id, expanded);
 }
+
+bool TreeView::materialize(TreeItem& item) {
+    if (item.lazy_children && item.children.empty() && children_provider_) item.children = children_provider_(item);
+    item.lazy_children = false;
+    return !item.children.empty();
+}
+
+bool TreeView::set_item_expanded(const std::string& id, bool expanded) {
+    TreeItem* item = find(id);
+    if (!item || !has_children(*item)) return false;
+    if (item->expanded == expanded) return true;
+    if (expanded && !materialize(*item)) return false;
+    item->expanded = expanded;
+    relayout();
+    viewport()->update();
+    return true;
+}
+
+bool TreeView::reveal_item(const std::vector<std::string>& ancestors, const std::string& id) {
+    bool changed = false;
+    // Each ancestor is a child of the one before, so it is looked up below that one only.
+    std::vector<TreeItem>* level = &items_;
+    for (const auto& ancestor_id : ancestors) {
+        auto it = std::find_if(level->begin(), level->end(),
+                               [&](const TreeItem& item) { return item.id == ancestor_id; });
+        TreeItem* item = it != level->end() ? &*it : find(ancestor_id);
+        if (!item || !materialize(*item)) break;
+        changed = changed || !item->expanded;
+        item->expanded = true;
+        level = &item->children;
+    }
+    if (changed) relayout();
+    const auto index = index_of(id);
+    if (!index) {
+        viewport()->update();
+        return false;
+    }
+    select_row(*index);
+    reveal_selected();
+    return true;
+}
+
+void TreeView::set_children_provider(TreeChildrenProvider provider) { children_provider_ = std::move(provider); }
 
 void TreeView::set_row_painter(TreeRowPainter painter) {
     painter_ = std::move(painter);
@@ -194,7 +240,7 @@ const QPixmap& TreeView::icon(const QString& path, const QColor& color, int size
 }
 
 void TreeView::paint_chevron(QPainter& painter, const QRect& rect, const TreeRow& row) {
-    if (row.item->children.empty()) return;
+    if (!has_children(*row.item)) return;
     const QRect box = chevron_rect(row, rect);
     painter.drawPixmap(box.topLeft(),
                        icon(row.item->expanded ? QStringLiteral("icons/chevron-down.svg")
@@ -254,7 +300,7 @@ void TreeView::mousePressEvent(QMouseEvent* event) {
     const std::string id = row.item->id;
     const bool expanded = row.item->expanded;
     const bool on_chevron =
-        !row.item->children.empty() &&
+        has_children(*row.item) &&
         (folder_click_toggles_ || chevron_rect(row, rect).adjusted(-4, -4, 4, 4).contains(point));
     if (on_chevron && folder_click_toggles_) return set_expanded(*index, !expanded);
     // The owner may rebuild the tree when the selection moves: look the row up again after.
@@ -319,7 +365,7 @@ void TreeView::keyPressEvent(QKeyEvent* event) {
         return;
     case Qt::Key_Right:
         if (!current) return;
-        if (const TreeRow& row = rows_[static_cast<std::size_t>(*current)]; !row.item->children.empty()) {
+        if (const TreeRow& row = rows_[static_cast<std::size_t>(*current)]; has_children(*row.item)) {
             if (!row.item->expanded) set_expanded(*current, true);
             else go(*current + 1);
         }
@@ -340,7 +386,7 @@ void TreeView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Enter:
     case Qt::Key_Space:
         if (!current) return;
-        if (const TreeRow& row = rows_[static_cast<std::size_t>(*current)]; !row.item->children.empty()) {
+        if (const TreeRow& row = rows_[static_cast<std::size_t>(*current)]; has_children(*row.item)) {
             set_expanded(*current, !row.item->expanded);
         } else {
             const std::string id = row.item->id;

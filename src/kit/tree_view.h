@@ -27,6 +27,9 @@ struct TreeRow {
     int index = 0; // position among the visible rows
 };
 
+// The children of a lazy item (`TreeItem::lazy_children`), asked for on its first expansion.
+using TreeChildrenProvider = std::function<std::vector<TreeItem>(const TreeItem&)>;
+
 // Paints one row: the row's rectangle in viewport coordinates, whether it is selected and
 // whether the pointer is over it. The background is already painted.
 using TreeRowPainter = std::function<void(QPainter&, const QRect&, const TreeRow&, bool selected, bool hovered)>;
@@ -59,6 +62,14 @@ public:
     // and nothing is activated (a file tree whose selection is the open file).
     void set_folder_click_toggles(bool toggles) { folder_click_toggles_ = toggles; }
     bool is_expanded(const std::string& id) const;
+
+    // Expands or collapses the item with `id` wherever it is (its parents stay as they are);
+    // false when no item has it or it has no children.
+    bool set_item_expanded(const std::string& id, bool expanded);
+    // Expands `ancestors` in order (outermost first), then selects the row with `id` and
+    // scrolls it into view; false when that row is still not visible.
+    bool reveal_item(const std::vector<std::string>& ancestors, const std::string& id);
+    void set_children_provider(TreeChildrenProvider provider);
 
     void set_row_painter(TreeRowPainter painter);
     void set_row_height(int px);
@@ -97,6 +108,8 @@ private:
     TreeItem* find(const std::string& id);
     void select_row(int index);
     void set_expanded(int index, bool expanded);
+    // Hands the children of a lazy item over from the provider; false when it has none.
+    bool materialize(TreeItem& item);
     QRect chevron_rect(const TreeRow& row, const QRect& rect) const;
 
     std::vector<TreeItem> items_;
@@ -106,6 +119,7 @@ private:
     std::optional<std::string> selected_;
     std::optional<int> hovered_;
     TreeRowPainter painter_;
+    TreeChildrenProvider children_provider_;
     int row_height_ = 26;
     QHash<QString, QPixmap> icons_;
 };

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace nubex::kit;
 
 namespace {
@@ -109,6 +112,77 @@ TEST(TreeView, ASilentSelectionMayWaitInAClosedFolder) {
     EXPECT_EQ(changed.count(), 0);
     f.view.set_selected_id(std::nullopt);
     EXPECT_FALSE(f.view.selected_id());
+}
+
+std::vector<std::string> visible_ids(const TreeView& tree) {
+    std::vector<std::string> out;
+    for (const auto& row : tree.rows()) out.push_back(row.item->id);
+    return out;
+}
+
+TreeItem lazy(std::string id) {
+    TreeItem item;
+    item.label = id.substr(id.rfind('/') + 1);
+    item.id = std::move(id);
+    item.lazy_children = true;
+    return item;
+}
+
+TreeItem leaf(std::string id) {
+    TreeItem item;
+    item.label = id.substr(id.rfind('/') + 1);
+    item.id = std::move(id);
+    return item;
+}
+
+// A tree whose folders hand their children over only when they are first expanded.
+class LazyTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tree_.resize(300, 200);
+        tree_.set_children_provider([this](const TreeItem& item) {
+            asked_.push_back(item.id);
+            if (item.id == "a") return std::vector<TreeItem>{lazy("a/b"), leaf("a/x.txt")};
+            if (item.id == "a/b") return std::vector<TreeItem>{leaf("a/b/c.txt")};
+            return std::vector<TreeItem>{};
+        });
+        tree_.set_items({lazy("a"), lazy("empty"), leaf("z.txt")});
+    }
+
+    TreeView tree_;
+    std::vector<std::string> asked_;
+};
+
+TEST_F(LazyTree, AFolderAsksForItsChildrenOnceWhenFirstExpanded) {
+    EXPECT_EQ(visible_ids(tree_), (std::vector<std::string>{"a", "empty", "z.txt"}));
+    QSignalSpy expanded(&tree_, &TreeView::expansion_changed);
+    ASSERT_TRUE(tree_.select_item("a"));
+    QTest::keyClick(&tree_, Qt::Key_Right);
+    EXPECT_EQ(visible_ids(tree_), (std::vector<std::string>{"a", "a/b", "a/x.txt", "empty", "z.txt"}));
+    EXPECT_EQ(expanded.count(), 1);
+    QTest::keyClick(&tree_, Qt::Key_Left);
+    QTest::keyClick(&tree_, Qt::Key_Right);
+    EXPECT_EQ(asked_, (std::vector<std::string>{"a"}));
+
+    // A lazy folder that turns out empty stays collapsed and is a leaf from then on.
+    ASSERT_TRUE(tree_.select_item("empty"));
+    QTest::keyClick(&tree_, Qt::Key_Right);
+    EXPECT_EQ(visible_ids(tree_).size(), 5u);
+    EXPECT_FALSE(has_children(tree_.items()[1]));
+}
+
+TEST_F(LazyTree, RevealingARowExpandsItsFoldersAndSelectsIt) {
+    QSignalSpy selected(&tree_, &TreeView::selection_changed);
+    EXPECT_TRUE(tree_.reveal_item({"a", "a/b"}, "a/b/c.txt"));
+    EXPECT_EQ(tree_.selected_id(), "a/b/c.txt");
+    EXPECT_EQ(visible_ids(tree_), (std::vector<std::string>{"a", "a/b", "a/b/c.txt", "a/x.txt", "empty", "z.txt"}));
+    EXPECT_EQ(selected.count(), 1);
+    EXPECT_FALSE(tree_.reveal_item({"nope"}, "nope/x"));
+    EXPECT_EQ(tree_.selected_id(), "a/b/c.txt");
+
+    EXPECT_TRUE(tree_.set_item_expanded("a", false));
+    EXPECT_EQ(visible_ids(tree_), (std::vector<std::string>{"a", "empty", "z.txt"}));
+    EXPECT_FALSE(tree_.set_item_expanded("z.txt", true));
 }
 
 } // namespace
