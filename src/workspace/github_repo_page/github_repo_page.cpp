@@ -1,0 +1,399 @@
+// The repository page's lifecycle: creation, pointing at a repository, refresh, tabs, the
+// repository's details, the README and the star.
+
+#include "workspace/github_repo_page/github_repo_page.h"
+
+#include "api/github_shared.h"
+#include "core/utf8.h"
+#include "core/text_case.h"
+#include "editor/editor.h"
+#include "framework/platform.h"
+#include "framework/stores.h"
+#include "markdown/code_block.h"
+#include "workspace/github_repo_page/repo_page_lists.h"
+#include "workspace/navigation/navigation.h"
+#include "workspace/services/workspace_api.h"
+
+namespace nubex::workspace::github_repo_page {
+
+namespace {
+
+std::string trimmed(std::string_view text) { return std::string(utf8::trim_whitespace(text)); }
+
+bool is_blank(std::string_view text) { return utf8::trim_whitespace(text).empty(); }
+
+std::optional<std::string> non_blank(std::string_view text) {
+    std::string t = trimmed(text);
+    if (t.empty()) return std::nullopt;
+    return t;
+}
+
+GithubRepoPage* live_page(const fw::GlobalStores& stores) {
+    const auto handle = stores.get<GithubRepoPageHandle>();
+    return handle ? qobject_cast<GithubRepoPage*>(handle->page.data()) : nullptr;
+}
+
+} // namespace
+
+GithubRepoPage::GithubRepoPage(fw::GlobalStores& stores, fw::PlatformServices* platform, QObject* parent)
+    : Page("github-repo", parent), stores_(stores), platform_(platform),
+      api_client_(stores.get<WorkspaceApi>() ? stores.get<WorkspaceApi>()->client : api::ApiClient()),
+      markdown_highlight_cache_(std::make_shared<markdown::CodeBlockHighlightCache>()),
+      file_tree_(RepoFileTree::build({})) {
+    stores_.set(GithubRepoPageHandle{this});
+    lists_ = new RepoPageLists(*this, this);
+    // The editor starts empty on a placeholder path; it never reads the disk.
+    replace_code_editor("__nubex_github_repo_placeholder__.txt");
+}
+
+GithubRepoPage::~GithubRepoPage() = default;
+
+std::string GithubRepoPage::title() const {
+    if (owner_.empty() || repo_.empty()) return "Repository";
+    return owner_ + "/" + repo_;
+}
+
+bool GithubRepoPage::is_same_repository(std::string_view owner, std::string_view repo) const {
+    return text_case::equal_ignoring_ascii_case(owner, owner_) &&
+           text_case::equal_ignoring_ascii_case(repo, repo_);
+}
+
+std::string GithubRepoPage::text_of(const Error& error) const {
+    if (api::github_shared::is_unauthorized_error(error)) return "Authentication required. Please sign in again.";
+    return error.message();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lifecycle
+
+void GithubRepoPage::set_repository(std::string owner, std::string repo, RepoPageTarget target) {
+    owner_ = std::move(owner);
+    repo_ = std::move(repo);
+    switch (target.kind) {
+    case RepoPageTarget::Kind::Overview:
+    case RepoPageTarget::Kind::PullRequests:
+        active_tab_ = target.kind == RepoPageTarget::Kind::Overview ? RepoPageTab::Overview
+                                                                    : RepoPageTab::PullRequests;
+        pending_issue_number_.reset();
+        pending_issue_comment_id_.reset();
+        break;
+    case RepoPageTarget::Kind::Issues:
+        active_tab_ = RepoPageTab::Issues;
+        pending_issue_number_ = target.issue_number;
+        pending_issue_comment_id_ = target.issue_number ? target.comment_id : std::nullopt;
+        break;
+    }
+
+    branches_loading_ = false;
+    branches_error_.reset();
+    branches_task_.cancel();
+    selected_branch_.reset();
+    branch_names_.clear();
+    ++branches_generation_;
+    set_branch_dropdown_items({}, std::nullopt);
+
+    details_.reset();
+    ++details_serial_;
+    details_error_.reset();
+    star_error_.reset();
+    reset_readme();
+    reset_code_view();
+    file_last_commit_.reset();
+    file_commit_task_.cancel();
+    lists_->reset_for_repository();
+
+    const bool has_names = !is_blank(owner_) && !is_blank(repo_);
+    details_loading_ = has_names;
+    if (has_names) start_details_request(false);
+    else details_task_.cancel();
+    lists_->load_for_repository();
+    notify();
+}
+
+void GithubRepoPage::start_details_request(bool refresh) {
+    const std::string owner = owner_;
+    const std::string repo = repo_;
+    details_task_ = fw::spawn_blocking([api = api_client_, owner, repo] { return api.get_repository(owner, repo); })
+                        .then(this, [this, refresh, owner, repo](DetailsResult result) {
+                            if (refresh) apply_refreshed_repository(owner, repo, std::move(result));
+                            else apply_repository_details(std::move(result));
+                        });
+}
+
+void GithubRepoPage::show_details(api::GithubRepositoryDetails details, std::optional<std::string> shown_branch) {
+    details_ = std::move(details);
+    ++details_serial_;
+    selected_branch_ = shown_branch;
+    // The names a branch list brought stay in the select: a branch reply that arrived before
+    // this details reply must not cut the choice down to one branch.
+    set_branch_dropdown_items(sorted_branch_names(branch_names_, shown_branch), shown_branch);
+    details_error_.reset();
+}
+
+void GithubRepoPage::apply_repository_details(DetailsResult result) {
+    details_loading_ = false;
+    if (!result) {
+        details_.reset();
+        ++details_serial_;
+        details_error_ = result.error().message();
+        notify();
+        return;
+    }
+    auto shown = non_blank(result->default_branch);
+    show_details(std::move(*result), std::move(shown));
+    load_branches();
+    load_readme();
+    load_file_tree();
+    notify();
+}
+
+void GithubRepoPage::apply_refreshed_repository(const std::string& owner, const std::string& repo,
+                                                DetailsResult result) {
+    if (!is_same_repository(owner, repo)) return;
+    details_loading_ = false;
+    if (!result) {
+        details_.reset();
+        ++details_serial_;
+        details_error_ = result.error().message();
+        notify();
+        return;
+    }
+    auto shown = selected_branch_ ? non_blank(*selected_branch_) : std::nullopt;
+    if (!shown) shown = non_blank(result->default_branch);
+    show_details(std::move(*result), std::move(shown));
+    notify();
+}
+
+void GithubRepoPage::refresh_repository() {
+    if (owner_.empty() || repo_.empty()) return;
+    if (!is_blank(owner_) && !is_blank(repo_)) {
+        details_loading_ = true;
+        details_error_.reset();
+        start_details_request(true);
+    }
+    load_branches();
+    switch (active_tab_) {
+    case RepoPageTab::Overview:
+        reset_code_view();
+        load_file_tree();
+        break;
+    case RepoPageTab::Readme:
+        reset_readme();
+        load_readme();
+        break;
+    case RepoPageTab::Code: {
+        auto reopen = selected_file_path_;
+        reset_code_view();
+        file_reopen_path_ = std::move(reopen);
+        load_file_tree();
+        break;
+    }
+    case RepoPageTab::PullRequests:
+        lists_->load_pull_requests();
+        break;
+    case RepoPageTab::Issues:
+        lists_->load_issues();
+        break;
+    }
+    notify();
+}
+
+void GithubRepoPage::select_tab(RepoPageTab tab) {
+    if (tab == active_tab_) return;
+    active_tab_ = tab;
+    if (!owner_.empty() && !repo_.empty())
+        navigation::set_router_location(stores_, route_for_tab(owner_, repo_, tab));
+    if (tab == RepoPageTab::Issues) {
+        lists_->on_issues_tab_shown();
+        notify();
+        Q_EMIT focus_requested(RepoPageFocus::IssueSearch);
+        return;
+    }
+    pending_issue_number_.reset();
+    pending_issue_comment_id_.reset();
+    if (tab == RepoPageTab::Readme) load_readme();
+    if (tab == RepoPageTab::Code) load_file_tree();
+    notify();
+    Q_EMIT focus_requested(tab == RepoPageTab::PullRequests ? RepoPageFocus::PullRequestSearch
+                                                            : RepoPageFocus::Page);
+}
+
+std::optional<std::string> GithubRepoPage::current_ref() const {
+    return github_repo_page::current_ref(selected_branch_,
+                                         details_ ? std::optional<std::string>(details_->default_branch)
+                                                  : std::nullopt);
+}
+
+bool GithubRepoPage::is_loading() const {
+    if (details_loading_ || branches_loading_) return true;
+    switch (active_tab_) {
+    case RepoPageTab::Overview:
+        return file_tree_loading_;
+    case RepoPageTab::Readme:
+        return readme_loading_;
+    case RepoPageTab::Code:
+        return file_tree_loading_ || file_loading_;
+    case RepoPageTab::PullRequests:
+        return lists_->pull_requests_loading();
+    case RepoPageTab::Issues:
+        return lists_->issues_loading();
+    }
+    return false;
+}
+
+std::optional<std::pair<std::uint64_t, std::optional<std::uint64_t>>> GithubRepoPage::take_pending_issue() {
+    if (active_tab_ != RepoPageTab::Issues || !pending_issue_number_ || is_blank(owner_) || is_blank(repo_))
+        return std::nullopt;
+    auto pending = std::make_pair(*pending_issue_number_, pending_issue_comment_id_);
+    pending_issue_number_.reset();
+    pending_issue_comment_id_.reset();
+    return pending;
+}
+
+// ---------------------------------------------------------------------------------------------
+// README
+
+void GithubRepoPage::reset_readme() {
+    ++readme_generation_;
+    readme_loading_ = false;
+    readme_content_.reset();
+    readme_path_.reset();
+    readme_ref_.reset();
+    readme_error_.reset();
+    readme_task_.cancel();
+    readme_viewer_state_ = markdown::MarkdownViewerState();
+}
+
+void GithubRepoPage::load_readme() {
+    if (active_tab_ != RepoPageTab::Readme || readme_loading_ || readme_task_.is_pending() || !details_) return;
+    const auto ref = current_ref();
+    if (!ref || is_blank(owner_) || is_blank(repo_)) return;
+    // The README of this ref is on screen already (also when the ref has none).
+    if (!readme_error_ && readme_ref_ && trimmed(*readme_ref_) == *ref) return;
+    readme_loading_ = true;
+    readme_error_.reset();
+    const std::uint64_t generation = ++readme_generation_;
+    const std::string owner = owner_;
+    const std::string repo = repo_;
+    readme_task_ = fw::spawn_blocking([api = api_client_, owner, repo, ref = *ref] {
+                       return api.get_repository_readme(owner, repo, ref);
+                   }).then(this, [this, owner, repo, ref = *ref, generation](ReadmeResult result) {
+        apply_readme(owner, repo, ref, generation, std::move(result));
+    });
+    notify();
+}
+
+void GithubRepoPage::apply_readme(const std::string& owner, const std::string& repo, const std::string& ref,
+                                  std::uint64_t generation, ReadmeResult result) {
+    if (!is_same_repository(owner, repo) || generation != readme_generation_ || current_ref() != ref) return;
+    readme_task_.cancel();
+    readme_loading_ = false;
+    if (!result) {
+        readme_content_.reset();
+        readme_path_.reset();
+        readme_ref_.reset();
+        readme_error_ = text_of(result.error());
+    } else {
+        readme_content_ = *result ? (*result)->content : std::nullopt;
+        readme_path_ = *result ? (*result)->path : std::nullopt;
+        readme_ref_ = ref;
+        readme_error_.reset();
+    }
+    notify();
+}
+
+std::optional<std::string> GithubRepoPage::readme_base_url() const {
+    return github_repo_page::readme_base_url(owner_, repo_, readme_ref_, readme_path_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Overview: the star and the web links
+
+void GithubRepoPage::toggle_star() {
+    if (!details_) return;
+    // One request at a time for the shown repository: the screen always ends where the
+    // server's answer (or the old state, after a failure) says.
+    if (star_task_.is_pending() && is_same_repository(star_owner_, star_repo_)) return;
+    const bool was_starred = details_->viewer_has_starred;
+    const std::uint64_t old_count = details_->stargazers_count;
+    details_->viewer_has_starred = !was_starred;
+    if (was_starred) {
+        if (details_->stargazers_count > 0) --details_->stargazers_count;
+    } else {
+        ++details_->stargazers_count;
+    }
+    star_error_.reset();
+    star_owner_ = owner_;
+    star_repo_ = repo_;
+    const std::uint64_t serial = details_serial_;
+    star_task_ = fw::spawn_blocking([api = api_client_, owner = owner_, repo = repo_,
+                                     node_id = details_->node_id, was_starred] {
+                     return was_starred ? api.unstar_repository(owner, repo, node_id)
+                                        : api.star_repository(owner, repo, node_id);
+                 }).then(this, [this, owner = owner_, repo = repo_, was_starred, old_count, serial](StarResult result) {
+        apply_star_result(owner, repo, was_starred, old_count, serial, std::move(result));
+    });
+    notify();
+}
+
+void GithubRepoPage::apply_star_result(const std::string& owner, const std::string& repo, bool was_starred,
+                                       std::uint64_t old_count, std::uint64_t serial, StarResult result) {
+    if (!is_same_repository(owner, repo)) return;
+    star_task_.cancel();
+    if (result) {
+        if (details_) {
+            details_->viewer_has_starred = result->viewer_has_starred;
+            details_->stargazers_count = result->stargazers_count;
+        }
+    } else {
+        // Put back what the click changed, unless newer details replaced it meanwhile.
+        if (details_ && serial == details_serial_) {
+            details_->viewer_has_starred = was_starred;
+            details_->stargazers_count = old_count;
+        }
+        star_error_ = text_of(result.error());
+    }
+    notify();
+}
+
+void GithubRepoPage::open_web_page(const std::string& url) {
+    // The services open web and mail links only; anything else is refused there.
+    if (platform_) (void)platform_->open_url(url);
+}
+
+void GithubRepoPage::open_homepage() {
+    if (!details_ || !details_->homepage || is_blank(*details_->homepage)) return;
+    open_web_page(homepage_open_url(*details_->homepage));
+}
+
+void GithubRepoPage::open_recent_commit(std::size_t index) {
+    if (!details_ || index >= details_->recent_commits.size()) return;
+    open_web_page(details_->html_url + "/commit/" + details_->recent_commits[index].sha);
+}
+
+void GithubRepoPage::open_last_commit() {
+    if (file_last_commit_ && file_last_commit_->html_url) open_web_page(*file_last_commit_->html_url);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entries for the rest of the program
+
+void open_repository(fw::GlobalStores& stores, std::string owner, std::string repo, RepoPageTarget target) {
+    GithubRepoPage* page = live_page(stores);
+    if (!page) return;
+    const std::string route = route_for_tab(owner, repo, RepoPageTab::Overview);
+    page->set_repository(std::move(owner), std::move(repo), target);
+    Q_EMIT page->sheet_close_requested();
+    navigation::navigate(stores, route);
+}
+
+void refresh(fw::GlobalStores& stores) {
+    if (GithubRepoPage* page = live_page(stores)) page->refresh_repository();
+}
+
+bool is_loading(const fw::GlobalStores& stores) {
+    const GithubRepoPage* page = live_page(stores);
+    return page && page->is_loading();
+}
+
+} // namespace nubex::workspace::github_repo_page

@@ -1,0 +1,299 @@
+#include "workspace/github_repo_page/repo_page_rules.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "api/records/repositories.h"
+#include "api/request.h"
+#include "core/text_case.h"
+#include "core/utf8.h"
+#include "ui/github_url.h"
+#include "workspace/config/file_kind.h"
+
+namespace nubex::workspace::github_repo_page {
+
+namespace {
+
+std::string trimmed(std::string_view text) { return std::string(utf8::trim_whitespace(text)); }
+
+std::optional<std::string> non_blank(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    std::string t = trimmed(*text);
+    if (t.empty()) return std::nullopt;
+    return t;
+}
+
+std::string one_decimal(double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.1f", value);
+    return buffer;
+}
+
+void replace_all(std::string& text, std::string_view what) {
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at))
+        text.erase(at, what.size());
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+RepoPageTab tab_from_index(int index) {
+    if (index <= 0) return RepoPageTab::Overview;
+    if (index >= 4) return RepoPageTab::Issues;
+    return static_cast<RepoPageTab>(index);
+}
+
+RepoPageTab neighbour_tab(RepoPageTab tab, int step) {
+    const int index = (static_cast<int>(tab) + step % REPO_PAGE_TAB_COUNT + REPO_PAGE_TAB_COUNT) %
+                      REPO_PAGE_TAB_COUNT;
+    return static_cast<RepoPageTab>(index);
+}
+
+RepoPageTarget target_of(const ui::GithubRepoTarget& link) {
+    RepoPageTarget target;
+    if (link.issue_number) {
+        target.kind = RepoPageTarget::Kind::Issues;
+        target.issue_number = link.issue_number;
+        target.comment_id = link.comment_id;
+    } else if (link.tab == ui::GithubRepoTab::Issues) {
+        target.kind = RepoPageTarget::Kind::Issues;
+    } else if (link.tab == ui::GithubRepoTab::PullRequests) {
+        target.kind = RepoPageTarget::Kind::PullRequests;
+    }
+    return target;
+}
+
+std::string route_for_tab(std::string_view owner, std::string_view repo, RepoPageTab tab) {
+    std::string route =
+        "/github/" + api::encode_path_segment(owner) + "/" + api::encode_path_segment(repo);
+    switch (tab) {
+    case RepoPageTab::Overview:
+        break;
+    case RepoPageTab::Readme:
+        route += "/readme";
+        break;
+    case RepoPageTab::Code:
+        route += "/code";
+        break;
+    case RepoPageTab::PullRequests:
+        route += "/pulls";
+        break;
+    case RepoPageTab::Issues:
+        route += "/issues";
+        break;
+    }
+    return route;
+}
+
+std::optional<std::string> current_ref(const std::optional<std::string>& selected_branch,
+                                       const std::optional<std::string>& default_branch) {
+    if (auto selected = non_blank(selected_branch)) return selected;
+    return non_blank(default_branch);
+}
+
+std::vector<std::string> sorted_branch_names(const std::vector<std::string>& names,
+                                             const std::optional<std::string>& preferred) {
+    std::vector<std::string> out;
+    out.reserve(names.size() + 1);
+    for (const auto& name : names) {
+        std::string t = trimmed(name);
+        if (!t.empty()) out.push_back(std::move(t));
+    }
+    // std::string compares as unsigned bytes, a prefix first: "Main" < "dev" < "main".
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    if (auto want = non_blank(preferred)) {
+        const auto at = std::lower_bound(out.begin(), out.end(), *want);
+        if (at == out.end() || *at != *want) out.insert(at, std::move(*want));
+    }
+    return out;
+}
+
+std::string format_compact_count(std::uint64_t count) {
+    if (count <= 999) return std::to_string(count);
+    const bool millions = count >= 1'000'000;
+    std::string text = one_decimal(static_cast<double>(count) / (millions ? 1'000'000.0 : 1'000.0));
+    if (text.ends_with(".0")) text.resize(text.size() - 2);
+    return text + (millions ? "M" : "k");
+}
+
+std::string format_repository_size(std::uint64_t kilobytes) {
+    if ((kilobytes >> 20) != 0) return one_decimal(static_cast<double>(kilobytes) / 1'048'576.0) + " GB";
+    if (kilobytes >= 1024) return one_decimal(static_cast<double>(kilobytes) / 1024.0) + " MB";
+    return std::to_string(kilobytes) + " KB";
+}
+
+std::string format_percentage(double percentage) { return one_decimal(percentage) + "%"; }
+
+std::optional<api::github_shared::Hsla> parse_language_color(const std::optional<std::string>& color) {
+    if (!color) return std::nullopt;
+    std::string text = trimmed(*color);
+    if (text.empty()) return std::nullopt;
+    if (!text.starts_with('#')) text.insert(text.begin(), '#');
+    return api::github_shared::parse_hex_color(text);
+}
+
+std::vector<LanguageShare> language_shares(const std::vector<api::GithubRepositoryLanguage>& languages) {
+    std::vector<LanguageShare> shares;
+    const std::size_t shown = std::min<std::size_t>(languages.size(), 5);
+    for (std::size_t i = 0; i < shown; ++i) {
+        shares.push_back({languages[i].name, languages[i].percentage,
+                          parse_language_color(languages[i].color), false});
+    }
+    if (languages.size() > 5) {
+        double rest = 0;
+        for (std::size_t i = 5; i < languages.size(); ++i) rest += languages[i].percentage;
+        shares.push_back({"Other", rest, std::nullopt, true});
+    }
+    return shares;
+}
+
+std::string homepage_display_text(std::string_view homepage) {
+    std::string text(homepage);
+    replace_all(text, "https://");
+    replace_all(text, "http://");
+    return text;
+}
+
+bool has_url_scheme(std::string_view text) {
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos || colon == 0) return false;
+    const auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!is_letter(text[0])) return false;
+    for (std::size_t i = 1; i < colon; ++i) {
+        const char c = text[i];
+        if (!is_letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+    }
+    return true;
+}
+
+std::string homepage_open_url(std::string_view homepage) {
+    // "example.com" and "//example.com" name a web site; the browser needs the scheme.
+    if (has_url_scheme(homepage)) return std::string(homepage);
+    std::string_view rest = utf8::trim_whitespace(homepage);
+    while (rest.starts_with('/')) rest.remove_prefix(1);
+    return "https://" + std::string(rest);
+}
+
+std::string raw_root_url(std::string_view owner, std::string_view repo, std::string_view ref) {
+    return std::string(RAW_FILE_BASE_URL) + trimmed(owner) + "/" + trimmed(repo) + "/" + trimmed(ref) + "/";
+}
+
+std::optional<std::string> readme_base_url(std::string_view owner, std::string_view repo,
+                                           const std::optional<std::string>& readme_ref,
+                                           const std::optional<std::string>& readme_path) {
+    const auto ref = non_blank(readme_ref);
+    if (!ref || trimmed(owner).empty() || trimmed(repo).empty()) return std::nullopt;
+    std::string path = non_blank(readme_path).value_or("README.md");
+    const auto first = path.find_first_not_of('/');
+    path.erase(0, first == std::string::npos ? path.size() : first);
+    std::string folder;
+    if (const auto slash = path.find_last_of("/\\"); slash != std::string::npos) folder = path.substr(0, slash);
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    const auto begin = folder.find_first_not_of('/');
+    const auto end = folder.find_last_not_of('/');
+    folder = begin == std::string::npos ? std::string() : folder.substr(begin, end - begin + 1);
+    std::string base = raw_root_url(owner, repo, *ref);
+    if (!folder.empty() && folder != ".") base += folder + "/";
+    return base;
+}
+
+std::uint64_t readme_viewer_id(std::string_view owner, std::string_view repo,
+                               const std::optional<std::string>& readme_ref) {
+    // FNV-1a over the four parts, each closed by a 0xff byte (never inside UTF-8 text).
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto feed = [&hash](std::string_view text) {
+        for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+        hash = (hash ^ 0xffu) * 1099511628211ull;
+    };
+    feed("github-repo-readme");
+    feed(text_case::to_lower_ascii(owner));
+    feed(text_case::to_lower_ascii(repo));
+    feed(text_case::to_lower_ascii(readme_ref.value_or(std::string())));
+    return hash;
+}
+
+std::string percent_decode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int hi = hex_value(text[i + 1]);
+            const int lo = hex_value(text[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out.push_back(static_cast<char>(hi * 16 + lo));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+    return utf8::is_valid(out) ? out : utf8::sanitize(out);
+}
+
+std::optional<std::string> repository_path_in(std::string_view url, std::string_view root) {
+    if (!url.starts_with(root)) return std::nullopt;
+    std::string_view rest = url.substr(root.size());
+    rest = rest.substr(0, rest.find('#'));
+    rest = rest.substr(0, rest.find('?'));
+    std::vector<std::string> segments;
+    std::size_t start = 0;
+    while (start <= rest.size()) {
+        const auto end = std::min(rest.find('/', start), rest.size());
+        std::string segment = trimmed(percent_decode(rest.substr(start, end - start)));
+        start = end + 1;
+        if (segment.find('\\') != std::string::npos) return std::nullopt;
+        if (segment.empty() || segment == ".") continue;
+        if (segment == "..") {
+            if (segments.empty()) return std::nullopt;
+            segments.pop_back();
+            continue;
+        }
+        segments.push_back(std::move(segment));
+    }
+    if (segments.empty()) return std::nullopt;
+    std::string path = segments.front();
+    for (std::size_t i = 1; i < segments.size(); ++i) path += "/" + segments[i];
+    return path;
+}
+
+std::string_view path_file_name(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string_view path_folder(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+FilePreviewKind file_preview_kind(std::string_view name, const std::optional<std::string>& bytes) {
+    const FileKind kind = FileKind::from_path(name);
+    if (!bytes) return kind.kind == FileKind::Kind::Binary ? FilePreviewKind::Binary : FilePreviewKind::Text;
+    if (kind.kind == FileKind::Kind::Image) return FilePreviewKind::Image;
+    if (kind.kind == FileKind::Kind::Binary) return FilePreviewKind::Binary;
+    const std::string_view head = std::string_view(*bytes).substr(0, std::min<std::size_t>(bytes->size(), 1024));
+    const bool binary = head.find('\0') != std::string_view::npos || !utf8::is_valid(head);
+    return binary ? FilePreviewKind::Binary : FilePreviewKind::Text;
+}
+
+std::string file_search_label(std::string_view path) {
+    std::string label;
+    label.reserve(path.size());
+    std::size_t start = 0;
+    while (start < path.size()) {
+        const auto cut = path.find_first_of("\r\n", start);
+        const auto end = cut == std::string_view::npos ? path.size() : cut;
+        label.append(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return label;
+}
+
+} // namespace nubex::workspace::github_repo_page
