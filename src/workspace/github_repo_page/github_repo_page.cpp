@@ -9,6 +9,7 @@
 #include "editor/editor.h"
 #include "framework/platform.h"
 #include "framework/stores.h"
+#include "ui/github_url.h"
 #include "markdown/code_block.h"
 #include "workspace/github_repo_page/repo_page_lists.h"
 #include "workspace/navigation/navigation.h"
@@ -28,12 +29,12 @@ std::optional<std::string> non_blank(std::string_view text) {
     return t;
 }
 
+} // namespace
+
 GithubRepoPage* live_page(const fw::GlobalStores& stores) {
     const auto handle = stores.get<GithubRepoPageHandle>();
     return handle ? qobject_cast<GithubRepoPage*>(handle->page.data()) : nullptr;
 }
-
-} // namespace
 
 GithubRepoPage::GithubRepoPage(fw::GlobalStores& stores, fw::PlatformServices* platform, QObject* parent)
     : Page("github-repo", parent), stores_(stores), platform_(platform),
@@ -397,3 +398,16 @@ bool is_loading(const fw::GlobalStores& stores) {
 }
 
 } // namespace nubex::workspace::github_repo_page
+
+namespace nubex::workspace {
+
+void GithubRepoPageHandle::open_repository(fw::GlobalStores& stores, const ui::GithubRepoTarget& target) {
+    if (github_repo_page::live_page(stores)) {
+        github_repo_page::open_repository(stores, target.owner, target.repo, github_repo_page::target_of(target));
+    } else {
+        navigation::navigate(stores, github_repo_page::route_for_tab(target.owner, target.repo,
+                                                                     github_repo_page::RepoPageTab::Overview));
+    }
+}
+
+} // namespace nubex::workspace

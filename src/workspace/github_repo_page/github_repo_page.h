@@ -149,6 +149,8 @@ public:
     RepoPageTab active_tab() const { return active_tab_; }
 
     const std::optional<api::GithubRepositoryDetails>& details() const { return details_; }
+    // Moves whenever the details are replaced (not when the star changes them).
+    std::uint64_t details_serial() const { return details_serial_; }
     bool details_loading() const { return details_loading_; }
     const std::optional<std::string>& details_error() const { return details_error_; }
     const std::optional<std::string>& star_error() const { return star_error_; }
@@ -319,6 +321,9 @@ private:
     fw::Task<void> svg_preview_task_;
     editor::Editor* code_editor_ = nullptr; // a child; replaced per file language
 };
+
+// The live page `GithubRepoPageHandle` holds, or null.
+GithubRepoPage* live_page(const fw::GlobalStores& stores);
 
 // Entries of the page for the rest of the program, through `GithubRepoPageHandle`.
 // Points the live page at a repository, closes the window's sheet and goes to the repository's

@@ -1,0 +1,161 @@
+#include "workspace/github_repo_page/github_repo_page_widget.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "framework/app_actions.h"
+#include "framework/dispatch.h"
+#include "framework/executor.h"
+#include "framework/strings.h"
+#include "kit/button.h"
+#include "kit/label.h"
+#include "kit/root.h"
+#include "kit/tab_bar.h"
+#include "kit/theme.h"
+#include "ui/command_palette.h"
+#include "ui/file_search.h"
+#include "workspace/github_repo_page/github_repo_page.h"
+#include "workspace/github_repo_page/repo_code_widget.h"
+#include "workspace/github_repo_page/repo_file_view_widget.h"
+#include "workspace/github_repo_page/repo_overview_widget.h"
+#include "workspace/github_repo_page/repo_page_lists.h"
+#include "workspace/github_repo_page/repo_page_lists_widget.h"
+#include "workspace/github_repo_page/repo_readme_widget.h"
+#include "workspace/navigation/navigation.h"
+#include "workspace/services/page_commands.h"
+
+namespace nubex::workspace::github_repo_page {
+
+GithubRepoPageWidget::GithubRepoPageWidget(GithubRepoPage& page, QWidget* parent) : QWidget(parent), page_(page) {
+    setObjectName(QStringLiteral("github-repo-page"));
+    setFocusPolicy(Qt::StrongFocus);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(build_header());
+    body_ = new QStackedWidget(this);
+    body_->setObjectName(QStringLiteral("github-repo-body"));
+    overview_ = new RepoOverviewWidget(page_, body_);
+    readme_ = new RepoReadmeWidget(page_, body_);
+    code_ = new RepoCodeWidget(page_, body_);
+    pull_requests_ = make_pull_requests_tab(page_, body_);
+    issues_ = make_issues_tab(page_, body_);
+    for (QWidget* tab : {static_cast<QWidget*>(overview_), static_cast<QWidget*>(readme_),
+                         static_cast<QWidget*>(code_), pull_requests_, issues_})
+        body_->addWidget(tab);
+    column->addWidget(body_, 1);
+
+    fw::on_action<ShowCommandPalette>(this, [this] { show_command_palette(); });
+    fw::on_action<ShowFileSearch>(this, [this] { show_file_search(); });
+    fw::on_action<NextPageTab>(this, [this] { page_.select_next_tab(); });
+    fw::on_action<PreviousPageTab>(this, [this] { page_.select_previous_tab(); });
+    connect(&page_, &GithubRepoPage::changed, this, &GithubRepoPageWidget::sync);
+    connect(&page_, &GithubRepoPage::focus_requested, this, [this](RepoPageFocus target) {
+        if (target == RepoPageFocus::Page) setFocus(Qt::OtherFocusReason);
+        else focus_list_search(target == RepoPageFocus::IssueSearch ? issues_ : pull_requests_);
+    });
+    connect(&page_, &GithubRepoPage::sheet_close_requested, this, [this] {
+        if (auto* root = kit::Root::of(this); root && root->has_sheet()) root->close_sheet();
+    });
+    sync();
+}
+
+QWidget* GithubRepoPageWidget::build_header() {
+    const auto& theme = kit::theme();
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("github-repo-header"));
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setStyleSheet(QStringLiteral("#github-repo-header { background: %1; border-bottom: 1px solid %2; }")
+                              .arg(theme.colors().sidebar.css(), theme.colors().title_bar_border.css()));
+    auto* column = new QVBoxLayout(header);
+    column->setContentsMargins(theme.rem_px(0.75), theme.rem_px(0.5), theme.rem_px(0.75), theme.rem_px(0.5));
+    column->setSpacing(theme.rem_px(0.25));
+    auto* title_row = new QHBoxLayout;
+    title_row->setSpacing(theme.rem_px(0.5));
+    auto* back = new kit::Button(QString(), header);
+    back->setObjectName(QStringLiteral("repo-back"));
+    back->set_icon_path(QStringLiteral("icons/arrow-left.svg"));
+    back->set_variant(kit::ButtonVariant::Ghost);
+    back->set_button_size(kit::ButtonSize::Small);
+    back->set_tooltip(QStringLiteral("Back"));
+    connect(back, &kit::Button::clicked, this, [this] { navigation::navigate_back(page_.stores()); });
+    title_row->addWidget(back);
+    title_ = new kit::Label(QString(), header);
+    title_->setObjectName(QStringLiteral("github-repo-title"));
+    title_->set_text_size_rem(0.875);
+    QFont font = title_->font();
+    font.setWeight(QFont::Medium);
+    title_->setFont(font);
+    title_row->addWidget(title_);
+    title_row->addStretch(1);
+    column->addLayout(title_row);
+
+    tabs_ = new kit::TabBar(header);
+    tabs_->setObjectName(QStringLiteral("github-repo-tabs"));
+    tabs_->add_tab(QStringLiteral("Overview"), QStringLiteral("github-repo-tab-overview"));
+    tabs_->add_tab(QStringLiteral("Readme"), QStringLiteral("github-repo-tab-readme"));
+    tabs_->add_tab(QStringLiteral("Code"), QStringLiteral("github-repo-tab-code"));
+    tabs_->add_tab(QStringLiteral("Pull Requests"), QStringLiteral("github-repo-tab-pulls"));
+    tabs_->add_tab(QStringLiteral("Issues"), QStringLiteral("github-repo-tab-issues"));
+    connect(tabs_, &kit::TabBar::tab_clicked, this, [this](int index) { page_.select_tab(tab_from_index(index)); });
+    column->addWidget(tabs_);
+    return header;
+}
+
+QWidget* GithubRepoPageWidget::tab_widget(int index) const { return body_->widget(index); }
+
+void GithubRepoPageWidget::sync() {
+    title_->setText(fw::to_qstring(page_.title()));
+    const int active = static_cast<int>(page_.active_tab());
+    tabs_->set_selected_index(active);
+    tabs_->tab(3)->set_trailing_tag(QString::number(page_.lists().pull_request_count()));
+    tabs_->tab(4)->set_trailing_tag(QString::number(page_.lists().issue_count()));
+    body_->setCurrentIndex(active);
+    switch (page_.active_tab()) {
+    case RepoPageTab::Overview:
+        overview_->sync();
+        break;
+    case RepoPageTab::Readme:
+        readme_->sync();
+        break;
+    case RepoPageTab::Code:
+        code_->sync();
+        break;
+    default:
+        break;
+    }
+}
+
+ui::CommandPalette* GithubRepoPageWidget::show_command_palette() {
+    auto* root = kit::Root::of(this);
+    if (!root) return nullptr;
+    ui::CommandPaletteOptions options;
+    options.commands = page_.palette_commands();
+    options.on_command = std::make_shared<ui::PaletteOnCommand>(
+        [page = QPointer<GithubRepoPage>(&page_),
+         open_feedback = feedback_opener(*root, page_.stores())](ui::GitPageCommand command) -> ui::PaletteAnswer {
+            if (!page) return QStringLiteral("Command not available.");
+            return page->run_palette_command(command, open_feedback);
+        });
+    return ui::open_command_palette(*root, std::move(options));
+}
+
+ui::SearchFilePalette* GithubRepoPageWidget::show_file_search() {
+    auto* root = kit::Root::of(this);
+    auto entries = page_.file_search_entries();
+    if (!root || !entries) return nullptr;
+    return ui::open_file_search(
+        *root, std::move(*entries), true,
+        [page = QPointer<GithubRepoPage>(&page_), view = QPointer<GithubRepoPageWidget>(this)](const QString& path,
+                                                                                             std::uint8_t) {
+            if (!page || !page->open_file_path(fw::to_std(path))) return;
+            // The text takes the keyboard once the palette has closed.
+            fw::executor().post_next_frame(view, [view] {
+                if (view) view->code()->file_view()->focus_editor();
+            });
+        });
+}
+
+} // namespace nubex::workspace::github_repo_page

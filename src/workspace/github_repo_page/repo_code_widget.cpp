@@ -1,0 +1,214 @@
+#include "workspace/github_repo_page/repo_code_widget.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "framework/executor.h"
+#include "framework/strings.h"
+#include "kit/label.h"
+#include "kit/resizable_panels.h"
+#include "kit/theme.h"
+#include "kit/tree_view.h"
+#include "ui/dropdown_select.h"
+#include "ui/file_icons.h"
+#include "workspace/github_repo_page/github_repo_page.h"
+#include "workspace/github_repo_page/repo_file_view_widget.h"
+#include "workspace/github_repo_page/repo_page_parts.h"
+
+namespace nubex::workspace::github_repo_page {
+
+namespace {
+
+constexpr int HEADER_HEIGHT = 40;
+constexpr int ROW_PAD = 12;
+constexpr int ROW_INDENT = 15;
+constexpr int FILE_ICON = 16;
+
+// One branch of the branch select.
+class BranchItem final : public ui::DropdownSelectItem {
+public:
+    BranchItem(QString name, bool selected) : name_(std::move(name)), selected_(selected) {}
+    bool is_selected() const override { return selected_; }
+    QString trigger_label() const override { return name_; }
+    bool matches(const QString& query) const override { return name_.contains(query, Qt::CaseInsensitive); }
+    bool same_key(const DropdownSelectItem& other) const override { return other.item_label() == name_; }
+    QString item_label() const override { return name_; }
+
+private:
+    QString name_;
+    bool selected_;
+};
+
+void paint_tree_row(kit::TreeView& tree, QPainter& painter, const QRect& rect, const kit::TreeRow& row) {
+    const auto& theme = kit::theme();
+    const int x = rect.left() + ROW_PAD + ROW_INDENT * row.depth;
+    QPixmap icon;
+    int size = theme.rem_px(0.75);
+    if (kit::has_children(*row.item)) {
+        icon = tree.icon(row.item->expanded ? QStringLiteral("icons/folder-open.svg") : QStringLiteral("icons/folder.svg"),
+                         theme.colors().muted_foreground.to_qcolor(), size);
+    } else if (const auto file_icon = ui::file_icon_for_path(fw::to_qstring(row.item->label))) {
+        size = FILE_ICON;
+        icon = tree.icon(*file_icon, theme.colors().foreground.to_qcolor(), size);
+    } else {
+        icon = tree.icon(QStringLiteral("icons/file.svg"), theme.colors().muted_foreground.to_qcolor(), size);
+    }
+    const int slot = FILE_ICON;
+    painter.drawPixmap(x + (slot - size) / 2, rect.top() + (rect.height() - size) / 2, icon);
+    const int text_x = x + slot + theme.rem_px(0.5);
+    const QRect text_rect(text_x, rect.top(), rect.right() - theme.rem_px(0.5) - text_x, rect.height());
+    painter.setPen(theme.colors().sidebar_foreground.to_qcolor());
+    painter.drawText(text_rect, Qt::AlignVCenter | Qt::AlignLeft,
+                     painter.fontMetrics().elidedText(fw::to_qstring(row.item->label), Qt::ElideRight, text_rect.width()));
+}
+
+} // namespace
+
+RepoCodeWidget::RepoCodeWidget(GithubRepoPage& page, QWidget* parent) : QWidget(parent), page_(page) {
+    setObjectName(QStringLiteral("github-repo-code-tab"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    panels_ = new kit::ResizablePanels(Qt::Horizontal, this);
+    panels_->setObjectName(QStringLiteral("github-repo-code"));
+    layout->addWidget(panels_);
+    panels_->add_panel(build_tree_panel(), {400, 250, 1500});
+    file_view_ = new RepoFileViewWidget(page_);
+    panels_->add_panel(file_view_, {800, 100, std::nullopt});
+    panels_->setStretchFactor(1, 1);
+    sync();
+}
+
+QWidget* RepoCodeWidget::build_tree_panel() {
+    const auto& theme = kit::theme();
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("github-repo-tree-panel"));
+    panel->setAttribute(Qt::WA_StyledBackground);
+    panel->setStyleSheet(QStringLiteral("#github-repo-tree-panel { background: %1; }").arg(theme.colors().sidebar.css()));
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(panel);
+    header->setObjectName(QStringLiteral("github-repo-tree-header"));
+    header->setFixedHeight(HEADER_HEIGHT);
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setStyleSheet(
+        QStringLiteral("#github-repo-tree-header { border-bottom: 1px solid %1; }").arg(theme.colors().border.css()));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(theme.rem_px(0.75), 0, 0, 0);
+    auto* files = new kit::Label(QStringLiteral("Files"), header);
+    files->set_text_size_rem(0.875);
+    row->addWidget(files);
+    row->addStretch(1);
+    branch_select_ = new ui::DropdownSelect(QStringLiteral("github-repo-branch-select"), header);
+    branch_select_->set_width(220);
+    branch_select_->set_menu_width(320);
+    branch_select_->set_trigger_height(39);
+    branch_select_->set_placeholder(QStringLiteral("Select branch..."));
+    branch_select_->set_search_placeholder(QStringLiteral("Search branches..."));
+    branch_select_->set_anchor(kit::Corner::TopRight);
+    branch_select_->set_on_change([page = QPointer<GithubRepoPage>(&page_)](const ui::DropdownSelectItem& item) {
+        if (page) page->select_branch(fw::to_std(item.item_label()));
+    });
+    row->addWidget(branch_select_);
+    column->addWidget(header);
+
+    tree_states_ = new QStackedWidget(panel);
+    tree_loading_ = new CentredMessage(QStringLiteral("github-repo-tree-loading"), true, tree_states_);
+    tree_loading_->set_text(QStringLiteral("Loading files..."));
+    tree_states_->addWidget(tree_loading_);
+    tree_message_ = new CentredMessage(QStringLiteral("github-repo-tree-message"), false, tree_states_);
+    tree_states_->addWidget(tree_message_);
+
+    tree_area_ = new QWidget(tree_states_);
+    auto* area = new QVBoxLayout(tree_area_);
+    area->setContentsMargins(0, 0, 0, 0);
+    area->setSpacing(0);
+    truncated_notice_ = new kit::Label(
+        QStringLiteral("This repository has more files than can be listed; some are missing here."), tree_area_);
+    truncated_notice_->setObjectName(QStringLiteral("github-repo-tree-truncated"));
+    truncated_notice_->set_text_size_rem(0.75);
+    truncated_notice_->set_color_role(&kit::ThemeColors::warning);
+    truncated_notice_->setWordWrap(true);
+    truncated_notice_->setContentsMargins(theme.rem_px(0.75), theme.rem_px(0.5), theme.rem_px(0.75), theme.rem_px(0.5));
+    area->addWidget(truncated_notice_);
+    tree_ = new kit::TreeView(tree_area_);
+    tree_->setObjectName(QStringLiteral("github-repo-file-tree"));
+    tree_->set_row_painter([this](QPainter& painter, const QRect& rect, const kit::TreeRow& row, bool, bool) {
+        paint_tree_row(*tree_, painter, rect, row);
+    });
+    area->addWidget(tree_, 1);
+    tree_states_->addWidget(tree_area_);
+    column->addWidget(tree_states_, 1);
+
+    connect(tree_, &kit::TreeView::activated, this, &RepoCodeWidget::on_tree_activated);
+    // However the selection moves onto a file (keys, a click), that file opens after this frame.
+    connect(tree_, &kit::TreeView::selection_changed, this, [this](const std::string& id) {
+        fw::executor().post(this, [this, id] {
+            if (page_.selected_file_path() != id) page_.open_tree_path(id);
+        });
+    });
+    return panel;
+}
+
+void RepoCodeWidget::on_tree_activated(const std::string& id) {
+    if (page_.file_tree()->is_folder(id) && !page_.file_tree()->contains_file(id)) {
+        for (const auto& row : tree_->rows()) {
+            if (row.item->id == id) {
+                tree_->set_item_expanded(id, !row.item->expanded);
+                break;
+            }
+        }
+        return;
+    }
+    page_.open_tree_path(id);
+}
+
+void RepoCodeWidget::sync() {
+    sync_branch_select();
+    sync_tree();
+    file_view_->sync();
+}
+
+void RepoCodeWidget::sync_branch_select() {
+    std::vector<ui::DropdownItem> items;
+    const auto& selection = page_.branch_dropdown_selection();
+    for (const auto& name : page_.branch_dropdown_items())
+        items.push_back(std::make_shared<BranchItem>(fw::to_qstring(name), selection == name));
+    branch_select_->set_items(std::move(items));
+    branch_select_->set_disabled(!page_.details() || page_.branches_loading());
+}
+
+void RepoCodeWidget::sync_tree() {
+    const auto& tree = page_.file_tree();
+    if (page_.file_tree_loading()) {
+        tree_states_->setCurrentWidget(tree_loading_);
+    } else if (page_.file_tree_error()) {
+        tree_message_->set_text(fw::to_qstring(*page_.file_tree_error()), true);
+        tree_states_->setCurrentWidget(tree_message_);
+    } else if (tree->empty()) {
+        tree_message_->set_text(QStringLiteral("No files found"));
+        tree_states_->setCurrentWidget(tree_message_);
+    } else {
+        tree_states_->setCurrentWidget(tree_area_);
+    }
+    if (tree != shown_tree_) {
+        shown_tree_ = tree;
+        // The rows of a folder are made when it is first expanded.
+        tree_->set_children_provider([tree](const kit::TreeItem& item) { return tree->child_items(item.id); });
+        tree_->set_items(tree->top_items());
+        truncated_notice_->setVisible(tree->truncated());
+    }
+    if (page_.tree_selection_serial() != shown_selection_serial_) {
+        shown_selection_serial_ = page_.tree_selection_serial();
+        if (const auto& path = page_.tree_selection()) {
+            tree_->reveal_item(RepoFileTree::ancestors_of(*path), *path);
+        } else {
+            tree_->clear_selection();
+        }
+    }
+}
+
+} // namespace nubex::workspace::github_repo_page

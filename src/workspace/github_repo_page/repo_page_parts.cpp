@@ -1,0 +1,96 @@
+#include "workspace/github_repo_page/repo_page_parts.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "kit/label.h"
+#include "kit/spinner.h"
+#include "kit/theme.h"
+
+namespace nubex::workspace::github_repo_page {
+
+CentredMessage::CentredMessage(const QString& id, bool spinner, QWidget* parent) : QWidget(parent) {
+    setObjectName(id);
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(kit::theme().rem_px(0.5));
+    column->addStretch(1);
+    if (spinner) column->addWidget(new kit::Spinner(this), 0, Qt::AlignHCenter);
+    label_ = new kit::Label(QString(), this);
+    label_->setObjectName(id + QStringLiteral("-text"));
+    label_->set_text_size_rem(0.875);
+    label_->setWordWrap(true);
+    label_->setAlignment(Qt::AlignCenter);
+    column->addWidget(label_, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    set_text(QString());
+}
+
+void CentredMessage::set_text(const QString& text, bool error) {
+    label_->setText(text);
+    if (error) label_->set_color(kit::theme().danger_text());
+    else label_->set_color_role(&kit::ThemeColors::muted_foreground);
+}
+
+QString CentredMessage::text() const { return label_->text(); }
+
+ClickableRow::ClickableRow(const QString& id, QWidget* parent) : QWidget(parent) {
+    setObjectName(id);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ClickableRow::set_clickable(bool clickable) {
+    clickable_ = clickable;
+    setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    update();
+}
+
+void ClickableRow::paintEvent(QPaintEvent*) {
+    if (!hovered_ || !clickable_ || !hover_background_) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    kit::Hsla color = kit::theme().colors().accent;
+    color.a *= 0.55f;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color.to_qcolor());
+    const qreal radius = kit::theme().radius();
+    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+}
+
+void ClickableRow::enterEvent(QEnterEvent* event) {
+    hovered_ = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void ClickableRow::leaveEvent(QEvent* event) {
+    hovered_ = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void ClickableRow::mouseReleaseEvent(QMouseEvent* event) {
+    if (clickable_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT clicked();
+    QWidget::mouseReleaseEvent(event);
+}
+
+PictureView::PictureView(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+}
+
+void PictureView::set_image(QImage image) {
+    image_ = std::move(image);
+    update();
+}
+
+void PictureView::paintEvent(QPaintEvent*) {
+    if (image_.isNull()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSize size = image_.size().scaled(image_.size().boundedTo(this->size()), Qt::KeepAspectRatio);
+    const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+    painter.drawImage(target, image_);
+}
+
+} // namespace nubex::workspace::github_repo_page

@@ -1,0 +1,93 @@
+#include "workspace/github_repo_page/repo_readme_widget.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "framework/strings.h"
+#include "kit/theme.h"
+#include "markdown/markdown_view.h"
+#include "workspace/github_repo_page/github_repo_page.h"
+#include "workspace/github_repo_page/repo_page_parts.h"
+#include "workspace/services/markdown_options.h"
+
+namespace nubex::workspace::github_repo_page {
+
+namespace {
+
+constexpr int README_WIDTH = 900;
+
+} // namespace
+
+RepoReadmeWidget::RepoReadmeWidget(GithubRepoPage& page, QWidget* parent) : QWidget(parent), page_(page) {
+    setObjectName(QStringLiteral("github-repo-readme"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    states_ = new QStackedWidget(this);
+    layout->addWidget(states_);
+    loading_ = new CentredMessage(QStringLiteral("github-repo-readme-loading"), true, states_);
+    loading_->set_text(QStringLiteral("Loading README..."));
+    states_->addWidget(loading_);
+    message_ = new CentredMessage(QStringLiteral("github-repo-readme-message"), false, states_);
+    states_->addWidget(message_);
+
+    scroll_ = new QScrollArea(states_);
+    scroll_->setObjectName(QStringLiteral("github-repo-readme-scroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget;
+    auto* row = new QHBoxLayout(body);
+    const auto& theme = kit::theme();
+    row->setContentsMargins(theme.rem_px(1), theme.rem_px(1), theme.rem_px(1), theme.rem_px(8));
+    view_ = new markdown::MarkdownView(body);
+    view_->setObjectName(QStringLiteral("github-repo-readme-view"));
+    view_->setMaximumWidth(README_WIDTH);
+    row->addStretch(1);
+    row->addWidget(view_, 100, Qt::AlignTop);
+    row->addStretch(1);
+    scroll_->setWidget(body);
+    states_->addWidget(scroll_);
+    sync();
+}
+
+void RepoReadmeWidget::sync() {
+    if (page_.readme_loading()) {
+        states_->setCurrentWidget(loading_);
+        return;
+    }
+    if (page_.readme_error()) {
+        message_->set_text(fw::to_qstring(*page_.readme_error()), true);
+        states_->setCurrentWidget(message_);
+        return;
+    }
+    if (!page_.readme_content()) {
+        message_->set_text(QStringLiteral("No README found for this branch"));
+        states_->setCurrentWidget(message_);
+        shown_.reset();
+        return;
+    }
+    states_->setCurrentWidget(scroll_);
+    const std::uint64_t id = readme_viewer_id(page_.owner(), page_.repo(), page_.readme_ref());
+    if (shown_ && shown_->first == id && shown_->second == *page_.readme_content()) return;
+
+    auto repository = std::make_pair(page_.owner(), page_.repo());
+    markdown::MarkdownViewOptions options =
+        page_.platform() ? page_markdown_options(page_.stores(), *page_.platform(), std::move(repository))
+                         : markdown::MarkdownViewOptions{};
+    options.base_url = page_.readme_base_url();
+    options.highlight_cache = page_.markdown_highlight_cache();
+    // Links to files of the repository open in the Code tab; with Control held they are left
+    // to the viewer.
+    options.on_link_click = [page = QPointer<GithubRepoPage>(&page_)](const std::string& url) {
+        const bool control = QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
+        return page && page->open_url_or_path(url, control);
+    };
+    view_->set_options(std::move(options));
+    view_->set_state(page_.readme_viewer_state());
+    view_->set_markdown(*page_.readme_content());
+    shown_ = std::make_pair(id, *page_.readme_content());
+}
+
+} // namespace nubex::workspace::github_repo_page

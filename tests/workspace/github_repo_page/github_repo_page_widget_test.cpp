@@ -1,0 +1,215 @@
+// The repository page's view in an offscreen window against the fake backend, driven with real
+// mouse and key events and the page's actions.
+
+#include <QApplication>
+#include <QAbstractItemModel>
+#include <QLabel>
+#include <QListView>
+#include <QTest>
+
+#include "framework/app_actions.h"
+#include "framework/dispatch.h"
+#include "kit/button.h"
+#include "kit/dialog.h"
+#include "kit/label.h"
+#include "kit/root.h"
+#include "kit/searchable_list.h"
+#include "kit/tab_bar.h"
+#include "kit/text_input.h"
+#include "kit/tree_view.h"
+#include "markdown/markdown_view.h"
+#include "repo_page_test_support.h"
+#include "ui/assets.h"
+#include "ui/dropdown_select.h"
+#include "ui/file_search.h"
+#include "workspace/github_repo_page/github_repo_page_widget.h"
+#include "workspace/github_repo_page/repo_code_widget.h"
+#include "workspace/github_repo_page/repo_readme_widget.h"
+
+namespace nubex::workspace::github_repo_page {
+namespace {
+
+using namespace testing;
+using Strings = std::vector<std::string>;
+
+class RepoPageWidgetTest : public RepoPageFixture {
+protected:
+    void SetUp() override {
+        RepoPageFixture::SetUp();
+        static const ui::EmbeddedAssets assets;
+        kit::set_asset_source(&assets);
+        root_ = std::make_unique<kit::Root>();
+        root_->resize(1200, 800);
+        widget_ = new GithubRepoPageWidget(*page_);
+        root_->set_view(widget_);
+        root_->show();
+        QApplication::setActiveWindow(root_.get());
+        (void)QTest::qWaitForWindowExposed(root_.get());
+        settle();
+    }
+    void TearDown() override {
+        root_.reset();
+        page_.reset();
+        settle();
+    }
+
+    template <typename T = QWidget> T* find(const QString& id) const { return root_->findChild<T*>(id); }
+    QString label(const QString& id) const {
+        auto* found = find<QLabel>(id);
+        return found ? found->text() : QStringLiteral("<missing>");
+    }
+    void click(QWidget* widget, std::optional<QPoint> at = std::nullopt) {
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at.value_or(widget->rect().center()));
+        settle();
+    }
+    void act(const fw::Action& action) {
+        fw::dispatch_action(widget_, action);
+        settle();
+    }
+    // Clicks the visible tree row with `id`.
+    void click_row(const std::string& id) {
+        kit::TreeView* tree = widget_->code()->tree();
+        const QRect rect = tree->row_rect(id);
+        ASSERT_FALSE(rect.isEmpty()) << id;
+        click(tree->viewport(), rect.center() + QPoint(40, 0));
+    }
+
+    std::unique_ptr<kit::Root> root_;
+    GithubRepoPageWidget* widget_ = nullptr;
+};
+
+TEST_F(RepoPageWidgetTest, TheOverviewShowsTheRepositoryAndItsStarTogglesAtOnce) {
+    EXPECT_EQ(label(QStringLiteral("github-repo-title")), "Repository");
+    page_->set_repository("octo", "hello", {});
+    executor_.run_one_turn(); // the page's change reaches the view; the request waits
+    EXPECT_EQ(label(QStringLiteral("github-repo-overview-message-text")), "Loading repository details...");
+    settle();
+    EXPECT_EQ(label(QStringLiteral("github-repo-title")), "octo/hello");
+    EXPECT_EQ(label(QStringLiteral("repo-full-name")), "octo/hello");
+    EXPECT_EQ(label(QStringLiteral("repo-forks")), "Forks 1.5k");
+    EXPECT_EQ(label(QStringLiteral("repo-star-count")), "41");
+    EXPECT_NE(find(QStringLiteral("contributor-ada")), nullptr);
+    EXPECT_EQ(label(QStringLiteral("repo-contributors-more")), "+37");
+    EXPECT_EQ(label(QStringLiteral("repo-overview-recent-commit-message-0")), "Add the greeting");
+
+    click(find(QStringLiteral("repo-toggle-star")));
+    EXPECT_EQ(label(QStringLiteral("repo-star-count")), "42");
+    click(find(QStringLiteral("repo-info-homepage-link")));
+    click(find(QStringLiteral("repo-overview-recent-commit-1")));
+    EXPECT_EQ(platform_.opened_urls(),
+              (Strings{"https://example.com", "https://github.com/octo/hello/commit/" + std::string(40, 'b')}));
+}
+
+TEST_F(RepoPageWidgetTest, TabsFollowClicksAndThePageActions) {
+    page_->set_repository("octo", "hello", {});
+    settle();
+    click(widget_->tabs()->tab(1));
+    EXPECT_EQ(page_->active_tab(), RepoPageTab::Readme);
+    EXPECT_EQ(navigation::current_location(stores_), "/github/octo/hello/readme");
+    auto* view = widget_->readme()->view();
+    ASSERT_TRUE(view->isVisible());
+    EXPECT_GT(view->block_count(), 0u);
+    act(NextPageTab{});
+    EXPECT_EQ(page_->active_tab(), RepoPageTab::Code);
+    EXPECT_TRUE(widget_->code()->isVisible());
+    act(PreviousPageTab{});
+    act(PreviousPageTab{});
+    act(PreviousPageTab{});
+    EXPECT_EQ(page_->active_tab(), RepoPageTab::Issues);
+    EXPECT_EQ(widget_->tabs()->selected_index(), 4);
+}
+
+TEST_F(RepoPageWidgetTest, TheCodeTabBrowsesTheTreeAndShowsFilesWithTheirHeader) {
+    page_->set_repository("octo", "hello", {});
+    settle();
+    page_->select_tab(RepoPageTab::Code);
+    settle();
+    EXPECT_EQ(label(QStringLiteral("github-repo-file-message-text")), "Select a file to view code");
+    kit::TreeView* tree = widget_->code()->tree();
+    EXPECT_EQ(tree->rows().size(), 9u); // docs and src folded, then the top files
+    click_row("docs");
+    EXPECT_TRUE(tree->row_rect("docs/a.md").isValid());
+    click_row("docs/a.md");
+    EXPECT_EQ(page_->selected_file_path(), "docs/a.md");
+    EXPECT_EQ(label(QStringLiteral("github-repo-file-name")), "a.md");
+    EXPECT_EQ(label(QStringLiteral("github-repo-file-folder")), "- docs");
+    EXPECT_EQ(label(QStringLiteral("repo-code-commit-message")), "Fix the build");
+    auto* preview = find<kit::Button>(QStringLiteral("repo-code-markdown-preview"));
+    ASSERT_TRUE(preview->isVisible());
+    click(preview);
+    EXPECT_TRUE(page_->file_preview_on());
+    EXPECT_TRUE(find(QStringLiteral("github-repo-code-markdown-preview-text"))->isVisible());
+
+    // Keys move the selection, and a file the selection lands on opens; a folder opens nothing.
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Down);
+    settle();
+    EXPECT_EQ(tree->selected_id(), "src");
+    EXPECT_EQ(page_->selected_file_path(), "docs/a.md");
+    QTest::keyClick(tree, Qt::Key_Right);
+    QTest::keyClick(tree, Qt::Key_Down);
+    settle();
+    EXPECT_EQ(page_->selected_file_path(), "src/main.c");
+    EXPECT_FALSE(page_->file_preview_on());
+    EXPECT_TRUE(find(QStringLiteral("repo-code-markdown-preview"))->isHidden());
+}
+
+TEST_F(RepoPageWidgetTest, TheBranchSelectListsTheBranchesAndSwitchesTheTree) {
+    page_->set_repository("octo", "hello", {});
+    settle();
+    page_->select_tab(RepoPageTab::Code);
+    settle();
+    auto* select = widget_->code()->branch_select();
+    EXPECT_EQ(select->value_text(), "main");
+    click(select->trigger());
+    ASSERT_NE(select->list_delegate(), nullptr);
+    EXPECT_EQ(select->list_delegate()->items_count(), 3);
+    select->list_delegate()->confirm(0, false); // "dev"
+    settle();
+    EXPECT_EQ(page_->selected_branch(), "dev");
+    EXPECT_EQ(select->value_text(), "dev");
+    EXPECT_EQ(page_->file_tree()->files(), (Strings{"dev.txt", "src/main.c"}));
+}
+
+TEST_F(RepoPageWidgetTest, TheFileSearchOpensOnTheCodeTabAndItsChoiceShowsTheFile) {
+    page_->set_repository("octo", "hello", {});
+    settle();
+    EXPECT_EQ(widget_->show_file_search(), nullptr); // not on the Code tab
+    page_->select_tab(RepoPageTab::Code);
+    settle();
+    act(ShowFileSearch{});
+    auto* palette = find<ui::SearchFilePalette>(QStringLiteral("search-file-palette"));
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(palette->delegate().items_count(), 12);
+    QTest::keyClicks(palette->list()->search_input()->editor(), QStringLiteral("setup"));
+    settle();
+    ASSERT_EQ(palette->delegate().items_count(), 1);
+    auto* rows = palette->list()->list_view();
+    click(rows->viewport(), rows->visualRect(rows->model()->index(0, 0)).center());
+    EXPECT_EQ(page_->selected_file_path(), "docs/guide/setup.md");
+    EXPECT_EQ(widget_->code()->tree()->selected_id(), "docs/guide/setup.md");
+    EXPECT_EQ(root_->dialog_count(), 0);
+}
+
+TEST_F(RepoPageWidgetTest, TheReadmesRelativeLinksOpenTheirFilesInTheCodeTab) {
+    page_->set_repository("octo", "hello", {});
+    settle();
+    page_->select_tab(RepoPageTab::Readme);
+    settle();
+    auto* view = widget_->readme()->view();
+    std::optional<QRect> link;
+    for (const auto& item : view->items()) {
+        if (item.kind == markdown::MarkdownItem::Kind::Text && !item.links.empty()) link = item.rect;
+    }
+    ASSERT_TRUE(link);
+    // The link sits at the end of its line; click along the line until the page moves on.
+    for (int x = link->left(); x < link->right() && page_->active_tab() == RepoPageTab::Readme; x += 8)
+        click(view, QPoint(x, link->center().y()));
+    EXPECT_EQ(page_->active_tab(), RepoPageTab::Code);
+    EXPECT_EQ(page_->selected_file_path(), "docs/guide/setup.md");
+    EXPECT_TRUE(platform_.opened_urls().empty());
+}
+
+} // namespace
+} // namespace nubex::workspace::github_repo_page
