@@ -17,6 +17,7 @@
 #include "workspace/git_page/git_page.h"
 #include "workspace/github_page/github_page.h"
 #include "workspace/github_pr_page/github_pr_page.h"
+#include "workspace/github_repo_page/github_repo_page.h"
 #include "workspace/services/notices.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/settings/app_settings.h"
@@ -103,6 +104,8 @@ WorkspaceView::WorkspaceView(fw::GlobalStores& stores, fw::Keymap& keymap, api::
             pages_[i] = new github_page::GithubPage(stores_, &platform, this);
         } else if (i == GithubPr) {
             pages_[i] = new github_pr_page::GithubPrDetailsPage(stores_, platform, this);
+        } else if (i == GithubRepo) {
+            pages_[i] = new github_repo_page::GithubRepoPage(stores_, &platform, this);
         } else if (i == Settings) {
             auto* settings_page = new settings_page::SettingsPage(
                 stores_, keymap_, kit::theme(), [this] { return appearance_->is_dark(); }, this);

@@ -30,6 +30,8 @@
 #include "workspace/github_page/github_page_widget.h"
 #include "workspace/github_pr_page/github_pr_page.h"
 #include "workspace/github_pr_page/github_pr_page_widget.h"
+#include "workspace/github_repo_page/github_repo_page.h"
+#include "workspace/github_repo_page/github_repo_page_widget.h"
 #include "workspace/navigation/navigation.h"
 #include "workspace/settings_page/settings_page.h"
 #include "workspace/settings_page/settings_page_widget.h"
@@ -298,6 +300,8 @@ QWidget* WorkspaceViewWidget::make_page_widget(WorkspaceView::PageIndex index) {
         return new github_page::GithubPageWidget(*home, pages_);
     if (auto* pull_request = qobject_cast<github_pr_page::GithubPrDetailsPage*>(&page))
         return new github_pr_page::GithubPrDetailsPageWidget(*pull_request, pages_);
+    if (auto* repository = qobject_cast<github_repo_page::GithubRepoPage*>(&page))
+        return new github_repo_page::GithubRepoPageWidget(*repository, pages_);
     return make_placeholder_page(page, pages_);
 }
 

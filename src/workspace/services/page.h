@@ -13,6 +13,9 @@
 namespace nubex::fw {
 class GlobalStores;
 }
+namespace nubex::ui {
+struct GithubRepoTarget;
+}
 
 namespace nubex::workspace {
 
@@ -66,6 +69,11 @@ struct GithubPageHandle {
 };
 struct GithubRepoPageHandle {
     QPointer<Page> page;
+
+    // Points the repository page at the target's repository (its Overview, pull requests or
+    // issues), closes the window's sheet and goes to the repository's route. Defined with the
+    // repository page (workspace/github_repo_page/github_repo_page.cpp).
+    static void open_repository(fw::GlobalStores& stores, const ui::GithubRepoTarget& target);
 };
 struct GithubPrDetailsPageHandle {
     QPointer<Page> page;

@@ -19,11 +19,8 @@ namespace nubex::workspace {
 
 namespace navigation {
 
-// Owner and name are one route segment each, whatever they hold: a "/" or "?" in a name
-// from the backend cannot reach another route.
 void open_github_repo_target(fw::GlobalStores& stores, const ui::GithubRepoTarget& target) {
-    navigate(stores, "/github/" + api::encode_path_segment(target.owner) + "/" +
-                         api::encode_path_segment(target.repo));
+    GithubRepoPageHandle::open_repository(stores, target);
 }
 
 void open_github_pr_target(fw::GlobalStores& stores, const ui::GithubPrTarget& target) {
