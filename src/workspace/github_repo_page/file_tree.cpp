@@ -1,6 +1,8 @@
 #include "workspace/github_repo_page/file_tree.h"
 
 #include <algorithm>
+#include <bit>
+#include <functional>
 
 #include "api/records/repositories.h"
 #include "core/text_case.h"
@@ -21,55 +23,106 @@ std::shared_ptr<const RepoFileTree> RepoFileTree::build(const std::vector<std::s
                                                         bool truncated) {
     auto tree = std::make_shared<RepoFileTree>();
     tree->truncated_ = truncated;
-    tree->nodes_.emplace_back();
-    tree->by_path_.reserve(file_paths.size() + file_paths.size() / 4);
+    // One buffer for every path, reserved once: the nodes and `files_` view into it.
+    std::size_t bytes = 0;
+    for (const std::string& path : file_paths) bytes += path.size();
+    tree->text_.reserve(bytes);
     tree->files_.reserve(file_paths.size());
-    for (const std::string& path : file_paths) {
+    tree->nodes_.reserve(file_paths.size() + file_paths.size() / 4 + 1);
+    tree->nodes_.push_back(Node{});
+    tree->table_.assign(std::bit_ceil(std::max<std::size_t>(16, file_paths.size() * 4)), NO_NODE);
+    std::vector<std::size_t> slashes;
+    for (const std::string& text : file_paths) {
+        const std::size_t at = tree->text_.size();
+        tree->text_ += text;
+        const std::string_view path = std::string_view(tree->text_).substr(at, text.size());
+        slashes.clear();
+        for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1))
+            slashes.push_back(slash);
+        // Most files share their folder with a file before them: look for the deepest folder
+        // that exists, then make the ones below it.
+        std::size_t known = slashes.size();
         std::uint32_t parent = 0;
-        std::size_t start = 0;
-        while (true) {
-            const std::size_t slash = path.find('/', start);
-            const std::size_t end = slash == std::string::npos ? path.size() : slash;
-            const std::string_view prefix = std::string_view(path).substr(0, end);
-            auto found = tree->by_path_.find(prefix);
-            std::uint32_t index;
-            if (found == tree->by_path_.end()) {
-                index = static_cast<std::uint32_t>(tree->nodes_.size());
-                Node& created = tree->nodes_.emplace_back();
-                created.path = std::string(prefix);
-                created.name_at = static_cast<std::uint32_t>(start);
-                tree->nodes_[parent].children.push_back(index);
-                tree->by_path_.emplace(created.path, index);
-            } else {
-                index = found->second;
+        while (known > 0) {
+            const std::uint32_t index = tree->table_[tree->find_slot(path.substr(0, slashes[known - 1]))];
+            if (index != NO_NODE) {
+                parent = index;
+                break;
             }
-            parent = index;
-            if (slash == std::string::npos) break;
-            start = slash + 1;
+            --known;
+        }
+        for (std::size_t level = known; level <= slashes.size(); ++level) {
+            const std::size_t begin = level == 0 ? 0 : slashes[level - 1] + 1;
+            const std::size_t end = level == slashes.size() ? path.size() : slashes[level];
+            parent = tree->node_for(path.substr(0, end), static_cast<std::uint32_t>(begin), parent);
         }
         Node& file = tree->nodes_[parent];
-        if (!file.is_file) {
+        if (file.is_file) {
+            // Named before: every part of it exists already, so nothing views this copy.
+            tree->text_.resize(at);
+        } else {
             file.is_file = true;
             tree->files_.push_back(path);
         }
     }
-    // Folders before files, each group by name in byte order.
-    for (Node& node : tree->nodes_) {
-        std::sort(node.children.begin(), node.children.end(), [&](std::uint32_t a, std::uint32_t b) {
-            const Node& x = tree->nodes_[a];
-            const Node& y = tree->nodes_[b];
-            const bool x_folder = !x.children.empty();
-            const bool y_folder = !y.children.empty();
-            if (x_folder != y_folder) return x_folder;
-            return x.name() < y.name();
-        });
-    }
+    tree->link_children();
     return tree;
 }
 
+std::uint32_t RepoFileTree::node_for(std::string_view path, std::uint32_t name_at, std::uint32_t parent) {
+    std::uint32_t& slot = table_[find_slot(path)];
+    if (slot != NO_NODE) return slot;
+    const auto index = static_cast<std::uint32_t>(nodes_.size());
+    slot = index;
+    nodes_.push_back(Node{path, name_at, parent, 0, 0, false});
+    if (nodes_.size() * 2 > table_.size()) grow_table();
+    return index;
+}
+
+std::uint32_t RepoFileTree::find_slot(std::string_view path) const {
+    const std::size_t mask = table_.size() - 1;
+    std::size_t at = std::hash<std::string_view>{}(path) & mask;
+    while (table_[at] != NO_NODE && nodes_[table_[at]].path != path) at = (at + 1) & mask;
+    return static_cast<std::uint32_t>(at);
+}
+
+void RepoFileTree::grow_table() {
+    std::vector<std::uint32_t> old = std::move(table_);
+    table_.assign(old.size() * 2, NO_NODE);
+    for (const std::uint32_t index : old) {
+        if (index != NO_NODE) table_[find_slot(nodes_[index].path)] = index;
+    }
+}
+
+void RepoFileTree::link_children() {
+    // Counted, then filled in one array: no list per node.
+    for (std::size_t i = 1; i < nodes_.size(); ++i) ++nodes_[nodes_[i].parent].children_end;
+    std::uint32_t next = 0;
+    for (Node& n : nodes_) {
+        n.children_begin = next;
+        next += n.children_end;
+        n.children_end = n.children_begin;
+    }
+    children_.resize(next);
+    for (std::size_t i = 1; i < nodes_.size(); ++i) {
+        Node& parent = nodes_[nodes_[i].parent];
+        children_[parent.children_end++] = static_cast<std::uint32_t>(i);
+    }
+    for (const Node& n : nodes_) {
+        std::sort(children_.begin() + n.children_begin, children_.begin() + n.children_end,
+                  [this](std::uint32_t a, std::uint32_t b) {
+                      const Node& x = nodes_[a];
+                      const Node& y = nodes_[b];
+                      if (x.is_folder() != y.is_folder()) return x.is_folder();
+                      return x.name() < y.name();
+                  });
+    }
+}
+
 const RepoFileTree::Node* RepoFileTree::node(std::string_view path) const {
-    const auto found = by_path_.find(path);
-    return found == by_path_.end() ? nullptr : &nodes_[found->second];
+    if (table_.empty()) return nullptr;
+    const std::uint32_t index = table_[find_slot(path)];
+    return index == NO_NODE ? nullptr : &nodes_[index];
 }
 
 bool RepoFileTree::contains_file(std::string_view path) const {
@@ -79,7 +132,7 @@ bool RepoFileTree::contains_file(std::string_view path) const {
 
 bool RepoFileTree::is_folder(std::string_view path) const {
     const Node* n = node(path);
-    return n && !n->children.empty();
+    return n && n->is_folder();
 }
 
 std::optional<std::string> RepoFileTree::resolve(std::string_view path) const {
@@ -97,19 +150,21 @@ std::optional<std::string> RepoFileTree::resolve(std::string_view path) const {
 
 std::vector<kit::TreeItem> RepoFileTree::items_of(const Node& parent) const {
     std::vector<kit::TreeItem> items;
-    items.reserve(parent.children.size());
-    for (const std::uint32_t index : parent.children) {
-        const Node& child = nodes_[index];
+    items.reserve(parent.children_end - parent.children_begin);
+    for (std::uint32_t i = parent.children_begin; i < parent.children_end; ++i) {
+        const Node& child = nodes_[children_[i]];
         kit::TreeItem item;
-        item.id = child.path;
+        item.id = std::string(child.path);
         item.label = std::string(child.name());
-        item.lazy_children = !child.children.empty();
+        item.lazy_children = child.is_folder();
         items.push_back(std::move(item));
     }
     return items;
 }
 
-std::vector<kit::TreeItem> RepoFileTree::top_items() const { return items_of(nodes_.front()); }
+std::vector<kit::TreeItem> RepoFileTree::top_items() const {
+    return nodes_.empty() ? std::vector<kit::TreeItem>{} : items_of(nodes_.front());
+}
 
 std::vector<kit::TreeItem> RepoFileTree::child_items(std::string_view folder) const {
     const Node* n = node(folder);

@@ -5,12 +5,10 @@
 // tree view gets its rows lazily, one folder at a time, as the user expands folders.
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "kit/tree_item.h"
@@ -36,7 +34,7 @@ public:
     std::size_t file_count() const { return files_.size(); }
     bool truncated() const { return truncated_; }
     // Every file path once, in reply order.
-    const std::vector<std::string>& files() const { return files_; }
+    const std::vector<std::string_view>& files() const { return files_; }
     bool contains_file(std::string_view path) const;
     bool is_folder(std::string_view path) const;
 
@@ -52,21 +50,33 @@ public:
     static std::vector<std::string> ancestors_of(std::string_view path);
 
 private:
+    static constexpr std::uint32_t NO_NODE = 0xffffffffu;
     struct Node {
-        std::string path;
+        std::string_view path;     // points into `text_`, which never moves
         std::uint32_t name_at = 0; // where the name starts in `path`
+        std::uint32_t parent = 0;
+        std::uint32_t children_begin = 0; // the node's range in `children_`
+        std::uint32_t children_end = 0;
         bool is_file = false;
-        std::vector<std::uint32_t> children;
-        std::string_view name() const { return std::string_view(path).substr(name_at); }
+        std::string_view name() const { return path.substr(name_at); }
+        bool is_folder() const { return children_end > children_begin; }
     };
 
     const Node* node(std::string_view path) const;
+    std::uint32_t find_slot(std::string_view path) const;
+    // The node of `path` under `parent`, made when there is none yet.
+    std::uint32_t node_for(std::string_view path, std::uint32_t name_at, std::uint32_t parent);
+    void grow_table();
+    void link_children();
     std::vector<kit::TreeItem> items_of(const Node& parent) const;
 
-    // A deque keeps every node in place, so the map's keys may point into the nodes' paths.
-    std::deque<Node> nodes_; // [0] is the root
-    std::unordered_map<std::string_view, std::uint32_t> by_path_;
-    std::vector<std::string> files_;
+    std::string text_; // every path, one after the other; reserved once, never moved
+    std::vector<std::string_view> files_;
+    std::vector<Node> nodes_; // [0] is the root
+    // Every node's children, each node's run sorted: folders first, then by name.
+    std::vector<std::uint32_t> children_;
+    // Open addressing by path: node indices, NO_NODE for a free slot; at most half full.
+    std::vector<std::uint32_t> table_;
     bool truncated_ = false;
 };
 

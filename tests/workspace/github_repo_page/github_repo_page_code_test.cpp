@@ -43,7 +43,7 @@ TEST_F(RepoPageCodeTest, ATreeReplyForTheBranchLeftBehindIsDropped) {
     executor_.run_blocking_jobs(); // the main tree's reply is on its way
     page_->select_branch("dev");
     settle();
-    EXPECT_EQ(page_->file_tree()->files(), (Strings{"dev.txt", "src/main.c"}));
+    EXPECT_EQ(page_->file_tree()->files(), (std::vector<std::string_view>{"dev.txt", "src/main.c"}));
     EXPECT_FALSE(page_->file_tree_loading());
 }
 

@@ -157,7 +157,7 @@ TEST_F(GithubRepoPageTest, ChoosingABranchReloadsTheReadmeAndTreeOfThatBranchOnc
     page_->select_branch("dev"); // the same branch again: nothing
     settle();
     EXPECT_EQ(requests(), (Strings{"GET /github/repos/octo/hello/trees/dev"}));
-    EXPECT_EQ(page_->file_tree()->files(), (Strings{"dev.txt", "src/main.c"}));
+    EXPECT_EQ(page_->file_tree()->files(), (std::vector<std::string_view>{"dev.txt", "src/main.c"}));
     EXPECT_EQ(page_->readme_content(), std::nullopt); // reset; loads on its tab
     page_->select_tab(RepoPageTab::Readme);
     settle();

@@ -169,7 +169,7 @@ TEST_F(RepoPageWidgetTest, TheBranchSelectListsTheBranchesAndSwitchesTheTree) {
     settle();
     EXPECT_EQ(page_->selected_branch(), "dev");
     EXPECT_EQ(select->value_text(), "dev");
-    EXPECT_EQ(page_->file_tree()->files(), (Strings{"dev.txt", "src/main.c"}));
+    EXPECT_EQ(page_->file_tree()->files(), (std::vector<std::string_view>{"dev.txt", "src/main.c"}));
 }
 
 TEST_F(RepoPageWidgetTest, TheFileSearchOpensOnTheCodeTabAndItsChoiceShowsTheFile) {
