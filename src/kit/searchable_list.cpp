@@ -67,6 +67,7 @@ SearchableList::SearchableList(ListDelegate& delegate, QWidget* parent)
     view_->setObjectName(QStringLiteral("searchable-list-view"));
     view_->setModel(model_);
     view_->setUniformItemSizes(true);
+    view_->setLayoutMode(QListView::Batched);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setTextElideMode(Qt::ElideRight);

@@ -40,14 +40,26 @@ QString folder_of(const QString& path) {
 
 } // namespace
 
-SearchFileListDelegate::SearchFileListDelegate(std::vector<SearchFileEntry> entries) {
-    for (auto& e : entries) items_.push_back(std::make_shared<const SearchFileEntry>(std::move(e)));
-    matches_ = items_;
+SearchFileListDelegate::SearchFileListDelegate(std::vector<SearchFileEntry> entries)
+    : items_(std::move(entries)) {
+    starts_.reserve(items_.size() + 1);
+    matches_.reserve(items_.size());
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        starts_.push_back(lowered_.size());
+        lowered_ += items_[i].label.toLower();
+        lowered_ += QChar(u'\0');
+        matches_.push_back(static_cast<std::uint32_t>(i));
+    }
+    starts_.push_back(lowered_.size());
+}
+
+QStringView SearchFileListDelegate::lowered_label(std::size_t index) const {
+    return QStringView(lowered_).mid(starts_[index], starts_[index + 1] - starts_[index] - 1);
 }
 
 const SearchFileEntry* SearchFileListDelegate::match(int index) const {
     if (index < 0 || index >= items_count()) return nullptr;
-    return matches_[index].get();
+    return &items_[matches_[static_cast<std::size_t>(index)]];
 }
 
 QString SearchFileListDelegate::row_name(int index) const {
@@ -77,11 +89,33 @@ QString SearchFileListDelegate::item_icon(int index) const {
 }
 
 void SearchFileListDelegate::perform_search(const QString& query) {
-    query_ = query;
     const QString lower = query.toLower();
+    // A query that holds the previous one can only match fewer rows: typing on narrows the
+    // rows already found instead of searching every path again.
+    const bool narrows = !lowered_query_.isEmpty() && lower.contains(lowered_query_);
+    query_ = query;
+    lowered_query_ = lower;
+    if (narrows) {
+        std::erase_if(matches_, [&](std::uint32_t i) { return !lowered_label(i).contains(lower); });
+        return;
+    }
     matches_.clear();
-    for (const auto& e : items_)
-        if (lower.isEmpty() || e->label.toLower().contains(lower)) matches_.push_back(e);
+    if (lower.isEmpty() || lower.contains(QChar(u'\0'))) {
+        if (lower.isEmpty())
+            for (std::size_t i = 0; i < items_.size(); ++i) matches_.push_back(static_cast<std::uint32_t>(i));
+        return;
+    }
+    // One scan of all labels; after a hit the search goes on at the next label. Hits only move
+    // forward, so the label of a hit is found by walking on from the last one.
+    std::size_t label = 0;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = lowered_.indexOf(lower, from);
+        if (at < 0) break;
+        while (starts_[label + 1] <= at) ++label;
+        matches_.push_back(static_cast<std::uint32_t>(label));
+        from = starts_[++label];
+    }
 }
 
 SearchFilePalette::SearchFilePalette(std::vector<SearchFileEntry> entries,
@@ -138,9 +172,15 @@ SearchFilePalette* open_file_search(kit::Root& root, std::vector<SearchFileEntry
                                     bool sort, SearchFileOnSelect on_select) {
     if (entries.empty()) return nullptr;
     if (sort) {
-        std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-            return a.label.toUtf8() < b.label.toUtf8();
-        });
+        // By the labels' bytes, each label turned into UTF-8 once, not at every comparison.
+        std::vector<std::pair<QByteArray, std::size_t>> keys;
+        keys.reserve(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) keys.emplace_back(entries[i].label.toUtf8(), i);
+        std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<SearchFileEntry> sorted;
+        sorted.reserve(entries.size());
+        for (const auto& key : keys) sorted.push_back(std::move(entries[key.second]));
+        entries = std::move(sorted);
     }
     SearchFilePalette* palette = nullptr;
     const auto handle = root.open_dialog([&](kit::Dialog& dialog) {

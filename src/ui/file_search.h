@@ -45,9 +45,17 @@ public:
     QString row_folder(int index) const;
 
 private:
-    std::vector<std::shared_ptr<const SearchFileEntry>> items_;
-    std::vector<std::shared_ptr<const SearchFileEntry>> matches_;
+    QStringView lowered_label(std::size_t index) const;
+
+    std::vector<SearchFileEntry> items_;
+    // Every label lower-cased once, each followed by a NUL (which no query holds), so a search
+    // over all rows is one scan of one text; `starts_` holds where each label begins.
+    QString lowered_;
+    std::vector<qsizetype> starts_;
+    // Positions in `items_` of the rows that match `query_`.
+    std::vector<std::uint32_t> matches_;
     QString query_;
+    QString lowered_query_;
 };
 
 class SearchFilePalette final : public QWidget {
