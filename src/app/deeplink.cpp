@@ -1,5 +1,6 @@
 #include "app/deeplink.h"
 
+#include "core/percent_decoding.h"
 #include "core/profile.h"
 #include "core/utf8.h"
 
@@ -30,32 +31,6 @@ template <typename F> void for_each_piece(std::string_view query, F fn) {
         if (amp == std::string_view::npos) return;
         query.remove_prefix(amp + 1);
     }
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// "%" with two hex digits becomes that byte; everything else ("+" too) stays.
-std::string percent_decode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int hi = hex_value(text[i + 1]);
-            const int lo = hex_value(text[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out.push_back(static_cast<char>(hi * 16 + lo));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
-    return out;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "api/records/repositories.h"
 #include "api/request.h"
+#include "core/percent_decoding.h"
 #include "core/text_case.h"
 #include "core/utf8.h"
 #include "ui/github_url.h"
@@ -32,13 +33,6 @@ std::string one_decimal(double value) {
 void replace_all(std::string& text, std::string_view what) {
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at))
         text.erase(at, what.size());
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -219,21 +213,8 @@ std::uint64_t readme_viewer_id(std::string_view owner, std::string_view repo,
     return hash;
 }
 
-std::string percent_decode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int hi = hex_value(text[i + 1]);
-            const int lo = hex_value(text[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out.push_back(static_cast<char>(hi * 16 + lo));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
+std::string percent_decode_text(std::string_view text) {
+    std::string out = percent_decode(text);
     return utf8::is_valid(out) ? out : utf8::sanitize(out);
 }
 
@@ -246,7 +227,7 @@ std::optional<std::string> repository_path_in(std::string_view url, std::string_
     std::size_t start = 0;
     while (start <= rest.size()) {
         const auto end = std::min(rest.find('/', start), rest.size());
-        std::string segment = trimmed(percent_decode(rest.substr(start, end - start)));
+        std::string segment = trimmed(percent_decode_text(rest.substr(start, end - start)));
         start = end + 1;
         if (segment.find('\\') != std::string::npos) return std::nullopt;
         if (segment.empty() || segment == ".") continue;

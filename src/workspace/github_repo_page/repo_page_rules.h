@@ -110,8 +110,9 @@ std::string raw_root_url(std::string_view owner, std::string_view repo, std::str
 std::uint64_t readme_viewer_id(std::string_view owner, std::string_view repo,
                                const std::optional<std::string>& readme_ref);
 
-// "%" and two hex digits become that byte; any other "%" stays; invalid UTF-8 is replaced.
-std::string percent_decode(std::string_view text);
+// Percent-decoded text: "%" and two hex digits become that byte, any other "%" stays, and
+// bytes that are no UTF-8 are replaced.
+std::string percent_decode_text(std::string_view text);
 
 // The repository path an address inside `root` (the raw root of the shown ref) names: the rest
 // after the root, cut at "#" and "?", its segments percent-decoded and trimmed, empty ones and

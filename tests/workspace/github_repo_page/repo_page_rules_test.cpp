@@ -179,9 +179,9 @@ TEST(RepoPageRules, RawAddressesInsideTheRootNameRepositoryPaths) {
         SCOPED_TRACE(c.url);
         EXPECT_EQ(repository_path_in(c.url, root), c.path);
     }
-    EXPECT_EQ(percent_decode("%e2%9c%93 %zz %"), "\xe2\x9c\x93 %zz %");
+    EXPECT_EQ(percent_decode_text("%e2%9c%93 %zz %"), "\xe2\x9c\x93 %zz %");
     // An invalid byte sequence comes out replaced, never as broken UTF-8.
-    EXPECT_EQ(percent_decode("%ff"), "\xef\xbf\xbd");
+    EXPECT_EQ(percent_decode_text("%ff"), "\xef\xbf\xbd");
 }
 
 TEST(RepoPageRules, FetchedBytesAreImagesBinaryOrTextByExtensionAndContent) {
