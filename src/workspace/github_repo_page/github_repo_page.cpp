@@ -131,15 +131,18 @@ void GithubRepoPage::show_details(api::GithubRepositoryDetails details, std::opt
     details_error_.reset();
 }
 
-void GithubRepoPage::apply_repository_details(DetailsResult result) {
+bool GithubRepoPage::took_details_failure(const DetailsResult& result) {
     details_loading_ = false;
-    if (!result) {
-        details_.reset();
-        ++details_serial_;
-        details_error_ = result.error().message();
-        notify();
-        return;
-    }
+    if (result) return false;
+    details_.reset();
+    ++details_serial_;
+    details_error_ = result.error().message();
+    notify();
+    return true;
+}
+
+void GithubRepoPage::apply_repository_details(DetailsResult result) {
+    if (took_details_failure(result)) return;
     auto shown = non_blank(result->default_branch);
     show_details(std::move(*result), std::move(shown));
     load_branches();
@@ -150,15 +153,7 @@ void GithubRepoPage::apply_repository_details(DetailsResult result) {
 
 void GithubRepoPage::apply_refreshed_repository(const std::string& owner, const std::string& repo,
                                                 DetailsResult result) {
-    if (!is_same_repository(owner, repo)) return;
-    details_loading_ = false;
-    if (!result) {
-        details_.reset();
-        ++details_serial_;
-        details_error_ = result.error().message();
-        notify();
-        return;
-    }
+    if (!is_same_repository(owner, repo) || took_details_failure(result)) return;
     auto shown = selected_branch_ ? non_blank(*selected_branch_) : std::nullopt;
     if (!shown) shown = non_blank(result->default_branch);
     show_details(std::move(*result), std::move(shown));

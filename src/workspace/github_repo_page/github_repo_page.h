@@ -230,6 +230,8 @@ private:
     void apply_repository_details(DetailsResult result);
     void apply_refreshed_repository(const std::string& owner, const std::string& repo, DetailsResult result);
     void show_details(api::GithubRepositoryDetails details, std::optional<std::string> shown_branch);
+    // Ends the details load; a failure clears the details and shows its text (true then).
+    bool took_details_failure(const DetailsResult& result);
     void apply_branches(const std::string& owner, const std::string& repo, std::uint64_t generation,
                         BranchesResult result);
     void set_branch_dropdown_items(std::vector<std::string> names, std::optional<std::string> selected);
