@@ -16,7 +16,6 @@
 
 #include "api/json_reader.h"
 #include "api/records/repositories.h"
-#include "core/process_memory.h"
 #include "framework/strings.h"
 #include "kit/root.h"
 #include "kit/searchable_list.h"
@@ -190,14 +189,3 @@ void BM_ReadmeFirstPaintAfterItsReply(benchmark::State& state) {
 BENCHMARK(BM_ReadmeFirstPaintAfterItsReply)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    nubex::process_memory::keep_freed_memory_for_reuse();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
