@@ -258,7 +258,7 @@ void GitPage::continue_rebase() {
         } else {
             const crash::JsonMap props{{"error", text}};
             record_breadcrumb("Continue rebase failed", props);
-            report_operation_error("git.continue_rebase", text, props);
+            report_operation_error("git.continue_rebase", error, props);
             set_status_message("Continue rebase failed: " + text, true);
         }
         notify();

@@ -419,7 +419,7 @@ void GitPage::run_rebase_command(RebaseCommand command) {
             return true;
         }
         record_breadcrumb(command.name + " failed", props);
-        report_operation_error(command.key, error.message(), props);
+        report_operation_error(command.key, error, props);
         return false;
     };
     run_git_operation(std::move(spec));
