@@ -140,7 +140,7 @@ TextPiece Layouter::text(const Inlines& inlines, const TextStyle& style, qreal w
     for (StyleRun& run : flat.runs) {
         if (!run.link) continue;
         run.link = resolve_link_url(*run.link, base);
-        if (!is_live_link(*run.link)) run.link.reset();
+        if (!is_live_link(*run.link, env_.options->local_link_root)) run.link.reset();
     }
     flat.links = link_ranges(flat.runs);
     return make_text_piece(flat, style, w, env_);

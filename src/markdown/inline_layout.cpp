@@ -108,7 +108,7 @@ Layouter::Picture Layouter::picture(const MarkdownImage& image, PictureForm form
         const std::optional<std::string>& base =
             env_.options->link_base_url ? env_.options->link_base_url : env_.options->base_url;
         std::string target = resolve_link_url(*image.title, base);
-        if (is_live_link(target)) item.target = std::move(target);
+        if (is_live_link(target, env_.options->local_link_root)) item.target = std::move(target);
     }
     item.id = "markdown-inline-image-" +
               hex(ContentHasher().text(item.address).optional_text(image.title).finish());

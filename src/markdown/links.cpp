@@ -40,6 +40,10 @@ bool is_live_link(std::string_view url) {
     return fw::is_openable_url(url);
 }
 
+bool is_live_link(std::string_view url, const std::optional<std::string>& local_root) {
+    return is_live_link(url) || (local_root && !local_root->empty() && url.starts_with(*local_root));
+}
+
 void activate_link(const std::string& url, const LinkHandler& handler,
                    fw::PlatformServices* platform) {
     if (handler && handler(url)) return;

@@ -28,6 +28,10 @@ std::string resolve_link_url(std::string_view target, const std::optional<std::s
 // relative path without a base) is drawn as plain text.
 bool is_live_link(std::string_view url);
 
+// A live link, or a file link below `local_root` (a folder's file URL ending in "/"), which only
+// the page's handler can open.
+bool is_live_link(std::string_view url, const std::optional<std::string>& local_root);
+
 // A click on a link: the page's handler first; when it declines, web and mail links open in
 // the user's programs through the platform services; anything else is refused.
 void activate_link(const std::string& url, const LinkHandler& handler,

@@ -28,6 +28,9 @@ struct MarkdownViewOptions {
     std::optional<std::string> link_base_url;
     // Called first for every clicked link; see LinkHandler.
     LinkHandler on_link_click;
+    // File links below this folder (its file URL, ending in "/") are drawn as links and reach
+    // only `on_link_click`: the platform never opens a file.
+    std::optional<std::string> local_link_root;
     // Turns "#123" in plain text into links to this repository's issues (owner, name).
     std::optional<std::pair<std::string, std::string>> repository;
     // A soft line break shows as a line break (issue and pull-request bodies and comments).

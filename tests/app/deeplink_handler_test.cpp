@@ -61,8 +61,8 @@ TEST_F(DeeplinkHandlerTest, OnceStartedTheHandlerDrainsTheQueueByItself) {
     sign_in();
     handler_.start();
     queue_->send({"nubex://open?url=https%3A%2F%2Fgithub.com%2Fo%2Fr%2Fpull%2F2"});
-    QTest::qWait(DeeplinkHandler::INTERVAL_MS + 150);
-    EXPECT_EQ(location(), "/github/o/r/pull/2");
+    // The handler's own timer drains the queue; waiting for its effect, not for a fixed time.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return location() == "/github/o/r/pull/2"; }, 10000));
 }
 
 TEST_F(DeeplinkHandlerTest, ALinkThatIsNoGithubPageChangesNothing) {

@@ -1,12 +1,14 @@
 #include "workspace/git_page/file_view_widget.h"
 
 #include <filesystem>
+#include <optional>
 
 #include <QHBoxLayout>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QUrl>
@@ -234,11 +236,29 @@ void FileViewWidget::sync() {
 
 namespace {
 
+// The file URL of `folder`, ending in "/".
+std::string folder_url(const std::filesystem::path& folder) {
+    return fw::to_std(QUrl::fromLocalFile(fw::to_qstring((folder / "").string())).toString(QUrl::FullyEncoded));
+}
+
 // The file URL of the folder holding `path` (relative to the repository), ending in "/".
 std::string markdown_base_url(const std::string& repository, const std::string& path) {
-    const std::filesystem::path folder =
-        (std::filesystem::path(repository) / path).parent_path() / "";
-    return fw::to_std(QUrl::fromLocalFile(fw::to_qstring(folder.string())).toString(QUrl::FullyEncoded));
+    return folder_url((std::filesystem::path(repository) / path).parent_path());
+}
+
+// The repository-relative path of a file link into `repository` that names an existing file;
+// nothing for a link leaving the repository (even through "..") or naming no file.
+std::optional<std::string> repository_file_of_link(const std::string& repository, const std::string& url) {
+    const QUrl link(fw::to_qstring(url));
+    if (!link.isLocalFile()) return std::nullopt;
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(repository).lexically_normal();
+    const fs::path target = fs::path(fw::to_std(link.toLocalFile())).lexically_normal();
+    const fs::path relative = target.lexically_relative(root);
+    if (relative.empty() || *relative.begin() == ".." || *relative.begin() == ".git") return std::nullopt;
+    std::error_code ec;
+    if (!fs::is_regular_file(root / relative, ec)) return std::nullopt;
+    return relative.generic_string();
 }
 
 } // namespace
@@ -255,6 +275,17 @@ void FileViewWidget::sync_previews() {
             markdown_base_ = base;
             auto options = page_markdown_options(page_.stores(), page_.platform());
             options.base_url = base;
+            // Relative links to files of the repository open them here.
+            const std::string repository = page_.selected_repository().value_or("");
+            options.local_link_root = folder_url(repository);
+            options.on_link_click = [page = QPointer<GitPage>(&page_), repository,
+                                     routed = std::move(options.on_link_click)](const std::string& url) {
+                if (routed && routed(url)) return true;
+                const auto file = repository_file_of_link(repository, url);
+                if (!file || !page) return false;
+                page->open_file(*file);
+                return true;
+            };
             markdown_->set_options(std::move(options));
             markdown_revision_ = ~std::uint64_t{0};
         }

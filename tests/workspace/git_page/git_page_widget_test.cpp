@@ -289,7 +289,9 @@ TEST_F(WidgetTest, AClickedFileOpensInTheFileViewWhereEditsAreSavedFromTheToolba
     EXPECT_FALSE(find<QWidget>("editor-unsaved-dot")->isVisible());
 
     // A Markdown file offers the preview, drawn by the Markdown viewer beside the source.
-    repo.write("notes/README.md", "See [the site](https://example.com/docs).\n\n```\ncopied code\n```\n");
+    repo.write("docs/guide.md", "# Guide\n");
+    repo.write("notes/README.md", "See [the site](https://example.com/docs), [the guide](../docs/guide.md) and "
+                                  "[a file outside](../../outside.md).\n\n```\ncopied code\n```\n");
     page.open_file("notes/README.md");
     pump();
     EXPECT_TRUE(find<QWidget>("editor-parent-folder")->isVisible());
@@ -307,20 +309,30 @@ TEST_F(WidgetTest, AClickedFileOpensInTheFileViewWhereEditsAreSavedFromTheToolba
                   .toString(QUrl::FullyEncoded)
                   .toStdString());
     bool copied = false;
+    std::vector<std::string> links;
     for (const auto& item : viewer->items()) {
-        if (item.kind == markdown::MarkdownItem::Kind::Text && !item.links.empty()) {
-            EXPECT_EQ(item.links.front(), "https://example.com/docs");
-        }
+        if (item.kind == markdown::MarkdownItem::Kind::Text)
+            links.insert(links.end(), item.links.begin(), item.links.end());
         if (item.kind != markdown::MarkdownItem::Kind::CopyButton) continue;
         click(viewer, item.rect.center());
         copied = true;
     }
     EXPECT_TRUE(copied);
     EXPECT_EQ(QString::fromStdString(platform_.clipboard()).trimmed(), QStringLiteral("copied code"));
+    // A relative link to a file of the repository is a link that opens the file here; one leading
+    // out of the repository stays text.
+    const std::string guide =
+        QUrl::fromLocalFile(QString::fromStdString(repo.root() + "/docs/guide.md")).toString(QUrl::FullyEncoded).toStdString();
+    EXPECT_EQ(links, (std::vector<std::string>{"https://example.com/docs", guide}));
     EXPECT_FALSE(find<kit::Button>("editor-diff-toggle")->isEnabled());
     root_->resize(1400, 800);
     pump();
     screenshot("file-view-markdown-preview.png");
+    EXPECT_FALSE(viewer->options().on_link_click(guide + "/../../../../outside.md"));
+    EXPECT_TRUE(viewer->options().on_link_click(guide + "#setup"));
+    pump();
+    EXPECT_EQ(page.selected_file(), "docs/guide.md");
+    EXPECT_TRUE(platform_.opened_urls().empty());
 }
 
 // Twenty numbered lines whose 2nd and 15th lines are `second` and `fifteenth`: changing both
