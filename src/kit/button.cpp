@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
+
 namespace nubex::kit {
 
 Button::Button(const QString& label, QWidget* parent) : QAbstractButton(parent), label_(label) {
@@ -164,16 +166,49 @@ QSize Button::sizeHint() const {
     const int h = height_px();
     const bool has_icon = !icon_path_.isEmpty() || loading_;
     if (label_.isEmpty()) return {h, h};
-    const QFontMetrics fm(font());
     // Two pixels of slack: advances are rounded, and a label must never be elided at its own
     // size.
-    int w = 2 * padding_x() + fm.horizontalAdvance(label_) + 2;
+    int w = 2 * padding_x() + label_advance() + 2;
     if (has_icon) w += icon_px() + Theme::global().rem_px(0.375);
     if (!trailing_tag_.isEmpty()) w += Theme::global().rem_px(0.5) + trailing_tag_width();
     return {w, h};
 }
 
 QSize Button::minimumSizeHint() const { return sizeHint(); }
+
+int Button::label_advance() const {
+    const QString key = font().key() + QLatin1Char('\x1f') + label_;
+    if (key != advance_key_) {
+        advance_key_ = key;
+        advance_ = QFontMetrics(font()).horizontalAdvance(label_);
+    }
+    return advance_;
+}
+
+const QPixmap& Button::label_picture(int width, const QColor& color) const {
+    const qreal dpr = devicePixelRatioF();
+    const QString key = QStringLiteral("%1\x1f%2\x1f%3\x1f%4\x1f")
+                            .arg(font().key(), color.name(QColor::HexArgb))
+                            .arg(std::max(width, 0))
+                            .arg(dpr) +
+                        label_;
+    if (key == picture_key_) return picture_;
+    picture_key_ = key;
+    const QFontMetrics fm(font());
+    const QString text = fm.elidedText(label_, Qt::ElideRight, std::max(width, 0));
+    picture_advance_ = fm.horizontalAdvance(text);
+    const QSize size(std::max(1, picture_advance_ + 2), std::max(1, fm.height()));
+    picture_ = QPixmap(size * dpr);
+    picture_.setDevicePixelRatio(dpr);
+    picture_.fill(Qt::transparent);
+    QPainter p(&picture_);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(color);
+    p.setFont(font());
+    p.drawText(QRect(QPoint(0, 0), size), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+               text);
+    return picture_;
+}
 
 bool Button::hitButton(const QPoint& pos) const {
     return !loading_ && QAbstractButton::hitButton(pos);
@@ -273,13 +308,11 @@ void Button::paintEvent(QPaintEvent*) {
     const int tag_w = trailing_tag_width();
     const int tag_gap = tag_w ? Theme::global().rem_px(0.5) : 0;
     if (!label_.isEmpty()) {
-        p.setPen(fg_color);
-        p.setFont(font());
-        const QRect text_rect(x, 0, width() - x - padding_x() - tag_w - tag_gap, height());
-        const QString text =
-            QFontMetrics(font()).elidedText(label_, Qt::ElideRight, text_rect.width());
-        p.drawText(text_rect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
-        x += QFontMetrics(font()).horizontalAdvance(text);
+        const int text_width = width() - x - padding_x() - tag_w - tag_gap;
+        const QPixmap& picture = label_picture(text_width, fg_color);
+        const int text_height = QFontMetrics(font()).height();
+        p.drawPixmap(x, (height() - text_height) / 2, picture);
+        x += picture_advance_;
     }
     if (tag_w) {
         const int tag_h = Theme::global().rem_px(1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QPixmap>
 #include <QString>
 
 #include <memory>
@@ -70,6 +71,8 @@ private:
     void place_spinner();
 
     int trailing_tag_width() const;
+    int label_advance() const;
+    const QPixmap& label_picture(int width, const QColor& color) const;
 
     QString label_;
     QString icon_path_;
@@ -83,6 +86,14 @@ private:
     QString tooltip_keystroke_;
     std::unique_ptr<fw::Action> tooltip_action_;
     Spinner* spinner_ = nullptr;
+    // Shaping a label costs far more than drawing a picture of it (colour emoji are decoded
+    // from their font at every shaping), so the label's advance and its drawn picture are kept
+    // until the text, font, colour, width or pixel ratio change.
+    mutable QString advance_key_;
+    mutable int advance_ = 0;
+    mutable QString picture_key_;
+    mutable QPixmap picture_;
+    mutable int picture_advance_ = 0;
 };
 
 } // namespace nubex::kit

@@ -86,6 +86,13 @@ void WidgetList::reload() {
     layout_rows();
 }
 
+void WidgetList::update_rows() {
+    if (!delegate_) return;
+    for (int i = 0; i < row_count(); ++i) {
+        if (QWidget* widget = rows_.value(keys_[i]).widget) delegate_->update_row(widget, i);
+    }
+}
+
 int WidgetList::measure(QWidget* widget) const {
     const int width = viewport()->width();
     int h = widget->hasHeightForWidth() ? widget->heightForWidth(width) : -1;
@@ -317,9 +324,12 @@ void WidgetList::resizeEvent(QResizeEvent* event) {
     layout_rows();
 }
 
-void WidgetList::scrollContentsBy(int, int) {
+void WidgetList::scrollContentsBy(int, int dy) {
     if (laying_out_) return;
     remember_anchor();
+    // The built rows move with what is already drawn of them; only the strip scrolled into
+    // view, and rows built or moved by a new measurement, are painted again.
+    viewport()->scroll(0, dy);
     layout_rows();
 }
 

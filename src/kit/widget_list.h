@@ -48,6 +48,9 @@ public:
     // The rows changed: every row is read again; widgets of kept keys are updated in place and
     // the scroll position stays on the same row.
     void reload();
+    // The rows are the same rows as before, only their content changed: the built widgets
+    // are updated in place. Rows whose size changes re-measure through their layout request.
+    void update_rows();
     // Forgets every widget and measurement and scrolls to the top.
     void reset();
 
