@@ -4,7 +4,7 @@
 // after a reaction toggle (the server's answer is not part of it: the toggle shows at once).
 
 #include <QApplication>
-#include <QImage>
+#include <QEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -117,14 +117,18 @@ struct Page {
             QApplication::processEvents();
         }
     }
+    // The frame the window shows next: Qt paints what was marked dirty since the last frame
+    // (everything after a load, the strip scrolled into view and the rows moved or built while
+    // scrolling, the changed reaction bars after a toggle) into the window's backing store.
     void paint() {
-        widget.render(&frame);
+        QApplication::processEvents();
+        QEvent request(QEvent::UpdateRequest);
+        QApplication::sendEvent(&widget, &request);
     }
     fw::ManualExecutor executor;
     fw::ScopedExecutor scoped{executor};
     PrOverview overview;
     OverviewWidget widget;
-    QImage frame{1000, 760, QImage::Format_ARGB32_Premultiplied};
 };
 
 // From the loaded lists to the first painted frame.

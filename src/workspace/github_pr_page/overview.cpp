@@ -14,6 +14,11 @@ PrOverview::PrOverview(api::ApiClient api, QObject* parent)
         rebuild_timeline();
         if (!taking_loads_) Q_EMIT conversation_edited();
     });
+    connect(&conversation_, &PrConversation::reactions_changed, this,
+            [this](const std::string& node_id) {
+                take_reactions(node_id);
+                if (!taking_loads_) Q_EMIT conversation_edited();
+            });
     connect(&conversation_, &PrConversation::details_changed, this,
             [this] { share_details(&conversation_); });
     connect(&people_, &PrPeopleState::details_changed, this, [this](bool refresh) {
@@ -135,6 +140,28 @@ bool PrOverview::has_unsent_text() const {
 void PrOverview::rebuild_timeline() {
     timeline_ = build_timeline(commits_, conversation_.issue_comments(), conversation_.reviews(),
                                conversation_.review_comments());
+    ++timeline_revision_;
+    notify();
+}
+
+// A reaction toggle changes one entry's counts: the timeline keeps its entries and order.
+void PrOverview::take_reactions(const std::string& node_id) {
+    const auto& c = conversation_;
+    const std::vector<api::GithubReactionGroup>* groups = nullptr;
+    for (const auto& ic : c.issue_comments()) {
+        if (ic.node_id == node_id) groups = &ic.reactions;
+    }
+    for (const auto& r : c.reviews()) {
+        if (!groups && r.node_id == node_id) groups = &r.reactions;
+    }
+    for (const auto& rc : c.review_comments()) {
+        if (!groups && rc.node_id == node_id) groups = &rc.reactions;
+    }
+    if (!groups) return rebuild_timeline();
+    for (auto& entry : timeline_) {
+        auto* e = std::get_if<TimelineEvent>(&entry);
+        if (e && e->node_id == node_id) e->reactions = *groups;
+    }
     notify();
 }
 

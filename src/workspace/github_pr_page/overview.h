@@ -79,6 +79,9 @@ public:
     bool timeline_loading() const { return loads_.commits_loading || loads_.conversation_loading; }
 
     const std::vector<TimelineEntry>& timeline() const { return timeline_; }
+    // Grows whenever the timeline is built again (entries added, removed or moved); a change
+    // of reactions alone keeps it.
+    std::uint64_t timeline_revision() const { return timeline_revision_; }
     const std::optional<std::string>& selected_commit_sha() const { return selected_commit_sha_; }
     void set_selected_commit_sha(std::optional<std::string> sha);
     // A click on a commit row: the page selects the commit and shows the Changes tab.
@@ -117,6 +120,7 @@ Q_SIGNALS:
 
 private:
     void rebuild_timeline();
+    void take_reactions(const std::string& node_id);
     void share_details(const QObject* from);
 
     PrConversation conversation_;
@@ -126,6 +130,7 @@ private:
     std::optional<api::GithubPullRequestChecksSummary> checks_;
     Loads loads_;
     std::vector<TimelineEntry> timeline_;
+    std::uint64_t timeline_revision_ = 0;
     std::optional<std::string> selected_commit_sha_;
     bool checks_expanded_ = false;
     // The page is pushing what it loaded: nothing goes back to it.

@@ -96,6 +96,17 @@ kit::Button* small_button(const QString& id, const QString& label, const QString
 
 } // namespace
 
+// ---- card frame ----
+
+void CardFrame::paintEvent(QPaintEvent*) {
+    const auto& c = kit::theme().colors();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(c.border.to_qcolor(), 1));
+    p.setBrush(c.card.to_qcolor());
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}
+
 // ---- rail ----
 
 TimelineRail::TimelineRail(QWidget* parent) : QWidget(parent) {
@@ -256,29 +267,22 @@ struct ConversationCard::Part {
 ConversationCard::ConversationCard(PrOverview& overview, markdown::MarkdownViewOptions options,
                                    QWidget* parent)
     : OverviewRow(parent), overview_(overview), options_(std::move(options)),
-      rail_(new TimelineRail(this)), card_(new QWidget(this)), parts_layout_(new QVBoxLayout),
+      rail_(new TimelineRail(this)), card_(new CardFrame(this)), parts_layout_(new QVBoxLayout),
       reactions_(new ui::ReactionBar(QStringLiteral("pr-overview-card"), card_)),
       reply_(small_button(QStringLiteral("pr-overview-reply"), QStringLiteral("Reply"),
-                          QStringLiteral("icons/message-circle.svg"), card_)),
-      reply_editor_(new CommentEditor(QStringLiteral("pr-overview-reply-composer"),
-                                      QStringLiteral("Reply to review comment..."),
-                                      QStringLiteral("Reply"), card_)) {
+                          QStringLiteral("icons/message-circle.svg"), card_)) {
     auto* layout = rail_layout(this, rail_);
     layout->addWidget(card_, 1);
     card_->setObjectName(QStringLiteral("pr-overview-card-frame"));
-    card_->setAttribute(Qt::WA_StyledBackground);
-    apply_frame_style();
-    connect(&kit::theme(), &kit::Theme::changed, this, &ConversationCard::apply_frame_style);
-    auto* col = new QVBoxLayout(card_);
-    col->setContentsMargins(12, 8, 12, 8);
-    col->setSpacing(6);
-    col->addLayout(parts_layout_);
+    column_ = new QVBoxLayout(card_);
+    column_->setContentsMargins(12, 8, 12, 8);
+    column_->setSpacing(6);
+    column_->addLayout(parts_layout_);
     auto* foot = new QHBoxLayout;
     foot->addWidget(reactions_);
     foot->addStretch(1);
     foot->addWidget(reply_);
-    col->addLayout(foot);
-    col->addWidget(reply_editor_);
+    column_->addLayout(foot);
     setMinimumHeight(ROW_MIN_HEIGHT);
 
     PrConversation& conversation = overview_.conversation();
@@ -289,24 +293,28 @@ ConversationCard::ConversationCard(PrOverview& overview, markdown::MarkdownViewO
     connect(reply_, &kit::Button::clicked, this, [this] {
         if (event_) overview_.conversation().start_reply(event_->comment_ids.back());
     });
+}
+
+// The reply composer is built the first time a reply is started on this card: most cards are
+// only read, and an input with emoji completion costs more to build than the rest of a card.
+CommentEditor* ConversationCard::reply_editor() {
+    if (reply_editor_) return reply_editor_;
+    reply_editor_ = new CommentEditor(QStringLiteral("pr-overview-reply-composer"),
+                                      QStringLiteral("Reply to review comment..."),
+                                      QStringLiteral("Reply"), card_);
+    column_->addWidget(reply_editor_);
     connect(reply_editor_, &CommentEditor::edited, this,
             [this](const QString& t) { overview_.conversation().set_reply_draft(fw::to_std(t)); });
     connect(reply_editor_, &CommentEditor::submitted, this,
             [this] { overview_.conversation().reply_from_overview(); });
     connect(reply_editor_, &CommentEditor::cancelled, this,
             [this] { overview_.conversation().cancel_reply(); });
+    return reply_editor_;
 }
 
 void ConversationCard::set_markdown_options(const markdown::MarkdownViewOptions& options) {
     options_ = options;
     for (auto& p : parts_) p->body->set_options(options_);
-}
-
-void ConversationCard::apply_frame_style() {
-    const auto& c = kit::theme().colors();
-    card_->setStyleSheet(QStringLiteral("#pr-overview-card-frame { border: 1px solid %1; "
-                                        "border-radius: 8px; background: %2; }")
-                             .arg(c.border.css(), c.card.css()));
 }
 
 ConversationCard::Part& ConversationCard::part(std::size_t index) {
@@ -332,22 +340,12 @@ ConversationCard::Part& ConversationCard::part(std::size_t index) {
         p->body = new markdown::MarkdownView(p->frame);
         p->body->set_options(options_);
         col->addWidget(p->body);
-        p->editor = new CommentEditor(QStringLiteral("pr-overview-comment-edit"),
-                                      QStringLiteral("Edit comment..."), QStringLiteral("Save"),
-                                      p->frame);
-        col->addWidget(p->editor);
         parts_layout_->addWidget(p->frame);
         Part* raw = p.get();
         connect(p->edit, &kit::Button::clicked, this,
                 [this, raw] { overview_.conversation().start_comment_edit(raw->id, raw->kind); });
         connect(p->remove, &kit::Button::clicked, this,
                 [this, raw] { ask_delete(raw->id, raw->kind); });
-        connect(p->editor, &CommentEditor::edited, this,
-                [this](const QString& t) { overview_.conversation().set_edit_draft(fw::to_std(t)); });
-        connect(p->editor, &CommentEditor::submitted, this,
-                [this] { overview_.conversation().update_overview_comment(); });
-        connect(p->editor, &CommentEditor::cancelled, this,
-                [this] { overview_.conversation().cancel_comment_edit(); });
         parts_.push_back(std::move(p));
     }
     return *parts_[index];
@@ -371,7 +369,20 @@ void ConversationCard::sync_part(Part& p, std::uint64_t id, CommentKind kind,
     p.edit->setEnabled(!c.conversation_locked());
     p.remove->setEnabled(!c.conversation_locked());
     const bool editing = c.editing_comment() == PrConversation::EditTarget{id, kind};
-    p.editor->setVisible(editing);
+    if (editing && !p.editor) {
+        // Built on the first edit of this comment, below its body.
+        p.editor = new CommentEditor(QStringLiteral("pr-overview-comment-edit"),
+                                     QStringLiteral("Edit comment..."), QStringLiteral("Save"),
+                                     p.frame);
+        p.frame->layout()->addWidget(p.editor);
+        connect(p.editor, &CommentEditor::edited, this,
+                [this](const QString& t) { overview_.conversation().set_edit_draft(fw::to_std(t)); });
+        connect(p.editor, &CommentEditor::submitted, this,
+                [this] { overview_.conversation().update_overview_comment(); });
+        connect(p.editor, &CommentEditor::cancelled, this,
+                [this] { overview_.conversation().cancel_comment_edit(); });
+    }
+    if (p.editor) p.editor->setVisible(editing);
     p.body->setVisible(!editing && !body.empty());
     if (editing) {
         p.editor->show_state(c.edit_draft(), c.overview_comment_saving(), c.conversation_locked(),
@@ -440,7 +451,8 @@ void ConversationCard::sync(const TimelineEntry* entry, bool first, bool last) {
                                     *c.reply_target()) != e->comment_ids.end();
     reply_->setVisible(thread && !replying);
     reply_->setEnabled(!c.conversation_locked());
-    reply_editor_->setVisible(replying);
+    if (replying) reply_editor();
+    if (reply_editor_) reply_editor_->setVisible(replying);
     if (replying) {
         reply_editor_->show_state(c.reply_draft(), c.overview_reply_sending(),
                                   c.conversation_locked(), c.overview_reply_error());

@@ -44,6 +44,16 @@ public:
     }
 };
 
+// A rounded card in the theme's card colour with a border, painted (a style sheet per card
+// would cost more to build and to paint than the card's content).
+class CardFrame final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // The rail with the marker badge and the connecting lines, left of every timeline row.
 class TimelineRail final : public QWidget {
 public:
@@ -117,17 +127,18 @@ private:
                    const std::string& verb, const std::string& time, const std::string& body,
                    bool editable);
     void ask_delete(std::uint64_t id, CommentKind kind);
-    void apply_frame_style();
+    CommentEditor* reply_editor();
 
     PrOverview& overview_;
     markdown::MarkdownViewOptions options_;
     TimelineRail* rail_;
     QWidget* card_;
+    QVBoxLayout* column_ = nullptr;
     QVBoxLayout* parts_layout_;
     std::vector<std::unique_ptr<Part>> parts_;
     ui::ReactionBar* reactions_;
     kit::Button* reply_;
-    CommentEditor* reply_editor_;
+    CommentEditor* reply_editor_ = nullptr;
     std::optional<TimelineEvent> event_;
 };
 

@@ -93,13 +93,14 @@ void PrConversation::changed_lists(bool review_comments) {
     Q_EMIT lists_changed();
 }
 
-void PrConversation::changed_reactions(ReactionSubjectKind kind) {
+void PrConversation::changed_reactions(ReactionSubjectKind kind, const std::string& node_id) {
     if (kind == ReactionSubjectKind::None) return;
     if (kind == ReactionSubjectKind::PullRequest) {
         Q_EMIT details_changed();
-    } else {
-        changed_lists(kind == ReactionSubjectKind::ReviewComment);
+        return;
     }
+    if (kind == ReactionSubjectKind::ReviewComment) Q_EMIT review_comments_changed();
+    Q_EMIT reactions_changed(node_id);
 }
 
 ReactionSubjects PrConversation::subjects() {
@@ -446,7 +447,7 @@ void PrConversation::toggle_reaction(const std::string& subject_id,
         pending.before = *groups;
         pending.after = toggled_reactions(*groups, content, remove);
         *groups = pending.after;
-        changed_reactions(kind);
+        changed_reactions(kind, subject_id);
     }
     reaction_pending_ = true;
     notify();
@@ -469,7 +470,7 @@ void PrConversation::toggle_reaction(const std::string& subject_id,
                 reaction_error_.reset();
                 Q_EMIT breadcrumb("Toggle PR reaction succeeded");
             }
-            changed_reactions(changed);
+            changed_reactions(changed, pending.node_id);
             notify();
         }));
 }

@@ -138,8 +138,10 @@ Q_SIGNALS:
     void breadcrumb(const std::string& message);
     // The review comments changed; the page rebuilds its review threads.
     void review_comments_changed();
-    // Any list changed (comments added, edited, removed or restored, reactions, reviews).
+    // A list changed (comments added, edited, removed or restored, reviews).
     void lists_changed();
+    // Only the reactions of the comment or review `node_id` changed.
+    void reactions_changed(const std::string& node_id);
     // The server saved the description: the page takes the new body and update time.
     void description_saved(const std::optional<std::string>& body, const std::string& updated_at);
     // The pull request's record changed here (its description or its reactions).
@@ -151,7 +153,7 @@ private:
     bool has_details() const { return details_.has_value() && ref_.has_value(); }
     ReactionSubjects subjects();
     void changed_lists(bool review_comments);
-    void changed_reactions(ReactionSubjectKind kind);
+    void changed_reactions(ReactionSubjectKind kind, const std::string& node_id);
     void fail(const char* key, std::optional<std::string>& field, const Error& error);
 
     api::ApiClient api_;

@@ -81,6 +81,12 @@ void OverviewWidget::set_markdown_options(markdown::MarkdownViewOptions options)
     rows_->set_options(std::move(options));
 }
 
-void OverviewWidget::sync() { list_->reload(); }
+void OverviewWidget::sync() {
+    // Rows are read again only when the timeline was built again; otherwise the rows stay and
+    // only the built ones show the model's change.
+    if (overview_.timeline_revision() == shown_revision_) return list_->update_rows();
+    shown_revision_ = overview_.timeline_revision();
+    list_->reload();
+}
 
 } // namespace nubex::workspace::github_pr_page

@@ -36,7 +36,7 @@ private:
     PrOverview& overview_;
     std::unique_ptr<OverviewRowsDelegate> rows_;
     kit::WidgetList* list_;
-    int row_count_ = -1;
+    std::uint64_t shown_revision_ = 0;
 };
 
 } // namespace nubex::workspace::github_pr_page
