@@ -392,10 +392,10 @@ std::string write_fixture_folder(const std::string& dir) {
         {"CONTRIBUTING.md", "# Contributing\n\n1. Fork the repository.\n2. Create a branch.\n3. Open a pull request.\n\n"
                             "| Check | Command |\n|---|---|\n| lint | `make lint` |\n| tests | `make test` |\n"},
     };
-    // The first few generated files of some languages get real-looking text too.
+    // The first generated file (below the top folder) of some languages gets real-looking text.
     const auto sample = [&](const char* extension) -> std::optional<std::string> {
         for (const auto& path : paths)
-            if (path.ends_with(extension)) return path;
+            if (path.ends_with(extension) && path.find('/') != std::string::npos) return path;
         return std::nullopt;
     };
     std::vector<std::pair<std::string, std::string>> samples = texts;
