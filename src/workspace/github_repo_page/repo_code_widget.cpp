@@ -75,8 +75,9 @@ RepoCodeWidget::RepoCodeWidget(GithubRepoPage& page, QWidget* parent) : QWidget(
     layout->addWidget(panels_);
     panels_->add_panel(build_tree_panel(), {400, 250, 1500});
     file_view_ = new RepoFileViewWidget(page_);
-    panels_->add_panel(file_view_, {800, 100, std::nullopt});
-    panels_->setStretchFactor(1, 1);
+    // No initial size: the file view takes whatever the tree leaves (an initial size here
+    // would be scaled with the tree's before the window has its width).
+    panels_->add_panel(file_view_, {0, 100, std::nullopt});
     sync();
 }
 

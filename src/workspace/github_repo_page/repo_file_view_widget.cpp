@@ -142,12 +142,10 @@ QWidget* RepoFileViewWidget::build_header() {
     file_name_->setObjectName(QStringLiteral("github-repo-file-name"));
     file_name_->set_text_size_rem(0.875);
     row->addWidget(file_name_);
-    file_folder_ = new kit::Label(QString(), header);
+    file_folder_ = new kit::ElidedLabel(QString(), header);
     file_folder_->setObjectName(QStringLiteral("github-repo-file-folder"));
     file_folder_->set_text_size_rem(0.875);
     file_folder_->set_color_role(&kit::ThemeColors::muted_foreground);
-    file_folder_->setMinimumWidth(0);
-    file_folder_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(file_folder_, 1);
 
     commit_link_ = new ClickableRow(QStringLiteral("repo-code-commit-link"), header);
@@ -160,11 +158,11 @@ QWidget* RepoFileViewWidget::build_header() {
     commit_icon->set_icon_size(theme.rem_px(0.75));
     commit_icon->set_color(theme.colors().link);
     link_row->addWidget(commit_icon);
-    commit_message_ = new kit::Label(QString(), commit_link_);
+    // Its full width while there is room; cut with an ellipsis where the header is narrow.
+    commit_message_ = new kit::ElidedLabel(QString(), commit_link_);
     commit_message_->setObjectName(QStringLiteral("repo-code-commit-message"));
     commit_message_->set_text_size_rem(0.75);
     commit_message_->set_color(theme.colors().link);
-    commit_message_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     link_row->addWidget(commit_message_, 1);
     connect(commit_link_, &ClickableRow::clicked, &page_, &GithubRepoPage::open_last_commit);
     row->addWidget(commit_link_, 0);
@@ -211,16 +209,13 @@ void RepoFileViewWidget::sync_header() {
         file_icon_->set_color(theme.colors().muted_foreground);
     }
     file_name_->setText(name);
-    file_folder_->setText(folder.isEmpty() ? QString() : QStringLiteral("- ") + folder);
-    file_folder_->setToolTip(folder);
+    file_folder_->set_text(folder.isEmpty() ? QString() : QStringLiteral("- ") + folder);
 
     const auto& commit = page_.file_last_commit();
     commit_link_->setVisible(commit && commit->message);
     if (commit && commit->message) {
         const QString message = fw::to_qstring(api::github_shared::commit_summary_line(*commit->message));
-        commit_message_->setText(
-            commit_message_->fontMetrics().elidedText(message, Qt::ElideRight, COMMIT_LINK_MAX_WIDTH - 20));
-        commit_link_->setToolTip(message);
+        commit_message_->set_text(message);
         commit_link_->set_clickable(commit->html_url.has_value());
     }
     preview_button_->setVisible(page_.can_preview_file());

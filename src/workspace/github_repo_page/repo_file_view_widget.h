@@ -12,6 +12,7 @@ class EditorWidget;
 namespace nubex::kit {
 class Button;
 class Icon;
+class ElidedLabel;
 class Label;
 class ResizablePanels;
 } // namespace nubex::kit
@@ -50,9 +51,9 @@ private:
     QWidget* header_;
     kit::Icon* file_icon_;
     kit::Label* file_name_;
-    kit::Label* file_folder_;
+    kit::ElidedLabel* file_folder_;
     ClickableRow* commit_link_;
-    kit::Label* commit_message_;
+    kit::ElidedLabel* commit_message_;
     kit::Button* preview_button_;
     QStackedWidget* states_;
     CentredMessage* loading_;

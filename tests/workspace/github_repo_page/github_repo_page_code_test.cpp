@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QBuffer>
+#include <QImage>
+
 #include "repo_page_test_support.h"
 
 namespace nubex::workspace::github_repo_page {
@@ -182,6 +185,32 @@ TEST_F(RepoPageCodeTest, PicturesThatAreNoPictureSayWhy) {
     settle();
     open_file("docs/img/a.png");
     EXPECT_EQ(page_->file_error(), "File contents unavailable");
+}
+
+TEST_F(RepoPageCodeTest, HugePicturesAndSvgsAreShownScaledDownRatherThanRefused) {
+    open_hello(RepoPageTab::Code);
+    QImage wide(5000, 40, QImage::Format_RGB32);
+    wide.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(wide.save(&buffer, "PNG"));
+    backend_.on("GET", "/github/file/asset",
+                test::FakeReply(200, R"({"contentBase64":")" + png.toBase64().toStdString() + R"("})"));
+    open_file("docs/img/a.png");
+    ASSERT_TRUE(page_->file_image_preview());
+    ASSERT_TRUE(*page_->file_image_preview());
+    EXPECT_EQ((*page_->file_image_preview())->image.size(), QSize(4096, 32));
+
+    backend_.on("GET", "/github/file?path=huge.svg",
+                test::FakeReply(200, R"({"content":"<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100000\" )"
+                                     R"(height=\"50000\"><rect width=\"100000\" height=\"50000\" fill=\"red\"/></svg>"})"));
+    open_file("README.md");
+    page_->toggle_file_preview();
+    open_file("huge.svg");
+    settle();
+    ASSERT_EQ(page_->svg_preview().kind, SvgPreview::Kind::Image);
+    EXPECT_EQ(page_->svg_preview().image.size(), QSize(4096, 2048));
 }
 
 TEST_F(RepoPageCodeTest, ThePreviewSwitchSurvivesMarkdownAndSvgFilesOnly) {

@@ -267,6 +267,25 @@ TEST_F(GithubRepoPageTest, UnstarringAtZeroStaysAtZeroAndAReplyForAnotherReposit
     EXPECT_EQ(page_->star_error(), std::nullopt);
 }
 
+TEST_F(GithubRepoPageTest, LinksOfTheRepositoryOpenOnlyAsWebPages) {
+    backend_.on("GET", "/github/repos/octo/odd",
+                test::FakeReply(200, R"json({"node_id":"R_odd","name":"odd","full_name":"octo/odd","default_branch":"",
+                  "viewer_has_starred":false,"stargazers_count":0,"forks_count":0,"subscribers_count":0,"size":0,
+                  "homepage":"javascript:alert(1)","html_url":"file:///etc","owner":{"login":"octo"},
+                  "recent_commits":[{"sha":"c0ffee","message":"m","committed_at":"2026-01-01T00:00:00Z"}]})json"));
+    backend_.on("GET", "/github/repos/octo/odd/branches", test::FakeReply(200, "[]"));
+    page_->set_repository("octo", "odd", {});
+    settle();
+    ASSERT_TRUE(page_->details());
+    page_->open_homepage();
+    page_->open_recent_commit(0);
+    EXPECT_TRUE(platform_.opened_urls().empty());
+
+    open_hello(); // its homepage "example.com" has no scheme
+    page_->open_homepage();
+    EXPECT_EQ(platform_.opened_urls(), (Strings{"https://example.com"}));
+}
+
 TEST_F(GithubRepoPageTest, TheLoadingStateFollowsWhatTheShownTabLoads) {
     open_hello();
     page_->select_tab(RepoPageTab::Readme);

@@ -55,8 +55,9 @@ protected:
 
     template <typename T = QWidget> T* find(const QString& id) const { return root_->findChild<T*>(id); }
     QString label(const QString& id) const {
-        auto* found = find<QLabel>(id);
-        return found ? found->text() : QStringLiteral("<missing>");
+        if (auto* found = find<QLabel>(id)) return found->text();
+        if (auto* elided = find<kit::ElidedLabel>(id)) return elided->text();
+        return QStringLiteral("<missing>");
     }
     void click(QWidget* widget, std::optional<QPoint> at = std::nullopt) {
         ASSERT_NE(widget, nullptr);
@@ -162,6 +163,9 @@ TEST_F(RepoPageWidgetTest, TheBranchSelectListsTheBranchesAndSwitchesTheTree) {
     settle();
     auto* select = widget_->code()->branch_select();
     EXPECT_EQ(select->value_text(), "main");
+    auto* notice = find(QStringLiteral("github-repo-tree-truncated"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isHidden());
     click(select->trigger());
     ASSERT_NE(select->list_delegate(), nullptr);
     EXPECT_EQ(select->list_delegate()->items_count(), 3);
@@ -170,6 +174,8 @@ TEST_F(RepoPageWidgetTest, TheBranchSelectListsTheBranchesAndSwitchesTheTree) {
     EXPECT_EQ(page_->selected_branch(), "dev");
     EXPECT_EQ(select->value_text(), "dev");
     EXPECT_EQ(page_->file_tree()->files(), (std::vector<std::string_view>{"dev.txt", "src/main.c"}));
+    // The server listed only part of this branch's tree: the panel says so above it.
+    EXPECT_TRUE(notice->isVisible());
 }
 
 TEST_F(RepoPageWidgetTest, TheFileSearchOpensOnTheCodeTabAndItsChoiceShowsTheFile) {
