@@ -8,6 +8,7 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <cmath>
 
 namespace nubex::kit {
 
@@ -69,7 +70,6 @@ void ElidedLabel::set_text(const QString& text) {
     line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     if (line == text_) return;
     text_ = std::move(line);
-    text_width_ = QFontMetrics(font()).horizontalAdvance(text_);
     updateGeometry();
     update();
 }
@@ -104,13 +104,14 @@ void ElidedLabel::apply_font() {
     if (size_rem_) f.setPixelSize(std::max(1, Theme::global().rem_px(*size_rem_)));
     f.setWeight(static_cast<QFont::Weight>(weight_));
     setFont(f);
-    text_width_ = QFontMetrics(f).horizontalAdvance(text_);
     updateGeometry();
     update();
 }
 
 QSize ElidedLabel::sizeHint() const {
-    return {text_width_, QFontMetrics(font()).height()};
+    // Rounded up: a width rounded down would cut the last letter of a text that fits.
+    const QFontMetricsF metrics(font());
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text_))), QFontMetrics(font()).height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {

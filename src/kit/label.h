@@ -59,7 +59,6 @@ protected:
 private:
     void apply_font();
     QString text_;
-    int text_width_ = 0;
     std::optional<Hsla> color_;
     Hsla ThemeColors::*role_ = &ThemeColors::foreground;
     std::optional<double> size_rem_;

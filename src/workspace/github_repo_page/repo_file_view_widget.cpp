@@ -1,5 +1,7 @@
 #include "workspace/github_repo_page/repo_file_view_widget.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -99,10 +101,13 @@ RepoFileViewWidget::RepoFileViewWidget(GithubRepoPage& page, QWidget* parent) : 
     markdown_scroll_ = new QScrollArea(preview_area_);
     markdown_scroll_->setWidgetResizable(true);
     markdown_scroll_->setFrameShape(QFrame::NoFrame);
-    markdown_ = new markdown::MarkdownView;
+    auto* markdown_body = new QWidget;
+    auto* markdown_column = new QVBoxLayout(markdown_body);
+    markdown_column->setContentsMargins(pad, pad, pad, pad);
+    markdown_ = new markdown::MarkdownView(markdown_body);
     markdown_->setObjectName(QStringLiteral("github-repo-code-markdown-preview-text"));
-    markdown_->setContentsMargins(pad, pad, pad, pad);
-    markdown_scroll_->setWidget(markdown_);
+    markdown_column->addWidget(markdown_, 0, Qt::AlignTop);
+    markdown_scroll_->setWidget(markdown_body);
     preview_column->addWidget(markdown_scroll_);
     svg_states_ = new QStackedWidget(preview_area_);
     svg_picture_ = new PictureView(svg_states_);
@@ -247,7 +252,14 @@ void RepoFileViewWidget::sync() {
             states_->setCurrentWidget(picture_area_);
         }
     } else if (page_.selected_file_path()) {
-        preview_area_->setVisible(page_.file_preview_on());
+        const bool preview = page_.file_preview_on();
+        if (preview && preview_area_->isHidden()) {
+            // The code and its preview start at equal widths each time the preview opens.
+            preview_area_->show();
+            const int half = std::max(0, split_->width() - split_->handleWidth()) / 2;
+            split_->setSizes({half, half});
+        }
+        preview_area_->setVisible(preview);
         sync_preview();
         states_->setCurrentWidget(split_);
     } else {
