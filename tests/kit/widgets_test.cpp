@@ -1,5 +1,6 @@
 #include "kit/avatar.h"
 #include "kit/button.h"
+#include "kit/label.h"
 #include "kit/resizable_panels.h"
 #include "kit/tab_bar.h"
 #include "kit/tag.h"
@@ -199,4 +200,20 @@ TEST(Tag, SizesToItsTextShownAsItIs) {
     Tag small(QStringLiteral("<b>bug</b> & more"));
     small.set_small(true);
     EXPECT_LT(small.sizeHint().height(), tag.sizeHint().height());
+}
+
+TEST(ElidedLabel, ATextGivenTheWidthItAsksForIsShownWhole) {
+    // Letter widths are fractional: a width rounded down would cut the last letter.
+    const QString texts[] = {QStringLiteral("Speed up the tree builder for large folders"),
+                             QStringLiteral("illicit filler lilt"), QStringLiteral("WMW mmm ...")};
+    for (const double rem : {0.75, 0.8125, 0.875, 1.0}) {
+        for (const auto& text : texts) {
+            ElidedLabel label(text);
+            label.set_text_size_rem(rem);
+            label.resize(label.sizeHint());
+            EXPECT_EQ(label.shown_text(), text) << rem;
+            label.resize(label.sizeHint().width() / 2, label.sizeHint().height());
+            EXPECT_NE(label.shown_text(), text) << rem; // a narrower label cuts it
+        }
+    }
 }

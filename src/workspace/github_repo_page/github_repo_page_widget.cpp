@@ -20,6 +20,7 @@
 #include "workspace/github_repo_page/repo_code_widget.h"
 #include "workspace/github_repo_page/repo_file_view_widget.h"
 #include "workspace/github_repo_page/repo_overview_widget.h"
+#include "workspace/github_repo_page/repo_page_parts.h"
 #include "workspace/github_repo_page/repo_page_lists.h"
 #include "workspace/github_repo_page/repo_page_lists_widget.h"
 #include "workspace/github_repo_page/repo_readme_widget.h"
@@ -52,6 +53,7 @@ GithubRepoPageWidget::GithubRepoPageWidget(GithubRepoPage& page, QWidget* parent
     fw::on_action<NextPageTab>(this, [this] { page_.select_next_tab(); });
     fw::on_action<PreviousPageTab>(this, [this] { page_.select_previous_tab(); });
     connect(&page_, &GithubRepoPage::changed, this, &GithubRepoPageWidget::sync);
+    connect(&kit::theme(), &kit::Theme::changed, this, &GithubRepoPageWidget::sync);
     connect(&page_, &GithubRepoPage::focus_requested, this, [this](RepoPageFocus target) {
         if (target == RepoPageFocus::Page) setFocus(Qt::OtherFocusReason);
         else focus_list_search(target == RepoPageFocus::IssueSearch ? issues_ : pull_requests_);
@@ -66,9 +68,7 @@ QWidget* GithubRepoPageWidget::build_header() {
     const auto& theme = kit::theme();
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("github-repo-header"));
-    header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QStringLiteral("#github-repo-header { background: %1; border-bottom: 1px solid %2; }")
-                              .arg(theme.colors().sidebar.css(), theme.colors().title_bar_border.css()));
+    paint_with_theme(header, &kit::ThemeColors::sidebar, &kit::ThemeColors::title_bar_border);
     auto* column = new QVBoxLayout(header);
     column->setContentsMargins(theme.rem_px(0.75), theme.rem_px(0.5), theme.rem_px(0.75), theme.rem_px(0.5));
     column->setSpacing(theme.rem_px(0.25));

@@ -85,8 +85,7 @@ QWidget* RepoCodeWidget::build_tree_panel() {
     const auto& theme = kit::theme();
     auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("github-repo-tree-panel"));
-    panel->setAttribute(Qt::WA_StyledBackground);
-    panel->setStyleSheet(QStringLiteral("#github-repo-tree-panel { background: %1; }").arg(theme.colors().sidebar.css()));
+    paint_with_theme(panel, &kit::ThemeColors::sidebar);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -94,9 +93,7 @@ QWidget* RepoCodeWidget::build_tree_panel() {
     auto* header = new QWidget(panel);
     header->setObjectName(QStringLiteral("github-repo-tree-header"));
     header->setFixedHeight(HEADER_HEIGHT);
-    header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(
-        QStringLiteral("#github-repo-tree-header { border-bottom: 1px solid %1; }").arg(theme.colors().border.css()));
+    paint_with_theme(header, nullptr, &kit::ThemeColors::border);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(theme.rem_px(0.75), 0, 0, 0);
     auto* files = new kit::Label(QStringLiteral("Files"), header);

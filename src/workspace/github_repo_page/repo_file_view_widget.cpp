@@ -31,9 +31,7 @@ constexpr int COMMIT_LINK_MAX_WIDTH = 350;
 constexpr int STATUS_WIDTH = 280;
 
 QWidget* filled_background(QWidget* widget) {
-    widget->setAttribute(Qt::WA_StyledBackground);
-    widget->setStyleSheet(QStringLiteral("#%1 { background: %2; }")
-                              .arg(widget->objectName(), kit::theme().colors().background.css()));
+    paint_with_theme(widget, &kit::ThemeColors::background);
     return widget;
 }
 
@@ -77,7 +75,7 @@ RepoFileViewWidget::RepoFileViewWidget(GithubRepoPage& page, QWidget* parent) : 
     binary_column->addStretch(1);
     auto* binary_icon = new kit::Icon(QStringLiteral("icons/file.svg"), binary_);
     binary_icon->set_icon_size(theme.rem_px(1.5));
-    binary_icon->set_color(theme.colors().muted_foreground);
+    follow_theme(binary_icon, [binary_icon] { binary_icon->set_color(kit::theme().colors().muted_foreground); });
     binary_column->addWidget(binary_icon, 0, Qt::AlignHCenter);
     auto* binary_text = new kit::Label(QStringLiteral("Binary file preview is not available."), binary_);
     binary_text->set_text_size_rem(0.875);
@@ -135,9 +133,7 @@ QWidget* RepoFileViewWidget::build_header() {
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("github-repo-file-header"));
     header->setFixedHeight(HEADER_HEIGHT);
-    header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QStringLiteral("#github-repo-file-header { background: %1; border-bottom: 1px solid %2; }")
-                              .arg(theme.colors().sidebar.css(), theme.colors().border.css()));
+    paint_with_theme(header, &kit::ThemeColors::sidebar, &kit::ThemeColors::border);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(theme.rem_px(0.75), 0, theme.rem_px(0.75), 0);
     row->setSpacing(theme.rem_px(0.5));
@@ -161,13 +157,13 @@ QWidget* RepoFileViewWidget::build_header() {
     link_row->setSpacing(theme.rem_px(0.25));
     auto* commit_icon = new kit::Icon(QStringLiteral("icons/git-commit-horizontal.svg"), commit_link_);
     commit_icon->set_icon_size(theme.rem_px(0.75));
-    commit_icon->set_color(theme.colors().link);
+    follow_theme(commit_icon, [commit_icon] { commit_icon->set_color(kit::theme().colors().link); });
     link_row->addWidget(commit_icon);
     // Its full width while there is room; cut with an ellipsis where the header is narrow.
     commit_message_ = new kit::ElidedLabel(QString(), commit_link_);
     commit_message_->setObjectName(QStringLiteral("repo-code-commit-message"));
     commit_message_->set_text_size_rem(0.75);
-    commit_message_->set_color(theme.colors().link);
+    commit_message_->set_color_role(&kit::ThemeColors::link);
     link_row->addWidget(commit_message_, 1);
     connect(commit_link_, &ClickableRow::clicked, &page_, &GithubRepoPage::open_last_commit);
     row->addWidget(commit_link_, 0);

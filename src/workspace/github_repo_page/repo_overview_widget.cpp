@@ -244,7 +244,8 @@ QWidget* RepoOverviewWidget::build_header(QWidget* parent) {
     // The header's bottom border.
     auto* border = new QWidget(header);
     border->setFixedHeight(1);
-    border->setStyleSheet(QStringLiteral("background: %1;").arg(theme.colors().border.css()));
+    border->setObjectName(QStringLiteral("repo-overview-header-border"));
+    paint_with_theme(border, &kit::ThemeColors::border);
     layout->addWidget(border);
     return header;
 }

@@ -10,6 +10,23 @@
 
 namespace nubex::workspace::github_repo_page {
 
+void follow_theme(QWidget* widget, const std::function<void()>& style) {
+    style();
+    QObject::connect(&kit::theme(), &kit::Theme::changed, widget, style);
+}
+
+void paint_with_theme(QWidget* widget, kit::Hsla kit::ThemeColors::*background,
+                      kit::Hsla kit::ThemeColors::*bottom_border) {
+    widget->setAttribute(Qt::WA_StyledBackground);
+    follow_theme(widget, [widget, background, bottom_border] {
+        const auto& colors = kit::theme().colors();
+        QString css;
+        if (background) css += QStringLiteral("background: ") + (colors.*background).css() + QStringLiteral("; ");
+        if (bottom_border) css += QStringLiteral("border-bottom: 1px solid ") + (colors.*bottom_border).css() + QStringLiteral("; ");
+        widget->setStyleSheet(QStringLiteral("#") + widget->objectName() + QStringLiteral(" { ") + css + QStringLiteral("}"));
+    });
+}
+
 CentredMessage::CentredMessage(const QString& id, bool spinner, QWidget* parent) : QWidget(parent) {
     setObjectName(id);
     auto* column = new QVBoxLayout(this);
