@@ -133,6 +133,14 @@ void PrOverview::open_link(const std::string& url) {
     }
 }
 
+void PrOverview::copy_text(const std::string& text) {
+    if (platform_) platform_->write_to_clipboard(text);
+}
+
+void PrOverview::open_repository() {
+    if (const auto& d = details()) Q_EMIT repository_requested(d->repository.owner, d->repository.repo);
+}
+
 bool PrOverview::has_unsent_text() const {
     return conversation_.has_unsent_text() || people_.has_unsent_text();
 }

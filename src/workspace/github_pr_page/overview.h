@@ -94,12 +94,17 @@ public:
     // and mail links; none installed: links do nothing.
     void set_platform(fw::PlatformServices* platform) { platform_ = platform; }
     void open_link(const std::string& url);
+    // A branch name to the clipboard (through the platform; none installed: nothing).
+    void copy_text(const std::string& text);
+    // The repository button: the page shows the pull request's repository.
+    void open_repository();
 
     // Typed text the server has not accepted anywhere on the Overview.
     bool has_unsent_text() const;
 
 Q_SIGNALS:
     void commit_selected(const std::string& sha);
+    void repository_requested(const std::string& owner, const std::string& repo);
     // The Overview changed the pull request (description, reactions, people, labels) or its
     // conversation (comments, replies, edits, deletions, reactions, a submitted review): the
     // page takes the new record or lists.

@@ -2,6 +2,7 @@
 
 #include "api/github_shared.h"
 #include "core/relative_time.h"
+#include "core/text_case.h"
 #include "core/utf8.h"
 #include "framework/strings.h"
 #include "kit/avatar.h"
@@ -60,20 +61,40 @@ std::pair<QString, std::optional<kit::Hsla>> marker_of(const TimelineEvent& e) {
     return {QStringLiteral("icons/message-circle.svg"), std::nullopt};
 }
 
+// Reviews that approved, asked for changes or were dismissed say so; other entries show only
+// who wrote them and when.
 std::string verb_of(const TimelineEvent& e) {
-    switch (e.kind) {
-    case TimelineEvent::Kind::IssueComment: return "commented";
-    case TimelineEvent::Kind::Thread: return "commented on the code";
-    case TimelineEvent::Kind::Review: break;
-    }
+    if (e.kind != TimelineEvent::Kind::Review) return {};
     switch (e.review_state) {
     case GithubPullRequestReviewState::Approved: return "approved these changes";
     case GithubPullRequestReviewState::ChangesRequested: return "requested changes";
-    case GithubPullRequestReviewState::Dismissed: return "had a review dismissed";
-    case GithubPullRequestReviewState::Pending: return "started a review";
-    case GithubPullRequestReviewState::Commented: return "reviewed";
+    case GithubPullRequestReviewState::Dismissed: return "dismissed review";
+    case GithubPullRequestReviewState::Pending:
+    case GithubPullRequestReviewState::Commented: break;
     }
-    return "reviewed";
+    return {};
+}
+
+// The lines of a review comment's diff hunk that end at the commented line: as many as the
+// comment covers, at least four, at most twelve; the "@@" header is left out.
+std::vector<std::string> hunk_tail(const api::GithubPullRequestReviewComment& rc) {
+    std::vector<std::string> lines;
+    std::string_view hunk = rc.diff_hunk;
+    while (!hunk.empty()) {
+        const auto end = hunk.find('\n');
+        std::string_view line = hunk.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.starts_with("@@")) lines.emplace_back(line);
+        if (end == std::string_view::npos) break;
+        hunk.remove_prefix(end + 1);
+    }
+    std::size_t wanted = 4;
+    const auto last = rc.line ? rc.line : rc.original_line;
+    const auto first = rc.start_line ? rc.start_line : rc.original_start_line;
+    if (last && first && *last >= *first) wanted = static_cast<std::size_t>(*last - *first + 1);
+    wanted = std::clamp<std::size_t>(wanted, 4, 12);
+    if (lines.size() > wanted) lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(wanted));
+    return lines;
 }
 
 QHBoxLayout* rail_layout(QWidget* row, TimelineRail* rail) {
@@ -105,6 +126,63 @@ void CardFrame::paintEvent(QPaintEvent*) {
     p.setPen(QPen(c.border.to_qcolor(), 1));
     p.setBrush(c.card.to_qcolor());
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}
+
+// ---- code context ----
+
+DiffHunkView::DiffHunkView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("pr-overview-thread-code"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void DiffHunkView::set_hunk(const QString& path, std::vector<QString> lines) {
+    if (path == path_ && lines == lines_) return;
+    path_ = path;
+    lines_ = std::move(lines);
+    updateGeometry();
+    update();
+}
+
+int DiffHunkView::line_height() const { return QFontMetrics(kit::theme().mono_font()).height() + 2; }
+
+QSize DiffHunkView::sizeHint() const {
+    return {200, line_height() * (static_cast<int>(lines_.size()) + 1) + 8};
+}
+
+QSize DiffHunkView::minimumSizeHint() const { return {40, sizeHint().height()}; }
+
+void DiffHunkView::paintEvent(QPaintEvent*) {
+    const auto& c = kit::theme().colors();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(c.border.to_qcolor(), 1));
+    p.setBrush(c.background.to_qcolor());
+    p.drawRoundedRect(frame, 6, 6);
+    const int lh = line_height();
+    QFont mono = kit::theme().mono_font();
+    p.setFont(mono);
+    const QFontMetrics fm(mono);
+    // The file's path on a muted bar, then the lines with their diff colours.
+    p.setClipRect(rect().adjusted(1, 1, -1, -1));
+    p.fillRect(QRect(1, 1, width() - 2, lh + 3), c.muted.to_qcolor());
+    p.setPen(c.muted_foreground.to_qcolor());
+    p.drawText(QRect(8, 1, width() - 16, lh + 3), Qt::AlignVCenter | Qt::AlignLeft,
+               fm.elidedText(path_, Qt::ElideMiddle, width() - 16));
+    int y = lh + 5;
+    QColor added = success_green().to_qcolor();
+    added.setAlphaF(0.16);
+    QColor removed = kit::theme().danger_text().to_qcolor();
+    removed.setAlphaF(0.16);
+    for (const QString& line : lines_) {
+        const QChar mark = line.isEmpty() ? QChar(' ') : line.front();
+        if (mark == QLatin1Char('+')) p.fillRect(QRect(1, y, width() - 2, lh), added);
+        if (mark == QLatin1Char('-')) p.fillRect(QRect(1, y, width() - 2, lh), removed);
+        p.setPen(c.foreground.to_qcolor());
+        p.drawText(QRect(8, y, width() - 16, lh), Qt::AlignVCenter | Qt::AlignLeft,
+                   fm.elidedText(line, Qt::ElideRight, width() - 16));
+        y += lh;
+    }
 }
 
 // ---- rail ----
@@ -277,6 +355,9 @@ ConversationCard::ConversationCard(PrOverview& overview, markdown::MarkdownViewO
     column_ = new QVBoxLayout(card_);
     column_->setContentsMargins(12, 8, 12, 8);
     column_->setSpacing(6);
+    code_ = new DiffHunkView(card_);
+    code_->hide();
+    column_->addWidget(code_);
     column_->addLayout(parts_layout_);
     auto* foot = new QHBoxLayout;
     foot->addWidget(reactions_);
@@ -330,8 +411,10 @@ ConversationCard::Part& ConversationCard::part(std::size_t index) {
         p->heading = new kit::Label({}, p->frame);
         p->heading->set_text_size_rem(0.8125);
         p->heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        p->edit = small_button({}, QStringLiteral("Edit"), QStringLiteral("icons/square-pen.svg"), p->frame);
-        p->remove = small_button({}, QStringLiteral("Delete"), {}, p->frame);
+        p->edit = small_button({}, {}, QStringLiteral("icons/square-pen.svg"), p->frame);
+        p->edit->set_tooltip(QStringLiteral("Edit comment"));
+        p->remove = small_button({}, {}, QStringLiteral("icons/delete.svg"), p->frame);
+        p->remove->set_tooltip(QStringLiteral("Delete comment"));
         head->addWidget(p->avatar);
         head->addWidget(p->heading, 1);
         head->addWidget(p->edit);
@@ -359,15 +442,17 @@ void ConversationCard::sync_part(Part& p, std::uint64_t id, CommentKind kind,
     p.kind = kind;
     p.frame->show();
     p.avatar->set_name(to_qstring(author));
-    p.heading->setText(to_qstring(author + " " + verb + " \u00b7 " + time_label(time)));
+    p.heading->setText(to_qstring(author + (verb.empty() ? "" : " " + verb) + " \u00b7 " +
+                                  time_label(time)));
     const QString suffix = QString::number(static_cast<int>(kind)) + QLatin1Char('-') +
                            QString::number(id);
     p.edit->setObjectName(QStringLiteral("pr-overview-comment-edit-") + suffix);
     p.remove->setObjectName(QStringLiteral("pr-overview-comment-delete-") + suffix);
-    p.edit->setVisible(editable);
-    p.remove->setVisible(editable);
-    p.edit->setEnabled(!c.conversation_locked());
-    p.remove->setEnabled(!c.conversation_locked());
+    // Only the signed-in user's own comments can be changed, and not while a write runs.
+    const auto& viewer = overview_.people().viewer_login();
+    const bool owned = editable && viewer && text_case::equal_ignoring_ascii_case(author, *viewer);
+    p.edit->setVisible(owned && !c.conversation_locked());
+    p.remove->setVisible(owned && !c.conversation_locked());
     const bool editing = c.editing_comment() == PrConversation::EditTarget{id, kind};
     if (editing && !p.editor) {
         // Built on the first edit of this comment, below its body.
@@ -405,13 +490,20 @@ void ConversationCard::sync(const TimelineEntry* entry, bool first, bool last) {
                       .arg(static_cast<int>(e->kind))
                       .arg(e->id));
     std::size_t used = 0;
+    bool code_shown = false;
     if (e->kind == TimelineEvent::Kind::Thread) {
         for (const auto id : e->comment_ids) {
             for (const auto& rc : c.review_comments()) {
                 if (rc.id != id) continue;
+                if (used == 0 && id == e->id && !rc.diff_hunk.empty()) {
+                    // The code the thread is about, above its first comment.
+                    std::vector<QString> lines;
+                    for (const auto& l : hunk_tail(rc)) lines.push_back(to_qstring(l));
+                    code_->set_hunk(to_qstring(rc.path), std::move(lines));
+                    code_shown = true;
+                }
                 const std::string body(utf8::trim_whitespace(rc.body));
-                const std::string verb = used == 0 ? "commented on " + rc.path : "replied";
-                sync_part(part(used), id, CommentKind::ReviewComment, rc.user.login, verb,
+                sync_part(part(used), id, CommentKind::ReviewComment, rc.user.login, {},
                           rc.created_at, body.empty() ? std::string(NO_COMMENT_BODY) : body, true);
                 ++used;
             }
@@ -423,6 +515,7 @@ void ConversationCard::sync(const TimelineEntry* entry, bool first, bool last) {
         used = 1;
     }
     for (std::size_t i = used; i < parts_.size(); ++i) parts_[i]->frame->hide();
+    code_->setVisible(code_shown);
 
     reactions_->set_id(QStringLiteral("pr-overview-root-reaction-%1-%2-reactions")
                            .arg(static_cast<int>(e->kind))
@@ -449,8 +542,8 @@ void ConversationCard::sync(const TimelineEntry* entry, bool first, bool last) {
     const bool replying = thread && c.reply_target() &&
                           std::find(e->comment_ids.begin(), e->comment_ids.end(),
                                     *c.reply_target()) != e->comment_ids.end();
-    reply_->setVisible(thread && !replying);
-    reply_->setEnabled(!c.conversation_locked());
+    // One reply composer at a time on the page, and none while a write runs.
+    reply_->setVisible(thread && !c.reply_target() && !c.conversation_locked());
     if (replying) reply_editor();
     if (reply_editor_) reply_editor_->setVisible(replying);
     if (replying) {

@@ -54,6 +54,26 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+// The code a review thread is about: the file's path over the last lines of the comment's
+// diff hunk, added and removed lines tinted.
+class DiffHunkView final : public QWidget {
+public:
+    explicit DiffHunkView(QWidget* parent = nullptr);
+    void set_hunk(const QString& path, std::vector<QString> lines);
+    const QString& path() const { return path_; }
+    const std::vector<QString>& lines() const { return lines_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int line_height() const;
+    QString path_;
+    std::vector<QString> lines_;
+};
+
 // The rail with the marker badge and the connecting lines, left of every timeline row.
 class TimelineRail final : public QWidget {
 public:
@@ -134,6 +154,7 @@ private:
     TimelineRail* rail_;
     QWidget* card_;
     QVBoxLayout* column_ = nullptr;
+    DiffHunkView* code_ = nullptr;
     QVBoxLayout* parts_layout_;
     std::vector<std::unique_ptr<Part>> parts_;
     ui::ReactionBar* reactions_;

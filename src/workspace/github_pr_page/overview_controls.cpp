@@ -5,6 +5,7 @@
 #include "kit/text_input.h"
 #include "kit/theme.h"
 
+#include <QHBoxLayout>
 #include <QLayout>
 #include <QWidget>
 
@@ -15,6 +16,21 @@ kit::Label* small_label(const QString& text, QWidget* parent, double rem) {
     l->set_text_size_rem(rem);
     l->setWordWrap(true);
     return l;
+}
+
+kit::Label* caption(const QString& text, QWidget* parent) {
+    auto* l = new kit::Label(text, parent);
+    l->set_text_size_rem(0.75);
+    l->set_color_role(&kit::ThemeColors::muted_foreground);
+    return l;
+}
+
+QHBoxLayout* row_layout(QWidget* parent) {
+    auto* row = parent ? new QHBoxLayout(parent) : new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return row;
 }
 
 kit::Label* heading(const QString& text, QWidget* parent) {
@@ -48,9 +64,29 @@ void set_text_if_changed(kit::TextInput* input, const std::string& text) {
 void clear_row(QWidget* row) {
     auto* layout = row->layout();
     while (auto* item = layout->takeAt(0)) {
-        if (auto* w = item->widget()) w->deleteLater();
+        if (auto* w = item->widget()) {
+            // Out of sight at once: it may live on until the event loop deletes it.
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
+}
+
+kit::Hsla success_green() {
+    return kit::theme().is_dark() ? kit::hsl_deg(135, 75, 55) : kit::hsl_deg(140, 70, 40);
+}
+
+kit::Hsla attention_amber() {
+    return kit::theme().is_dark() ? kit::hsl_deg(48, 90, 62) : kit::hsl_deg(46, 90, 42);
+}
+
+kit::Hsla merged_purple() {
+    return kit::theme().is_dark() ? kit::hsl_deg(270, 60, 58) : kit::hsl_deg(265, 60, 45);
+}
+
+kit::Hsla pending_orange() {
+    return kit::theme().is_dark() ? kit::hsla(0.0833f, 0.85f, 0.58f) : kit::hsla(0.0778f, 0.9f, 0.45f);
 }
 
 } // namespace nubex::workspace::github_pr_page

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "kit/button.h"
+#include "kit/theme.h"
 
+class QHBoxLayout;
 class QWidget;
 
 namespace nubex::kit {
@@ -20,6 +22,10 @@ class TextInput;
 namespace nubex::workspace::github_pr_page {
 
 kit::Label* small_label(const QString& text, QWidget* parent, double rem = 0.8125);
+// A caption before a value ("Created", "Source"): extra small and muted.
+kit::Label* caption(const QString& text, QWidget* parent);
+// A row of small items, left to right, centred vertically; on `parent` when given.
+QHBoxLayout* row_layout(QWidget* parent = nullptr);
 // A section heading: small, bold, muted.
 kit::Label* heading(const QString& text, QWidget* parent);
 kit::Button* button(const QString& id, const QString& label, QWidget* parent,
@@ -30,5 +36,12 @@ void show_error(kit::Label* label, const std::optional<std::string>& text);
 void set_text_if_changed(kit::TextInput* input, const std::string& text);
 // Empties a row of widgets. They go with deleteLater: a button may be inside its own click.
 void clear_row(QWidget* row);
+
+// The Overview's state colours in the current theme: approvals, additions and passed checks;
+// requests for attention (a pending review); merged; pending checks.
+kit::Hsla success_green();
+kit::Hsla attention_amber();
+kit::Hsla merged_purple();
+kit::Hsla pending_orange();
 
 } // namespace nubex::workspace::github_pr_page

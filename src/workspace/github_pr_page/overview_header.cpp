@@ -1,22 +1,25 @@
 #include "workspace/github_pr_page/overview_header.h"
 
+#include "core/relative_time.h"
 #include "core/utf8.h"
 #include "framework/strings.h"
+#include "kit/avatar.h"
 #include "kit/button.h"
 #include "kit/flow_layout.h"
 #include "kit/icons.h"
 #include "kit/label.h"
 #include "kit/label_chip.h"
 #include "kit/popover.h"
-#include "kit/radio_group.h"
+#include "kit/spinner.h"
 #include "kit/text_input.h"
 #include "kit/theme.h"
 #include "markdown/markdown_view.h"
 #include "ui/emoji_completion.h"
 #include "ui/github_rows.h"
 #include "ui/reaction_bar.h"
-#include "workspace/github_pr_page/overview_checks.h"
 #include "workspace/github_pr_page/overview_controls.h"
+#include "workspace/github_pr_page/overview_people_column.h"
+#include "workspace/github_pr_page/overview_status_box.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -27,92 +30,136 @@
 namespace nubex::workspace::github_pr_page {
 
 using fw::to_qstring;
-using api::GithubPullRequestMergeMethod;
 
-ChecksRing::ChecksRing(QWidget* parent) : QWidget(parent) { setFixedSize(36, 36); }
+namespace {
 
-void ChecksRing::set_summary(const api::GithubPullRequestChecksSummary& summary) {
-    if (summary == summary_) return;
-    summary_ = summary;
-    update();
+std::string relative(const std::string& timestamp) {
+    return relative_time::format_relative_time(timestamp, std::chrono::system_clock::now());
 }
 
-void ChecksRing::paintEvent(QPaintEvent*) {
-    const auto& theme = kit::theme();
-    const bool dark = theme.is_dark();
-    auto color_of = [&](std::optional<api::GithubCheckState> state) {
-        if (!state) {
-            QColor c = theme.colors().muted_foreground.to_qcolor();
-            c.setAlphaF(0.3);
-            return c;
-        }
-        switch (*state) {
-        case api::GithubCheckState::Failure:
-            return (dark ? kit::hsla(0, 0.75f, 0.58f) : theme.colors().danger).to_qcolor();
-        case api::GithubCheckState::Pending:
-            return (dark ? kit::hsla(0.0833f, 0.85f, 0.58f) : kit::hsla(0.0778f, 0.9f, 0.45f)).to_qcolor();
-        case api::GithubCheckState::Success:
-            return (dark ? kit::hsla(0.375f, 0.75f, 0.55f) : kit::hsla(0.3889f, 0.7f, 0.4f)).to_qcolor();
-        }
-        return QColor();
-    };
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle(4, 4, 28, 28);  // radius 14 around the middle of the 36 px square
-    constexpr double to_degrees = 180.0 / 3.14159265358979323846;
-    for (const auto& seg : ring_segments(summary_)) {
-        p.setPen(QPen(color_of(seg.state), 5, Qt::SolidLine, Qt::FlatCap));
-        // Qt counts angles anticlockwise from three o'clock in 1/16 degree; ours run clockwise
-        // from the top.
-        const int start = static_cast<int>(-seg.start * to_degrees * 16);
-        const int span = static_cast<int>(-seg.span * to_degrees * 16);
-        p.drawArc(circle, start, span);
-    }
-    const auto& s = summary_;
-    if (s.total_checks == 0) return;
-    const QPointF centre(18, 18);
-    if (s.successful_checks == s.total_checks || s.failed_checks == s.total_checks) {
-        const bool passed = s.successful_checks == s.total_checks;
-        const QPixmap pm = kit::render_icon(passed ? QStringLiteral("icons/check.svg")
-                                                   : QStringLiteral("icons/x.svg"),
-                                            color_of(passed ? api::GithubCheckState::Success
-                                                            : api::GithubCheckState::Failure),
-                                            14, devicePixelRatioF());
-        p.drawPixmap(centre - QPointF(7, 7), pm);
-    } else if (s.pending_checks == s.total_checks) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(color_of(api::GithubCheckState::Pending));
-        p.drawEllipse(centre, 3, 3);
-    }
+kit::Label* value(QWidget* parent, double rem = 0.875) {
+    auto* l = new kit::Label({}, parent);
+    l->set_text_size_rem(rem);
+    return l;
 }
+
+kit::Button* copy_button(const QString& id, QWidget* parent) {
+    auto* b = button(id, {}, parent, kit::ButtonVariant::Ghost);
+    b->set_button_size(kit::ButtonSize::XSmall);
+    b->set_icon_path(QStringLiteral("icons/copy.svg"));
+    b->set_tooltip(QStringLiteral("Copy branch name"));
+    return b;
+}
+
+} // namespace
+
+// ---- header ----
 
 OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptions options,
                                QWidget* parent)
     : OverviewRow(parent), overview_(overview) {
     setObjectName(QStringLiteral("github-pr-overview-header"));
+    const auto& theme = kit::theme();
     auto* col = new QVBoxLayout(this);
-    const int pad = kit::theme().rem_px(1);
+    const int pad = theme.rem_px(1);
     col->setContentsMargins(pad, pad, pad, pad / 2);
-    col->setSpacing(kit::theme().rem_px(0.5));
+    col->setSpacing(theme.rem_px(1));
 
-    branches_ = small_label({}, this, 0.875);
-    branches_->setObjectName(QStringLiteral("pr-overview-branches"));
-    col->addWidget(branches_);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(theme.rem_px(1.5));
+    auto* block = new QVBoxLayout;
+    block->setSpacing(theme.rem_px(0.5));
+
+    // Author and repository.
+    auto* author_row = row_layout();
+    author_avatar_ = new kit::Avatar(this);
+    author_avatar_->set_avatar_size(20);
+    author_ = value(this);
+    repository_ = button(QStringLiteral("open-pr-repo-details"), {}, this, kit::ButtonVariant::Ghost);
+    repository_->set_button_size(kit::ButtonSize::XSmall);
+    author_row->addWidget(author_avatar_);
+    author_row->addWidget(author_);
+    author_row->addWidget(repository_);
+    author_row->addStretch(1);
+    block->addLayout(author_row);
+    connect(repository_, &kit::Button::clicked, this, [this] { overview_.open_repository(); });
+
+    // Dates and size.
+    auto* dates = row_layout();
+    created_ = value(this);
+    updated_ = value(this);
+    additions_ = value(this);
+    deletions_ = value(this);
+    for (auto* l : {additions_, deletions_}) l->set_bold(true);
+    auto bullet = [this] {
+        auto* dot = value(this);
+        dot->setText(QStringLiteral("\u2022"));
+        return dot;
+    };
+    dates->addWidget(caption(QStringLiteral("Created"), this));
+    dates->addWidget(created_);
+    dates->addWidget(bullet());
+    dates->addWidget(caption(QStringLiteral("Updated"), this));
+    dates->addWidget(updated_);
+    dates->addWidget(bullet());
+    dates->addWidget(additions_);
+    dates->addWidget(deletions_);
+    merged_label_ = caption(QStringLiteral("Merged"), this);
+    merged_ = value(this);
+    dates->addWidget(merged_label_);
+    dates->addWidget(merged_);
+    dates->addStretch(1);
+    block->addLayout(dates);
+
+    // Branches.
+    auto* branches = row_layout();
+    source_ = value(this);
+    source_->setObjectName(QStringLiteral("pr-overview-branch-source"));
+    target_ = value(this);
+    target_->setObjectName(QStringLiteral("pr-overview-branch-target"));
+    auto* copy_source = copy_button(QStringLiteral("copy-pr-branch-source"), this);
+    auto* copy_target = copy_button(QStringLiteral("copy-pr-branch-target"), this);
+    auto* arrow = new kit::Icon(QStringLiteral("icons/arrow-right.svg"), this);
+    arrow->set_icon_size(theme.rem_px(0.75));
+    arrow->set_color(theme.colors().muted_foreground);
+    branches->addWidget(caption(QStringLiteral("Source"), this));
+    branches->addWidget(source_);
+    branches->addWidget(copy_source);
+    branches->addWidget(arrow);
+    branches->addWidget(caption(QStringLiteral("Target"), this));
+    branches->addWidget(target_);
+    branches->addWidget(copy_target);
+    branches->addStretch(1);
+    block->addLayout(branches);
+    connect(copy_source, &kit::Button::clicked, this, [this] {
+        if (const auto& d = overview_.details()) overview_.copy_text(d->head_ref_name);
+    });
+    connect(copy_target, &kit::Button::clicked, this, [this] {
+        if (const auto& d = overview_.details()) overview_.copy_text(d->base_ref_name);
+    });
 
     // Labels with their editor.
-    col->addWidget(heading(QStringLiteral("Labels"), this));
-    auto* labels_line = new QHBoxLayout;
+    labels_skeleton_ = new QWidget(this);
+    {
+        auto* pills = row_layout(labels_skeleton_);
+        for (int i = 0; i < 2; ++i) pills->addWidget(new kit::Skeleton(85, 17, true, labels_skeleton_));
+        pills->addStretch(1);
+    }
+    block->addWidget(labels_skeleton_);
+    // The chips and, after them, the button that opens the label editor.
     labels_row_ = new QWidget(this);
     new kit::FlowLayout(labels_row_, 4);
-    labels_edit_ = button(QStringLiteral("pr-labels-edit-inline"), QStringLiteral("Edit labels"), this,
-                          kit::ButtonVariant::Ghost);
+    labels_edit_ = button(QStringLiteral("pr-labels-edit-inline"), QStringLiteral("Edit labels"),
+                          labels_row_, kit::ButtonVariant::Ghost);
+    labels_edit_->set_button_size(kit::ButtonSize::XSmall);
     labels_edit_->set_icon_path(QStringLiteral("icons/square-pen.svg"));
-    labels_line->addWidget(labels_row_, 1);
-    labels_line->addWidget(labels_edit_, 0, Qt::AlignTop);
-    col->addLayout(labels_line);
+    labels_row_->layout()->addWidget(labels_edit_);
+    block->addWidget(labels_row_);
     labels_error_ = small_label({}, this, 0.75);
-    col->addWidget(labels_error_);
-    labels_popover_ = new kit::Popover(labels_edit_, kit::Corner::TopRight);
+    label_options_error_ = small_label({}, this, 0.75);
+    block->addWidget(labels_error_);
+    block->addWidget(label_options_error_);
+    labels_popover_ = new kit::Popover(labels_edit_, kit::Corner::TopLeft);
     labels_popover_->setObjectName(QStringLiteral("pr-labels-popover"));
     auto* labels_content = new QWidget;
     auto* lc = new QVBoxLayout(labels_content);
@@ -130,70 +177,49 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
             [this](const QString& t) { overview_.people().set_label_query(fw::to_std(t)); });
     connect(label_input_, &kit::TextInput::entered, this,
             [this] { overview_.people().add_label(fw::to_std(label_input_->text())); });
+    top->addLayout(block, 1);
 
-    // Reviewers and assignees.
-    auto* people = new QHBoxLayout;
-    auto* reviewers_col = new QVBoxLayout;
-    reviewers_col->addWidget(heading(QStringLiteral("Reviewers"), this));
-    reviewers_row_ = new QWidget(this);
-    new kit::FlowLayout(reviewers_row_, 4);
-    reviewers_col->addWidget(reviewers_row_);
-    reviewer_input_ = new kit::TextInput(kit::InputMode::SingleLine, this);
-    reviewer_input_->setObjectName(QStringLiteral("pr-reviewer-input"));
-    reviewer_input_->set_placeholder(QStringLiteral("Request a reviewer..."));
-    reviewers_col->addWidget(reviewer_input_);
-    reviewer_suggestions_ = new QWidget(this);
-    new kit::FlowLayout(reviewer_suggestions_, 4);
-    reviewers_col->addWidget(reviewer_suggestions_);
-    auto* assignees_col = new QVBoxLayout;
-    assignees_col->addWidget(heading(QStringLiteral("Assignees"), this));
-    assignees_row_ = new QWidget(this);
-    new kit::FlowLayout(assignees_row_, 4);
-    assignees_col->addWidget(assignees_row_);
-    assignee_input_ = new kit::TextInput(kit::InputMode::SingleLine, this);
-    assignee_input_->setObjectName(QStringLiteral("pr-assignee-input"));
-    assignee_input_->set_placeholder(QStringLiteral("Assign someone..."));
-    assignees_col->addWidget(assignee_input_);
-    assignee_suggestions_ = new QWidget(this);
-    new kit::FlowLayout(assignee_suggestions_, 4);
-    assignees_col->addWidget(assignee_suggestions_);
-    people->addLayout(reviewers_col, 1);
-    people->addLayout(assignees_col, 1);
-    col->addLayout(people);
+    // Reviewers and assignees, on the right.
+    auto* people = new QVBoxLayout;
+    people->setSpacing(theme.rem_px(0.75));
+    people->setAlignment(Qt::AlignTop | Qt::AlignRight);
+    reviewers_ = new PeopleBlock(overview_, true, this);
+    assignees_ = new PeopleBlock(overview_, false, this);
+    user_options_error_ = small_label({}, this, 0.75);
     people_error_ = small_label({}, this, 0.75);
-    col->addWidget(people_error_);
-    connect(reviewer_input_, &kit::TextInput::changed, this,
-            [this](const QString& t) { overview_.people().set_reviewer_query(fw::to_std(t)); });
-    connect(reviewer_input_, &kit::TextInput::entered, this,
-            [this] { overview_.people().request_reviewer(fw::to_std(reviewer_input_->text())); });
-    connect(assignee_input_, &kit::TextInput::changed, this,
-            [this](const QString& t) { overview_.people().set_assignee_query(fw::to_std(t)); });
-    connect(assignee_input_, &kit::TextInput::entered, this,
-            [this] { overview_.people().add_assignee(fw::to_std(assignee_input_->text())); });
+    for (QWidget* w : std::initializer_list<QWidget*>{reviewers_, assignees_, user_options_error_,
+                                                      people_error_}) {
+        people->addWidget(w, 0, Qt::AlignRight);
+    }
+    top->addLayout(people);
+    col->addLayout(top);
 
     // Description.
+    auto* description = new QVBoxLayout;
+    description->setSpacing(theme.rem_px(0.5));
     auto* description_head = new QHBoxLayout;
     description_head->addWidget(heading(QStringLiteral("Description"), this), 1);
     description_edit_ = button({}, {}, this, kit::ButtonVariant::Ghost);
     description_edit_->set_icon_path(QStringLiteral("icons/square-pen.svg"));
     description_edit_->set_tooltip(QStringLiteral("Edit description"));
     description_head->addWidget(description_edit_);
-    col->addLayout(description_head);
+    description->addLayout(description_head);
     description_ = new markdown::MarkdownView(this);
     description_->setObjectName(QStringLiteral("pr-overview-description"));
     description_->set_options(std::move(options));
-    col->addWidget(description_);
+    description->addWidget(description_);
     description_editor_ = new CommentEditor(QStringLiteral("pr-description-edit"),
                                             QStringLiteral("Edit description..."),
                                             QStringLiteral("Save"), this);
-    col->addWidget(description_editor_);
+    description->addWidget(description_editor_);
     description_reactions_ = new ui::ReactionBar(QStringLiteral("pr-overview-description-reaction"), this);
     description_reactions_->set_options(ui::github_reaction_options());
     PrConversation& conversation = overview_.conversation();
     description_reactions_->set_on_toggle([&conversation](const ui::ReactionToggle& t) {
         conversation.toggle_reaction(fw::to_std(t.subject_id), t.content, t.viewer_has_reacted);
     });
-    col->addWidget(description_reactions_);
+    description->addWidget(description_reactions_);
+    col->addLayout(description);
     connect(description_edit_, &kit::Button::clicked, this,
             [this] { overview_.conversation().start_description_edit(); });
     connect(description_editor_, &CommentEditor::edited, this, [this](const QString& t) {
@@ -204,32 +230,8 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
     connect(description_editor_, &CommentEditor::cancelled, this,
             [this] { overview_.conversation().cancel_description_edit(); });
 
-    // Checks.
-    auto* checks = new QWidget(this);
-    checks->setObjectName(QStringLiteral("github-pr-overview-checks"));
-    auto* cc = new QVBoxLayout(checks);
-    cc->setContentsMargins(0, 0, 0, 0);
-    auto* checks_head = new QHBoxLayout;
-    auto* texts = new QVBoxLayout;
-    checks_verdict_ = small_label({}, checks, 0.875);
-    checks_verdict_->set_bold(true);
-    checks_counts_ = small_label({}, checks, 0.75);
-    checks_counts_->set_color_role(&kit::ThemeColors::muted_foreground);
-    texts->addWidget(checks_verdict_);
-    texts->addWidget(checks_counts_);
-    checks_ring_ = new ChecksRing(checks);
-    checks_head->addWidget(checks_ring_);
-    checks_head->addLayout(texts, 1);
-    checks_toggle_ = button(QStringLiteral("github-pr-overview-checks-toggle"),
-                            QStringLiteral("Details"), checks, kit::ButtonVariant::Ghost);
-    checks_head->addWidget(checks_toggle_);
-    cc->addLayout(checks_head);
-    checks_rows_ = new QWidget(checks);
-    new QVBoxLayout(checks_rows_);
-    checks_rows_->layout()->setContentsMargins(0, 0, 0, 0);
-    cc->addWidget(checks_rows_);
-    col->addWidget(checks);
-    connect(checks_toggle_, &kit::Button::clicked, this, [this] { overview_.toggle_checks(); });
+    status_ = new OverviewStatusBox(overview_, this);
+    col->addWidget(status_);
 
     timeline_state_ = small_label({}, this, 0.8125);
     timeline_state_->setObjectName(QStringLiteral("github-pr-overview-timeline-state"));
@@ -243,13 +245,18 @@ void OverviewHeader::set_markdown_options(const markdown::MarkdownViewOptions& o
 void OverviewHeader::sync(const TimelineEntry*, bool, bool) {
     const auto& details = overview_.details();
     const PrConversation& c = overview_.conversation();
-    if (details) {
-        branches_->setText(to_qstring(details->head_ref_name + "  \u2192  " + details->base_ref_name));
-        description_edit_->setObjectName(QStringLiteral("pr-description-edit-%1").arg(details->number));
-    }
-    sync_chips();
+    sync_meta();
+    sync_labels();
+    reviewers_->sync();
+    assignees_->sync();
+    const auto& loads = overview_.loads();
+    show_error(user_options_error_, loads.user_options_error);
+    show_error(people_error_, overview_.people().people_error());
 
     // Description and its reactions.
+    if (details) {
+        description_edit_->setObjectName(QStringLiteral("pr-description-edit-%1").arg(details->number));
+    }
     const std::string body = details && details->body ? *details->body : std::string();
     const bool editing = c.description_editing();
     description_->setVisible(!editing);
@@ -275,9 +282,9 @@ void OverviewHeader::sync(const TimelineEntry*, bool, bool) {
                                           ? std::optional<QString>(to_qstring(err->second))
                                           : std::nullopt);
 
-    sync_checks();
+    status_->sync();
 
-    // The timeline's load state under everything.
+    // The timeline's load state under everything: failed loads, then loading or empty.
     QStringList lines;
     for (const auto& l : overview_.load_error_lines()) lines << to_qstring(l);
     if (overview_.timeline().empty()) {
@@ -290,18 +297,43 @@ void OverviewHeader::sync(const TimelineEntry*, bool, bool) {
     else timeline_state_->set_color_role(&kit::ThemeColors::muted_foreground);
 }
 
-void OverviewHeader::sync_chips() {
+void OverviewHeader::sync_meta() {
+    const auto& details = overview_.details();
+    if (!details) return;
+    const auto& d = *details;
+    author_avatar_->set_name(to_qstring(d.author.login));
+    if (d.author.avatar_url && author_avatar_->url() != to_qstring(*d.author.avatar_url))
+        author_avatar_->set_url(to_qstring(*d.author.avatar_url));
+    author_->setText(to_qstring(d.author.login));
+    repository_->set_label(to_qstring(d.repository.owner + "/" + d.repository.repo));
+    created_->setText(to_qstring(relative(d.created_at)));
+    updated_->setText(to_qstring(relative(d.updated_at)));
+    additions_->setText(QStringLiteral("+") + QString::number(d.additions));
+    deletions_->setText(QStringLiteral("-") + QString::number(d.deletions));
+    additions_->set_color(success_green());
+    deletions_->set_color(kit::theme().danger_text());
+    merged_label_->setVisible(d.merged_at.has_value());
+    merged_->setVisible(d.merged_at.has_value());
+    if (d.merged_at) merged_->setText(to_qstring(relative(*d.merged_at)));
+    source_->setText(to_qstring(d.head_ref_name));
+    target_->setText(to_qstring(d.base_ref_name));
+}
+
+void OverviewHeader::sync_labels() {
     const PrPeopleState& p = overview_.people();
     const auto& details = p.details();
-    // Labels.
-    std::vector<api::GithubPullRequestLabel> labels = details ? details->labels
-                                                              : std::vector<api::GithubPullRequestLabel>{};
+    const bool loading = overview_.loads().label_options_loading;
+    std::vector<api::GithubPullRequestLabel> labels =
+        details ? details->labels : std::vector<api::GithubPullRequestLabel>{};
     const bool editable = p.labels_editable();
+    labels_skeleton_->setVisible(loading);
+    labels_row_->setVisible(!loading);
     QStringList wanted;
     for (const auto& l : labels) wanted << to_qstring(l.name) + to_qstring(l.color.value_or(""));
     wanted << (editable ? QStringLiteral("1") : QStringLiteral("0"));
     if (labels_row_->property("shown").toStringList() != wanted) {
         labels_row_->setProperty("shown", wanted);
+        labels_row_->layout()->removeWidget(labels_edit_);
         clear_row(labels_row_);
         for (const auto& l : labels) {
             auto* chip = new kit::LabelChip(to_qstring(l.name), labels_row_);
@@ -314,12 +346,14 @@ void OverviewHeader::sync_chips() {
                     [this, name] { overview_.people().remove_label(name); });
             labels_row_->layout()->addWidget(chip);
         }
+        labels_row_->layout()->addWidget(labels_edit_);
     }
     labels_edit_->setObjectName(labels.empty() ? QStringLiteral("pr-labels-edit-inline-empty")
                                                : QStringLiteral("pr-labels-edit-inline"));
     labels_edit_->set_label(labels.empty() ? QStringLiteral("Add labels") : QStringLiteral("Edit labels"));
     labels_edit_->setEnabled(editable);
     show_error(labels_error_, p.labels_error());
+    show_error(label_options_error_, overview_.loads().label_options_error);
     set_text_if_changed(label_input_, p.label_query());
     const auto suggestions = p.suggested_labels();
     QStringList suggested;
@@ -333,111 +367,6 @@ void OverviewHeader::sync_chips() {
             connect(b, &kit::Button::clicked, this, [this, s] { overview_.people().add_label(s); });
             label_suggestions_->layout()->addWidget(b);
         }
-    }
-
-    // People.
-    auto people_row = [this](QWidget* row, const std::vector<api::GithubPullRequestFilterOptionUser>& users,
-                             const QString& prefix, bool reviewers) {
-        QStringList shown;
-        for (const auto& u : users) shown << to_qstring(u.login);
-        if (row->property("shown").toStringList() == shown && !shown.isEmpty()) return;
-        row->setProperty("shown", shown);
-        clear_row(row);
-        if (users.empty()) {
-            row->layout()->addWidget(small_label(reviewers ? QStringLiteral("No reviewers")
-                                                           : QStringLiteral("No assignees"),
-                                                 row, 0.8125));
-            return;
-        }
-        for (const auto& u : users) {
-            auto* chip = new kit::LabelChip(to_qstring(u.login), row);
-            chip->set_avatar(to_qstring(u.login), to_qstring(u.avatar_url.value_or("")));
-            chip->set_removable(true);
-            chip->remove_button()->setObjectName(prefix + to_qstring(u.login));
-            const std::string login = u.login;
-            connect(chip, &kit::LabelChip::remove_clicked, this, [this, login, reviewers] {
-                if (reviewers) overview_.people().remove_requested_reviewer(login);
-                else overview_.people().remove_assignee(login);
-            });
-            row->layout()->addWidget(chip);
-        }
-    };
-    static const std::vector<api::GithubPullRequestFilterOptionUser> none;
-    people_row(reviewers_row_, details ? details->requested_reviewers : none,
-               QStringLiteral("pr-reviewer-remove-"), true);
-    people_row(assignees_row_, details ? details->assignees : none,
-               QStringLiteral("pr-assignee-remove-"), false);
-    // Suggestions while a query is typed: one button per login, each adding that one person.
-    auto suggestion_row = [this](QWidget* row, const std::vector<std::string>& logins,
-                                 const QString& prefix, bool reviewers) {
-        QStringList shown;
-        for (const auto& l : logins) shown << fw::to_qstring(l);
-        if (row->property("shown").toStringList() == shown) return;
-        row->setProperty("shown", shown);
-        clear_row(row);
-        for (const auto& login : logins) {
-            auto* b = button(prefix + fw::to_qstring(login), fw::to_qstring(login), row,
-                             kit::ButtonVariant::Outline);
-            connect(b, &kit::Button::clicked, this, [this, login, reviewers] {
-                if (reviewers) overview_.people().request_reviewer(login);
-                else overview_.people().add_assignee(login);
-            });
-            row->layout()->addWidget(b);
-        }
-    };
-    static const std::vector<std::string> no_logins;
-    suggestion_row(reviewer_suggestions_,
-                   p.reviewer_query().empty() ? no_logins : p.reviewer_suggestions(),
-                   QStringLiteral("pr-reviewer-suggestion-"), true);
-    suggestion_row(assignee_suggestions_,
-                   p.assignee_query().empty() ? no_logins : p.assignee_suggestions(),
-                   QStringLiteral("pr-assignee-suggestion-"), false);
-    set_text_if_changed(reviewer_input_, p.reviewer_query());
-    set_text_if_changed(assignee_input_, p.assignee_query());
-    reviewer_input_->setEnabled(!p.people_updating());
-    assignee_input_->setEnabled(!p.people_updating());
-    show_error(people_error_, p.people_error());
-}
-
-void OverviewHeader::sync_checks() {
-    const auto& checks = overview_.checks();
-    api::GithubPullRequestChecksSummary empty;
-    const auto& s = checks ? *checks : empty;
-    checks_ring_->set_summary(s);
-    checks_verdict_->setText(to_qstring(checks_verdict(s)));
-    checks_counts_->setText(to_qstring(checks_counts(s)));
-    const bool expanded = overview_.checks_expanded();
-    checks_toggle_->set_label(expanded ? QStringLiteral("Hide") : QStringLiteral("Details"));
-    checks_rows_->setVisible(expanded);
-    if (!expanded) return;
-    const auto rows = build_check_rows(s, std::chrono::system_clock::now());
-    QStringList shown;
-    for (const auto& r : rows) shown << to_qstring(r.id + r.duration.value_or(""));
-    if (checks_rows_->property("shown").toStringList() == shown && !shown.isEmpty()) return;
-    checks_rows_->setProperty("shown", shown);
-    clear_row(checks_rows_);
-    if (rows.empty()) {
-        checks_rows_->layout()->addWidget(
-            small_label(QStringLiteral("GitHub has not reported individual check details."), checks_rows_));
-        return;
-    }
-    for (const auto& r : rows) {
-        std::string text = r.name;
-        if (r.duration) text += " - " + *r.duration;
-        if (r.detail) text += " \u2022 " + *r.detail;
-        const char* mark = r.state == api::GithubCheckState::Success   ? "\u2713 "
-                           : r.state == api::GithubCheckState::Failure ? "\u2717 "
-                                                                       : "\u2022 ";
-        auto* row = button(QStringLiteral("github-pr-overview-check-row-") + to_qstring(r.id),
-                           to_qstring(mark + text), checks_rows_, kit::ButtonVariant::Ghost);
-        row->setEnabled(r.url.has_value());
-        const auto url = r.url;
-        // Third-party CI sends any text here: only the platform's URL opening, which takes
-        // web and mail links alone, ever sees it.
-        connect(row, &kit::Button::clicked, this, [this, url] {
-            if (url) overview_.open_link(*url);
-        });
-        checks_rows_->layout()->addWidget(row);
     }
 }
 

@@ -1,35 +1,22 @@
 #pragma once
 
-// Row 0 of the Overview: branches, labels, reviewers and assignees, the description with its
-// reactions, the checks panel, and the timeline's load state.
+// Row 0 of the Overview: who opened the pull request where and when, its size, branches and
+// labels, and beside them its reviewers (with how each stands) and assignees; then the
+// description with its reactions, the status box, and the timeline's load state.
 
-#include "api/records/checks.h"
 #include "workspace/github_pr_page/overview_cards.h"
 
-class QGridLayout;
+class QHBoxLayout;
 
 namespace nubex::kit {
-class FlowLayout;
-class LabelChip;
+class Avatar;
 class Popover;
-class RadioGroup;
 } // namespace nubex::kit
 
 namespace nubex::workspace::github_pr_page {
 
-// The checks' ring: failing, pending and passing arcs by their counts, with a mark in the
-// middle when all checks share one state.
-class ChecksRing final : public QWidget {
-public:
-    explicit ChecksRing(QWidget* parent = nullptr);
-    void set_summary(const api::GithubPullRequestChecksSummary& summary);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    api::GithubPullRequestChecksSummary summary_;
-};
+class OverviewStatusBox;
+class PeopleBlock;
 
 class OverviewHeader final : public OverviewRow {
 public:
@@ -39,39 +26,45 @@ public:
     void set_markdown_options(const markdown::MarkdownViewOptions& options) override;
 
 private:
-    void sync_chips();
-    void sync_checks();
+    void sync_meta();
+    void sync_labels();
 
     PrOverview& overview_;
+    // author, dates and size
+    kit::Avatar* author_avatar_;
+    kit::Label* author_;
+    kit::Button* repository_;
+    kit::Label* created_;
+    kit::Label* updated_;
+    kit::Label* additions_;
+    kit::Label* deletions_;
+    QWidget* merged_label_;
+    kit::Label* merged_;
     // branches
-    kit::Label* branches_;
-    // labels and people
+    kit::Label* source_;
+    kit::Label* target_;
+    // labels
+    QWidget* labels_skeleton_;
     QWidget* labels_row_;
     kit::Button* labels_edit_;
     kit::Popover* labels_popover_ = nullptr;
     kit::TextInput* label_input_ = nullptr;
     QWidget* label_suggestions_ = nullptr;
     kit::Label* labels_error_;
-    QWidget* reviewers_row_;
-    QWidget* assignees_row_;
+    kit::Label* label_options_error_;
+    // people
+    PeopleBlock* reviewers_;
+    PeopleBlock* assignees_;
+    kit::Label* user_options_error_;
     kit::Label* people_error_;
-    kit::TextInput* reviewer_input_;
-    kit::TextInput* assignee_input_;
-    QWidget* reviewer_suggestions_;
-    QWidget* assignee_suggestions_;
     // description
     kit::Button* description_edit_;
     markdown::MarkdownView* description_;
     std::string shown_description_;
     CommentEditor* description_editor_;
     ui::ReactionBar* description_reactions_;
-    // checks
-    ChecksRing* checks_ring_;
-    kit::Label* checks_verdict_;
-    kit::Label* checks_counts_;
-    kit::Button* checks_toggle_;
-    QWidget* checks_rows_;
-    // timeline state
+    // status and timeline state
+    OverviewStatusBox* status_;
     kit::Label* timeline_state_;
 };
 

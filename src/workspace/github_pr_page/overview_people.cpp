@@ -241,6 +241,17 @@ void PrPeopleState::set_label_query(std::string text) {
     notify();
 }
 
+bool PrPeopleState::people_editable() const {
+    return details_ && !details_->merged_at &&
+           details_->state == api::GithubPullRequestState::Open && !people_updating_;
+}
+
+void PrPeopleState::people_editor_opened() {
+    if (!people_error_) return;
+    people_error_.reset();
+    notify();
+}
+
 bool PrPeopleState::labels_editable() const {
     return details_ && !details_->merged_at &&
            details_->state == api::GithubPullRequestState::Open && !labels_updating_;

@@ -65,6 +65,10 @@ public:
     void remove_assignee(const std::string& login);
     std::vector<std::string> reviewer_suggestions() const;
     std::vector<std::string> assignee_suggestions() const;
+    // Reviewers and assignees may change: an open pull request and no people request running.
+    bool people_editable() const;
+    // Opening the reviewers or assignees editor clears the last change's failure.
+    void people_editor_opened();
 
     // ---- labels ----
     bool labels_updating() const { return labels_updating_; }

@@ -6,9 +6,11 @@
 
 #include "framework/stores.h"
 #include "framework/strings.h"
+#include "ui/github_url.h"
 #include "workspace/github_pr_page/overview.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/navigation/navigation.h"
+#include "workspace/services/page.h"
 
 namespace nubex::workspace::github_pr_page {
 
@@ -52,6 +54,10 @@ void GithubPrDetailsPage::init_overview_state() {
     connect(&o, &PrOverview::operation_failed, this,
             [this](const std::string& key, const Error& error) {
                 report_operation_error(key, error);
+            });
+    connect(&o, &PrOverview::repository_requested, this,
+            [this](const std::string& owner, const std::string& repo) {
+                GithubRepoPageHandle::open_repository(stores_, ui::GithubRepoTarget{owner, repo, {}, {}, {}});
             });
     connect(&o, &PrOverview::commit_selected, this, [this](const std::string& sha) {
         select_commit(sha);

@@ -1,5 +1,7 @@
 #include "workspace/github_pr_page/overview_widget.h"
 
+#include "workspace/github_pr_page/overview_cards.h"
+
 #include "framework/fake_platform.h"
 #include "kit/button.h"
 #include "kit/dialog.h"
@@ -12,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -81,6 +84,7 @@ protected:
         overview_->set_details(details());
         overview_->set_commits(commits());
         overview_->conversation().set_conversation(comments(), {}, {});
+        overview_->people().set_viewer_login("monalisa");
         root_ = std::make_unique<kit::Root>();
         widget_ = new OverviewWidget(*overview_, {});
         root_->set_view(widget_);
@@ -160,6 +164,8 @@ TEST_F(OverviewWidgetTest, CommentingFromTheComposerAddsARowAndAFailureKeepsTheT
 TEST_F(OverviewWidgetTest, DeletingAsksFirstAndARefusalBringsTheCommentBack) {
     backend_.on("DELETE", std::string(ISSUE_COMMENTS) + "/101", {403, R"({"error":"Forbidden"})"});
     ASSERT_NE(row(QStringLiteral("github-pr-overview-timeline-conversation-0-101")), nullptr);
+    // Only the signed-in user's comments (MonaLisa's, whatever the case) can be changed.
+    EXPECT_FALSE(find(QStringLiteral("pr-overview-comment-delete-0-100"))->isVisible());
     click(find(QStringLiteral("pr-overview-comment-delete-0-101")));
     auto* dialog = root_->top_dialog();
     ASSERT_NE(dialog, nullptr);
@@ -203,8 +209,8 @@ TEST_F(OverviewWidgetTest, CheckRowsOpenOnlyWebLinksThroughThePlatformAndFailure
     widget_->list()->scroll_to_row(0, kit::WidgetList::ScrollHint::Top);
     settle();
     click(find(QStringLiteral("github-pr-overview-checks-toggle")));
-    auto* failed = find<kit::Button>(QStringLiteral("github-pr-overview-check-row-legacy-status-2"));
-    auto* passed = find<kit::Button>(QStringLiteral("github-pr-overview-check-row-check-run-1"));
+    auto* failed = find(QStringLiteral("github-pr-overview-check-row-legacy-status-2"));
+    auto* passed = find(QStringLiteral("github-pr-overview-check-row-check-run-1"));
     ASSERT_NE(failed, nullptr);
     ASSERT_NE(passed, nullptr);
     EXPECT_LT(failed->mapTo(widget_, QPoint()).y(), passed->mapTo(widget_, QPoint()).y());
@@ -222,6 +228,7 @@ TEST_F(OverviewWidgetTest, TypingAReviewerOffersCandidatesButNotTheAuthorOrThose
         {{"MonaLisa", std::nullopt}, {"octocat", std::nullopt}, {"hubot", std::nullopt}}, {});
     widget_->list()->scroll_to_row(0, kit::WidgetList::ScrollHint::Top);
     settle();
+    click(find(QStringLiteral("pr-reviewers-edit")));
     auto* input = find<kit::TextInput>(QStringLiteral("pr-reviewer-input"));
     ASSERT_NE(input, nullptr);
     input->focus_input();
@@ -235,6 +242,103 @@ TEST_F(OverviewWidgetTest, TypingAReviewerOffersCandidatesButNotTheAuthorOrThose
     EXPECT_EQ(overview_->details()->requested_reviewers[1].login, "hubot");
     EXPECT_NE(find(QStringLiteral("pr-reviewer-remove-hubot")), nullptr);
     EXPECT_EQ(input->text(), QString());
+}
+
+TEST_F(OverviewWidgetTest, TheStatusBoxTellsTheReviewChecksAndConflictsOrWaitsOnASkeleton) {
+    using S = api::GithubPullRequestReviewState;
+    auto review = [](const char* login, S state) {
+        api::GithubPullRequestReview r;
+        r.id = login[0];
+        r.user = api::GithubPullRequestReviewUser{login, std::nullopt};
+        r.state = state;
+        r.submitted_at = "2024-06-01T12:00:00Z";
+        return r;
+    };
+    auto shown = [&](const char* id) {
+        auto* w = find(QString::fromLatin1(id));
+        return w && w->isVisibleTo(widget_);
+    };
+    auto text = [&](const char* id) {
+        QStringList out;
+        for (auto* l : find(QString::fromLatin1(id))->findChildren<QLabel*>()) {
+            if (l->isVisibleTo(widget_)) out << l->text();
+        }
+        return out;
+    };
+    widget_->list()->scroll_to_row(0, kit::WidgetList::ScrollHint::Top);
+
+    // Nobody asked, nothing known yet and the readiness loading: the skeleton alone.
+    auto nobody = details();
+    nobody.requested_reviewers.clear();
+    overview_->set_details(nobody);
+    overview_->merge().set_readiness(std::nullopt, true, std::nullopt);
+    settle();
+    EXPECT_TRUE(shown("github-pr-overview-status-skeleton"));
+    EXPECT_FALSE(shown("github-pr-overview-status"));
+
+    // MonaLisa (the viewer) is asked: the banner; carol asked for changes, so that wins.
+    overview_->set_details(details());
+    overview_->conversation().set_conversation(comments(), {review("carol", S::ChangesRequested)}, {});
+    api::GithubPullRequestMergeReadiness readiness;
+    readiness.status = api::GithubPullRequestMergeReadinessStatus::Blocked;
+    readiness.mergeable_state = " Dirty ";
+    overview_->merge().set_readiness(readiness, false, std::nullopt);
+    settle();
+    EXPECT_TRUE(shown("github-pr-overview-review-requested"));
+    EXPECT_FALSE(shown("github-pr-overview-status-skeleton"));
+    EXPECT_EQ(text("github-pr-overview-review-status"),
+              (QStringList{"Changes requested", "Some reviewers have requested changes."}));
+    EXPECT_EQ(text("github-pr-overview-conflicts-status"),
+              (QStringList{"Merge conflicts detected", "Resolve conflicts before continuing."}));
+    // The reviewer chips carry each reviewer's state.
+    EXPECT_EQ(find(QStringLiteral("github-pr-reviewer-MonaLisa"))->toolTip(),
+              QStringLiteral("Awaiting requested review from MonaLisa"));
+    EXPECT_EQ(find(QStringLiteral("github-pr-reviewer-carol"))->toolTip(),
+              QStringLiteral("carol requested changes"));
+
+    // Checks loading for the first time show their placeholder row inside the box; merged, the
+    // review row goes and the conflict row says so.
+    PrOverview::Loads loads;
+    loads.checks_loading = true;
+    overview_->set_loads(loads);
+    auto merged = details();
+    merged.merged_at = "2024-06-02T10:00:00Z";
+    merged.state = api::GithubPullRequestState::Closed;
+    overview_->set_details(merged);
+    settle();
+    EXPECT_TRUE(shown("github-pr-overview-checks-loading"));
+    EXPECT_FALSE(shown("github-pr-overview-review-status"));
+    EXPECT_FALSE(shown("github-pr-overview-review-requested"));
+    EXPECT_EQ(text("github-pr-overview-conflicts-status").value(0),
+              QStringLiteral("Pull request successfully merged and closed"));
+}
+
+TEST_F(OverviewWidgetTest, AThreadShowsTheCodeItIsAbout) {
+    api::GithubPullRequestReviewComment rc;
+    rc.id = 300;
+    rc.node_id = "RC_300";
+    rc.path = "src/app/main.cpp";
+    rc.diff_hunk = "@@ -1,6 +1,7 @@\n int a;\n int b;\n-int c;\n+int c = 0;\n int d;\n+int e;";
+    rc.line = 6;
+    rc.body = "Why zero?";
+    rc.created_at = "2024-06-01T12:30:00Z";
+    rc.user.login = "MonaLisa";
+    overview_->conversation().set_conversation(comments(), {}, {rc});
+    settle();
+    auto* thread = row(QStringLiteral("github-pr-overview-timeline-conversation-2-300"));
+    ASSERT_NE(thread, nullptr);
+    auto* code = thread->findChild<DiffHunkView*>(QStringLiteral("pr-overview-thread-code"));
+    ASSERT_NE(code, nullptr);
+    EXPECT_TRUE(code->isVisible());
+    // The "@@" line is left out; at least four lines, ending at the commented one.
+    EXPECT_EQ(code->path(), QStringLiteral("src/app/main.cpp"));
+    EXPECT_EQ(code->lines(), (std::vector<QString>{"-int c;", "+int c = 0;", " int d;", "+int e;"}));
+    // A comment on lines 1 to 6 shows them all.
+    rc.start_line = 1;
+    overview_->conversation().set_conversation(comments(), {}, {rc});
+    settle();
+    EXPECT_EQ(code->lines().size(), 6u);
+    EXPECT_EQ(code->lines().front(), QStringLiteral(" int a;"));
 }
 
 TEST_F(OverviewWidgetTest, ScreenshotsInBothThemes) {
