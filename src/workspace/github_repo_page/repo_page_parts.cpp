@@ -38,7 +38,9 @@ CentredMessage::CentredMessage(const QString& id, bool spinner, QWidget* parent)
     label_->set_text_size_rem(0.875);
     label_->setWordWrap(true);
     label_->setAlignment(Qt::AlignCenter);
-    column->addWidget(label_, 0, Qt::AlignHCenter);
+    // The full width, centred by its own alignment: a wrapped text placed at its size hint's
+    // width would be given too few lines' height and cut.
+    column->addWidget(label_);
     column->addStretch(1);
     set_text(QString());
 }

@@ -102,6 +102,18 @@ TEST_F(RepoPageWidgetTest, TheOverviewShowsTheRepositoryAndItsStarTogglesAtOnce)
               (Strings{"https://example.com", "https://github.com/octo/hello/commit/" + std::string(40, 'b')}));
 }
 
+TEST_F(RepoPageWidgetTest, AFailedLoadShowsItsWholeMessage) {
+    backend_.on("GET", "/github/repos/octo/gone", test::FakeReply(404, "{}"));
+    page_->set_repository("octo", "gone", {});
+    settle();
+    ASSERT_TRUE(page_->details_error());
+    auto* text = find<QLabel>(QStringLiteral("github-repo-overview-message-text"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text().toStdString(), *page_->details_error());
+    ASSERT_TRUE(text->isVisible());
+    EXPECT_GE(text->height(), text->heightForWidth(text->width())); // every line shows
+}
+
 TEST_F(RepoPageWidgetTest, TabsFollowClicksAndThePageActions) {
     page_->set_repository("octo", "hello", {});
     settle();
