@@ -32,9 +32,8 @@ bool same_directory(const std::string& a, const std::string& b) {
 TerminalView::TerminalView(std::optional<std::string> working_directory,
                            fw::PlatformServices& platform, QObject* parent)
     : fw::Model(parent), platform_(platform), pump_(new QTimer(this)) {
-    pump_->setInterval(PUMP_INTERVAL_MS);
+    pump_->setSingleShot(true);
     connect(pump_, &QTimer::timeout, this, &TerminalView::pump_events);
-    pump_->start();
     set_working_directory(std::move(working_directory));
 }
 
@@ -65,8 +64,15 @@ void TerminalView::set_working_directory(std::optional<std::string> directory) {
             status_ = started.error().message();
         }
     }
-    // The old shell goes after the new one has started.
+    // The old shell goes after the new one has started; its channel closes with it, so its
+    // waker is never called again.
     session_ = std::move(next);
+    if (session_) {
+        // The reader thread only posts; the pump runs on this object's thread.
+        session_->set_waker([this] {
+            QMetaObject::invokeMethod(this, &TerminalView::schedule_pump, Qt::QueuedConnection);
+        });
+    }
     refresh_snapshot();
     notify();
 }
@@ -89,8 +95,19 @@ void TerminalView::refresh_snapshot() {
     snapshot_ = session_ ? session_->snapshot() : TerminalSnapshot{};
 }
 
+void TerminalView::schedule_pump() {
+    if (pump_->isActive()) return;
+    const qint64 since = last_pump_.isValid() ? last_pump_.elapsed() : PUMP_INTERVAL_MS;
+    if (since >= PUMP_INTERVAL_MS) {
+        pump_events();
+    } else {
+        pump_->start(static_cast<int>(PUMP_INTERVAL_MS - since));
+    }
+}
+
 void TerminalView::pump_events() {
     if (!session_) return;
+    last_pump_.start();
     DrainResult drained = session_->drain_events();
     if (drained.clipboard_texts.empty() && !drained.changed) return;
     // An application in the terminal may set the clipboard only while the user works in it.

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include <QElapsedTimer>
+
 #include "framework/model.h"
 #include "terminal/core/grid_size.h"
 #include "terminal/core/input_encoding.h"
@@ -38,6 +40,7 @@ class TerminalView final : public fw::Model {
 public:
     // The view starts with this size until the grid measures its own.
     static constexpr GridSize INITIAL_SIZE{120, 32, 8, 16};
+    // The shortest time between two pumps while output keeps coming (about one frame).
     static constexpr int PUMP_INTERVAL_MS = 16;
 
     // With a folder, the shell starts at once.
@@ -50,7 +53,9 @@ public:
     // The grid's size in cells and pixels, reported on every layout.
     void resize(GridSize size);
     void refresh_snapshot();
-    // Takes the session's events: clipboard writes (while focused), title, exit, redraws.
+    // Takes the session's events: clipboard writes (while focused), title, exit, redraws. Runs
+    // when the session reports something, at most once per PUMP_INTERVAL_MS; a quiet or absent
+    // shell costs no wake-ups.
     void pump_events();
     // Clipboard writes by the application reach the clipboard only while the terminal has focus.
     void set_focused(bool focused) { focused_ = focused; }
@@ -97,6 +102,8 @@ private:
     std::optional<SelectionRange> range_between(GridPoint anchor, GridPoint head) const;
     std::shared_ptr<const std::string> link_at(GridPoint cell) const;
     void keep_selection_through_refresh();
+    // The session has events: pump now, or when PUMP_INTERVAL_MS has passed since the last pump.
+    void schedule_pump();
 
     fw::PlatformServices& platform_;
     std::unique_ptr<TerminalSession> session_;
@@ -104,7 +111,8 @@ private:
     std::optional<std::string> working_directory_;
     std::optional<std::string> status_;
     GridSize size_ = INITIAL_SIZE;
-    QTimer* pump_ = nullptr;
+    QTimer* pump_ = nullptr; // single shot: a pump held back while output keeps coming
+    QElapsedTimer last_pump_;
     bool focused_ = false;
 
     std::optional<GridPoint> anchor_;

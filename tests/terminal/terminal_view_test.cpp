@@ -1,5 +1,6 @@
 // The terminal view's model with real shells: the lifecycle by folder, copy and paste keys, the
 // event pump, the pointer and the wheel.
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include <QSignalSpy>
+#include <QTimer>
 
 #include "framework/fake_platform.h"
 #include "terminal/core/session.h"
@@ -37,6 +39,12 @@ std::optional<GridPoint> find_output(const TerminalSnapshot& s, std::string_view
         if (all[l] == "$ " + std::string(text)) return GridPoint{l, 2};
     }
     return std::nullopt;
+}
+
+// A running timer of the view would wake the whole program while nothing happens.
+bool any_timer_running(const TerminalView& view) {
+    const auto timers = view.findChildren<QTimer*>();
+    return std::any_of(timers.begin(), timers.end(), [](const QTimer* t) { return t->isActive(); });
 }
 
 class TerminalViewTest : public testing::ShellFixture {
@@ -97,6 +105,25 @@ TEST_F(TerminalViewTest, ASizeGivenWithoutAShellIsTheSizeOfTheNextOne) {
     EXPECT_EQ(changed.count(), 0);
     view.resize(GridSize{60, 12, 8, 16});
     EXPECT_EQ(view.snapshot().columns, 60u);
+}
+
+TEST_F(TerminalViewTest, OutputWakesTheViewAndAQuietOrAbsentShellKeepsNoTimerRunning) {
+    TerminalView view(std::nullopt, platform_);
+    EXPECT_FALSE(any_timer_running(view));
+
+    // Nobody calls pump_events here: the output itself brings the view up to date.
+    view.set_working_directory(dir_);
+    type(view, "echo rea\"dy\"");
+    wait_for_screen(view, [](const TerminalSnapshot& s) { return has_row(s, "ready"); });
+    EXPECT_TRUE(testing::wait_until([&] { return !any_timer_running(view); }));
+
+    // A burst of output loses none of its end, and the view falls quiet after it.
+    type(view, "i=0; while [ $i -lt 3000 ]; do echo line$i; i=$((i+1)); done; echo fin\"ished\"");
+    wait_for_screen(view, [](const TerminalSnapshot& s) { return has_row(s, "finished"); });
+    EXPECT_TRUE(testing::wait_until([&] { return !any_timer_running(view); }));
+
+    view.set_working_directory(std::nullopt);
+    EXPECT_FALSE(any_timer_running(view));
 }
 
 TEST_F(TerminalViewTest, CopyAndPasteKeysWorkOnTheSelectionAndFallBackToTheShell) {

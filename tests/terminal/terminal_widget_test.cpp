@@ -218,7 +218,16 @@ TEST_F(TerminalWidgetTest, CtrlClickOpensLinksOnlyThroughTheAllowList) {
     open(dir_);
     type_line(QStringLiteral("printf '\\033]8;;https://example.com/x\\033\\\\web\\033]8;;\\033\\\\ "
                              "\\033]8;;file:///etc/passwd\\033\\\\file\\033]8;;\\033\\\\\\n'"));
-    wait_for_screen(*view_, [](const TerminalSnapshot& s) { return has_row(s, "web file"); });
+    // Output that comes after the pointer moved forgets the hovered link: wait for the prompt
+    // that follows the links, the shell's last output (the links' row may start with a prompt
+    // the shell printed late).
+    wait_for_screen(*view_, [](const TerminalSnapshot& s) {
+        const auto all = testing::rows(s);
+        for (std::size_t l = 0; l + 1 < all.size(); ++l) {
+            if ((all[l] == "web file" || all[l] == "$ web file") && all[l + 1] == "$") return true;
+        }
+        return false;
+    });
     const GridPoint at = *find_output("web file");
     QTest::mouseMove(element(), point_of(at));
     QTest::qWait(1);

@@ -37,12 +37,14 @@ void EventChannel::push(TerminalEvent event) {
     case Kind::CursorBlinkingChange:
     case Kind::Bell:
         // Nothing on the UI side acts on these.
-        break;
+        return;
     }
+    wake();
 }
 
 PendingEvents EventChannel::take() {
     std::lock_guard lock(mutex_);
+    woken_ = false;
     return std::exchange(pending_, PendingEvents{});
 }
 
@@ -50,6 +52,21 @@ void EventChannel::close() {
     std::lock_guard lock(mutex_);
     closed_ = true;
     pending_ = PendingEvents{};
+    waker_ = nullptr;
+}
+
+void EventChannel::set_waker(std::function<void()> waker) {
+    std::lock_guard lock(mutex_);
+    if (closed_) return;
+    waker_ = std::move(waker);
+    woken_ = false;
+    if (pending_.any()) wake();
+}
+
+void EventChannel::wake() {
+    if (woken_ || !waker_) return;
+    woken_ = true;
+    waker_();
 }
 
 void PtyWriterSlot::fill(const LoopSender& sender) {

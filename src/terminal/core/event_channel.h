@@ -5,6 +5,7 @@
 #include "terminal/core/loop_sender.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,18 +26,31 @@ struct PendingEvents {
     std::optional<std::string> exit_message;
     // PTY writes and size requests the reader thread could not answer itself.
     std::vector<TerminalEvent> replies;
+
+    // Whether the UI thread has anything to act on.
+    bool any() const { return wakeup || title || clipboard || exit_message || !replies.empty(); }
 };
 
 // From the reader thread to the UI thread. Closed when the session ends; later events are dropped.
+// The waker tells the UI thread to take: it is called (on the pushing thread, under the channel's
+// lock) when the first event it acts on arrives after a take, so a burst of output wakes the UI
+// thread once, and a quiet shell never.
 class EventChannel {
 public:
     void push(TerminalEvent event);
     PendingEvents take();
     void close();
+    // Replaces the waker; called at once when events are already waiting. Never called after
+    // close() returned.
+    void set_waker(std::function<void()> waker);
 
 private:
+    void wake();
+
     std::mutex mutex_;
     PendingEvents pending_;
+    std::function<void()> waker_;
+    bool woken_ = false; // the waker ran since the last take
     bool closed_ = false;
 };
 

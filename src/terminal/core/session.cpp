@@ -208,6 +208,10 @@ std::optional<SelectionRange> TerminalSession::expand_selection(GridPoint anchor
     return expand_emulator_selection(emulator_->emulator, anchor, head, mode);
 }
 
+void TerminalSession::set_waker(std::function<void()> waker) {
+    if (channel_) channel_->set_waker(std::move(waker));
+}
+
 DrainResult TerminalSession::drain_events() {
     DrainResult result;
     if (!channel_) return result;

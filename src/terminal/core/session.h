@@ -10,6 +10,7 @@
 #include "terminal/core/snapshot.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,6 +78,9 @@ public:
     // Takes what the reader thread reported: updates the title and exit message, sends replies
     // it could not send itself, and returns the clipboard texts and whether to redraw.
     DrainResult drain_events();
+    // Called on the reader thread when there is something to drain (see EventChannel::set_waker);
+    // never after the session ended.
+    void set_waker(std::function<void()> waker);
 
 private:
     TerminalSession(std::shared_ptr<EventChannel> channel, LoopSender sender,

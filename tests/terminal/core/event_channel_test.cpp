@@ -53,6 +53,55 @@ TEST(EventChannel, StaysBoundedHoweverMuchTheApplicationWrites) {
     EXPECT_FALSE(channel.take().wakeup);
 }
 
+TEST(EventChannel, WakesTheUiThreadOnceUntilItTakesAndNeverForWhatItIgnores) {
+    using Kind = TerminalEvent::Kind;
+    EventChannel channel;
+    channel.push(TerminalEvent::of(Kind::Wakeup));
+    int wakes = 0;
+    // Events waiting when the waker arrives wake at once.
+    channel.set_waker([&] { ++wakes; });
+    EXPECT_EQ(wakes, 1);
+    channel.push(TerminalEvent::of(Kind::Wakeup));
+    EXPECT_EQ(wakes, 1);
+    channel.take();
+
+    struct Case {
+        Kind kind;
+        bool wakes;
+    };
+    const Case cases[] = {{Kind::Wakeup, true},        {Kind::Title, true},
+                          {Kind::TitleReset, true},    {Kind::ClipboardStore, true},
+                          {Kind::PtyWrite, true},      {Kind::TextAreaSizeRequest, true},
+                          {Kind::Exit, true},          {Kind::ChildExit, true},
+                          {Kind::Bell, false},         {Kind::ColorRequest, false},
+                          {Kind::CursorBlinkingChange, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        wakes = 0;
+        channel.push(TerminalEvent::of(c.kind));
+        channel.push(TerminalEvent::of(c.kind));
+        EXPECT_EQ(wakes, c.wakes ? 1 : 0);
+        EXPECT_EQ(channel.take().any(), c.wakes);
+    }
+
+    // A push after a take wakes again, however the take and the pushes interleave.
+    wakes = 0;
+    for (int i = 0; i < 3; ++i) {
+        channel.push(TerminalEvent::of(Kind::Wakeup));
+        channel.take();
+    }
+    EXPECT_EQ(wakes, 3);
+
+    // Once closed, nothing wakes, not even a waker set afterwards.
+    channel.push(TerminalEvent::of(Kind::Wakeup));
+    channel.close();
+    wakes = 0;
+    channel.push(TerminalEvent::of(Kind::Wakeup));
+    channel.set_waker([&] { ++wakes; });
+    channel.push(TerminalEvent::of(Kind::Wakeup));
+    EXPECT_EQ(wakes, 0);
+}
+
 TEST(TerminalEventProxy, AnswersThroughTheLoopOnceThereIsOneAndHandsTheRestToTheUiThread) {
     auto channel = std::make_shared<EventChannel>();
     auto slot = std::make_shared<PtyWriterSlot>();
