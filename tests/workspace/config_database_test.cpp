@@ -49,7 +49,83 @@ std::string read_file(const std::filesystem::path& file) {
     return ss.str();
 }
 
+// SQLite's file change counter (header bytes 24-27, big-endian): one more for every transaction
+// that wrote the file.
+unsigned change_counter(const std::filesystem::path& file) {
+    const std::string header = read_file(file).substr(0, 28);
+    if (header.size() < 28) return 0;
+    unsigned counter = 0;
+    for (int i = 24; i < 28; ++i) counter = counter << 8 | static_cast<unsigned char>(header[i]);
+    return counter;
+}
+
+// The schema as SQLite keeps it, one "type name: sql" line per object in creation order.
+std::string schema_text(const std::filesystem::path& file) {
+    auto db = Database::open(file.string());
+    EXPECT_TRUE(db.has_value());
+    auto stmt = db->prepare(
+        "SELECT type, name, coalesce(sql, '') FROM sqlite_master ORDER BY rowid");
+    std::string text;
+    while (stmt && stmt->step().value_or(Step::Done) == Step::Row) {
+        text += stmt->column_text(0).value_or("?") + " " + stmt->column_text(1).value_or("?") +
+                ": " + stmt->column_text(2).value_or("?") + "\n";
+    }
+    return text;
+}
+
 using SettingsDatabase = ConfigFolder;
+
+TEST_F(SettingsDatabase, AFirstStartWritesTheWholeSchemaInOneTransaction) {
+    EXPECT_EQ(load_settings(), AppSettings{});
+    EXPECT_EQ(change_counter(db_file()), 1u);
+    // Exactly what files written one statement at a time hold, the added columns included.
+    EXPECT_EQ(schema_text(db_file()),
+              "table recent_repositories: CREATE TABLE recent_repositories (path TEXT PRIMARY KEY, "
+              "last_opened INTEGER NOT NULL)\n"
+              "index sqlite_autoindex_recent_repositories_1: \n"
+              "table settings: CREATE TABLE settings (id INTEGER PRIMARY KEY CHECK (id = 1), "
+              "auto_switch_theme INTEGER NOT NULL DEFAULT 1, dark_mode INTEGER NOT NULL DEFAULT 0, "
+              "indent_rainbow INTEGER NOT NULL DEFAULT 0, font_size REAL NOT NULL DEFAULT 16.0, "
+              "git_unified_file_view INTEGER NOT NULL DEFAULT 0, split_diff_view INTEGER NOT NULL "
+              "DEFAULT 0, hide_whitespace INTEGER NOT NULL DEFAULT 0)\n"
+              "table pinned_repos: CREATE TABLE pinned_repos (full_name TEXT PRIMARY KEY, pinned_at "
+              "INTEGER NOT NULL)\n"
+              "index sqlite_autoindex_pinned_repos_1: \n"
+              "table shortcut_overrides: CREATE TABLE shortcut_overrides (shortcut_id TEXT PRIMARY "
+              "KEY, keystroke TEXT NOT NULL)\n"
+              "index sqlite_autoindex_shortcut_overrides_1: \n"
+              "table github_home_pull_request_tabs: CREATE TABLE github_home_pull_request_tabs (id "
+              "TEXT PRIMARY KEY, name TEXT NOT NULL, position INTEGER NOT NULL, filters_json TEXT "
+              "NOT NULL, created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL)\n"
+              "index sqlite_autoindex_github_home_pull_request_tabs_1: \n");
+
+    // A complete file is not written when opened; an old one is upgraded in one go.
+    load_settings();
+    EXPECT_EQ(change_counter(db_file()), 1u);
+    raw_sql(db_file(), "ALTER TABLE settings DROP COLUMN hide_whitespace;"
+                       "ALTER TABLE settings DROP COLUMN split_diff_view;"
+                       "DROP TABLE pinned_repos;");
+    const unsigned before = change_counter(db_file());
+    load_settings();
+    EXPECT_EQ(change_counter(db_file()), before + 1);
+    EXPECT_EQ(columns_of(db_file(), "settings").size(), 8u);
+    EXPECT_EQ(columns_of(db_file(), "pinned_repos").size(), 2u);
+}
+
+TEST_F(SettingsDatabase, APartThatCannotBeMadeIsReportedAndThePartsBeforeItAreKept) {
+    // A view where the settings table belongs: its row cannot be inserted.
+    raw_sql(db_file(), "CREATE VIEW settings AS SELECT 1 AS id");
+    CaptureStderr();
+    EXPECT_EQ(load_settings(), AppSettings{});
+    const std::string err = GetCapturedStderr();
+    EXPECT_EQ(err.rfind("Failed to initialize default config values: ", 0), 0u) << err;
+    for (const char* table : {"recent_repositories", "pinned_repos", "shortcut_overrides",
+                              "github_home_pull_request_tabs"}) {
+        EXPECT_FALSE(columns_of(db_file(), table).empty()) << table;
+    }
+    record_recent_repository("/r/a");
+    EXPECT_EQ(load_recent_repositories(), std::vector<std::string>{"/r/a"});
+}
 
 TEST_F(SettingsDatabase, AFreshFileHoldsTheFiveTablesAndTheDefaultSettingsRow) {
     EXPECT_EQ(load_settings(), AppSettings{});

@@ -102,9 +102,21 @@ Result<Schema> read_schema(Database& db) {
     return schema;
 }
 
-// Creates what `schema` lacks, and nothing else, so a file that holds it all is never written
-// when it is opened: a read-only file stays readable.
-void complete_schema(Database& db, const Schema& schema) {
+bool has_column(const std::vector<std::string>& columns, std::string_view name) {
+    return std::find(columns.begin(), columns.end(), name) != columns.end();
+}
+
+bool is_complete(const Schema& schema) {
+    return std::all_of(std::begin(TABLES), std::end(TABLES),
+                       [&](const Table& t) { return schema.has_table(t.name); }) &&
+           schema.has_settings_row &&
+           std::all_of(std::begin(UPGRADE_COLUMNS), std::end(UPGRADE_COLUMNS),
+                       [&](const SettingsColumn& c) {
+                           return has_column(schema.settings_columns, c.name);
+                       });
+}
+
+void create_missing(Database& db, const Schema& schema) {
     for (const auto& table : TABLES) {
         if (schema.has_table(table.name)) continue;
         if (auto r = db.execute(table.create); !r) {
@@ -122,10 +134,29 @@ void complete_schema(Database& db, const Schema& schema) {
                        : read_texts(db, "PRAGMA table_info(settings)", 1);
     if (!columns) return report("Failed to initialize settings schema: ", columns.error());
     for (const auto& column : UPGRADE_COLUMNS) {
-        if (std::find(columns->begin(), columns->end(), column.name) != columns->end()) continue;
+        if (has_column(*columns, column.name)) continue;
         if (auto r = db.execute(column.add); !r) {
             return report("Failed to initialize settings schema: ", r.error());
         }
+    }
+}
+
+// Creates what `schema` lacks, and nothing else, so a file that holds it all is never written
+// when it is opened: a read-only file stays readable. The parts are written in one transaction,
+// so a first start syncs the file once instead of once per table and column. A part that fails
+// ends the work and is reported; what was made before it is kept.
+void complete_schema(Database& db, const Schema& schema) {
+    if (is_complete(schema)) return;
+    // Taken for writing up front. A file that cannot be written refuses it: each part is then
+    // tried, and its failure reported, on its own.
+    if (!db.execute("BEGIN IMMEDIATE")) return create_missing(db, schema);
+    // Another program may have completed the file since it was read.
+    auto current = read_schema(db);
+    create_missing(db, current ? *current : schema);
+    if (!db.in_transaction()) return;
+    if (auto commit = db.execute("COMMIT"); !commit) {
+        report("Failed to initialize config tables: ", commit.error());
+        (void)db.execute("ROLLBACK");
     }
 }
 

@@ -32,6 +32,9 @@ public:
     // Runs one statement without parameters or rows.
     [[nodiscard]] Status execute(std::string_view sql);
     [[nodiscard]] Result<Statement> prepare(std::string_view sql);
+    // True between BEGIN and its COMMIT or ROLLBACK; false again once SQLite rolled the
+    // transaction back itself after an error that ends it.
+    bool in_transaction() const;
     sqlite3* handle() const { return db_.get(); }
 
 private:
