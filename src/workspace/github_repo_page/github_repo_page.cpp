@@ -13,6 +13,7 @@
 #include "markdown/code_block.h"
 #include "workspace/github_repo_page/repo_page_lists.h"
 #include "workspace/navigation/navigation.h"
+#include "workspace/services/notices.h"
 #include "workspace/services/workspace_api.h"
 
 namespace nubex::workspace::github_repo_page {
@@ -353,8 +354,9 @@ void GithubRepoPage::apply_star_result(const std::string& owner, const std::stri
 }
 
 void GithubRepoPage::open_web_page(const std::string& url) {
-    // The services open web and mail links only; anything else is refused there.
-    if (platform_) (void)platform_->open_url(url);
+    // Only web and mail links are opened; anything else is refused without a word. A web page
+    // no browser could be opened for is named in a notice, so the user can open it by hand.
+    if (platform_ && fw::is_openable_url(url)) (void)open_in_browser(stores_, *platform_, url);
 }
 
 void GithubRepoPage::open_homepage() {

@@ -4,6 +4,7 @@
 #include "repo_page_test_support.h"
 
 #include "workspace/github_repo_page/repo_page_lists.h"
+#include "workspace/services/notices.h"
 
 namespace nubex::workspace::github_repo_page {
 namespace {
@@ -284,6 +285,16 @@ TEST_F(GithubRepoPageTest, LinksOfTheRepositoryOpenOnlyAsWebPages) {
     open_hello(); // its homepage "example.com" has no scheme
     page_->open_homepage();
     EXPECT_EQ(platform_.opened_urls(), (Strings{"https://example.com"}));
+
+    // Without a browser the address is named in a notice; a refused one never is.
+    NoticeBoard board;
+    std::vector<Notice> notices;
+    QObject::connect(&board, &NoticeBoard::posted, [&](const Notice& notice) { notices.push_back(notice); });
+    stores_.set(NoticeBoardHandle{&board});
+    platform_.fail_open_urls(true);
+    page_->open_recent_commit(0);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].copy_text.toStdString(), "https://github.com/octo/hello/commit/" + std::string(40, 'a'));
 }
 
 TEST_F(GithubRepoPageTest, TheLoadingStateFollowsWhatTheShownTabLoads) {
