@@ -88,9 +88,13 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
     auto* dates = row_layout();
     created_ = value(this);
     updated_ = value(this);
-    additions_ = value(this);
-    deletions_ = value(this);
-    for (auto* l : {additions_, deletions_}) l->set_bold(true);
+    // Painted in their own colours: the change size in green and red.
+    additions_ = new kit::ElidedLabel({}, this);
+    deletions_ = new kit::ElidedLabel({}, this);
+    for (auto* l : {additions_, deletions_}) {
+        l->set_text_size_rem(0.875);
+        l->set_weight(500);
+    }
     auto bullet = [this] {
         auto* dot = value(this);
         dot->setText(QStringLiteral("\u2022"));
@@ -308,8 +312,8 @@ void OverviewHeader::sync_meta() {
     repository_->set_label(to_qstring(d.repository.owner + "/" + d.repository.repo));
     created_->setText(to_qstring(relative(d.created_at)));
     updated_->setText(to_qstring(relative(d.updated_at)));
-    additions_->setText(QStringLiteral("+") + QString::number(d.additions));
-    deletions_->setText(QStringLiteral("-") + QString::number(d.deletions));
+    additions_->set_text(QStringLiteral("+") + QString::number(d.additions));
+    deletions_->set_text(QStringLiteral("-") + QString::number(d.deletions));
     additions_->set_color(success_green());
     deletions_->set_color(kit::theme().danger_text());
     merged_label_->setVisible(d.merged_at.has_value());

@@ -10,6 +10,7 @@ class QHBoxLayout;
 
 namespace nubex::kit {
 class Avatar;
+class ElidedLabel;
 class Popover;
 } // namespace nubex::kit
 
@@ -36,8 +37,8 @@ private:
     kit::Button* repository_;
     kit::Label* created_;
     kit::Label* updated_;
-    kit::Label* additions_;
-    kit::Label* deletions_;
+    kit::ElidedLabel* additions_;
+    kit::ElidedLabel* deletions_;
     QWidget* merged_label_;
     kit::Label* merged_;
     // branches

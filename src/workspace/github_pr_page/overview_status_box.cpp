@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -28,6 +29,9 @@ using fw::to_qstring;
 namespace {
 
 constexpr int MARK = 36;
+// A check row: its state mark in a 22-pixel box from the left edge, then the app's badge.
+constexpr int BADGE_LEFT = 4 + 22 + 8;
+constexpr int BADGE = 26;
 
 QColor check_color(std::optional<api::GithubCheckState> state) {
     if (!state) {
@@ -210,22 +214,15 @@ CheckRowWidget::CheckRowWidget(PrOverview& overview, const CheckRow& row, bool s
     const CheckBadge badge = check_badge(row);
     letter_ = to_qstring(badge.letter);
     github_logo_ = badge.github_logo;
+    // The state mark and the badge are painted (or, for an app picture, placed) in the margin.
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(4, 6, 8, 6);
+    layout->setContentsMargins(BADGE_LEFT + BADGE + 8, 6, 8, 6);
     layout->setSpacing(8);
-    layout->addSpacing(22);
-    auto* avatar = new kit::Avatar(this);
-    avatar->set_avatar_size(24);
-    avatar->setFixedSize(26, 26);
-    avatar->set_name(letter_);
-    if (badge.avatar_url) {
-        has_avatar_ = true;
-        avatar->set_url(to_qstring(*badge.avatar_url));
-    } else {
-        avatar->hide();
-    }
-    layout->addWidget(avatar);
-    if (!has_avatar_) layout->addSpacing(26);
+    avatar_ = new kit::Avatar(this);
+    avatar_->set_avatar_size(24);
+    avatar_->set_name(letter_);
+    avatar_->setVisible(badge.avatar_url.has_value());
+    if (badge.avatar_url) avatar_->set_url(to_qstring(*badge.avatar_url));
     auto* name = new kit::ElidedLabel(to_qstring(row.name), this);
     name->set_text_size_rem(0.8125);
     name->set_weight(500);
@@ -246,6 +243,11 @@ CheckRowWidget::CheckRowWidget(PrOverview& overview, const CheckRow& row, bool s
         setFocusPolicy(Qt::StrongFocus);
         setToolTip(to_qstring(*url_));
     }
+}
+
+void CheckRowWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    avatar_->setGeometry(BADGE_LEFT + 1, (height() - 24) / 2, 24, 24);
 }
 
 void CheckRowWidget::open() {
@@ -288,9 +290,9 @@ void CheckRowWidget::paintEvent(QPaintEvent*) {
                                             color, 16, devicePixelRatioF());
         p.drawPixmap(mark - QPointF(8, 8), pm);
     }
-    if (has_avatar_) return;
+    if (!avatar_->isHidden()) return;
     // The app's badge: the GitHub logo or one letter on a round muted plate.
-    const QRectF badge(4 + 22 + 8, cy - 13, 26, 26);
+    const QRectF badge(BADGE_LEFT, cy - BADGE / 2.0, BADGE, BADGE);
     p.setPen(QPen(c.border.to_qcolor(), 1));
     p.setBrush(c.muted.to_qcolor());
     p.drawEllipse(badge.adjusted(0.5, 0.5, -0.5, -0.5));

@@ -80,6 +80,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void open();
@@ -89,7 +90,7 @@ private:
     std::optional<std::string> url_;
     QString letter_;
     bool github_logo_ = false;
-    bool has_avatar_ = false;
+    kit::Avatar* avatar_ = nullptr;
     bool separator_;
 };
 
