@@ -234,6 +234,8 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
     connect(description_editor_, &CommentEditor::cancelled, this,
             [this] { overview_.conversation().cancel_description_edit(); });
 
+    connect(&kit::theme(), &kit::Theme::changed, this, [this] { sync_labels(); });
+
     status_ = new OverviewStatusBox(overview_, this);
     col->addWidget(status_);
 
@@ -335,6 +337,8 @@ void OverviewHeader::sync_labels() {
     QStringList wanted;
     for (const auto& l : labels) wanted << to_qstring(l.name) + to_qstring(l.color.value_or(""));
     wanted << (editable ? QStringLiteral("1") : QStringLiteral("0"));
+    // A label's chip colours depend on the theme too.
+    wanted << (kit::theme().is_dark() ? QStringLiteral("dark") : QStringLiteral("light"));
     if (labels_row_->property("shown").toStringList() != wanted) {
         labels_row_->setProperty("shown", wanted);
         labels_row_->layout()->removeWidget(labels_edit_);
