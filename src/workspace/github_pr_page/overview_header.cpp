@@ -234,7 +234,9 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
     connect(description_editor_, &CommentEditor::cancelled, this,
             [this] { overview_.conversation().cancel_description_edit(); });
 
-    connect(&kit::theme(), &kit::Theme::changed, this, [this] { sync_labels(); });
+    // Colours chosen at a sync (the change size, the label chips, the status marks) follow a
+    // theme switch.
+    connect(&kit::theme(), &kit::Theme::changed, this, [this] { sync(nullptr, false, false); });
 
     status_ = new OverviewStatusBox(overview_, this);
     col->addWidget(status_);
