@@ -13,6 +13,8 @@
 #include "pr_test_support.h"
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -311,6 +313,60 @@ TEST_F(OverviewWidgetTest, TheStatusBoxTellsTheReviewChecksAndConflictsOrWaitsOn
     EXPECT_FALSE(shown("github-pr-overview-review-requested"));
     EXPECT_EQ(text("github-pr-overview-conflicts-status").value(0),
               QStringLiteral("Pull request successfully merged and closed"));
+}
+
+TEST_F(OverviewWidgetTest, TheHeaderShowsDatesSizeLabelsAndPeopleOrTheirPlaceholders) {
+    // Rows of chips are rebuilt: the ones taken out are hidden until they are deleted.
+    auto shown = [&](const QString& id) {
+        const auto all = root_->findChildren<QWidget*>(id);
+        return std::any_of(all.begin(), all.end(), [&](QWidget* w) { return w->isVisibleTo(widget_); });
+    };
+    auto texts = [&](const char* id) {
+        QStringList out;
+        for (auto* l : find(QString::fromLatin1(id))->findChildren<QLabel*>()) {
+            if (l->isVisibleTo(widget_)) out << l->text();
+        }
+        return out;
+    };
+    widget_->list()->scroll_to_row(0, kit::WidgetList::ScrollHint::Top);
+    settle();
+    auto* header = find(QStringLiteral("github-pr-overview-header"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_FALSE(texts("github-pr-overview-header").contains(QStringLiteral("Merged")));
+    EXPECT_TRUE(shown(QStringLiteral("pr-labels-edit-inline")));
+    EXPECT_TRUE(shown(QStringLiteral("github-pr-reviewer-MonaLisa")));
+    EXPECT_TRUE(shown(QStringLiteral("github-pr-assignee-octocat")));
+
+    // Merged, no labels, nobody: the "Merged" pair, "Add labels" disabled, "No ..." texts.
+    auto merged = details();
+    merged.merged_at = "2024-06-02T10:00:00Z";
+    merged.labels.clear();
+    merged.requested_reviewers.clear();
+    merged.assignees.clear();
+    overview_->set_details(merged);
+    settle();
+    EXPECT_TRUE(texts("github-pr-overview-header").contains(QStringLiteral("Merged")));
+    auto* add = find<kit::Button>(QStringLiteral("pr-labels-edit-inline-empty"));
+    ASSERT_NE(add, nullptr);
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_TRUE(texts("github-pr-overview-header").contains(QStringLiteral("No reviewers")));
+    EXPECT_TRUE(texts("github-pr-overview-header").contains(QStringLiteral("No assignees")));
+    EXPECT_FALSE(find<kit::Button>(QStringLiteral("pr-reviewers-edit"))->isEnabled());
+
+    // While the suggestions load, placeholders stand in for the labels and the people.
+    overview_->set_details(details());
+    PrOverview::Loads loads;
+    loads.label_options_loading = true;
+    loads.user_options_loading = true;
+    overview_->set_loads(loads);
+    settle();
+    EXPECT_FALSE(shown(QStringLiteral("pr-labels-edit-inline")));
+    EXPECT_FALSE(shown(QStringLiteral("github-pr-reviewer-MonaLisa")));
+    EXPECT_FALSE(texts("github-pr-overview-header").contains(QStringLiteral("No reviewers")));
+    overview_->set_loads({});
+    settle();
+    EXPECT_TRUE(shown(QStringLiteral("pr-labels-edit-inline")));
+    EXPECT_TRUE(shown(QStringLiteral("github-pr-reviewer-MonaLisa")));
 }
 
 TEST_F(OverviewWidgetTest, AThreadShowsTheCodeItIsAbout) {
