@@ -1,6 +1,8 @@
 #include "kit/root.h"
 
+#include "kit/button.h"
 #include "kit/dialog.h"
+#include "kit/label.h"
 #include "kit/popover.h"
 #include "kit/theme.h"
 
@@ -10,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -40,6 +43,94 @@ public:
 
 private:
     Root* root_;
+};
+
+// The frame of a titled or resizable sheet: a header with the title and a close button above
+// the content, and a thin handle along the left edge that resizes the sheet while dragged.
+class Root::SheetFrame final : public QWidget {
+public:
+    SheetFrame(Root* root, QWidget* content, const SheetOptions& options)
+        : QWidget(nullptr), root_(root), handle_(new Handle(this)) {
+        setObjectName(QStringLiteral("sheet"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        if (!options.title.isEmpty()) {
+            auto* header = new QWidget(this);
+            header->setObjectName(QStringLiteral("sheet-header"));
+            auto* row = new QHBoxLayout(header);
+            const int pad = Theme::global().rem_px(0.75);
+            row->setContentsMargins(Theme::global().rem_px(1.25), pad, pad, pad);
+            title_ = new ElidedLabel(options.title, header);
+            title_->setObjectName(QStringLiteral("sheet-title"));
+            title_->set_weight(600);
+            auto* close = new Button({}, header);
+            close->setObjectName(QStringLiteral("sheet-close"));
+            close->set_icon_path(QStringLiteral("icons/close.svg"));
+            close->set_variant(ButtonVariant::Ghost);
+            close->set_button_size(ButtonSize::Small);
+            close->set_tooltip(QStringLiteral("Close"));
+            connect(close, &Button::clicked, this, [root] { root->dismiss_sheet(); });
+            row->addWidget(title_, 1);
+            row->addWidget(close);
+            layout->addWidget(header);
+        }
+        layout->addWidget(content, 1);
+        handle_->setVisible(options.resizable);
+    }
+
+    void set_title(const QString& title) {
+        if (title_) title_->set_text(title);
+    }
+    QString title() const { return title_ ? title_->text() : QString(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        handle_->setGeometry(0, 0, HANDLE_PX, height());
+        handle_->raise();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Theme::global().colors().background.to_qcolor());
+        p.fillRect(QRect(0, 0, 1, height()), Theme::global().colors().border.to_qcolor());
+    }
+
+private:
+    static constexpr int HANDLE_PX = 6;
+
+    class Handle final : public QWidget {
+    public:
+        explicit Handle(SheetFrame* frame) : QWidget(frame), frame_(frame) {
+            setObjectName(QStringLiteral("sheet-resize-handle"));
+            setCursor(Qt::SplitHCursor);
+        }
+
+    protected:
+        void mousePressEvent(QMouseEvent* event) override {
+            dragging_ = event->button() == Qt::LeftButton;
+            event->accept();
+        }
+        void mouseMoveEvent(QMouseEvent* event) override {
+            if (!dragging_) return;
+            Root* root = frame_->root_;
+            const QPoint at = root->mapFromGlobal(event->globalPosition().toPoint());
+            root->resize_sheet_to(std::max(0, root->width() - at.x()));
+            event->accept();
+        }
+        void mouseReleaseEvent(QMouseEvent* event) override {
+            dragging_ = false;
+            event->accept();
+        }
+
+    private:
+        SheetFrame* frame_;
+        bool dragging_ = false;
+    };
+
+    Root* root_;
+    Handle* handle_;
+    ElidedLabel* title_ = nullptr;
 };
 
 Root::Root(QWidget* parent)
@@ -85,7 +176,19 @@ void Root::set_view(QWidget* view) {
 }
 
 QWidget* Root::open_sheet(QWidget* content, int width_px) {
+    SheetOptions options;
+    options.width_px = width_px;
+    return open_sheet(content, std::move(options));
+}
+
+QWidget* Root::open_sheet(QWidget* content, SheetOptions options) {
     if (sheet_) close_sheet();
+    const int width_px = options.width_px;
+    if (!options.title.isEmpty() || options.resizable) {
+        sheet_frame_ = new SheetFrame(this, content, options);
+        content = sheet_frame_;
+    }
+    sheet_options_ = std::move(options);
     close_popovers();
     focus_before_sheet_ = QApplication::focusWidget();
     sheet_ = content;
@@ -105,6 +208,8 @@ void Root::close_sheet() {
     if (!sheet_) return;
     QWidget* sheet = sheet_;
     sheet_ = nullptr;
+    sheet_frame_ = nullptr;
+    sheet_options_ = {};
     sheet->hide();
     sheet->deleteLater();
     sheet_layer_->hide();
@@ -130,7 +235,45 @@ void Root::return_focus(QWidget* before) {
     }
 }
 
+bool Root::dismiss_sheet() {
+    if (!sheet_) return false;
+    if (sheet_options_.can_dismiss && !sheet_options_.can_dismiss()) return false;
+    // Closing drops the options; the hook runs after, from its own copy.
+    auto on_dismissed = std::move(sheet_options_.on_dismissed);
+    close_sheet();
+    if (on_dismissed) on_dismissed();
+    return true;
+}
+
 bool Root::has_sheet() const { return sheet_ != nullptr; }
+
+void Root::set_sheet_title(const QString& title) {
+    if (sheet_frame_) sheet_frame_->set_title(title);
+}
+
+QString Root::sheet_title() const { return sheet_frame_ ? sheet_frame_->title() : QString(); }
+
+int Root::sheet_width() const { return sheet_ ? sheet_->property("sheet_width").toInt() : 0; }
+
+void Root::set_sheet_width(int width_px) {
+    if (!sheet_) return;
+    if (sheet_options_.resizable) {
+        const int low = sheet_options_.min_width_px;
+        const int high = std::max(low, sheet_options_.max_width_px > 0 ? sheet_options_.max_width_px
+                                                                       : width_px);
+        width_px = std::clamp(width_px, low, high);
+    }
+    sheet_->setProperty("sheet_width", width_px);
+    layout_layers();
+}
+
+void Root::resize_sheet_to(int width_px) {
+    if (!sheet_ || !sheet_options_.resizable) return;
+    const int before = sheet_width();
+    set_sheet_width(width_px);
+    const int after = sheet_width();
+    if (after != before && sheet_options_.on_resized) sheet_options_.on_resized(after);
+}
 
 QWidget* Root::sheet() const { return sheet_; }
 
@@ -217,7 +360,7 @@ bool Root::handle_escape() {
         return true;
     }
     if (sheet_) {
-        close_sheet();
+        dismiss_sheet();
         return true;
     }
     return false;
@@ -269,7 +412,7 @@ void Root::layer_pressed(Layer* layer) {
         if (!top || top->geometry().contains(pos)) return;
         if (top->closes_on_click_outside()) top->cancel();
     } else if (layer == sheet_layer_) {
-        if (sheet_ && !sheet_->geometry().contains(pos)) close_sheet();
+        if (sheet_ && !sheet_->geometry().contains(pos)) dismiss_sheet();
     }
 }
 

@@ -15,6 +15,25 @@ class Popover;
 
 using DialogHandle = QPointer<Dialog>;
 
+// What a side sheet shows around its content and what its owner hears of it.
+struct SheetOptions {
+    int width_px = 0; // 0: the kit's default width
+    // A header with this title and a close button above the content; none when empty.
+    QString title;
+    // Asked before a dismissal by the user (Escape, a click beside the sheet, the close button)
+    // closes the sheet; false keeps it open, and the owner may ask and call `close_sheet`.
+    std::function<bool()> can_dismiss;
+    // Runs after the user dismissed the sheet; never after `close_sheet` from code.
+    std::function<void()> on_dismissed;
+    // A handle on the sheet's left edge that resizes it while dragged: the width is the distance
+    // from the pointer to the window's right edge, kept within [min_width_px, max_width_px].
+    bool resizable = false;
+    int min_width_px = 0;
+    int max_width_px = 0;
+    // Runs with each new width while the handle is dragged.
+    std::function<void(int)> on_resized;
+};
+
 // The window's root view: the page's view, and above it, in this order, the sheet layer, the
 // dialog layer, open popovers and the notification layer. Everything that would be a native
 // popup elsewhere is a widget inside this one, so it works offscreen and closes by handle.
@@ -34,9 +53,24 @@ public:
     // Opens a side sheet at the window's right edge holding `content` (owned), closing an
     // earlier sheet. Escape and a click beside it close it.
     QWidget* open_sheet(QWidget* content, int width_px = 0);
+    // The same with a title, a dismissal hook and a resize handle. With a title or a handle the
+    // content sits in a frame named "sheet" (header "sheet-title", "sheet-close"; handle
+    // "sheet-resize-handle"), and `sheet()` is that frame.
+    QWidget* open_sheet(QWidget* content, SheetOptions options);
+    // Closes the sheet from code: `on_dismissed` does not run.
     void close_sheet();
+    // What the user's dismissal does: asks `can_dismiss`, then closes and runs `on_dismissed`.
+    // False when no sheet is open or it stays open.
+    bool dismiss_sheet();
     bool has_sheet() const;
     QWidget* sheet() const;
+    // The open sheet's title (a sheet that shows another object in place); nothing without a
+    // titled sheet.
+    void set_sheet_title(const QString& title);
+    QString sheet_title() const;
+    int sheet_width() const;
+    // Resizes the open sheet (kept within its bounds when it is resizable).
+    void set_sheet_width(int width_px);
 
     // Opens a dialog: `build` fills it in before it is shown. The dialog takes the focus and
     // gives it back when it closes.
@@ -76,8 +110,12 @@ protected:
 private:
     class Layer;
     friend class Layer;
+    class SheetFrame;
+    friend class SheetFrame;
 
     void layer_pressed(Layer* layer);
+    // A drag of the sheet's handle asks for this width.
+    void resize_sheet_to(int width_px);
     void on_dialog_closed(Dialog* dialog);
     void layout_layers();
     void restack();
@@ -94,6 +132,8 @@ private:
     Layer* dialog_layer_;
     NotificationList* notifications_;
     QWidget* sheet_ = nullptr;
+    SheetFrame* sheet_frame_ = nullptr; // sheet_ when the sheet has a frame
+    SheetOptions sheet_options_;
     QPointer<QWidget> focus_before_sheet_;
     QPointer<QWidget> last_view_focus_;
     struct OpenDialog {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 using namespace nubex::kit;
 
@@ -227,6 +228,82 @@ TEST_F(RootTest, SheetClosesOnEscapeAndOnAClickBesideIt) {
     QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(100, 100));
     settle();
     EXPECT_FALSE(root->has_sheet());
+}
+
+TEST_F(RootTest, TitledSheetAsksBeforeTheUsersDismissalAndReportsIt) {
+    bool allow = false;
+    int asked = 0;
+    int dismissed = 0;
+    SheetOptions options;
+    options.width_px = 300;
+    options.title = QStringLiteral("Issue #<b>7</b>");
+    options.can_dismiss = [&] {
+        ++asked;
+        return allow;
+    };
+    options.on_dismissed = [&] { ++dismissed; };
+    auto* content = new QWidget();
+    content->setObjectName(QStringLiteral("issue-sheet"));
+    root->open_sheet(content, options);
+    auto* title = root->sheet()->findChild<ElidedLabel*>(QStringLiteral("sheet-title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Issue #<b>7</b>"));
+    root->set_sheet_title(QStringLiteral("Issue #8"));
+    EXPECT_EQ(root->sheet_title(), QStringLiteral("Issue #8"));
+    EXPECT_EQ(root->sheet()->geometry(), QRect(500, 0, 300, 600));
+
+    // Escape, a click beside the sheet and its close button are the user's: each asks first.
+    auto* layer = root->findChild<QWidget*>(QStringLiteral("root-sheet-layer"));
+    auto* close = root->sheet()->findChild<Button*>(QStringLiteral("sheet-close"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(root->handle_escape());
+    QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseClick(close, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(dismissed, 0);
+    EXPECT_TRUE(root->has_sheet());
+
+    allow = true;
+    QTest::mouseClick(close, Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(root->has_sheet());
+    EXPECT_EQ(dismissed, 1);
+
+    // Closing from code is no dismissal.
+    root->open_sheet(new QWidget(), options);
+    root->close_sheet();
+    settle();
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_EQ(asked, 4);
+}
+
+TEST_F(RootTest, DraggingTheSheetHandleKeepsTheWidthWithinItsBounds) {
+    std::vector<int> reported;
+    SheetOptions options;
+    options.width_px = 400;
+    options.resizable = true;
+    options.min_width_px = 250;
+    options.max_width_px = 500;
+    options.on_resized = [&](int w) { reported.push_back(w); };
+    root->open_sheet(new QWidget(), options);
+    auto* handle = root->sheet()->findChild<QWidget*>(QStringLiteral("sheet-resize-handle"));
+    ASSERT_NE(handle, nullptr);
+    ASSERT_TRUE(handle->isVisible());
+    auto drag_to = [&](int root_x) {
+        const QPoint global = root->mapToGlobal(QPoint(root_x, 300));
+        QMouseEvent move(QEvent::MouseMove, QPointF(handle->mapFromGlobal(global)),
+                         QPointF(global), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+    };
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, 300));
+    drag_to(450);  // 350 from the right edge
+    drag_to(100);  // 700: kept at 500
+    drag_to(790);  // 10: kept at 250
+    drag_to(1000); // past the edge: still 250, nothing new to report
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(2, 300));
+    EXPECT_EQ(reported, (std::vector<int>{350, 500, 250}));
+    EXPECT_EQ(root->sheet()->geometry(), QRect(550, 0, 250, 600));
 }
 
 TEST_F(RootTest, DialogsStackAboveTheSheet) {
