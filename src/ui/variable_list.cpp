@@ -97,6 +97,11 @@ void VariableListState::clamp_selection() {
     }
 }
 
+void VariableListState::select_index(std::optional<int> index) {
+    set_selected(index);
+    notify();
+}
+
 void VariableListState::on_search_text_changed(const QString& text) {
     const QString query = text.trimmed();
     if (last_query_ && *last_query_ == query) return;

@@ -113,6 +113,9 @@ public:
     void click_row(int index, bool secondary);
     // Keeps the selection within the rows (never creates one).
     void clamp_selection();
+    // Highlights `index` (none: nothing) without reporting an event, as an owner does after it
+    // handed the delegate new rows.
+    void select_index(std::optional<int> index);
     // The row the next render scrolls into view, taken once.
     std::optional<int> take_pending_scroll();
 
