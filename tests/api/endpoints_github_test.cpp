@@ -252,6 +252,48 @@ TEST_F(GithubEndpoints, ListTasksFetchEachStateWithTheSameFilters) {
     EXPECT_TRUE(is_unauthorized_error(unauthorized.error()));
 }
 
+TEST_F(GithubEndpoints, ATabLoadAsksEveryStateInTurnAndKeepsEachStatesOutcome) {
+    auto page_of = [](int count, int number) {
+        return "{\"pullRequests\":[{\"number\":" + std::to_string(number) +
+               ",\"title\":\"t\",\"state\":\"open\",\"draft\":false,\"closed_at\":null,"
+               "\"merged_at\":null,\"updated_at\":\"x\",\"author\":"
+               "{\"login\":\"a\"},\"labels\":[],\"repository\":{\"owner\":\"acme\","
+               "\"repo\":\"web\"}}],\"pullRequestCount\":" +
+               std::to_string(count) + ",\"totalPages\":4}";
+    };
+    backend_.on("GET", "/github/repos/acme/web/pr?state=open&page=2", FakeReply(200, page_of(90, 1)));
+    backend_.on("GET", "/github/repos/acme/web/pr?state=merged", FakeReply(500, "{}"));
+    backend_.on("GET", "/github/repos/acme/web/pr?state=closed&page=3", FakeReply(200, page_of(7, 3)));
+    backend_.clear_requests();
+    const auto prs =
+        load_repo_pull_request_lists(client_, "acme", "web", {}, {2, 1, 3});
+    ASSERT_TRUE(prs.open) << prs.open.error().chain();
+    EXPECT_EQ(prs.open->pull_request_count, 90u);
+    EXPECT_EQ(prs.open->pull_requests.at(0).number, 1u);
+    EXPECT_FALSE(prs.merged);
+    ASSERT_TRUE(prs.closed) << prs.closed.error().chain();
+    EXPECT_EQ(prs.closed->pull_request_count, 7u);
+    auto requests = backend_.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].query, "state=open&page=2");
+    EXPECT_EQ(requests[1].query, "state=merged&page=1");
+    EXPECT_EQ(requests[2].query, "state=closed&page=3");
+
+    // A cancelled load sends nothing more.
+    backend_.clear_requests();
+    int asked = 0;
+    IssueListFilters filters;
+    filters.sort = PullRequestSortOrder::CommentsDesc;
+    const auto issues = load_repo_issue_lists(client_, "acme", "web", filters, {1, 2},
+                                              [&] { return ++asked > 1; });
+    EXPECT_TRUE(issues.open) << issues.open.error().chain();
+    ASSERT_FALSE(issues.closed);
+    EXPECT_EQ(issues.closed.error().message(), "cancelled");
+    requests = backend_.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].query, "sort=comments_desc&state=open&page=1");
+}
+
 TEST_F(GithubEndpoints, AttachmentLinksResolveThroughTheBackendOrFallBack) {
     const auto resolver = github_shared::asset_resolver(client_);
     EXPECT_EQ((*resolver)("https://github.example.test/user-attachments/assets/1"),
