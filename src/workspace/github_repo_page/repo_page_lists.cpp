@@ -1,33 +1,318 @@
 #include "workspace/github_repo_page/repo_page_lists.h"
 
+#include "api/github_shared.h"
+#include "core/text_case.h"
+#include "core/utf8.h"
+#include "ui/github_rows.h"
 #include "workspace/github_repo_page/github_repo_page.h"
+#include "workspace/services/page_commands.h"
 
 namespace nubex::workspace::github_repo_page {
 
-// The lists are not built yet: every entry is a no-op, and the tabs show no rows.
+namespace {
 
-RepoPageLists::RepoPageLists(GithubRepoPage& page, QObject* parent) : QObject(parent), page_(page) {}
+std::size_t index_of(IssueStateTab tab) { return static_cast<std::size_t>(tab); }
+std::size_t index_of(PrListTab tab) { return static_cast<std::size_t>(tab); }
+
+} // namespace
+
+RepoPageLists::RepoPageLists(GithubRepoPage& page, QObject* parent)
+    : fw::Model(parent), page_(page), avatars_(new ui::github_rows::AvatarImages(this)) {
+    // The page's tab bar shows the lists' counts.
+    connect(this, &RepoPageLists::changed, &page_, [this] { page_.notify(); });
+    for (std::size_t i = 0; i < ISSUE_STATE_COUNT; ++i) {
+        auto delegate = std::make_unique<GithubRepoIssueListDelegate>(avatars_);
+        issue_delegates_[i] = delegate.get();
+        issue_lists_[i] = new ui::VariableListState(std::move(delegate), this);
+        const auto tab = static_cast<IssueStateTab>(i);
+        connect(issue_lists_[i], &ui::VariableListState::list_event, this,
+                [this, tab](const ui::VariableListEvent& event) { on_issue_list_event(tab, event); });
+    }
+    for (std::size_t i = 0; i < PR_STATE_COUNT; ++i) {
+        auto delegate = std::make_unique<GithubRepoPullRequestListDelegate>(avatars_);
+        pr_delegates_[i] = delegate.get();
+        pr_lists_[i] = new ui::VariableListState(std::move(delegate), this);
+        const auto tab = static_cast<PrListTab>(i);
+        connect(pr_lists_[i], &ui::VariableListState::list_event, this,
+                [this, tab](const ui::VariableListEvent& event) { on_pr_list_event(tab, event); });
+    }
+    // A picture that arrived repaints the rows that show it.
+    connect(avatars_, &ui::github_rows::AvatarImages::image_ready, this, [this] {
+        for (auto* list : issue_lists_) list->notify();
+        for (auto* list : pr_lists_) list->notify();
+    });
+}
 
 RepoPageLists::~RepoPageLists() = default;
 
-void RepoPageLists::reset_for_repository() {}
+bool RepoPageLists::is_same_repository(const std::string& owner, const std::string& repo) const {
+    return text_case::equal_ignoring_ascii_case(owner_, owner) &&
+           text_case::equal_ignoring_ascii_case(repo_, repo);
+}
 
-void RepoPageLists::load_for_repository() {}
+bool RepoPageLists::has_repository() const {
+    return !utf8::trim_whitespace(owner_).empty() && !utf8::trim_whitespace(repo_).empty();
+}
 
-void RepoPageLists::load_pull_requests() {}
+// ---- repository ----
 
-void RepoPageLists::load_issues() {}
+void RepoPageLists::reset_for_repository() {
+    // Dropping the loads runs their hooks, which clear the marks they set.
+    issues_task_.cancel();
+    pull_requests_task_.cancel();
+    filter_options_task_.cancel();
+    owner_ = page_.owner();
+    repo_ = page_.repo();
+    ++issues_generation_;
+    ++pull_requests_generation_;
 
-void RepoPageLists::on_issues_tab_shown() {}
+    pr_filters_ = {};
+    pr_list_tab_ = PrListTab::Open;
+    pr_pages_ = {};
+    issue_pages_ = {};
+    pr_counts_ = {};
+    issue_counts_ = {};
+    issues_error_.reset();
+    pull_requests_error_.reset();
+    filter_options_ = {};
+    filter_options_loading_ = false;
+    filter_options_error_.reset();
+    branch_names_.clear();
 
-void RepoPageLists::set_branch_names(const std::vector<std::string>& names) { (void)names; }
+    const bool will_load = has_repository();
+    for (std::size_t i = 0; i < PR_STATE_COUNT; ++i) {
+        pr_delegates_[i]->set_items({});
+        pr_delegates_[i]->set_query(std::string(utf8::trim_whitespace(pr_search_text_)));
+        pr_delegates_[i]->set_loading(will_load);
+        pr_lists_[i]->select_index(std::nullopt);
+    }
+    for (std::size_t i = 0; i < ISSUE_STATE_COUNT; ++i) {
+        issue_delegates_[i]->set_items({});
+        issue_delegates_[i]->set_loading(will_load);
+        issue_lists_[i]->notify();
+    }
+    notify();
+}
 
-bool RepoPageLists::pull_requests_loading() const { return false; }
+void RepoPageLists::load_for_repository() {
+    load_pull_requests();
+    load_filter_options();
+    load_issues();
+}
 
-bool RepoPageLists::issues_loading() const { return false; }
+void RepoPageLists::set_issue_lists_loading(bool loading) {
+    for (std::size_t i = 0; i < ISSUE_STATE_COUNT; ++i) {
+        if (issue_delegates_[i]->loading() == loading) continue;
+        issue_delegates_[i]->set_loading(loading);
+        issue_lists_[i]->notify();
+    }
+    notify();
+}
 
-std::uint64_t RepoPageLists::pull_request_count() const { return 0; }
+void RepoPageLists::set_pr_lists_loading(bool loading) {
+    for (std::size_t i = 0; i < PR_STATE_COUNT; ++i) {
+        if (pr_delegates_[i]->loading() == loading) continue;
+        pr_delegates_[i]->set_loading(loading);
+        pr_lists_[i]->notify();
+    }
+    notify();
+}
 
-std::uint64_t RepoPageLists::issue_count() const { return 0; }
+bool RepoPageLists::issues_loading() const { return issue_delegates_[0]->loading(); }
+
+bool RepoPageLists::pull_requests_loading() const {
+    for (const auto* d : pr_delegates_) {
+        if (d->loading()) return true;
+    }
+    return false;
+}
+
+// ---- lists ----
+
+ui::VariableListState& RepoPageLists::issue_list(IssueStateTab tab) const {
+    return *issue_lists_[index_of(tab)];
+}
+ui::VariableListState& RepoPageLists::pr_list(PrListTab tab) const { return *pr_lists_[index_of(tab)]; }
+GithubRepoIssueListDelegate& RepoPageLists::issue_delegate(IssueStateTab tab) const {
+    return *issue_delegates_[index_of(tab)];
+}
+GithubRepoPullRequestListDelegate& RepoPageLists::pr_delegate(PrListTab tab) const {
+    return *pr_delegates_[index_of(tab)];
+}
+
+std::optional<std::uint64_t> RepoPageLists::issue_tab_count(IssueStateTab tab) const {
+    if (tab == IssueStateTab::NotPlanned) return std::nullopt;
+    const auto matched = static_cast<std::uint64_t>(issue_delegate(tab).matched_items().size());
+    if (!utf8::trim_whitespace(issue_search_text_).empty()) return matched;
+    return issue_counts_[index_of(tab)].value_or(matched);
+}
+
+std::uint64_t RepoPageLists::pr_tab_count(PrListTab tab) const {
+    const auto matched = static_cast<std::uint64_t>(pr_delegate(tab).matched_items().size());
+    if (!utf8::trim_whitespace(pr_search_text_).empty()) return matched;
+    return pr_counts_[index_of(tab)].value_or(matched);
+}
+
+std::uint64_t RepoPageLists::issue_count() const {
+    if (issue_counts_[0] && issue_counts_[1]) return *issue_counts_[0] + *issue_counts_[1];
+    std::uint64_t rows = 0;
+    for (const auto* d : issue_delegates_) rows += d->items().size();
+    return rows;
+}
+
+std::uint64_t RepoPageLists::pull_request_count() const {
+    if (pr_counts_[0] && pr_counts_[1] && pr_counts_[2])
+        return *pr_counts_[0] + *pr_counts_[1] + *pr_counts_[2];
+    std::uint64_t rows = 0;
+    for (const auto* d : pr_delegates_) rows += d->items().size();
+    return rows;
+}
+
+// ---- state tabs and pages ----
+
+void RepoPageLists::set_issue_state_tab(std::uint64_t index) {
+    issue_state_tab_ = issue_state_tab_of(index);
+    notify();
+}
+
+void RepoPageLists::set_pr_list_tab(std::uint64_t index) {
+    const PrListTab tab = pr_list_tab_of(index);
+    if (tab == pr_list_tab_) return;
+    pr_list_tab_ = tab;
+    notify();
+    Q_EMIT pr_list_focus_requested(tab);
+}
+
+void RepoPageLists::go_to_issue_page(std::uint64_t page) {
+    const std::size_t entry = issue_state_tab_ == IssueStateTab::Open ? 0 : 1;
+    issue_pages_[entry].page = page;
+    load_issues();
+}
+
+void RepoPageLists::go_to_pr_page(std::uint64_t page) {
+    pr_pages_[index_of(pr_list_tab_)].page = page;
+    load_pull_requests();
+}
+
+namespace {
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> pagination_of(const ListPagination& pages,
+                                                                     const std::string& search) {
+    if (!utf8::trim_whitespace(search).empty() || pages.total_pages < 2) return std::nullopt;
+    return std::pair{std::clamp<std::uint64_t>(pages.page, 1, pages.total_pages), pages.total_pages};
+}
+
+} // namespace
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> RepoPageLists::issue_pagination() const {
+    return pagination_of(issue_pages_[issue_state_tab_ == IssueStateTab::Open ? 0 : 1],
+                         issue_search_text_);
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> RepoPageLists::pr_pagination() const {
+    return pagination_of(pr_pages_[index_of(pr_list_tab_)], pr_search_text_);
+}
+
+// ---- search ----
+
+void RepoPageLists::set_issue_search_text(std::string text) {
+    issue_search_text_ = std::move(text);
+    const std::string query(utf8::trim_whitespace(issue_search_text_));
+    for (std::size_t i = 0; i < ISSUE_STATE_COUNT; ++i) {
+        issue_delegates_[i]->set_query(query);
+        issue_lists_[i]->clamp_selection();
+        issue_lists_[i]->notify();
+    }
+    notify();
+}
+
+void RepoPageLists::set_pr_search_text(std::string text) {
+    pr_search_text_ = std::move(text);
+    const std::string query(utf8::trim_whitespace(pr_search_text_));
+    for (std::size_t i = 0; i < PR_STATE_COUNT; ++i) {
+        pr_delegates_[i]->set_query(query);
+        pr_lists_[i]->clamp_selection();
+        pr_lists_[i]->notify();
+    }
+    notify();
+}
+
+// ---- filter options and branches ----
+
+void RepoPageLists::load_filter_options() {
+    if (!has_repository()) return;
+    filter_options_ = {};
+    filter_options_error_.reset();
+    filter_options_task_.replace(
+        fw::spawn_blocking([api = page_.api(), full_name = owner_ + "/" + repo_] {
+            const std::vector<std::string> repos{full_name};
+            return api.get_pull_request_filter_options(repos);
+        }).then(this, [this, owner = owner_, repo = repo_](OptionsOutcome outcome) {
+            apply_filter_options_result(owner, repo, std::move(outcome));
+        }),
+        [this] { filter_options_loading_ = false; });
+    filter_options_loading_ = true;
+    notify();
+}
+
+void RepoPageLists::apply_filter_options_result(const std::string& owner, const std::string& repo,
+                                            OptionsOutcome outcome) {
+    if (!is_same_repository(owner, repo)) return;
+    filter_options_task_.cancel();
+    filter_options_loading_ = false;
+    if (outcome) {
+        filter_options_ = std::move(*outcome);
+        filter_options_error_.reset();
+    } else {
+        filter_options_ = {};
+        filter_options_error_ = outcome.error().message();
+    }
+    notify();
+}
+
+void RepoPageLists::on_issues_tab_shown() {
+    const bool empty = filter_options_.labels.empty() && filter_options_.authors.empty() &&
+                       filter_options_.assignees.empty();
+    if (empty && !filter_options_loading_) load_filter_options();
+}
+
+void RepoPageLists::set_branch_names(const std::vector<std::string>& names) {
+    branch_names_ = names;
+    notify();
+}
+
+std::vector<std::string> RepoPageLists::base_branch_choices() const {
+    return base_branch_options(branch_names_, pr_filters_.base);
+}
+
+// ---- rows ----
+
+void RepoPageLists::on_issue_list_event(IssueStateTab tab, const ui::VariableListEvent& event) {
+    if (event.kind != ui::VariableListEvent::Kind::Confirm || event.index < 0) return;
+    const auto& rows = issue_delegate(tab).matched_items();
+    if (static_cast<std::size_t>(event.index) >= rows.size()) return;
+    const IssueRow row = rows[static_cast<std::size_t>(event.index)];
+    open_issue(row->repository.owner, row->repository.repo, row->number);
+}
+
+void RepoPageLists::open_issue(const std::string& owner, const std::string& repo, std::uint64_t number,
+                               std::optional<std::uint64_t> comment_id) {
+    Q_EMIT issue_sheet_requested(owner, repo, number, comment_id);
+}
+
+void RepoPageLists::on_pr_list_event(PrListTab tab, const ui::VariableListEvent& event) {
+    if (event.kind != ui::VariableListEvent::Kind::Confirm || event.index < 0) return;
+    const auto& rows = pr_delegate(tab).matched_items();
+    if (static_cast<std::size_t>(event.index) >= rows.size()) return;
+    const PullRequestRow row = rows[static_cast<std::size_t>(event.index)];
+    if (utf8::trim_whitespace(row->repository.owner).empty() ||
+        utf8::trim_whitespace(row->repository.repo).empty())
+        return;
+    ui::GithubPrTarget target;
+    target.owner = row->repository.owner;
+    target.repo = row->repository.repo;
+    target.number = row->number;
+    navigation::open_github_pr_target(page_.stores(), target);
+}
 
 } // namespace nubex::workspace::github_repo_page

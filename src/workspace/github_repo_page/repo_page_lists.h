@@ -1,46 +1,229 @@
 #pragma once
 
-// The repository page's issue and pull-request lists: their loads, filters, pages and counts.
-// The page calls these at fixed points of its lifecycle; everything about the lists themselves
-// lives here and in the lists' own files, apart from the page's lifecycle.
+// The repository page's issue and pull-request lists: the filters of both tabs, their loads by
+// state and page, the counts and page totals, the search over the loaded rows, the filter
+// suggestions and the select options. The page points it at a repository and shows its state;
+// the tab views mirror it and forward input to it. It reads the page's repository and backend
+// client; the page calls it at fixed points of its lifecycle.
+//
+// Every load follows the page's protocol: it stores its task in its own slot (a newer load of
+// the same kind cancels the older one), carries a generation, and its result is applied only
+// while the repository (ASCII case ignored) and the generation still match. A cancelled or
+// superseded load clears the loading marks it set, so they never stay on.
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include <QObject>
+#include "api/client.h"
+#include "api/endpoints_repo_lists.h"
+#include "api/records/pull_requests.h"
+#include "framework/model.h"
+#include "framework/task.h"
+#include "ui/variable_list.h"
+#include "workspace/github_repo_page/list_delegates.h"
+#include "workspace/github_repo_page/list_filters.h"
+#include "workspace/github_repo_page/list_rules.h"
+
+namespace nubex::ui::github_rows {
+class AvatarImages;
+}
 
 namespace nubex::workspace::github_repo_page {
 
 class GithubRepoPage;
 
-class RepoPageLists final : public QObject {
+class RepoPageLists final : public fw::Model {
     Q_OBJECT
 public:
+    inline static const std::string AUTH_REQUIRED = "Authentication required. Please sign in again.";
+
     explicit RepoPageLists(GithubRepoPage& page, QObject* parent = nullptr);
     ~RepoPageLists() override;
 
-    // The page was pointed at another repository: filters, pages, totals and rows start over
-    // (the issue filters, sort and state tab stay).
+    // ---- repository ----
+    // The page was pointed at another repository: running loads are dropped; the pull-request
+    // filters, every page, count, error and row, the pull-request state tab and the filter
+    // options start over; the issue filters, the issue state tab and both search texts stay.
+    // The lists show their loading look only when a load can follow (owner and name not blank).
     void reset_for_repository();
-    // After the repository's details request started: the pull requests, the filter
-    // suggestions and the issues load.
+    // The loads of a newly shown repository: pull requests, filter options, issues.
     void load_for_repository();
-    void load_pull_requests();
+    const std::string& owner() const { return owner_; }
+    const std::string& repo() const { return repo_; }
+
+    // ---- loads ----
+    // One page of every state with the current filters; nothing with a blank owner or name.
     void load_issues();
-    // The Issues tab was shown: loads the filter suggestions when none are held yet.
+    void load_pull_requests();
+    void load_filter_options();
+    // The Issues tab was shown: loads the filter options when none are held or loading.
     void on_issues_tab_shown();
+    // The Open issue list is loading (the three load together).
+    bool issues_loading() const;
+    // Any pull-request list is loading.
+    bool pull_requests_loading() const;
+
+    // ---- lists ----
+    ui::VariableListState& issue_list(IssueStateTab tab) const;
+    ui::VariableListState& pr_list(PrListTab tab) const;
+    GithubRepoIssueListDelegate& issue_delegate(IssueStateTab tab) const;
+    GithubRepoPullRequestListDelegate& pr_delegate(PrListTab tab) const;
+    // Last totals per request: issues open, closed; pull requests open, merged, closed.
+    const std::array<std::optional<std::uint64_t>, 2>& issue_total_counts() const { return issue_counts_; }
+    const std::array<std::optional<std::uint64_t>, 3>& pr_total_counts() const { return pr_counts_; }
+    const std::array<ListPagination, 2>& issue_pages() const { return issue_pages_; }
+    const std::array<ListPagination, 3>& pr_pages() const { return pr_pages_; }
+    const std::optional<std::string>& issues_error() const { return issues_error_; }
+    const std::optional<std::string>& pull_requests_error() const { return pull_requests_error_; }
+    // A state tab's count: while searching the matching rows; otherwise the server's total
+    // when known, else the matching rows. Not Planned has no count of its own (none).
+    std::optional<std::uint64_t> issue_tab_count(IssueStateTab tab) const;
+    std::uint64_t pr_tab_count(PrListTab tab) const;
+    // The page's tab bar: the sum of the totals when every state's total is known, else the sum
+    // of the loaded rows.
+    std::uint64_t issue_count() const;
+    std::uint64_t pull_request_count() const;
+
+    // ---- state tabs and pages ----
+    IssueStateTab issue_state_tab() const { return issue_state_tab_; }
+    void set_issue_state_tab(std::uint64_t index);
+    PrListTab pr_list_tab() const { return pr_list_tab_; }
+    // Another tab: stored and its list asked to take the focus; the same tab changes nothing.
+    void set_pr_list_tab(std::uint64_t index);
+    // The page of the shown state's request, then a reload of every state of the tab.
+    void go_to_issue_page(std::uint64_t page);
+    void go_to_pr_page(std::uint64_t page);
+    // The page selector of the shown state: none while searching or with fewer than two pages;
+    // else (current page, total pages), the current page kept within 1 and the total.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> issue_pagination() const;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> pr_pagination() const;
+
+    // ---- search ----
+    // The search box's text: applied, trimmed, to the three lists of the tab (no request).
+    void set_issue_search_text(std::string text);
+    void set_pr_search_text(std::string text);
+    const std::string& issue_search_text() const { return issue_search_text_; }
+    const std::string& pr_search_text() const { return pr_search_text_; }
+
+    // ---- filters ----
+    const IssueFilters& issue_filters() const { return issue_filters_; }
+    const api::GithubPullRequestSearchFilters& pr_filters() const { return pr_filters_; }
+    // The text typed into a filter section's input (mirrored by the view).
+    const std::string& issue_filter_input(FilterKind kind) const;
+    const std::string& pr_filter_input(FilterKind kind) const;
+    void set_issue_filter_input(FilterKind kind, std::string text);
+    void set_pr_filter_input(FilterKind kind, std::string text);
+    // Enter in an issue input: a non-blank text is added (unless present), the input empties
+    // and the issues reload from page 1, also when the value was there already.
+    void submit_issue_filter_input(FilterKind kind);
+    // Enter in a pull-request input: a new value is added, the input empties and the pull
+    // requests reload from page 1; a value already chosen changes nothing (the text stays).
+    void submit_pr_filter_input(FilterKind kind);
+    // A suggestion row: added; issue inputs keep their text, pull-request inputs empty.
+    void pick_issue_suggestion(FilterKind kind, const std::string& value);
+    void pick_pr_suggestion(FilterKind kind, const std::string& value);
+    // A chip's remove button: every equal value (ASCII case) goes. Issues reload always, pull
+    // requests only when something was removed.
+    void remove_issue_filter_value(FilterKind kind, const std::string& value);
+    void remove_pr_filter_value(FilterKind kind, const std::string& value);
+    std::vector<std::string> issue_suggestions(FilterKind kind) const;
+    std::vector<std::string> pr_suggestions(FilterKind kind) const;
+    // The issue sort reloads even when unchanged; the pull-request selects only on a change.
+    void set_issue_sort(api::PullRequestSortOrder sort);
+    void set_pr_sort(api::PullRequestSortOrder sort);
+    void set_pr_review_status(api::PullRequestReviewStatusFilter status);
+    // Trimmed; a blank name is no base. Unchanged: nothing.
+    void set_pr_base_branch(std::optional<std::string> base);
+    void set_include_drafts(bool include);
+    bool can_clear_issue_filters() const { return issue_filters_active(issue_filters_); }
+    bool can_clear_pr_filters() const { return !active_pr_filters(pr_filters_).empty(); }
+    // Back to the defaults and a reload from page 1; the inputs keep their texts.
+    void clear_issue_filters();
+    void clear_pr_filters();
+
+    // ---- filter options and branches ----
+    const api::GithubPullRequestFilterOptions& filter_options() const { return filter_options_; }
+    bool filter_options_loading() const { return filter_options_loading_; }
+    const std::optional<std::string>& filter_options_error() const { return filter_options_error_; }
     // A branch list arrived: the base-branch choices follow it.
     void set_branch_names(const std::vector<std::string>& names);
+    // The branches the base select offers after "Any base branch" (the chosen base included).
+    std::vector<std::string> base_branch_choices() const;
 
-    bool pull_requests_loading() const;
-    bool issues_loading() const;
-    // The counts of the page's tab bar.
-    std::uint64_t pull_request_count() const;
-    std::uint64_t issue_count() const;
+    // ---- rows ----
+    // Asks for the issue's details sheet (a confirmed row, or the page's pending issue).
+    void open_issue(const std::string& owner, const std::string& repo, std::uint64_t number,
+                    std::optional<std::uint64_t> comment_id = std::nullopt);
+
+Q_SIGNALS:
+    // The Issues tab opens the sheet for it.
+    void issue_sheet_requested(const std::string& owner, const std::string& repo,
+                               std::uint64_t number, std::optional<std::uint64_t> comment_id);
+    // The shown pull-request list should take the keyboard focus (after a state-tab switch).
+    void pr_list_focus_requested(nubex::workspace::github_repo_page::PrListTab tab);
 
 private:
+    using IssuesOutcome = api::RepoIssueListsResult;
+    using PullRequestsOutcome = api::RepoPullRequestListsResult;
+    using OptionsOutcome = Result<api::GithubPullRequestFilterOptions>;
+
+    bool is_same_repository(const std::string& owner, const std::string& repo) const;
+    bool has_repository() const;
+    void set_issue_lists_loading(bool loading);
+    void set_pr_lists_loading(bool loading);
+    void apply_issues_result(const std::string& owner, const std::string& repo,
+                             std::uint64_t generation, IssuesOutcome outcome);
+    void apply_pull_requests_result(const std::string& owner, const std::string& repo,
+                                    std::uint64_t generation, PullRequestsOutcome outcome);
+    void apply_filter_options_result(const std::string& owner, const std::string& repo,
+                                     OptionsOutcome outcome);
+    void apply_loaded_issues(std::vector<IssueRow> rows);
+    void apply_loaded_pull_requests(std::vector<PullRequestRow> rows);
+    void reload_issues_from_first_page();
+    void reload_pull_requests_from_first_page();
+    void on_issue_list_event(IssueStateTab tab, const ui::VariableListEvent& event);
+    void on_pr_list_event(PrListTab tab, const ui::VariableListEvent& event);
+
     GithubRepoPage& page_;
+    ui::github_rows::AvatarImages* avatars_;
+    std::string owner_;
+    std::string repo_;
+
+    // Issues.
+    std::array<ui::VariableListState*, ISSUE_STATE_COUNT> issue_lists_{};
+    std::array<GithubRepoIssueListDelegate*, ISSUE_STATE_COUNT> issue_delegates_{};
+    IssueFilters issue_filters_;
+    std::array<std::string, 3> issue_filter_inputs_;
+    std::array<ListPagination, 2> issue_pages_{};
+    std::array<std::optional<std::uint64_t>, 2> issue_counts_;
+    std::optional<std::string> issues_error_;
+    IssueStateTab issue_state_tab_ = IssueStateTab::Open;
+    std::string issue_search_text_;
+    std::uint64_t issues_generation_ = 0;
+    fw::TaskSlot issues_task_;
+
+    // Pull requests.
+    std::array<ui::VariableListState*, PR_STATE_COUNT> pr_lists_{};
+    std::array<GithubRepoPullRequestListDelegate*, PR_STATE_COUNT> pr_delegates_{};
+    api::GithubPullRequestSearchFilters pr_filters_;
+    std::array<std::string, 4> pr_filter_inputs_;
+    std::array<ListPagination, 3> pr_pages_{};
+    std::array<std::optional<std::uint64_t>, 3> pr_counts_;
+    std::optional<std::string> pull_requests_error_;
+    PrListTab pr_list_tab_ = PrListTab::Open;
+    std::string pr_search_text_;
+    std::uint64_t pull_requests_generation_ = 0;
+    fw::TaskSlot pull_requests_task_;
+
+    // Filter options and branches.
+    api::GithubPullRequestFilterOptions filter_options_;
+    bool filter_options_loading_ = false;
+    std::optional<std::string> filter_options_error_;
+    fw::TaskSlot filter_options_task_;
+    std::vector<std::string> branch_names_;
 };
 
 } // namespace nubex::workspace::github_repo_page

@@ -70,11 +70,15 @@ protected:
     }
 
     // The requests that reached the backend, as "METHOD path" or, with `query`, "METHOD
-    // path?query".
+    // path?query". The issue and pull-request lists load beside the rest; their requests are
+    // left to the lists' own tests.
     std::vector<std::string> requests(bool query = false) const {
         std::vector<std::string> out;
-        for (const auto& r : backend_.requests())
+        for (const auto& r : backend_.requests()) {
+            if (r.path.ends_with("/pr") || r.path.ends_with("/issues") || r.path == "/github/pr/filter-options")
+                continue;
             out.push_back(r.method + " " + r.path + (query && !r.query.empty() ? "?" + r.query : ""));
+        }
         return out;
     }
     std::size_t count_requests(std::string_view method_path) const {

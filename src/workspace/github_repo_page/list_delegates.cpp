@@ -1,0 +1,225 @@
+#include "workspace/github_repo_page/list_delegates.h"
+
+#include <chrono>
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "core/relative_time.h"
+#include "core/text_case.h"
+#include "framework/strings.h"
+#include "kit/avatar.h"
+#include "kit/icons.h"
+#include "kit/label.h"
+#include "kit/theme.h"
+#include "ui/github_rows.h"
+
+namespace nubex::workspace::github_repo_page {
+
+namespace rows = ui::github_rows;
+
+template <typename Row> void MatchedRows<Row>::set_items(std::vector<Row> items) {
+    items_ = std::move(items);
+    lowered_.clear();
+    lowered_.reserve(items_.size());
+    for (const auto& row : items_) lowered_.push_back(search_text_(*row));
+    match();
+}
+
+template <typename Row> void MatchedRows<Row>::set_query(std::string query) {
+    query_ = std::move(query);
+    match();
+}
+
+template <typename Row> void MatchedRows<Row>::match() {
+    const std::string lower = text_case::to_lower(query_);
+    matched_.clear();
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (search_text_matches(lowered_[i], lower)) matched_.push_back(items_[i]);
+    }
+}
+
+template class MatchedRows<IssueRow>;
+template class MatchedRows<PullRequestRow>;
+
+namespace {
+
+constexpr int ISSUE_ROW_HEIGHT = 56;
+constexpr int LABELLED_ISSUE_ROW_HEIGHT = 80;
+
+QWidget* empty_view(QWidget* parent, const QString& text) {
+    const auto& theme = kit::theme();
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("github-repo-list-empty"));
+    auto* column = new QVBoxLayout(box);
+    column->setSpacing(theme.rem_px(0.5));
+    column->addStretch(1);
+    auto* label = new kit::Label(text, box);
+    label->set_color_role(&kit::ThemeColors::muted_foreground);
+    label->setAlignment(Qt::AlignCenter);
+    column->addWidget(label, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return box;
+}
+
+kit::Hsla issue_icon_color(IssueIconKind kind, bool dark) {
+    switch (kind) {
+    case IssueIconKind::Open:
+        return dark ? kit::hsla(0.375f, 0.75f, 0.55f) : kit::hsla(0.3888889f, 0.7f, 0.4f);
+    case IssueIconKind::NotPlanned:
+        return dark ? kit::hsla(0, 0, 0.55f) : kit::hsla(0, 0, 0.4f);
+    case IssueIconKind::Closed:
+        break;
+    }
+    return dark ? kit::hsla(0.75f, 0.6f, 0.58f) : kit::hsla(0.7361111f, 0.6f, 0.45f);
+}
+
+QString issue_icon_path(IssueIconKind kind) {
+    switch (kind) {
+    case IssueIconKind::Open: return QStringLiteral("icons/circle-dot.svg");
+    case IssueIconKind::NotPlanned: return QStringLiteral("icons/circle-slash.svg");
+    case IssueIconKind::Closed: break;
+    }
+    return QStringLiteral("icons/circle-check.svg");
+}
+
+void draw_icon(QPainter& p, const QString& path, const QColor& color, int x, int center_y,
+               int size) {
+    const QPixmap pm =
+        kit::render_icon(path, color, size, p.device() ? p.device()->devicePixelRatioF() : 1);
+    if (!pm.isNull()) p.drawPixmap(x, center_y - size / 2, pm);
+}
+
+// Draws `text` cut to `max_width` at `x` on `line`; the x after it.
+int draw_text(QPainter& p, const QFont& font, const QColor& color, const QString& text, int x,
+              const QRect& line, int max_width) {
+    if (max_width <= 0) return x;
+    const QFontMetrics fm(font);
+    const QString shown = fm.elidedText(text, Qt::ElideRight, max_width);
+    p.setFont(font);
+    p.setPen(color);
+    p.drawText(QRect(x, line.top(), max_width, line.height()),
+               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
+    return x + fm.horizontalAdvance(shown);
+}
+
+} // namespace
+
+void paint_issue_row(QPainter& p, const QRect& rect, const api::GithubIssue& issue,
+                     rows::AvatarImages* avatars) {
+    const auto& theme = kit::theme();
+    const auto& c = theme.colors();
+    p.save();
+    const int pad_x = theme.rem_px(0.5);
+    const int pad_y = theme.rem_px(0.5);
+    const QRect inner = rect.adjusted(pad_x, pad_y, -pad_x, -pad_y);
+    const int line_h = theme.rem_px(1.25);
+    const int gap = theme.rem_px(0.25);
+    const QRect first(inner.left(), inner.top(), inner.width(), line_h);
+    const QRect second(inner.left(), first.bottom() + 1 + gap, inner.width(), theme.rem_px(1));
+    const QRect third(inner.left(), second.bottom() + 1 + gap, inner.width(), theme.rem_px(1.5));
+    const QColor muted = c.muted_foreground.to_qcolor();
+    const QFont meta = rows::row_font(0.75);
+    const int icon = theme.rem_px(0.75);
+    const auto now = std::chrono::system_clock::now();
+
+    // Line 1: the comment count from the right, then the state icon and the title.
+    int right = first.right() + 1;
+    if (issue.comments_count > 0) {
+        const QString count = QString::number(issue.comments_count);
+        const int count_w = QFontMetrics(meta).horizontalAdvance(count);
+        const int left = right - (icon + gap + count_w);
+        draw_icon(p, QStringLiteral("icons/message-circle.svg"), muted, left, first.center().y(),
+                  icon);
+        draw_text(p, meta, muted, count, left + icon + gap, first, count_w + 1);
+        right = left - theme.rem_px(0.5);
+    }
+    const IssueIconKind kind = issue_icon_kind(issue);
+    int x = first.left();
+    draw_icon(p, issue_icon_path(kind), issue_icon_color(kind, theme.is_dark()).to_qcolor(), x,
+              first.center().y(), icon);
+    x += icon + theme.rem_px(0.5);
+    draw_text(p, rows::row_font(0.875, QFont::Medium), c.foreground.to_qcolor(),
+              fw::to_qstring(issue.title), x, first, right - x);
+
+    // Line 2: number, times and author, cut where the row ends.
+    const std::string author = issue_user_display_name(issue.user);
+    x = second.left();
+    auto text = [&](const QString& piece, const QColor& color, const QFont& font) {
+        if (x < second.right()) x = draw_text(p, font, color, piece, x, second, second.right() - x) + gap;
+    };
+    text(QStringLiteral("#%1").arg(issue.number), muted, meta);
+    text(QStringLiteral("opened %1").arg(fw::to_qstring(relative_time::format_relative_time(issue.created_at, now))),
+         muted, meta);
+    text(QStringLiteral("by"), muted, meta);
+    if (x < second.right()) {
+        const int size = theme.rem_px(0.875);
+        const QImage* picture = avatars && issue.user && issue.user->avatar_url
+                                    ? avatars->image(*issue.user->avatar_url)
+                                    : nullptr;
+        p.setFont(meta);
+        kit::paint_avatar(p, QRectF(x, second.center().y() - size / 2.0, size, size),
+                          fw::to_qstring(author), picture);
+        x += size + gap;
+    }
+    text(fw::to_qstring(author), c.foreground.to_qcolor(), meta);
+    text(QStringLiteral("·"), muted, meta);
+    text(QStringLiteral("updated %1").arg(fw::to_qstring(relative_time::format_relative_time(issue.updated_at, now))),
+         muted, meta);
+
+    if (!issue.labels.empty()) rows::paint_label_chips(p, third, third.left(), issue.labels);
+    p.restore();
+}
+
+GithubRepoIssueListDelegate::GithubRepoIssueListDelegate(rows::AvatarImages* avatars)
+    : avatars_(avatars), rows_(&issue_search_text) {}
+
+fw::Task<void> GithubRepoIssueListDelegate::perform_search(const QString& query) {
+    set_query(fw::to_std(query));
+    return fw::ready_task();
+}
+
+int GithubRepoIssueListDelegate::item_height(int index) const {
+    if (index < 0 || index >= items_count()) return 0;
+    return rows_.matched_items()[static_cast<std::size_t>(index)]->labels.empty()
+               ? ISSUE_ROW_HEIGHT
+               : LABELLED_ISSUE_ROW_HEIGHT;
+}
+
+void GithubRepoIssueListDelegate::paint_item(QPainter& painter, const QRect& rect, int index,
+                                             bool) const {
+    if (index < 0 || index >= items_count()) return;
+    paint_issue_row(painter, rect, *rows_.matched_items()[static_cast<std::size_t>(index)], avatars_);
+}
+
+QWidget* GithubRepoIssueListDelegate::render_empty(QWidget* parent) const {
+    return empty_view(parent, QStringLiteral("No issue found"));
+}
+
+GithubRepoPullRequestListDelegate::GithubRepoPullRequestListDelegate(rows::AvatarImages* avatars)
+    : avatars_(avatars), rows_(&pull_request_search_text) {}
+
+fw::Task<void> GithubRepoPullRequestListDelegate::perform_search(const QString& query) {
+    set_query(fw::to_std(query));
+    return fw::ready_task();
+}
+
+int GithubRepoPullRequestListDelegate::item_height(int index) const {
+    if (index < 0 || index >= items_count()) return 0;
+    return rows::pull_request_row_height(*rows_.matched_items()[static_cast<std::size_t>(index)]);
+}
+
+void GithubRepoPullRequestListDelegate::paint_item(QPainter& painter, const QRect& rect, int index,
+                                                   bool) const {
+    if (index < 0 || index >= items_count()) return;
+    rows::paint_pull_request_row(painter, rect,
+                                 *rows_.matched_items()[static_cast<std::size_t>(index)],
+                                 {.show_repository = false, .show_author = true},
+                                 std::chrono::system_clock::now(), avatars_);
+}
+
+QWidget* GithubRepoPullRequestListDelegate::render_empty(QWidget* parent) const {
+    return empty_view(parent, QStringLiteral("No pull request found"));
+}
+
+} // namespace nubex::workspace::github_repo_page

@@ -1,0 +1,111 @@
+#pragma once
+
+// The delegates of the repository page's six state lists: each holds its loaded rows, the
+// search text, the rows that match it and the highlighted row, and paints the rows. Matching
+// runs over texts lower-cased once when the rows arrive, so a keystroke costs one substring
+// search per row.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/variable_list.h"
+#include "workspace/github_repo_page/list_rules.h"
+
+class QPainter;
+
+namespace nubex::ui::github_rows {
+class AvatarImages;
+}
+
+namespace nubex::workspace::github_repo_page {
+
+// The rows, their search texts and the matching subset, shared by both delegates.
+template <typename Row> class MatchedRows {
+public:
+    using SearchText = std::string (*)(const typename Row::element_type&);
+
+    explicit MatchedRows(SearchText search_text) : search_text_(search_text) {}
+
+    // Replaces the rows; the matches follow the current query.
+    void set_items(std::vector<Row> items);
+    // Stores the query as given (callers trim it) and recomputes the matches.
+    void set_query(std::string query);
+
+    const std::vector<Row>& items() const { return items_; }
+    const std::vector<Row>& matched_items() const { return matched_; }
+    const std::string& query() const { return query_; }
+
+private:
+    void match();
+
+    SearchText search_text_;
+    std::vector<Row> items_;
+    std::vector<std::string> lowered_;
+    std::vector<Row> matched_;
+    std::string query_;
+};
+
+class RepoStateListDelegate : public ui::VariableListDelegate {
+public:
+    std::optional<int> selected_index() const { return selected_; }
+    void set_selected_index(std::optional<int> index) override { selected_ = index; }
+    void set_loading(bool loading) { loading_ = loading; }
+    bool loading() const override { return loading_; }
+    // Confirmed rows are opened by the page, which hears the list's events.
+    void confirm(bool) override {}
+
+protected:
+    std::optional<int> selected_;
+    bool loading_ = false;
+};
+
+class GithubRepoIssueListDelegate final : public RepoStateListDelegate {
+public:
+    explicit GithubRepoIssueListDelegate(ui::github_rows::AvatarImages* avatars = nullptr);
+
+    void set_items(std::vector<IssueRow> items) { rows_.set_items(std::move(items)); }
+    void set_query(std::string query) { rows_.set_query(std::move(query)); }
+    const std::vector<IssueRow>& items() const { return rows_.items(); }
+    const std::vector<IssueRow>& matched_items() const { return rows_.matched_items(); }
+    const std::string& query() const { return rows_.query(); }
+
+    int items_count() const override { return static_cast<int>(rows_.matched_items().size()); }
+    fw::Task<void> perform_search(const QString& query) override;
+    // 80 px with labels, 56 without.
+    int item_height(int index) const override;
+    void paint_item(QPainter& painter, const QRect& rect, int index, bool selected) const override;
+    QWidget* render_empty(QWidget* parent) const override;
+
+private:
+    ui::github_rows::AvatarImages* avatars_;
+    MatchedRows<IssueRow> rows_;
+};
+
+class GithubRepoPullRequestListDelegate final : public RepoStateListDelegate {
+public:
+    explicit GithubRepoPullRequestListDelegate(ui::github_rows::AvatarImages* avatars = nullptr);
+
+    void set_items(std::vector<PullRequestRow> items) { rows_.set_items(std::move(items)); }
+    void set_query(std::string query) { rows_.set_query(std::move(query)); }
+    const std::vector<PullRequestRow>& items() const { return rows_.items(); }
+    const std::vector<PullRequestRow>& matched_items() const { return rows_.matched_items(); }
+    const std::string& query() const { return rows_.query(); }
+
+    int items_count() const override { return static_cast<int>(rows_.matched_items().size()); }
+    fw::Task<void> perform_search(const QString& query) override;
+    int item_height(int index) const override;
+    void paint_item(QPainter& painter, const QRect& rect, int index, bool selected) const override;
+    QWidget* render_empty(QWidget* parent) const override;
+
+private:
+    ui::github_rows::AvatarImages* avatars_;
+    MatchedRows<PullRequestRow> rows_;
+};
+
+// The issue row: state icon, title and comment count; "#n opened <time> by <author> ·
+// updated <time>"; label chips when it has labels.
+void paint_issue_row(QPainter& painter, const QRect& rect, const api::GithubIssue& issue,
+                     ui::github_rows::AvatarImages* avatars = nullptr);
+
+} // namespace nubex::workspace::github_repo_page

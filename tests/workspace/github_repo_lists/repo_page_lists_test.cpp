@@ -1,0 +1,329 @@
+// The repository page's issue and pull-request lists against the fake backend: which requests a
+// load sends, how replies split into the state lists, the counts, pages, errors and loading
+// marks, and what each filter change reloads.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include "api/client.h"
+#include "framework/executor.h"
+#include "framework/fake_platform.h"
+#include "framework/stores.h"
+#include "support/fake_backend.h"
+#include "workspace/github_repo_page/github_repo_page.h"
+#include "workspace/github_repo_page/repo_page_lists.h"
+#include "workspace/navigation/auth_state.h"
+#include "workspace/navigation/navigation.h"
+#include "workspace/services/workspace_api.h"
+#include "repo_lists_test_support.h"
+
+namespace nubex::workspace::github_repo_page {
+namespace {
+
+using test::FakeReply;
+
+class RepoPageListsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        api::ApiClientOptions options;
+        options.base_url = backend_.base_url();
+        api::ApiClient client(options);
+        client.set_token("token");
+        stores_.set(WorkspaceApi{client});
+        stores_.set(auth_state::AuthStateStore{});
+        stores_.set(navigation::NavigationHistory{});
+        navigation::set_router_location(stores_, "/git");
+        serve_issues({test::issue_json(2, "closed", "completed"),
+                      test::issue_json(3, "closed", "duplicate"), test::issue_json(4, "closed", "not_planned"),
+                      test::issue_json(5, "closed", "reopened")});
+        serve_pull_requests();
+        page_ = std::make_unique<GithubRepoPage>(stores_, &platform_);
+    }
+
+    void serve_issues(const std::vector<std::string>& closed) {
+        backend_.on("GET", "/github/repos/octo/app/issues?state=open",
+                    FakeReply(200, test::issues_page({test::issue_json(1, "open")}, 40, 2)));
+        backend_.on("GET", "/github/repos/octo/app/issues?state=closed",
+                    FakeReply(200, test::issues_page(closed, 70, 3)));
+    }
+    void serve_pull_requests() {
+        backend_.on("GET", "/github/repos/octo/app/pr?state=open",
+                    FakeReply(200, test::prs_page({test::pr_json(10, "open")}, 12, 1)));
+        backend_.on("GET", "/github/repos/octo/app/pr?state=merged",
+                    FakeReply(200, test::prs_page({test::pr_json(11, "closed", true)}, 30, 2)));
+        // The closed request may bring merged ones too: the row decides its list.
+        backend_.on("GET", "/github/repos/octo/app/pr?state=closed",
+                    FakeReply(200, test::prs_page({test::pr_json(12, "closed"), test::pr_json(13, "closed", true)},
+                                                  5, 1)));
+    }
+
+    void settle() {
+        for (int i = 0; i < 6; ++i) {
+            executor_.run_until_idle();
+            QCoreApplication::processEvents();
+        }
+    }
+    void open_app(RepoPageTab tab = RepoPageTab::Overview) {
+        page_->set_repository("octo", "app", tab == RepoPageTab::Issues ? RepoPageTarget{RepoPageTarget::Kind::Issues, std::nullopt, std::nullopt}
+                                                                        : RepoPageTarget{});
+        settle();
+        backend_.clear_requests();
+    }
+    RepoPageLists& lists() { return page_->lists(); }
+
+    // "path?query" of the list requests that reached the backend, in order.
+    std::vector<std::string> list_requests() const {
+        std::vector<std::string> out;
+        for (const auto& r : backend_.requests()) {
+            if (r.path.find("/issues") == std::string::npos && r.path.find("/pr") == std::string::npos) continue;
+            out.push_back(r.path + "?" + r.query);
+        }
+        return out;
+    }
+    template <typename Delegate> static std::vector<std::uint64_t> numbers(const Delegate& d) {
+        std::vector<std::uint64_t> out;
+        for (const auto& row : d.matched_items()) out.push_back(row->number);
+        return out;
+    }
+
+    fw::ManualExecutor executor_;
+    fw::ScopedExecutor scoped_{executor_};
+    test::FakeBackend backend_;
+    fw::GlobalStores stores_;
+    fw::FakePlatformServices platform_;
+    std::unique_ptr<GithubRepoPage> page_;
+};
+
+TEST_F(RepoPageListsTest, OpeningARepositoryLoadsEveryStateAndSplitsRowsByTheirOwnState) {
+    page_->set_repository("octo", "app", {});
+    EXPECT_TRUE(lists().issues_loading());
+    EXPECT_TRUE(lists().pull_requests_loading());
+    settle();
+    EXPECT_FALSE(lists().issues_loading());
+    EXPECT_FALSE(lists().pull_requests_loading());
+    EXPECT_EQ(lists().pull_requests_error(), std::nullopt);
+    EXPECT_EQ(lists().issues_error(), std::nullopt);
+
+    EXPECT_EQ(numbers(lists().issue_delegate(IssueStateTab::Open)), (std::vector<std::uint64_t>{1}));
+    // Completed, reopened-but-closed and no reason are Closed; duplicates and not planned are not.
+    EXPECT_EQ(numbers(lists().issue_delegate(IssueStateTab::Closed)), (std::vector<std::uint64_t>{2, 5}));
+    EXPECT_EQ(numbers(lists().issue_delegate(IssueStateTab::NotPlanned)), (std::vector<std::uint64_t>{3, 4}));
+    EXPECT_EQ(numbers(lists().pr_delegate(PrListTab::Open)), (std::vector<std::uint64_t>{10}));
+    EXPECT_EQ(numbers(lists().pr_delegate(PrListTab::Merged)), (std::vector<std::uint64_t>{11, 13}));
+    EXPECT_EQ(numbers(lists().pr_delegate(PrListTab::Closed)), (std::vector<std::uint64_t>{12}));
+
+    // The tab bar shows the server's totals; Not Planned has no count of its own.
+    EXPECT_EQ(lists().issue_count(), 110u);
+    EXPECT_EQ(lists().pull_request_count(), 47u);
+    EXPECT_EQ(lists().issue_tab_count(IssueStateTab::Closed), 70u);
+    EXPECT_EQ(lists().issue_tab_count(IssueStateTab::NotPlanned), std::nullopt);
+    EXPECT_EQ(lists().issue_pages()[1].total_pages, 3u);
+    // The first row of each list is highlighted.
+    EXPECT_EQ(lists().issue_list(IssueStateTab::Closed).selected_index(), 0);
+}
+
+TEST_F(RepoPageListsTest, RequestsCarryTheFiltersInTheirFixedOrder) {
+    open_app();
+    lists().set_pr_filter_input(FilterKind::Labels, "bug");
+    lists().submit_pr_filter_input(FilterKind::Labels);
+    lists().pick_pr_suggestion(FilterKind::Authors, "@me");
+    lists().pick_pr_suggestion(FilterKind::RequestedReviewers, "ada");
+    lists().set_pr_review_status(api::PullRequestReviewStatusFilter::None);
+    lists().set_include_drafts(false);
+    lists().set_pr_base_branch(std::string("  main "));
+    lists().set_pr_sort(api::PullRequestSortOrder::CreatedAsc);
+    backend_.clear_requests();
+    settle();
+    EXPECT_EQ(list_requests(),
+              (std::vector<std::string>{
+                  "/github/repos/octo/app/pr?label=bug&author=%40me&requested_reviewer=ada&review_status=none&"
+                  "include_drafts=false&base=main&sort=created_asc&state=open&page=1",
+                  "/github/repos/octo/app/pr?label=bug&author=%40me&requested_reviewer=ada&review_status=none&"
+                  "include_drafts=false&base=main&sort=created_asc&state=merged&page=1",
+                  "/github/repos/octo/app/pr?label=bug&author=%40me&requested_reviewer=ada&review_status=none&"
+                  "include_drafts=false&base=main&sort=created_asc&state=closed&page=1"}));
+
+    lists().pick_issue_suggestion(FilterKind::Assignees, "mona");
+    lists().set_issue_sort(api::PullRequestSortOrder::UpdatedDesc);
+    backend_.clear_requests();
+    settle();
+    EXPECT_EQ(list_requests(), (std::vector<std::string>{"/github/repos/octo/app/issues?assignee=mona&state=open&page=1",
+                                                         "/github/repos/octo/app/issues?assignee=mona&state=closed&page=1"}));
+}
+
+TEST_F(RepoPageListsTest, LoadingMarksNeverStaySet) {
+    // A blank repository name starts nothing and marks nothing.
+    page_->set_repository("octo", "  ", {});
+    EXPECT_FALSE(lists().issues_loading());
+    EXPECT_FALSE(lists().pull_requests_loading());
+    settle();
+    EXPECT_TRUE(list_requests().empty());
+    lists().load_issues();
+    lists().load_pull_requests();
+    EXPECT_FALSE(lists().issues_loading());
+
+    // Pages chosen one after the other: the older loads are superseded; once the last one
+    // applies nothing is loading and its page is shown.
+    open_app(RepoPageTab::Issues);
+    backend_.on("GET", "/github/repos/octo/app/issues?state=open&page=3",
+                FakeReply(200, test::issues_page({test::issue_json(77, "open")}, 40, 3)));
+    lists().go_to_issue_page(2);
+    lists().go_to_issue_page(3);
+    lists().go_to_pr_page(2);
+    lists().go_to_pr_page(1);
+    EXPECT_TRUE(lists().issues_loading());
+    settle();
+    EXPECT_FALSE(lists().issues_loading());
+    EXPECT_FALSE(lists().pull_requests_loading());
+    EXPECT_EQ(numbers(lists().issue_delegate(IssueStateTab::Open)), (std::vector<std::uint64_t>{77}));
+
+    // Re-pointing the page at a repository with a blank name while loads run clears the marks.
+    lists().load_issues();
+    lists().load_pull_requests();
+    page_->set_repository("", "app", {});
+    EXPECT_FALSE(lists().issues_loading());
+    EXPECT_FALSE(lists().pull_requests_loading());
+    settle();
+    EXPECT_FALSE(lists().issues_loading());
+    EXPECT_FALSE(lists().pull_requests_loading());
+}
+
+TEST_F(RepoPageListsTest, AFailedStateKeepsItsTotalsAndTheFirstErrorWins) {
+    open_app();
+    backend_.on("GET", "/github/repos/octo/app/pr?state=open", FakeReply(401, "{}"));
+    backend_.on("GET", "/github/repos/octo/app/pr?state=closed", FakeReply(404, "{}"));
+    backend_.on("GET", "/github/repos/octo/app/issues?state=open", FakeReply(404, "{}"));
+    backend_.on("GET", "/github/repos/octo/app/issues?state=closed", FakeReply(401, "{}"));
+    lists().load_pull_requests();
+    lists().load_issues();
+    settle();
+    EXPECT_EQ(lists().pull_requests_error(), "Authentication required. Please sign in again.");
+    EXPECT_EQ(lists().issues_error(), "unexpected status: 404 Not Found");
+    EXPECT_TRUE(lists().pr_delegate(PrListTab::Open).items().empty());
+    EXPECT_EQ(numbers(lists().pr_delegate(PrListTab::Merged)), (std::vector<std::uint64_t>{11}));
+    EXPECT_EQ(lists().pr_total_counts()[0], 12u);
+    EXPECT_EQ(lists().pr_total_counts()[2], 5u);
+    // The next load clears the error as it starts.
+    lists().load_issues();
+    EXPECT_EQ(lists().issues_error(), std::nullopt);
+    settle();
+}
+
+TEST_F(RepoPageListsTest, FilterChangesReloadFromThePageOneAsEachTabRules) {
+    open_app();
+    lists().go_to_pr_page(2);
+    lists().set_issue_state_tab(2); // Not Planned pages with the closed request
+    lists().go_to_issue_page(3);
+    settle();
+    EXPECT_EQ(lists().issue_pages()[0].page, 1u);
+    EXPECT_EQ(lists().issue_pages()[1].page, 3u);
+    EXPECT_EQ(lists().pr_pages()[0].page, 2u);
+
+    // Issues: a value already chosen (other case) still empties the input and reloads.
+    lists().pick_issue_suggestion(FilterKind::Labels, "Bug");
+    settle();
+    lists().set_issue_filter_input(FilterKind::Labels, "bug");
+    backend_.clear_requests();
+    lists().submit_issue_filter_input(FilterKind::Labels);
+    EXPECT_EQ(lists().issue_filter_input(FilterKind::Labels), "");
+    EXPECT_EQ(lists().issue_pages()[1].page, 1u);
+    settle();
+    EXPECT_EQ(list_requests().size(), 2u);
+    EXPECT_EQ(lists().issue_filters().labels, (std::vector<std::string>{"Bug"}));
+
+    // Pull requests: the same value keeps the typed text and sends nothing.
+    lists().pick_pr_suggestion(FilterKind::Labels, "Bug");
+    settle();
+    lists().set_pr_filter_input(FilterKind::Labels, "bug");
+    backend_.clear_requests();
+    lists().submit_pr_filter_input(FilterKind::Labels);
+    lists().set_pr_sort(api::PullRequestSortOrder::UpdatedDesc);
+    lists().set_pr_base_branch(std::string("   "));
+    lists().set_pr_review_status(api::PullRequestReviewStatusFilter::Any);
+    settle();
+    EXPECT_EQ(lists().pr_filter_input(FilterKind::Labels), "bug");
+    EXPECT_TRUE(list_requests().empty());
+
+    // The issue sort reloads even when unchanged.
+    lists().set_issue_sort(api::PullRequestSortOrder::UpdatedDesc);
+    settle();
+    EXPECT_EQ(list_requests().size(), 2u);
+
+    // Removing a chip in another case removes the stored value.
+    backend_.clear_requests();
+    lists().remove_pr_filter_value(FilterKind::Labels, "BUG");
+    EXPECT_TRUE(lists().pr_filters().labels.empty());
+    lists().remove_pr_filter_value(FilterKind::Labels, "BUG");
+    settle();
+    EXPECT_EQ(list_requests().size(), 3u);
+}
+
+TEST_F(RepoPageListsTest, ClearPutsTheDefaultsBackAndKeepsTypedText) {
+    open_app();
+    lists().set_pr_filter_input(FilterKind::Authors, "half-typed");
+    lists().set_include_drafts(false);
+    settle();
+    EXPECT_TRUE(lists().can_clear_pr_filters());
+    backend_.clear_requests();
+    lists().clear_pr_filters();
+    EXPECT_TRUE(lists().pr_filters().include_drafts);
+    EXPECT_EQ(lists().pr_filter_input(FilterKind::Authors), "half-typed");
+    EXPECT_FALSE(lists().can_clear_pr_filters());
+    settle();
+    EXPECT_EQ(list_requests().size(), 3u);
+    // Nothing active: "Clear" does nothing.
+    backend_.clear_requests();
+    lists().clear_pr_filters();
+    settle();
+    EXPECT_TRUE(list_requests().empty());
+
+    lists().set_issue_sort(api::PullRequestSortOrder::CommentsDesc);
+    lists().pick_issue_suggestion(FilterKind::Authors, "mona");
+    EXPECT_TRUE(lists().can_clear_issue_filters());
+    lists().clear_issue_filters();
+    EXPECT_EQ(lists().issue_filters().sort, api::PullRequestSortOrder::UpdatedDesc);
+    EXPECT_TRUE(lists().issue_filters().authors.empty());
+    settle();
+}
+
+TEST_F(RepoPageListsTest, SearchNarrowsLoadedRowsAndHidesThePageSelector) {
+    open_app();
+    ASSERT_TRUE(lists().issue_pagination().has_value());
+    EXPECT_EQ(*lists().issue_pagination(), (std::pair<std::uint64_t, std::uint64_t>{1, 2}));
+    lists().set_issue_search_text("   ");
+    EXPECT_TRUE(lists().issue_pagination().has_value());
+    EXPECT_EQ(lists().issue_tab_count(IssueStateTab::Open), 40u);
+    lists().set_issue_search_text(" issue 5 ");
+    EXPECT_FALSE(lists().issue_pagination().has_value());
+    EXPECT_EQ(numbers(lists().issue_delegate(IssueStateTab::Closed)), (std::vector<std::uint64_t>{5}));
+    EXPECT_EQ(lists().issue_tab_count(IssueStateTab::Closed), 1u);
+    EXPECT_EQ(lists().issue_tab_count(IssueStateTab::Open), 0u);
+    // New rows are matched against the kept search text.
+    lists().load_issues();
+    settle();
+    EXPECT_EQ(numbers(lists().issue_delegate(IssueStateTab::Closed)), (std::vector<std::uint64_t>{5}));
+}
+
+TEST_F(RepoPageListsTest, AnotherRepositoryStartsThePullRequestSideOverAndKeepsTheIssueFilters) {
+    open_app();
+    lists().pick_issue_suggestion(FilterKind::Labels, "bug");
+    lists().pick_pr_suggestion(FilterKind::Labels, "bug");
+    lists().set_pr_list_tab(1);
+    settle();
+    page_->set_repository("octo", "other", {});
+    EXPECT_TRUE(lists().pr_filters().labels.empty());
+    EXPECT_EQ(lists().pr_list_tab(), PrListTab::Open);
+    EXPECT_EQ(lists().issue_filters().labels, (std::vector<std::string>{"bug"}));
+    EXPECT_TRUE(lists().pr_delegate(PrListTab::Merged).items().empty());
+    EXPECT_EQ(lists().pr_total_counts()[1], std::nullopt);
+    settle();
+    EXPECT_FALSE(lists().pull_requests_loading());
+}
+
+} // namespace
+} // namespace nubex::workspace::github_repo_page
