@@ -1,0 +1,201 @@
+#pragma once
+
+// The issue details sheet's model: one issue with its comments, the description and comment
+// editors with their drafts, and every request the sheet sends. One instance per opened issue;
+// a link to another issue of the same repository points it at that issue in place.
+//
+// Requests: the details load has its own slot and generation; the writes (description save,
+// comment create, update and delete) share one slot, one at a time, and are never cancelled by
+// a load: comment work is refused while the issue loads, and a load asked for while a write
+// runs waits until the write has finished. Reaction toggles have a slot of their own. Typed
+// text stays in the drafts until the server took it, so a failed send never loses it.
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "api/client.h"
+#include "api/records/issues.h"
+#include "framework/model.h"
+#include "framework/task.h"
+
+namespace nubex::fw {
+class GlobalStores;
+class PlatformServices;
+} // namespace nubex::fw
+namespace nubex::markdown {
+class CodeBlockHighlightCache;
+}
+
+namespace nubex::workspace::github_repo_page {
+
+// The state chip of an issue: its label and whether it shows the open, closed or not-planned
+// colour.
+struct IssueStateChip {
+    enum class Tone { Open, Closed, NotPlanned };
+    const char* label;
+    Tone tone;
+};
+IssueStateChip issue_state_chip(const api::GithubIssueDetails& issue);
+
+// The login comments are compared with: the signed-in user's GitHub login when the account has
+// one (even empty), else the trimmed name when not blank; none when signed out.
+std::optional<std::string> viewer_login(const fw::GlobalStores& stores);
+
+// The description's or a comment's Markdown source: the trimmed body, or `fallback` when it is
+// absent or blank.
+std::string markdown_source_of(const std::optional<std::string>& body, const char* fallback);
+
+class GithubIssueDetailsSheetView final : public fw::Model {
+    Q_OBJECT
+public:
+    inline static const std::string AUTH_REQUIRED = "Authentication required. Please sign in again.";
+    // The web origin of "Open on GitHub".
+    inline static const std::string GITHUB_WEB_ORIGIN = "https://github.com";
+
+    // Starts loading the issue at once. `platform` may be null (nothing opens in a browser).
+    GithubIssueDetailsSheetView(fw::GlobalStores& stores, fw::PlatformServices* platform, std::string owner,
+                                std::string repo, std::uint64_t number,
+                                std::optional<std::uint64_t> comment_id, QObject* parent = nullptr);
+    ~GithubIssueDetailsSheetView() override;
+
+    // ---- loading ----
+    // Points the sheet at an issue and loads it; every edit, busy and error state starts over.
+    // While a write runs the load waits for it (the write's result still applies first).
+    void load_issue_details(std::string owner, std::string repo, std::uint64_t number);
+    const std::string& owner() const { return owner_; }
+    const std::string& repo() const { return repo_; }
+    std::uint64_t issue_number() const { return issue_number_; }
+    std::optional<std::uint64_t> target_comment_id() const { return target_comment_id_; }
+    bool loading() const { return loading_; }
+    const std::optional<std::string>& load_error() const { return load_error_; }
+    const std::optional<api::GithubIssueDetails>& issue() const { return issue_; }
+    // The address of "Open on GitHub"; none without an issue.
+    std::optional<std::string> web_url() const;
+    void open_on_github();
+
+    // ---- links ----
+    // A link clicked in the description or a comment: attachments open resolved, issues of this
+    // repository reload the sheet in place (a comment anchor of this issue only marks it), other
+    // GitHub pages close the sheet and open inside the program. False leaves the link to the
+    // viewer (which opens only web and mail links through the platform).
+    bool on_markdown_link_click(const std::string& url, bool control_held = false);
+
+    // ---- description ----
+    bool editing_description() const { return editing_description_; }
+    const std::string& description_draft() const { return description_draft_; }
+    void set_description_draft(std::string text);
+    bool description_save_in_flight() const { return description_save_in_flight_; }
+    const std::optional<std::string>& description_error() const { return description_error_; }
+    // The trimmed draft when it differs from the trimmed initial body.
+    std::optional<std::string> changed_description_text() const;
+    void start_description_edit();
+    void cancel_description_edit();
+    void update_issue_description();
+
+    // ---- comments ----
+    // True while a write runs or the issue loads: no comment work starts then.
+    bool comment_busy() const;
+    std::set<std::uint64_t> own_comment_ids() const;
+    std::optional<std::uint64_t> editing_comment_id() const { return editing_comment_id_; }
+    const std::string& comment_edit_draft() const { return comment_edit_draft_; }
+    void set_comment_edit_draft(std::string text);
+    bool can_save_comment_edit() const;
+    const std::string& composer_draft() const { return composer_draft_; }
+    void set_composer_draft(std::string text);
+    bool comment_request_in_flight() const { return comment_request_in_flight_; }
+    bool comment_update_in_flight() const { return comment_update_in_flight_; }
+    const std::optional<std::string>& comment_error() const { return comment_error_; }
+    const std::optional<std::string>& comment_edit_error() const { return comment_edit_error_; }
+    void start_comment_edit(std::uint64_t id);
+    void cancel_comment_edit();
+    void update_issue_comment();
+    void create_issue_comment();
+    // Removes the comment at once and sends the delete; a failure puts it back.
+    void delete_issue_comment(std::uint64_t id);
+    // Replaces the comment with the same id (keeping its node id and reactions when the new one
+    // has none) or appends it.
+    void upsert_issue_comment(api::GithubIssueDetailsComment comment);
+
+    // ---- reactions ----
+    bool reaction_pending() const { return reaction_task_.is_pending(); }
+    // The subject's node id and the text of the last failed toggle.
+    const std::optional<std::pair<std::string, std::string>>& reaction_error() const { return reaction_error_; }
+    void toggle_issue_reaction(const std::string& node_id, api::GithubReactionContent content, bool remove);
+    void apply_reaction_result(const std::string& node_id, std::vector<api::GithubReactionGroup> groups);
+
+    // ---- drafts ----
+    // Typed text the server has not taken: the composer, an open comment editor or description
+    // editor whose text differs from what it started with.
+    bool has_unsent_text() const;
+
+    fw::GlobalStores& stores() const { return stores_; }
+    fw::PlatformServices* platform() const { return platform_; }
+    const api::ApiClient& api() const { return api_; }
+    const std::shared_ptr<markdown::CodeBlockHighlightCache>& highlight_cache() const { return highlight_cache_; }
+
+Q_SIGNALS:
+    // A link leads away from the sheet: the window closes it (without asking).
+    void close_requested();
+    // The input of an editor that just opened should take the keyboard focus.
+    void description_focus_requested();
+    void comment_edit_focus_requested();
+
+private:
+    using LoadResult = Result<api::GithubIssueDetails>;
+    struct PendingLoad {
+        std::string owner;
+        std::string repo;
+        std::uint64_t number = 0;
+    };
+
+    void start_load();
+    void apply_load_result(std::uint64_t generation, LoadResult result);
+    void reset_edit_state();
+    // Runs after a write's result applied: a load that waited for it starts now.
+    void finish_write();
+    bool write_running() const;
+    void close_comment_edit();
+
+    fw::GlobalStores& stores_;
+    fw::PlatformServices* platform_;
+    api::ApiClient api_;
+    std::string owner_;
+    std::string repo_;
+    std::uint64_t issue_number_ = 0;
+    std::optional<std::uint64_t> target_comment_id_;
+
+    std::optional<api::GithubIssueDetails> issue_;
+    bool loading_ = false;
+    std::optional<std::string> load_error_;
+    std::uint64_t load_generation_ = 0;
+    fw::TaskSlot load_task_;
+    std::optional<PendingLoad> pending_load_;
+
+    bool editing_description_ = false;
+    std::optional<std::string> description_initial_body_;
+    std::string description_draft_;
+    bool description_save_in_flight_ = false;
+    std::optional<std::string> description_error_;
+
+    std::optional<std::uint64_t> editing_comment_id_;
+    std::optional<std::string> editing_comment_initial_body_;
+    std::string comment_edit_draft_;
+    std::string composer_draft_;
+    bool comment_request_in_flight_ = false;
+    bool comment_update_in_flight_ = false;
+    std::optional<std::string> comment_error_;
+    std::optional<std::string> comment_edit_error_;
+    // The one write at a time; never replaced by a load.
+    fw::Task<void> write_task_;
+
+    fw::Task<void> reaction_task_;
+    std::optional<std::pair<std::string, std::string>> reaction_error_;
+
+    std::shared_ptr<markdown::CodeBlockHighlightCache> highlight_cache_;
+};
+
+} // namespace nubex::workspace::github_repo_page

@@ -1,0 +1,574 @@
+#include "workspace/github_repo_page/issue_sheet_widget.h"
+
+#include <chrono>
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "core/relative_time.h"
+#include "framework/strings.h"
+#include "kit/avatar.h"
+#include "kit/button.h"
+#include "kit/dialog.h"
+#include "kit/flow_layout.h"
+#include "kit/label.h"
+#include "kit/label_chip.h"
+#include "kit/popover.h"
+#include "kit/root.h"
+#include "kit/text_input.h"
+#include "kit/theme.h"
+#include "markdown/markdown_view.h"
+#include "ui/confirm_dialog.h"
+#include "ui/github_rows.h"
+#include "ui/reaction_bar.h"
+#include "ui/status.h"
+#include "workspace/github_repo_page/issue_sheet.h"
+#include "workspace/github_repo_page/list_rules.h"
+#include "workspace/services/markdown_options.h"
+
+namespace nubex::workspace::github_repo_page {
+
+using fw::to_qstring;
+using fw::to_std;
+
+namespace {
+
+constexpr int SHEET_WIDTH_PX = 640;
+
+QString relative(const std::string& timestamp) {
+    return to_qstring(relative_time::format_relative_time(timestamp, std::chrono::system_clock::now()));
+}
+
+kit::Label* text_label(const QString& text, double rem, QWidget* parent, bool muted = false) {
+    auto* label = new kit::Label(text, parent);
+    label->set_text_size_rem(rem);
+    label->setWordWrap(true);
+    if (muted) label->set_color_role(&kit::ThemeColors::muted_foreground);
+    return label;
+}
+
+kit::Label* heading(const QString& text, QWidget* parent) {
+    auto* label = text_label(text, 0.875, parent);
+    label->set_bold(true);
+    return label;
+}
+
+kit::Label* error_label(QWidget* parent) {
+    auto* label = text_label(QString(), 0.75, parent);
+    label->set_color(kit::theme().danger_text());
+    label->setVisible(false);
+    return label;
+}
+
+void show_error(kit::Label* label, const std::optional<std::string>& error) {
+    label->setVisible(error.has_value());
+    if (error) label->setText(to_qstring(*error));
+}
+
+kit::Button* small_button(const QString& label, const QString& id, QWidget* parent) {
+    auto* button = new kit::Button(label, parent);
+    button->setObjectName(id);
+    button->set_button_size(kit::ButtonSize::XSmall);
+    return button;
+}
+
+// The multi-line input of an editor: it writes its text into the model's draft.
+kit::TextInput* draft_input(const QString& id, const QString& placeholder, int rows, QWidget* parent) {
+    auto* input = new kit::TextInput(kit::InputMode::MultiLine, parent);
+    input->setObjectName(id);
+    input->set_placeholder(placeholder);
+    input->set_rows(rows);
+    return input;
+}
+
+void set_input_text(kit::TextInput* input, const std::string& text) {
+    const QString q = to_qstring(text);
+    if (input->text() != q) input->set_text(q);
+}
+
+ui::ReactionBar* reaction_bar(GithubIssueDetailsSheetView& sheet, const QString& id, QWidget* parent) {
+    auto* bar = new ui::ReactionBar(id, parent);
+    bar->set_options(ui::github_reaction_options());
+    bar->set_on_toggle([sheet = QPointer<GithubIssueDetailsSheetView>(&sheet)](const ui::ReactionToggle& t) {
+        if (sheet) sheet->toggle_issue_reaction(to_std(t.subject_id), t.content, t.viewer_has_reacted);
+    });
+    return bar;
+}
+
+void sync_reactions(GithubIssueDetailsSheetView& sheet, ui::ReactionBar* bar, const std::string& node_id,
+                    const std::vector<api::GithubReactionGroup>& groups) {
+    const auto& error = sheet.reaction_error();
+    bar->set_subject_id(to_qstring(node_id))
+        .set_reactions(ui::reaction_items(groups))
+        .set_disabled(sheet.reaction_pending())
+        .set_error(error && error->first == node_id ? std::optional<QString>(to_qstring(error->second))
+                                                    : std::nullopt);
+}
+
+markdown::MarkdownViewOptions sheet_markdown_options(GithubIssueDetailsSheetView& sheet) {
+    markdown::MarkdownViewOptions options;
+    if (sheet.platform()) options = page_markdown_options(sheet.stores(), *sheet.platform());
+    const auto& issue = sheet.issue();
+    if (issue && !issue->repository.owner.empty() && !issue->repository.repo.empty())
+        options.repository = std::make_pair(issue->repository.owner, issue->repository.repo);
+    options.hard_breaks = true;
+    options.highlight_cache = sheet.highlight_cache();
+    options.on_link_click = [sheet = QPointer<GithubIssueDetailsSheetView>(&sheet)](const std::string& url) {
+        return sheet && sheet->on_markdown_link_click(url);
+    };
+    return options;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// One comment: author and actions, times, body or inline editor, reactions.
+
+class IssueCommentRow final : public QWidget {
+public:
+    IssueCommentRow(GithubIssueDetailsSheetView& sheet, std::uint64_t id, QWidget* parent)
+        : QWidget(parent), sheet_(sheet), id_(id) {
+        const auto& theme = kit::theme();
+        const QString n = QString::number(id);
+        setObjectName(QStringLiteral("github-issue-comment-") + n);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, theme.rem_px(0.5), 0, theme.rem_px(0.5));
+        column->setSpacing(theme.rem_px(0.375));
+        auto* header = new QHBoxLayout;
+        header->setSpacing(theme.rem_px(0.5));
+        avatar_ = new kit::Avatar(this);
+        avatar_->set_avatar_size(theme.rem_px(1.25));
+        header->addWidget(avatar_);
+        author_ = text_label(QString(), 0.875, this);
+        author_->set_bold(true);
+        header->addWidget(author_, 1);
+        edit_ = small_button(QString(), QStringLiteral("issue-sheet-comment-edit-") + n, this);
+        edit_->set_icon_path(QStringLiteral("icons/square-pen.svg"));
+        edit_->set_variant(kit::ButtonVariant::Ghost);
+        edit_->set_tooltip(QStringLiteral("Edit comment"));
+        connect(edit_, &QAbstractButton::clicked, this, [this] { sheet_.start_comment_edit(id_); });
+        header->addWidget(edit_);
+        delete_ = small_button(QString(), QStringLiteral("issue-sheet-comment-delete-") + n, this);
+        delete_->set_icon_path(QStringLiteral("icons/delete.svg"));
+        delete_->set_variant(kit::ButtonVariant::Ghost);
+        delete_->set_tooltip(QStringLiteral("Delete comment"));
+        header->addWidget(delete_);
+        column->addLayout(header);
+        times_ = text_label(QString(), 0.75, this, true);
+        column->addWidget(times_);
+        body_ = new markdown::MarkdownView(this);
+        body_->set_options(sheet_markdown_options(sheet_));
+        column->addWidget(body_);
+        editor_ = new QWidget(this);
+        auto* edit_column = new QVBoxLayout(editor_);
+        edit_column->setContentsMargins(0, 0, 0, 0);
+        input_ = draft_input(QStringLiteral("issue-sheet-comment-edit-input-") + n, QStringLiteral("Edit comment..."), 6,
+                             editor_);
+        connect(input_, &kit::TextInput::changed, this,
+                [this](const QString& text) { sheet_.set_comment_edit_draft(to_std(text)); });
+        edit_column->addWidget(input_);
+        edit_error_ = error_label(editor_);
+        edit_column->addWidget(edit_error_);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        cancel_ = small_button(QStringLiteral("Cancel"), QStringLiteral("issue-sheet-comment-edit-cancel-") + n, editor_);
+        cancel_->set_variant(kit::ButtonVariant::Ghost);
+        connect(cancel_, &QAbstractButton::clicked, this, [this] { sheet_.cancel_comment_edit(); });
+        buttons->addWidget(cancel_);
+        save_ = small_button(QStringLiteral("Save"), QStringLiteral("issue-sheet-comment-edit-save-") + n, editor_);
+        connect(save_, &QAbstractButton::clicked, this, [this] { sheet_.update_issue_comment(); });
+        buttons->addWidget(save_);
+        edit_column->addLayout(buttons);
+        column->addWidget(editor_);
+        reactions_ = reaction_bar(sheet_, QStringLiteral("issue-sheet-comment-reaction-") + n + QStringLiteral("-reactions"),
+                                  this);
+        column->addWidget(reactions_);
+    }
+
+    kit::Button* delete_button() const { return delete_; }
+    kit::TextInput* input() const { return input_; }
+
+    void sync(const api::GithubIssueDetailsComment& comment, bool own) {
+        const QString author = to_qstring(issue_user_display_name(comment.user));
+        author_->setText(author);
+        avatar_->set_name(author);
+        if (comment.user && comment.user->avatar_url) avatar_->set_url(to_qstring(*comment.user->avatar_url));
+        times_->setText(QStringLiteral("Created %1 \u2022 Updated %2")
+                            .arg(relative(comment.created_at), relative(comment.updated_at)));
+        const bool busy = sheet_.comment_busy();
+        const bool editing = sheet_.editing_comment_id() == id_;
+        edit_->setVisible(own && !busy && !editing);
+        delete_->setVisible(own && !busy);
+        const std::string source = markdown_source_of(comment.body, "No comment body.");
+        if (source != shown_body_) {
+            shown_body_ = source;
+            body_->set_markdown(source);
+        }
+        body_->setVisible(!editing);
+        editor_->setVisible(editing);
+        if (editing) {
+            set_input_text(input_, sheet_.comment_edit_draft());
+            input_->setEnabled(!sheet_.comment_update_in_flight());
+            show_error(edit_error_, sheet_.comment_edit_error());
+            save_->setEnabled(sheet_.can_save_comment_edit());
+        }
+        sync_reactions(sheet_, reactions_, comment.node_id, comment.reactions);
+    }
+
+private:
+    GithubIssueDetailsSheetView& sheet_;
+    std::uint64_t id_;
+    kit::Avatar* avatar_;
+    kit::Label* author_;
+    kit::Button* edit_;
+    kit::Button* delete_;
+    kit::Label* times_;
+    markdown::MarkdownView* body_;
+    QWidget* editor_;
+    kit::TextInput* input_;
+    kit::Label* edit_error_;
+    kit::Button* cancel_;
+    kit::Button* save_;
+    ui::ReactionBar* reactions_;
+    std::string shown_body_;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+IssueSheetWidget::IssueSheetWidget(GithubIssueDetailsSheetView* sheet, QWidget* parent)
+    : QWidget(parent), sheet_(sheet) {
+    sheet_->setParent(this);
+    setObjectName(QStringLiteral("github-issue-details-sheet-content"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    faces_ = new QStackedWidget(this);
+    column->addWidget(faces_);
+    message_ = text_label(QString(), 0.875, faces_, true);
+    message_->setObjectName(QStringLiteral("issue-sheet-message"));
+    message_->setAlignment(Qt::AlignCenter);
+    faces_->addWidget(message_);
+    build_issue_view();
+    connect(sheet_, &GithubIssueDetailsSheetView::changed, this, &IssueSheetWidget::sync);
+    connect(sheet_, &GithubIssueDetailsSheetView::description_focus_requested, this,
+            [this] { description_input_->focus_input(); });
+    connect(sheet_, &GithubIssueDetailsSheetView::comment_edit_focus_requested, this, [this] {
+        // The row shows its editor on the next sync; focus it then.
+        sync();
+        if (const auto id = sheet_->editing_comment_id(); id && rows_.contains(*id)) rows_[*id]->input()->focus_input();
+    });
+    sync();
+}
+
+IssueSheetWidget::~IssueSheetWidget() = default;
+
+void IssueSheetWidget::build_issue_view() {
+    const auto& theme = kit::theme();
+    scroll_ = new QScrollArea(faces_);
+    scroll_->setObjectName(QStringLiteral("issue-sheet-scroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    issue_view_ = new QWidget(scroll_);
+    column_ = new QVBoxLayout(issue_view_);
+    column_->setContentsMargins(theme.rem_px(1), theme.rem_px(0.75), theme.rem_px(1), theme.rem_px(0.75));
+    column_->setSpacing(theme.rem_px(0.75));
+    scroll_->setWidget(issue_view_);
+    faces_->addWidget(scroll_);
+
+    title_ = text_label(QString(), 1.125, issue_view_);
+    title_->setObjectName(QStringLiteral("issue-sheet-title"));
+    title_->set_bold(true);
+    column_->addWidget(title_);
+    meta_row_ = new QWidget(issue_view_);
+    new QHBoxLayout(meta_row_);
+    meta_row_->layout()->setContentsMargins(0, 0, 0, 0);
+    meta_row_->layout()->setSpacing(theme.rem_px(0.5));
+    column_->addWidget(meta_row_);
+    labels_row_ = new QWidget(issue_view_);
+    new kit::FlowLayout(labels_row_, theme.rem_px(0.25));
+    column_->addWidget(labels_row_);
+    times_ = text_label(QString(), 0.75, issue_view_, true);
+    times_->setObjectName(QStringLiteral("issue-sheet-times"));
+    column_->addWidget(times_);
+    auto* open_row = new QHBoxLayout;
+    auto* open = small_button(QStringLiteral("Open on GitHub"), QStringLiteral("issue-details-open-on-github"), issue_view_);
+    open->set_icon_path(QStringLiteral("icons/external-link.svg"));
+    connect(open, &QAbstractButton::clicked, this, [this] { sheet_->open_on_github(); });
+    open_row->addWidget(open);
+    open_row->addStretch(1);
+    column_->addLayout(open_row);
+
+    auto* description_header = new QHBoxLayout;
+    description_header->addWidget(heading(QStringLiteral("Description"), issue_view_));
+    description_header->addStretch(1);
+    edit_description_ = small_button(QString(), QStringLiteral("issue-sheet-description-edit"), issue_view_);
+    edit_description_->set_icon_path(QStringLiteral("icons/square-pen.svg"));
+    edit_description_->set_variant(kit::ButtonVariant::Ghost);
+    edit_description_->set_tooltip(QStringLiteral("Edit description"));
+    connect(edit_description_, &QAbstractButton::clicked, this, [this] { sheet_->start_description_edit(); });
+    description_header->addWidget(edit_description_);
+    column_->addLayout(description_header);
+
+    description_faces_ = new QStackedWidget(issue_view_);
+    auto* box = new QWidget(description_faces_);
+    box->setObjectName(QStringLiteral("issue-sheet-description"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#issue-sheet-description { border: 1px solid %1; border-radius: 6px; }")
+                           .arg(theme.colors().border.css()));
+    auto* box_column = new QVBoxLayout(box);
+    box_column->setContentsMargins(theme.rem_px(0.75), theme.rem_px(0.75), theme.rem_px(0.75), theme.rem_px(0.75));
+    box_column->setSpacing(theme.rem_px(0.5));
+    description_view_ = new markdown::MarkdownView(box);
+    box_column->addWidget(description_view_);
+    description_reactions_ = reaction_bar(*sheet_, QStringLiteral("issue-sheet-description-reaction"), box);
+    box_column->addWidget(description_reactions_);
+    description_faces_->addWidget(box);
+    auto* editor = new QWidget(description_faces_);
+    auto* editor_column = new QVBoxLayout(editor);
+    editor_column->setContentsMargins(0, 0, 0, 0);
+    description_input_ = draft_input(QStringLiteral("issue-sheet-description-input"), QStringLiteral("Edit description..."),
+                                     16, editor);
+    connect(description_input_, &kit::TextInput::changed, this,
+            [this](const QString& text) { sheet_->set_description_draft(to_std(text)); });
+    editor_column->addWidget(description_input_);
+    description_error_ = error_label(editor);
+    editor_column->addWidget(description_error_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    description_cancel_ = small_button(QStringLiteral("Cancel"), QStringLiteral("issue-sheet-description-cancel"), editor);
+    description_cancel_->set_variant(kit::ButtonVariant::Ghost);
+    connect(description_cancel_, &QAbstractButton::clicked, this, [this] { sheet_->cancel_description_edit(); });
+    buttons->addWidget(description_cancel_);
+    description_save_ = small_button(QStringLiteral("Save"), QStringLiteral("issue-sheet-description-save"), editor);
+    connect(description_save_, &QAbstractButton::clicked, this, [this] { sheet_->update_issue_description(); });
+    buttons->addWidget(description_save_);
+    editor_column->addLayout(buttons);
+    description_faces_->addWidget(editor);
+    column_->addWidget(description_faces_);
+
+    column_->addWidget(heading(QStringLiteral("Comments"), issue_view_));
+    no_comments_ = text_label(QStringLiteral("No comments yet"), 0.875, issue_view_, true);
+    column_->addWidget(no_comments_);
+    comment_rows_ = new QVBoxLayout;
+    comment_rows_->setSpacing(theme.rem_px(0.25));
+    column_->addLayout(comment_rows_);
+
+    composer_ = draft_input(QStringLiteral("issue-sheet-comment-input"), QStringLiteral("Add comment..."), 4, issue_view_);
+    composer_->set_auto_grow(4, 12);
+    connect(composer_, &kit::TextInput::changed, this,
+            [this](const QString& text) { sheet_->set_composer_draft(to_std(text)); });
+    column_->addWidget(composer_);
+    composer_error_ = error_label(issue_view_);
+    composer_error_->setObjectName(QStringLiteral("issue-sheet-comment-error"));
+    column_->addWidget(composer_error_);
+    auto* composer_row = new QHBoxLayout;
+    composer_row->addStretch(1);
+    comment_button_ = small_button(QStringLiteral("Comment"), QStringLiteral("issue-sheet-comment-create"), issue_view_);
+    connect(comment_button_, &QAbstractButton::clicked, this, [this] { sheet_->create_issue_comment(); });
+    composer_row->addWidget(comment_button_);
+    column_->addLayout(composer_row);
+    column_->addStretch(1);
+}
+
+void IssueSheetWidget::sync() {
+    const auto& sheet = *sheet_;
+    if (sheet.loading() || sheet.load_error() || !sheet.issue()) {
+        if (sheet.loading()) {
+            message_->setText(QStringLiteral("Loading issue details..."));
+            message_->set_color_role(&kit::ThemeColors::muted_foreground);
+        } else if (sheet.load_error()) {
+            message_->setText(to_qstring(*sheet.load_error()));
+            message_->set_color(kit::theme().danger_text());
+        } else {
+            message_->setText(QStringLiteral("No issue selected"));
+        }
+        faces_->setCurrentWidget(message_);
+        return;
+    }
+    if (auto* root = kit::Root::of(this); root && root->sheet_title().size())
+        root->set_sheet_title(QStringLiteral("#%1 %2").arg(sheet.issue()->number).arg(to_qstring(sheet.issue()->title)));
+    faces_->setCurrentWidget(scroll_);
+    sync_header();
+    sync_description();
+    sync_comments();
+    sync_composer();
+}
+
+void IssueSheetWidget::sync_header() {
+    const auto& theme = kit::theme();
+    const auto& issue = *sheet_->issue();
+    title_->setText(to_qstring(issue.title));
+    const std::string author = issue_user_display_name(issue.user);
+    const auto chip = issue_state_chip(issue);
+    // The meta row and the labels only change with another issue or a new load.
+    const std::string meta = std::to_string(issue.id) + "\n" + author + "\n" + chip.label + "\n" +
+                             std::to_string(issue.labels.size()) + (theme.is_dark() ? "d" : "l");
+    if (meta != shown_meta_) {
+        shown_meta_ = meta;
+        auto* row = static_cast<QHBoxLayout*>(meta_row_->layout());
+        kit::clear_layout(row);
+        auto* avatar = new kit::Avatar(meta_row_);
+        avatar->set_name(to_qstring(author));
+        if (issue.user && issue.user->avatar_url) avatar->set_url(to_qstring(*issue.user->avatar_url));
+        row->addWidget(avatar);
+        row->addWidget(text_label(to_qstring(author), 0.875, meta_row_, true));
+        row->addWidget(text_label(QStringLiteral("\u2022"), 0.875, meta_row_, true));
+        row->addWidget(text_label(QStringLiteral("#%1").arg(issue.number), 0.875, meta_row_, true));
+        const bool dark = theme.is_dark();
+        kit::Hsla color = dark ? kit::hsl_deg(270, 60, 58) : kit::hsl_deg(265, 60, 45);
+        if (chip.tone == IssueStateChip::Tone::Open) color = dark ? kit::hsl_deg(135, 75, 55) : kit::hsl_deg(140, 70, 40);
+        if (chip.tone == IssueStateChip::Tone::NotPlanned) color = dark ? kit::hsl_deg(0, 0, 55) : kit::hsl_deg(0, 0, 40);
+        auto* state = new ui::StatusTag(color, QString::fromLatin1(chip.label), meta_row_);
+        state->setObjectName(QStringLiteral("issue-sheet-state"));
+        row->addWidget(state);
+        row->addStretch(1);
+
+        kit::clear_layout(labels_row_->layout());
+        for (const auto& label : issue.labels) {
+            auto* c = new kit::LabelChip(to_qstring(label.name), labels_row_);
+            c->set_colors(ui::github_rows::label_chip_colors(label.color));
+            labels_row_->layout()->addWidget(c);
+        }
+        labels_row_->setVisible(!issue.labels.empty());
+    }
+    QString times = QStringLiteral("Opened %1 \u2022 Updated %2").arg(relative(issue.created_at), relative(issue.updated_at));
+    if (issue.closed_at) times += QStringLiteral(" \u2022 Closed %1").arg(relative(*issue.closed_at));
+    times_->setText(times);
+}
+
+void IssueSheetWidget::sync_description() {
+    const auto& sheet = *sheet_;
+    const auto& issue = *sheet.issue();
+    const QString id = QString::number(issue.id);
+    edit_description_->setObjectName(QStringLiteral("issue-sheet-description-edit-") + id);
+    description_cancel_->setObjectName(QStringLiteral("issue-sheet-description-cancel-") + id);
+    description_save_->setObjectName(QStringLiteral("issue-sheet-description-save-") + id);
+    edit_description_->setEnabled(!sheet.comment_busy() && !sheet.editing_description());
+    if (issue.id != shown_issue_id_) {
+        shown_issue_id_ = issue.id;
+        shown_description_.clear();
+        description_view_->set_options(sheet_markdown_options(*sheet_));
+        // Another issue: its comments get rows of their own.
+        for (auto& [comment_id, row] : rows_) row->deleteLater();
+        rows_.clear();
+    }
+    const std::string source = markdown_source_of(issue.body, "No description provided.");
+    if (source != shown_description_) {
+        shown_description_ = source;
+        description_view_->set_markdown(source);
+    }
+    description_reactions_->set_id(QStringLiteral("issue-sheet-description-reaction-%1-reactions").arg(issue.number));
+    sync_reactions(*sheet_, description_reactions_, issue.node_id, issue.reactions);
+    if (sheet.editing_description()) {
+        set_input_text(description_input_, sheet.description_draft());
+        description_input_->setEnabled(!sheet.description_save_in_flight());
+        show_error(description_error_, sheet.description_error());
+        description_cancel_->setEnabled(!sheet.description_save_in_flight());
+        description_save_->setEnabled(!sheet.description_save_in_flight() && sheet.changed_description_text());
+        description_faces_->setCurrentIndex(1);
+    } else {
+        description_faces_->setCurrentIndex(0);
+    }
+}
+
+void IssueSheetWidget::sync_comments() {
+    const auto& comments = sheet_->issue()->comments;
+    const auto own = sheet_->own_comment_ids();
+    no_comments_->setVisible(comments.empty());
+    // Rows are kept by comment id: a deleted comment's row goes, a new one is made, the rest
+    // keep their widgets (and what their editors hold).
+    std::map<std::uint64_t, IssueCommentRow*> kept;
+    for (const auto& comment : comments) {
+        auto it = rows_.find(comment.id);
+        IssueCommentRow* row = nullptr;
+        if (it != rows_.end()) {
+            row = it->second;
+            rows_.erase(it);
+        } else {
+            row = new IssueCommentRow(*sheet_, comment.id, issue_view_);
+            connect(row->delete_button(), &QAbstractButton::clicked, this, [this, id = comment.id] { confirm_delete(id); });
+        }
+        kept[comment.id] = row;
+    }
+    for (auto& [id, row] : rows_) row->deleteLater();
+    rows_ = std::move(kept);
+    int index = 0;
+    for (const auto& comment : comments) {
+        IssueCommentRow* row = rows_[comment.id];
+        if (comment_rows_->indexOf(row) != index) {
+            comment_rows_->removeWidget(row);
+            comment_rows_->insertWidget(index, row);
+        }
+        row->sync(comment, own.contains(comment.id));
+        ++index;
+    }
+}
+
+void IssueSheetWidget::sync_composer() {
+    set_input_text(composer_, sheet_->composer_draft());
+    show_error(composer_error_, sheet_->comment_error());
+    comment_button_->setEnabled(!sheet_->comment_busy() && !QString::fromStdString(sheet_->composer_draft()).trimmed().isEmpty());
+    comment_button_->set_loading(sheet_->comment_request_in_flight());
+}
+
+void IssueSheetWidget::confirm_delete(std::uint64_t id) {
+    auto* root = kit::Root::of(this);
+    if (!root || sheet_->comment_busy() || !sheet_->own_comment_ids().contains(id)) return;
+    QPointer<GithubIssueDetailsSheetView> sheet(sheet_);
+    root->open_dialog([&](kit::Dialog& dialog) {
+        dialog.setObjectName(QStringLiteral("issue-sheet-delete-comment-dialog"));
+        ui::ConfirmDialog(QStringLiteral("Delete comment?"), QStringLiteral("This comment will be permanently deleted."))
+            .confirm_label(QStringLiteral("Delete"))
+            .confirm_variant(kit::ButtonVariant::Danger)
+            .on_confirm([sheet, id] {
+                if (sheet) sheet->delete_issue_comment(id);
+                return true;
+            })
+            .into_dialog(dialog);
+    });
+}
+
+void open_issue_sheet(QWidget* anchor, GithubIssueDetailsSheetView* sheet) {
+    auto* root = kit::Root::of(anchor);
+    if (!root) {
+        delete sheet;
+        return;
+    }
+    auto* content = new IssueSheetWidget(sheet);
+    kit::SheetOptions options;
+    options.width_px = SHEET_WIDTH_PX;
+    options.title = QStringLiteral("Issue #%1").arg(sheet->issue_number());
+    options.resizable = true;
+    options.min_width_px = 420;
+    options.max_width_px = 1100;
+    QPointer<kit::Root> weak_root(root);
+    QPointer<GithubIssueDetailsSheetView> weak_sheet(sheet);
+    // Text the server has not taken is never dropped unasked.
+    options.can_dismiss = [weak_root, weak_sheet]() -> bool {
+        if (!weak_sheet || !weak_sheet->has_unsent_text()) return true;
+        if (!weak_root) return true;
+        weak_root->open_dialog([&](kit::Dialog& dialog) {
+            dialog.setObjectName(QStringLiteral("issue-sheet-leave-unsent-dialog"));
+            ui::ConfirmDialog(QStringLiteral("Discard unsent text?"),
+                              QStringLiteral("What you typed on this issue has not been sent. Closing the issue "
+                                             "discards it."))
+                .confirm_label(QStringLiteral("Discard"))
+                .cancel_label(QStringLiteral("Keep editing"))
+                .confirm_variant(kit::ButtonVariant::Danger)
+                .on_confirm([weak_root] {
+                    if (weak_root) weak_root->close_sheet();
+                    return true;
+                })
+                .into_dialog(dialog);
+        });
+        return false;
+    };
+    root->open_sheet(content, std::move(options));
+    QObject::connect(sheet, &GithubIssueDetailsSheetView::close_requested, root, [weak_root] {
+        if (weak_root) weak_root->close_sheet();
+    });
+}
+
+} // namespace nubex::workspace::github_repo_page

@@ -1,0 +1,265 @@
+// The issue details sheet against the fake backend: loading, the description and comment
+// writes, reactions, links, and the rules that keep typed text and running writes safe.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "api/client.h"
+#include "framework/executor.h"
+#include "framework/fake_platform.h"
+#include "framework/stores.h"
+#include "kit/button.h"
+#include "kit/dialog.h"
+#include "kit/root.h"
+#include "kit/text_input.h"
+#include "support/fake_backend.h"
+#include "workspace/github_repo_page/issue_sheet.h"
+#include "workspace/github_repo_page/issue_sheet_widget.h"
+#include "workspace/navigation/auth_state.h"
+#include "workspace/navigation/navigation.h"
+#include "workspace/services/workspace_api.h"
+
+namespace nubex::workspace::github_repo_page {
+namespace {
+
+using test::FakeReply;
+
+std::string comment_json(std::uint64_t id, const std::string& login, const std::string& body,
+                         const std::string& node_id = "") {
+    return "{\"id\":" + std::to_string(id) + ",\"node_id\":\"" + node_id + "\",\"body\":\"" + body +
+           "\",\"created_at\":\"2026-01-01T00:00:00Z\",\"updated_at\":\"2026-01-01T00:00:00Z\","
+           "\"user\":{\"login\":\"" + login + "\"},\"reactions\":[]}";
+}
+
+std::string issue_json(std::uint64_t number, const std::vector<std::string>& comments,
+                       const std::string& body = "The body") {
+    std::string list;
+    for (std::size_t i = 0; i < comments.size(); ++i) list += (i ? "," : "") + comments[i];
+    return "{\"issue\":{\"id\":" + std::to_string(9000 + number) + ",\"node_id\":\"I_" + std::to_string(number) +
+           "\",\"number\":" + std::to_string(number) + ",\"title\":\"Issue " + std::to_string(number) +
+           "\",\"body\":\"" + body + "\",\"state\":\"open\",\"created_at\":\"2026-01-01T00:00:00Z\","
+           "\"updated_at\":\"2026-01-02T00:00:00Z\",\"labels\":[],\"comments\":[" + list +
+           "],\"user\":{\"login\":\"mona\"},\"repository\":{\"owner\":\"octo\",\"repo\":\"app\"},\"reactions\":[]}}";
+}
+
+class IssueSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        api::ApiClientOptions options;
+        options.base_url = backend_.base_url();
+        api::ApiClient client(options);
+        client.set_token("token");
+        stores_.set(WorkspaceApi{client});
+        stores_.set(auth_state::AuthStateStore{});
+        stores_.set(navigation::NavigationHistory{});
+        navigation::set_router_location(stores_, "/git");
+        api::User user;
+        user.id = "usr_ada";
+        user.name = "Ada";
+        user.github_login = "Ada";
+        auth_state::set_auth_state(stores_, auth_state::Authenticated{user});
+        backend_.on("GET", "/github/repos/octo/app/issues/7",
+                    FakeReply(200, issue_json(7, {comment_json(1, "ada", "mine", "C_1"),
+                                                  comment_json(2, "bob", "theirs", "C_2"),
+                                                  comment_json(3, "ADA", "also mine", "C_3")})));
+        backend_.on("GET", "/github/repos/octo/app/issues/8", FakeReply(200, issue_json(8, {})));
+    }
+
+    void settle() {
+        for (int i = 0; i < 6; ++i) {
+            executor_.run_until_idle();
+            QCoreApplication::processEvents();
+        }
+    }
+    std::unique_ptr<GithubIssueDetailsSheetView> open(std::uint64_t number = 7) {
+        auto sheet = std::make_unique<GithubIssueDetailsSheetView>(stores_, &platform_, "octo", "app", number,
+                                                                   std::nullopt);
+        settle();
+        backend_.clear_requests();
+        return sheet;
+    }
+    std::vector<std::string> requests() const {
+        std::vector<std::string> out;
+        for (const auto& r : backend_.requests()) out.push_back(r.method + " " + r.path);
+        return out;
+    }
+    static std::vector<std::uint64_t> comment_ids(const GithubIssueDetailsSheetView& sheet) {
+        std::vector<std::uint64_t> out;
+        for (const auto& c : sheet.issue()->comments) out.push_back(c.id);
+        return out;
+    }
+
+    fw::ManualExecutor executor_;
+    fw::ScopedExecutor scoped_{executor_};
+    test::FakeBackend backend_;
+    fw::GlobalStores stores_;
+    fw::FakePlatformServices platform_;
+};
+
+TEST_F(IssueSheetTest, LoadsTheIssueAndNamesAnExpiredSignIn) {
+    GithubIssueDetailsSheetView sheet(stores_, &platform_, "octo", "app", 7, std::nullopt);
+    EXPECT_TRUE(sheet.loading());
+    settle();
+    EXPECT_FALSE(sheet.loading());
+    ASSERT_TRUE(sheet.issue());
+    EXPECT_EQ(sheet.issue()->title, "Issue 7");
+    EXPECT_EQ(sheet.web_url(), "https://github.com/octo/app/issues/7");
+    // Own comments: the login compared ignoring ASCII case.
+    EXPECT_EQ(sheet.own_comment_ids(), (std::set<std::uint64_t>{1, 3}));
+
+    backend_.on("GET", "/github/repos/octo/app/issues/9", FakeReply(401, "{}"));
+    GithubIssueDetailsSheetView failed(stores_, &platform_, "octo", "app", 9, std::nullopt);
+    settle();
+    EXPECT_FALSE(failed.loading());
+    EXPECT_EQ(failed.load_error(), "Authentication required. Please sign in again.");
+}
+
+TEST_F(IssueSheetTest, CommentWorkWaitsForTheLoadAndALoadWaitsForTheWrite) {
+    // While the issue loads no comment request starts, so the load is never cancelled.
+    GithubIssueDetailsSheetView sheet(stores_, &platform_, "octo", "app", 7, std::nullopt);
+    sheet.set_composer_draft("early");
+    sheet.create_issue_comment();
+    EXPECT_FALSE(sheet.comment_request_in_flight());
+    settle();
+    EXPECT_FALSE(sheet.loading());
+    ASSERT_TRUE(sheet.issue());
+    EXPECT_EQ(sheet.composer_draft(), "early");
+
+    // A link to another issue while a comment is being sent: the comment reaches the server and
+    // its result applies; then the sheet switches.
+    backend_.on("POST", "/github/repos/octo/app/issues/7/comments", FakeReply(200, "{\"comment\":" + comment_json(40, "ada", "early") + "}"));
+    backend_.clear_requests();
+    sheet.create_issue_comment();
+    EXPECT_TRUE(sheet.comment_request_in_flight());
+    EXPECT_TRUE(sheet.on_markdown_link_click("https://github.com/octo/app/issues/8"));
+    EXPECT_EQ(sheet.issue_number(), 7u);
+    settle();
+    EXPECT_EQ(requests(), (std::vector<std::string>{"POST /github/repos/octo/app/issues/7/comments",
+                                                     "GET /github/repos/octo/app/issues/8"}));
+    EXPECT_EQ(sheet.issue_number(), 8u);
+    EXPECT_FALSE(sheet.loading());
+    EXPECT_FALSE(sheet.comment_request_in_flight());
+    EXPECT_EQ(sheet.composer_draft(), "");
+}
+
+TEST_F(IssueSheetTest, AFailedSendKeepsTheTextAndADeleteComesBackInPlace) {
+    auto sheet = open();
+    backend_.on("POST", "/github/repos/octo/app/issues/7/comments", FakeReply(500, "{}"));
+    sheet->set_composer_draft("  keep me  ");
+    EXPECT_TRUE(sheet->has_unsent_text());
+    sheet->create_issue_comment();
+    settle();
+    EXPECT_EQ(sheet->comment_error(), "unexpected status: 500 Internal Server Error");
+    EXPECT_EQ(sheet->composer_draft(), "  keep me  ");
+    // What was sent is the trimmed text.
+    ASSERT_EQ(backend_.requests().size(), 1u);
+    EXPECT_NE(backend_.requests()[0].body.find("\"keep me\""), std::string::npos);
+
+    backend_.on("DELETE", "/github/repos/octo/app/issues/7/comments/3", FakeReply(500, "{}"));
+    sheet->delete_issue_comment(3);
+    EXPECT_EQ(comment_ids(*sheet), (std::vector<std::uint64_t>{1, 2}));
+    EXPECT_TRUE(sheet->comment_busy());
+    // Nothing else starts while it runs.
+    sheet->start_comment_edit(1);
+    EXPECT_EQ(sheet->editing_comment_id(), std::nullopt);
+    settle();
+    EXPECT_EQ(comment_ids(*sheet), (std::vector<std::uint64_t>{1, 2, 3}));
+    EXPECT_EQ(sheet->comment_error(), "unexpected status: 500 Internal Server Error");
+}
+
+TEST_F(IssueSheetTest, EditingAnOwnCommentSavesOnlyAChangedText) {
+    auto sheet = open();
+    sheet->start_comment_edit(2); // someone else's
+    EXPECT_EQ(sheet->editing_comment_id(), std::nullopt);
+    sheet->start_comment_edit(1);
+    ASSERT_EQ(sheet->editing_comment_id(), 1u);
+    EXPECT_EQ(sheet->comment_edit_draft(), "mine");
+    sheet->set_comment_edit_draft("mine   ");
+    EXPECT_FALSE(sheet->can_save_comment_edit());
+    sheet->update_issue_comment();
+    EXPECT_EQ(sheet->editing_comment_id(), std::nullopt);
+    settle();
+    EXPECT_TRUE(backend_.requests().empty());
+
+    backend_.on("PATCH", "/github/repos/octo/app/issues/7/comments/1", FakeReply(200, "{\"comment\":" + comment_json(1, "ada", "better") + "}"));
+    sheet->start_comment_edit(1);
+    sheet->set_comment_edit_draft(" better ");
+    EXPECT_TRUE(sheet->can_save_comment_edit());
+    sheet->update_issue_comment();
+    EXPECT_TRUE(sheet->comment_update_in_flight());
+    sheet->cancel_comment_edit(); // does nothing while saving
+    EXPECT_EQ(sheet->editing_comment_id(), 1u);
+    settle();
+    EXPECT_EQ(sheet->editing_comment_id(), std::nullopt);
+    EXPECT_EQ(sheet->issue()->comments[0].body, "better");
+    // The reply had no node id: the old one stays.
+    EXPECT_EQ(sheet->issue()->comments[0].node_id, "C_1");
+}
+
+TEST_F(IssueSheetTest, ReactionsGoToTheirSubjectOneToggleAtATime) {
+    auto sheet = open();
+    backend_.on("POST", "/github/repos/octo/app/issues/7/reactions",
+                FakeReply(200, "{\"reactions\":[{\"content\":\"HEART\",\"count\":2,\"viewer_has_reacted\":true}]}"));
+    sheet->toggle_issue_reaction("C_2", api::GithubReactionContent::Heart, false);
+    sheet->toggle_issue_reaction("C_1", api::GithubReactionContent::Heart, false);
+    sheet->toggle_issue_reaction("   ", api::GithubReactionContent::Heart, false);
+    settle();
+    EXPECT_EQ(backend_.requests().size(), 1u);
+    EXPECT_EQ(sheet->issue()->comments[1].reactions.size(), 1u);
+    EXPECT_TRUE(sheet->issue()->comments[0].reactions.empty());
+    // A result for an unknown subject changes nothing.
+    sheet->apply_reaction_result("nobody", {});
+    EXPECT_EQ(sheet->issue()->comments[1].reactions.size(), 1u);
+}
+
+TEST_F(IssueSheetTest, LinksStayInTheSheetOnlyForThisRepositorysIssues) {
+    auto sheet = open();
+    EXPECT_TRUE(sheet->on_markdown_link_click("https://github.com/OCTO/App/issues/7#issuecomment-55"));
+    EXPECT_EQ(sheet->target_comment_id(), 55u);
+    EXPECT_FALSE(sheet->loading());
+    // Ctrl-click and unknown addresses are the viewer's (which opens only allowed schemes).
+    EXPECT_FALSE(sheet->on_markdown_link_click("https://github.com/octo/app/issues/8", true));
+    EXPECT_FALSE(sheet->on_markdown_link_click("javascript:alert(1)"));
+    int closed = 0;
+    QObject::connect(sheet.get(), &GithubIssueDetailsSheetView::close_requested, [&] { ++closed; });
+    EXPECT_TRUE(sheet->on_markdown_link_click("https://github.com/octo/app/pull/3"));
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(sheet->issue_number(), 7u);
+}
+
+TEST_F(IssueSheetTest, DismissingTheSheetWithUnsentTextAsksFirst) {
+    kit::Root root;
+    root.resize(1000, 700);
+    root.show();
+    auto* sheet = new GithubIssueDetailsSheetView(stores_, &platform_, "octo", "app", 7, std::nullopt);
+    open_issue_sheet(&root, sheet);
+    settle();
+    ASSERT_TRUE(root.has_sheet());
+    auto* composer = root.findChild<kit::TextInput*>(QStringLiteral("issue-sheet-comment-input"));
+    ASSERT_NE(composer, nullptr);
+    QTest::keyClicks(composer->editor(), QStringLiteral("half a thought"));
+    settle();
+    EXPECT_TRUE(sheet->has_unsent_text());
+    EXPECT_FALSE(root.dismiss_sheet());
+    EXPECT_TRUE(root.has_sheet());
+    auto* dialog = root.findChild<kit::Dialog*>(QStringLiteral("issue-sheet-leave-unsent-dialog"));
+    ASSERT_NE(dialog, nullptr);
+
+    // Without text the sheet simply closes.
+    composer->editor()->setFocus();
+    QTest::keyClick(composer->editor(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(composer->editor(), Qt::Key_Delete);
+    settle();
+    EXPECT_TRUE(root.dismiss_sheet());
+    EXPECT_FALSE(root.has_sheet());
+}
+
+} // namespace
+} // namespace nubex::workspace::github_repo_page
