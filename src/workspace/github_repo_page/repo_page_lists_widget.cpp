@@ -1,27 +1,373 @@
 #include "workspace/github_repo_page/repo_page_lists_widget.h"
 
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "framework/strings.h"
+#include "kit/button.h"
+#include "kit/checkbox.h"
+#include "kit/label.h"
+#include "kit/pagination.h"
+#include "kit/tab_bar.h"
+#include "kit/text_input.h"
+#include "kit/theme.h"
+#include "ui/dropdown_select.h"
+#include "ui/variable_list.h"
 #include "workspace/github_repo_page/github_repo_page.h"
-#include "workspace/github_repo_page/repo_page_parts.h"
+#include "workspace/github_repo_page/issue_sheet.h"
+#include "workspace/github_repo_page/issue_sheet_widget.h"
+#include "workspace/github_repo_page/repo_list_tab_parts.h"
+#include "workspace/github_repo_page/repo_page_lists.h"
 
 namespace nubex::workspace::github_repo_page {
 
-// The lists are not built yet: both tabs say so.
+namespace {
 
-QWidget* make_pull_requests_tab(GithubRepoPage& page, QWidget* parent) {
-    (void)page;
-    auto* tab = new CentredMessage(QStringLiteral("github-repo-pull-requests"), false, parent);
-    tab->set_text(QStringLiteral("No pull requests"));
-    return tab;
+using SortItem = ValueSelectItem<api::PullRequestSortOrder>;
+using ReviewItem = ValueSelectItem<api::PullRequestReviewStatusFilter>;
+using BaseItem = ValueSelectItem<std::optional<std::string>>;
+
+constexpr int FILTER_PANEL_PX = 300;
+
+// The frame both tabs share: the filter sidebar (search box over a scrolling panel) and the
+// list column (error line, state tabs with the page selector, the state lists).
+struct TabFrame {
+    kit::TextInput* search = nullptr;
+    QVBoxLayout* panel = nullptr;
+    kit::Button* clear = nullptr;
+    QWidget* options_loading = nullptr;
+    kit::Label* options_error = nullptr;
+    kit::Label* list_error = nullptr;
+    kit::TabBar* states = nullptr;
+    kit::Pagination* pagination = nullptr;
+    StateListStack* lists = nullptr;
+};
+
+TabFrame build_frame(QWidget* tab, const QString& prefix, const QString& search_placeholder,
+                     const std::array<ui::VariableListState*, 3>& lists) {
+    const auto& theme = kit::theme();
+    TabFrame f;
+    auto* row = new QHBoxLayout(tab);
+    row->setContentsMargins(theme.rem_px(1), theme.rem_px(1), theme.rem_px(1), theme.rem_px(1));
+    row->setSpacing(theme.rem_px(1.5));
+
+    auto* sidebar = new QWidget(tab);
+    sidebar->setFixedWidth(FILTER_PANEL_PX);
+    auto* side = new QVBoxLayout(sidebar);
+    side->setContentsMargins(0, 0, 0, 0);
+    side->setSpacing(theme.rem_px(0.75));
+    f.search = new kit::TextInput(kit::InputMode::SingleLine, sidebar);
+    f.search->setObjectName(prefix + QStringLiteral("-search"));
+    f.search->set_placeholder(search_placeholder);
+    side->addWidget(f.search);
+    auto* scroll = new QScrollArea(sidebar);
+    scroll->setObjectName(prefix + QStringLiteral("-filters-scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* panel = new QWidget(scroll);
+    f.panel = new QVBoxLayout(panel);
+    f.panel->setContentsMargins(0, 0, theme.rem_px(0.5), 0);
+    f.panel->setSpacing(theme.rem_px(0.75));
+    scroll->setWidget(panel);
+    side->addWidget(scroll, 1);
+    row->addWidget(sidebar);
+
+    f.clear = new kit::Button(QStringLiteral("Clear"));
+    f.clear->setObjectName(prefix + QStringLiteral("-filters-clear"));
+    f.clear->set_variant(kit::ButtonVariant::Ghost);
+    f.clear->set_button_size(kit::ButtonSize::XSmall);
+    f.panel->addWidget(filters_header(f.clear, panel));
+    f.options_loading = filter_options_loading_row(panel);
+    f.panel->addWidget(f.options_loading);
+    f.options_error = new kit::Label(QString(), panel);
+    f.options_error->setWordWrap(true);
+    f.options_error->set_text_size_rem(0.75);
+    f.options_error->set_color(theme.danger_text());
+    f.panel->addWidget(f.options_error);
+
+    auto* list_column = new QWidget(tab);
+    auto* col = new QVBoxLayout(list_column);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(theme.rem_px(0.75));
+    f.list_error = new kit::Label(QString(), list_column);
+    f.list_error->setWordWrap(true);
+    f.list_error->set_text_size_rem(0.875);
+    f.list_error->set_color(theme.colors().red);
+    col->addWidget(f.list_error);
+    auto* bar = new QHBoxLayout;
+    f.states = new kit::TabBar(list_column);
+    bar->addWidget(f.states, 1);
+    f.pagination = new kit::Pagination(list_column);
+    bar->addWidget(f.pagination);
+    col->addLayout(bar);
+    f.lists = new StateListStack(lists, prefix + QStringLiteral("-list"), list_column);
+    col->addWidget(f.lists, 1);
+    row->addWidget(list_column, 1);
+    return f;
 }
 
-QWidget* make_issues_tab(GithubRepoPage& page, QWidget* parent) {
-    (void)page;
-    auto* tab = new CentredMessage(QStringLiteral("github-repo-issues"), false, parent);
-    tab->set_text(QStringLiteral("No issues"));
-    return tab;
+void show_error(kit::Label* label, const std::optional<std::string>& error) {
+    label->setVisible(error.has_value());
+    if (error) label->setText(fw::to_qstring(*error));
 }
+
+void sync_pagination(kit::Pagination* pagination,
+                     const std::optional<std::pair<std::uint64_t, std::uint64_t>>& pages) {
+    pagination->setVisible(pages.has_value());
+    if (pages) pagination->set_pages(pages->first, pages->second);
+}
+
+std::vector<ui::DropdownItem> sort_items(api::PullRequestSortOrder current) {
+    std::vector<ui::DropdownItem> items;
+    for (const auto& option : sort_options())
+        items.push_back(std::make_shared<SortItem>(QString::fromLatin1(option.title.data(),
+                                                                       static_cast<int>(option.title.size())),
+                                                   option.value, option.value == current));
+    return items;
+}
+
+ui::DropdownSelect* new_select(const QString& id, const QString& placeholder, QWidget* parent) {
+    auto* select = new ui::DropdownSelect(id, parent);
+    select->set_placeholder(placeholder);
+    select->set_width(FILTER_PANEL_PX - 32);
+    select->set_menu_width(FILTER_PANEL_PX - 32);
+    return select;
+}
+
+QString title_of(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+class IssuesTab final : public QWidget {
+public:
+    IssuesTab(GithubRepoPage& page, QWidget* parent) : QWidget(parent), page_(page), lists_(page.lists()) {
+        setObjectName(QStringLiteral("github-repo-issues"));
+        f_ = build_frame(this, QStringLiteral("github-repo-issue"), QStringLiteral("Search issues..."),
+                         {&lists_.issue_list(IssueStateTab::Open), &lists_.issue_list(IssueStateTab::Closed),
+                          &lists_.issue_list(IssueStateTab::NotPlanned)});
+        connect(f_.search, &kit::TextInput::changed, this,
+                [this](const QString& text) { lists_.set_issue_search_text(fw::to_std(text)); });
+        connect(f_.clear, &QAbstractButton::clicked, this, [this] { lists_.clear_issue_filters(); });
+        QWidget* panel = f_.panel->parentWidget();
+        for (const FilterKind kind : ISSUE_FILTER_KINDS) {
+            auto* section = new FilterSection(title_of(filter_title(kind)), title_of(filter_placeholder(kind)),
+                                              {QStringLiteral("github-repo-issue-filter-remove"),
+                                               QStringLiteral("github-repo-issue-filter-suggestion"),
+                                               QStringLiteral("github-repo-issue-filter-input")},
+                                              panel);
+            section->on_text_changed = [this, kind](std::string t) { lists_.set_issue_filter_input(kind, std::move(t)); };
+            section->on_enter = [this, kind] { lists_.submit_issue_filter_input(kind); };
+            section->on_remove = [this, kind](std::string v) { lists_.remove_issue_filter_value(kind, v); };
+            section->on_pick = [this, kind](std::string v) { lists_.pick_issue_suggestion(kind, v); };
+            sections_.push_back(section);
+            f_.panel->addWidget(section);
+        }
+        sort_ = new_select(QStringLiteral("github-repo-issue-sort"), QStringLiteral("Recently updated"), panel);
+        sort_->set_searchable(false);
+        sort_->set_on_change([this](const ui::DropdownSelectItem& item) {
+            lists_.set_issue_sort(static_cast<const SortItem&>(item).value());
+        });
+        f_.panel->addWidget(titled_column(QStringLiteral("Sort"), sort_, panel));
+        f_.panel->addStretch(1);
+
+        f_.states->setObjectName(QStringLiteral("github-repo-issue-list-tabs"));
+        f_.states->add_tab(QStringLiteral("Open"), QStringLiteral("github-repo-issue-state-open"),
+                           QStringLiteral("icons/circle-dot.svg"));
+        f_.states->add_tab(QStringLiteral("Closed"), QStringLiteral("github-repo-issue-state-closed"),
+                           QStringLiteral("icons/circle-check.svg"));
+        f_.states->add_tab(QStringLiteral("Not Planned"), QStringLiteral("github-repo-issue-state-not-planned"),
+                           QStringLiteral("icons/circle-slash.svg"));
+        connect(f_.states, &kit::TabBar::tab_clicked, this,
+                [this](int index) { lists_.set_issue_state_tab(static_cast<std::uint64_t>(index)); });
+        f_.pagination->setObjectName(QStringLiteral("issue-pagination"));
+        connect(f_.pagination, &kit::Pagination::page_selected, this,
+                [this](std::uint64_t p) { lists_.go_to_issue_page(p); });
+        connect(&lists_, &RepoPageLists::changed, this, &IssuesTab::sync);
+        connect(&page_, &GithubRepoPage::changed, this, &IssuesTab::sync_page);
+        connect(&lists_, &RepoPageLists::issue_sheet_requested, this,
+                [this](const std::string& owner, const std::string& repo, std::uint64_t number,
+                       std::optional<std::uint64_t> comment_id) {
+                    open_issue_sheet(this, new GithubIssueDetailsSheetView(page_.stores(), page_.platform(), owner,
+                                                                           repo, number, comment_id));
+                });
+        sync();
+    }
+
+    kit::TextInput* search() const { return f_.search; }
+
+private:
+    void sync() {
+        const QString typed = fw::to_qstring(lists_.issue_search_text());
+        if (f_.search->text() != typed) f_.search->set_text(typed);
+        f_.clear->setEnabled(lists_.can_clear_issue_filters());
+        f_.options_loading->setVisible(lists_.filter_options_loading());
+        show_error(f_.options_error, lists_.filter_options_error());
+        for (std::size_t i = 0; i < sections_.size(); ++i) {
+            const FilterKind kind = ISSUE_FILTER_KINDS[i];
+            sections_[i]->sync(lists_.issue_filter_input(kind), filter_values(lists_.issue_filters(), kind),
+                               lists_.issue_suggestions(kind));
+        }
+        sort_->set_items(sort_items(lists_.issue_filters().sort));
+        show_error(f_.list_error, lists_.issues_error());
+        for (int i = 0; i < 2; ++i) {
+            const auto count = lists_.issue_tab_count(static_cast<IssueStateTab>(i));
+            f_.states->tab(i)->set_trailing_tag(count ? QString::number(*count) : QString());
+        }
+        const int shown = static_cast<int>(lists_.issue_state_tab());
+        f_.states->set_selected_index(shown);
+        f_.lists->show_list(shown);
+        sync_pagination(f_.pagination, lists_.issue_pagination());
+    }
+
+    // An issue waiting to be opened opens once the Issues tab shows its repository.
+    void sync_page() {
+        if (page_.active_tab() != RepoPageTab::Issues || !isVisible()) return;
+        if (auto pending = page_.take_pending_issue())
+            lists_.open_issue(page_.owner(), page_.repo(), pending->first, pending->second);
+    }
+
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        sync_page();
+    }
+
+    GithubRepoPage& page_;
+    RepoPageLists& lists_;
+    TabFrame f_;
+    std::vector<FilterSection*> sections_;
+    ui::DropdownSelect* sort_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+class PullRequestsTab final : public QWidget {
+public:
+    PullRequestsTab(GithubRepoPage& page, QWidget* parent) : QWidget(parent), lists_(page.lists()) {
+        setObjectName(QStringLiteral("github-repo-pull-requests"));
+        f_ = build_frame(this, QStringLiteral("github-repo-pr"), QStringLiteral("Search pull requests..."),
+                         {&lists_.pr_list(PrListTab::Open), &lists_.pr_list(PrListTab::Merged),
+                          &lists_.pr_list(PrListTab::Closed)});
+        f_.clear->setObjectName(QStringLiteral("github-repo-pr-filters-clear-panel"));
+        connect(f_.search, &kit::TextInput::changed, this,
+                [this](const QString& text) { lists_.set_pr_search_text(fw::to_std(text)); });
+        connect(f_.clear, &QAbstractButton::clicked, this, [this] { lists_.clear_pr_filters(); });
+        QWidget* panel = f_.panel->parentWidget();
+        for (const FilterKind kind : PR_FILTER_KINDS) {
+            auto* section = new FilterSection(title_of(filter_title(kind)), title_of(filter_placeholder(kind)),
+                                              {QStringLiteral("github-repo-pr-filter-token-remove"),
+                                               QStringLiteral("github-repo-pr-filter-suggestion"),
+                                               QStringLiteral("github-repo-pr-filter-input")},
+                                              panel);
+            section->on_text_changed = [this, kind](std::string t) { lists_.set_pr_filter_input(kind, std::move(t)); };
+            section->on_enter = [this, kind] { lists_.submit_pr_filter_input(kind); };
+            section->on_remove = [this, kind](std::string v) { lists_.remove_pr_filter_value(kind, v); };
+            section->on_pick = [this, kind](std::string v) { lists_.pick_pr_suggestion(kind, v); };
+            sections_.push_back(section);
+            f_.panel->addWidget(section);
+        }
+        review_ = new_select(QStringLiteral("github-repo-pr-review-status"), QStringLiteral("Any review state"), panel);
+        review_->set_searchable(false);
+        review_->set_on_change([this](const ui::DropdownSelectItem& item) {
+            lists_.set_pr_review_status(static_cast<const ReviewItem&>(item).value());
+        });
+        f_.panel->addWidget(titled_column(QStringLiteral("Review"), review_, panel));
+        base_ = new_select(QStringLiteral("github-repo-pr-base"), QStringLiteral("Any base branch"), panel);
+        base_->set_search_placeholder(QStringLiteral("Search branches..."));
+        base_->set_on_change([this](const ui::DropdownSelectItem& item) {
+            lists_.set_pr_base_branch(static_cast<const BaseItem&>(item).value());
+        });
+        f_.panel->addWidget(titled_column(QStringLiteral("Base branch"), base_, panel));
+        sort_ = new_select(QStringLiteral("github-repo-pr-sort"), QStringLiteral("Recently updated"), panel);
+        sort_->set_searchable(false);
+        sort_->set_on_change([this](const ui::DropdownSelectItem& item) {
+            lists_.set_pr_sort(static_cast<const SortItem&>(item).value());
+        });
+        f_.panel->addWidget(titled_column(QStringLiteral("Sort"), sort_, panel));
+        drafts_ = new kit::Checkbox(QStringLiteral("Include draft pull requests"), panel);
+        drafts_->setObjectName(QStringLiteral("github-repo-pr-include-drafts-panel"));
+        connect(drafts_, &kit::Checkbox::toggled, this, [this](bool on) { lists_.set_include_drafts(on); });
+        f_.panel->addWidget(drafts_);
+        f_.panel->addStretch(1);
+
+        f_.states->setObjectName(QStringLiteral("github-repo-pull-request-list-tabs"));
+        f_.states->add_tab(QStringLiteral("Open"), QStringLiteral("github-repo-pr-state-open"),
+                           QStringLiteral("icons/git-pull-request.svg"));
+        f_.states->add_tab(QStringLiteral("Merged"), QStringLiteral("github-repo-pr-state-merged"),
+                           QStringLiteral("icons/git-merge.svg"));
+        f_.states->add_tab(QStringLiteral("Closed"), QStringLiteral("github-repo-pr-state-closed"),
+                           QStringLiteral("icons/git-pull-request-closed.svg"));
+        connect(f_.states, &kit::TabBar::tab_clicked, this,
+                [this](int index) { lists_.set_pr_list_tab(static_cast<std::uint64_t>(index)); });
+        f_.pagination->setObjectName(QStringLiteral("pr-pagination"));
+        connect(f_.pagination, &kit::Pagination::page_selected, this,
+                [this](std::uint64_t p) { lists_.go_to_pr_page(p); });
+        connect(&lists_, &RepoPageLists::pr_list_focus_requested, this, [this](PrListTab tab) {
+            f_.lists->list(static_cast<int>(tab))->setFocus(Qt::OtherFocusReason);
+        });
+        connect(&lists_, &RepoPageLists::changed, this, &PullRequestsTab::sync);
+        sync();
+    }
+
+    kit::TextInput* search() const { return f_.search; }
+
+private:
+    void sync() {
+        const QString typed = fw::to_qstring(lists_.pr_search_text());
+        if (f_.search->text() != typed) f_.search->set_text(typed);
+        const auto& filters = lists_.pr_filters();
+        f_.clear->setEnabled(lists_.can_clear_pr_filters());
+        f_.options_loading->setVisible(lists_.filter_options_loading());
+        show_error(f_.options_error, lists_.filter_options_error());
+        for (std::size_t i = 0; i < sections_.size(); ++i) {
+            const FilterKind kind = PR_FILTER_KINDS[i];
+            sections_[i]->sync(lists_.pr_filter_input(kind), filter_values(filters, kind),
+                               lists_.pr_suggestions(kind));
+        }
+        std::vector<ui::DropdownItem> review;
+        for (const auto& option : review_status_options())
+            review.push_back(std::make_shared<ReviewItem>(title_of(option.title), option.value,
+                                                          option.value == filters.review_status));
+        review_->set_items(std::move(review));
+        std::vector<ui::DropdownItem> base;
+        base.push_back(std::make_shared<BaseItem>(QStringLiteral("Any base branch"), std::nullopt, !filters.base));
+        for (auto& name : lists_.base_branch_choices()) {
+            const bool chosen = filters.base == name;
+            base.push_back(std::make_shared<BaseItem>(fw::to_qstring(name), name, chosen));
+        }
+        base_->set_items(std::move(base));
+        sort_->set_items(sort_items(filters.sort));
+        drafts_->set_on(filters.include_drafts);
+        show_error(f_.list_error, lists_.pull_requests_error());
+        for (int i = 0; i < 3; ++i)
+            f_.states->tab(i)->set_trailing_tag(QString::number(lists_.pr_tab_count(static_cast<PrListTab>(i))));
+        const int shown = static_cast<int>(lists_.pr_list_tab());
+        f_.states->set_selected_index(shown);
+        f_.lists->show_list(shown);
+        sync_pagination(f_.pagination, lists_.pr_pagination());
+    }
+
+    RepoPageLists& lists_;
+    TabFrame f_;
+    std::vector<FilterSection*> sections_;
+    ui::DropdownSelect* review_ = nullptr;
+    ui::DropdownSelect* base_ = nullptr;
+    ui::DropdownSelect* sort_ = nullptr;
+    kit::Checkbox* drafts_ = nullptr;
+};
+
+} // namespace
+
+QWidget* make_pull_requests_tab(GithubRepoPage& page, QWidget* parent) { return new PullRequestsTab(page, parent); }
+
+QWidget* make_issues_tab(GithubRepoPage& page, QWidget* parent) { return new IssuesTab(page, parent); }
 
 void focus_list_search(QWidget* tab) {
+    if (auto* issues = dynamic_cast<IssuesTab*>(tab)) return issues->search()->focus_input();
+    if (auto* pulls = dynamic_cast<PullRequestsTab*>(tab)) return pulls->search()->focus_input();
     if (tab) tab->setFocus(Qt::OtherFocusReason);
 }
 
