@@ -32,24 +32,6 @@ QColor color_of(gs::Hsla c) { return kit::Hsla{c.h, c.s, c.l, c.a}.to_qcolor(); 
 
 gs::Hsla shared_hsla(kit::Hsla c) { return {c.h, c.s, c.l, c.a}; }
 
-void draw_icon(QPainter& p, const QString& path, const QColor& color, int x, int center_y, int size) {
-    const QPixmap pm = kit::render_icon(path, color, size, p.device() ? p.device()->devicePixelRatioF() : 1);
-    if (!pm.isNull()) p.drawPixmap(x, center_y - size / 2, pm);
-}
-
-// Draws `text` elided to `max_width` at (x, line); returns the x after it.
-int draw_text(QPainter& p, const QFont& font, const QColor& color, const QString& text, int x,
-              const QRect& line, int max_width) {
-    if (max_width <= 0) return x;
-    const QFontMetrics fm(font);
-    const QString shown = fm.elidedText(text, Qt::ElideRight, max_width);
-    p.setFont(font);
-    p.setPen(color);
-    p.drawText(QRect(x, line.top(), max_width, line.height()),
-               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
-    return x + fm.horizontalAdvance(shown);
-}
-
 // A rounded chip with centred text; returns its width.
 int draw_chip(QPainter& p, const QFont& font, const QString& text, int x, const QRect& line,
               const QColor& background, const QColor& foreground, const QColor& border) {
@@ -69,6 +51,23 @@ int draw_chip(QPainter& p, const QFont& font, const QString& text, int x, const 
 }
 
 } // namespace
+
+void draw_icon(QPainter& p, const QString& path, const QColor& color, int x, int center_y, int size) {
+    const QPixmap pm = kit::render_icon(path, color, size, p.device() ? p.device()->devicePixelRatioF() : 1);
+    if (!pm.isNull()) p.drawPixmap(x, center_y - size / 2, pm);
+}
+
+int draw_text(QPainter& p, const QFont& font, const QColor& color, const QString& text, int x,
+              const QRect& line, int max_width) {
+    if (max_width <= 0) return x;
+    const QFontMetrics fm(font);
+    const QString shown = fm.elidedText(text, Qt::ElideRight, max_width);
+    p.setFont(font);
+    p.setPen(color);
+    p.drawText(QRect(x, line.top(), max_width, line.height()),
+               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
+    return x + fm.horizontalAdvance(shown);
+}
 
 QFont row_font(double rem, QFont::Weight weight) {
     // Rows are painted many times a second; the fonts are made once per size and weight (and

@@ -19,6 +19,7 @@
 
 #include "kit/label_chip.h"
 
+class QColor;
 class QPainter;
 
 namespace nubex::api {
@@ -101,6 +102,12 @@ void paint_pull_request_row(QPainter& painter, const QRect& rect,
 // A repository group header: chevron (right when collapsed, down when expanded), folder icon
 // and the key on one line, cut with "…", on a half-transparent background.
 void paint_group_header(QPainter& painter, const QRect& rect, const QString& key, bool collapsed);
+
+// An icon `size` px square at `x`, vertically centred on `center_y`, in `color`.
+void draw_icon(QPainter& p, const QString& path, const QColor& color, int x, int center_y, int size);
+// `text` on `line` from `x`, cut with "…" past `max_width`; returns the x after it.
+int draw_text(QPainter& p, const QFont& font, const QColor& color, const QString& text, int x,
+              const QRect& line, int max_width);
 
 // Label chips on one line from `left`, vertically centred in `line`; chips that do not fit
 // before `line.right()` are left out. Returns the x after the last chip drawn.

@@ -83,26 +83,6 @@ QString issue_icon_path(IssueIconKind kind) {
     return QStringLiteral("icons/circle-check.svg");
 }
 
-void draw_icon(QPainter& p, const QString& path, const QColor& color, int x, int center_y,
-               int size) {
-    const QPixmap pm =
-        kit::render_icon(path, color, size, p.device() ? p.device()->devicePixelRatioF() : 1);
-    if (!pm.isNull()) p.drawPixmap(x, center_y - size / 2, pm);
-}
-
-// Draws `text` cut to `max_width` at `x` on `line`; the x after it.
-int draw_text(QPainter& p, const QFont& font, const QColor& color, const QString& text, int x,
-              const QRect& line, int max_width) {
-    if (max_width <= 0) return x;
-    const QFontMetrics fm(font);
-    const QString shown = fm.elidedText(text, Qt::ElideRight, max_width);
-    p.setFont(font);
-    p.setPen(color);
-    p.drawText(QRect(x, line.top(), max_width, line.height()),
-               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
-    return x + fm.horizontalAdvance(shown);
-}
-
 } // namespace
 
 void paint_issue_row(QPainter& p, const QRect& rect, const api::GithubIssue& issue,
@@ -129,24 +109,24 @@ void paint_issue_row(QPainter& p, const QRect& rect, const api::GithubIssue& iss
         const QString count = QString::number(issue.comments_count);
         const int count_w = QFontMetrics(meta).horizontalAdvance(count);
         const int left = right - (icon + gap + count_w);
-        draw_icon(p, QStringLiteral("icons/message-circle.svg"), muted, left, first.center().y(),
+        rows::draw_icon(p, QStringLiteral("icons/message-circle.svg"), muted, left, first.center().y(),
                   icon);
-        draw_text(p, meta, muted, count, left + icon + gap, first, count_w + 1);
+        rows::draw_text(p, meta, muted, count, left + icon + gap, first, count_w + 1);
         right = left - theme.rem_px(0.5);
     }
     const IssueIconKind kind = issue_icon_kind(issue);
     int x = first.left();
-    draw_icon(p, issue_icon_path(kind), issue_icon_color(kind, theme.is_dark()).to_qcolor(), x,
+    rows::draw_icon(p, issue_icon_path(kind), issue_icon_color(kind, theme.is_dark()).to_qcolor(), x,
               first.center().y(), icon);
     x += icon + theme.rem_px(0.5);
-    draw_text(p, rows::row_font(0.875, QFont::Medium), c.foreground.to_qcolor(),
+    rows::draw_text(p, rows::row_font(0.875, QFont::Medium), c.foreground.to_qcolor(),
               fw::to_qstring(issue.title), x, first, right - x);
 
     // Line 2: number, times and author, cut where the row ends.
     const std::string author = issue_user_display_name(issue.user);
     x = second.left();
     auto text = [&](const QString& piece, const QColor& color, const QFont& font) {
-        if (x < second.right()) x = draw_text(p, font, color, piece, x, second, second.right() - x) + gap;
+        if (x < second.right()) x = rows::draw_text(p, font, color, piece, x, second, second.right() - x) + gap;
     };
     text(QStringLiteral("#%1").arg(issue.number), muted, meta);
     text(QStringLiteral("opened %1").arg(fw::to_qstring(relative_time::format_relative_time(issue.created_at, now))),
