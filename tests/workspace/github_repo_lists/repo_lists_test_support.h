@@ -1,12 +1,54 @@
 #pragma once
 
-// Replies of the repository lists' backend, built as JSON texts.
+// The lists' and the issue sheet's tests: a fake backend behind the workspace's client, the
+// manual executor (nothing runs until `settle`), and replies built as JSON texts.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include "api/client.h"
+#include "framework/executor.h"
+#include "framework/fake_platform.h"
+#include "framework/stores.h"
+#include "support/fake_backend.h"
+#include "workspace/navigation/auth_state.h"
+#include "workspace/navigation/navigation.h"
+#include "workspace/services/workspace_api.h"
+
 namespace nubex::test {
+
+class RepoListsBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        api::ApiClientOptions options;
+        options.base_url = backend_.base_url();
+        api::ApiClient client(options);
+        client.set_token("token");
+        stores_.set(workspace::WorkspaceApi{client});
+        stores_.set(workspace::auth_state::AuthStateStore{});
+        stores_.set(workspace::navigation::NavigationHistory{});
+        workspace::navigation::set_router_location(stores_, "/git");
+    }
+
+    // Runs queued work, blocking requests included, until nothing is left.
+    void settle() {
+        for (int i = 0; i < 6; ++i) {
+            executor_.run_until_idle();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    fw::ManualExecutor executor_;
+    fw::ScopedExecutor scoped_{executor_};
+    FakeBackend backend_;
+    fw::GlobalStores stores_;
+    fw::FakePlatformServices platform_;
+};
 
 inline std::string issue_json(std::uint64_t number, const std::string& state,
                               const std::string& reason = "", const std::string& owner = "octo",

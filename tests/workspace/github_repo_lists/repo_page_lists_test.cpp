@@ -27,17 +27,10 @@ namespace {
 
 using test::FakeReply;
 
-class RepoPageListsTest : public ::testing::Test {
+class RepoPageListsTest : public test::RepoListsBackendTest {
 protected:
     void SetUp() override {
-        api::ApiClientOptions options;
-        options.base_url = backend_.base_url();
-        api::ApiClient client(options);
-        client.set_token("token");
-        stores_.set(WorkspaceApi{client});
-        stores_.set(auth_state::AuthStateStore{});
-        stores_.set(navigation::NavigationHistory{});
-        navigation::set_router_location(stores_, "/git");
+        RepoListsBackendTest::SetUp();
         serve_issues({test::issue_json(2, "closed", "completed"),
                       test::issue_json(3, "closed", "duplicate"), test::issue_json(4, "closed", "not_planned"),
                       test::issue_json(5, "closed", "reopened")});
@@ -62,12 +55,6 @@ protected:
                                                   5, 1)));
     }
 
-    void settle() {
-        for (int i = 0; i < 6; ++i) {
-            executor_.run_until_idle();
-            QCoreApplication::processEvents();
-        }
-    }
     void open_app(RepoPageTab tab = RepoPageTab::Overview) {
         page_->set_repository("octo", "app", tab == RepoPageTab::Issues ? RepoPageTarget{RepoPageTarget::Kind::Issues, std::nullopt, std::nullopt}
                                                                         : RepoPageTarget{});
@@ -91,11 +78,6 @@ protected:
         return out;
     }
 
-    fw::ManualExecutor executor_;
-    fw::ScopedExecutor scoped_{executor_};
-    test::FakeBackend backend_;
-    fw::GlobalStores stores_;
-    fw::FakePlatformServices platform_;
     std::unique_ptr<GithubRepoPage> page_;
 };
 
