@@ -90,6 +90,7 @@ void GithubIssueDetailsSheetView::reset_edit_state() {
     comment_edit_error_.reset();
     reaction_task_.cancel();
     reaction_error_.reset();
+    clear_code_snippets();
 }
 
 void GithubIssueDetailsSheetView::start_load() {
@@ -121,6 +122,8 @@ void GithubIssueDetailsSheetView::apply_load_result(std::uint64_t generation, Lo
     } else {
         issue_ = std::move(*result);
         load_error_.reset();
+        collect_code_references();
+        load_issue_permalink_snippets();
     }
     notify();
 }
@@ -237,6 +240,9 @@ void GithubIssueDetailsSheetView::update_issue_description() {
                               if (issue_) {
                                   issue_->body = result->body;
                                   issue_->updated_at = result->updated_at;
+                                  description_code_references_ = markdown::extract_code_references(
+                                      markdown_source_of(issue_->body, "No description provided."));
+                                  load_issue_permalink_snippets();
                               }
                               editing_description_ = false;
                               description_initial_body_.reset();

@@ -11,6 +11,9 @@
 // text stays in the drafts until the server took it, so a failed send never loses it.
 
 #include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,6 +24,8 @@
 #include "api/records/issues.h"
 #include "framework/model.h"
 #include "framework/task.h"
+#include "markdown/core/code_preview.h"
+#include "markdown/core/code_reference.h"
 
 namespace nubex::fw {
 class GlobalStores;
@@ -44,6 +49,12 @@ IssueStateChip issue_state_chip(const api::GithubIssueDetails& issue);
 // The login comments are compared with: the signed-in user's GitHub login when the account has
 // one (even empty), else the trimmed name when not blank; none when signed out.
 std::optional<std::string> viewer_login(const fw::GlobalStores& stores);
+
+// The preview of a permalink's lines in `file_text`: the lines from its start line through its
+// end line, cut at the end of the file; none when the file is shorter than the start line. Only
+// the cut lines are kept, not the file.
+std::optional<markdown::CodeReferenceSnippet> permalink_snippet_from_file(const markdown::CodeReference& reference,
+                                                                          std::string_view file_text);
 
 // The description's or a comment's Markdown source: the trimmed body, or `fallback` when it is
 // absent or blank.
@@ -127,6 +138,23 @@ public:
     void toggle_issue_reaction(const std::string& node_id, api::GithubReactionContent content, bool remove);
     void apply_reaction_result(const std::string& node_id, std::vector<api::GithubReactionGroup> groups);
 
+    // ---- code permalinks ----
+    // Fetches run a few at a time, and an issue fetches at most this many distinct permalinks
+    // (a body full of links must not flood the backend).
+    inline static constexpr std::size_t MAX_SNIPPET_FETCHES = 4;
+    inline static constexpr std::size_t MAX_SNIPPETS_PER_ISSUE = 40;
+    // The fetched previews of a body's permalinks; none while none of them has lines.
+    std::shared_ptr<const markdown::CodeReferenceTable>
+    code_snippets_for(const std::vector<markdown::CodeReference>& references) const;
+    const std::vector<markdown::CodeReference>& description_code_references() const {
+        return description_code_references_;
+    }
+    // The permalinks of a comment as of the last load (none when it has none).
+    const std::vector<markdown::CodeReference>& comment_code_references(std::uint64_t id) const;
+    // Moves whenever a fetched preview arrives.
+    std::uint64_t snippets_serial() const { return snippets_serial_; }
+    std::size_t snippet_fetches_running() const { return code_snippet_tasks_.size(); }
+
     // ---- drafts ----
     // Typed text the server has not taken: the composer, an open comment editor or description
     // editor whose text differs from what it started with.
@@ -159,6 +187,13 @@ private:
     void finish_write();
     bool write_running() const;
     void close_comment_edit();
+    void clear_code_snippets();
+    void collect_code_references();
+    // Queues the permalinks not fetched yet and starts fetches up to the limit.
+    void load_issue_permalink_snippets();
+    void start_snippet_fetches();
+    void apply_code_snippet(std::uint64_t generation, const std::string& url,
+                            std::optional<markdown::CodeReferenceSnippet> snippet);
 
     fw::GlobalStores& stores_;
     fw::PlatformServices* platform_;
@@ -194,6 +229,14 @@ private:
 
     fw::Task<void> reaction_task_;
     std::optional<std::pair<std::string, std::string>> reaction_error_;
+
+    std::vector<markdown::CodeReference> description_code_references_;
+    std::map<std::uint64_t, std::vector<markdown::CodeReference>> comment_code_references_;
+    // Fetched (an empty value: nothing to show), waiting and running, by permalink text.
+    std::map<std::string, std::optional<markdown::CodeReferenceSnippet>> code_snippets_;
+    std::deque<markdown::CodeReference> snippet_queue_;
+    std::map<std::string, fw::Task<void>> code_snippet_tasks_;
+    std::uint64_t snippets_serial_ = 0;
 
     std::shared_ptr<markdown::CodeBlockHighlightCache> highlight_cache_;
 };

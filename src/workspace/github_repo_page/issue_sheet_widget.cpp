@@ -201,6 +201,12 @@ public:
         const bool editing = sheet_.editing_comment_id() == id_;
         edit_->setVisible(own && !busy && !editing);
         delete_->setVisible(own && !busy);
+        if (sheet_.snippets_serial() != shown_snippets_) {
+            shown_snippets_ = sheet_.snippets_serial();
+            auto options = sheet_markdown_options(sheet_);
+            options.code_references = sheet_.code_snippets_for(sheet_.comment_code_references(id_));
+            body_->set_options(std::move(options));
+        }
         const std::string source = markdown_source_of(comment.body, "No comment body.");
         if (source != shown_body_) {
             shown_body_ = source;
@@ -233,6 +239,7 @@ private:
     kit::Button* save_;
     ui::ReactionBar* reactions_;
     std::string shown_body_;
+    std::uint64_t shown_snippets_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -446,10 +453,15 @@ void IssueSheetWidget::sync_description() {
     description_cancel_->setObjectName(QStringLiteral("issue-sheet-description-cancel-") + id);
     description_save_->setObjectName(QStringLiteral("issue-sheet-description-save-") + id);
     edit_description_->setEnabled(!sheet.comment_busy() && !sheet.editing_description());
+    if (issue.id != shown_issue_id_ || sheet.snippets_serial() != shown_snippets_) {
+        if (issue.id != shown_issue_id_) shown_description_.clear();
+        shown_snippets_ = sheet.snippets_serial();
+        auto options = sheet_markdown_options(*sheet_);
+        options.code_references = sheet.code_snippets_for(sheet.description_code_references());
+        description_view_->set_options(std::move(options));
+    }
     if (issue.id != shown_issue_id_) {
         shown_issue_id_ = issue.id;
-        shown_description_.clear();
-        description_view_->set_options(sheet_markdown_options(*sheet_));
         // Another issue: its comments get rows of their own.
         for (auto& [comment_id, row] : rows_) row->deleteLater();
         rows_.clear();

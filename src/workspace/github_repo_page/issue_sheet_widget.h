@@ -77,6 +77,7 @@ private:
     kit::Label* composer_error_;
     kit::Button* comment_button_;
     std::uint64_t shown_issue_id_ = 0;
+    std::uint64_t shown_snippets_ = 0;
     std::string shown_description_;
     std::string shown_meta_;
 };

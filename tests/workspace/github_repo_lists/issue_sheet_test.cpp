@@ -19,12 +19,14 @@
 #include "kit/dialog.h"
 #include "kit/root.h"
 #include "kit/text_input.h"
+#include "markdown/core/code_reference.h"
 #include "support/fake_backend.h"
 #include "workspace/github_repo_page/issue_sheet.h"
 #include "workspace/github_repo_page/issue_sheet_widget.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/navigation/navigation.h"
 #include "workspace/services/workspace_api.h"
+#include "repo_lists_test_support.h"
 
 namespace nubex::workspace::github_repo_page {
 namespace {
@@ -49,17 +51,10 @@ std::string issue_json(std::uint64_t number, const std::vector<std::string>& com
            "],\"user\":{\"login\":\"mona\"},\"repository\":{\"owner\":\"octo\",\"repo\":\"app\"},\"reactions\":[]}}";
 }
 
-class IssueSheetTest : public ::testing::Test {
+class IssueSheetTest : public test::RepoListsBackendTest {
 protected:
     void SetUp() override {
-        api::ApiClientOptions options;
-        options.base_url = backend_.base_url();
-        api::ApiClient client(options);
-        client.set_token("token");
-        stores_.set(WorkspaceApi{client});
-        stores_.set(auth_state::AuthStateStore{});
-        stores_.set(navigation::NavigationHistory{});
-        navigation::set_router_location(stores_, "/git");
+        RepoListsBackendTest::SetUp();
         api::User user;
         user.id = "usr_ada";
         user.name = "Ada";
@@ -72,12 +67,6 @@ protected:
         backend_.on("GET", "/github/repos/octo/app/issues/8", FakeReply(200, issue_json(8, {})));
     }
 
-    void settle() {
-        for (int i = 0; i < 6; ++i) {
-            executor_.run_until_idle();
-            QCoreApplication::processEvents();
-        }
-    }
     std::unique_ptr<GithubIssueDetailsSheetView> open(std::uint64_t number = 7) {
         auto sheet = std::make_unique<GithubIssueDetailsSheetView>(stores_, &platform_, "octo", "app", number,
                                                                    std::nullopt);
@@ -96,11 +85,6 @@ protected:
         return out;
     }
 
-    fw::ManualExecutor executor_;
-    fw::ScopedExecutor scoped_{executor_};
-    test::FakeBackend backend_;
-    fw::GlobalStores stores_;
-    fw::FakePlatformServices platform_;
 };
 
 TEST_F(IssueSheetTest, LoadsTheIssueAndNamesAnExpiredSignIn) {
@@ -232,6 +216,62 @@ TEST_F(IssueSheetTest, LinksStayInTheSheetOnlyForThisRepositorysIssues) {
     EXPECT_TRUE(sheet->on_markdown_link_click("https://github.com/octo/app/pull/3"));
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(sheet->issue_number(), 7u);
+}
+
+TEST(PermalinkSnippet, KeepsOnlyTheReferencedLinesCutAtTheEndOfTheFile) {
+    const std::string twelve = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12";
+    struct Case {
+        const char* anchor;
+        std::string text;
+        std::vector<std::string> lines;
+        std::uint64_t end;
+    };
+    const Case cases[] = {{"L5-L200", twelve, {"5", "6", "7", "8", "9", "10", "11", "12"}, 12},
+                          {"L20", twelve, {}, 0},
+                          {"L3", "a\nb\n", {""}, 3},
+                          {"L2-L1", "a\r\nb\n", {"a\r", "b"}, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.anchor);
+        const auto reference =
+            markdown::CodeReference::parse(std::string("https://github.com/octo/lib/blob/main/src/a.c#") + c.anchor);
+        ASSERT_TRUE(reference);
+        const auto snippet = permalink_snippet_from_file(*reference, c.text);
+        if (c.lines.empty()) {
+            EXPECT_FALSE(snippet);
+            continue;
+        }
+        ASSERT_TRUE(snippet);
+        EXPECT_EQ(snippet->lines, c.lines);
+        EXPECT_EQ(snippet->end_line, c.end);
+        EXPECT_EQ(snippet->repository, "octo/lib");
+        EXPECT_FALSE(snippet->file_text); // the whole file is not kept
+    }
+}
+
+TEST_F(IssueSheetTest, PermalinksAreFetchedOnceEachAFewAtATimeAndUpToACap) {
+    // A description with 50 distinct permalinks; a comment repeats the first one.
+    std::string body;
+    for (int i = 1; i <= 50; ++i) body += "https://github.com/octo/lib/blob/main/f" + std::to_string(i) + ".c#L1\\n";
+    backend_.on("GET", "/github/repos/octo/app/issues/3",
+                FakeReply(200, issue_json(3, {comment_json(1, "bob", "see https://github.com/octo/lib/blob/main/f1.c#L1")},
+                                          body)));
+    backend_.on("GET", "/github/file", FakeReply(200, "{\"content\":\"int x;\\n\"}"));
+    GithubIssueDetailsSheetView sheet(stores_, &platform_, "octo", "app", 3, std::nullopt);
+    executor_.run_until_idle();
+    QCoreApplication::processEvents();
+    executor_.run_until_idle();
+    ASSERT_TRUE(sheet.issue());
+    EXPECT_EQ(sheet.description_code_references().size(), 50u);
+    EXPECT_LE(sheet.snippet_fetches_running(), GithubIssueDetailsSheetView::MAX_SNIPPET_FETCHES);
+    for (int i = 0; i < 20 && sheet.snippet_fetches_running() > 0; ++i) settle();
+    std::size_t fetches = 0;
+    for (const auto& r : backend_.requests()) fetches += r.path == "/github/file" ? 1 : 0;
+    EXPECT_EQ(fetches, GithubIssueDetailsSheetView::MAX_SNIPPETS_PER_ISSUE);
+    EXPECT_EQ(sheet.snippet_fetches_running(), 0u);
+    // The comment's permalink is the description's first: fetched once, shown in both.
+    ASSERT_TRUE(sheet.code_snippets_for(sheet.comment_code_references(1)));
+    EXPECT_EQ(sheet.code_snippets_for(sheet.description_code_references())->size(),
+              GithubIssueDetailsSheetView::MAX_SNIPPETS_PER_ISSUE);
 }
 
 TEST_F(IssueSheetTest, DismissingTheSheetWithUnsentTextAsksFirst) {
