@@ -25,7 +25,10 @@ Editor::Editor(std::string root, std::string file_path, FileSnapshot snapshot, Q
     // A binary file is neither diffed nor watched: nothing of it is shown as text, and reading
     // its versions whole could take gigabytes.
     if (snapshot.binary) return;
-    if (auto paths = resolve_repo_paths(root_, file_path_)) {
+    // Without a root the editor shows only the texts it is given: the disk is not touched.
+    Result<RepoPaths> paths = root_.empty() ? Result<RepoPaths>(fail("no repository root"))
+                                            : resolve_repo_paths(root_, file_path_);
+    if (paths) {
         git_paths_ = std::move(*paths);
         diff_handle_ = git::RepoHandle{git_paths_->root};
     }

@@ -77,7 +77,8 @@ class Editor final : public fw::Model {
     Q_OBJECT
   public:
     // A file editor when `root` and `file_path` resolve to a file inside a repository (its diff
-    // is loaded and the file is watched), otherwise a plain editor. Pages read the snapshot on
+    // is loaded and the file is watched), otherwise a plain editor; an empty `root` makes a
+    // plain editor without looking at the disk. Pages read the snapshot on
     // the pool first (`load_file_snapshot`).
     Editor(std::string root, std::string file_path, FileSnapshot snapshot,
            QObject* parent = nullptr);
