@@ -576,8 +576,16 @@ PrFixtureOptions large_pr_options() {
     return o;
 }
 
+std::string pr_head_sha(const PrFixtureOptions& o) {
+    return o.commits ? sha_for(o.seed, o.commits - 1) : sha_for(o.seed, 0);
+}
+
+std::string pr_base_sha(const PrFixtureOptions& o) {
+    return sha_for(o.seed, 100000);
+}
+
 PrFixture generate_pr_fixture(const PrFixtureOptions& o) {
-    const std::string head = o.commits ? sha_for(o.seed, o.commits - 1) : sha_for(o.seed, 0);
+    const std::string head = pr_head_sha(o);
     PrFixture f;
     f.details = details_reply(o, head);
     f.commits = commits_reply(o);

@@ -54,6 +54,10 @@ struct PrFixture {
 
 PrFixture generate_pr_fixture(const PrFixtureOptions& options);
 
+// The commits the details name: the head, and the merge base (also the base).
+std::string pr_head_sha(const PrFixtureOptions& options);
+std::string pr_base_sha(const PrFixtureOptions& options);
+
 // Serves the fixture for its number (the fake backend matches paths only).
 void serve_pr_fixture(FakeBackend& backend, const PrFixture& fixture, std::uint64_t number);
 

@@ -1,18 +1,13 @@
 #pragma once
 
-// The Changes tab's panel: the commit selector and the changed files of the selected commit,
-// or of the whole pull request.
-
-#include <cstdint>
-#include <optional>
-#include <string>
+// The Changes tab: the files panel and the diff pane side by side in resizable panels, the
+// tab's keys (next and previous comment, layout, file search), and the questions and the file
+// search the tab's model asks for.
 
 #include <QWidget>
 
-class QStackedWidget;
-
 namespace nubex::kit {
-class Label;
+class ResizablePanels;
 class TreeView;
 } // namespace nubex::kit
 namespace nubex::ui {
@@ -21,6 +16,8 @@ class DropdownSelect;
 
 namespace nubex::workspace::github_pr_page {
 
+class ChangesDiffPane;
+class ChangesFilesPanel;
 class GithubPrDetailsPage;
 
 class ChangesTabWidget final : public QWidget {
@@ -28,27 +25,18 @@ class ChangesTabWidget final : public QWidget {
 public:
     explicit ChangesTabWidget(GithubPrDetailsPage& page, QWidget* parent = nullptr);
 
-    ui::DropdownSelect* commit_select() const { return commit_select_; }
-    kit::TreeView* file_tree() const { return tree_; }
-    // Where the keyboard goes when the tab is shown.
+    ChangesFilesPanel* files_panel() const { return files_; }
+    ChangesDiffPane* diff_pane() const { return diff_; }
+    ui::DropdownSelect* commit_select() const;
+    kit::TreeView* file_tree() const;
+    // Where the keyboard goes when the tab is shown: the file tree.
     QWidget* focus_target() const;
 
 private:
-    void sync();
-
     GithubPrDetailsPage& page_;
-    ui::DropdownSelect* commit_select_;
-    kit::Label* summary_;
-    QStackedWidget* faces_;
-    QWidget* loading_;
-    kit::Label* message_;
-    kit::TreeView* tree_;
-    // What the shown lists were built from, so a repaint of the page rebuilds nothing.
-    std::uint64_t shown_commits_ = UINT64_MAX;
-    std::optional<std::string> shown_selection_;
-    std::uint64_t shown_files_generation_ = UINT64_MAX;
-    std::uint64_t shown_load_generation_ = UINT64_MAX;
-    std::size_t shown_files_count_ = SIZE_MAX;
+    kit::ResizablePanels* layout_;
+    ChangesFilesPanel* files_;
+    ChangesDiffPane* diff_;
 };
 
 } // namespace nubex::workspace::github_pr_page

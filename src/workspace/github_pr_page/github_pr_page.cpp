@@ -7,6 +7,7 @@
 #include "crash/sentry_context.h"
 #include "framework/stores.h"
 #include "workspace/config/config.h"
+#include "workspace/github_pr_page/changes_model.h"
 #include "workspace/github_pr_page/overview.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/navigation/navigation.h"
@@ -17,7 +18,8 @@ namespace nubex::workspace::github_pr_page {
 GithubPrDetailsPage::GithubPrDetailsPage(fw::GlobalStores& stores, fw::PlatformServices& platform,
                                          QObject* parent)
     : Page("github-pr", parent), stores_(stores), platform_(platform),
-      api_(stores.get<WorkspaceApi>() ? stores.get<WorkspaceApi>()->client : api::ApiClient()) {
+      api_(stores.get<WorkspaceApi>() ? stores.get<WorkspaceApi>()->client : api::ApiClient()),
+      changes_(new GithubPrChanges(*this)) {
     const auto settings = stores_.get_or_default<config::AppSettings>();
     hide_whitespace_ = settings.hide_whitespace;
     split_diff_view_ = settings.split_diff_view;

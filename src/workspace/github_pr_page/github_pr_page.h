@@ -46,6 +46,8 @@ class PrOverview;
 
 using FilesByPath = std::map<std::string, api::GithubPullRequestFile, std::less<>>;
 
+class GithubPrChanges;
+
 class GithubPrDetailsPage final : public Page {
     Q_OBJECT
 public:
@@ -107,6 +109,9 @@ public:
     // Whether a link to a review comment of this pull request can be shown (now, or once the
     // running loads end).
     bool focus_pending_review_comment(std::uint64_t number, std::uint64_t comment_id);
+
+    // ---- the Changes tab (changes_*.cpp) ------------------------------------------------------
+    GithubPrChanges& changes() const { return *changes_; }
 
     // ---- the local clone (changes_state.cpp) -------------------------------------------------
     void switch_to_pr_branch();
@@ -218,6 +223,9 @@ Q_SIGNALS:
     void leave_confirmation_requested();
 
 private:
+    // The Changes tab keeps its state beside the page's and shares the selection fields.
+    friend class GithubPrChanges;
+
     struct LoadedDetails {
         api::GithubPullRequestDetails details;
         std::vector<markdown::CodeReference> code_references;
@@ -292,6 +300,7 @@ private:
     fw::GlobalStores& stores_;
     fw::PlatformServices& platform_;
     api::ApiClient api_;
+    GithubPrChanges* changes_; // a child of the page
 
     // The pull request on show and its records.
     std::optional<PrRef> pr_ref_;

@@ -1,0 +1,182 @@
+// The local clone in the Changes tab: a real repository whose remote is a bare repository,
+// reached through the pull request's GitHub address. Switching to the pull request's branch
+// asks before it stashes, never loses changes, and shows what git said when it fails; the
+// clone's unchanged files show beside the changed ones, and only files inside the clone open.
+
+#include <filesystem>
+#include <fstream>
+
+#include "changes_test_support.h"
+#include "fixture.h"
+#include "git/runner.h"
+
+namespace nubex::workspace::github_pr_page::testing {
+namespace {
+
+using git::testing::TempDir;
+using git::testing::TestRepo;
+
+void replace_all(std::string& text, const std::string& from, const std::string& to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+class ChangesLocalTest : public ChangesFixture {
+protected:
+    void SetUp() override {
+        ChangesFixture::SetUp();
+        ASSERT_EQ(git::run_git(remote_.str(), {"init", "-q", "--bare", "-b", "main"})->exit_code, 0);
+        TestRepo producer;
+        producer.write("docs/guide.md", "# Guide\n");
+        producer.write("src/lib.rs", "fn old() {}\n");
+        producer.commit_all("base");
+        producer.git({"push", "-q", remote_.str(), "main"});
+        producer.git({"checkout", "-q", "-b", "feature/rework-42"});
+        producer.write("src/lib.rs", "fn new() {}\n");
+        pr_head_ = producer.commit_all("the pull request");
+        producer.git({"push", "-q", remote_.str(), "feature/rework-42"});
+
+        // The pull request's head is that real commit.
+        std::string details = test::generate_pr_fixture(small_).details;
+        replace_all(details, head_, pr_head_);
+        answer(42, "", 200, details);
+        head_ = pr_head_;
+        serve_files({{"src/lib.rs"}});
+        serve_pair("src/lib.rs", "fn old() {}\n", "fn new() {}\n");
+
+        clone_.git({"remote", "add", "origin", "https://github.com/acme/web.git"});
+        clone_.git({"config", "url." + remote_.str() + ".insteadOf", "https://github.com/acme/web.git"});
+        clone_.git({"fetch", "-q", "origin"});
+        clone_.git({"checkout", "-q", "-b", "main", "origin/main"});
+        publish_clone(false);
+    }
+
+    // What the Git page tells other pages about the repository it shows.
+    void publish_clone(bool has_changes) {
+        ActiveLocalRepo repo;
+        repo.repo_path = clone_.root();
+        repo.branch = clone_.git({"symbolic-ref", "--short", "HEAD"});
+        repo.github_owner = "acme";
+        repo.github_repo = "web";
+        repo.head_sha = clone_.head();
+        repo.has_changes = has_changes;
+        ActiveLocalRepoStore::set(stores_, repo);
+    }
+
+    std::string branch() const { return clone_.git({"symbolic-ref", "--short", "HEAD"}); }
+
+    TempDir remote_;
+    TestRepo clone_;
+    std::string pr_head_;
+};
+
+TEST_F(ChangesLocalTest, SwitchingBringsTheCloneToTheHeadAndShowsItsUnchangedFiles) {
+    auto& page = open_changes();
+    auto& c = page.changes();
+    LocalProjectInfo clone = c.local_project();
+    EXPECT_EQ(clone.state, LocalProjectState::OtherBranch);
+    EXPECT_EQ(clone.branch, "main");
+    c.set_show_unchanged_files(true); // not at the head: nothing
+    EXPECT_FALSE(page.show_unchanged_files());
+
+    c.switch_to_pr_branch();
+    EXPECT_TRUE(c.checking_out_branch());
+    settle();
+    EXPECT_FALSE(c.checking_out_branch());
+    EXPECT_EQ(c.local_project_error(), std::nullopt);
+    EXPECT_EQ(branch(), "feature/rework-42");
+    EXPECT_EQ(clone_.head(), pr_head_);
+    EXPECT_EQ(c.local_project().state, LocalProjectState::AtPrHead);
+    EXPECT_EQ(ActiveLocalRepoStore::get(stores_)->branch, "feature/rework-42");
+
+    c.set_show_unchanged_files(true);
+    settle();
+    ASSERT_TRUE(page.show_unchanged_files());
+    EXPECT_EQ(c.visible_entries(), (std::vector<std::string>{"docs/guide.md", "src/lib.rs"}));
+    // Only the folders with changes start open.
+    ASSERT_EQ(c.tree_items().size(), 2u);
+    EXPECT_FALSE(c.tree_items()[0].expanded);
+    EXPECT_TRUE(c.tree_items()[1].expanded);
+    c.choose_path("docs/guide.md");
+    settle();
+    EXPECT_EQ(c.selected_local_file(), "docs/guide.md");
+    EXPECT_EQ(editor_text(), "# Guide\n");
+}
+
+TEST_F(ChangesLocalTest, OnlyFilesInsideTheCloneOpen) {
+    auto& page = open_changes();
+    auto& c = page.changes();
+    c.switch_to_pr_branch();
+    settle();
+    c.set_show_unchanged_files(true);
+    settle();
+    ASSERT_TRUE(page.show_unchanged_files());
+
+    const auto root = std::filesystem::path(clone_.root());
+    std::filesystem::create_directories(root.parent_path() / "outside");
+    std::ofstream(root.parent_path() / "outside" / "secret.txt") << "not yours\n";
+    std::filesystem::create_symlink(root.parent_path() / "outside", root / "escape");
+    struct Case {
+        std::string path;
+        bool inside;
+    };
+    const Case cases[] = {{"src/lib.rs", true},       {"../outside/secret.txt", false},
+                          {"/etc/hostname", false},    {"escape/secret.txt", false},
+                          {"src/../../x", false},      {"src//lib.rs", false},
+                          {"./src/lib.rs", false},     {"missing/new.rs", true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.path);
+        EXPECT_EQ(path_inside_clone(clone_.root(), k.path).has_value(), k.inside);
+    }
+    c.load_local_file("escape/secret.txt");
+    settle();
+    EXPECT_EQ(c.file_error(), "The file is not inside the local project");
+    EXPECT_EQ(editor_text(), "");
+}
+
+TEST_F(ChangesLocalTest, ChangesAreStashedOnlyWhenTheUserAgrees) {
+    clone_.write("docs/guide.md", "# Guide, edited\n");
+    publish_clone(true);
+    auto& page = open_changes();
+    auto& c = page.changes();
+    std::vector<std::pair<ConfirmDialogSpec, std::function<void()>>> asked;
+    QObject::connect(&c, &GithubPrChanges::confirm_requested,
+                     [&](const ConfirmDialogSpec& spec, std::function<void()> go) {
+                         asked.emplace_back(spec, std::move(go));
+                     });
+    c.switch_to_pr_branch();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first.title, "Stash changes before switching branches?");
+    settle();
+    EXPECT_EQ(branch(), "main"); // nothing until the user agrees
+    EXPECT_EQ(clone_.read("docs/guide.md"), "# Guide, edited\n");
+    asked[0].second();
+    settle();
+    EXPECT_EQ(branch(), "feature/rework-42");
+    EXPECT_NE(clone_.git({"stash", "list"}).find("WIP on main"), std::string::npos);
+}
+
+TEST_F(ChangesLocalTest, AFailedSwitchShowsWhyAndLosesNothing) {
+    // The snapshot says clean, the tree is not: git's layer refuses.
+    clone_.write("notes.txt", "mine\n");
+    auto& page = open_changes();
+    auto& c = page.changes();
+    c.switch_to_pr_branch();
+    settle();
+    EXPECT_EQ(c.local_project_error(), "local changes detected");
+    EXPECT_EQ(branch(), "main");
+    EXPECT_EQ(clone_.read("notes.txt"), "mine\n");
+
+    // The branch is gone from the server: git's own words.
+    clone_.remove("notes.txt");
+    ASSERT_EQ(git::run_git(remote_.str(), {"branch", "-D", "feature/rework-42"})->exit_code, 0);
+    c.switch_to_pr_branch();
+    settle();
+    ASSERT_TRUE(c.local_project_error());
+    EXPECT_NE(c.local_project_error()->find("couldn't find remote ref"), std::string::npos)
+        << *c.local_project_error();
+    EXPECT_EQ(branch(), "main");
+}
+
+} // namespace
+} // namespace nubex::workspace::github_pr_page::testing

@@ -1,0 +1,131 @@
+// The Changes tab's view offscreen, driven by real clicks: the file tree, the diff pane's
+// header and faces, and the previews.
+
+#include <QBuffer>
+
+#include "../github_page/home_widget_support.h"
+#include "changes_test_support.h"
+#include "editor/editor_widget.h"
+#include "kit/button.h"
+#include "kit/label.h"
+#include "kit/root.h"
+#include "kit/theme.h"
+#include "kit/tree_view.h"
+#include "markdown/markdown_view.h"
+#include "workspace/github_pr_page/changes_diff_pane.h"
+#include "workspace/github_pr_page/changes_tab_widget.h"
+#include "workspace/github_pr_page/github_pr_page_widget.h"
+
+namespace nubex::workspace::github_pr_page::testing {
+namespace {
+
+class ChangesWidgetTest : public ChangesFixture {
+protected:
+    void show_page() {
+        page_ = make_page();
+        root_ = std::make_unique<kit::Root>();
+        root_->resize(1200, 800);
+        widget_ = new GithubPrDetailsPageWidget(*page_);
+        root_->set_view(widget_);
+        root_->show();
+        QApplication::setActiveWindow(root_.get());
+        (void)QTest::qWaitForWindowExposed(root_.get());
+        PrOpenTarget target;
+        target.open_files = true;
+        open(*page_, 42, target);
+        settle();
+    }
+    void TearDown() override {
+        root_.reset();
+        page_.reset();
+        ChangesFixture::TearDown();
+    }
+    template <typename T = QWidget> T* find(const QString& id) const {
+        for (T* w : root_->findChildren<T*>(id))
+            if (w->isVisible()) return w;
+        return nullptr;
+    }
+    void click_row(const std::string& id) {
+        kit::TreeView* tree = widget_->changes_tab()->file_tree();
+        const QRect row = tree->row_rect(id);
+        ASSERT_FALSE(row.isEmpty()) << id;
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, row.center());
+        settle();
+    }
+    QString text_of(const QString& id) const {
+        auto* label = find<QLabel>(id);
+        return label ? label->text() : QString();
+    }
+
+    std::unique_ptr<kit::Root> root_;
+    GithubPrDetailsPageWidget* widget_ = nullptr;
+};
+
+TEST_F(ChangesWidgetTest, AFolderRowOpensAndClosesAndTheOpenFileStays) {
+    serve_files({{"src/app/main.cpp"}, {"src/app/util.cpp", "added"}, {"README.md"}});
+    serve_pair("src/app/main.cpp", "int main() {}\n", "int main() { return 0; }\n");
+    serve_text("src/app/util.cpp", head_, "void util() {}\n");
+    show_page();
+    auto& c = page_->changes();
+    ASSERT_EQ(c.selected_file()->path, "src/app/main.cpp");
+    kit::TreeView* tree = widget_->changes_tab()->file_tree();
+    ASSERT_TRUE(tree->isVisible());
+    click_row("src/app");
+    EXPECT_FALSE(tree->is_expanded("src/app"));
+    EXPECT_EQ(c.selected_file()->path, "src/app/main.cpp");
+    EXPECT_EQ(editor_text(), "int main() { return 0; }\n");
+    click_row("src/app");
+    click_row("src/app/util.cpp");
+    EXPECT_EQ(c.selected_file()->path, "src/app/util.cpp");
+    EXPECT_EQ(text_of("github-pr-diff-status"), "A");
+    EXPECT_EQ(text_of("github-pr-diff-file-name"), "util.cpp");
+    EXPECT_EQ(text_of("github-pr-diff-file-folder"), "- src/app");
+    // One side only: the layout button says Split and does nothing.
+    auto* layout = find<kit::Button>("pr-diff-toggle");
+    ASSERT_TRUE(layout);
+    EXPECT_FALSE(layout->isEnabled());
+    EXPECT_EQ(layout->label(), "Split");
+    EXPECT_FALSE(find<kit::Button>("pr-review-comment-next")->isEnabled());
+}
+
+TEST_F(ChangesWidgetTest, PicturesBinariesAndPreviewsTakeThePane) {
+    serve_files({{"README.md"}, {"logo.png", "added"}, {"tool.exe", "added"}});
+    serve_pair("README.md", "# Old\n", "# New title\n\nSome *text*.\n");
+    QImage picture(16, 8, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    backend_.on("GET", "/github/file/asset?path=logo.png&ref=" + head_,
+                test::FakeReply(200, R"({"contentBase64":")" + png.toBase64().toStdString() + R"("})"));
+    show_page();
+    auto& c = page_->changes();
+    ASSERT_EQ(c.selected_file()->path, "README.md");
+    auto* preview = find<kit::Button>("pr-markdown-preview");
+    ASSERT_TRUE(preview);
+    QTest::mouseClick(preview, Qt::LeftButton);
+    settle();
+    auto* view = find<markdown::MarkdownView>("github-pr-markdown-preview-text");
+    ASSERT_TRUE(view);
+    bool title = false;
+    for (const auto& item : view->items()) title = title || item.text == "New title";
+    EXPECT_TRUE(title);
+    EXPECT_EQ(c.diff_editor().diff_layout(), editor::Layout::Inline);
+
+    c.choose_path("logo.png");
+    settle();
+    ASSERT_TRUE(c.file_preview());
+    ASSERT_TRUE(c.file_preview()->image);
+    EXPECT_EQ(c.file_preview()->image->size(), QSize(16, 8));
+    EXPECT_TRUE(find("github-pr-image-preview"));
+    EXPECT_FALSE(find("pr-whitespace-toggle"));
+
+    c.choose_path("tool.exe");
+    settle();
+    EXPECT_TRUE(find("github-pr-binary-preview"));
+    EXPECT_FALSE(find("github-pr-image-preview"));
+}
+
+} // namespace
+} // namespace nubex::workspace::github_pr_page::testing
