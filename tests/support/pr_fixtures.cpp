@@ -8,38 +8,16 @@
 
 #include "api/json_writer.h"
 #include "support/fake_backend.h"
+#include "support/fixture_rng.h"
 
 namespace nubex::test {
 
 namespace {
 
-// A small deterministic generator: the same seed gives the same numbers on every platform,
-// which the standard distributions do not promise.
-class Rng {
+// Each fixture draws its own stream.
+class Rng : public FixtureRng {
 public:
-    explicit Rng(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
-    std::uint64_t next() {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 7;
-        state_ ^= state_ << 17;
-        return state_;
-    }
-    std::size_t below(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(next() % n); }
-    template <typename T, std::size_t N> const T& pick(const std::array<T, N>& items) {
-        return items[below(N)];
-    }
-    std::string hex(std::size_t digits) {
-        static constexpr char HEX[] = "0123456789abcdef";
-        std::string out;
-        while (out.size() < digits) {
-            std::uint64_t v = next();
-            for (int i = 0; i < 16 && out.size() < digits; ++i, v >>= 4) out.push_back(HEX[v & 15]);
-        }
-        return out;
-    }
-
-private:
-    std::uint64_t state_;
+    explicit Rng(std::uint64_t seed) : FixtureRng(seed, 0x632BE59BD9B4E019ull) {}
 };
 
 constexpr std::array<std::string_view, 8> LOGINS = {"alice", "bob", "carol", "dmitri", "eun-ji",

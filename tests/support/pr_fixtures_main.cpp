@@ -1,11 +1,13 @@
 // Writes a fake-backend folder with generated pull requests: a small one (42), the large one
 // of the speed targets (4242, with --large), a draft (43), a merged one (44) and one with
-// hostile text: a 10 000-character title, right-to-left and zero-width text (45).
+// hostile text: a 10 000-character title, right-to-left and zero-width text (45); with each
+// one's file texts and review threads.
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "support/pr_changes_fixture.h"
 #include "support/pr_fixtures.h"
 
 int main(int argc, char** argv) {
@@ -39,6 +41,15 @@ int main(int argc, char** argv) {
     if (!error.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
+    }
+    // Every pull request's file texts and review threads on its changed lines, for the Changes tab.
+    for (const auto& o : prs) {
+        const auto changes = nubex::test::generate_pr_changes_fixture(o, nubex::test::generate_pr_fixture(o));
+        const std::string changes_error = nubex::test::write_pr_changes_fixture_dir(argv[1], changes, o.number);
+        if (!changes_error.empty()) {
+            std::fprintf(stderr, "%s\n", changes_error.c_str());
+            return 1;
+        }
     }
     return 0;
 }
