@@ -86,7 +86,7 @@ QWidget* button_row(const std::optional<std::string>& error, const QString& canc
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(kit::theme().rem_px(0.5));
     auto* err = small_text(error ? fw::to_qstring(*error) : QString(), 0.75, false, row);
-    err->set_color(kit::theme().colors().danger_background);
+    err->set_color(kit::theme().danger_text());
     err->setMinimumWidth(0);
     h->addWidget(err, 1);
     auto* cancel = new kit::Button(QStringLiteral("Cancel"), row);
