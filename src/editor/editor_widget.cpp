@@ -27,6 +27,10 @@ namespace nubex::editor {
 
 namespace {
 
+void set_style_sheet_if_changed(QWidget& widget, const QString& sheet) {
+    if (widget.styleSheet() != sheet) widget.setStyleSheet(sheet);
+}
+
 // Scroll bars count hundredths of a row.
 constexpr float SCROLLBAR_UNITS_PER_ROW = 100.0f;
 
@@ -230,7 +234,10 @@ void EditorWidget::sync() {
     }
     const bool split = editor_.diff_layout() == Layout::Split && editor_.projection();
     if (!built_ || (split ? Layout::Split : Layout::Inline) != built_layout_) rebuild_panes();
-    setStyleSheet(QStringLiteral("#editor { background: %1; }").arg(dark ? "black" : "white"));
+    // Setting a style sheet polishes every child again (the thread cards with theirs): only a
+    // changed one is set.
+    set_style_sheet_if_changed(*this,
+                               QStringLiteral("#editor { background: %1; }").arg(dark ? "black" : "white"));
 
     const auto& notice = editor_.notice();
     notice_bar_->setVisible(notice.has_value());
@@ -240,8 +247,8 @@ void EditorWidget::sync() {
         const auto& colors = kit::theme().colors();
         const auto tint =
             notice->kind == EditorNotice::Kind::Error ? colors.danger : colors.warning;
-        notice_bar_->setStyleSheet(QStringLiteral("#editor-notice { background: %1; }")
-                                       .arg(tint.with_alpha_multiplied(0.15f).css()));
+        set_style_sheet_if_changed(*notice_bar_, QStringLiteral("#editor-notice { background: %1; }")
+                                                     .arg(tint.with_alpha_multiplied(0.15f).css()));
     }
 
     find_bar_->setVisible(editor_.find_open());
