@@ -182,7 +182,10 @@ TEST_F(ReviewThreadsViewTest, BodiesAreDrawnByTheMarkdownViewerWithTheHostsOptio
     EXPECT_TRUE(preview->options().hard_breaks);
 
     // A link to a shown comment of this pull request scrolls to it; other links go to the
-    // page's link callback, else to the page's Markdown handler.
+    // page's link callback, else to the page's Markdown handler. Ctrl is let go first: an
+    // earlier test's Ctrl key clicks leave the application's modifier state held.
+    QTest::keyRelease(preview->window()->windowHandle(), Qt::Key_Control);
+    ASSERT_EQ(QGuiApplication::keyboardModifiers(), Qt::NoModifier);
     const auto& follow = preview->options().on_link_click;
     ASSERT_TRUE(follow);
     EXPECT_TRUE(follow("https://github.com/o/r/pull/12#discussion_r5"));
