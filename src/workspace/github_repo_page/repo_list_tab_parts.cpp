@@ -13,6 +13,7 @@
 #include "kit/text_input.h"
 #include "kit/theme.h"
 #include "ui/variable_list.h"
+#include "workspace/github_repo_page/repo_page_parts.h"
 
 namespace nubex::workspace::github_repo_page {
 
@@ -67,9 +68,12 @@ void FilterSection::sync(const std::string& typed, const std::vector<std::string
             auto* chip = new QWidget(chip_row_);
             chip->setObjectName(QStringLiteral("filter-chip"));
             chip->setAttribute(Qt::WA_StyledBackground);
-            chip->setStyleSheet(QStringLiteral("#filter-chip { background: %1; border-radius: %2px; }")
-                                    .arg(theme.colors().secondary.css())
-                                    .arg(theme.rem_px(0.75)));
+            follow_theme(chip, [chip] {
+                const auto& t = kit::theme();
+                chip->setStyleSheet(QStringLiteral("#filter-chip { background: %1; border-radius: %2px; }")
+                                        .arg(t.colors().secondary.css())
+                                        .arg(t.rem_px(0.75)));
+            });
             auto* row = new QHBoxLayout(chip);
             row->setContentsMargins(theme.rem_px(0.5), 0, theme.rem_px(0.125), 0);
             row->setSpacing(theme.rem_px(0.125));
@@ -161,9 +165,10 @@ StateListStack::StateListStack(const std::array<ui::VariableListState*, 3>& list
     : QWidget(parent), stack_(new QStackedWidget(this)) {
     setObjectName(id);
     setAttribute(Qt::WA_StyledBackground);
-    const auto& theme = kit::theme();
-    setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; border-radius: 6px; }")
-                      .arg(id, theme.colors().border.css()));
+    follow_theme(this, [this, id] {
+        setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; border-radius: 6px; }")
+                          .arg(id, kit::theme().colors().border.css()));
+    });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 8, 8, 8);
     column->addWidget(stack_);

@@ -18,6 +18,7 @@
 #include "workspace/github_repo_page/issue_sheet.h"
 #include "workspace/github_repo_page/issue_sheet_widget.h"
 #include "workspace/github_repo_page/repo_list_tab_parts.h"
+#include "workspace/github_repo_page/repo_page_parts.h"
 #include "workspace/github_repo_page/repo_page_lists.h"
 
 namespace nubex::workspace::github_repo_page {
@@ -84,7 +85,7 @@ TabFrame build_frame(QWidget* tab, const QString& prefix, const QString& search_
     f.options_error = new kit::Label(QString(), panel);
     f.options_error->setWordWrap(true);
     f.options_error->set_text_size_rem(0.75);
-    f.options_error->set_color(theme.danger_text());
+    follow_theme(f.options_error, [label = f.options_error] { label->set_color(kit::theme().danger_text()); });
     f.panel->addWidget(f.options_error);
 
     auto* list_column = new QWidget(tab);
@@ -94,7 +95,7 @@ TabFrame build_frame(QWidget* tab, const QString& prefix, const QString& search_
     f.list_error = new kit::Label(QString(), list_column);
     f.list_error->setWordWrap(true);
     f.list_error->set_text_size_rem(0.875);
-    f.list_error->set_color(theme.colors().red);
+    follow_theme(f.list_error, [label = f.list_error] { label->set_color(kit::theme().colors().red); });
     col->addWidget(f.list_error);
     auto* bar = new QHBoxLayout;
     f.states = new kit::TabBar(list_column);
