@@ -1,9 +1,11 @@
 #include "workspace/github_repo_page/issue_sheet_widget.h"
 
 #include <chrono>
+#include <span>
 
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -26,6 +28,7 @@
 #include "ui/status.h"
 #include "workspace/github_repo_page/issue_sheet.h"
 #include "workspace/github_repo_page/list_rules.h"
+#include "workspace/github_repo_page/repo_page_parts.h"
 #include "workspace/services/markdown_options.h"
 
 namespace nubex::workspace::github_repo_page {
@@ -36,6 +39,9 @@ using fw::to_std;
 namespace {
 
 constexpr int SHEET_WIDTH_PX = 640;
+// Comment rows built at once, and how near the end of the thread the next batch is built.
+constexpr std::size_t COMMENT_BATCH = 12;
+constexpr int COMMENT_OVERDRAW_PX = 300;
 
 QString relative(const std::string& timestamp) {
     return to_qstring(relative_time::format_relative_time(timestamp, std::chrono::system_clock::now()));
@@ -57,7 +63,7 @@ kit::Label* heading(const QString& text, QWidget* parent) {
 
 kit::Label* error_label(QWidget* parent) {
     auto* label = text_label(QString(), 0.75, parent);
-    label->set_color(kit::theme().danger_text());
+    follow_theme(label, [label] { label->set_color(kit::theme().danger_text()); });
     label->setVisible(false);
     return label;
 }
@@ -258,6 +264,8 @@ IssueSheetWidget::IssueSheetWidget(GithubIssueDetailsSheetView* sheet, QWidget* 
     faces_->addWidget(message_);
     build_issue_view();
     connect(sheet_, &GithubIssueDetailsSheetView::changed, this, &IssueSheetWidget::sync);
+    // The state chip and the load error take the theme's colours.
+    connect(&kit::theme(), &kit::Theme::changed, this, &IssueSheetWidget::sync);
     connect(sheet_, &GithubIssueDetailsSheetView::description_focus_requested, this,
             [this] { description_input_->focus_input(); });
     connect(sheet_, &GithubIssueDetailsSheetView::comment_edit_focus_requested, this, [this] {
@@ -322,8 +330,10 @@ void IssueSheetWidget::build_issue_view() {
     auto* box = new QWidget(description_faces_);
     box->setObjectName(QStringLiteral("issue-sheet-description"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#issue-sheet-description { border: 1px solid %1; border-radius: 6px; }")
-                           .arg(theme.colors().border.css()));
+    follow_theme(box, [box] {
+        box->setStyleSheet(QStringLiteral("#issue-sheet-description { border: 1px solid %1; border-radius: 6px; }")
+                               .arg(kit::theme().colors().border.css()));
+    });
     auto* box_column = new QVBoxLayout(box);
     box_column->setContentsMargins(theme.rem_px(0.75), theme.rem_px(0.75), theme.rem_px(0.75), theme.rem_px(0.75));
     box_column->setSpacing(theme.rem_px(0.5));
@@ -361,6 +371,14 @@ void IssueSheetWidget::build_issue_view() {
     comment_rows_ = new QVBoxLayout;
     comment_rows_->setSpacing(theme.rem_px(0.25));
     column_->addLayout(comment_rows_);
+    more_ = small_button(QString(), QStringLiteral("issue-sheet-comments-more"), issue_view_);
+    more_->set_variant(kit::ButtonVariant::Ghost);
+    connect(more_, &QAbstractButton::clicked, this, [this] { show_more_comments(); });
+    column_->addWidget(more_, 0, Qt::AlignLeft);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value + scroll_->viewport()->height() >= scroll_->verticalScrollBar()->maximum() - COMMENT_OVERDRAW_PX)
+            show_more_comments();
+    });
 
     composer_ = draft_input(QStringLiteral("issue-sheet-comment-input"), QStringLiteral("Add comment..."), 4, issue_view_);
     composer_->set_auto_grow(4, 12);
@@ -462,6 +480,7 @@ void IssueSheetWidget::sync_description() {
     }
     if (issue.id != shown_issue_id_) {
         shown_issue_id_ = issue.id;
+        shown_rows_ = COMMENT_BATCH;
         // Another issue: its comments get rows of their own.
         for (auto& [comment_id, row] : rows_) row->deleteLater();
         rows_.clear();
@@ -486,9 +505,15 @@ void IssueSheetWidget::sync_description() {
 }
 
 void IssueSheetWidget::sync_comments() {
-    const auto& comments = sheet_->issue()->comments;
+    const auto& all = sheet_->issue()->comments;
     const auto own = sheet_->own_comment_ids();
-    no_comments_->setVisible(comments.empty());
+    no_comments_->setVisible(all.empty());
+    // Rows are built a batch at a time, the next batch when the thread is scrolled near its
+    // end: a long thread shows its first comments at once.
+    const std::size_t count = std::min(all.size(), shown_rows_);
+    const std::span<const api::GithubIssueDetailsComment> comments(all.data(), count);
+    more_->setVisible(count < all.size());
+    more_->set_label(QStringLiteral("Show %1 more comments").arg(all.size() - count));
     // Rows are kept by comment id: a deleted comment's row goes, a new one is made, the rest
     // keep their widgets (and what their editors hold).
     std::map<std::uint64_t, IssueCommentRow*> kept;
@@ -516,6 +541,12 @@ void IssueSheetWidget::sync_comments() {
         row->sync(comment, own.contains(comment.id));
         ++index;
     }
+}
+
+void IssueSheetWidget::show_more_comments() {
+    if (!sheet_->issue() || shown_rows_ >= sheet_->issue()->comments.size()) return;
+    shown_rows_ += COMMENT_BATCH;
+    sync_comments();
 }
 
 void IssueSheetWidget::sync_composer() {

@@ -51,6 +51,7 @@ private:
     void sync_comments();
     void sync_composer();
     void confirm_delete(std::uint64_t id);
+    void show_more_comments();
 
     GithubIssueDetailsSheetView* sheet_;
     QStackedWidget* faces_;
@@ -72,6 +73,8 @@ private:
     kit::Button* description_save_;
     kit::Label* no_comments_;
     QVBoxLayout* comment_rows_;
+    kit::Button* more_;
+    std::size_t shown_rows_ = 0;
     std::map<std::uint64_t, IssueCommentRow*> rows_;
     kit::TextInput* composer_;
     kit::Label* composer_error_;

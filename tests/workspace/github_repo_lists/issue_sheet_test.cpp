@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -299,6 +300,28 @@ TEST_F(IssueSheetTest, DismissingTheSheetWithUnsentTextAsksFirst) {
     settle();
     EXPECT_TRUE(root.dismiss_sheet());
     EXPECT_FALSE(root.has_sheet());
+}
+
+TEST_F(IssueSheetTest, ALongThreadBuildsItsRowsABatchAtATime) {
+    std::vector<std::string> comments;
+    for (int i = 1; i <= 30; ++i) comments.push_back(comment_json(i, "bob", "comment " + std::to_string(i)));
+    backend_.on("GET", "/github/repos/octo/app/issues/5", FakeReply(200, issue_json(5, comments)));
+    kit::Root root;
+    root.resize(1000, 700);
+    root.show();
+    open_issue_sheet(&root, new GithubIssueDetailsSheetView(stores_, &platform_, "octo", "app", 5, std::nullopt));
+    settle();
+    auto rows = [&] { return root.findChildren<QWidget*>(QRegularExpression(QStringLiteral("^github-issue-comment-\\d+$"))).size(); };
+    EXPECT_EQ(rows(), 12);
+    auto* more = root.findChild<kit::Button*>(QStringLiteral("issue-sheet-comments-more"));
+    ASSERT_NE(more, nullptr);
+    EXPECT_TRUE(more->isVisible());
+    more->click();
+    more->click();
+    settle();
+    EXPECT_EQ(rows(), 30);
+    EXPECT_FALSE(more->isVisible());
+    ASSERT_NE(root.findChild<QWidget*>(QStringLiteral("github-issue-comment-30")), nullptr);
 }
 
 } // namespace
