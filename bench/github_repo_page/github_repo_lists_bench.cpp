@@ -3,7 +3,6 @@
 // sheet after its reply.
 
 #include <QApplication>
-#include <QImage>
 #include <QListView>
 #include <QScrollBar>
 
@@ -53,7 +52,6 @@ struct ShownList {
     ui::VariableListState* state = nullptr;
     kit::Root root;
     ui::VariableList* view = nullptr;
-    QImage frame;
 
     ShownList() {
         auto owned = std::make_unique<GithubRepoPullRequestListDelegate>();
@@ -66,13 +64,9 @@ struct ShownList {
         root.show();
         state->notify();
         QApplication::processEvents();
-        frame = QImage(view->size(), QImage::Format_ARGB32_Premultiplied);
     }
-    void draw() {
-        QApplication::processEvents();
-        view->render(&frame);
-        benchmark::DoNotOptimize(frame.bits());
-    }
+    // One turn of the event loop: the list syncs and the window paints what changed.
+    void draw() { QApplication::processEvents(); }
 };
 
 void BM_FilterFiveThousandPullRequestsPerKeystroke(benchmark::State& state) {
@@ -124,7 +118,6 @@ void BM_OpenAnIssueWithFiveHundredComments(benchmark::State& state) {
     root.resize(1200, 800);
     root.show();
     QApplication::processEvents();
-    QImage frame(root.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         auto* sheet = new workspace::github_repo_page::GithubIssueDetailsSheetView(stores, &platform, "nubex-labs",
                                                                                     "atlas", 1, std::nullopt);
@@ -133,8 +126,6 @@ void BM_OpenAnIssueWithFiveHundredComments(benchmark::State& state) {
         QApplication::processEvents();
         executor.run_until_idle();
         QApplication::processEvents();
-        root.render(&frame);
-        benchmark::DoNotOptimize(frame.bits());
         if (!sheet->issue()) {
             state.SkipWithError("the issue did not load");
             break;
