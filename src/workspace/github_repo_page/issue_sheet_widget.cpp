@@ -326,8 +326,9 @@ void IssueSheetWidget::build_issue_view() {
     description_header->addWidget(edit_description_);
     column_->addLayout(description_header);
 
-    description_faces_ = new QStackedWidget(issue_view_);
-    auto* box = new QWidget(description_faces_);
+    // The box and the editor take turns; only the one shown takes room.
+    auto* box = new QWidget(issue_view_);
+    description_box_ = box;
     box->setObjectName(QStringLiteral("issue-sheet-description"));
     box->setAttribute(Qt::WA_StyledBackground);
     follow_theme(box, [box] {
@@ -341,8 +342,9 @@ void IssueSheetWidget::build_issue_view() {
     box_column->addWidget(description_view_);
     description_reactions_ = reaction_bar(*sheet_, QStringLiteral("issue-sheet-description-reaction"), box);
     box_column->addWidget(description_reactions_);
-    description_faces_->addWidget(box);
-    auto* editor = new QWidget(description_faces_);
+    column_->addWidget(box);
+    auto* editor = new QWidget(issue_view_);
+    description_editor_ = editor;
     auto* editor_column = new QVBoxLayout(editor);
     editor_column->setContentsMargins(0, 0, 0, 0);
     description_input_ = draft_input(QStringLiteral("issue-sheet-description-input"), QStringLiteral("Edit description..."),
@@ -362,8 +364,8 @@ void IssueSheetWidget::build_issue_view() {
     connect(description_save_, &QAbstractButton::clicked, this, [this] { sheet_->update_issue_description(); });
     buttons->addWidget(description_save_);
     editor_column->addLayout(buttons);
-    description_faces_->addWidget(editor);
-    column_->addWidget(description_faces_);
+    editor->setVisible(false);
+    column_->addWidget(editor);
 
     column_->addWidget(heading(QStringLiteral("Comments"), issue_view_));
     no_comments_ = text_label(QStringLiteral("No comments yet"), 0.875, issue_view_, true);
@@ -498,10 +500,9 @@ void IssueSheetWidget::sync_description() {
         show_error(description_error_, sheet.description_error());
         description_cancel_->setEnabled(!sheet.description_save_in_flight());
         description_save_->setEnabled(!sheet.description_save_in_flight() && sheet.changed_description_text());
-        description_faces_->setCurrentIndex(1);
-    } else {
-        description_faces_->setCurrentIndex(0);
     }
+    description_box_->setVisible(!sheet.editing_description());
+    description_editor_->setVisible(sheet.editing_description());
 }
 
 void IssueSheetWidget::sync_comments() {

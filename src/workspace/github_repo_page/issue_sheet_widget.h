@@ -64,7 +64,8 @@ private:
     QWidget* labels_row_;
     kit::Label* times_;
     kit::Button* edit_description_;
-    QStackedWidget* description_faces_;
+    QWidget* description_box_;
+    QWidget* description_editor_;
     markdown::MarkdownView* description_view_;
     ui::ReactionBar* description_reactions_;
     kit::TextInput* description_input_;
