@@ -6,6 +6,8 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 
 #include "framework/strings.h"
 #include "kit/icons.h"
@@ -67,10 +69,7 @@ void TreeView::set_items(std::vector<TreeItem> items) {
 void TreeView::relayout() {
     rows_.clear();
     flatten(items_, 0, rows_);
-    row_of_.clear();
-    row_of_.reserve(rows_.size());
-    for (const auto& row : rows_)
-        row_of_.try_emplace(row.item->id, row.index);
+    index_rows();
     if (hovered_ && *hovered_ >= static_cast<int>(rows_.size())) hovered_.reset();
     update_scroll_range();
 }
@@ -82,10 +81,28 @@ void TreeView::update_scroll_range() {
     verticalScrollBar()->setSingleStep(row_height_);
 }
 
+void TreeView::index_rows() {
+    std::size_t size = 16;
+    while (size < rows_.size() * 2) size <<= 1;
+    row_slots_.assign(size, -1);
+    const std::size_t mask = size - 1;
+    for (const auto& row : rows_) {
+        std::size_t slot = std::hash<std::string_view>{}(row.item->id) & mask;
+        // The first row with an id keeps it.
+        while (row_slots_[slot] >= 0 && rows_[static_cast<std::size_t>(row_slots_[slot])].item->id != row.item->id)
+            slot = (slot + 1) & mask;
+        if (row_slots_[slot] < 0) row_slots_[slot] = row.index;
+    }
+}
+
 std::optional<int> TreeView::index_of(const std::string& id) const {
-    const auto it = row_of_.find(id);
-    if (it == row_of_.end()) return std::nullopt;
-    return it->second;
+    if (row_slots_.empty()) return std::nullopt;
+    const std::size_t mask = row_slots_.size() - 1;
+    for (std::size_t slot = std::hash<std::string_view>{}(id) & mask; row_slots_[slot] >= 0; slot = (slot + 1) & mask) {
+        const int index = row_slots_[slot];
+        if (rows_[static_cast<std::size_t>(index)].item->id == id) return index;
+    }
+    return std::nullopt;
 }
 
 std::optional<int> TreeView::selected_row() const {

@@ -101,6 +101,7 @@ protected:
 
 private:
     void relayout();
+    void index_rows();
     void update_scroll_range();
     std::optional<int> selected_row() const;
     std::optional<int> index_of(const std::string& id) const;
@@ -114,7 +115,10 @@ private:
 
     std::vector<TreeItem> items_;
     std::vector<TreeRow> rows_;
-    std::unordered_map<std::string, int> row_of_; // visible rows by id
+    // Visible rows by id: an open-addressed table of row positions (-1: free) hashed by the
+    // row's id, rebuilt with `rows_` in `relayout`; it allocates nothing once it has grown, so
+    // opening a folder of thousands of rows stays cheap.
+    std::vector<int> row_slots_;
     bool folder_click_toggles_ = false;
     std::optional<std::string> selected_;
     std::optional<int> hovered_;
