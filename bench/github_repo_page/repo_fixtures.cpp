@@ -377,6 +377,11 @@ std::string write_fixture_folder(const std::string& dir) {
     routes.push_back("GET " + base + "/readme 200 readme.json");
     routes.push_back("PUT " + base + "/star 200 starred.json");
     routes.push_back("DELETE " + base + "/star 200 unstarred.json");
+    // The Pull Requests and Issues tabs load their lists too: empty ones here.
+    files.emplace_back("pull_requests.json", "{\"pullRequests\":[],\"page\":1,\"perPage\":30,\"totalPages\":1,\"pullRequestCount\":0}");
+    files.emplace_back("issues.json", "{\"issues\":[],\"issueCount\":0,\"page\":1,\"perPage\":30,\"totalPages\":1}");
+    routes.push_back("GET " + base + "/pr 200 pull_requests.json");
+    routes.push_back("GET " + base + "/issues 200 issues.json");
     routes.push_back("GET /github/file/commit 200 commit.json");
     routes.push_back("GET /github/file/asset 200 asset.json");
     routes.push_back("GET /github/file 200 file_generic.json");
