@@ -8,6 +8,7 @@
 #include "kit/theme.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -198,6 +199,8 @@ void EditorElement::leaveEvent(QEvent*) {
     PointerHit outside;
     outside.x = -1;
     outside.y = -1;
+    // Leaving to the left goes into the gutter, where the row's add-comment button stays.
+    outside.in_gutter_strip = mapFromGlobal(QCursor::pos()).x() < 0;
     editor_.on_pointer_move(outside);
 }
 

@@ -217,6 +217,12 @@ void EditorGutter::mouseMoveEvent(QMouseEvent* event) {
     hit.x = static_cast<float>(event->position().x());
     hit.y = static_cast<float>(event->position().y());
     hit.in_gutter_strip = true;
+    // The row beside the pointer keeps its add-comment button: leaving the text for the gutter,
+    // on the way to that button, must not take it away.
+    if (element_) {
+        const QPointF at = element_->mapFromGlobal(event->globalPosition());
+        hit.row = hit_test(element_->last_frame(), editor_, 0.0f, static_cast<float>(at.y())).row;
+    }
     editor_.on_pointer_move(hit);
 }
 

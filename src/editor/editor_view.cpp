@@ -403,8 +403,12 @@ void Editor::on_pointer_move(const PointerHit& hit) {
     }
     hovered_hunk_key_.reset();
     hovered_conflict_.reset();
-    // The add-comment button sits in the gutter: moving onto it keeps its row.
-    if (!hit.in_gutter_strip) hovered_comment_row_.reset();
+    // The add-comment button sits in the gutter: moving there shows it for the row beside the
+    // pointer (the text's leave event cleared it a moment before).
+    if (!hit.in_gutter_strip)
+        hovered_comment_row_.reset();
+    else if (hit.row)
+        track_comment_pointer(hit.row);
     if (had) repaint();
 }
 

@@ -298,6 +298,46 @@ TEST_F(EditorWidgetTest, ASplitDiffHasTwoPanesAndFoldButtonsRevealHiddenLines) {
     EXPECT_EQ(e->row_count(), before + 5);
 }
 
+TEST_F(EditorWidgetTest, TheAddCommentButtonStaysWhileThePointerGoesOverTheGutterOntoIt) {
+    std::string old_text;
+    for (int i = 0; i < 30; ++i)
+        old_text += "value_" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    std::string new_text = old_text;
+    new_text.replace(new_text.find("value_10 = 10"), 13, "value_10 = 11");
+    auto d = git::diff::diff_texts(git::DiffKind::Full, old_text, new_text, "f.py", false);
+    auto e = plain("");
+    e->set_text_and_diff(new_text, DiffSet{*d, {}, {}});
+    e->set_on_create_comment([](const NewReviewComment&) {});
+    auto& w = show(*e);
+    EditorElement* text = w.text_element();
+    ASSERT_TRUE(text);
+    auto* gutter = text->parentWidget()->findChild<QWidget*>(QStringLiteral("editor-gutter-inline"));
+    ASSERT_TRUE(gutter);
+    const auto plus = [&]() -> kit::Button* {
+        for (auto* b : gutter->findChildren<kit::Button*>())
+            if (b->objectName().startsWith(QStringLiteral("review-comment-create-plus-")) && b->isVisible())
+                return b;
+        return nullptr;
+    };
+    const std::uint64_t row = 3;
+    QTest::mouseMove(text, at(*text, row, 2));
+    frame();
+    kit::Button* shown = plus();
+    ASSERT_TRUE(shown);
+    const QString id = shown->objectName();
+    // On its way to the button the pointer leaves the text for the gutter, then reaches it.
+    const QPoint beside = gutter->mapFromGlobal(text->mapToGlobal(at(*text, row, 2)));
+    for (const int x : {gutter->width() - 2, shown->geometry().right() + 2}) {
+        QTest::mouseMove(gutter, QPoint(x, beside.y()));
+        frame();
+        ASSERT_TRUE(plus()) << x;
+        EXPECT_EQ(plus()->objectName(), id);
+    }
+    QTest::mousePress(plus(), Qt::LeftButton);
+    frame();
+    EXPECT_TRUE(e->selecting_lines());
+}
+
 TEST_F(EditorWidgetTest, ScreenshotsOfSplitAndInlineDiffs) {
     const std::string old_text =
         "fn main() {\n    let x = 1;\n    let y = 2;\n    println!(\"{}\", x + y);\n}\n\n"
