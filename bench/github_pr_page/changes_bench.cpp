@@ -142,12 +142,12 @@ void BM_ScrollThroughThreeHundredThreads(benchmark::State& state) {
     editor::EditorWidget widget(e);
     widget.resize(1100, 900);
     widget.show();
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    // One frame as the program has it: the queued work, then one paint of the window (which
+    // leaves the later update request nothing to draw).
     const auto frame = [&] {
         executor.run_until_idle();
+        widget.repaint();
         QApplication::processEvents();
-        QPainter painter(&image);
-        widget.render(&painter);
     };
     frame();
     const float rows = static_cast<float>(e.row_count());
