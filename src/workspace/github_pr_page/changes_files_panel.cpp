@@ -199,9 +199,12 @@ ChangesFilesPanel::ChangesFilesPanel(GithubPrDetailsPage& page, QWidget* parent)
                    metrics.elidedText(fw::to_qstring(row.item->label), Qt::ElideRight,
                                       std::max(right - x, 0)));
     });
-    // A file row opens its file; a folder row only opens or closes.
-    connect(tree_, &kit::TreeView::selection_changed, this,
-            [this](const std::string& id) { changes_.choose_path(id); });
+    // A file row opens its file; a folder row only opens or closes. While the user is asked
+    // about a typed comment (or says no), the row of the file on screen stays selected.
+    connect(tree_, &kit::TreeView::selection_changed, this, [this](const std::string& id) {
+        changes_.choose_path(id);
+        tree_->set_selected_id(changes_.tree_selection());
+    });
     body_->addWidget(tree_);
     body_column->addWidget(body_);
     column->addWidget(body_host, 1);

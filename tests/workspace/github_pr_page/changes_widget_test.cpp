@@ -88,6 +88,34 @@ TEST_F(ChangesWidgetTest, AFolderRowOpensAndClosesAndTheOpenFileStays) {
     EXPECT_FALSE(find<kit::Button>("pr-review-comment-next")->isEnabled());
 }
 
+TEST_F(ChangesWidgetTest, AnotherRowClickedOverATypedCommentAsksAndTheOpenFileKeepsItsRow) {
+    serve_files({{"a.txt"}, {"b.txt"}});
+    serve_pair("a.txt", "one\ntwo\n", "one\nTWO\n");
+    serve_pair("b.txt", "x\n", "y\n");
+    show_page();
+    auto& c = page_->changes();
+    ASSERT_EQ(c.selected_file()->path, "a.txt");
+    std::vector<std::function<void()>> asked;
+    QObject::connect(&c, &GithubPrChanges::confirm_requested,
+                     [&](const ConfirmDialogSpec&, std::function<void()> go) { asked.push_back(go); });
+    editor::Editor& e = c.diff_editor();
+    ASSERT_TRUE(e.projection()->doc_line_rows[1]);
+    e.begin_line_selection(*e.projection()->doc_line_rows[1]);
+    e.end_line_selection();
+    e.set_new_comment_draft("Why upper case?");
+    kit::TreeView* tree = widget_->changes_tab()->file_tree();
+    click_row("b.txt");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(c.selected_file()->path, "a.txt");
+    EXPECT_EQ(tree->selected_id(), std::optional<std::string>("a.txt"));
+    EXPECT_EQ(e.new_comment_draft(), "Why upper case?");
+    // Agreeing drops the comment and moves both.
+    asked.front()();
+    settle();
+    EXPECT_EQ(c.selected_file()->path, "b.txt");
+    EXPECT_EQ(tree->selected_id(), std::optional<std::string>("b.txt"));
+}
+
 TEST_F(ChangesWidgetTest, PicturesBinariesAndPreviewsTakeThePane) {
     serve_files({{"README.md"}, {"logo.png", "added"}, {"tool.exe", "added"}});
     serve_pair("README.md", "# Old\n", "# New title\n\nSome *text*.\n");
