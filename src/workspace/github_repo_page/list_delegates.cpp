@@ -151,55 +151,51 @@ void paint_issue_row(QPainter& p, const QRect& rect, const api::GithubIssue& iss
     p.restore();
 }
 
-GithubRepoIssueListDelegate::GithubRepoIssueListDelegate(rows::AvatarImages* avatars)
-    : avatars_(avatars), rows_(&issue_search_text) {}
+namespace {
 
-fw::Task<void> GithubRepoIssueListDelegate::perform_search(const QString& query) {
+int issue_row_height(const api::GithubIssue& issue) {
+    return issue.labels.empty() ? ISSUE_ROW_HEIGHT : LABELLED_ISSUE_ROW_HEIGHT;
+}
+
+void paint_pull_request(QPainter& painter, const QRect& rect, const api::GithubPullRequest& pull_request,
+                        rows::AvatarImages* avatars) {
+    rows::paint_pull_request_row(painter, rect, pull_request, {.show_repository = false, .show_author = true},
+                                 std::chrono::system_clock::now(), avatars);
+}
+
+} // namespace
+
+template <>
+const RowListDelegate<IssueRow>::Look RowListDelegate<IssueRow>::LOOK = {&issue_search_text, &issue_row_height,
+                                                                         &paint_issue_row, "No issue found"};
+template <>
+const RowListDelegate<PullRequestRow>::Look RowListDelegate<PullRequestRow>::LOOK = {
+    &pull_request_search_text, &rows::pull_request_row_height, &paint_pull_request, "No pull request found"};
+
+template <typename Row>
+RowListDelegate<Row>::RowListDelegate(rows::AvatarImages* avatars) : avatars_(avatars), rows_(LOOK.search_text) {}
+
+template <typename Row> fw::Task<void> RowListDelegate<Row>::perform_search(const QString& query) {
     set_query(fw::to_std(query));
     return fw::ready_task();
 }
 
-int GithubRepoIssueListDelegate::item_height(int index) const {
+template <typename Row> int RowListDelegate<Row>::item_height(int index) const {
     if (index < 0 || index >= items_count()) return 0;
-    return rows_.matched_items()[static_cast<std::size_t>(index)]->labels.empty()
-               ? ISSUE_ROW_HEIGHT
-               : LABELLED_ISSUE_ROW_HEIGHT;
+    return LOOK.height(*rows_.matched_items()[static_cast<std::size_t>(index)]);
 }
 
-void GithubRepoIssueListDelegate::paint_item(QPainter& painter, const QRect& rect, int index,
-                                             bool) const {
+template <typename Row>
+void RowListDelegate<Row>::paint_item(QPainter& painter, const QRect& rect, int index, bool) const {
     if (index < 0 || index >= items_count()) return;
-    paint_issue_row(painter, rect, *rows_.matched_items()[static_cast<std::size_t>(index)], avatars_);
+    LOOK.paint(painter, rect, *rows_.matched_items()[static_cast<std::size_t>(index)], avatars_);
 }
 
-QWidget* GithubRepoIssueListDelegate::render_empty(QWidget* parent) const {
-    return empty_view(parent, QStringLiteral("No issue found"));
+template <typename Row> QWidget* RowListDelegate<Row>::render_empty(QWidget* parent) const {
+    return empty_view(parent, QString::fromLatin1(LOOK.empty_text));
 }
 
-GithubRepoPullRequestListDelegate::GithubRepoPullRequestListDelegate(rows::AvatarImages* avatars)
-    : avatars_(avatars), rows_(&pull_request_search_text) {}
-
-fw::Task<void> GithubRepoPullRequestListDelegate::perform_search(const QString& query) {
-    set_query(fw::to_std(query));
-    return fw::ready_task();
-}
-
-int GithubRepoPullRequestListDelegate::item_height(int index) const {
-    if (index < 0 || index >= items_count()) return 0;
-    return rows::pull_request_row_height(*rows_.matched_items()[static_cast<std::size_t>(index)]);
-}
-
-void GithubRepoPullRequestListDelegate::paint_item(QPainter& painter, const QRect& rect, int index,
-                                                   bool) const {
-    if (index < 0 || index >= items_count()) return;
-    rows::paint_pull_request_row(painter, rect,
-                                 *rows_.matched_items()[static_cast<std::size_t>(index)],
-                                 {.show_repository = false, .show_author = true},
-                                 std::chrono::system_clock::now(), avatars_);
-}
-
-QWidget* GithubRepoPullRequestListDelegate::render_empty(QWidget* parent) const {
-    return empty_view(parent, QStringLiteral("No pull request found"));
-}
+template class RowListDelegate<IssueRow>;
+template class RowListDelegate<PullRequestRow>;
 
 } // namespace nubex::workspace::github_repo_page

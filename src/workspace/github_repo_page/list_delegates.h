@@ -60,36 +60,24 @@ protected:
     bool loading_ = false;
 };
 
-class GithubRepoIssueListDelegate final : public RepoStateListDelegate {
+// A state list's delegate over rows of one record type; the look (search text, row height,
+// painter, empty text) is the record type's.
+template <typename Row> class RowListDelegate final : public RepoStateListDelegate {
 public:
-    explicit GithubRepoIssueListDelegate(ui::github_rows::AvatarImages* avatars = nullptr);
+    using Record = typename Row::element_type;
+    struct Look {
+        std::string (*search_text)(const Record&);
+        int (*height)(const Record&);
+        void (*paint)(QPainter&, const QRect&, const Record&, ui::github_rows::AvatarImages*);
+        const char* empty_text;
+    };
 
-    void set_items(std::vector<IssueRow> items) { rows_.set_items(std::move(items)); }
+    explicit RowListDelegate(ui::github_rows::AvatarImages* avatars = nullptr);
+
+    void set_items(std::vector<Row> items) { rows_.set_items(std::move(items)); }
     void set_query(std::string query) { rows_.set_query(std::move(query)); }
-    const std::vector<IssueRow>& items() const { return rows_.items(); }
-    const std::vector<IssueRow>& matched_items() const { return rows_.matched_items(); }
-    const std::string& query() const { return rows_.query(); }
-
-    int items_count() const override { return static_cast<int>(rows_.matched_items().size()); }
-    fw::Task<void> perform_search(const QString& query) override;
-    // 80 px with labels, 56 without.
-    int item_height(int index) const override;
-    void paint_item(QPainter& painter, const QRect& rect, int index, bool selected) const override;
-    QWidget* render_empty(QWidget* parent) const override;
-
-private:
-    ui::github_rows::AvatarImages* avatars_;
-    MatchedRows<IssueRow> rows_;
-};
-
-class GithubRepoPullRequestListDelegate final : public RepoStateListDelegate {
-public:
-    explicit GithubRepoPullRequestListDelegate(ui::github_rows::AvatarImages* avatars = nullptr);
-
-    void set_items(std::vector<PullRequestRow> items) { rows_.set_items(std::move(items)); }
-    void set_query(std::string query) { rows_.set_query(std::move(query)); }
-    const std::vector<PullRequestRow>& items() const { return rows_.items(); }
-    const std::vector<PullRequestRow>& matched_items() const { return rows_.matched_items(); }
+    const std::vector<Row>& items() const { return rows_.items(); }
+    const std::vector<Row>& matched_items() const { return rows_.matched_items(); }
     const std::string& query() const { return rows_.query(); }
 
     int items_count() const override { return static_cast<int>(rows_.matched_items().size()); }
@@ -99,9 +87,14 @@ public:
     QWidget* render_empty(QWidget* parent) const override;
 
 private:
+    static const Look LOOK;
     ui::github_rows::AvatarImages* avatars_;
-    MatchedRows<PullRequestRow> rows_;
+    MatchedRows<Row> rows_;
 };
+
+// Issue rows are 80 px with labels, 56 without; pull-request rows are the shared row.
+using GithubRepoIssueListDelegate = RowListDelegate<IssueRow>;
+using GithubRepoPullRequestListDelegate = RowListDelegate<PullRequestRow>;
 
 // The issue row: state icon, title and comment count; "#n opened <time> by <author> ·
 // updated <time>"; label chips when it has labels.
