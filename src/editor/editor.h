@@ -262,6 +262,9 @@ class Editor final : public fw::Model {
     // What the painter measured.
     void report_row_metrics(float line_height, std::optional<std::pair<float, float>> viewport);
     void report_font_metrics(float char_width, float comment_line_height);
+    // The height a comment composer's widgets take (input, spacing, buttons), measured by the
+    // view: the rows reserved for a composer follow it, so no gap shows around its input.
+    void report_composer_height(float height);
     void report_content_width(float width);
     void set_horizontal_offset(float offset);
 
@@ -631,6 +634,7 @@ private:
     ExpansionMap expansions_;
     std::uint64_t wrap_columns_ = 72;
     float comment_line_height_ = 20.0f;
+    float measured_composer_height_ = 0.0f; // 0 until the view measured a composer
     std::shared_ptr<std::atomic<std::uint64_t>> diff_generation_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);
     std::shared_ptr<std::atomic<std::uint64_t>> projection_generation_ =

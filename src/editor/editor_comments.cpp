@@ -52,6 +52,7 @@ bool Editor::comment_busy() const {
 }
 
 float Editor::composer_height() const {
+    if (measured_composer_height_ > 0) return measured_composer_height_;
     return std::max(comment_line_height_, 24.0f) + 180.0f + 8.0f;
 }
 

@@ -70,6 +70,13 @@ void Editor::report_font_metrics(float char_width, float comment_line_height) {
     }
 }
 
+void Editor::report_composer_height(float height) {
+    const float rounded = std::max(std::round(height), 1.0f);
+    if (std::abs(rounded - measured_composer_height_) <= 0.05f) return;
+    measured_composer_height_ = rounded;
+    if (diffs_) rebuild_projection();
+}
+
 void Editor::report_content_width(float width) {
     content_width_ = std::max(content_width_, width);
 }

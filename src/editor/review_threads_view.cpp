@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <bit>
@@ -124,8 +125,11 @@ ui::GithubEmojiInput* composer_input(const QString& id, const QString& placehold
 }
 
 // A box of the composer's exact height: its input fills what the button row leaves.
-QWidget* composer_box(QWidget* input, QWidget* buttons, int height, QWidget* parent) {
+// The first box built tells the editor what its widgets need; when that differs from the rows
+// reserved, the editor reserves the measured height and the card is built again to it.
+QWidget* composer_box(Editor& editor, QWidget* input, QWidget* buttons, QWidget* parent) {
     auto* box = new QWidget(parent);
+    const int height = static_cast<int>(std::lround(editor.composer_height()));
     box->setFixedHeight(height);
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
@@ -134,6 +138,14 @@ QWidget* composer_box(QWidget* input, QWidget* buttons, int height, QWidget* par
     buttons->setParent(box);
     v->addWidget(input, 1);
     v->addWidget(buttons);
+    const int natural = v->sizeHint().height();
+    if (natural != height) {
+        // Not during the build: the editor re-lays its rows out, which rebuilds this card.
+        QTimer::singleShot(0, box, [&editor, box, natural] {
+            box->setFixedHeight(natural);
+            editor.report_composer_height(static_cast<float>(natural));
+        });
+    }
     return box;
 }
 
@@ -431,7 +443,7 @@ QWidget* ReviewThreadsView::build_edit_composer(const InlineReviewComment& c, QW
         error, id_of("review-comment-edit-cancel-", id), id_of("review-comment-edit-save-", id),
         !pending, !e.comment_busy() && !pending && e.has_update_callback(),
         [&e] { e.cancel_comment_edit(); }, [&e, id] { e.save_comment_edit(id); }, parent);
-    return composer_box(input, buttons, static_cast<int>(std::lround(e.composer_height())), parent);
+    return composer_box(e, input, buttons, parent);
 }
 
 QWidget* ReviewThreadsView::build_reply_composer(QWidget* parent) {
@@ -452,7 +464,7 @@ QWidget* ReviewThreadsView::build_reply_composer(QWidget* parent) {
         [&e] { e.submit_reply(); }, block);
     add_reply_parts(
         block, you,
-        composer_box(input, buttons, static_cast<int>(std::lround(e.composer_height())), block));
+        composer_box(e, input, buttons, block));
     return block;
 }
 
@@ -540,7 +552,7 @@ QWidget* ReviewThreadsView::build_new_comment_box() {
         !in_flight && e.has_create_callback(), [&e] { e.cancel_new_comment(); },
         [&e] { e.submit_new_comment(); }, box);
     v->addWidget(
-        composer_box(input, buttons, static_cast<int>(std::lround(e.composer_height())), box));
+        composer_box(e, input, buttons, box));
     v->addStretch(1);
     box->show();
     return box;

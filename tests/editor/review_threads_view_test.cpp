@@ -213,6 +213,29 @@ TEST_F(ReviewThreadsViewTest, BodiesAreDrawnByTheMarkdownViewerWithTheHostsOptio
     EXPECT_EQ((*preview->options().asset_resolver)("a"), "a?resolved");
 }
 
+TEST_F(ReviewThreadsViewTest, AComposerIsExactlyAsTallAsItsInputAndButtons) {
+    show({1100, 2400});
+    e->open_reply(3);
+    frame();
+    kit::TextInput* reply = input(QStringLiteral("review-comment-reply-input-3"));
+    ASSERT_TRUE(reply);
+    QWidget* emoji = reply->parentWidget();
+    QWidget* box = emoji->parentWidget();
+    ASSERT_TRUE(box && box->layout());
+    // No gap above or below the input: the box is what its widgets ask for, and the editor
+    // reserved exactly that.
+    EXPECT_EQ(box->height(), box->layout()->sizeHint().height());
+    EXPECT_EQ(emoji->height(), emoji->sizeHint().height());
+    EXPECT_EQ(std::lround(e->composer_height()), box->height());
+    EXPECT_TRUE(reply->has_input_focus());
+    // The card holding the composer is as tall as its content, the composer included.
+    const int row = static_cast<int>(std::lround(effective_line_height(e->line_height())));
+    QWidget* holder = card(QStringLiteral("review-thread-1"));
+    ASSERT_TRUE(holder);
+    EXPECT_LE(content_height(holder), holder->height()) << "clipped";
+    EXPECT_LT(holder->height() - content_height(holder), row) << "a gap under the content";
+}
+
 TEST_F(ReviewThreadsViewTest, ARebuiltCardKeepsTheComposersTextCursorAndFocus) {
     show({1100, 2400});
     e->open_reply(3);
