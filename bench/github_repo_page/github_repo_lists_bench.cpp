@@ -21,6 +21,7 @@
 #include "list_fixtures.h"
 #include "support/fake_backend.h"
 #include "ui/variable_list.h"
+#include "workspace/github_repo_page/github_repo_page.h"
 #include "workspace/github_repo_page/issue_sheet.h"
 #include "workspace/github_repo_page/issue_sheet_widget.h"
 #include "workspace/github_repo_page/list_delegates.h"
@@ -118,10 +119,11 @@ void BM_OpenAnIssueWithFiveHundredComments(benchmark::State& state) {
     root.resize(1200, 800);
     root.show();
     QApplication::processEvents();
+    workspace::github_repo_page::GithubRepoPage page(stores, &platform);
     for (auto _ : state) {
         auto* sheet = new workspace::github_repo_page::GithubIssueDetailsSheetView(stores, &platform, "nubex-labs",
                                                                                     "atlas", 1, std::nullopt);
-        workspace::github_repo_page::open_issue_sheet(&root, sheet);
+        workspace::github_repo_page::open_issue_sheet(&root, sheet, page);
         executor.run_until_idle();
         QApplication::processEvents();
         executor.run_until_idle();

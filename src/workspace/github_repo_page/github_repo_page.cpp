@@ -3,6 +3,10 @@
 
 #include "workspace/github_repo_page/github_repo_page.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "api/github_shared.h"
 #include "core/utf8.h"
 #include "core/text_case.h"
@@ -49,6 +53,13 @@ GithubRepoPage::GithubRepoPage(fw::GlobalStores& stores, fw::PlatformServices* p
 }
 
 GithubRepoPage::~GithubRepoPage() = default;
+
+void GithubRepoPage::set_issue_sheet_width(float width) {
+    const float clamped = std::clamp(std::max(width, 0.0f), ISSUE_SHEET_MIN_WIDTH, ISSUE_SHEET_MAX_WIDTH);
+    if (std::abs(clamped - issue_sheet_width_) <= std::numeric_limits<float>::epsilon()) return;
+    issue_sheet_width_ = clamped;
+    notify();
+}
 
 std::string GithubRepoPage::title() const {
     if (owner_.empty() || repo_.empty()) return "Repository";

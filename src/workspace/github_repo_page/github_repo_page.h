@@ -147,6 +147,12 @@ public:
     // "owner/repo", or "Repository" while either is empty.
     std::string title() const;
     RepoPageTab active_tab() const { return active_tab_; }
+    // The issue sheet's width in logical pixels: 850 until the user drags its edge, then what
+    // they chose (600..1200), for every issue opened on this page.
+    float issue_sheet_width() const { return issue_sheet_width_; }
+    void set_issue_sheet_width(float width);
+    static constexpr float ISSUE_SHEET_MIN_WIDTH = 600.0f;
+    static constexpr float ISSUE_SHEET_MAX_WIDTH = 1200.0f;
 
     const std::optional<api::GithubRepositoryDetails>& details() const { return details_; }
     // Moves whenever the details are replaced (not when the star changes them).
@@ -261,6 +267,7 @@ private:
     std::string owner_;
     std::string repo_;
     RepoPageTab active_tab_ = RepoPageTab::Overview;
+    float issue_sheet_width_ = 850.0f;
     std::optional<std::uint64_t> pending_issue_number_;
     std::optional<std::uint64_t> pending_issue_comment_id_;
 

@@ -11,6 +11,7 @@
 
 #include "core/relative_time.h"
 #include "framework/strings.h"
+#include "workspace/github_repo_page/github_repo_page.h"
 #include "kit/avatar.h"
 #include "kit/button.h"
 #include "kit/dialog.h"
@@ -38,7 +39,6 @@ using fw::to_std;
 
 namespace {
 
-constexpr int SHEET_WIDTH_PX = 640;
 // Comment rows built at once, and how near the end of the thread the next batch is built.
 constexpr std::size_t COMMENT_BATCH = 12;
 constexpr int COMMENT_OVERDRAW_PX = 300;
@@ -574,7 +574,7 @@ void IssueSheetWidget::confirm_delete(std::uint64_t id) {
     });
 }
 
-void open_issue_sheet(QWidget* anchor, GithubIssueDetailsSheetView* sheet) {
+void open_issue_sheet(QWidget* anchor, GithubIssueDetailsSheetView* sheet, GithubRepoPage& page) {
     auto* root = kit::Root::of(anchor);
     if (!root) {
         delete sheet;
@@ -582,11 +582,15 @@ void open_issue_sheet(QWidget* anchor, GithubIssueDetailsSheetView* sheet) {
     }
     auto* content = new IssueSheetWidget(sheet);
     kit::SheetOptions options;
-    options.width_px = SHEET_WIDTH_PX;
+    options.width_px = static_cast<int>(std::lround(page.issue_sheet_width()));
     options.title = QStringLiteral("Issue #%1").arg(sheet->issue_number());
     options.resizable = true;
-    options.min_width_px = 420;
-    options.max_width_px = 1100;
+    options.min_width_px = static_cast<int>(GithubRepoPage::ISSUE_SHEET_MIN_WIDTH);
+    options.max_width_px = static_cast<int>(GithubRepoPage::ISSUE_SHEET_MAX_WIDTH);
+    // The width the user drags to is the page's: the next issue opens as wide.
+    options.on_resized = [weak_page = QPointer<GithubRepoPage>(&page)](int width) {
+        if (weak_page) weak_page->set_issue_sheet_width(static_cast<float>(width));
+    };
     QPointer<kit::Root> weak_root(root);
     QPointer<GithubIssueDetailsSheetView> weak_sheet(sheet);
     // Text the server has not taken is never dropped unasked.

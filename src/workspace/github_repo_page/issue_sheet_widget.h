@@ -30,6 +30,8 @@ class ReactionBar;
 
 namespace nubex::workspace::github_repo_page {
 
+class GithubRepoPage;
+
 class GithubIssueDetailsSheetView;
 class IssueCommentRow;
 
@@ -88,6 +90,6 @@ private:
 
 // Opens `sheet` in the window's side sheet around `anchor`, titled with the issue; dismissing
 // it with unsent text asks first. The sheet closes itself when a link leads away.
-void open_issue_sheet(QWidget* anchor, GithubIssueDetailsSheetView* sheet);
+void open_issue_sheet(QWidget* anchor, GithubIssueDetailsSheetView* sheet, GithubRepoPage& page);
 
 } // namespace nubex::workspace::github_repo_page

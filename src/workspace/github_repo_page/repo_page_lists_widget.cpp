@@ -193,7 +193,8 @@ public:
                 [this](const std::string& owner, const std::string& repo, std::uint64_t number,
                        std::optional<std::uint64_t> comment_id) {
                     open_issue_sheet(this, new GithubIssueDetailsSheetView(page_.stores(), page_.platform(), owner,
-                                                                           repo, number, comment_id));
+                                                                           repo, number, comment_id),
+                                     page_);
                 });
         sync();
     }

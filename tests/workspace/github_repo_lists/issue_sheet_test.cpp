@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -22,6 +23,7 @@
 #include "kit/text_input.h"
 #include "markdown/core/code_reference.h"
 #include "support/fake_backend.h"
+#include "workspace/github_repo_page/github_repo_page.h"
 #include "workspace/github_repo_page/issue_sheet.h"
 #include "workspace/github_repo_page/issue_sheet_widget.h"
 #include "workspace/navigation/auth_state.h"
@@ -279,8 +281,9 @@ TEST_F(IssueSheetTest, DismissingTheSheetWithUnsentTextAsksFirst) {
     kit::Root root;
     root.resize(1000, 700);
     root.show();
+    GithubRepoPage page(stores_, &platform_);
     auto* sheet = new GithubIssueDetailsSheetView(stores_, &platform_, "octo", "app", 7, std::nullopt);
-    open_issue_sheet(&root, sheet);
+    open_issue_sheet(&root, sheet, page);
     settle();
     ASSERT_TRUE(root.has_sheet());
     auto* composer = root.findChild<kit::TextInput*>(QStringLiteral("issue-sheet-comment-input"));
@@ -302,6 +305,41 @@ TEST_F(IssueSheetTest, DismissingTheSheetWithUnsentTextAsksFirst) {
     EXPECT_FALSE(root.has_sheet());
 }
 
+TEST_F(IssueSheetTest, TheSheetOpensAsWideAsTheUserLastDraggedItOnThePage) {
+    kit::Root root;
+    root.resize(1600, 700);
+    root.show();
+    GithubRepoPage page(stores_, &platform_);
+    open_issue_sheet(&root, new GithubIssueDetailsSheetView(stores_, &platform_, "octo", "app", 7, std::nullopt), page);
+    settle();
+    ASSERT_TRUE(root.has_sheet());
+    EXPECT_EQ(root.sheet()->width(), 850);
+    auto* handle = root.sheet()->findChild<QWidget*>(QStringLiteral("sheet-resize-handle"));
+    ASSERT_NE(handle, nullptr);
+    auto drag_to = [&](int root_x) {
+        const QPoint global = root.mapToGlobal(QPoint(root_x, 300));
+        QMouseEvent move(QEvent::MouseMove, QPointF(handle->mapFromGlobal(global)), QPointF(global), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+    };
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, 300));
+    drag_to(900); // 700 from the right edge
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(2, 300));
+    EXPECT_EQ(page.issue_sheet_width(), 700.0f);
+    root.close_sheet();
+    // The next issue opens at the chosen width; a drag past the bounds is kept within 600..1200.
+    open_issue_sheet(&root, new GithubIssueDetailsSheetView(stores_, &platform_, "octo", "app", 8, std::nullopt), page);
+    settle();
+    EXPECT_EQ(root.sheet()->width(), 700);
+    handle = root.sheet()->findChild<QWidget*>(QStringLiteral("sheet-resize-handle"));
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, 300));
+    drag_to(100);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(2, 300));
+    EXPECT_EQ(page.issue_sheet_width(), 1200.0f);
+    page.set_issue_sheet_width(10.0f);
+    EXPECT_EQ(page.issue_sheet_width(), 600.0f);
+}
+
 TEST_F(IssueSheetTest, ALongThreadBuildsItsRowsABatchAtATime) {
     std::vector<std::string> comments;
     for (int i = 1; i <= 30; ++i) comments.push_back(comment_json(i, "bob", "comment " + std::to_string(i)));
@@ -309,7 +347,8 @@ TEST_F(IssueSheetTest, ALongThreadBuildsItsRowsABatchAtATime) {
     kit::Root root;
     root.resize(1000, 700);
     root.show();
-    open_issue_sheet(&root, new GithubIssueDetailsSheetView(stores_, &platform_, "octo", "app", 5, std::nullopt));
+    GithubRepoPage page(stores_, &platform_);
+    open_issue_sheet(&root, new GithubIssueDetailsSheetView(stores_, &platform_, "octo", "app", 5, std::nullopt), page);
     settle();
     auto rows = [&] { return root.findChildren<QWidget*>(QRegularExpression(QStringLiteral("^github-issue-comment-\\d+$"))).size(); };
     EXPECT_EQ(rows(), 12);
