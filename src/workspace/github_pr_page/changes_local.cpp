@@ -20,6 +20,7 @@
 #include "workspace/config/config.h"
 #include "workspace/config/file_kind.h"
 #include "workspace/github_pr_page/github_pr_page.h"
+#include "workspace/github_pr_page/overview_status.h"
 
 namespace nubex::workspace::github_pr_page {
 
@@ -168,6 +169,31 @@ void GithubPrChanges::switch_to_pr_branch() {
         confirm_stash_before_switch(LocalBranchFollowUp::None);
     else
         checkout_pr_branch(false, LocalBranchFollowUp::None);
+}
+
+void GithubPrChanges::confirm_stash_before_git_page() {
+    if (!page_.details_) return;
+    const bool merged = page_.details_->merged_at.has_value();
+    const auto conflict = conflict_status(merged, page_.merge_readiness_, page_.checks_);
+    if (!conflict || (conflict->kind != ConflictKind::Conflicts && conflict->kind != ConflictKind::OutOfDate))
+        return;
+    const LocalProjectInfo clone = local_project();
+    switch (clone.state) {
+    case LocalProjectState::Unavailable: return;
+    case LocalProjectState::OtherBranch:
+        if (clone.has_changes) return confirm_stash_before_switch(LocalBranchFollowUp::OpenGitPageAtPrHead);
+        return checkout_pr_branch(false, LocalBranchFollowUp::OpenGitPageAtPrHead);
+    case LocalProjectState::AtPrHead:
+    case LocalProjectState::PrBranchNotAtHead:
+    case LocalProjectState::PrBranchNotAtHeadWithChanges:
+        break;
+    }
+    if (!clone.has_changes) return finish_local_branch_change(LocalBranchFollowUp::OpenGitPageAtPrHead, clone.path);
+    QPointer<GithubPrChanges> self(this);
+    Q_EMIT confirm_requested(stash_before_git_page_dialog(), [self, path = clone.path] {
+        // Stashed, then brought to the pull request's head (nothing to do when it is there).
+        if (self) self->update_to_pr_head(path, true, LocalBranchFollowUp::OpenGitPage);
+    });
 }
 
 void GithubPrChanges::confirm_stash_before_switch(LocalBranchFollowUp follow_up) {

@@ -184,6 +184,11 @@ public:
     const std::optional<std::string>& local_project_error() const { return local_project_error_; }
     const std::optional<std::string>& local_branch_error() const { return local_branch_error_; }
     void switch_to_pr_branch();
+    // The Overview's conflicts row: when the pull request needs work on its branch (conflicts
+    // or out of date) and a clone is linked, bring the branch into the clone (switching to it,
+    // or bringing it to the head; asking before stashing local changes) and open the Git page
+    // on it.
+    void confirm_stash_before_git_page();
     void checkout_pr_branch(bool stash, LocalBranchFollowUp follow_up);
     void start_update_to_pr_head(bool stash, LocalBranchFollowUp follow_up);
     void update_to_pr_head(const std::string& path, bool stash, LocalBranchFollowUp follow_up);

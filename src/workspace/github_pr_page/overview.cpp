@@ -115,6 +115,13 @@ void PrOverview::set_selected_commit_sha(std::optional<std::string> sha) {
     notify();
 }
 
+void PrOverview::set_local_clone(bool linked, bool busy) {
+    if (linked == local_clone_linked_ && busy == local_clone_busy_) return;
+    local_clone_linked_ = linked;
+    local_clone_busy_ = busy;
+    notify();
+}
+
 void PrOverview::select_commit(const std::string& sha) {
     selected_commit_sha_ = sha;
     notify();

@@ -87,6 +87,15 @@ public:
     // A click on a commit row: the page selects the commit and shows the Changes tab.
     void select_commit(const std::string& sha);
 
+    // Whether the pull request has a linked local clone (the conflicts row then offers to
+    // bring its branch into the Git page) and whether a branch operation on it runs.
+    void set_local_clone(bool linked, bool busy);
+    bool local_clone_linked() const { return local_clone_linked_; }
+    bool local_clone_busy() const { return local_clone_busy_; }
+    // The conflicts row's "Resolve conflicts" / "Update branch": the page prepares the branch in
+    // the linked clone and opens the Git page on it.
+    void request_branch_work() { Q_EMIT branch_work_requested(); }
+
     bool checks_expanded() const { return checks_expanded_; }
     void toggle_checks();
 
@@ -119,6 +128,7 @@ Q_SIGNALS:
     void conversation_reload_requested();
     // The GitHub home page's lists should refresh (after a merge or a review).
     void home_refresh_requested();
+    void branch_work_requested();
     void notification(bool is_error, const std::string& title, const std::string& message);
     void breadcrumb(const std::string& message);
     void operation_failed(const std::string& key, const nubex::Error& error);
@@ -138,6 +148,8 @@ private:
     std::uint64_t timeline_revision_ = 0;
     std::optional<std::string> selected_commit_sha_;
     bool checks_expanded_ = false;
+    bool local_clone_linked_ = false;
+    bool local_clone_busy_ = false;
     // The page is pushing what it loaded: nothing goes back to it.
     bool taking_loads_ = false;
     fw::PlatformServices* platform_ = nullptr;

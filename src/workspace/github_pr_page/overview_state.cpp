@@ -2,6 +2,7 @@
 // loaded into them after every change, takes back what the Overview wrote (the pull request's
 // record, its conversation) and does what the Overview asks (reloads, notifications, reports).
 
+#include "workspace/github_pr_page/changes_model.h"
 #include "workspace/github_pr_page/github_pr_page.h"
 
 #include "framework/stores.h"
@@ -34,6 +35,7 @@ void GithubPrDetailsPage::init_overview_state() {
     });
     // A merged pull request is shown again from fresh loads; a refresh keeps what is typed.
     connect(&o, &PrOverview::reload_requested, this, &GithubPrDetailsPage::refresh);
+    connect(&o, &PrOverview::branch_work_requested, this, [this] { changes_->confirm_stash_before_git_page(); });
     connect(&o, &PrOverview::details_refresh_requested, this,
             &GithubPrDetailsPage::refresh_details);
     connect(&o, &PrOverview::readiness_reload_requested, this,
@@ -110,6 +112,8 @@ void GithubPrDetailsPage::sync_overview() {
     loads.user_options_error = user_options_error_;
     loads.label_options_error = label_options_error_;
     o.set_loads(std::move(loads));
+    o.set_local_clone(local_project_state() != LocalProjectState::Unavailable,
+                      changes_->checking_out_branch() || changes_->updating_to_head());
 }
 
 // ---- leaving with unsent text -------------------------------------------------------------------

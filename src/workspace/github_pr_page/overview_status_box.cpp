@@ -371,6 +371,12 @@ OverviewStatusBox::OverviewStatusBox(PrOverview& overview, QWidget* parent)
     connect(checks_toggle_, &kit::Button::clicked, this, [this] { overview_.toggle_checks(); });
 
     conflicts_row_ = new StatusRow(QStringLiteral("github-pr-overview-conflicts-status"), box_);
+    // Offered with a linked local clone: brings the branch there and opens the Git page.
+    conflicts_action_ = new kit::Button(QString(), conflicts_row_);
+    conflicts_action_->setObjectName(QStringLiteral("github-pr-overview-conflicts-action"));
+    conflicts_action_->hide();
+    connect(conflicts_action_, &QAbstractButton::clicked, this, [this] { overview_.request_branch_work(); });
+    conflicts_row_->add_trailing(conflicts_action_);
     rows->addWidget(conflicts_row_);
     col->addWidget(box_);
 }
@@ -429,6 +435,11 @@ void OverviewStatusBox::sync() {
 
     conflicts_row_->setVisible(conflict.has_value());
     if (!conflict) return;
+    const bool needs_work = conflict->kind == ConflictKind::Conflicts || conflict->kind == ConflictKind::OutOfDate;
+    conflicts_action_->setVisible(needs_work && o.local_clone_linked());
+    conflicts_action_->setText(conflict->kind == ConflictKind::Conflicts ? QStringLiteral("Resolve conflicts")
+                                                                         : QStringLiteral("Update branch"));
+    conflicts_action_->setEnabled(!o.local_clone_busy());
     conflicts_row_->set_texts(to_qstring(conflict->text.title), to_qstring(conflict->text.subtitle));
     conflicts_row_->set_divider(review_shown || checks_present);
     switch (conflict->kind) {

@@ -116,6 +116,7 @@ private:
     kit::Button* checks_toggle_;
     QWidget* checks_rows_;
     StatusRow* conflicts_row_;
+    kit::Button* conflicts_action_;
 };
 
 } // namespace nubex::workspace::github_pr_page

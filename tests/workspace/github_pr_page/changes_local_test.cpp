@@ -9,6 +9,7 @@
 #include "changes_test_support.h"
 #include "fixture.h"
 #include "git/runner.h"
+#include "workspace/github_pr_page/overview.h"
 
 namespace nubex::workspace::github_pr_page::testing {
 namespace {
@@ -154,6 +155,31 @@ TEST_F(ChangesLocalTest, ChangesAreStashedOnlyWhenTheUserAgrees) {
     settle();
     EXPECT_EQ(branch(), "feature/rework-42");
     EXPECT_NE(clone_.git({"stash", "list"}).find("WIP on main"), std::string::npos);
+}
+
+TEST_F(ChangesLocalTest, TheOverviewsBranchWorkBringsTheBranchIntoTheCloneAndOpensTheGitPage) {
+    // Up to date with its base: no branch work, nothing happens.
+    auto& page = open_changes();
+    settle();
+    EXPECT_TRUE(page.overview().local_clone_linked());
+    page.overview().request_branch_work();
+    settle();
+    EXPECT_EQ(branch(), "main");
+
+    // Behind its base: the clone switches to the pull request's branch and the Git page opens.
+    std::string readiness = test::generate_pr_fixture(small_).merge_readiness;
+    replace_all(readiness, "\"mergeable_state\":\"clean\"", "\"mergeable_state\":\"behind\"");
+    ASSERT_NE(readiness.find("behind"), std::string::npos);
+    answer(42, "/merge-readiness", 200, readiness);
+    page.refresh();
+    settle();
+    ASSERT_TRUE(page.merge_readiness());
+    page.overview().request_branch_work();
+    EXPECT_TRUE(page.overview().local_clone_busy() || page.changes().checking_out_branch());
+    settle();
+    EXPECT_EQ(branch(), "feature/rework-42");
+    EXPECT_EQ(clone_.head(), pr_head_);
+    EXPECT_EQ(location(), "/git");
 }
 
 TEST_F(ChangesLocalTest, AFailedSwitchShowsWhyAndLosesNothing) {
