@@ -204,6 +204,14 @@ QWidget* Root::open_sheet(QWidget* content, SheetOptions options) {
     return sheet_;
 }
 
+void Root::set_sheet_shown(bool shown) {
+    if (!sheet_ || sheet_layer_->isVisible() == shown) return;
+    sheet_layer_->setVisible(shown);
+    if (shown) sheet_layer_->raise();
+}
+
+bool Root::sheet_shown() const { return sheet_ && sheet_layer_->isVisible(); }
+
 void Root::close_sheet() {
     if (!sheet_) return;
     QWidget* sheet = sheet_;
@@ -359,7 +367,7 @@ bool Root::handle_escape() {
         if (dialog->closes_on_escape()) dialog->cancel();
         return true;
     }
-    if (sheet_) {
+    if (sheet_shown()) {
         dismiss_sheet();
         return true;
     }

@@ -63,6 +63,10 @@ public:
     // False when no sheet is open or it stays open.
     bool dismiss_sheet();
     bool has_sheet() const;
+    // Hides the open sheet without closing it (its page is not the one shown) or shows it
+    // again; a hidden sheet ignores Escape. Opening a sheet shows it.
+    void set_sheet_shown(bool shown);
+    bool sheet_shown() const;
     QWidget* sheet() const;
     // The open sheet's title (a sheet that shows another object in place); nothing without a
     // titled sheet.

@@ -12,6 +12,7 @@
 #include "framework/keymap.h"
 #include "framework/stores.h"
 #include "kit/button.h"
+#include "kit/root.h"
 #include "kit/tab_bar.h"
 #include "kit/theme.h"
 #include "support/fake_backend.h"
@@ -108,6 +109,36 @@ TEST_F(WorkspaceViewTest, ActionsSwitchPagesAndTheTitleBarFollows) {
     fw::dispatch_action(widget_->page_widget(WorkspaceView::GithubHome), NavigateBack{});
     settle();
     EXPECT_EQ(current_location(stores_), "/settings");
+}
+
+TEST_F(WorkspaceViewTest, ASideSheetStaysWithThePageItWasOpenedOn) {
+    kit::Root root;
+    root.resize(1200, 800);
+    WorkspaceViewWidget* widget = widget_.release();
+    root.set_view(widget);
+    root.show();
+    sign_in();
+    fw::dispatch_action(widget->page_widget(WorkspaceView::Git), OpenGithubPage{});
+    settle();
+    root.open_sheet(new QWidget(), 400);
+    ASSERT_TRUE(root.sheet_shown());
+
+    // Another page: the sheet waits hidden, and Escape there does not close it.
+    fw::dispatch_action(widget->page_widget(WorkspaceView::GithubHome), OpenSettingsPage{});
+    settle();
+    EXPECT_EQ(current_location(stores_), "/settings");
+    EXPECT_TRUE(root.has_sheet());
+    EXPECT_FALSE(root.sheet_shown());
+    EXPECT_FALSE(root.handle_escape());
+    EXPECT_TRUE(root.has_sheet());
+
+    // Back on its page it shows again.
+    fw::dispatch_action(widget->page_widget(WorkspaceView::Settings), NavigateBack{});
+    settle();
+    EXPECT_EQ(current_location(stores_), "/github");
+    EXPECT_TRUE(root.sheet_shown());
+    EXPECT_TRUE(root.handle_escape());
+    EXPECT_FALSE(root.has_sheet());
 }
 
 TEST_F(WorkspaceViewTest, LocationsWithoutAPageLeaveThePageAreaEmptyOnTheGitTab) {

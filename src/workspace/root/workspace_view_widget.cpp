@@ -329,7 +329,17 @@ void WorkspaceViewWidget::sync() {
     if (loading) return;
 
     fw::set_key_context(this, view_.key_context());
-    pages_->setCurrentWidget(routed_page_widget());
+    // A side sheet belongs to the page it was opened on: hidden while another page shows and
+    // back, typed text and all, with its page.
+    QWidget* const next = routed_page_widget();
+    if (auto* root = kit::Root::of(this); root && root->has_sheet()) {
+        if (root->sheet() != sheet_) {
+            sheet_ = root->sheet();
+            sheet_page_ = pages_->currentWidget();
+        }
+        root->set_sheet_shown(next == sheet_page_);
+    }
+    pages_->setCurrentWidget(next);
 
     dev_tag_->setVisible(state.show_dev_tag);
     tabs_->set_selected_index(state.selected_tab);

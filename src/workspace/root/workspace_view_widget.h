@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include <QPointer>
 #include <QWidget>
 
 #include "workspace/root/workspace_view.h"
@@ -54,6 +55,8 @@ private:
     QWidget* loading_ = nullptr;
     QWidget* workspace_ = nullptr;
     QStackedWidget* pages_ = nullptr;     // the routed page, or an empty area
+    QPointer<QWidget> sheet_;             // the side sheet last seen open
+    QPointer<QWidget> sheet_page_;        // the page it was opened on
     QWidget* no_page_ = nullptr;
     std::array<QWidget*, WorkspaceView::PAGE_COUNT> page_widgets_{}; // null until first shown
     kit::Tag* dev_tag_ = nullptr;
