@@ -55,10 +55,9 @@ GithubRepoPage::GithubRepoPage(fw::GlobalStores& stores, fw::PlatformServices* p
 GithubRepoPage::~GithubRepoPage() = default;
 
 void GithubRepoPage::set_issue_sheet_width(float width) {
-    const float clamped = std::clamp(std::max(width, 0.0f), ISSUE_SHEET_MIN_WIDTH, ISSUE_SHEET_MAX_WIDTH);
-    if (std::abs(clamped - issue_sheet_width_) <= std::numeric_limits<float>::epsilon()) return;
-    issue_sheet_width_ = clamped;
-    notify();
+    // Read only when a sheet opens: nothing on screen follows it, so a drag re-renders nothing.
+    const float clamped = std::clamp(width, ISSUE_SHEET_MIN_WIDTH, ISSUE_SHEET_MAX_WIDTH);
+    if (std::abs(clamped - issue_sheet_width_) > std::numeric_limits<float>::epsilon()) issue_sheet_width_ = clamped;
 }
 
 std::string GithubRepoPage::title() const {
