@@ -1,5 +1,6 @@
 #include "ui/reaction_bar.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -125,9 +126,25 @@ void ReactionBar::sync() {
         popover_->deleteLater();
         popover_ = nullptr;
     }
+    // A button holding the keyboard focus is replaced (or disabled while a toggle waits): the
+    // focus waits on the bar meanwhile and goes to the new button of the same reaction, so it
+    // never wanders to another control (a list would scroll to that one).
+    QWidget* focus = QApplication::focusWidget();
+    const bool had_focus = focus && (focus == this || isAncestorOf(focus));
+    if (!had_focus) {
+        focus_slot_.reset();
+    } else if (focus == add_) {
+        focus_slot_ = FocusSlot{};
+    } else {
+        for (const auto& [chip, content] : chips_) {
+            if (chip == focus) focus_slot_ = FocusSlot{content};
+        }
+    }
+    if (had_focus && focus != this) setFocus(Qt::OtherFocusReason);
     auto* row = static_cast<QHBoxLayout*>(layout());
     kit::clear_layout(row);
     add_ = nullptr;
+    chips_.clear();
     if (subject_id_.isEmpty()) return;
 
     add_ = new kit::Button({}, this);
@@ -148,6 +165,7 @@ void ReactionBar::sync() {
         const ReactionToggle t{subject_id_, item.viewer_has_reacted, item.content};
         connect(chip, &QAbstractButton::clicked, this, [this, t] { toggle(t); });
         row->addWidget(chip);
+        chips_.emplace_back(chip, item.content);
     }
     if (error_) {
         auto* text = new kit::Label(*error_, this);
@@ -157,6 +175,13 @@ void ReactionBar::sync() {
         row->addWidget(text);
     }
     row->addStretch(1);
+    if (had_focus && !inert()) {
+        QWidget* target = add_;
+        for (const auto& [chip, content] : chips_) {
+            if (focus_slot_ && focus_slot_->content == content) target = chip;
+        }
+        target->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QWidget* ReactionBar::build_picker() {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QPointer>
@@ -100,6 +101,13 @@ private:
     bool disabled_ = false;
 
     kit::Button* add_ = nullptr;
+    std::vector<std::pair<QPointer<kit::Button>, ReactionContent>> chips_;
+    // The button that held the keyboard focus before the last rebuild: a reaction's chip, or
+    // the add button (no content).
+    struct FocusSlot {
+        std::optional<ReactionContent> content;
+    };
+    std::optional<FocusSlot> focus_slot_;
     QPointer<kit::Popover> popover_;
     // Numbers the pickers of this bar: every entry of one picker carries the same number.
     int picker_number_ = -1;

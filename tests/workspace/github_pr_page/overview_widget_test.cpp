@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -395,6 +396,47 @@ TEST_F(OverviewWidgetTest, AThreadShowsTheCodeItIsAbout) {
     settle();
     EXPECT_EQ(code->lines().size(), 6u);
     EXPECT_EQ(code->lines().front(), QStringLiteral(" int a;"));
+}
+
+// Reacting rebuilds the bar's buttons: the keyboard focus stays on the bar and the list does
+// not jump to some other control of a row further down.
+TEST_F(OverviewWidgetTest, ReactingKeepsTheViewWhereItIsAndTheFocusOnTheBar) {
+    backend_.on("POST", std::string(PR) + "/reactions",
+                {200, R"({"reactions":[{"content":"HOORAY","count":4,"viewer_has_reacted":true}]})"});
+    backend_.on("DELETE", std::string(PR) + "/reactions", {403, R"({"error":"Forbidden"})"});
+    std::vector<api::GithubPullRequestIssueComment> many;
+    for (int i = 0; i < 30; ++i) {
+        api::GithubPullRequestIssueComment c = comments()[i % 3];
+        c.id = 300 + i;
+        c.node_id = "IC_" + std::to_string(300 + i);
+        many.push_back(c);
+    }
+    overview_->conversation().set_conversation(many, {}, {});
+    settle();
+    auto* list = widget_->list();
+    list->scroll_to_row(0, kit::WidgetList::ScrollHint::Top);
+    settle();
+    const int top = list->verticalScrollBar()->value();
+    const QString bar = QStringLiteral("pr-overview-description-reaction-5");
+
+    // Through the picker: 🎉 is the sixth entry.
+    click(find(bar + QStringLiteral("-add-reaction")));
+    auto* entry = find<kit::Button>(QStringLiteral("%1-picker-reaction-0-5").arg(bar));
+    ASSERT_NE(entry, nullptr);
+    click(entry);
+    EXPECT_EQ(list->verticalScrollBar()->value(), top);
+    auto* reactions = find(bar);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(reactions->isAncestorOf(QApplication::focusWidget()))
+        << QApplication::focusWidget()->objectName().toStdString();
+
+    // A chip clicked (and its refusal) leaves the focus on the chip of the same reaction.
+    auto* hooray = find<kit::Button>(bar + QStringLiteral("-reaction-0"));
+    ASSERT_NE(hooray, nullptr);
+    click(hooray);
+    EXPECT_EQ(list->verticalScrollBar()->value(), top);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), bar + QStringLiteral("-reaction-0"));
 }
 
 TEST_F(OverviewWidgetTest, ScreenshotsInBothThemes) {
