@@ -28,18 +28,128 @@ struct Region {
     unsigned begin1 = 0, end1 = 0, begin2 = 0, end2 = 0;
 };
 
+// Where each line id occurs in A (1-based line numbers, ascending, the lists of all ids one after
+// another), so that the histogram step can count and walk an id's occurrences inside any range
+// of A without scanning the range first.
+class Occurrences {
+public:
+    Occurrences(const std::vector<uint32_t>& ids, size_t id_count) : start_(id_count + 1, 0) {
+        for (uint32_t id : ids) ++start_[id + 1];
+        for (size_t i = 1; i < start_.size(); ++i) start_[i] += start_[i - 1];
+        lines_.resize(ids.size());
+        std::vector<uint32_t> fill(start_.begin(), start_.end() - 1);
+        for (size_t i = 0; i < ids.size(); ++i) {
+            lines_[fill[ids[i]]++] = static_cast<uint32_t>(i + 1);
+        }
+    }
+
+    bool occurs(uint32_t id) const { return start_[id] != start_[id + 1]; }
+
+    struct Span {
+        unsigned first = 0;  // the first occurrence within the range, when count > 0
+        unsigned count = 0;
+    };
+    // The occurrences of `id` on lines [first, last].
+    Span within(uint32_t id, unsigned first, unsigned last) const {
+        const uint32_t* begin = lines_.data() + start_[id];
+        const uint32_t* end = lines_.data() + start_[id + 1];
+        if (end - begin == 1) {
+            if (*begin < first || *begin > last) return {};
+            return {*begin, 1};
+        }
+        const uint32_t* lo = std::lower_bound(begin, end, first);
+        const uint32_t* hi = std::upper_bound(lo, end, last);
+        if (lo == hi) return {};
+        return {*lo, static_cast<unsigned>(hi - lo)};
+    }
+
+    // The first occurrence of `id` after line `after` and at most `last`, or 0.
+    unsigned next_after(uint32_t id, unsigned after, unsigned last) const {
+        const uint32_t* end = lines_.data() + start_[id + 1];
+        const uint32_t* it = std::upper_bound(lines_.data() + start_[id], end, after);
+        return (it != end && *it <= last) ? *it : 0;
+    }
+
+private:
+    std::vector<uint32_t> start_;  // id -> index of its first line in lines_; one more at the end
+    std::vector<uint32_t> lines_;
+};
+
+// The stretches of B lines that all occur somewhere in A. A common run of any range lies inside
+// one stretch, so their lengths bound how long a run the rest of a scan can still find.
+class Stretches {
+public:
+    Stretches(const std::vector<uint32_t>& b_ids, const Occurrences& a) {
+        const size_t n = b_ids.size();
+        next_.assign(n + 2, static_cast<uint32_t>(n + 1));
+        prev_.assign(n + 2, 0);
+        of_.assign(n + 2, 0);
+        for (size_t line = 1; line <= n; ++line) {
+            const bool common = a.occurs(b_ids[line - 1]);
+            prev_[line] = common ? static_cast<uint32_t>(line) : prev_[line - 1];
+            if (!common) continue;
+            if (line == 1 || !a.occurs(b_ids[line - 2])) {
+                begin_.push_back(static_cast<uint32_t>(line));
+                end_.push_back(static_cast<uint32_t>(line));
+            }
+            end_.back() = static_cast<uint32_t>(line);
+            of_[line] = static_cast<uint32_t>(begin_.size() - 1);
+        }
+        for (size_t line = n; line >= 1; --line) {
+            next_[line] = prev_[line] == line ? static_cast<uint32_t>(line) : next_[line + 1];
+        }
+        // Sparse table of the stretch lengths for range maxima.
+        std::vector<uint32_t> level(begin_.size());
+        for (size_t s = 0; s < begin_.size(); ++s) level[s] = end_[s] - begin_[s] + 1;
+        max_.push_back(std::move(level));
+        for (size_t width = 2; width <= begin_.size(); width *= 2) {
+            const std::vector<uint32_t>& below = max_.back();
+            std::vector<uint32_t> above(begin_.size() - width + 1);
+            for (size_t s = 0; s < above.size(); ++s) {
+                above[s] = std::max(below[s], below[s + width / 2]);
+            }
+            max_.push_back(std::move(above));
+        }
+    }
+
+    // The first line at or after `line` that occurs in A (one past the last line when none).
+    unsigned next_common(unsigned line) const { return next_[line]; }
+
+    // The longest common run within B lines [first, last] that a B line in [from, last] can be
+    // part of; `from` occurs in A and lies in [first, last].
+    unsigned bound(unsigned from, unsigned first, unsigned last) const {
+        const uint32_t head = of_[from];
+        const uint32_t tail = of_[prev_[last]];
+        const auto clipped = [&](uint32_t s) {
+            return std::min<unsigned>(end_[s], last) - std::max<unsigned>(begin_[s], first) + 1;
+        };
+        unsigned longest = clipped(head);
+        if (tail != head) longest = std::max(longest, clipped(tail));
+        if (tail > head + 1) longest = std::max(longest, range_max(head + 1, tail - 1));
+        return longest;
+    }
+
+private:
+    unsigned range_max(uint32_t lo, uint32_t hi) const {
+        size_t k = 0;
+        while ((size_t{2} << k) <= hi - lo + 1) ++k;
+        return std::max(max_[k][lo], max_[k][hi + 1 - (size_t{1} << k)]);
+    }
+
+    // Per line (1-based): the next and the previous common line, the stretch of a common line.
+    std::vector<uint32_t> next_, prev_, of_;
+    std::vector<uint32_t> begin_, end_;       // per stretch
+    std::vector<std::vector<uint32_t>> max_;  // max_[k][s]: longest of stretches s .. s + 2^k - 1
+};
+
 class Histogram {
 public:
-    Histogram(Side& a, Side& b, size_t id_count) : a_(a), b_(b), rec_of_id_(id_count, -1) {}
+    Histogram(Side& a, Side& b, size_t id_count)
+        : a_(a), b_(b), occurrences_(a.ids, id_count), stretches_(b.ids, occurrences_) {}
 
     void run() { diff(1, static_cast<int>(a_.size()), 1, static_cast<int>(b_.size())); }
 
 private:
-    struct Record {
-        unsigned ptr;  // first occurrence in the scanned range of A (1-based)
-        unsigned cnt;  // occurrences in that range
-    };
-
     uint32_t a_id(unsigned line) const { return a_.ids[line - 1]; }
     uint32_t b_id(unsigned line) const { return b_.ids[line - 1]; }
 
@@ -63,7 +173,8 @@ private:
                 mark_b(line2, count2);
                 return;
             }
-            diff(line1, static_cast<int>(lcs.begin1) - line1, line2, static_cast<int>(lcs.begin2) - line2);
+            diff(line1, static_cast<int>(lcs.begin1) - line1, line2,
+                 static_cast<int>(lcs.begin2) - line2);
             const int end1 = line1 + count1 - 1;
             const int end2 = line2 + count2 - 1;
             count1 = end1 - static_cast<int>(lcs.end1);
@@ -75,73 +186,55 @@ private:
 
     // Returns 1 when no low-occurrence common line exists (the caller falls back to Myers),
     // else 0 with the longest common region of rarest lines in `lcs` (all zero when none).
+    // The B lines are scanned in order and the first best region is kept; a region of lines
+    // occurring once can only be displaced by a longer one, so the scan stops as soon as no
+    // longer one is left to find.
     int find_lcs(Region& lcs, int line1, int count1, int line2, int count2) {
         const unsigned l1 = static_cast<unsigned>(line1);
         const unsigned end1 = l1 + static_cast<unsigned>(count1) - 1;
         const unsigned l2 = static_cast<unsigned>(line2);
         const unsigned end2 = l2 + static_cast<unsigned>(count2) - 1;
 
-        records_.clear();
-        next_ptr_.assign(static_cast<size_t>(count1), 0);
-        line_rec_.assign(static_cast<size_t>(count1), 0);
-        // Scan A backwards so each record ends up at its first occurrence, chaining the later ones.
-        for (unsigned ptr = end1; ptr >= l1; --ptr) {
-            const uint32_t id = a_id(ptr);
-            int& slot = rec_of_id_[id];
-            if (slot >= 0) {
-                Record& rec = records_[static_cast<size_t>(slot)];
-                next_ptr_[ptr - l1] = rec.ptr;
-                rec.ptr = ptr;
-                rec.cnt = rec.cnt + 1;
-            } else {
-                slot = static_cast<int>(records_.size());
-                records_.push_back(Record{ptr, 1});
-            }
-            line_rec_[ptr - l1] = static_cast<unsigned>(slot);
-            if (ptr == 0) break;
-        }
-
         has_common_ = false;
         cnt_ = MAX_CHAIN_LENGTH + 1;
-        for (unsigned b_ptr = l2; b_ptr <= end2;) {
+        for (unsigned b_ptr = stretches_.next_common(l2); b_ptr <= end2;
+             b_ptr = stretches_.next_common(b_ptr)) {
+            if (cnt_ == 1 && lcs.end1 - lcs.begin1 + 1 >= stretches_.bound(b_ptr, l2, end2)) break;
             b_ptr = try_lcs(lcs, b_ptr, l1, end1, l2, end2);
         }
-
-        for (unsigned ptr = l1; ptr <= end1; ++ptr) rec_of_id_[a_id(ptr)] = -1;
         return (has_common_ && MAX_CHAIN_LENGTH < cnt_) ? 1 : 0;
     }
 
-    unsigned count_at(unsigned ptr, unsigned l1) const {
-        return records_[line_rec_[ptr - l1]].cnt;
+    unsigned count_at(unsigned a_line, unsigned l1, unsigned end1) const {
+        return occurrences_.within(a_id(a_line), l1, end1).count;
     }
 
     unsigned try_lcs(Region& lcs, unsigned b_ptr, unsigned l1, unsigned end1, unsigned l2,
                      unsigned end2) {
         unsigned b_next = b_ptr + 1;
-        const int slot = rec_of_id_[b_id(b_ptr)];
-        if (slot < 0) return b_next;
-        const Record& rec = records_[static_cast<size_t>(slot)];
-        if (rec.cnt > cnt_) {
+        const uint32_t id = b_id(b_ptr);
+        const Occurrences::Span rec = occurrences_.within(id, l1, end1);
+        if (rec.count == 0) return b_next;
+        if (rec.count > cnt_) {
             has_common_ = true;
             return b_next;
         }
-        unsigned as = rec.ptr;
+        unsigned as = rec.first;
         has_common_ = true;
         for (;;) {
-            unsigned np = next_ptr_[as - l1];
             unsigned bs = b_ptr;
             unsigned ae = as;
             unsigned be = bs;
-            unsigned rc = rec.cnt;
+            unsigned rc = rec.count;
             while (l1 < as && l2 < bs && a_id(as - 1) == b_id(bs - 1)) {
                 --as;
                 --bs;
-                if (1 < rc) rc = std::min(rc, count_at(as, l1));
+                if (1 < rc) rc = std::min(rc, count_at(as, l1, end1));
             }
             while (ae < end1 && be < end2 && a_id(ae + 1) == b_id(be + 1)) {
                 ++ae;
                 ++be;
-                if (1 < rc) rc = std::min(rc, count_at(ae, l1));
+                if (1 < rc) rc = std::min(rc, count_at(ae, l1, end1));
             }
             if (b_next <= be) b_next = be + 1;
             if (lcs.end1 - lcs.begin1 + 1 < ae - as + 1 || rc < cnt_) {
@@ -151,13 +244,9 @@ private:
                 lcs.end2 = be;
                 cnt_ = rc;
             }
-            if (np == 0) break;
-            while (np <= ae) {
-                np = next_ptr_[np - l1];
-                if (np == 0) break;
-            }
-            if (np == 0) break;
-            as = np;
+            // The next occurrence of the line past this region.
+            as = occurrences_.next_after(id, ae, end1);
+            if (as == 0) break;
         }
         return b_next;
     }
@@ -274,10 +363,8 @@ private:
 
     Side& a_;
     Side& b_;
-    std::vector<int> rec_of_id_;
-    std::vector<Record> records_;
-    std::vector<unsigned> next_ptr_;
-    std::vector<unsigned> line_rec_;
+    Occurrences occurrences_;
+    Stretches stretches_;
     std::vector<long> fwd_, bwd_;
     bool has_common_ = false;
     unsigned cnt_ = 0;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -162,6 +164,104 @@ TEST(LineDiff, MatchesGitHistogramDiffOnATableOfTextPairs) {
         const TextDiff ours = diff_of(p.a, p.b);
         const auto theirs = git_histogram(p.a, p.b);
         EXPECT_EQ(describe(ours.hunks), describe(theirs));
+    }
+}
+
+// Longer texts than above, where the common region is picked among many candidates: runs of
+// unique lines split by one-line changes at equal, growing and shrinking distances (the choice
+// between equally long runs), unique lines among frequent ones, random edits and moved blocks,
+// and the line-ending cases at this size.
+TEST(LineDiff, MatchesGitHistogramDiffOnLongGeneratedTexts) {
+    struct Pair {
+        std::string name, a, b;
+    };
+    const auto unique_line = [](int i) {
+        return "    int value_" + std::to_string(i) + " = f(" + std::to_string(i) + ");";
+    };
+    // `a` has lines 0..n-1; `b` changes the lines `changed` picks and ends lines with `eol`.
+    const auto scattered = [&](int n, const std::function<bool(int)>& changed,
+                               const std::string& eol = "\n") {
+        std::string a, b;
+        for (int i = 0; i < n; ++i) {
+            a += unique_line(i) + eol;
+            b += unique_line(i) + (changed(i) ? " // changed" : "") + eol;
+        }
+        return std::pair{a, b};
+    };
+    std::vector<Pair> pairs;
+    const auto add = [&](std::string name, std::pair<std::string, std::string> texts) {
+        pairs.push_back({std::move(name), std::move(texts.first), std::move(texts.second)});
+    };
+    add("every 50th line", scattered(3000, [](int i) { return i % 50 == 7; }));
+    add("every 50th line, crlf", scattered(1000, [](int i) { return i % 50 == 7; }, "\r\n"));
+    std::vector<int> growing, shrinking;
+    for (int i = 1, at = 0; at < 2000; ++i) growing.push_back(at += i);
+    for (int i = 60, at = 0; i > 0; --i) shrinking.push_back(at += i);
+    const auto in = [](const std::vector<int>& v) {
+        return [&v](int i) { return std::binary_search(v.begin(), v.end(), i); };
+    };
+    add("growing gaps", scattered(2000, in(growing)));
+    add("shrinking gaps", scattered(1830, in(shrinking)));
+    {
+        auto texts = scattered(1500, [](int i) { return i % 37 == 0; });
+        texts.second.pop_back();
+        add("no final newline", texts);
+        add("to empty", {texts.first, ""});
+        add("from empty", {"", texts.second});
+    }
+    // Two blocks swap places with a new line between them: the one a line longer stays put,
+    // though the shorter one comes first in the new text.
+    for (const int shorter : {5, 40}) {
+        std::string x, y;
+        for (int i = 0; i < shorter; ++i) x += unique_line(i) + "\n";
+        for (int i = 0; i <= shorter; ++i) y += unique_line(1000 + i) + "\n";
+        add("swapped blocks of " + std::to_string(shorter), {y + x, x + "new\n" + y});
+    }
+    std::mt19937 rng(32);
+    const char* frequent[] = {"", "}", "    return 0;", "{", "    }"};
+    for (int n = 0; n < 12; ++n) {
+        // Unique lines, some twins and a few frequent lines (half the lines in the first texts).
+        std::vector<std::string> a;
+        const int len = 300 + static_cast<int>(rng() % 900);
+        const unsigned frequent_share = n < 8 ? 4 : 1;
+        for (int i = 0; i < len; ++i) {
+            if (rng() % 8 < frequent_share) {
+                a.push_back(frequent[rng() % 5]);
+            } else if (!a.empty() && rng() % 8 == 0) {
+                a.push_back(a[rng() % a.size()]); // a line seen once before gets a twin
+            } else {
+                a.push_back(unique_line(i));
+            }
+        }
+        std::vector<std::string> b = a;
+        const int edits = 1 + static_cast<int>(rng() % 60);
+        for (int e = 0; e < edits; ++e) {
+            const size_t pos = rng() % (b.size() + 1);
+            switch (rng() % 4) {
+            case 0: b.insert(b.begin() + static_cast<long>(pos), unique_line(100000 + e)); break;
+            case 1: if (pos < b.size()) b.erase(b.begin() + static_cast<long>(pos)); break;
+            case 2:
+                if (pos < b.size()) b[pos] = rng() % 2 ? frequent[rng() % 5] : b[rng() % b.size()];
+                break;
+            default: {
+                // Moves a block of up to 20 lines.
+                const auto from = b.begin() + static_cast<long>(rng() % b.size());
+                const auto until = from + std::min<long>(1 + rng() % 20, b.end() - from);
+                std::vector<std::string> block(from, until);
+                b.erase(from, until);
+                const size_t to = rng() % (b.size() + 1);
+                b.insert(b.begin() + static_cast<long>(to), block.begin(), block.end());
+            }
+            }
+        }
+        std::string sa, sb;
+        for (auto& l : a) sa += l + "\n";
+        for (auto& l : b) sb += l + "\n";
+        pairs.push_back({"random " + std::to_string(n), sa, sb});
+    }
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(describe(diff_of(p.a, p.b).hunks), describe(git_histogram(p.a, p.b)));
     }
 }
 
