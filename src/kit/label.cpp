@@ -45,8 +45,10 @@ void Label::apply_style() {
     const std::optional<Hsla> color =
         role_ ? std::optional<Hsla>(Theme::global().colors().*role_) : color_;
     if (color) {
+        // Inside a scroll area's viewport (base background) a label draws with the text role.
         QPalette p = palette();
         p.setColor(QPalette::WindowText, color->to_qcolor());
+        p.setColor(QPalette::Text, color->to_qcolor());
         setPalette(p);
     }
     if (size_rem_) {

@@ -4,12 +4,14 @@
 #include "kit/resizable_panels.h"
 #include "kit/tab_bar.h"
 #include "kit/tag.h"
+#include "kit/theme.h"
 
 #include "framework/executor.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QPointer>
+#include <QAbstractScrollArea>
 #include <QSignalSpy>
 #include <QSplitterHandle>
 #include <QTest>
@@ -216,4 +218,35 @@ TEST(ElidedLabel, ATextGivenTheWidthItAsksForIsShownWhole) {
             EXPECT_NE(label.shown_text(), text) << rem; // a narrower label cuts it
         }
     }
+}
+
+TEST(Label, ItsColourShowsInAScrollAreasViewport) {
+    // A scroll area's viewport paints on the base colour, so labels in it draw with the palette's
+    // text role rather than the window-text one: the colour must show either way, and follow a
+    // role as well as a fixed colour.
+    const Hsla red = hsl_deg(0, 84, 60);
+    const Hsla muted = Theme::global().colors().muted_foreground;
+    auto reddish = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += c.red() > c.green() + 80;
+            }
+        return n;
+    };
+    QAbstractScrollArea area;
+    auto* inside = new QWidget(area.viewport());
+    auto* coloured = new Label(QStringLiteral("Refused by the server"), inside);
+    coloured->set_color(red);
+    auto* role = new Label(QStringLiteral("Created"), inside);
+    role->move(0, 30);
+    role->set_color_role(&ThemeColors::muted_foreground);
+    inside->resize(300, 60);
+    area.resize(300, 120);
+    area.show();
+    QApplication::processEvents();
+    EXPECT_GT(reddish(coloured->grab().toImage()), 0);
+    EXPECT_EQ(coloured->palette().color(coloured->foregroundRole()).rgb(), red.to_qcolor().rgb());
+    EXPECT_EQ(role->palette().color(role->foregroundRole()).rgb(), muted.to_qcolor().rgb());
 }
