@@ -163,6 +163,8 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
     label_options_error_ = small_label({}, this, 0.75);
     block->addWidget(labels_error_);
     block->addWidget(label_options_error_);
+    // The rows stay at the top when the people column beside them is taller.
+    block->addStretch(1);
     labels_popover_ = new kit::Popover(labels_edit_, kit::Corner::TopLeft);
     labels_popover_->setObjectName(QStringLiteral("pr-labels-popover"));
     auto* labels_content = new QWidget;

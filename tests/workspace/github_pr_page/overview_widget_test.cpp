@@ -5,6 +5,7 @@
 #include "framework/fake_platform.h"
 #include "kit/button.h"
 #include "kit/dialog.h"
+#include "kit/label.h"
 #include "kit/radio_group.h"
 #include "kit/root.h"
 #include "kit/text_input.h"
@@ -437,6 +438,38 @@ TEST_F(OverviewWidgetTest, ReactingKeepsTheViewWhereItIsAndTheFocusOnTheBar) {
     EXPECT_EQ(list->verticalScrollBar()->value(), top);
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), bar + QStringLiteral("-reaction-0"));
+}
+
+// A refused reviewer request shows the server's text in the danger colour, and the taller
+// people column beside them leaves the header's rows where they were.
+TEST_F(OverviewWidgetTest, ARefusedReviewerShowsTheMessageAndTheHeaderRowsStayInPlace) {
+    backend_.on("POST", std::string(PR) + "/requested-reviewers",
+                {422, R"({"error":"Validation Failed: carol is not a collaborator of this repository"})"});
+    widget_->list()->scroll_to_row(0, kit::WidgetList::ScrollHint::Top);
+    settle();
+    auto* header = find(QStringLiteral("github-pr-overview-header"));
+    auto* branch = find(QStringLiteral("pr-overview-branch-source"));
+    ASSERT_NE(branch, nullptr);
+    const int branch_y = branch->mapTo(header, QPoint(0, 0)).y();
+
+    overview_->people().request_reviewer("carol");
+    settle();
+    kit::Label* message = nullptr;
+    for (auto* l : header->findChildren<kit::Label*>()) {
+        if (l->text().startsWith(QStringLiteral("Validation Failed"))) message = l;
+    }
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isVisibleTo(widget_));
+    const QImage image = message->grab().toImage();
+    int reddish = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            reddish += c.red() > c.green() + 80;
+        }
+    }
+    EXPECT_GT(reddish, 0);
+    EXPECT_EQ(branch->mapTo(header, QPoint(0, 0)).y(), branch_y);
 }
 
 TEST_F(OverviewWidgetTest, ScreenshotsInBothThemes) {
