@@ -176,6 +176,10 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
     new kit::FlowLayout(label_suggestions_, 4);
     lc->addWidget(label_input_);
     lc->addWidget(label_suggestions_);
+    // The popover covers the error line under the labels: a refusal shows here as well.
+    labels_popover_error_ = small_label({}, labels_content, 0.75);
+    labels_popover_error_->setObjectName(QStringLiteral("pr-labels-popover-error"));
+    lc->addWidget(labels_popover_error_);
     labels_content->setMinimumWidth(280);
     labels_popover_->set_content(labels_content);
     connect(labels_edit_, &kit::Button::clicked, labels_popover_, &kit::Popover::toggle);
@@ -365,6 +369,7 @@ void OverviewHeader::sync_labels() {
     labels_edit_->set_label(labels.empty() ? QStringLiteral("Add labels") : QStringLiteral("Edit labels"));
     labels_edit_->setEnabled(editable);
     show_error(labels_error_, p.labels_error());
+    show_error(labels_popover_error_, p.labels_error());
     show_error(label_options_error_, overview_.loads().label_options_error);
     set_text_if_changed(label_input_, p.label_query());
     const auto suggestions = p.suggested_labels();

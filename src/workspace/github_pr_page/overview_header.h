@@ -52,6 +52,7 @@ private:
     kit::TextInput* label_input_ = nullptr;
     QWidget* label_suggestions_ = nullptr;
     kit::Label* labels_error_;
+    kit::Label* labels_popover_error_;
     kit::Label* label_options_error_;
     // people
     PeopleBlock* reviewers_;

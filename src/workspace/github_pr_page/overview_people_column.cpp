@@ -151,6 +151,10 @@ PeopleBlock::PeopleBlock(PrOverview& overview, bool reviewers, QWidget* parent)
     suggestions_ = new QWidget(content);
     new kit::FlowLayout(suggestions_, 4);
     pc->addWidget(suggestions_);
+    // The popover covers the column's error line below it: a refusal shows here as well.
+    error_ = small_label({}, content, 0.75);
+    error_->setObjectName(QStringLiteral("pr-") + kind + QStringLiteral("-popover-error"));
+    pc->addWidget(error_);
     content->setMinimumWidth(260);
     popover_->set_content(content);
 
@@ -275,6 +279,7 @@ void PeopleBlock::sync() {
         }
     }
     suggestions_->setVisible(!logins.empty());
+    show_error(error_, p.people_error());
 }
 
 } // namespace nubex::workspace::github_pr_page

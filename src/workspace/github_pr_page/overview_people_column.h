@@ -10,6 +10,7 @@
 
 namespace nubex::kit {
 class Button;
+class Label;
 class Popover;
 class TextInput;
 } // namespace nubex::kit
@@ -46,6 +47,7 @@ private:
     QWidget* current_;
     kit::TextInput* input_;
     QWidget* suggestions_;
+    kit::Label* error_;
     QWidget* chips_;
 };
 

@@ -440,36 +440,62 @@ TEST_F(OverviewWidgetTest, ReactingKeepsTheViewWhereItIsAndTheFocusOnTheBar) {
     EXPECT_EQ(QApplication::focusWidget()->objectName(), bar + QStringLiteral("-reaction-0"));
 }
 
-// A refused reviewer request shows the server's text in the danger colour, and the taller
-// people column beside them leaves the header's rows where they were.
-TEST_F(OverviewWidgetTest, ARefusedReviewerShowsTheMessageAndTheHeaderRowsStayInPlace) {
-    backend_.on("POST", std::string(PR) + "/requested-reviewers",
-                {422, R"({"error":"Validation Failed: carol is not a collaborator of this repository"})"});
-    widget_->list()->scroll_to_row(0, kit::WidgetList::ScrollHint::Top);
-    settle();
-    auto* header = find(QStringLiteral("github-pr-overview-header"));
-    auto* branch = find(QStringLiteral("pr-overview-branch-source"));
-    ASSERT_NE(branch, nullptr);
-    const int branch_y = branch->mapTo(header, QPoint(0, 0)).y();
-
-    overview_->people().request_reviewer("carol");
-    settle();
-    kit::Label* message = nullptr;
-    for (auto* l : header->findChildren<kit::Label*>()) {
-        if (l->text().startsWith(QStringLiteral("Validation Failed"))) message = l;
-    }
-    ASSERT_NE(message, nullptr);
-    EXPECT_TRUE(message->isVisibleTo(widget_));
-    const QImage image = message->grab().toImage();
-    int reddish = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            reddish += c.red() > c.green() + 80;
+// A refused change of the reviewers, the assignees or the labels shows the server's text in
+// red inside the open popover, which covers the error line under the header where it also
+// shows; the header's rows stay where they were beside the taller people column.
+TEST_F(OverviewWidgetTest, ARefusedPeopleOrLabelChangeShowsItsMessageInTheOpenPopover) {
+    struct Case {
+        const char* path;
+        const char* trigger;
+        const char* input;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"/requested-reviewers", "pr-reviewers-edit", "pr-reviewer-input", "pr-reviewers-popover-error"},
+        {"/assignees", "pr-assignees-edit", "pr-assignee-input", "pr-assignees-popover-error"},
+        {"/labels", "pr-labels-edit-inline", "pr-label-input", "pr-labels-popover-error"},
+    };
+    const QString refusal = QStringLiteral("Validation Failed: carol cannot be added here");
+    auto reddish = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += c.red() > c.green() + 80;
+            }
         }
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        backend_.on("POST", std::string(PR) + c.path,
+                    {422, R"({"error":")" + refusal.toStdString() + R"("})"});
+        widget_->list()->scroll_to_row(0, kit::WidgetList::ScrollHint::Top);
+        settle();
+        auto* header = find(QStringLiteral("github-pr-overview-header"));
+        auto* branch = find(QStringLiteral("pr-overview-branch-source"));
+        ASSERT_NE(branch, nullptr);
+        const int branch_y = branch->mapTo(header, QPoint(0, 0)).y();
+
+        click(find(QString::fromLatin1(c.trigger)));
+        auto* input = find<kit::TextInput>(QString::fromLatin1(c.input));
+        ASSERT_NE(input, nullptr);
+        ASSERT_TRUE(input->isVisible());
+        input->focus_input();
+        QTest::keyClicks(input->editor(), QStringLiteral("carol"));
+        QTest::keyClick(input->editor(), Qt::Key_Return);
+        settle();
+        auto* message = find<kit::Label>(QString::fromLatin1(c.message));
+        ASSERT_NE(message, nullptr);
+        EXPECT_TRUE(message->isVisible());
+        EXPECT_EQ(message->text(), refusal);
+        EXPECT_GT(reddish(message->grab().toImage()), 0);
+        EXPECT_EQ(input->text(), QStringLiteral("carol"));
+        EXPECT_EQ(branch->mapTo(header, QPoint(0, 0)).y(), branch_y);
+        QTest::keyClick(input->editor(), Qt::Key_Escape);
+        settle();
+        EXPECT_FALSE(input->isVisible());
     }
-    EXPECT_GT(reddish, 0);
-    EXPECT_EQ(branch->mapTo(header, QPoint(0, 0)).y(), branch_y);
 }
 
 TEST_F(OverviewWidgetTest, ScreenshotsInBothThemes) {
