@@ -1,7 +1,6 @@
 #include "git/repository.h"
 
 #include "git/detail/handles.h"
-#include "git/detail/libgit2_start.h"
 #include "git/detail/util.h"
 
 #include <mutex>
@@ -16,7 +15,7 @@ void SignatureDeleter::operator()(git_signature* sig) const noexcept { git_signa
 void ensure_libgit2() {
     static std::once_flag once;
     std::call_once(once, [] {
-        start_libgit2_without_certificates();
+        git_libgit2_init();
         // Objects are checked by zlib as they are read, as git does; hashing every blob again on
         // each read costs more than the read itself on large files.
         git_libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 0);

@@ -4,7 +4,6 @@
 #include "git/repository.h"
 #include "git/runner.h"
 
-#include <fstream>
 #include <git2.h>
 #include <gtest/gtest.h>
 
@@ -35,30 +34,6 @@ TEST(OpenRepository, OpensTheWorkTreeOrItsGitFolderButNotASubfolder) {
     EXPECT_NE(r.error().chain().find("[class=Repository (6); code=NotFound (-3)]"), std::string::npos)
         << r.error().chain();
     EXPECT_EQ(libgit2_code(r.error()), -3);
-}
-
-// libgit2 starts without parsing the system's certificate authorities (no Git operation of the
-// program makes a TLS connection through libgit2); authorities set afterwards still reach
-// mbedTLS's own loader, which rejects what is not a certificate.
-TEST(Libgit2Start, CertificateLocationsSetAfterTheStartAreStillParsed) {
-    ensure_libgit2();
-    TempDir dir;
-    const std::string garbage = dir.str() + "/not-a-certificate.pem";
-    {
-        std::ofstream out(garbage);
-        out << "-----BEGIN CERTIFICATE-----\nnot base64 at all!\n-----END CERTIFICATE-----\n";
-    }
-    for (const std::string& file : {garbage, dir.str() + "/missing.pem"}) {
-        EXPECT_LT(git_libgit2_opts(GIT_OPT_SET_SSL_CERT_LOCATIONS, file.c_str(), nullptr), 0) << file;
-        const git_error* error = git_error_last();
-        ASSERT_NE(error, nullptr) << file;
-        EXPECT_NE(std::string(error->message).find("failed to load CA certificates"), std::string::npos)
-            << error->message;
-    }
-    const std::string bundle = "/etc/ssl/certs/ca-certificates.crt";
-    if (!fs::exists(bundle)) GTEST_SKIP() << "no system certificate bundle at " << bundle;
-    EXPECT_EQ(git_libgit2_opts(GIT_OPT_SET_SSL_CERT_LOCATIONS, bundle.c_str(), nullptr), 0)
-        << git_error_last()->message;
 }
 
 TEST(DiscoverWorkTree, FindsTheWorkTreeAboveAFolderOrSaysWhyThereIsNone) {
