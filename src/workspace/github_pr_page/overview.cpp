@@ -175,7 +175,11 @@ void PrOverview::take_reactions(const std::string& node_id) {
     if (!groups) return rebuild_timeline();
     for (auto& entry : timeline_) {
         auto* e = std::get_if<TimelineEvent>(&entry);
-        if (e && e->node_id == node_id) e->reactions = *groups;
+        if (!e) continue;
+        if (e->node_id == node_id) e->reactions = *groups;
+        for (auto& reply : e->replies) {
+            if (reply.node_id == node_id) reply.reactions = *groups;
+        }
     }
     notify();
 }

@@ -1,7 +1,6 @@
 #include "workspace/github_pr_page/overview_cards.h"
 
 #include "api/github_shared.h"
-#include "core/relative_time.h"
 #include "core/text_case.h"
 #include "core/utf8.h"
 #include "framework/strings.h"
@@ -26,7 +25,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <chrono>
 
 namespace nubex::workspace::github_pr_page {
 
@@ -38,11 +36,6 @@ namespace {
 constexpr int RAIL_WIDTH = 52;
 constexpr int ROW_MIN_HEIGHT = 56;
 constexpr int MARKER = 24;
-
-std::string time_label(const std::string& timestamp) {
-    if (timestamp.empty()) return "-";
-    return relative_time::format_relative_time(timestamp, std::chrono::system_clock::now());
-}
 
 // The marker of a conversation entry: its icon and colour (none: the neutral colour).
 std::pair<QString, std::optional<kit::Hsla>> marker_of(const TimelineEvent& e) {
@@ -103,16 +96,6 @@ QHBoxLayout* rail_layout(QWidget* row, TimelineRail* rail) {
     layout->setSpacing(0);
     layout->addWidget(rail);
     return layout;
-}
-
-kit::Button* small_button(const QString& id, const QString& label, const QString& icon,
-                          QWidget* parent) {
-    auto* b = new kit::Button(label, parent);
-    b->setObjectName(id);
-    if (!icon.isEmpty()) b->set_icon_path(icon);
-    b->set_variant(kit::ButtonVariant::Ghost);
-    b->set_button_size(kit::ButtonSize::XSmall);
-    return b;
 }
 
 } // namespace
@@ -261,7 +244,7 @@ void CommitRow::sync(const TimelineEntry* entry, bool first, bool last) {
     const std::string time = commit->committed_at   ? *commit->committed_at
                              : commit->authored_at ? *commit->authored_at
                                                    : std::string();
-    meta_->setText(to_qstring((who ? who->login + " \u00b7 " : std::string()) + time_label(time)));
+    meta_->setText(to_qstring((who ? who->login + " \u00b7 " : std::string()) + age_label(time)));
     const bool selected = overview_.selected_commit_sha() == commit->sha;
     if (selected != selected_) {
         selected_ = selected;
@@ -281,295 +264,111 @@ void CommitRow::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
-// ---- editors ----
-
-CommentEditor::CommentEditor(const QString& id_prefix, const QString& placeholder,
-                             const QString& submit, QWidget* parent)
-    : QWidget(parent), input_(new kit::TextInput(kit::InputMode::MultiLine, this)),
-      error_(new kit::Label({}, this)),
-      submit_(new kit::Button(submit, this)), cancel_(new kit::Button(QStringLiteral("Cancel"), this)) {
-    setObjectName(id_prefix);
-    input_->setObjectName(id_prefix + QStringLiteral("-input"));
-    input_->set_placeholder(placeholder);
-    input_->set_auto_grow(3, 12);
-    error_->set_text_size_rem(0.75);
-    error_->setWordWrap(true);
-    submit_->setObjectName(id_prefix + QStringLiteral("-save"));
-    submit_->set_variant(kit::ButtonVariant::Primary);
-    submit_->set_button_size(kit::ButtonSize::Small);
-    cancel_->setObjectName(id_prefix + QStringLiteral("-cancel"));
-    cancel_->set_variant(kit::ButtonVariant::Ghost);
-    cancel_->set_button_size(kit::ButtonSize::Small);
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 4, 0, 4);
-    col->addWidget(new ui::GithubEmojiInput(input_, this));
-    col->addWidget(error_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancel_);
-    buttons->addWidget(submit_);
-    col->addLayout(buttons);
-    connect(input_, &kit::TextInput::changed, this, &CommentEditor::edited);
-    connect(input_, &kit::TextInput::entered, this, [this](bool secondary) {
-        if (secondary) Q_EMIT submitted();
-    });
-    connect(input_, &kit::TextInput::escape_pressed, this, &CommentEditor::cancelled);
-    connect(submit_, &kit::Button::clicked, this, &CommentEditor::submitted);
-    connect(cancel_, &kit::Button::clicked, this, &CommentEditor::cancelled);
-}
-
-void CommentEditor::show_state(const std::string& draft, bool busy, bool locked,
-                               const std::optional<std::string>& error) {
-    set_text_if_changed(input_, draft);
-    submit_->set_loading(busy);
-    submit_->setEnabled(!locked && !utf8::trim_whitespace(draft).empty());
-    cancel_->setEnabled(!busy);
-    show_error(error_, error);
-}
-
 // ---- conversation card ----
-
-struct ConversationCard::Part {
-    QWidget* frame = nullptr;
-    kit::Avatar* avatar = nullptr;
-    kit::Label* heading = nullptr;
-    kit::Button* edit = nullptr;
-    kit::Button* remove = nullptr;
-    markdown::MarkdownView* body = nullptr;
-    CommentEditor* editor = nullptr;
-    std::string shown_body;
-    std::uint64_t id = 0;
-    CommentKind kind = CommentKind::IssueComment;
-};
 
 ConversationCard::ConversationCard(PrOverview& overview, markdown::MarkdownViewOptions options,
                                    QWidget* parent)
     : OverviewRow(parent), overview_(overview), options_(std::move(options)),
-      rail_(new TimelineRail(this)), card_(new CardFrame(this)), parts_layout_(new QVBoxLayout),
-      reactions_(new ui::ReactionBar(QStringLiteral("pr-overview-card"), card_)),
-      reply_(small_button(QStringLiteral("pr-overview-reply"), QStringLiteral("Reply"),
-                          QStringLiteral("icons/message-circle.svg"), card_)) {
+      rail_(new TimelineRail(this)), card_(new CardFrame(this)),
+      head_(new CommentBlock(overview_, CommentBlock::Role::Head, options_, card_)) {
     auto* layout = rail_layout(this, rail_);
     layout->addWidget(card_, 1);
-    card_->setObjectName(QStringLiteral("pr-overview-card-frame"));
     column_ = new QVBoxLayout(card_);
     column_->setContentsMargins(12, 8, 12, 8);
     column_->setSpacing(6);
     code_ = new DiffHunkView(card_);
     code_->hide();
     column_->addWidget(code_);
-    column_->addLayout(parts_layout_);
-    auto* foot = new QHBoxLayout;
-    foot->addWidget(reactions_);
-    foot->addStretch(1);
-    foot->addWidget(reply_);
-    column_->addLayout(foot);
+    column_->addWidget(head_);
     setMinimumHeight(ROW_MIN_HEIGHT);
-
-    PrConversation& conversation = overview_.conversation();
-    reactions_->set_options(ui::github_reaction_options());
-    reactions_->set_on_toggle([&conversation](const ui::ReactionToggle& t) {
-        conversation.toggle_reaction(fw::to_std(t.subject_id), t.content, t.viewer_has_reacted);
-    });
-    connect(reply_, &kit::Button::clicked, this, [this] {
-        if (event_) overview_.conversation().start_reply(event_->comment_ids.back());
-    });
-}
-
-// The reply composer is built the first time a reply is started on this card: most cards are
-// only read, and an input with emoji completion costs more to build than the rest of a card.
-CommentEditor* ConversationCard::reply_editor() {
-    if (reply_editor_) return reply_editor_;
-    reply_editor_ = new CommentEditor(QStringLiteral("pr-overview-reply-composer"),
-                                      QStringLiteral("Reply to review comment..."),
-                                      QStringLiteral("Reply"), card_);
-    column_->addWidget(reply_editor_);
-    connect(reply_editor_, &CommentEditor::edited, this,
-            [this](const QString& t) { overview_.conversation().set_reply_draft(fw::to_std(t)); });
-    connect(reply_editor_, &CommentEditor::submitted, this,
-            [this] { overview_.conversation().reply_from_overview(); });
-    connect(reply_editor_, &CommentEditor::cancelled, this,
-            [this] { overview_.conversation().cancel_reply(); });
-    return reply_editor_;
+    connect(&overview_.conversation(), &PrConversation::focus_requested, this,
+            [this](const QString& editor) {
+                if (editor == QStringLiteral("comment-edit") || editor == QStringLiteral("reply"))
+                    focus_pending_ = true;
+            });
 }
 
 void ConversationCard::set_markdown_options(const markdown::MarkdownViewOptions& options) {
     options_ = options;
-    for (auto& p : parts_) p->body->set_options(options_);
+    head_->set_markdown_options(options_);
+    for (auto* r : replies_) r->set_markdown_options(options_);
 }
 
-ConversationCard::Part& ConversationCard::part(std::size_t index) {
-    while (parts_.size() <= index) {
-        auto p = std::make_unique<Part>();
-        p->frame = new QWidget(card_);
-        auto* col = new QVBoxLayout(p->frame);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(4);
-        auto* head = new QHBoxLayout;
-        p->avatar = new kit::Avatar(p->frame);
-        p->avatar->set_avatar_size(20);
-        p->heading = new kit::Label({}, p->frame);
-        p->heading->set_text_size_rem(0.8125);
-        p->heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        p->edit = small_button({}, {}, QStringLiteral("icons/square-pen.svg"), p->frame);
-        p->edit->set_tooltip(QStringLiteral("Edit comment"));
-        p->remove = small_button({}, {}, QStringLiteral("icons/delete.svg"), p->frame);
-        p->remove->set_tooltip(QStringLiteral("Delete comment"));
-        head->addWidget(p->avatar);
-        head->addWidget(p->heading, 1);
-        head->addWidget(p->edit);
-        head->addWidget(p->remove);
-        col->addLayout(head);
-        p->body = new markdown::MarkdownView(p->frame);
-        p->body->set_options(options_);
-        col->addWidget(p->body);
-        parts_layout_->addWidget(p->frame);
-        Part* raw = p.get();
-        connect(p->edit, &kit::Button::clicked, this,
-                [this, raw] { overview_.conversation().start_comment_edit(raw->id, raw->kind); });
-        connect(p->remove, &kit::Button::clicked, this,
-                [this, raw] { ask_delete(raw->id, raw->kind); });
-        parts_.push_back(std::move(p));
+CommentBlock* ConversationCard::reply_block(std::size_t index) {
+    while (replies_.size() <= index) {
+        auto* block = new CommentBlock(overview_, CommentBlock::Role::Reply, options_, card_);
+        column_->addWidget(block);
+        replies_.push_back(block);
     }
-    return *parts_[index];
-}
-
-void ConversationCard::sync_part(Part& p, std::uint64_t id, CommentKind kind,
-                                 const std::string& author, const std::string& verb,
-                                 const std::string& time, const std::string& body, bool editable) {
-    const PrConversation& c = overview_.conversation();
-    p.id = id;
-    p.kind = kind;
-    p.frame->show();
-    p.avatar->set_name(to_qstring(author));
-    p.heading->setText(to_qstring(author + (verb.empty() ? "" : " " + verb) + " \u00b7 " +
-                                  time_label(time)));
-    const QString suffix = QString::number(static_cast<int>(kind)) + QLatin1Char('-') +
-                           QString::number(id);
-    p.edit->setObjectName(QStringLiteral("pr-overview-comment-edit-") + suffix);
-    p.remove->setObjectName(QStringLiteral("pr-overview-comment-delete-") + suffix);
-    // Only the signed-in user's own comments can be changed, and not while a write runs.
-    const auto& viewer = overview_.people().viewer_login();
-    const bool owned = editable && viewer && text_case::equal_ignoring_ascii_case(author, *viewer);
-    p.edit->setVisible(owned && !c.conversation_locked());
-    p.remove->setVisible(owned && !c.conversation_locked());
-    const bool editing = c.editing_comment() == PrConversation::EditTarget{id, kind};
-    if (editing && !p.editor) {
-        // Built on the first edit of this comment, below its body.
-        p.editor = new CommentEditor(QStringLiteral("pr-overview-comment-edit"),
-                                     QStringLiteral("Edit comment..."), QStringLiteral("Save"),
-                                     p.frame);
-        p.frame->layout()->addWidget(p.editor);
-        connect(p.editor, &CommentEditor::edited, this,
-                [this](const QString& t) { overview_.conversation().set_edit_draft(fw::to_std(t)); });
-        connect(p.editor, &CommentEditor::submitted, this,
-                [this] { overview_.conversation().update_overview_comment(); });
-        connect(p.editor, &CommentEditor::cancelled, this,
-                [this] { overview_.conversation().cancel_comment_edit(); });
-    }
-    if (p.editor) p.editor->setVisible(editing);
-    p.body->setVisible(!editing && !body.empty());
-    if (editing) {
-        p.editor->show_state(c.edit_draft(), c.overview_comment_saving(), c.conversation_locked(),
-                             c.overview_comment_error());
-    }
-    if (body != p.shown_body) {
-        p.shown_body = body;
-        p.body->set_markdown(body);
-    }
+    return replies_[index];
 }
 
 void ConversationCard::sync(const TimelineEntry* entry, bool first, bool last) {
     const auto* e = std::get_if<TimelineEvent>(entry);
     if (!e) return;
-    event_ = *e;
-    const PrConversation& c = overview_.conversation();
     const auto [icon, color] = marker_of(*e);
     rail_->set_marker(icon, color, first, last);
-    setObjectName(QStringLiteral("github-pr-overview-timeline-conversation-%1-%2")
-                      .arg(static_cast<int>(e->kind))
-                      .arg(e->id));
-    std::size_t used = 0;
+    const QString name = QStringLiteral("%1-%2").arg(static_cast<int>(e->kind)).arg(e->id);
+    setObjectName(QStringLiteral("github-pr-overview-timeline-conversation-") + name);
+    card_->setObjectName(QStringLiteral("pr-overview-conversation-") + name);
+    const bool thread = e->kind == TimelineEvent::Kind::Thread;
+
     bool code_shown = false;
-    if (e->kind == TimelineEvent::Kind::Thread) {
-        for (const auto id : e->comment_ids) {
-            for (const auto& rc : c.review_comments()) {
-                if (rc.id != id) continue;
-                if (used == 0 && id == e->id && !rc.diff_hunk.empty()) {
-                    // The code the thread is about, above its first comment.
-                    std::vector<QString> lines;
-                    for (const auto& l : hunk_tail(rc)) lines.push_back(to_qstring(l));
-                    code_->set_hunk(to_qstring(rc.path), std::move(lines));
-                    code_shown = true;
-                }
-                const std::string body(utf8::trim_whitespace(rc.body));
-                sync_part(part(used), id, CommentKind::ReviewComment, rc.user.login, {},
-                          rc.created_at, body.empty() ? std::string(NO_COMMENT_BODY) : body, true);
-                ++used;
-            }
+    if (thread) {
+        for (const auto& rc : overview_.conversation().review_comments()) {
+            if (rc.id != e->id || rc.diff_hunk.empty()) continue;
+            // The code the thread is about, above its first comment.
+            std::vector<QString> lines;
+            for (const auto& l : hunk_tail(rc)) lines.push_back(to_qstring(l));
+            code_->set_hunk(to_qstring(rc.path), std::move(lines));
+            code_shown = true;
+            break;
         }
-    } else {
-        sync_part(part(0), e->id, CommentKind::IssueComment, e->author_login, verb_of(*e),
-                  e->timestamp, e->body.value_or(""),
-                  e->kind == TimelineEvent::Kind::IssueComment);
-        used = 1;
     }
-    for (std::size_t i = used; i < parts_.size(); ++i) parts_[i]->frame->hide();
     code_->setVisible(code_shown);
 
-    reactions_->set_id(QStringLiteral("pr-overview-root-reaction-%1-%2-reactions")
-                           .arg(static_cast<int>(e->kind))
-                           .arg(e->id));
-    reactions_->set_subject_id(to_qstring(e->node_id));
-    const ReactionGroups* groups = nullptr;
-    for (const auto& ic : c.issue_comments()) {
-        if (e->kind == TimelineEvent::Kind::IssueComment && ic.id == e->id) groups = &ic.reactions;
-    }
-    for (const auto& r : c.reviews()) {
-        if (e->kind == TimelineEvent::Kind::Review && r.id == e->id) groups = &r.reactions;
-    }
-    for (const auto& rc : c.review_comments()) {
-        if (e->kind == TimelineEvent::Kind::Thread && rc.id == e->id) groups = &rc.reactions;
-    }
-    reactions_->set_reactions(ui::reaction_items(groups ? *groups : e->reactions));
-    reactions_->set_disabled(c.reaction_pending());
-    const auto& err = c.reaction_error();
-    reactions_->set_error(err && err->first == e->node_id
-                              ? std::optional<QString>(to_qstring(err->second))
-                              : std::nullopt);
+    const std::uint64_t last_id = thread && !e->comment_ids.empty() ? e->comment_ids.back() : 0;
+    CommentShown head;
+    head.id = e->id;
+    head.kind = thread ? CommentKind::ReviewComment : CommentKind::IssueComment;
+    head.author = e->author_login;
+    head.avatar = &e->author_avatar;
+    const std::string verb = verb_of(*e);
+    head.verb = verb;
+    head.time = e->timestamp;
+    if (e->body) head.body = *e->body;
+    head.node_id = e->node_id;
+    head.reactions = &e->reactions;
+    head.editable = e->kind != TimelineEvent::Kind::Review;
+    head.offers_reply = thread && e->id == last_id;
+    head_->sync(head, e->kind, e->id);
 
-    const bool thread = e->kind == TimelineEvent::Kind::Thread;
-    const bool replying = thread && c.reply_target() &&
-                          std::find(e->comment_ids.begin(), e->comment_ids.end(),
-                                    *c.reply_target()) != e->comment_ids.end();
-    // One reply composer at a time on the page, and none while a write runs.
-    reply_->setVisible(thread && !c.reply_target() && !c.conversation_locked());
-    if (replying) reply_editor();
-    if (reply_editor_) reply_editor_->setVisible(replying);
-    if (replying) {
-        reply_editor_->show_state(c.reply_draft(), c.overview_reply_sending(),
-                                  c.conversation_locked(), c.overview_reply_error());
+    for (std::size_t i = 0; i < e->replies.size(); ++i) {
+        const ThreadReply& r = e->replies[i];
+        CommentShown shown;
+        shown.id = r.id;
+        shown.kind = CommentKind::ReviewComment;
+        shown.author = r.author_login;
+        shown.avatar = &r.author_avatar;
+        shown.time = r.created_at;
+        shown.body = r.body;
+        shown.node_id = r.node_id;
+        shown.reactions = &r.reactions;
+        shown.editable = true;
+        shown.offers_reply = r.id == last_id;
+        CommentBlock* block = reply_block(i);
+        block->sync(shown, e->kind, e->id);
+        block->show();
     }
-}
+    for (std::size_t i = e->replies.size(); i < replies_.size(); ++i) replies_[i]->hide();
 
-void ConversationCard::ask_delete(std::uint64_t id, CommentKind kind) {
-    if (overview_.conversation().conversation_locked()) return;
-    auto* root = kit::Root::of(this);
-    if (!root) return;
-    QPointer<PrOverview> overview(&overview_);
-    root->open_dialog([&](kit::Dialog& dialog) {
-        dialog.setObjectName(QStringLiteral("pr-overview-delete-comment-dialog"));
-        ui::ConfirmDialog(QStringLiteral("Delete comment?"),
-                          QStringLiteral("This comment will be permanently deleted."))
-            .confirm_label(QStringLiteral("Delete"))
-            .cancel_label(QStringLiteral("Cancel"))
-            .confirm_variant(kit::ButtonVariant::Danger)
-            .on_confirm([overview, id, kind] {
-                if (overview) overview->conversation().delete_overview_comment(id, kind);
-                return true;
-            })
-            .into_dialog(dialog);
-    });
+    if (focus_pending_) {
+        focus_pending_ = false;
+        if (!head_->focus_open_editor()) {
+            for (std::size_t i = 0; i < e->replies.size(); ++i)
+                if (replies_[i]->focus_open_editor()) break;
+        }
+    }
 }
 
 // ---- composer ----

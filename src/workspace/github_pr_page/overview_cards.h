@@ -13,6 +13,7 @@
 #include "kit/theme.h"
 #include "markdown/view_options.h"
 #include "workspace/github_pr_page/overview.h"
+#include "workspace/github_pr_page/overview_comment.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -22,14 +23,6 @@ class Button;
 class Label;
 class TextInput;
 } // namespace nubex::kit
-
-namespace nubex::markdown {
-class MarkdownView;
-}
-
-namespace nubex::ui {
-class ReactionBar;
-}
 
 namespace nubex::workspace::github_pr_page {
 
@@ -110,29 +103,8 @@ private:
     bool selected_ = false;
 };
 
-// The edit box or reply composer inside a card: a multi-line input with its buttons and error.
-class CommentEditor final : public QWidget {
-    Q_OBJECT
-public:
-    CommentEditor(const QString& id_prefix, const QString& placeholder, const QString& submit,
-                  QWidget* parent = nullptr);
-    kit::TextInput* input() const { return input_; }
-    // Shows the draft (without moving the cursor when it is the same), the busy and error state.
-    void show_state(const std::string& draft, bool busy, bool locked,
-                    const std::optional<std::string>& error);
-
-Q_SIGNALS:
-    void edited(const QString& text);
-    void submitted();
-    void cancelled();
-
-private:
-    kit::TextInput* input_;
-    kit::Label* error_;
-    kit::Button* submit_;
-    kit::Button* cancel_;
-};
-
+// An issue comment, a review, or a review thread: the code a thread is about, the head
+// comment, and one row per reply of the thread.
 class ConversationCard final : public OverviewRow {
 public:
     ConversationCard(PrOverview& overview, markdown::MarkdownViewOptions options,
@@ -141,13 +113,7 @@ public:
     void set_markdown_options(const markdown::MarkdownViewOptions& options) override;
 
 private:
-    struct Part;  // the head comment or one reply
-    Part& part(std::size_t index);
-    void sync_part(Part& part, std::uint64_t id, CommentKind kind, const std::string& author,
-                   const std::string& verb, const std::string& time, const std::string& body,
-                   bool editable);
-    void ask_delete(std::uint64_t id, CommentKind kind);
-    CommentEditor* reply_editor();
+    CommentBlock* reply_block(std::size_t index);
 
     PrOverview& overview_;
     markdown::MarkdownViewOptions options_;
@@ -155,12 +121,10 @@ private:
     QWidget* card_;
     QVBoxLayout* column_ = nullptr;
     DiffHunkView* code_ = nullptr;
-    QVBoxLayout* parts_layout_;
-    std::vector<std::unique_ptr<Part>> parts_;
-    ui::ReactionBar* reactions_;
-    kit::Button* reply_;
-    CommentEditor* reply_editor_ = nullptr;
-    std::optional<TimelineEvent> event_;
+    CommentBlock* head_;
+    std::vector<CommentBlock*> replies_;
+    // An edit box or reply composer was opened: the next sync moves focus into it.
+    bool focus_pending_ = false;
 };
 
 class ComposerRow final : public OverviewRow {

@@ -1,5 +1,6 @@
 #include "workspace/github_pr_page/overview_controls.h"
 
+#include "core/relative_time.h"
 #include "framework/strings.h"
 #include "kit/label.h"
 #include "kit/text_input.h"
@@ -9,7 +10,15 @@
 #include <QLayout>
 #include <QWidget>
 
+#include <chrono>
+
 namespace nubex::workspace::github_pr_page {
+
+std::string age_label(std::string_view timestamp) {
+    if (timestamp.empty()) return "-";
+    return relative_time::format_relative_time(std::string(timestamp),
+                                               std::chrono::system_clock::now());
+}
 
 kit::Label* small_label(const QString& text, QWidget* parent, double rem) {
     auto* l = new kit::Label(text, parent);

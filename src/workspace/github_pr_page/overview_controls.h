@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "kit/button.h"
 #include "kit/theme.h"
@@ -34,6 +35,8 @@ kit::Button* button(const QString& id, const QString& label, QWidget* parent,
 void show_error(kit::Label* label, const std::optional<std::string>& text);
 // Sets the input's text only when it differs, so the cursor stays where the user typed.
 void set_text_if_changed(kit::TextInput* input, const std::string& text);
+// How long ago an RFC 3339 time was ("3 hours ago"); "-" for no time.
+std::string age_label(std::string_view timestamp);
 // Empties a row of widgets. They go with deleteLater: a button may be inside its own click.
 void clear_row(QWidget* row);
 

@@ -267,6 +267,7 @@ void PrConversation::start_reply(std::uint64_t comment_id) {
     edit_draft_.clear();
     overview_comment_error_.reset();
     notify();
+    Q_EMIT focus_requested(QStringLiteral("reply"));
 }
 
 void PrConversation::set_reply_draft(std::string text) {

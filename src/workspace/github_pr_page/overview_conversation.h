@@ -82,6 +82,8 @@ public:
     };
     const std::optional<EditTarget>& editing_comment() const { return editing_comment_; }
     const std::string& edit_draft() const { return edit_draft_; }
+    // The comment's body when the edit began.
+    const std::optional<std::string>& editing_comment_body() const { return editing_comment_body_; }
     void set_edit_draft(std::string text);
     bool overview_comment_saving() const { return overview_comment_saving_; }
     const std::optional<std::string>& overview_comment_error() const {
@@ -146,7 +148,7 @@ Q_SIGNALS:
     void description_saved(const std::optional<std::string>& body, const std::string& updated_at);
     // The pull request's record changed here (its description or its reactions).
     void details_changed();
-    // Keyboard focus should move into this editor ("comment-edit", "description").
+    // Keyboard focus should move into this editor ("comment-edit", "reply", "description").
     void focus_requested(const QString& editor);
 
 private:

@@ -219,8 +219,7 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
     description_->set_options(std::move(options));
     description->addWidget(description_);
     description_editor_ = new CommentEditor(QStringLiteral("pr-description-edit"),
-                                            QStringLiteral("Edit description..."),
-                                            QStringLiteral("Save"), this);
+                                            QStringLiteral("Edit description..."), this);
     description->addWidget(description_editor_);
     description_reactions_ = new ui::ReactionBar(QStringLiteral("pr-overview-description-reaction"), this);
     description_reactions_->set_options(ui::github_reaction_options());
@@ -280,8 +279,10 @@ void OverviewHeader::sync(const TimelineEntry*, bool, bool) {
     }
     description_editor_->setVisible(editing);
     if (editing) {
-        description_editor_->show_state(c.description_text(), c.description_saving(),
-                                        c.conversation_locked(), c.description_error());
+        description_editor_->show_state(
+            c.description_text(), c.description_saving(),
+            !c.conversation_locked() && !utf8::trim_whitespace(c.description_text()).empty(),
+            c.description_error());
     }
     description_edit_->setEnabled(details && !c.conversation_locked());
     if (details) {

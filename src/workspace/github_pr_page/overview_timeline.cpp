@@ -146,7 +146,12 @@ review_thread_events(const std::vector<api::GithubPullRequestReviewComment>& com
         e.node_id = head->node_id;
         e.reactions = head->reactions;
         e.comment_ids.reserve(group.size());
-        for (const auto* c : group) e.comment_ids.push_back(c->id);
+        for (const auto* c : group) {
+            e.comment_ids.push_back(c->id);
+            if (c->id == head->id) continue;
+            e.replies.push_back({c->id, c->node_id, c->reactions, c->created_at, c->user.login,
+                                 c->user.avatar_url, body_or_placeholder(c->body)});
+        }
         events.push_back(std::move(e));
     }
     return events;

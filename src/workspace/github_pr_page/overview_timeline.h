@@ -18,6 +18,18 @@ namespace nubex::workspace::github_pr_page {
 inline constexpr std::string_view NO_COMMENT_BODY = "No comment body.";
 inline constexpr std::string_view UNKNOWN_AUTHOR = "unknown";
 
+// One reply of a review thread, as its row shows it.
+struct ThreadReply {
+    std::uint64_t id = 0;
+    std::string node_id;  // the subject of the reply's reactions
+    std::vector<api::GithubReactionGroup> reactions;
+    std::string created_at;  // RFC 3339 text as the backend sent it
+    std::string author_login;
+    std::optional<std::string> author_avatar;
+    std::string body;  // trimmed; NO_COMMENT_BODY when blank
+    bool operator==(const ThreadReply&) const = default;
+};
+
 // One conversation item of the timeline.
 struct TimelineEvent {
     enum class Kind : std::uint8_t { IssueComment = 0, Review = 1, Thread = 2 };
@@ -34,6 +46,7 @@ struct TimelineEvent {
     std::string node_id;              // the subject of the card's reactions
     std::vector<api::GithubReactionGroup> reactions;
     std::vector<std::uint64_t> comment_ids;  // threads: every comment, in thread order
+    std::vector<ThreadReply> replies;        // threads: every comment but the head, in order
     bool operator==(const TimelineEvent&) const = default;
 };
 

@@ -15,24 +15,6 @@ namespace {
 constexpr const char* PR = test::PR_PATH;
 constexpr const char* ISSUE_COMMENTS = test::ISSUE_COMMENTS_PATH;
 
-std::string issue_comment_json(std::uint64_t id, const std::string& body) {
-    return R"({"comment":{"node_id":"IC_)" + std::to_string(id) + R"(","id":)" +
-           std::to_string(id) + R"(,"body":")" + body +
-           R"(","created_at":"2024-06-01T10:00:00Z","updated_at":"2024-06-01T10:00:00Z",)"
-           R"("user":{"login":"octocat","avatar_url":null}}})";
-}
-
-std::string review_comment_json(std::uint64_t id, std::uint64_t reply_to, const std::string& body) {
-    return R"({"comment":{"node_id":"RC_)" + std::to_string(id) + R"(","id":)" +
-           std::to_string(id) + R"(,"pull_request_review_id":1,"diff_hunk":"@@ -1 +1 @@",)"
-           R"("path":"src/main.cpp","position":1,"original_position":1,"commit_id":"abc",)"
-           R"("original_commit_id":"abc","in_reply_to_id":)" + std::to_string(reply_to) +
-           R"(,"user":{"login":"octocat","avatar_url":null},"body":")" + body +
-           R"(","created_at":"2024-06-01T11:00:00Z","updated_at":"2024-06-01T11:00:00Z",)"
-           R"("start_line":null,"original_start_line":null,"start_side":null,"line":3,)"
-           R"("original_line":3,"side":"RIGHT"}})";
-}
-
 api::GithubPullRequestIssueComment issue_comment(std::uint64_t id) {
     api::GithubPullRequestIssueComment c;
     c.id = id;
@@ -79,7 +61,7 @@ protected:
 TEST_F(ConversationTest, WritesInFlightTogetherAreEachAppliedAndARefreshCancelsNone) {
     PrConversation& c = *conversation_;
     backend_.on("POST", std::string(PR) + "/comments/10/replies",
-                {201, review_comment_json(12, 10, "reply")});
+                {201, test::review_comment_json(12, 10, "reply")});
     backend_.on("PATCH", PR, {200, R"({"pullRequest":{"number":5,"body":"New description","updated_at":"2024-06-02T00:00:00Z"}})"});
     backend_.on("POST", std::string(PR) + "/reactions",
                 {200, R"({"reactions":[{"content":"HEART","count":1,"viewer_has_reacted":true}]})"});
@@ -150,7 +132,7 @@ TEST_F(ConversationTest, FailedWritesShowTheServersTextKeepTypedTextAndClearThei
                                                   "github.pr.description.update"}));
 
     // Sent again once the server is back: the composer empties.
-    backend_.on("POST", ISSUE_COMMENTS, {201, issue_comment_json(4, "My **careful** comment")});
+    backend_.on("POST", ISSUE_COMMENTS, {201, test::issue_comment_json(4, "My **careful** comment")});
     c.create_issue_comment();
     settle();
     EXPECT_EQ(issue_ids(), (std::vector<std::uint64_t>{1, 2, 3, 4}));
@@ -200,7 +182,7 @@ TEST_F(ConversationTest, ARefusedDeleteRestoresTheCommentOnceAndARefusedReaction
 TEST_F(ConversationTest, EditBoxesReplyComposerAndDeletesFollowEachOther) {
     PrConversation& c = *conversation_;
     backend_.on("DELETE", std::string(PR) + "/comments/11", {204, ""});
-    backend_.on("PATCH", std::string(ISSUE_COMMENTS) + "/1", {200, issue_comment_json(1, "edited")});
+    backend_.on("PATCH", std::string(ISSUE_COMMENTS) + "/1", {200, test::issue_comment_json(1, "edited")});
 
     c.start_comment_edit(11, CommentKind::ReviewComment);
     ASSERT_TRUE(c.editing_comment());
@@ -234,7 +216,7 @@ TEST_F(ConversationTest, EditBoxesReplyComposerAndDeletesFollowEachOther) {
 
 TEST_F(ConversationTest, RePointingDropsEveryWriteAndNothingArrivesLate) {
     PrConversation& c = *conversation_;
-    backend_.on("POST", ISSUE_COMMENTS, {201, issue_comment_json(4, "late")});
+    backend_.on("POST", ISSUE_COMMENTS, {201, test::issue_comment_json(4, "late")});
     c.set_comment_draft("late");
     c.create_issue_comment();
     c.open(PrRef{"octo", "other", 9});

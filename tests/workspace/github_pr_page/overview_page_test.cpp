@@ -9,6 +9,7 @@
 #include "kit/popup_menu.h"
 #include "kit/text_input.h"
 #include "kit/widget_list.h"
+#include "pr_test_support.h"
 #include "pr_widget_test_support.h"
 #include "workspace/github_pr_page/overview.h"
 #include "workspace/github_pr_page/overview_tab_widget.h"
@@ -23,23 +24,6 @@ using namespace testing;
 constexpr std::uint64_t ID_BASE = 4'300'000'000ull + 42 * 100'000ull;
 constexpr std::uint64_t FIRST_COMMENT = ID_BASE;
 constexpr std::uint64_t FIRST_THREAD = ID_BASE + 20'000;
-
-std::string issue_comment_reply(std::uint64_t id, const std::string& body) {
-    return R"({"comment":{"node_id":"IC_new","id":)" + std::to_string(id) + R"(,"body":")" + body +
-           R"(","created_at":"2030-01-01T00:00:00Z","updated_at":"2030-01-01T00:00:00Z",)"
-           R"("user":{"login":"ada","avatar_url":null}}})";
-}
-
-std::string review_comment_reply(std::uint64_t id, std::uint64_t reply_to, const std::string& body) {
-    return R"({"comment":{"node_id":"RC_new","id":)" + std::to_string(id) +
-           R"(,"pull_request_review_id":1,"diff_hunk":"@@ -1 +1 @@","path":"src/a.ts",)"
-           R"("position":1,"original_position":1,"commit_id":"abc","original_commit_id":"abc",)"
-           R"("in_reply_to_id":)" + std::to_string(reply_to) +
-           R"(,"user":{"login":"ada","avatar_url":null},"body":")" + body +
-           R"(","created_at":"2030-01-01T00:00:00Z","updated_at":"2030-01-01T00:00:00Z",)"
-           R"("start_line":null,"original_start_line":null,"start_side":null,"line":3,)"
-           R"("original_line":3,"side":"RIGHT"}})";
-}
 
 class OverviewPageTest : public PrWidgetFixture {
 protected:
@@ -137,7 +121,7 @@ TEST_F(OverviewPageTest, MergingFromTheHeaderSendsTheShownHeadThenRefreshesThePa
 
 TEST_F(OverviewPageTest, CommentsAndRepliesWrittenOnTheOverviewReachThePagesLists) {
     backend_.on("POST", "/github/repos/acme/web/issues/42/comments",
-                test::FakeReply(201, issue_comment_reply(777, "Ship it :rocket:")));
+                test::FakeReply(201, test::issue_comment_json(777, "Ship it :rocket:", "ada")));
     ASSERT_NE(row(QStringLiteral("github-pr-overview-composer")), nullptr);
     type_into(QStringLiteral("pr-overview-issue-comment-input"), QStringLiteral("Ship it :rocket:"));
     click(shown("pr-overview-issue-comment-save"));
@@ -148,12 +132,13 @@ TEST_F(OverviewPageTest, CommentsAndRepliesWrittenOnTheOverviewReachThePagesList
 
     const std::uint64_t last_reply = FIRST_THREAD + 2;
     backend_.on("POST", "/github/pr/42/comments/" + std::to_string(last_reply) + "/replies",
-                test::FakeReply(201, review_comment_reply(888, last_reply, "Fixed.")));
+                test::FakeReply(201, test::review_comment_json(888, last_reply, "Fixed.", "ada", "2030-01-01T00:00:00Z")));
     auto* thread = row(QStringLiteral("github-pr-overview-timeline-conversation-2-%1").arg(FIRST_THREAD));
     ASSERT_NE(thread, nullptr);
-    click(thread->findChild<QWidget*>(QStringLiteral("pr-overview-reply")));
-    type_into(QStringLiteral("pr-overview-reply-composer-input"), QStringLiteral("Fixed."));
-    click(shown("pr-overview-reply-composer-save"));
+    const QString last = QString::number(last_reply);
+    click(thread->findChild<QWidget*>(QStringLiteral("pr-overview-reply-action-") + last));
+    type_into(QStringLiteral("pr-overview-reply-composer-input-") + last, QStringLiteral("Fixed."));
+    click(shown(QStringLiteral("pr-overview-reply-composer-save-") + last));
     ASSERT_FALSE(page_->review_comments().empty());
     EXPECT_EQ(page_->review_comments().back().id, 888u);
     // A refresh of the page keeps both (they are the server's now) and nothing typed is left.

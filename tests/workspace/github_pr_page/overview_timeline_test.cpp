@@ -146,9 +146,9 @@ TEST(OverviewTimeline, ThreadsGroupRepliesUnderTheirRootInTimeOrder) {
     // that is not loaded, so each is a root of its own, as in the Changes tab. 70 and 71
     // answer each other: the walk still ends.
     const std::vector<api::GithubPullRequestReviewComment> comments = {
-        review_comment(12, "2024-01-01T10:05:00Z", 10),
+        review_comment(12, "2024-01-01T10:05:00Z", 10, " \n\t "),
         review_comment(10, "2024-01-01T10:00:00Z", std::nullopt, "  root  "),
-        review_comment(11, "2024-01-01T10:07:00Z", 12),
+        review_comment(11, "2024-01-01T10:07:00Z", 12, "\n  fixed, thanks\n"),
         review_comment(61, "2024-01-02T09:00:00Z", 50),
         review_comment(60, "2024-01-02T09:00:00Z", 50, ""),
         review_comment(70, "2024-01-03T09:00:00Z", 71),
@@ -168,6 +168,17 @@ TEST(OverviewTimeline, ThreadsGroupRepliesUnderTheirRootInTimeOrder) {
     EXPECT_EQ(events[0].timestamp, "2024-01-01T10:00:00Z");
     EXPECT_EQ(events[0].comment_ids, (std::vector<std::uint64_t>{10, 12, 11}));
     EXPECT_EQ(events[0].node_id, "RC_10");
+    // Every comment but the head is a reply record, in thread order, its body trimmed or the
+    // placeholder when blank.
+    ASSERT_EQ(events[0].replies.size(), 2u);
+    EXPECT_EQ(events[0].replies[0].id, 12u);
+    EXPECT_EQ(events[0].replies[0].body, "No comment body.");
+    EXPECT_EQ(events[0].replies[0].node_id, "RC_12");
+    EXPECT_EQ(events[0].replies[0].created_at, "2024-01-01T10:05:00Z");
+    EXPECT_EQ(events[0].replies[1].id, 11u);
+    EXPECT_EQ(events[0].replies[1].body, "fixed, thanks");
+    EXPECT_EQ(events[0].replies[1].author_login, "reviewer");
+    EXPECT_TRUE(events[1].replies.empty());
     EXPECT_EQ(events[1].comment_ids, (std::vector<std::uint64_t>{61}));
     EXPECT_EQ(events[2].comment_ids, (std::vector<std::uint64_t>{60}));
     EXPECT_EQ(events[2].body, "No comment body.");
@@ -184,4 +195,7 @@ TEST(OverviewTimeline, AThreadOfOnlyRepliesIsHeadedByItsEarliestComment) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].id, 3u);
     EXPECT_EQ(events[0].comment_ids, (std::vector<std::uint64_t>{3, 2, 1}));
+    ASSERT_EQ(events[0].replies.size(), 2u);
+    EXPECT_EQ(events[0].replies[0].id, 2u);
+    EXPECT_EQ(events[0].replies[1].id, 1u);
 }

@@ -11,6 +11,7 @@
 #include "kit/text_input.h"
 #include "kit/theme.h"
 #include "kit/widget_list.h"
+#include "markdown/markdown_view.h"
 #include "pr_test_support.h"
 
 #include <QApplication>
@@ -80,6 +81,31 @@ std::vector<api::GithubPullRequestCommit> commits() {
     return out;
 }
 
+api::GithubPullRequestReviewComment review_comment(std::uint64_t id, std::optional<std::uint64_t> reply_to,
+                                                   const std::string& login, const std::string& body,
+                                                   const std::string& at) {
+    api::GithubPullRequestReviewComment rc;
+    rc.id = id;
+    rc.node_id = "RC_" + std::to_string(id);
+    rc.in_reply_to_id = reply_to;
+    rc.path = "src/app/main.cpp";
+    rc.line = 3;
+    rc.body = body;
+    rc.created_at = at;
+    rc.user.login = login;
+    return rc;
+}
+
+// Thread 300 (MonaLisa's) with a reply by octocat and a blank one by the viewer in other
+// letter case; thread 400 (octocat's) without replies.
+std::vector<api::GithubPullRequestReviewComment> threads() {
+    auto r301 = review_comment(301, 300, "octocat", "Agreed.", "2024-06-01T12:40:00Z");
+    r301.reactions = {{api::GithubReactionContent::ThumbsUp, 2, false}};
+    return {review_comment(300, std::nullopt, "MonaLisa", "Why zero?", "2024-06-01T12:30:00Z"), r301,
+            review_comment(302, 301, "MONALISA", "   ", "2024-06-01T12:50:00Z"),
+            review_comment(400, std::nullopt, "octocat", "Typo here.", "2024-06-01T12:35:00Z")};
+}
+
 class OverviewWidgetTest : public test::BackendTest {
 protected:
     void SetUp() override {
@@ -101,8 +127,25 @@ protected:
         root_.reset();
         QApplication::processEvents();
     }
+    // Rows scrolled away linger hidden until their deletion runs: the widget on screen first.
     template <typename T = QWidget> T* find(const QString& name) {
-        return root_->findChild<T*>(name);
+        T* first = nullptr;
+        for (auto* w : root_->findChildren<T*>(name)) {
+            if (w->isVisible()) return w;
+            if (!first) first = w;
+        }
+        return first;
+    }
+    bool shown(const QString& name) {
+        auto* w = find(name);
+        return w && w->isVisible();
+    }
+    // Those of `names` on screen, separated by spaces.
+    std::string shown_of(const QStringList& names) {
+        QStringList out;
+        for (const auto& n : names)
+            if (shown(n)) out << n;
+        return out.join(QLatin1Char(' ')).toStdString();
     }
     void click(QWidget* w) {
         ASSERT_NE(w, nullptr);
@@ -499,6 +542,8 @@ TEST_F(OverviewWidgetTest, ARefusedPeopleOrLabelChangeShowsItsMessageInTheOpenPo
 }
 
 TEST_F(OverviewWidgetTest, ScreenshotsInBothThemes) {
+    overview_->conversation().set_conversation(comments(), {}, threads());
+    overview_->conversation().start_reply(302);
     for (auto mode : {kit::ThemeMode::Light, kit::ThemeMode::Dark}) {
         kit::theme().set_mode(mode);
         kit::theme().apply(*qApp);
@@ -514,4 +559,132 @@ TEST_F(OverviewWidgetTest, ScreenshotsInBothThemes) {
     kit::theme().set_mode(kit::ThemeMode::Light);
     kit::theme().apply(*qApp);
     SUCCEED();
+}
+
+TEST_F(OverviewWidgetTest, EachReplyIsARowWithItsOwnActionsAndReplyingShowsProgressAndKeepsText) {
+    overview_->conversation().set_conversation(comments(), {}, threads());
+    settle();
+    ASSERT_NE(row(QStringLiteral("github-pr-overview-timeline-conversation-2-400")), nullptr);
+    ASSERT_NE(row(QStringLiteral("github-pr-overview-timeline-conversation-2-300")), nullptr);
+    EXPECT_TRUE(shown(QStringLiteral("pr-overview-conversation-reply-300-301")));
+    EXPECT_TRUE(shown(QStringLiteral("pr-overview-conversation-reply-300-302")));
+    EXPECT_TRUE(shown(QStringLiteral("pr-overview-reply-reaction-300-301-reactions")));
+    // Edit and delete only on the viewer's own comments (whatever the letter case); Reply only
+    // under a thread's last comment: the last reply, or the head of a thread without replies.
+    const QStringList actions = {
+        "pr-overview-comment-edit-1-300", "pr-overview-comment-delete-1-300",
+        "pr-overview-comment-reply-300",  "pr-overview-reply-edit-301",
+        "pr-overview-reply-delete-301",   "pr-overview-reply-action-301",
+        "pr-overview-reply-edit-302",     "pr-overview-reply-delete-302",
+        "pr-overview-reply-action-302",   "pr-overview-comment-reply-400"};
+    EXPECT_EQ(shown_of(actions),
+              "pr-overview-comment-edit-1-300 pr-overview-comment-delete-1-300 "
+              "pr-overview-reply-edit-302 pr-overview-reply-delete-302 "
+              "pr-overview-reply-action-302 pr-overview-comment-reply-400");
+
+    click(find(QStringLiteral("pr-overview-reply-action-302")));
+    auto* input = find<kit::TextInput>(QStringLiteral("pr-overview-reply-composer-input-302"));
+    auto* save = find<kit::Button>(QStringLiteral("pr-overview-reply-composer-save-302"));
+    ASSERT_NE(input, nullptr);
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(input->isVisible());
+    EXPECT_TRUE(input->editor()->hasFocus());
+    EXPECT_TRUE(shown(QStringLiteral("pr-overview-reply-composer-cancel-302")));
+    // One composer at a time: no Reply anywhere while it is open; edits stay offered.
+    EXPECT_EQ(shown_of(actions),
+              "pr-overview-comment-edit-1-300 pr-overview-comment-delete-1-300 "
+              "pr-overview-reply-edit-302 pr-overview-reply-delete-302");
+    QTest::keyClicks(input->editor(), QStringLiteral("   "));
+    settle();
+    EXPECT_FALSE(save->isEnabled());
+    QTest::keyClicks(input->editor(), QStringLiteral("On it"));
+    settle();
+    ASSERT_TRUE(save->isEnabled());
+
+    const std::string replies = std::string(PR) + "/comments/302/replies";
+    backend_.on("POST", replies, {500, R"({"error":"GitHub is down"})"});
+    QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+    while (executor_.run_one_turn() > 0) {}  // the view follows; the request still waits
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown(QStringLiteral("pr-overview-replying")));
+    EXPECT_FALSE(input->isVisible());
+    EXPECT_EQ(shown_of(actions), "");  // nothing changes while a write runs
+    settle();
+    EXPECT_FALSE(shown(QStringLiteral("pr-overview-replying")));
+    EXPECT_TRUE(input->isVisible());
+    EXPECT_EQ(input->text(), QStringLiteral("   On it"));
+    EXPECT_EQ(overview_->conversation().overview_reply_error(),
+              "unexpected status: 500 Internal Server Error");
+    EXPECT_TRUE(save->isEnabled());
+
+    backend_.on("POST", replies, {201, test::review_comment_json(303, 302, "On it", "monalisa",
+                                                                 "2024-06-01T13:00:00Z")});
+    click(save);
+    EXPECT_EQ(count("POST", replies), 2u);
+    EXPECT_TRUE(shown(QStringLiteral("pr-overview-conversation-reply-300-303")));
+    EXPECT_FALSE(input->isVisible());
+    EXPECT_TRUE(shown(QStringLiteral("pr-overview-reply-action-303")));
+    EXPECT_FALSE(shown(QStringLiteral("pr-overview-reply-action-302")));
+    EXPECT_FALSE(overview_->has_unsent_text());
+}
+
+TEST_F(OverviewWidgetTest, EditingAReplyReplacesItsBodyAndReactionsAndDeletingItMovesReplyUp) {
+    overview_->conversation().set_conversation(comments(), {}, threads());
+    settle();
+    ASSERT_NE(row(QStringLiteral("github-pr-overview-timeline-conversation-2-300")), nullptr);
+    click(find(QStringLiteral("pr-overview-reply-edit-302")));
+    auto* input = find<kit::TextInput>(QStringLiteral("pr-overview-reply-edit-input-302"));
+    auto* save = find<kit::Button>(QStringLiteral("pr-overview-reply-edit-save-302"));
+    ASSERT_NE(input, nullptr);
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(input->editor()->hasFocus());
+    EXPECT_TRUE(shown(QStringLiteral("pr-overview-reply-edit-cancel-302")));
+    EXPECT_FALSE(shown(QStringLiteral("pr-overview-reply-reaction-300-302-reactions")));
+    EXPECT_TRUE(shown(QStringLiteral("pr-overview-reply-reaction-300-301-reactions")));
+    EXPECT_FALSE(save->isEnabled());  // nothing changed yet
+    QTest::keyClicks(input->editor(), QStringLiteral("Done"));
+    settle();
+    ASSERT_TRUE(save->isEnabled());
+
+    const std::string comment = std::string(PR) + "/comments/302";
+    backend_.on("PATCH", comment, {200, test::review_comment_json(302, 301, "Done", "MONALISA")});
+    click(save);
+    EXPECT_NE(last_body("PATCH", comment).find("Done"), std::string::npos);
+    EXPECT_FALSE(input->isVisible());
+    EXPECT_TRUE(shown(QStringLiteral("pr-overview-reply-reaction-300-302-reactions")));
+    auto* reply = find(QStringLiteral("pr-overview-conversation-reply-300-302"));
+    ASSERT_NE(reply, nullptr);
+    bool done_shown = false;
+    for (auto* body : reply->findChildren<markdown::MarkdownView*>()) {
+        for (const auto& item : body->items()) done_shown |= item.text == "Done";
+    }
+    EXPECT_TRUE(done_shown);
+
+    backend_.on("DELETE", comment, {204, ""});
+    click(find(QStringLiteral("pr-overview-reply-delete-302")));
+    ASSERT_NE(root_->top_dialog(), nullptr);
+    kit::Button* confirm = nullptr;
+    for (auto* b : root_->top_dialog()->findChildren<kit::Button*>()) {
+        if (b->label() == QStringLiteral("Delete")) confirm = b;
+    }
+    click(confirm);
+    EXPECT_EQ(count("DELETE", comment), 1u);
+    EXPECT_FALSE(shown(QStringLiteral("pr-overview-conversation-reply-300-302")));
+    EXPECT_TRUE(shown(QStringLiteral("pr-overview-reply-action-301")));
+}
+
+TEST_F(OverviewWidgetTest, AReactionOnAReplyChangesThatReplyOnly) {
+    overview_->conversation().set_conversation(comments(), {}, threads());
+    settle();
+    ASSERT_NE(row(QStringLiteral("github-pr-overview-timeline-conversation-2-300")), nullptr);
+    backend_.on("POST", std::string(PR) + "/reactions",
+                {200, R"({"reactions":[{"content":"THUMBS_UP","count":3,"viewer_has_reacted":true}]})"});
+    auto* chip = find<kit::Button>(QStringLiteral("pr-overview-reply-reaction-300-301-reactions-reaction-0"));
+    ASSERT_NE(chip, nullptr);
+    click(chip);
+    EXPECT_NE(last_body("POST", std::string(PR) + "/reactions").find("RC_301"), std::string::npos);
+    chip = find<kit::Button>(QStringLiteral("pr-overview-reply-reaction-300-301-reactions-reaction-0"));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_TRUE(chip->label().contains(QStringLiteral("3")));
+    EXPECT_EQ(find(QStringLiteral("pr-overview-root-reaction-2-300-reactions-reaction-0")), nullptr);
 }
