@@ -139,6 +139,8 @@ void BM_ScrollThroughThreeHundredThreads(benchmark::State& state) {
     }
     e.set_review_threads(std::move(comments));
     executor.run_until_idle();
+    // The whole text is highlighted after a short pause, long before the user scrolls far.
+    executor.advance(std::chrono::seconds(2));
     editor::EditorWidget widget(e);
     widget.resize(1100, 900);
     widget.show();

@@ -211,6 +211,9 @@ Document::highlight_window(std::uint64_t first, std::uint64_t end,
     const std::uint64_t w0 = first > margin ? first - margin : 0;
     const std::uint64_t w1 = std::min(lines, end + margin);
     if (w0 >= w1) return std::nullopt;
+    // A window that a whole-text pass coloured throughout needs no pass: its results would keep
+    // those lines' colours anyway (see apply_viewport_result), and scrolling asks for one per frame.
+    if (!force && colored_by_full_pass(w0, w1)) return std::nullopt;
     // One slice of the rope; the CR of each CR LF break goes, as lines never hold it.
     std::string window = r.slice_bytes(r.line_to_byte(w0), w1 < lines ? r.line_to_byte(w1) - 1 : r.len_bytes());
     std::size_t out = 0;
@@ -221,6 +224,15 @@ Document::highlight_window(std::uint64_t first, std::uint64_t end,
     window.resize(out);
     if (w1 < lines && !window.empty() && window.back() == '\r') window.pop_back();
     return ViewportHighlightJob(std::move(window), language_, v, lines, w0, force);
+}
+
+bool Document::colored_by_full_pass(std::uint64_t first, std::uint64_t end) const {
+    const std::shared_lock lock(state_->spans_lock);
+    const auto& table = state_->line_spans;
+    if (table.size() < end) return false;
+    return std::all_of(table.begin() + static_cast<std::ptrdiff_t>(first),
+                       table.begin() + static_cast<std::ptrdiff_t>(end),
+                       [](const LineSpans& l) { return l.source == LineSpanSource::Full; });
 }
 
 bool Document::is_current(const FullHighlightJob& job) const {

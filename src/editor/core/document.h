@@ -198,6 +198,8 @@ private:
     bool apply_batches(std::deque<SpanBatch> batches);
     void clear_results();
     void bump_version();
+    // True when every line in [first, end) holds the colours of a whole-text pass.
+    bool colored_by_full_pass(std::uint64_t first, std::uint64_t end) const;
 
     TextBuffer buffer_;
     LineEnding line_ending_ = LineEnding::Lf;

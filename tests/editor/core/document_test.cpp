@@ -153,8 +153,8 @@ TEST(Document, ViewportPassesKeepWholeTextResultsOutsideTheForceRange) {
     Document doc(text, "c");
     ASSERT_EQ(run_full(doc, *doc.schedule_highlight()), PassState::Finished);
 
-    const auto plain = doc.highlight_window(0, 10, std::nullopt, WINDOW_MARGIN_LINES);
-    EXPECT_FALSE(doc.apply_viewport_result(plain->run()));
+    // A window the whole-text pass coloured throughout needs no pass (scrolling asks per frame).
+    EXPECT_FALSE(doc.highlight_window(0, 10, std::nullopt, WINDOW_MARGIN_LINES));
     EXPECT_EQ(doc.line_spans(5).source, LineSpanSource::Full);
 
     (void)doc.take_dirty_lines();
@@ -169,15 +169,19 @@ TEST(Document, ViewportPassesKeepWholeTextResultsOutsideTheForceRange) {
     const auto recoloured = doc.highlight_window(4, 7, std::pair<std::uint64_t, std::uint64_t>{5, 6}, 0);
     EXPECT_TRUE(doc.apply_viewport_result(recoloured->run()));
     EXPECT_EQ(doc.take_dirty_lines(), (std::vector<std::uint64_t>{5}));
+    // A window with a line that is not the whole-text pass's gets its pass.
+    EXPECT_TRUE(doc.highlight_window(4, 7, std::nullopt, 0));
 
-    // A result that arrives after a newer window request is dropped.
+    // A result that arrives after a newer window request is dropped, also when the newer
+    // request needs no pass.
     const auto old = doc.highlight_window(0, 3, std::pair<std::uint64_t, std::uint64_t>{0, 3}, 0);
-    const auto newer = doc.highlight_window(0, 3, std::nullopt, 0);
+    EXPECT_FALSE(doc.highlight_window(0, 3, std::nullopt, 0));
     const auto version = doc.spans_version();
     EXPECT_FALSE(doc.apply_viewport_result(old->run()));
     EXPECT_EQ(doc.spans_version(), version);
     EXPECT_EQ(doc.line_spans(0).source, LineSpanSource::Full);
     // A whole-text request also overtakes viewport passes.
+    const auto newer = doc.highlight_window(0, 3, std::pair<std::uint64_t, std::uint64_t>{0, 3}, 0);
     doc.schedule_highlight();
     EXPECT_FALSE(doc.apply_viewport_result(newer->run()));
 }
