@@ -689,6 +689,7 @@ private:
 
     // Review threads.
     std::vector<InlineReviewComment> review_comments_;
+    std::unordered_map<std::uint64_t, std::size_t> comment_index_; // id -> first in review_comments_
     std::vector<std::uint64_t> thread_order_;
     std::unordered_map<std::uint64_t, std::uint64_t> thread_root_of_;
     std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> thread_comments_;

@@ -33,9 +33,8 @@ const std::vector<std::uint64_t>* Editor::thread_comments(std::uint64_t root) co
 }
 
 const InlineReviewComment* Editor::comment_by_id(std::uint64_t id) const {
-    for (const auto& c : review_comments_)
-        if (c.id == id) return &c;
-    return nullptr;
+    const auto it = comment_index_.find(id);
+    return it == comment_index_.end() ? nullptr : &review_comments_[it->second];
 }
 
 const markdown::CodeReferenceTable* Editor::thread_details(std::uint64_t id) const {
@@ -177,9 +176,9 @@ void Editor::set_review_threads(std::vector<InlineReviewComment> comments) {
         for (const auto id : ids)
             if (collapsed_comment_ids_.contains(id)) collapsed_roots.insert(root);
     review_comments_ = std::move(comments);
-    std::unordered_map<std::uint64_t, const InlineReviewComment*> by_id;
-    for (const auto& c : review_comments_)
-        by_id.emplace(c.id, &c);
+    comment_index_.clear();
+    for (std::size_t i = 0; i < review_comments_.size(); ++i)
+        comment_index_.try_emplace(review_comments_[i].id, i);
     thread_root_of_.clear();
     thread_comments_.clear();
     thread_order_.clear();
@@ -188,10 +187,11 @@ void Editor::set_review_threads(std::vector<InlineReviewComment> comments) {
         std::optional<std::uint64_t> parent = c.in_reply_to_id;
         for (int steps = 0; parent && steps < MAX_REPLY_LINKS; ++steps) {
             if (*parent == current) break;
-            const auto it = by_id.find(*parent);
+            const auto it = comment_index_.find(*parent);
             current = *parent;
-            if (it == by_id.end()) break; // a reply to a comment not in the list: keyed by that id
-            parent = it->second->in_reply_to_id;
+            // A reply to a comment not in the list is keyed by that id.
+            if (it == comment_index_.end()) break;
+            parent = review_comments_[it->second].in_reply_to_id;
         }
         thread_root_of_[c.id] = current;
         auto [list, added] = thread_comments_.try_emplace(current);
@@ -203,7 +203,7 @@ void Editor::set_review_threads(std::vector<InlineReviewComment> comments) {
         if (const auto* ids = thread_comments(root))
             collapsed_comment_ids_.insert(ids->begin(), ids->end());
     }
-    auto known = [&](std::uint64_t id) { return by_id.contains(id); };
+    auto known = [&](std::uint64_t id) { return comment_index_.contains(id); };
     std::erase_if(comment_body_cache_, [&](const auto& e) { return !known(e.first); });
     std::erase_if(thread_details_, [&](const auto& e) { return !known(e.first); });
     std::erase_if(editable_comment_ids_, [&](std::uint64_t id) { return !known(id); });
@@ -311,6 +311,7 @@ void Editor::close_reply_composer() {
 
 void Editor::clear_review_state() {
     review_comments_.clear();
+    comment_index_.clear();
     thread_order_.clear();
     thread_root_of_.clear();
     thread_comments_.clear();

@@ -320,8 +320,9 @@ std::string ReviewThreadsView::update_error_text() const {
 }
 
 int ReviewThreadsView::body_width() const {
-    // The card's width less its two borders and its side paddings.
-    return std::max(card_width(host_) - 2 - 2 * CARD_PADDING, 40);
+    // The card's width less its side paddings (its border is drawn inside them): the width the
+    // bodies are shown at, so that the layout measured is the one painted.
+    return std::max(card_width(host_) - 2 * CARD_PADDING, 40);
 }
 
 QWidget* ReviewThreadsView::build_header(const InlineReviewComment& c, bool first,
