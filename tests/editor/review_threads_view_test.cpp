@@ -213,6 +213,33 @@ TEST_F(ReviewThreadsViewTest, BodiesAreDrawnByTheMarkdownViewerWithTheHostsOptio
     EXPECT_EQ((*preview->options().asset_resolver)("a"), "a?resolved");
 }
 
+// A body is measured at the width it is shown at: with a line that fits that width but not two
+// pixels less, a measure at another width leaves a gap (or clips the text) under it.
+TEST_F(ReviewThreadsViewTest, ABodyIsMeasuredAtTheWidthItIsShownAt) {
+    show({1100, 2400});
+    auto* body = shown<markdown::MarkdownView>(QStringLiteral("review-comment-body-1"));
+    ASSERT_TRUE(body);
+    const int width = body->width();
+    std::string text;
+    for (int narrow = 0; narrow < 16 && text.empty(); ++narrow) {
+        for (int wide = 1; wide < 200 && text.empty(); ++wide) {
+            const std::string candidate = std::string(static_cast<std::size_t>(narrow), 'i') +
+                                          std::string(static_cast<std::size_t>(wide), 'x') + " end";
+            body->set_markdown(candidate);
+            if (body->laid_out_height(width - 2) != body->laid_out_height(width)) text = candidate;
+        }
+    }
+    ASSERT_FALSE(text.empty());
+    auto comments = threads();
+    comments[0] = review_comment(1, std::nullopt, 2, text);
+    e->set_review_threads(comments);
+    frame();
+    body = shown<markdown::MarkdownView>(QStringLiteral("review-comment-body-1"));
+    ASSERT_TRUE(body);
+    ASSERT_EQ(body->width(), width);
+    EXPECT_EQ(body->height(), body->laid_out_height(width));
+}
+
 TEST_F(ReviewThreadsViewTest, AComposerIsExactlyAsTallAsItsInputAndButtons) {
     show({1100, 2400});
     e->open_reply(3);
