@@ -1,5 +1,6 @@
 #include "git/detail/staged_changes.h"
 
+#include "git/detail/pack_trees.h"
 #include "git/detail/repo_helpers.h"
 
 #include <algorithm>
@@ -31,7 +32,8 @@ struct Side {
 class TreeIndexDiff {
 public:
     TreeIndexDiff(git_repository* repo, const std::vector<const git_index_entry*>& entries, const CacheTree& cache)
-        : repo_(repo), entries_(entries), cache_(cache) {}
+        : repo_(repo), entries_(entries), cache_(cache),
+          packs_(std::filesystem::path(git_repository_commondir(repo)) / "objects") {}
 
     // Compares the tree at `prefix` ("" or "a/b/") with the entries [lo, hi), all under it.
     Status compare(const git_oid& tree_id, const std::string& prefix, std::size_t lo, std::size_t hi) {
@@ -39,14 +41,12 @@ public:
         if (auto it = cache_.find(folder);
             it != cache_.end() && git_oid_equal(&it->second.id, &tree_id) && it->second.entries == hi - lo)
             return {};
-        auto tree = lookup_tree(repo_, &tree_id);
+        auto tree = read_tree(tree_id);
         if (!tree) return std::unexpected(tree.error());
         std::size_t i = lo;
-        const std::size_t count = git_tree_entrycount(tree->get());
-        for (std::size_t t = 0; t < count; ++t) {
-            const git_tree_entry* e = git_tree_entry_byindex(tree->get(), t);
-            const std::string name = git_tree_entry_name(e);
-            const bool is_tree = git_tree_entry_type(e) == GIT_OBJECT_TREE;
+        for (const TreeEntry& e : *tree) {
+            const std::string& name = e.name;
+            const bool is_tree = e.is_tree;
             const std::string key = is_tree ? name + "/" : name;
             std::string_view index_key;
             while (i < hi) {
@@ -57,16 +57,16 @@ public:
             if (i < hi && index_key == key) {
                 if (is_tree) {
                     const std::size_t j = end_of_folder(i, hi, prefix + key);
-                    if (auto ok = compare(*git_tree_entry_id(e), prefix + key, i, j); !ok) return ok;
+                    if (auto ok = compare(e.id, prefix + key, i, j); !ok) return ok;
                     i = j;
                 } else {
-                    compare_file(*entries_[i], *git_tree_entry_id(e), git_tree_entry_filemode(e));
+                    compare_file(*entries_[i], e.id, e.mode);
                     ++i;
                 }
             } else if (is_tree) {
-                if (auto ok = delete_tree(*git_tree_entry_id(e), prefix + key); !ok) return ok;
+                if (auto ok = delete_tree(e.id, prefix + key); !ok) return ok;
             } else {
-                deleted_.push_back({prefix + name, *git_tree_entry_id(e), static_cast<std::uint32_t>(git_tree_entry_filemode(e))});
+                deleted_.push_back({prefix + name, e.id, e.mode});
             }
         }
         while (i < hi) i = add_from(i, hi, prefix, key_of(i, prefix));
@@ -106,24 +106,39 @@ private:
         }
     }
     Status delete_tree(const git_oid& tree_id, const std::string& prefix) {
-        auto tree = lookup_tree(repo_, &tree_id);
+        auto tree = read_tree(tree_id);
         if (!tree) return std::unexpected(tree.error());
-        const std::size_t count = git_tree_entrycount(tree->get());
-        for (std::size_t t = 0; t < count; ++t) {
-            const git_tree_entry* e = git_tree_entry_byindex(tree->get(), t);
-            const std::string path = prefix + git_tree_entry_name(e);
-            if (git_tree_entry_type(e) == GIT_OBJECT_TREE) {
-                if (auto ok = delete_tree(*git_tree_entry_id(e), path + "/"); !ok) return ok;
+        for (const TreeEntry& e : *tree) {
+            const std::string path = prefix + e.name;
+            if (e.is_tree) {
+                if (auto ok = delete_tree(e.id, path + "/"); !ok) return ok;
             } else {
-                deleted_.push_back({path, *git_tree_entry_id(e), static_cast<std::uint32_t>(git_tree_entry_filemode(e))});
+                deleted_.push_back({path, e.id, e.mode});
             }
         }
         return {};
+    }
+    // From the packs when they hold it, from libgit2 otherwise.
+    Result<std::vector<TreeEntry>> read_tree(const git_oid& id) {
+        if (auto entries = packs_.read(id)) return std::move(*entries);
+        auto tree = lookup_tree(repo_, &id);
+        if (!tree) return std::unexpected(tree.error());
+        std::vector<TreeEntry> entries;
+        const std::size_t count = git_tree_entrycount(tree->get());
+        entries.reserve(count);
+        for (std::size_t t = 0; t < count; ++t) {
+            const git_tree_entry* e = git_tree_entry_byindex(tree->get(), t);
+            entries.push_back({git_tree_entry_name(e), *git_tree_entry_id(e),
+                               static_cast<std::uint32_t>(git_tree_entry_filemode(e)),
+                               git_tree_entry_type(e) == GIT_OBJECT_TREE});
+        }
+        return entries;
     }
 
     git_repository* repo_;
     const std::vector<const git_index_entry*>& entries_;
     const CacheTree& cache_;
+    PackTrees packs_;
 };
 
 bool oid_less(const git_oid& a, const git_oid& b) { return git_oid_cmp(&a, &b) < 0; }

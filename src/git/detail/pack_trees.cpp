@@ -1,0 +1,306 @@
+#include "git/detail/pack_trees.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+namespace nubex::git::detail {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t HASH_SIZE = 20;
+constexpr std::uint64_t IDX_HEADER = 8;
+constexpr std::uint64_t FANOUT_SIZE = 256 * 4;
+constexpr int OBJ_TREE = 2;
+constexpr int OBJ_TAG = 4;
+constexpr int OBJ_OFS_DELTA = 6;
+constexpr int OBJ_REF_DELTA = 7;
+// Longer chains than git ever writes (its --depth is at most 4095) are left to libgit2.
+constexpr int MAX_DEPTH = 5000;
+// A tree larger than this is left to libgit2.
+constexpr std::uint64_t MAX_OBJECT = 256u << 20;
+
+std::uint32_t be32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+bool read_exact(int fd, void* buf, std::size_t size, std::uint64_t offset) {
+    auto* p = static_cast<char*>(buf);
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, p, size, static_cast<off_t>(offset));
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+// What libgit2's git_tree_entry_filemode makes of a stored mode.
+std::uint32_t normalized_mode(std::uint32_t mode) {
+    if ((mode & 0170000) == 0040000) return 0040000;
+    if (mode & 0100) return 0100755;
+    if ((mode & 0170000) == 0160000) return 0160000;
+    if ((mode & 0170000) == 0120000) return 0120000;
+    return 0100644;
+}
+
+// A little-endian base-128 size at `p`, as a delta's header holds two.
+bool delta_size(const std::uint8_t*& p, const std::uint8_t* end, std::uint64_t& out) {
+    out = 0;
+    for (int shift = 0; p < end && shift < 64; shift += 7) {
+        const std::uint8_t c = *p++;
+        out |= std::uint64_t{c & 0x7fu} << shift;
+        if (!(c & 0x80)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+struct PackTrees::Pack {
+    int index_fd = -1;
+    int data_fd = -1;
+    std::uint32_t count = 0;
+    std::uint64_t data_size = 0;
+    std::array<std::uint8_t, FANOUT_SIZE> fanout{};
+    Pack() = default;
+    Pack(Pack&& other) noexcept
+        : index_fd(std::exchange(other.index_fd, -1)), data_fd(std::exchange(other.data_fd, -1)), count(other.count),
+          data_size(other.data_size), fanout(other.fanout) {}
+    Pack& operator=(Pack&&) = delete;
+    ~Pack() {
+        if (index_fd >= 0) ::close(index_fd);
+        if (data_fd >= 0) ::close(data_fd);
+    }
+};
+
+struct PackTrees::Stream {
+    z_stream z{};
+    bool ready = false;
+    Stream() { ready = inflateInit(&z) == Z_OK; }
+    ~Stream() {
+        if (ready) inflateEnd(&z);
+    }
+};
+
+PackTrees::PackTrees(const fs::path& objects_dir) : stream_(std::make_unique<Stream>()) {
+    std::error_code ec;
+    for (fs::directory_iterator it(objects_dir / "pack", ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& path = it->path();
+        if (path.extension() != ".idx") continue;
+        Pack pack;
+        pack.index_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        pack.data_fd = ::open(fs::path(path).replace_extension(".pack").c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat index_st {}, data_st {};
+        if (pack.index_fd < 0 || pack.data_fd < 0 || ::fstat(pack.index_fd, &index_st) != 0 ||
+            ::fstat(pack.data_fd, &data_st) != 0)
+            continue;
+        std::uint8_t header[IDX_HEADER];
+        std::uint8_t pack_header[8];
+        // Version 2 indexes only (git has written them since 2007), of version 2 or 3 packs.
+        if (!read_exact(pack.index_fd, header, sizeof header, 0) || std::memcmp(header, "\377tOc", 4) != 0 ||
+            be32(header + 4) != 2 || !read_exact(pack.index_fd, pack.fanout.data(), FANOUT_SIZE, IDX_HEADER) ||
+            !read_exact(pack.data_fd, pack_header, sizeof pack_header, 0) || std::memcmp(pack_header, "PACK", 4) != 0 ||
+            (be32(pack_header + 4) != 2 && be32(pack_header + 4) != 3))
+            continue;
+        pack.count = be32(pack.fanout.data() + FANOUT_SIZE - 4);
+        const std::uint64_t needed = IDX_HEADER + FANOUT_SIZE + std::uint64_t{pack.count} * (HASH_SIZE + 4 + 4);
+        if (needed > static_cast<std::uint64_t>(index_st.st_size)) continue;
+        pack.data_size = static_cast<std::uint64_t>(data_st.st_size);
+        packs_.push_back(std::move(pack));
+    }
+}
+
+PackTrees::~PackTrees() = default;
+
+bool PackTrees::find(const Pack& pack, const std::uint8_t* id, std::uint64_t& offset) const {
+    std::uint32_t first = id[0] == 0 ? 0 : be32(pack.fanout.data() + 4 * (id[0] - 1));
+    std::uint32_t last = be32(pack.fanout.data() + 4 * id[0]);
+    if (last > pack.count || first > last) return false;
+    const std::uint64_t ids = IDX_HEADER + FANOUT_SIZE;
+    while (first < last) {
+        const std::uint32_t mid = first + (last - first) / 2;
+        std::uint8_t probe[HASH_SIZE];
+        if (!read_exact(pack.index_fd, probe, HASH_SIZE, ids + std::uint64_t{mid} * HASH_SIZE)) return false;
+        const int cmp = std::memcmp(probe, id, HASH_SIZE);
+        if (cmp < 0) {
+            first = mid + 1;
+        } else if (cmp > 0) {
+            last = mid;
+        } else {
+            // The CRC table follows the ids, then the 4-byte offsets, then the 8-byte ones.
+            const std::uint64_t offsets = ids + std::uint64_t{pack.count} * (HASH_SIZE + 4);
+            std::uint8_t small[4];
+            if (!read_exact(pack.index_fd, small, 4, offsets + 4 * std::uint64_t{mid})) return false;
+            const std::uint32_t value = be32(small);
+            if (!(value & 0x80000000u)) {
+                offset = value;
+                return true;
+            }
+            std::uint8_t large[8];
+            if (!read_exact(pack.index_fd, large, 8,
+                            offsets + 4 * std::uint64_t{pack.count} + 8 * std::uint64_t{value & 0x7fffffffu}))
+                return false;
+            offset = (std::uint64_t{be32(large)} << 32) | be32(large + 4);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PackTrees::inflate_at(const Pack& pack, std::uint64_t offset, std::size_t size, std::string& out) {
+    z_stream& z = stream_->z;
+    if (!stream_->ready || inflateReset(&z) != Z_OK) return false;
+    // One spare byte: zlib then reports the stream's end even for an empty object, and data
+    // beyond the size the header gave shows.
+    out.resize(size + 1);
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(size + 1);
+    // Compressed data is rarely larger than what it inflates to; read that much (and a little
+    // more for zlib's framing) at once, and more only when it was not enough.
+    std::string chunk;
+    std::size_t want = std::max<std::size_t>(size + 64, 512);
+    for (;;) {
+        if (offset >= pack.data_size) return false;
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(want, pack.data_size - offset));
+        chunk.resize(n);
+        if (!read_exact(pack.data_fd, chunk.data(), n, offset)) return false;
+        offset += n;
+        z.next_in = reinterpret_cast<Bytef*>(chunk.data());
+        z.avail_in = static_cast<uInt>(n);
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        if (rc == Z_STREAM_END) {
+            if (z.total_out != size) return false;
+            out.resize(size);
+            return true;
+        }
+        if ((rc != Z_OK && rc != Z_BUF_ERROR) || z.avail_out == 0 || z.avail_in > 0) return false;
+        want = 64 * 1024;
+    }
+}
+
+bool PackTrees::read_object(const Pack& pack, std::uint64_t offset, int& type, std::string& out, int depth) {
+    if (depth > MAX_DEPTH || offset < 12 || offset >= pack.data_size) return false;
+    std::uint8_t header[32] = {};
+    const std::size_t available = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof header, pack.data_size - offset));
+    if (!read_exact(pack.data_fd, header, available, offset)) return false;
+    std::size_t at = 0;
+    std::uint8_t c = header[at++];
+    type = (c >> 4) & 7;
+    std::uint64_t size = c & 15;
+    for (int shift = 4; c & 0x80; shift += 7) {
+        if (at >= available || shift > 57) return false;
+        c = header[at++];
+        size |= std::uint64_t{c & 0x7fu} << shift;
+    }
+    if (size > MAX_OBJECT) return false;
+    if (type >= 1 && type <= OBJ_TAG) return inflate_at(pack, offset + at, static_cast<std::size_t>(size), out);
+
+    std::uint64_t base_offset = 0;
+    if (type == OBJ_OFS_DELTA) {
+        // A big-endian base-128 distance back to the base, each continuation adding one.
+        if (at >= available) return false;
+        c = header[at++];
+        std::uint64_t distance = c & 0x7f;
+        while (c & 0x80) {
+            if (at >= available || distance > (std::uint64_t{1} << 56)) return false;
+            c = header[at++];
+            distance = ((distance + 1) << 7) | (c & 0x7f);
+        }
+        if (distance > offset) return false;
+        base_offset = offset - distance;
+    } else if (type == OBJ_REF_DELTA) {
+        if (at + HASH_SIZE > available || !find(pack, header + at, base_offset)) return false;
+        at += HASH_SIZE;
+    } else {
+        return false;
+    }
+    std::string delta;
+    if (!inflate_at(pack, offset + at, static_cast<std::size_t>(size), delta)) return false;
+    std::string base;
+    if (!read_object(pack, base_offset, type, base, depth + 1)) return false;
+    return apply_delta(base, delta, out);
+}
+
+std::optional<std::vector<TreeEntry>> PackTrees::read(const git_oid& id) {
+    for (const Pack& pack : packs_) {
+        std::uint64_t offset = 0;
+        if (!find(pack, id.id, offset)) continue;
+        int type = 0;
+        std::string content;
+        if (!read_object(pack, offset, type, content, 0) || type != OBJ_TREE) return std::nullopt;
+        return parse_tree(content);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<TreeEntry>> parse_tree(const std::string& content) {
+    std::vector<TreeEntry> entries;
+    const char* p = content.data();
+    const char* end = p + content.size();
+    while (p < end) {
+        std::uint32_t mode = 0;
+        const char* digits = p;
+        while (p < end && *p >= '0' && *p <= '7') mode = mode * 8 + static_cast<std::uint32_t>(*p++ - '0');
+        if (p == digits || p - digits > 6 || p >= end || *p++ != ' ' || mode > 0xffff) return std::nullopt;
+        const void* nul = std::memchr(p, 0, static_cast<std::size_t>(end - p));
+        if (!nul) return std::nullopt;
+        const char* name_end = static_cast<const char*>(nul);
+        if (name_end == p || end - name_end < static_cast<std::ptrdiff_t>(1 + HASH_SIZE)) return std::nullopt;
+        TreeEntry entry{std::string(p, name_end), {}, normalized_mode(mode), (mode & 0170000) == 0040000};
+        std::memcpy(entry.id.id, name_end + 1, HASH_SIZE);
+        entries.push_back(std::move(entry));
+        p = name_end + 1 + HASH_SIZE;
+    }
+    return entries;
+}
+
+bool apply_delta(const std::string& base, const std::string& delta, std::string& out) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(delta.data());
+    const std::uint8_t* end = p + delta.size();
+    std::uint64_t base_size = 0, result_size = 0;
+    if (!delta_size(p, end, base_size) || base_size != base.size() || !delta_size(p, end, result_size) ||
+        result_size > MAX_OBJECT)
+        return false;
+    out.clear();
+    out.reserve(static_cast<std::size_t>(result_size));
+    while (p < end) {
+        const std::uint8_t op = *p++;
+        if (op & 0x80) {
+            // Copy from the base: the set bits say which offset and length bytes follow.
+            std::uint64_t offset = 0, length = 0;
+            for (int i = 0; i < 4; ++i)
+                if (op & (1 << i)) {
+                    if (p >= end) return false;
+                    offset |= std::uint64_t{*p++} << (8 * i);
+                }
+            for (int i = 0; i < 3; ++i)
+                if (op & (0x10 << i)) {
+                    if (p >= end) return false;
+                    length |= std::uint64_t{*p++} << (8 * i);
+                }
+            if (length == 0) length = 0x10000;
+            if (offset + length > base.size() || out.size() + length > result_size) return false;
+            out.append(base, static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+        } else if (op != 0) {
+            // Insert the next `op` bytes of the delta.
+            if (static_cast<std::uint64_t>(end - p) < op || out.size() + op > result_size) return false;
+            out.append(reinterpret_cast<const char*>(p), op);
+            p += op;
+        } else {
+            return false;
+        }
+    }
+    return out.size() == result_size;
+}
+
+} // namespace nubex::git::detail

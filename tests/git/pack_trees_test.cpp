@@ -1,0 +1,171 @@
+// Trees read straight from pack files against libgit2's reading of the same trees, and the status
+// that uses them against the one read from loose objects.
+
+#include "fixture.h"
+#include "git/detail/handles.h"
+#include "git/detail/pack_trees.h"
+#include "git/detail/repo_helpers.h"
+#include "git/repository.h"
+#include "git/status.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <sstream>
+
+namespace nubex::git {
+namespace {
+
+using testing::describe_status;
+using testing::TestRepo;
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+git_oid oid(const std::string& hex) {
+    git_oid id;
+    git_oid_fromstr(&id, hex.c_str());
+    return id;
+}
+
+std::string describe(const std::vector<detail::TreeEntry>& entries) {
+    std::string out;
+    char hex[GIT_OID_HEXSZ + 1];
+    for (const auto& e : entries) {
+        git_oid_tostr(hex, sizeof hex, &e.id);
+        out += std::to_string(e.mode) + (e.is_tree ? " tree " : " ") + hex + " " + e.name + "\n";
+    }
+    return out;
+}
+
+// A history in which every folder's tree changes from commit to commit, so a repack stores most
+// trees as deltas of other versions; with an executable, a link and a submodule entry.
+void make_history(TestRepo& repo) {
+    for (int c = 0; c < 12; ++c) {
+        for (const char* folder : {"src/core", "src/ui", "docs"})
+            for (int f = 0; f < 10; ++f)
+                repo.write(std::string(folder) + "/file" + std::to_string(f) + ".txt",
+                           std::string(folder) + " " + std::to_string(f) + " version " +
+                               std::to_string(f <= c ? c : 0) + "\n");
+        repo.commit_all("change " + std::to_string(c));
+    }
+    repo.write("tool.sh", "echo\n");
+    fs::permissions(repo.abs("tool.sh"), fs::perms::owner_exec, fs::perm_options::add);
+    fs::create_symlink("src/core/file0.txt", repo.abs("link"));
+    repo.git({"add", "tool.sh", "link"});
+    repo.git({"update-index", "--add", "--cacheinfo", "160000," + repo.head() + ",vendor/sub"});
+    repo.commit_all("modes");
+}
+
+TEST(PackTrees, ReadsEveryTreeAsLibgit2DoesWithOffsetAndIdDeltasAndStatusStaysTheSame) {
+    TestRepo repo;
+    make_history(repo);
+    repo.write("src/core/file3.txt", "staged\n");
+    repo.write("docs/new.txt", "new\n");
+    repo.git({"add", "src/core/file3.txt", "docs/new.txt"});
+    repo.git({"mv", "src/ui/file2.txt", "src/ui/moved.txt"});
+    auto loose_status = list_status_entries(repo.root());
+    ASSERT_TRUE(loose_status.has_value()) << loose_status.error().chain();
+    ASSERT_NE(describe_status(*loose_status), "");
+
+    std::vector<std::string> trees;
+    std::istringstream objects(
+        repo.git({"cat-file", "--batch-all-objects", "--batch-check=%(objecttype) %(objectname)"}));
+    for (std::string line; std::getline(objects, line);)
+        if (line.starts_with("tree ")) trees.push_back(line.substr(5));
+    ASSERT_GT(trees.size(), 12u);
+    auto opened = open_repository(repo.root());
+    ASSERT_TRUE(opened.has_value());
+
+    for (const char* offsets : {"true", "false"}) {
+        SCOPED_TRACE(std::string("repack.useDeltaBaseOffset=") + offsets);
+        repo.git({"-c", std::string("repack.useDeltaBaseOffset=") + offsets, "repack", "-adfq", "--window=50",
+                  "--depth=50"});
+        // The fixture does what it is for: trees stored as deltas, no loose trees left.
+        std::string pack_index;
+        for (const auto& e : fs::directory_iterator(repo.abs(".git/objects/pack")))
+            if (e.path().extension() == ".idx") pack_index = e.path().string();
+        ASSERT_NE(repo.git({"verify-pack", "-v", pack_index}).find(" tree "), std::string::npos);
+        bool deltified = false;
+        std::istringstream listing(repo.git({"verify-pack", "-v", pack_index}));
+        for (std::string line; std::getline(listing, line);) {
+            std::istringstream fields(line);
+            std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
+            deltified |= f.size() == 7 && f[1] == "tree";
+        }
+        ASSERT_TRUE(deltified);
+
+        detail::PackTrees packs(repo.abs(".git/objects"));
+        for (const std::string& id : trees) {
+            SCOPED_TRACE(id);
+            const git_oid tree_id = oid(id);
+            auto read = packs.read(tree_id);
+            ASSERT_TRUE(read.has_value());
+            auto tree = detail::lookup_tree(opened->get(), &tree_id);
+            ASSERT_TRUE(tree.has_value());
+            std::vector<detail::TreeEntry> expected;
+            for (std::size_t i = 0; i < git_tree_entrycount(tree->get()); ++i) {
+                const git_tree_entry* e = git_tree_entry_byindex(tree->get(), i);
+                expected.push_back({git_tree_entry_name(e), *git_tree_entry_id(e),
+                                    static_cast<std::uint32_t>(git_tree_entry_filemode(e)),
+                                    git_tree_entry_type(e) == GIT_OBJECT_TREE});
+            }
+            EXPECT_EQ(describe(*read), describe(expected));
+        }
+        auto packed_status = list_status_entries(repo.root());
+        ASSERT_TRUE(packed_status.has_value()) << packed_status.error().chain();
+        EXPECT_EQ(describe_status(*packed_status), describe_status(*loose_status));
+    }
+
+    // Objects outside the packs (a loose tree, an unknown id) are not read here.
+    const std::string loose_tree = repo.git({"write-tree"}).substr(0, GIT_OID_HEXSZ);
+    detail::PackTrees packs(repo.abs(".git/objects"));
+    EXPECT_FALSE(packs.read(oid(loose_tree)).has_value());
+    EXPECT_FALSE(packs.read(oid(std::string(GIT_OID_HEXSZ, '7'))).has_value());
+}
+
+// Damaged deltas and trees are refused, never read past their ends.
+TEST(PackTrees, RefusesDeltasThatDoNotFitAndMalformedTrees) {
+    const std::string base = "hello world";
+    struct DeltaCase {
+        const char* what;
+        std::string delta;
+        const char* result; // null: refused
+    };
+    const std::string copy5 = "\x90\x05"; // copy 5 bytes from offset 0
+    const DeltaCase deltas[] = {
+        {"copy and insert", "\x0b\x08" + copy5 + std::string("\x03!!!"), "hello!!!"},
+        {"copy from an offset", std::string("\x0b\x05\x91\x06\x05", 5), "world"},
+        {"base of another size", "\x0a\x05" + copy5, nullptr},
+        {"copy past the base", std::string("\x0b\x05\x91\x08\x05", 5), nullptr},
+        {"insert past the delta", std::string("\x0b\x05\x05hi", 4), nullptr},
+        {"reserved opcode 0", "\x0b\x05\x00"s, nullptr},
+        {"shorter than it says", "\x0b\x06" + copy5, nullptr},
+        {"longer than it says", "\x0b\x04" + copy5, nullptr},
+        {"truncated header", std::string("\x8b", 1), nullptr},
+    };
+    for (const auto& c : deltas) {
+        SCOPED_TRACE(c.what);
+        std::string out;
+        const bool applied = detail::apply_delta(base, c.delta, out);
+        EXPECT_EQ(applied, c.result != nullptr);
+        if (c.result && applied) {
+            EXPECT_EQ(out, c.result);
+        }
+    }
+
+    const std::string id(20, '\x11');
+    auto tree = detail::parse_tree("100755 run\0"s + id + "40000 dir\0"s + id + "120000 l\0"s + id + "100664 old\0"s + id);
+    ASSERT_TRUE(tree.has_value());
+    EXPECT_EQ(describe(*tree), "33261 1111111111111111111111111111111111111111 run\n"
+                               "16384 tree 1111111111111111111111111111111111111111 dir\n"
+                               "40960 1111111111111111111111111111111111111111 l\n"
+                               "33188 1111111111111111111111111111111111111111 old\n");
+    for (const std::string& bad : {"100644run\0"s + id, "100644 run"s + id, "100644 run\0"s + id.substr(0, 19),
+                                   "10x644 run\0"s + id, "100644 \0"s + id, " run\0"s + id}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(detail::parse_tree(bad).has_value());
+    }
+}
+
+} // namespace
+} // namespace nubex::git
