@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <iterator>
 #include <sstream>
 
@@ -54,11 +55,22 @@ void make_history(TestRepo& repo) {
     repo.git({"add", "tool.sh", "link"});
     repo.git({"update-index", "--add", "--cacheinfo", "160000," + repo.head() + ",vendor/sub"});
     repo.commit_all("modes");
+    // A side branch with 40 000 files, so that the pack index has well over a hundred ids for
+    // every first byte, as large repositories do.
+    FILE* import = ::popen(("git -C '" + repo.root() + "' fast-import --quiet").c_str(), "w");
+    ASSERT_NE(import, nullptr);
+    std::string stream = "commit refs/heads/bulk\ncommitter A <a@example.com> 1600000000 +0000\ndata 4\nbulk\n";
+    for (int f = 0; f < 40000; ++f) {
+        const std::string content = "bulk " + std::to_string(f) + "\n";
+        stream += "M 100644 inline bulk/" + std::to_string(f) + "\ndata " + std::to_string(content.size()) + "\n" + content;
+    }
+    std::fwrite(stream.data(), 1, stream.size(), import);
+    ASSERT_EQ(::pclose(import), 0);
 }
 
 TEST(PackTrees, ReadsEveryTreeAsLibgit2DoesWithOffsetAndIdDeltasAndStatusStaysTheSame) {
     TestRepo repo;
-    make_history(repo);
+    ASSERT_NO_FATAL_FAILURE(make_history(repo));
     repo.write("src/core/file3.txt", "staged\n");
     repo.write("docs/new.txt", "new\n");
     repo.git({"add", "src/core/file3.txt", "docs/new.txt"});
@@ -78,7 +90,7 @@ TEST(PackTrees, ReadsEveryTreeAsLibgit2DoesWithOffsetAndIdDeltasAndStatusStaysTh
 
     for (const char* offsets : {"true", "false"}) {
         SCOPED_TRACE(std::string("repack.useDeltaBaseOffset=") + offsets);
-        repo.git({"-c", std::string("repack.useDeltaBaseOffset=") + offsets, "repack", "-adfq", "--window=50",
+        repo.git({"-c", std::string("repack.useDeltaBaseOffset=") + offsets, "repack", "-adfq", "--window=10",
                   "--depth=50"});
         // The fixture does what it is for: trees stored as deltas, no loose trees left.
         std::string pack_index;

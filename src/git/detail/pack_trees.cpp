@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace nubex::git::detail {
@@ -27,6 +28,10 @@ constexpr int OBJ_REF_DELTA = 7;
 constexpr int MAX_DEPTH = 5000;
 // A tree larger than this is left to libgit2.
 constexpr std::uint64_t MAX_OBJECT = 256u << 20;
+// Index rows read at once around the place an id should be.
+constexpr std::uint32_t LOOKUP_WINDOW = 128;
+// Bytes read with an object's header: most tree deltas fit whole.
+constexpr std::size_t FIRST_READ = 4096;
 
 std::uint32_t be32(const std::uint8_t* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
@@ -127,37 +132,70 @@ bool PackTrees::find(const Pack& pack, const std::uint8_t* id, std::uint64_t& of
     std::uint32_t last = be32(pack.fanout.data() + 4 * id[0]);
     if (last > pack.count || first > last) return false;
     const std::uint64_t ids = IDX_HEADER + FANOUT_SIZE;
-    while (first < last) {
-        const std::uint32_t mid = first + (last - first) / 2;
-        std::uint8_t probe[HASH_SIZE];
-        if (!read_exact(pack.index_fd, probe, HASH_SIZE, ids + std::uint64_t{mid} * HASH_SIZE)) return false;
-        const int cmp = std::memcmp(probe, id, HASH_SIZE);
-        if (cmp < 0) {
-            first = mid + 1;
-        } else if (cmp > 0) {
-            last = mid;
-        } else {
-            // The CRC table follows the ids, then the 4-byte offsets, then the 8-byte ones.
-            const std::uint64_t offsets = ids + std::uint64_t{pack.count} * (HASH_SIZE + 4);
-            std::uint8_t small[4];
-            if (!read_exact(pack.index_fd, small, 4, offsets + 4 * std::uint64_t{mid})) return false;
-            const std::uint32_t value = be32(small);
-            if (!(value & 0x80000000u)) {
-                offset = value;
-                return true;
+    // Ids are spread evenly, so the rest of the id says about where in its fan-out row it lies:
+    // one read of the rows around that place nearly always holds it (or shows it is absent).
+    // When it does not, the rows left are halved one read at a time.
+    std::array<std::uint8_t, LOOKUP_WINDOW * HASH_SIZE> rows;
+    std::optional<std::uint32_t> row;
+    bool guessed = false;
+    while (first < last && !row) {
+        std::uint32_t lo = first, hi = last;
+        if (!guessed && last - first > LOOKUP_WINDOW) {
+            guessed = true;
+            const std::uint64_t place = first + ((std::uint64_t{be32(id + 1)} * (last - first)) >> 32);
+            lo = static_cast<std::uint32_t>(std::max<std::uint64_t>(first, place > LOOKUP_WINDOW / 2 ? place - LOOKUP_WINDOW / 2 : 0));
+            hi = std::min(last, lo + LOOKUP_WINDOW);
+            lo = hi - LOOKUP_WINDOW;
+        } else if (last - first > LOOKUP_WINDOW) {
+            lo = first + (last - first) / 2;
+            hi = lo + 1;
+        }
+        if (!read_exact(pack.index_fd, rows.data(), std::size_t{hi - lo} * HASH_SIZE, ids + std::uint64_t{lo} * HASH_SIZE))
+            return false;
+        // Binary search in what was read.
+        std::uint32_t a = 0, b = hi - lo;
+        while (a < b) {
+            const std::uint32_t mid = a + (b - a) / 2;
+            const int cmp = std::memcmp(rows.data() + std::size_t{mid} * HASH_SIZE, id, HASH_SIZE);
+            if (cmp == 0) {
+                row = lo + mid;
+                break;
             }
-            std::uint8_t large[8];
-            if (!read_exact(pack.index_fd, large, 8,
-                            offsets + 4 * std::uint64_t{pack.count} + 8 * std::uint64_t{value & 0x7fffffffu}))
-                return false;
-            offset = (std::uint64_t{be32(large)} << 32) | be32(large + 4);
-            return true;
+            if (cmp < 0) {
+                a = mid + 1;
+            } else {
+                b = mid;
+            }
+        }
+        if (row) break;
+        // Not among rows lo..hi: it lies below them, above them, or nowhere (between two of them).
+        if (a == 0 && lo > first) {
+            last = lo;
+        } else if (a == hi - lo && hi < last) {
+            first = hi;
+        } else {
+            return false;
         }
     }
-    return false;
+    if (!row) return false;
+    // The CRC table follows the ids, then the 4-byte offsets, then the 8-byte ones.
+    const std::uint64_t offsets = ids + std::uint64_t{pack.count} * (HASH_SIZE + 4);
+    std::uint8_t small[4];
+    if (!read_exact(pack.index_fd, small, 4, offsets + 4 * std::uint64_t{*row})) return false;
+    const std::uint32_t value = be32(small);
+    if (!(value & 0x80000000u)) {
+        offset = value;
+        return true;
+    }
+    std::uint8_t large[8];
+    if (!read_exact(pack.index_fd, large, 8, offsets + 4 * std::uint64_t{pack.count} + 8 * std::uint64_t{value & 0x7fffffffu}))
+        return false;
+    offset = (std::uint64_t{be32(large)} << 32) | be32(large + 4);
+    return true;
 }
 
-bool PackTrees::inflate_at(const Pack& pack, std::uint64_t offset, std::size_t size, std::string& out) {
+bool PackTrees::inflate_at(const Pack& pack, std::string_view start, std::uint64_t offset, std::size_t size,
+                           std::string& out) {
     z_stream& z = stream_->z;
     if (!stream_->ready || inflateReset(&z) != Z_OK) return false;
     // One spare byte: zlib then reports the stream's end even for an empty object, and data
@@ -165,18 +203,22 @@ bool PackTrees::inflate_at(const Pack& pack, std::uint64_t offset, std::size_t s
     out.resize(size + 1);
     z.next_out = reinterpret_cast<Bytef*>(out.data());
     z.avail_out = static_cast<uInt>(size + 1);
-    // Compressed data is rarely larger than what it inflates to; read that much (and a little
-    // more for zlib's framing) at once, and more only when it was not enough.
+    // What was read with the header first; then as much as the object inflates to (compressed
+    // data is rarely larger), more only when that was not enough.
     std::string chunk;
     std::size_t want = std::max<std::size_t>(size + 64, 512);
     for (;;) {
-        if (offset >= pack.data_size) return false;
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(want, pack.data_size - offset));
-        chunk.resize(n);
-        if (!read_exact(pack.data_fd, chunk.data(), n, offset)) return false;
-        offset += n;
-        z.next_in = reinterpret_cast<Bytef*>(chunk.data());
-        z.avail_in = static_cast<uInt>(n);
+        if (start.empty()) {
+            if (offset >= pack.data_size) return false;
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(want, pack.data_size - offset));
+            chunk.resize(n);
+            if (!read_exact(pack.data_fd, chunk.data(), n, offset)) return false;
+            offset += n;
+            start = chunk;
+            want = 64 * 1024;
+        }
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(start.data()));
+        z.avail_in = static_cast<uInt>(start.size());
         const int rc = inflate(&z, Z_NO_FLUSH);
         if (rc == Z_STREAM_END) {
             if (z.total_out != size) return false;
@@ -184,35 +226,39 @@ bool PackTrees::inflate_at(const Pack& pack, std::uint64_t offset, std::size_t s
             return true;
         }
         if ((rc != Z_OK && rc != Z_BUF_ERROR) || z.avail_out == 0 || z.avail_in > 0) return false;
-        want = 64 * 1024;
+        start = {};
     }
 }
 
 bool PackTrees::read_object(const Pack& pack, std::uint64_t offset, int& type, std::string& out, int depth) {
     if (depth > MAX_DEPTH || offset < 12 || offset >= pack.data_size) return false;
-    std::uint8_t header[32] = {};
-    const std::size_t available = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof header, pack.data_size - offset));
-    if (!read_exact(pack.data_fd, header, available, offset)) return false;
+    // The header and, for most objects, all of their data in one read.
+    std::array<char, FIRST_READ> first;
+    const std::size_t available = static_cast<std::size_t>(std::min<std::uint64_t>(FIRST_READ, pack.data_size - offset));
+    if (!read_exact(pack.data_fd, first.data(), available, offset)) return false;
+    const auto* header = reinterpret_cast<const std::uint8_t*>(first.data());
+    const std::size_t header_limit = std::min<std::size_t>(available, 32);
     std::size_t at = 0;
     std::uint8_t c = header[at++];
     type = (c >> 4) & 7;
     std::uint64_t size = c & 15;
     for (int shift = 4; c & 0x80; shift += 7) {
-        if (at >= available || shift > 57) return false;
+        if (at >= header_limit || shift > 57) return false;
         c = header[at++];
         size |= std::uint64_t{c & 0x7fu} << shift;
     }
     if (size > MAX_OBJECT) return false;
-    if (type >= 1 && type <= OBJ_TAG) return inflate_at(pack, offset + at, static_cast<std::size_t>(size), out);
+    auto rest = [&] { return std::string_view(first.data() + at, available - at); };
+    if (type >= 1 && type <= OBJ_TAG) return inflate_at(pack, rest(), offset + available, static_cast<std::size_t>(size), out);
 
     std::uint64_t base_offset = 0;
     if (type == OBJ_OFS_DELTA) {
         // A big-endian base-128 distance back to the base, each continuation adding one.
-        if (at >= available) return false;
+        if (at >= header_limit) return false;
         c = header[at++];
         std::uint64_t distance = c & 0x7f;
         while (c & 0x80) {
-            if (at >= available || distance > (std::uint64_t{1} << 56)) return false;
+            if (at >= header_limit || distance > (std::uint64_t{1} << 56)) return false;
             c = header[at++];
             distance = ((distance + 1) << 7) | (c & 0x7f);
         }
@@ -225,7 +271,7 @@ bool PackTrees::read_object(const Pack& pack, std::uint64_t offset, int& type, s
         return false;
     }
     std::string delta;
-    if (!inflate_at(pack, offset + at, static_cast<std::size_t>(size), delta)) return false;
+    if (!inflate_at(pack, rest(), offset + available, static_cast<std::size_t>(size), delta)) return false;
     std::string base;
     if (!read_object(pack, base_offset, type, base, depth + 1)) return false;
     return apply_delta(base, delta, out);

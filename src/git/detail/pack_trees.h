@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nubex::git::detail {
@@ -40,7 +41,8 @@ private:
     struct Stream;
     bool find(const Pack& pack, const std::uint8_t* id, std::uint64_t& offset) const;
     bool read_object(const Pack& pack, std::uint64_t offset, int& type, std::string& out, int depth);
-    bool inflate_at(const Pack& pack, std::uint64_t offset, std::size_t size, std::string& out);
+    // Inflates `size` bytes from `start` (data already read) and then from `offset` on.
+    bool inflate_at(const Pack& pack, std::string_view start, std::uint64_t offset, std::size_t size, std::string& out);
 
     std::vector<Pack> packs_;
     std::unique_ptr<Stream> stream_;
