@@ -31,7 +31,7 @@ constexpr std::uint64_t MAX_OBJECT = 256u << 20;
 // Index rows read at once around the place an id should be.
 constexpr std::uint32_t LOOKUP_WINDOW = 128;
 // Bytes read with an object's header: most tree deltas fit whole.
-constexpr std::size_t FIRST_READ = 4096;
+constexpr std::size_t FIRST_READ = 1024;
 
 std::uint32_t be32(const std::uint8_t* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
