@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
@@ -34,12 +35,18 @@ void set_style_sheet_if_changed(QWidget& widget, const QString& sheet) {
 // Scroll bars count hundredths of a row.
 constexpr float SCROLLBAR_UNITS_PER_ROW = 100.0f;
 
-// Average advance of a sample of the font's characters.
+// Average advance of a sample of the font's characters. Every frame asks again with the same
+// fonts, so the answers are kept by font and sample rather than shaped again.
 float average_char_width(const QFont& font, const QString& sample) {
+    static QHash<QString, float> known;
+    const QString key = font.key() + QLatin1Char('\n') + sample;
+    if (const auto it = known.constFind(key); it != known.constEnd()) return *it;
     const QFontMetricsF metrics(font);
-    const float w = static_cast<float>(metrics.horizontalAdvance(sample)) /
-                    static_cast<float>(std::max<qsizetype>(sample.size(), 1));
-    return std::isfinite(w) && w > 1.0f ? w : 1.0f;
+    float w = static_cast<float>(metrics.horizontalAdvance(sample)) /
+              static_cast<float>(std::max<qsizetype>(sample.size(), 1));
+    w = std::isfinite(w) && w > 1.0f ? w : 1.0f;
+    known.insert(key, w);
+    return w;
 }
 
 QFont comment_font() {

@@ -251,9 +251,21 @@ std::vector<ThreadBlock> thread_blocks(const Editor& editor, EditorPane pane, fl
         blocks.push_back(std::move(b));
         drawn[root] = true;
     };
+    // Whether the rows of all the list's comments together reach into the window: threads far
+    // from it (most of them) are passed over without looking their comments up.
+    const auto may_show = [&](const std::vector<std::uint64_t>& ids) {
+        std::optional<std::uint64_t> first, end;
+        for (const std::uint64_t id : ids) {
+            const auto it = spans.find(id);
+            if (it == spans.end()) continue;
+            first = std::min(first.value_or(it->second.first), it->second.first);
+            end = std::max(end.value_or(0), it->second.first + it->second.count);
+        }
+        return first && *end > window.first && *first < window.end;
+    };
     for (const std::uint64_t root : editor.thread_order()) {
         const auto* list = editor.thread_comments(root);
-        if (!list) continue;
+        if (!list || !may_show(*list)) continue;
         std::vector<const InlineReviewComment*> comments;
         std::optional<std::uint64_t> first, last;
         for (const std::uint64_t id : *list) {
@@ -270,12 +282,12 @@ std::vector<ThreadBlock> thread_blocks(const Editor& editor, EditorPane pane, fl
         add_block(root, std::move(comments), *first, *last);
     }
     for (const auto& c : editor.review_comments()) {
-        const std::uint64_t root = editor.thread_root_of(c.id);
-        if (drawn.contains(root) || !pane_shows_side(pane, c.side)) continue;
         const auto it = spans.find(c.id);
         if (it == spans.end()) continue;
         const std::uint64_t first = it->second.first, last = first + it->second.count - 1;
         if (last < window.first || first >= window.end) continue;
+        const std::uint64_t root = editor.thread_root_of(c.id);
+        if (drawn.contains(root) || !pane_shows_side(pane, c.side)) continue;
         add_block(root, {&c}, first, last);
     }
     std::stable_sort(blocks.begin(), blocks.end(),
