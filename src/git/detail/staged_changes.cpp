@@ -1,6 +1,6 @@
 #include "git/detail/staged_changes.h"
 
-#include "git/detail/pack_trees.h"
+#include "git/detail/pack_objects.h"
 #include "git/detail/repo_helpers.h"
 
 #include <algorithm>
@@ -120,7 +120,7 @@ private:
     }
     // From the packs when they hold it, from libgit2 otherwise.
     Result<std::vector<TreeEntry>> read_tree(const git_oid& id) {
-        if (auto entries = packs_.read(id)) return std::move(*entries);
+        if (auto entries = packs_.read_tree(id)) return std::move(*entries);
         auto tree = lookup_tree(repo_, &id);
         if (!tree) return std::unexpected(tree.error());
         std::vector<TreeEntry> entries;
@@ -138,7 +138,7 @@ private:
     git_repository* repo_;
     const std::vector<const git_index_entry*>& entries_;
     const CacheTree& cache_;
-    PackTrees packs_;
+    PackObjects packs_;
 };
 
 bool oid_less(const git_oid& a, const git_oid& b) { return git_oid_cmp(&a, &b) < 0; }

@@ -1,4 +1,4 @@
-#include "git/detail/pack_trees.h"
+#include "git/detail/pack_objects.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +20,7 @@ namespace {
 constexpr std::size_t HASH_SIZE = 20;
 constexpr std::uint64_t IDX_HEADER = 8;
 constexpr std::uint64_t FANOUT_SIZE = 256 * 4;
+constexpr int OBJ_COMMIT = 1;
 constexpr int OBJ_TREE = 2;
 constexpr int OBJ_TAG = 4;
 constexpr int OBJ_OFS_DELTA = 6;
@@ -71,7 +72,7 @@ bool delta_size(const std::uint8_t*& p, const std::uint8_t* end, std::uint64_t& 
 
 } // namespace
 
-struct PackTrees::Pack {
+struct PackObjects::Pack {
     int index_fd = -1;
     int data_fd = -1;
     std::uint32_t count = 0;
@@ -88,7 +89,7 @@ struct PackTrees::Pack {
     }
 };
 
-struct PackTrees::Stream {
+struct PackObjects::Stream {
     z_stream z{};
     bool ready = false;
     Stream() { ready = inflateInit(&z) == Z_OK; }
@@ -97,7 +98,7 @@ struct PackTrees::Stream {
     }
 };
 
-PackTrees::PackTrees(const fs::path& objects_dir) : stream_(std::make_unique<Stream>()) {
+PackObjects::PackObjects(const fs::path& objects_dir) : stream_(std::make_unique<Stream>()) {
     std::error_code ec;
     for (fs::directory_iterator it(objects_dir / "pack", ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& path = it->path();
@@ -125,9 +126,9 @@ PackTrees::PackTrees(const fs::path& objects_dir) : stream_(std::make_unique<Str
     }
 }
 
-PackTrees::~PackTrees() = default;
+PackObjects::~PackObjects() = default;
 
-bool PackTrees::find(const Pack& pack, const std::uint8_t* id, std::uint64_t& offset) const {
+bool PackObjects::find(const Pack& pack, const std::uint8_t* id, std::uint64_t& offset) const {
     std::uint32_t first = id[0] == 0 ? 0 : be32(pack.fanout.data() + 4 * (id[0] - 1));
     std::uint32_t last = be32(pack.fanout.data() + 4 * id[0]);
     if (last > pack.count || first > last) return false;
@@ -194,7 +195,7 @@ bool PackTrees::find(const Pack& pack, const std::uint8_t* id, std::uint64_t& of
     return true;
 }
 
-bool PackTrees::inflate_at(const Pack& pack, std::string_view start, std::uint64_t offset, std::size_t size,
+bool PackObjects::inflate_at(const Pack& pack, std::string_view start, std::uint64_t offset, std::size_t size,
                            std::string& out) {
     z_stream& z = stream_->z;
     if (!stream_->ready || inflateReset(&z) != Z_OK) return false;
@@ -230,7 +231,7 @@ bool PackTrees::inflate_at(const Pack& pack, std::string_view start, std::uint64
     }
 }
 
-bool PackTrees::read_object(const Pack& pack, std::uint64_t offset, int& type, std::string& out, int depth) {
+bool PackObjects::read_object(const Pack& pack, std::uint64_t offset, int& type, std::string& out, int depth) {
     if (depth > MAX_DEPTH || offset < 12 || offset >= pack.data_size) return false;
     // The header and, for most objects, all of their data in one read.
     std::array<char, FIRST_READ> first;
@@ -277,16 +278,140 @@ bool PackTrees::read_object(const Pack& pack, std::uint64_t offset, int& type, s
     return apply_delta(base, delta, out);
 }
 
-std::optional<std::vector<TreeEntry>> PackTrees::read(const git_oid& id) {
+std::optional<std::string> PackObjects::read_object_of_type(const git_oid& id, int wanted) {
     for (const Pack& pack : packs_) {
         std::uint64_t offset = 0;
         if (!find(pack, id.id, offset)) continue;
         int type = 0;
         std::string content;
-        if (!read_object(pack, offset, type, content, 0) || type != OBJ_TREE) return std::nullopt;
-        return parse_tree(content);
+        if (!read_object(pack, offset, type, content, 0) || type != wanted) return std::nullopt;
+        return content;
     }
     return std::nullopt;
+}
+
+std::optional<std::vector<TreeEntry>> PackObjects::read_tree(const git_oid& id) {
+    auto content = read_object_of_type(id, OBJ_TREE);
+    if (!content) return std::nullopt;
+    return parse_tree(*content);
+}
+
+std::optional<std::string> PackObjects::read_commit(const git_oid& id) { return read_object_of_type(id, OBJ_COMMIT); }
+
+namespace {
+
+// libgit2's trimming of a signature's name.
+bool is_crud(unsigned char c) {
+    return c <= 32 || c == '.' || c == ',' || c == ':' || c == ';' || c == '<' || c == '>' || c == '"' ||
+           c == '\\' || c == '\'';
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '\v'; }
+bool is_space_but_newline(char c) { return c != '\n' && is_space(c); }
+
+// "<prefix><40 hex digits>\n" at `p`; moves past it.
+bool take_id_line(std::string_view& p, std::string_view prefix, git_oid* id) {
+    if (!p.starts_with(prefix) || p.size() < prefix.size() + GIT_OID_HEXSZ + 1 ||
+        p[prefix.size() + GIT_OID_HEXSZ] != '\n')
+        return false;
+    const std::string_view hex = p.substr(prefix.size(), GIT_OID_HEXSZ);
+    for (char c : hex)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    if (id && git_oid_fromstrn(id, hex.data(), hex.size()) < 0) return false;
+    p.remove_prefix(prefix.size() + GIT_OID_HEXSZ + 1);
+    return true;
+}
+
+// "<prefix>NAME <EMAIL> SECONDS +HHMM\n" in its plain form at `p`; moves past it and gives the
+// name as libgit2 trims it.
+bool take_signature_line(std::string_view& p, std::string_view prefix, std::string* name) {
+    const auto end = p.find('\n');
+    if (end == std::string_view::npos || !p.starts_with(prefix)) return false;
+    const std::string_view line = p.substr(prefix.size(), end - prefix.size());
+    if (line.find('\0') != std::string_view::npos) return false;
+    const auto open = line.find('<');
+    const auto close = line.find('>');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open ||
+        line.find('<', open + 1) != std::string_view::npos || line.find('>', close + 1) != std::string_view::npos)
+        return false;
+    const std::string_view when = line.substr(close + 1);
+    // " SECONDS +HHMM"
+    std::size_t at = 0;
+    if (when.size() < 8 || when[at++] != ' ') return false;
+    const std::size_t digits = at;
+    while (at < when.size() && when[at] >= '0' && when[at] <= '9') ++at;
+    if (at == digits || at - digits > 18 || at >= when.size() || when[at++] != ' ') return false;
+    if (when.size() - at != 5 || (when[at] != '+' && when[at] != '-')) return false;
+    for (std::size_t i = at + 1; i < when.size(); ++i)
+        if (when[i] < '0' || when[i] > '9') return false;
+    if (name) {
+        std::string_view n = line.substr(0, open);
+        while (!n.empty() && is_crud(static_cast<unsigned char>(n.front()))) n.remove_prefix(1);
+        while (!n.empty() && is_crud(static_cast<unsigned char>(n.back()))) n.remove_suffix(1);
+        *name = std::string(n);
+    }
+    p.remove_prefix(end + 1);
+    return true;
+}
+
+// git_commit_summary: the first paragraph, runs of white space that hold a line break made one
+// space, other runs kept.
+std::string summary_of(std::string_view message) {
+    while (!message.empty() && message.front() == '\n') message.remove_prefix(1);
+    std::string summary;
+    std::size_t space = std::string_view::npos;
+    bool space_has_newline = false;
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        const char c = message[i];
+        if (c == '\n') {
+            if (i + 1 == message.size() || message[i + 1] == '\n') break;
+            std::size_t next = i + 1;
+            while (next < message.size() && is_space_but_newline(message[next])) ++next;
+            if (next == message.size() || message[next] == '\n') break;
+        }
+        if (is_space(c)) {
+            if (space == std::string_view::npos) {
+                space = i;
+                space_has_newline = false;
+            }
+            space_has_newline |= c == '\n';
+        } else {
+            if (space != std::string_view::npos) {
+                if (space_has_newline) {
+                    summary += ' ';
+                } else {
+                    summary.append(message.substr(space, i - space));
+                }
+                space = std::string_view::npos;
+            }
+            summary += c;
+        }
+    }
+    return summary;
+}
+
+} // namespace
+
+std::optional<CommitRow> parse_commit_row(std::string_view raw) {
+    CommitRow row;
+    std::string_view p = raw;
+    if (!take_id_line(p, "tree ", nullptr)) return std::nullopt;
+    git_oid parent;
+    while (take_id_line(p, "parent ", &parent)) row.parents.push_back(parent);
+    if (!take_signature_line(p, "author ", &row.author) || p.starts_with("author ") ||
+        !take_signature_line(p, "committer ", nullptr))
+        return std::nullopt;
+    // Other header lines (encoding, signatures, merged tags) up to the blank line.
+    const std::size_t header_end = raw.size() - p.size();
+    std::size_t blank = header_end;
+    if (!(header_end > 0 && raw[header_end - 1] == '\n' && header_end < raw.size() && raw[header_end] == '\n')) {
+        const auto found = raw.find("\n\n", header_end);
+        blank = found == std::string_view::npos ? std::string_view::npos : found + 1;
+    }
+    const std::string_view message = blank == std::string_view::npos ? std::string_view() : raw.substr(blank + 1);
+    if (message.find('\0') != std::string_view::npos) return std::nullopt;
+    row.summary = summary_of(message);
+    return row;
 }
 
 std::optional<std::vector<TreeEntry>> parse_tree(const std::string& content) {

@@ -3,7 +3,9 @@
 
 #include "fixture.h"
 #include "git/detail/handles.h"
-#include "git/detail/pack_trees.h"
+#include "git/detail/pack_objects.h"
+#include "git/detail/util.h"
+#include "git/history.h"
 #include "git/detail/repo_helpers.h"
 #include "git/repository.h"
 #include "git/status.h"
@@ -26,6 +28,16 @@ git_oid oid(const std::string& hex) {
     git_oid id;
     git_oid_fromstr(&id, hex.c_str());
     return id;
+}
+
+std::string describe_history(const std::vector<HistoryCommit>& rows) {
+    std::string out;
+    for (const auto& r : rows) {
+        out += r.id + " " + r.author + " | " + r.summary + " |";
+        for (const auto& p : r.parents) out += " " + p;
+        out += "\n";
+    }
+    return out;
 }
 
 std::string describe(const std::vector<detail::TreeEntry>& entries) {
@@ -68,13 +80,15 @@ void make_history(TestRepo& repo) {
     ASSERT_EQ(::pclose(import), 0);
 }
 
-TEST(PackTrees, ReadsEveryTreeAsLibgit2DoesWithOffsetAndIdDeltasAndStatusStaysTheSame) {
+TEST(PackObjects, ReadsEveryTreeAsLibgit2DoesWithOffsetAndIdDeltasAndStatusAndHistoryStayTheSame) {
     TestRepo repo;
     ASSERT_NO_FATAL_FAILURE(make_history(repo));
     repo.write("src/core/file3.txt", "staged\n");
     repo.write("docs/new.txt", "new\n");
     repo.git({"add", "src/core/file3.txt", "docs/new.txt"});
     repo.git({"mv", "src/ui/file2.txt", "src/ui/moved.txt"});
+    auto loose_history = list_history(repo.root(), 100);
+    ASSERT_TRUE(loose_history.has_value());
     auto loose_status = list_status_entries(repo.root());
     ASSERT_TRUE(loose_status.has_value()) << loose_status.error().chain();
     ASSERT_NE(describe_status(*loose_status), "");
@@ -106,11 +120,11 @@ TEST(PackTrees, ReadsEveryTreeAsLibgit2DoesWithOffsetAndIdDeltasAndStatusStaysTh
         }
         ASSERT_TRUE(deltified);
 
-        detail::PackTrees packs(repo.abs(".git/objects"));
+        detail::PackObjects packs(repo.abs(".git/objects"));
         for (const std::string& id : trees) {
             SCOPED_TRACE(id);
             const git_oid tree_id = oid(id);
-            auto read = packs.read(tree_id);
+            auto read = packs.read_tree(tree_id);
             ASSERT_TRUE(read.has_value());
             auto tree = detail::lookup_tree(opened->get(), &tree_id);
             ASSERT_TRUE(tree.has_value());
@@ -126,17 +140,23 @@ TEST(PackTrees, ReadsEveryTreeAsLibgit2DoesWithOffsetAndIdDeltasAndStatusStaysTh
         auto packed_status = list_status_entries(repo.root());
         ASSERT_TRUE(packed_status.has_value()) << packed_status.error().chain();
         EXPECT_EQ(describe_status(*packed_status), describe_status(*loose_status));
+        auto packed_history = list_history(repo.root(), 100);
+        ASSERT_TRUE(packed_history.has_value());
+        EXPECT_EQ(describe_history(*packed_history), describe_history(*loose_history));
+        // The commits are read from the pack.
+        detail::PackObjects commits(repo.abs(".git/objects"));
+        EXPECT_TRUE(commits.read_commit(oid(repo.head())).has_value());
     }
 
     // Objects outside the packs (a loose tree, an unknown id) are not read here.
     const std::string loose_tree = repo.git({"write-tree"}).substr(0, GIT_OID_HEXSZ);
-    detail::PackTrees packs(repo.abs(".git/objects"));
-    EXPECT_FALSE(packs.read(oid(loose_tree)).has_value());
-    EXPECT_FALSE(packs.read(oid(std::string(GIT_OID_HEXSZ, '7'))).has_value());
+    detail::PackObjects packs(repo.abs(".git/objects"));
+    EXPECT_FALSE(packs.read_tree(oid(loose_tree)).has_value());
+    EXPECT_FALSE(packs.read_tree(oid(std::string(GIT_OID_HEXSZ, '7'))).has_value());
 }
 
 // Damaged deltas and trees are refused, never read past their ends.
-TEST(PackTrees, RefusesDeltasThatDoNotFitAndMalformedTrees) {
+TEST(PackObjects, RefusesDeltasThatDoNotFitAndMalformedTrees) {
     const std::string base = "hello world";
     struct DeltaCase {
         const char* what;
@@ -176,6 +196,67 @@ TEST(PackTrees, RefusesDeltasThatDoNotFitAndMalformedTrees) {
                                    "10x644 run\0"s + id, "100644 \0"s + id, " run\0"s + id}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(detail::parse_tree(bad).has_value());
+    }
+}
+
+// A commit's row read from its raw content against libgit2's reading of the same commit; what
+// is not in the plain form is left to libgit2.
+TEST(PackObjects, CommitRowsReadAsLibgit2ReadsThem) {
+    TestRepo repo;
+    repo.write("f.txt", "f\n");
+    const std::string first = repo.commit_all("first");
+    const std::string tree = repo.git({"rev-parse", "HEAD^{tree}"});
+    const std::string head = "tree " + tree + "\nparent " + first + "\n";
+    const std::string sig = " <a@example.com> 1600000000 +0100\n";
+    const std::string committer = "committer C" + sig;
+    struct Case {
+        const char* what;
+        std::string raw;
+        bool plain; // read here, not left to libgit2
+    };
+    const Case cases[] = {
+        {"subject and body", head + "author A U Thor" + sig + committer + "\nSubject line\n\nBody\n", true},
+        {"two parents", head + "parent " + first + "\nauthor A" + sig + committer + "\nMerge\n", true},
+        {"no parent", "tree " + tree + "\nauthor A" + sig + committer + "\nRoot\n", true},
+        {"white space in the first paragraph",
+         head + "author A" + sig + committer + "\n\n\n  Subject   with\tspaces\n continued  \n\nbody\n", true},
+        {"a line of spaces ends it", head + "author A" + sig + committer + "\nSubject\n   \nmore\n", true},
+        {"carriage returns", head + "author A" + sig + committer + "\nSubject\r\nnext\r\n", true},
+        {"empty message", head + "author A" + sig + committer + "\n", true},
+        {"no message at all", head + "author A" + sig + committer, true},
+        {"more header lines",
+         head + "author A" + sig + committer + "encoding ISO-8859-1\ngpgsig -----BEGIN\n \n -----END\n\nSigned\n",
+         true},
+        {"name trimmed as libgit2 trims it", head + "author  .Jane Doe,  " + sig + committer + "\nx\n", true},
+        {"empty name", head + "author" + sig + committer + "\nx\n", true},
+        {"not UTF-8", head + "author J\xe9r\xf4me" + sig + committer + "\nCaf\xe9\n", true},
+        {"a second author line", head + "author A" + sig + "author B" + sig + committer + "\nx\n", false},
+        {"no time zone", head + "author A <a@example.com> 1600000000\n" + committer + "\nx\n", false},
+        {"two e-mail brackets", head + "author A <b> <a@example.com> 1600000000 +0100\n" + committer + "\nx\n",
+         false},
+        {"a NUL in the message", head + "author A" + sig + committer + "\nbefore\0after\n"s, false},
+        {"upper-case id", "tree " + std::string(40, 'A') + "\nauthor A" + sig + committer + "\nx\n", false},
+    };
+    auto opened = open_repository(repo.root());
+    ASSERT_TRUE(opened.has_value());
+    git_odb* raw_odb = nullptr;
+    ASSERT_EQ(git_repository_odb(&raw_odb, opened->get()), 0);
+    detail::OdbPtr odb(raw_odb);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        git_oid id;
+        ASSERT_EQ(git_odb_write(&id, odb.get(), c.raw.data(), c.raw.size(), GIT_OBJECT_COMMIT), 0);
+        const auto row = detail::parse_commit_row(c.raw);
+        ASSERT_EQ(row.has_value(), c.plain);
+        if (!row) continue;
+        git_commit* raw_commit = nullptr;
+        ASSERT_EQ(git_commit_lookup(&raw_commit, opened->get(), &id), 0);
+        detail::CommitPtr commit(raw_commit);
+        EXPECT_EQ(row->summary, std::string(git_commit_summary(commit.get())));
+        EXPECT_EQ(row->author, std::string(git_commit_author(commit.get())->name));
+        ASSERT_EQ(row->parents.size(), git_commit_parentcount(commit.get()));
+        for (unsigned p = 0; p < git_commit_parentcount(commit.get()); ++p)
+            EXPECT_TRUE(git_oid_equal(&row->parents[p], git_commit_parent_id(commit.get(), p)));
     }
 }
 

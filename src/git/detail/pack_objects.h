@@ -1,11 +1,13 @@
 #pragma once
-// Reads tree objects straight from a repository's pack files with pread, resolving deltas.
+// Reads tree and commit objects straight from a repository's pack files with pread, resolving
+// deltas.
 // libgit2 maps the whole pack and reads through the mapping: every page a delta chain touches
 // is mapped with its neighbours and stays counted in the process's resident memory until the
 // repository is freed, and mapping and unmapping them costs more than the reads themselves. A
 // status that reads the trees of a hundred folders walks thousands of deltas spread over the
-// pack. Trees this reader cannot read (loose objects, other object folders, anything unusual)
-// are left to libgit2. Only src/git includes this.
+// pack, and each object libgit2 finds costs a binary search through the mapped pack index.
+// Objects this reader cannot read (loose objects, other object folders, anything unusual) are
+// left to libgit2. Only src/git includes this.
 
 #include <git2.h>
 
@@ -26,19 +28,22 @@ struct TreeEntry {
     bool is_tree;
 };
 
-class PackTrees {
+class PackObjects {
 public:
-    explicit PackTrees(const std::filesystem::path& objects_dir);
-    PackTrees(const PackTrees&) = delete;
-    PackTrees& operator=(const PackTrees&) = delete;
-    ~PackTrees();
+    explicit PackObjects(const std::filesystem::path& objects_dir);
+    PackObjects(const PackObjects&) = delete;
+    PackObjects& operator=(const PackObjects&) = delete;
+    ~PackObjects();
 
     // The entries of tree `id` in stored order, or none when it is not read here.
-    std::optional<std::vector<TreeEntry>> read(const git_oid& id);
+    std::optional<std::vector<TreeEntry>> read_tree(const git_oid& id);
+    // The raw content of commit `id`, or none when it is not read here.
+    std::optional<std::string> read_commit(const git_oid& id);
 
 private:
     struct Pack;
     struct Stream;
+    std::optional<std::string> read_object_of_type(const git_oid& id, int wanted);
     bool find(const Pack& pack, const std::uint8_t* id, std::uint64_t& offset) const;
     bool read_object(const Pack& pack, std::uint64_t offset, int& type, std::string& out, int depth);
     // Inflates `size` bytes from `start` (data already read) and then from `offset` on.
@@ -47,6 +52,17 @@ private:
     std::vector<Pack> packs_;
     std::unique_ptr<Stream> stream_;
 };
+
+// What a history row shows of a commit, read from its raw content as libgit2 reads it: the
+// parents in order, the author's name (trimmed as libgit2 trims it) and the message's summary
+// (git_commit_summary). None for anything but the plain form (one author, well-formed
+// signatures, no NUL in the message): such commits are left to libgit2.
+struct CommitRow {
+    std::vector<git_oid> parents;
+    std::string author;
+    std::string summary;
+};
+std::optional<CommitRow> parse_commit_row(std::string_view raw);
 
 // Parses a tree object's content; none when it is malformed.
 std::optional<std::vector<TreeEntry>> parse_tree(const std::string& content);
