@@ -280,6 +280,7 @@ private:
                   bool from_route);
     // Brings the Overview up to date with what the page loaded.
     void sync_overview();
+    void sync_overview_code();
     void reset_overview_state();
     // The server accepted a draft change: the merge form is out of date.
     void on_overview_draft_changed();
@@ -388,6 +389,9 @@ private:
     };
     std::optional<PendingOpen> pending_open_;
     std::uint64_t overview_commits_revision_ = 0;
+    // What the Overview's code previews were last built from, and the revision they got.
+    std::string overview_code_key_;
+    std::uint64_t overview_code_revision_ = 0;
 };
 
 } // namespace nubex::workspace::github_pr_page

@@ -53,6 +53,12 @@ void PrOverview::open(std::optional<PrRef> ref) {
     checks_.reset();
     loads_ = {};
     selected_commit_sha_.reset();
+    if (code_previews_ || !thread_code_.empty()) {
+        // Rows re-read their Markdown options only when there were previews to forget.
+        code_previews_.reset();
+        thread_code_.clear();
+        ++code_previews_revision_;
+    }
     rebuild_timeline();
 }
 
@@ -146,6 +152,19 @@ void PrOverview::copy_text(const std::string& text) {
 
 void PrOverview::open_repository() {
     if (const auto& d = details()) Q_EMIT repository_requested(d->repository.owner, d->repository.repo);
+}
+
+void PrOverview::set_code_previews(std::shared_ptr<const markdown::CodeReferenceTable> table,
+                                   std::unordered_map<std::uint64_t, std::string> thread_code) {
+    code_previews_ = std::move(table);
+    thread_code_ = std::move(thread_code);
+    ++code_previews_revision_;
+    notify();
+}
+
+const std::string* PrOverview::thread_code_link(std::uint64_t id) const {
+    const auto it = thread_code_.find(id);
+    return it == thread_code_.end() ? nullptr : &it->second;
 }
 
 bool PrOverview::has_unsent_text() const {

@@ -8,14 +8,17 @@
 // page must do (reload, refresh, notify, report) is signalled. The timeline is rebuilt here
 // whenever commits or the conversation change.
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "api/client.h"
 #include "api/records/checks.h"
 #include "api/records/pull_requests.h"
 #include "framework/model.h"
+#include "markdown/core/code_preview.h"
 #include "workspace/github_pr_page/overview_conversation.h"
 #include "workspace/github_pr_page/overview_merge.h"
 #include "workspace/github_pr_page/overview_people.h"
@@ -83,6 +86,18 @@ public:
     // of reactions alone keeps it.
     std::uint64_t timeline_revision() const { return timeline_revision_; }
     const std::optional<std::string>& selected_commit_sha() const { return selected_commit_sha_; }
+
+    // Previews of code: the fetched snippets of permalinks (in the description and the
+    // comments) and the code of the review threads, by permalink; and for each thread whose code
+    // is known, the permalink that shows it. The revision grows with every new set.
+    void set_code_previews(std::shared_ptr<const markdown::CodeReferenceTable> table,
+                           std::unordered_map<std::uint64_t, std::string> thread_code);
+    const std::shared_ptr<const markdown::CodeReferenceTable>& code_previews() const {
+        return code_previews_;
+    }
+    // The permalink showing the code of thread `id`, or null.
+    const std::string* thread_code_link(std::uint64_t id) const;
+    std::uint64_t code_previews_revision() const { return code_previews_revision_; }
     void set_selected_commit_sha(std::optional<std::string> sha);
     // A click on a commit row: the page selects the commit and shows the Changes tab.
     void select_commit(const std::string& sha);
@@ -147,6 +162,9 @@ private:
     std::vector<TimelineEntry> timeline_;
     std::uint64_t timeline_revision_ = 0;
     std::optional<std::string> selected_commit_sha_;
+    std::shared_ptr<const markdown::CodeReferenceTable> code_previews_;
+    std::unordered_map<std::uint64_t, std::string> thread_code_;
+    std::uint64_t code_previews_revision_ = 0;
     bool checks_expanded_ = false;
     bool local_clone_linked_ = false;
     bool local_clone_busy_ = false;

@@ -290,6 +290,7 @@ ConversationCard::ConversationCard(PrOverview& overview, markdown::MarkdownViewO
 
 void ConversationCard::set_markdown_options(const markdown::MarkdownViewOptions& options) {
     options_ = options;
+    if (code_preview_) code_preview_->set_options(options_);
     head_->set_markdown_options(options_);
     for (auto* r : replies_) r->set_markdown_options(options_);
 }
@@ -313,11 +314,25 @@ void ConversationCard::sync(const TimelineEntry* entry, bool first, bool last) {
     card_->setObjectName(QStringLiteral("pr-overview-conversation-") + name);
     const bool thread = e->kind == TimelineEvent::Kind::Thread;
 
+    // The code the thread is about, above its first comment: the lines of the file's text when
+    // they are known, else the end of the comment's diff hunk.
+    const std::string* link = thread ? overview_.thread_code_link(e->id) : nullptr;
+    const bool preview = link && options_.code_references && options_.code_references->contains(*link);
+    if (preview && !code_preview_) {
+        code_preview_ = new markdown::MarkdownView(card_);
+        code_preview_->setObjectName(QStringLiteral("pr-overview-thread-code-preview"));
+        code_preview_->set_options(options_);
+        column_->insertWidget(column_->indexOf(code_) + 1, code_preview_);
+    }
+    if (preview && *link != shown_code_link_) {
+        shown_code_link_ = *link;
+        code_preview_->set_markdown(shown_code_link_);
+    }
+    if (code_preview_) code_preview_->setVisible(preview);
     bool code_shown = false;
-    if (thread) {
+    if (thread && !preview) {
         for (const auto& rc : overview_.conversation().review_comments()) {
             if (rc.id != e->id || rc.diff_hunk.empty()) continue;
-            // The code the thread is about, above its first comment.
             std::vector<QString> lines;
             for (const auto& l : hunk_tail(rc)) lines.push_back(to_qstring(l));
             code_->set_hunk(to_qstring(rc.path), std::move(lines));

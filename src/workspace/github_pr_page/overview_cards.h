@@ -16,6 +16,10 @@
 #include "workspace/github_pr_page/overview_comment.h"
 
 class QLabel;
+
+namespace nubex::markdown {
+class MarkdownView;
+}
 class QVBoxLayout;
 
 namespace nubex::kit {
@@ -121,6 +125,9 @@ private:
     QWidget* card_;
     QVBoxLayout* column_ = nullptr;
     DiffHunkView* code_ = nullptr;
+    // The thread's code read from the file's text, as a permalink preview; built when known.
+    markdown::MarkdownView* code_preview_ = nullptr;
+    std::string shown_code_link_;
     CommentBlock* head_;
     std::vector<CommentBlock*> replies_;
     // An edit box or reply composer was opened: the next sync moves focus into it.

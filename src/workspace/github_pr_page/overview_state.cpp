@@ -9,11 +9,17 @@
 #include "framework/strings.h"
 #include "ui/github_url.h"
 #include "workspace/github_pr_page/overview.h"
+#include "workspace/github_pr_page/overview_code.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/navigation/navigation.h"
 #include "workspace/services/page.h"
 
 namespace nubex::workspace::github_pr_page {
+
+namespace {
+// At most this many permalinks of the conversation's bodies are fetched for one pull request.
+constexpr std::size_t OVERVIEW_PERMALINKS = 64;
+} // namespace
 
 void GithubPrDetailsPage::init_overview_state() {
     overview_ = std::make_unique<PrOverview>(api_);
@@ -114,6 +120,52 @@ void GithubPrDetailsPage::sync_overview() {
     o.set_loads(std::move(loads));
     o.set_local_clone(local_project_state() != LocalProjectState::Unavailable,
                       changes_->checking_out_branch() || changes_->updating_to_head());
+    sync_overview_code();
+}
+
+// The Overview's code previews follow the conversation, the fetched permalink snippets and the
+// fetched file texts; the permalinks in its bodies are fetched through the Changes tab's
+// snippet cache (a few at a time, each once per pull request).
+void GithubPrDetailsPage::sync_overview_code() {
+    PrOverview& o = *overview_;
+    const auto& snippets = changes_->code_snippets();
+    const auto& contents = changes_->file_contents_cache();
+    std::size_t body_bytes = 0;
+    for (const auto& c : issue_comments_) body_bytes += c.body.size();
+    for (const auto& r : reviews_) body_bytes += r.body ? r.body->size() : 0;
+    for (const auto& c : review_comments_) body_bytes += c.body.size();
+    std::string key = std::to_string(snippets.size()) + ' ' + std::to_string(contents.size()) +
+                      ' ' + std::to_string(issue_comments_.size()) + ' ' +
+                      std::to_string(reviews_.size()) + ' ' +
+                      std::to_string(review_comments_.size()) + ' ' + std::to_string(body_bytes) +
+                      ' ' + selected_commit_sha_.value_or("");
+    if (details_) key += ' ' + std::to_string(details_->number) + ' ' + details_->head_sha;
+    if (key == overview_code_key_ && o.code_previews_revision() == overview_code_revision_) return;
+    overview_code_key_ = std::move(key);
+
+    changes_->load_permalink_snippets(conversation_code_references(
+        issue_comments_, reviews_, review_comments_, GithubPrChanges::SNIPPETS_PER_COMMENT,
+        OVERVIEW_PERMALINKS));
+    auto table = std::make_shared<markdown::CodeReferenceTable>();
+    for (const auto& [url, snippet] : snippets)
+        if (snippet) table->emplace(url, *snippet);
+    std::unordered_map<std::uint64_t, std::string> thread_code;
+    const auto sources = file_source_refs(details_, selected_commit_sha_, commits_by_sha_);
+    if (sources && !contents.empty()) {
+        const CommentsById by_id = comments_by_id(review_comments_);
+        for (const auto& entry : o.timeline()) {
+            const auto* e = std::get_if<TimelineEvent>(&entry);
+            if (!e || e->kind != TimelineEvent::Kind::Thread) continue;
+            const auto head = by_id.find(e->id);
+            if (head == by_id.end()) continue;
+            if (auto s = thread_code_context(*head->second, changes_->files(), contents, sources)) {
+                thread_code.emplace(e->id, s->url);
+                table->insert_or_assign(s->url, std::move(*s));
+            }
+        }
+    }
+    o.set_code_previews(std::move(table), std::move(thread_code));
+    overview_code_revision_ = o.code_previews_revision();
 }
 
 // ---- leaving with unsent text -------------------------------------------------------------------

@@ -58,8 +58,8 @@ private:
 
 OverviewWidget::OverviewWidget(PrOverview& overview, markdown::MarkdownViewOptions options,
                                QWidget* parent)
-    : QWidget(parent), overview_(overview),
-      rows_(std::make_unique<OverviewRowsDelegate>(overview, std::move(options))),
+    : QWidget(parent), overview_(overview), options_(std::move(options)),
+      rows_(std::make_unique<OverviewRowsDelegate>(overview, options_)),
       list_(new kit::WidgetList(this)) {
     setObjectName(QStringLiteral("github-pr-overview"));
     list_->setObjectName(QStringLiteral("github-pr-overview-list"));
@@ -74,6 +74,15 @@ OverviewWidget::OverviewWidget(PrOverview& overview, markdown::MarkdownViewOptio
 OverviewWidget::~OverviewWidget() { list_->set_delegate(nullptr); }
 
 void OverviewWidget::set_markdown_options(markdown::MarkdownViewOptions options) {
+    options_ = std::move(options);
+    apply_markdown_options();
+}
+
+// Every Markdown view, built now or later, shows the fetched code previews.
+void OverviewWidget::apply_markdown_options() {
+    markdown::MarkdownViewOptions options = options_;
+    options.code_references = overview_.code_previews();
+    shown_code_revision_ = overview_.code_previews_revision();
     for (int i = 0; i < list_->row_count(); ++i) {
         if (auto* row = static_cast<OverviewRow*>(list_->row_widget(i)))
             row->set_markdown_options(options);
@@ -82,6 +91,7 @@ void OverviewWidget::set_markdown_options(markdown::MarkdownViewOptions options)
 }
 
 void OverviewWidget::sync() {
+    if (overview_.code_previews_revision() != shown_code_revision_) apply_markdown_options();
     // Rows are read again only when the timeline was built again; otherwise the rows stay and
     // only the built ones show the model's change.
     if (overview_.timeline_revision() == shown_revision_) return list_->update_rows();

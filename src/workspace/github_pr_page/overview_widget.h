@@ -33,10 +33,14 @@ public:
     void sync();
 
 private:
+    void apply_markdown_options();
+
     PrOverview& overview_;
+    markdown::MarkdownViewOptions options_;  // as given; the code previews are added
     std::unique_ptr<OverviewRowsDelegate> rows_;
     kit::WidgetList* list_;
     std::uint64_t shown_revision_ = 0;
+    std::uint64_t shown_code_revision_ = 0;
 };
 
 } // namespace nubex::workspace::github_pr_page

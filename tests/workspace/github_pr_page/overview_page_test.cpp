@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QPlainTextEdit>
 
+#include "api/json_writer.h"
 #include "kit/dialog.h"
 #include "kit/popup_menu.h"
 #include "kit/text_input.h"
 #include "kit/widget_list.h"
+#include "markdown/markdown_view.h"
 #include "pr_test_support.h"
 #include "pr_widget_test_support.h"
 #include "workspace/github_pr_page/overview.h"
@@ -208,6 +210,48 @@ TEST_F(OverviewPageTest, ADraftChangeFromTheActionsMenuHidesMergeAndClosesItsPop
     EXPECT_NE(shown("pr-review-button"), nullptr);
     ASSERT_TRUE(overview().merge().readiness());
     EXPECT_EQ(overview().merge().readiness()->message, "This pull request is still marked as a draft.");
+}
+
+TEST_F(OverviewPageTest, ThreadsShowTheirLinesFromTheFileTextsAndPermalinksArePreviewed) {
+    std::string text;
+    for (int i = 1; i <= 20; ++i) text += "text line " + std::to_string(i) + "\n";
+    api::JsonWriter w;
+    w.begin_object();
+    w.key("content");
+    w.value_text(text);
+    w.end_object();
+    // Every file of the pull request reads the same text.
+    backend_.on("GET", "/github/file", test::FakeReply(200, w.take()));
+    auto store_fetches = [this] {
+        std::size_t n = 0;
+        for (const auto& r : backend_.requests())
+            n += r.path == "/github/file" && r.query.find("store.cpp") != std::string::npos;
+        return n;
+    };
+    const std::size_t fetched_before = store_fetches();  // by the pull request opened first
+    open(*page_, 7);
+    settle();
+    auto shows = [](QWidget* view, const std::string& line) {
+        auto* md = qobject_cast<markdown::MarkdownView*>(view);
+        if (!md || !md->isVisible()) return false;
+        for (const auto& item : md->items())
+            if (item.text.find(line) != std::string::npos) return true;
+        return false;
+    };
+    // The first thread comments on lines 2-3 of its file (the fixture's odd threads on 3 only).
+    const std::uint64_t thread = 4'300'000'000ull + 7 * 100'000ull + 20'000;
+    auto* card = row(QStringLiteral("github-pr-overview-timeline-conversation-2-%1").arg(thread));
+    ASSERT_NE(card, nullptr);
+    auto* code = card->findChild<QWidget*>(QStringLiteral("pr-overview-thread-code-preview"));
+    ASSERT_NE(code, nullptr);
+    EXPECT_TRUE(shows(code, "text line 3"));
+    EXPECT_FALSE(shows(code, "text line 4"));
+    EXPECT_FALSE(card->findChild<QWidget*>(QStringLiteral("pr-overview-thread-code"))->isVisible());
+
+    // The description's permalink (lines 10-14 of src/core/store.cpp) shows its lines, fetched once.
+    ASSERT_NE(row(QStringLiteral("github-pr-overview-header")), nullptr);
+    EXPECT_TRUE(shows(shown("pr-overview-description"), "text line 12"));
+    EXPECT_EQ(store_fetches() - fetched_before, 1u);
 }
 
 } // namespace
