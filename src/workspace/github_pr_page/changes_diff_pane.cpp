@@ -144,6 +144,8 @@ ChangesDiffPane::ChangesDiffPane(GithubPrDetailsPage& page, QWidget* parent)
 
     connect(&page_, &GithubPrDetailsPage::changed, this, &ChangesDiffPane::sync);
     connect(&kit::theme(), &kit::Theme::changed, this, &ChangesDiffPane::sync);
+    // At once, not at the next redraw: the old editor goes after this turn, its view before it.
+    connect(&changes_, &GithubPrChanges::diff_editor_replaced, this, &ChangesDiffPane::rebuild_editor);
     sync();
 }
 
@@ -203,6 +205,8 @@ editor::EditorWidget* ChangesDiffPane::editor_widget() const {
 
 void ChangesDiffPane::rebuild_editor() {
     if (editor_) {
+        // Its folders remember it as the focus to give back when their face shows again.
+        if (QWidget* focus = editor_->focusWidget()) focus->clearFocus();
         editor_->hide();
         editor_->deleteLater();
     }

@@ -44,11 +44,13 @@ constexpr int PREVIEW_MAX_SIDE = 4096;
 // ---- the diff editor ------------------------------------------------------------------------
 
 void GithubPrChanges::install_diff_editor(const std::string& path) {
-    // A view of the old editor may still be inside an event of its own: the editor goes after
-    // the current turn, with that view.
-    if (diff_editor_) diff_editor_.release()->deleteLater();
+    std::unique_ptr<editor::Editor> old = std::move(diff_editor_);
     diff_editor_ = text_only_editor(path);
     ++diff_editor_revision_;
+    // Its views let it go first (their deletion is posted before its own); a view may still be
+    // inside an event of its own, so the old editor goes after the current turn, not now.
+    Q_EMIT diff_editor_replaced();
+    if (old) old.release()->deleteLater();
     sync_diff_editor();
 }
 

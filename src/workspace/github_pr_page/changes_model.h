@@ -209,6 +209,9 @@ Q_SIGNALS:
     void confirm_requested(const ConfirmDialogSpec& spec, std::function<void()> on_confirm);
     // The view opens the file search over these paths.
     void file_search_requested(std::vector<std::string> paths);
+    // Sent when another diff editor takes the old one's place, while the old one still exists:
+    // a view of the old editor lets it go now, so no event reaches a view whose editor is gone.
+    void diff_editor_replaced();
 
 private:
     struct PreviewResult;

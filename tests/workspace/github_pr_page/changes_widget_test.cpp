@@ -5,6 +5,7 @@
 
 #include "../github_page/home_widget_support.h"
 #include "changes_test_support.h"
+#include "editor/editor_element.h"
 #include "editor/editor_widget.h"
 #include "kit/button.h"
 #include "kit/label.h"
@@ -34,6 +35,14 @@ protected:
         target.open_files = true;
         open(*page_, 42, target);
         settle();
+    }
+    // Two changed text files, the first one open.
+    void show_two_files() {
+        serve_files({{"a.txt"}, {"b.txt"}});
+        serve_pair("a.txt", "one\ntwo\n", "one\nTWO\n");
+        serve_pair("b.txt", "x\n", "y\n");
+        show_page();
+        ASSERT_EQ(page_->changes().selected_file()->path, "a.txt");
     }
     void TearDown() override {
         root_.reset();
@@ -89,12 +98,8 @@ TEST_F(ChangesWidgetTest, AFolderRowOpensAndClosesAndTheOpenFileStays) {
 }
 
 TEST_F(ChangesWidgetTest, AnotherRowClickedOverATypedCommentAsksAndTheOpenFileKeepsItsRow) {
-    serve_files({{"a.txt"}, {"b.txt"}});
-    serve_pair("a.txt", "one\ntwo\n", "one\nTWO\n");
-    serve_pair("b.txt", "x\n", "y\n");
-    show_page();
+    show_two_files();
     auto& c = page_->changes();
-    ASSERT_EQ(c.selected_file()->path, "a.txt");
     std::vector<std::function<void()>> asked;
     QObject::connect(&c, &GithubPrChanges::confirm_requested,
                      [&](const ConfirmDialogSpec&, std::function<void()> go) { asked.push_back(go); });
@@ -114,6 +119,27 @@ TEST_F(ChangesWidgetTest, AnotherRowClickedOverATypedCommentAsksAndTheOpenFileKe
     settle();
     EXPECT_EQ(c.selected_file()->path, "b.txt");
     EXPECT_EQ(tree->selected_id(), std::optional<std::string>("b.txt"));
+}
+
+TEST_F(ChangesWidgetTest, TheViewOfAReplacedDiffEditorGoesBeforeItsEditor) {
+    show_two_files();
+    auto& c = page_->changes();
+    ChangesDiffPane* pane = widget_->changes_tab()->diff_pane();
+    QPointer<editor::Editor> old_editor(&c.diff_editor());
+    QPointer<editor::EditorWidget> old_view(pane->editor_widget());
+    ASSERT_TRUE(old_view);
+    old_view->text_element()->setFocus();
+    // Another file (from the file search, here at once) replaces the diff editor. Whatever runs
+    // before the page redraws (the search palette giving the focus back, in the program) must
+    // find no view of the old editor once that editor is gone.
+    c.choose_path("b.txt");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(old_editor);
+    EXPECT_FALSE(old_view);
+    settle();
+    ASSERT_TRUE(pane->editor_widget());
+    EXPECT_EQ(&pane->editor_widget()->editor(), &c.diff_editor());
+    EXPECT_EQ(c.diff_editor().file_path(), "b.txt");
 }
 
 TEST_F(ChangesWidgetTest, PicturesBinariesAndPreviewsTakeThePane) {
