@@ -409,6 +409,7 @@ void GithubPrChanges::load_local_file(std::optional<std::string> path) {
     file_error_.reset();
     cancel_local_file_load();
     tree_selection_ = path;
+    ++tree_reveal_revision_;
     if (!local_files_root_) {
         file_error_ = "Local project unavailable";
         page_.file_loading_ = false;

@@ -98,9 +98,14 @@ TEST_F(ChangesLocalTest, SwitchingBringsTheCloneToTheHeadAndShowsItsUnchangedFil
     ASSERT_EQ(c.tree_items().size(), 2u);
     EXPECT_FALSE(c.tree_items()[0].expanded);
     EXPECT_TRUE(c.tree_items()[1].expanded);
+    // A file chosen by path (the file search) is shown in the tree, its closed folder opened,
+    // as a changed file is.
+    const std::uint64_t reveal = c.tree_reveal_revision();
     c.choose_path("docs/guide.md");
     settle();
     EXPECT_EQ(c.selected_local_file(), "docs/guide.md");
+    EXPECT_EQ(c.tree_selection(), std::optional<std::string>("docs/guide.md"));
+    EXPECT_GT(c.tree_reveal_revision(), reveal);
     EXPECT_EQ(editor_text(), "# Guide\n");
 }
 
