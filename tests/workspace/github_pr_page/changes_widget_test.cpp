@@ -14,6 +14,7 @@
 #include "kit/tree_view.h"
 #include "markdown/markdown_view.h"
 #include "workspace/github_pr_page/changes_diff_pane.h"
+#include "workspace/github_pr_page/changes_style.h"
 #include "workspace/github_pr_page/changes_tab_widget.h"
 #include "workspace/github_pr_page/github_pr_page_widget.h"
 
@@ -140,6 +141,32 @@ TEST_F(ChangesWidgetTest, TheViewOfAReplacedDiffEditorGoesBeforeItsEditor) {
     ASSERT_TRUE(pane->editor_widget());
     EXPECT_EQ(&pane->editor_widget()->editor(), &c.diff_editor());
     EXPECT_EQ(c.diff_editor().file_path(), "b.txt");
+}
+
+TEST_F(ChangesWidgetTest, ALongWordOfAMessageWrapsInsideItsLabel) {
+    // The clone's options are 280 px wide; git's messages name commits, paths and addresses.
+    const QString messages[] = {
+        QStringLiteral("find target commit da96c7e55d66bab2e3a53925e53eefa1a0333b74 after fetch\n"
+                       "object not found - no match for id (da96c7e55d66bab2e3a53925e53eefa1a0333b74)"),
+        QStringLiteral("Failed to search local files: cannot read "
+                       "src/workspace/github_pr_page/changes_files_panel_with_a_long_name.cpp"),
+        QStringLiteral("fetch remote origin: fatal: unable to access "
+                       "'https://github.com/acme/web-with-a-long-repository-name.git/'"),
+        QStringLiteral("\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"
+                       "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"),
+    };
+    constexpr int WIDTH = 256;
+    for (const QString& message : messages) {
+        kit::Label label;
+        label.setWordWrap(true);
+        label.set_text_size_rem(0.75);
+        show_message(&label, message, true);
+        const QRect drawn = QFontMetrics(label.font()).boundingRect(
+            QRect(0, 0, WIDTH, 100000), Qt::TextWordWrap, label.text());
+        EXPECT_LE(drawn.width(), WIDTH) << message.toStdString();
+        EXPECT_EQ(label.text().remove(QChar(0x200B)), message);
+        EXPECT_TRUE(label.text().isValidUtf16()) << message.toStdString();
+    }
 }
 
 TEST_F(ChangesWidgetTest, PicturesBinariesAndPreviewsTakeThePane) {
