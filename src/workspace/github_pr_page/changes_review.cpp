@@ -9,6 +9,7 @@
 #include "api/github_shared.h"
 #include "core/text_case.h"
 #include "editor/editor.h"
+#include "framework/strings.h"
 #include "markdown/core/code_reference.h"
 #include "workspace/github_pr_page/github_pr_page.h"
 
@@ -373,6 +374,9 @@ void GithubPrChanges::delete_review_comment(std::uint64_t comment_id) {
                 page_.add_breadcrumb("Delete review comment failed");
                 page_.report_operation_error("github.pr.review_comment.delete", result.error());
                 refresh_review_threads();
+                // No box of the diff is open to show why the comment came back: the window says so.
+                Q_EMIT page_.notification_requested(true, QStringLiteral("Delete comment failed"),
+                                                    fw::to_qstring(*review_comment_error_));
             }
             if (target) target->end_comment_delete(comment_id);
             notify();

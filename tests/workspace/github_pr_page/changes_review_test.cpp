@@ -198,6 +198,11 @@ TEST_F(ChangesReviewTest, ARefusedDeletionPutsTheCommentBackWhereItWas) {
     c.confirm_delete_review_comment(1);
     ASSERT_EQ(asked.size(), 1u);
     backend_.on("DELETE", "/github/pr/42/comments/1", test::FakeReply(500, R"({"error":"nope"})"));
+    std::vector<std::pair<QString, QString>> errors;
+    QObject::connect(&page, &GithubPrDetailsPage::notification_requested,
+                     [&](bool error, const QString& title, const QString& message) {
+                         if (error) errors.emplace_back(title, message);
+                     });
     asked[0]();
     EXPECT_EQ(page.review_comments().size(), 2u); // gone at once
     EXPECT_FALSE(c.diff_editor().comment_by_id(1));
@@ -207,6 +212,10 @@ TEST_F(ChangesReviewTest, ARefusedDeletionPutsTheCommentBackWhereItWas) {
     EXPECT_TRUE(c.review_comment_error());
     EXPECT_TRUE(c.diff_editor().comment_by_id(1));
     EXPECT_FALSE(c.diff_editor().deleting_comment());
+    // No box shows the error of a deletion: the window tells why the comment came back.
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].first, "Delete comment failed");
+    EXPECT_EQ(errors[0].second.toStdString(), *c.review_comment_error());
 }
 
 } // namespace
