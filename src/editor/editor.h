@@ -446,6 +446,8 @@ class Editor final : public fw::Model {
     static constexpr std::uint64_t REPLY_ENTRY_ID = ~std::uint64_t{0} - 1;
     // Height the projection reserves for an open composer.
     float composer_height() const;
+    // The new-comment box's margin above and below its composer; it draws no header.
+    static constexpr int NEW_COMMENT_BOX_MARGIN = 8;
     // The measured height of a comment body in pixels, as the projection reserves it.
     float comment_body_height(const InlineReviewComment& comment);
 

@@ -144,7 +144,11 @@ Editor::comments_for_projection(projection::CommentHeights& heights) {
         entry.line = new_comment_target_->line;
         entry.side = new_comment_target_->side;
         out.push_back(entry);
-        heights[entry.id] = composer_height();
+        // The rows hold the box alone: its composer and margins, no thread header.
+        const float row = line_height_ > 0 ? std::max(line_height_, 1.0f) : DEFAULT_LINE_HEIGHT;
+        heights[entry.id] = std::max(composer_height() + 2.0f * NEW_COMMENT_BOX_MARGIN -
+                                         projection::thread_frame_height(row),
+                                     1.0f);
     }
     if (replying_to_) {
         if (const auto* target = comment_by_id(*replying_to_)) {

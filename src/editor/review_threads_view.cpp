@@ -550,7 +550,8 @@ QWidget* ReviewThreadsView::build_new_comment_box() {
     auto* box = new OverlayFrame(host_);
     box->setObjectName(QStringLiteral("review-comment-create-box"));
     auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(CARD_PADDING, 8, CARD_PADDING, 8);
+    v->setContentsMargins(CARD_PADDING, Editor::NEW_COMMENT_BOX_MARGIN, CARD_PADDING,
+                          Editor::NEW_COMMENT_BOX_MARGIN);
     v->setSpacing(0);
     Editor& e = editor_;
     const bool in_flight = e.new_comment_in_flight();

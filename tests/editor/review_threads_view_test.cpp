@@ -263,6 +263,27 @@ TEST_F(ReviewThreadsViewTest, AComposerIsExactlyAsTallAsItsInputAndButtons) {
     EXPECT_LT(holder->height() - content_height(holder), row) << "a gap under the content";
 }
 
+TEST_F(ReviewThreadsViewTest, TheNewCommentBoxIsAsTallAsItsComposer) {
+    show({1100, 2400});
+    // A composer measured first (a reply's), then a new comment on two lines.
+    e->open_reply(3);
+    frame();
+    e->cancel_reply();
+    ASSERT_TRUE(e->projection()->doc_line_rows[21] && e->projection()->doc_line_rows[22]);
+    e->begin_line_selection(*e->projection()->doc_line_rows[21]);
+    e->track_comment_pointer(*e->projection()->doc_line_rows[22]);
+    e->end_line_selection();
+    frame();
+    QWidget* box = shown<QWidget>(QStringLiteral("review-comment-create-box"));
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(input(QStringLiteral("review-comment-create-input")));
+    // The rows reserved are what the box draws (its input and buttons, no header): no gap under
+    // the buttons beyond the rounding to whole rows.
+    const int row = static_cast<int>(std::lround(effective_line_height(e->line_height())));
+    EXPECT_LE(content_height(box), box->height()) << "clipped";
+    EXPECT_LT(box->height() - content_height(box), row) << "a gap under the buttons";
+}
+
 TEST_F(ReviewThreadsViewTest, ARebuiltCardKeepsTheComposersTextCursorAndFocus) {
     show({1100, 2400});
     e->open_reply(3);

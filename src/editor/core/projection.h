@@ -193,6 +193,10 @@ Projection build_rows(std::uint64_t line_count, const git::TextDiff& displayed,
 // Measured comment body heights, by comment id.
 using CommentHeights = std::unordered_map<std::uint64_t, float>;
 
+// What a thread takes around its first comment's body (the header row above it and the
+// padding), in pixels, with rows `line_height` tall.
+float thread_frame_height(float line_height);
+
 Projection layout_rows(Projection input, const std::vector<InlineReviewComment>& comments,
                        const std::set<std::uint64_t>& collapsed_comment_ids,
                        const CommentHeights& heights, float line_height, float comment_line_height);

@@ -51,7 +51,7 @@ std::uint64_t thread_row_count(const Thread& t, const std::set<std::uint64_t>& c
         const auto it = heights.find(c->id);
         return it == heights.end() ? D : it->second;
     };
-    float h = (2.0f * L + 2.0f) + height(t.comments.front()) + 12.0f;
+    float h = thread_frame_height(L) + height(t.comments.front());
     for (std::size_t i = 1; i < t.comments.size(); ++i)
         h = ((((h + 24.0f) + 1.0f) + 10.0f) + L) + height(t.comments[i]);
     if (!(h > 0.0f)) return 2;
@@ -60,6 +60,10 @@ std::uint64_t thread_row_count(const Thread& t, const std::set<std::uint64_t>& c
 }
 
 } // namespace
+
+float thread_frame_height(float line_height) {
+    return (2.0f * line_height + 2.0f) + 12.0f;
+}
 
 Projection layout_rows(Projection input, const std::vector<InlineReviewComment>& comments,
                        const std::set<std::uint64_t>& collapsed_comment_ids,
