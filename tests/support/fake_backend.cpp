@@ -1,5 +1,7 @@
 #include "support/fake_backend.h"
 
+#include <cstdio>
+
 #include <httplib.h>
 
 #include <algorithm>
@@ -124,6 +126,14 @@ struct FakeBackend::Impl {
     mutable std::mutex mutex;
     std::vector<Route> routes;
     std::vector<RecordedRequest> requests;
+    std::FILE* log = nullptr;
+
+    static void write_log(std::FILE* out, const RecordedRequest& r, int status) {
+        if (!out) return;
+        std::fprintf(out, "%s %s%s%s -> %d %s\n", r.method.c_str(), r.path.c_str(),
+                     r.query.empty() ? "" : "?", r.query.c_str(), status, r.body.c_str());
+        std::fflush(out);
+    }
 
     void handle(const httplib::Request& req, httplib::Response& res) {
         RecordedRequest recorded;
@@ -137,8 +147,10 @@ struct FakeBackend::Impl {
         recorded.body = req.body;
 
         std::optional<FakeReply> reply;
+        std::FILE* out = nullptr;
         {
             const std::lock_guard lock(mutex);
+            out = log;
             requests.push_back(recorded);
             for (auto it = routes.rbegin(); it != routes.rend(); ++it) {
                 if (it->method == recorded.method && path_matches(it->pattern, recorded.path) &&
@@ -148,6 +160,7 @@ struct FakeBackend::Impl {
                 }
             }
         }
+        write_log(out, recorded, reply ? reply->status : 404);
         if (!reply) {
             res.status = 404;
             res.set_content("{\"error\":\"no fixture for " + recorded.method + " " + recorded.path +
@@ -205,6 +218,11 @@ FakeBackend::FakeBackend(int port) : impl_(std::make_unique<Impl>()) {
 
 FakeBackend::~FakeBackend() {
     stop();
+}
+
+void FakeBackend::log_requests_to(std::FILE* out) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->log = out;
 }
 
 int FakeBackend::port() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,6 +65,9 @@ class FakeBackend {
     // Reads DIR/routes.txt: lines "METHOD PATTERN STATUS FILE" (FILE relative to DIR, "-" for
     // an empty body; "#" starts a comment). Returns an error text, or empty on success.
     std::string load_fixtures(const std::string& dir);
+
+    // Writes one line per request (method, path, query, status and body) to `out` (null: none).
+    void log_requests_to(std::FILE* out);
 
     std::vector<RecordedRequest> requests() const;
     std::size_t request_count() const;
