@@ -1,5 +1,6 @@
 #include "kit/label.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QHelpEvent>
@@ -41,16 +42,28 @@ void Label::set_bold(bool bold) {
     setFont(f);
 }
 
-void Label::apply_style() {
+void Label::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    // The program's style sheet, put on again when the theme changes, gives every widget back
+    // the palette it had when first polished: the colour set since goes back on.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) apply_color();
+}
+
+void Label::apply_color() {
     const std::optional<Hsla> color =
         role_ ? std::optional<Hsla>(Theme::global().colors().*role_) : color_;
-    if (color) {
-        // Inside a scroll area's viewport (base background) a label draws with the text role.
-        QPalette p = palette();
-        p.setColor(QPalette::WindowText, color->to_qcolor());
-        p.setColor(QPalette::Text, color->to_qcolor());
-        setPalette(p);
-    }
+    if (!color) return;
+    // Inside a scroll area's viewport (base background) a label draws with the text role.
+    const QColor c = color->to_qcolor();
+    QPalette p = palette();
+    if (p.color(QPalette::WindowText) == c && p.color(QPalette::Text) == c) return;
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::Text, c);
+    setPalette(p);
+}
+
+void Label::apply_style() {
+    apply_color();
     if (size_rem_) {
         QFont f = font();
         f.setPixelSize(std::max(1, Theme::global().rem_px(*size_rem_)));

@@ -24,8 +24,12 @@ public:
     void set_text_size_rem(double rem);
     void set_bold(bool bold);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void apply_style();
+    void apply_color();
 
     std::optional<Hsla> color_;
     Hsla ThemeColors::*role_ = nullptr;

@@ -249,4 +249,17 @@ TEST(Label, ItsColourShowsInAScrollAreasViewport) {
     EXPECT_GT(reddish(coloured->grab().toImage()), 0);
     EXPECT_EQ(coloured->palette().color(coloured->foregroundRole()).rgb(), red.to_qcolor().rgb());
     EXPECT_EQ(role->palette().color(role->foregroundRole()).rgb(), muted.to_qcolor().rgb());
+
+    // Switching the theme puts the program's style sheet on again, which gives every widget
+    // back the palette it had when first shown: a colour set since must stay, and a role must
+    // follow the new theme.
+    Theme& theme = Theme::global();
+    for (const ThemeMode mode : {ThemeMode::Dark, ThemeMode::Light}) {
+        theme.set_mode(mode);
+        theme.apply(*qApp);
+        QApplication::processEvents();
+        EXPECT_GT(reddish(coloured->grab().toImage()), 0);
+        EXPECT_EQ(role->palette().color(role->foregroundRole()).rgb(),
+                  theme.colors().muted_foreground.to_qcolor().rgb());
+    }
 }
