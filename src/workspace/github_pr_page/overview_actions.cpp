@@ -229,9 +229,9 @@ void OverviewActions::sync_merge() {
         merge_text_->setText(to_qstring(line->first));
         merge_text_->set_color(line->second);
     }
-    merge_submit_->setEnabled(!m.submit_disabled());
+    set_enabled_keeping_focus(merge_submit_, !m.submit_disabled(), merge_popover_);
     merge_submit_->set_loading(m.merging());
-    merge_cancel_->setEnabled(!m.merging());
+    set_enabled_keeping_focus(merge_cancel_, !m.merging(), merge_popover_);
 }
 
 void OverviewActions::sync_review() {
@@ -261,9 +261,9 @@ void OverviewActions::sync_review() {
     review_decisions_->set_checked(static_cast<int>(p.review_event()));
     set_text_if_changed(review_body_, p.review_body());
     show_error(review_text_, p.review_error());
-    review_submit_->setEnabled(!p.review_submit_disabled());
+    set_enabled_keeping_focus(review_submit_, !p.review_submit_disabled(), review_popover_);
     review_submit_->set_loading(p.submitting_review());
-    review_cancel_->setEnabled(!p.submitting_review());
+    set_enabled_keeping_focus(review_cancel_, !p.submitting_review(), review_popover_);
 }
 
 } // namespace nubex::workspace::github_pr_page

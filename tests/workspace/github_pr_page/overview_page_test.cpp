@@ -107,6 +107,9 @@ TEST_F(OverviewPageTest, MergingFromTheHeaderSendsTheShownHeadThenRefreshesThePa
     EXPECT_FALSE(overview().merge().merging());
     EXPECT_EQ(count_requests("GET /github/pr/42/merge-readiness"), 2u);
     EXPECT_FALSE(reports_->events.empty());
+    // The submit button, disabled while the merge ran, has the keyboard focus again (Qt would
+    // have handed it to a control outside the popover).
+    EXPECT_EQ(QApplication::focusWidget(), shown("pr-merge-submit"));
     QDir().mkpath(QStringLiteral(NUBEX_GITHUB_PR_ARTIFACTS));
     root_->grab().save(QStringLiteral(NUBEX_GITHUB_PR_ARTIFACTS "/overview-merge-popover.png"));
 
