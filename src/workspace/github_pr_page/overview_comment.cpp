@@ -115,6 +115,7 @@ void CommentEditor::show_state(const std::string& draft, bool busy, bool can_sub
 ReplyArea::ReplyArea(PrConversation& conversation, const QString& prefix, QWidget* parent)
     : QWidget(parent), conversation_(conversation), sending_(new QWidget(this)),
       composer_(new CommentEditor(prefix, QStringLiteral("Reply to review comment..."), this)) {
+    setFocusPolicy(Qt::ClickFocus);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, kit::theme().rem_px(0.5), 0, 0);
     col->setSpacing(kit::theme().rem_px(0.5));
@@ -143,8 +144,13 @@ void ReplyArea::sync(std::uint64_t comment_id) {
     const PrConversation& c = conversation_;
     composer_->set_comment_id(comment_id);
     const bool sending = c.overview_reply_sending();
+    // The keyboard focus waits on the area while the reply is sent and goes back into the
+    // composer when it stays (a refusal), instead of leaving for the window's first control.
+    QWidget* focused = window()->focusWidget();  // also while the window is not active
+    if (sending && focused && composer_->isAncestorOf(focused)) setFocus();
     sending_->setVisible(sending);
     composer_->setVisible(!sending);
+    if (!sending && focused == this) composer_->input()->focus_input();
     composer_->show_state(c.reply_draft(), false,
                           !c.conversation_locked() &&
                               !utf8::trim_whitespace(c.reply_draft()).empty(),
@@ -290,6 +296,7 @@ void CommentBlock::sync(const CommentShown& s, TimelineEvent::Kind entry_kind,
     reply_->setVisible(s.offers_reply && !c.reply_target() && !busy);
 
     const bool editing = c.editing_comment() == PrConversation::EditTarget{s.id, s.kind};
+    const bool replying = c.reply_target() == s.id && s.kind == CommentKind::ReviewComment;
     if (editing) {
         CommentEditor* box = edit_box();
         box->set_comment_id(s.id);
@@ -298,7 +305,6 @@ void CommentBlock::sync(const CommentShown& s, TimelineEvent::Kind entry_kind,
                         !busy && base && edited_body(c.edit_draft(), *base).has_value(),
                         c.overview_comment_error());
     }
-    if (edit_box_) edit_box_->setVisible(editing);
     body_->setVisible(!editing && !s.body.empty());
     if (s.body != shown_body_) {
         shown_body_ = std::string(s.body);
@@ -314,8 +320,16 @@ void CommentBlock::sync(const CommentShown& s, TimelineEvent::Kind entry_kind,
                               ? std::optional<QString>(to_qstring(err->second))
                               : std::nullopt);
 
-    const bool replying = c.reply_target() == s.id && s.kind == CommentKind::ReviewComment;
     if (replying) reply_area()->sync(s.id);
+    // A box that closes with the keyboard focus in it hands the focus to this comment's
+    // reactions rather than to the window's first control.
+    QWidget* focused = window()->focusWidget();  // also while the window is not active
+    const auto closes_with_focus = [focused](QWidget* box, bool stays) {
+        return box && !stays && focused && (box == focused || box->isAncestorOf(focused));
+    };
+    if (closes_with_focus(edit_box_, editing) || closes_with_focus(reply_area_, replying))
+        reactions_->add_button()->setFocus();
+    if (edit_box_) edit_box_->setVisible(editing);
     if (reply_area_) reply_area_->setVisible(replying);
 }
 

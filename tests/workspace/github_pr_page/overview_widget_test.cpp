@@ -565,7 +565,8 @@ TEST_F(OverviewWidgetTest, EachReplyIsARowWithItsOwnActionsAndReplyingShowsProgr
     overview_->conversation().set_conversation(comments(), {}, threads());
     settle();
     ASSERT_NE(row(QStringLiteral("github-pr-overview-timeline-conversation-2-400")), nullptr);
-    ASSERT_NE(row(QStringLiteral("github-pr-overview-timeline-conversation-2-300")), nullptr);
+    QWidget* thread = row(QStringLiteral("github-pr-overview-timeline-conversation-2-300"));
+    ASSERT_NE(thread, nullptr);
     EXPECT_TRUE(shown(QStringLiteral("pr-overview-conversation-reply-300-301")));
     EXPECT_TRUE(shown(QStringLiteral("pr-overview-conversation-reply-300-302")));
     EXPECT_TRUE(shown(QStringLiteral("pr-overview-reply-reaction-300-301-reactions")));
@@ -613,6 +614,7 @@ TEST_F(OverviewWidgetTest, EachReplyIsARowWithItsOwnActionsAndReplyingShowsProgr
     EXPECT_FALSE(shown(QStringLiteral("pr-overview-replying")));
     EXPECT_TRUE(input->isVisible());
     EXPECT_EQ(input->text(), QStringLiteral("   On it"));
+    EXPECT_TRUE(input->editor()->hasFocus());  // back where the user was typing
     EXPECT_EQ(overview_->conversation().overview_reply_error(),
               "unexpected status: 500 Internal Server Error");
     EXPECT_TRUE(save->isEnabled());
@@ -626,6 +628,9 @@ TEST_F(OverviewWidgetTest, EachReplyIsARowWithItsOwnActionsAndReplyingShowsProgr
     EXPECT_TRUE(shown(QStringLiteral("pr-overview-reply-action-303")));
     EXPECT_FALSE(shown(QStringLiteral("pr-overview-reply-action-302")));
     EXPECT_FALSE(overview_->has_unsent_text());
+    // The closed composer leaves the keyboard focus in the thread.
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(thread->isAncestorOf(QApplication::focusWidget()));
 }
 
 TEST_F(OverviewWidgetTest, EditingAReplyReplacesItsBodyAndReactionsAndDeletingItMovesReplyUp) {
