@@ -97,11 +97,17 @@ AppShell::AppShell(fw::GlobalStores& stores, fw::Keymap& keymap, api::ApiClient 
 
 AppShell::~AppShell() = default;
 
+QRect centred_window_frame(QSize preferred, const QRect& available) {
+    QRect frame(QPoint(0, 0), preferred.boundedTo(available.size()));
+    frame.moveCenter(available.center());
+    return frame;
+}
+
 void AppShell::show(std::optional<api::StartupCrashReport> pending_report) {
     window_->resize(1200, 800);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(0, 0), window_->size());
-        frame.moveCenter(screen->availableGeometry().center());
+        const QRect frame = centred_window_frame(window_->size(), screen->availableGeometry());
+        window_->resize(frame.size());
         window_->move(frame.topLeft());
     }
     window_->show();

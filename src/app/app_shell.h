@@ -5,6 +5,8 @@
 #include <string>
 
 #include <QObject>
+#include <QRect>
+#include <QSize>
 
 #include "api/client.h"
 #include "api/records/crash_report.h"
@@ -34,6 +36,10 @@ class QuitGuard;
 namespace main {
 class DeeplinkHandler;
 }
+
+// Where the first window goes: `preferred` centred in the screen's free area, made smaller where
+// that area is, so that a small screen never leaves the window's edges out of reach.
+QRect centred_window_frame(QSize preferred, const QRect& available);
 
 // Everything the run callback builds: key bindings, the main window with its menus and the
 // kit's root around the workspace, the key dispatcher, the quit handler and the deep-link

@@ -122,6 +122,26 @@ TEST_F(AppShellTest, MenuItemsShowTheirKeystrokesAndFollowARecordedShortcut) {
     EXPECT_EQ(back_text(), QStringLiteral("Back\tAlt+Shift+B"));
 }
 
+TEST(CentredWindowFrame, TheWindowFitsTheScreensFreeAreaAndIsCentredInIt) {
+    struct Case {
+        const char* name;
+        QRect available;
+        QRect expected;
+    };
+    const QSize preferred(1200, 800);
+    const Case cases[] = {
+        {"a large screen", QRect(0, 0, 1920, 1080), QRect(360, 140, 1200, 800)},
+        {"a screen exactly as large", QRect(0, 0, 1200, 800), QRect(0, 0, 1200, 800)},
+        {"a small screen", QRect(0, 0, 1000, 700), QRect(0, 0, 1000, 700)},
+        {"narrow but tall, below a top bar", QRect(0, 30, 1024, 1370), QRect(0, 315, 1024, 800)},
+        {"a second screen to the left", QRect(-1280, 0, 1280, 720), QRect(-1239, 0, 1200, 720)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(centred_window_frame(preferred, c.available), c.expected);
+    }
+}
+
 TEST_F(AppShellTest, TheGitPageChecksAStoredTokenWithTheBackend) {
     auto written = platform_.write_credentials("nubex_auth", {"bearer", "token"});
     settle();
