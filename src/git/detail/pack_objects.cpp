@@ -1,5 +1,7 @@
 #include "git/detail/pack_objects.h"
 
+#include "git/detail/inflate_stream.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,16 +91,7 @@ struct PackObjects::Pack {
     }
 };
 
-struct PackObjects::Stream {
-    z_stream z{};
-    bool ready = false;
-    Stream() { ready = inflateInit(&z) == Z_OK; }
-    ~Stream() {
-        if (ready) inflateEnd(&z);
-    }
-};
-
-PackObjects::PackObjects(const fs::path& objects_dir) : stream_(std::make_unique<Stream>()) {
+PackObjects::PackObjects(const fs::path& objects_dir) : stream_(std::make_unique<InflateStream>()) {
     std::error_code ec;
     for (fs::directory_iterator it(objects_dir / "pack", ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& path = it->path();

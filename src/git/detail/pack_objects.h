@@ -21,6 +21,8 @@
 
 namespace nubex::git::detail {
 
+struct InflateStream;
+
 struct TreeEntry {
     std::string name;
     git_oid id;
@@ -42,7 +44,6 @@ public:
 
 private:
     struct Pack;
-    struct Stream;
     std::optional<std::string> read_object_of_type(const git_oid& id, int wanted);
     bool find(const Pack& pack, const std::uint8_t* id, std::uint64_t& offset) const;
     bool read_object(const Pack& pack, std::uint64_t offset, int& type, std::string& out, int depth);
@@ -50,7 +51,7 @@ private:
     bool inflate_at(const Pack& pack, std::string_view start, std::uint64_t offset, std::size_t size, std::string& out);
 
     std::vector<Pack> packs_;
-    std::unique_ptr<Stream> stream_;
+    std::unique_ptr<InflateStream> stream_;
 };
 
 // What a history row shows of a commit, read from its raw content as libgit2 reads it: the

@@ -1,5 +1,7 @@
 #include "git/detail/pack_reader.h"
 
+#include "git/detail/inflate_stream.h"
+
 #include <zlib.h>
 
 #include <cstring>
@@ -33,16 +35,7 @@ bool header_complete(const std::string& text) {
 
 } // namespace
 
-struct PackCommitReader::Stream {
-    z_stream z{};
-    bool ready = false;
-    Stream() { ready = inflateInit(&z) == Z_OK; }
-    ~Stream() {
-        if (ready) inflateEnd(&z);
-    }
-};
-
-PackCommitReader::PackCommitReader(const fs::path& objects_dir) : stream_(std::make_unique<Stream>()) {
+PackCommitReader::PackCommitReader(const fs::path& objects_dir) : stream_(std::make_unique<InflateStream>()) {
     std::error_code ec;
     for (fs::directory_iterator it(objects_dir / "pack", ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& path = it->path();

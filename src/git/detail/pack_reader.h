@@ -16,6 +16,8 @@
 
 namespace nubex::git::detail {
 
+struct InflateStream;
+
 class PackCommitReader {
 public:
     explicit PackCommitReader(const std::filesystem::path& objects_dir);
@@ -40,8 +42,7 @@ private:
     bool find(const std::uint8_t* id, const Pack*& pack, std::uint64_t& offset) const;
 
     std::vector<Pack> packs_;
-    struct Stream;
-    std::unique_ptr<Stream> stream_;
+    std::unique_ptr<InflateStream> stream_;
 };
 
 } // namespace nubex::git::detail
