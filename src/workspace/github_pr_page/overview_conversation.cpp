@@ -332,6 +332,9 @@ void PrConversation::delete_overview_comment(std::uint64_t id, CommentKind kind)
             if (!r) {
                 restore_removed(review_comments_, std::move(removed));
                 fail("github.pr.review_comment.delete_overview", overview_comment_error_, r.error());
+                // Only an open edit box shows that text: without one, the line under the
+                // composer says why the comment came back, as for a conversation comment.
+                if (!editing_comment_) issue_comment_error_ = overview_comment_error_;
             } else if (editing_comment_ &&
                        *editing_comment_ == EditTarget{id, CommentKind::ReviewComment}) {
                 editing_comment_.reset();

@@ -414,6 +414,39 @@ TEST_F(OverviewWidgetTest, TheHeaderShowsDatesSizeLabelsAndPeopleOrTheirPlacehol
     EXPECT_TRUE(shown(QStringLiteral("github-pr-reviewer-MonaLisa")));
 }
 
+// A refused deletion of a thread's comment brings the comment back and says why, as a refused
+// deletion of a conversation comment does: no edit box is open to show the text in.
+TEST_F(OverviewWidgetTest, ARefusedDeletionOfAThreadCommentBringsItBackAndSaysWhy) {
+    backend_.on("DELETE", std::string(PR) + "/comments/301", {403, R"({"error":"Forbidden"})"});
+    api::GithubPullRequestReviewComment root;
+    root.id = 300;
+    root.node_id = "RC_300";
+    root.path = "src/app/main.cpp";
+    root.diff_hunk = "@@ -1,2 +1,2 @@\n int a;\n+int b;";
+    root.line = 2;
+    root.body = "Why b?";
+    root.created_at = "2024-06-01T12:30:00Z";
+    root.user.login = "octocat";
+    auto reply = root;
+    reply.id = 301;
+    reply.node_id = "RC_301";
+    reply.in_reply_to_id = 300;
+    reply.body = "Because of the test.";
+    reply.created_at = "2024-06-01T12:40:00Z";
+    reply.user.login = "MonaLisa";
+    overview_->conversation().set_conversation(comments(), {}, {root, reply});
+    settle();
+    overview_->conversation().delete_overview_comment(301, CommentKind::ReviewComment);
+    settle();
+    EXPECT_EQ(overview_->conversation().review_comments().size(), 2u);
+    ASSERT_NE(row(QStringLiteral("github-pr-overview-composer")), nullptr);
+    bool said = false;
+    for (auto* l : root_->findChildren<kit::Label*>()) {
+        said = said || (l->isVisible() && l->text() == QStringLiteral("unexpected status: 403 Forbidden"));
+    }
+    EXPECT_TRUE(said);
+}
+
 TEST_F(OverviewWidgetTest, AThreadShowsTheCodeItIsAbout) {
     api::GithubPullRequestReviewComment rc;
     rc.id = 300;
