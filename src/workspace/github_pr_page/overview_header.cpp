@@ -21,6 +21,7 @@
 #include "workspace/github_pr_page/overview_people_column.h"
 #include "workspace/github_pr_page/overview_status_box.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -350,6 +351,12 @@ void OverviewHeader::sync_labels() {
     wanted << (kit::theme().is_dark() ? QStringLiteral("dark") : QStringLiteral("light"));
     if (labels_row_->property("shown").toStringList() != wanted) {
         labels_row_->setProperty("shown", wanted);
+        // A chip's remove button with the keyboard focus is about to go: the row holds the focus
+        // instead of Qt handing it to the window's next control, and gives it to the edit button
+        // below once that can take it.
+        const QWidget* focused = QApplication::focusWidget();
+        if (focused && focused != labels_edit_ && labels_row_->isAncestorOf(focused))
+            labels_row_->setFocus(Qt::OtherFocusReason);
         labels_row_->layout()->removeWidget(labels_edit_);
         clear_row(labels_row_);
         for (const auto& l : labels) {
@@ -368,7 +375,8 @@ void OverviewHeader::sync_labels() {
     labels_edit_->setObjectName(labels.empty() ? QStringLiteral("pr-labels-edit-inline-empty")
                                                : QStringLiteral("pr-labels-edit-inline"));
     labels_edit_->set_label(labels.empty() ? QStringLiteral("Add labels") : QStringLiteral("Edit labels"));
-    labels_edit_->setEnabled(editable);
+    set_enabled_keeping_focus(labels_edit_, editable, labels_row_);
+    if (editable && labels_row_->hasFocus()) labels_edit_->setFocus(Qt::OtherFocusReason);
     show_error(labels_error_, p.labels_error());
     show_error(labels_popover_error_, p.labels_error());
     show_error(label_options_error_, overview_.loads().label_options_error);

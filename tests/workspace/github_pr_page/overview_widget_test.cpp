@@ -574,6 +574,30 @@ TEST_F(OverviewWidgetTest, ARefusedPeopleOrLabelChangeShowsItsMessageInTheOpenPo
     }
 }
 
+// Removing a label disables the chips while the request runs and rebuilds them after it: the
+// keyboard focus of the clicked remove button stays in the labels row, refused or done, instead
+// of going to the window's first control.
+TEST_F(OverviewWidgetTest, RemovingALabelKeepsTheFocusInTheLabelsRow) {
+    widget_->list()->scroll_to_row(0, kit::WidgetList::ScrollHint::Top);
+    settle();
+    auto* row_of_labels = find(QStringLiteral("pr-label-remove-ui"))->parentWidget()->parentWidget();
+    for (const int status : {500, 200}) {
+        SCOPED_TRACE(status);
+        backend_.on("DELETE", std::string(PR) + "/labels",
+                    {status, status == 200 ? std::string("{}") : std::string(R"({"error":"down"})")});
+        auto* remove = find<kit::Button>(QStringLiteral("pr-label-remove-ui"));
+        ASSERT_NE(remove, nullptr);
+        remove->setFocus(Qt::TabFocusReason);
+        click(remove);
+        settle();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_TRUE(row_of_labels->isAncestorOf(QApplication::focusWidget()) ||
+                    QApplication::focusWidget() == row_of_labels)
+            << QApplication::focusWidget()->objectName().toStdString();
+    }
+    EXPECT_FALSE(shown(QStringLiteral("pr-label-remove-ui")));
+}
+
 TEST_F(OverviewWidgetTest, ScreenshotsInBothThemes) {
     overview_->conversation().set_conversation(comments(), {}, threads());
     overview_->conversation().start_reply(302);
