@@ -205,8 +205,8 @@ std::string GithubPage::pull_request_search_placeholder() const {
     return "Search pull requests...";
 }
 
-const std::optional<SectionError>& GithubPage::pull_requests_error() const {
-    static const std::optional<SectionError> none;
+const std::optional<FailureText>& GithubPage::pull_requests_error() const {
+    static const std::optional<FailureText> none;
     const auto* entry = active_tab();
     return entry ? entry->error : none;
 }

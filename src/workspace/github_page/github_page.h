@@ -121,9 +121,9 @@ public:
     // "Search " + the active tab's lower-cased name + "...", else "Search pull requests...".
     std::string pull_request_search_placeholder() const;
     // The active tab's fetch error (each tab keeps its own).
-    const std::optional<SectionError>& pull_requests_error() const;
-    const std::optional<SectionError>& notifications_error() const { return notifications_error_; }
-    const std::optional<SectionError>& repositories_error() const { return repositories_error_; }
+    const std::optional<FailureText>& pull_requests_error() const;
+    const std::optional<FailureText>& notifications_error() const { return notifications_error_; }
+    const std::optional<FailureText>& repositories_error() const { return repositories_error_; }
     std::uint64_t unread_count() const;
     std::size_t notification_row_count() const;
     std::size_t repository_row_count() const;
@@ -150,10 +150,10 @@ private:
     void apply_repositories_result(RepositoriesResult result);
     void apply_pull_requests_result(PullRequestsResult result, const std::string& tab_name,
                                     const std::string& tab_id);
-    // Reports a failed refresh; a 401 ends the session. Gives the section's error, or none when
-    // the session ended.
-    std::optional<SectionError> refresh_failed(std::string_view operation, const Error& error,
-                                               crash::JsonMap data);
+    // Reports a failed refresh; a 401 ends the session. Gives the section's error naming `what`
+    // failed, or none when the session ended.
+    std::optional<FailureText> refresh_failed(std::string_view operation, std::string_view what,
+                                              const Error& error, crash::JsonMap data);
     void report_refresh_error(std::string_view operation, const Error& error, crash::JsonMap data);
     void show_active_tab_rows();
     void ensure_active_pull_request_tab();
@@ -175,8 +175,8 @@ private:
 
     std::vector<PullRequestTabState> tabs_;
     std::optional<std::string> active_tab_id_;
-    std::optional<SectionError> repositories_error_;
-    std::optional<SectionError> notifications_error_;
+    std::optional<FailureText> repositories_error_;
+    std::optional<FailureText> notifications_error_;
     fw::Task<void> repositories_task_;
     fw::Task<void> notifications_task_;
     // One fetch per saved tab: switching tabs never cancels another tab's fetch.

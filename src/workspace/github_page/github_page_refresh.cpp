@@ -98,7 +98,7 @@ void GithubPage::apply_notifications_result(NotificationsResult result) {
         cc::add_breadcrumb(CATEGORY, "Refresh notifications failed", {});
         // The rows shown stay, and so does the unread count: a failed refresh knows nothing
         // newer about them.
-        notifications_error_ = refresh_failed("github.notifications.refresh", result.error(), {});
+        notifications_error_ = refresh_failed("github.notifications.refresh", "load the notifications", result.error(), {});
     } else {
         cc::add_breadcrumb(CATEGORY, "Refresh notifications succeeded",
                            {{"count", static_cast<std::uint64_t>(result->size())}});
@@ -114,7 +114,7 @@ void GithubPage::apply_repositories_result(RepositoriesResult result) {
     repository_delegate_->set_loading(false);
     if (!result) {
         cc::add_breadcrumb(CATEGORY, "Refresh repositories failed", {});
-        repositories_error_ = refresh_failed("github.repositories.refresh", result.error(), {});
+        repositories_error_ = refresh_failed("github.repositories.refresh", "load your repositories", result.error(), {});
     } else {
         cc::add_breadcrumb(CATEGORY, "Refresh repositories succeeded",
                            {{"count", static_cast<std::uint64_t>(result->size())}});
@@ -128,10 +128,11 @@ void GithubPage::apply_repositories_result(RepositoriesResult result) {
 void GithubPage::apply_pull_requests_result(PullRequestsResult result, const std::string& tab_name,
                                             const std::string& tab_id) {
     crash::JsonMap data{{"tab", tab_name}};
-    std::optional<SectionError> error;
+    std::optional<FailureText> error;
     if (!result) {
         cc::add_breadcrumb(CATEGORY, "Refresh pull requests failed", data);
-        error = refresh_failed("github.pull_requests.refresh", result.error(), data);
+        error = refresh_failed("github.pull_requests.refresh", "load the pull requests", result.error(),
+                               data);
     } else {
         data["count"] = static_cast<std::uint64_t>(result->size());
         cc::add_breadcrumb(CATEGORY, "Refresh pull requests succeeded", data);
@@ -148,8 +149,8 @@ void GithubPage::apply_pull_requests_result(PullRequestsResult result, const std
     notify();
 }
 
-std::optional<SectionError> GithubPage::refresh_failed(std::string_view operation, const Error& error,
-                                                       crash::JsonMap data) {
+std::optional<FailureText> GithubPage::refresh_failed(std::string_view operation, std::string_view what,
+                                                     const Error& error, crash::JsonMap data) {
     report_refresh_error(operation, error, std::move(data));
     if (api::is_unauthorized_error(error)) {
         // The backend no longer accepts the session: it ends as a sign-out does, once however
@@ -160,7 +161,7 @@ std::optional<SectionError> GithubPage::refresh_failed(std::string_view operatio
         }
         return std::nullopt;
     }
-    return SectionError{api::failure_sentence(error), error.message()};
+    return failure_text(what, error);
 }
 
 void GithubPage::report_refresh_error(std::string_view operation, const Error& error,

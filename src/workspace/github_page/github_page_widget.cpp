@@ -54,15 +54,15 @@ QWidget* error_line(const char* id, QWidget* parent) {
     return box;
 }
 
-void show_error(QWidget* line, const std::optional<SectionError>& error) {
+void show_error(QWidget* line, const std::optional<FailureText>& error) {
     line->setVisible(error.has_value());
     if (!error) return;
     auto* sentence = line->findChild<kit::Label*>(line->objectName() + QStringLiteral("-sentence"));
     auto* detail = line->findChild<kit::Label*>(line->objectName() + QStringLiteral("-detail"));
-    sentence->setText(fw::to_qstring(error->sentence));
+    sentence->setText(fw::to_qstring(error->text));
     sentence->set_color(kit::theme().danger_text());
     detail->setText(fw::to_qstring(error->detail));
-    detail->setVisible(!error->detail.empty() && error->detail != error->sentence);
+    detail->setVisible(!error->detail.empty() && error->detail != error->text);
 }
 
 kit::Tag* count_tag(const char* id, QWidget* parent) {

@@ -11,6 +11,7 @@
 #include "api/records/pull_requests.h"
 #include "api/records/repositories.h"
 #include "workspace/config/pull_request_tabs.h"
+#include "workspace/services/failure_text.h"
 
 namespace nubex::workspace::github_page {
 
@@ -22,20 +23,12 @@ using PullRequestRef = std::shared_ptr<const api::GithubPullRequest>;
 using NotificationRef = std::shared_ptr<const api::GithubNotification>;
 using RepositoryRef = std::shared_ptr<const api::GithubUserRepository>;
 
-// What a section shows after its refresh failed: one plain sentence a person can act on, and
-// the failure's own text beneath it.
-struct SectionError {
-    std::string sentence;
-    std::string detail;
-    bool operator==(const SectionError&) const = default;
-};
-
 // One saved tab as the page holds it: the tab, its cached rows and the state of its fetch.
 struct PullRequestTabState {
     explicit PullRequestTabState(GithubHomePullRequestTab saved) : tab(std::move(saved)) {}
 
     GithubHomePullRequestTab tab;
-    std::optional<SectionError> error; // of the tab's last fetch; cleared when a fetch starts
+    std::optional<FailureText> error; // of the tab's last fetch; cleared when a fetch starts
     std::vector<PullRequestRef> rows;  // of the last successful fetch; a failure keeps them
     bool loading = false;             // a fetch of this tab is running
     bool loaded = false;              // a result (rows or error) was applied since it was made

@@ -100,11 +100,14 @@ TEST_F(GithubPageTest, AFailedRefreshKeepsTheRowsShowsASentenceAndTheNextSuccess
     page->refresh();
     settle();
     EXPECT_EQ(page->notifications_error(),
-              (SectionError{"The server ran into a problem.", "unexpected status: 500 Internal Server Error"}));
+              (FailureText{"Couldn't load the notifications. The server ran into a problem.",
+                           "HTTP 500 Internal Server Error"}));
     EXPECT_EQ(page->repositories_error(),
-              (SectionError{"The server ran into a problem.", "unexpected status: 502 Bad Gateway"}));
+              (FailureText{"Couldn't load your repositories. The server ran into a problem.",
+                           "HTTP 502 Bad Gateway"}));
     EXPECT_EQ(page->pull_requests_error(),
-              (SectionError{"The server's answer could not be read.", "error decoding response body"}));
+              (FailureText{"Couldn't load the pull requests. The server's answer could not be read.",
+                           "error decoding response body"}));
     // What was shown stays, and so does what the failed refresh cannot know.
     EXPECT_EQ(page->notification_row_count(), 4u);
     EXPECT_EQ(page->repository_row_count(), 3u);
@@ -200,7 +203,8 @@ TEST_F(GithubPageTest, EachTabKeepsItsOwnFetchLoadingStateAndError) {
     EXPECT_TRUE(a.loaded);
     EXPECT_FALSE(a.loading);
     EXPECT_TRUE(b.loaded);
-    EXPECT_EQ(b.error, (SectionError{"The server ran into a problem.", "unexpected status: 502 Bad Gateway"}));
+    EXPECT_EQ(b.error, (FailureText{"Couldn't load the pull requests. The server ran into a problem.",
+                                    "HTTP 502 Bad Gateway"}));
     EXPECT_EQ(page->pull_requests_error(), b.error);
     // Back on A no request is needed, and B's error is not shown above A's rows.
     const std::size_t before = searches();

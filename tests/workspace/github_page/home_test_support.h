@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "../config_test_support.h"
+#include "../failure_text_print.h"
 #include "api/client.h"
 #include "crash/dsn.h"
 #include "crash/sentry.h"
@@ -27,12 +28,6 @@
 #include "workspace/navigation/navigation.h"
 #include "workspace/services/stores.h"
 #include "workspace/root/workspace_view.h"
-
-namespace nubex::workspace::github_page {
-inline void PrintTo(const SectionError& e, std::ostream* os) {
-    *os << "{\"" << e.sentence << "\", \"" << e.detail << "\"}";
-}
-} // namespace nubex::workspace::github_page
 
 namespace nubex::workspace::github_page::testing {
 
