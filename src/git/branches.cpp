@@ -1,6 +1,7 @@
 #include "git/branches.h"
 
 #include "core/utf8.h"
+#include "git/detail/reach.h"
 #include "git/detail/repo_helpers.h"
 #include "git/error.h"
 #include "git/remote.h"
@@ -89,11 +90,10 @@ Result<HeadBranchStatus> head_branch_status(const std::string& repo_path) {
     const git_oid* a = git_reference_target(local.get());
     const git_oid* b = git_reference_target(upstream.get());
     if (a && b) {
-        size_t ahead = 0, behind = 0;
-        rc = git_graph_ahead_behind(&ahead, &behind, repo->get(), a, b);
-        if (rc < 0) return git_fail(rc);
-        status.ahead = ahead;
-        status.behind = behind;
+        auto counts = count_ahead_behind(repo->get(), *a, *b);
+        if (!counts) return std::unexpected(counts.error());
+        status.ahead = counts->ahead;
+        status.behind = counts->behind;
     }
     return status;
 }

@@ -1,6 +1,7 @@
 // The history's order against `git log --topo-order` on the same repository, with and without a
 // commit-graph, and the walk's reads with one.
 
+#include "commit_histories.h"
 #include "fixture.h"
 #include "git/detail/handles.h"
 #include "git/detail/reach.h"
@@ -17,8 +18,11 @@
 namespace nubex::git {
 namespace {
 
+using testing::CommitMaker;
+using testing::make_skewed_history;
+using testing::make_tangled_history;
+using testing::Strings;
 using testing::TestRepo;
-using Strings = std::vector<std::string>;
 
 Strings git_topo_order(const TestRepo& repo, int limit) {
     std::istringstream out(repo.git({"log", "--topo-order", "--format=%H", "-n", std::to_string(limit)}));
@@ -44,87 +48,6 @@ Strings our_order(const TestRepo& repo, int limit) {
     if (rows)
         for (const auto& r : *rows) ids.push_back(r.id);
     return ids;
-}
-
-// Commits made straight through libgit2 (each with the empty tree and one date), far faster
-// than spawning git for each.
-class CommitMaker {
-public:
-    explicit CommitMaker(const TestRepo& repo) : repo_(repo) {
-        git_repository* raw = nullptr;
-        EXPECT_EQ(git_repository_open(&raw, repo.root().c_str()), 0);
-        repo_handle_.reset(raw);
-        git_treebuilder* raw_builder = nullptr;
-        git_treebuilder_new(&raw_builder, repo_handle_.get(), nullptr);
-        git_oid tree_id;
-        git_treebuilder_write(&tree_id, raw_builder);
-        git_treebuilder_free(raw_builder);
-        git_tree* raw_tree = nullptr;
-        git_tree_lookup(&raw_tree, repo_handle_.get(), &tree_id);
-        tree_.reset(raw_tree);
-        set_time(1600000000);
-    }
-    // The author and committer date of the commits made from now on.
-    void set_time(std::int64_t seconds) {
-        git_signature* raw_sig = nullptr;
-        git_signature_new(&raw_sig, "Test User", "test@example.com", seconds, 0);
-        sig_.reset(raw_sig);
-    }
-    std::string commit(const std::string& message, const Strings& parents) {
-        std::vector<detail::CommitPtr> owned;
-        std::vector<const git_commit*> list;
-        for (const auto& hex : parents) {
-            git_oid id;
-            git_oid_fromstr(&id, hex.c_str());
-            git_commit* raw = nullptr;
-            EXPECT_EQ(git_commit_lookup(&raw, repo_handle_.get(), &id), 0);
-            owned.emplace_back(raw);
-            list.push_back(raw);
-        }
-        git_oid id;
-        EXPECT_EQ(git_commit_create(&id, repo_handle_.get(), nullptr, sig_.get(), sig_.get(), nullptr,
-                                    message.c_str(), tree_.get(), list.size(), list.data()),
-                  0);
-        return detail::oid_hex(&id);
-    }
-    void set_branch(const std::string& name, const std::string& id) const {
-        repo_.git({"update-ref", "refs/heads/" + name, id});
-    }
-
-private:
-    const TestRepo& repo_;
-    detail::RepositoryPtr repo_handle_;
-    detail::TreePtr tree_;
-    detail::SignaturePtr sig_;
-};
-
-// Branches forking and merging in every shape a history has: side lines merged into main,
-// a branch merged from another branch, an octopus merge, a criss-cross and a merge of a line
-// that forked long ago. Every commit has the same date, so nothing can lean on dates.
-void make_tangled_history(const TestRepo& repo) {
-    CommitMaker m(repo);
-    const auto c0 = m.commit("main 0", {});
-    const auto c1 = m.commit("main 1", {c0});
-    const auto c2 = m.commit("main 2", {c1});
-    const auto a1 = m.commit("a1", {c2});
-    const auto b1 = m.commit("b1", {a1});
-    const auto b2 = m.commit("b2", {b1});
-    const auto a2 = m.commit("a2", {a1});
-    const auto a3 = m.commit("merge b into a", {a2, b2});
-    const auto c3 = m.commit("main 3", {c2});
-    const auto m1 = m.commit("merge a", {c3, a3});
-    const auto x = m.commit("x", {m1});
-    const auto y = m.commit("y", {m1});
-    const auto z = m.commit("z", {m1});
-    const auto octopus = m.commit("octopus", {m1, x, y, z});
-    const auto p1 = m.commit("p1", {octopus});
-    const auto q1 = m.commit("q1", {octopus});
-    const auto q2 = m.commit("q takes p", {q1, p1});
-    const auto p2 = m.commit("p takes q1", {p1, q1});
-    const auto m2 = m.commit("merge p", {octopus, p2});
-    const auto m3 = m.commit("merge q", {m2, q2});
-    const auto old = m.commit("old line work", {c1});
-    m.set_branch("main", m.commit("merge old line", {m3, old}));
 }
 
 TEST(HistoryOrder, MatchesGitsTopologicalOrderWithAndWithoutACommitGraph) {
@@ -285,37 +208,6 @@ TEST(PackCommitReader, ReadsCommitHeadersFromPacksAndLeavesTheRestToLibgit2) {
     EXPECT_EQ(reader.read_header(tree_id.id, header), detail::PackCommitReader::Outcome::NotCommit);
     const git_oid loose_id = raw(loose);
     EXPECT_EQ(reader.read_header(loose_id.id, header), detail::PackCommitReader::Outcome::Elsewhere);
-}
-
-// Two lines forking and merging, one of them made on a machine whose clock ran days behind, so a
-// walk led by commit dates meets parents before their children.
-void make_skewed_history(const TestRepo& repo) {
-    CommitMaker m(repo);
-    std::int64_t time = 1600000000;
-    auto at = [&](std::int64_t t) {
-        time = t;
-        m.set_time(time);
-    };
-    at(1600000000);
-    const auto base = m.commit("base", {});
-    at(time + 100);
-    auto main_tip = m.commit("main 1", {base});
-    at(time - 5 * 86400); // the slow clock
-    auto slow = m.commit("slow 1", {main_tip});
-    at(time + 50);
-    slow = m.commit("slow 2", {slow});
-    at(1600000000 + 1000);
-    main_tip = m.commit("main 2", {main_tip});
-    const auto fork = main_tip;
-    at(time + 100);
-    main_tip = m.commit("merge slow", {main_tip, slow});
-    at(time - 9 * 86400);
-    const auto slow_after = m.commit("slow after merge", {main_tip});
-    at(1600000000 + 3000);
-    const auto other = m.commit("other line", {fork});
-    at(time + 100);
-    m.set_branch("main", m.commit("main 3", {slow_after}));
-    m.set_branch("other", other);
 }
 
 // Every commit of the repository's branches, and for each one the commits git says it reaches.

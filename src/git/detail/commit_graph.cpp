@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::uint32_t PARENT_NONE = 0x70000000u;
 constexpr std::uint32_t EDGE_FLAG = 0x80000000u;
+constexpr std::uint32_t LONG_OFFSET_FLAG = 0x80000000u;
 constexpr std::size_t HEADER_SIZE = 8;
 constexpr std::size_t CHUNK_ENTRY_SIZE = 12;
 constexpr std::size_t DATA_WIDTH = GRAPH_HASH_SIZE + 16;
@@ -139,6 +140,23 @@ std::optional<CommitGraph::Layer> CommitGraph::read_layer(const fs::path& path, 
         layer.edges = p + edges->offset;
         layer.edge_count = edges->length / 4;
     }
+    // Earlier git wrote offsets that could be wrong under the ids GDAT and GDOV; git reads only
+    // the ones written under the ids since, and so do we. Offsets whose table is cut short, or which
+    // point past the table of long ones, leave the layer with its levels.
+    const Chunk* offsets = chunk(chunk_id("GDA2"));
+    if (offsets && offsets->length == std::uint64_t{layer.count} * 4) {
+        const Chunk* long_offsets = chunk(chunk_id("GDO2"));
+        const std::uint64_t long_count = long_offsets ? long_offsets->length / 8 : 0;
+        bool whole = true;
+        for (std::uint32_t i = 0; i < layer.count && whole; ++i) {
+            const std::uint32_t offset = be32(p + offsets->offset + 4 * std::size_t{i});
+            whole = !(offset & LONG_OFFSET_FLAG) || (offset & ~LONG_OFFSET_FLAG) < long_count;
+        }
+        if (whole) {
+            layer.date_offsets = p + offsets->offset;
+            if (long_offsets) layer.long_offsets = p + long_offsets->offset;
+        }
+    }
     if (expected_bases > 0) {
         const Chunk* bases = chunk(chunk_id("BASE"));
         if (!bases || bases->length != expected_bases * GRAPH_HASH_SIZE) return std::nullopt;
@@ -167,7 +185,7 @@ std::optional<CommitGraph::Layer> CommitGraph::read_layer(const fs::path& path, 
     return layer;
 }
 
-std::optional<CommitGraph> CommitGraph::open(const fs::path& objects_dir) {
+std::optional<CommitGraph> CommitGraph::open(const fs::path& objects_dir, bool corrected_dates) {
     CommitGraph graph;
     // git reads the single file first and the split chain only when there is none.
     if (auto single = read_layer(objects_dir / "info" / "commit-graph", 0, 0)) {
@@ -197,6 +215,8 @@ std::optional<CommitGraph> CommitGraph::open(const fs::path& objects_dir) {
     }
     const Layer& top = graph.layers_.back();
     graph.total_ = top.base + top.count;
+    graph.corrected_dates_ = corrected_dates && std::all_of(graph.layers_.begin(), graph.layers_.end(),
+                                                            [](const Layer& l) { return l.date_offsets != nullptr; });
     return graph;
 }
 
@@ -217,17 +237,31 @@ const std::uint8_t* CommitGraph::id(std::uint32_t pos) const {
     return layer.ids + std::size_t{pos - layer.base} * GRAPH_HASH_SIZE;
 }
 
-std::uint32_t CommitGraph::generation(std::uint32_t pos) const {
+namespace {
+
+// The 34-bit commit date of a commit data row.
+std::uint64_t row_time(const std::uint8_t* d) {
+    const std::uint64_t high = be32(d + GRAPH_HASH_SIZE + 8) & 0x3u;
+    return (high << 32) | be32(d + GRAPH_HASH_SIZE + 12);
+}
+
+} // namespace
+
+std::uint64_t CommitGraph::generation(std::uint32_t pos) const {
     const Layer& layer = layer_of(pos);
-    const std::uint8_t* d = layer.data + std::size_t{pos - layer.base} * DATA_WIDTH;
-    return be32(d + GRAPH_HASH_SIZE + 8) >> 2;
+    const std::size_t row = pos - layer.base;
+    const std::uint8_t* d = layer.data + row * DATA_WIDTH;
+    if (!corrected_dates_) return be32(d + GRAPH_HASH_SIZE + 8) >> 2;
+    const std::uint32_t offset = be32(layer.date_offsets + 4 * row);
+    if (!(offset & LONG_OFFSET_FLAG)) return row_time(d) + offset;
+    // A damaged file's offset must not reach the generations of commits outside the graph.
+    const std::uint64_t long_offset = be64(layer.long_offsets + 8 * std::size_t{offset & ~LONG_OFFSET_FLAG});
+    return std::min(row_time(d) + std::min(long_offset, MAX_GENERATION), MAX_GENERATION);
 }
 
 std::int64_t CommitGraph::commit_time(std::uint32_t pos) const {
     const Layer& layer = layer_of(pos);
-    const std::uint8_t* d = layer.data + std::size_t{pos - layer.base} * DATA_WIDTH;
-    const std::uint64_t high = be32(d + GRAPH_HASH_SIZE + 8) & 0x3u;
-    return static_cast<std::int64_t>((high << 32) | be32(d + GRAPH_HASH_SIZE + 12));
+    return static_cast<std::int64_t>(row_time(layer.data + std::size_t{pos - layer.base} * DATA_WIDTH));
 }
 
 bool CommitGraph::push_parent(std::uint32_t value, std::vector<std::uint32_t>& out) const {

@@ -2,6 +2,12 @@
 // A reader of git's commit-graph files (the single `info/commit-graph` or the split chain under
 // `info/commit-graphs/`), which git writes during `gc`, `maintenance` and some fetches. libgit2
 // 1.5 does not use them for its walks; the history read does. Only src/git includes this.
+//
+// A commit's generation bounds the walks: every parent's is below its child's. git writes
+// corrected commit dates by default (a commit's date, raised to just above its parents' where a
+// clock ran behind) in the generation data chunks; older graphs hold only topological levels.
+// Dates cut a walk where levels cannot: a topic branch forked from an old commit has a low level
+// however recent its work, so a walk bounded by levels reads everything merged since the fork.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +35,8 @@ private:
 };
 
 inline constexpr std::size_t GRAPH_HASH_SIZE = 20; // SHA-1 only, like libgit2 1.5
+// Every generation a graph gives is at most this; walks rank the commits it lacks above it.
+inline constexpr std::uint64_t MAX_GENERATION = (std::uint64_t{1} << 62) - 1;
 
 // The big-endian 32-bit number at `p`, as git's index files store them.
 inline std::uint32_t be32(const std::uint8_t* p) {
@@ -45,27 +53,20 @@ std::optional<std::uint32_t> find_in_fanout(const std::uint8_t* fanout, const st
 class CommitGraph {
 public:
     // The graph of an objects folder, or none when there is none or it does not read as a
-    // well-formed graph (the caller then walks the objects themselves).
-    static std::optional<CommitGraph> open(const std::filesystem::path& objects_dir);
+    // well-formed graph (the caller then walks the objects themselves). Its generations are
+    // corrected commit dates when `corrected_dates` allows them (git's
+    // `commitGraph.generationVersion` of 2, the default) and every layer holds them; otherwise
+    // topological levels, never a mix of both across the layers of a chain.
+    static std::optional<CommitGraph> open(const std::filesystem::path& objects_dir, bool corrected_dates = true);
 
     std::uint32_t size() const { return total_; }
     // The graph position of a commit id (20 raw bytes), or none when the graph lacks it.
     std::optional<std::uint32_t> find(const std::uint8_t* id) const;
     const std::uint8_t* id(std::uint32_t pos) const;
-    // The topological level: every parent's level is below its child's.
-    std::uint32_t generation(std::uint32_t pos) const;
+    // The corrected commit date or the topological level (see corrected_dates()).
+    std::uint64_t generation(std::uint32_t pos) const;
+    bool corrected_dates() const { return corrected_dates_; }
     std::int64_t commit_time(std::uint32_t pos) const;
-    struct Located {
-        std::uint32_t pos;
-        std::uint32_t generation;
-        std::int64_t time;
-    };
-    // A commit's position with its generation and commit time, or none when the graph lacks it.
-    std::optional<Located> locate(const std::uint8_t* id) const {
-        const auto pos = find(id);
-        if (!pos) return std::nullopt;
-        return Located{*pos, generation(*pos), commit_time(*pos)};
-    }
     // Appends the parents' positions in parent order; false when the graph is inconsistent.
     bool parents(std::uint32_t pos, std::vector<std::uint32_t>& out) const;
 
@@ -77,6 +78,8 @@ private:
         const std::uint8_t* data = nullptr;
         const std::uint8_t* edges = nullptr;
         const std::uint8_t* bases = nullptr; // the hashes of the layers below, bottom first
+        const std::uint8_t* date_offsets = nullptr; // corrected date minus commit date, one a commit
+        const std::uint8_t* long_offsets = nullptr; // the offsets that do not fit 31 bits
         std::size_t edge_count = 0;
         std::uint32_t count = 0;
         std::uint32_t base = 0; // commits in the layers below this one
@@ -90,6 +93,7 @@ private:
 
     std::vector<Layer> layers_; // base first
     std::uint32_t total_ = 0;
+    bool corrected_dates_ = false;
 };
 
 } // namespace nubex::git::detail

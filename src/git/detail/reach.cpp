@@ -1,134 +1,215 @@
 #include "git/detail/reach.h"
 
+#include "git/detail/handles.h"
+#include "git/detail/util.h"
+
 #include <algorithm>
-#include <cstring>
-#include <limits>
 
 namespace nubex::git::detail {
 
 namespace {
 
-constexpr std::uint64_t GENERATION_INFINITY = std::numeric_limits<std::uint64_t>::max();
-constexpr std::uint32_t NO_GRAPH_POS = 0xffffffffu;
-// Reached from the commit asked about, from one of the tips, and from both.
+// Reached from the commit asked about (or the first tip), from the other tips, and from both.
 constexpr std::uint8_t FROM_COMMIT = 1;
 constexpr std::uint8_t FROM_TIPS = 2;
+constexpr std::uint8_t FROM_BOTH = FROM_COMMIT | FROM_TIPS;
 constexpr std::uint8_t STALE = 4;
+
+// Ranks of the commits outside the graph in the ahead and behind count: above every generation
+// of the graph, each one above its parents.
+constexpr std::uint64_t OUTSIDE_BASE = MAX_GENERATION + 1;
+constexpr std::uint64_t RANKING = 1; // being ranked: its parents are not all done
 
 } // namespace
 
 Reachability::Reachability(git_repository* repo, git_odb* odb, std::optional<CommitGraph> graph)
-    : graph_(std::move(graph)), reader_(repo, odb) {}
-
-std::size_t Reachability::OidHash::operator()(const git_oid& id) const {
-    std::size_t h;
-    std::memcpy(&h, id.id, sizeof h); // ids are uniformly spread already
-    return h;
-}
+    : table_(repo, odb, std::move(graph)) {}
 
 bool Reachability::Entry::operator<(const Entry& other) const {
     if (generation != other.generation) return generation < other.generation;
     return time < other.time;
 }
 
-std::uint32_t Reachability::node_for(const git_oid& id) {
-    auto [it, added] = index_.try_emplace(id, static_cast<std::uint32_t>(nodes_.size()));
-    if (!added) return it->second;
-    Node node{id, NO_GRAPH_POS, GENERATION_INFINITY};
-    if (const auto located = graph_ ? graph_->locate(id.id) : std::nullopt) {
-        node.graph_pos = located->pos;
-        node.generation = located->generation;
-        node.time = located->time;
-    }
-    nodes_.push_back(node);
-    return it->second;
+Reachability::State& Reachability::state(std::uint32_t n) {
+    if (n >= states_.size()) states_.resize(std::max<std::size_t>(table_.size(), states_.size() * 2));
+    return states_[n];
 }
 
-Result<bool> Reachability::parse(std::uint32_t n) {
-    if (nodes_[n].parsed) return !nodes_[n].broken;
-    nodes_[n].parsed = true;
-    ++reads_;
-    nodes_[n].parents_begin = static_cast<std::uint32_t>(parents_.size());
-    if (const std::uint32_t pos = nodes_[n].graph_pos; pos != NO_GRAPH_POS) {
-        positions_.clear();
-        if (!graph_->parents(pos, positions_)) return fail("read commit graph");
-        for (const std::uint32_t p : positions_) {
-            git_oid id;
-            std::memcpy(id.id, graph_->id(p), GIT_OID_RAWSZ);
-            parents_.push_back(node_for(id));
-        }
-    } else {
-        std::int64_t time = 0;
-        auto read = reader_.read(nodes_[n].id, parent_ids_, time);
-        if (!read) return std::unexpected(read.error());
-        if (!*read) {
-            nodes_[n].broken = true;
-            return false;
-        }
-        nodes_[n].time = time;
-        for (const git_oid& id : parent_ids_) parents_.push_back(node_for(id));
-    }
-    nodes_[n].parents_count = static_cast<std::uint32_t>(parents_.size()) - nodes_[n].parents_begin;
-    return true;
+void Reachability::reset_states() {
+    std::fill(states_.begin(), states_.end(), State{});
+    queue_.clear();
+    fresh_entries_ = 0;
 }
 
-void Reachability::push(std::uint32_t n) {
-    const bool stale = (nodes_[n].flags & STALE) != 0;
+void Reachability::push(std::uint32_t n, std::uint64_t generation) {
+    State& s = state(n);
+    s.queued = true;
+    const bool stale = (s.flags & STALE) != 0;
     if (!stale) ++fresh_entries_;
-    queue_.push_back({nodes_[n].generation, nodes_[n].time, n, stale});
+    queue_.push_back({generation, table_.time(n), n, stale});
     std::push_heap(queue_.begin(), queue_.end());
+}
+
+Reachability::Entry Reachability::pop() {
+    std::pop_heap(queue_.begin(), queue_.end());
+    const Entry entry = queue_.back();
+    queue_.pop_back();
+    return entry;
 }
 
 Result<bool> Reachability::reachable_from_any(const git_oid& commit, const std::vector<git_oid>& tips) {
     for (const git_oid& tip : tips)
         if (git_oid_equal(&tip, &commit)) return true;
-    queue_.clear();
-    fresh_entries_ = 0;
-    for (Node& node : nodes_) node.flags = node.done_flags = 0;
+    reset_states();
 
-    const std::uint32_t target = node_for(commit);
-    auto readable = parse(target);
+    const std::uint32_t target = table_.node_for(commit);
+    auto readable = table_.parse(target);
     if (!readable) return std::unexpected(readable.error());
     if (!*readable) return false;
     // With generations, nothing below the commit's own can reach it; commits outside the graph
     // count as infinitely high, so without a graph nothing is cut.
-    const std::uint64_t floor = nodes_[target].generation;
-    nodes_[target].flags = FROM_COMMIT;
-    push(target);
+    const std::uint64_t floor = table_.generation(target);
+    state(target).flags = FROM_COMMIT;
+    push(target, table_.generation(target));
     for (const git_oid& tip : tips) {
-        const std::uint32_t n = node_for(tip);
-        auto ok = parse(n);
+        const std::uint32_t n = table_.node_for(tip);
+        auto ok = table_.parse(n);
         if (!ok) return std::unexpected(ok.error());
-        if (!*ok || (nodes_[n].flags & FROM_TIPS)) continue;
-        nodes_[n].flags |= FROM_TIPS;
-        push(n);
+        if (!*ok || (state(n).flags & FROM_TIPS)) continue;
+        state(n).flags |= FROM_TIPS;
+        push(n, table_.generation(n));
     }
     while (fresh_entries_ > 0) {
-        const Entry entry = queue_.front();
-        std::pop_heap(queue_.begin(), queue_.end());
-        queue_.pop_back();
+        const Entry entry = pop();
         if (!entry.stale) --fresh_entries_;
-        Node& node = nodes_[entry.node];
-        if ((node.flags & (FROM_COMMIT | FROM_TIPS)) == (FROM_COMMIT | FROM_TIPS)) node.flags |= STALE;
-        const std::uint8_t flags = node.flags;
-        if (flags == node.done_flags) continue; // an older entry of a node already passed on
-        node.done_flags = flags;
-        auto ok = parse(entry.node);
-        if (!ok) return std::unexpected(ok.error());
-        for (std::uint32_t i = 0; i < nodes_[entry.node].parents_count; ++i) {
-            const std::uint32_t p = parents_[nodes_[entry.node].parents_begin + i];
-            if (nodes_[p].generation < floor) continue;
-            const std::uint8_t merged = nodes_[p].flags | flags;
-            if (merged == nodes_[p].flags) continue;
+        State& s = state(entry.node);
+        if ((s.flags & FROM_BOTH) == FROM_BOTH) s.flags |= STALE;
+        const std::uint8_t flags = s.flags;
+        if (flags == s.done_flags) continue; // an older entry of a node already passed on
+        s.done_flags = flags;
+        for (std::uint32_t i = 0; i < table_.parent_count(entry.node); ++i) {
+            const std::uint32_t p = table_.parent(entry.node, i);
+            if (table_.generation(p) < floor) continue;
+            const std::uint8_t merged = state(p).flags | flags;
+            if (merged == state(p).flags) continue;
             if (p == target && (merged & FROM_TIPS)) return true;
-            auto parent_ok = parse(p);
+            auto parent_ok = table_.parse(p);
             if (!parent_ok) return std::unexpected(parent_ok.error());
             if (!*parent_ok) continue;
-            nodes_[p].flags = merged;
-            push(p);
+            state(p).flags = merged;
+            push(p, table_.generation(p));
         }
     }
     return false;
+}
+
+// Ranks every commit outside the graph that the tips reach (their parents first, depth first),
+// so that the count below takes every commit after all of its children.
+Result<bool> Reachability::rank_outside_graph(const std::vector<std::uint32_t>& tips) {
+    auto rank = [&](std::uint32_t n) -> std::uint64_t& {
+        if (n >= outside_ranks_.size()) outside_ranks_.resize(std::max<std::size_t>(table_.size(), outside_ranks_.size() * 2));
+        return outside_ranks_[n];
+    };
+    struct Frame {
+        std::uint32_t node;
+        std::uint32_t next_parent;
+        std::uint64_t level;
+    };
+    std::vector<Frame> stack;
+    for (const std::uint32_t tip : tips) {
+        if (table_.in_graph(tip) || rank(tip) != 0) continue;
+        rank(tip) = RANKING;
+        stack.push_back({tip, 0, 0});
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            if (top.next_parent == 0) {
+                auto ok = table_.parse(top.node);
+                if (!ok) return std::unexpected(ok.error());
+            }
+            if (top.next_parent < table_.parent_count(top.node)) {
+                const std::uint32_t p = table_.parent(top.node, top.next_parent++);
+                if (table_.in_graph(p)) continue;
+                const std::uint64_t known = rank(p);
+                if (known == 0) {
+                    rank(p) = RANKING;
+                    stack.push_back({p, 0, 0}); // `top` is not used after this
+                } else if (known != RANKING) {
+                    top.level = std::max(top.level, known - OUTSIDE_BASE);
+                }
+                continue;
+            }
+            const std::uint64_t done = OUTSIDE_BASE + top.level + 1;
+            rank(top.node) = done;
+            stack.pop_back();
+            if (!stack.empty()) stack.back().level = std::max(stack.back().level, done - OUTSIDE_BASE);
+        }
+    }
+    return true;
+}
+
+Result<std::optional<AheadBehind>> Reachability::ahead_behind(const git_oid& local, const git_oid& upstream) {
+    if (!table_.has_graph()) return std::optional<AheadBehind>();
+    AheadBehind counts;
+    if (git_oid_equal(&local, &upstream)) return std::optional<AheadBehind>(counts);
+    reset_states();
+    const std::uint32_t tips[] = {table_.node_for(local), table_.node_for(upstream)};
+    for (const std::uint32_t n : tips) {
+        auto ok = table_.parse(n);
+        if (!ok) return std::unexpected(ok.error());
+        if (!*ok) return std::optional<AheadBehind>(); // left to the caller, which says why
+    }
+    if (auto ranked = rank_outside_graph({tips[0], tips[1]}); !ranked) return std::unexpected(ranked.error());
+    auto rank_of = [&](std::uint32_t n) { return table_.in_graph(n) ? table_.generation(n) : outside_ranks_[n]; };
+
+    // Every commit is queued once, when first reached; a child always ranks above its parents, so
+    // the marks a commit has when it leaves the queue are all it will get. `single` counts the
+    // queued commits marked from one side only: once there are none, the rest is under both.
+    std::size_t single = 0;
+    state(tips[0]).flags = FROM_COMMIT;
+    state(tips[1]).flags = FROM_TIPS;
+    for (const std::uint32_t n : tips) {
+        push(n, rank_of(n));
+        ++single;
+    }
+    while (single > 0) {
+        const Entry entry = pop();
+        const std::uint8_t flags = state(entry.node).flags;
+        if (flags != FROM_BOTH) {
+            --single;
+            ++(flags == FROM_COMMIT ? counts.ahead : counts.behind);
+        }
+        for (std::uint32_t i = 0; i < table_.parent_count(entry.node); ++i) {
+            const std::uint32_t p = table_.parent(entry.node, i);
+            auto ok = table_.parse(p);
+            if (!ok) return std::unexpected(ok.error());
+            if (!*ok) continue;
+            State& s = state(p);
+            const std::uint8_t merged = s.flags | flags;
+            if (merged == s.flags) continue;
+            if (s.queued && merged == FROM_BOTH) --single;
+            s.flags = merged;
+            if (!s.queued) {
+                push(p, rank_of(p));
+                if (merged != FROM_BOTH) ++single;
+            }
+        }
+    }
+    return std::optional<AheadBehind>(counts);
+}
+
+Result<AheadBehind> count_ahead_behind(git_repository* repo, const git_oid& local, const git_oid& upstream) {
+    git_odb* raw_odb = nullptr;
+    int rc = git_repository_odb(&raw_odb, repo);
+    OdbPtr odb(raw_odb);
+    if (rc < 0) return git_fail(rc, "open object database");
+    Reachability reach(repo, odb.get(), usable_commit_graph(repo));
+    auto counted = reach.ahead_behind(local, upstream);
+    if (!counted) return std::unexpected(counted.error());
+    if (*counted) return **counted;
+    AheadBehind counts;
+    rc = git_graph_ahead_behind(&counts.ahead, &counts.behind, repo, &local, &upstream);
+    if (rc < 0) return git_fail(rc);
+    return counts;
 }
 
 } // namespace nubex::git::detail

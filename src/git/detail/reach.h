@@ -1,22 +1,31 @@
 #pragma once
-// Whether a commit is an ancestor of (or one of) some other commits, answered as git answers it:
-// with a commit-graph, a walk down from the tips that never goes below the commit's generation;
-// without one, both sides painted down in commit-date order until everything still queued is
-// known to lie under the commit (git's merge-base walk), which never depends on dates being
-// right. Only src/git includes this.
+// Questions about which commits reach which, answered as git answers them. Only src/git
+// includes this.
+//
+// Whether a commit is an ancestor of (or one of) some other commits: with a commit-graph, a walk
+// down from the tips that never goes below the commit's generation; without one, both sides
+// painted down in commit-date order until everything still queued is known to lie under the
+// commit (git's merge-base walk), which never depends on dates being right.
+//
+// How many commits each of two tips has that the other lacks: both painted down in generation
+// order, so that every commit is counted once all of its children have passed their marks on,
+// until only commits under both are left.
 
 #include "core/error.h"
-#include "git/detail/commit_graph.h"
-#include "git/detail/commit_reader.h"
+#include "git/detail/commit_table.h"
 
 #include <git2.h>
 
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace nubex::git::detail {
+
+struct AheadBehind {
+    std::size_t ahead = 0;  // reachable from the first tip only
+    std::size_t behind = 0; // reachable from the second tip only
+};
 
 class Reachability {
 public:
@@ -26,22 +35,15 @@ public:
     // Whether `commit` is among `tips` or reachable from any of them through parents. A commit
     // that cannot be read is reachable from nothing.
     [[nodiscard]] Result<bool> reachable_from_any(const git_oid& commit, const std::vector<git_oid>& tips);
+    // The commits reachable from `local` but not `upstream`, and the other way round, as
+    // `git rev-list --left-right --count local...upstream` counts them; none without a
+    // commit-graph, where the caller counts another way. Commits newer than the graph are read
+    // (and ranked above it) before the count.
+    [[nodiscard]] Result<std::optional<AheadBehind>> ahead_behind(const git_oid& local, const git_oid& upstream);
     // How many commits were read so far (for tests and benchmarks).
-    std::size_t commits_read() const { return reads_; }
+    std::size_t commits_read() const { return table_.commits_read(); }
 
 private:
-    struct Node {
-        git_oid id;
-        std::uint32_t graph_pos;
-        std::uint64_t generation;
-        std::int64_t time = 0;
-        std::uint32_t parents_begin = 0;
-        std::uint32_t parents_count = 0;
-        std::uint8_t flags = 0;
-        std::uint8_t done_flags = 0; // the flags its parents were last given
-        bool parsed = false;
-        bool broken = false;
-    };
     struct Entry {
         std::uint64_t generation;
         std::int64_t time;
@@ -49,27 +51,28 @@ private:
         bool stale; // when it was queued
         bool operator<(const Entry& other) const;
     };
-    struct OidHash {
-        std::size_t operator()(const git_oid& id) const;
-    };
-    struct OidEqual {
-        bool operator()(const git_oid& a, const git_oid& b) const { return git_oid_equal(&a, &b) != 0; }
+    struct State {
+        std::uint8_t flags = 0;
+        std::uint8_t done_flags = 0; // the flags its parents were last given
+        bool queued = false;
     };
 
-    std::uint32_t node_for(const git_oid& id);
-    [[nodiscard]] Result<bool> parse(std::uint32_t n);
-    void push(std::uint32_t n);
+    State& state(std::uint32_t n);
+    void reset_states();
+    void push(std::uint32_t n, std::uint64_t generation);
+    Entry pop();
+    [[nodiscard]] Result<bool> rank_outside_graph(const std::vector<std::uint32_t>& tips);
 
-    std::optional<CommitGraph> graph_;
-    CommitReader reader_;
-    std::vector<Node> nodes_;
-    std::vector<std::uint32_t> parents_;
-    std::unordered_map<git_oid, std::uint32_t, OidHash, OidEqual> index_;
-    std::vector<Entry> queue_; // a heap: highest generation, then newest first
+    CommitTable table_;
+    std::vector<State> states_; // by node, grown as the table grows
+    std::vector<Entry> queue_;  // a heap: highest generation, then newest first
     std::size_t fresh_entries_ = 0; // queued without the stale flag
-    std::vector<std::uint32_t> positions_; // scratch
-    std::vector<git_oid> parent_ids_;      // scratch
-    std::size_t reads_ = 0;
+    // For the ahead and behind count: the ranks of the commits outside the graph, by node.
+    std::vector<std::uint64_t> outside_ranks_;
 };
+
+// The ahead and behind counts of `local` against `upstream`: through the commit-graph where the
+// repository has a usable one, by libgit2's walk otherwise.
+[[nodiscard]] Result<AheadBehind> count_ahead_behind(git_repository* repo, const git_oid& local, const git_oid& upstream);
 
 } // namespace nubex::git::detail

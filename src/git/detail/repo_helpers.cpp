@@ -136,4 +136,13 @@ bool config_bool(git_config* config, const char* name, bool fallback) {
     return value != 0;
 }
 
+std::int64_t config_int(git_config* config, const char* name, std::int64_t fallback) {
+    std::int64_t value = 0;
+    if (git_config_get_int64(&value, config, name) < 0) {
+        git_error_clear();
+        return fallback;
+    }
+    return value;
+}
+
 } // namespace nubex::git::detail

@@ -4,6 +4,7 @@
 #include "git/detail/handles.h"
 #include "git/detail/util.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,6 +37,8 @@ std::optional<std::string> remote_url(git_repository* repo, const std::string& n
 ConfigPtr config_snapshot_or_none(git_repository* repo);
 // The boolean `name` in `config`, or `fallback` when it is unset or does not read as one.
 bool config_bool(git_config* config, const char* name, bool fallback);
+// The integer `name` in `config`, or `fallback` when it is unset or does not read as one.
+std::int64_t config_int(git_config* config, const char* name, std::int64_t fallback);
 
 // One branch met by `for_each_branch`: its reference (borrowed for the call), its kind and
 // its name, or none when the name is not UTF-8.

@@ -1,0 +1,129 @@
+#include "git/detail/commit_table.h"
+
+#include "git/detail/repo_helpers.h"
+
+#include <cstring>
+#include <filesystem>
+
+namespace nubex::git::detail {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool has_replace_refs(git_repository* repo) {
+    git_reference_iterator* raw = nullptr;
+    const int rc = git_reference_iterator_glob_new(&raw, repo, "refs/replace/*");
+    RefIteratorPtr it(raw);
+    if (rc < 0) {
+        git_error_clear();
+        return true; // unknown: do not trust the graph
+    }
+    const char* name = nullptr;
+    const int next = git_reference_next_name(&name, it.get());
+    git_error_clear();
+    return next == 0;
+}
+
+std::uint64_t id_hash(const git_oid& id) {
+    std::uint64_t h;
+    std::memcpy(&h, id.id, sizeof h); // ids are uniformly spread already
+    return h;
+}
+
+} // namespace
+
+std::optional<CommitGraph> usable_commit_graph(git_repository* repo) {
+    const ConfigPtr config = config_snapshot_or_none(repo);
+    if (config && !config_bool(config.get(), "core.commitGraph", true)) return std::nullopt;
+    if (git_repository_is_shallow(repo) != 0) return std::nullopt;
+    const fs::path common = git_repository_commondir(repo);
+    std::error_code ec;
+    if (fs::exists(common / "info" / "grafts", ec) || has_replace_refs(repo)) return std::nullopt;
+    const bool corrected_dates = !config || config_int(config.get(), "commitGraph.generationVersion", 2) >= 2;
+    auto graph = CommitGraph::open(common / "objects", corrected_dates);
+    git_error_clear();
+    return graph;
+}
+
+CommitTable::CommitTable(git_repository* repo, git_odb* odb, std::optional<CommitGraph> graph)
+    : graph_(std::move(graph)), reader_(repo, odb), slots_(256, 0) {}
+
+std::uint32_t CommitTable::add(const Node& node) {
+    const auto n = static_cast<std::uint32_t>(nodes_.size());
+    nodes_.push_back(node);
+    return n;
+}
+
+void CommitTable::grow_slots() {
+    std::vector<std::uint32_t> slots(slots_.size() * 2, 0);
+    const std::size_t mask = slots.size() - 1;
+    for (const std::uint32_t entry : slots_) {
+        if (!entry) continue;
+        std::size_t i = id_hash(nodes_[entry - 1].id) & mask;
+        while (slots[i]) i = (i + 1) & mask;
+        slots[i] = entry;
+    }
+    slots_ = std::move(slots);
+}
+
+std::uint32_t CommitTable::node_for(const git_oid& id) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = id_hash(id) & mask;
+    for (; slots_[i]; i = (i + 1) & mask) {
+        const std::uint32_t n = slots_[i] - 1;
+        if (git_oid_equal(&nodes_[n].id, &id)) return n;
+    }
+    if (graph_)
+        if (const auto pos = graph_->find(id.id)) return node_for_graph(*pos);
+    Node node;
+    node.id = id;
+    const std::uint32_t n = add(node);
+    slots_[i] = n + 1;
+    if (++outside_count_ * 2 > slots_.size()) grow_slots();
+    return n;
+}
+
+std::uint32_t CommitTable::node_for_graph(std::uint32_t pos) {
+    if (by_graph_pos_.empty()) by_graph_pos_.assign(graph_->size(), 0);
+    std::uint32_t& known = by_graph_pos_[pos];
+    if (known) return known - 1;
+    Node node;
+    std::memcpy(node.id.id, graph_->id(pos), GIT_OID_RAWSZ);
+    node.graph_pos = pos;
+    node.generation = graph_->generation(pos);
+    node.time = graph_->commit_time(pos);
+    const std::uint32_t n = add(node);
+    known = n + 1;
+    return n;
+}
+
+Result<bool> CommitTable::parse(std::uint32_t n) {
+    if (nodes_[n].parsed) return !nodes_[n].broken;
+    nodes_[n].parsed = true;
+    ++reads_;
+    // Parents are added after the node's own entry, so nothing here holds a reference into
+    // `nodes_` across an addition.
+    const auto begin = static_cast<std::uint32_t>(parents_.size());
+    if (const std::uint32_t pos = nodes_[n].graph_pos; pos != NO_GRAPH_POS) {
+        positions_.clear();
+        if (!graph_->parents(pos, positions_)) return fail("read commit graph");
+        for (const std::uint32_t p : positions_) parents_.push_back(node_for_graph(p));
+    } else {
+        const git_oid id = nodes_[n].id;
+        std::int64_t time = 0;
+        auto read = reader_.read(id, parent_ids_, time);
+        if (!read) return std::unexpected(read.error());
+        if (!*read) {
+            nodes_[n].broken = true;
+            return false;
+        }
+        nodes_[n].time = time;
+        for (const git_oid& parent : parent_ids_) parents_.push_back(node_for(parent));
+    }
+    nodes_[n].parents_begin = begin;
+    nodes_[n].parents_count = static_cast<std::uint32_t>(parents_.size()) - begin;
+    return true;
+}
+
+} // namespace nubex::git::detail

@@ -1,0 +1,88 @@
+#pragma once
+// The commits one walk over the history has met, each read once: through the commit-graph where
+// it holds them (parents, date and generation without opening an object), from the objects
+// otherwise. The walks (topological order, reachability, ahead and behind) keep their own state
+// for each commit beside it, by node number. Only src/git includes this.
+
+#include "core/error.h"
+#include "git/detail/commit_graph.h"
+#include "git/detail/commit_reader.h"
+
+#include <git2.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace nubex::git::detail {
+
+// The graph of a repository when it can be trusted for walks, as git decides: none when
+// `core.commitGraph` is off, the repository is shallow or grafted, or refs/replace is used. Its
+// generations are corrected commit dates unless `commitGraph.generationVersion` is below 2.
+std::optional<CommitGraph> usable_commit_graph(git_repository* repo);
+
+class CommitTable {
+public:
+    // The generation of a commit the graph lacks (newer than it, or every commit without a graph):
+    // above every generation the graph gives.
+    static constexpr std::uint64_t OUTSIDE_GRAPH = std::numeric_limits<std::uint64_t>::max();
+
+    // `repo` and `odb` must outlive the table.
+    CommitTable(git_repository* repo, git_odb* odb, std::optional<CommitGraph> graph);
+
+    // The node of a commit, added when it is new.
+    std::uint32_t node_for(const git_oid& id);
+    // Reads the node's parents (and, outside the graph, its date) the first time; false when the
+    // commit cannot be read, which the walks treat as absent (as git does in a shallow or damaged
+    // repository). The parents' nodes are added.
+    [[nodiscard]] Result<bool> parse(std::uint32_t n);
+
+    std::uint32_t size() const { return static_cast<std::uint32_t>(nodes_.size()); }
+    const git_oid& id(std::uint32_t n) const { return nodes_[n].id; }
+    std::uint64_t generation(std::uint32_t n) const { return nodes_[n].generation; }
+    std::int64_t time(std::uint32_t n) const { return nodes_[n].time; }
+    bool in_graph(std::uint32_t n) const { return nodes_[n].graph_pos != NO_GRAPH_POS; }
+    bool broken(std::uint32_t n) const { return nodes_[n].broken; }
+    // The node's parents in parent order, none until it is parsed. By index, since parsing
+    // another commit may move the list.
+    std::uint32_t parent_count(std::uint32_t n) const { return nodes_[n].parents_count; }
+    std::uint32_t parent(std::uint32_t n, std::uint32_t i) const { return parents_[nodes_[n].parents_begin + i]; }
+    bool has_graph() const { return graph_.has_value(); }
+    // How many commits were parsed so far (for tests and benchmarks).
+    std::size_t commits_read() const { return reads_; }
+
+private:
+    static constexpr std::uint32_t NO_GRAPH_POS = 0xffffffffu;
+    // Plain data, so the table grows by copying bytes.
+    struct Node {
+        git_oid id;
+        std::uint32_t graph_pos = NO_GRAPH_POS;
+        std::uint32_t parents_begin = 0;
+        std::uint32_t parents_count = 0;
+        std::uint64_t generation = OUTSIDE_GRAPH;
+        std::int64_t time = 0;
+        bool parsed = false;
+        bool broken = false;
+    };
+
+    std::uint32_t node_for_graph(std::uint32_t pos);
+    std::uint32_t add(const Node& node);
+    void grow_slots();
+
+    std::optional<CommitGraph> graph_;
+    CommitReader reader_;
+    std::vector<Node> nodes_;
+    std::vector<std::uint32_t> parents_;
+    // Graph position to node index + 1 (0: not met yet), sized to the graph at the first use.
+    std::vector<std::uint32_t> by_graph_pos_;
+    // The commits outside the graph, by id: open addressing with node index + 1, 0 for an empty
+    // slot, at most half full.
+    std::vector<std::uint32_t> slots_;
+    std::uint32_t outside_count_ = 0;
+    std::vector<std::uint32_t> positions_; // scratch for one commit's parents
+    std::vector<git_oid> parent_ids_;     // scratch
+    std::size_t reads_ = 0;
+};
+
+} // namespace nubex::git::detail
