@@ -50,6 +50,62 @@ Result<BranchTips> branch_tips(git_repository* repo) {
     return tips;
 }
 
+namespace {
+
+// The rows of the commits the walk gives, up to `limit`. The rows' commits are read from the
+// packs where they can be (see pack_objects.h), through libgit2 otherwise.
+Result<std::vector<HistoryCommit>> read_rows(git_repository* repo, TopoWalk& walk, const BranchTips& tips,
+                                             uint64_t limit) {
+    std::vector<HistoryCommit> rows;
+    PackObjects packs(std::filesystem::path(git_repository_commondir(repo)) / "objects");
+    rows.reserve(static_cast<size_t>(std::min<uint64_t>(limit, 4096)));
+    while (rows.size() < limit) {
+        auto next = walk.next();
+        if (!next) return std::unexpected(next.error());
+        if (!*next) break;
+        const git_oid id = **next;
+        HistoryCommit row;
+        row.id = oid_hex(&id);
+        row.short_id = take_chars(row.id, 7);
+        const char* summary = nullptr;
+        const char* author = nullptr;
+        std::optional<CommitRow> read;
+        CommitPtr commit;
+        if (auto raw = packs.read_commit(id)) read = parse_commit_row(*raw);
+        if (read) {
+            summary = read->summary.c_str();
+            author = read->author.c_str();
+            for (const git_oid& parent : read->parents) row.parents.push_back(oid_hex(&parent));
+        } else {
+            git_commit* raw_commit = nullptr;
+            if (git_commit_lookup(&raw_commit, repo, &id) < 0) {
+                git_error_clear();
+                continue;
+            }
+            commit.reset(raw_commit);
+            summary = git_commit_summary(commit.get());
+            const git_signature* signature = git_commit_author(commit.get());
+            author = signature ? signature->name : nullptr;
+            const unsigned parents = git_commit_parentcount(commit.get());
+            for (unsigned p = 0; p < parents; ++p)
+                row.parents.push_back(oid_hex(git_commit_parent_id(commit.get(), p)));
+        }
+        auto summary_text = utf8_or_none(summary);
+        row.summary = summary_text ? *summary_text : "No commit message";
+        auto author_name = utf8_or_none(author);
+        row.author = author_name ? *author_name : "Unknown";
+        if (auto it = tips.find(row.id); it != tips.end()) {
+            row.labels = it->second;
+            std::sort(row.labels.begin(), row.labels.end());
+            row.labels.erase(std::unique(row.labels.begin(), row.labels.end()), row.labels.end());
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+} // namespace
+
 Result<std::vector<HistoryCommit>> list_history(const std::string& repo_path, uint64_t limit) {
     std::vector<HistoryCommit> rows;
     if (limit == 0) return rows;
@@ -77,56 +133,11 @@ Result<std::vector<HistoryCommit>> list_history(const std::string& repo_path, ui
     int rc = git_repository_odb(&raw_odb, repo->get());
     OdbPtr odb(raw_odb);
     if (rc < 0) return git_fail(rc, "open object database");
-    TopoWalk walk(repo->get(), odb.get(), usable_commit_graph(repo->get()));
-    if (auto started = walk.start(head_id); !started) return std::unexpected(started.error());
-
-    // The rows' commits are read from the packs where they can be (see pack_objects.h), through
-    // libgit2 otherwise.
-    PackObjects packs(std::filesystem::path(git_repository_commondir(repo->get())) / "objects");
-    rows.reserve(static_cast<size_t>(std::min<uint64_t>(limit, 4096)));
-    while (rows.size() < limit) {
-        auto next = walk.next();
-        if (!next) return std::unexpected(next.error());
-        if (!*next) break;
-        const git_oid id = **next;
-        HistoryCommit row;
-        row.id = oid_hex(&id);
-        row.short_id = take_chars(row.id, 7);
-        const char* summary = nullptr;
-        const char* author = nullptr;
-        std::optional<CommitRow> read;
-        CommitPtr commit;
-        if (auto raw = packs.read_commit(id)) read = parse_commit_row(*raw);
-        if (read) {
-            summary = read->summary.c_str();
-            author = read->author.c_str();
-            for (const git_oid& parent : read->parents) row.parents.push_back(oid_hex(&parent));
-        } else {
-            git_commit* raw_commit = nullptr;
-            if (git_commit_lookup(&raw_commit, repo->get(), &id) < 0) {
-                git_error_clear();
-                continue;
-            }
-            commit.reset(raw_commit);
-            summary = git_commit_summary(commit.get());
-            const git_signature* signature = git_commit_author(commit.get());
-            author = signature ? signature->name : nullptr;
-            const unsigned parents = git_commit_parentcount(commit.get());
-            for (unsigned p = 0; p < parents; ++p)
-                row.parents.push_back(oid_hex(git_commit_parent_id(commit.get(), p)));
-        }
-        auto summary_text = utf8_or_none(summary);
-        row.summary = summary_text ? *summary_text : "No commit message";
-        auto author_name = utf8_or_none(author);
-        row.author = author_name ? *author_name : "Unknown";
-        if (auto it = tips->find(row.id); it != tips->end()) {
-            row.labels = it->second;
-            std::sort(row.labels.begin(), row.labels.end());
-            row.labels.erase(std::unique(row.labels.begin(), row.labels.end()), row.labels.end());
-        }
-        rows.push_back(std::move(row));
-    }
-    return rows;
+    return with_commit_graph(repo->get(), [&](std::optional<CommitGraph> graph) -> Result<std::vector<HistoryCommit>> {
+        TopoWalk walk(repo->get(), odb.get(), std::move(graph));
+        if (auto started = walk.start(head_id); !started) return std::unexpected(started.error());
+        return read_rows(repo->get(), walk, *tips, limit);
+    });
 }
 
 Result<HistoryRefLabels> history_ref_labels(const std::string& repo_path) {

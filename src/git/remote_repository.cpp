@@ -2,7 +2,7 @@
 
 #include "git/detail/reach.h"
 #include "git/detail/repo_helpers.h"
-#include "git/detail/topo_walk.h"
+#include "git/detail/commit_table.h"
 #include "git/remote.h"
 #include "git/repository.h"
 #include "git/runner.h"
@@ -215,8 +215,10 @@ Result<bool> has_unpushed_commits(const std::string& repo_path) {
     const int rc = git_repository_odb(&raw_odb, repo->get());
     OdbPtr odb(raw_odb);
     if (rc < 0) return git_fail(rc, "open object database");
-    Reachability reach(repo->get(), odb.get(), usable_commit_graph(repo->get()));
-    auto on_a_remote = reach.reachable_from_any(*tip, remote_tips);
+    auto on_a_remote = with_commit_graph(repo->get(), [&](std::optional<CommitGraph> graph) {
+        Reachability reach(repo->get(), odb.get(), std::move(graph));
+        return reach.reachable_from_any(*tip, remote_tips);
+    });
     if (!on_a_remote) return std::unexpected(on_a_remote.error());
     unpushed_answers().keep(repo_key, std::move(key), !*on_a_remote);
     return !*on_a_remote;

@@ -120,34 +120,43 @@ TEST(CommitGraphGenerations, AreCorrectedDatesWhenEveryLayerHasThemAndLevelsOthe
     EXPECT_FALSE(graph->corrected_dates());
 }
 
-TEST(CommitGraphGenerations, OffsetsThatPointPastTheirTableLeaveTheLevels) {
+TEST(CommitGraphGenerations, AnOffsetPastItsTableSendsTheWalksToTheObjects) {
     TestRepo repo;
     testing::make_topic_history(repo);
     testing::write_commit_graph(repo, GraphWrite::Default, "");
-    // git itself reads past the end on such a file: its order comes from before the damage.
+    // git itself reads past the end of such a file: its answers come from before the damage.
     const Strings expected = lines_of(repo.git({"log", "--topo-order", "--format=%H"}));
+    const std::string counts = repo.git({"rev-list", "--left-right", "--count", "main...future"});
+    const git_oid main = raw_id(repo.rev("main")), future = raw_id(repo.rev("future"));
+    // HEAD's date offset, in the generation data chunk, points far past the table of long ones.
     const auto file = repo.abs(".git/objects/info/commit-graph");
     std::string bytes = testing::read_file(file);
-    // The chunk table: 8 bytes of header, then 12 bytes a chunk (id, 8-byte offset).
+    // The chunk table: after 8 bytes of header, 12 a chunk (its id, then its 8-byte offset).
     std::size_t offsets = 0;
-    for (std::size_t entry = 8; entry + 12 <= bytes.size() && bytes.compare(entry, 4, "\0\0\0\0", 4) != 0; entry += 12) {
-        if (bytes.compare(entry, 4, "GDA2") != 0) continue;
-        for (int i = 4; i < 12; ++i) offsets = (offsets << 8) | static_cast<unsigned char>(bytes[entry + i]);
-    }
+    for (std::size_t entry = 8; entry + 12 <= bytes.size() && offsets == 0; entry += 12)
+        if (bytes.compare(entry, 4, "GDA2") == 0)
+            for (int i = 4; i < 12; ++i) offsets = (offsets << 8) | static_cast<unsigned char>(bytes[entry + i]);
     ASSERT_NE(offsets, 0u);
-    bytes.replace(offsets, 4, "\xff\xff\xff\xff", 4);
+    std::uint32_t head_pos = 0;
+    {
+        OpenRepo open(repo);
+        const auto graph = detail::usable_commit_graph(open.repo.get());
+        ASSERT_TRUE(graph.has_value());
+        head_pos = graph->find(main.id).value();
+    }
+    bytes.replace(offsets + 4 * head_pos, 4, "\xff\xff\xff\xff", 4);
     std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     testing::write_file(file, bytes);
 
-    OpenRepo open(repo);
-    const auto graph = detail::usable_commit_graph(open.repo.get());
-    ASSERT_TRUE(graph.has_value());
-    EXPECT_FALSE(graph->corrected_dates());
     auto rows = list_history(repo.root(), 1000);
-    ASSERT_TRUE(rows.has_value());
+    ASSERT_TRUE(rows.has_value()) << rows.error().message();
     Strings ours;
     for (const auto& row : *rows) ours.push_back(row.id);
     EXPECT_EQ(ours, expected);
+    OpenRepo open(repo);
+    const auto counted = detail::count_ahead_behind(open.repo.get(), main, future);
+    ASSERT_TRUE(counted.has_value()) << counted.error().message();
+    EXPECT_EQ(std::to_string(counted->ahead) + "\t" + std::to_string(counted->behind), counts);
 }
 
 // `git log --topo-order --format='%H %P'` and our rows in the same form, from HEAD.

@@ -118,9 +118,12 @@ TEST(HistoryOrder, ADamagedOrForeignGraphIsIgnored) {
     std::filesystem::permissions(graph_file, std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
 
+    // Damage to the file's frame keeps it from opening; a damaged row shows when a walk meets
+    // it, and the walk starts again from the objects.
     struct Damage {
         const char* name;
         std::string bytes;
+        bool opens;
     };
     std::string wrong_hash = good;
     wrong_hash[5] = 2; // SHA-256
@@ -132,12 +135,15 @@ TEST(HistoryOrder, ADamagedOrForeignGraphIsIgnored) {
     std::size_t offset = 0;
     for (int i = 4; i < 12; ++i) offset = (offset << 8) | static_cast<unsigned char>(good[cdat + i]);
     bad_parent[offset + 20] = '\x0f';
-    const Damage cases[] = {{"other hash", wrong_hash}, {"cut short", truncated}, {"parent out of range", bad_parent},
-                            {"empty", ""}, {"not a graph", "hello"}};
+    const Damage cases[] = {{"other hash", wrong_hash, false},
+                            {"cut short", truncated, false},
+                            {"parent out of range", bad_parent, true},
+                            {"empty", "", false},
+                            {"not a graph", "hello", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testing::write_file(graph_file, c.bytes);
-        EXPECT_EQ(graph_size(repo), 0u);
+        EXPECT_EQ(graph_size(repo) > 0, c.opens);
         EXPECT_EQ(our_order(repo, 100), expected);
     }
 

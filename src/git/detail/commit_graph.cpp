@@ -141,20 +141,14 @@ std::optional<CommitGraph::Layer> CommitGraph::read_layer(const fs::path& path, 
         layer.edge_count = edges->length / 4;
     }
     // Earlier git wrote offsets that could be wrong under the ids GDAT and GDOV; git reads only
-    // the ones written under the ids since, and so do we. Offsets whose table is cut short, or which
-    // point past the table of long ones, leave the layer with its levels.
+    // the ones written under the ids since, and so do we. A table cut short leaves the layer
+    // with its levels.
     const Chunk* offsets = chunk(chunk_id("GDA2"));
     if (offsets && offsets->length == std::uint64_t{layer.count} * 4) {
-        const Chunk* long_offsets = chunk(chunk_id("GDO2"));
-        const std::uint64_t long_count = long_offsets ? long_offsets->length / 8 : 0;
-        bool whole = true;
-        for (std::uint32_t i = 0; i < layer.count && whole; ++i) {
-            const std::uint32_t offset = be32(p + offsets->offset + 4 * std::size_t{i});
-            whole = !(offset & LONG_OFFSET_FLAG) || (offset & ~LONG_OFFSET_FLAG) < long_count;
-        }
-        if (whole) {
-            layer.date_offsets = p + offsets->offset;
-            if (long_offsets) layer.long_offsets = p + long_offsets->offset;
+        layer.date_offsets = p + offsets->offset;
+        if (const Chunk* long_offsets = chunk(chunk_id("GDO2"))) {
+            layer.long_offsets = p + long_offsets->offset;
+            layer.long_count = long_offsets->length / 8;
         }
     }
     if (expected_bases > 0) {
@@ -162,26 +156,12 @@ std::optional<CommitGraph::Layer> CommitGraph::read_layer(const fs::path& path, 
         if (!bases || bases->length != expected_bases * GRAPH_HASH_SIZE) return std::nullopt;
         layer.bases = p + bases->offset;
     }
-    // Every parent must lie in this layer or below, and every level must be known (git before
-    // 2.18 wrote zeros): a walk never meets a position it cannot read.
+    // Git before 2.18 wrote no levels (zeros); git looks at the first commit to tell, and so do
+    // we. The rows themselves are checked as the walks meet them (see row_consistent).
     const std::uint64_t limit = std::uint64_t{base} + layer.count;
     if (limit >= PARENT_NONE) return std::nullopt;
+    if (layer.count > 0 && (be32(layer.data + GRAPH_HASH_SIZE + 8) >> 2) == 0) return std::nullopt;
     layer.base = base;
-    for (std::uint32_t i = 0; i < layer.count; ++i) {
-        const std::uint8_t* d = layer.data + std::size_t{i} * DATA_WIDTH;
-        const std::uint32_t first = be32(d + GRAPH_HASH_SIZE), second = be32(d + GRAPH_HASH_SIZE + 4);
-        if (first != PARENT_NONE && first >= limit) return std::nullopt;
-        if (second != PARENT_NONE) {
-            if (second & EDGE_FLAG) {
-                if ((second & ~EDGE_FLAG) >= layer.edge_count) return std::nullopt;
-            } else if (second >= limit) {
-                return std::nullopt;
-            }
-        }
-        if ((be32(d + GRAPH_HASH_SIZE + 8) >> 2) == 0) return std::nullopt;
-    }
-    for (std::size_t i = 0; i < layer.edge_count; ++i)
-        if ((be32(layer.edges + 4 * i) & ~EDGE_FLAG) >= limit) return std::nullopt;
     return layer;
 }
 
@@ -254,9 +234,29 @@ std::uint64_t CommitGraph::generation(std::uint32_t pos) const {
     if (!corrected_dates_) return be32(d + GRAPH_HASH_SIZE + 8) >> 2;
     const std::uint32_t offset = be32(layer.date_offsets + 4 * row);
     if (!(offset & LONG_OFFSET_FLAG)) return row_time(d) + offset;
+    const std::size_t long_row = offset & ~LONG_OFFSET_FLAG;
+    if (long_row >= layer.long_count) return MAX_GENERATION; // row_consistent says no
     // A damaged file's offset must not reach the generations of commits outside the graph.
-    const std::uint64_t long_offset = be64(layer.long_offsets + 8 * std::size_t{offset & ~LONG_OFFSET_FLAG});
+    const std::uint64_t long_offset = be64(layer.long_offsets + 8 * long_row);
     return std::min(row_time(d) + std::min(long_offset, MAX_GENERATION), MAX_GENERATION);
+}
+
+bool CommitGraph::row_consistent(std::uint32_t pos) const {
+    if (pos >= total_) return false;
+    const Layer& layer = layer_of(pos);
+    const std::size_t row = pos - layer.base;
+    const std::uint8_t* d = layer.data + row * DATA_WIDTH;
+    const std::uint32_t limit = layer.base + layer.count;
+    const std::uint32_t first = be32(d + GRAPH_HASH_SIZE), second = be32(d + GRAPH_HASH_SIZE + 4);
+    if (first != PARENT_NONE && first >= limit) return false;
+    if (second != PARENT_NONE && !(second & EDGE_FLAG) && second >= limit) return false;
+    if ((second & EDGE_FLAG) && (second & ~EDGE_FLAG) >= layer.edge_count) return false;
+    if ((be32(d + GRAPH_HASH_SIZE + 8) >> 2) == 0) return false;
+    if (corrected_dates_) {
+        const std::uint32_t offset = be32(layer.date_offsets + 4 * row);
+        if ((offset & LONG_OFFSET_FLAG) && (offset & ~LONG_OFFSET_FLAG) >= layer.long_count) return false;
+    }
+    return true;
 }
 
 std::int64_t CommitGraph::commit_time(std::uint32_t pos) const {
@@ -264,8 +264,8 @@ std::int64_t CommitGraph::commit_time(std::uint32_t pos) const {
     return static_cast<std::int64_t>(row_time(layer.data + std::size_t{pos - layer.base} * DATA_WIDTH));
 }
 
-bool CommitGraph::push_parent(std::uint32_t value, std::vector<std::uint32_t>& out) const {
-    if (value >= total_) return false;
+bool CommitGraph::push_parent(std::uint32_t value, std::uint32_t limit, std::vector<std::uint32_t>& out) const {
+    if (value >= limit) return false;
     out.push_back(value);
     return true;
 }
@@ -275,14 +275,16 @@ bool CommitGraph::parents(std::uint32_t pos, std::vector<std::uint32_t>& out) co
     const std::uint8_t* d = layer.data + std::size_t{pos - layer.base} * DATA_WIDTH;
     const std::uint32_t first = be32(d + GRAPH_HASH_SIZE);
     const std::uint32_t second = be32(d + GRAPH_HASH_SIZE + 4);
+    // Every parent lies in the commit's own layer or below.
+    const std::uint32_t limit = layer.base + layer.count;
     if (first == PARENT_NONE) return true;
-    if (!push_parent(first, out)) return false;
+    if (!push_parent(first, limit, out)) return false;
     if (second == PARENT_NONE) return true;
-    if (!(second & EDGE_FLAG)) return push_parent(second, out);
+    if (!(second & EDGE_FLAG)) return push_parent(second, limit, out);
     // An octopus merge: its second and later parents run in the edge list up to the flagged one.
     for (std::size_t i = second & ~EDGE_FLAG; i < layer.edge_count; ++i) {
         const std::uint32_t value = be32(layer.edges + 4 * i);
-        if (!push_parent(value & ~EDGE_FLAG, out)) return false;
+        if (!push_parent(value & ~EDGE_FLAG, limit, out)) return false;
         if (value & EDGE_FLAG) return true;
     }
     return false;

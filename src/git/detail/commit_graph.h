@@ -65,9 +65,13 @@ public:
     const std::uint8_t* id(std::uint32_t pos) const;
     // The corrected commit date or the topological level (see corrected_dates()).
     std::uint64_t generation(std::uint32_t pos) const;
+    // Whether a commit's row can be trusted: its parents in its own layer or below, a known level,
+    // a date offset inside its table. Opening a graph looks at no row, so that it costs the same
+    // for a million commits as for ten; the walks ask this of every commit they meet.
+    bool row_consistent(std::uint32_t pos) const;
     bool corrected_dates() const { return corrected_dates_; }
     std::int64_t commit_time(std::uint32_t pos) const;
-    // Appends the parents' positions in parent order; false when the graph is inconsistent.
+    // Appends the parents' positions in parent order; false when the row is inconsistent.
     bool parents(std::uint32_t pos, std::vector<std::uint32_t>& out) const;
 
 private:
@@ -80,6 +84,7 @@ private:
         const std::uint8_t* bases = nullptr; // the hashes of the layers below, bottom first
         const std::uint8_t* date_offsets = nullptr; // corrected date minus commit date, one a commit
         const std::uint8_t* long_offsets = nullptr; // the offsets that do not fit 31 bits
+        std::size_t long_count = 0;
         std::size_t edge_count = 0;
         std::uint32_t count = 0;
         std::uint32_t base = 0; // commits in the layers below this one
@@ -89,7 +94,7 @@ private:
     static std::optional<Layer> read_layer(const std::filesystem::path& path, std::size_t expected_bases,
                                            std::uint32_t base);
     const Layer& layer_of(std::uint32_t pos) const;
-    bool push_parent(std::uint32_t value, std::vector<std::uint32_t>& out) const;
+    bool push_parent(std::uint32_t value, std::uint32_t limit, std::vector<std::uint32_t>& out) const;
 
     std::vector<Layer> layers_; // base first
     std::uint32_t total_ = 0;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 namespace nubex::git::detail {
 
@@ -85,9 +86,13 @@ std::uint32_t CommitTable::node_for(const git_oid& id) {
 }
 
 std::uint32_t CommitTable::node_for_graph(std::uint32_t pos) {
-    if (by_graph_pos_.empty()) by_graph_pos_.assign(graph_->size(), 0);
+    if (!by_graph_pos_) {
+        by_graph_pos_.reset(static_cast<std::uint32_t*>(std::calloc(graph_->size(), sizeof(std::uint32_t))));
+        if (!by_graph_pos_) throw std::bad_alloc();
+    }
     std::uint32_t& known = by_graph_pos_[pos];
     if (known) return known - 1;
+    if (!graph_->row_consistent(pos)) graph_damaged_ = true;
     Node node;
     std::memcpy(node.id.id, graph_->id(pos), GIT_OID_RAWSZ);
     node.graph_pos = pos;
@@ -99,6 +104,7 @@ std::uint32_t CommitTable::node_for_graph(std::uint32_t pos) {
 }
 
 Result<bool> CommitTable::parse(std::uint32_t n) {
+    if (graph_damaged_) return fail("read commit graph", std::string(DAMAGED_COMMIT_GRAPH_KIND));
     if (nodes_[n].parsed) return !nodes_[n].broken;
     nodes_[n].parsed = true;
     ++reads_;
@@ -107,8 +113,9 @@ Result<bool> CommitTable::parse(std::uint32_t n) {
     const auto begin = static_cast<std::uint32_t>(parents_.size());
     if (const std::uint32_t pos = nodes_[n].graph_pos; pos != NO_GRAPH_POS) {
         positions_.clear();
-        if (!graph_->parents(pos, positions_)) return fail("read commit graph");
+        if (!graph_->parents(pos, positions_)) graph_damaged_ = true;
         for (const std::uint32_t p : positions_) parents_.push_back(node_for_graph(p));
+        if (graph_damaged_) return fail("read commit graph", std::string(DAMAGED_COMMIT_GRAPH_KIND));
     } else {
         const git_oid id = nodes_[n].id;
         std::int64_t time = 0;

@@ -11,8 +11,11 @@
 #include <git2.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace nubex::git::detail {
@@ -21,6 +24,17 @@ namespace nubex::git::detail {
 // `core.commitGraph` is off, the repository is shallow or grafted, or refs/replace is used. Its
 // generations are corrected commit dates unless `commitGraph.generationVersion` is below 2.
 std::optional<CommitGraph> usable_commit_graph(git_repository* repo);
+
+// The kind of the error a walk stops with when it meets a commit-graph row it cannot trust.
+inline constexpr std::string_view DAMAGED_COMMIT_GRAPH_KIND = "damaged-commit-graph";
+
+// `walk(graph)` with the repository's usable commit-graph and, when that turns out damaged, once
+// more without one: git would stop there, but the objects still give the answer.
+template <typename Walk> auto with_commit_graph(git_repository* repo, Walk walk) {
+    auto result = walk(usable_commit_graph(repo));
+    if (!result && result.error().has_kind(DAMAGED_COMMIT_GRAPH_KIND)) return walk(std::nullopt);
+    return result;
+}
 
 class CommitTable {
 public:
@@ -35,7 +49,8 @@ public:
     std::uint32_t node_for(const git_oid& id);
     // Reads the node's parents (and, outside the graph, its date) the first time; false when the
     // commit cannot be read, which the walks treat as absent (as git does in a shallow or damaged
-    // repository). The parents' nodes are added.
+    // repository). The parents' nodes are added. A damaged graph row met so far is an error of
+    // DAMAGED_COMMIT_GRAPH_KIND.
     [[nodiscard]] Result<bool> parse(std::uint32_t n);
 
     std::uint32_t size() const { return static_cast<std::uint32_t>(nodes_.size()); }
@@ -74,8 +89,13 @@ private:
     CommitReader reader_;
     std::vector<Node> nodes_;
     std::vector<std::uint32_t> parents_;
+    struct Free {
+        void operator()(void* p) const noexcept { std::free(p); }
+    };
     // Graph position to node index + 1 (0: not met yet), sized to the graph at the first use.
-    std::vector<std::uint32_t> by_graph_pos_;
+    // Zeroed by calloc: a large table comes as untouched zero pages, and a walk touches few.
+    std::unique_ptr<std::uint32_t[], Free> by_graph_pos_;
+    bool graph_damaged_ = false;
     // The commits outside the graph, by id: open addressing with node index + 1, 0 for an empty
     // slot, at most half full.
     std::vector<std::uint32_t> slots_;

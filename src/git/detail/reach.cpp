@@ -202,8 +202,10 @@ Result<AheadBehind> count_ahead_behind(git_repository* repo, const git_oid& loca
     int rc = git_repository_odb(&raw_odb, repo);
     OdbPtr odb(raw_odb);
     if (rc < 0) return git_fail(rc, "open object database");
-    Reachability reach(repo, odb.get(), usable_commit_graph(repo));
-    auto counted = reach.ahead_behind(local, upstream);
+    auto counted = with_commit_graph(repo, [&](std::optional<CommitGraph> graph) {
+        Reachability reach(repo, odb.get(), std::move(graph));
+        return reach.ahead_behind(local, upstream);
+    });
     if (!counted) return std::unexpected(counted.error());
     if (*counted) return **counted;
     AheadBehind counts;
