@@ -288,27 +288,32 @@ Result<std::string> pathspec(std::string_view path) {
 
 namespace {
 
-std::vector<std::string_view> components(std::string_view p) {
-    std::vector<std::string_view> out;
-    size_t start = 0;
-    for (size_t i = 0; i <= p.size(); ++i) {
-        if (i == p.size() || p[i] == '/') {
-            if (i > start) out.push_back(p.substr(start, i - start));
-            start = i + 1;
-        }
+// The next component of a path from `at` on (empty at the end); repeated and trailing separators
+// make no empty components.
+std::string_view next_component(std::string_view p, std::size_t& at) {
+    while (at < p.size() && p[at] == '/') ++at;
+    const std::size_t start = at;
+    while (at < p.size() && p[at] != '/') ++at;
+    return p.substr(start, at - start);
+}
+
+// Compares two paths component by component, as two lists of names; no copies, since the status
+// sorts every entry with it.
+int compare_components(std::string_view a, std::string_view b) {
+    std::size_t at_a = 0, at_b = 0;
+    for (;;) {
+        const std::string_view ca = next_component(a, at_a);
+        const std::string_view cb = next_component(b, at_b);
+        if (ca.empty() || cb.empty()) return ca.empty() == cb.empty() ? 0 : (ca.empty() ? -1 : 1);
+        if (const int c = ca.compare(cb); c != 0) return c;
     }
-    return out;
 }
 
 } // namespace
 
-bool path_less(std::string_view a, std::string_view b) {
-    const auto ca = components(a);
-    const auto cb = components(b);
-    return std::lexicographical_compare(ca.begin(), ca.end(), cb.begin(), cb.end());
-}
+bool path_less(std::string_view a, std::string_view b) { return compare_components(a, b) < 0; }
 
-bool path_equal(std::string_view a, std::string_view b) { return components(a) == components(b); }
+bool path_equal(std::string_view a, std::string_view b) { return compare_components(a, b) == 0; }
 
 std::optional<std::string> utf8_or_none(const char* s) {
     if (!s || !is_valid_utf8(s)) return std::nullopt;
