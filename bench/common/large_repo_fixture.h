@@ -35,6 +35,14 @@ struct LargeRepoShape {
     int mean_file_bytes = 7000;
     int files_per_commit = 2; // changed by each commit (the first adds every file)
     bool work_tree_changes = true;
+    // A main line with short side lines merged at once, or long-lived topic branches merged out
+    // of order with dates that go backwards (see write_topic_history).
+    bool topic_history = false;
+    bool release_tracks_master = false; // release's upstream is origin/master
+    // Packed again as a clone's pack is (the newest objects whole, older ones as deltas of
+    // them), rather than as fast-import leaves it (each version a delta of the one before, so
+    // HEAD's trees sit at the end of long chains); takes a few minutes more.
+    bool packed_like_a_clone = false;
 };
 
 // The 330 changes of the work tree: `git status --porcelain -uall` lists each once.
@@ -174,58 +182,87 @@ inline std::vector<std::string> make_paths(const LargeRepoShape& shape, Rng& rng
     return paths;
 }
 
+// The commits of a generated history, written through `git fast-import`: each commit changes a
+// few files with source-like text (the first adds every file) and gets a generated author.
+class HistoryWriter {
+public:
+    HistoryWriter(const std::filesystem::path& dir, const LargeRepoShape& shape, Rng& rng)
+        : shape_(shape), rng_(rng), paths_(make_paths(shape, rng)), sizes_(paths_.size()),
+          versions_(paths_.size(), 0), fi_(dir) {
+        for (auto& size : sizes_) {
+            // Sizes spread as a real project's: most files small, a few large.
+            const double u = (static_cast<double>(rng_.below(1000000)) + 0.5) / 1000000.0;
+            size = static_cast<std::size_t>(std::max(200.0, -std::log(u) * shape_.mean_file_bytes));
+        }
+    }
+    int marks() const { return mark_; }
+    // A commit on `ref` with parents `from` and `merge` (marks; 0 for none) made at `time`, its
+    // author date up to a day earlier; returns its mark.
+    int commit(const std::string& ref, int from, int merge, long time, bool add_all = false) {
+        ++mark_;
+        const std::string who = "Dev" + std::to_string(rng_.below(300));
+        fi_.write("commit " + ref + "\nmark :" + std::to_string(mark_) + "\n");
+        fi_.write("author " + who + " <" + who + "@example.com> " + std::to_string(time - rng_.below(86400)) + " +0000\n");
+        fi_.write("committer " + who + " <" + who + "@example.com> " + std::to_string(time) + " +0000\n");
+        fi_.data("Change " + std::to_string(mark_) + " in " + paths_[rng_.below(static_cast<std::uint32_t>(paths_.size()))] +
+                 "\n\nWhy it changed, in a line or two.\n");
+        if (from) fi_.write("from :" + std::to_string(from) + "\n");
+        if (merge) fi_.write("merge :" + std::to_string(merge) + "\n");
+        if (add_all) {
+            for (std::size_t f = 0; f < paths_.size(); ++f) change_file(f);
+            fi_.write("M 644 inline .gitignore\n");
+            fi_.data("build/\n*.o\n");
+        } else {
+            for (int k = 0; k < shape_.files_per_commit; ++k) change_file(rng_.below(static_cast<std::uint32_t>(paths_.size())));
+        }
+        fi_.write("\n");
+        return mark_;
+    }
+    // Points `ref` at the commit `mark`; with 0, a branch that is never written (it goes).
+    void reset(const std::string& ref, int mark) {
+        fi_.write("reset " + ref + "\n" + (mark ? "from :" + std::to_string(mark) + "\n" : "") + "\n");
+    }
+    void finish() { fi_.finish(); }
+
+private:
+    void change_file(std::size_t f) {
+        ++versions_[f];
+        fi_.write("M 644 inline " + paths_[f] + "\n");
+        fi_.data(maker_.text((static_cast<std::uint64_t>(f) << 20) ^ static_cast<std::uint64_t>(versions_[f]), sizes_[f]));
+    }
+
+    const LargeRepoShape& shape_;
+    Rng& rng_;
+    std::vector<std::string> paths_;
+    std::vector<std::size_t> sizes_;
+    std::vector<int> versions_;
+    const TextMaker maker_;
+    FastImport fi_;
+    int mark_ = 0;
+};
+
 // Writes the history: master (which becomes the remote-tracking branch), release `ahead`
 // commits behind it, tags and two older remote maintenance lines.
 inline void write_history(const std::filesystem::path& dir, const LargeRepoShape& shape) {
     Rng rng(20240611);
-    const TextMaker maker;
-    const std::vector<std::string> paths = make_paths(shape, rng);
-    std::vector<std::size_t> sizes(paths.size());
-    for (auto& size : sizes) {
-        // Sizes spread as a real project's: most files small, a few large.
-        const double u = (static_cast<double>(rng.below(1000000)) + 0.5) / 1000000.0;
-        size = static_cast<std::size_t>(std::max(200.0, -std::log(u) * shape.mean_file_bytes));
-    }
-    std::vector<int> versions(paths.size(), 0);
-    FastImport fi(dir);
-    int mark = 0;
+    HistoryWriter w(dir, shape, rng);
     long time = 1300000000;
     const int release_mark = shape.commits - shape.ahead;
-    auto change_file = [&](std::size_t f) {
-        ++versions[f];
-        fi.write("M 644 inline " + paths[f] + "\n");
-        fi.data(maker.text((static_cast<std::uint64_t>(f) << 20) ^ static_cast<std::uint64_t>(versions[f]), sizes[f]));
-    };
     auto commit = [&](const std::string& ref, int from, int merge, bool add_all) {
-        ++mark;
         time += 600 + rng.below(3000);
-        const std::string who = "Dev" + std::to_string(rng.below(300));
-        fi.write("commit " + ref + "\nmark :" + std::to_string(mark) + "\n");
-        fi.write("author " + who + " <" + who + "@example.com> " + std::to_string(time - rng.below(86400)) + " +0000\n");
-        fi.write("committer " + who + " <" + who + "@example.com> " + std::to_string(time) + " +0000\n");
-        fi.data("Change " + std::to_string(mark) + " in " + paths[rng.below(static_cast<std::uint32_t>(paths.size()))] +
-                "\n\nWhy it changed, in a line or two.\n");
-        if (from) fi.write("from :" + std::to_string(from) + "\n");
-        if (merge) fi.write("merge :" + std::to_string(merge) + "\n");
-        if (add_all) {
-            for (std::size_t f = 0; f < paths.size(); ++f) change_file(f);
-            fi.write("M 644 inline .gitignore\n");
-            fi.data("build/\n*.o\n");
-        } else {
-            for (int k = 0; k < shape.files_per_commit; ++k) change_file(rng.below(static_cast<std::uint32_t>(paths.size())));
-        }
-        fi.write("\n");
+        const int mark = w.commit(ref, from, merge, time, add_all);
         if (mark == release_mark) {
-            fi.write("reset refs/heads/release\nfrom :" + std::to_string(mark) + "\n\n");
-            fi.write("reset refs/tags/v-release\nfrom :" + std::to_string(mark) + "\n\n");
+            w.reset("refs/heads/release", mark);
+            w.reset("refs/tags/v-release", mark);
         } else if (mark % 1000 == 0 && mark < release_mark) {
-            fi.write("reset refs/tags/v" + std::to_string(mark / 1000) + "\nfrom :" + std::to_string(mark) + "\n\n");
+            w.reset("refs/tags/v" + std::to_string(mark / 1000), mark);
         }
         return mark;
     };
     int main_tip = commit("refs/heads/master", 0, 0, true);
     int since_merge = 0;
-    while (mark < shape.commits) {
+    while (w.marks() < shape.commits) {
+        const int mark = w.marks();
         const int left = shape.commits - mark;
         // A side line never straddles the release point, so exactly `ahead` commits follow it.
         const bool room = left > shape.side_length + 2 &&
@@ -241,10 +278,116 @@ inline void write_history(const std::filesystem::path& dir, const LargeRepoShape
         }
     }
     // Two older maintenance lines on the remote.
-    fi.write("reset refs/remotes/origin/maint-a\nfrom :" + std::to_string(shape.commits / 4) + "\n\n");
-    fi.write("reset refs/remotes/origin/maint-b\nfrom :" + std::to_string(shape.commits / 2) + "\n\n");
-    fi.write("reset refs/heads/side\n\n"); // the side branch goes; its commits are merged
-    fi.finish();
+    w.reset("refs/remotes/origin/maint-a", shape.commits / 4);
+    w.reset("refs/remotes/origin/maint-b", shape.commits / 2);
+    w.reset("refs/heads/side", 0); // the side branch goes; its commits are merged
+    w.finish();
+}
+
+// Writes a history grown the way a busy project's grows: about 40 topic branches open at once,
+// each forked from master as it was then, weeks earlier or at one of the last releases, some a
+// few commits long and some hundreds (a long one taking master in halfway), merged into master
+// in whatever order they were finished and reviewed, weeks after they started. A topic's commits
+// are applied in one go just before its merge, as maintainers apply or rebase them, so their
+// committer dates sit together however old their base. A few developers' clocks run hours or
+// days ahead or behind, and the maintainer's now and then, so committer dates go backwards
+// across forks and merges. release is master as it was about `ahead` commits before the end; its
+// last merge is a 400-commit topic forked from the release eight before, the way a release takes
+// in long-lived work. The topics still open at the end stay as remote branches.
+inline void write_topic_history(const std::filesystem::path& dir, const LargeRepoShape& shape) {
+    constexpr long DAY = 86400;
+    Rng rng(20250301);
+    HistoryWriter w(dir, shape, rng);
+    long now = 1300000000;
+    std::vector<int> main_line{w.commit("refs/heads/master", 0, 0, now, true)}; // first parents, oldest first
+    std::vector<int> tags{main_line.back()};
+    struct Topic {
+        int number = 0;
+        int base = 0;
+        int length = 0;
+        long skew = 0;     // the clock of whoever applies it, against the true time
+        long ready_at = 0; // finished and reviewed: mergeable from this time on
+        bool takes_master = false;
+    };
+    std::vector<Topic> open;
+    int topics = 0;
+    auto pick = [&](std::size_t count) { return rng.below(static_cast<std::uint32_t>(count)); };
+    auto on_main = [&](int merge, long time) {
+        main_line.push_back(w.commit("refs/heads/master", main_line.back(), merge, time));
+        if (main_line.size() % 700 == 0) {
+            tags.push_back(main_line.back());
+            w.reset("refs/tags/v" + std::to_string(tags.size()), main_line.back());
+        }
+    };
+    // Writes a topic's commits a minute apart, ending at `at`; returns its tip.
+    auto apply = [&](const Topic& t, long at) {
+        const std::string ref = "refs/heads/topic" + std::to_string(t.number);
+        int tip = t.base;
+        for (int k = 0; k < t.length; ++k) {
+            const bool take = t.takes_master && k == t.length / 2;
+            const int merge = take ? main_line[main_line.size() - 1 - pick(std::min<std::size_t>(main_line.size(), 200))] : 0;
+            tip = w.commit(ref, tip, merge, at - static_cast<long>(t.length - k) * 60 + t.skew);
+        }
+        w.reset(ref, 0);
+        return tip;
+    };
+    const int release_at = shape.commits - shape.ahead;
+    bool released = false;
+    while (w.marks() < shape.commits) {
+        now += 300 + rng.below(1500);
+        if (!released && w.marks() >= release_at) {
+            released = true;
+            Topic t;
+            t.number = ++topics;
+            t.base = tags[tags.size() - 1 - std::min<std::size_t>(tags.size() - 1, 8)];
+            t.length = 400;
+            on_main(apply(t, now), now);
+            w.reset("refs/heads/release", main_line.back());
+            w.reset("refs/tags/v-release", main_line.back());
+        }
+        // The maintainer's clock runs two days behind now and then.
+        const long main_time = rng.below(50) == 0 ? now - 2 * DAY : now;
+        std::vector<std::size_t> reviewed;
+        for (std::size_t i = 0; i < open.size(); ++i)
+            if (open[i].ready_at <= now) reviewed.push_back(i);
+        if (!reviewed.empty() && rng.below(2) == 0) {
+            const std::size_t i = reviewed[pick(reviewed.size())];
+            on_main(apply(open[i], now), main_time);
+            open.erase(open.begin() + static_cast<long>(i));
+            continue;
+        }
+        if (open.size() < 40 && rng.below(3) == 0) {
+            Topic t;
+            t.number = ++topics;
+            const std::uint32_t length = rng.below(100);
+            t.length = length < 65 ? 1 + static_cast<int>(rng.below(8))
+                       : length < 93 ? 8 + static_cast<int>(rng.below(60))
+                                     : 100 + static_cast<int>(rng.below(700));
+            t.takes_master = length >= 93 && rng.below(2) == 0;
+            const std::uint32_t clock = rng.below(100);
+            t.skew = clock < 8    ? 3600 + static_cast<long>(rng.below(4 * DAY))
+                     : clock < 11 ? -3600 - static_cast<long>(rng.below(10 * DAY))
+                                  : 0;
+            const std::uint32_t fork = rng.below(10);
+            if (fork < 5) {
+                t.base = main_line.back();
+            } else if (fork < 9) {
+                t.base = main_line[main_line.size() - 1 - pick(std::min<std::size_t>(main_line.size(), 1500))];
+            } else {
+                t.base = tags[tags.size() - 1 - pick(std::min<std::size_t>(tags.size(), 4))];
+            }
+            // Worked on for an hour to a day a commit, then reviewed for up to three weeks.
+            t.ready_at = now + t.length * static_cast<long>(3600 + rng.below(DAY - 3600)) +
+                         static_cast<long>(rng.below(21 * DAY));
+            open.push_back(t);
+            continue;
+        }
+        if (rng.below(100) < 15) on_main(0, main_time);
+    }
+    for (const Topic& t : open) w.reset("refs/remotes/origin/wip/topic" + std::to_string(t.number), apply(t, now));
+    w.reset("refs/remotes/origin/maint-a", main_line[main_line.size() / 4]);
+    w.reset("refs/remotes/origin/maint-b", main_line[main_line.size() / 2]);
+    w.finish();
 }
 
 inline void make_changes(const std::filesystem::path& dir, const LargeRepoChanges& changes) {
@@ -309,6 +452,19 @@ inline LargeRepoShape project_repo_shape() {
     return shape;
 }
 
+// The same project grown as busy projects grow and packed as a clone is: 75 000 commits behind
+// HEAD, most of them on topic branches forked from old commits and merged out of order,
+// committer dates going backwards across merges; release tracks master.
+inline LargeRepoShape topics_repo_shape() {
+    LargeRepoShape shape;
+    shape.name = "topics-v1";
+    shape.commits = 75000;
+    shape.topic_history = true;
+    shape.release_tracks_master = true;
+    shape.packed_like_a_clone = true;
+    return shape;
+}
+
 // The far end: 1 000 000 commits and 100 000 files.
 inline LargeRepoShape scale_repo_shape() {
     LargeRepoShape shape;
@@ -334,11 +490,17 @@ inline std::filesystem::path large_repo(const LargeRepoShape& shape, const Large
     init_repo_or_abort(dir);
     git_or_abort(dir, {"config", "gc.auto", "0"});
     git_or_abort(dir, {"remote", "add", "origin", "https://git.example.com/project.git"});
-    large_repo_detail::write_history(dir, shape);
+    if (shape.topic_history) {
+        large_repo_detail::write_topic_history(dir, shape);
+    } else {
+        large_repo_detail::write_history(dir, shape);
+    }
+    if (shape.packed_like_a_clone) git_or_abort(dir, {"repack", "-adfq", "--window=10", "--depth=50"});
     git_or_abort(dir, {"update-ref", "refs/remotes/origin/master", "refs/heads/master"});
     git_or_abort(dir, {"symbolic-ref", "refs/remotes/origin/HEAD", "refs/remotes/origin/master"});
     git_or_abort(dir, {"checkout", "-q", "-f", "release"});
     git_or_abort(dir, {"branch", "-q", "-D", "master"});
+    if (shape.release_tracks_master) git_or_abort(dir, {"branch", "-q", "-u", "origin/master", "release"});
     git_or_abort(dir, {"pack-refs", "--all"});
     if (shape.work_tree_changes) large_repo_detail::make_changes(dir, changes);
     git_or_abort(dir, {"status", "--porcelain"}); // settle the index's stat data once
@@ -346,24 +508,32 @@ inline std::filesystem::path large_repo(const LargeRepoShape& shape, const Large
     return dir;
 }
 
-// Moves the commit-graph aside or back, so runs with and without one share a repository. The
-// graph is written the first time it is wanted.
-inline void use_commit_graph(const std::filesystem::path& dir, bool present) {
+// The commit-graph a benchmark runs with: none, the one the installed git writes by default
+// (with corrected commit dates), or one with topological levels only.
+enum class CommitGraphKind { None, Default, Levels };
+
+// Puts the commit-graph of `kind` in place, so runs with and without one, or with either kind,
+// share a repository. Each kind is written the first time it is wanted and a copy kept in the
+// repository's git folder for later runs.
+inline void use_commit_graph(const std::filesystem::path& dir, CommitGraphKind kind) {
     namespace fs = std::filesystem;
     const fs::path graph = dir / ".git/objects/info/commit-graph";
-    const fs::path aside = dir / ".git/commit-graph.aside";
     std::error_code ec;
-    if (present) {
-        if (fs::exists(graph)) return;
-        if (fs::exists(aside)) {
-            fs::rename(aside, graph, ec);
-            if (!ec) return;
+    fs::remove(graph, ec);
+    fs::remove_all(dir / ".git/objects/info/commit-graphs", ec);
+    if (kind == CommitGraphKind::None) return;
+    const fs::path kept = dir / ".git" / (kind == CommitGraphKind::Default ? "commit-graph.default" : "commit-graph.levels");
+    if (fs::exists(kept)) {
+        fs::copy_file(kept, graph, ec);
+    } else {
+        if (kind == CommitGraphKind::Default) {
+            git_or_abort(dir, {"commit-graph", "write", "--reachable"});
+        } else {
+            git_or_abort(dir, {"-c", "commitGraph.generationVersion=1", "commit-graph", "write", "--reachable"});
         }
-        git_or_abort(dir, {"commit-graph", "write", "--reachable"});
-    } else if (fs::exists(graph)) {
-        fs::rename(graph, aside, ec);
-        if (ec) std::abort();
+        fs::copy_file(graph, kept, ec);
     }
+    if (ec) std::abort();
 }
 
 } // namespace nubex::bench

@@ -6,7 +6,10 @@
 //   nubex_git_driver history REPO N       like git log --topo-order -N --format='%H %P'
 //   nubex_git_driver unpushed REPO        whether HEAD's branch has commits no remote branch holds
 //   nubex_git_driver branch REPO          like git rev-list --left-right --count HEAD...@{upstream}
-//   nubex_git_driver build-large project|scale   builds a cached benchmark repository, prints its path
+//   nubex_git_driver graph REPO none|default|levels   puts that commit-graph in place: none, the
+//                                         one git writes by default, or topological levels only
+//   nubex_git_driver build-large project|topics|scale   builds a cached benchmark repository,
+//                                         prints its path
 
 #include "git/branches.h"
 #include "git/history.h"
@@ -17,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace {
@@ -51,7 +55,8 @@ int failed(const Error& error) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: nubex_git_driver status|history|unpushed|branch REPO [N] | build-large project|scale\n");
+    std::fprintf(stderr, "usage: nubex_git_driver status|history|unpushed|branch REPO [N] | graph REPO "
+                         "none|default|levels | build-large project|topics|scale\n");
     return 2;
 }
 
@@ -95,9 +100,23 @@ int main(int argc, char** argv) {
     }
     if (command == "build-large") {
         // The benchmarks' shapes, by name, so a repository can be built before timing anything.
-        if (repo != "project" && repo != "scale") return usage();
-        const auto shape = repo == "project" ? nubex::bench::project_repo_shape() : nubex::bench::scale_repo_shape();
-        std::printf("%s\n", nubex::bench::large_repo(shape).c_str());
+        std::optional<nubex::bench::LargeRepoShape> shape;
+        if (repo == "project") shape = nubex::bench::project_repo_shape();
+        if (repo == "topics") shape = nubex::bench::topics_repo_shape();
+        if (repo == "scale") shape = nubex::bench::scale_repo_shape();
+        if (!shape) return usage();
+        std::printf("%s\n", nubex::bench::large_repo(*shape).c_str());
+        return 0;
+    }
+    if (command == "graph" && argc == 4) {
+        using nubex::bench::CommitGraphKind;
+        const std::string kind = argv[3];
+        std::optional<CommitGraphKind> graph;
+        if (kind == "none") graph = CommitGraphKind::None;
+        if (kind == "default") graph = CommitGraphKind::Default;
+        if (kind == "levels") graph = CommitGraphKind::Levels;
+        if (!graph) return usage();
+        nubex::bench::use_commit_graph(repo, *graph);
         return 0;
     }
     return usage();
