@@ -316,7 +316,6 @@ void EditorWidget::install_action_listeners() {
         });
     };
     bind.template operator()<editor::Enter>(&Editor::enter);
-    bind.template operator()<editor::Tab>(&Editor::tab);
     bind.template operator()<editor::Backspace>(&Editor::backspace);
     bind.template operator()<editor::BackspaceWord>(&Editor::backspace_word);
     bind.template operator()<editor::BackspaceAll>(&Editor::backspace_all);
@@ -356,6 +355,12 @@ void EditorWidget::install_action_listeners() {
     bind.template operator()<editor::Save>(&Editor::save);
     bind.template operator()<editor::Find>(&Editor::open_find);
     bind.template operator()<editor::CloseFind>(&Editor::close_find);
+    // A read-only text has nothing to indent: there Tab moves the focus on, as it does elsewhere.
+    fw::on_action<editor::Tab>(this, [this] {
+        if (inner_input_has_focus() || editor_.read_only()) return fw::Propagation::Continue;
+        editor_.tab();
+        return fw::Propagation::Stop;
+    });
     fw::on_action<editor::Copy>(this, [this] {
         if (inner_input_has_focus()) return fw::Propagation::Continue;
         editor_.copy();

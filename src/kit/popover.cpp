@@ -1,5 +1,6 @@
 #include "kit/popover.h"
 
+#include "kit/focus_order.h"
 #include "kit/root.h"
 #include "kit/theme.h"
 
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -97,6 +99,13 @@ void Popover::open() {
     if (Root* root = qobject_cast<Root*>(parentWidget())) root->register_popover(this);
     // Style sheets apply at polish; the size and first paint must see them.
     ensurePolished();
+    // Content changed while the popover was closed (radios filled in, rows rebuilt) posted no
+    // layout requests, and the layouts still hold the sizes of before: measure it afresh.
+    for (QWidget* child : findChildren<QWidget*>()) {
+        child->updateGeometry();
+        if (QLayout* inner = child->layout()) inner->invalidate();
+    }
+    if (layout()) layout()->invalidate();
     reposition();
     show();
     raise();
@@ -116,10 +125,22 @@ void Popover::open() {
 void Popover::close_popover() {
     if (!open_) return;
     open_ = false;
-    const bool had_focus = isAncestorOf(QApplication::focusWidget()) || hasFocus();
+    // The focus goes back to what had it before (the trigger, for a click or a key on it), or
+    // to the trigger when that is gone; it moves before the popover hides, so it never passes
+    // through the next control of the window on its way.
+    if (isAncestorOf(QApplication::focusWidget()) || hasFocus()) {
+        const auto can_take = [this](const QWidget* w) {
+            return w && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus &&
+                   w != this && !isAncestorOf(w);
+        };
+        if (can_take(focus_before_)) {
+            focus_before_->setFocus(Qt::PopupFocusReason);
+        } else if (can_take(trigger_)) {
+            trigger_->setFocus(Qt::PopupFocusReason);
+        }
+    }
     hide();
     if (Root* root = qobject_cast<Root*>(parentWidget())) root->unregister_popover(this);
-    if (had_focus && focus_before_) focus_before_->setFocus(Qt::PopupFocusReason);
     Q_EMIT open_changed(false);
 }
 
@@ -160,6 +181,13 @@ void Popover::reposition() {
     pos.setY(std::clamp(pos.y(), 0, std::max(0, host->height() - size.height())));
     setGeometry(QRect(pos, size));
     repositioning_ = false;
+}
+
+bool Popover::focusNextPrevChild(bool next) {
+    // Closing hides the popover: where the focus goes then is decided by whoever closes it.
+    if (!open_ || !isVisible()) return QFrame::focusNextPrevChild(next);
+    if (!move_focus_in_reading_order(this, next)) setFocus(Qt::TabFocusReason);
+    return true;
 }
 
 void Popover::keyPressEvent(QKeyEvent* event) {

@@ -40,6 +40,8 @@ Q_SIGNALS:
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab and Shift+Tab cycle through the popover's controls while it is open.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void apply_theme();

@@ -144,8 +144,16 @@ void RadioGroup::step(int from, int delta) {
 }
 
 void RadioGroup::sync_checks() {
+    // The group is one Tab stop: the checked choice, else the first enabled one; the arrows
+    // move between the choices.
+    std::optional<int> stop;
+    if (checked_ && !items_[*checked_].disabled) stop = checked_;
+    for (int i = 0; !stop && i < static_cast<int>(items_.size()); ++i) {
+        if (!items_[i].disabled) stop = i;
+    }
     for (int i = 0; i < static_cast<int>(buttons_.size()); ++i) {
         buttons_[i]->set_checked(checked_ == i);
+        buttons_[i]->setFocusPolicy(stop == i ? Qt::StrongFocus : Qt::ClickFocus);
     }
 }
 

@@ -46,7 +46,8 @@ private:
 // A set of mutually exclusive choices. The owner keeps the chosen value: `chosen` reports a
 // person's choice (a click, Space, or an arrow key moving to the next enabled choice), and the
 // owner answers with `set_checked`, which may keep the old choice. Disabled choices take no
-// clicks and are skipped by the arrow keys.
+// clicks and are skipped by the arrow keys. Tab stops once in the group, at the checked choice
+// (else the first enabled one).
 class RadioGroup final : public QWidget {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include "kit/button.h"
 #include "kit/dialog.h"
+#include "kit/focus_order.h"
 #include "kit/label.h"
 #include "kit/popover.h"
 #include "kit/theme.h"
@@ -438,6 +439,22 @@ void Root::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool Root::focusNextPrevChild(bool next) {
+    QWidget* focus = QApplication::focusWidget();
+    // Qt asks for the next widget also while it hides the focus widget; that choice stays Qt's.
+    if (!focus || !focus->isVisible() || !isAncestorOf(focus))
+        return QWidget::focusNextPrevChild(next);
+    QWidget* scope = top_dialog();
+    if (!scope && sheet_shown()) scope = sheet_;
+    if (scope) {
+        if (!move_focus_in_reading_order(scope, next)) focus_into(scope);
+        return true;
+    }
+    // Open popovers take Tab themselves while they hold the focus; the closed layers are hidden.
+    const auto skip = [](const QWidget* w) { return qobject_cast<const Popover*>(w) != nullptr; };
+    return move_focus_in_reading_order(this, next, skip) || QWidget::focusNextPrevChild(next);
 }
 
 void Root::layout_layers() {

@@ -110,6 +110,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab and Shift+Tab go through the controls in reading order: those of the top dialog,
+    // else of the sheet, else of the page and the notifications.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     class Layer;

@@ -429,5 +429,37 @@ TEST_F(EditorWidgetTest, TypingAndPastingInACrlfFileKeepsItsLineEndingsOnDisk) {
     EXPECT_EQ(repo.read("unix.txt"), "one\nx\ny\ntwo\n");
 }
 
+TEST_F(EditorWidgetTest, TabMovesTheFocusOnFromAReadOnlyTextAndIndentsAnEditableOne) {
+    const auto d = git::diff::diff_texts(git::DiffKind::Full, "a\nb\n", "a\nB\n", "f.txt", false);
+    auto read_only = plain("");
+    read_only->set_text_and_diff("a\nB\n", DiffSet{*d, {}, {}});
+    auto editable = plain("one\n");
+    for (Editor* e : {read_only.get(), editable.get()}) {
+        SCOPED_TRACE(e == editable.get() ? "editable" : "read-only");
+        QWidget host;
+        auto* before = new kit::Button(QStringLiteral("Before"), &host);
+        auto* view = new EditorWidget(*e, &host);
+        auto* after = new kit::Button(QStringLiteral("After"), &host);
+        before->setGeometry(0, 0, 80, 30);
+        view->setGeometry(0, 30, 600, 200);
+        after->setGeometry(0, 230, 80, 30);
+        host.show();
+        QApplication::setActiveWindow(&host);
+        frame();
+        EditorElement* text = view->text_element();
+        for (const bool shift : {false, true}) {
+            text->setFocus();
+            QTest::keyClick(text, Qt::Key_Tab, shift ? Qt::ShiftModifier : Qt::NoModifier);
+            if (e == editable.get() && !shift) {
+                EXPECT_TRUE(text->hasFocus());
+                EXPECT_EQ(e->text().to_string(), "    one\n");
+            } else {
+                EXPECT_EQ(QApplication::focusWidget(), shift ? before : after);
+            }
+        }
+        EXPECT_EQ(read_only->text().to_string(), "a\nB\n");
+    }
+}
+
 } // namespace
 } // namespace nubex::editor::testing

@@ -1,0 +1,27 @@
+#pragma once
+
+// Tab and Shift+Tab in reading order. Qt walks the focus chain, which is the order widgets were
+// made in: a page that builds a part later (buttons placed in a header by another view, radios
+// filled in when an answer arrives, rows rebuilt on a refresh) sends Tab to the end of the
+// window and back. Here the order comes from where the widgets are: a container's children are
+// read row by row, top to bottom and left to right within a row, and a child's own children
+// come right after it, so a side panel is read whole before the pane beside it.
+
+#include <vector>
+
+class QWidget;
+
+namespace nubex::kit {
+
+// The widgets under `scope` (scope itself excluded) that Tab stops at, in reading order: shown,
+// enabled, taking the focus with Tab, and without a focus proxy (the proxy is the stop). A
+// laid-out container that holds stops (a page taking the focus for its keys) is none itself.
+// `skip` prunes a subtree (a popover inside its root, which Tab reaches on its own).
+std::vector<QWidget*> tab_stops(const QWidget* scope, bool (*skip)(const QWidget*) = nullptr);
+
+// Moves the focus from the focus widget to the next (or previous) stop under `scope`, wrapping
+// at the ends; from a widget outside `scope`, Tab goes to the first stop and Shift+Tab to the
+// last. A stop inside a scroll area is scrolled into view. False when `scope` holds no stop.
+bool move_focus_in_reading_order(QWidget* scope, bool next, bool (*skip)(const QWidget*) = nullptr);
+
+} // namespace nubex::kit
