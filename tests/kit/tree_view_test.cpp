@@ -186,3 +186,70 @@ TEST_F(LazyTree, RevealingARowExpandsItsFoldersAndSelectsIt) {
 }
 
 } // namespace
+
+namespace {
+
+// 3 000 files in 30 open folders of 10 open subfolders each, and a closed folder at the end.
+std::vector<TreeItem> big_project() {
+    std::vector<TreeItem> top;
+    for (int a = 0; a < 30; ++a) {
+        const std::string top_id = "d" + std::to_string(a);
+        std::vector<TreeItem> subs;
+        for (int b = 0; b < 10; ++b) {
+            const std::string sub_id = top_id + "/s" + std::to_string(b);
+            std::vector<TreeItem> files;
+            for (int c = 0; c < 10; ++c) files.push_back(file(sub_id + "/f" + std::to_string(c)));
+            subs.push_back(folder(sub_id, std::move(files), true));
+        }
+        top.push_back(folder(top_id, std::move(subs), true));
+    }
+    top.push_back(folder("zz", {file("zz/last")}));
+    return top;
+}
+
+} // namespace
+
+TEST(TreeView, UpAndDownWalkEveryVisibleRowOfABigTreeAcrossFolders) {
+    TreeView view;
+    view.resize(300, 400);
+    view.set_items(big_project());
+    view.show();
+    QApplication::setActiveWindow(&view);
+    view.setFocus();
+    const std::vector<std::string> rows = visible_ids(view);
+    ASSERT_EQ(rows.size(), 30u * (1 + 10 * (1 + 10)) + 1);
+
+    // Down from nothing selected starts at the top; each Down is the next row, folder rows
+    // included, and the selected row is always in view.
+    std::vector<std::string> down;
+    for (std::size_t i = 0; i < rows.size() + 1; ++i) {
+        QTest::keyClick(&view, Qt::Key_Down);
+        down.push_back(*view.selected_id());
+        const QRect row = view.row_rect(*view.selected_id());
+        ASSERT_TRUE(view.viewport()->rect().contains(row)) << *view.selected_id();
+    }
+    std::vector<std::string> expected = rows;
+    expected.push_back(rows.back()); // Down on the last row stays there
+    EXPECT_EQ(down, expected);
+
+    std::vector<std::string> up;
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+        QTest::keyClick(&view, Qt::Key_Up);
+        up.push_back(*view.selected_id());
+    }
+    EXPECT_EQ(up, std::vector<std::string>(rows.rbegin() + 1, rows.rend()));
+
+    // Left from a file goes to its folder, then closes it; Right opens it, then enters it.
+    ASSERT_TRUE(view.select_item("d7/s3/f0"));
+    const std::vector<std::pair<Qt::Key, std::string>> steps = {
+        {Qt::Key_Left, "d7/s3"},  {Qt::Key_Left, "d7/s3"},   {Qt::Key_Left, "d7"},
+        {Qt::Key_Right, "d7/s0"}, {Qt::Key_Down, "d7/s0/f0"}, {Qt::Key_End, "zz"},
+        {Qt::Key_Right, "zz"},    {Qt::Key_Right, "zz/last"}, {Qt::Key_Right, "zz/last"}};
+    for (const auto& [key, id] : steps) {
+        QTest::keyClick(&view, key);
+        EXPECT_EQ(view.selected_id(), id);
+    }
+    EXPECT_FALSE(view.is_expanded("d7/s3"));
+    EXPECT_TRUE(view.is_expanded("zz"));
+    EXPECT_EQ(visible_ids(view).size(), rows.size() - 10 + 1);
+}

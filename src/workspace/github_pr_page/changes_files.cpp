@@ -202,9 +202,13 @@ void GithubPrChanges::unless_comment_lost(std::function<void()> action) {
 }
 
 void GithubPrChanges::choose_path(const std::string& path) {
-    if (selected_file_path() == path) return;
-    // Folders are no files: choosing one leaves the open file where it is.
-    if (!files_.contains(path) && !local_files_.contains(path)) return;
+    // A folder (or the open file again) only moves the tree's selection: the keys walk over
+    // folder rows while the open file stays.
+    if (selected_file_path() == path || (!files_.contains(path) && !local_files_.contains(path))) {
+        if (tree_selection_ == path) return;
+        tree_selection_ = path;
+        return notify();
+    }
     unless_comment_lost([this, path] {
         tree_selection_ = path;
         select_file_by_path(path);

@@ -199,8 +199,9 @@ ChangesFilesPanel::ChangesFilesPanel(GithubPrDetailsPage& page, QWidget* parent)
                    metrics.elidedText(fw::to_qstring(row.item->label), Qt::ElideRight,
                                       std::max(right - x, 0)));
     });
-    // A file row opens its file; a folder row only opens or closes. While the user is asked
-    // about a typed comment (or says no), the row of the file on screen stays selected.
+    // A file row opens its file; a click on a folder row only opens or closes it, and the keys
+    // select it without opening anything. While the user is asked about a typed comment (or
+    // says no), the row selected before stays selected.
     connect(tree_, &kit::TreeView::selection_changed, this, [this](const std::string& id) {
         changes_.choose_path(id);
         tree_->set_selected_id(changes_.tree_selection());

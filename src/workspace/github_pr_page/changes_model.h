@@ -128,7 +128,8 @@ public:
     // ---- file tree and content search -------------------------------------------------------
     const std::vector<kit::TreeItem>& tree_items() const { return tree_items_; }
     std::uint64_t tree_revision() const { return tree_revision_; }
-    // The tree's selected path (a hidden one included); none clears it.
+    // The tree's selected path (a hidden one included): the open file's, or a folder the user
+    // moved to; none clears it.
     const std::optional<std::string>& tree_selection() const { return tree_selection_; }
     // Counts the requests to scroll the tree's selection into view.
     std::uint64_t tree_reveal_revision() const { return tree_reveal_revision_; }

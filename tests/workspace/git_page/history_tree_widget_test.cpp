@@ -86,6 +86,17 @@ TEST_F(HistoryWidgetTest, ChevronsLoadFilesAndTheKeysOpenACommitsFile) {
     ASSERT_TRUE(page_->history_file());
     EXPECT_EQ(*page_->history_file(), (HistoryFile{second_, "docs/guide.md"}));
 
+    // Down and Up cross from a commit's last file to the next commit's row and back.
+    QTest::keyClick(tree(), Qt::Key_Down);
+    QTest::keyClick(tree(), Qt::Key_Down);
+    pump();
+    EXPECT_EQ(tree()->selected_id(), tree()->rows()[4].item->id);
+    QTest::keyClick(tree(), Qt::Key_Up);
+    pump();
+    EXPECT_EQ(*page_->history_file(), (HistoryFile{second_, "src/main.cpp"}));
+    QTest::keyClick(tree(), Qt::Key_Up);
+    pump();
+
     // Left goes back to the commit row, Left again collapses it.
     QTest::keyClick(tree(), Qt::Key_Left);
     QTest::keyClick(tree(), Qt::Key_Left);

@@ -11,11 +11,12 @@ namespace nubex::workspace::github_pr_page::testing {
 // Screenshots go to this test binary's artifacts folder.
 using github_page::testing::artifact;
 
-class PrWidgetFixture : public PrPageFixture {
+// The shown page over a fixture of the page's tests (`PrPageFixture` or one built on it).
+template <typename Base> class PrWidgetFixtureOn : public Base {
 protected:
     void SetUp() override {
-        PrPageFixture::SetUp();
-        page_ = make_page();
+        Base::SetUp();
+        page_ = this->make_page();
         root_ = std::make_unique<kit::Root>();
         root_->resize(1200, 800);
         widget_ = new GithubPrDetailsPageWidget(*page_);
@@ -23,12 +24,12 @@ protected:
         root_->show();
         QApplication::setActiveWindow(root_.get());
         (void)QTest::qWaitForWindowExposed(root_.get());
-        settle();
+        this->settle();
     }
     void TearDown() override {
         root_.reset();
         page_.reset();
-        PrPageFixture::TearDown();
+        Base::TearDown();
     }
 
     template <typename T = QWidget> T* find(const QString& id) const {
@@ -37,12 +38,14 @@ protected:
     void click(QWidget* widget) {
         ASSERT_NE(widget, nullptr);
         QTest::mouseClick(widget, Qt::LeftButton);
-        settle();
+        this->settle();
     }
 
     std::unique_ptr<GithubPrDetailsPage> page_;
     std::unique_ptr<kit::Root> root_;
     GithubPrDetailsPageWidget* widget_ = nullptr;
 };
+
+using PrWidgetFixture = PrWidgetFixtureOn<PrPageFixture>;
 
 } // namespace nubex::workspace::github_pr_page::testing
