@@ -17,6 +17,11 @@
 
 namespace nubex::kit {
 
+namespace {
+// How opaque a disabled button is drawn.
+constexpr qreal DISABLED_OPACITY = 0.65;
+} // namespace
+
 Button::Button(const QString& label, QWidget* parent) : QAbstractButton(parent), label_(label) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
@@ -248,6 +253,28 @@ void Button::place_spinner() {
 }
 
 void Button::paintEvent(QPaintEvent*) {
+    if (isEnabled()) {
+        QPainter p(this);
+        paint_face(p);
+        return;
+    }
+    // A disabled button is drawn whole and then faded as one layer, so its label keeps its
+    // contrast with its own background (fading each on its own leaves a dark label on a grey
+    // primary button in the dark theme).
+    const qreal dpr = devicePixelRatioF();
+    QPixmap layer(size() * dpr);
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    {
+        QPainter lp(&layer);
+        paint_face(lp);
+    }
+    QPainter p(this);
+    p.setOpacity(DISABLED_OPACITY);
+    p.drawPixmap(0, 0, layer);
+}
+
+void Button::paint_face(QPainter& p) {
     const auto& c = Theme::global().colors();
     const bool active = hovered_ || isDown();
     Hsla bg{0, 0, 0, 0};
@@ -278,22 +305,24 @@ void Button::paintEvent(QPaintEvent*) {
         bg = c.accent;
         fg = c.accent_foreground;
     }
-    QColor fg_color = fg.to_qcolor();
-    if (!isEnabled()) fg_color.setAlphaF(fg_color.alphaF() * 0.5f);
+    const QColor fg_color = fg.to_qcolor();
 
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double radius = Theme::global().radius();
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor bg_color = bg.to_qcolor();
-    if (!isEnabled()) bg_color.setAlphaF(bg_color.alphaF() * 0.6f);
-    p.setBrush(bg_color);
+    p.setBrush(bg.to_qcolor());
     p.setPen(border.a > 0 ? QPen(border.to_qcolor(), 1) : QPen(Qt::NoPen));
     p.drawRoundedRect(r, radius, radius);
     if (hasFocus()) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(c.ring.to_qcolor(), 1));
         p.drawRoundedRect(r, radius, radius);
+        // The ring's colour hardly shows on a filled button (a light ring on the dark theme's
+        // white primary): a line in the label's colour inside the edge marks the focus there.
+        if (bg.a >= 0.5f && !selected_) {
+            p.setPen(QPen(fg_color, 1.5));
+            p.drawRoundedRect(r.adjusted(2.25, 2.25, -2.25, -2.25), radius - 2, radius - 2);
+        }
     }
 
     const int icon = icon_px();

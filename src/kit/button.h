@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class QPainter;
+
 namespace nubex::fw {
 class Action;
 }
@@ -65,6 +67,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Paints the whole button, label and focus ring included, as an enabled one.
+    void paint_face(QPainter& p);
     int height_px() const;
     int icon_px() const;
     int padding_x() const;

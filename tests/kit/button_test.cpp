@@ -1,5 +1,6 @@
 #include "kit/button.h"
 #include "kit/keys.h"
+#include "kit/theme.h"
 
 #include "framework/action.h"
 #include "framework/dispatch.h"
@@ -8,6 +9,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -91,4 +95,65 @@ TEST(Button, TooltipShowsTheKeystrokeBoundInItsContext) {
     Button fixed;
     fixed.set_tooltip(QStringLiteral("Close"), QStringLiteral("Ctrl+W"));
     EXPECT_EQ(fixed.tooltip_keystroke(), QStringLiteral("Ctrl+W"));
+}
+
+namespace {
+
+// Relative luminance and contrast ratio, as the accessibility guidelines define them.
+double luminance(QColor c) {
+    const auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(QColor a, QColor b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+TEST(Button, APrimaryButtonShowsItsFocusAndStaysReadableWhenDisabledInBothThemes) {
+    for (const auto mode : {kit::ThemeMode::Light, kit::ThemeMode::Dark}) {
+        SCOPED_TRACE(mode == kit::ThemeMode::Dark ? "dark" : "light");
+        kit::theme().set_mode(mode);
+        // The popover's background, as behind the review form's "Submit review".
+        QWidget window;
+        QPalette palette;
+        palette.setColor(QPalette::Window, kit::theme().colors().popover.to_qcolor());
+        window.setPalette(palette);
+        window.setAutoFillBackground(true);
+        auto* button = new Button(QStringLiteral("Submit review"), &window);
+        button->set_variant(kit::ButtonVariant::Primary);
+        button->setGeometry(QRect(QPoint(10, 10), button->sizeHint()));
+        auto* other = new Button(QStringLiteral("Cancel"), &window);
+        other->setGeometry(200, 10, 80, 32);
+        window.resize(300, 60);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        const auto face = [&] { return window.grab(button->geometry()).toImage(); };
+        // A point of the fill just inside the edge, left of the label.
+        const QPoint inside(2, button->height() / 2);
+
+        other->setFocus();
+        const QImage plain = face();
+        button->setFocus();
+        const QImage focused = face();
+        EXPECT_GE(contrast(focused.pixelColor(inside), plain.pixelColor(inside)), 3.0);
+
+        other->setFocus();
+        button->setEnabled(false);
+        const QImage disabled = face();
+        const QColor fill = disabled.pixelColor(inside);
+        // The label's strongest pixel against the fill; the rounded corners, where the popover
+        // shows, are left out.
+        double best = 1;
+        for (int y = 6; y < disabled.height() - 6; ++y)
+            for (int x = 8; x < disabled.width() - 8; ++x)
+                best = std::max(best, contrast(disabled.pixelColor(x, y), fill));
+        EXPECT_GE(best, 4.5);
+    }
+    kit::theme().set_mode(kit::ThemeMode::Light);
 }
