@@ -68,7 +68,7 @@ void RadioButton::paintEvent(QPaintEvent*) {
         ring.setAlphaF(ring.alphaF() * 0.5);
         text_color.setAlphaF(text_color.alphaF() * 0.5);
     }
-    p.setPen(QPen(hasFocus() ? c.ring.to_qcolor() : ring, 1.5));
+    p.setPen(QPen(ring, 1.5));
     p.setBrush(c.background.to_qcolor());
     p.drawEllipse(circle);
     if (checked_) {
@@ -80,8 +80,19 @@ void RadioButton::paintEvent(QPaintEvent*) {
     p.setPen(text_color);
     p.setFont(font());
     const QRect caption = rect().adjusted(d + caption_gap() + 1, 0, 0, 0);
-    p.drawText(caption, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-               QFontMetrics(font()).elidedText(text(), Qt::ElideRight, caption.width()));
+    const QFontMetrics metrics(font());
+    const QString shown = metrics.elidedText(text(), Qt::ElideRight, caption.width());
+    const int flags = Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine;
+    p.drawText(caption, flags, shown);
+    if (hasFocus()) {
+        // The focused choice: the caption framed in the ring colour, as a focused input is.
+        const QRectF frame = QRectF(metrics.boundingRect(caption, flags, shown))
+                                 .adjusted(-3, -1, 3, 1)
+                                 .intersected(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75));
+        p.setPen(QPen(c.ring.to_qcolor(), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(frame, 3, 3);
+    }
 }
 
 RadioGroup::RadioGroup(QWidget* parent) : QWidget(parent), layout_(new QBoxLayout(QBoxLayout::TopToBottom, this)) {
