@@ -60,6 +60,10 @@ FrameStyle editor_frame_style(bool dark) {
     return style;
 }
 
+void paint_blank(QPainter& painter, const QWidget& widget) {
+    painter.fillRect(widget.rect(), kit::theme().is_dark() ? Qt::black : Qt::white);
+}
+
 void forward_wheel(Editor& editor, QWheelEvent& event) {
     QPoint pixels = event.pixelDelta();
     QPoint angle = event.angleDelta();
@@ -81,7 +85,7 @@ void forward_wheel(Editor& editor, QWheelEvent& event) {
 }
 
 EditorElement::EditorElement(Editor& editor, EditorPane pane, QWidget* parent)
-    : QWidget(parent), editor_(editor), pane_(pane) {
+    : QWidget(parent), editor_(&editor), pane_(pane) {
     setObjectName(pane == EditorPane::Left ? QStringLiteral("editor-content-left")
                                            : QStringLiteral("editor-content"));
     setMouseTracking(true);
@@ -94,8 +98,10 @@ EditorElement::EditorElement(Editor& editor, EditorPane pane, QWidget* parent)
 }
 
 void EditorElement::paint_frame(QPainter& painter) {
-    const FrameStyle style = editor_frame_style(editor_.dark_mode());
-    frame_ = build_text_frame(editor_, pane_, static_cast<float>(width()),
+    if (!editor_) return paint_blank(painter, *this);
+    Editor& editor = *editor_;
+    const FrameStyle style = editor_frame_style(editor.dark_mode());
+    frame_ = build_text_frame(editor, pane_, static_cast<float>(width()),
                               static_cast<float>(height()), style, is_passive());
     const PaneFrame& f = frame_;
     painter.fillRect(rect(), style.dark ? Qt::black : Qt::white);
@@ -110,9 +116,9 @@ void EditorElement::paint_frame(QPainter& painter) {
     fill(painter, f.hunk_borders);
     fill(painter, f.indent_guides);
     // Matches of the find bar other than the selected one.
-    if (editor_.find_open() && !is_passive()) {
+    if (editor.find_open() && !is_passive()) {
         const QColor match = QColor::fromHslF(48.0 / 360.0, 0.9, style.dark ? 0.5 : 0.6, 0.35);
-        const auto& matches = editor_.find_matches();
+        const auto& matches = editor.find_matches();
         auto it =
             std::lower_bound(matches.begin(), matches.end(), f.rows.first,
                              [](const FindMatch& m, std::uint64_t row) { return m.row < row; });
@@ -127,7 +133,7 @@ void EditorElement::paint_frame(QPainter& painter) {
         }
     }
     // The band over the rows a new comment is for.
-    if (const auto& target = editor_.new_comment_target();
+    if (const auto& target = editor.new_comment_target();
         target && pane_shows_side(pane_, target->side)) {
         painter.fillRect(
             QRectF(left, f.row_top(target->first_row), f.width,
@@ -140,7 +146,7 @@ void EditorElement::paint_frame(QPainter& painter) {
         if (fr.shaped)
             fr.shaped->draw(painter, QPointF(0, f.row_top(fr.row)), f.line_height, left, right);
     }
-    if (!is_passive() && f.caret && hasFocus() && editor_.cursor_blink().visible())
+    if (!is_passive() && f.caret && hasFocus() && editor.cursor_blink().visible())
         painter.fillRect(*f.caret, caret_color());
     painter.restore();
 }
@@ -151,7 +157,7 @@ void EditorElement::paintEvent(QPaintEvent*) {
 }
 
 PointerHit EditorElement::hit_at(const QPointF& point) const {
-    return hit_test(frame_, editor_, static_cast<float>(point.x()), static_cast<float>(point.y()));
+    return hit_test(frame_, *editor_, static_cast<float>(point.x()), static_cast<float>(point.y()));
 }
 
 int EditorElement::count_click(const QMouseEvent& event) {
@@ -170,11 +176,13 @@ int EditorElement::count_click(const QMouseEvent& event) {
 
 void EditorElement::mousePressEvent(QMouseEvent* event) {
     event->accept();
-    if (event->button() != Qt::LeftButton || is_passive()) return;
+    if (event->button() != Qt::LeftButton || is_passive() || !editor_) return;
     setFocus(Qt::MouseFocusReason);
     const int clicks = count_click(*event);
-    editor_.on_pointer_down(hit_at(event->position()), clicks,
-                            event->modifiers().testFlag(Qt::ShiftModifier));
+    // Taking the focus may have let the editor go.
+    if (!editor_) return;
+    editor_->on_pointer_down(hit_at(event->position()), clicks,
+                             event->modifiers().testFlag(Qt::ShiftModifier));
 }
 
 void EditorElement::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -183,48 +191,52 @@ void EditorElement::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void EditorElement::mouseMoveEvent(QMouseEvent* event) {
+    if (!editor_) return;
     const PointerHit hit = hit_at(event->position());
     if (!is_passive() && event->buttons().testFlag(Qt::LeftButton) &&
-        (editor_.mouse_selecting() || editor_.selecting_lines()))
-        editor_.on_pointer_drag(hit);
+        (editor_->mouse_selecting() || editor_->selecting_lines()))
+        editor_->on_pointer_drag(hit);
     else
-        editor_.on_pointer_move(hit);
+        editor_->on_pointer_move(hit);
 }
 
 void EditorElement::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) editor_.on_pointer_up();
+    if (event->button() == Qt::LeftButton && editor_) editor_->on_pointer_up();
 }
 
 void EditorElement::leaveEvent(QEvent*) {
+    if (!editor_) return;
     PointerHit outside;
     outside.x = -1;
     outside.y = -1;
     // Leaving to the left goes into the gutter, where the row's add-comment button stays.
     outside.in_gutter_strip = mapFromGlobal(QCursor::pos()).x() < 0;
-    editor_.on_pointer_move(outside);
+    editor_->on_pointer_move(outside);
 }
 
 void EditorElement::wheelEvent(QWheelEvent* event) {
-    forward_wheel(editor_, *event);
+    if (editor_) forward_wheel(*editor_, *event);
 }
 
 void EditorElement::keyPressEvent(QKeyEvent* event) {
     // Bound keys were dispatched as editor actions before they got here; what is left is text.
     const QString text = event->text();
     const auto mods = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-    if (is_passive() || text.isEmpty() || mods != Qt::NoModifier || !text.at(0).isPrint()) {
+    if (!editor_ || is_passive() || text.isEmpty() || mods != Qt::NoModifier ||
+        !text.at(0).isPrint()) {
         QWidget::keyPressEvent(event);
         return;
     }
-    editor_.replace_text_in_range(std::nullopt, fw::to_std(text));
+    editor_->replace_text_in_range(std::nullopt, fw::to_std(text));
     event->accept();
 }
 
 void EditorElement::inputMethodEvent(QInputMethodEvent* event) {
-    if (is_passive()) return;
+    if (is_passive() || !editor_) return;
+    Editor& editor = *editor_;
     const std::string commit = fw::to_std(event->commitString());
     const QString preedit = event->preeditString();
-    if (!commit.empty()) editor_.replace_text_in_range(std::nullopt, commit);
+    if (!commit.empty()) editor.replace_text_in_range(std::nullopt, commit);
     if (!preedit.isEmpty()) {
         std::optional<Editor::Utf16Range> selected;
         for (const auto& a : event->attributes()) {
@@ -233,27 +245,29 @@ void EditorElement::inputMethodEvent(QInputMethodEvent* event) {
                 selected = Editor::Utf16Range{at, at};
             }
         }
-        editor_.replace_and_mark_text_in_range(std::nullopt, fw::to_std(preedit), selected);
-    } else if (editor_.marked_range()) {
+        editor.replace_and_mark_text_in_range(std::nullopt, fw::to_std(preedit), selected);
+    } else if (editor.marked_range()) {
         // The composition was given up: the marked text goes.
-        editor_.replace_and_mark_text_in_range(std::nullopt, "", std::nullopt);
+        editor.replace_and_mark_text_in_range(std::nullopt, "", std::nullopt);
     }
     event->accept();
 }
 
 QVariant EditorElement::inputMethodQuery(Qt::InputMethodQuery query) const {
-    const Rope& t = editor_.text();
-    const std::uint64_t head = std::min(editor_.head(), t.len_chars());
+    if (!editor_) return QWidget::inputMethodQuery(query);
+    const Editor& editor = *editor_;
+    const Rope& t = editor.text();
+    const std::uint64_t head = std::min(editor.head(), t.len_chars());
     const std::uint64_t line = t.char_to_line(head);
     const std::uint64_t line_start = t.line_to_char(line);
     auto in_line = [&](std::uint64_t offset) {
         const std::uint64_t clamped = std::clamp(offset, line_start, t.line_end_char(line));
-        return static_cast<int>(editor_.offset_to_utf16(clamped) -
-                                editor_.offset_to_utf16(line_start));
+        return static_cast<int>(editor.offset_to_utf16(clamped) -
+                                editor.offset_to_utf16(line_start));
     };
     switch (query) {
     case Qt::ImEnabled:
-        return !is_passive() && !editor_.read_only();
+        return !is_passive() && !editor.read_only();
     case Qt::ImCursorRectangle:
         if (frame_.caret) return frame_.caret->translated(frame_.x_offset, 0).toRect();
         return QRect();
@@ -262,9 +276,9 @@ QVariant EditorElement::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImCursorPosition:
         return in_line(head);
     case Qt::ImAnchorPosition:
-        return in_line(editor_.tail());
+        return in_line(editor.tail());
     case Qt::ImCurrentSelection:
-        return fw::to_qstring(editor_.selected_text().value_or(""));
+        return fw::to_qstring(editor.selected_text().value_or(""));
     case Qt::ImHints:
         return static_cast<int>(Qt::ImhMultiLine | Qt::ImhNoPredictiveText);
     default:
@@ -273,7 +287,7 @@ QVariant EditorElement::inputMethodQuery(Qt::InputMethodQuery query) const {
 }
 
 void EditorElement::focusInEvent(QFocusEvent* event) {
-    editor_.cursor_blink().restart();
+    if (editor_) editor_->cursor_blink().restart();
     QWidget::focusInEvent(event);
     update();
 }

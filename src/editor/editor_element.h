@@ -2,6 +2,7 @@
 
 #include "editor/editor_frame.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <chrono>
@@ -13,10 +14,15 @@ class Editor;
 // The editor's text style: its font and colours in the current theme.
 FrameStyle editor_frame_style(bool dark);
 
+// Fills `widget` with the editor's background: how a part of the view whose editor is gone
+// paints.
+void paint_blank(QPainter& painter, const QWidget& widget);
+
 // The text area of one pane: it lays out and paints only the visible rows (shaped rows are
 // cached in the editor), forwards the pointer and the wheel to the editor and, unless passive,
 // takes keyboard and input-method text. The old side of a split view is passive: it never shows
-// the caret or a selection.
+// the caret or a selection. It holds the editor through a guard: once the editor is gone it
+// paints a blank pane and takes no input.
 class EditorElement final : public QWidget {
     Q_OBJECT
   public:
@@ -47,7 +53,7 @@ class EditorElement final : public QWidget {
     PointerHit hit_at(const QPointF& point) const;
     int count_click(const QMouseEvent& event);
 
-    Editor& editor_;
+    QPointer<Editor> editor_;
     EditorPane pane_;
     PaneFrame frame_;
     // Click counting for double, triple and further clicks.

@@ -26,7 +26,7 @@ constexpr int ADD_BUTTON_WIDTH = 10;
 } // namespace
 
 EditorGutter::EditorGutter(Editor& editor, EditorPane pane, QWidget* parent)
-    : QWidget(parent), editor_(editor), pane_(pane) {
+    : QWidget(parent), editor_(&editor), pane_(pane) {
     setObjectName(QStringLiteral("editor-gutter-") + QLatin1String(pane_name(pane)));
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -52,16 +52,18 @@ std::pair<kit::Button*, bool> EditorGutter::button(const QString& id, const QRec
 }
 
 void EditorGutter::sync() {
-    setFixedWidth(static_cast<int>(editor_.gutter_width()));
+    if (!editor_) return;
+    Editor& editor = *editor_;
+    setFixedWidth(static_cast<int>(editor.gutter_width()));
     std::vector<kit::Button*> kept;
-    const RowRange rows = editor_.visible_row_range();
-    const float lh = effective_line_height(editor_.line_height());
-    const float scroll = clamp_scroll_row(editor_.scroll_row(), editor_.row_count(),
+    const RowRange rows = editor.visible_row_range();
+    const float lh = effective_line_height(editor.line_height());
+    const float scroll = clamp_scroll_row(editor.scroll_row(), editor.row_count(),
                                           rows_in_view(static_cast<float>(height()), lh));
     auto top_of = [&](std::uint64_t row) {
         return static_cast<int>(std::lround(lh * (static_cast<float>(row) - scroll)));
     };
-    for (const FoldButton& fb : editor_.fold_buttons()) {
+    for (const FoldButton& fb : editor.fold_buttons()) {
         if (fb.row < rows.first || fb.row >= rows.end) continue;
         const bool up = fb.direction == ExpandDirection::Up;
         const QString id = QStringLiteral("gap-expand-%1-%2-%3-%4")
@@ -79,13 +81,14 @@ void EditorGutter::sync() {
                           : QStringLiteral("Expand 5 lines down"));
         const GapKey gap = fb.gap;
         connect(b, &QAbstractButton::clicked, this, [this, gap, up] {
+            if (!editor_) return;
             if (up)
-                editor_.expand_gap_up(gap, 5);
+                editor_->expand_gap_up(gap, 5);
             else
-                editor_.expand_gap_down(gap, 5);
+                editor_->expand_gap_down(gap, 5);
         });
     }
-    if (const auto add = editor_.add_comment_row();
+    if (const auto add = editor.add_comment_row();
         add && pane_shows_side(pane_, add->side) && add->row >= rows.first && add->row < rows.end) {
         const QString id = QStringLiteral("review-comment-create-plus-%1-%2")
                                .arg(QLatin1String(pane_name(pane_)))
@@ -99,8 +102,9 @@ void EditorGutter::sync() {
             b->set_icon_path(QStringLiteral("icons/plus.svg"));
             b->installEventFilter(this);
             const std::uint64_t row = add->row;
-            connect(b, &QAbstractButton::pressed, this,
-                    [this, row] { editor_.begin_line_selection(row); });
+            connect(b, &QAbstractButton::pressed, this, [this, row] {
+                if (editor_) editor_->begin_line_selection(row);
+            });
         }
     }
     for (auto* b : buttons_) {
@@ -119,21 +123,24 @@ void EditorGutter::sync() {
 
 bool EditorGutter::eventFilter(QObject* watched, QEvent* event) {
     // The add-comment button keeps the pointer while the range is dragged over the text.
+    if (!editor_) return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::MouseMove && element_) {
         auto* e = static_cast<QMouseEvent*>(event);
         const QPointF at = element_->mapFromGlobal(e->globalPosition());
-        editor_.on_pointer_drag(hit_test(element_->last_frame(), editor_,
-                                         static_cast<float>(at.x()), static_cast<float>(at.y())));
+        editor_->on_pointer_drag(hit_test(element_->last_frame(), *editor_,
+                                          static_cast<float>(at.x()), static_cast<float>(at.y())));
     } else if (event->type() == QEvent::MouseButtonRelease) {
-        editor_.end_line_selection();
+        editor_->end_line_selection();
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void EditorGutter::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const FrameStyle style = editor_frame_style(editor_.dark_mode());
-    frame_ = build_gutter_frame(editor_, pane_, static_cast<float>(width()),
+    if (!editor_) return paint_blank(painter, *this);
+    Editor& editor = *editor_;
+    const FrameStyle style = editor_frame_style(editor.dark_mode());
+    frame_ = build_gutter_frame(editor, pane_, static_cast<float>(width()),
                                 static_cast<float>(height()), style);
     painter.fillRect(rect(), style.dark ? Qt::black : Qt::white);
     for (const auto& q : frame_.backgrounds)
@@ -167,7 +174,7 @@ void EditorGutter::paintEvent(QPaintEvent*) {
     painter.setFont(style.font);
     painter.setPen(line_number_color(style.dark));
     const QFontMetricsF metrics(style.font);
-    const float padding = editor_.has_create_callback() ? 30.0f : 20.0f;
+    const float padding = editor.has_create_callback() ? 30.0f : 20.0f;
     for (const auto& [row, text] : frame_.numbers) {
         if (text.empty()) continue;
         const QString number = fw::to_qstring(text);
@@ -179,7 +186,7 @@ void EditorGutter::paintEvent(QPaintEvent*) {
 }
 
 void EditorGutter::wheelEvent(QWheelEvent* event) {
-    forward_wheel(editor_, *event);
+    if (editor_) forward_wheel(*editor_, *event);
 }
 
 bool EditorGutter::forward_to_element(QMouseEvent& event, bool at_left_edge) {
@@ -209,8 +216,9 @@ void EditorGutter::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void EditorGutter::mouseMoveEvent(QMouseEvent* event) {
+    if (!editor_) return;
     // A selection begun here follows the pointer over the text.
-    if (event->buttons().testFlag(Qt::LeftButton) && editor_.mouse_selecting() &&
+    if (event->buttons().testFlag(Qt::LeftButton) && editor_->mouse_selecting() &&
         forward_to_element(*event, false))
         return;
     PointerHit hit;
@@ -221,9 +229,9 @@ void EditorGutter::mouseMoveEvent(QMouseEvent* event) {
     // on the way to that button, must not take it away.
     if (element_) {
         const QPointF at = element_->mapFromGlobal(event->globalPosition());
-        hit.row = hit_test(element_->last_frame(), editor_, 0.0f, static_cast<float>(at.y())).row;
+        hit.row = hit_test(element_->last_frame(), *editor_, 0.0f, static_cast<float>(at.y())).row;
     }
-    editor_.on_pointer_move(hit);
+    editor_->on_pointer_move(hit);
 }
 
 void EditorGutter::leaveEvent(QEvent*) {}

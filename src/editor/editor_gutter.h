@@ -2,6 +2,7 @@
 
 #include "editor/editor_frame.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <utility>
@@ -18,7 +19,8 @@ class EditorElement;
 
 // The line-number column beside one pane. It repeats the row backgrounds and borders of the text
 // beside it so both line up, draws the numbers right-aligned (and, inline, a change bar), and
-// carries the fold buttons and the add-comment button of the visible rows.
+// carries the fold buttons and the add-comment button of the visible rows. Like its view, it
+// holds the editor through a guard and is blank and inert once the editor is gone.
 class EditorGutter final : public QWidget {
     Q_OBJECT
   public:
@@ -48,7 +50,7 @@ class EditorGutter final : public QWidget {
     std::pair<kit::Button*, bool> button(const QString& id, const QRect& geometry,
                                          std::vector<kit::Button*>& kept);
 
-    Editor& editor_;
+    QPointer<Editor> editor_;
     EditorPane pane_;
     PaneFrame frame_;
     EditorElement* element_ = nullptr;

@@ -58,7 +58,7 @@ QFont comment_font() {
 } // namespace
 
 EditorWidget::EditorWidget(Editor& editor, QWidget* parent)
-    : QWidget(parent), editor_(editor), notice_bar_(new QWidget(this)),
+    : QWidget(parent), editor_(&editor), notice_bar_(new QWidget(this)),
       notice_text_(new QLabel(notice_bar_)),
       notice_reload_(new kit::Button(QStringLiteral("Reload"), notice_bar_)),
       notice_dismiss_(new kit::Button(QString(), notice_bar_)), body_(new QWidget(this)),
@@ -83,9 +83,12 @@ EditorWidget::EditorWidget(Editor& editor, QWidget* parent)
     notice_row->addWidget(notice_text_, 1);
     notice_row->addWidget(notice_reload_);
     notice_row->addWidget(notice_dismiss_);
-    connect(notice_reload_, &QAbstractButton::clicked, this,
-            [this] { editor_.reload_from_disk(); });
-    connect(notice_dismiss_, &QAbstractButton::clicked, this, [this] { editor_.dismiss_notice(); });
+    connect(notice_reload_, &QAbstractButton::clicked, this, [this] {
+        if (editor_) editor_->reload_from_disk();
+    });
+    connect(notice_dismiss_, &QAbstractButton::clicked, this, [this] {
+        if (editor_) editor_->dismiss_notice();
+    });
 
     vertical_->setObjectName(QStringLiteral("editor-vertical-scroll"));
     horizontal_->setObjectName(QStringLiteral("editor-horizontal-scroll"));
@@ -100,22 +103,24 @@ EditorWidget::EditorWidget(Editor& editor, QWidget* parent)
     column->addWidget(body_, 1);
     column->addWidget(horizontal_);
     connect(vertical_, &QScrollBar::valueChanged, this, [this](int value) {
-        if (!syncing_) editor_.set_scroll_row(static_cast<float>(value) / SCROLLBAR_UNITS_PER_ROW);
+        if (!syncing_ && editor_)
+            editor_->set_scroll_row(static_cast<float>(value) / SCROLLBAR_UNITS_PER_ROW);
     });
     connect(horizontal_, &QScrollBar::valueChanged, this, [this](int value) {
-        if (!syncing_) editor_.set_horizontal_offset(-static_cast<float>(value));
+        if (!syncing_ && editor_) editor_->set_horizontal_offset(-static_cast<float>(value));
     });
 
     find_bar_->hide();
-    connect(&editor_, &Editor::changed, this, &EditorWidget::sync);
-    connect(&editor_.cursor_blink(), &CursorBlink::changed, this, [this] {
+    // Connections made with this widget as the context end with either side.
+    connect(&editor, &Editor::changed, this, &EditorWidget::sync);
+    connect(&editor.cursor_blink(), &CursorBlink::changed, this, [this] {
         if (auto* e = text_element()) e->update();
     });
-    connect(&editor_, &Editor::focus_text_requested, this, &EditorWidget::focus_text);
-    connect(&editor_, &Editor::focus_find_input_requested, this, [this] {
+    connect(&editor, &Editor::focus_text_requested, this, &EditorWidget::focus_text);
+    connect(&editor, &Editor::focus_find_input_requested, this, [this] {
         fw::executor().post_next_frame(this, [this] { find_bar_->input()->focus_input(); });
     });
-    connect(&editor_, &Editor::focus_composer_requested, this,
+    connect(&editor, &Editor::focus_composer_requested, this,
             [this] { fw::executor().post_next_frame(this, [this] { focus_composer(); }); });
     connect(&kit::theme(), &kit::Theme::changed, this, &EditorWidget::sync);
     install_action_listeners();
@@ -123,6 +128,10 @@ EditorWidget::EditorWidget(Editor& editor, QWidget* parent)
 }
 
 EditorWidget::~EditorWidget() = default;
+
+Editor* EditorWidget::editor() const {
+    return editor_;
+}
 
 EditorElement* EditorWidget::text_element() const {
     for (const auto& p : panes_)
@@ -138,11 +147,11 @@ EditorElement* EditorWidget::old_side_element() const {
 
 std::optional<int> EditorWidget::row_top(std::uint64_t row) const {
     const EditorElement* e = text_element();
-    if (!e) return std::nullopt;
-    const RowRange rows = editor_.visible_row_range();
+    if (!e || !editor_) return std::nullopt;
+    const RowRange rows = editor_->visible_row_range();
     if (row < rows.first || row >= rows.end) return std::nullopt;
-    const float lh = effective_line_height(editor_.line_height());
-    const float scroll = clamp_scroll_row(editor_.scroll_row(), editor_.row_count(),
+    const float lh = effective_line_height(editor_->line_height());
+    const float scroll = clamp_scroll_row(editor_->scroll_row(), editor_->row_count(),
                                           rows_in_view(static_cast<float>(e->height()), lh));
     const int y = static_cast<int>(std::lround(lh * (static_cast<float>(row) - scroll)));
     return e->mapTo(this, QPoint(0, y)).y();
@@ -169,7 +178,8 @@ bool EditorWidget::inner_input_has_focus() const {
 }
 
 void EditorWidget::rebuild_panes() {
-    const bool split = editor_.diff_layout() == Layout::Split && editor_.projection();
+    Editor& editor = *editor_;
+    const bool split = editor.diff_layout() == Layout::Split && editor.projection();
     const bool had_focus = text_element() && text_element()->hasFocus();
     panes_.clear();
     if (panes_host_) {
@@ -198,12 +208,12 @@ void EditorWidget::rebuild_panes() {
         auto* row = new QHBoxLayout(p.root);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
-        p.gutter = new EditorGutter(editor_, kind, p.root);
-        p.element = new EditorElement(editor_, kind, p.root);
+        p.gutter = new EditorGutter(editor, kind, p.root);
+        p.element = new EditorElement(editor, kind, p.root);
         p.gutter->set_element(p.element);
         row->addWidget(p.gutter);
         row->addWidget(p.element, 1);
-        p.threads = std::make_unique<ReviewThreadsView>(editor_, kind, p.element);
+        p.threads = std::make_unique<ReviewThreadsView>(editor, kind, p.element);
         if (group)
             group->add_panel(p.root, kit::PanelSize{1, 100, std::nullopt});
         else
@@ -221,10 +231,12 @@ void EditorWidget::rebuild_panes() {
 }
 
 void EditorWidget::sync() {
-    if (syncing_) return;
+    // Posted frames, the theme and resizes call here too: a dropped editor has nothing to show.
+    if (syncing_ || !editor_) return;
+    Editor& editor = *editor_;
     syncing_ = true;
     const bool dark = kit::theme().is_dark();
-    editor_.prepare_frame(
+    editor.prepare_frame(
         dark,
         average_char_width(
             comment_font(),
@@ -233,20 +245,20 @@ void EditorWidget::sync() {
     {
         const QFont mono = editor_frame_style(dark).font;
         const float comment_line = static_cast<float>(QFontMetricsF(comment_font()).lineSpacing());
-        editor_.report_font_metrics(
+        editor.report_font_metrics(
             average_char_width(
                 mono,
                 QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_")),
             comment_line);
     }
-    const bool split = editor_.diff_layout() == Layout::Split && editor_.projection();
+    const bool split = editor.diff_layout() == Layout::Split && editor.projection();
     if (!built_ || (split ? Layout::Split : Layout::Inline) != built_layout_) rebuild_panes();
     // Setting a style sheet polishes every child again (the thread cards with theirs): only a
     // changed one is set.
     set_style_sheet_if_changed(*this,
                                QStringLiteral("#editor { background: %1; }").arg(dark ? "black" : "white"));
 
-    const auto& notice = editor_.notice();
+    const auto& notice = editor.notice();
     notice_bar_->setVisible(notice.has_value());
     if (notice) {
         notice_text_->setText(fw::to_qstring(notice->text));
@@ -258,27 +270,26 @@ void EditorWidget::sync() {
                                                      .arg(tint.with_alpha_multiplied(0.15f).css()));
     }
 
-    find_bar_->setVisible(editor_.find_open());
-    if (editor_.find_open()) {
+    find_bar_->setVisible(editor.find_open());
+    if (editor.find_open()) {
         find_bar_->sync();
         place_find_bar();
         find_bar_->raise();
     }
 
     // Scroll bars mirror the editor's scroll position.
-    const float lh = effective_line_height(editor_.line_height());
-    const float rows = rows_in_view(editor_.viewport_height(), lh);
-    const float max_row = max_scroll_row(editor_.row_count(), rows);
+    const float lh = effective_line_height(editor.line_height());
+    const float rows = rows_in_view(editor.viewport_height(), lh);
+    const float max_row = max_scroll_row(editor.row_count(), rows);
     vertical_->setRange(0, static_cast<int>(std::ceil(max_row * SCROLLBAR_UNITS_PER_ROW)));
     vertical_->setPageStep(static_cast<int>(rows * SCROLLBAR_UNITS_PER_ROW));
     vertical_->setSingleStep(static_cast<int>(SCROLLBAR_UNITS_PER_ROW));
     vertical_->setValue(
-        static_cast<int>(std::lround(editor_.scroll_row() * SCROLLBAR_UNITS_PER_ROW)));
-    const float extent =
-        std::max(0.0f, editor_.content_width() + 200.0f - editor_.viewport_width());
+        static_cast<int>(std::lround(editor.scroll_row() * SCROLLBAR_UNITS_PER_ROW)));
+    const float extent = std::max(0.0f, editor.content_width() + 200.0f - editor.viewport_width());
     horizontal_->setRange(0, static_cast<int>(std::ceil(extent)));
-    horizontal_->setPageStep(static_cast<int>(editor_.viewport_width()));
-    horizontal_->setValue(static_cast<int>(std::lround(-editor_.horizontal_offset())));
+    horizontal_->setPageStep(static_cast<int>(editor.viewport_width()));
+    horizontal_->setValue(static_cast<int>(std::lround(-editor.horizontal_offset())));
     horizontal_->setVisible(extent > 1.0f);
 
     for (auto& p : panes_) {
@@ -310,8 +321,8 @@ void EditorWidget::install_action_listeners() {
     // on to that input untouched.
     auto bind = [this]<typename A>(void (Editor::*op)()) {
         fw::on_action<A>(this, [this, op] {
-            if (inner_input_has_focus()) return fw::Propagation::Continue;
-            (editor_.*op)();
+            if (!editor_ || inner_input_has_focus()) return fw::Propagation::Continue;
+            ((*editor_).*op)();
             return fw::Propagation::Stop;
         });
     };
@@ -362,13 +373,14 @@ void EditorWidget::install_action_listeners() {
         return fw::Propagation::Stop;
     });
     fw::on_action<editor::Copy>(this, [this] {
-        if (inner_input_has_focus()) return fw::Propagation::Continue;
-        editor_.copy();
+        if (!editor_ || inner_input_has_focus()) return fw::Propagation::Continue;
+        editor_->copy();
         return fw::Propagation::Stop;
     });
     // The desktop offers no character palette here; the key is taken and does nothing.
     fw::on_action<editor::ShowCharacterPalette>(this, [this] {
-        return inner_input_has_focus() ? fw::Propagation::Continue : fw::Propagation::Stop;
+        return !editor_ || inner_input_has_focus() ? fw::Propagation::Continue
+                                                   : fw::Propagation::Stop;
     });
 }
 

@@ -26,14 +26,20 @@ class FindBar;
 // split diff, each a gutter and a text element; the find bar over the top right corner; a line
 // above the text for notices ("changed on disk", a refused action). Its key context is "Editor":
 // the editor's key bindings run here while the text has the focus, never while one of its inputs
-// (find, comment composers) has it. The editor outlives the widget.
+// (find, comment composers) has it.
+//
+// The editor belongs to a page, which may drop it at any time (a status reload, another file):
+// the widget and its parts hold it through a guard and check it in every event, paint, posted
+// job and signal. Once it is gone they draw a blank pane and take no input; the page's
+// `EditorHost` replaces the view.
 class EditorWidget final : public QWidget {
     Q_OBJECT
   public:
     explicit EditorWidget(Editor& editor, QWidget* parent = nullptr);
     ~EditorWidget() override;
 
-    Editor& editor() { return editor_; }
+    // The editor shown; null once its owner dropped it.
+    Editor* editor() const;
     // Gives the keyboard focus to the text.
     void focus_text();
     // The text element that takes the keyboard: the inline pane or the new side of a split.
@@ -60,7 +66,7 @@ class EditorWidget final : public QWidget {
         std::unique_ptr<ReviewThreadsView> threads;
     };
 
-    Editor& editor_;
+    QPointer<Editor> editor_;
     QWidget* notice_bar_;
     QLabel* notice_text_;
     kit::Button* notice_reload_;

@@ -13,15 +13,18 @@
 namespace nubex::editor {
 
 FindBar::FindBar(Editor& editor, QWidget* parent)
-    : OverlayFrame(parent), editor_(editor),
+    : OverlayFrame(parent), editor_(&editor),
       input_(new kit::TextInput(kit::InputMode::SingleLine, this)),
       counter_(new kit::Label(QString(), this)),
-      previous_(ghost_icon_button(QStringLiteral("editor-find-prev"), QStringLiteral("icons/arrow-up.svg"),
-                           QStringLiteral("Previous match"), kit::ButtonSize::Small, this)),
-      next_(ghost_icon_button(QStringLiteral("editor-find-next"), QStringLiteral("icons/arrow-down.svg"),
-                       QStringLiteral("Next match"), kit::ButtonSize::Small, this)),
-      close_(ghost_icon_button(QStringLiteral("editor-find-close"), QStringLiteral("icons/close.svg"),
-                        QStringLiteral("Close find"), kit::ButtonSize::Small, this)) {
+      previous_(ghost_icon_button(QStringLiteral("editor-find-prev"),
+                                  QStringLiteral("icons/arrow-up.svg"),
+                                  QStringLiteral("Previous match"), kit::ButtonSize::Small, this)),
+      next_(ghost_icon_button(QStringLiteral("editor-find-next"),
+                              QStringLiteral("icons/arrow-down.svg"), QStringLiteral("Next match"),
+                              kit::ButtonSize::Small, this)),
+      close_(ghost_icon_button(QStringLiteral("editor-find-close"),
+                               QStringLiteral("icons/close.svg"), QStringLiteral("Close find"),
+                               kit::ButtonSize::Small, this)) {
     setObjectName(QStringLiteral("editor-find-bar"));
     setAttribute(Qt::WA_StyledBackground, true);
     const auto& colors = kit::theme().colors();
@@ -44,24 +47,37 @@ FindBar::FindBar(Editor& editor, QWidget* parent)
     row->addWidget(previous_);
     row->addWidget(next_);
     row->addWidget(close_);
-    connect(input_, &kit::TextInput::changed, this,
-            [this](const QString& text) { editor_.on_find_text_changed(fw::to_std(text)); });
-    connect(input_, &kit::TextInput::entered, this,
-            [this](bool secondary) { editor_.on_find_enter(secondary); });
-    connect(input_, &kit::TextInput::escape_pressed, this, [this] { editor_.close_find(); });
-    connect(previous_, &QAbstractButton::clicked, this, [this] { editor_.find_previous(); });
-    connect(next_, &QAbstractButton::clicked, this, [this] { editor_.find_next(); });
-    connect(close_, &QAbstractButton::clicked, this, [this] { editor_.close_find(); });
+    connect(input_, &kit::TextInput::changed, this, [this](const QString& text) {
+        if (editor_) editor_->on_find_text_changed(fw::to_std(text));
+    });
+    connect(input_, &kit::TextInput::entered, this, [this](bool secondary) {
+        if (editor_) editor_->on_find_enter(secondary);
+    });
+    connect(input_, &kit::TextInput::escape_pressed, this, [this] {
+        if (editor_) editor_->close_find();
+    });
+    connect(previous_, &QAbstractButton::clicked, this, [this] {
+        if (editor_) editor_->find_previous();
+    });
+    connect(next_, &QAbstractButton::clicked, this, [this] {
+        if (editor_) editor_->find_next();
+    });
+    connect(close_, &QAbstractButton::clicked, this, [this] {
+        if (editor_) editor_->close_find();
+    });
     // The pointer over the bar is not over the text beneath.
-    connect(this, &OverlayFrame::pressed, this, [this] { editor_.clear_hover(); });
+    connect(this, &OverlayFrame::pressed, this, [this] {
+        if (editor_) editor_->clear_hover();
+    });
 }
 
 void FindBar::sync() {
-    const QString query = fw::to_qstring(editor_.find_query());
+    if (!editor_) return;
+    const QString query = fw::to_qstring(editor_->find_query());
     if (input_->text() != query) input_->set_text(query);
-    const std::size_t count = editor_.find_matches().size();
+    const std::size_t count = editor_->find_matches().size();
     const std::size_t current =
-        editor_.current_match() ? std::min(*editor_.current_match() + 1, count) : 0;
+        editor_->current_match() ? std::min(*editor_->current_match() + 1, count) : 0;
     counter_->setText(QStringLiteral("%1/%2").arg(current).arg(count));
     previous_->setEnabled(count > 0);
     next_->setEnabled(count > 0);

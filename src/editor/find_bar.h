@@ -2,6 +2,8 @@
 
 #include "editor/review_threads_view.h"
 
+#include <QPointer>
+
 namespace nubex::kit {
 class Button;
 class Label;
@@ -23,7 +25,7 @@ class FindBar final : public OverlayFrame {
     kit::TextInput* input() const { return input_; }
 
   private:
-    Editor& editor_;
+    QPointer<Editor> editor_; // checked: the bar may outlive it, as its view may
     kit::TextInput* input_;
     kit::Label* counter_;
     kit::Button* previous_;

@@ -77,6 +77,20 @@ kit::Label* small_text(const QString& text, double rem, bool muted, QWidget* par
     return l;
 }
 
+// An action of a card on the editor. The cards are children of the view's text element and can
+// be pressed while it is on screen, which may be after the page dropped the editor.
+std::function<void()> on_editor(Editor& editor, std::function<void(Editor&)> act) {
+    return [editor = QPointer<Editor>(&editor), act = std::move(act)] {
+        if (editor) act(*editor);
+    };
+}
+
+std::function<void(std::string)> draft_setter(Editor& editor, void (Editor::*set)(std::string)) {
+    return [editor = QPointer<Editor>(&editor), set](std::string text) {
+        if (editor) ((*editor).*set)(std::move(text));
+    };
+}
+
 // A composer's button row: the error text on the left, Cancel and Save on the right.
 QWidget* button_row(const std::optional<std::string>& error, const QString& cancel_id,
                     const QString& save_id, bool cancel_enabled, bool save_enabled,
@@ -141,9 +155,9 @@ QWidget* composer_box(Editor& editor, QWidget* input, QWidget* buttons, QWidget*
     const int natural = v->sizeHint().height();
     if (natural != height) {
         // Not during the build: the editor re-lays its rows out, which rebuilds this card.
-        QTimer::singleShot(0, box, [&editor, box, natural] {
+        QTimer::singleShot(0, box, [editor = QPointer<Editor>(&editor), box, natural] {
             box->setFixedHeight(natural);
-            editor.report_composer_height(static_cast<float>(natural));
+            if (editor) editor->report_composer_height(static_cast<float>(natural));
         });
     }
     return box;
@@ -296,29 +310,29 @@ std::vector<ThreadBlock> thread_blocks(const Editor& editor, EditorPane pane, fl
 }
 
 ReviewThreadsView::ReviewThreadsView(Editor& editor, EditorPane pane, QWidget* host)
-    : editor_(editor), pane_(pane), host_(host) {}
+    : editor_(&editor), pane_(pane), host_(host) {}
 
 ReviewThreadsView::~ReviewThreadsView() = default;
 
 std::string ReviewThreadsView::signature(const ThreadBlock& block) const {
     std::string s = std::to_string(block.root_id) + (block.collapsed ? "c" : "o");
     s += kit::theme().is_dark() ? "D" : "L";
-    s += editor_.comment_busy() ? "b" : "-";
-    s += editor_.has_delete_callback() ? "d" : "-";
-    s += editor_.has_update_callback() ? "u" : "-";
-    s += editor_.has_create_callback() ? "n" : "-";
-    s += editor_.asset_resolver() ? "a" : "-";
-    s += std::to_string(std::bit_cast<std::uint32_t>(editor_.line_height()));
-    if (editor_.replying_to()) s += "r" + std::to_string(*editor_.replying_to());
-    if (editor_.reply_in_flight()) s += "f";
-    if (editor_.reply_error()) s += "R" + *editor_.reply_error();
-    if (editor_.editing_comment()) s += "e" + std::to_string(*editor_.editing_comment());
-    if (editor_.updating_comment()) s += "U" + std::to_string(*editor_.updating_comment());
-    if (editor_.update_error()) s += "E" + update_error_text();
+    s += editor_->comment_busy() ? "b" : "-";
+    s += editor_->has_delete_callback() ? "d" : "-";
+    s += editor_->has_update_callback() ? "u" : "-";
+    s += editor_->has_create_callback() ? "n" : "-";
+    s += editor_->asset_resolver() ? "a" : "-";
+    s += std::to_string(std::bit_cast<std::uint32_t>(editor_->line_height()));
+    if (editor_->replying_to()) s += "r" + std::to_string(*editor_->replying_to());
+    if (editor_->reply_in_flight()) s += "f";
+    if (editor_->reply_error()) s += "R" + *editor_->reply_error();
+    if (editor_->editing_comment()) s += "e" + std::to_string(*editor_->editing_comment());
+    if (editor_->updating_comment()) s += "U" + std::to_string(*editor_->updating_comment());
+    if (editor_->update_error()) s += "E" + update_error_text();
     for (const auto* c : block.comments) {
-        s += "|" + std::to_string(c->id) + (editor_.is_editable(c->id) ? "w" : "") + ":" +
+        s += "|" + std::to_string(c->id) + (editor_->is_editable(c->id) ? "w" : "") + ":" +
              c->body.str() + ":" + c->created_label.str() + ":" + c->author_login.str();
-        if (const auto* details = editor_.thread_details(c->id)) {
+        if (const auto* details = editor_->thread_details(c->id)) {
             for (const auto& [url, snippet] : *details)
                 s += "#" + url + ":" + std::to_string(snippet.lines.size());
         }
@@ -327,7 +341,7 @@ std::string ReviewThreadsView::signature(const ThreadBlock& block) const {
 }
 
 std::string ReviewThreadsView::update_error_text() const {
-    const auto& e = editor_.update_error();
+    const auto& e = editor_->update_error();
     return e ? std::to_string(e->first) + e->second : std::string();
 }
 
@@ -357,17 +371,17 @@ QWidget* ReviewThreadsView::build_header(const InlineReviewComment& c, bool firs
     }
     h->addWidget(small_text(fw::to_qstring(c.created_label.str()), 0.75, true, header));
     h->addStretch(1);
-    const bool busy = editor_.comment_busy();
-    Editor& e = editor_;
+    Editor& e = *editor_;
+    const bool busy = e.comment_busy();
     const std::uint64_t id = c.id;
     if (!busy && e.is_editable(id)) {
         auto* edit = ghost_icon_button(
             id_of("review-comment-edit-", id), QStringLiteral("icons/square-pen.svg"),
             QStringLiteral("Edit comment"), kit::ButtonSize::XSmall, header);
-        QObject::connect(edit, &QAbstractButton::clicked, header, [&e, id] {
-            if (const auto* comment = e.comment_by_id(id))
-                e.begin_comment_edit(id, comment->body.str());
-        });
+        QObject::connect(edit, &QAbstractButton::clicked, header, on_editor(e, [id](Editor& e) {
+                             if (const auto* comment = e.comment_by_id(id))
+                                 e.begin_comment_edit(id, comment->body.str());
+                         }));
         h->addWidget(edit);
     }
     if (!busy && e.is_editable(id) && e.has_delete_callback()) {
@@ -375,14 +389,15 @@ QWidget* ReviewThreadsView::build_header(const InlineReviewComment& c, bool firs
             id_of("review-comment-delete-", id), QStringLiteral("icons/delete.svg"),
             QStringLiteral("Delete comment"), kit::ButtonSize::XSmall, header);
         QObject::connect(del, &QAbstractButton::clicked, header,
-                         [&e, id] { e.request_comment_delete(id); });
+                         on_editor(e, [id](Editor& e) { e.request_comment_delete(id); }));
         h->addWidget(del);
     }
     if (!busy && !e.replying_to() && block.comments.back() == &c) {
         auto* reply = ghost_icon_button(id_of("review-comment-reply-", id),
                                         QStringLiteral("icons/message-circle-reply.svg"),
                                         QStringLiteral("Reply"), kit::ButtonSize::XSmall, header);
-        QObject::connect(reply, &QAbstractButton::clicked, header, [&e, id] { e.open_reply(id); });
+        QObject::connect(reply, &QAbstractButton::clicked, header,
+                         on_editor(e, [id](Editor& e) { e.open_reply(id); }));
         h->addWidget(reply);
     }
     if (first) {
@@ -392,30 +407,30 @@ QWidget* ReviewThreadsView::build_header(const InlineReviewComment& c, bool firs
                                                          : QStringLiteral("icons/chevron-down.svg"),
                                          QString(), kit::ButtonSize::XSmall, header);
         QObject::connect(toggle, &QAbstractButton::clicked, header,
-                         [&e, root] { e.toggle_thread_collapsed(root); });
+                         on_editor(e, [root](Editor& e) { e.toggle_thread_collapsed(root); }));
         h->addWidget(toggle);
     }
     return header;
 }
 
 QWidget* ReviewThreadsView::build_body(const InlineReviewComment& c, Card& card, QWidget* parent) {
-    if (editor_.editing_comment() == c.id) return build_edit_composer(c, parent);
+    if (editor_->editing_comment() == c.id) return build_edit_composer(c, parent);
     markdown::MarkdownViewOptions options;
-    if (const auto& provide = editor_.comment_markdown_options()) options = provide();
+    if (const auto& provide = editor_->comment_markdown_options()) options = provide();
     options.hard_breaks = true;
     // Links to a review comment of this pull request scroll to its thread; others go to the
     // host's link callback, else to the host's own Markdown handler; a link the handlers leave
     // is opened by the viewer (web and mail links only). Ctrl+click leaves it to the viewer.
-    QPointer<Editor> editor(&editor_);
+    QPointer<Editor> editor = editor_;
     options.on_link_click = [editor, fallback = options.on_link_click](const std::string& url) {
         if (QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier)) return false;
         if (!editor) return false;
         if (editor->handle_comment_link(url, false)) return true;
         return !editor->has_link_callback() && fallback && fallback(url);
     };
-    if (const auto* details = editor_.thread_details(c.id))
+    if (const auto* details = editor_->thread_details(c.id))
         options.code_references = std::make_shared<const markdown::CodeReferenceTable>(*details);
-    if (const auto& resolver = editor_.asset_resolver())
+    if (const auto& resolver = editor_->asset_resolver())
         options.asset_resolver =
             std::make_shared<const std::function<std::optional<std::string>(const std::string&)>>(
                 resolver);
@@ -429,6 +444,7 @@ QWidget* ReviewThreadsView::build_body(const InlineReviewComment& c, Card& card,
     // A picture that arrives or a section that opens changes the body's height.
     QObject::connect(view, &markdown::MarkdownView::height_changed, view,
                      [this, root = card_root(c)] {
+                         if (!editor_) return;
                          const auto it = cards_.find(root);
                          if (it != cards_.end() && measure(it->second)) report_measurements();
                      });
@@ -436,45 +452,47 @@ QWidget* ReviewThreadsView::build_body(const InlineReviewComment& c, Card& card,
 }
 
 std::uint64_t ReviewThreadsView::card_root(const InlineReviewComment& c) const {
-    return editor_.thread_root_of(c.id);
+    return editor_->thread_root_of(c.id);
 }
 
 QWidget* ReviewThreadsView::build_edit_composer(const InlineReviewComment& c, QWidget* parent) {
-    Editor& e = editor_;
+    Editor& e = *editor_;
     const std::uint64_t id = c.id;
     const bool pending = e.updating_comment() == id;
-    auto* input = composer_input(
-        id_of("review-comment-edit-input-", id), QStringLiteral("Edit review comment..."),
-        e.edit_draft(), !pending, [&e](std::string t) { e.set_edit_draft(std::move(t)); },
-        [&e] {
-            if (!e.updating_comment()) e.cancel_comment_edit();
-        },
-        parent);
+    auto* input = composer_input(id_of("review-comment-edit-input-", id),
+                                 QStringLiteral("Edit review comment..."), e.edit_draft(), !pending,
+                                 draft_setter(e, &Editor::set_edit_draft),
+                                 on_editor(e,
+                                           [](Editor& e) {
+                                               if (!e.updating_comment()) e.cancel_comment_edit();
+                                           }),
+                                 parent);
     std::optional<std::string> error;
     if (e.update_error() && e.update_error()->first == id) error = e.update_error()->second;
-    auto* buttons = button_row(
-        error, id_of("review-comment-edit-cancel-", id), id_of("review-comment-edit-save-", id),
-        !pending, !e.comment_busy() && !pending && e.has_update_callback(),
-        [&e] { e.cancel_comment_edit(); }, [&e, id] { e.save_comment_edit(id); }, parent);
+    auto* buttons = button_row(error, id_of("review-comment-edit-cancel-", id),
+                               id_of("review-comment-edit-save-", id), !pending,
+                               !e.comment_busy() && !pending && e.has_update_callback(),
+                               on_editor(e, [](Editor& e) { e.cancel_comment_edit(); }),
+                               on_editor(e, [id](Editor& e) { e.save_comment_edit(id); }), parent);
     return composer_box(e, input, buttons, parent);
 }
 
 QWidget* ReviewThreadsView::build_reply_composer(QWidget* parent) {
     auto* block = reply_block(QStringLiteral("review-comment-reply-composer"), parent);
     auto* you = small_text(QStringLiteral("You"), 0.875, false, block);
-    you->setFixedHeight(row_height(editor_));
-    Editor& e = editor_;
+    Editor& e = *editor_;
+    you->setFixedHeight(row_height(e));
     const std::uint64_t target = *e.replying_to();
     const bool in_flight = e.reply_in_flight();
-    auto* input = composer_input(
-        id_of("review-comment-reply-input-", target), QStringLiteral("Reply to review comment..."),
-        e.reply_draft(), !in_flight, [&e](std::string t) { e.set_reply_draft(std::move(t)); },
-        [&e] { e.cancel_reply(); }, block);
-    auto* buttons = button_row(
-        e.reply_error(), id_of("review-comment-reply-cancel-", target),
-        id_of("review-comment-reply-save-", target), !in_flight,
-        !e.comment_busy() && !in_flight && e.has_create_callback(), [&e] { e.cancel_reply(); },
-        [&e] { e.submit_reply(); }, block);
+    auto* input = composer_input(id_of("review-comment-reply-input-", target),
+                                 QStringLiteral("Reply to review comment..."), e.reply_draft(),
+                                 !in_flight, draft_setter(e, &Editor::set_reply_draft),
+                                 on_editor(e, [](Editor& e) { e.cancel_reply(); }), block);
+    auto* buttons = button_row(e.reply_error(), id_of("review-comment-reply-cancel-", target),
+                               id_of("review-comment-reply-save-", target), !in_flight,
+                               !e.comment_busy() && !in_flight && e.has_create_callback(),
+                               on_editor(e, [](Editor& e) { e.cancel_reply(); }),
+                               on_editor(e, [](Editor& e) { e.submit_reply(); }), block);
     add_reply_parts(
         block, you,
         composer_box(e, input, buttons, block));
@@ -494,15 +512,17 @@ ReviewThreadsView::Card ReviewThreadsView::build_card(const ThreadBlock& block) 
     v->setSpacing(0);
     const InlineReviewComment& first = *block.comments.front();
     QWidget* header = build_header(first, true, block, frame);
-    const int lh = row_height(editor_);
+    Editor& e = *editor_;
+    const int lh = row_height(e);
     header->setFixedHeight(block.collapsed ? 2 * lh - 2 : 2 * lh);
     v->addWidget(header);
-    Editor& e = editor_;
     const std::uint64_t root = block.root_id;
     // A press on the header row folds the thread, like its toggle.
-    QObject::connect(frame, &OverlayFrame::pressed, frame, [header, &e, root](QPoint pos) {
-        if (header->geometry().contains(pos)) e.toggle_thread_collapsed(root);
-    });
+    QObject::connect(frame, &OverlayFrame::pressed, frame,
+                     [header, editor = editor_, root](QPoint pos) {
+                         if (editor && header->geometry().contains(pos))
+                             editor->toggle_thread_collapsed(root);
+                     });
     if (!block.collapsed) {
         v->addWidget(build_body(first, card, frame));
         v->addSpacing(12);
@@ -539,11 +559,11 @@ bool ReviewThreadsView::measure(Card& card) {
 }
 
 void ReviewThreadsView::report_measurements() {
-    if (!measurements_pending_) return;
+    if (!measurements_pending_ || !editor_) return;
     measurements_pending_ = false;
     auto heights = std::move(measured_);
     measured_.clear();
-    editor_.report_comment_body_heights(pane_, static_cast<float>(body_width()), heights);
+    editor_->report_comment_body_heights(pane_, static_cast<float>(body_width()), heights);
 }
 
 QWidget* ReviewThreadsView::build_new_comment_box() {
@@ -553,18 +573,18 @@ QWidget* ReviewThreadsView::build_new_comment_box() {
     v->setContentsMargins(CARD_PADDING, Editor::NEW_COMMENT_BOX_MARGIN, CARD_PADDING,
                           Editor::NEW_COMMENT_BOX_MARGIN);
     v->setSpacing(0);
-    Editor& e = editor_;
+    Editor& e = *editor_;
     const bool in_flight = e.new_comment_in_flight();
-    auto* input = composer_input(
-        QStringLiteral("review-comment-create-input"), QStringLiteral("Add review comment..."),
-        e.new_comment_draft(), !in_flight,
-        [&e](std::string t) { e.set_new_comment_draft(std::move(t)); },
-        [&e] { e.cancel_new_comment(); }, box);
-    auto* buttons = button_row(
-        e.new_comment_error(), QStringLiteral("review-comment-create-cancel"),
-        QStringLiteral("review-comment-create-save"), !in_flight,
-        !in_flight && e.has_create_callback(), [&e] { e.cancel_new_comment(); },
-        [&e] { e.submit_new_comment(); }, box);
+    auto* input = composer_input(QStringLiteral("review-comment-create-input"),
+                                 QStringLiteral("Add review comment..."), e.new_comment_draft(),
+                                 !in_flight, draft_setter(e, &Editor::set_new_comment_draft),
+                                 on_editor(e, [](Editor& e) { e.cancel_new_comment(); }), box);
+    auto* buttons =
+        button_row(e.new_comment_error(), QStringLiteral("review-comment-create-cancel"),
+                   QStringLiteral("review-comment-create-save"), !in_flight,
+                   !in_flight && e.has_create_callback(),
+                   on_editor(e, [](Editor& e) { e.cancel_new_comment(); }),
+                   on_editor(e, [](Editor& e) { e.submit_new_comment(); }), box);
     v->addWidget(
         composer_box(e, input, buttons, box));
     v->addStretch(1);
@@ -573,9 +593,10 @@ QWidget* ReviewThreadsView::build_new_comment_box() {
 }
 
 void ReviewThreadsView::sync() {
-    const float lh = effective_line_height(editor_.line_height());
+    if (!editor_) return;
+    const float lh = effective_line_height(editor_->line_height());
     const float viewport = static_cast<float>(host_->height());
-    const auto blocks = thread_blocks(editor_, pane_, lh, viewport);
+    const auto blocks = thread_blocks(*editor_, pane_, lh, viewport);
     const int width = card_width(host_);
     // The keyboard stays in a composer whose card is rebuilt.
     std::optional<ComposerFocus> focus = composer_focus_in(new_comment_box_);
@@ -611,8 +632,8 @@ void ReviewThreadsView::sync() {
 
     // The new-comment composer covers the rows the projection reserved for it in this pane.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> rows;
-    if (const auto& p = editor_.projection();
-        p && editor_.new_comment_target() && !editor_.selecting_lines()) {
+    if (const auto& p = editor_->projection();
+        p && editor_->new_comment_target() && !editor_->selecting_lines()) {
         for (std::uint64_t r = 0; r < p->rows.size(); ++r) {
             const auto* t = std::get_if<ThreadRow>(&p->rows[r]);
             if (!t || t->comment_id != Editor::NEW_COMMENT_ENTRY_ID ||
@@ -621,10 +642,10 @@ void ReviewThreadsView::sync() {
             rows = rows ? std::pair{rows->first, r} : std::pair{r, r};
         }
     }
-    const std::string sig = std::string(editor_.new_comment_in_flight() ? "f" : "-") +
-                            (editor_.has_create_callback() ? "c" : "-") +
+    const std::string sig = std::string(editor_->new_comment_in_flight() ? "f" : "-") +
+                            (editor_->has_create_callback() ? "c" : "-") +
                             (kit::theme().is_dark() ? "D" : "L") +
-                            editor_.new_comment_error().value_or("");
+                            editor_->new_comment_error().value_or("");
     if (new_comment_box_ && (!rows || sig != new_comment_signature_)) {
         dropped.push_back(new_comment_box_);
         new_comment_box_.clear();
@@ -634,8 +655,8 @@ void ReviewThreadsView::sync() {
             new_comment_box_ = build_new_comment_box();
             new_comment_signature_ = sig;
         }
-        const float scroll =
-            clamp_scroll_row(editor_.scroll_row(), editor_.row_count(), rows_in_view(viewport, lh));
+        const float scroll = clamp_scroll_row(editor_->scroll_row(), editor_->row_count(),
+                                              rows_in_view(viewport, lh));
         new_comment_box_->setGeometry(
             0, static_cast<int>(std::lround(lh * (static_cast<float>(rows->first) - scroll))),
             width,
@@ -653,7 +674,7 @@ void ReviewThreadsView::sync() {
     }
     // Forget the viewer states of comments that left.
     std::erase_if(viewer_states_,
-                  [&](const auto& entry) { return !editor_.comment_by_id(entry.first); });
+                  [&](const auto& entry) { return !editor_->comment_by_id(entry.first); });
 }
 
 kit::TextInput* ReviewThreadsView::open_composer_input() const {

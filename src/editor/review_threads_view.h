@@ -62,7 +62,8 @@ std::vector<ThreadBlock> thread_blocks(const Editor& editor, EditorPane pane, fl
 // the host installed on the editor. Each card has exactly the height of the rows the projection
 // reserved for it: the bodies are measured as drawn and the editor reserves what was measured.
 // Cards are rebuilt only when what they show changed; a composer that had the keyboard keeps
-// it (and its cursor) across a rebuild, and its text lives in the editor's drafts.
+// it (and its cursor) across a rebuild, and its text lives in the editor's drafts. The editor
+// is held through a guard: once it is gone, syncs do nothing and the cards' buttons neither.
 class ReviewThreadsView {
   public:
     ReviewThreadsView(Editor& editor, EditorPane pane, QWidget* host);
@@ -98,7 +99,7 @@ class ReviewThreadsView {
     int body_width() const;
     std::uint64_t card_root(const InlineReviewComment& c) const;
 
-    Editor& editor_;
+    QPointer<Editor> editor_;
     EditorPane pane_;
     QWidget* host_;
     std::map<std::uint64_t, Card> cards_; // by thread root

@@ -3,6 +3,8 @@
 #include "editor_fixture.h"
 
 #include "editor/editor_element.h"
+#include "editor/editor_gutter.h"
+#include "editor/editor_host.h"
 #include "editor/editor_widget.h"
 #include "editor/shaped_line.h"
 #include "framework/action.h"
@@ -13,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QTest>
 #include <QWheelEvent>
@@ -459,6 +462,86 @@ TEST_F(EditorWidgetTest, TabMovesTheFocusOnFromAReadOnlyTextAndIndentsAnEditable
         }
         EXPECT_EQ(read_only->text().to_string(), "a\nB\n");
     }
+}
+
+// Every pixel of `widget` as painted now has the colour of its top left corner.
+bool paints_one_colour(QWidget& widget) {
+    const QImage image = widget.grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != image.pixel(0, 0)) return false;
+    return true;
+}
+
+// A page may drop its editor while the view still has work queued for it (a sync posted by a
+// resize, a paint requested): the view then paints a blank pane and takes no input.
+TEST_F(EditorWidgetTest, AViewWhoseEditorWentPaintsBlankAndTakesNoInput) {
+    auto e = plain("first line\nsecond line\n");
+    auto& w = show(*e);
+    EditorElement& text = *w.text_element();
+    auto* gutter = w.findChild<EditorGutter*>();
+    ASSERT_NE(gutter, nullptr);
+    QTest::mouseClick(&text, Qt::LeftButton, {}, at(text, 0, 2));
+    ASSERT_FALSE(paints_one_colour(text));
+    w.resize(w.width() - 20, w.height()); // posts a sync for the next frame
+    text.update();
+    gutter->update();
+    e->open_find();
+
+    e.reset();
+    frame();
+    EXPECT_EQ(w.editor(), nullptr);
+    EXPECT_TRUE(paints_one_colour(text));
+    EXPECT_TRUE(paints_one_colour(*gutter));
+    // Keys, the pointer, the wheel and the input method reach nothing.
+    text.setFocus();
+    QTest::keyClicks(&text, "x");
+    QTest::keyClick(&text, Qt::Key_Down);
+    QTest::keyClick(&text, Qt::Key_F, Qt::ControlModifier);
+    QTest::mouseClick(&text, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(gutter, Qt::LeftButton, {}, QPoint(5, 5));
+    QWheelEvent wheel(QPointF(5, 5), text.mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&text, &wheel);
+    QInputMethodEvent compose(QStringLiteral("y"), {});
+    QApplication::sendEvent(&text, &compose);
+    EXPECT_FALSE(text.inputMethodQuery(Qt::ImEnabled).toBool());
+    frame();
+}
+
+// The host replaces the view with the editor, the old view first: it leaves the screen and the
+// focus at once and goes after the current event; its own editor may go before it does.
+TEST_F(EditorWidgetTest, TheHostReplacesTheViewWithItsEditorTheOldViewFirst) {
+    auto first = plain("one\n");
+    auto second = plain("two\n");
+    EditorHost host;
+    host.resize(600, 300);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    EXPECT_TRUE(host.show_editor(first.get()));
+    EXPECT_FALSE(host.show_editor(first.get())) << "the editor shown keeps its view";
+    QPointer<EditorWidget> old = host.view();
+    ASSERT_NE(old, nullptr);
+    old->focus_text();
+    old->resize(old->width() - 10, old->height());
+    old->text_element()->update();
+
+    EXPECT_TRUE(host.show_editor(second.get()));
+    EXPECT_FALSE(old->isVisible());
+    EXPECT_FALSE(old->text_element()->hasFocus());
+    ASSERT_NE(host.view(), old.data());
+    EXPECT_EQ(host.view()->editor(), second.get());
+    first.reset();
+    executor_.run_until_idle();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull());
+
+    // A view whose editor went goes when the page shows nothing.
+    second.reset();
+    EXPECT_TRUE(host.show_editor(nullptr));
+    EXPECT_EQ(host.view(), nullptr);
+    EXPECT_FALSE(host.show_editor(nullptr));
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "editor/core/projection.h"
 #include "editor/editor.h"
 #include "editor/editor_element.h"
+#include "editor/editor_host.h"
 #include "editor/editor_widget.h"
 #include "framework/strings.h"
 #include "kit/button.h"
@@ -86,10 +87,8 @@ FileViewWidget::FileViewWidget(GitPage& page, QWidget* parent) : QWidget(parent)
     content_->setObjectName(QStringLiteral("git-page-markdown-preview"));
     open_column->addWidget(content_, 1);
 
-    editor_area_ = new QWidget;
+    editor_area_ = new editor::EditorHost;
     editor_area_->setObjectName(QStringLiteral("git-editor-area"));
-    auto* area_layout = new QVBoxLayout(editor_area_);
-    area_layout->setContentsMargins(0, 0, 0, 0);
     content_->add_panel(editor_area_, {600, 100, std::nullopt});
 
     binary_ = new QWidget;
@@ -133,13 +132,20 @@ FileViewWidget::FileViewWidget(GitPage& page, QWidget* parent) : QWidget(parent)
     states_->addWidget(loading_);
     states_->addWidget(open_);
     connect(&page_, &GitPage::changed, this, &FileViewWidget::sync);
+    // At once, not at the next redraw: the old editor goes after this turn, its view before it.
+    connect(&page_, &GitPage::editor_replaced, this, &FileViewWidget::attach_editor);
     sync();
 }
 
-FileViewWidget::~FileViewWidget() {
-    // The editor view reads its editor while it goes; the page may drop the editor first.
-    delete editor_view_;
-    editor_view_ = nullptr;
+FileViewWidget::~FileViewWidget() = default;
+
+editor::EditorWidget* FileViewWidget::editor_widget() const {
+    return editor_area_->view();
+}
+
+editor::Editor* FileViewWidget::shown_editor() const {
+    const auto* view = editor_area_->view();
+    return view ? view->editor() : nullptr;
 }
 
 QWidget* FileViewWidget::centred_message(const QString& id, const QString& text, bool spinner) {
@@ -169,21 +175,18 @@ void FileViewWidget::set_replacement(QWidget* panel) {
 
 void FileViewWidget::attach_editor() {
     editor::Editor* text = page_.editor() ? page_.editor()->text_editor() : nullptr;
-    if (text == shown_editor_ && (text == nullptr) == (editor_view_ == nullptr)) return;
-    delete overlay_;
-    overlay_ = nullptr;
-    delete editor_view_;
-    editor_view_ = nullptr;
-    shown_editor_ = text;
+    if (!editor_area_->show_editor(text)) return;
+    overlay_.clear();
     markdown_revision_ = ~std::uint64_t{0};
     if (!text) return;
-    editor_view_ = new editor::EditorWidget(*text, editor_area_);
-    editor_area_->layout()->addWidget(editor_view_);
-    connect(text, &editor::Editor::changed, this, [this] {
+    // Until it goes, a replaced editor may still change: only the shown one is followed.
+    connect(text, &editor::Editor::changed, this, [this, text] {
+        if (text != shown_editor()) return;
         toolbar_->sync();
         place_overlay();
     });
-    connect(text, &editor::Editor::text_changed, this, [this] {
+    connect(text, &editor::Editor::text_changed, this, [this, text] {
+        if (text != shown_editor()) return;
         sync_previews();
         page_.render_svg_preview();
     });
@@ -195,7 +198,7 @@ void FileViewWidget::sync() {
         return;
     }
     attach_editor();
-    if (!page_.editor() || !editor_view_) {
+    if (!page_.editor() || !editor_area_->view()) {
         // A pull request's branch being brought up to date may open a conflicted file.
         const bool syncing_branch = !page_.selected_file() && page_.pending_pr_branch();
         loading_->findChild<kit::Label*>()->setText(syncing_branch
@@ -264,7 +267,8 @@ std::optional<std::string> repository_file_of_link(const std::string& repository
 } // namespace
 
 void FileViewWidget::sync_previews() {
-    if (!shown_editor_ || !preview_->isVisible()) return;
+    editor::Editor* shown = shown_editor();
+    if (!shown || !preview_->isVisible()) return;
     const std::string path = page_.selected_file().value_or(std::string());
     if (file_kind::is_markdown_path(path)) {
         // Links open through the platform's allow-list (GitHub ones inside the program),
@@ -290,9 +294,9 @@ void FileViewWidget::sync_previews() {
             markdown_revision_ = ~std::uint64_t{0};
         }
         // The preview follows the editor's text, unsaved edits included.
-        if (markdown_revision_ != shown_editor_->text_revision()) {
-            markdown_revision_ = shown_editor_->text_revision();
-            markdown_->set_markdown(shown_editor_->text().to_string());
+        if (markdown_revision_ != shown->text_revision()) {
+            markdown_revision_ = shown->text_revision();
+            markdown_->set_markdown(shown->text().to_string());
         }
         return;
     }
@@ -303,8 +307,9 @@ void FileViewWidget::sync_previews() {
 }
 
 void FileViewWidget::place_overlay() {
-    editor::Editor* text = shown_editor_;
-    if (!text || !editor_view_) return;
+    editor::EditorWidget* view = editor_area_->view();
+    editor::Editor* text = shown_editor();
+    if (!text) return;
     const auto& open = page_.editor();
     const bool allowed = !page_.history_file() && !text->read_only();
     const git::StatusEntry* entry = page_.selected_file() ? page_.selected_file_entry() : nullptr;
@@ -316,8 +321,8 @@ void FileViewWidget::place_overlay() {
         if (overlay_projection_ == text->projection().get() &&
             overlay_text_revision_ == text->text_revision())
             return;
-        QWidget* element = editor_view_->text_element();
-        const QPoint at(element->width() / 2, element->mapFrom(editor_view_, overlay_->pos()).y() + 1);
+        QWidget* element = view->text_element();
+        const QPoint at(element->width() / 2, element->mapFrom(view, overlay_->pos()).y() + 1);
         QMouseEvent move(QEvent::MouseMove, at, element->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
         QCoreApplication::sendEvent(element, &move);
@@ -329,7 +334,7 @@ void FileViewWidget::place_overlay() {
     if (!allowed) return;
 
     std::optional<std::uint64_t> row;
-    QWidget* bar = new QWidget(editor_view_);
+    QWidget* bar = new QWidget(view);
     bar->setObjectName(QStringLiteral("git-editor-hover-actions"));
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -385,7 +390,7 @@ void FileViewWidget::place_overlay() {
             }
         }
     }
-    const auto top = row ? editor_view_->row_top(*row) : std::nullopt;
+    const auto top = row ? view->row_top(*row) : std::nullopt;
     const int first_rows_hidden = text->find_open() ? 3 : 0;
     if (!row || !top || (first_rows_hidden && *row < static_cast<std::uint64_t>(std::max(text->scroll_row(), 0.0f)) + 3)) {
         delete bar;
@@ -393,7 +398,7 @@ void FileViewWidget::place_overlay() {
     }
     overlay_ = bar;
     bar->adjustSize();
-    bar->move(editor_view_->width() - bar->width() - 30, std::max(*top, 0));
+    bar->move(view->width() - bar->width() - 30, std::max(*top, 0));
     bar->show();
     bar->raise();
 }

@@ -15,6 +15,7 @@ class QStackedWidget;
 
 namespace nubex::editor {
 class Editor;
+class EditorHost;
 class EditorWidget;
 } // namespace nubex::editor
 namespace nubex::kit {
@@ -36,7 +37,7 @@ public:
     explicit FileViewWidget(GitPage& page, QWidget* parent = nullptr);
     ~FileViewWidget() override;
 
-    editor::EditorWidget* editor_widget() const { return editor_view_; }
+    editor::EditorWidget* editor_widget() const;
     // Where a panel that replaces the file view (the interactive rebase) goes.
     void set_replacement(QWidget* panel);
 
@@ -45,6 +46,8 @@ public:
 private:
     QWidget* centred_message(const QString& id, const QString& text, bool spinner);
     void attach_editor();
+    // The editor the view shows; null when none is, or once the page dropped it.
+    editor::Editor* shown_editor() const;
     void sync_previews();
     void place_overlay();
 
@@ -56,7 +59,7 @@ private:
     QWidget* replacement_ = nullptr;
     FileViewToolbar* toolbar_;
     kit::ResizablePanels* content_;
-    QWidget* editor_area_;
+    editor::EditorHost* editor_area_;
     QWidget* binary_;
     QLabel* binary_image_;
     kit::Label* binary_text_;
@@ -65,12 +68,10 @@ private:
     markdown::MarkdownView* markdown_;
     QLabel* svg_image_;
     kit::Label* svg_status_;
-    QWidget* overlay_ = nullptr;
+    QPointer<QWidget> overlay_; // a child of the editor's view: it goes with it
     // The diff the hover buttons were made for: the editor's projection and text revision.
     const void* overlay_projection_ = nullptr;
     std::uint64_t overlay_text_revision_ = 0;
-    editor::EditorWidget* editor_view_ = nullptr;
-    QPointer<editor::Editor> shown_editor_;
     std::uint64_t markdown_revision_ = ~std::uint64_t{0};
     // The folder the shown Markdown file's relative links and pictures resolve against.
     std::string markdown_base_;

@@ -100,7 +100,7 @@ void GitPage::close_file_view() {
     selected_file_.reset();
     selected_file_unchanged_ = false;
     history_file_.reset();
-    editor_.reset();
+    replace_editor(nullptr);
     binary_preview_ = {};
     markdown_preview_ = false;
 }

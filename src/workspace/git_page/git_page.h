@@ -351,6 +351,9 @@ Q_SIGNALS:
     // Keyboard focus goes to the open file's editor, or to the page when no file is open.
     void focus_content_requested();
     void history_reveal_requested();
+    // The open file's editor was replaced or dropped (`editor()` says by what): its view goes
+    // now, before the old editor, which lives until the current event is over.
+    void editor_replaced();
     // The todo editor opened: the keyboard goes to its rows.
     void interactive_rebase_focus_requested();
 
@@ -370,6 +373,8 @@ private:
     void start_svg_render();
     void load_history_file(const std::string& commit_id, const std::string& path);
     void after_file_view_save();
+    // Every change of `editor_` goes through here.
+    void replace_editor(std::shared_ptr<OpenFileEditor> next);
     void load_history_commit_files(const std::string& commit_id);
 
     using LoadResult = Result<LoadedRepoState>;

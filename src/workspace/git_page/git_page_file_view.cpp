@@ -135,7 +135,7 @@ void GitPage::open_file(const std::string& path, bool jump_to_conflict) {
     if (editor_ && editor_->is_dirty() && !paths_equal(editor_->path(), path)) {
         when_unsaved_edits_settled([page = QPointer<GitPage>(this), path, jump_to_conflict] {
             if (!page) return;
-            page->editor_.reset();
+            page->replace_editor(nullptr);
             page->open_file(path, jump_to_conflict);
         });
         return;
@@ -152,7 +152,7 @@ void GitPage::open_file(const std::string& path, bool jump_to_conflict) {
     selected_file_unchanged_ = false;
     push_git_context();
     record_breadcrumb("Opened file in git page", {{"file", visible_path(path)}});
-    editor_.reset();
+    replace_editor(nullptr);
     binary_preview_ = {};
     svg_preview_ = {};
     svg_preview_source_.reset();
@@ -184,9 +184,10 @@ void GitPage::open_file(const std::string& path, bool jump_to_conflict) {
                             pending_conflict_jump_.reset();
                         }
                         binary_preview_ = std::move(loaded.preview);
-                        editor_ = std::make_shared<FileEditor>(path, std::move(text), [page = QPointer<GitPage>(this)] {
-                            if (page) page->after_file_view_save();
-                        });
+                        replace_editor(std::make_shared<FileEditor>(
+                            path, std::move(text), [page = QPointer<GitPage>(this)] {
+                                if (page) page->after_file_view_save();
+                            }));
                         notify();
                     });
     file_load_slot_.replace(std::move(task));
@@ -197,11 +198,19 @@ void GitPage::after_file_view_save() {
     reload_status();
 }
 
+void GitPage::replace_editor(std::shared_ptr<OpenFileEditor> next) {
+    if (next == editor_) return;
+    std::shared_ptr<OpenFileEditor> old = std::exchange(editor_, std::move(next));
+    Q_EMIT editor_replaced();
+    // Not now: the event under way may be one of the old editor's own.
+    if (old) fw::executor().post(nullptr, [old = std::move(old)] {});
+}
+
 void GitPage::set_editor(std::shared_ptr<OpenFileEditor> editor) {
     // A load still running for the open file never replaces the editor handed over here.
     ++file_load_generation_;
     file_load_slot_.cancel();
-    editor_ = std::move(editor);
+    replace_editor(std::move(editor));
     apply_editor_diff_options();
     notify();
 }
@@ -240,7 +249,8 @@ void GitPage::load_history_file(const std::string& commit_id, const std::string&
             text->set_ignore_whitespace(hide_whitespace_);
             if (!has_preview(path)) markdown_preview_ = false;
             binary_preview_ = std::move(loaded->preview);
-            editor_ = std::make_shared<FileEditor>(path, std::move(text), std::function<void()>{});
+            replace_editor(
+                std::make_shared<FileEditor>(path, std::move(text), std::function<void()>{}));
             selected_file_ = path;
             svg_preview_ = {};
             svg_preview_source_.reset();

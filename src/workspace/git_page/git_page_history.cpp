@@ -121,7 +121,7 @@ void GitPage::open_history_file(const std::string& commit_id, const std::string&
     if (editor_ && editor_->is_dirty()) {
         when_unsaved_edits_settled([page = QPointer<GitPage>(this), commit_id, path] {
             if (!page) return;
-            page->editor_.reset();
+            page->replace_editor(nullptr);
             page->open_history_file(commit_id, path);
         });
         return;

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "editor/editor.h"
-#include "editor/editor_widget.h"
+#include "editor/editor_host.h"
 #include "framework/strings.h"
 #include "kit/button.h"
 #include "kit/icons.h"
@@ -121,9 +121,7 @@ ChangesDiffPane::ChangesDiffPane(GithubPrDetailsPage& page, QWidget* parent)
     // The editor, with the Markdown or SVG preview beside it when that is on.
     editor_face_ = new kit::ResizablePanels(Qt::Horizontal, faces_);
     editor_face_->setObjectName(QStringLiteral("github-pr-markdown-preview"));
-    editor_host_ = new QWidget(editor_face_);
-    auto* host_layout = new QVBoxLayout(editor_host_);
-    host_layout->setContentsMargins(0, 0, 0, 0);
+    editor_host_ = new editor::EditorHost(editor_face_);
     editor_face_->add_panel(editor_host_, {0, 100, std::nullopt});
     preview_panel_ = new QWidget(editor_face_);
     auto* preview_column = new QVBoxLayout(preview_panel_);
@@ -200,18 +198,11 @@ QWidget* ChangesDiffPane::build_header() {
 }
 
 editor::EditorWidget* ChangesDiffPane::editor_widget() const {
-    return editor_;
+    return editor_host_->view();
 }
 
 void ChangesDiffPane::rebuild_editor() {
-    if (editor_) {
-        // Its folders remember it as the focus to give back when their face shows again.
-        if (QWidget* focus = editor_->focusWidget()) focus->clearFocus();
-        editor_->hide();
-        editor_->deleteLater();
-    }
-    editor_ = new editor::EditorWidget(changes_.diff_editor(), editor_host_);
-    editor_host_->layout()->addWidget(editor_);
+    editor_host_->show_editor(&changes_.diff_editor());
     editor_revision_ = changes_.diff_editor_revision();
 }
 

@@ -8,14 +8,14 @@
 #include <cstdint>
 #include <utility>
 
-#include <QPointer>
 #include <QWidget>
 
 class QStackedWidget;
 
 namespace nubex::editor {
+class EditorHost;
 class EditorWidget;
-}
+} // namespace nubex::editor
 namespace nubex::kit {
 class Button;
 class Icon;
@@ -67,8 +67,7 @@ private:
     PreviewImage* picture_;
     kit::Label* picture_note_;
     kit::ResizablePanels* editor_face_;
-    QWidget* editor_host_;
-    QPointer<editor::EditorWidget> editor_;
+    editor::EditorHost* editor_host_;
     QWidget* preview_panel_;
     markdown::MarkdownView* markdown_;
     PreviewImage* svg_;

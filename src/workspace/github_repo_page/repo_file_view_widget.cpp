@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "editor/editor.h"
+#include "editor/editor_host.h"
 #include "editor/editor_widget.h"
 #include "framework/strings.h"
 #include "kit/button.h"
@@ -86,10 +87,8 @@ RepoFileViewWidget::RepoFileViewWidget(GithubRepoPage& page, QWidget* parent) : 
 
     split_ = new kit::ResizablePanels(Qt::Horizontal, states_);
     split_->setObjectName(QStringLiteral("github-repo-code-markdown-preview"));
-    editor_area_ = new QWidget;
+    editor_area_ = new editor::EditorHost;
     editor_area_->setObjectName(QStringLiteral("github-repo-code-editor"));
-    auto* editor_layout = new QVBoxLayout(editor_area_);
-    editor_layout->setContentsMargins(0, 0, 0, 0);
     split_->add_panel(editor_area_, {400, 100, std::nullopt});
     preview_area_ = new QWidget;
     preview_area_->setObjectName(QStringLiteral("github-repo-code-preview"));
@@ -122,10 +121,10 @@ RepoFileViewWidget::RepoFileViewWidget(GithubRepoPage& page, QWidget* parent) : 
     sync();
 }
 
-RepoFileViewWidget::~RepoFileViewWidget() {
-    // The editor view reads its editor while it goes.
-    delete editor_view_;
-    editor_view_ = nullptr;
+RepoFileViewWidget::~RepoFileViewWidget() = default;
+
+editor::EditorWidget* RepoFileViewWidget::editor_view() const {
+    return editor_area_->view();
 }
 
 QWidget* RepoFileViewWidget::build_header() {
@@ -179,18 +178,14 @@ QWidget* RepoFileViewWidget::build_header() {
 
 void RepoFileViewWidget::attach_editor() {
     editor::Editor* editor = &page_.code_editor();
-    if (editor == shown_editor_) return;
-    delete editor_view_;
-    shown_editor_ = editor;
+    if (!editor_area_->show_editor(editor)) return;
     markdown_revision_ = ~std::uint64_t{0};
-    editor_view_ = new editor::EditorWidget(*editor, editor_area_);
-    editor_view_->setObjectName(QStringLiteral("github-repo-code-editor-view"));
-    editor_area_->layout()->addWidget(editor_view_);
+    editor_view()->setObjectName(QStringLiteral("github-repo-code-editor-view"));
     connect(editor, &editor::Editor::text_changed, this, [this] { sync_preview(); });
 }
 
 void RepoFileViewWidget::focus_editor() {
-    if (editor_view_) editor_view_->focus_text();
+    if (auto* view = editor_view()) view->focus_text();
 }
 
 void RepoFileViewWidget::sync_header() {

@@ -6,7 +6,7 @@ class QScrollArea;
 class QStackedWidget;
 
 namespace nubex::editor {
-class Editor;
+class EditorHost;
 class EditorWidget;
 } // namespace nubex::editor
 namespace nubex::kit {
@@ -39,7 +39,7 @@ public:
     void sync();
     // Moves the keyboard focus into the file's text.
     void focus_editor();
-    editor::EditorWidget* editor_view() const { return editor_view_; }
+    editor::EditorWidget* editor_view() const;
 
 private:
     QWidget* build_header();
@@ -63,15 +63,13 @@ private:
     CentredMessage* picture_status_;
     QWidget* binary_;
     kit::ResizablePanels* split_;
-    QWidget* editor_area_;
+    editor::EditorHost* editor_area_;
     QWidget* preview_area_;
     QScrollArea* markdown_scroll_;
     markdown::MarkdownView* markdown_;
     QStackedWidget* svg_states_;
     PictureView* svg_picture_;
     CentredMessage* svg_status_;
-    editor::EditorWidget* editor_view_ = nullptr;
-    editor::Editor* shown_editor_ = nullptr;
     std::uint64_t markdown_revision_ = ~std::uint64_t{0};
 };
 

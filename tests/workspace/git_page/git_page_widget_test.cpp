@@ -48,7 +48,7 @@ protected:
         executor_.advance(std::chrono::seconds(1));
         pump();
         auto* view = widget_->file_view()->editor_widget();
-        const auto& projection = view->editor().projection();
+        const auto& projection = view->editor()->projection();
         if (!projection || doc_line >= projection->doc_line_rows.size()) return nullptr;
         const auto row = projection->doc_line_rows[doc_line];
         const auto top = row ? view->row_top(*row) : std::nullopt;

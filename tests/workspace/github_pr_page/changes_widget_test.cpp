@@ -139,7 +139,7 @@ TEST_F(ChangesWidgetTest, TheViewOfAReplacedDiffEditorGoesBeforeItsEditor) {
     EXPECT_FALSE(old_view);
     settle();
     ASSERT_TRUE(pane->editor_widget());
-    EXPECT_EQ(&pane->editor_widget()->editor(), &c.diff_editor());
+    EXPECT_EQ(pane->editor_widget()->editor(), &c.diff_editor());
     EXPECT_EQ(c.diff_editor().file_path(), "b.txt");
 }
 
