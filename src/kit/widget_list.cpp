@@ -21,7 +21,11 @@ WidgetList::WidgetList(QWidget* parent) : QAbstractScrollArea(parent) {
     connect(qApp, &QApplication::focusChanged, this, &WidgetList::on_focus_changed);
 }
 
-WidgetList::~WidgetList() = default;
+WidgetList::~WidgetList() {
+    // The rows are destroyed after this body, and the focus leaving them must not reach a
+    // half-destroyed list.
+    disconnect(qApp, &QApplication::focusChanged, this, &WidgetList::on_focus_changed);
+}
 
 void WidgetList::set_delegate(WidgetListDelegate* delegate) {
     delegate_ = delegate;
