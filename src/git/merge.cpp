@@ -207,7 +207,7 @@ Status abort_merge(const std::string& repo_path, const RunControl& control) {
     repo->reset();
     auto out = run_git(repo_path, {"merge", "--abort"}, {}, control);
     if (!out) return std::unexpected(run_failure(out.error(), "run git merge --abort"));
-    if (out->exit_code != 0) return fail("git merge --abort failed: " + trimmed_stderr(*out));
+    if (out->exit_code != 0) return fail(failure_message("git merge --abort", *out));
     return {};
 }
 
@@ -358,7 +358,7 @@ Status abort_cherry_pick(const std::string& repo_path) {
     // `git reset --merge` undoes what the pick brought and keeps unrelated local changes.
     auto out = run_git(repo_path, {"reset", "--merge"});
     if (!out) return wrap(out.error(), "run git reset --merge");
-    if (out->exit_code != 0) return fail("git reset --merge failed: " + trimmed_stderr(*out));
+    if (out->exit_code != 0) return fail(failure_message("git reset --merge", *out));
     const int rc = git_repository_state_cleanup(repo->get());
     if (rc < 0) return git_fail(rc, "cleanup cherry-pick state");
     return {};

@@ -240,4 +240,12 @@ std::string trimmed_stderr(const GitOutput& out) {
     return redact_url_credentials(strip_progress(detail::utf8_lossy(out.stderr_bytes)));
 }
 
+std::string failure_message(const std::string& label, const GitOutput& out) {
+    std::string said = trimmed_stderr(out);
+    if (said.empty()) said = redact_url_credentials(strip_progress(detail::utf8_lossy(out.stdout_bytes)));
+    if (!said.empty()) return label + " failed: " + said;
+    if (out.exit_code < 0) return label + " failed: git was stopped by a signal";
+    return label + " failed with exit status " + std::to_string(out.exit_code);
+}
+
 } // namespace nubex::git

@@ -67,6 +67,10 @@ std::string combined_output(const GitOutput& out);
 // information.
 std::string trimmed_stderr(const GitOutput& out);
 
+// What a failed git run says: "{label} failed: " and its standard error, else its standard
+// output (some refusals go there: "f: needs merge"), else "{label} failed with exit status N".
+std::string failure_message(const std::string& label, const GitOutput& out);
+
 // `text` without git's progress meters ("Receiving objects:  45% (9/20)", "remote: Counting
 // objects: 5, done.", "Total 3 (delta 0), ...") and without empty lines.
 std::string strip_progress(std::string_view text);

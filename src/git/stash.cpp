@@ -41,7 +41,7 @@ Status apply_or_pop(const std::string& repo_path, uint64_t index, const std::str
     // page shows as conflicts. Anything else is a failure, whatever words git printed (a file
     // name may hold "conflict").
     if (!conflicted_before && index_has_conflicts(repo_path)) return {};
-    return fail("git stash " + word + " failed: " + trimmed_stderr(*out));
+    return fail(failure_message("git stash " + word, *out));
 }
 
 } // namespace
@@ -74,7 +74,7 @@ Status stash_push(const std::string& repo_path, bool include_untracked, const st
     auto out = run_git(repo_path, args, {}, control);
     if (!out) return std::unexpected(run_failure(out.error(), "run git stash push"));
     if (out->exit_code == 0) return {};
-    return fail("git stash push failed: " + trimmed_stderr(*out));
+    return fail(failure_message("git stash push", *out));
 }
 
 Status stash_apply(const std::string& repo_path, uint64_t index, const RunControl& control) {

@@ -113,5 +113,22 @@ TEST(Stash, NothingToStashIsAFailureWithGitsReason) {
     EXPECT_EQ(r.error().message().rfind("git stash push failed: ", 0), 0u);
 }
 
+TEST(Stash, AStashRefusedDuringAMergeSaysWhatGitPrinted) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    repo.git({"checkout", "-q", "-b", "other"});
+    repo.write("f.txt", "other\n");
+    repo.commit_all("other");
+    repo.git({"checkout", "-q", "main"});
+    repo.write("f.txt", "main\n");
+    repo.commit_all("main");
+    EXPECT_NE(repo.git_raw({"merge", "-q", "other"}).exit_code, 0);
+    // git prints its refusal on standard output only.
+    auto r = stash_push(repo.root(), true, std::nullopt);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().message(), "git stash push failed: f.txt: needs merge");
+}
+
 } // namespace
 } // namespace nubex::git
