@@ -224,6 +224,9 @@ QFont Theme::mono_font() const {
     font.setFamilies({QStringLiteral("JetBrains Mono"), QStringLiteral("DejaVu Sans Mono"),
                       QStringLiteral("Consolas"), QStringLiteral("monospace")});
     font.setStyleHint(QFont::Monospace);
+    // Code shows as typed: no contextual ligatures ("=>" as an arrow). Scripts that need
+    // shaping to be read are still shaped.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     font.setFixedPitch(true);
     font.setPixelSize(std::max(1, rem_px(0.8125)));
     return font;

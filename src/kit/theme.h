@@ -97,7 +97,8 @@ public:
 
     // Inter, falling back to the system's sans-serif font.
     QFont ui_font() const;
-    // JetBrains Mono, falling back to the system's monospace font.
+    // JetBrains Mono, falling back to the system's monospace font; drawn without ligatures.
+    // Every code text (editor, diffs, Markdown code, terminal) takes its font from here.
     QFont mono_font() const;
 
     // Sets the application's font, palette and the style sheet of the kit's widgets.

@@ -95,6 +95,7 @@ QList<QTextLayout::FormatRange> formats_for(const InlineText& source, const Conv
         if (run.style.code) {
             format.setFontFamilies(env.mono_font.families());
             format.setFontFixedPitch(true);
+            format.setFontStyleStrategy(env.mono_font.styleStrategy()); // no ligatures in code
         }
         if (run.link) {
             format.setForeground(link);

@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -91,4 +93,27 @@ TEST(Theme, UsesInterAndJetBrainsMonoWhenInstalledAndFallsBackOtherwise) {
         EXPECT_EQ(QFontInfo(mono).family(), QStringLiteral("JetBrains Mono"));
     }
     EXPECT_TRUE(QFontInfo(mono).fixedPitch());
+}
+
+// Code shows as typed: "=>" and "-->" keep the glyphs of their own characters, not the mono
+// font's contextual ligatures.
+TEST(Theme, CodeTextIsDrawnWithoutLigatures) {
+    Theme theme;
+    const QFont mono = theme.mono_font();
+    const auto glyphs = [&](const QString& text) {
+        QTextLayout layout(text, mono);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        QList<quint32> out;
+        for (const QGlyphRun& run : layout.glyphRuns()) out += run.glyphIndexes();
+        return out;
+    };
+    for (const QString text : {QStringLiteral("=>"), QStringLiteral("-->"), QStringLiteral("!=="),
+                               QStringLiteral("<=")}) {
+        SCOPED_TRACE(text.toStdString());
+        QList<quint32> one_by_one;
+        for (const QChar c : text) one_by_one += glyphs(QString(c));
+        EXPECT_EQ(glyphs(text), one_by_one);
+    }
 }
