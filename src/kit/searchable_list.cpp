@@ -13,6 +13,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -159,6 +160,11 @@ void SearchableList::set_selected_index(std::optional<int> index) {
 }
 
 void SearchableList::focus_search() { search_->focus_input(); }
+
+void SearchableList::clear_search() {
+    const QSignalBlocker quiet(search_);
+    search_->set_text(QString());
+}
 
 void SearchableList::move_selection(int delta) {
     const int count = delegate_.items_count();

@@ -57,6 +57,8 @@ public:
     std::optional<int> selected_index() const { return selected_; }
     void set_selected_index(std::optional<int> index);
     void focus_search();
+    // Empties the search field without telling the delegate: its owner applies the query.
+    void clear_search();
 
     TextInput* search_input() const { return search_; }
     QListView* list_view() const { return view_; }

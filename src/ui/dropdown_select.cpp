@@ -129,6 +129,8 @@ DropdownSelect::~DropdownSelect() {
 }
 
 void DropdownSelect::set_items(std::vector<DropdownItem> items) {
+    // The same items again (an owner's render) leave the list as it is.
+    list_stale_ = list_stale_ || items != items_;
     items_ = std::move(items);
     sync();
 }
@@ -138,6 +140,7 @@ void DropdownSelect::set_placeholder(const QString& text) {
 }
 void DropdownSelect::set_search_placeholder(const QString& text) {
     search_placeholder_ = text;
+    list_stale_ = true;
     sync();
 }
 void DropdownSelect::set_label(std::optional<QString> label) {
@@ -150,6 +153,7 @@ void DropdownSelect::set_trigger_height(std::optional<int> px) {
 }
 void DropdownSelect::set_on_change(DropdownOnChange on_change) {
     on_change_ = on_change ? std::make_shared<DropdownOnChange>(std::move(on_change)) : nullptr;
+    list_stale_ = true;
     sync();
 }
 void DropdownSelect::set_width(int px) {
@@ -166,12 +170,14 @@ void DropdownSelect::set_disabled(bool disabled) {
 }
 void DropdownSelect::set_searchable(bool searchable) {
     searchable_ = searchable;
+    list_stale_ = true;
     sync();
 }
 void DropdownSelect::set_anchor(kit::Corner anchor) {
     anchor_ = anchor;
     sync();
 }
+void DropdownSelect::set_clear_query_on_open(bool clear) { clear_query_on_open_ = clear; }
 
 QString DropdownSelect::value_text() const { return value_->text(); }
 
@@ -201,12 +207,14 @@ void DropdownSelect::sync() {
         return;
     }
 
-    if (!delegate_) delegate_ = std::make_unique<DropdownSelectListDelegate>(items_, on_change_);
-    else delegate_->set_items(items_, on_change_);
     if (popover_) {
         popover_->set_anchor(anchor_);
         popover_->setFixedWidth(menu_width_);
     }
+    if (delegate_ && !list_stale_) return;
+    list_stale_ = false;
+    if (!delegate_) delegate_ = std::make_unique<DropdownSelectListDelegate>(items_, on_change_);
+    else delegate_->set_items(items_, on_change_);
     if (list_) {
         const std::optional<int> wanted = delegate_->selected_index();
         list_->refresh();
@@ -234,11 +242,16 @@ void DropdownSelect::ensure_popover() {
     list_->set_searchable(searchable_);
     list_->set_placeholder(search_placeholder_);
     list_->set_selected_index(wanted);
-    if (!searchable_) {
-        connect(popover_, &kit::Popover::open_changed, list_, [this](bool open) {
-            if (open) list_->list_view()->setFocus(Qt::PopupFocusReason);
-        });
-    }
+    connect(popover_, &kit::Popover::open_changed, list_, [this](bool open) {
+        if (!open) return;
+        if (clear_query_on_open_ && !delegate_->query().isEmpty()) {
+            list_->clear_search();
+            delegate_->apply_query({}, nullptr);
+            list_->refresh();
+            list_->set_selected_index(delegate_->selected_index());
+        }
+        if (!searchable_) list_->list_view()->setFocus(Qt::PopupFocusReason);
+    });
 }
 
 } // namespace nubex::ui

@@ -94,6 +94,9 @@ public:
     void set_disabled(bool disabled);
     void set_searchable(bool searchable);
     void set_anchor(kit::Corner anchor);
+    // Each opening starts from an empty search, the current item highlighted (the query is kept
+    // from one opening to the next otherwise).
+    void set_clear_query_on_open(bool clear);
 
     kit::Button* trigger() const { return trigger_; }
     // The value line's text (the current item's label or the placeholder).
@@ -119,6 +122,10 @@ private:
     bool disabled_ = false;
     bool searchable_ = true;
     kit::Corner anchor_ = kit::Corner::TopLeft;
+    bool clear_query_on_open_ = false;
+    // The list is built again only when what it shows changed: an owner's re-render with the
+    // same items leaves its scroll position and the row under the pointer alone.
+    bool list_stale_ = true;
 
     kit::Button* trigger_;
     kit::Label* caption_;

@@ -1,6 +1,7 @@
 #include "ui/dropdown_select.h"
 
 #include <QListView>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -157,6 +158,48 @@ TEST(DropdownSelect, DisabledOpensNothingUntilEnabled) {
     ASSERT_NE(f.dropdown->popover(), nullptr);
     EXPECT_TRUE(f.dropdown->popover()->is_open());
     EXPECT_EQ(f.dropdown->popover()->objectName(), "dropdown-select-popover:branch-select");
+}
+
+TEST(DropdownSelect, AClickPicksTheRowUnderThePointerThoughTheOwnerRendersAgain) {
+    Fixture f;
+    std::vector<DropdownItem> items;
+    for (int i = 0; i < 40; ++i)
+        items.push_back(std::make_shared<Branch>(QStringLiteral("commit %1").arg(i), i == 30));
+    f.dropdown->set_items(items);
+    f.open();
+    QListView* view = f.dropdown->list()->list_view();
+    // It opens on the current item, far down; the user scrolls back to the top.
+    ASSERT_GT(view->verticalScrollBar()->value(), 0);
+    view->verticalScrollBar()->setValue(0);
+    pump();
+    // The owner renders again with the same items (a load ended elsewhere on the page).
+    f.dropdown->set_items(items);
+    f.dropdown->set_disabled(false);
+    pump();
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+    const QRect top = view->visualRect(view->model()->index(0, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, top.center());
+    pump();
+    EXPECT_EQ(f.chosen, (std::vector<QString>{"commit 0"}));
+}
+
+TEST(DropdownSelect, AnOpeningCanStartFromAnEmptySearch) {
+    Fixture f;
+    f.dropdown->set_clear_query_on_open(true);
+    f.dropdown->set_items(branches({{"All changes", true}, {"feature/a", false}, {"feature/b", false}}));
+    f.open();
+    QTest::keyClicks(QApplication::focusWidget(), "feat");
+    pump();
+    ASSERT_EQ(f.dropdown->list_delegate()->items_count(), 2);
+    press(Qt::Key_Escape);
+    f.open();
+    EXPECT_EQ(f.dropdown->list()->search_input()->text(), "");
+    EXPECT_EQ(f.dropdown->list_delegate()->query(), "");
+    ASSERT_EQ(f.dropdown->list_delegate()->items_count(), 3);
+    EXPECT_EQ(f.dropdown->list_delegate()->filtered_items()[0]->item_label(), "All changes");
+    EXPECT_EQ(highlighted(*f.dropdown), "All changes");
+    press(Qt::Key_Return);
+    EXPECT_EQ(f.chosen, (std::vector<QString>{"All changes"}));
 }
 
 TEST(DropdownSelect, NotSearchableFocusesTheList) {
