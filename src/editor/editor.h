@@ -283,6 +283,8 @@ class Editor final : public fw::Model {
     void expand_gap_down(GapKey gap, std::uint64_t count);
     void autoscroll_to_cursor(bool keep_margin);
     bool scroll_to_review_thread(std::uint64_t comment_id);
+    // Scrolls down just enough that the new comment's box shows whole (when it fits).
+    void scroll_composer_into_view();
     // A wheel step: rows to scroll vertically and pixels horizontally, with the event's pixel
     // deltas for the axis lock.
     void scroll_wheel(float delta_rows, float delta_x_px, float dx, float dy);

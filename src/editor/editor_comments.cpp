@@ -544,6 +544,8 @@ void Editor::end_line_selection() {
     new_comment_draft_.clear();
     Q_EMIT focus_composer_requested();
     rebuild_or_repaint();
+    // A box opened near the bottom edge would open out of sight.
+    scroll_composer_into_view();
 }
 
 void Editor::submit_new_comment() {

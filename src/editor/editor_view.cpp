@@ -239,6 +239,26 @@ bool Editor::scroll_to_review_thread(std::uint64_t comment_id) {
     return true;
 }
 
+void Editor::scroll_composer_into_view() {
+    if (!projection_ || !new_comment_target_) return;
+    std::optional<std::uint64_t> last;
+    for (std::uint64_t r = 0; r < projection_->rows.size(); ++r)
+        if (const auto* t = std::get_if<ThreadRow>(&projection_->rows[r]);
+            t && t->comment_id == NEW_COMMENT_ENTRY_ID)
+            last = r;
+    if (!last) return;
+    const float v = rows_in_view(viewport_height_, effective_line_height(line_height_));
+    const float end = static_cast<float>(*last + 1);
+    if (end <= scroll_row_ + v) return;
+    // The box's last row at the bottom edge, the first commented line kept in view when the
+    // box is taller than the view.
+    float target = std::min(end - v, static_cast<float>(new_comment_target_->first_row));
+    target = clamp_scroll_row(target, projection_->rows.size(), v);
+    if (target <= scroll_row_) return;
+    thread_scroll_generation_ = sat_add(thread_scroll_generation_, 1);
+    animate_scroll(target, thread_scroll_generation_, false);
+}
+
 void Editor::animate_scroll(float target, std::uint64_t generation, bool find) {
     const ScrollAnimation animation{fw::executor().now(), scroll_row_, target - scroll_row_, target,
                                     generation,           find};

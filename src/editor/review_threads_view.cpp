@@ -21,9 +21,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <unordered_map>
+#include <vector>
 
 namespace nubex::editor {
 
@@ -90,6 +92,75 @@ std::function<void(std::string)> draft_setter(Editor& editor, void (Editor::*set
         if (editor) ((*editor).*set)(std::move(text));
     };
 }
+
+// A comment header's texts in one row: the author, the line label and a bullet (on a thread's
+// first comment) and the time. When the row is too narrow the time gives way first, then the
+// line label, and the author's name last; each is elided, or left out once nothing of it
+// would show.
+class HeaderTexts final : public QWidget {
+public:
+    HeaderTexts(const QString& name, const QString& line, const QString& time, QWidget* parent)
+        : QWidget(parent) {
+        const auto text = [this](const QString& t, double rem, bool muted) {
+            auto* label = new kit::ElidedLabel(t, this);
+            label->set_text_size_rem(rem);
+            if (muted) label->set_color_role(&kit::ThemeColors::muted_foreground);
+            return label;
+        };
+        name_ = text(name, 0.875, false);
+        parts_.push_back(name_);
+        if (!line.isEmpty()) {
+            parts_.push_back(text(line, 0.75, true));
+            parts_.push_back(text(QStringLiteral("\u2022"), 0.75, true));
+        }
+        parts_.push_back(text(time, 0.75, true));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+
+    QSize sizeHint() const override {
+        int w = 0;
+        int h = 0;
+        for (auto* p : parts_) {
+            w += p->sizeHint().width();
+            h = std::max(h, p->sizeHint().height());
+        }
+        return {w + spacing() * static_cast<int>(parts_.size() - 1), h};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        const int n = static_cast<int>(parts_.size());
+        std::vector<int> widths(parts_.size());
+        int total = spacing() * (n - 1);
+        for (int i = 0; i < n; ++i) total += widths[i] = parts_[i]->sizeHint().width();
+        // From the right: the time, the bullet, the line label; the name last.
+        const int ellipsis = QFontMetrics(name_->font()).horizontalAdvance(QStringLiteral("\u2026"));
+        for (int i = n - 1; i >= 0 && total > width(); --i) {
+            const int give = std::min(total - width(), widths[i]);
+            widths[i] -= give;
+            total -= give;
+            if (i > 0 && widths[i] < ellipsis) {
+                // Nothing readable is left of it: it goes, with the space before it.
+                total -= widths[i] + spacing();
+                widths[i] = 0;
+            }
+        }
+        int x = 0;
+        for (int i = 0; i < n; ++i) {
+            parts_[i]->setVisible(widths[i] > 0);
+            if (widths[i] == 0) continue;
+            const int h = parts_[i]->sizeHint().height();
+            parts_[i]->setGeometry(x, (height() - h) / 2, widths[i], h);
+            x += widths[i] + spacing();
+        }
+    }
+
+private:
+    int spacing() const { return kit::theme().rem_px(0.5); }
+    kit::ElidedLabel* name_ = nullptr;
+    std::vector<kit::ElidedLabel*> parts_;
+};
 
 // A composer's button row: the error text on the left, Cancel and Save on the right.
 QWidget* button_row(const std::optional<std::string>& error, const QString& cancel_id,
@@ -362,15 +433,13 @@ QWidget* ReviewThreadsView::build_header(const InlineReviewComment& c, bool firs
     avatar->set_avatar_size(20);
     if (c.author_avatar_url) avatar->set_url(fw::to_qstring(c.author_avatar_url->str()));
     h->addWidget(avatar);
-    h->addWidget(small_text(fw::to_qstring(c.author_login.str()), 0.875, false, header));
+    QString line;
     if (first) {
-        const QString line = c.line_label ? fw::to_qstring(c.line_label->str())
-                                          : QStringLiteral("L%1").arg(c.line + 1);
-        h->addWidget(small_text(line, 0.75, true, header));
-        h->addWidget(small_text(QStringLiteral("\u2022"), 0.75, true, header));
+        line = c.line_label ? fw::to_qstring(c.line_label->str()) : QStringLiteral("L%1").arg(c.line + 1);
     }
-    h->addWidget(small_text(fw::to_qstring(c.created_label.str()), 0.75, true, header));
-    h->addStretch(1);
+    h->addWidget(new HeaderTexts(fw::to_qstring(c.author_login.str()), line,
+                                 fw::to_qstring(c.created_label.str()), header),
+                 1);
     Editor& e = *editor_;
     const bool busy = e.comment_busy();
     const std::uint64_t id = c.id;

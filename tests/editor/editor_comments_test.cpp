@@ -82,6 +82,49 @@ TEST_F(CommentsTest, ANewCommentOverARangeGoesToTheHostAndClosesWhenItAnswers) {
     EXPECT_FALSE(e->new_comment_target());
 }
 
+TEST_F(CommentsTest, ABoxOpenedAtTheBottomEdgeScrollsIntoViewAndOneInViewStaysPut) {
+    // Every fourth line changed: no unchanged run long enough to fold.
+    std::string old_text, new_text;
+    for (int i = 0; i < 80; ++i) {
+        old_text += "line " + std::to_string(i) + "\n";
+        new_text += (i % 4 == 0 ? "LINE " : "line ") + std::to_string(i) + "\n";
+    }
+    auto d = git::diff::diff_texts(git::DiffKind::Full, old_text, new_text, "f", false);
+    e->set_text_and_diff(new_text, DiffSet{*d, {}, {}});
+    e->report_row_metrics(20, std::pair{600.0f, 400.0f}); // 20 rows
+    const float view = 20.0f;
+    const auto box_rows = [&] {
+        std::vector<std::uint64_t> rows;
+        for (std::uint64_t r = 0; r < e->projection()->rows.size(); ++r)
+            if (const auto* t = std::get_if<ThreadRow>(&e->projection()->rows[r]);
+                t && t->comment_id == Editor::NEW_COMMENT_ENTRY_ID)
+                rows.push_back(r);
+        return rows;
+    };
+    // Line 40 is the last row in view: its box would open below the edge.
+    e->set_scroll_row(static_cast<float>(row_of_line(40)) - (view - 1.0f));
+    const float before = e->scroll_row();
+    ASSERT_GT(before, 0.0f);
+    e->begin_line_selection(row_of_line(40));
+    e->end_line_selection();
+    settle();
+    const auto rows = box_rows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_GT(e->scroll_row(), before);
+    EXPECT_LE(static_cast<float>(rows.back() + 1), e->scroll_row() + view);
+    EXPECT_GE(static_cast<float>(row_of_line(40)), e->scroll_row());
+
+    // A box that shows already moves nothing.
+    e->cancel_new_comment();
+    settle();
+    e->set_scroll_row(static_cast<float>(row_of_line(40)) - 2.0f);
+    const float shown = e->scroll_row();
+    e->begin_line_selection(row_of_line(40));
+    e->end_line_selection();
+    settle();
+    EXPECT_EQ(e->scroll_row(), shown);
+}
+
 TEST_F(CommentsTest, RepliesEditsAndDeletesFollowTheirGuards) {
     e->set_review_threads(
         {review_comment(1, std::nullopt, 5, "first"), review_comment(2, 1, 5, "second")});

@@ -6,6 +6,7 @@
 
 #include "editor/editor_widget.h"
 #include "framework/fake_platform.h"
+#include "kit/label.h"
 #include "kit/text_input.h"
 #include "markdown/markdown_view.h"
 #include "ui/emoji_completion.h"
@@ -160,6 +161,43 @@ TEST_F(ReviewThreadsViewTest, EveryCardIsAsTallAsItsContentAtEveryWidthAndLayout
         EXPECT_LE(content_height(folded), folded->height());
         e->toggle_thread_collapsed(4);
         frame();
+    }
+}
+
+TEST_F(ReviewThreadsViewTest, AHeaderTooNarrowGivesUpTheTimeAndLineBeforeTheAuthorsName) {
+    auto list = threads();
+    list[0].author_login = "a-reviewer-named-at-length";
+    list[0].created_label = "3 days ago";
+    e->set_review_threads(list);
+    e->set_diff_layout(Layout::Split);
+    const auto label = [&](const QString& text) -> kit::ElidedLabel* {
+        QWidget* c = card(QStringLiteral("review-thread-1"));
+        if (!c) return nullptr;
+        for (auto* l : c->findChildren<kit::ElidedLabel*>())
+            if (l->text() == text) return l;
+        return nullptr;
+    };
+    // Wide: everything whole. Half of a narrower pane: the time goes first and the name stays
+    // whole. Narrower still: only the name is left, cut at its end.
+    for (const int width : {1600, 900, 760}) {
+        SCOPED_TRACE(width);
+        show({width, 2400});
+        auto* name = label(QStringLiteral("a-reviewer-named-at-length"));
+        auto* line = label(QStringLiteral("L3"));
+        auto* time = label(QStringLiteral("3 days ago"));
+        ASSERT_TRUE(name && line && time);
+        EXPECT_LE(name->geometry().right(), name->parentWidget()->width());
+        if (width == 1600) {
+            EXPECT_EQ(name->shown_text(), name->text());
+            EXPECT_EQ(time->shown_text(), time->text());
+        } else if (width == 900) {
+            EXPECT_EQ(name->shown_text(), name->text());
+            EXPECT_TRUE(!time->isVisible() || time->shown_text() != time->text());
+        } else {
+            EXPECT_FALSE(time->isVisible());
+            EXPECT_FALSE(line->isVisible());
+            EXPECT_TRUE(name->shown_text().startsWith(QStringLiteral("a-reviewer")));
+        }
     }
 }
 
