@@ -43,4 +43,38 @@ void decode_preview_image(PreviewKind& preview, int max_side) {
     preview.decoded = std::move(*image);
 }
 
+namespace {
+
+// An image file larger than this is not read for its preview.
+constexpr std::uint64_t IMAGE_PREVIEW_FILE_LIMIT = std::uint64_t{64} << 20;
+
+// The file's bytes, when it has no more than `limit` of them.
+std::optional<std::string> read_whole_file(const std::filesystem::path& path, std::uint64_t limit) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size > limit) return std::nullopt;
+    auto text = editor::read_file_bytes(path);
+    if (!text) return std::nullopt;
+    return std::move(*text);
+}
+
+} // namespace
+
+PreviewKind read_file_preview(std::string_view path, const std::filesystem::path& full,
+                              const editor::FileSnapshot& snapshot, int max_side) {
+    PreviewKind preview;
+    if (!snapshot.binary) {
+        preview = preview_kind_for_path(path, snapshot.raw_bytes);
+    } else if (file_kind::image_format_for_path(path)) {
+        if (auto bytes = read_whole_file(full, IMAGE_PREVIEW_FILE_LIMIT))
+            preview = preview_kind_for_path(path, std::move(bytes));
+        else
+            preview.binary = true;
+    } else {
+        preview.binary = true;
+    }
+    decode_preview_image(preview, max_side);
+    return preview;
+}
+
 } // namespace nubex::workspace::git_page

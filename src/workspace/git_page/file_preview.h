@@ -5,11 +5,14 @@
 
 #include <QImage>
 
+#include <filesystem>
+
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "editor/core/file_io.h"
 #include "workspace/config/file_kind.h"
 
 namespace nubex::workspace::git_page {
@@ -31,5 +34,11 @@ PreviewKind preview_kind_for_path(std::string_view path, std::optional<std::stri
 // Decodes the preview's image; call on the pool. Images larger than the framework's
 // allocation limit fail with its error, and the picture is scaled down to fit `max_side`.
 void decode_preview_image(PreviewKind& preview, int max_side = 4096);
+
+// The preview of a file read from disk at `full` into `snapshot` (`path` names its kind): a
+// binary snapshot holds only the first bytes, so a picture is read whole (up to 64 MB), and
+// the picture is decoded. Blocks: call on the pool.
+PreviewKind read_file_preview(std::string_view path, const std::filesystem::path& full,
+                              const editor::FileSnapshot& snapshot, int max_side = 4096);
 
 } // namespace nubex::workspace::git_page

@@ -35,19 +35,6 @@ struct LoadedFile {
     std::optional<editor::DiffSet> special_diffs;
 };
 
-// An image file larger than this is not read for its preview.
-constexpr std::uint64_t IMAGE_PREVIEW_FILE_LIMIT = std::uint64_t{64} << 20;
-
-// The file's bytes, when it has no more than `limit` of them.
-std::optional<std::string> read_whole_file(const std::filesystem::path& path, std::uint64_t limit) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > limit) return std::nullopt;
-    auto text = editor::read_file_bytes(path);
-    if (!text) return std::nullopt;
-    return std::move(*text);
-}
-
 // Reads what the file view shows of `path`. A link or a submodule is shown by what git's diff
 // shows of it; a binary file is read no further than its first bytes, unless it is an image to
 // preview.
@@ -68,17 +55,7 @@ LoadedFile load_work_tree_file(const std::string& repo, const std::string& path)
     }
     const std::filesystem::path full = std::filesystem::path(repo) / path;
     loaded.snapshot = editor::load_file_snapshot(repo, full);
-    if (!loaded.snapshot.binary) {
-        loaded.preview = preview_kind_for_path(path, loaded.snapshot.raw_bytes);
-    } else if (file_kind::image_format_for_path(path)) {
-        if (auto bytes = read_whole_file(full, IMAGE_PREVIEW_FILE_LIMIT))
-            loaded.preview = preview_kind_for_path(path, std::move(bytes));
-        else
-            loaded.preview.binary = true;
-    } else {
-        loaded.preview.binary = true;
-    }
-    decode_preview_image(loaded.preview, GitPage::PREVIEW_MAX_SIDE);
+    loaded.preview = read_file_preview(path, full, loaded.snapshot, GitPage::PREVIEW_MAX_SIDE);
     return loaded;
 }
 

@@ -76,6 +76,10 @@ private:
 
 namespace {
 
+// The narrowest the diff and the preview beside it get, and the divider between them.
+constexpr int PREVIEW_SIDE_MIN = 240;
+constexpr int PREVIEW_DIVIDER_WIDTH = 5;
+
 kit::Button* header_button(const QString& id, const QString& label, const QString& tooltip,
                            QWidget* parent) {
     auto* button = new kit::Button(label, parent);
@@ -122,7 +126,9 @@ ChangesDiffPane::ChangesDiffPane(GithubPrDetailsPage& page, QWidget* parent)
     editor_face_ = new kit::ResizablePanels(Qt::Horizontal, faces_);
     editor_face_->setObjectName(QStringLiteral("github-pr-markdown-preview"));
     editor_host_ = new editor::EditorHost(editor_face_);
-    editor_face_->add_panel(editor_host_, {0, 100, std::nullopt});
+    // Beside a preview, each side keeps a width to read and work in; the divider between them
+    // is dragged.
+    editor_face_->add_panel(editor_host_, {0, PREVIEW_SIDE_MIN, std::nullopt});
     preview_panel_ = new QWidget(editor_face_);
     auto* preview_column = new QVBoxLayout(preview_panel_);
     const int pad = kit::theme().rem_px(1);
@@ -136,7 +142,17 @@ ChangesDiffPane::ChangesDiffPane(GithubPrDetailsPage& page, QWidget* parent)
     svg_status_ = new kit::Label(QString(), preview_panel_);
     svg_status_->setAlignment(Qt::AlignCenter);
     preview_column->addWidget(svg_status_);
-    editor_face_->add_panel(preview_panel_, {0, 100, std::nullopt});
+    editor_face_->add_panel(preview_panel_, {0, PREVIEW_SIDE_MIN, std::nullopt});
+    editor_face_->setHandleWidth(PREVIEW_DIVIDER_WIDTH);
+    // A line in the middle of a wider handle: easy to grab, drawn as thin as the others.
+    const auto divider_style = [face = editor_face_] {
+        const auto& colors = kit::theme().colors();
+        face->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; border-left: 2px solid %2;"
+                                           " border-right: 2px solid %2; }")
+                                .arg(colors.border.css(), colors.background.css()));
+    };
+    divider_style();
+    connect(&kit::theme(), &kit::Theme::changed, editor_face_, divider_style);
     faces_->addWidget(editor_face_);
     column->addWidget(faces_, 1);
 
@@ -293,6 +309,12 @@ void ChangesDiffPane::sync_content() {
     }
     if (selected) {
         const bool preview = changes_.file_preview_enabled() && changes_.shown_file_previewable();
+        if (preview && preview_panel_->isHidden()) {
+            // The preview opens on half of the pane, not at whatever width its text asks for.
+            preview_panel_->setVisible(true);
+            const int half = std::max(editor_face_->width() - PREVIEW_DIVIDER_WIDTH, 0) / 2;
+            editor_face_->setSizes({half, half});
+        }
         preview_panel_->setVisible(preview);
         if (preview) {
             const auto path = file ? file->path : *local;

@@ -36,9 +36,6 @@ std::unique_ptr<editor::Editor> text_only_editor(const std::string& path) {
     return e;
 }
 
-// The largest side a preview picture is decoded to.
-constexpr int PREVIEW_MAX_SIDE = 4096;
-
 } // namespace
 
 // ---- the diff editor ------------------------------------------------------------------------
@@ -196,9 +193,16 @@ void GithubPrChanges::unless_comment_lost(std::function<void()> action) {
     spec.confirm_label = "Discard";
     spec.danger = true;
     QPointer<GithubPrChanges> self(this);
-    Q_EMIT confirm_requested(spec, [self, action = std::move(action)] {
+    // The question counts as open while its answer can still come: the answer holds the token.
+    auto open = std::make_shared<int>(0);
+    comment_question_ = open;
+    Q_EMIT confirm_requested(spec, [self, open, action = std::move(action)] {
         if (self) action();
     });
+}
+
+bool GithubPrChanges::comment_question_open() const {
+    return !comment_question_.expired();
 }
 
 void GithubPrChanges::choose_path(const std::string& path) {
@@ -380,6 +384,15 @@ void GithubPrChanges::render_svg_preview() {
 
 // ---- previews -------------------------------------------------------------------------------
 
+FilePreview file_preview_of(git_page::PreviewKind kind) {
+    FilePreview preview;
+    if (kind.image) {
+        preview.image = std::move(kind.decoded);
+        preview.decode_error = std::move(kind.decode_error);
+    }
+    return preview;
+}
+
 struct GithubPrChanges::PreviewResult {
     Result<std::optional<FilePreview>> preview; // none: no bytes; a text file fails
 };
@@ -403,13 +416,8 @@ void GithubPrChanges::open_file_preview(const ChangedFile& file) {
             if (!*bytes) return {std::optional<FilePreview>()};
             auto kind = git_page::preview_kind_for_path(read_path, std::move(**bytes));
             if (!kind.binary) return {fail("Unable to render file preview")};
-            FilePreview preview;
-            if (kind.image) {
-                git_page::decode_preview_image(kind, PREVIEW_MAX_SIDE);
-                preview.image = std::move(kind.decoded);
-                preview.decode_error = std::move(kind.decode_error);
-            }
-            return {std::optional<FilePreview>(std::move(preview))};
+            git_page::decode_preview_image(kind, PREVIEW_MAX_SIDE);
+            return {std::optional<FilePreview>(file_preview_of(std::move(kind)))};
         }).then(this, [this, path](PreviewResult result) {
             file_preview_loads_.erase(path);
             const bool selected = page_.selected_file_key_ == path;

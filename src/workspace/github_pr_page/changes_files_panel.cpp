@@ -1,7 +1,9 @@
 #include "workspace/github_pr_page/changes_files_panel.h"
 
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -89,6 +91,8 @@ ChangesFilesPanel::ChangesFilesPanel(GithubPrDetailsPage& page, QWidget* parent)
     commit_select_->set_width(theme.rem_px(14));
     commit_select_->set_menu_width(theme.rem_px(20));
     commit_select_->set_anchor(kit::Corner::TopRight);
+    // "All changes" always shows first when it opens: no search text left from last time.
+    commit_select_->set_clear_query_on_open(true);
     commit_select_->set_on_change([this](const ui::DropdownSelectItem& chosen) {
         if (const auto* item = dynamic_cast<const CommitSelectDropdownItem*>(&chosen))
             changes_.choose_commit(item->item().sha);
@@ -206,6 +210,7 @@ ChangesFilesPanel::ChangesFilesPanel(GithubPrDetailsPage& page, QWidget* parent)
         changes_.choose_path(id);
         tree_->set_selected_id(changes_.tree_selection());
     });
+    tree_->viewport()->installEventFilter(this);
     body_->addWidget(tree_);
     body_column->addWidget(body_);
     column->addWidget(body_host, 1);
@@ -313,10 +318,35 @@ void ChangesFilesPanel::sync_tree() {
                 const QSignalBlocker quiet(tree_);
                 tree_->reveal_item(*id);
             }
-            tree_->reveal_selected();
+            reveal_pending_ = true;
         }
     }
+    reveal_selection();
     tree_->viewport()->update();
+}
+
+void ChangesFilesPanel::reveal_selection() {
+    // A tree not laid out yet (the tab hidden) has no height to scroll within: it waits.
+    if (!reveal_pending_ || !tree_->isVisible() || tree_->viewport()->height() <= 0) return;
+    reveal_pending_ = false;
+    const auto& id = changes_.tree_selection();
+    if (!id) return;
+    tree_->reveal_selected();
+    // The folders above the file stay in view with it when they fit.
+    const QRect row = tree_->row_rect(*id);
+    const auto slash = id->find('/');
+    if (row.isEmpty() || slash == std::string::npos) return;
+    const QRect top = tree_->row_rect(id->substr(0, slash));
+    if (top.isEmpty() || top.top() >= 0 || row.bottom() - top.top() >= tree_->viewport()->height())
+        return;
+    QScrollBar* bar = tree_->verticalScrollBar();
+    bar->setValue(bar->value() + top.top());
+}
+
+bool ChangesFilesPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tree_->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        reveal_selection();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ChangesFilesPanel::sync_options() {

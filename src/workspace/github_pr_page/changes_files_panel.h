@@ -42,8 +42,14 @@ public:
     kit::Popover* options_popover() const { return options_popover_; }
     void sync();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* build_options();
+    // Scrolls the selected file into view, with its folders when they fit, once the tree has
+    // a height.
+    void reveal_selection();
     void sync_options();
     void sync_tree();
 
@@ -71,6 +77,7 @@ private:
     std::optional<std::string> shown_commit_;
     std::uint64_t shown_tree_ = UINT64_MAX;
     std::uint64_t shown_reveal_ = UINT64_MAX;
+    bool reveal_pending_ = false;
 };
 
 } // namespace nubex::workspace::github_pr_page

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include "core/text_case.h"
+#include "framework/strings.h"
 #include "editor/editor.h"
 #include "framework/stores.h"
 #include "git/branches.h"
@@ -19,8 +20,8 @@
 #include "git/status.h"
 #include "workspace/config/config.h"
 #include "workspace/config/file_kind.h"
+#include "workspace/git_page/file_preview.h"
 #include "workspace/github_pr_page/github_pr_page.h"
-#include "workspace/github_pr_page/overview_status.h"
 
 namespace nubex::workspace::github_pr_page {
 
@@ -56,6 +57,17 @@ bool same_path(const std::string& a, const std::string& b) {
     return fs::path(a).lexically_normal() == fs::path(b).lexically_normal();
 }
 
+// Stashes the clone's tracked and untracked changes under git's usual message; gives the new
+// entry's name ("stash@{0}: On main: WIP on main: 1a2b3c4 Summary").
+Result<std::string> stash_local_changes(const std::string& path) {
+    auto message = git::default_stash_message(path);
+    auto stashed = git::stash_push(path, true, message ? std::optional(*message) : std::nullopt);
+    if (!stashed) return std::unexpected(stashed.error());
+    auto entries = git::list_stashes(path);
+    if (!entries || entries->empty()) return std::string("stash@{0}");
+    return "stash@{0}: " + entries->front().message;
+}
+
 // What a failed git step shows: its message, and what git or libgit2 said when that differs.
 std::string failure_text(const Error& error) {
     const Error* root = &error;
@@ -76,6 +88,18 @@ bool GithubPrChanges::matches_pull_request(const ActiveLocalRepo& project) const
         page_.details_->head_repository.value_or(page_.details_->repository);
     return text_case::equal_ignoring_ascii_case(*project.github_owner, id.owner) &&
            text_case::equal_ignoring_ascii_case(*project.github_repo, id.repo);
+}
+
+bool GithubPrChanges::can_stash_local_changes(const std::string& path, bool has_changes) {
+    if (!has_changes) return false;
+    // A merge or a rebase in progress, or a conflicted file, cannot be stashed: git refuses.
+    if (auto merging = git::is_merge_in_progress(path); merging && *merging) return false;
+    if (auto rebasing = git::is_rebase_in_progress(path); rebasing && *rebasing) return false;
+    if (auto entries = git::list_status_entries(path)) {
+        for (const auto& entry : *entries)
+            if (entry.kind == git::ChangeKind::Conflicted) return false;
+    }
+    return true;
 }
 
 std::optional<ActiveLocalRepo> GithubPrChanges::local_project_for_pr() const {
@@ -143,6 +167,15 @@ void GithubPrChanges::resolve_local_project() {
         });
 }
 
+void GithubPrChanges::on_active_repository_changed() {
+    // A search still running goes on: its clone stands in when the active repository is no
+    // longer this pull request's. With no clone known and none searched for, one is looked up.
+    if (!page_.selected_commit_sha_ && page_.details_ && !local_project_for_pr() &&
+        !page_.local_project_resolved_ && !local_project_task_.is_pending())
+        resolve_local_project();
+    notify();
+}
+
 void GithubPrChanges::remember_local_project(const ActiveLocalRepo& project) {
     if (page_.details_ && matches_pull_request(project)) {
         recent_local_project_ = project;
@@ -161,39 +194,73 @@ void GithubPrChanges::refresh_active_repo_snapshot(const ActiveLocalRepo& projec
 
 // ---- the branch operations ------------------------------------------------------------------
 
+namespace {
+
+// What a branch operation brings back: the clone as it is now, and the stash it made.
+struct BranchOutcome {
+    ActiveLocalRepo project;
+    std::optional<std::string> stash;
+};
+
+} // namespace
+
+struct GithubPrChanges::BranchResult {
+    Result<BranchOutcome> outcome;
+};
+
 void GithubPrChanges::switch_to_pr_branch() {
     if (checking_out_branch_) return;
     const LocalProjectInfo clone = local_project();
     if (clone.state != LocalProjectState::OtherBranch) return;
-    if (clone.has_changes)
-        confirm_stash_before_switch(LocalBranchFollowUp::None);
-    else
-        checkout_pr_branch(false, LocalBranchFollowUp::None);
+    if (!clone.has_changes) return checkout_pr_branch(false, LocalBranchFollowUp::None);
+    // Stashing is offered only when git can stash; otherwise the switch tells why it refuses.
+    when_stash_known(clone.path, true, [this](bool can_stash) {
+        if (can_stash)
+            confirm_stash_before_switch(LocalBranchFollowUp::None);
+        else
+            checkout_pr_branch(false, LocalBranchFollowUp::None);
+    });
 }
 
-void GithubPrChanges::confirm_stash_before_git_page() {
-    if (!page_.details_) return;
-    const bool merged = page_.details_->merged_at.has_value();
-    const auto conflict = conflict_status(merged, page_.merge_readiness_, page_.checks_);
-    if (!conflict || (conflict->kind != ConflictKind::Conflicts && conflict->kind != ConflictKind::OutOfDate))
-        return;
+void GithubPrChanges::open_pr_branch_in_git_page() {
+    if (!page_.details_ || !needs_local_branch_work(page_.merge_readiness_, page_.checks_)) return;
     const LocalProjectInfo clone = local_project();
     switch (clone.state) {
     case LocalProjectState::Unavailable: return;
     case LocalProjectState::OtherBranch:
-        if (clone.has_changes) return confirm_stash_before_switch(LocalBranchFollowUp::OpenGitPageAtPrHead);
-        return checkout_pr_branch(false, LocalBranchFollowUp::OpenGitPageAtPrHead);
-    case LocalProjectState::AtPrHead:
+        if (!clone.has_changes)
+            return checkout_pr_branch(false, LocalBranchFollowUp::OpenGitPageAtPrHead);
+        // A merge or a rebase in progress cannot be stashed: the Git page is where it ends.
+        return when_stash_known(clone.path, true, [this, path = clone.path](bool can_stash) {
+            if (can_stash)
+                confirm_stash_before_switch(LocalBranchFollowUp::OpenGitPageAtPrHead);
+            else
+                finish_local_branch_change(LocalBranchFollowUp::OpenGitPage, path);
+        });
     case LocalProjectState::PrBranchNotAtHead:
-    case LocalProjectState::PrBranchNotAtHeadWithChanges:
-        break;
+        return start_update_to_pr_head(false, LocalBranchFollowUp::OpenGitPage);
+    case LocalProjectState::AtPrHead:
+    case LocalProjectState::PrBranchNotAtHeadWithChanges: break;
     }
-    if (!clone.has_changes) return finish_local_branch_change(LocalBranchFollowUp::OpenGitPageAtPrHead, clone.path);
-    QPointer<GithubPrChanges> self(this);
-    Q_EMIT confirm_requested(stash_before_git_page_dialog(), [self, path = clone.path] {
-        // Stashed, then brought to the pull request's head (nothing to do when it is there).
-        if (self) self->update_to_pr_head(path, true, LocalBranchFollowUp::OpenGitPage);
+    const bool changes = clone.has_changes || clone.state == LocalProjectState::PrBranchNotAtHeadWithChanges;
+    when_stash_known(clone.path, changes, [this, path = clone.path](bool can_stash) {
+        if (!can_stash) return finish_local_branch_change(LocalBranchFollowUp::OpenGitPage, path);
+        QPointer<GithubPrChanges> self(this);
+        Q_EMIT confirm_requested(stash_before_git_page_dialog(), [self, path] {
+            // Stashed, then brought to the pull request's head (nothing to do when it is there).
+            if (self) self->update_to_pr_head(path, true, LocalBranchFollowUp::OpenGitPage);
+        });
     });
+}
+
+void GithubPrChanges::when_stash_known(const std::string& path, bool has_changes,
+                                       std::function<void(bool)> then) {
+    // The status read runs on the pool; its answer is for this pull request only.
+    stash_check_slot_.replace(
+        fw::spawn_blocking([path, has_changes] { return can_stash_local_changes(path, has_changes); })
+            .then(this, [this, load = page_.load_generation_, then = std::move(then)](bool can_stash) {
+                if (load == page_.load_generation_) then(can_stash);
+            }));
 }
 
 void GithubPrChanges::confirm_stash_before_switch(LocalBranchFollowUp follow_up) {
@@ -219,18 +286,19 @@ void GithubPrChanges::checkout_pr_branch(bool stash, LocalBranchFollowUp follow_
     const std::string path = clone.path;
     const std::optional<api::GithubRepository> known = id;
     checkout_slot_.replace(
-        fw::spawn_blocking([path, target, stash, known]() -> Result<ActiveLocalRepo> {
+        fw::spawn_blocking([path, target, stash, known]() -> BranchResult {
+            BranchOutcome out;
             if (stash) {
-                auto message = git::default_stash_message(path);
-                auto stashed = git::stash_push(path, true,
-                                               message ? std::optional(*message) : std::nullopt);
-                if (!stashed) return std::unexpected(stashed.error());
+                auto made = stash_local_changes(path);
+                if (!made) return {std::unexpected(made.error())};
+                out.stash = std::move(*made);
             }
             // Refuses while changes are open, never moves a branch of the user's.
             if (auto switched = git::switch_to_pull_request_branch(path, target); !switched)
-                return std::unexpected(switched.error());
-            return read_local_project(path, target.branch, known);
-        }).then(this, [this, path, follow_up](Result<ActiveLocalRepo> result) {
+                return {std::unexpected(switched.error())};
+            out.project = read_local_project(path, target.branch, known);
+            return {std::move(out)};
+        }).then(this, [this, path, follow_up](BranchResult result) {
             on_branch_result(std::move(result), path, follow_up, false);
         }),
         [this] { checking_out_branch_ = false; });
@@ -256,33 +324,40 @@ void GithubPrChanges::update_to_pr_head(const std::string& path, bool stash,
                             head = page_.details_->head_sha,
                             known = std::optional<api::GithubRepository>(
                                 page_.details_->head_repository.value_or(
-                                    page_.details_->repository))]() -> Result<ActiveLocalRepo> {
+                                    page_.details_->repository))]() -> BranchResult {
+            BranchOutcome out;
             if (stash) {
-                auto message = git::default_stash_message(path);
-                auto stashed = git::stash_push(path, true,
-                                               message ? std::optional(*message) : std::nullopt);
-                if (!stashed) return std::unexpected(stashed.error());
+                auto made = stash_local_changes(path);
+                if (!made) return {std::unexpected(made.error())};
+                out.stash = std::move(*made);
             }
             // Fast-forward only, after refusing local changes: nothing of the user's is lost.
             if (auto synced = git::sync_branch_to_pr_head(path, branch, head); !synced)
-                return std::unexpected(synced.error());
-            return read_local_project(path, branch, known);
-        }).then(this, [this, path, follow_up](Result<ActiveLocalRepo> result) {
+                return {std::unexpected(synced.error())};
+            out.project = read_local_project(path, branch, known);
+            return {std::move(out)};
+        }).then(this, [this, path, follow_up](BranchResult result) {
             on_branch_result(std::move(result), path, follow_up, true);
         }),
         [this] { updating_to_head_ = false; });
 }
 
-void GithubPrChanges::on_branch_result(Result<ActiveLocalRepo> result, const std::string& path,
+void GithubPrChanges::on_branch_result(BranchResult result, const std::string& path,
                                        LocalBranchFollowUp follow_up, bool update) {
     (update ? updating_to_head_ : checking_out_branch_) = false;
-    if (!result) {
-        (update ? local_branch_error_ : local_project_error_) = failure_text(result.error());
+    if (!result.outcome) {
+        (update ? local_branch_error_ : local_project_error_) = failure_text(result.outcome.error());
         return notify();
     }
     (update ? local_branch_error_ : local_project_error_).reset();
-    refresh_active_repo_snapshot(*result);
-    remember_local_project(*result);
+    if (const auto& stash = result.outcome->stash) {
+        // The user's changes now live in a stash: say which, so they can be found again.
+        Q_EMIT page_.notification_requested(false, QStringLiteral("Local changes stashed"),
+                                            QStringLiteral("Saved as %1").arg(fw::to_qstring(*stash)));
+    }
+    const ActiveLocalRepo& project = result.outcome->project;
+    refresh_active_repo_snapshot(project);
+    remember_local_project(project);
     load_local_project_files(path);
     if (follow_up != LocalBranchFollowUp::None) finish_local_branch_change(follow_up, path);
     notify();
@@ -292,12 +367,18 @@ void GithubPrChanges::finish_local_branch_change(LocalBranchFollowUp follow_up,
                                                  const std::string& path) {
     if (!page_.details_) return;
     const std::string base = page_.details_->base_ref_name;
-    if (follow_up == LocalBranchFollowUp::OpenGitPageAtPrHead) {
-        const auto head = git::head_commit_sha(path);
-        if (!head || !*head || **head != page_.details_->head_sha)
-            return update_to_pr_head(path, false, LocalBranchFollowUp::OpenGitPage);
-    }
-    GitPageHandle::open_pull_request_branch(page_.stores_, path, base);
+    if (follow_up != LocalBranchFollowUp::OpenGitPageAtPrHead)
+        return GitPageHandle::open_pull_request_branch(page_.stores_, path, base);
+    // Where HEAD stands is read on the pool; a clone behind the head is brought to it first.
+    head_check_slot_.replace(
+        fw::spawn_blocking([path] { return git::head_commit_sha(path); })
+            .then(this, [this, path, base, load = page_.load_generation_](
+                            Result<std::optional<std::string>> head) {
+                if (load != page_.load_generation_ || !page_.details_) return;
+                if (!head || !*head || **head != page_.details_->head_sha)
+                    return update_to_pr_head(path, false, LocalBranchFollowUp::OpenGitPage);
+                GitPageHandle::open_pull_request_branch(page_.stores_, path, base);
+            }));
 }
 
 // ---- the clone's files ----------------------------------------------------------------------
@@ -383,6 +464,7 @@ void GithubPrChanges::load_local_project_files(const std::string& path) {
 
 struct GithubPrChanges::LocalFileResult {
     Result<std::string> text;
+    std::optional<FilePreview> preview; // a picture or another binary file
 };
 
 void GithubPrChanges::load_local_file(std::optional<std::string> path) {
@@ -400,6 +482,7 @@ void GithubPrChanges::load_local_file(std::optional<std::string> path) {
         file_preview_enabled_ = false;
     if (!path) {
         page_.file_loading_ = false;
+        reset_file_view();
         clear_diff_editor();
         update_diff_editor_mode();
         refresh_review_threads();
@@ -425,17 +508,21 @@ void GithubPrChanges::load_local_file(std::optional<std::string> path) {
         fw::spawn_blocking([root, relative = *path]() -> LocalFileResult {
             // Only a file inside the clone is read: no absolute path, no "..", no link out.
             const auto inside = path_inside_clone(root, relative);
-            if (!inside) return {fail("The file is not inside the local project")};
+            if (!inside) return {fail("The file is not inside the local project"), std::nullopt};
             const editor::FileSnapshot snapshot = editor::load_file_snapshot(root, *inside);
-            if (snapshot.load_error) return {fail(*snapshot.load_error)};
-            return {snapshot.text};
+            // Its bytes and its name say whether it is a picture or another binary file.
+            auto kind = git_page::read_file_preview(relative, *inside, snapshot, PREVIEW_MAX_SIDE);
+            if (kind.binary) return {std::string(), file_preview_of(std::move(kind))};
+            if (snapshot.load_error) return {fail(*snapshot.load_error), std::nullopt};
+            return {snapshot.text, std::nullopt};
         }).then(this, [this, generation, root, file = *path](LocalFileResult result) {
             if (generation != local_file_generation_ || local_files_root_ != root ||
                 selected_local_file_ != file)
                 return;
             page_.file_loading_ = false;
+            if (diff_editor_->file_path() != file) install_diff_editor(file);
+            file_preview_ = std::move(result.preview);
             if (result.text) {
-                if (diff_editor_->file_path() != file) install_diff_editor(file);
                 diff_editor_->set_read_only_text(*result.text);
             } else {
                 file_error_ = result.text.error().message();

@@ -2,7 +2,9 @@
 
 #include "workspace/github_pr_page/changes_model.h"
 
+#include "core/utf8.h"
 #include "editor/editor.h"
+#include "framework/stores.h"
 #include "workspace/github_pr_page/github_pr_page.h"
 
 namespace nubex::workspace::github_pr_page {
@@ -10,6 +12,8 @@ namespace nubex::workspace::github_pr_page {
 GithubPrChanges::GithubPrChanges(GithubPrDetailsPage& page)
     : QObject(&page), page_(page) {
     install_diff_editor(std::string());
+    // The Git page shows another repository, or the same one changed: the clone is judged again.
+    page_.stores_.observe<ActiveLocalRepoStore>(this, [this] { on_active_repository_changed(); });
 }
 
 GithubPrChanges::~GithubPrChanges() = default;
@@ -66,6 +70,8 @@ void GithubPrChanges::reset() {
 
     recent_local_project_.reset();
     local_project_task_.cancel();
+    stash_check_slot_.cancel();
+    head_check_slot_.cancel();
     local_project_error_.reset();
     local_branch_error_.reset();
     local_files_root_.reset();
@@ -75,6 +81,7 @@ void GithubPrChanges::reset() {
     local_files_.clear();
     cancel_local_file_load();
     file_options_open_ = false;
+    details_head_.reset();
 }
 
 void GithubPrChanges::on_details_changed(bool loaded) {
@@ -83,7 +90,12 @@ void GithubPrChanges::on_details_changed(bool loaded) {
     reload_selected_file();
     load_permalink_snippets(page_.description_code_references_);
     load_thread_root_files();
-    if (content_search_running_) search_file_contents();
+    // A search for a text runs again over the new head's files (and one started before the
+    // details could not read any).
+    const bool head_moved = details_head_ != page_.details_->head_sha;
+    details_head_ = page_.details_->head_sha;
+    if (!utf8::trim_whitespace(search_text_).empty() && (head_moved || content_search_running_))
+        search_file_contents();
     resolve_local_project();
 }
 

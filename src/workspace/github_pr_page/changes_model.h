@@ -40,6 +40,10 @@ class Editor;
 struct NewReviewComment;
 } // namespace nubex::editor
 
+namespace nubex::workspace::git_page {
+struct PreviewKind;
+}
+
 namespace nubex::workspace::github_pr_page {
 
 class GithubPrDetailsPage;
@@ -60,6 +64,8 @@ struct FilePreview {
     std::optional<QImage> image;            // none: a binary file without preview
     std::optional<std::string> decode_error; // a picture that cannot be shown
 };
+// The preview of a file classified as binary (a picture, decoded, or no preview at all).
+FilePreview file_preview_of(git_page::PreviewKind kind);
 
 // The SVG preview: Rendering until the first render of the shown text ends.
 struct SvgRendering {};
@@ -76,6 +82,8 @@ public:
     static constexpr std::size_t SNIPPETS_PER_COMMENT = 8;
     // The pause after a keystroke before the content search starts.
     static constexpr std::chrono::milliseconds SEARCH_DEBOUNCE{250};
+    // The largest side a preview picture is decoded to.
+    static constexpr int PREVIEW_MAX_SIDE = 4096;
 
     explicit GithubPrChanges(GithubPrDetailsPage& page);
     ~GithubPrChanges() override;
@@ -189,7 +197,10 @@ public:
     // or out of date) and a clone is linked, bring the branch into the clone (switching to it,
     // or bringing it to the head; asking before stashing local changes) and open the Git page
     // on it.
-    void confirm_stash_before_git_page();
+    void open_pr_branch_in_git_page();
+    // Whether the clone at `path` can be stashed: it has changes and no merge, rebase or
+    // conflicted file stands in the way (an unreadable status does not). Blocks: pool only.
+    static bool can_stash_local_changes(const std::string& path, bool has_changes);
     void checkout_pr_branch(bool stash, LocalBranchFollowUp follow_up);
     void start_update_to_pr_head(bool stash, LocalBranchFollowUp follow_up);
     void update_to_pr_head(const std::string& path, bool stash, LocalBranchFollowUp follow_up);
@@ -237,12 +248,17 @@ private:
     void reset_file_view();
     // Runs `action` now, or after the user agreed to drop the comment typed in the diff.
     void unless_comment_lost(std::function<void()> action);
+    // A question about the typed comment waits for its answer.
+    bool comment_question_open() const;
     std::optional<std::string> shown_path() const;
 
     // The tree and the search (changes_tree.cpp).
     std::vector<std::string> tree_entries() const;
     void apply_search_result(std::uint64_t generation, std::uint64_t list,
                              ContentSearchOutput result);
+    // `comment_dropped`: the user agreed to lose the comment typed on the open file, so the
+    // rebuild may move the selection away from it.
+    void rebuild_tree(bool comment_dropped);
 
     // Threads (changes_review.cpp).
     void start_snippet_fetch(const markdown::CodeReference& reference);
@@ -257,9 +273,14 @@ private:
     bool matches_pull_request(const ActiveLocalRepo& project) const;
     void remember_local_project(const ActiveLocalRepo& project);
     void refresh_active_repo_snapshot(const ActiveLocalRepo& project);
+    struct BranchResult;
+    void on_active_repository_changed();
+    // Runs `then` with whether the clone can be stashed, read on the pool; dropped when the page
+    // shows another pull request by then.
+    void when_stash_known(const std::string& path, bool has_changes, std::function<void(bool)> then);
     void confirm_stash_before_switch(LocalBranchFollowUp follow_up);
     void finish_local_branch_change(LocalBranchFollowUp follow_up, const std::string& path);
-    void on_branch_result(Result<ActiveLocalRepo> result, const std::string& path,
+    void on_branch_result(BranchResult result, const std::string& path,
                           LocalBranchFollowUp follow_up, bool update);
     void cancel_local_file_load();
 
@@ -284,6 +305,7 @@ private:
     std::optional<std::string> shown_head_ref_;
     std::uint64_t diff_generation_ = 0;
     fw::Task<void> diff_task_;
+    std::weak_ptr<int> comment_question_;
 
     // Tree and search.
     std::vector<kit::TreeItem> tree_items_;
@@ -300,6 +322,7 @@ private:
     bool content_search_running_ = false;
     std::optional<std::unordered_set<std::string>> content_search_matches_;
     std::optional<std::string> content_search_error_;
+    std::optional<std::string> details_head_; // the head of the details last handed over
 
     // Threads.
     std::vector<std::uint64_t> navigation_;
@@ -319,6 +342,8 @@ private:
     fw::TaskSlot checkout_slot_;
     bool updating_to_head_ = false;
     fw::TaskSlot update_slot_;
+    fw::TaskSlot stash_check_slot_;
+    fw::TaskSlot head_check_slot_;
     std::optional<std::string> local_project_error_;
     std::optional<std::string> local_branch_error_;
     std::optional<std::string> local_files_root_;

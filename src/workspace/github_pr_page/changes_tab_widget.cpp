@@ -42,7 +42,6 @@ ChangesTabWidget::ChangesTabWidget(GithubPrDetailsPage& page, QWidget* parent)
                                                              : fw::Propagation::Continue;
     });
     fw::on_action<ToggleDiffView>(this, [this] { page_.changes().set_split_diff_view(); });
-    fw::on_action<ShowFileSearch>(this, [this] { page_.changes().show_file_search(); });
     connect(&changes, &GithubPrChanges::confirm_requested, this,
             [this](const ConfirmDialogSpec& spec, std::function<void()> on_confirm) {
                 if (auto* root = kit::Root::of(this)) open_confirm_dialog(*root, spec, std::move(on_confirm));

@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <utility>
 
+#include <QPointer>
+
 #include "core/text_case.h"
 #include "core/utf8.h"
+#include "editor/editor.h"
 #include "workspace/github_pr_page/changes_search.h"
 #include "workspace/github_pr_page/github_pr_page.h"
 
@@ -23,6 +26,10 @@ std::vector<std::string> GithubPrChanges::visible_entries() const {
 }
 
 void GithubPrChanges::rebuild_file_tree() {
+    rebuild_tree(false);
+}
+
+void GithubPrChanges::rebuild_tree(bool comment_dropped) {
     const std::vector<std::string> visible = visible_entries();
     // With the clone's files shown, only the folders that hold changes start open.
     std::optional<std::set<std::string, std::less<>>> expanded;
@@ -36,13 +43,27 @@ void GithubPrChanges::rebuild_file_tree() {
 
     tree_items_ = std::move(nodes.items);
     ++tree_revision_;
-    tree_selection_ = keep;
-    if (keep) ++tree_reveal_revision_;
     visible_count_ = visible.size();
     comment_counts_ = page_.selected_commit_sha_
                           ? std::unordered_map<std::string, std::size_t>{}
                           : review_comment_counts(page_.review_comments_, files_);
     page_.pending_file_selection_.reset();
+    // The tree no longer lists the file a comment is typed on (a search hides it, a reload
+    // dropped it): the file stays open, its row hidden, until the user agrees to lose the
+    // comment; then the tree's choice is made again.
+    const std::optional<std::string> open = selected_file_path();
+    if (!comment_dropped && open && keep != open && diff_editor_->has_unsent_comment()) {
+        tree_selection_ = open;
+        if (!comment_question_open()) {
+            QPointer<GithubPrChanges> self(this);
+            unless_comment_lost([self] {
+                if (self) self->rebuild_tree(true);
+            });
+        }
+        return notify();
+    }
+    tree_selection_ = keep;
+    if (keep) ++tree_reveal_revision_;
     if (keep) {
         select_file_by_path(*keep);
     } else if (selected_file_) {
@@ -99,6 +120,8 @@ void GithubPrChanges::search_file_contents() {
     // Copies for the pool: the entries, the texts fetched so far, the sources, the client.
     ContentSearchInput input;
     input.entries.reserve(entries.size());
+    input.sources =
+        file_source_refs(page_.details_, page_.selected_commit_sha_, page_.commits_by_sha_);
     for (const auto& path : entries) {
         const auto it = files_.find(path);
         if (it == files_.end()) {
@@ -106,11 +129,11 @@ void GithubPrChanges::search_file_contents() {
             continue;
         }
         input.entries.emplace_back(path, *it->second);
-        if (const auto c = file_contents_cache_.find(path); c != file_contents_cache_.end())
+        // Texts read at an older head (the diff on screen keeps them) are read again.
+        if (const auto c = file_contents_cache_.find(path);
+            c != file_contents_cache_.end() && (!input.sources || c->second.head_ref == input.sources->head_ref))
             input.cached.emplace(path, c->second);
     }
-    input.sources =
-        file_source_refs(page_.details_, page_.selected_commit_sha_, page_.commits_by_sha_);
     if (local_project_ready() && local_files_root_) input.local_root = local_files_root_;
     input.lower_query = text_case::to_lower(query);
     content_search_running_ = true;

@@ -282,6 +282,17 @@ std::set<std::string, std::less<>> changed_file_ancestors(const ChangedFiles& fi
 
 // ---- the local clone --------------------------------------------------------------------------
 
+bool needs_local_branch_work(const std::optional<api::GithubPullRequestMergeReadiness>& readiness,
+                             const std::optional<api::GithubPullRequestChecksSummary>& checks) {
+    if (readiness) {
+        const std::string state =
+            text_case::to_lower_ascii(utf8::trim_whitespace(readiness->mergeable_state.value_or("")));
+        if (state == "dirty" || state == "behind") return true;
+    }
+    return checks && checks->requires_up_to_date_branch &&
+           (!readiness || readiness->status != api::GithubPullRequestMergeReadinessStatus::Blocked);
+}
+
 std::optional<std::string> path_inside_clone(const std::string& root, std::string_view relative) {
     if (relative.empty() || relative.front() == '/' || relative.find('\\') != std::string_view::npos)
         return std::nullopt;

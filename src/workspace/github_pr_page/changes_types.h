@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "api/records/checks.h"
 #include "api/records/pull_requests.h"
 #include "api/records/reactions_comments.h"
 #include "editor/core/review_comment.h"
@@ -140,6 +141,12 @@ ChangesTree build_changes_tree(std::span<const std::string> entries,
 std::set<std::string, std::less<>> changed_file_ancestors(const ChangedFiles& files);
 
 // ---- the local clone --------------------------------------------------------------------------
+
+// Whether the pull request needs work on its branch in a clone: its mergeable state (trimmed,
+// ASCII lower case) is "dirty" or "behind"; or its checks require the branch to be up to date
+// while the readiness is unknown or not blocked.
+bool needs_local_branch_work(const std::optional<api::GithubPullRequestMergeReadiness>& readiness,
+                             const std::optional<api::GithubPullRequestChecksSummary>& checks);
 
 // The file `relative` of the clone at `root`, when it stays inside the clone: a relative path
 // without "..", empty or absolute parts, whose real location (links followed) is under the

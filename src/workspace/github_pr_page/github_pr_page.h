@@ -207,7 +207,7 @@ public:
     // What the Overview shows and writes; the page pushes its loads into it.
     PrOverview& overview() const { return *overview_; }
     // Another pull request waits to be opened until the user agrees to drop the text typed on
-    // the Overview (`leave_confirmation_requested`).
+    // the Overview or in the diff (`leave_confirmation_requested`).
     bool leave_pending() const { return pending_open_.has_value(); }
     // The user's answer: open the waiting pull request and drop the text, or stay.
     void answer_leave(bool leave);
@@ -219,7 +219,8 @@ Q_SIGNALS:
     void pull_request_opened();
     // The tab changed to Changes: the view focuses the file tree now and at the next frame.
     void changes_tab_shown();
-    // Opening another pull request would drop text typed on the Overview: the view asks.
+    // Opening another pull request would drop text typed on the Overview or in the diff: the
+    // view asks.
     void leave_confirmation_requested();
 
 private:
@@ -388,6 +389,8 @@ private:
         bool from_route = false;
     };
     std::optional<PendingOpen> pending_open_;
+    // The user agreed to drop the typed text: the open that follows asks nothing.
+    bool leave_agreed_ = false;
     std::uint64_t overview_commits_revision_ = 0;
     // What the Overview's code previews were last built from, and the revision they got.
     std::string overview_code_key_;

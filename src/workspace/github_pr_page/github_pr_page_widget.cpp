@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "api/github_shared.h"
+#include "editor/editor.h"
 #include "framework/app_actions.h"
 #include "framework/dispatch.h"
 #include "framework/executor.h"
@@ -21,6 +22,7 @@
 #include "kit/theme.h"
 #include "ui/command_palette.h"
 #include "workspace/github_pr_page/actions_menu.h"
+#include "workspace/github_pr_page/changes_model.h"
 #include "workspace/github_pr_page/changes_tab_widget.h"
 #include "workspace/github_pr_page/github_pr_page.h"
 #include "workspace/github_pr_page/overview_tab_widget.h"
@@ -61,6 +63,15 @@ GithubPrDetailsPageWidget::GithubPrDetailsPageWidget(GithubPrDetailsPage& page, 
     fw::on_action<ShowCommandPalette>(this, [this] { show_command_palette(); });
     fw::on_action<NextPageTab>(this, [this] { page_.switch_tab(); });
     fw::on_action<PreviousPageTab>(this, [this] { page_.switch_tab(); });
+    // The file search, the title bar's button included, and the diff's find bar answer
+    // wherever the focus is on the page; each does something only on the Changes tab.
+    fw::on_action<ShowFileSearch>(this, [this] { page_.changes().show_file_search(); });
+    fw::on_action<editor::Find>(this, [this] {
+        if (page_.active_tab() == GithubPrTab::Changes) page_.changes().diff_editor().open_find();
+    });
+    fw::on_action<editor::CloseFind>(this, [this] {
+        if (page_.active_tab() == GithubPrTab::Changes) page_.changes().diff_editor().close_find();
+    });
     fw::on_action<SwitchToPrBranch>(this, [this] {
         if (page_.local_project_state() == LocalProjectState::OtherBranch) page_.switch_to_pr_branch();
     });

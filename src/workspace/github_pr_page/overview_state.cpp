@@ -2,6 +2,7 @@
 // loaded into them after every change, takes back what the Overview wrote (the pull request's
 // record, its conversation) and does what the Overview asks (reloads, notifications, reports).
 
+#include "editor/editor.h"
 #include "workspace/github_pr_page/changes_model.h"
 #include "workspace/github_pr_page/github_pr_page.h"
 
@@ -41,7 +42,7 @@ void GithubPrDetailsPage::init_overview_state() {
     });
     // A merged pull request is shown again from fresh loads; a refresh keeps what is typed.
     connect(&o, &PrOverview::reload_requested, this, &GithubPrDetailsPage::refresh);
-    connect(&o, &PrOverview::branch_work_requested, this, [this] { changes_->confirm_stash_before_git_page(); });
+    connect(&o, &PrOverview::branch_work_requested, this, [this] { changes_->open_pr_branch_in_git_page(); });
     connect(&o, &PrOverview::details_refresh_requested, this,
             &GithubPrDetailsPage::refresh_details);
     connect(&o, &PrOverview::readiness_reload_requested, this,
@@ -172,7 +173,9 @@ void GithubPrDetailsPage::sync_overview_code() {
 
 bool GithubPrDetailsPage::may_open(const PrRef& ref, const PrOpenTarget& target,
                                    std::optional<GithubPrRef> origin, bool from_route) {
-    if (!pr_ref_ || !overview_->has_unsent_text()) {
+    // Text typed on the Overview and a comment typed in the diff are both lost by leaving.
+    const bool unsent = overview_->has_unsent_text() || changes_->diff_editor().has_unsent_comment();
+    if (!pr_ref_ || !unsent || leave_agreed_) {
         pending_open_.reset();
         return true;
     }
@@ -198,8 +201,10 @@ void GithubPrDetailsPage::answer_leave(bool leave) {
         origin_ref_.reset();
         load_pull_request(pending.ref.owner, pending.ref.repo, pending.ref.number, pending.target);
     } else {
+        leave_agreed_ = true;
         open_pull_request(pending.ref.owner, pending.ref.repo, pending.ref.number,
                           std::move(pending.origin), pending.target);
+        leave_agreed_ = false;
     }
 }
 

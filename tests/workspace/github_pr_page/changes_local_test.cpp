@@ -6,9 +6,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QBuffer>
+#include <QImage>
+
 #include "changes_test_support.h"
 #include "fixture.h"
 #include "git/runner.h"
+#include "workspace/config/config.h"
 #include "workspace/github_pr_page/overview.h"
 
 namespace nubex::workspace::github_pr_page::testing {
@@ -109,6 +113,43 @@ TEST_F(ChangesLocalTest, SwitchingBringsTheCloneToTheHeadAndShowsItsUnchangedFil
     EXPECT_EQ(editor_text(), "# Guide\n");
 }
 
+TEST_F(ChangesLocalTest, APictureOrBinaryFileOfTheCloneShowsAsAPreview) {
+    auto& page = open_changes();
+    auto& c = page.changes();
+    c.switch_to_pr_branch();
+    settle();
+    c.set_show_unchanged_files(true);
+    settle();
+    ASSERT_TRUE(page.show_unchanged_files());
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    clone_.write("logo.png", png.toStdString());
+    clone_.write("blob.bin", std::string("\x01\x00\x02\xff binary", 11));
+
+    c.load_local_file("logo.png");
+    settle();
+    ASSERT_TRUE(c.file_preview());
+    ASSERT_TRUE(c.file_preview()->image);
+    EXPECT_EQ(c.file_preview()->image->size(), QSize(40, 20));
+    EXPECT_EQ(c.file_error(), std::nullopt);
+    EXPECT_FALSE(c.split_applicable());
+
+    c.load_local_file("blob.bin");
+    settle();
+    ASSERT_TRUE(c.file_preview());
+    EXPECT_FALSE(c.file_preview()->image); // "Binary file preview is not available."
+    EXPECT_EQ(c.file_error(), std::nullopt);
+
+    // A text file shows as text again.
+    c.load_local_file("docs/guide.md");
+    settle();
+    EXPECT_FALSE(c.file_preview());
+    EXPECT_EQ(editor_text(), "# Guide\n");
+}
+
 TEST_F(ChangesLocalTest, OnlyFilesInsideTheCloneOpen) {
     auto& page = open_changes();
     auto& c = page.changes();
@@ -150,16 +191,139 @@ TEST_F(ChangesLocalTest, ChangesAreStashedOnlyWhenTheUserAgrees) {
                      [&](const ConfirmDialogSpec& spec, std::function<void()> go) {
                          asked.emplace_back(spec, std::move(go));
                      });
+    std::vector<std::pair<QString, QString>> told;
+    QObject::connect(&page, &GithubPrDetailsPage::notification_requested,
+                     [&](bool error, const QString& title, const QString& message) {
+                         EXPECT_FALSE(error);
+                         told.emplace_back(title, message);
+                     });
     c.switch_to_pr_branch();
+    settle();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].first.title, "Stash changes before switching branches?");
-    settle();
     EXPECT_EQ(branch(), "main"); // nothing until the user agrees
     EXPECT_EQ(clone_.read("docs/guide.md"), "# Guide, edited\n");
+    EXPECT_TRUE(told.empty());
     asked[0].second();
     settle();
     EXPECT_EQ(branch(), "feature/rework-42");
-    EXPECT_NE(clone_.git({"stash", "list"}).find("WIP on main"), std::string::npos);
+    const std::string stashes = clone_.git({"stash", "list"});
+    EXPECT_NE(stashes.find("WIP on main"), std::string::npos);
+    // The window says a stash was made, and which.
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first, "Local changes stashed");
+    EXPECT_EQ(told[0].second.toStdString(), "Saved as " + stashes.substr(0, stashes.find('\n')));
+}
+
+TEST(CanStashLocalChanges, OnlyChangesOutsideAMergeARebaseAndConflictsCanBeStashed) {
+    const auto conflicted_merge = [](TestRepo& r) { r.start_conflicted_merge(); };
+    const auto conflicted_rebase = [](TestRepo& r) {
+        r.start_conflicted_merge();
+        r.git({"merge", "--abort"});
+        EXPECT_NE(r.git_raw({"rebase", "other"}).exit_code, 0);
+    };
+    // A stash that stops on a conflict leaves conflicted files with no merge going on.
+    const auto conflicted_stash = [](TestRepo& r) {
+        r.write("f.txt", "base\n");
+        r.commit_all("base");
+        r.write("f.txt", "stashed\n");
+        r.git({"stash", "push", "-q"});
+        r.write("f.txt", "committed\n");
+        r.commit_all("later");
+        (void)r.git_raw({"stash", "pop"});
+    };
+    const auto edited = [](TestRepo& r) {
+        r.write("f.txt", "base\n");
+        r.commit_all("base");
+        r.write("f.txt", "edited\n");
+    };
+    struct Case {
+        const char* name;
+        std::function<void(TestRepo&)> make;
+        bool has_changes;
+        bool can_stash;
+    };
+    const Case cases[] = {
+        {"edited", edited, true, true},
+        {"nothing to stash", edited, false, false},
+        {"merge in progress", conflicted_merge, true, false},
+        {"rebase in progress", conflicted_rebase, true, false},
+        {"conflicted files", conflicted_stash, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRepo repo;
+        c.make(repo);
+        EXPECT_EQ(GithubPrChanges::can_stash_local_changes(repo.root(), c.has_changes), c.can_stash);
+    }
+    // A status that cannot be read does not stand in the way.
+    TempDir not_a_repository;
+    EXPECT_TRUE(GithubPrChanges::can_stash_local_changes(not_a_repository.str(), true));
+}
+
+TEST_F(ChangesLocalTest, TheBranchWorkOpensTheGitPageWithoutAStashWhileAMergeIsUnderway) {
+    std::string readiness = test::generate_pr_fixture(small_).merge_readiness;
+    replace_all(readiness, "\"mergeable_state\":\"clean\"", "\"mergeable_state\":\"dirty\"");
+    answer(42, "/merge-readiness", 200, readiness);
+    // The clone is on another branch in the middle of a merge that stopped on a conflict.
+    clone_.git({"checkout", "-q", "-b", "side"});
+    clone_.write("src/lib.rs", "fn side() {}\n");
+    clone_.commit_all("side");
+    clone_.git({"checkout", "-q", "main"});
+    clone_.write("src/lib.rs", "fn mine() {}\n");
+    clone_.commit_all("mine");
+    EXPECT_NE(clone_.git_raw({"merge", "side"}).exit_code, 0);
+    publish_clone(true);
+    auto& page = open_changes();
+    std::vector<std::string> asked;
+    QObject::connect(&page.changes(), &GithubPrChanges::confirm_requested,
+                     [&](const ConfirmDialogSpec& spec) { asked.push_back(spec.title); });
+    ASSERT_EQ(page.changes().local_project().state, LocalProjectState::OtherBranch);
+    page.overview().request_branch_work();
+    settle();
+    // Nothing offered that git would refuse: the Git page opens on the merge as it stands.
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(location(), "/git");
+    EXPECT_EQ(branch(), "main");
+    EXPECT_EQ(clone_.git({"stash", "list"}), "");
+    EXPECT_TRUE(clone_.exists(".git/MERGE_HEAD"));
+}
+
+TEST_F(ChangesLocalTest, AStillRunningCloneSearchIsKeptAndAnActiveRepositoryChangeSearchesAgain) {
+    TestRepo elsewhere; // no GitHub remote: it never matches
+    const auto make_active = [this](const std::string& path) {
+        ActiveLocalRepo repo;
+        repo.repo_path = path;
+        ActiveLocalRepoStore::set(stores_, repo);
+    };
+    // Another clone of the pull request's repository, opened before.
+    TestRepo recent;
+    recent.write("a.txt", "a\n");
+    recent.commit_all("a");
+    recent.git({"remote", "add", "origin", "git@github.com:Acme/Web.git"});
+    config::record_recent_repository(recent.root());
+    auto& page = open_changes(); // the clone is the active repository: no search
+    auto& c = page.changes();
+    EXPECT_FALSE(c.recent_local_project());
+    EXPECT_FALSE(page.local_project_resolved());
+
+    // The Git page moves to another repository: the clone is looked up among the recent ones.
+    make_active(elsewhere.root());
+    settle();
+    ASSERT_TRUE(c.recent_local_project());
+    EXPECT_EQ(c.recent_local_project()->repo_path, recent.root());
+    EXPECT_EQ(c.local_project().state, LocalProjectState::OtherBranch);
+
+    // A search under way goes on when the clone becomes active, and its find stays of use once
+    // the Git page moves away again.
+    c.resolve_local_project();
+    EXPECT_FALSE(c.recent_local_project());
+    publish_clone(false);
+    make_active(elsewhere.root());
+    settle();
+    ASSERT_TRUE(c.recent_local_project());
+    EXPECT_TRUE(page.local_project_resolved());
+    EXPECT_EQ(c.local_project().path, recent.root());
 }
 
 TEST_F(ChangesLocalTest, TheOverviewsBranchWorkBringsTheBranchIntoTheCloneAndOpensTheGitPage) {

@@ -148,5 +148,40 @@ TEST(ChangesRules, TheTreeListsChangedFilesAndTheClonesNarrowedByTheSearch) {
     EXPECT_EQ(changed_file_ancestors(files), (std::set<std::string, std::less<>>{"b", "src"}));
 }
 
+TEST(ChangesRules, BranchWorkIsNeededWhenConflictedBehindOrRequiredUpToDateAndNotBlocked) {
+    using Status = api::GithubPullRequestMergeReadinessStatus;
+    const auto readiness = [](std::optional<std::string> state, Status status) {
+        api::GithubPullRequestMergeReadiness r;
+        r.mergeable_state = std::move(state);
+        r.status = status;
+        return std::optional(r);
+    };
+    const auto checks = [](bool requires_up_to_date) {
+        api::GithubPullRequestChecksSummary c;
+        c.requires_up_to_date_branch = requires_up_to_date;
+        return std::optional(c);
+    };
+    struct Case {
+        const char* name;
+        std::optional<api::GithubPullRequestMergeReadiness> readiness;
+        std::optional<api::GithubPullRequestChecksSummary> checks;
+        bool needed;
+    };
+    const Case cases[] = {
+        {"conflicts", readiness("dirty", Status::Blocked), std::nullopt, true},
+        {"behind, any case and blanks", readiness(" BEHIND ", Status::Blocked), std::nullopt, true},
+        {"clean", readiness("clean", Status::Ready), checks(false), false},
+        {"nothing loaded", std::nullopt, std::nullopt, false},
+        {"rules ask for an up-to-date branch, no readiness", std::nullopt, checks(true), true},
+        // The checks count also once the readiness is loaded, unless it is blocked.
+        {"rules ask, readiness not blocked", readiness("unstable", Status::Ready), checks(true), true},
+        {"rules ask, readiness blocked", readiness("blocked", Status::Blocked), checks(true), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(needs_local_branch_work(c.readiness, c.checks), c.needed);
+    }
+}
+
 } // namespace
 } // namespace nubex::workspace::github_pr_page

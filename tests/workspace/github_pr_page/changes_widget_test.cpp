@@ -2,6 +2,7 @@
 // header and faces, and the previews.
 
 #include <QBuffer>
+#include <QSplitterHandle>
 
 #include "../github_page/home_widget_support.h"
 #include "changes_test_support.h"
@@ -12,6 +13,9 @@
 #include "kit/root.h"
 #include "kit/theme.h"
 #include "kit/tree_view.h"
+#include "kit/resizable_panels.h"
+#include "framework/app_actions.h"
+#include "framework/dispatch.h"
 #include "markdown/markdown_view.h"
 #include "workspace/github_pr_page/changes_diff_pane.h"
 #include "workspace/github_pr_page/changes_style.h"
@@ -206,6 +210,102 @@ TEST_F(ChangesWidgetTest, PicturesBinariesAndPreviewsTakeThePane) {
     settle();
     EXPECT_TRUE(find("github-pr-binary-preview"));
     EXPECT_FALSE(find("github-pr-image-preview"));
+}
+
+TEST_F(ChangesWidgetTest, TheMarkdownPreviewAndTheDiffShareThePaneAcrossADraggableDivider) {
+    std::string text = "# Title\n\n";
+    for (int i = 0; i < 40; ++i) text += "A paragraph with a long line of words in it, number " + std::to_string(i) + ".\n\n";
+    serve_files({{"README.md"}});
+    serve_pair("README.md", "# Old\n", text);
+    for (const QSize size : {QSize(1200, 800), QSize(1000, 700)}) {
+        SCOPED_TRACE(size.width());
+        show_page();
+        root_->resize(size);
+        settle();
+        auto* preview = find<kit::Button>("pr-markdown-preview");
+        ASSERT_TRUE(preview);
+        QTest::mouseClick(preview, Qt::LeftButton);
+        settle();
+        auto* face = find<kit::ResizablePanels>("github-pr-markdown-preview");
+        ASSERT_TRUE(face);
+        const QList<int> sizes = face->sizes();
+        ASSERT_EQ(sizes.size(), 2);
+        // Each side gets a width to read in, not a strip.
+        EXPECT_GE(sizes[0], 240);
+        EXPECT_GE(sizes[1], 240);
+        EXPECT_LE(std::abs(sizes[0] - sizes[1]), 2);
+        // The divider moves when dragged.
+        QSplitterHandle* handle = face->handle(1);
+        ASSERT_TRUE(handle);
+        EXPECT_GE(handle->width(), 5);
+        const QPoint grab = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, grab);
+        QMouseEvent move(QEvent::MouseMove, QPointF(grab + QPoint(-30, 0)),
+                         handle->mapToGlobal(QPointF(grab + QPoint(-30, 0))), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grab + QPoint(-30, 0));
+        EXPECT_NEAR(face->sizes()[0], sizes[0] - 30, 2) << sizes[0] << " " << sizes[1];
+        root_.reset();
+        page_.reset();
+    }
+}
+
+TEST_F(ChangesWidgetTest, FindAndTheFileSearchAnswerWithTheFocusInTheFileTree) {
+    show_two_files();
+    auto& c = page_->changes();
+    kit::TreeView* tree = widget_->changes_tab()->file_tree();
+    tree->setFocus();
+    ASSERT_TRUE(tree->hasFocus());
+    // Ctrl+F, as the key dispatcher offers it along the focus path.
+    fw::dispatch_action(tree, editor::Find{});
+    settle();
+    EXPECT_TRUE(c.diff_editor().find_open());
+    c.diff_editor().close_find();
+
+    // The title bar's button hands the action to the page's view, not to the focused widget.
+    std::vector<std::vector<std::string>> searched;
+    QObject::connect(&c, &GithubPrChanges::file_search_requested,
+                     [&](std::vector<std::string> paths) { searched.push_back(std::move(paths)); });
+    fw::dispatch_action(widget_, ShowFileSearch{});
+    ASSERT_EQ(searched.size(), 1u);
+    EXPECT_EQ(searched[0], (std::vector<std::string>{"a.txt", "b.txt"}));
+    // On the Overview it does nothing.
+    page_->set_active_tab(GithubPrTab::Overview);
+    fw::dispatch_action(widget_, ShowFileSearch{});
+    EXPECT_EQ(searched.size(), 1u);
+}
+
+TEST_F(ChangesWidgetTest, TheTabOpensWithTheSelectedFilesFoldersInView) {
+    // Three folders deep, after enough files to push it below the first screen.
+    std::vector<FileSpec> files;
+    for (int i = 0; i < 60; ++i) files.emplace_back("a/file" + std::to_string(100 + i) + ".txt");
+    files.emplace_back("z/deep/er/target.txt");
+    serve_files(files);
+    serve_pair("z/deep/er/target.txt", "x\n", "y\n");
+    // Opened on the Overview: the tree is laid out only when the tab shows.
+    page_ = make_page();
+    root_ = std::make_unique<kit::Root>();
+    root_->resize(1000, 700);
+    widget_ = new GithubPrDetailsPageWidget(*page_);
+    root_->set_view(widget_);
+    root_->show();
+    (void)QTest::qWaitForWindowExposed(root_.get());
+    open(*page_, 42);
+    settle();
+    page_->changes().choose_path("z/deep/er/target.txt");
+    settle();
+    page_->set_active_tab(GithubPrTab::Changes);
+    settle();
+    kit::TreeView* tree = widget_->changes_tab()->file_tree();
+    ASSERT_TRUE(tree->isVisible());
+    const QRect viewport = tree->viewport()->rect();
+    for (const char* id : {"z", "z/deep", "z/deep/er", "z/deep/er/target.txt"}) {
+        SCOPED_TRACE(id);
+        const QRect row = tree->row_rect(id);
+        ASSERT_FALSE(row.isEmpty());
+        EXPECT_TRUE(viewport.contains(row)) << row.top() << " in " << viewport.height();
+    }
 }
 
 } // namespace
