@@ -89,5 +89,37 @@ TEST_F(ChangesSearchTest, TextsOfAnOlderListNeverEnterTheCache) {
     EXPECT_TRUE(c.content_search_matches()->contains("c.txt"));
 }
 
+TEST_F(ChangesSearchTest, ASetSearchRunsAgainWhenTheHeadMovesAndNotForTheSameHead) {
+    auto& page = open_changes();
+    auto& c = page.changes();
+    c.set_search_text("needle");
+    executor_.advance(GithubPrChanges::SEARCH_DEBOUNCE);
+    settle();
+    ASSERT_EQ(c.visible_entries(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+    page.set_active_tab(GithubPrTab::Overview); // a refresh here reloads no files
+
+    // The same head: nothing is read again.
+    backend_.clear_requests();
+    page.refresh_details();
+    settle();
+    EXPECT_TRUE(file_reads().empty());
+
+    // A new head whose d.txt now holds the text, and whose a.txt (in the cache, read at the
+    // old head) no longer does.
+    test::PrFixtureOptions moved = small_;
+    moved.commits = small_.commits + 1;
+    const std::string new_head = test::pr_head_sha(moved);
+    ASSERT_NE(new_head, head_);
+    answer(42, "", 200, test::generate_pr_fixture(moved).details);
+    serve_text("a.txt", new_head, "no longer\n");
+    serve_text("b.txt", new_head, "NEEDLE in b\n");
+    serve_text("d.txt", new_head, "a needle now\n");
+    page.refresh_details();
+    settle();
+    ASSERT_EQ(page.details()->head_sha, new_head);
+    ASSERT_TRUE(c.content_search_matches());
+    EXPECT_EQ(*c.content_search_matches(), (std::unordered_set<std::string>{"b.txt", "c.txt", "d.txt"}));
+}
+
 } // namespace
 } // namespace nubex::workspace::github_pr_page::testing
