@@ -41,6 +41,7 @@ void WidgetList::reset() {
     index_.clear();
     anchor_key_.clear();
     anchor_offset_ = 0;
+    anchor_at_end_ = false;
     shown_.reset();
     laying_out_ = true;
     verticalScrollBar()->setValue(0);
@@ -133,6 +134,8 @@ std::optional<int> WidgetList::row_at(int y) const {
 void WidgetList::remember_anchor() {
     if (keys_.empty()) return;
     const int value = verticalScrollBar()->value();
+    const int maximum = verticalScrollBar()->maximum();
+    anchor_at_end_ = maximum > 0 && value >= maximum;
     const auto row = row_at(0);
     const int i = row ? *row : (value <= 0 ? 0 : row_count() - 1);
     anchor_key_ = keys_[i];
@@ -140,6 +143,14 @@ void WidgetList::remember_anchor() {
 }
 
 void WidgetList::restore_anchor() {
+    if (anchor_at_end_) {
+        // The end stays in view: rows measured taller or shorter than estimated move what is
+        // above it, not the view.
+        laying_out_ = true;
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        laying_out_ = false;
+        return;
+    }
     const int i = index_of_key(anchor_key_);
     if (i < 0) return;
     const int height = rows_.value(anchor_key_).height;
@@ -156,8 +167,9 @@ void WidgetList::layout_rows() {
     std::optional<std::pair<int, int>> shown;
     bool built_changed = false;
     // Building rows measures them; a measured height that differs from the estimate moves the
-    // rows below, so the range is settled again (a few passes always suffice in practice).
-    for (int pass = 0; pass < 4; ++pass) {
+    // rows below, so the range is settled again. Each pass that moves rows has built at least
+    // one row, so the passes end; a view kept at the end may take a pass per row it uncovers.
+    for (int pass = 0; pass <= row_count(); ++pass) {
         shown.reset();
         const int top = verticalScrollBar()->value();
         const int bottom = top + viewport()->height();

@@ -36,7 +36,9 @@ public:
 // a margin around it) have widgets; a row's height is measured from its widget at the list's
 // width and measured again whenever the row's layout changes. The row holding the keyboard
 // focus keeps its widget while scrolled away, so typing is never lost to scrolling. The top
-// row in view stays in place when rows above it change height or when rows are reloaded.
+// row in view stays in place when rows above it change height or when rows are reloaded; a
+// view scrolled to the very end (the scroll bar's thumb dragged down, say) stays at the end
+// while the rows it brings into view replace their estimated heights with measured ones.
 class WidgetList final : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -110,6 +112,7 @@ private:
     std::optional<std::pair<int, int>> shown_;
     QString anchor_key_;
     int anchor_offset_ = 0;  // how far the view's top lies below the anchor row's top
+    bool anchor_at_end_ = false;  // the view showed the end of the rows
     int overscan_ = 200;
     int width_ = 0;
     bool measure_pending_ = false;

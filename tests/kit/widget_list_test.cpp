@@ -1,5 +1,7 @@
 #include "kit/widget_list.h"
 
+#include "scroll_bar_drag.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -216,4 +218,44 @@ TEST(WidgetList, TheWheelScrollsTheRows) {
     QApplication::sendEvent(list.viewport(), &wheel);
     EXPECT_GT(list.verticalScrollBar()->value(), 0);
     EXPECT_GT(list.shown_rows()->first, 0);
+}
+
+TEST(WidgetList, DraggingTheThumbToAnEndShowsThatEndAlthoughRowsAreTallerThanEstimated) {
+    // Rows estimated at 30 px are 40 to 60 px, every seventh 200 px: each drag measures rows
+    // that push the end further down.
+    Rows rows = numbered(500);
+    for (std::size_t i = 0; i < rows.rows.size(); i += 7) rows.rows[i].height = 200;
+    Shown shown(rows);
+    WidgetList& list = shown.list;
+    QScrollBar& bar = *list.verticalScrollBar();
+    const int view = list.viewport()->height();
+    // The bar spans the rows as measured, and its thumb stands where the view is.
+    auto thumb_matches_view = [&] {
+        EXPECT_EQ(bar.maximum(), list.content_height() - view);
+        EXPECT_EQ(bar.sliderPosition(), bar.value());
+    };
+
+    for (const double past_end : {1.0, 1.2}) {
+        SCOPED_TRACE(past_end);
+        nubex::test::drag_scroll_thumb(bar, past_end);
+        EXPECT_EQ(bar.value(), bar.maximum());
+        ASSERT_NE(list.row_widget(499), nullptr);
+        EXPECT_EQ(list.row_rect(499).bottom(), view - 1);
+        thumb_matches_view();
+
+        nubex::test::drag_scroll_thumb(bar, -0.2);
+        EXPECT_EQ(bar.value(), 0);
+        ASSERT_NE(list.row_widget(0), nullptr);
+        EXPECT_EQ(list.row_rect(0).top(), 0);
+        thumb_matches_view();
+    }
+
+    // A drag to the middle leaves the rows in view where they were drawn once measured.
+    nubex::test::drag_scroll_thumb(bar, 0.5);
+    QApplication::processEvents();
+    const int top = *list.row_at(0);
+    const QRect before = list.row_rect(top);
+    QApplication::processEvents();
+    EXPECT_EQ(list.row_rect(top), before);
+    EXPECT_EQ(list.row_widget(top)->geometry(), before);
 }
