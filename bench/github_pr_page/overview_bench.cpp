@@ -1,7 +1,8 @@
 // The pull-request Overview's speed with a long conversation: 500 timeline items (commits,
 // issue comments, reviews) and 300 review-comment threads with replies. Building the timeline
-// and the list up to its first painted frame, painting frames while it scrolls, and repainting
-// after a reaction toggle (the server's answer is not part of it: the toggle shows at once).
+// and the list up to its first painted frame (target: under 100 ms, also with 100 KB bodies),
+// painting frames while it scrolls, and repainting after a reaction toggle (the server's answer
+// is not part of it: the toggle shows at once).
 
 #include <QApplication>
 #include <QEvent>
@@ -16,7 +17,9 @@
 
 #include "framework/executor.h"
 #include "kit/widget_list.h"
+#include "markdown/core/parse_cache.h"
 #include "workspace/github_pr_page/overview.h"
+#include "workspace/github_pr_page/overview_bodies.h"
 #include "workspace/github_pr_page/overview_widget.h"
 
 namespace {
@@ -94,17 +97,55 @@ Conversation long_conversation() {
     return c;
 }
 
+// A body of about `bytes` of every common kind of Markdown.
+std::string long_body(std::size_t bytes) {
+    std::string body = "## Notes\n";
+    for (int i = 0; body.size() < bytes; ++i) {
+        body += "\n### Part " + std::to_string(i) + "\n\nThe **reader** keeps its place; " +
+                "see `layout()` and the [docs](https://example.com/" + std::to_string(i) +
+                ").\n\n- one\n- two\n\n```cpp\nint f() { return " + std::to_string(i) +
+                "; }\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |\n";
+    }
+    return body;
+}
+
+// The conversation with its description and every tenth issue comment 100 KB long.
+Conversation with_long_bodies(Conversation c) {
+    for (std::size_t i = 0; i < c.issue_comments.size(); i += 10)
+        c.issue_comments[i].body = long_body(100'000) + std::to_string(i);
+    return c;
+}
+
+// What the page's loads parse on the pool before the Overview sees the conversation.
+struct Parsed {
+    std::shared_ptr<const BodyParses> bodies;
+    markdown::ParsedMarkdown description;
+};
+Parsed parse_as_loaded(const Conversation& c, const std::string& description) {
+    api::GithubPullRequestConversation conversation;
+    conversation.issue_comments = c.issue_comments;
+    conversation.reviews = c.reviews;
+    conversation.review_comments = c.review_comments;
+    return {std::make_shared<const BodyParses>(parse_conversation_bodies(conversation)),
+            markdown::parse_markdown_shared(description)};
+}
+
 struct Page {
     Page() : overview(api::ApiClient{}), widget(overview, {}) {
         widget.resize(1000, 760);
         widget.show();
     }
-    void load(const Conversation& c) {
+    void load(const Conversation& c, const std::string& description = BODIES[1],
+              const Parsed* parsed = nullptr) {
         overview.open(PrRef{"octo", "app", 5});
         api::GithubPullRequestDetails d;
         d.number = 5;
         d.node_id = "PR_5";
-        d.body = BODIES[1];
+        d.body = description;
+        if (parsed) {
+            overview.set_loaded_bodies(parsed->bodies);
+            overview.set_description_parse(description, parsed->description);
+        }
         overview.set_details(d);
         overview.set_commits(c.commits);
         overview.conversation().set_conversation(c.issue_comments, c.reviews, c.review_comments);
@@ -143,6 +184,20 @@ void BM_BuildLongConversation(benchmark::State& state) {
     state.counters["built"] = static_cast<double>(page.widget.list()->shown_rows() ? page.widget.list()->shown_rows()->second + 1 : 0);
 }
 BENCHMARK(BM_BuildLongConversation)->Unit(benchmark::kMillisecond);
+
+// The same with a 100 KB description and thirty 100 KB comments, parsed on the pool with their
+// load as the page does: the first frame lays out only what it shows and parses nothing.
+void BM_BuildLongConversationWithLongBodies(benchmark::State& state) {
+    const Conversation c = with_long_bodies(long_conversation());
+    const std::string description = long_body(100'000);
+    const Parsed parsed = parse_as_loaded(c, description);
+    Page page;
+    for (auto _ : state) {
+        page.load(c, description, &parsed);
+        page.paint();
+    }
+}
+BENCHMARK(BM_BuildLongConversationWithLongBodies)->Unit(benchmark::kMillisecond);
 
 // One frame of scrolling by a wheel step: new rows built as they come into view, then painted.
 void BM_ScrollFrame(benchmark::State& state) {

@@ -52,6 +52,7 @@ MarkdownView::~MarkdownView() = default;
 void MarkdownView::set_markdown(std::string_view source) {
     source_ = std::string(source);
     has_source_ = true;
+    source_parsed_.reset();
     rebuild_blocks();
 }
 
@@ -97,14 +98,19 @@ void MarkdownView::rebuild_blocks() {
     if (has_source_) {
         documents_.clear();
         references_ = options_.code_references;
-        for (MarkdownSegment& segment : split_at_code_references(source_, references_.get())) {
+        auto segments = split_at_code_references(source_, references_.get());
+        const bool whole = segments.size() == 1 && !segments.front().snippet;
+        for (MarkdownSegment& segment : segments) {
             if (segment.snippet) {
                 TopBlock top;
                 top.preview = segment.snippet;
                 blocks_.push_back(std::move(top));
                 continue;
             }
-            ParsedMarkdown parsed = parse_markdown_cached(segment.text);
+            ParsedMarkdown parsed = whole ? source_parsed_ : nullptr;
+            if (!parsed && options_.parsed_source) parsed = options_.parsed_source(segment.text);
+            if (!parsed) parsed = parse_markdown_cached(segment.text);
+            if (whole) source_parsed_ = parsed;
             for (const MarkdownBlock& block : *parsed) {
                 TopBlock top;
                 top.block = &block;

@@ -128,6 +128,9 @@ class MarkdownView final : public QWidget {
     MarkdownViewerState state_;
     std::string source_;
     bool has_source_ = false;
+    // The parse of the whole of `source_`, kept while the source stays: new options (another
+    // set of code previews, another repository) lay the body out again without parsing it.
+    ParsedMarkdown source_parsed_;
     std::vector<ParsedMarkdown> documents_; // keep the blocks that `blocks_` points into
     std::shared_ptr<const CodeReferenceTable> references_;
     std::vector<TopBlock> blocks_;

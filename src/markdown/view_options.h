@@ -5,11 +5,14 @@
 
 #include "api/github_shared_assets.h"
 #include "markdown/core/code_preview.h"
+#include "markdown/core/model.h"
 #include "markdown/links.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace nubex::fw {
@@ -41,6 +44,9 @@ struct MarkdownViewOptions {
     api::github_shared::AssetResolver asset_resolver;
     // Fetched permalink snippets: a line that is exactly such a permalink shows a preview.
     std::shared_ptr<const CodeReferenceTable> code_references;
+    // The parse of a text made beforehand (off the UI thread), or null: the view parses only
+    // what this does not know.
+    std::function<ParsedMarkdown(std::string_view text)> parsed_source;
     // Opens links in the user's programs and takes copied text; without it links only reach
     // `on_link_click` and nothing is copied.
     fw::PlatformServices* platform = nullptr;

@@ -102,6 +102,18 @@ std::string comment_body(Rng& rng, std::size_t index, const PrFixtureOptions& o)
     }
 }
 
+// Markdown of every common kind, repeated until `body` is `bytes` long.
+void grow_body(std::string& body, std::size_t bytes) {
+    for (std::size_t i = 0; body.size() < bytes; ++i) {
+        body += "\n\n### Part " + std::to_string(i) +
+                "\n\nThe **reader** keeps its place while the `writer` appends; see the list:\n\n"
+                "- one item with *emphasis*\n- another with a [link](https://example.com/" +
+                std::to_string(i) + ")\n\n```cpp\nint part_" + std::to_string(i) +
+                "() { return " + std::to_string(i) + "; }\n```\n\n"
+                "| column | value |\n|---|---|\n| a | " + std::to_string(i) + " |";
+    }
+}
+
 std::string description(const PrFixtureOptions& o) {
     std::string body =
         "## Summary\n\nThis pull request reworks **" + std::string(THINGS[o.seed % THINGS.size()]) +
@@ -125,6 +137,7 @@ std::string description(const PrFixtureOptions& o) {
         "/blob/0123456789abcdef0123456789abcdef01234567/src/core/store.cpp#L10-L14\n\n"
         "Thanks @alice and @bob :tada: ✨";
     if (o.hostile_text) body += "\n\n" + std::string(HOSTILE);
+    grow_body(body, o.long_body_bytes);
     return body;
 }
 
@@ -230,11 +243,15 @@ std::string details_reply(const PrFixtureOptions& o, const std::string& head_sha
     w.end_array();
     w.key("requested_reviewers");
     w.begin_array();
-    w.begin_object();
-    api::json_write_field_str(w, "login", "bob");
-    w.key("avatar_url");
-    w.value_null();
-    w.end_object();
+    for (std::size_t i = 0; i <= o.extra_reviewers; ++i) {
+        w.begin_object();
+        std::string login = i == 0 ? "bob" : "reviewer-" + std::to_string(i);
+        if (i % 10 == 5) login = "platform-infrastructure-and-developer-experience-team-" + std::to_string(i);
+        api::json_write_field_str(w, "login", login);
+        w.key("avatar_url");
+        w.value_null();
+        w.end_object();
+    }
     w.end_array();
     api::json_write_field_integer(w, "comments", o.issue_comments);
     api::json_write_field_integer(w, "review_comments", o.review_threads * (1 + o.replies_per_thread));
@@ -407,7 +424,9 @@ std::string conversation_reply(const PrFixtureOptions& o) {
         api::json_write_field_str(w, "node_id", "IC_" + std::to_string(i));
         write_reactions(w, rng);
         api::json_write_field_integer(w, "id", id_base + i);
-        api::json_write_field_str(w, "body", comment_body(rng, i, o));
+        std::string body = comment_body(rng, i, o);
+        if (i == 0) grow_body(body, o.long_body_bytes);
+        api::json_write_field_str(w, "body", body);
         api::json_write_field_str(w, "created_at", stamp(i * 45 + 7));
         api::json_write_field_str(w, "updated_at", stamp(i * 45 + 7));
         write_user(w, "user", LOGINS[(i + 1) % LOGINS.size()]);

@@ -35,6 +35,12 @@ struct PrFixtureOptions {
     bool merged = false;
     // Right-to-left, zero-width and combining text in titles, messages and comments.
     bool hostile_text = false;
+    // The description and the first issue comment grow past this many bytes with more
+    // paragraphs, lists and code (0: their usual size).
+    std::size_t long_body_bytes = 0;
+    // Requested reviewers besides bob, named reviewer-1, reviewer-2, ... (some long team names
+    // among them).
+    std::size_t extra_reviewers = 0;
 };
 
 // The options of the pull request the issue's speed targets name: 500 timeline items, 3 000

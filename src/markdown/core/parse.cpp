@@ -13,6 +13,7 @@
 #include <cmark-gfm-extension_api.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <variant>
@@ -36,6 +37,8 @@ using detail::CmarkParserPtr;
 // The limits of the outermost parse running on this thread; nested parses of details bodies
 // and centred divisions read them here rather than through every reader's signature.
 thread_local const ParseLimits* active_limits = nullptr;
+
+std::atomic<ParseObserver> parse_observer{nullptr};
 
 const ParseLimits& current_limits() {
     static const ParseLimits defaults;
@@ -483,6 +486,8 @@ Blocks parse_markdown(std::string_view source, std::size_t depth) {
     if (depth >= MAX_NESTING_DEPTH) return flattened(source);
     std::string_view rest;
     if (depth == 0) {
+        if (const ParseObserver observer = parse_observer.load(std::memory_order_relaxed))
+            observer(source.size());
         const std::size_t cut = detail::markdown_cut(source, current_limits().max_markdown_bytes);
         rest = source.substr(cut);
         source = source.substr(0, cut);
@@ -495,6 +500,10 @@ Blocks parse_markdown(std::string_view source, std::size_t depth) {
             blocks.push_back(std::move(block));
     }
     return blocks;
+}
+
+void set_parse_observer(ParseObserver observer) {
+    parse_observer.store(observer, std::memory_order_relaxed);
 }
 
 Blocks parse_markdown(std::string_view source, const ParseLimits& limits) {

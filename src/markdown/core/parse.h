@@ -30,4 +30,9 @@ Blocks parse_markdown(std::string_view source, std::size_t depth = 0);
 // The same with other limits than the defaults (tests use small ones).
 Blocks parse_markdown(std::string_view source, const ParseLimits& limits);
 
+// Called on the parsing thread with the source's size before every outermost parse; tests use
+// it to see which thread parses what. None by default; set it while no parse runs.
+using ParseObserver = void (*)(std::size_t source_bytes);
+void set_parse_observer(ParseObserver observer);
+
 } // namespace nubex::markdown

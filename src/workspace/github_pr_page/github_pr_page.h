@@ -31,6 +31,7 @@
 #include "ui/command_table.h"
 #include "workspace/github_pr_page/commit_index.h"
 #include "workspace/github_pr_page/github_pr_types.h"
+#include "workspace/github_pr_page/overview_bodies.h"
 #include "workspace/services/page.h"
 
 class QString;
@@ -239,7 +240,11 @@ private:
     using DetailsResult = Result<LoadedDetails>;
     using CommitsResult = Result<LoadedCommits>;
     using ChecksResult = Result<api::GithubPullRequestChecksSummary>;
-    using ConversationResult = Result<api::GithubPullRequestConversation>;
+    struct LoadedConversation {
+        api::GithubPullRequestConversation conversation;
+        BodyParses bodies;  // parsed with the load, off the UI thread
+    };
+    using ConversationResult = Result<LoadedConversation>;
     using FilterOptionsResult = Result<api::GithubPullRequestFilterOptions>;
     using ReadinessResult = Result<api::GithubPullRequestMergeReadiness>;
     using FilesResult = Result<FilesByPath>;

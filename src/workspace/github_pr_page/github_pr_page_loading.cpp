@@ -5,6 +5,7 @@
 // page re-pointed) clears the flags it set.
 
 #include "workspace/github_pr_page/github_pr_page.h"
+#include "workspace/github_pr_page/overview.h"
 
 #include <algorithm>
 
@@ -142,6 +143,7 @@ void GithubPrDetailsPage::on_details_result(DetailsResult result, bool refresh) 
         description_code_references_ = std::move(result->code_references);
         description_markdown_ = std::move(result->description);
         details_ = std::move(result->details);
+        overview_->set_description_parse(details_->body, description_markdown_);
         // The clone is looked up again for the new details, once.
         local_project_resolved_ = false;
         details_error_.reset();
@@ -257,8 +259,12 @@ void GithubPrDetailsPage::load_conversation(bool with_overview, std::string labe
     review_comment_error_.reset();
     const LoadStamp s = stamp(conversation_runs_);
     conversation_slot_.replace(
-        fw::spawn_blocking([api = api_, ref = *pr_ref_] {
-            return api.get_pull_request_conversation(ref.owner, ref.repo, ref.number);
+        fw::spawn_blocking([api = api_, ref = *pr_ref_]() -> ConversationResult {
+            auto conversation = api.get_pull_request_conversation(ref.owner, ref.repo, ref.number);
+            if (!conversation) return std::unexpected(std::move(conversation).error());
+            // Parsed here: a conversation can hold hundreds of bodies, and long ones.
+            BodyParses bodies = parse_conversation_bodies(*conversation);
+            return LoadedConversation{std::move(*conversation), std::move(bodies)};
         }).then(this, [this, s, with_overview, label](ConversationResult result) {
             if (is_current(s, conversation_runs_))
                 on_conversation_result(std::move(result), with_overview, label);
@@ -275,7 +281,8 @@ void GithubPrDetailsPage::load_conversation(bool with_overview, std::string labe
 void GithubPrDetailsPage::on_conversation_result(ConversationResult result, bool with_overview,
                                                  const std::string& label) {
     if (result) {
-        apply_conversation(std::move(*result));
+        overview_->set_loaded_bodies(std::make_shared<const BodyParses>(std::move(result->bodies)));
+        apply_conversation(std::move(result->conversation));
         add_breadcrumb(label + " PR conversation succeeded");
     } else {
         const std::string text = result.error().message();

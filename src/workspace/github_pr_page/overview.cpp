@@ -46,6 +46,7 @@ PrOverview::PrOverview(api::ApiClient api, QObject* parent)
 }
 
 void PrOverview::open(std::optional<PrRef> ref) {
+    ++generation_;
     conversation_.open(ref);
     merge_.open(ref);
     people_.open(ref);
@@ -53,12 +54,18 @@ void PrOverview::open(std::optional<PrRef> ref) {
     checks_.reset();
     loads_ = {};
     selected_commit_sha_.reset();
+    preview_pieces_task_ = {};
+    ++code_previews_requests_;
     if (code_previews_ || !thread_code_.empty()) {
         // Rows re-read their Markdown options only when there were previews to forget.
         code_previews_.reset();
         thread_code_.clear();
         ++code_previews_revision_;
     }
+    loaded_bodies_.reset();
+    description_text_.reset();
+    description_parsed_.reset();
+    preview_pieces_ = {};
     rebuild_timeline();
 }
 
@@ -156,10 +163,58 @@ void PrOverview::open_repository() {
 
 void PrOverview::set_code_previews(std::shared_ptr<const markdown::CodeReferenceTable> table,
                                    std::unordered_map<std::uint64_t, std::string> thread_code) {
+    ++code_previews_requests_;
+    if (!table || table->empty()) {
+        preview_pieces_task_ = {};
+        return show_code_previews(std::move(table), std::move(thread_code));
+    }
+    // A newer set replaces this task, and with it this set.
+    preview_pieces_task_ =
+        fw::spawn_blocking([texts = shown_texts(), table, known = preview_pieces_] {
+            return parse_preview_pieces(texts, *table, known);
+        }).then(this, [this, table, thread_code = std::move(thread_code)](BodyParses pieces) mutable {
+            preview_pieces_.merge(std::move(pieces));
+            show_code_previews(std::move(table), std::move(thread_code));
+        });
+}
+
+void PrOverview::show_code_previews(std::shared_ptr<const markdown::CodeReferenceTable> table,
+                                    std::unordered_map<std::uint64_t, std::string> thread_code) {
     code_previews_ = std::move(table);
     thread_code_ = std::move(thread_code);
     ++code_previews_revision_;
     notify();
+}
+
+std::vector<std::string> PrOverview::shown_texts() const {
+    std::vector<std::string> texts;
+    if (const auto& d = details(); d && d->body) texts.push_back(*d->body);
+    for (const auto& entry : *timeline_) {
+        const auto* e = std::get_if<TimelineEvent>(&entry);
+        if (!e) continue;
+        if (e->body) texts.push_back(*e->body);
+        for (const auto& r : e->replies) texts.push_back(r.body);
+    }
+    return texts;
+}
+
+void PrOverview::set_loaded_bodies(std::shared_ptr<const BodyParses> bodies) {
+    loaded_bodies_ = std::move(bodies);
+}
+
+void PrOverview::set_description_parse(std::optional<std::string> text,
+                                       markdown::ParsedMarkdown parsed) {
+    description_text_ = std::move(text);
+    description_parsed_ = std::move(parsed);
+}
+
+markdown::ParsedMarkdown PrOverview::parsed_body(std::string_view text) const {
+    if (description_parsed_ && description_text_ == text) return description_parsed_;
+    if (loaded_bodies_) {
+        if (auto parsed = loaded_bodies_->find(text)) return parsed;
+    }
+    if (auto parsed = conversation_.written_bodies().find(text)) return parsed;
+    return preview_pieces_.find(text);
 }
 
 const std::string* PrOverview::thread_code_link(std::uint64_t id) const {
@@ -172,8 +227,9 @@ bool PrOverview::has_unsent_text() const {
 }
 
 void PrOverview::rebuild_timeline() {
-    timeline_ = build_timeline(commits_, conversation_.issue_comments(), conversation_.reviews(),
-                               conversation_.review_comments());
+    timeline_ = std::make_shared<const std::vector<TimelineEntry>>(
+        build_timeline(commits_, conversation_.issue_comments(), conversation_.reviews(),
+                       conversation_.review_comments()));
     ++timeline_revision_;
     notify();
 }
@@ -192,7 +248,9 @@ void PrOverview::take_reactions(const std::string& node_id) {
         if (!groups && rc.node_id == node_id) groups = &rc.reactions;
     }
     if (!groups) return rebuild_timeline();
-    for (auto& entry : timeline_) {
+    // Views may hold the current list: the changed one replaces it.
+    auto timeline = std::make_shared<std::vector<TimelineEntry>>(*timeline_);
+    for (auto& entry : *timeline) {
         auto* e = std::get_if<TimelineEvent>(&entry);
         if (!e) continue;
         if (e->node_id == node_id) e->reactions = *groups;
@@ -200,6 +258,7 @@ void PrOverview::take_reactions(const std::string& node_id) {
             if (reply.node_id == node_id) reply.reactions = *groups;
         }
     }
+    timeline_ = std::move(timeline);
     notify();
 }
 

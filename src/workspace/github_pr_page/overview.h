@@ -18,7 +18,9 @@
 #include "api/records/checks.h"
 #include "api/records/pull_requests.h"
 #include "framework/model.h"
+#include "framework/task.h"
 #include "markdown/core/code_preview.h"
+#include "workspace/github_pr_page/overview_bodies.h"
 #include "workspace/github_pr_page/overview_conversation.h"
 #include "workspace/github_pr_page/overview_merge.h"
 #include "workspace/github_pr_page/overview_people.h"
@@ -81,23 +83,41 @@ public:
     std::vector<std::string> load_error_lines() const;
     bool timeline_loading() const { return loads_.commits_loading || loads_.conversation_loading; }
 
-    const std::vector<TimelineEntry>& timeline() const { return timeline_; }
+    const std::vector<TimelineEntry>& timeline() const { return *timeline_; }
+    // The timeline as it is now, for a view to keep while the model moves on: the entries of
+    // a snapshot never change (a change replaces the whole list).
+    std::shared_ptr<const std::vector<TimelineEntry>> timeline_snapshot() const { return timeline_; }
     // Grows whenever the timeline is built again (entries added, removed or moved); a change
     // of reactions alone keeps it.
     std::uint64_t timeline_revision() const { return timeline_revision_; }
+    // Grows whenever the Overview is re-pointed (`open`): everything a view built or measured
+    // for an earlier generation belongs to another pull request.
+    std::uint64_t generation() const { return generation_; }
     const std::optional<std::string>& selected_commit_sha() const { return selected_commit_sha_; }
 
     // Previews of code: the fetched snippets of permalinks (in the description and the
     // comments) and the code of the review threads, by permalink; and for each thread whose code
-    // is known, the permalink that shows it. The revision grows with every new set.
+    // is known, the permalink that shows it. The bodies a preview cuts into pieces have their
+    // pieces parsed on the pool first; the views see the new set after that.
     void set_code_previews(std::shared_ptr<const markdown::CodeReferenceTable> table,
                            std::unordered_map<std::uint64_t, std::string> thread_code);
+    // Grows with every set given and with `open`.
+    std::uint64_t code_previews_requests() const { return code_previews_requests_; }
+    // The set the views show, and its revision, which grows with every set shown.
     const std::shared_ptr<const markdown::CodeReferenceTable>& code_previews() const {
         return code_previews_;
     }
+    std::uint64_t code_previews_revision() const { return code_previews_revision_; }
     // The permalink showing the code of thread `id`, or null.
     const std::string* thread_code_link(std::uint64_t id) const;
-    std::uint64_t code_previews_revision() const { return code_previews_revision_; }
+
+    // Markdown parsed off the UI thread: the loaded conversation's bodies (from the page's
+    // load), the description (parsed with the details) and the bodies of the Overview's own
+    // writes. The parse of `text` as a view shows it, or null.
+    void set_loaded_bodies(std::shared_ptr<const BodyParses> bodies);
+    const std::shared_ptr<const BodyParses>& loaded_bodies() const { return loaded_bodies_; }
+    void set_description_parse(std::optional<std::string> text, markdown::ParsedMarkdown parsed);
+    markdown::ParsedMarkdown parsed_body(std::string_view text) const;
     void set_selected_commit_sha(std::optional<std::string> sha);
     // A click on a commit row: the page selects the commit and shows the Changes tab.
     void select_commit(const std::string& sha);
@@ -159,12 +179,25 @@ private:
     std::vector<api::GithubPullRequestCommit> commits_;
     std::optional<api::GithubPullRequestChecksSummary> checks_;
     Loads loads_;
-    std::vector<TimelineEntry> timeline_;
+    std::shared_ptr<const std::vector<TimelineEntry>> timeline_ =
+        std::make_shared<const std::vector<TimelineEntry>>();
     std::uint64_t timeline_revision_ = 0;
+    std::uint64_t generation_ = 0;
     std::optional<std::string> selected_commit_sha_;
+    void show_code_previews(std::shared_ptr<const markdown::CodeReferenceTable> table,
+                            std::unordered_map<std::uint64_t, std::string> thread_code);
+    // Every Markdown text the Overview's views show now.
+    std::vector<std::string> shown_texts() const;
+
     std::shared_ptr<const markdown::CodeReferenceTable> code_previews_;
     std::unordered_map<std::uint64_t, std::string> thread_code_;
     std::uint64_t code_previews_revision_ = 0;
+    std::uint64_t code_previews_requests_ = 0;
+    fw::Task<BodyParses> preview_pieces_task_;
+    std::shared_ptr<const BodyParses> loaded_bodies_;
+    std::optional<std::string> description_text_;
+    markdown::ParsedMarkdown description_parsed_;
+    BodyParses preview_pieces_;
     bool checks_expanded_ = false;
     bool local_clone_linked_ = false;
     bool local_clone_busy_ = false;

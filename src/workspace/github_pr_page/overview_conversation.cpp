@@ -2,6 +2,7 @@
 
 #include "api/records/issues.h"
 #include "core/utf8.h"
+#include "workspace/github_pr_page/overview_timeline.h"
 #include "workspace/github_pr_page/page_helpers.h"
 
 namespace nubex::workspace::github_pr_page {
@@ -19,6 +20,24 @@ from_issue_reply(api::GithubIssueDetailsComment c) {
     out.updated_at = std::move(c.updated_at);
     if (c.user) out.user = api::GithubPullRequestIssueCommentUser{c.user->login, c.user->avatar_url};
     return out;
+}
+
+// A write's reply with the body it carries parsed on the pool, so the row that shows the body
+// does not parse it on the UI thread.
+template <typename T> struct Written {
+    Result<T> reply;
+    BodyParses bodies;
+};
+
+std::string_view body_of(const api::GithubIssueDetailsComment& c) {
+    return c.body ? std::string_view(*c.body) : std::string_view();
+}
+std::string_view body_of(const api::GithubPullRequestReviewComment& c) { return c.body; }
+
+template <typename T> Written<T> with_parsed_body(Result<T> reply) {
+    Written<T> written{std::move(reply), {}};
+    if (written.reply) written.bodies.parse(shown_comment_body(body_of(*written.reply)));
+    return written;
 }
 
 // Empties a draft once the server accepted it, unless the user went on typing meanwhile.
@@ -44,6 +63,7 @@ void PrConversation::open(std::optional<PrRef> ref) {
     issue_comments_.clear();
     reviews_.clear();
     review_comments_.clear();
+    written_bodies_ = {};
     comment_draft_.clear();
     issue_comment_sending_ = false;
     issue_comment_error_.reset();
@@ -140,8 +160,11 @@ void PrConversation::create_issue_comment() {
     issue_comment_error_.reset();
     notify();
     requests_.add(fw::spawn_blocking([api = api_, ref = *ref_, body] {
-                      return api.create_issue_comment(ref.owner, ref.repo, ref.number, body);
-                  }).then(this, [this, body](Result<api::GithubIssueDetailsComment> r) {
+                      return with_parsed_body(
+                          api.create_issue_comment(ref.owner, ref.repo, ref.number, body));
+                  }).then(this, [this, body](Written<api::GithubIssueDetailsComment> w) {
+        auto& r = w.reply;
+        written_bodies_.merge(std::move(w.bodies));
         issue_comment_sending_ = false;
         if (!r) {
             fail("github.pr.issue_comment.create", issue_comment_error_, r.error());
@@ -225,8 +248,11 @@ void PrConversation::update_overview_comment() {
     };
     if (target.kind == CommentKind::ReviewComment) {
         requests_.add(fw::spawn_blocking([api = api_, ref = *ref_, id = target.id, text = *body] {
-                          return api.update_review_comment(ref.owner, ref.repo, ref.number, id, text);
-                      }).then(this, [this, finish](Result<api::GithubPullRequestReviewComment> r) {
+                          return with_parsed_body(
+                              api.update_review_comment(ref.owner, ref.repo, ref.number, id, text));
+                      }).then(this, [this, finish](Written<api::GithubPullRequestReviewComment> w) {
+            auto& r = w.reply;
+            written_bodies_.merge(std::move(w.bodies));
             if (!r) {
                 overview_comment_saving_ = false;
                 fail("github.pr.review_comment.update_overview", overview_comment_error_, r.error());
@@ -240,8 +266,11 @@ void PrConversation::update_overview_comment() {
         return;
     }
     requests_.add(fw::spawn_blocking([api = api_, ref = *ref_, id = target.id, text = *body] {
-                      return api.update_issue_comment(ref.owner, ref.repo, ref.number, id, text);
-                  }).then(this, [this, finish](Result<api::GithubIssueDetailsComment> r) {
+                      return with_parsed_body(
+                          api.update_issue_comment(ref.owner, ref.repo, ref.number, id, text));
+                  }).then(this, [this, finish](Written<api::GithubIssueDetailsComment> w) {
+        auto& r = w.reply;
+        written_bodies_.merge(std::move(w.bodies));
         if (!r) {
             overview_comment_saving_ = false;
             fail("github.pr.issue_comment.update", overview_comment_error_, r.error());
@@ -295,9 +324,11 @@ void PrConversation::reply_from_overview() {
     notify();
     const std::uint64_t target = *reply_target_;
     requests_.add(fw::spawn_blocking([api = api_, ref = *ref_, target, body] {
-                      return api.reply_to_review_comment(ref.owner, ref.repo, ref.number, target,
-                                                         body);
-                  }).then(this, [this, target, body](Result<api::GithubPullRequestReviewComment> r) {
+                      return with_parsed_body(api.reply_to_review_comment(
+                          ref.owner, ref.repo, ref.number, target, body));
+                  }).then(this, [this, target, body](Written<api::GithubPullRequestReviewComment> w) {
+        auto& r = w.reply;
+        written_bodies_.merge(std::move(w.bodies));
         overview_reply_sending_ = false;
         if (!r) {
             fail("github.pr.review_comment.reply_overview", overview_reply_error_, r.error());
@@ -412,9 +443,14 @@ void PrConversation::save_description() {
     notify();
     // Its own request: a refresh or another write never cancels a description save.
     requests_.add(fw::spawn_blocking([api = api_, ref = *ref_, text] {
-                      return api.update_pull_request_description(ref.owner, ref.repo, ref.number,
-                                                                 text);
-                  }).then(this, [this](Result<api::GithubPullRequestDescriptionUpdate> r) {
+                      Written<api::GithubPullRequestDescriptionUpdate> w{
+                          api.update_pull_request_description(ref.owner, ref.repo, ref.number, text),
+                          {}};
+                      if (w.reply && w.reply->body) w.bodies.parse(*w.reply->body);
+                      return w;
+                  }).then(this, [this](Written<api::GithubPullRequestDescriptionUpdate> w) {
+        auto& r = w.reply;
+        written_bodies_.merge(std::move(w.bodies));
         description_saving_ = false;
         if (!r) {
             fail("github.pr.description.update", description_error_, r.error());

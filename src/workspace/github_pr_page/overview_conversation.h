@@ -20,6 +20,7 @@
 #include "framework/model.h"
 #include "framework/task.h"
 #include "workspace/github_pr_page/github_pr_types.h"
+#include "workspace/github_pr_page/overview_bodies.h"
 #include "workspace/github_pr_page/overview_rules.h"
 
 namespace nubex::workspace::github_pr_page {
@@ -64,6 +65,8 @@ public:
     const std::vector<api::GithubPullRequestReviewComment>& review_comments() const {
         return review_comments_;
     }
+    // The bodies the writes' replies carried, parsed on the pool.
+    const BodyParses& written_bodies() const { return written_bodies_; }
     // A review the server took (submitted from the review form) joins the conversation.
     void take_review(api::GithubPullRequestReview review);
 
@@ -164,6 +167,7 @@ private:
     std::vector<api::GithubPullRequestIssueComment> issue_comments_;
     std::vector<api::GithubPullRequestReview> reviews_;
     std::vector<api::GithubPullRequestReviewComment> review_comments_;
+    BodyParses written_bodies_;
 
     std::string comment_draft_;
     bool issue_comment_sending_ = false;

@@ -11,11 +11,6 @@ namespace {
 
 using api::GithubPullRequestReviewState;
 
-std::string body_or_placeholder(std::string_view body) {
-    const auto text = utf8::trim_whitespace(body);
-    return std::string(text.empty() ? NO_COMMENT_BODY : text);
-}
-
 // Byte order of the texts, a common prefix putting the shorter first: what std::string's
 // comparison does.
 int compare_times(std::string_view a, std::string_view b) { return a.compare(b); }
@@ -69,6 +64,11 @@ std::uint64_t root_in(const ParentMap& parent, std::uint64_t comment_id) {
 
 } // namespace
 
+std::string shown_comment_body(std::string_view body) {
+    const auto text = utf8::trim_whitespace(body);
+    return std::string(text.empty() ? NO_COMMENT_BODY : text);
+}
+
 std::uint64_t thread_root_id(const std::vector<api::GithubPullRequestReviewComment>& comments,
                              std::uint64_t comment_id) {
     return root_in(parents_of(comments), comment_id);
@@ -85,7 +85,7 @@ issue_comment_events(const std::vector<api::GithubPullRequestIssueComment>& comm
         e.timestamp = c.created_at;
         e.author_login = c.user ? c.user->login : std::string(UNKNOWN_AUTHOR);
         if (c.user) e.author_avatar = c.user->avatar_url;
-        e.body = body_or_placeholder(c.body);
+        e.body = shown_comment_body(c.body);
         e.node_id = c.node_id;
         e.reactions = c.reactions;
         events.push_back(std::move(e));
@@ -142,7 +142,7 @@ review_thread_events(const std::vector<api::GithubPullRequestReviewComment>& com
         e.timestamp = head->created_at;
         e.author_login = head->user.login;
         e.author_avatar = head->user.avatar_url;
-        e.body = body_or_placeholder(head->body);
+        e.body = shown_comment_body(head->body);
         e.node_id = head->node_id;
         e.reactions = head->reactions;
         e.comment_ids.reserve(group.size());
@@ -150,7 +150,7 @@ review_thread_events(const std::vector<api::GithubPullRequestReviewComment>& com
             e.comment_ids.push_back(c->id);
             if (c->id == head->id) continue;
             e.replies.push_back({c->id, c->node_id, c->reactions, c->created_at, c->user.login,
-                                 c->user.avatar_url, body_or_placeholder(c->body)});
+                                 c->user.avatar_url, shown_comment_body(c->body)});
         }
         events.push_back(std::move(e));
     }

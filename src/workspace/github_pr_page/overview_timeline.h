@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -52,6 +53,9 @@ struct TimelineEvent {
 
 // A timeline row: a commit or a conversation item.
 using TimelineEntry = std::variant<api::GithubPullRequestCommit, TimelineEvent>;
+
+// A comment's body as its row shows it: trimmed of white space, NO_COMMENT_BODY when blank.
+std::string shown_comment_body(std::string_view body);
 
 // The id of the thread `comment_id` belongs to: the comment reached by following the reply
 // links. A chain that reaches a comment not loaded leaves the comment a root of its own, and a

@@ -39,6 +39,7 @@ private:
     markdown::MarkdownViewOptions options_;  // as given; the code previews are added
     std::unique_ptr<OverviewRowsDelegate> rows_;
     kit::WidgetList* list_;
+    std::uint64_t shown_generation_ = 0;
     std::uint64_t shown_revision_ = 0;
     std::uint64_t shown_code_revision_ = 0;
 };

@@ -32,8 +32,13 @@ protected:
         Base::TearDown();
     }
 
+    // The widget named `id` on screen, else the first of that name: rows the Overview dropped
+    // (scrolled away, or of the pull request shown before) linger hidden until deleted.
     template <typename T = QWidget> T* find(const QString& id) const {
-        return root_->findChild<T*>(id);
+        const auto all = root_->findChildren<T*>(id);
+        for (T* w : all)
+            if (w->isVisible()) return w;
+        return all.isEmpty() ? nullptr : all.front();
     }
     void click(QWidget* widget) {
         ASSERT_NE(widget, nullptr);
