@@ -1,5 +1,6 @@
 #include "workspace/github_pr_page/github_pr_page_widget.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QStackedWidget>
@@ -91,6 +92,13 @@ GithubPrDetailsPageWidget::GithubPrDetailsPageWidget(GithubPrDetailsPage& page, 
             });
     connect(&page_, &GithubPrDetailsPage::pull_request_opened, this, [this] {
         if (auto* root = kit::Root::of(this)) root->close_sheet();
+        // Opened from elsewhere (a link, a list): once the page is shown the keyboard focus goes
+        // to its content, not to whatever control of the window Qt handed it on the way.
+        fw::executor().post_next_frame(this, [this] {
+            const QWidget* focused = QApplication::focusWidget();
+            if (!isVisible() || (focused && isAncestorOf(focused))) return;
+            if (page_.active_tab() == GithubPrTab::Overview) overview_->focus_content();
+        });
     });
     connect(&kit::theme(), &kit::Theme::changed, this, &GithubPrDetailsPageWidget::sync);
     sync();

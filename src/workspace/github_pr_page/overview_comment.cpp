@@ -84,8 +84,10 @@ CommentEditor::CommentEditor(QString prefix, const QString& placeholder, QWidget
     buttons->addWidget(submit_);
     col->addLayout(buttons);
     connect(input_, &kit::TextInput::changed, this, &CommentEditor::edited);
+    // Ctrl+Enter sends as Save does; what may be sent is the model's to decide, not the
+    // button's, which shows the model's answer only once the last keystroke reached it.
     connect(input_, &kit::TextInput::entered, this, [this](bool secondary) {
-        if (secondary && submit_->isEnabled()) Q_EMIT submitted();
+        if (secondary) Q_EMIT submitted();
     });
     connect(input_, &kit::TextInput::escape_pressed, this, &CommentEditor::cancelled);
     connect(submit_, &kit::Button::clicked, this, &CommentEditor::submitted);
@@ -105,8 +107,10 @@ void CommentEditor::show_state(const std::string& draft, bool busy, bool can_sub
                                const std::optional<std::string>& error) {
     set_text_if_changed(input_, draft);
     submit_->set_loading(busy);
-    submit_->setEnabled(can_submit);
-    cancel_->setEnabled(!busy);
+    // A pressed Save that waits for its answer keeps the focus in the box, where the comment
+    // gets it when the box closes; Qt would hand it to the window's next control.
+    set_enabled_keeping_focus(submit_, can_submit, this);
+    set_enabled_keeping_focus(cancel_, !busy, this);
     show_error(error_, error);
 }
 

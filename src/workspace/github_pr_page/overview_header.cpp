@@ -166,7 +166,9 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
     block->addWidget(label_options_error_);
     // The rows stay at the top when the people column beside them is taller.
     block->addStretch(1);
-    labels_popover_ = new kit::Popover(labels_edit_, kit::Corner::TopLeft);
+    // Hung from the labels row, whose left edge stays put: the edit button moves right with
+    // every label added before it.
+    labels_popover_ = new kit::Popover(labels_row_, kit::Corner::TopLeft);
     labels_popover_->setObjectName(QStringLiteral("pr-labels-popover"));
     auto* labels_content = new QWidget;
     auto* lc = new QVBoxLayout(labels_content);
@@ -186,8 +188,10 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
     connect(labels_edit_, &kit::Button::clicked, labels_popover_, &kit::Popover::toggle);
     connect(label_input_, &kit::TextInput::changed, this,
             [this](const QString& t) { overview_.people().set_label_query(fw::to_std(t)); });
-    connect(label_input_, &kit::TextInput::entered, this,
-            [this] { overview_.people().add_label(fw::to_std(label_input_->text())); });
+    connect(label_input_, &kit::TextInput::entered, this, [this] {
+        label_input_->focus_input();
+        overview_.people().add_label(fw::to_std(label_input_->text()));
+    });
     top->addLayout(block, 1);
 
     // Reviewers and assignees, on the right.
@@ -198,6 +202,9 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
     assignees_ = new PeopleBlock(overview_, false, this);
     user_options_error_ = small_label({}, this, 0.75);
     people_error_ = small_label({}, this, 0.75);
+    // Long failure texts wrap within the column rather than widen it.
+    user_options_error_->setMaximumWidth(PEOPLE_COLUMN_WIDTH);
+    people_error_->setMaximumWidth(PEOPLE_COLUMN_WIDTH);
     for (QWidget* w : std::initializer_list<QWidget*>{reviewers_, assignees_, user_options_error_,
                                                       people_error_}) {
         people->addWidget(w, 0, Qt::AlignRight);
@@ -270,6 +277,7 @@ void OverviewHeader::sync(const TimelineEntry*, bool, bool) {
     // Description and its reactions.
     if (details) {
         description_edit_->setObjectName(QStringLiteral("pr-description-edit-%1").arg(details->number));
+        description_editor_->set_comment_id(details->number);
     }
     const std::string body = details && details->body ? *details->body : std::string();
     const bool editing = c.description_editing();
@@ -278,6 +286,13 @@ void OverviewHeader::sync(const TimelineEntry*, bool, bool) {
         shown_description_ = body;
         description_->set_markdown(body.empty() ? "*No description provided.*" : body);
     }
+    description_edit_->setEnabled(details && !c.conversation_locked());
+    // A saved or cancelled edit hands the keyboard focus to the edit button before the box
+    // goes, rather than letting Qt hand it to the window's next control.
+    const QWidget* focused = window()->focusWidget();
+    if (!editing && focused &&
+        (focused == description_editor_ || description_editor_->isAncestorOf(focused)))
+        description_edit_->setFocus(Qt::OtherFocusReason);
     description_editor_->setVisible(editing);
     if (editing) {
         description_editor_->show_state(
@@ -285,7 +300,7 @@ void OverviewHeader::sync(const TimelineEntry*, bool, bool) {
             !c.conversation_locked() && !utf8::trim_whitespace(c.description_text()).empty(),
             c.description_error());
     }
-    description_edit_->setEnabled(details && !c.conversation_locked());
+
     if (details) {
         description_reactions_->set_id(
             QStringLiteral("pr-overview-description-reaction-%1").arg(details->number));
@@ -326,6 +341,8 @@ void OverviewHeader::sync_meta() {
     updated_->setText(to_qstring(relative(d.updated_at)));
     additions_->set_text(QStringLiteral("+") + QString::number(d.additions));
     deletions_->set_text(QStringLiteral("-") + QString::number(d.deletions));
+    // The change size is never cut: the row keeps the width of its numbers.
+    for (auto* l : {additions_, deletions_}) l->setMinimumWidth(l->sizeHint().width());
     additions_->set_color(success_green());
     deletions_->set_color(kit::theme().danger_text());
     merged_label_->setVisible(d.merged_at.has_value());
@@ -390,7 +407,12 @@ void OverviewHeader::sync_labels() {
         for (const auto& s : suggestions) {
             auto* b = button(QStringLiteral("pr-label-suggestion-") + to_qstring(s), to_qstring(s),
                              label_suggestions_, kit::ButtonVariant::Outline);
-            connect(b, &kit::Button::clicked, this, [this, s] { overview_.people().add_label(s); });
+            // The focus goes back to the input, so more labels can be typed at once; the
+            // button goes with the suggestions rebuilt after the add.
+            connect(b, &kit::Button::clicked, this, [this, s] {
+                label_input_->focus_input();
+                overview_.people().add_label(s);
+            });
             label_suggestions_->layout()->addWidget(b);
         }
     }

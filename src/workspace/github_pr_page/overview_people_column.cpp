@@ -14,9 +14,14 @@
 #include "workspace/github_pr_page/overview_controls.h"
 #include "workspace/github_pr_page/overview_status.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace nubex::workspace::github_pr_page {
 
@@ -26,15 +31,6 @@ namespace {
 
 constexpr int CHIP = 28;
 constexpr int AVATAR = 24;
-
-// Three round placeholders where avatars will be.
-QWidget* avatar_skeletons(QWidget* parent) {
-    auto* w = new QWidget(parent);
-    auto* row = row_layout(w);
-    row->setSpacing(kit::theme().rem_px(0.25));
-    for (int i = 0; i < 3; ++i) row->addWidget(new kit::Skeleton(AVATAR, AVATAR, true, w));
-    return w;
-}
 
 QString reviewer_tooltip(const QString& login, ReviewerStatus state) {
     switch (state) {
@@ -109,9 +105,130 @@ ReviewerChip::ReviewerChip(const api::GithubPullRequestFilterOptionUser& user,
 
 // ---- people block ----
 
+namespace {
+
+constexpr int CHIP_GAP = 4;
+// Rows of avatars shown before "+N more".
+constexpr int CHIP_ROWS = 2;
+constexpr int POPOVER_WIDTH = 300;
+constexpr int POPOVER_LIST_HEIGHT = 240;
+
+// A login or a team name on as many lines as it takes: a name is never cut, however long.
+class WrappedName final : public QWidget {
+public:
+    WrappedName(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
+        QFont f = font();
+        f.setPixelSize(kit::theme().rem_px(0.875));
+        setFont(f);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        setToolTip(text);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        return fontMetrics()
+            .boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), FLAGS, text_)
+            .height();
+    }
+    QSize sizeHint() const override {
+        const int w = std::min(fontMetrics().horizontalAdvance(text_) + 1, POPOVER_WIDTH);
+        return {w, heightForWidth(w)};
+    }
+    QSize minimumSizeHint() const override { return {16, fontMetrics().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(kit::theme().colors().foreground.to_qcolor());
+        p.drawText(rect(), FLAGS, text_);
+    }
+
+private:
+    static constexpr int FLAGS = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWrapAnywhere;
+    QString text_;
+};
+
+// Its content at its own height up to `max_height`, scrolled past it: a popover listing many
+// people stays inside the window instead of growing over the page's header.
+class BoundedScroll final : public QScrollArea {
+public:
+    BoundedScroll(QWidget* content, int max_height, QWidget* parent)
+        : QScrollArea(parent), max_height_(max_height) {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidget(content);
+        content->setAutoFillBackground(false);
+        viewport()->setAutoFillBackground(false);
+        content->installEventFilter(this);
+    }
+    QSize sizeHint() const override {
+        const QWidget* content = widget();
+        const int width = content->sizeHint().width();
+        const int inner = viewport()->width() > 0 ? viewport()->width() : width;
+        const int h = content->hasHeightForWidth() ? content->heightForWidth(inner)
+                                                   : content->sizeHint().height();
+        const int bar = h > max_height_ ? verticalScrollBar()->sizeHint().width() : 0;
+        return {width + bar, std::min(h, max_height_)};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    int max_height_;
+};
+
+QWidget* column_of_rows(QWidget* parent) {
+    auto* w = new QWidget(parent);
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(2);
+    return w;
+}
+
+QString state_text(ReviewerStatus state) {
+    switch (state) {
+    case ReviewerStatus::Pending: return QStringLiteral("Awaiting review");
+    case ReviewerStatus::Approved: return QStringLiteral("Approved");
+    case ReviewerStatus::Commented: return QStringLiteral("Commented");
+    case ReviewerStatus::ChangesRequested: return QStringLiteral("Changes requested");
+    }
+    return {};
+}
+
+// One person in a popover's list: the avatar, the whole name and, under it, `detail` if any.
+QWidget* person_line(const api::GithubPullRequestFilterOptionUser& user, QWidget* parent,
+                     const QString& detail = {}) {
+    auto* line = new QWidget(parent);
+    // Not `row_layout`: an aligned row would keep the name at one line's height.
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto* avatar = new kit::Avatar(line);
+    avatar->set_avatar_size(20);
+    avatar->set_name(to_qstring(user.login));
+    if (user.avatar_url) avatar->set_url(to_qstring(*user.avatar_url));
+    row->addWidget(avatar, 0, Qt::AlignTop);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(0);
+    text->addWidget(new WrappedName(to_qstring(user.login), line));
+    if (!detail.isEmpty()) text->addWidget(caption(detail, line));
+    row->addLayout(text, 1);
+    return line;
+}
+
+} // namespace
+
 PeopleBlock::PeopleBlock(PrOverview& overview, bool reviewers, QWidget* parent)
     : QWidget(parent), overview_(overview), reviewers_(reviewers) {
     const QString kind = reviewers ? QStringLiteral("reviewers") : QStringLiteral("assignees");
+    setMaximumWidth(PEOPLE_COLUMN_WIDTH);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(4);
@@ -127,36 +244,47 @@ PeopleBlock::PeopleBlock(PrOverview& overview, bool reviewers, QWidget* parent)
     head->addWidget(edit_);
     col->addLayout(head);
     chips_ = new QWidget(this);
-    auto* chips = row_layout(chips_);
-    chips->setSpacing(kit::theme().rem_px(0.25));
-    chips->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    chips_->setObjectName(QStringLiteral("pr-") + kind + QStringLiteral("-chips"));
+    new kit::FlowLayout(chips_, CHIP_GAP);
     col->addWidget(chips_, 0, Qt::AlignRight);
+    more_ = button(QStringLiteral("pr-") + kind + QStringLiteral("-more"), {}, this,
+                   kit::ButtonVariant::Ghost);
+    more_->set_button_size(kit::ButtonSize::XSmall);
+    more_->hide();
+    col->addWidget(more_, 0, Qt::AlignRight);
+
+    // Everyone, with the whole name and how their review stands.
+    everyone_popover_ = new kit::Popover(more_, kit::Corner::TopRight);
+    everyone_popover_->setObjectName(QStringLiteral("pr-") + kind + QStringLiteral("-all-popover"));
+    everyone_ = column_of_rows(nullptr);
+    auto* everyone = new BoundedScroll(everyone_, POPOVER_LIST_HEIGHT, nullptr);
+    everyone->setFixedWidth(POPOVER_WIDTH);
+    everyone_popover_->set_content(everyone);
+    connect(more_, &kit::Button::clicked, everyone_popover_, &kit::Popover::toggle);
 
     popover_ = new kit::Popover(edit_, kit::Corner::TopRight);
     popover_->setObjectName(QStringLiteral("pr-") + kind + QStringLiteral("-popover"));
-    auto* content = new QWidget;
-    auto* pc = new QVBoxLayout(content);
+    content_ = new QWidget;
+    content_->setFixedWidth(POPOVER_WIDTH);
+    auto* pc = new QVBoxLayout(content_);
     pc->setSpacing(6);
-    current_ = new QWidget(content);
-    auto* current = new QVBoxLayout(current_);
-    current->setContentsMargins(0, 0, 0, 0);
-    current->setSpacing(2);
-    pc->addWidget(current_);
-    input_ = new kit::TextInput(kit::InputMode::SingleLine, content);
+    current_ = column_of_rows(nullptr);
+    current_scroll_ = new BoundedScroll(current_, POPOVER_LIST_HEIGHT, content_);
+    pc->addWidget(current_scroll_);
+    input_ = new kit::TextInput(kit::InputMode::SingleLine, content_);
     input_->setObjectName(reviewers ? QStringLiteral("pr-reviewer-input")
                                     : QStringLiteral("pr-assignee-input"));
     input_->set_placeholder(reviewers ? QStringLiteral("Request a reviewer...")
                                       : QStringLiteral("Assign someone..."));
     pc->addWidget(input_);
-    suggestions_ = new QWidget(content);
+    suggestions_ = new QWidget(content_);
     new kit::FlowLayout(suggestions_, 4);
     pc->addWidget(suggestions_);
     // The popover covers the column's error line below it: a refusal shows here as well.
-    error_ = small_label({}, content, 0.75);
+    error_ = small_label({}, content_, 0.75);
     error_->setObjectName(QStringLiteral("pr-") + kind + QStringLiteral("-popover-error"));
     pc->addWidget(error_);
-    content->setMinimumWidth(260);
-    popover_->set_content(content);
+    popover_->set_content(content_);
 
     PrPeopleState& people = overview_.people();
     connect(edit_, &kit::Button::clicked, popover_, &kit::Popover::toggle);
@@ -169,10 +297,14 @@ PeopleBlock::PeopleBlock(PrOverview& overview, bool reviewers, QWidget* parent)
         if (reviewers_) people.set_reviewer_query(fw::to_std(t));
         else people.set_assignee_query(fw::to_std(t));
     });
-    connect(input_, &kit::TextInput::entered, this, [this, &people] {
-        if (reviewers_) people.request_reviewer(fw::to_std(input_->text()));
-        else people.add_assignee(fw::to_std(input_->text()));
-    });
+    connect(input_, &kit::TextInput::entered, this,
+            [this] { add(fw::to_std(input_->text())); });
+}
+
+void PeopleBlock::add(const std::string& login) {
+    input_->focus_input();
+    if (reviewers_) overview_.people().request_reviewer(login);
+    else overview_.people().add_assignee(login);
 }
 
 void PeopleBlock::sync() {
@@ -186,46 +318,16 @@ void PeopleBlock::sync() {
     const bool loading = overview_.loads().user_options_loading;
 
     // The people shown: skeletons while the candidates load, else avatars or "No ...".
-    std::vector<std::pair<api::GithubPullRequestFilterOptionUser, ReviewerStatus>> shown;
+    std::vector<Shown> shown;
     if (reviewers_) {
         const auto& reviews = overview_.conversation().reviews();
         const auto list = collect_reviewers(current, reviews, details ? details->author.login : "");
-        for (const auto& u : list) shown.emplace_back(u, reviewer_status(reviews, u.login, current));
+        for (const auto& u : list) shown.push_back({u, reviewer_status(reviews, u.login, current)});
     } else {
-        for (const auto& u : current) shown.emplace_back(u, ReviewerStatus::Pending);
+        for (const auto& u : current) shown.push_back({u, ReviewerStatus::Pending});
     }
-    QStringList key{loading ? QStringLiteral("loading") : QString()};
-    for (const auto& [u, state] : shown) {
-        key << to_qstring(u.login + u.avatar_url.value_or("")) +
-                   QString::number(static_cast<int>(state));
-    }
-    if (chips_->property("shown").toStringList() != key) {
-        chips_->setProperty("shown", key);
-        clear_row(chips_);
-        auto* row = chips_->layout();
-        if (loading) {
-            row->addWidget(avatar_skeletons(chips_));
-        } else if (shown.empty()) {
-            auto* empty = caption(reviewers_ ? QStringLiteral("No reviewers")
-                                             : QStringLiteral("No assignees"),
-                                  chips_);
-            row->addWidget(empty);
-        } else {
-            for (const auto& [u, state] : shown) {
-                if (reviewers_) {
-                    row->addWidget(new ReviewerChip(u, state, chips_));
-                    continue;
-                }
-                auto* avatar = new kit::Avatar(chips_);
-                avatar->setObjectName(QStringLiteral("github-pr-assignee-") + to_qstring(u.login));
-                avatar->set_avatar_size(AVATAR);
-                avatar->set_name(to_qstring(u.login));
-                if (u.avatar_url) avatar->set_url(to_qstring(*u.avatar_url));
-                avatar->setToolTip(to_qstring(u.login));
-                row->addWidget(avatar);
-            }
-        }
-    }
+    sync_chips(shown, loading);
+    sync_everyone(loading ? std::vector<Shown>{} : shown);
 
     // The popover: current people with their remove buttons, the input, the suggestions.
     const QString prefix = reviewers_ ? QStringLiteral("pr-reviewer-") : QStringLiteral("pr-assignee-");
@@ -236,14 +338,7 @@ void PeopleBlock::sync() {
         current_->setProperty("shown", current_key);
         clear_row(current_);
         for (const auto& u : current) {
-            auto* line = new QWidget(current_);
-            auto* row = row_layout(line);
-            auto* avatar = new kit::Avatar(line);
-            avatar->set_avatar_size(20);
-            avatar->set_name(to_qstring(u.login));
-            if (u.avatar_url) avatar->set_url(to_qstring(*u.avatar_url));
-            row->addWidget(avatar);
-            row->addWidget(small_label(to_qstring(u.login), line, 0.875), 1);
+            auto* line = person_line(u, current_);
             auto* remove = button(prefix + QStringLiteral("remove-") + to_qstring(u.login), {}, line,
                                   kit::ButtonVariant::Ghost);
             remove->set_button_size(kit::ButtonSize::XSmall);
@@ -255,13 +350,13 @@ void PeopleBlock::sync() {
                 if (reviewers_) overview_.people().remove_requested_reviewer(login);
                 else overview_.people().remove_assignee(login);
             });
-            row->addWidget(remove);
+            static_cast<QHBoxLayout*>(line->layout())->addWidget(remove, 0, Qt::AlignTop);
             current_->layout()->addWidget(line);
         }
     }
-    current_->setVisible(!current.empty());
+    current_scroll_->setVisible(!current.empty());
     set_text_if_changed(input_, reviewers_ ? p.reviewer_query() : p.assignee_query());
-    input_->setEnabled(p.people_editable() && !loading);
+    set_enabled_keeping_focus(input_, p.people_editable() && !loading, content_);
     const auto logins = reviewers_ ? p.reviewer_suggestions() : p.assignee_suggestions();
     QStringList suggested;
     for (const auto& l : logins) suggested << to_qstring(l);
@@ -271,15 +366,76 @@ void PeopleBlock::sync() {
         for (const auto& login : logins) {
             auto* b = button(prefix + QStringLiteral("suggestion-") + to_qstring(login),
                              to_qstring(login), suggestions_, kit::ButtonVariant::Outline);
-            connect(b, &kit::Button::clicked, this, [this, login] {
-                if (reviewers_) overview_.people().request_reviewer(login);
-                else overview_.people().add_assignee(login);
-            });
+            connect(b, &kit::Button::clicked, this, [this, login] { add(login); });
             suggestions_->layout()->addWidget(b);
         }
     }
     suggestions_->setVisible(!logins.empty());
     show_error(error_, p.people_error());
+}
+
+void PeopleBlock::sync_chips(const std::vector<Shown>& shown, bool loading) {
+    const int per_row = (PEOPLE_COLUMN_WIDTH + CHIP_GAP) / (CHIP + CHIP_GAP);
+    const std::size_t capacity = static_cast<std::size_t>(per_row * CHIP_ROWS);
+    QStringList key{loading ? QStringLiteral("loading") : QString()};
+    for (const auto& [u, state] : shown) {
+        key << to_qstring(u.login + u.avatar_url.value_or("")) +
+                   QString::number(static_cast<int>(state));
+    }
+    if (chips_->property("shown").toStringList() == key) return;
+    chips_->setProperty("shown", key);
+    clear_row(chips_);
+    auto* row = chips_->layout();
+    const std::size_t chips = loading ? 3 : std::min(shown.size(), capacity);
+    // As wide as the avatars of one row: a few stand at the column's right edge, many wrap.
+    const int in_row = std::max(1, static_cast<int>(std::min<std::size_t>(chips, per_row)));
+    chips_->setFixedWidth(in_row * (CHIP + CHIP_GAP) - CHIP_GAP);
+    const std::size_t hidden = loading ? 0 : shown.size() - chips;
+    more_->setVisible(hidden > 0);
+    more_->set_label(QStringLiteral("+%1 more").arg(hidden));
+    if (loading) {
+        for (int i = 0; i < 3; ++i) row->addWidget(new kit::Skeleton(AVATAR, AVATAR, true, chips_));
+        return;
+    }
+    if (shown.empty()) {
+        auto* empty = caption(reviewers_ ? QStringLiteral("No reviewers") : QStringLiteral("No assignees"),
+                              chips_);
+        chips_->setMinimumWidth(0);
+        chips_->setMaximumWidth(PEOPLE_COLUMN_WIDTH);
+        row->addWidget(empty);
+        return;
+    }
+    for (std::size_t i = 0; i < chips; ++i) {
+        const auto& [u, state] = shown[i];
+        if (reviewers_) {
+            row->addWidget(new ReviewerChip(u, state, chips_));
+            continue;
+        }
+        auto* avatar = new kit::Avatar(chips_);
+        avatar->setObjectName(QStringLiteral("github-pr-assignee-") + to_qstring(u.login));
+        avatar->set_avatar_size(AVATAR);
+        avatar->set_name(to_qstring(u.login));
+        if (u.avatar_url) avatar->set_url(to_qstring(*u.avatar_url));
+        avatar->setToolTip(to_qstring(u.login));
+        row->addWidget(avatar);
+    }
+}
+
+void PeopleBlock::sync_everyone(const std::vector<Shown>& shown) {
+    QStringList key;
+    for (const auto& [u, state] : shown)
+        key << to_qstring(u.login) + QString::number(static_cast<int>(state));
+    if (everyone_->property("shown").toStringList() == key) return;
+    everyone_->setProperty("shown", key);
+    clear_row(everyone_);
+    const QString prefix = reviewers_ ? QStringLiteral("pr-reviewers-all-") : QStringLiteral("pr-assignees-all-");
+    for (const auto& [u, state] : shown) {
+        auto* line = person_line(u, everyone_, reviewers_ ? state_text(state) : QString());
+        line->setObjectName(prefix + to_qstring(u.login));
+        if (reviewers_) line->setToolTip(reviewer_tooltip(to_qstring(u.login), state));
+        everyone_->layout()->addWidget(line);
+    }
+    if (shown.empty()) everyone_popover_->close_popover();
 }
 
 } // namespace nubex::workspace::github_pr_page

@@ -12,6 +12,7 @@
 #include "kit/root.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
+#include "kit/widget_list.h"
 #include "ui/confirm_dialog.h"
 #include "workspace/github_pr_page/github_pr_page.h"
 #include "workspace/github_pr_page/overview_actions.h"
@@ -66,6 +67,9 @@ OverviewTabWidget::OverviewTabWidget(GithubPrDetailsPage& page, QHBoxLayout* hea
                                      QWidget* parent)
     : QWidget(parent), page_(page) {
     setObjectName(QStringLiteral("overview-tab"));
+    // Holds the keyboard focus while the pull request loads (see `focus_content`), and is no
+    // stop for Tab.
+    setFocusPolicy(Qt::ClickFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     faces_ = new QStackedWidget(this);
@@ -180,6 +184,12 @@ void OverviewTabWidget::sync() {
         overview_->set_markdown_options(page_.markdown_options());
     }
     faces_->setCurrentWidget(overview_);
+    if (hasFocus()) overview_->list()->setFocus(Qt::OtherFocusReason);
+}
+
+void OverviewTabWidget::focus_content() {
+    if (faces_->currentWidget() == overview_) overview_->list()->setFocus(Qt::OtherFocusReason);
+    else setFocus(Qt::OtherFocusReason);
 }
 
 void OverviewTabWidget::ask_to_leave() {

@@ -33,6 +33,9 @@ public:
     // "loading", "error" or "overview".
     QString face() const;
     OverviewWidget* overview() const { return overview_; }
+    // Gives the keyboard focus to the Overview's content: the list once the pull request is
+    // shown, this panel (which hands it on) while it loads.
+    void focus_content();
 
 private:
     void sync();
