@@ -92,16 +92,24 @@ GithubPrDetailsPageWidget::GithubPrDetailsPageWidget(GithubPrDetailsPage& page, 
             });
     connect(&page_, &GithubPrDetailsPage::pull_request_opened, this, [this] {
         if (auto* root = kit::Root::of(this)) root->close_sheet();
-        // Opened from elsewhere (a link, a list): once the page is shown the keyboard focus goes
-        // to its content, not to whatever control of the window Qt handed it on the way.
-        fw::executor().post_next_frame(this, [this] {
-            const QWidget* focused = QApplication::focusWidget();
-            if (!isVisible() || (focused && isAncestorOf(focused))) return;
-            if (page_.active_tab() == GithubPrTab::Overview) overview_->focus_content();
-        });
+        focus_content_when_shown();
     });
     connect(&kit::theme(), &kit::Theme::changed, this, &GithubPrDetailsPageWidget::sync);
     sync();
+    // Built for a pull request being opened (the first one, by a link or a list).
+    focus_content_when_shown();
+}
+
+// Opened from elsewhere (a link, a list): once the page is shown the keyboard focus goes to its
+// content, not to whatever control of the window Qt handed it on the way.
+void GithubPrDetailsPageWidget::focus_content_when_shown() {
+    fw::executor().post_next_frame(this, [this] {
+        // The workspace gives a page it shows the focus itself: that is no place to type or
+        // scroll from. A control of the page that has it keeps it.
+        const QWidget* focused = QApplication::focusWidget();
+        if (!isVisible() || (focused && focused != this && isAncestorOf(focused))) return;
+        if (page_.active_tab() == GithubPrTab::Overview) overview_->focus_content();
+    });
 }
 
 QWidget* GithubPrDetailsPageWidget::build_header() {

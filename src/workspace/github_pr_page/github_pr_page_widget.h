@@ -42,6 +42,7 @@ private:
     void sync();
     void show_command_palette();
     void focus_changes_tab();
+    void focus_content_when_shown();
 
     GithubPrDetailsPage& page_;
     kit::Button* back_;

@@ -246,6 +246,11 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
             [this] { overview_.conversation().save_description(); });
     connect(description_editor_, &CommentEditor::cancelled, this,
             [this] { overview_.conversation().cancel_description_edit(); });
+    // The editor shows at the next sync; the focus goes into it then.
+    connect(&overview_.conversation(), &PrConversation::focus_requested, this,
+            [this](const QString& editor) {
+                if (editor == QStringLiteral("description")) description_focus_pending_ = true;
+            });
 
     // Colours chosen at a sync (the change size, the label chips, the status marks) follow a
     // theme switch.
@@ -294,6 +299,8 @@ void OverviewHeader::sync(const TimelineEntry*, bool, bool) {
         (focused == description_editor_ || description_editor_->isAncestorOf(focused)))
         description_edit_->setFocus(Qt::OtherFocusReason);
     description_editor_->setVisible(editing);
+    if (editing && description_focus_pending_) description_editor_->input()->focus_input();
+    description_focus_pending_ = false;
     if (editing) {
         description_editor_->show_state(
             c.description_text(), c.description_saving(),

@@ -64,6 +64,7 @@ private:
     markdown::MarkdownView* description_;
     std::string shown_description_;
     CommentEditor* description_editor_;
+    bool description_focus_pending_ = false;
     ui::ReactionBar* description_reactions_;
     // status and timeline state
     OverviewStatusBox* status_;

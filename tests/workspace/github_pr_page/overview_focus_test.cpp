@@ -103,17 +103,46 @@ TEST_F(OverviewFocusTest, CtrlEnterSendsAndASavedEditLeavesTheFocusOnTheComment)
     EXPECT_EQ(count_requests("POST " + replies), 1u);
 }
 
+TEST_F(OverviewFocusTest, TheDescriptionEditorIsNamedForItsPullRequestAndHandsTheFocusBack) {
+    backend_.on("PATCH", "/github/pr/42",
+                test::FakeReply(200, R"({"pullRequest":{"number":42,"body":"New text","updated_at":"2026-01-01T00:00:00Z"}})"));
+    auto* edit = reach<kit::Button>(QStringLiteral("pr-description-edit-42"));
+    ASSERT_NE(edit, nullptr);
+    for (const char* leave_by : {"pr-description-edit-cancel-42", "pr-description-edit-save-42"}) {
+        SCOPED_TRACE(leave_by);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        settle();
+        auto* input = shown<kit::TextInput>(QStringLiteral("pr-description-edit-input-42"));
+        ASSERT_NE(input, nullptr);
+        EXPECT_TRUE(input->has_input_focus());
+        QTest::keyClick(input->editor(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(input->editor(), QStringLiteral("New text"));
+        settle();
+        auto* button = shown<kit::Button>(QString::fromLatin1(leave_by));
+        ASSERT_NE(button, nullptr);
+        button->setFocus(Qt::TabFocusReason);
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+        EXPECT_FALSE(overview().conversation().description_editing());
+        EXPECT_EQ(QApplication::focusWidget(), edit) << focused_name();
+    }
+    EXPECT_EQ(overview().details()->body, "New text");
+}
+
 TEST_F(OverviewFocusTest, APullRequestOpenedFromElsewhereTakesTheFocusToItsContent) {
-    // The focus is outside the page (a control of the window the last page handed it to).
+    // The focus is outside the page (a control of the window the last page handed it to), or
+    // on the page itself, as the workspace leaves it on a page it shows.
     auto* outside = new QPushButton(QStringLiteral("Git"), root_.get());
     outside->show();
-    outside->setFocus();
-    settle();
-    ASSERT_EQ(QApplication::focusWidget(), outside);
-    open(*page_, 7);
-    settle();
-    ASSERT_NE(QApplication::focusWidget(), nullptr);
-    EXPECT_EQ(QApplication::focusWidget(), list()) << focused_name();
+    for (QWidget* away : {static_cast<QWidget*>(outside), static_cast<QWidget*>(widget_)}) {
+        away->setFocus();
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), away);
+        open(*page_, page_->pr_ref()->number == 7 ? 42 : 7);
+        settle();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), list()) << focused_name();
+    }
 
     // Focus already on the page stays where it is.
     auto* tab = shown(QStringLiteral("pr-back"));

@@ -170,7 +170,9 @@ TEST_F(OverviewRowsTest, RowsAreThoseOfThePullRequestOnScreenAndTheComposerComes
         ASSERT_NE(list()->row_widget(last), nullptr);
         EXPECT_EQ(list()->row_widget(last)->objectName(), "github-pr-overview-composer");
         EXPECT_EQ(list()->row_rect(last).bottom(), list()->viewport()->height() - 1);
-        if (last > 1) EXPECT_EQ(list()->row_widget(last - 1)->objectName(), row_name(items.back()));
+        if (last > 1) {
+            EXPECT_EQ(list()->row_widget(last - 1)->objectName(), row_name(items.back()));
+        }
         // Every row, from the top.
         for (int i = 0; i < list()->row_count(); ++i) {
             list()->scroll_to_row(i);
