@@ -3,7 +3,6 @@
 
 #include <QScrollBar>
 
-#include "api/json_writer.h"
 #include "kit/theme.h"
 #include "kit/widget_list.h"
 #include "markdown/core/parse.h"
@@ -98,14 +97,7 @@ protected:
 TEST_F(OverviewMarkdownTest, AMegabyteBodyIsParsedWithItsLoadAndNeverOnTheUiThread) {
     // Every file reads the same text, so the description's permalink gets its preview and cuts
     // the long description in two.
-    std::string text;
-    for (int i = 1; i <= 20; ++i) text += "text line " + std::to_string(i) + "\n";
-    api::JsonWriter w;
-    w.begin_object();
-    w.key("content");
-    w.value_text(text);
-    w.end_object();
-    backend_.on("GET", "/github/file", test::FakeReply(200, w.take()));
+    serve_every_file(20);
     test::PrFixtureOptions long_bodies = small_;
     long_bodies.long_body_bytes = LONG_BODY;
     serve(long_bodies, 88);

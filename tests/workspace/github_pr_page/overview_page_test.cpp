@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 #include "api/json_writer.h"
 #include "kit/dialog.h"
@@ -26,6 +27,7 @@ using namespace testing;
 constexpr std::uint64_t ID_BASE = 4'300'000'000ull + 42 * 100'000ull;
 constexpr std::uint64_t FIRST_COMMENT = ID_BASE;
 constexpr std::uint64_t FIRST_THREAD = ID_BASE + 20'000;
+constexpr const char* COMMENTS = "/github/repos/acme/web/issues/42/comments";
 
 class OverviewPageTest : public PrWidgetFixture {
 protected:
@@ -57,6 +59,19 @@ protected:
         input->focus_input();
         QTest::keyClicks(input->editor(), text);
         settle();
+    }
+    // Scrolls the Overview, from its end, until a visible widget named `id` is built.
+    template <typename T = QWidget> T* reach(const QString& id) {
+        for (int i = list()->row_count() - 1; i >= 0; --i) {
+            list()->scroll_to_row(i);
+            settle();
+            if (auto* w = shown<T>(id)) return w;
+        }
+        return nullptr;
+    }
+    std::string focused_name() const {
+        auto* w = QApplication::focusWidget();
+        return w ? w->objectName().toStdString() : std::string("(none)");
     }
     kit::Button* dialog_button(const QString& label) const {
         auto* dialog = root_->top_dialog();
@@ -216,15 +231,7 @@ TEST_F(OverviewPageTest, ADraftChangeFromTheActionsMenuHidesMergeAndClosesItsPop
 }
 
 TEST_F(OverviewPageTest, ThreadsShowTheirLinesFromTheFileTextsAndPermalinksArePreviewed) {
-    std::string text;
-    for (int i = 1; i <= 20; ++i) text += "text line " + std::to_string(i) + "\n";
-    api::JsonWriter w;
-    w.begin_object();
-    w.key("content");
-    w.value_text(text);
-    w.end_object();
-    // Every file of the pull request reads the same text.
-    backend_.on("GET", "/github/file", test::FakeReply(200, w.take()));
+    serve_every_file(20);
     auto store_fetches = [this] {
         std::size_t n = 0;
         for (const auto& r : backend_.requests())
@@ -258,4 +265,105 @@ TEST_F(OverviewPageTest, ThreadsShowTheirLinesFromTheFileTextsAndPermalinksArePr
 }
 
 } // namespace
+TEST_F(OverviewPageTest, CtrlEnterSendsAndASavedEditLeavesTheFocusOnTheComment) {
+    backend_.on("POST", COMMENTS, test::FakeReply(201, test::issue_comment_json(991, "mine", "ada")));
+    auto* composer = reach<kit::TextInput>(QStringLiteral("pr-overview-issue-comment-input"));
+    ASSERT_NE(composer, nullptr);
+    composer->focus_input();
+    QTest::keyClicks(composer->editor(), QStringLiteral("mine"));
+    QTest::keyClick(composer->editor(), Qt::Key_Return, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(count_requests(std::string("POST ") + COMMENTS), 1u);
+    ASSERT_EQ(overview().conversation().issue_comments().back().id, 991u);
+
+    // Edit the new comment and save it with the Save button.
+    backend_.on("PATCH", std::string(COMMENTS) + "/991",
+                test::FakeReply(200, test::issue_comment_json(991, "mine, edited", "ada")));
+    auto* edit = reach<kit::Button>(QStringLiteral("pr-overview-comment-edit-0-991"));
+    ASSERT_NE(edit, nullptr);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    settle();
+    auto* input = shown<kit::TextInput>(QStringLiteral("pr-overview-edit-input-991"));
+    ASSERT_NE(input, nullptr);
+    QTest::keyClicks(input->editor(), QStringLiteral(", edited"));
+    settle();
+    auto* save = shown<kit::Button>(QStringLiteral("pr-overview-edit-save-991"));
+    ASSERT_NE(save, nullptr);
+    save->setFocus(Qt::TabFocusReason);
+    QTest::mouseClick(save, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(overview().conversation().issue_comments().back().body, "mine, edited");
+    auto* comment = shown(QStringLiteral("pr-overview-comment-991"));
+    ASSERT_NE(comment, nullptr);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(comment->isAncestorOf(QApplication::focusWidget())) << focused_name();
+
+    // Ctrl+Enter in a reply composer sends the reply.
+    const std::uint64_t thread = FIRST_THREAD;
+    const std::string replies = "/github/pr/42/comments/" + std::to_string(thread + 2) + "/replies";
+    backend_.on("POST", replies, test::FakeReply(201, test::review_comment_json(995, thread, "ok", "ada")));
+    auto* reply = reach<kit::Button>(QStringLiteral("pr-overview-reply-action-%1").arg(thread + 2));
+    ASSERT_NE(reply, nullptr);
+    QTest::mouseClick(reply, Qt::LeftButton);
+    settle();
+    auto* reply_input = shown<kit::TextInput>(
+        QStringLiteral("pr-overview-reply-composer-input-%1").arg(thread + 2));
+    ASSERT_NE(reply_input, nullptr);
+    reply_input->focus_input();
+    QTest::keyClicks(reply_input->editor(), QStringLiteral("ok"));
+    QTest::keyClick(reply_input->editor(), Qt::Key_Return, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(count_requests("POST " + replies), 1u);
+}
+
+TEST_F(OverviewPageTest, TheDescriptionEditorIsNamedForItsPullRequestAndHandsTheFocusBack) {
+    backend_.on("PATCH", "/github/pr/42",
+                test::FakeReply(200, R"({"pullRequest":{"number":42,"body":"New text","updated_at":"2026-01-01T00:00:00Z"}})"));
+    auto* edit = reach<kit::Button>(QStringLiteral("pr-description-edit-42"));
+    ASSERT_NE(edit, nullptr);
+    for (const char* leave_by : {"pr-description-edit-cancel-42", "pr-description-edit-save-42"}) {
+        SCOPED_TRACE(leave_by);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        settle();
+        auto* input = shown<kit::TextInput>(QStringLiteral("pr-description-edit-input-42"));
+        ASSERT_NE(input, nullptr);
+        EXPECT_TRUE(input->has_input_focus());
+        QTest::keyClick(input->editor(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(input->editor(), QStringLiteral("New text"));
+        settle();
+        auto* button = shown<kit::Button>(QString::fromLatin1(leave_by));
+        ASSERT_NE(button, nullptr);
+        button->setFocus(Qt::TabFocusReason);
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+        EXPECT_FALSE(overview().conversation().description_editing());
+        EXPECT_EQ(QApplication::focusWidget(), edit) << focused_name();
+    }
+    EXPECT_EQ(overview().details()->body, "New text");
+}
+
+TEST_F(OverviewPageTest, APullRequestOpenedFromElsewhereTakesTheFocusToItsContent) {
+    // The focus is outside the page (a control of the window the last page handed it to), or
+    // on the page itself, as the workspace leaves it on a page it shows.
+    auto* outside = new QPushButton(QStringLiteral("Git"), root_.get());
+    outside->show();
+    for (QWidget* away : {static_cast<QWidget*>(outside), static_cast<QWidget*>(widget_)}) {
+        away->setFocus();
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), away);
+        open(*page_, page_->pr_ref()->number == 7 ? 42 : 7);
+        settle();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), list()) << focused_name();
+    }
+
+    // Focus already on the page stays where it is.
+    auto* tab = shown(QStringLiteral("pr-back"));
+    ASSERT_NE(tab, nullptr);
+    tab->setFocus();
+    open(*page_, 7);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), tab) << focused_name();
+}
+
 } // namespace nubex::workspace::github_pr_page

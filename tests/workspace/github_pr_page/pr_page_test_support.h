@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../github_page/home_test_support.h"
+#include "api/json_writer.h"
 #include "support/pr_fixtures.h"
 #include "workspace/config/config.h"
 #include "workspace/github_pr_page/github_pr_page.h"
@@ -42,6 +43,18 @@ protected:
     void answer(std::uint64_t number, const std::string& suffix, int status, std::string body) {
         backend_.on("GET", "/github/pr/" + std::to_string(number) + suffix,
                     test::FakeReply(status, std::move(body)));
+    }
+
+    // Every file of every pull request reads the same text: "text line 1" to "text line N".
+    void serve_every_file(int lines) {
+        std::string text;
+        for (int i = 1; i <= lines; ++i) text += "text line " + std::to_string(i) + "\n";
+        api::JsonWriter w;
+        w.begin_object();
+        w.key("content");
+        w.value_text(text);
+        w.end_object();
+        backend_.on("GET", "/github/file", test::FakeReply(200, w.take()));
     }
 
     std::unique_ptr<GithubPrDetailsPage> make_page() {
