@@ -14,6 +14,22 @@ int libgit2_code(const Error& error) {
     return 0;
 }
 
+bool is_changed_while_read_error(const Error& error) {
+    // libgit2 measures a file, then reads it, and fails when the two disagree: these are the
+    // sentences of that check in the diff, the hash, the blob writer and the object stream.
+    static constexpr std::string_view SENTENCES[] = {
+        "file changed before we could read it", "error reading file for hashing",
+        "failed to read file into stream",      "cannot stream_write() - Invalid length",
+        "cannot stream_finalize_write() - Invalid length"};
+    for (const Error* e = &error; e; e = e->cause()) {
+        if (e->kind().rfind(LIBGIT2_KIND_PREFIX, 0) != 0) continue;
+        for (const std::string_view sentence : SENTENCES)
+            if (std::string_view(e->message()).starts_with(sentence)) return true;
+        return false;
+    }
+    return false;
+}
+
 std::string redact_url_credentials(std::string_view text) {
     std::string out;
     out.reserve(text.size());

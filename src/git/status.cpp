@@ -1,6 +1,7 @@
 #include "git/status.h"
 
 #include "git/detail/repo_helpers.h"
+#include "git/error.h"
 #include "git/file_diff.h"
 #include "git/detail/work_tree.h"
 
@@ -133,15 +134,46 @@ Status stage_file(const std::string& repo_path_text, const std::string& path) {
     return write_index(index->get());
 }
 
-Status stage_all(const std::string& repo_path_text) {
+namespace {
+
+Status stage_all_once(const std::string& repo_path_text) {
     auto repo = open_repository(repo_path_text);
     if (!repo) return std::unexpected(repo.error());
     auto index = repo_index(repo->get());
     if (!index) return std::unexpected(index.error());
-    PathList all({"*"});
-    const int rc = git_index_add_all(index->get(), all.get(), GIT_INDEX_ADD_DEFAULT, nullptr, nullptr);
+    // The changed paths, as libgit2's add-all finds them, but without loading any file's
+    // content: add-all reads each changed file through a memory map to look for binary data,
+    // and a file another program cuts short meanwhile makes that read a crash (SIGBUS).
+    git_diff_options opts;
+    git_diff_options_init(&opts, GIT_DIFF_OPTIONS_VERSION);
+    opts.flags = GIT_DIFF_INCLUDE_TYPECHANGE | GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS |
+                 GIT_DIFF_SKIP_BINARY_CHECK;
+    git_diff* raw_diff = nullptr;
+    int rc = git_diff_index_to_workdir(&raw_diff, repo->get(), index->get(), &opts);
+    DiffPtr diff(raw_diff);
     if (rc < 0) return git_fail(rc);
+    const std::size_t count = git_diff_num_deltas(diff.get());
+    for (std::size_t i = 0; i < count; ++i) {
+        const git_diff_delta* delta = git_diff_get_delta(diff.get(), i);
+        rc = (delta->new_file.flags & GIT_DIFF_FLAG_EXISTS) == 0
+                 ? git_index_remove_bypath(index->get(), delta->old_file.path)
+                 : git_index_add_bypath(index->get(), delta->new_file.path);
+        if (rc < 0) return git_fail(rc);
+    }
     return write_index(index->get());
+}
+
+} // namespace
+
+Status stage_all(const std::string& repo_path_text) {
+    // A file rewritten while it is read fails the attempt, which wrote nothing: another program
+    // busy in the work tree is no reason to refuse, so staging starts over from the index on
+    // disk. Only a file that changes at every attempt stops it.
+    constexpr int ATTEMPTS = 20;
+    for (int attempt = 1;; ++attempt) {
+        Status done = stage_all_once(repo_path_text);
+        if (done || attempt == ATTEMPTS || !is_changed_while_read_error(done.error())) return done;
+    }
 }
 
 Status unstage_file(const std::string& repo_path_text, const std::string& path) {

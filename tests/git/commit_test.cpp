@@ -1,5 +1,10 @@
 #include "fixture.h"
 #include "git/commit.h"
+#include "git/status.h"
+
+#include <atomic>
+#include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +77,57 @@ TEST(Commit, AmendAndUndo) {
     ASSERT_TRUE(undo_last_commit(repo.root()).has_value());
     EXPECT_EQ(repo.head(), first);
     EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "b.txt");
+}
+
+// Another program keeps rewriting a tracked file (shorter, longer) while the test commits.
+class RewrittenFile {
+public:
+    RewrittenFile(const TestRepo& repo, const std::string& rel) : path_(repo.abs(rel)) {
+        content_.assign(std::size_t{4} << 20, 'x');
+        for (std::size_t i = 79; i < content_.size(); i += 80) content_[i] = '\n';
+        repo.write(rel, content_);
+        writer_ = std::thread([this] {
+            for (unsigned n = 0; !stop_; ++n) {
+                std::ofstream out(path_, std::ios::trunc | std::ios::binary);
+                out << std::string_view(content_).substr(0, content_.size() / 8 * (1 + n % 8));
+            }
+        });
+    }
+    ~RewrittenFile() {
+        stop_ = true;
+        writer_.join();
+    }
+
+private:
+    testing::fs::path path_;
+    std::string content_;
+    std::atomic<bool> stop_{false};
+    std::thread writer_;
+};
+
+TEST(Commit, SucceedsWhileAnotherProgramRewritesAFileOfTheWorkTree) {
+    TestRepo repo;
+    repo.write("a.txt", "0\n");
+    repo.commit_all("base");
+    RewrittenFile busy(repo, "busy.txt");
+    // Each round once with a.txt staged alone (the busy file is no business of the commit) and
+    // once with nothing staged, when the commit stages every change first, the busy file as it
+    // happens to be read.
+    for (int round = 1; round <= 15; ++round) {
+        SCOPED_TRACE(round);
+        repo.write("a.txt", std::to_string(round) + "\n");
+        ASSERT_TRUE(stage_file(repo.root(), "a.txt").has_value());
+        const auto staged_only = commit(repo.root(), "staged " + std::to_string(round));
+        ASSERT_TRUE(staged_only.has_value()) << staged_only.error().chain();
+        EXPECT_EQ(repo.git({"diff-tree", "--no-commit-id", "--name-only", "-r", "HEAD"}), "a.txt");
+
+        repo.write("a.txt", "all " + std::to_string(round) + "\n");
+        const auto staged_all = stage_all(repo.root());
+        ASSERT_TRUE(staged_all.has_value()) << staged_all.error().chain();
+        const auto all = commit(repo.root(), "all " + std::to_string(round));
+        ASSERT_TRUE(all.has_value()) << all.error().chain();
+        EXPECT_EQ(repo.git({"show", "HEAD:a.txt"}), "all " + std::to_string(round));
+    }
 }
 
 } // namespace
