@@ -3,6 +3,7 @@
 #include "core/utf8.h"
 #include "git/detail/reach.h"
 #include "git/detail/repo_helpers.h"
+#include "git/detail/topo_walk.h"
 #include "git/error.h"
 #include "git/remote.h"
 #include "git/repository.h"
@@ -378,11 +379,53 @@ Status switch_branch(const std::string& repo_path, const std::string& name, cons
     return checkout_branch(repo_path, BranchInfo{*found, true});
 }
 
-Status delete_branch(const std::string& repo_path, const BranchInfo& branch, const RunControl& control) {
+Result<BranchTip> branch_tip(const std::string& repo_path, const BranchInfo& branch) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    const std::string ref_name = branch.full_ref();
+    git_oid tip;
+    int rc = git_reference_name_to_id(&tip, repo->get(), ref_name.c_str());
+    if (rc < 0) return git_fail(rc, "resolve branch " + branch.name);
+    BranchTip out;
+    out.id = oid_hex(&tip);
+    out.short_id = take_chars(out.id, 7);
+    if (auto commit = lookup_commit(repo->get(), &tip)) {
+        out.summary = commit_summary_or_message(commit->get()).value_or("");
+    } else {
+        git_error_clear();
+    }
+    // The tips that keep the commit once this branch is gone. A symbolic one (origin/HEAD)
+    // names another branch, which is met by itself.
+    std::vector<git_oid> others;
+    auto walked = for_each_branch(repo->get(), GIT_BRANCH_ALL, [&](const BranchVisit& b) {
+        if (git_reference_name(b.ref) == ref_name) return Visit::Continue;
+        if (const git_oid* target = git_reference_target(b.ref)) others.push_back(*target);
+        return Visit::Continue;
+    });
+    if (!walked) return std::unexpected(walked.error());
+    if (git_repository_head_detached(repo->get()) == 1) {
+        if (CommitPtr head = head_commit_or_none(repo->get())) others.push_back(*git_commit_id(head.get()));
+    }
+    git_error_clear();
+    if (others.empty()) return out;
+    git_odb* raw_odb = nullptr;
+    rc = git_repository_odb(&raw_odb, repo->get());
+    OdbPtr odb(raw_odb);
+    if (rc < 0) return git_fail(rc, "open object database");
+    Reachability reach(repo->get(), odb.get(), usable_commit_graph(repo->get()));
+    auto held = reach.reachable_from_any(tip, others);
+    if (!held) return std::unexpected(held.error());
+    out.held_elsewhere = *held;
+    return out;
+}
+
+Status delete_branch(const std::string& repo_path, const BranchInfo& branch, const RunControl& control,
+                     const std::optional<std::string>& expected_tip) {
     if (branch.is_remote) {
         const size_t slash = branch.name.find('/');
         if (slash == std::string::npos) return fail("invalid remote branch " + branch.name);
-        return delete_remote_branch(repo_path, branch.name.substr(0, slash), branch.name.substr(slash + 1), control);
+        return delete_remote_branch(repo_path, branch.name.substr(0, slash), branch.name.substr(slash + 1), control,
+                                    expected_tip);
     }
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
@@ -396,6 +439,11 @@ Status delete_branch(const std::string& repo_path, const BranchInfo& branch, con
     int rc = git_branch_lookup(&raw, repo->get(), branch.name.c_str(), GIT_BRANCH_LOCAL);
     ReferencePtr ref(raw);
     if (rc < 0) return git_fail(rc, "find local branch " + branch.name);
+    if (expected_tip) {
+        const git_oid* target = git_reference_target(ref.get());
+        if (!target || oid_hex(target) != *expected_tip)
+            return fail("branch " + branch.name + " moved since it was checked; it was not deleted");
+    }
     rc = git_branch_delete(ref.get());
     if (rc < 0) return git_fail(rc, "delete local branch " + branch.name);
     return {};

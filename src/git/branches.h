@@ -50,9 +50,21 @@ struct BranchInfo {
                                                             const std::string& name);
 [[nodiscard]] Status switch_branch(const std::string& repo_path, const std::string& name,
                                    const RunControl& control = {});
-// A remote-tracking branch is deleted on its remote.
+// What deleting a branch gives up: the commit it points at and whether any other branch (local
+// or remote-tracking) or a detached HEAD still reaches that commit.
+struct BranchTip {
+    std::string id;       // 40 hexadecimal digits
+    std::string short_id; // its first 7
+    std::string summary;  // the commit's summary, or empty
+    bool held_elsewhere = false;
+};
+[[nodiscard]] Result<BranchTip> branch_tip(const std::string& repo_path, const BranchInfo& branch);
+// A remote-tracking branch is deleted on its remote. With `expected_tip`, a branch that no longer
+// points there (a local branch that moved, a remote branch someone pushed to) is left alone and
+// the deletion fails.
 [[nodiscard]] Status delete_branch(const std::string& repo_path, const BranchInfo& branch,
-                                   const RunControl& control = {});
+                                   const RunControl& control = {},
+                                   const std::optional<std::string>& expected_tip = std::nullopt);
 // Detaches HEAD at a commit or tag; the target's files are checked out safely before HEAD moves.
 [[nodiscard]] Status checkout_detached(const std::string& repo_path, const std::string& target);
 

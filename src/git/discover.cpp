@@ -31,6 +31,14 @@ Result<std::string> discover_work_tree(const std::string& start) {
     }
     const std::string repository(found.get()->ptr, found.get()->size);
     auto repo = open_repository(repository);
+    if (!repo && repo.error().has_kind(CONFIG_UNREADABLE_KIND)) {
+        // A repository whose configuration does not parse is still one: its work tree is shown
+        // with the reason nothing can be read from it. Without the configuration only the usual
+        // layout, a .git folder in the work tree, tells where the work tree is.
+        const std::string git_dir = without_trailing_slashes(repository);
+        if (git_dir.size() > 5 && git_dir.ends_with("/.git")) return git_dir.substr(0, git_dir.size() - 5);
+        return std::unexpected(repo.error());
+    }
     if (!repo) return fail(start + " is not a Git repository");
     const char* workdir = git_repository_workdir(repo->get());
     if (!workdir) return fail(bare_sentence(repository));
@@ -41,6 +49,9 @@ std::optional<std::string> work_tree_problem(const std::string& folder) {
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return folder + " does not exist";
     auto repo = open_repository(folder);
+    // A configuration that does not parse stops every read, but the folder is still a work
+    // tree: the read's own error says why nothing shows.
+    if (!repo && repo.error().has_kind(CONFIG_UNREADABLE_KIND)) return std::nullopt;
     if (!repo) return folder + " is not a Git repository";
     if (git_repository_is_bare(repo->get())) return bare_sentence(folder);
     return std::nullopt;

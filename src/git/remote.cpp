@@ -174,10 +174,13 @@ Status push_current_branch(const std::string& repo_path, bool force, const RunCo
 }
 
 Status delete_remote_branch(const std::string& repo_path, const std::string& remote, const std::string& branch,
-                            const RunControl& control) {
-    auto out = run_git(repo_path,
-                       {"push", "--progress", "--porcelain", "--end-of-options", remote, ":refs/heads/" + branch}, {},
-                       control, REMOTE_IDLE_TIMEOUT);
+                            const RunControl& control, const std::optional<std::string>& expected_tip) {
+    std::vector<std::string> args = {"push", "--progress", "--porcelain"};
+    // The lease makes the remote compare its branch with the commit the user agreed to lose:
+    // a commit pushed there since our last fetch is not thrown away unseen.
+    if (expected_tip) args.push_back("--force-with-lease=refs/heads/" + branch + ":" + *expected_tip);
+    args.insert(args.end(), {"--end-of-options", remote, ":refs/heads/" + branch});
+    auto out = run_git(repo_path, args, {}, control, REMOTE_IDLE_TIMEOUT);
     if (!out) return std::unexpected(run_failure(out.error(), "delete remote branch " + remote + "/" + branch));
     if (out->exit_code != 0)
         return std::unexpected(Error(push_failure_text(*out)).context("delete remote branch " + remote + "/" + branch));

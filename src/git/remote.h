@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "git/runner.h"
 
+#include <optional>
 #include <string>
 
 namespace nubex::git {
@@ -21,8 +22,10 @@ namespace nubex::git {
 [[nodiscard]] Status push_current_branch(const std::string& repo_path, bool force,
                                          const RunControl& control = {});
 
-// Deletes `branch` (e.g. "main") on `remote`, then our remote-tracking ref of it.
+// Deletes `branch` (e.g. "main") on `remote`, then our remote-tracking ref of it. With
+// `expected_tip` the remote refuses unless its branch still points at that commit.
 [[nodiscard]] Status delete_remote_branch(const std::string& repo_path, const std::string& remote,
-                                          const std::string& branch, const RunControl& control = {});
+                                          const std::string& branch, const RunControl& control = {},
+                                          const std::optional<std::string>& expected_tip = std::nullopt);
 
 } // namespace nubex::git

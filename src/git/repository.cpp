@@ -2,6 +2,8 @@
 
 #include "git/detail/handles.h"
 #include "git/detail/util.h"
+#include "git/interactive_rebase.h"
+#include "git/runner.h"
 
 #include <mutex>
 
@@ -27,7 +29,13 @@ Result<RepositoryPtr> open_repository(const std::string& path) {
     git_repository* raw = nullptr;
     const int rc = git_repository_open(&raw, path.c_str());
     RepositoryPtr repo(raw);
-    if (rc < 0) return git_fail(rc, "open repo at " + path);
+    if (rc < 0) {
+        const git_error* last = git_error_last();
+        const bool config = last && last->klass == GIT_ERROR_CONFIG;
+        Error error = last_error(rc);
+        if (config) error = Error(error.message(), CONFIG_UNREADABLE_KIND).with_detail(error.detail());
+        return std::unexpected(std::move(error).context("open repo at " + path));
+    }
     return repo;
 }
 
@@ -55,6 +63,25 @@ std::optional<std::string> global_config_path() {
         return std::nullopt;
     }
     return buf.str();
+}
+
+Status check_config_text(const std::string& text, const std::string& shown_path) {
+    auto folder = TempFolder::create("config-check");
+    if (!folder) return std::unexpected(folder.error());
+    auto file = write_temp_file(folder->path(), "config", "", text);
+    if (!file) return std::unexpected(file.error());
+    const std::string copy = file->path().string();
+    auto out = run_git(folder->path().string(), {"config", "--no-includes", "--file", copy, "--list"});
+    if (!out) return std::unexpected(run_failure(out.error(), "run git config"));
+    if (out->exit_code == 0) return {};
+    // git names the copy it read: the user knows the file by its own name.
+    std::string message = trimmed_stderr(*out);
+    for (std::size_t at = message.find(copy); at != std::string::npos; at = message.find(copy, at + shown_path.size()))
+        message.replace(at, copy.size(), shown_path);
+    for (const std::string_view prefix : {"fatal: ", "error: "})
+        if (message.starts_with(prefix)) message.erase(0, prefix.size());
+    if (message.empty()) message = "git cannot read this configuration";
+    return fail(message);
 }
 
 } // namespace nubex::git

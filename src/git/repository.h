@@ -33,6 +33,11 @@ struct RepoHandle {
 // Initialises libgit2 once per process; every operation calls it before its first libgit2 call.
 void ensure_libgit2();
 
+// The kind of the error of a repository that git cannot open because a configuration file it
+// reads (the repository's own, the user's or the system's) does not parse. The innermost
+// message is libgit2's, naming the file and the line.
+inline constexpr const char* CONFIG_UNREADABLE_KIND = "git:config-unreadable";
+
 // Opens exactly `path` (a work tree, its .git folder or a bare repository); no upward search.
 [[nodiscard]] Result<RepositoryPtr> open_repository(const std::string& path);
 [[nodiscard]] Result<RepositoryPtr> open_repository(const RepoHandle& handle);
@@ -44,5 +49,9 @@ uint64_t diff_handle_revision(const RepoHandle& handle);
 
 // The user's global Git configuration file, when there is one.
 std::optional<std::string> global_config_path();
+
+// Whether git reads `text` as a configuration file (its includes not followed). Fails with git's
+// own message, which names the line, with `shown_path` standing for the file.
+[[nodiscard]] Status check_config_text(const std::string& text, const std::string& shown_path);
 
 } // namespace nubex::git

@@ -66,6 +66,9 @@ Status stash_push(const std::string& repo_path, bool include_untracked, const st
     if (include_untracked) args.emplace_back("--include-untracked");
     if (message) {
         std::string t = trim(*message);
+        // The default message is git's own: handing it over with -m would make git write
+        // "On main: WIP on main: ..." around it.
+        if (auto own = default_stash_message(repo_path); own && *own == t) t.clear();
         if (!t.empty()) {
             args.emplace_back("-m");
             args.push_back(std::move(t));

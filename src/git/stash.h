@@ -17,6 +17,8 @@ struct StashEntry {
 };
 
 [[nodiscard]] Result<std::vector<StashEntry>> list_stashes(const std::string& repo_path);
+// A blank message, or one equal to `default_stash_message`, lets git write its own ("WIP on
+// main: ..."); any other is kept as given, trimmed.
 [[nodiscard]] Status stash_push(const std::string& repo_path, bool include_untracked,
                                 const std::optional<std::string>& message,
                                 const RunControl& control = {});

@@ -221,6 +221,28 @@ CommandPalette::CommandPalette(CommandPaletteOptions options, QWidget* parent)
                                      "Enter one or more commit hashes (space-separated)...");
     l.commit_count_input = make_input("command-palette-commit-count", "Enter commit count (n >= 2)...");
     l.stash_message_input = make_input("command-palette-stash-message", "Enter stash message...");
+    {
+        // The prompt opens filled in with the default message, which hides the placeholder:
+        // a label says what the text is for.
+        auto* prompt = new QWidget(stack_);
+        prompt->setObjectName(QStringLiteral("command-palette-stash-prompt"));
+        auto* prompt_column = new QVBoxLayout(prompt);
+        prompt_column->setContentsMargins(0, 0, 0, 0);
+        prompt_column->setSpacing(0);
+        auto* label = new kit::Label(QStringLiteral("Stash message"), prompt);
+        label->setObjectName(QStringLiteral("command-palette-stash-message-label"));
+        label->set_text_size_rem(0.75);
+        label->set_color_role(&kit::ThemeColors::muted_foreground);
+        label->setContentsMargins(12, 8, 12, 2);
+        label->setBuddy(l.stash_message_input->editor());
+        l.stash_message_input->editor()->setAccessibleName(label->text());
+        prompt_column->addWidget(label);
+        // Out of the stack, which hid it as one of its pages, into the prompt.
+        stack_->removeWidget(l.stash_message_input);
+        prompt_column->addWidget(l.stash_message_input);
+        l.stash_message_input->show();
+        stack_->addWidget(prompt);
+    }
     l.github_url_input = make_input("command-palette-github-url", "Paste GitHub URL...");
 
     stash_message_ = options.stash_message.value_or(QString());
@@ -377,11 +399,20 @@ void CommandPalette::sync() {
                 list->set_placeholder(QString::fromUtf8(info.placeholder));
         stack_->setCurrentWidget(list);
     } else if (auto* input = current_input()) {
-        stack_->setCurrentWidget(input);
+        stack_->setCurrentWidget(stack_page(input));
     }
     status_->setVisible(status_message_.has_value());
     status_->setText(status_message_.value_or(QString()));
     update_list_height();
+}
+
+QWidget* CommandPalette::stack_page(QWidget* widget) const {
+    while (widget && widget->parentWidget() != stack_) widget = widget->parentWidget();
+    return widget;
+}
+
+const QWidget* CommandPalette::stack_page(const QWidget* widget) const {
+    return stack_page(const_cast<QWidget*>(widget));
 }
 
 void CommandPalette::update_list_height() {
@@ -389,7 +420,7 @@ void CommandPalette::update_list_height() {
     if (!list) {
         // A prompt is one input: as tall as it, not as the tallest list of the stack.
         const QWidget* input = current_input();
-        stack_->setFixedHeight(input ? input->sizeHint().height() : 0);
+        stack_->setFixedHeight(input ? stack_page(input)->sizeHint().height() : 0);
         return;
     }
     // The rows the list shows now; beyond the cap they scroll.

@@ -105,6 +105,9 @@ private:
     void sync();
     void update_list_height();
     void on_list_confirmed(kit::SearchableList* list, int index);
+    // The page of the stack that holds `widget` (the widget itself, or a prompt with a label).
+    QWidget* stack_page(QWidget* widget) const;
+    const QWidget* stack_page(const QWidget* widget) const;
     void on_prompt_entered(kit::TextInput* input);
 
     std::unique_ptr<Lists> lists_;

@@ -211,6 +211,86 @@ TEST(DeleteBranch, RefusesTheCurrentBranchAndDeletesLocalAndRemoteBranches) {
     EXPECT_NE(repo.git_raw({"rev-parse", "--verify", "-q", "refs/remotes/origin/gone"}).exit_code, 0);
 }
 
+TEST(BranchTip, NamesTheTipAndWhetherAnotherBranchOrADetachedHeadStillHoldsIt) {
+    TempDir remote_dir;
+    ASSERT_EQ(run_git(remote_dir.str(), {"init", "-q", "--bare", "-b", "main"})->exit_code, 0);
+    TestRepo repo;
+    repo.write("f", "1\n");
+    repo.commit_all("base");
+    repo.git({"remote", "add", "origin", remote_dir.str()});
+    repo.git({"branch", "merged"});
+    repo.git({"checkout", "-q", "-b", "pushed"});
+    repo.write("p", "1\n");
+    repo.commit_all("pushed work");
+    repo.git({"push", "-q", "origin", "pushed"});
+    repo.git({"checkout", "-q", "-b", "unmerged", "main"});
+    repo.write("g", "1\n");
+    const std::string unmerged = repo.commit_all("  Unmerged work\n\nbody");
+    // Held by nothing but a detached HEAD.
+    repo.git({"checkout", "-q", "-b", "on-head", "main"});
+    repo.write("d", "1\n");
+    repo.commit_all("only on HEAD");
+    repo.git({"checkout", "-q", "--detach"});
+
+    struct Case {
+        BranchInfo branch;
+        bool held;
+    };
+    const Case cases[] = {{{"merged", false}, true},       {{"pushed", false}, true},
+                          {{"origin/pushed", true}, true}, {{"unmerged", false}, false},
+                          {{"on-head", false}, true},      {{"main", false}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.branch.name);
+        auto tip = branch_tip(repo.root(), c.branch);
+        ASSERT_TRUE(tip.has_value()) << tip.error().chain();
+        EXPECT_EQ(tip->id, repo.rev(c.branch.full_ref()));
+        EXPECT_EQ(tip->short_id, tip->id.substr(0, 7));
+        EXPECT_EQ(tip->held_elsewhere, c.held);
+    }
+    EXPECT_EQ(branch_tip(repo.root(), {"unmerged", false})->summary, "Unmerged work");
+    EXPECT_EQ(branch_tip(repo.root(), {"unmerged", false})->id, unmerged);
+    EXPECT_EQ(branch_tip(repo.root(), {"ghost", false}).error().message(), "resolve branch ghost");
+}
+
+TEST(DeleteBranch, WithTheTipTheUserSawLeavesABranchThatMovedSinceAlone) {
+    TempDir remote_dir;
+    ASSERT_EQ(run_git(remote_dir.str(), {"init", "-q", "--bare", "-b", "main"})->exit_code, 0);
+    TestRepo repo;
+    repo.write("f", "1\n");
+    const std::string seen = repo.commit_all("base");
+    repo.git({"remote", "add", "origin", remote_dir.str()});
+    repo.git({"push", "-q", "origin", "main", "main:feature"});
+    repo.git({"fetch", "-q", "origin"});
+    repo.git({"branch", "local"});
+
+    // A colleague pushes to feature after our fetch: our origin/feature still shows `seen`.
+    TestRepo colleague;
+    colleague.git({"remote", "add", "origin", remote_dir.str()});
+    colleague.git({"fetch", "-q", "origin"});
+    colleague.git({"checkout", "-q", "-b", "feature", "origin/feature"});
+    colleague.write("theirs", "1\n");
+    const std::string theirs = colleague.commit_all("colleague's work");
+    colleague.git({"push", "-q", "origin", "feature"});
+
+    auto refused = delete_branch(repo.root(), {"origin/feature", true}, {}, seen);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(run_git(remote_dir.str(), {"rev-parse", "feature"})->stdout_bytes.substr(0, 40), theirs);
+
+    // A local branch that moved after the question stays as well.
+    repo.write("g", "1\n");
+    repo.commit_all("more");
+    repo.git({"branch", "-f", "local", "HEAD"});
+    EXPECT_EQ(delete_branch(repo.root(), {"local", false}, {}, seen).error().message(),
+              "branch local moved since it was checked; it was not deleted");
+    EXPECT_EQ(repo.rev("local"), repo.head());
+
+    // The tips it was asked about go.
+    ASSERT_TRUE(delete_branch(repo.root(), {"local", false}, {}, repo.head()).has_value());
+    repo.git({"fetch", "-q", "origin"});
+    ASSERT_TRUE(delete_branch(repo.root(), {"origin/feature", true}, {}, theirs).has_value());
+    EXPECT_NE(run_git(remote_dir.str(), {"rev-parse", "--verify", "-q", "feature"})->exit_code, 0);
+}
+
 TEST(CheckoutDetached, ChecksOutFilesBeforeMovingHeadAndRefusesBranches) {
     TestRepo repo;
     repo.write("f", "1\n");

@@ -101,6 +101,22 @@ TEST(Stash, PushListApplyPopDropAndTheDefaultMessage) {
     EXPECT_FALSE(output_mentions_conflict("all good"));
 }
 
+TEST(Stash, TheDefaultMessageIsLeftToGitAndATypedOneIsKept) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    const std::string head = repo.commit_all("Fix login");
+    const std::string own = "WIP on main: " + head.substr(0, 7) + " Fix login";
+    // The prompt's default message, as handed back unchanged, and a message the user typed.
+    const std::pair<std::string, std::string> cases[] = {{"  " + own + "\n", own},
+                                                          {"WIP on main: keep this", "On main: WIP on main: keep this"}};
+    for (const auto& [given, listed] : cases) {
+        SCOPED_TRACE(given);
+        repo.write("f.txt", given);
+        ASSERT_TRUE(stash_push(repo.root(), false, given).has_value());
+        EXPECT_EQ((*list_stashes(repo.root()))[0].message, listed);
+    }
+}
+
 TEST(Stash, NothingToStashIsAFailureWithGitsReason) {
     TestRepo repo;
     repo.write("f.txt", "base\n");

@@ -65,6 +65,30 @@ TEST(DiscoverWorkTree, FindsTheWorkTreeAboveAFolderOrSaysWhyThereIsNone) {
     EXPECT_EQ(work_tree_problem(outside.str() + "/gone"), outside.str() + "/gone does not exist");
 }
 
+TEST(OpenRepository, AConfigurationThatDoesNotParseIsSaidWithItsFileAndLine) {
+    TestRepo repo;
+    repo.write("sub/file.txt", "x\n");
+    testing::write_file(repo.abs(".git/config"), "[core]\n\tbare = false\n[user\n");
+    auto opened = open_repository(repo.root());
+    ASSERT_FALSE(opened.has_value());
+    EXPECT_TRUE(opened.error().has_kind(CONFIG_UNREADABLE_KIND));
+    const Error* inner = &opened.error();
+    while (inner->cause()) inner = inner->cause();
+    EXPECT_NE(inner->message().find(repo.root() + "/.git/config:3"), std::string::npos) << inner->message();
+    // Still a work tree, which the page shows with that reason, not "not a Git repository".
+    EXPECT_EQ(work_tree_problem(repo.root()), std::nullopt);
+    EXPECT_EQ(discover_work_tree(repo.root() + "/sub").value(), repo.root());
+}
+
+TEST(CheckConfigText, AcceptsWhatGitReadsAndRefusesWithGitsLineAndTheFileName) {
+    EXPECT_TRUE(check_config_text("", "/home/u/.gitconfig").has_value());
+    EXPECT_TRUE(check_config_text("[user]\n\tname = A\n[include]\n\tpath = missing\n", "/home/u/.gitconfig")
+                    .has_value());
+    auto refused = check_config_text("[user]\n\tname = A\n[user\n", "/home/u/.gitconfig");
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message(), "bad config line 3 in file /home/u/.gitconfig");
+}
+
 TEST(DefaultSignature, WithoutAnIdentityFailsWithTheIdentitySentence) {
     TestRepo repo(/*with_identity=*/false);
     auto opened = open_repository(repo.root());

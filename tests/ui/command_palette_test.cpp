@@ -350,7 +350,7 @@ TEST(CommandPalette, MergeAndDeleteOfferOnlyTheBranchesOtherThanTheCurrentOne) {
     EXPECT_EQ(g.palette->current_list()->list_view()->model()->rowCount(), 3);
 }
 
-TEST(CommandPalette, APromptIsAsTallAsItsInput) {
+TEST(CommandPalette, APromptIsAsTallAsItsInputAndTheStashMessageHasALabel) {
     Fixture f(git_options());
     auto* dialog = f.root.top_dialog();
     ASSERT_NE(dialog, nullptr);
@@ -362,8 +362,21 @@ TEST(CommandPalette, APromptIsAsTallAsItsInput) {
     EXPECT_EQ(input->text(), "On main: wip");
     pump();
     EXPECT_LT(dialog->height(), list_height);
-    // The dialog holds the input and nothing but a frame around it.
-    EXPECT_LE(dialog->height(), input->height() + 8);
+    // The prefilled text hides the placeholder: a label above says what it is.
+    auto* label = f.palette->findChild<kit::Label*>("command-palette-stash-message-label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text(), "Stash message");
+    EXPECT_EQ(label->buddy(), input->editor());
+    EXPECT_TRUE(input->isVisible());
+    EXPECT_LT(label->mapTo(dialog, QPoint()).y(), input->mapTo(dialog, QPoint()).y());
+    // The dialog holds the label, the input and nothing but a frame around them.
+    EXPECT_LE(dialog->height(), label->height() + input->height() + 8);
+
+    Fixture g(git_options());
+    choose(g, "Cherry pick");
+    pump();
+    EXPECT_LE(g.root.top_dialog()->height(), g.palette->current_input()->height() + 8);
 }
 
 TEST(CommandPalette, ListHeightFollowsMatchesAndIsCappedByTheWindow) {

@@ -114,12 +114,29 @@ void GitConfigPage::save(std::function<void(bool)> done) {
     if (saving_) return;
     saving_ = true;
     notify();
-    // The disk is compared with what the page read or last wrote before anything is written.
-    auto task = fw::spawn_blocking([path = path_, baseline = baseline_] {
+    struct Check {
+        std::string text;
+        Status readable;
+        bool changed_outside = false;
+    };
+    // Git must read the text before it replaces the file, and the disk is compared with what
+    // the page read or last wrote before anything is written.
+    auto task = fw::spawn_blocking([path = path_, baseline = baseline_, text = editor_->text().to_string()] {
+                    Check check{text, git::check_config_text(text, path)};
+                    if (!check.readable) return check;
                     auto now = editor::read_text_file(path);
-                    return !now || *now != baseline;
-                }).then(this, [this](bool changed_outside) {
-        if (!changed_outside) return write_now();
+                    check.changed_outside = !now || *now != baseline;
+                    return check;
+                }).then(this, [this](Check check) {
+        if (!check.readable) {
+            saving_ = false;
+            save_error_ = check.readable.error().message();
+            notify();
+            return finish_waiting(false);
+        }
+        save_error_.reset();
+        checked_ = std::move(check.text);
+        if (!check.changed_outside) return write_now();
         saving_ = false;
         notify();
         OverwriteRequest request;
@@ -140,6 +157,11 @@ void GitConfigPage::save(std::function<void(bool)> done) {
 
 void GitConfigPage::write_now() {
     writing_ = editor_->text().to_string();
+    if (writing_ != checked_) {
+        // Typed while the text was checked: the new text is checked in its turn.
+        saving_ = false;
+        return save();
+    }
     editor_->save();
     notify();
 }

@@ -50,10 +50,13 @@ public:
     bool loading() const { return !editor_ && !load_error_; }
     bool has_unsaved_edits() const override;
     bool saving() const { return saving_; }
+    // Why the last save left the file alone: git could not read the text (its message and line).
+    const std::optional<std::string>& save_error() const { return save_error_; }
     void settle_unsaved_edits(std::function<void()> proceed, std::function<void()> stopped) override;
 
-    // Saves the editor's text; asks first when the file changed outside the page. `done` runs
-    // once with whether the text reached the disk (false also when overwriting was refused).
+    // Saves the editor's text once git has read it as a configuration (a text git cannot read
+    // would break every git command); asks first when the file changed outside the page. `done`
+    // runs once with whether the text reached the disk (false also when it was refused).
     void save(std::function<void(bool)> done = {});
 
 Q_SIGNALS:
@@ -70,6 +73,9 @@ private:
     // The file's content as read or last written: a save compares the disk with it.
     std::string baseline_;
     std::string writing_;
+    // The text the last check found readable: only it is written.
+    std::string checked_;
+    std::optional<std::string> save_error_;
     bool saving_ = false;
     std::vector<std::function<void(bool)>> waiting_;
     fw::TaskSlot load_slot_;

@@ -70,6 +70,14 @@ GitConfigPageWidget::GitConfigPageWidget(GitConfigPage& page, fw::GlobalStores& 
     row->addWidget(save_);
     row->addWidget(close);
     column->addWidget(header);
+    // A save git refused: its message stays until a save goes through.
+    save_error_ = new kit::Label(QString(), this);
+    save_error_->setObjectName(QStringLiteral("git-config-save-error"));
+    save_error_->set_color(kit::theme().colors().danger);
+    save_error_->setWordWrap(true);
+    save_error_->setContentsMargins(12, 6, 12, 6);
+    save_error_->hide();
+    column->addWidget(save_error_);
     body_ = new QStackedWidget(this);
     message_ = new kit::Label(QString(), body_);
     message_->setObjectName(QStringLiteral("git-config-message"));
@@ -106,6 +114,10 @@ void GitConfigPageWidget::sync() {
         setFocusProxy(editor_view_->text_element());
     }
     const bool has_editor = editor_view_ != nullptr;
+    save_error_->setVisible(page_.save_error().has_value());
+    save_error_->setText(page_.save_error()
+                             ? fw::to_qstring("Not saved: git cannot read this configuration: " + *page_.save_error())
+                             : QString());
     body_->setCurrentWidget(has_editor ? static_cast<QWidget*>(editor_view_) : message_);
     message_->setText(page_.loading() ? QString() : fw::to_qstring(page_.load_error().value_or("Unable to load ~/.gitconfig")));
     save_->setVisible(has_editor);

@@ -42,6 +42,7 @@ private:
     QWidget* dot_;
     kit::Label* folder_;
     kit::Button* save_;
+    kit::Label* save_error_;
     QStackedWidget* body_;
     kit::Label* message_;
     editor::EditorWidget* editor_view_ = nullptr;

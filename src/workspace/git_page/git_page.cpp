@@ -644,4 +644,8 @@ void GitPage::show_notification(const std::string& title, const std::string& mes
                                   QString::fromStdString(title), QString::fromStdString(message));
 }
 
+void GitPage::show_notice(NoticeKind kind, const std::string& title, const std::string& message) {
+    Q_EMIT notice_requested(kind, QString::fromStdString(title), QString::fromStdString(message));
+}
+
 } // namespace nubex::workspace::git_page

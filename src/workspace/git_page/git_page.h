@@ -148,7 +148,9 @@ public:
     // --- Repository and branch --------------------------------------------------------------
     void select_repository(const std::string& path);
     void on_repository_selected(const std::string& path);
-    void switch_branch(const git::BranchInfo& branch);
+    // A failure is notified under `failure_title`; the branch select's own title, naming the
+    // branch, when none is given.
+    void switch_branch(const git::BranchInfo& branch, std::optional<std::string> failure_title = std::nullopt);
     // The folder prompt, then the chosen folder becomes the selected repository.
     void open_repository();
 
@@ -275,11 +277,20 @@ public:
     // first conflict with `jump_to_conflict`). A failure is shown under `failure_title`.
     void merge_branch(const git::BranchInfo& branch, bool jump_to_conflict = false,
                       std::string failure_title = "Merge failed");
+    // Deletes `branch` (on its remote for a remote-tracking one). A remote branch, and a local
+    // one whose commits no other branch holds, are confirmed first, naming the tip; a deletion
+    // ends with a notice that gives the tip's short id, so the branch can be made again.
+    void delete_branch(const git::BranchInfo& branch);
+    // Applies and drops a stash; one that stops on conflicts is kept, which a notice says, and
+    // the first conflicted file opens.
+    void pop_stash(std::uint64_t index);
     // Rebases the current branch onto `branch`, or skips the commit a rebase stopped on. A stop
     // on a conflict opens the conflicted file; a rebase that ended marks the branch for force
     // push.
     void rebase_branch(const git::BranchInfo& branch);
     void skip_rebase();
+    // A repository on a branch with a commit, and no merge or rebase in progress.
+    bool can_checkout_detached() const;
     // The status entry of the file shown in the file view.
     const git::StatusEntry* selected_file_entry() const;
 
@@ -333,10 +344,13 @@ public:
 
     // Shows a failure notification in the page's window (through the view).
     void show_notification(const std::string& title, const std::string& message);
+    void show_notice(NoticeKind kind, const std::string& title, const std::string& message);
 
 Q_SIGNALS:
     // The view pushes an error notification into its window; nothing happens without one.
     void notification_requested(const QString& id, const QString& title, const QString& message);
+    // The view shows a notification that reports no failure.
+    void notice_requested(NoticeKind kind, const QString& title, const QString& message);
     void confirm_requested(const ConfirmRequest& request);
     void unsaved_changes_requested(const UnsavedChangesRequest& request);
     void file_search_requested(const std::vector<std::string>& paths);
@@ -437,10 +451,11 @@ private:
         std::function<bool(const Error&)> on_failure; // true: handled, no notification
     };
     void run_git_operation(OperationSpec spec);
-    // Asks before aborting a merge or a cherry-pick that stopped, then runs `work` if it is
-    // still `in_progress`.
+    // Asks (with `ask`) before aborting a merge, a cherry-pick or a rebase that stopped, then
+    // runs `work` if it is still `in_progress`; `after` follows a success.
     void confirm_abort(const std::string& what, std::string message, Operation op,
-                       std::function<bool(const GitPage&)> in_progress, GitWork work);
+                       std::function<bool(const GitPage&)> in_progress, GitWork work, bool ask = true,
+                       std::function<void(GitPage&)> after = {});
     // The push of the current branch, forced or not, under the remote-operation flag.
     void run_push(bool force);
     // A rebase command of the palette: its breadcrumb texts ("Rebase started", "Rebase has
@@ -454,6 +469,7 @@ private:
         GitWork work;
     };
     void run_rebase_command(RebaseCommand command);
+    void run_branch_deletion(const git::BranchInfo& branch, const git::BranchTip& tip);
     void run_palette_operation(std::string name, std::string failure_title,
                                GitWork work,
                                std::function<void()> on_success = {});
@@ -494,6 +510,7 @@ private:
     fw::TaskSlot open_repository_slot_;
     fw::TaskSlot session_slot_;
     fw::TaskSlot palette_slot_;
+    fw::TaskSlot branch_tip_slot_;
     fw::TaskSlot pull_request_lookup_slot_;
     std::uint64_t pull_request_lookup_generation_ = 0;
     std::optional<PullRequestTarget> pull_request_lookup_key_;

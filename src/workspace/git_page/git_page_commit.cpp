@@ -168,24 +168,31 @@ void GitPage::run_push(bool force) {
 }
 
 void GitPage::confirm_abort(const std::string& what, std::string message, Operation op,
-                            std::function<bool(const GitPage&)> in_progress, GitWork work) {
+                            std::function<bool(const GitPage&)> in_progress, GitWork work, bool ask,
+                            std::function<void(GitPage&)> after) {
     if (!selected_repository_ || !in_progress(*this)) return;
-    // Undoing it throws its conflict resolutions away: the view asks first.
-    ConfirmRequest request;
-    request.title = "Abort " + what + "?";
-    request.message = std::move(message);
-    request.confirm_label = "Abort " + what;
-    request.danger = true;
-    request.on_confirm = [page = QPointer<GitPage>(this), what, op, in_progress, work = std::move(work)] {
+    auto run = [page = QPointer<GitPage>(this), what, op, in_progress, work = std::move(work),
+                after = std::move(after)] {
         if (!page || !page->selected_repository_ || !in_progress(*page)) return;
         OperationSpec spec;
         spec.op = op;
         spec.breadcrumbs = false;
         spec.failure_title = "Abort " + what + " failed";
         spec.work = work;
-        spec.on_success = [p = page.data()] { p->commit_message_.clear(); };
+        spec.on_success = [p = page.data(), after] {
+            p->commit_message_.clear();
+            if (after) after(*p);
+        };
         page->run_git_operation(std::move(spec));
     };
+    if (!ask) return run();
+    // Undoing it throws its conflict resolutions away: the view asks first.
+    ConfirmRequest request;
+    request.title = "Abort " + what + "?";
+    request.message = std::move(message);
+    request.confirm_label = "Abort " + what;
+    request.danger = true;
+    request.on_confirm = std::move(run);
     Q_EMIT confirm_requested(request);
 }
 
@@ -202,16 +209,18 @@ void GitPage::abort_cherry_pick() {
 }
 
 void GitPage::abort_rebase() {
-    if (!selected_repository_ || !rebase_in_progress_) return;
-    OperationSpec spec;
-    spec.op = Operation::AbortRebase;
-    spec.breadcrumbs = false;
-    spec.failure_title = "Abort rebase failed";
-    spec.work = [](const std::string& repo, const git::RunControl& control) {
-        return git::abort_rebase(repo, control);
-    };
-    spec.on_success = [this] { commit_message_.clear(); };
-    run_git_operation(std::move(spec));
+    // A rebase starts from a clean work tree, so any change but an untracked file (which the
+    // abort leaves alone) is a resolution or an edit made during it. Without one, or unsaved
+    // text in the editor, nothing is lost and nothing is asked.
+    const bool loses_work =
+        (editor_ && editor_->is_dirty()) ||
+        std::any_of(status_entries_.begin(), status_entries_.end(),
+                    [](const git::StatusEntry& e) { return e.kind != git::ChangeKind::Untracked; });
+    confirm_abort(
+        "rebase", "Undo the rebase, its conflict resolutions and edits? The branch goes back to where it was.",
+        Operation::AbortRebase, [](const GitPage& page) { return page.rebase_in_progress_; },
+        [](const std::string& repo, const git::RunControl& control) { return git::abort_rebase(repo, control); },
+        loses_work, [](GitPage& page) { page.force_push_pending_ = false; });
 }
 
 void GitPage::continue_rebase() {

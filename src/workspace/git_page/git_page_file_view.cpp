@@ -239,9 +239,12 @@ void GitPage::load_history_file(const std::string& commit_id, const std::string&
 }
 
 void GitPage::toggle_markdown_preview() {
-    markdown_preview_ = !markdown_preview_;
+    // Only a Markdown or SVG file has a preview; for any other the flag only ever goes off.
+    const bool previewable = selected_file_ && has_preview(*selected_file_);
+    markdown_preview_ = previewable && !markdown_preview_;
     apply_editor_diff_options();
     push_git_context();
+    if (previewable) record_breadcrumb("Toggled markdown preview", {{"enabled", markdown_preview_}});
     notify();
 }
 

@@ -57,6 +57,7 @@ void GitPage::start_next_queued() {
 void GitPage::cancel_operations() {
     queued_.clear();
     for (auto& slot : operation_slots_) slot.cancel();
+    branch_tip_slot_.cancel();
     // Operations that waited in line set their flags when they were asked for.
     remote_operation_running_ = fetch_running_ = publishing_pull_request_ = false;
 }
@@ -282,25 +283,25 @@ void GitPage::row_stage_toggle(const std::string& path, bool unstage, git::Chang
     confirm_stage_file_resolving(path);
 }
 
-// --- Branch switch -------------------------------------------------------------------------
+// --- Branches ------------------------------------------------------------------------------
 
-void GitPage::switch_branch(const git::BranchInfo& branch) {
+void GitPage::switch_branch(const git::BranchInfo& branch, std::optional<std::string> failure_title) {
     if (!selected_repository_ || unavailable_) return;
     Q_EMIT focus_page_requested();
     if (!branch.is_remote && branch.name == DETACHED_HEAD_NAME) return;
     // No status load started before the switch is applied after it.
     ++status_load_generation_;
-    run_operation(Operation::SwitchBranch, [this, repo = *selected_repository_, branch] {
+    const std::string title = failure_title.value_or("Failed to switch to " + branch.name);
+    run_operation(Operation::SwitchBranch, [this, repo = *selected_repository_, branch, title] {
         const std::uint64_t run = runs_[index_of(Operation::SwitchBranch)];
         auto editor = editor_;
         auto task =
             fw::spawn_blocking([repo, branch] { return git::checkout_branch(repo, branch); })
-                .then(this, [this, run, branch, editor](Status result) {
+                .then(this, [this, run, title, editor](Status result) {
                     finish_operation(Operation::SwitchBranch, run);
                     if (!result) {
                         Q_EMIT notification_requested(
-                            QString::fromLatin1(BRANCH_SWITCH_NOTIFICATION_ID),
-                            QString::fromStdString("Failed to switch to " + branch.name),
+                            QString::fromLatin1(BRANCH_SWITCH_NOTIFICATION_ID), QString::fromStdString(title),
                             QString::fromStdString(failure_text(result.error())));
                     }
                     // Reloaded after a failure too: the checkout may have changed files before
@@ -311,6 +312,54 @@ void GitPage::switch_branch(const git::BranchInfo& branch) {
                 });
         keep_operation(Operation::SwitchBranch, std::move(task));
     });
+}
+
+void GitPage::delete_branch(const git::BranchInfo& branch) {
+    if (!selected_repository_ || unavailable_) return;
+    const std::string repo = *selected_repository_;
+    // The tip is read first: the question and the notice name it, and the deletion goes ahead
+    // only while the branch still points there.
+    auto task =
+        fw::spawn_blocking([repo, branch] { return git::branch_tip(repo, branch); })
+            .then(this, [this, repo, branch](Result<git::BranchTip> tip) {
+                if (selected_repository_ != repo) return;
+                if (!tip) return show_notification("Delete branch failed", failure_text(tip.error()));
+                if (!branch.is_remote && tip->held_elsewhere) return run_branch_deletion(branch, *tip);
+                std::string commit = tip->short_id;
+                if (!tip->summary.empty()) commit += " \u201C" + tip->summary + "\u201D";
+                ConfirmRequest request;
+                if (branch.is_remote) {
+                    const auto slash = branch.name.find('/');
+                    request.title = "Delete remote branch " + branch.name + "?";
+                    request.message = "This deletes it on " + branch.name.substr(0, slash) +
+                                      " for everyone. Its tip is " + commit +
+                                      (tip->held_elsewhere ? "." : ", on no other branch here.");
+                } else {
+                    request.title = "Delete branch " + branch.name + "?";
+                    request.message = "Its tip, " + commit + ", is on no other branch.";
+                }
+                request.confirm_label = "Delete branch";
+                request.danger = true;
+                request.on_confirm = [page = QPointer<GitPage>(this), repo, branch, tip = *tip] {
+                    if (page && page->selected_repository_ == repo) page->run_branch_deletion(branch, tip);
+                };
+                Q_EMIT confirm_requested(request);
+            });
+    branch_tip_slot_.replace(std::move(task));
+}
+
+void GitPage::run_branch_deletion(const git::BranchInfo& branch, const git::BranchTip& tip) {
+    run_palette_operation(
+        "Delete branch", "Delete branch failed",
+        [branch, id = tip.id](const std::string& repo, const git::RunControl& control) {
+            return git::delete_branch(repo, branch, control, id);
+        },
+        [this, branch, short_id = tip.short_id] {
+            // As git says it: the id is what it takes to make the branch again.
+            show_notice(NoticeKind::Success, "Branch deleted",
+                        "Deleted " + std::string(branch.is_remote ? "remote branch " : "branch ") +
+                            branch.name + " (was " + short_id + ").");
+        });
 }
 
 } // namespace nubex::workspace::git_page

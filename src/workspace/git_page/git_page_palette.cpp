@@ -56,7 +56,6 @@ void GitPage::show_command_palette(bool branch_picker) {
             const bool conflicted = std::any_of(
                 status_entries_.begin(), status_entries_.end(),
                 [](const git::StatusEntry& e) { return e.kind == git::ChangeKind::Conflicted; });
-            const bool detached = head_status_ && head_status_->branch == "HEAD";
             if (rebase_in_progress_) {
                 if (!conflicted) add_row(rows, 4);
                 add_row(rows, 5);
@@ -69,8 +68,7 @@ void GitPage::show_command_palette(bool branch_picker) {
                 if (can_undo_last_commit_) add_row(rows, 8);
                 if (can_amend_) add_row(rows, 9);
             }
-            if (can_amend_ && !merge_in_progress_ && !rebase_in_progress_ && head_status_ && !detached)
-                add_row(rows, 2);
+            if (can_checkout_detached()) add_row(rows, 2);
             const auto some = [this](auto test) {
                 return std::any_of(status_entries_.begin(), status_entries_.end(), test);
             };
@@ -133,6 +131,11 @@ void GitPage::show_command_palette(bool branch_picker) {
                     return lists;
                 }).then(this, [build](Lists lists) { build(std::move(lists)); });
     palette_slot_.replace(std::move(task));
+}
+
+bool GitPage::can_checkout_detached() const {
+    return selected_repository_ && can_amend_ && !merge_in_progress_ && !rebase_in_progress_ && head_status_ &&
+           head_status_->branch != "HEAD";
 }
 
 const git::StatusEntry* GitPage::selected_file_entry() const {
@@ -202,8 +205,9 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
         [&](const auto& c) -> PaletteAnswer {
             using C = std::decay_t<decltype(c)>;
             if constexpr (std::is_same_v<C, p::SwitchBranch>) {
-                switch_branch({fw::to_std(c.branch.name), c.branch.flag});
+                switch_branch({fw::to_std(c.branch.name), c.branch.flag}, "Switch branch failed");
             } else if constexpr (std::is_same_v<C, p::CheckoutDetached>) {
+                if (!can_checkout_detached()) return disabled("Checkout detached");
                 ++status_load_generation_;
                 run_palette_operation("Checkout detached", "Checkout failed",
                                       [target = fw::to_std(c.target)](const std::string& repo, const git::RunControl&) {
@@ -261,11 +265,7 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
                         return git::checkout_branch(repo, {name, false});
                     });
             } else if constexpr (std::is_same_v<C, p::DeleteBranch>) {
-                run_palette_operation("Delete branch", "Delete branch failed",
-                                      [branch = git::BranchInfo{fw::to_std(c.branch.name), c.branch.flag}](
-                                          const std::string& repo, const git::RunControl& control) {
-                                          return git::delete_branch(repo, branch, control);
-                                      });
+                delete_branch(git::BranchInfo{fw::to_std(c.branch.name), c.branch.flag});
             } else if constexpr (std::is_same_v<C, p::MergeBranch>) {
                 merge_branch(git::BranchInfo{fw::to_std(c.branch.name), c.branch.flag});
             } else if constexpr (std::is_same_v<C, p::AbortMerge>) {
@@ -317,10 +317,7 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
                                           return git::stash_drop(repo, index);
                                       });
             } else if constexpr (std::is_same_v<C, p::PopStash>) {
-                run_palette_operation("Pop stash", "Pop stash failed",
-                                      [index = c.stash.index](const std::string& repo, const git::RunControl& control) {
-                                          return git::stash_pop(repo, index, control);
-                                      });
+                pop_stash(c.stash.index);
             } else {
                 return QStringLiteral("Command not available.");
             }
@@ -460,6 +457,26 @@ void GitPage::merge_branch(const git::BranchInfo& branch, bool jump_to_conflict,
         return true;
     };
     run_git_operation(std::move(spec));
+}
+
+void GitPage::pop_stash(std::uint64_t index) {
+    // git keeps a stash whose changes stopped on conflicts: the user resolves them, then drops
+    // it, so it is read where the pop left them.
+    auto conflicted_file = std::make_shared<std::optional<std::string>>();
+    run_palette_operation(
+        "Pop stash", "Pop stash failed",
+        [index, conflicted_file](const std::string& repo, const git::RunControl& control) -> Status {
+            Status popped = git::stash_pop(repo, index, control);
+            if (popped) *conflicted_file = first_conflicted_file(repo);
+            return popped;
+        },
+        [this, conflicted_file] {
+            if (!*conflicted_file) return;
+            show_notice(NoticeKind::Warning, "Stash kept",
+                        "Its changes stopped on conflicts, so the stash was kept. Resolve them, then "
+                        "drop the stash.");
+            open_file(**conflicted_file, true);
+        });
 }
 
 } // namespace nubex::workspace::git_page

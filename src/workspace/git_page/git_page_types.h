@@ -155,6 +155,10 @@ enum class BranchPullRequestStatus { None, Checking, PublishAndCreate, Open, Cre
 // The pull request's page on the GitHub website.
 std::string pull_request_web_url(const api::GithubPullRequest& pull_request);
 
+// What a notification that reports no failure tells: a finished step worth keeping (a deleted
+// branch's tip), or a step that stopped short of what was asked.
+enum class NoticeKind { Success, Warning };
+
 // Notification identities: one shared by operation failures, one for branch switches.
 inline constexpr const char* OPERATION_NOTIFICATION_ID = "git-page-operation-failure";
 inline constexpr const char* BRANCH_SWITCH_NOTIFICATION_ID = "git-page-branch-switch-failure";

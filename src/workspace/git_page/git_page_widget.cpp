@@ -131,6 +131,20 @@ GitPageWidget::GitPageWidget(GitPage& page, fw::GlobalStores& stores, fw::Keymap
 
     connect(&page_, &GitPage::changed, this, &GitPageWidget::sync);
     connect(&page_, &GitPage::confirm_requested, this, &GitPageWidget::show_confirm);
+    connect(&page_, &GitPage::notice_requested, this,
+            [this](NoticeKind kind, const QString& title, const QString& message) {
+                auto* root = kit::Root::of(this);
+                if (!root) return;
+                kit::Notification notification;
+                notification.kind = kind == NoticeKind::Warning ? kit::NotificationKind::Warning
+                                                                : kit::NotificationKind::Success;
+                notification.title = title;
+                notification.message = message;
+                // What it says (a deleted branch's tip, a stash that stayed) is worth keeping
+                // until it is closed.
+                notification.auto_hide.reset();
+                root->push_notification(std::move(notification));
+            });
     connect(&page_, &GitPage::unsaved_changes_requested, this, &GitPageWidget::show_unsaved_changes);
     connect(&page_, &GitPage::notification_requested, this, &GitPageWidget::show_notification);
     connect(&page_, &GitPage::file_search_requested, this, &GitPageWidget::show_file_search);

@@ -4,6 +4,7 @@
 #include "git/commit.h"
 #include "git/discover.h"
 #include "git/merge.h"
+#include "git/repository.h"
 
 namespace nubex::workspace::git_page {
 
@@ -141,6 +142,10 @@ bool is_current_load(const std::optional<std::string>& page_repo, std::string_vi
 std::string failure_text(const Error& error) {
     const Error* root = &error;
     while (root->cause()) root = root->cause();
+    // Every read stops at a configuration file that does not parse: libgit2's sentence names it
+    // and the line.
+    if (error.has_kind(git::CONFIG_UNREADABLE_KIND))
+        return "Git cannot read its configuration: " + root->message();
     if (root == &error || root->message().empty() || root->message() == error.message())
         return error.message();
     return error.message() + "\n" + root->message();

@@ -119,6 +119,29 @@ TEST_F(GitConfigPageTest, EditsMadeOutsideThePageAreNeverOverwrittenWithoutAskin
     EXPECT_EQ(read(file), "[a]\n[b]\n[c]\n");
 }
 
+TEST_F(GitConfigPageTest, TextGitCannotReadNeverReplacesTheFileAndGitsLineIsKept) {
+    const fs::path file = home_.path() / ".gitconfig";
+    write(file, "[user]\n\tname = A\n");
+    make(file.string());
+    type("[user\n");
+    bool saved = true;
+    page_->save([&](bool ok) { saved = ok; });
+    executor_.run_until_idle();
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(read(file), "[user]\n\tname = A\n");
+    EXPECT_TRUE(page_->has_unsaved_edits());
+    EXPECT_FALSE(page_->saving());
+    EXPECT_EQ(page_->save_error(), "bad config line 3 in file " + file.string());
+
+    page_->editor()->select_all();
+    page_->editor()->replace_text_in_range(std::nullopt, "[user]\n\tname = B\n");
+    page_->save([&](bool ok) { saved = ok; });
+    executor_.run_until_idle();
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(read(file), "[user]\n\tname = B\n");
+    EXPECT_FALSE(page_->save_error());
+}
+
 TEST_F(GitConfigPageTest, AFolderThatCannotBeCreatedIsReported) {
     write(home_.path() / "blocker", "a file, not a folder\n");
     make((home_.path() / "blocker" / "git" / "config").string());

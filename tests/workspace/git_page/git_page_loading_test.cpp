@@ -213,6 +213,42 @@ TEST_F(PageTest, AFailedReadKeepsTheLastSnapshotAndSaysWhy) {
     EXPECT_TRUE(page.load_error());
 }
 
+TEST_F(PageTest, AConfigurationThatCannotBeReadIsSaidWithItsFileAndLineOverTheLastSnapshot) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    repo.write("f.txt", "edited\n");
+    GitPage& page = make_page(repo.root());
+    ASSERT_EQ(page.status_entries().size(), 1u);
+
+    const std::string config = repo.read(".git/config");
+    repo.write(".git/config", config + "[user\n");
+    page.reload_status();
+    settle();
+    EXPECT_FALSE(page.repository_unavailable());
+    ASSERT_TRUE(page.load_error());
+    EXPECT_EQ(page.load_error()->rfind("Git cannot read its configuration: ", 0), 0u) << *page.load_error();
+    EXPECT_NE(page.load_error()->find(repo.root() + "/.git/config:"), std::string::npos) << *page.load_error();
+    EXPECT_EQ(paths(), (std::vector<std::string>{"f.txt"}));
+    ASSERT_TRUE(page.head_status());
+
+    // The palette still opens: what needs the repository is left out.
+    std::vector<PaletteRequest> opened;
+    QObject::connect(&page, &GitPage::palette_requested, &page,
+                     [&](const PaletteRequest& r) { opened.push_back(r); });
+    page.show_command_palette(false);
+    settle();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(std::find_if(opened[0].rows.begin(), opened[0].rows.end(),
+                           [](const ui::PaletteCommand& row) { return row.title == "Open repository"; }),
+              opened[0].rows.end());
+
+    repo.write(".git/config", config);
+    page.reload_status();
+    settle();
+    EXPECT_FALSE(page.load_error());
+}
+
 TEST_F(PageTest, ADeletedRepositoryFolderClearsThePageAndStopsEveryOperationUntilItIsBack) {
     TestRepo repo;
     repo.write("f.txt", "base\n");

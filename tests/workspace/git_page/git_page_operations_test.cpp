@@ -435,5 +435,36 @@ TEST_F(PageTest, ThePageContextHoldsWhereTheUserStands) {
     EXPECT_TRUE(probe.contains("repo_hash"));
 }
 
+TEST_F(PageTest, TheMarkdownPreviewTurnsOnOnlyForMarkdownAndSvgFilesAndIsRecorded) {
+    TestRepo repo;
+    for (const char* name : {"README.md", "logo.svg", "main.c"}) repo.write(name, "x\n");
+    repo.commit_all("base");
+    for (const char* name : {"README.md", "logo.svg", "main.c"}) repo.write(name, "y\n");
+    GitPage& page = make_page(repo.root());
+    struct Case {
+        const char* file;
+        bool previewable;
+    };
+    for (const Case c : {Case{"README.md", true}, Case{"logo.svg", true}, Case{"main.c", false}}) {
+        SCOPED_TRACE(c.file);
+        page.open_file(c.file);
+        settle();
+        recorded_ = {};
+        page.toggle_markdown_preview();
+        EXPECT_EQ(page.markdown_preview(), c.previewable);
+        EXPECT_EQ(page.diff_view_value(), c.previewable ? "markdown_preview" : "inline");
+        if (c.previewable) {
+            const auto* crumb = recorded_.breadcrumb("Toggled markdown preview");
+            ASSERT_NE(crumb, nullptr);
+            EXPECT_EQ(crumb->at("enabled"), crash::JsonValue(true));
+            page.toggle_markdown_preview();
+            EXPECT_FALSE(page.markdown_preview());
+            EXPECT_EQ(recorded_.breadcrumbs.back().second.at("enabled"), crash::JsonValue(false));
+        } else {
+            EXPECT_EQ(recorded_.breadcrumb("Toggled markdown preview"), nullptr);
+        }
+    }
+}
+
 } // namespace
 } // namespace nubex::workspace::git_page

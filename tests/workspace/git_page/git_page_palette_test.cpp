@@ -172,12 +172,18 @@ TEST_F(PageTest, PaletteGitCommandsDoTheirWorkAndLetTheBusyStateGoEitherWay) {
     repo.git({"checkout", "-q", "main"});
     GitPage& page = make_page(repo.root());
 
-    // Runs a command that is not refused and waits for it; true when it showed no failure.
-    const auto run = [&](const ui::GitPageCommand& command) {
+    // Runs a command that is not refused (confirming its question when it asks one, which
+    // `asks` expects) and waits for it; true when it showed no failure.
+    const auto run = [&](const ui::GitPageCommand& command, bool asks = false) {
         shown_.clear();
+        confirms_.clear();
         EXPECT_EQ(page.run_command(command), std::nullopt);
-        EXPECT_TRUE(page.mutating_operation().has_value());
         settle();
+        EXPECT_EQ(confirms_.size(), asks ? 1u : 0u);
+        if (!confirms_.empty()) {
+            confirms_[0].on_confirm();
+            settle();
+        }
         EXPECT_FALSE(page.operation_running(Operation::PaletteCommand));
         EXPECT_FALSE(page.remote_operation_running());
         EXPECT_FALSE(page.mutating_operation().has_value());
@@ -192,7 +198,7 @@ TEST_F(PageTest, PaletteGitCommandsDoTheirWorkAndLetTheBusyStateGoEitherWay) {
     EXPECT_EQ(page.head_status()->branch, "topic");
     ASSERT_TRUE(run(p::Push{}));
     EXPECT_TRUE(remote_has("topic"));
-    ASSERT_TRUE(run(p::DeleteBranch{{QStringLiteral("origin/topic"), true}}));
+    ASSERT_TRUE(run(p::DeleteBranch{{QStringLiteral("origin/topic"), true}}, true));
     EXPECT_FALSE(remote_has("topic"));
     EXPECT_FALSE(run(p::DeleteBranch{{QStringLiteral("topic"), false}}));
     EXPECT_EQ(shown_[0].title, QStringLiteral("Delete branch failed"));
@@ -246,11 +252,188 @@ TEST_F(PageTest, PaletteGitCommandsDoTheirWorkAndLetTheBusyStateGoEitherWay) {
     settle();
     run(p::RebaseBranch{{QStringLiteral("main"), false}});
     ASSERT_TRUE(page.rebase_in_progress());
-    page.abort_rebase();
-    settle();
+    ASSERT_TRUE(run(p::AbortRebase{}, true));
     EXPECT_FALSE(page.rebase_in_progress());
     EXPECT_FALSE(page.operation_running(Operation::AbortRebase));
     EXPECT_EQ(repo.head(), again);
+}
+
+TEST_F(PageTest, ABranchDeletionThatWouldLoseWorkAsksFirstAndEveryDeletionGivesTheTip) {
+    git::testing::TempDir remote;
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    repo.git({"init", "-q", "--bare", "-b", "main", remote.str()});
+    repo.git({"remote", "add", "origin", remote.str()});
+    repo.git({"branch", "merged"});
+    repo.git({"checkout", "-q", "-b", "unmerged"});
+    repo.write("u.txt", "u\n");
+    const std::string unmerged = repo.commit_all("Unmerged work");
+    repo.git({"checkout", "-q", "-b", "shared", "main"});
+    repo.write("s.txt", "s\n");
+    const std::string shared = repo.commit_all("Shared work");
+    repo.git({"push", "-q", "origin", "main", "shared"});
+    repo.git({"fetch", "-q", "origin"});
+    repo.git({"checkout", "-q", "main"});
+    repo.git({"branch", "-D", "shared"});
+    GitPage& page = make_page(repo.root());
+    const auto exists = [&](const std::string& dir, const std::string& ref) {
+        return git::run_git(dir, {"rev-parse", "-q", "--verify", ref})->exit_code == 0;
+    };
+
+    struct Case {
+        git::BranchInfo branch;
+        std::string tip;
+        std::string title;   // of the question; empty: none is asked
+        std::string message; // of the question
+        std::string notice;
+        std::string ref; // in `dir`
+        std::string dir;
+    };
+    const std::string unmerged_short = unmerged.substr(0, 7);
+    const std::string shared_short = shared.substr(0, 7);
+    const Case cases[] = {
+        {{"merged", false}, repo.rev("merged"), "", "", "Deleted branch merged (was " + repo.rev("merged").substr(0, 7) + ").",
+         "refs/heads/merged", repo.root()},
+        {{"unmerged", false}, unmerged, "Delete branch unmerged?",
+         "Its tip, " + unmerged_short + " \u201CUnmerged work\u201D, is on no other branch.",
+         "Deleted branch unmerged (was " + unmerged_short + ").", "refs/heads/unmerged", repo.root()},
+        {{"origin/shared", true}, shared, "Delete remote branch origin/shared?",
+         "This deletes it on origin for everyone. Its tip is " + shared_short +
+             " \u201CShared work\u201D, on no other branch here.",
+         "Deleted remote branch origin/shared (was " + shared_short + ").", "refs/heads/shared", remote.str()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.branch.name);
+        const auto run = [&] {
+            confirms_.clear();
+            notices_.clear();
+            EXPECT_EQ(page.run_command(p::DeleteBranch{{QString::fromStdString(c.branch.name), c.branch.is_remote}}),
+                      std::nullopt);
+            settle();
+        };
+        run();
+        if (!c.title.empty()) {
+            // Cancelled: nothing goes. Asked again and confirmed: the branch goes.
+            ASSERT_EQ(confirms_.size(), 1u);
+            EXPECT_EQ(confirms_[0].title, c.title);
+            EXPECT_EQ(confirms_[0].message, c.message);
+            EXPECT_TRUE(confirms_[0].danger);
+            EXPECT_TRUE(exists(c.dir, c.ref));
+            EXPECT_TRUE(notices_.empty());
+            run();
+            ASSERT_EQ(confirms_.size(), 1u);
+            confirms_[0].on_confirm();
+            settle();
+        } else {
+            EXPECT_TRUE(confirms_.empty());
+        }
+        EXPECT_FALSE(exists(c.dir, c.ref));
+        ASSERT_EQ(notices_.size(), 1u);
+        EXPECT_EQ(notices_[0].kind, NoticeKind::Success);
+        EXPECT_EQ(notices_[0].message.toStdString(), c.notice);
+        EXPECT_TRUE(shown_.empty());
+        EXPECT_FALSE(page.mutating_operation());
+    }
+}
+
+TEST_F(PageTest, APopThatStopsOnConflictsKeepsTheStashSaysSoAndOpensTheFile) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    repo.write("f.txt", "stashed\n");
+    repo.git({"stash", "-q"});
+    repo.write("f.txt", "committed\n");
+    repo.commit_all("committed");
+    GitPage& page = make_page(repo.root());
+    EXPECT_EQ(page.run_command(p::PopStash{{QString(), QString(), 0}}), std::nullopt);
+    settle();
+    EXPECT_TRUE(shown_.empty());
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_EQ(notices_[0].kind, NoticeKind::Warning);
+    EXPECT_EQ(notices_[0].title, QStringLiteral("Stash kept"));
+    EXPECT_NE(repo.git({"stash", "list"}), "");
+    EXPECT_EQ(page.selected_file(), "f.txt");
+    ASSERT_EQ(page.status_entries().size(), 1u);
+    EXPECT_EQ(page.status_entries()[0].kind, git::ChangeKind::Conflicted);
+
+    // A pop without conflicts says nothing and the stash goes.
+    repo.git({"reset", "-q", "--hard"});
+    repo.write("g.txt", "g\n");
+    repo.git({"add", "g.txt"});
+    repo.git({"stash", "-q"});
+    notices_.clear();
+    page.reload_status();
+    settle();
+    EXPECT_EQ(page.run_command(p::PopStash{{QString(), QString(), 0}}), std::nullopt);
+    settle();
+    EXPECT_TRUE(notices_.empty());
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_EQ(repo.git({"stash", "list"}).find("stash@{1}"), std::string::npos);
+}
+
+TEST_F(PageTest, AbortingARebaseAsksOnlyWhenResolutionsOrEditsWouldGo) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    diverge_topic(repo);
+    const std::string topic = repo.head();
+    GitPage& page = make_page(repo.root());
+    EXPECT_EQ(page.run_command(p::RebaseBranch{{QStringLiteral("main"), false}}), std::nullopt);
+    settle();
+    ASSERT_TRUE(page.rebase_in_progress());
+
+    // The conflicted file, resolved or not, would be thrown away: the abort asks.
+    repo.write("f.txt", "resolved\n");
+    page.reload_status();
+    settle();
+    EXPECT_EQ(page.run_command(p::AbortRebase{}), std::nullopt);
+    ASSERT_EQ(confirms_.size(), 1u);
+    EXPECT_EQ(confirms_[0].title, "Abort rebase?");
+    EXPECT_EQ(confirms_[0].confirm_label, "Abort rebase");
+    settle();
+    EXPECT_TRUE(page.rebase_in_progress());
+    EXPECT_EQ(repo.read("f.txt"), "resolved\n");
+
+    // With nothing but an untracked file (which the abort keeps), nothing is lost: no question.
+    repo.git({"reset", "-q", "--hard"});
+    repo.write("notes.txt", "mine\n");
+    page.reload_status();
+    settle();
+    confirms_.clear();
+    page.abort_rebase();
+    EXPECT_TRUE(confirms_.empty());
+    settle();
+    EXPECT_FALSE(page.rebase_in_progress());
+    EXPECT_EQ(repo.head(), topic);
+    EXPECT_EQ(repo.read("notes.txt"), "mine\n");
+    EXPECT_TRUE(shown_.empty());
+}
+
+TEST_F(PageTest, CheckoutDetachedIsRefusedWhereItIsNotOfferedAndASwitchFailureIsTitledAsACommand) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    repo.git({"tag", "v1"});
+    diverge_on_f(repo, true);
+    GitPage& page = make_page(repo.root());
+    ASSERT_TRUE(page.merge_in_progress());
+    EXPECT_EQ(page.run_command(p::CheckoutDetached{QStringLiteral("v1")}),
+              QStringLiteral("Checkout detached is currently disabled."));
+    EXPECT_FALSE(page.mutating_operation());
+    EXPECT_EQ(page.head_status()->branch, "main");
+
+    // The conflicted file stands in the way of the switch.
+    EXPECT_EQ(page.run_command(p::SwitchBranch{{QStringLiteral("other"), false}}), std::nullopt);
+    settle();
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].title, QStringLiteral("Switch branch failed"));
+    // The branch select's own switch names the branch.
+    shown_.clear();
+    page.switch_branch({"other", false});
+    settle();
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].title, QStringLiteral("Failed to switch to other"));
 }
 
 } // namespace

@@ -156,6 +156,10 @@ protected:
                          [this](const QString& id, const QString& title, const QString& message) {
                              shown_.push_back({id, title, message});
                          });
+        QObject::connect(page_.get(), &GitPage::notice_requested, page_.get(),
+                         [this](NoticeKind kind, const QString& title, const QString& message) {
+                             notices_.push_back({kind, title, message});
+                         });
         QObject::connect(page_.get(), &GitPage::confirm_requested, page_.get(),
                          [this](const ConfirmRequest& r) { confirms_.push_back(r); });
         QObject::connect(page_.get(), &GitPage::unsaved_changes_requested, page_.get(),
@@ -180,6 +184,11 @@ protected:
     fw::FakePlatformServices platform_;
     Recorded recorded_;
     std::vector<Shown> shown_;
+    struct Notice {
+        NoticeKind kind;
+        QString title, message;
+    };
+    std::vector<Notice> notices_;
     std::vector<ConfirmRequest> confirms_;
     std::vector<UnsavedChangesRequest> unsaved_;
     std::unique_ptr<GitPage> page_;
