@@ -158,8 +158,14 @@ Status merge_branch(const std::string& repo_path, const BranchInfo& branch) {
     if (rc < 0) return git_fail(rc, "resolve branch " + branch.name);
     auto their_commit = lookup_commit(repo->get(), &id);
     if (!their_commit) return std::unexpected(their_commit.error());
+    // Made from the reference, not its id: the merge state then names the branch (MERGE_MSG
+    // "Merge branch 'feature'") rather than a commit id.
+    git_reference* raw_ref = nullptr;
+    rc = git_reference_lookup(&raw_ref, repo->get(), branch.full_ref().c_str());
+    ReferencePtr ref(raw_ref);
+    if (rc < 0) return git_fail(rc, "resolve branch " + branch.name);
     git_annotated_commit* raw_annotated = nullptr;
-    rc = git_annotated_commit_lookup(&raw_annotated, repo->get(), &id);
+    rc = git_annotated_commit_from_ref(&raw_annotated, repo->get(), ref.get());
     AnnotatedCommitPtr annotated(raw_annotated);
     if (rc < 0) return git_fail(rc);
     git_merge_analysis_t analysis;
@@ -174,6 +180,9 @@ Status merge_branch(const std::string& repo_path, const BranchInfo& branch) {
     git_merge_options merge_opts;
     git_merge_options_init(&merge_opts, GIT_MERGE_OPTIONS_VERSION);
     git_checkout_options co = checkout_options(GIT_CHECKOUT_SAFE | GIT_CHECKOUT_ALLOW_CONFLICTS);
+    // Conflict markers name the branch (">>>>>>> feature") where libgit2 would write its
+    // full reference name.
+    co.their_label = branch.name.c_str();
     rc = git_merge(repo->get(), heads, 1, &merge_opts, &co);
     if (rc < 0) return git_fail(rc);
     auto index = repo_index(repo->get());

@@ -346,12 +346,12 @@ kit::SearchableList* CommandPalette::list_for(Mode mode) const {
     case Mode::SwitchRepository: return l.repositories_list;
     case Mode::SwitchBranch: return l.branch_switch_list;
     case Mode::CreateBranchFrom:
-    case Mode::RebaseBranch:
-    case Mode::InteractiveRebaseOnto:
     case Mode::InteractiveRebaseBranchCommits: return l.branches_list;
-    // Neither deleting nor merging makes sense for the current branch.
+    // Deleting, merging and rebasing onto make no sense for the current branch.
     case Mode::DeleteBranch:
-    case Mode::MergeBranch: return l.delete_branches_list;
+    case Mode::MergeBranch:
+    case Mode::RebaseBranch:
+    case Mode::InteractiveRebaseOnto: return l.delete_branches_list;
     case Mode::InteractiveRebaseMode: return l.rebase_modes_list;
     case Mode::ApplyStash:
     case Mode::DropStash:
@@ -398,6 +398,8 @@ void CommandPalette::sync() {
             if (info.mode == mode_ && info.placeholder)
                 list->set_placeholder(QString::fromUtf8(info.placeholder));
         stack_->setCurrentWidget(list);
+        // A list opens on its first row, so Enter picks it before any key moves the selection.
+        if (!list->selected_index()) list->set_selected_index(0);
     } else if (auto* input = current_input()) {
         stack_->setCurrentWidget(stack_page(input));
     }
@@ -548,8 +550,6 @@ void CommandPalette::on_list_confirmed(kit::SearchableList* list, int index) {
         if (!row) return;
         const PaletteBranch& branch = **row;
         switch (mode_) {
-        case Mode::RebaseBranch: emit_command(p::RebaseBranch{branch}); break;
-        case Mode::InteractiveRebaseOnto: emit_command(p::InteractiveRebaseOnto{branch}); break;
         case Mode::InteractiveRebaseBranchCommits:
             emit_command(p::InteractiveRebaseBranchCommits{branch});
             break;
@@ -564,6 +564,8 @@ void CommandPalette::on_list_confirmed(kit::SearchableList* list, int index) {
         if (!row) return;
         if (mode_ == Mode::DeleteBranch) emit_command(p::DeleteBranch{**row});
         else if (mode_ == Mode::MergeBranch) emit_command(p::MergeBranch{**row});
+        else if (mode_ == Mode::RebaseBranch) emit_command(p::RebaseBranch{**row});
+        else if (mode_ == Mode::InteractiveRebaseOnto) emit_command(p::InteractiveRebaseOnto{**row});
     } else if (list == l.stashes_list) {
         const auto* row = l.stashes->at(index);
         if (!row) return;

@@ -36,7 +36,8 @@ using PaletteOnCommand = std::function<PaletteAnswer(GitPageCommand)>;
 struct CommandPaletteOptions {
     std::optional<QString> stash_message;
     std::vector<PaletteBranch> branches;
-    // The branches other than the current one: the pickers of "Delete branch" and "Merge branch".
+    // The branches other than the current one: the pickers of "Delete branch", "Merge branch"
+    // and the rebases onto a branch.
     std::vector<PaletteBranch> deletable_branches;
     std::vector<PaletteStash> stashes;
     std::vector<QString> repositories;
@@ -104,10 +105,10 @@ private:
     void show_message(const QString& message);
     void sync();
     void update_list_height();
-    void on_list_confirmed(kit::SearchableList* list, int index);
     // The page of the stack that holds `widget` (the widget itself, or a prompt with a label).
     QWidget* stack_page(QWidget* widget) const;
     const QWidget* stack_page(const QWidget* widget) const;
+    void on_list_confirmed(kit::SearchableList* list, int index);
     void on_prompt_entered(kit::TextInput* input);
 
     std::unique_ptr<Lists> lists_;

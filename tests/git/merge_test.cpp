@@ -79,6 +79,19 @@ TEST(MergeBranch, ConflictsStopAndAbortKeepsUnrelatedLocalChanges) {
     EXPECT_EQ(d.repo.read("other.txt"), "unrelated local edit\n");
 }
 
+TEST(MergeBranch, AConflictNamesTheBranchBeingMergedAsGitDoes) {
+    for (const BranchInfo& branch : {BranchInfo{"feature", false}, BranchInfo{"origin/feature", true}}) {
+        SCOPED_TRACE(branch.name);
+        Diverged d;
+        d.repo.git({"update-ref", "refs/remotes/origin/feature", "feature"});
+        d.repo.write("f.txt", "main side\n");
+        d.repo.commit_all("main change");
+        ASSERT_EQ(merge_branch(d.repo.root(), branch).error().message(), "merge has conflicts");
+        EXPECT_EQ(d.repo.read("f.txt"), "<<<<<<< HEAD\nmain side\n=======\nfeature\n>>>>>>> " + branch.name + "\n");
+        EXPECT_NE(d.repo.read(".git/MERGE_MSG").find("branch '"), std::string::npos);
+    }
+}
+
 TEST(Rebase, RebasesStopsOnConflictsAndContinuesSkipsOrAborts) {
     {
         Diverged d;

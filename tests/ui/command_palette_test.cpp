@@ -344,10 +344,40 @@ TEST(CommandPalette, MergeAndDeleteOfferOnlyTheBranchesOtherThanTheCurrentOne) {
         ASSERT_EQ(f.received.size(), 1u);
         EXPECT_EQ(f.received[0], expected);
     }
-    // Rebasing still offers every branch.
-    Fixture g(git_options());
-    choose(g, "Rebase branch");
-    EXPECT_EQ(g.palette->current_list()->list_view()->model()->rowCount(), 3);
+    // Rebasing onto a branch leaves the current one out too; a new branch may start from it.
+    for (const auto& [row, rows] : std::vector<std::pair<QString, int>>{{"Rebase branch", 1}, {"Create branch from", 3}}) {
+        SCOPED_TRACE(row.toStdString());
+        Fixture g(git_options());
+        choose(g, row);
+        EXPECT_EQ(g.palette->current_list()->list_view()->model()->rowCount(), rows);
+    }
+}
+
+TEST(CommandPalette, EveryPickerOpensOnItsFirstRowSoEnterPicksIt) {
+    const std::pair<QString, GitPageCommand> cases[] = {
+        {"Apply stash", p::ApplyStash{{"wip", "abc", 0}}},
+        {"Drop stash", p::DropStash{{"wip", "abc", 0}}},
+        {"Pop stash", p::PopStash{{"wip", "abc", 0}}},
+        {"Delete branch", p::DeleteBranch{{"topic", false}}},
+        {"Merge branch", p::MergeBranch{{"topic", false}}},
+        {"Rebase branch", p::RebaseBranch{{"topic", false}}},
+    };
+    for (const auto& [row, expected] : cases) {
+        SCOPED_TRACE(row.toStdString());
+        Fixture f(git_options());
+        choose(f, row);
+        ASSERT_NE(f.palette->current_list(), nullptr);
+        EXPECT_EQ(f.palette->current_list()->selected_index(), 0);
+        press(Qt::Key_Return);
+        ASSERT_EQ(f.received.size(), 1u);
+        EXPECT_EQ(f.received[0], expected);
+    }
+    // The branch switcher too: its first row makes a branch.
+    auto options = git_options();
+    options.open_branch_switcher = true;
+    Fixture g(std::move(options));
+    press(Qt::Key_Return);
+    EXPECT_EQ(g.palette->mode(), Mode::CreateBranch);
 }
 
 TEST(CommandPalette, APromptIsAsTallAsItsInputAndTheStashMessageHasALabel) {

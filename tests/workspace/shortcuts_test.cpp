@@ -302,6 +302,10 @@ TEST_F(ShortcutRecording, SettingsGroupsListTheirRowsInTableOrderAndTheTerminalR
     EXPECT_EQ(commit.label,
               "Commit changes from the Git page. Shortcut: Ctrl+Enter. Available on Git page.");
     EXPECT_EQ(commit.reset_id, "settings-shortcut-reset-commit_changes");
+    // A key that is a period ends the sentence itself.
+    EXPECT_EQ(recorder.shortcut_row(shortcut_definition(ShortcutId::SwitchToPrBranch), nullptr).label,
+              "Switch the local repo to the current pull request branch. Shortcut: Ctrl+. Available on "
+              "Pull request pages.");
 }
 
 TEST_F(ShortcutRecording, LoadingSkipsUnknownIdsAndUnparsableKeystrokesButKeepsTheirRows) {

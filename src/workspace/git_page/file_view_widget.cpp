@@ -63,6 +63,9 @@ kit::Button* overlay_button(const QString& id, const QString& label, QWidget* pa
     auto* button = new kit::Button(label, parent);
     button->setObjectName(id);
     button->set_button_size(kit::ButtonSize::XSmall);
+    // A click leaves the keyboard in the text, where the editor's keys (Ctrl+S) work; the bar
+    // goes with the region it resolved.
+    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
@@ -340,12 +343,21 @@ void FileViewWidget::place_overlay() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     if (entry && entry->kind == git::ChangeKind::Conflicted) {
-        if (const auto line = text->hovered_conflict()) {
+        // The hover is kept from the last pointer move: a region resolved by typing since then
+        // (or moved by lines typed above it) has no buttons.
+        std::optional<std::uint64_t> line = text->hovered_conflict();
+        if (line) {
             // The line's row in the projection; the line itself when it has none.
             row = *line;
             if (const auto& projection = text->projection();
                 projection && *line < projection->doc_line_rows.size() && projection->doc_line_rows[*line])
                 row = *projection->doc_line_rows[*line];
+            if (text->conflict_at_row(*row) != line) {
+                line.reset();
+                row.reset();
+            }
+        }
+        if (line) {
             const std::uint64_t marker = *line;
             const std::pair<const char*, editor::ConflictChoice> choices[] = {
                 {"Accept Current", editor::ConflictChoice::Current},
@@ -355,8 +367,10 @@ void FileViewWidget::place_overlay() {
             for (std::size_t i = 0; i < 3; ++i) {
                 auto* button = overlay_button(QLatin1String(ids[i]), QLatin1String(choices[i].first), bar);
                 connect(button, &QAbstractButton::clicked, this,
-                        [text = QPointer<editor::Editor>(text), marker, choice = choices[i].second] {
-                            if (text) text->resolve_conflict(marker, choice);
+                        [this, text = QPointer<editor::Editor>(text), marker, choice = choices[i].second] {
+                            if (!text) return;
+                            text->resolve_conflict(marker, choice);
+                            if (editor_view_ && shown_editor_ == text) editor_view_->text_element()->setFocus(Qt::OtherFocusReason);
                         });
                 layout->addWidget(button);
             }

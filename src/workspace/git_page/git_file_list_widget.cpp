@@ -263,8 +263,27 @@ std::vector<RowPathLabel> layout_row_path(const git::StatusEntry& entry, int wid
     };
     if (entry.kind != git::ChangeKind::Renamed || !entry.old_path) {
         const Parts parts = parts_of(entry.path);
-        return {label(parts, 0, width - parts.name_width, false,
-                      entry.kind == git::ChangeKind::Deleted)};
+        const bool deleted = entry.kind == git::ChangeKind::Deleted;
+        if (parts.prefix_width + parts.name_width <= width || parts.prefix.isEmpty())
+            return {label(parts, 0, width - parts.name_width, false, deleted)};
+        // The folder gives way first, down to "…/", which always shows that there is one; a
+        // name longer than the rest is cut in its middle, keeping its extension.
+        const QString least = QString(QChar(0x2026)) + QLatin1Char('/');
+        const int least_width = metrics.horizontalAdvance(least);
+        if (parts.name_width <= width - least_width) {
+            RowPathLabel out = label(parts, 0, width - parts.name_width, false, deleted);
+            if (out.prefix.isEmpty() || out.prefix_width < least_width) {
+                out.prefix = least;
+                out.prefix_width = least_width;
+            }
+            return {out};
+        }
+        RowPathLabel out = label(parts, 0, least_width, false, deleted);
+        out.prefix = least;
+        out.prefix_width = least_width;
+        out.name = metrics.elidedText(parts.name, Qt::ElideMiddle, std::max(0, width - least_width - 2));
+        out.name_width = metrics.horizontalAdvance(out.name) + 2;
+        return {out};
     }
     // A rename: both names whole; the two folders share what the names and the arrow leave, and
     // a folder that needs less than half gives the rest to the other.
@@ -405,6 +424,11 @@ bool GitFileListWidget::viewportEvent(QEvent* event) {
             else if (point.x() < PAD + 38 && entry->stage != git::StageState::Unstaged)
                 tip = entry->stage == git::StageState::Both ? QStringLiteral("Partially staged")
                                                             : QStringLiteral("Staged");
+            else if (point.x() >= PAD + 38)
+                // The whole path, which the row may show cut.
+                tip = entry->old_path && entry->kind == git::ChangeKind::Renamed
+                          ? text_of(*entry->old_path) + QStringLiteral(" \u2192 ") + text_of(entry->path)
+                          : text_of(entry->path);
         }
         if (tip.isEmpty()) QToolTip::hideText();
         else QToolTip::showText(help->globalPos(), tip, this);

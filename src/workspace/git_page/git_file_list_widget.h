@@ -24,8 +24,8 @@ namespace nubex::workspace::git_page {
 
 class GitPage;
 
-// One path of a row as drawn: the folder prefix as it fits (cut in the middle, maybe empty) and
-// the whole file name, starting `x` pixels into the row's path area.
+// One path of a row as drawn: the folder prefix as it fits (cut in the middle) and the file
+// name, starting `x` pixels into the row's path area.
 struct RowPathLabel {
     QString prefix;
     QString name;
@@ -40,7 +40,8 @@ struct RowPathLabel {
 inline constexpr int RENAME_ARROW = 20;
 
 // The labels of a row's path in `width` pixels: one, or for a rename the old path (muted, struck
-// through) and the new one. File names never shrink; the folders give way.
+// through) and the new one. The folders give way first, cut in the middle; a folder never goes
+// entirely ("…/" stays), and a file name that alone overflows is cut in its middle.
 std::vector<RowPathLabel> layout_row_path(const git::StatusEntry& entry, int width,
                                           const QFontMetrics& metrics);
 

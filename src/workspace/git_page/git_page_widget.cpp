@@ -123,14 +123,14 @@ GitPageWidget::GitPageWidget(GitPage& page, fw::GlobalStores& stores, fw::Keymap
     fw::on_action<PullChanges>(this, [this] { page_.pull(); });
     fw::on_action<PushChanges>(this, [this] { page_.push(); });
     fw::on_action<ForcePushChanges>(this, [this] { page_.force_push(); });
-    // Commits only from the commit message (Ctrl+Enter there).
-    fw::on_action<CommitChanges>(this, [this] {
-        auto* input = sidebar_->commit_input();
-        if (input->has_input_focus()) page_.commit();
-    });
+    // Commits from anywhere on the page, the diff editor included: nothing else there uses the
+    // key (with a rebase in progress it continues the rebase, as the commit button does).
+    fw::on_action<CommitChanges>(this, [this] { page_.commit(); });
 
     connect(&page_, &GitPage::changed, this, &GitPageWidget::sync);
     connect(&page_, &GitPage::confirm_requested, this, &GitPageWidget::show_confirm);
+    connect(&page_, &GitPage::unsaved_changes_requested, this, &GitPageWidget::show_unsaved_changes);
+    connect(&page_, &GitPage::notification_requested, this, &GitPageWidget::show_notification);
     connect(&page_, &GitPage::notice_requested, this,
             [this](NoticeKind kind, const QString& title, const QString& message) {
                 auto* root = kit::Root::of(this);
@@ -145,8 +145,6 @@ GitPageWidget::GitPageWidget(GitPage& page, fw::GlobalStores& stores, fw::Keymap
                 notification.auto_hide.reset();
                 root->push_notification(std::move(notification));
             });
-    connect(&page_, &GitPage::unsaved_changes_requested, this, &GitPageWidget::show_unsaved_changes);
-    connect(&page_, &GitPage::notification_requested, this, &GitPageWidget::show_notification);
     connect(&page_, &GitPage::file_search_requested, this, &GitPageWidget::show_file_search);
     connect(&page_, &GitPage::palette_requested, this, &GitPageWidget::show_palette);
     connect(&page_, &GitPage::create_pull_request_requested, this,

@@ -76,8 +76,10 @@ ShortcutRow ShortcutRecorder::shortcut_row(const ShortcutDefinition& row,
     out.reset_id = "settings-shortcut-reset-" + id;
     out.keystroke = keybinding_for_shortcut(stores_, keymap_, window, row.id, row.sample_context);
     out.keystroke_text = keystroke_text(out.keystroke);
-    out.label = std::string(row.description) + " Shortcut: " + out.keystroke.display_text() +
-                ". Available on " + std::string(row.scope) + ".";
+    // A key that is a period ("Ctrl+.") ends the sentence itself: no second one after it.
+    const std::string key = out.keystroke.display_text();
+    out.label = std::string(row.description) + " Shortcut: " + key + (key.ends_with('.') ? " " : ". ") +
+                "Available on " + std::string(row.scope) + ".";
     return out;
 }
 

@@ -2,7 +2,9 @@
 // and key events.
 
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 #include "git_page_test_support.h"
 #include "kit/root.h"
@@ -165,6 +167,57 @@ TEST_F(FileListWidgetTest, ARenameRowShowsBothWholeNamesAndTheFoldersGiveWay) {
     EXPECT_LE(narrow[1].x + narrow[1].prefix_width + narrow[1].name_width, list()->viewport()->width());
     EXPECT_EQ(wide[0].prefix, QString::fromStdString("some/deeply/nested/old_folder/with/a/long/path/"));
     EXPECT_EQ(wide[1].prefix, QString::fromStdString("another/deeply/nested/new_folder/with/a/long/path/"));
+}
+
+TEST_F(FileListWidgetTest, ALongPathKeepsItsFileNameWholeCutsItsFolderInTheMiddleAndShowsItAllAsATip) {
+    const std::string folder = "src/some/deeply/nested/folder/that/goes/on/";
+    const std::string name = "a_rather_long_file_name_for_a_sidebar.cpp";
+    TestRepo repo;
+    repo.write("base.txt", "base\n");
+    repo.commit_all("base");
+    repo.write(folder + name, "x\n");
+    GitPage& page = make_page(repo.root());
+    show(page);
+    ASSERT_EQ(page.status_entries().size(), 1u);
+    const git::StatusEntry& entry = page.status_entries()[0];
+    QFont font = kit::theme().ui_font();
+    font.setPixelSize(kit::theme().rem_px(0.8125));
+    const QFontMetrics metrics(font);
+    const QChar ellipsis(0x2026);
+    const int name_width = metrics.horizontalAdvance(QString::fromStdString(name));
+
+    struct Case {
+        int width;
+        bool folder_whole, name_whole;
+    };
+    for (const Case c : {Case{2000, true, true}, Case{name_width + 80, false, true}, Case{name_width + 4, false, false},
+                         Case{name_width / 2, false, false}}) {
+        SCOPED_TRACE(c.width);
+        const auto labels = layout_row_path(entry, c.width, metrics);
+        ASSERT_EQ(labels.size(), 1u);
+        const RowPathLabel& label = labels[0];
+        if (c.folder_whole) {
+            EXPECT_EQ(label.prefix.toStdString(), folder);
+        } else {
+            // Cut in its middle, never gone: at least "…/" says there is a folder.
+            EXPECT_TRUE(label.prefix.contains(ellipsis)) << label.prefix.toStdString();
+            EXPECT_TRUE(label.prefix.endsWith(QLatin1Char('/')));
+        }
+        if (c.name_whole) {
+            EXPECT_EQ(label.name.toStdString(), name);
+        } else {
+            EXPECT_TRUE(label.name.contains(ellipsis));
+            EXPECT_TRUE(label.name.endsWith(QStringLiteral(".cpp")));
+        }
+        EXPECT_LE(label.prefix_width + label.name_width, c.width + 2);
+    }
+
+    // The whole path is the row's tooltip.
+    QWidget* viewport = list()->viewport();
+    const QPoint at(90, list()->row_rect({0, 0}).center().y());
+    QHelpEvent tip(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+    QCoreApplication::sendEvent(viewport, &tip);
+    EXPECT_EQ(QToolTip::text().toStdString(), folder + name);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "editor/editor.h"
 #include "editor/editor_element.h"
 #include "editor/editor_widget.h"
+#include "framework/dispatch.h"
 #include "framework/keymap.h"
 #include "git_page_test_support.h"
 #include "kit/button.h"
@@ -25,6 +26,7 @@
 #include "workspace/git_page/git_file_list_widget.h"
 #include "workspace/git_page/git_page_widget.h"
 #include "workspace/git_page/git_sidebar_widget.h"
+#include "workspace/shortcuts/shortcuts.h"
 
 namespace nubex::workspace::git_page {
 namespace {
@@ -34,6 +36,31 @@ using namespace testing;
 class WidgetTest : public PageWindowTest<PageTest> {
 protected:
     GitFileListWidget* list() const { return widget_->sidebar()->file_list(); }
+    // The program's key bindings over the shown page, as the workspace gives them: the
+    // dispatcher, and the Git page's key context on the page's view.
+    void use_key_bindings() {
+        shortcuts::register_key_bindings(stores_, keymap_);
+        dispatcher_ = std::make_unique<fw::KeyDispatcher>(keymap_);
+        dispatcher_->install();
+        fw::set_key_context(widget_, shortcuts::key_context_for_route("/git", stores_));
+    }
+    void TearDown() override {
+        root_.reset();
+        dispatcher_.reset();
+        PageWindowTest::TearDown();
+    }
+    // f.txt in the middle of a conflicted merge, shown in the file view at its conflict.
+    GitPage& show_conflicted_file(TestRepo& repo) {
+        repo.write("f.txt", "base\n");
+        repo.commit_all("base");
+        diverge_on_f(repo, true);
+        GitPage& page = make_page(repo.root());
+        show(page);
+        page.open_file("f.txt", true);
+        pump();
+        return page;
+    }
+    std::unique_ptr<fw::KeyDispatcher> dispatcher_;
     // Writes the window to the build folder's artifacts (looked at, not compared).
     void screenshot(const char* name) {
         const QString dir = QStringLiteral(NUBEX_GIT_PAGE_ARTIFACTS_DIR);
@@ -385,13 +412,7 @@ TEST_F(WidgetTest, TheHunkHoverButtonsStageUnstageAndRestoreOnlyTheirHunk) {
 
 TEST_F(WidgetTest, AConflictedFileShowsItsCounterAndTheAcceptAllButtons) {
     TestRepo repo;
-    repo.write("f.txt", "base\n");
-    repo.commit_all("base");
-    diverge_on_f(repo, true);
-    GitPage& page = make_page(repo.root());
-    show(page);
-    page.open_file("f.txt", true);
-    pump();
+    show_conflicted_file(repo);
     EXPECT_EQ(find<kit::Label>("editor-conflict-counter")->text(), QStringLiteral("1/1"));
     EXPECT_FALSE(find<kit::Button>("editor-conflict-next")->isEnabled());
     auto* current = find<kit::Button>("editor-accept-all-current");
@@ -559,13 +580,7 @@ TEST_F(WidgetTest, TheHoverButtonsFollowTheDiffAfterAClickWithoutThePointerMovin
 
 TEST_F(WidgetTest, AcceptingAConflictTakesItsButtonsAway) {
     TestRepo repo;
-    repo.write("f.txt", "base\n");
-    repo.commit_all("base");
-    diverge_on_f(repo, true);
-    GitPage& page = make_page(repo.root());
-    show(page);
-    page.open_file("f.txt", true);
-    pump();
+    GitPage& page = show_conflicted_file(repo);
     auto* incoming = hunk_button(0, "accept-incoming-conflict");
     ASSERT_NE(incoming, nullptr);
     click(incoming);
@@ -618,6 +633,60 @@ TEST_F(WidgetTest, TheCommitButtonShowsItsKeysAndTheMessageGrowsFromOneToFiveRow
     for (int i = 0; i < 6; ++i) QTest::keyClick(input->editor(), Qt::Key_Return);
     EXPECT_EQ(rows_after("last"), 5);
     EXPECT_EQ(page.commit_message().substr(0, 8), "Subject\n");
+}
+
+TEST_F(WidgetTest, CtrlEnterCommitsFromTheDiffEditorAsFromTheMessage) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    repo.write("f.txt", "edited\n");
+    GitPage& page = make_page(repo.root());
+    show(page);
+    use_key_bindings();
+    page.open_file("f.txt");
+    pump();
+    page.set_commit_message("From the editor");
+    QWidget* text = widget_->file_view()->editor_widget()->text_element();
+    text->setFocus();
+    pump();
+    ASSERT_EQ(QApplication::focusWidget(), text);
+    QTest::keyClick(text, Qt::Key_Return, Qt::ControlModifier);
+    pump();
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), "From the editor");
+    EXPECT_EQ(repo.read("f.txt"), "edited\n");
+}
+
+TEST_F(WidgetTest, AfterAcceptBothTheKeysStayInTheEditorWhereCtrlSSaves) {
+    TestRepo repo;
+    show_conflicted_file(repo);
+    use_key_bindings();
+    auto* both = hunk_button(0, "accept-both-conflict");
+    ASSERT_NE(both, nullptr);
+    click(both);
+    QWidget* text = widget_->file_view()->editor_widget()->text_element();
+    EXPECT_EQ(QApplication::focusWidget(), text);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    pump();
+    EXPECT_EQ(repo.read("f.txt"), "ours\ntheirs\n");
+}
+
+TEST_F(WidgetTest, AConflictResolvedByHandTakesItsAcceptButtonsWithIt) {
+    TestRepo repo;
+    GitPage& page = show_conflicted_file(repo);
+    ASSERT_NE(hunk_button(0, "accept-current-conflict"), nullptr);
+    // The pointer stays where it is while the markers are typed away and the file saved.
+    editor::Editor& text = *page.editor()->text_editor();
+    text.select_all();
+    text.replace_text_in_range(std::nullopt, "resolved by hand\n");
+    pump();
+    for (const char* id : {"accept-current-conflict", "accept-incoming-conflict", "accept-both-conflict"})
+        EXPECT_EQ(find<kit::Button>(id), nullptr) << id;
+    bool saved = false;
+    page.editor()->save([&](Status done) { saved = done.has_value(); });
+    pump();
+    EXPECT_TRUE(saved);
+    for (const char* id : {"accept-current-conflict", "accept-incoming-conflict", "accept-both-conflict"})
+        EXPECT_EQ(find<kit::Button>(id), nullptr) << id;
 }
 
 } // namespace
