@@ -19,6 +19,10 @@ constexpr qreal QUOTE_BORDER = 2;
 constexpr qreal QUOTE_PADDING = 8;
 constexpr qreal ICON_SIZE = 16;
 constexpr qreal MIN_COLUMN_WIDTH = 64;
+// The widest column of a table that scrolls: longer cells wrap inside it.
+constexpr qreal MAX_SCROLLED_COLUMN_WIDTH = 320;
+// Table scroll offsets are kept by keys of their own, clear of the code blocks' keys.
+constexpr std::uint64_t TABLE_KEY_BASE = std::uint64_t{1} << 32;
 constexpr qreal BODY_LINE_FACTOR = 1.5;
 constexpr qreal HEADING_LINE_FACTOR = 1.25;
 
@@ -347,12 +351,22 @@ qreal Layouter::table(const MarkdownBlock::Table& table, qreal x, qreal y, qreal
     for (const auto& row : table.rows)
         measure(row);
     qreal total = 0;
-    for (const qreal width : widths)
+    for (qreal& width : widths) {
+        // A long cell wraps within a column of readable width rather than widening the table.
+        width = std::min(width, MAX_SCROLLED_COLUMN_WIDTH);
         total += width;
+    }
+    // A table whose columns do not fit keeps their widths and scrolls sideways inside its frame;
+    // one that fits shares the width by the columns' measures.
+    const bool scrolls = total > w;
+    const int frame_index = scrolls ? static_cast<int>(out_.frames.size()) : -1;
+    const std::uint64_t n = table_count_;
+    if (scrolls) out_.frames.push_back({});
+    const qreal content_w = scrolls ? total : w;
     std::vector<qreal> column_x(columns + 1, x);
     for (std::size_t j = 0; j < columns; ++j)
-        column_x[j + 1] = column_x[j] + (total > 0 ? widths[j] / total : 1.0 / columns) * w;
-    column_x[columns] = x + w;
+        column_x[j + 1] = column_x[j] + (total > 0 ? widths[j] / total : 1.0 / columns) * content_w;
+    column_x[columns] = x + content_w;
 
     const QColor band = [&] {
         QColor c = env_.accent;
@@ -364,8 +378,8 @@ qreal Layouter::table(const MarkdownBlock::Table& table, qreal x, qreal y, qreal
         static const Inlines empty;
         for (std::size_t j = 0; j < columns; ++j) {
             const Inlines& cell = cells && j < cells->size() ? (*cells)[j] : empty;
-            height = std::max(height, table_cell(cell, column_x[j], top,
-                                                 column_x[j + 1] - column_x[j], header, j == 0));
+            height = std::max(height, table_cell(cell, column_x[j], top, column_x[j + 1] - column_x[j],
+                                                 header, j == 0, frame_index));
         }
         return height;
     };
@@ -376,7 +390,8 @@ qreal Layouter::table(const MarkdownBlock::Table& table, qreal x, qreal y, qreal
         out_.shapes.push_back({}); // the row's background and borders, filled in below
         const qreal height = row_cells(cells, top, header);
         ShapeItem& background = out_.shapes[shape_index];
-        background.rect = QRectF(x, top, w, height);
+        background.rect = QRectF(x, top, content_w, height);
+        background.frame = frame_index;
         if (banded) background.fill = band;
         if (!header) {
             background.border = env_.border;
@@ -388,7 +403,8 @@ qreal Layouter::table(const MarkdownBlock::Table& table, qreal x, qreal y, qreal
                                    {},
                                    ShapeItem::NoSides,
                                    1,
-                                   0});
+                                   0,
+                                   frame_index});
         }
         cy += height;
     };
@@ -396,6 +412,14 @@ qreal Layouter::table(const MarkdownBlock::Table& table, qreal x, qreal y, qreal
     for (std::size_t r = 0; r < table.rows.size(); ++r)
         row(&table.rows[r], false, r % 2 == 1);
     const QRectF frame(x, y, w, cy - y);
+    if (scrolls) {
+        FrameItem& item = out_.frames[static_cast<std::size_t>(frame_index)];
+        item.viewport = frame;
+        item.content = QSizeF(content_w, cy - y);
+        // Apart from the keys of code blocks, which share the scroll offsets' map.
+        item.key = element_key(block_index_, TABLE_KEY_BASE + n);
+        item.id = "markdown-table-scroll-" + std::to_string(block_index_) + "-" + std::to_string(n);
+    }
     out_.shapes.push_back({frame, {}, env_.border, ShapeItem::AllSides, 1, env_.rem * 0.375});
     out_.landmarks.push_back(
         {"markdown-table-" + std::to_string(block_index_) + "-" + std::to_string(table_count_++),
@@ -404,13 +428,14 @@ qreal Layouter::table(const MarkdownBlock::Table& table, qreal x, qreal y, qreal
 }
 
 qreal Layouter::table_cell(const Inlines& cell, qreal x, qreal y, qreal w, bool header,
-                           bool first) {
+                           bool first, int frame) {
     const qreal pad_x = env_.rem * 0.75;
     const qreal pad_y = env_.rem * 0.5;
     TextStyle style = body_style(false);
     if (header) style.font = sized_font(env_.ui_font, env_.rem * 0.875, QFont::Medium);
     const qreal inner_w = std::max<qreal>(w - 2 * pad_x, 1);
     const std::size_t before = out_.texts.size();
+    const std::size_t pictures_before = out_.pictures.size();
     qreal height = 0;
     if (any_image(cell)) {
         height = badge_row(cell, x + pad_x, y + pad_y, inner_w, style);
@@ -419,6 +444,10 @@ qreal Layouter::table_cell(const Inlines& cell, qreal x, qreal y, qreal w, bool 
         height = piece.size.height();
         place(std::move(piece), QPointF(x + pad_x, y + pad_y));
     }
+    for (std::size_t t = before; t < out_.texts.size(); ++t)
+        out_.texts[t].frame = frame;
+    for (std::size_t i = pictures_before; i < out_.pictures.size(); ++i)
+        out_.pictures[i].frame = frame;
     // Cells of one row copy as tab-separated text.
     if (!first && before < out_.texts.size()) out_.texts[before].separator = QLatin1Char('\t');
     return height + 2 * pad_y;

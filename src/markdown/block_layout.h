@@ -83,9 +83,10 @@ struct PictureItem {
     QString label;                     // shown in the placeholder while loading or failed
     std::optional<std::string> target; // a click opens it (interactive pictures only)
     std::string id;
+    int frame = -1; // the scroll frame it lives in (a cell of a wide table), or -1
 };
 
-// A scroll area: a code block or the body of a code preview.
+// A scroll area: a code block, the body of a code preview, or a table wider than its block.
 struct FrameItem {
     QRectF viewport;       // block coordinates
     QSizeF content;        // size of the scrolled content; it starts at viewport's top-left

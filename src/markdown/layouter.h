@@ -32,7 +32,9 @@ class Layouter {
     qreal quote(const MarkdownBlock::BlockQuote& quote, qreal x, qreal y, qreal w,
                 std::size_t depth, bool centered);
     qreal table(const MarkdownBlock::Table& table, qreal x, qreal y, qreal w);
-    qreal table_cell(const Inlines& cell, qreal x, qreal y, qreal w, bool header, bool first);
+    // `frame`: the scroll frame of a table wider than its block, or -1.
+    qreal table_cell(const Inlines& cell, qreal x, qreal y, qreal w, bool header, bool first,
+                     int frame = -1);
     qreal details(const MarkdownDetails& details, qreal x, qreal y, qreal w, std::size_t depth,
                   bool centered);
     qreal code_block(const MarkdownBlock::CodeBlock& code, qreal x, qreal y, qreal w);

@@ -106,10 +106,22 @@ std::optional<MarkdownView::Hit> MarkdownView::hit(QPointF point) {
         }
         return std::nullopt;
     };
+    // A picture in a scroll frame shows where the frame's scroll puts it, inside the frame.
+    const auto picture_at = [&]() -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < layout.pictures.size(); ++i) {
+            const PictureItem& picture = layout.pictures[i];
+            QRectF shown = picture.rect;
+            if (picture.frame >= 0)
+                shown = shown.translated(-scroll_of(layout, picture.frame))
+                            .intersected(layout.frames[picture.frame].viewport);
+            if (shown.contains(p)) return i;
+        }
+        return std::nullopt;
+    };
     const std::pair<Hit::Kind, std::optional<std::size_t>> areas[] = {
         {Hit::Kind::Toggle, first_containing(layout.toggles)},
         {Hit::Kind::LinkArea, first_containing(layout.link_areas)},
-        {Hit::Kind::Picture, first_containing(layout.pictures)},
+        {Hit::Kind::Picture, picture_at()},
     };
     for (const auto& [kind, index] : areas) {
         if (!index) continue;

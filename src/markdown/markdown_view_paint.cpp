@@ -89,10 +89,29 @@ void MarkdownView::paintEvent(QPaintEvent* event) {
 
 void MarkdownView::paint_block(QPainter& painter, std::size_t index, const QRectF& exposed) {
     const BlockLayout& layout = *blocks_[index].layout;
-    for (const ShapeItem& shape : layout.shapes) {
-        if (shape.rect.intersects(exposed) || shape.rect.height() <= 1 || shape.rect.width() <= 1)
-            paint_shape(painter, shape);
-    }
+    const auto paint_shapes = [&](int frame, const QRectF& area) {
+        for (const ShapeItem& shape : layout.shapes) {
+            if (shape.frame != frame) continue;
+            if (shape.rect.intersects(area) || shape.rect.height() <= 1 || shape.rect.width() <= 1)
+                paint_shape(painter, shape);
+        }
+    };
+    paint_shapes(-1, exposed);
+    QFont pill_font = kit::theme().ui_font();
+    pill_font.setPixelSize(std::max(1, kit::theme().rem_px(0.75)));
+    const auto paint_pictures = [&](int frame, const QRectF& area) {
+        for (const PictureItem& picture : layout.pictures) {
+            if (picture.frame != frame || !picture.rect.intersects(area)) continue;
+            const QSize size(static_cast<int>(std::lround(picture.rect.width())),
+                             static_cast<int>(std::lround(picture.rect.height())));
+            const QPixmap pixmap = scaled_picture(picture.address, size);
+            if (pixmap.isNull()) {
+                paint_placeholder(painter, picture.rect, picture.label, pill_font);
+            } else {
+                painter.drawPixmap(picture.rect.topLeft(), pixmap);
+            }
+        }
+    };
     for (std::size_t f = 0; f < layout.frames.size(); ++f) {
         const FrameItem& frame = layout.frames[f];
         if (!frame.viewport.intersects(exposed)) continue;
@@ -101,10 +120,12 @@ void MarkdownView::paint_block(QPainter& painter, std::size_t index, const QRect
         painter.setClipRect(frame.viewport, Qt::IntersectClip);
         painter.translate(-scroll);
         const QRectF visible = frame.viewport.intersected(exposed).translated(scroll);
+        paint_shapes(static_cast<int>(f), visible);
         for (std::size_t t = 0; t < layout.texts.size(); ++t) {
             if (layout.texts[t].frame == static_cast<int>(f))
                 paint_piece(painter, index, t, visible);
         }
+        paint_pictures(static_cast<int>(f), visible);
         painter.restore();
         paint_frame_overlay(painter, index, f);
     }
@@ -116,19 +137,7 @@ void MarkdownView::paint_block(QPainter& painter, std::size_t index, const QRect
         const int size = static_cast<int>(std::lround(item.rect.width()));
         painter.drawPixmap(item.rect.topLeft(), icon(item.path, item.color, size));
     }
-    QFont pill_font = kit::theme().ui_font();
-    pill_font.setPixelSize(std::max(1, kit::theme().rem_px(0.75)));
-    for (const PictureItem& picture : layout.pictures) {
-        if (!picture.rect.intersects(exposed)) continue;
-        const QSize size(static_cast<int>(std::lround(picture.rect.width())),
-                         static_cast<int>(std::lround(picture.rect.height())));
-        const QPixmap pixmap = scaled_picture(picture.address, size);
-        if (pixmap.isNull()) {
-            paint_placeholder(painter, picture.rect, picture.label, pill_font);
-        } else {
-            painter.drawPixmap(picture.rect.topLeft(), pixmap);
-        }
-    }
+    paint_pictures(-1, exposed);
 }
 
 void MarkdownView::paint_piece(QPainter& painter, std::size_t block, std::size_t piece_index,

@@ -434,6 +434,51 @@ TEST(MarkdownView, TallCodeBlocksScrollWithTheWheelAndShortOnesLeaveItToThePage)
     EXPECT_FALSE(wheel(blocks[1]->rect.center()));
 }
 
+TEST(MarkdownView, ATableWiderThanTheViewScrollsSidewaysInsideItsFrameAndANarrowOneFills) {
+    std::string header = "|";
+    std::string rule = "|";
+    std::string cells = "|";
+    for (int c = 0; c < 30; ++c) {
+        header += " heading" + std::to_string(c) + " |";
+        rule += "---|";
+        cells += " value" + std::to_string(c) + " |";
+    }
+    MarkdownView view;
+    view.set_markdown(header + "\n" + rule + "\n" + cells + "\n\n| a | b |\n|---|---|\n| 1 | 2 |\n");
+    view.resize(600, 400);
+    view.resize(600, view.heightForWidth(600));
+    const auto items = view.items();
+    const auto landmarks = items_of(items, MarkdownItem::Kind::Landmark);
+    std::vector<const MarkdownItem*> tables;
+    for (const auto* item : landmarks) {
+        if (item->id.starts_with("markdown-table-")) tables.push_back(item);
+    }
+    ASSERT_EQ(tables.size(), 2u);
+    for (const auto* table : tables)
+        EXPECT_LE(table->rect.right(), view.width());
+    // The wide one keeps its columns: one line per row, the last column out of view.
+    EXPECT_LT(tables[0]->rect.height(), 120);
+    const MarkdownItem* first = text_item(items, "value0");
+    const MarkdownItem* last = text_item(items, "value29");
+    ASSERT_TRUE(first && last);
+    EXPECT_TRUE(last->rect.isEmpty() || last->rect.left() >= tables[0]->rect.right() - 1);
+    // Shift and the wheel scroll it sideways.
+    const QPoint at = tables[0]->rect.center();
+    for (int i = 0; i < 40; ++i) {
+        QWheelEvent event(at, view.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::ShiftModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&view, &event);
+    }
+    const MarkdownItem* scrolled = text_item(view.items(), "value29");
+    ASSERT_TRUE(scrolled);
+    EXPECT_FALSE(scrolled->rect.isEmpty());
+    EXPECT_LE(scrolled->rect.right(), tables[0]->rect.right() + 1);
+    // The narrow one shares the width between its columns.
+    const MarkdownItem* b = text_item(items, "b");
+    ASSERT_TRUE(b);
+    EXPECT_GT(b->rect.left(), view.width() / 3);
+}
+
 TEST(MarkdownView, FillsAScrollAreaAtItsHeightForTheWidth) {
     QScrollArea area;
     auto* view = new MarkdownView;
