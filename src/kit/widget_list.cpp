@@ -295,6 +295,9 @@ bool WidgetList::viewportEvent(QEvent* event) {
     // A row widget without a layout of its own asks its parent, the viewport, to lay out again
     // when its size hint changes.
     if (event->type() == QEvent::LayoutRequest) schedule_measure();
+    // The scroll bar coming or going narrows or widens the viewport without resizing the list:
+    // the rows follow the viewport's width.
+    if (event->type() == QEvent::Resize && viewport()->width() != width_) schedule_measure();
     return QAbstractScrollArea::viewportEvent(event);
 }
 
@@ -312,6 +315,7 @@ void WidgetList::schedule_measure() {
 
 void WidgetList::measure_built_rows() {
     remember_anchor();
+    width_ = viewport()->width();
     bool changed = false;
     for (auto it = rows_.begin(); it != rows_.end(); ++it) {
         if (!it->widget) continue;
