@@ -25,45 +25,12 @@
 #include "workspace/github_page/github_page.h"
 #include "workspace/github_page/manage_tabs_view.h"
 #include "workspace/github_page/tab_dialog_widget.h"
+#include "workspace/services/failure_view.h"
 #include "workspace/services/page_commands.h"
 
 namespace nubex::workspace::github_page {
 
 namespace {
-
-// A section's error: its plain sentence in the danger colour, the failure's own text beneath.
-QWidget* error_line(const char* id, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    box->setObjectName(QString::fromLatin1(id));
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kit::theme().rem_px(0.125));
-    auto* sentence = new kit::Label(QString(), box);
-    sentence->setObjectName(QString::fromLatin1(id) + QStringLiteral("-sentence"));
-    sentence->set_text_size_rem(0.875);
-    sentence->setWordWrap(true);
-    column->addWidget(sentence);
-    auto* detail = new kit::Label(QString(), box);
-    detail->setObjectName(QString::fromLatin1(id) + QStringLiteral("-detail"));
-    detail->set_text_size_rem(0.75);
-    detail->set_color_role(&kit::ThemeColors::muted_foreground);
-    detail->setWordWrap(true);
-    detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    column->addWidget(detail);
-    box->hide();
-    return box;
-}
-
-void show_error(QWidget* line, const std::optional<FailureText>& error) {
-    line->setVisible(error.has_value());
-    if (!error) return;
-    auto* sentence = line->findChild<kit::Label*>(line->objectName() + QStringLiteral("-sentence"));
-    auto* detail = line->findChild<kit::Label*>(line->objectName() + QStringLiteral("-detail"));
-    sentence->setText(fw::to_qstring(error->text));
-    sentence->set_color(kit::theme().danger_text());
-    detail->setText(fw::to_qstring(error->detail));
-    detail->setVisible(!error->detail.empty() && error->detail != error->text);
-}
 
 kit::Tag* count_tag(const char* id, QWidget* parent) {
     auto* tag = new kit::Tag(QString(), parent);
@@ -173,7 +140,7 @@ void GithubPageWidget::build_home(QWidget* home) {
     auto* list_column = new QVBoxLayout(list_area_);
     list_column->setContentsMargins(0, 0, 0, 0);
     list_column->setSpacing(theme.rem_px(0.5));
-    pull_requests_error_ = error_line("github-home-pull-requests-error", list_area_);
+    pull_requests_error_ = new FailureView(QStringLiteral("github-home-pull-requests-error"), list_area_);
     list_column->addWidget(pull_requests_error_);
     pull_requests_ = new ui::VariableList(&page_.pull_request_list(), list_area_);
     pull_requests_->setObjectName(QStringLiteral("github-home-pull-request-list"));
@@ -212,7 +179,7 @@ void GithubPageWidget::build_home(QWidget* home) {
     notification_count_ = count_tag("github-home-notification-count", right_box);
     notes_header->addWidget(notification_count_);
     notes->addLayout(notes_header);
-    notifications_error_ = error_line("github-home-notifications-error", right_box);
+    notifications_error_ = new FailureView(QStringLiteral("github-home-notifications-error"), right_box);
     notes->addWidget(notifications_error_);
     notifications_ = new ui::VariableList(&page_.notification_list(), right_box);
     notifications_->setObjectName(QStringLiteral("github-home-notification-list"));
@@ -227,7 +194,7 @@ void GithubPageWidget::build_home(QWidget* home) {
     repository_count_ = count_tag("github-home-repository-count", right_box);
     repos_header->addWidget(repository_count_);
     repos->addLayout(repos_header);
-    repositories_error_ = error_line("github-home-repositories-error", right_box);
+    repositories_error_ = new FailureView(QStringLiteral("github-home-repositories-error"), right_box);
     repos->addWidget(repositories_error_);
     repositories_ = new ui::VariableList(&page_.repository_list(), right_box);
     repositories_->setObjectName(QStringLiteral("github-home-repository-list"));
@@ -283,11 +250,11 @@ void GithubPageWidget::sync() {
     const bool manage = page_.manage_view_shown();
     content_->setCurrentWidget(manage ? static_cast<QWidget*>(manage_) : list_area_);
     if (manage) manage_->sync();
-    show_error(pull_requests_error_, page_.pull_requests_error());
+    pull_requests_error_->set_failure(page_.pull_requests_error());
 
     sync_counts();
-    show_error(notifications_error_, page_.notifications_error());
-    show_error(repositories_error_, page_.repositories_error());
+    notifications_error_->set_failure(page_.notifications_error());
+    repositories_error_->set_failure(page_.repositories_error());
 
     // The pull-request search takes the focus once the page is on screen.
     if (isVisible() && page_.take_pending_focus()) {

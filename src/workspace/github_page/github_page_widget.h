@@ -21,6 +21,10 @@ class VariableList;
 class QStackedWidget;
 class QTimer;
 
+namespace nubex::workspace {
+class FailureView;
+}
+
 namespace nubex::workspace::github_page {
 
 class GithubPage;
@@ -65,15 +69,15 @@ private:
     std::vector<std::string> tab_names_; // what the tab bar was built from
     QStackedWidget* content_ = nullptr;
     QWidget* list_area_ = nullptr;
-    QWidget* pull_requests_error_ = nullptr;
+    FailureView* pull_requests_error_ = nullptr;
     ui::VariableList* pull_requests_ = nullptr;
     ManageTabsView* manage_ = nullptr;
     kit::Tag* unread_badge_ = nullptr;
     kit::Tag* notification_count_ = nullptr;
-    QWidget* notifications_error_ = nullptr;
+    FailureView* notifications_error_ = nullptr;
     ui::VariableList* notifications_ = nullptr;
     kit::Tag* repository_count_ = nullptr;
-    QWidget* repositories_error_ = nullptr;
+    FailureView* repositories_error_ = nullptr;
     ui::VariableList* repositories_ = nullptr;
     QTimer* clock_ = nullptr;
     std::vector<QPointer<kit::Dialog>> dialogs_;
