@@ -205,6 +205,13 @@ QWidget* Root::open_sheet(QWidget* content, SheetOptions options) {
     return sheet_;
 }
 
+void Root::set_sheet_top(int px) {
+    px = std::max(0, px);
+    if (px == sheet_top_) return;
+    sheet_top_ = px;
+    layout_layers();
+}
+
 void Root::set_sheet_shown(bool shown) {
     if (!sheet_ || sheet_layer_->isVisible() == shown) return;
     sheet_layer_->setVisible(shown);
@@ -460,11 +467,12 @@ bool Root::focusNextPrevChild(bool next) {
 void Root::layout_layers() {
     const QRect all = rect();
     if (view_) view_->setGeometry(all);
-    sheet_layer_->setGeometry(all);
+    const QRect below_top = all.adjusted(0, std::min(sheet_top_, all.height()), 0, 0);
+    sheet_layer_->setGeometry(below_top);
     dialog_layer_->setGeometry(all);
     if (sheet_) {
         const int w = std::min(sheet_->property("sheet_width").toInt(), all.width());
-        sheet_->setGeometry(all.width() - w, 0, w, all.height());
+        sheet_->setGeometry(all.width() - w, 0, w, below_top.height());
     }
     const int top_margin = Theme::global().rem_px(4);
     for (const auto& d : dialogs_) {

@@ -73,6 +73,10 @@ public:
     void set_sheet_title(const QString& title);
     QString sheet_title() const;
     int sheet_width() const;
+    // The sheet and its scrim start this far below the root's top, so that what lies above
+    // (the window's title bar) stays in reach while a sheet is open: a press there is its own,
+    // not a dismissal of the sheet.
+    void set_sheet_top(int px);
     // Resizes the open sheet (kept within its bounds when it is resizable).
     void set_sheet_width(int width_px);
 
@@ -141,6 +145,7 @@ private:
     QWidget* sheet_ = nullptr;
     SheetFrame* sheet_frame_ = nullptr; // sheet_ when the sheet has a frame
     SheetOptions sheet_options_;
+    int sheet_top_ = 0;
     QPointer<QWidget> focus_before_sheet_;
     QPointer<QWidget> last_view_focus_;
     struct OpenDialog {

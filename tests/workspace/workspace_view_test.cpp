@@ -141,6 +141,35 @@ TEST_F(WorkspaceViewTest, ASideSheetStaysWithThePageItWasOpenedOn) {
     EXPECT_FALSE(root.has_sheet());
 }
 
+TEST_F(WorkspaceViewTest, TheTitleBarStaysInReachWhileASideSheetIsOpen) {
+    kit::Root root;
+    root.resize(1000, 700);
+    WorkspaceViewWidget* widget = widget_.release();
+    root.set_view(widget);
+    root.show();
+    sign_in();
+    fw::dispatch_action(widget->page_widget(WorkspaceView::Git), OpenGithubPage{});
+    settle();
+    root.open_sheet(new QWidget(), 900);
+    ASSERT_TRUE(root.sheet_shown());
+    // The sheet starts below the title bar: a press on the refresh button is the button's, and
+    // refreshes the page instead of only closing the sheet.
+    auto* refresh = root.findChild<kit::Button*>(QStringLiteral("workspace-global-refresh"));
+    ASSERT_NE(refresh, nullptr);
+    const QPoint centre = refresh->mapTo(&root, refresh->rect().center());
+    QWidget* hit = root.childAt(centre);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(hit == refresh || refresh->isAncestorOf(hit));
+    EXPECT_GE(root.sheet()->mapTo(&root, QPoint(0, 0)).y(), refresh->mapTo(&root, QPoint(0, refresh->height())).y());
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&root, centre));
+    settle();
+    EXPECT_TRUE(root.has_sheet());
+    // Beside the sheet, below the title bar, a press still closes it.
+    const QPoint beside(40, 400);
+    QTest::mouseClick(root.childAt(beside), Qt::LeftButton, {}, root.childAt(beside)->mapFrom(&root, beside));
+    EXPECT_FALSE(root.has_sheet());
+}
+
 TEST_F(WorkspaceViewTest, LocationsWithoutAPageLeaveThePageAreaEmptyOnTheGitTab) {
     sign_in();
     navigation::navigate(stores_, "/github/octo");

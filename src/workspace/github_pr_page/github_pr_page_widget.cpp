@@ -90,8 +90,10 @@ GithubPrDetailsPageWidget::GithubPrDetailsPageWidget(GithubPrDetailsPage& page, 
                 note.message = message;
                 root->push_notification(std::move(note));
             });
+    // The window's side sheet (a repository's issue) goes, but text typed in it is not dropped
+    // unasked: the sheet's own dismissal asks first.
     connect(&page_, &GithubPrDetailsPage::pull_request_opened, this, [this] {
-        if (auto* root = kit::Root::of(this)) root->close_sheet();
+        if (auto* root = kit::Root::of(this); root && root->has_sheet()) root->dismiss_sheet();
         focus_content_when_shown();
     });
     connect(&kit::theme(), &kit::Theme::changed, this, &GithubPrDetailsPageWidget::sync);

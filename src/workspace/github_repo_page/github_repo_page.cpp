@@ -15,6 +15,7 @@
 #include "framework/stores.h"
 #include "ui/github_url.h"
 #include "markdown/code_block.h"
+#include "workspace/github_repo_page/issue_sheet.h"
 #include "workspace/github_repo_page/repo_page_lists.h"
 #include "workspace/navigation/navigation.h"
 #include "workspace/services/notices.h"
@@ -122,6 +123,25 @@ void GithubRepoPage::set_repository(std::string owner, std::string repo, RepoPag
     notify();
 }
 
+void GithubRepoPage::repoint(std::string owner, std::string repo, RepoPageTarget target, std::function<void()> then) {
+    leave_issue_sheet([page = QPointer<GithubRepoPage>(this), owner = std::move(owner), repo = std::move(repo),
+                       target, then = std::move(then)] {
+        if (!page) return;
+        page->set_repository(owner, repo, target);
+        Q_EMIT page->sheet_close_requested();
+        if (then) then();
+    });
+}
+
+void GithubRepoPage::set_issue_sheet(GithubIssueDetailsSheetView* sheet) { issue_sheet_ = sheet; }
+
+GithubIssueDetailsSheetView* GithubRepoPage::issue_sheet() const { return issue_sheet_.data(); }
+
+void GithubRepoPage::leave_issue_sheet(std::function<void()> proceed) {
+    if (issue_sheet_) issue_sheet_->leave(std::move(proceed));
+    else proceed();
+}
+
 void GithubRepoPage::start_details_request(bool refresh) {
     const std::string owner = owner_;
     const std::string repo = repo_;
@@ -173,6 +193,8 @@ void GithubRepoPage::apply_refreshed_repository(const std::string& owner, const 
 
 void GithubRepoPage::refresh_repository() {
     if (owner_.empty() || repo_.empty()) return;
+    // The issue on show is part of what the page shows.
+    if (issue_sheet_) issue_sheet_->reload();
     if (!is_blank(owner_) && !is_blank(repo_)) {
         details_loading_ = true;
         details_error_.reset();
@@ -390,9 +412,7 @@ void open_repository(fw::GlobalStores& stores, std::string owner, std::string re
     GithubRepoPage* page = live_page(stores);
     if (!page) return;
     const std::string route = route_for_tab(owner, repo, RepoPageTab::Overview);
-    page->set_repository(std::move(owner), std::move(repo), target);
-    Q_EMIT page->sheet_close_requested();
-    navigation::navigate(stores, route);
+    page->repoint(std::move(owner), std::move(repo), target, [&stores, route] { navigation::navigate(stores, route); });
 }
 
 void refresh(fw::GlobalStores& stores) {

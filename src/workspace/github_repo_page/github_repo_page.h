@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QPointer>
 
 #include "api/client.h"
 #include "api/records/repositories.h"
@@ -35,6 +36,7 @@ class CodeBlockHighlightCache;
 namespace nubex::workspace::github_repo_page {
 
 class RepoPageLists;
+class GithubIssueDetailsSheetView;
 
 // The picture of an image file in the Code tab, decoded on the pool within the framework's
 // limits and scaled down to the preview size; `error` when the bytes are no picture.
@@ -78,6 +80,10 @@ public:
     // Points the page at a repository: resets every per-repository state, shows the target's
     // tab and starts the details request (whose reply starts the branches, README and tree).
     void set_repository(std::string owner, std::string repo, RepoPageTarget target);
+    // `set_repository` once the issue sheet let go of its issue (it asks first when it holds
+    // unsent text; nothing happens when the user keeps editing), then closes the sheet and runs
+    // `then`. Every re-pointing from outside the page goes through here.
+    void repoint(std::string owner, std::string repo, RepoPageTarget target, std::function<void()> then = {});
     // Reloads the details, the branches and what the shown tab needs; the old details stay
     // on screen until the new ones arrive.
     void refresh_repository();
@@ -202,13 +208,20 @@ public:
     const SvgPreview& svg_preview() const { return svg_preview_; }
     editor::Editor& code_editor() const { return *code_editor_; }
 
+    // The issue sheet the window shows for this page, while it lives.
+    void set_issue_sheet(GithubIssueDetailsSheetView* sheet);
+    GithubIssueDetailsSheetView* issue_sheet() const;
+    // Runs `proceed` once the open issue sheet may stop showing its issue: at once without a
+    // sheet or unsent text, else when the user agreed to discard the text.
+    void leave_issue_sheet(std::function<void()> proceed);
+
     std::optional<std::uint64_t> pending_issue_number() const { return pending_issue_number_; }
     std::optional<std::uint64_t> pending_issue_comment_id() const { return pending_issue_comment_id_; }
     // The pending issue when the Issues tab shows a repository; clears it (the sheet opens once).
     std::optional<std::pair<std::uint64_t, std::optional<std::uint64_t>>> take_pending_issue();
 
 Q_SIGNALS:
-    // `github_repo_page::open_repository` re-pointed the page: the window closes its sheet.
+    // The page was re-pointed from outside (`repoint`): the window closes its sheet.
     void sheet_close_requested();
     void focus_requested(RepoPageFocus target);
     // The read-only editor was replaced (another file's language); the old one is deleted
@@ -270,6 +283,7 @@ private:
     float issue_sheet_width_ = 850.0f;
     std::optional<std::uint64_t> pending_issue_number_;
     std::optional<std::uint64_t> pending_issue_comment_id_;
+    QPointer<GithubIssueDetailsSheetView> issue_sheet_;
 
     // Details and star.
     std::optional<api::GithubRepositoryDetails> details_;

@@ -39,8 +39,8 @@ ui::PaletteAnswer GithubRepoPage::run_palette_command(const ui::GitPageCommand& 
     if (const auto* open = std::get_if<ui::palette::OpenGithubRepoTarget>(&command)) {
         // Always re-points the page, also at the repository it shows.
         const std::string route = route_for_tab(open->target.owner, open->target.repo, RepoPageTab::Overview);
-        set_repository(open->target.owner, open->target.repo, target_of(open->target));
-        navigation::navigate(stores_, route);
+        repoint(open->target.owner, open->target.repo, target_of(open->target),
+                [stores = &stores_, route] { navigation::navigate(*stores, route); });
         return std::nullopt;
     }
     return handle_general_command(stores_, command, open_feedback);

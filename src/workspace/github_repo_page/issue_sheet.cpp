@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QPointer>
+
 #include "api/github_shared.h"
 #include "api/github_shared_assets.h"
 #include "core/text_case.h"
@@ -69,6 +71,10 @@ bool GithubIssueDetailsSheetView::write_running() const {
 }
 
 void GithubIssueDetailsSheetView::load_issue_details(std::string owner, std::string repo, std::uint64_t number) {
+    // A draft belongs to the issue it was typed on: it never follows the sheet to another one.
+    const bool same_issue = number == issue_number_ && text_case::equal_ignoring_ascii_case(owner, owner_) &&
+                            text_case::equal_ignoring_ascii_case(repo, repo_);
+    if (!same_issue) discard_drafts();
     if (write_running()) {
         // The write's result belongs to the issue on show; the switch follows once it is in.
         pending_load_ = PendingLoad{std::move(owner), std::move(repo), number};
@@ -78,6 +84,11 @@ void GithubIssueDetailsSheetView::load_issue_details(std::string owner, std::str
     repo_ = std::move(repo);
     issue_number_ = number;
     start_load();
+}
+
+void GithubIssueDetailsSheetView::reload() {
+    if (write_running() || has_unsent_text()) return;
+    load_issue_details(owner_, repo_, issue_number_);
 }
 
 void GithubIssueDetailsSheetView::reset_edit_state() {
@@ -172,17 +183,22 @@ bool GithubIssueDetailsSheetView::on_markdown_link_click(const std::string& url,
                 }
                 return true;
             }
-            target_comment_id_ = repo_target->comment_id;
-            load_issue_details(repo_target->owner, repo_target->repo, *repo_target->issue_number);
+            leave([this, target = *repo_target] {
+                target_comment_id_ = target.comment_id;
+                load_issue_details(target.owner, target.repo, *target.issue_number);
+            });
             return true;
         }
-        Q_EMIT close_requested();
-        navigation::open_github_repo_target(stores_, *repo_target);
+        leave([this, target = *repo_target] {
+            Q_EMIT close_requested();
+            navigation::open_github_repo_target(stores_, target);
+        });
         return true;
     }
-    const auto& pr_target = std::get<ui::GithubPrTarget>(*target);
-    Q_EMIT close_requested();
-    navigation::open_github_pr_target(stores_, pr_target);
+    leave([this, target = std::get<ui::GithubPrTarget>(*target)] {
+        Q_EMIT close_requested();
+        navigation::open_github_pr_target(stores_, target);
+    });
     return true;
 }
 
@@ -445,6 +461,33 @@ void GithubIssueDetailsSheetView::apply_reaction_result(const std::string& node_
         notify();
         return;
     }
+}
+
+void GithubIssueDetailsSheetView::leave(std::function<void()> proceed) {
+    if (!has_unsent_text()) {
+        proceed();
+        return;
+    }
+    // The answer may come after the sheet is gone: then there is nothing left to leave.
+    Q_EMIT discard_confirmation_requested([sheet = QPointer<GithubIssueDetailsSheetView>(this), proceed] {
+        if (!sheet) return;
+        sheet->discard_drafts();
+        proceed();
+    });
+}
+
+void GithubIssueDetailsSheetView::discard_drafts() {
+    composer_draft_.clear();
+    comment_edit_draft_.clear();
+    description_draft_.clear();
+    if (!comment_update_in_flight_) close_comment_edit();
+    if (!description_save_in_flight_) {
+        editing_description_ = false;
+        description_initial_body_.reset();
+        description_error_.reset();
+    }
+    comment_error_.reset();
+    notify();
 }
 
 bool GithubIssueDetailsSheetView::has_unsent_text() const {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -77,6 +78,9 @@ public:
     // Points the sheet at an issue and loads it; every edit, busy and error state starts over.
     // While a write runs the load waits for it (the write's result still applies first).
     void load_issue_details(std::string owner, std::string repo, std::uint64_t number);
+    // Loads the shown issue again, unless a write runs or typed text would be lost with the
+    // editors the load closes.
+    void reload();
     const std::string& owner() const { return owner_; }
     const std::string& repo() const { return repo_; }
     std::uint64_t issue_number() const { return issue_number_; }
@@ -159,6 +163,12 @@ public:
     // Typed text the server has not taken: the composer, an open comment editor or description
     // editor whose text differs from what it started with.
     bool has_unsent_text() const;
+    // Runs `proceed` once the sheet may stop showing its issue (it closes, or another issue or
+    // page takes its place): at once without unsent text, else after the user agreed to discard
+    // it (`discard_confirmation_requested`); never when they keep editing.
+    void leave(std::function<void()> proceed);
+    // Drops every draft: the composer, and the description and comment editors.
+    void discard_drafts();
 
     fw::GlobalStores& stores() const { return stores_; }
     fw::PlatformServices* platform() const { return platform_; }
@@ -166,8 +176,11 @@ public:
     const std::shared_ptr<markdown::CodeBlockHighlightCache>& highlight_cache() const { return highlight_cache_; }
 
 Q_SIGNALS:
-    // A link leads away from the sheet: the window closes it (without asking).
+    // A link leads away from the sheet: the window closes it (the sheet asked already).
     void close_requested();
+    // The sheet holds unsent text and is about to stop showing it: the view asks the user and
+    // runs `discard` when they agree.
+    void discard_confirmation_requested(const std::function<void()>& discard);
     // The input of an editor that just opened should take the keyboard focus.
     void description_focus_requested();
     void comment_edit_focus_requested();

@@ -1,11 +1,9 @@
 #include "workspace/github_repo_page/issue_sheet_widget.h"
 
 #include <chrono>
-#include <span>
+#include <set>
 
 #include <QHBoxLayout>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -21,6 +19,7 @@
 #include "kit/popover.h"
 #include "kit/root.h"
 #include "kit/text_input.h"
+#include "kit/widget_list.h"
 #include "kit/theme.h"
 #include "markdown/markdown_view.h"
 #include "ui/confirm_dialog.h"
@@ -39,8 +38,7 @@ using fw::to_std;
 
 namespace {
 
-// Comment rows built at once, and how near the end of the thread the next batch is built.
-constexpr std::size_t COMMENT_BATCH = 12;
+// Rows built beyond each edge of the thread's view.
 constexpr int COMMENT_OVERDRAW_PX = 300;
 
 QString relative(const std::string& timestamp) {
@@ -140,7 +138,7 @@ public:
         const QString n = QString::number(id);
         setObjectName(QStringLiteral("github-issue-comment-") + n);
         auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, theme.rem_px(0.5), 0, theme.rem_px(0.5));
+        column->setContentsMargins(theme.rem_px(0.75), theme.rem_px(0.5), theme.rem_px(0.75), theme.rem_px(0.5));
         column->setSpacing(theme.rem_px(0.375));
         auto* header = new QHBoxLayout;
         header->setSpacing(theme.rem_px(0.5));
@@ -249,312 +247,406 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
+// The first row: the issue's title, author, state, labels, times, description and the heading
+// of its comments.
+
+class IssueHeaderRow final : public QWidget {
+public:
+    IssueHeaderRow(GithubIssueDetailsSheetView& sheet, QWidget* parent = nullptr) : QWidget(parent), sheet_(sheet) {
+        const auto& theme = kit::theme();
+        setObjectName(QStringLiteral("issue-sheet-header"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(theme.rem_px(0.75), theme.rem_px(0.75), theme.rem_px(0.75), theme.rem_px(0.75));
+        column->setSpacing(theme.rem_px(0.75));
+        title_ = text_label(QString(), 1.125, this);
+        title_->setObjectName(QStringLiteral("issue-sheet-title"));
+        title_->set_bold(true);
+        column->addWidget(title_);
+        meta_row_ = new QWidget(this);
+        auto* meta = new QHBoxLayout(meta_row_);
+        meta->setContentsMargins(0, 0, 0, 0);
+        meta->setSpacing(theme.rem_px(0.5));
+        column->addWidget(meta_row_);
+        labels_row_ = new QWidget(this);
+        new kit::FlowLayout(labels_row_, theme.rem_px(0.25));
+        column->addWidget(labels_row_);
+        times_ = text_label(QString(), 0.75, this, true);
+        times_->setObjectName(QStringLiteral("issue-sheet-times"));
+        column->addWidget(times_);
+        auto* open_row = new QHBoxLayout;
+        auto* open = small_button(QStringLiteral("Open on GitHub"), QStringLiteral("issue-details-open-on-github"), this);
+        open->set_icon_path(QStringLiteral("icons/external-link.svg"));
+        connect(open, &QAbstractButton::clicked, this, [this] { sheet_.open_on_github(); });
+        open_row->addWidget(open);
+        open_row->addStretch(1);
+        column->addLayout(open_row);
+
+        auto* description_header = new QHBoxLayout;
+        description_header->addWidget(heading(QStringLiteral("Description"), this), 1);
+        edit_description_ = small_button(QString(), QStringLiteral("issue-sheet-description-edit"), this);
+        edit_description_->set_icon_path(QStringLiteral("icons/square-pen.svg"));
+        edit_description_->set_variant(kit::ButtonVariant::Ghost);
+        edit_description_->set_tooltip(QStringLiteral("Edit description"));
+        connect(edit_description_, &QAbstractButton::clicked, this, [this] { sheet_.start_description_edit(); });
+        description_header->addWidget(edit_description_);
+        column->addLayout(description_header);
+
+        // The box and the editor take turns; only the one shown takes room.
+        description_box_ = new QWidget(this);
+        description_box_->setObjectName(QStringLiteral("issue-sheet-description"));
+        description_box_->setAttribute(Qt::WA_StyledBackground);
+        follow_theme(description_box_, [box = description_box_] {
+            box->setStyleSheet(QStringLiteral("#issue-sheet-description { border: 1px solid %1; border-radius: 6px; }")
+                                   .arg(kit::theme().colors().border.css()));
+        });
+        auto* box_column = new QVBoxLayout(description_box_);
+        box_column->setContentsMargins(theme.rem_px(0.75), theme.rem_px(0.75), theme.rem_px(0.75), theme.rem_px(0.75));
+        box_column->setSpacing(theme.rem_px(0.5));
+        description_view_ = new markdown::MarkdownView(description_box_);
+        description_view_->setObjectName(QStringLiteral("issue-sheet-description-view"));
+        box_column->addWidget(description_view_);
+        description_reactions_ = reaction_bar(sheet_, QStringLiteral("issue-sheet-description-reaction"), description_box_);
+        box_column->addWidget(description_reactions_);
+        column->addWidget(description_box_);
+
+        description_editor_ = new QWidget(this);
+        auto* editor_column = new QVBoxLayout(description_editor_);
+        editor_column->setContentsMargins(0, 0, 0, 0);
+        description_input_ = draft_input(QStringLiteral("issue-sheet-description-input"),
+                                         QStringLiteral("Edit description..."), 16, description_editor_);
+        connect(description_input_, &kit::TextInput::changed, this,
+                [this](const QString& text) { sheet_.set_description_draft(to_std(text)); });
+        editor_column->addWidget(description_input_);
+        description_error_ = error_label(description_editor_);
+        editor_column->addWidget(description_error_);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        description_cancel_ = small_button(QStringLiteral("Cancel"), QStringLiteral("issue-sheet-description-cancel"),
+                                           description_editor_);
+        description_cancel_->set_variant(kit::ButtonVariant::Ghost);
+        connect(description_cancel_, &QAbstractButton::clicked, this, [this] { sheet_.cancel_description_edit(); });
+        buttons->addWidget(description_cancel_);
+        description_save_ = small_button(QStringLiteral("Save"), QStringLiteral("issue-sheet-description-save"),
+                                         description_editor_);
+        connect(description_save_, &QAbstractButton::clicked, this, [this] { sheet_.update_issue_description(); });
+        buttons->addWidget(description_save_);
+        editor_column->addLayout(buttons);
+        description_editor_->setVisible(false);
+        column->addWidget(description_editor_);
+
+        column->addWidget(heading(QStringLiteral("Comments"), this));
+        no_comments_ = text_label(QStringLiteral("No comments yet"), 0.875, this, true);
+        no_comments_->setObjectName(QStringLiteral("issue-sheet-no-comments"));
+        column->addWidget(no_comments_);
+    }
+
+    kit::TextInput* description_input() const { return description_input_; }
+
+    void sync() {
+        if (!sheet_.issue()) return;
+        sync_header();
+        sync_description();
+        no_comments_->setVisible(sheet_.issue()->comments.empty());
+    }
+
+private:
+    void sync_header() {
+        const auto& theme = kit::theme();
+        const auto& issue = *sheet_.issue();
+        title_->setText(to_qstring(issue.title));
+        const std::string author = issue_user_display_name(issue.user);
+        const auto chip = issue_state_chip(issue);
+        // The meta row and the labels only change with another issue or a new load.
+        const std::string meta = std::to_string(issue.id) + "\n" + author + "\n" + chip.label + "\n" +
+                                 std::to_string(issue.labels.size()) + (theme.is_dark() ? "d" : "l");
+        if (meta != shown_meta_) {
+            shown_meta_ = meta;
+            auto* row = static_cast<QHBoxLayout*>(meta_row_->layout());
+            kit::clear_layout(row);
+            auto* avatar = new kit::Avatar(meta_row_);
+            avatar->set_name(to_qstring(author));
+            if (issue.user && issue.user->avatar_url) avatar->set_url(to_qstring(*issue.user->avatar_url));
+            row->addWidget(avatar);
+            // The author gives way first when the sheet is narrow.
+            auto* name = new kit::ElidedLabel(to_qstring(author), meta_row_);
+            name->set_text_size_rem(0.875);
+            name->set_color_role(&kit::ThemeColors::muted_foreground);
+            row->addWidget(name, 0);
+            row->addWidget(text_label(QStringLiteral("\u2022"), 0.875, meta_row_, true));
+            row->addWidget(text_label(QStringLiteral("#%1").arg(issue.number), 0.875, meta_row_, true));
+            const bool dark = theme.is_dark();
+            kit::Hsla color = dark ? kit::hsl_deg(270, 60, 58) : kit::hsl_deg(265, 60, 45);
+            if (chip.tone == IssueStateChip::Tone::Open)
+                color = dark ? kit::hsl_deg(135, 75, 55) : kit::hsl_deg(140, 70, 40);
+            if (chip.tone == IssueStateChip::Tone::NotPlanned)
+                color = dark ? kit::hsl_deg(0, 0, 55) : kit::hsl_deg(0, 0, 40);
+            auto* state = new ui::StatusTag(color, QString::fromLatin1(chip.label), meta_row_);
+            state->setObjectName(QStringLiteral("issue-sheet-state"));
+            row->addWidget(state);
+            row->addStretch(1);
+
+            kit::clear_layout(labels_row_->layout());
+            for (const auto& label : issue.labels) {
+                auto* c = new kit::LabelChip(to_qstring(label.name), labels_row_);
+                c->set_colors(ui::github_rows::label_chip_colors(label.color));
+                labels_row_->layout()->addWidget(c);
+            }
+            labels_row_->setVisible(!issue.labels.empty());
+        }
+        QString times =
+            QStringLiteral("Opened %1 \u2022 Updated %2").arg(relative(issue.created_at), relative(issue.updated_at));
+        if (issue.closed_at) times += QStringLiteral(" \u2022 Closed %1").arg(relative(*issue.closed_at));
+        times_->setText(times);
+    }
+
+    void sync_description() {
+        const auto& issue = *sheet_.issue();
+        const QString id = QString::number(issue.id);
+        edit_description_->setObjectName(QStringLiteral("issue-sheet-description-edit-") + id);
+        description_cancel_->setObjectName(QStringLiteral("issue-sheet-description-cancel-") + id);
+        description_save_->setObjectName(QStringLiteral("issue-sheet-description-save-") + id);
+        edit_description_->setEnabled(!sheet_.comment_busy() && !sheet_.editing_description());
+        if (sheet_.snippets_serial() != shown_snippets_ || !options_set_) {
+            options_set_ = true;
+            shown_snippets_ = sheet_.snippets_serial();
+            auto options = sheet_markdown_options(sheet_);
+            options.code_references = sheet_.code_snippets_for(sheet_.description_code_references());
+            description_view_->set_options(std::move(options));
+        }
+        const std::string source = markdown_source_of(issue.body, "No description provided.");
+        if (source != shown_description_) {
+            shown_description_ = source;
+            description_view_->set_markdown(source);
+        }
+        description_reactions_->set_id(
+            QStringLiteral("issue-sheet-description-reaction-%1-reactions").arg(issue.number));
+        sync_reactions(sheet_, description_reactions_, issue.node_id, issue.reactions);
+        if (sheet_.editing_description()) {
+            set_input_text(description_input_, sheet_.description_draft());
+            description_input_->setEnabled(!sheet_.description_save_in_flight());
+            show_error(description_error_, sheet_.description_error());
+            description_cancel_->setEnabled(!sheet_.description_save_in_flight());
+            description_save_->setEnabled(!sheet_.description_save_in_flight() &&
+                                          sheet_.changed_description_text());
+        }
+        description_box_->setVisible(!sheet_.editing_description());
+        description_editor_->setVisible(sheet_.editing_description());
+    }
+
+    GithubIssueDetailsSheetView& sheet_;
+    kit::Label* title_;
+    QWidget* meta_row_;
+    QWidget* labels_row_;
+    kit::Label* times_;
+    kit::Button* edit_description_;
+    QWidget* description_box_;
+    QWidget* description_editor_;
+    markdown::MarkdownView* description_view_;
+    ui::ReactionBar* description_reactions_;
+    kit::TextInput* description_input_;
+    kit::Label* description_error_;
+    kit::Button* description_cancel_;
+    kit::Button* description_save_;
+    kit::Label* no_comments_;
+    std::uint64_t shown_snippets_ = 0;
+    bool options_set_ = false;
+    std::string shown_description_;
+    std::string shown_meta_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The last row: the composer of a new comment.
+
+class IssueComposerRow final : public QWidget {
+public:
+    explicit IssueComposerRow(GithubIssueDetailsSheetView& sheet, QWidget* parent = nullptr)
+        : QWidget(parent), sheet_(sheet) {
+        const auto& theme = kit::theme();
+        setObjectName(QStringLiteral("issue-sheet-composer"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(theme.rem_px(0.75), theme.rem_px(0.5), theme.rem_px(0.75), theme.rem_px(2));
+        column->setSpacing(theme.rem_px(0.5));
+        input_ = draft_input(QStringLiteral("issue-sheet-comment-input"), QStringLiteral("Add comment..."), 6, this);
+        input_->set_auto_grow(6, 12);
+        connect(input_, &kit::TextInput::changed, this,
+                [this](const QString& text) { sheet_.set_composer_draft(to_std(text)); });
+        column->addWidget(input_);
+        error_ = error_label(this);
+        error_->setObjectName(QStringLiteral("issue-sheet-comment-error"));
+        column->addWidget(error_);
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        send_ = small_button(QStringLiteral("Comment"), QStringLiteral("issue-sheet-comment-create"), this);
+        connect(send_, &QAbstractButton::clicked, this, [this] { sheet_.create_issue_comment(); });
+        row->addWidget(send_);
+        column->addLayout(row);
+    }
+
+    kit::TextInput* input() const { return input_; }
+
+    void sync() {
+        set_input_text(input_, sheet_.composer_draft());
+        show_error(error_, sheet_.comment_error());
+        send_->setEnabled(!sheet_.comment_busy() &&
+                          !QString::fromStdString(sheet_.composer_draft()).trimmed().isEmpty());
+        send_->set_loading(sheet_.comment_request_in_flight());
+    }
+
+private:
+    GithubIssueDetailsSheetView& sheet_;
+    kit::TextInput* input_;
+    kit::Label* error_;
+    kit::Button* send_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The thread: the issue, its comments and the composer as rows of one list, of which only those
+// in view are built. Keys carry the issue's id, so the rows of one issue never serve another.
+
+class IssueThreadRows final : public kit::WidgetListDelegate {
+public:
+    IssueThreadRows(GithubIssueDetailsSheetView& sheet, IssueSheetWidget& view) : sheet_(sheet), view_(view) {}
+
+    int comment_count() const {
+        return sheet_.issue() ? static_cast<int>(sheet_.issue()->comments.size()) : 0;
+    }
+    int row_count() const override { return sheet_.issue() ? comment_count() + 2 : 0; }
+    QString row_key(int index) const override {
+        const QString issue = QString::number(sheet_.issue()->id);
+        if (index == 0) return QStringLiteral("issue-") + issue;
+        if (index > comment_count()) return QStringLiteral("composer-") + issue;
+        return QStringLiteral("comment-%1-%2").arg(issue).arg(sheet_.issue()->comments[index - 1].id);
+    }
+    QWidget* create_row(int index) override {
+        QWidget* row = nullptr;
+        if (index == 0) {
+            row = new IssueHeaderRow(sheet_);
+        } else if (index > comment_count()) {
+            row = new IssueComposerRow(sheet_);
+        } else {
+            const std::uint64_t id = sheet_.issue()->comments[index - 1].id;
+            auto* comment = new IssueCommentRow(sheet_, id, nullptr);
+            QObject::connect(comment->delete_button(), &QAbstractButton::clicked, &view_,
+                             [view = &view_, id] { view->confirm_delete(id); });
+            row = comment;
+        }
+        update_row(row, index);
+        return row;
+    }
+    void update_row(QWidget* row, int index) override {
+        if (index == 0) {
+            static_cast<IssueHeaderRow*>(row)->sync();
+        } else if (index > comment_count()) {
+            static_cast<IssueComposerRow*>(row)->sync();
+        } else {
+            const auto& comment = sheet_.issue()->comments[index - 1];
+            static_cast<IssueCommentRow*>(row)->sync(comment, own_.contains(comment.id));
+        }
+    }
+    int estimated_height(int index) const override {
+        if (index == 0) return 420;
+        if (index > comment_count()) return 200;
+        return 160;
+    }
+    // The viewer's own comments, read once per sync rather than once per row.
+    void set_own_comments(std::set<std::uint64_t> own) { own_ = std::move(own); }
+
+private:
+    GithubIssueDetailsSheetView& sheet_;
+    IssueSheetWidget& view_;
+    std::set<std::uint64_t> own_;
+};
+
+// ---------------------------------------------------------------------------------------------
 
 IssueSheetWidget::IssueSheetWidget(GithubIssueDetailsSheetView* sheet, QWidget* parent)
-    : QWidget(parent), sheet_(sheet) {
+    : QWidget(parent), sheet_(sheet), rows_(std::make_unique<IssueThreadRows>(*sheet, *this)) {
     sheet_->setParent(this);
     setObjectName(QStringLiteral("github-issue-details-sheet-content"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     faces_ = new QStackedWidget(this);
     column->addWidget(faces_);
-    message_ = text_label(QString(), 0.875, faces_, true);
-    message_->setObjectName(QStringLiteral("issue-sheet-message"));
-    message_->setAlignment(Qt::AlignCenter);
+    message_ = new CentredMessage(QStringLiteral("issue-sheet-message"), false, faces_);
     faces_->addWidget(message_);
-    build_issue_view();
+    list_ = new kit::WidgetList(faces_);
+    list_->setObjectName(QStringLiteral("issue-sheet-thread"));
+    list_->set_overscan(COMMENT_OVERDRAW_PX);
+    faces_->addWidget(list_);
+    list_->set_delegate(rows_.get());
     connect(sheet_, &GithubIssueDetailsSheetView::changed, this, &IssueSheetWidget::sync);
     // The state chip and the load error take the theme's colours.
     connect(&kit::theme(), &kit::Theme::changed, this, &IssueSheetWidget::sync);
-    connect(sheet_, &GithubIssueDetailsSheetView::description_focus_requested, this,
-            [this] { description_input_->focus_input(); });
+    connect(sheet_, &GithubIssueDetailsSheetView::description_focus_requested, this, [this] {
+        sync();
+        list_->scroll_to_row(0, kit::WidgetList::ScrollHint::Nearest);
+        if (auto* header = static_cast<IssueHeaderRow*>(list_->row_widget(0))) header->description_input()->focus_input();
+    });
     connect(sheet_, &GithubIssueDetailsSheetView::comment_edit_focus_requested, this, [this] {
         // The row shows its editor on the next sync; focus it then.
         sync();
-        if (const auto id = sheet_->editing_comment_id(); id && rows_.contains(*id)) rows_[*id]->input()->focus_input();
+        const auto id = sheet_->editing_comment_id();
+        const int row = id ? comment_row(*id) : -1;
+        if (row < 0) return;
+        list_->scroll_to_row(row);
+        if (auto* comment = static_cast<IssueCommentRow*>(list_->row_widget(row))) comment->input()->focus_input();
     });
     sync();
 }
 
-IssueSheetWidget::~IssueSheetWidget() = default;
+IssueSheetWidget::~IssueSheetWidget() { list_->set_delegate(nullptr); }
 
-void IssueSheetWidget::build_issue_view() {
-    const auto& theme = kit::theme();
-    scroll_ = new QScrollArea(faces_);
-    scroll_->setObjectName(QStringLiteral("issue-sheet-scroll"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    issue_view_ = new QWidget(scroll_);
-    column_ = new QVBoxLayout(issue_view_);
-    column_->setContentsMargins(theme.rem_px(1), theme.rem_px(0.75), theme.rem_px(1), theme.rem_px(0.75));
-    column_->setSpacing(theme.rem_px(0.75));
-    scroll_->setWidget(issue_view_);
-    faces_->addWidget(scroll_);
+kit::TextInput* IssueSheetWidget::composer() const {
+    auto* row = list_->row_widget(list_->row_count() - 1);
+    return row ? static_cast<IssueComposerRow*>(row)->input() : nullptr;
+}
 
-    title_ = text_label(QString(), 1.125, issue_view_);
-    title_->setObjectName(QStringLiteral("issue-sheet-title"));
-    title_->set_bold(true);
-    column_->addWidget(title_);
-    meta_row_ = new QWidget(issue_view_);
-    new QHBoxLayout(meta_row_);
-    meta_row_->layout()->setContentsMargins(0, 0, 0, 0);
-    meta_row_->layout()->setSpacing(theme.rem_px(0.5));
-    column_->addWidget(meta_row_);
-    labels_row_ = new QWidget(issue_view_);
-    new kit::FlowLayout(labels_row_, theme.rem_px(0.25));
-    column_->addWidget(labels_row_);
-    times_ = text_label(QString(), 0.75, issue_view_, true);
-    times_->setObjectName(QStringLiteral("issue-sheet-times"));
-    column_->addWidget(times_);
-    auto* open_row = new QHBoxLayout;
-    auto* open = small_button(QStringLiteral("Open on GitHub"), QStringLiteral("issue-details-open-on-github"), issue_view_);
-    open->set_icon_path(QStringLiteral("icons/external-link.svg"));
-    connect(open, &QAbstractButton::clicked, this, [this] { sheet_->open_on_github(); });
-    open_row->addWidget(open);
-    open_row->addStretch(1);
-    column_->addLayout(open_row);
-
-    auto* description_header = new QHBoxLayout;
-    description_header->addWidget(heading(QStringLiteral("Description"), issue_view_));
-    description_header->addStretch(1);
-    edit_description_ = small_button(QString(), QStringLiteral("issue-sheet-description-edit"), issue_view_);
-    edit_description_->set_icon_path(QStringLiteral("icons/square-pen.svg"));
-    edit_description_->set_variant(kit::ButtonVariant::Ghost);
-    edit_description_->set_tooltip(QStringLiteral("Edit description"));
-    connect(edit_description_, &QAbstractButton::clicked, this, [this] { sheet_->start_description_edit(); });
-    description_header->addWidget(edit_description_);
-    column_->addLayout(description_header);
-
-    // The box and the editor take turns; only the one shown takes room.
-    auto* box = new QWidget(issue_view_);
-    description_box_ = box;
-    box->setObjectName(QStringLiteral("issue-sheet-description"));
-    box->setAttribute(Qt::WA_StyledBackground);
-    follow_theme(box, [box] {
-        box->setStyleSheet(QStringLiteral("#issue-sheet-description { border: 1px solid %1; border-radius: 6px; }")
-                               .arg(kit::theme().colors().border.css()));
-    });
-    auto* box_column = new QVBoxLayout(box);
-    box_column->setContentsMargins(theme.rem_px(0.75), theme.rem_px(0.75), theme.rem_px(0.75), theme.rem_px(0.75));
-    box_column->setSpacing(theme.rem_px(0.5));
-    description_view_ = new markdown::MarkdownView(box);
-    box_column->addWidget(description_view_);
-    description_reactions_ = reaction_bar(*sheet_, QStringLiteral("issue-sheet-description-reaction"), box);
-    box_column->addWidget(description_reactions_);
-    column_->addWidget(box);
-    auto* editor = new QWidget(issue_view_);
-    description_editor_ = editor;
-    auto* editor_column = new QVBoxLayout(editor);
-    editor_column->setContentsMargins(0, 0, 0, 0);
-    description_input_ = draft_input(QStringLiteral("issue-sheet-description-input"), QStringLiteral("Edit description..."),
-                                     16, editor);
-    connect(description_input_, &kit::TextInput::changed, this,
-            [this](const QString& text) { sheet_->set_description_draft(to_std(text)); });
-    editor_column->addWidget(description_input_);
-    description_error_ = error_label(editor);
-    editor_column->addWidget(description_error_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    description_cancel_ = small_button(QStringLiteral("Cancel"), QStringLiteral("issue-sheet-description-cancel"), editor);
-    description_cancel_->set_variant(kit::ButtonVariant::Ghost);
-    connect(description_cancel_, &QAbstractButton::clicked, this, [this] { sheet_->cancel_description_edit(); });
-    buttons->addWidget(description_cancel_);
-    description_save_ = small_button(QStringLiteral("Save"), QStringLiteral("issue-sheet-description-save"), editor);
-    connect(description_save_, &QAbstractButton::clicked, this, [this] { sheet_->update_issue_description(); });
-    buttons->addWidget(description_save_);
-    editor_column->addLayout(buttons);
-    editor->setVisible(false);
-    column_->addWidget(editor);
-
-    column_->addWidget(heading(QStringLiteral("Comments"), issue_view_));
-    no_comments_ = text_label(QStringLiteral("No comments yet"), 0.875, issue_view_, true);
-    column_->addWidget(no_comments_);
-    comment_rows_ = new QVBoxLayout;
-    comment_rows_->setSpacing(theme.rem_px(0.25));
-    column_->addLayout(comment_rows_);
-    more_ = small_button(QString(), QStringLiteral("issue-sheet-comments-more"), issue_view_);
-    more_->set_variant(kit::ButtonVariant::Ghost);
-    connect(more_, &QAbstractButton::clicked, this, [this] { show_more_comments(); });
-    column_->addWidget(more_, 0, Qt::AlignLeft);
-    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (value + scroll_->viewport()->height() >= scroll_->verticalScrollBar()->maximum() - COMMENT_OVERDRAW_PX)
-            show_more_comments();
-    });
-
-    composer_ = draft_input(QStringLiteral("issue-sheet-comment-input"), QStringLiteral("Add comment..."), 4, issue_view_);
-    composer_->set_auto_grow(4, 12);
-    connect(composer_, &kit::TextInput::changed, this,
-            [this](const QString& text) { sheet_->set_composer_draft(to_std(text)); });
-    column_->addWidget(composer_);
-    composer_error_ = error_label(issue_view_);
-    composer_error_->setObjectName(QStringLiteral("issue-sheet-comment-error"));
-    column_->addWidget(composer_error_);
-    auto* composer_row = new QHBoxLayout;
-    composer_row->addStretch(1);
-    comment_button_ = small_button(QStringLiteral("Comment"), QStringLiteral("issue-sheet-comment-create"), issue_view_);
-    connect(comment_button_, &QAbstractButton::clicked, this, [this] { sheet_->create_issue_comment(); });
-    composer_row->addWidget(comment_button_);
-    column_->addLayout(composer_row);
-    column_->addStretch(1);
+int IssueSheetWidget::comment_row(std::uint64_t id) const {
+    if (!sheet_->issue()) return -1;
+    const auto& comments = sheet_->issue()->comments;
+    for (std::size_t i = 0; i < comments.size(); ++i) {
+        if (comments[i].id == id) return static_cast<int>(i) + 1;
+    }
+    return -1;
 }
 
 void IssueSheetWidget::sync() {
     const auto& sheet = *sheet_;
     if (sheet.loading() || sheet.load_error() || !sheet.issue()) {
-        if (sheet.loading()) {
-            message_->setText(QStringLiteral("Loading issue details..."));
-            message_->set_color_role(&kit::ThemeColors::muted_foreground);
-        } else if (sheet.load_error()) {
-            message_->setText(to_qstring(*sheet.load_error()));
-            message_->set_color(kit::theme().danger_text());
-        } else {
-            message_->setText(QStringLiteral("No issue selected"));
-        }
+        if (sheet.loading()) message_->set_text(QStringLiteral("Loading issue details..."));
+        else if (sheet.load_error()) message_->set_text(to_qstring(*sheet.load_error()), true);
+        else message_->set_text(QStringLiteral("No issue selected"));
         faces_->setCurrentWidget(message_);
+        if (list_->row_count() > 0) list_->reset();
+        shown_rows_.clear();
         return;
     }
-    if (auto* root = kit::Root::of(this); root && root->sheet_title().size())
-        root->set_sheet_title(QStringLiteral("#%1 %2").arg(sheet.issue()->number).arg(to_qstring(sheet.issue()->title)));
-    faces_->setCurrentWidget(scroll_);
-    sync_header();
-    sync_description();
-    sync_comments();
-    sync_composer();
-}
-
-void IssueSheetWidget::sync_header() {
-    const auto& theme = kit::theme();
-    const auto& issue = *sheet_->issue();
-    title_->setText(to_qstring(issue.title));
-    const std::string author = issue_user_display_name(issue.user);
-    const auto chip = issue_state_chip(issue);
-    // The meta row and the labels only change with another issue or a new load.
-    const std::string meta = std::to_string(issue.id) + "\n" + author + "\n" + chip.label + "\n" +
-                             std::to_string(issue.labels.size()) + (theme.is_dark() ? "d" : "l");
-    if (meta != shown_meta_) {
-        shown_meta_ = meta;
-        auto* row = static_cast<QHBoxLayout*>(meta_row_->layout());
-        kit::clear_layout(row);
-        auto* avatar = new kit::Avatar(meta_row_);
-        avatar->set_name(to_qstring(author));
-        if (issue.user && issue.user->avatar_url) avatar->set_url(to_qstring(*issue.user->avatar_url));
-        row->addWidget(avatar);
-        row->addWidget(text_label(to_qstring(author), 0.875, meta_row_, true));
-        row->addWidget(text_label(QStringLiteral("\u2022"), 0.875, meta_row_, true));
-        row->addWidget(text_label(QStringLiteral("#%1").arg(issue.number), 0.875, meta_row_, true));
-        const bool dark = theme.is_dark();
-        kit::Hsla color = dark ? kit::hsl_deg(270, 60, 58) : kit::hsl_deg(265, 60, 45);
-        if (chip.tone == IssueStateChip::Tone::Open) color = dark ? kit::hsl_deg(135, 75, 55) : kit::hsl_deg(140, 70, 40);
-        if (chip.tone == IssueStateChip::Tone::NotPlanned) color = dark ? kit::hsl_deg(0, 0, 55) : kit::hsl_deg(0, 0, 40);
-        auto* state = new ui::StatusTag(color, QString::fromLatin1(chip.label), meta_row_);
-        state->setObjectName(QStringLiteral("issue-sheet-state"));
-        row->addWidget(state);
-        row->addStretch(1);
-
-        kit::clear_layout(labels_row_->layout());
-        for (const auto& label : issue.labels) {
-            auto* c = new kit::LabelChip(to_qstring(label.name), labels_row_);
-            c->set_colors(ui::github_rows::label_chip_colors(label.color));
-            labels_row_->layout()->addWidget(c);
-        }
-        labels_row_->setVisible(!issue.labels.empty());
-    }
-    QString times = QStringLiteral("Opened %1 \u2022 Updated %2").arg(relative(issue.created_at), relative(issue.updated_at));
-    if (issue.closed_at) times += QStringLiteral(" \u2022 Closed %1").arg(relative(*issue.closed_at));
-    times_->setText(times);
-}
-
-void IssueSheetWidget::sync_description() {
-    const auto& sheet = *sheet_;
     const auto& issue = *sheet.issue();
-    const QString id = QString::number(issue.id);
-    edit_description_->setObjectName(QStringLiteral("issue-sheet-description-edit-") + id);
-    description_cancel_->setObjectName(QStringLiteral("issue-sheet-description-cancel-") + id);
-    description_save_->setObjectName(QStringLiteral("issue-sheet-description-save-") + id);
-    edit_description_->setEnabled(!sheet.comment_busy() && !sheet.editing_description());
-    if (issue.id != shown_issue_id_ || sheet.snippets_serial() != shown_snippets_) {
-        if (issue.id != shown_issue_id_) shown_description_.clear();
-        shown_snippets_ = sheet.snippets_serial();
-        auto options = sheet_markdown_options(*sheet_);
-        options.code_references = sheet.code_snippets_for(sheet.description_code_references());
-        description_view_->set_options(std::move(options));
+    if (auto* root = kit::Root::of(this); root && root->sheet_title().size())
+        root->set_sheet_title(QStringLiteral("#%1 %2").arg(issue.number).arg(to_qstring(issue.title)));
+    faces_->setCurrentWidget(list_);
+    rows_->set_own_comments(sheet.own_comment_ids());
+    // The rows are read again only when the thread's rows changed (another issue, a comment
+    // added or deleted); otherwise the built rows show the change in place.
+    std::vector<std::uint64_t> shown{issue.id};
+    shown.reserve(issue.comments.size() + 1);
+    for (const auto& comment : issue.comments) shown.push_back(comment.id);
+    if (shown != shown_rows_) {
+        const bool other_issue = shown_rows_.empty() || shown_rows_.front() != issue.id;
+        shown_rows_ = std::move(shown);
+        if (other_issue) list_->reset();
+        else list_->reload();
+    } else {
+        list_->update_rows();
     }
-    if (issue.id != shown_issue_id_) {
-        shown_issue_id_ = issue.id;
-        shown_rows_ = COMMENT_BATCH;
-        // Another issue: its comments get rows of their own.
-        for (auto& [comment_id, row] : rows_) row->deleteLater();
-        rows_.clear();
-    }
-    const std::string source = markdown_source_of(issue.body, "No description provided.");
-    if (source != shown_description_) {
-        shown_description_ = source;
-        description_view_->set_markdown(source);
-    }
-    description_reactions_->set_id(QStringLiteral("issue-sheet-description-reaction-%1-reactions").arg(issue.number));
-    sync_reactions(*sheet_, description_reactions_, issue.node_id, issue.reactions);
-    if (sheet.editing_description()) {
-        set_input_text(description_input_, sheet.description_draft());
-        description_input_->setEnabled(!sheet.description_save_in_flight());
-        show_error(description_error_, sheet.description_error());
-        description_cancel_->setEnabled(!sheet.description_save_in_flight());
-        description_save_->setEnabled(!sheet.description_save_in_flight() && sheet.changed_description_text());
-    }
-    description_box_->setVisible(!sheet.editing_description());
-    description_editor_->setVisible(sheet.editing_description());
-}
-
-void IssueSheetWidget::sync_comments() {
-    const auto& all = sheet_->issue()->comments;
-    const auto own = sheet_->own_comment_ids();
-    no_comments_->setVisible(all.empty());
-    // Rows are built a batch at a time, the next batch when the thread is scrolled near its
-    // end: a long thread shows its first comments at once.
-    const std::size_t count = std::min(all.size(), shown_rows_);
-    const std::span<const api::GithubIssueDetailsComment> comments(all.data(), count);
-    more_->setVisible(count < all.size());
-    more_->set_label(QStringLiteral("Show %1 more comments").arg(all.size() - count));
-    // Rows are kept by comment id: a deleted comment's row goes, a new one is made, the rest
-    // keep their widgets (and what their editors hold).
-    std::map<std::uint64_t, IssueCommentRow*> kept;
-    for (const auto& comment : comments) {
-        auto it = rows_.find(comment.id);
-        IssueCommentRow* row = nullptr;
-        if (it != rows_.end()) {
-            row = it->second;
-            rows_.erase(it);
-        } else {
-            row = new IssueCommentRow(*sheet_, comment.id, issue_view_);
-            connect(row->delete_button(), &QAbstractButton::clicked, this, [this, id = comment.id] { confirm_delete(id); });
+    // A link to one comment brings it into view once it is there.
+    if (const auto target = sheet.target_comment_id(); target && target != scrolled_to_) {
+        const int row = comment_row(*target);
+        if (row >= 0) {
+            scrolled_to_ = target;
+            list_->scroll_to_row(row, kit::WidgetList::ScrollHint::Top);
         }
-        kept[comment.id] = row;
     }
-    for (auto& [id, row] : rows_) row->deleteLater();
-    rows_ = std::move(kept);
-    int index = 0;
-    for (const auto& comment : comments) {
-        IssueCommentRow* row = rows_[comment.id];
-        if (comment_rows_->indexOf(row) != index) {
-            comment_rows_->removeWidget(row);
-            comment_rows_->insertWidget(index, row);
-        }
-        row->sync(comment, own.contains(comment.id));
-        ++index;
-    }
-}
-
-void IssueSheetWidget::show_more_comments() {
-    if (!sheet_->issue() || shown_rows_ >= sheet_->issue()->comments.size()) return;
-    shown_rows_ += COMMENT_BATCH;
-    sync_comments();
-}
-
-void IssueSheetWidget::sync_composer() {
-    set_input_text(composer_, sheet_->composer_draft());
-    show_error(composer_error_, sheet_->comment_error());
-    comment_button_->setEnabled(!sheet_->comment_busy() && !QString::fromStdString(sheet_->composer_draft()).trimmed().isEmpty());
-    comment_button_->set_loading(sheet_->comment_request_in_flight());
 }
 
 void IssueSheetWidget::confirm_delete(std::uint64_t id) {
@@ -596,26 +688,36 @@ void open_issue_sheet(QWidget* anchor, GithubIssueDetailsSheetView* sheet, Githu
     // Text the server has not taken is never dropped unasked.
     options.can_dismiss = [weak_root, weak_sheet]() -> bool {
         if (!weak_sheet || !weak_sheet->has_unsent_text()) return true;
-        if (!weak_root) return true;
-        weak_root->open_dialog([&](kit::Dialog& dialog) {
-            dialog.setObjectName(QStringLiteral("issue-sheet-leave-unsent-dialog"));
-            ui::ConfirmDialog(QStringLiteral("Discard unsent text?"),
-                              QStringLiteral("What you typed on this issue has not been sent. Closing the issue "
-                                             "discards it."))
-                .confirm_label(QStringLiteral("Discard"))
-                .cancel_label(QStringLiteral("Keep editing"))
-                .confirm_variant(kit::ButtonVariant::Danger)
-                .on_confirm([weak_root] {
-                    if (weak_root) weak_root->close_sheet();
-                    return true;
-                })
-                .into_dialog(dialog);
+        weak_sheet->leave([weak_root] {
+            if (weak_root) weak_root->close_sheet();
         });
         return false;
     };
     root->open_sheet(content, std::move(options));
+    page.set_issue_sheet(sheet);
+    QObject::connect(sheet, &GithubIssueDetailsSheetView::discard_confirmation_requested, root,
+                     [weak_root](const std::function<void()>& discard) {
+                         if (weak_root) ask_to_discard_unsent_text(*weak_root, discard);
+                     });
     QObject::connect(sheet, &GithubIssueDetailsSheetView::close_requested, root, [weak_root] {
         if (weak_root) weak_root->close_sheet();
+    });
+}
+
+void ask_to_discard_unsent_text(kit::Root& root, const std::function<void()>& discard) {
+    root.open_dialog([&](kit::Dialog& dialog) {
+        dialog.setObjectName(QStringLiteral("issue-sheet-leave-unsent-dialog"));
+        ui::ConfirmDialog(QStringLiteral("Discard unsent text?"),
+                          QStringLiteral("What you typed on this issue has not been sent. Leaving the issue "
+                                         "discards it."))
+            .confirm_label(QStringLiteral("Discard"))
+            .cancel_label(QStringLiteral("Keep editing"))
+            .confirm_variant(kit::ButtonVariant::Danger)
+            .on_confirm([discard] {
+                discard();
+                return true;
+            })
+            .into_dialog(dialog);
     });
 }
 

@@ -4,37 +4,34 @@
 // comments and composer. It mirrors `GithubIssueDetailsSheetView` and forwards input to it.
 
 #include <cstdint>
-#include <map>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QPointer>
 #include <QWidget>
 
-class QScrollArea;
 class QStackedWidget;
-class QVBoxLayout;
 
 namespace nubex::kit {
-class Button;
-class Label;
 class Root;
 class TextInput;
+class WidgetList;
 } // namespace nubex::kit
-namespace nubex::markdown {
-class MarkdownView;
-}
-namespace nubex::ui {
-class ReactionBar;
-}
 
 namespace nubex::workspace::github_repo_page {
 
 class GithubRepoPage;
+class CentredMessage;
 
 class GithubIssueDetailsSheetView;
-class IssueCommentRow;
+class IssueThreadRows;
 
+// The issue sheet's content: a message while the issue loads or failed to, else the thread (the
+// issue, its comments and the composer) as a list that builds only the rows in view, each as
+// wide as the sheet.
 class IssueSheetWidget final : public QWidget {
     Q_OBJECT
 public:
@@ -43,53 +40,33 @@ public:
     ~IssueSheetWidget() override;
 
     GithubIssueDetailsSheetView& sheet() const { return *sheet_; }
-    kit::TextInput* composer() const { return composer_; }
+    kit::WidgetList* thread() const { return list_; }
+    // The composer's input while its row is built.
+    kit::TextInput* composer() const;
+    // Asks before the viewer's own comment is deleted.
+    void confirm_delete(std::uint64_t id);
 
 private:
-    void build_issue_view();
     void sync();
-    void sync_header();
-    void sync_description();
-    void sync_comments();
-    void sync_composer();
-    void confirm_delete(std::uint64_t id);
-    void show_more_comments();
+    // The thread's row of a comment, or -1.
+    int comment_row(std::uint64_t id) const;
 
     GithubIssueDetailsSheetView* sheet_;
+    std::unique_ptr<IssueThreadRows> rows_;
     QStackedWidget* faces_;
-    kit::Label* message_;
-    QScrollArea* scroll_;
-    QWidget* issue_view_;
-    QVBoxLayout* column_;
-    kit::Label* title_;
-    QWidget* meta_row_;
-    QWidget* labels_row_;
-    kit::Label* times_;
-    kit::Button* edit_description_;
-    QWidget* description_box_;
-    QWidget* description_editor_;
-    markdown::MarkdownView* description_view_;
-    ui::ReactionBar* description_reactions_;
-    kit::TextInput* description_input_;
-    kit::Label* description_error_;
-    kit::Button* description_cancel_;
-    kit::Button* description_save_;
-    kit::Label* no_comments_;
-    QVBoxLayout* comment_rows_;
-    kit::Button* more_;
-    std::size_t shown_rows_ = 0;
-    std::map<std::uint64_t, IssueCommentRow*> rows_;
-    kit::TextInput* composer_;
-    kit::Label* composer_error_;
-    kit::Button* comment_button_;
-    std::uint64_t shown_issue_id_ = 0;
-    std::uint64_t shown_snippets_ = 0;
-    std::string shown_description_;
-    std::string shown_meta_;
+    CentredMessage* message_;
+    kit::WidgetList* list_;
+    // The issue and comment ids the thread's rows were last read for.
+    std::vector<std::uint64_t> shown_rows_;
+    std::optional<std::uint64_t> scrolled_to_;
 };
 
-// Opens `sheet` in the window's side sheet around `anchor`, titled with the issue; dismissing
-// it with unsent text asks first. The sheet closes itself when a link leads away.
+// Opens `sheet` in the window's side sheet around `anchor`, titled with the issue, and makes it
+// the page's issue sheet; dismissing it with unsent text asks first. The sheet closes itself when
+// a link leads away. Callers replacing an open sheet ask it first (`leave_issue_sheet`).
 void open_issue_sheet(QWidget* anchor, GithubIssueDetailsSheetView* sheet, GithubRepoPage& page);
+
+// The question before typed text of an issue is dropped: `discard` runs when the user agrees.
+void ask_to_discard_unsent_text(kit::Root& root, const std::function<void()>& discard);
 
 } // namespace nubex::workspace::github_repo_page

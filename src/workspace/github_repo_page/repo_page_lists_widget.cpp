@@ -192,9 +192,13 @@ public:
         connect(&lists_, &RepoPageLists::issue_sheet_requested, this,
                 [this](const std::string& owner, const std::string& repo, std::uint64_t number,
                        std::optional<std::uint64_t> comment_id) {
-                    open_issue_sheet(this, new GithubIssueDetailsSheetView(page_.stores(), page_.platform(), owner,
-                                                                           repo, number, comment_id),
-                                     page_);
+                    // An open sheet with unsent text asks before another issue replaces it.
+                    page_.leave_issue_sheet([tab = QPointer<IssuesTab>(this), owner, repo, number, comment_id] {
+                        if (!tab) return;
+                        open_issue_sheet(tab, new GithubIssueDetailsSheetView(tab->page_.stores(), tab->page_.platform(),
+                                                                              owner, repo, number, comment_id),
+                                         tab->page_);
+                    });
                 });
         sync();
     }

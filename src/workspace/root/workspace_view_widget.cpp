@@ -91,6 +91,7 @@ WorkspaceViewWidget::WorkspaceViewWidget(WorkspaceView& view, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto* bar = new QWidget(workspace_);
+    title_bar_ = bar;
     bar->setObjectName(QStringLiteral("workspace-title-bar"));
     bar->setFixedHeight(36);
     bar->setAttribute(Qt::WA_StyledBackground, true);
@@ -329,6 +330,8 @@ void WorkspaceViewWidget::sync() {
     if (loading) return;
 
     fw::set_key_context(this, view_.key_context());
+    // A side sheet opens below the title bar: its buttons (refresh, the pages) stay usable.
+    if (auto* root = kit::Root::of(this)) root->set_sheet_top(title_bar_->height());
     // A side sheet belongs to the page it was opened on: hidden while another page shows and
     // back, typed text and all, with its page.
     QWidget* const next = routed_page_widget();

@@ -54,6 +54,7 @@ private:
     QStackedWidget* content_ = nullptr;   // loading view or workspace
     QWidget* loading_ = nullptr;
     QWidget* workspace_ = nullptr;
+    QWidget* title_bar_ = nullptr;
     QStackedWidget* pages_ = nullptr;     // the routed page, or an empty area
     QPointer<QWidget> sheet_;             // the side sheet last seen open
     QPointer<QWidget> sheet_page_;        // the page it was opened on

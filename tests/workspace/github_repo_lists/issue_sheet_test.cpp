@@ -21,9 +21,14 @@
 #include "kit/dialog.h"
 #include "kit/root.h"
 #include "kit/text_input.h"
+#include "kit/widget_list.h"
+#include "ui/command_palette.h"
 #include "markdown/core/code_reference.h"
+#include "markdown/markdown_view.h"
 #include "support/fake_backend.h"
 #include "workspace/github_repo_page/github_repo_page.h"
+#include "workspace/github_repo_page/github_repo_page_widget.h"
+#include "workspace/github_repo_page/repo_page_lists.h"
 #include "workspace/github_repo_page/issue_sheet.h"
 #include "workspace/github_repo_page/issue_sheet_widget.h"
 #include "workspace/navigation/auth_state.h"
@@ -125,7 +130,15 @@ TEST_F(IssueSheetTest, CommentWorkWaitsForTheLoadAndALoadWaitsForTheWrite) {
     backend_.clear_requests();
     sheet.create_issue_comment();
     EXPECT_TRUE(sheet.comment_request_in_flight());
+    // The text is not sent until the server took it: leaving asks first.
+    int asked = 0;
+    QObject::connect(&sheet, &GithubIssueDetailsSheetView::discard_confirmation_requested,
+                     [&](const std::function<void()>& discard) {
+                         ++asked;
+                         discard();
+                     });
     EXPECT_TRUE(sheet.on_markdown_link_click("https://github.com/octo/app/issues/8"));
+    EXPECT_EQ(asked, 1);
     EXPECT_EQ(sheet.issue_number(), 7u);
     settle();
     EXPECT_EQ(requests(), (std::vector<std::string>{"POST /github/repos/octo/app/issues/7/comments",
@@ -340,9 +353,9 @@ TEST_F(IssueSheetTest, TheSheetOpensAsWideAsTheUserLastDraggedItOnThePage) {
     EXPECT_EQ(page.issue_sheet_width(), 600.0f);
 }
 
-TEST_F(IssueSheetTest, ALongThreadBuildsItsRowsABatchAtATime) {
+TEST_F(IssueSheetTest, ALongThreadBuildsOnlyTheRowsInViewAndReleasesThemWhenScrolledAway) {
     std::vector<std::string> comments;
-    for (int i = 1; i <= 30; ++i) comments.push_back(comment_json(i, "bob", "comment " + std::to_string(i)));
+    for (int i = 1; i <= 400; ++i) comments.push_back(comment_json(i, "bob", "comment " + std::to_string(i)));
     backend_.on("GET", "/github/repos/octo/app/issues/5", FakeReply(200, issue_json(5, comments)));
     kit::Root root;
     root.resize(1000, 700);
@@ -350,17 +363,216 @@ TEST_F(IssueSheetTest, ALongThreadBuildsItsRowsABatchAtATime) {
     GithubRepoPage page(stores_, &platform_);
     open_issue_sheet(&root, new GithubIssueDetailsSheetView(stores_, &platform_, "octo", "app", 5, std::nullopt), page);
     settle();
-    auto rows = [&] { return root.findChildren<QWidget*>(QRegularExpression(QStringLiteral("^github-issue-comment-\\d+$"))).size(); };
-    EXPECT_EQ(rows(), 12);
-    auto* more = root.findChild<kit::Button*>(QStringLiteral("issue-sheet-comments-more"));
-    ASSERT_NE(more, nullptr);
-    EXPECT_TRUE(more->isVisible());
-    more->click();
-    more->click();
+    // Rows scrolled away are let go after the current event.
+    auto built = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return root.findChildren<QWidget*>(QRegularExpression(QStringLiteral("^github-issue-comment-\\d+$"))).size();
+    };
+    auto* content = root.findChild<IssueSheetWidget*>();
+    ASSERT_NE(content, nullptr);
+    kit::WidgetList* thread = content->thread();
+    EXPECT_EQ(thread->row_count(), 402);
+    EXPECT_GT(built(), 0);
+    EXPECT_LT(built(), 40);
+    ASSERT_NE(root.findChild<QWidget*>(QStringLiteral("github-issue-comment-1")), nullptr);
+
+    // The end of the thread: the composer is built, the first comments are let go.
+    thread->scroll_to_row(thread->row_count() - 1);
     settle();
-    EXPECT_EQ(rows(), 30);
-    EXPECT_FALSE(more->isVisible());
-    ASSERT_NE(root.findChild<QWidget*>(QStringLiteral("github-issue-comment-30")), nullptr);
+    EXPECT_NE(content->composer(), nullptr);
+    EXPECT_LT(built(), 40);
+    EXPECT_NE(root.findChild<QWidget*>(QStringLiteral("github-issue-comment-400")), nullptr);
+    EXPECT_EQ(root.findChild<QWidget*>(QStringLiteral("github-issue-comment-1")), nullptr);
+}
+
+TEST_F(IssueSheetTest, TheThreadFollowsTheSheetsWidthAndAWideTableScrollsInsideIt) {
+    std::string wide_table = "|";
+    std::string rule = "|";
+    for (int c = 0; c < 40; ++c) {
+        wide_table += " column" + std::to_string(c) + " |";
+        rule += "---|";
+    }
+    const std::string body = wide_table + "\\n" + rule + "\\n" + wide_table + "\\n\\n" + std::string(600, 'x');
+    backend_.on("GET", "/github/repos/octo/app/issues/6",
+                FakeReply(200, issue_json(6, {comment_json(1, "bob", std::string(500, 'y'))}, body)));
+    kit::Root root;
+    root.resize(1000, 700);
+    root.show();
+    GithubRepoPage page(stores_, &platform_);
+    open_issue_sheet(&root, new GithubIssueDetailsSheetView(stores_, &platform_, "octo", "app", 6, std::nullopt), page);
+    settle();
+    auto* content = root.findChild<IssueSheetWidget*>();
+    ASSERT_NE(content, nullptr);
+    for (const int width : {850, 600, 980}) {
+        SCOPED_TRACE(width);
+        root.set_sheet_width(width);
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        kit::WidgetList* thread = content->thread();
+        QWidget* viewport = thread->viewport();
+        ASSERT_LE(viewport->width(), width);
+        // Every row, and what is inside it, ends within the sheet.
+        for (int row = 0; row < thread->row_count(); ++row) {
+            SCOPED_TRACE(row);
+            thread->scroll_to_row(row);
+            settle();
+            QWidget* widget = thread->row_widget(row);
+            ASSERT_NE(widget, nullptr);
+            EXPECT_EQ(widget->width(), viewport->width());
+            for (QWidget* part : widget->findChildren<QWidget*>()) {
+                if (!part->isVisible()) continue;
+                SCOPED_TRACE(part->objectName().toStdString());
+                EXPECT_LE(part->mapTo(viewport, QPoint(part->width(), 0)).x(), viewport->width());
+            }
+        }
+        auto* edit = root.findChild<QWidget*>(QStringLiteral("issue-sheet-description-edit-9006"));
+        ASSERT_NE(edit, nullptr);
+        // The table is as wide as the view and scrolls inside it, not stretched to its columns.
+        thread->scroll_to_row(0);
+        settle();
+        auto* view = root.findChild<markdown::MarkdownView*>(QStringLiteral("issue-sheet-description-view"));
+        ASSERT_NE(view, nullptr);
+        root.grab().save(QStringLiteral("/tmp/sheet_%1.png").arg(width));
+        EXPECT_LT(view->height(), 600);
+    }
+}
+
+// Every way the sheet can lose its issue while text typed on it is unsent: the user is asked,
+// "Keep editing" changes nothing, and "Discard" leads where the route goes without the text.
+class IssueSheetRoutesTest : public IssueSheetTest {
+public:
+    fw::GlobalStores& stores() { return stores_; }
+    GithubRepoPage& page() { return *page_; }
+
+protected:
+    void SetUp() override {
+        IssueSheetTest::SetUp();
+        root_.resize(1000, 700);
+        page_ = std::make_unique<GithubRepoPage>(stores_, &platform_);
+        root_.set_view(new GithubRepoPageWidget(*page_));
+        root_.show();
+        page_->set_repository("octo", "app", RepoPageTarget{RepoPageTarget::Kind::Issues, std::nullopt, std::nullopt});
+        settle();
+        page_->lists().open_issue("octo", "app", 7);
+        settle();
+    }
+
+public:
+    GithubIssueDetailsSheetView* sheet() const { return page_->issue_sheet(); }
+
+protected:
+    // The open question, if any (a closed one may linger until its deletion).
+    kit::Dialog* question() const {
+        kit::Dialog* top = root_.top_dialog();
+        return top && top->objectName() == QStringLiteral("issue-sheet-leave-unsent-dialog") ? top : nullptr;
+    }
+    void type_comment(const QString& text) {
+        ASSERT_TRUE(root_.has_sheet());
+        auto* composer = root_.sheet()->findChild<kit::TextInput*>(QStringLiteral("issue-sheet-comment-input"));
+        ASSERT_NE(composer, nullptr);
+        QTest::keyClicks(composer->editor(), text);
+        settle();
+    }
+    void answer(const char* button) {
+        ASSERT_NE(question(), nullptr);
+        auto* pressed = question()->findChild<QAbstractButton*>(QString::fromLatin1(button));
+        ASSERT_NE(pressed, nullptr);
+        pressed->click();
+        settle();
+    }
+
+    // The page outlives its view, which the root owns.
+    std::unique_ptr<GithubRepoPage> page_;
+    kit::Root root_;
+};
+
+TEST_F(IssueSheetRoutesTest, EveryRouteAwayFromTheIssueAsksFirstWhenTextIsUnsent) {
+    backend_.on("GET", "/github/repos/octo/app/issues/8", FakeReply(200, issue_json(8, {})));
+    struct Route {
+        const char* name;
+        std::function<void(IssueSheetRoutesTest&)> go;
+        // After "Discard": the repository the page shows and the issue the sheet shows (0: closed).
+        std::string repo;
+        std::uint64_t issue;
+    };
+    const Route routes[] = {
+        {"the page is pointed at another repository",
+         [](IssueSheetRoutesTest& t) { open_repository(t.stores(), "octo", "other", {}); }, "other", 0},
+        {"the palette opens another repository",
+         [](IssueSheetRoutesTest& t) {
+             ui::GithubRepoTarget target;
+             target.owner = "octo";
+             target.repo = "other";
+             (void)t.page().run_palette_command(ui::palette::OpenGithubRepoTarget{target});
+         },
+         "other", 0},
+        {"a link in the issue to another repository",
+         [](IssueSheetRoutesTest& t) { t.sheet()->on_markdown_link_click("https://github.com/octo/other"); },
+         "other", 0},
+        {"a link in the issue to a pull request",
+         [](IssueSheetRoutesTest& t) { t.sheet()->on_markdown_link_click("https://github.com/octo/app/pull/3"); },
+         "app", 0},
+        {"a link in the issue to another issue of the repository",
+         [](IssueSheetRoutesTest& t) { t.sheet()->on_markdown_link_click("https://github.com/octo/app/issues/8"); },
+         "app", 8},
+        {"another issue chosen in the list",
+         [](IssueSheetRoutesTest& t) { t.page().lists().open_issue("octo", "app", 8); }, "app", 8},
+    };
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.name);
+        page_->repoint("octo", "app", RepoPageTarget{RepoPageTarget::Kind::Issues, 7, std::nullopt});
+        settle();
+        ASSERT_TRUE(root_.has_sheet());
+        ASSERT_NE(sheet(), nullptr);
+        ASSERT_EQ(sheet()->issue_number(), 7u);
+        type_comment(QStringLiteral("for seven"));
+
+        route.go(*this);
+        settle();
+        EXPECT_NE(question(), nullptr);
+        answer("dialog-cancel");
+        EXPECT_EQ(page_->repo(), "app");
+        ASSERT_TRUE(root_.has_sheet());
+        EXPECT_EQ(sheet()->issue_number(), 7u);
+        EXPECT_EQ(sheet()->composer_draft(), "for seven");
+
+        route.go(*this);
+        settle();
+        answer("dialog-confirm");
+        EXPECT_EQ(page_->repo(), route.repo);
+        EXPECT_EQ(root_.has_sheet(), route.issue != 0);
+        if (route.issue) {
+            ASSERT_NE(sheet(), nullptr);
+            EXPECT_EQ(sheet()->issue_number(), route.issue);
+            // The text typed on #7 never reaches #8: the composer starts empty there.
+            EXPECT_EQ(sheet()->composer_draft(), "");
+            auto* content = root_.sheet()->findChild<IssueSheetWidget*>();
+            ASSERT_NE(content, nullptr);
+            ASSERT_NE(content->composer(), nullptr);
+            EXPECT_TRUE(content->composer()->text().isEmpty());
+        }
+    }
+}
+
+TEST_F(IssueSheetRoutesTest, WithoutUnsentTextTheRoutesGoAtOnceAndAReloadKeepsTheDraft) {
+    sheet()->on_markdown_link_click("https://github.com/octo/app/issues/8");
+    settle();
+    EXPECT_EQ(question(), nullptr);
+    EXPECT_EQ(sheet()->issue_number(), 8u);
+
+    // A draft stays with its issue through a refresh of the page.
+    type_comment(QStringLiteral("for eight"));
+    backend_.clear_requests();
+    page_->refresh_repository();
+    settle();
+    EXPECT_EQ(sheet()->issue_number(), 8u);
+    EXPECT_EQ(sheet()->composer_draft(), "for eight");
+
+    open_repository(stores_, "octo", "else", {});
+    settle();
+    answer("dialog-confirm");
+    EXPECT_EQ(page_->repo(), "else");
+    EXPECT_FALSE(root_.has_sheet());
 }
 
 } // namespace
