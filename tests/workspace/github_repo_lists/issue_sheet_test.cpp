@@ -432,7 +432,6 @@ TEST_F(IssueSheetTest, TheThreadFollowsTheSheetsWidthAndAWideTableScrollsInsideI
         settle();
         auto* view = root.findChild<markdown::MarkdownView*>(QStringLiteral("issue-sheet-description-view"));
         ASSERT_NE(view, nullptr);
-        root.grab().save(QStringLiteral("/tmp/sheet_%1.png").arg(width));
         EXPECT_LT(view->height(), 600);
     }
 }
