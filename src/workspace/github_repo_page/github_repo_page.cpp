@@ -71,9 +71,10 @@ bool GithubRepoPage::is_same_repository(std::string_view owner, std::string_view
            text_case::equal_ignoring_ascii_case(repo, repo_);
 }
 
-std::string GithubRepoPage::text_of(const Error& error) const {
-    if (api::github_shared::is_unauthorized_error(error)) return "Authentication required. Please sign in again.";
-    return error.message();
+std::optional<FailureText> GithubRepoPage::own_or_details_failure(const std::optional<FailureText>& own) const {
+    if (own) return own;
+    if (!details_ && !details_loading_ && details_error_) return details_error_;
+    return std::nullopt;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -167,7 +168,7 @@ bool GithubRepoPage::took_details_failure(const DetailsResult& result) {
     if (result) return false;
     details_.reset();
     ++details_serial_;
-    details_error_ = result.error().message();
+    details_error_ = failure_text("load the repository", result.error());
     notify();
     return true;
 }
@@ -188,6 +189,10 @@ void GithubRepoPage::apply_refreshed_repository(const std::string& owner, const 
     auto shown = selected_branch_ ? non_blank(*selected_branch_) : std::nullopt;
     if (!shown) shown = non_blank(result->default_branch);
     show_details(std::move(*result), std::move(shown));
+    // What waits for the details starts now: after an outage, or a refresh pressed while the
+    // repository was still opening, nothing else would ask (each asks only when needed).
+    load_readme();
+    load_file_tree();
     notify();
 }
 
@@ -201,6 +206,11 @@ void GithubRepoPage::refresh_repository() {
         start_details_request(true);
     }
     load_branches();
+    // What failed loads again, whichever tab shows it; what the shown tab needs follows below.
+    if (readme_error_ && active_tab_ != RepoPageTab::Readme) reset_readme();
+    if (file_tree_error_ && active_tab_ != RepoPageTab::Overview && active_tab_ != RepoPageTab::Code)
+        reset_code_view();
+    lists_->reload_failed(active_tab_ != RepoPageTab::Issues, active_tab_ != RepoPageTab::PullRequests);
     switch (active_tab_) {
     case RepoPageTab::Overview:
         reset_code_view();
@@ -321,7 +331,7 @@ void GithubRepoPage::apply_readme(const std::string& owner, const std::string& r
         readme_content_.reset();
         readme_path_.reset();
         readme_ref_.reset();
-        readme_error_ = text_of(result.error());
+        readme_error_ = failure_text("load the README", result.error());
     } else {
         readme_content_ = *result ? (*result)->content : std::nullopt;
         readme_path_ = *result ? (*result)->path : std::nullopt;
@@ -380,7 +390,7 @@ void GithubRepoPage::apply_star_result(const std::string& owner, const std::stri
             details_->viewer_has_starred = was_starred;
             details_->stargazers_count = old_count;
         }
-        star_error_ = text_of(result.error());
+        star_error_ = failure_text(was_starred ? "unstar the repository" : "star the repository", result.error());
     }
     notify();
 }

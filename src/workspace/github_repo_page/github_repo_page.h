@@ -20,6 +20,7 @@
 #include "ui/file_search.h"
 #include "workspace/github_repo_page/file_tree.h"
 #include "workspace/github_repo_page/repo_page_rules.h"
+#include "workspace/services/failure_text.h"
 #include "workspace/services/page.h"
 
 namespace nubex::fw {
@@ -164,8 +165,8 @@ public:
     // Moves whenever the details are replaced (not when the star changes them).
     std::uint64_t details_serial() const { return details_serial_; }
     bool details_loading() const { return details_loading_; }
-    const std::optional<std::string>& details_error() const { return details_error_; }
-    const std::optional<std::string>& star_error() const { return star_error_; }
+    const std::optional<FailureText>& details_error() const { return details_error_; }
+    const std::optional<FailureText>& star_error() const { return star_error_; }
     bool star_pending() const { return star_task_.is_pending(); }
 
     const std::optional<std::string>& selected_branch() const { return selected_branch_; }
@@ -174,24 +175,29 @@ public:
     const std::vector<std::string>& branch_dropdown_items() const { return branch_dropdown_items_; }
     const std::optional<std::string>& branch_dropdown_selection() const { return branch_dropdown_selection_; }
     bool branches_loading() const { return branches_loading_; }
-    const std::optional<std::string>& branches_error() const { return branches_error_; }
+    const std::optional<FailureText>& branches_error() const { return branches_error_; }
 
     const std::optional<std::string>& readme_content() const { return readme_content_; }
     const std::optional<std::string>& readme_path() const { return readme_path_; }
     const std::optional<std::string>& readme_ref() const { return readme_ref_; }
-    const std::optional<std::string>& readme_error() const { return readme_error_; }
+    const std::optional<FailureText>& readme_error() const { return readme_error_; }
     bool readme_loading() const { return readme_loading_; }
     const markdown::MarkdownViewerState& readme_viewer_state() const { return readme_viewer_state_; }
     const std::shared_ptr<markdown::CodeBlockHighlightCache>& markdown_highlight_cache() const {
         return markdown_highlight_cache_;
     }
+    // Why the README, the branches or the tree are missing: their own load's failure, or the
+    // repository's when it could not be loaded (nothing could be asked for then).
+    std::optional<FailureText> readme_failure() const { return own_or_details_failure(readme_error_); }
+    std::optional<FailureText> branches_failure() const { return own_or_details_failure(branches_error_); }
+    std::optional<FailureText> file_tree_failure() const { return own_or_details_failure(file_tree_error_); }
     // The README's raw-file folder, against which its pictures and links resolve.
     std::optional<std::string> readme_base_url() const;
 
     // An empty tree until one is loaded; replaced (never changed) by each load.
     const std::shared_ptr<const RepoFileTree>& file_tree() const { return file_tree_; }
     bool file_tree_loading() const { return file_tree_loading_; }
-    const std::optional<std::string>& file_tree_error() const { return file_tree_error_; }
+    const std::optional<FailureText>& file_tree_error() const { return file_tree_error_; }
     // The tree row the page selected itself (a search, a link, a reopened file); the view
     // reveals it when the serial moves.
     const std::optional<std::string>& tree_selection() const { return tree_selection_; }
@@ -245,6 +251,7 @@ private:
     using AssetResult = Result<std::optional<AssetOutcome>>;
 
     bool is_same_repository(std::string_view owner, std::string_view repo) const;
+    std::optional<FailureText> own_or_details_failure(const std::optional<FailureText>& own) const;
     void start_details_request(bool refresh);
     void apply_repository_details(DetailsResult result);
     void apply_refreshed_repository(const std::string& owner, const std::string& repo, DetailsResult result);
@@ -270,7 +277,6 @@ private:
     void clear_code_editor();
     void replace_code_editor(const std::string& path);
     void open_web_page(const std::string& url);
-    std::string text_of(const Error& error) const;
 
     fw::GlobalStores& stores_;
     fw::PlatformServices* platform_;
@@ -287,7 +293,7 @@ private:
 
     // Details and star.
     std::optional<api::GithubRepositoryDetails> details_;
-    std::optional<std::string> details_error_;
+    std::optional<FailureText> details_error_;
     bool details_loading_ = false;
     // Counts every replacement of `details_`, so a failed star puts its old state back only
     // into the details it changed.
@@ -296,14 +302,14 @@ private:
     fw::Task<void> star_task_;
     std::string star_owner_; // the repository of the star request in flight
     std::string star_repo_;
-    std::optional<std::string> star_error_;
+    std::optional<FailureText> star_error_;
 
     // Branches.
     std::optional<std::string> selected_branch_;
     std::vector<std::string> branch_names_;
     std::vector<std::string> branch_dropdown_items_;
     std::optional<std::string> branch_dropdown_selection_;
-    std::optional<std::string> branches_error_;
+    std::optional<FailureText> branches_error_;
     bool branches_loading_ = false;
     std::uint64_t branches_generation_ = 0;
     fw::Task<void> branches_task_;
@@ -312,7 +318,7 @@ private:
     std::optional<std::string> readme_content_;
     std::optional<std::string> readme_path_;
     std::optional<std::string> readme_ref_;
-    std::optional<std::string> readme_error_;
+    std::optional<FailureText> readme_error_;
     bool readme_loading_ = false;
     std::uint64_t readme_generation_ = 0;
     fw::Task<void> readme_task_;
@@ -321,7 +327,7 @@ private:
 
     // Code browser.
     std::shared_ptr<const RepoFileTree> file_tree_;
-    std::optional<std::string> file_tree_error_;
+    std::optional<FailureText> file_tree_error_;
     bool file_tree_loading_ = false;
     fw::Task<void> file_tree_task_;
     std::uint64_t code_view_generation_ = 0;

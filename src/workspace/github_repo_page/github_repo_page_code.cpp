@@ -57,7 +57,7 @@ void GithubRepoPage::apply_branches(const std::string& owner, const std::string&
     branches_task_.cancel();
     branches_loading_ = false;
     if (!result) {
-        branches_error_ = text_of(result.error());
+        branches_error_ = failure_text("load the branches", result.error());
         notify();
         return;
     }
@@ -168,7 +168,7 @@ void GithubRepoPage::apply_file_tree(const std::string& owner, const std::string
         selected_file_path_.reset();
         tree_selection_.reset();
         ++tree_selection_serial_;
-        file_tree_error_ = text_of(result.error());
+        file_tree_error_ = failure_text("load the files", result.error());
         notify();
         return;
     }

@@ -110,8 +110,14 @@ void GithubRepoPageWidget::sync() {
     title_->setText(fw::to_qstring(page_.title()));
     const int active = static_cast<int>(page_.active_tab());
     tabs_->set_selected_index(active);
-    tabs_->tab(3)->set_trailing_tag(QString::number(page_.lists().pull_request_count()));
-    tabs_->tab(4)->set_trailing_tag(QString::number(page_.lists().issue_count()));
+    // A list that could not be loaded has no count to show: "!" says so, the tooltip says why.
+    const auto show_count = [](kit::Button* tab, std::uint64_t count, const std::optional<FailureText>& failure) {
+        const bool failed = failure && count == 0;
+        tab->set_trailing_tag(failed ? QStringLiteral("!") : QString::number(count));
+        tab->set_tooltip(failed ? fw::to_qstring(failure->text) : QString());
+    };
+    show_count(tabs_->tab(3), page_.lists().pull_request_count(), page_.lists().pull_requests_error());
+    show_count(tabs_->tab(4), page_.lists().issue_count(), page_.lists().issues_error());
     body_->setCurrentIndex(active);
     switch (page_.active_tab()) {
     case RepoPageTab::Overview:

@@ -128,8 +128,7 @@ void GithubIssueDetailsSheetView::apply_load_result(std::uint64_t generation, Lo
     loading_ = false;
     if (!result) {
         issue_.reset();
-        load_error_ = api::github_shared::is_unauthorized_error(result.error()) ? AUTH_REQUIRED
-                                                                                  : result.error().message();
+        load_error_ = failure_text("load issue #" + std::to_string(issue_number_), result.error());
     } else {
         issue_ = std::move(*result);
         load_error_.reset();
@@ -251,7 +250,7 @@ void GithubIssueDetailsSheetView::update_issue_description() {
                           description_save_in_flight_ = false;
                           if (!result) {
                               // The editor stays open with the draft, so Save can be tried again.
-                              description_error_ = result.error().message();
+                              description_error_ = failure_text("save the description", result.error());
                           } else {
                               if (issue_) {
                                   issue_->body = result->body;
@@ -342,7 +341,7 @@ void GithubIssueDetailsSheetView::update_issue_comment() {
                   }).then(this, [this](Result<api::GithubIssueDetailsComment> result) {
         comment_update_in_flight_ = false;
         if (!result) {
-            comment_edit_error_ = result.error().message();
+            comment_edit_error_ = failure_text("save the comment", result.error());
         } else {
             upsert_issue_comment(std::move(*result));
             close_comment_edit();
@@ -365,7 +364,7 @@ void GithubIssueDetailsSheetView::create_issue_comment() {
         comment_request_in_flight_ = false;
         if (!result) {
             // The composer keeps what was typed.
-            comment_error_ = result.error().message();
+            comment_error_ = failure_text("post the comment", result.error());
         } else {
             upsert_issue_comment(std::move(*result));
             comment_error_.reset();
@@ -403,7 +402,7 @@ void GithubIssueDetailsSheetView::delete_issue_comment(std::uint64_t id) {
                 list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(position, list.size())),
                             std::move(removed));
             }
-            comment_error_ = result.error().message();
+            comment_error_ = failure_text("delete the comment", result.error());
         }
         notify();
         finish_write();
@@ -435,9 +434,10 @@ void GithubIssueDetailsSheetView::toggle_issue_reaction(const std::string& node_
                                          content, remove] {
                          return remove ? api.remove_issue_reaction(owner, repo, number, node_id, content)
                                        : api.add_issue_reaction(owner, repo, number, node_id, content);
-                     }).then(this, [this, node_id](Result<std::vector<api::GithubReactionGroup>> result) {
+                     }).then(this, [this, node_id, remove](Result<std::vector<api::GithubReactionGroup>> result) {
         if (!result) {
-            reaction_error_ = std::make_pair(node_id, result.error().message());
+            reaction_error_ = std::make_pair(
+                node_id, failure_text(remove ? "remove the reaction" : "add the reaction", result.error()).text);
         } else {
             reaction_error_.reset();
             apply_reaction_result(node_id, std::move(*result));

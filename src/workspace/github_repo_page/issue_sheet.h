@@ -27,6 +27,7 @@
 #include "framework/task.h"
 #include "markdown/core/code_preview.h"
 #include "markdown/core/code_reference.h"
+#include "workspace/services/failure_text.h"
 
 namespace nubex::fw {
 class GlobalStores;
@@ -64,7 +65,6 @@ std::string markdown_source_of(const std::optional<std::string>& body, const cha
 class GithubIssueDetailsSheetView final : public fw::Model {
     Q_OBJECT
 public:
-    inline static const std::string AUTH_REQUIRED = "Authentication required. Please sign in again.";
     // The web origin of "Open on GitHub".
     inline static const std::string GITHUB_WEB_ORIGIN = "https://github.com";
 
@@ -86,7 +86,7 @@ public:
     std::uint64_t issue_number() const { return issue_number_; }
     std::optional<std::uint64_t> target_comment_id() const { return target_comment_id_; }
     bool loading() const { return loading_; }
-    const std::optional<std::string>& load_error() const { return load_error_; }
+    const std::optional<FailureText>& load_error() const { return load_error_; }
     const std::optional<api::GithubIssueDetails>& issue() const { return issue_; }
     // The address of "Open on GitHub"; none without an issue.
     std::optional<std::string> web_url() const;
@@ -104,7 +104,7 @@ public:
     const std::string& description_draft() const { return description_draft_; }
     void set_description_draft(std::string text);
     bool description_save_in_flight() const { return description_save_in_flight_; }
-    const std::optional<std::string>& description_error() const { return description_error_; }
+    const std::optional<FailureText>& description_error() const { return description_error_; }
     // The trimmed draft when it differs from the trimmed initial body.
     std::optional<std::string> changed_description_text() const;
     void start_description_edit();
@@ -123,8 +123,8 @@ public:
     void set_composer_draft(std::string text);
     bool comment_request_in_flight() const { return comment_request_in_flight_; }
     bool comment_update_in_flight() const { return comment_update_in_flight_; }
-    const std::optional<std::string>& comment_error() const { return comment_error_; }
-    const std::optional<std::string>& comment_edit_error() const { return comment_edit_error_; }
+    const std::optional<FailureText>& comment_error() const { return comment_error_; }
+    const std::optional<FailureText>& comment_edit_error() const { return comment_edit_error_; }
     void start_comment_edit(std::uint64_t id);
     void cancel_comment_edit();
     void update_issue_comment();
@@ -218,7 +218,7 @@ private:
 
     std::optional<api::GithubIssueDetails> issue_;
     bool loading_ = false;
-    std::optional<std::string> load_error_;
+    std::optional<FailureText> load_error_;
     std::uint64_t load_generation_ = 0;
     fw::TaskSlot load_task_;
     std::optional<PendingLoad> pending_load_;
@@ -227,7 +227,7 @@ private:
     std::optional<std::string> description_initial_body_;
     std::string description_draft_;
     bool description_save_in_flight_ = false;
-    std::optional<std::string> description_error_;
+    std::optional<FailureText> description_error_;
 
     std::optional<std::uint64_t> editing_comment_id_;
     std::optional<std::string> editing_comment_initial_body_;
@@ -235,8 +235,8 @@ private:
     std::string composer_draft_;
     bool comment_request_in_flight_ = false;
     bool comment_update_in_flight_ = false;
-    std::optional<std::string> comment_error_;
-    std::optional<std::string> comment_edit_error_;
+    std::optional<FailureText> comment_error_;
+    std::optional<FailureText> comment_edit_error_;
     // The one write at a time; never replaced by a load.
     fw::Task<void> write_task_;
 

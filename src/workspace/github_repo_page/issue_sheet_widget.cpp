@@ -29,6 +29,7 @@
 #include "workspace/github_repo_page/issue_sheet.h"
 #include "workspace/github_repo_page/list_rules.h"
 #include "workspace/github_repo_page/repo_page_parts.h"
+#include "workspace/services/failure_view.h"
 #include "workspace/services/markdown_options.h"
 
 namespace nubex::workspace::github_repo_page {
@@ -59,16 +60,10 @@ kit::Label* heading(const QString& text, QWidget* parent) {
     return label;
 }
 
-kit::Label* error_label(QWidget* parent) {
-    auto* label = text_label(QString(), 0.75, parent);
-    follow_theme(label, [label] { label->set_color(kit::theme().danger_text()); });
-    label->setVisible(false);
-    return label;
-}
-
-void show_error(kit::Label* label, const std::optional<std::string>& error) {
-    label->setVisible(error.has_value());
-    if (error) label->setText(to_qstring(*error));
+FailureView* error_label(const QString& id, QWidget* parent) {
+    auto* view = new FailureView(id, parent);
+    view->set_text_size_rem(0.75);
+    return view;
 }
 
 kit::Button* small_button(const QString& label, const QString& id, QWidget* parent) {
@@ -173,7 +168,7 @@ public:
         connect(input_, &kit::TextInput::changed, this,
                 [this](const QString& text) { sheet_.set_comment_edit_draft(to_std(text)); });
         edit_column->addWidget(input_);
-        edit_error_ = error_label(editor_);
+        edit_error_ = error_label(QStringLiteral("issue-sheet-comment-edit-error-") + n, editor_);
         edit_column->addWidget(edit_error_);
         auto* buttons = new QHBoxLayout;
         buttons->addStretch(1);
@@ -221,7 +216,7 @@ public:
         if (editing) {
             set_input_text(input_, sheet_.comment_edit_draft());
             input_->setEnabled(!sheet_.comment_update_in_flight());
-            show_error(edit_error_, sheet_.comment_edit_error());
+            edit_error_->set_failure(sheet_.comment_edit_error());
             save_->setEnabled(sheet_.can_save_comment_edit());
         }
         sync_reactions(sheet_, reactions_, comment.node_id, comment.reactions);
@@ -238,7 +233,7 @@ private:
     markdown::MarkdownView* body_;
     QWidget* editor_;
     kit::TextInput* input_;
-    kit::Label* edit_error_;
+    FailureView* edit_error_;
     kit::Button* cancel_;
     kit::Button* save_;
     ui::ReactionBar* reactions_;
@@ -317,7 +312,7 @@ public:
         connect(description_input_, &kit::TextInput::changed, this,
                 [this](const QString& text) { sheet_.set_description_draft(to_std(text)); });
         editor_column->addWidget(description_input_);
-        description_error_ = error_label(description_editor_);
+        description_error_ = error_label(QStringLiteral("issue-sheet-description-error"), description_editor_);
         editor_column->addWidget(description_error_);
         auto* buttons = new QHBoxLayout;
         buttons->addStretch(1);
@@ -424,7 +419,7 @@ private:
         if (sheet_.editing_description()) {
             set_input_text(description_input_, sheet_.description_draft());
             description_input_->setEnabled(!sheet_.description_save_in_flight());
-            show_error(description_error_, sheet_.description_error());
+            description_error_->set_failure(sheet_.description_error());
             description_cancel_->setEnabled(!sheet_.description_save_in_flight());
             description_save_->setEnabled(!sheet_.description_save_in_flight() &&
                                           sheet_.changed_description_text());
@@ -444,7 +439,7 @@ private:
     markdown::MarkdownView* description_view_;
     ui::ReactionBar* description_reactions_;
     kit::TextInput* description_input_;
-    kit::Label* description_error_;
+    FailureView* description_error_;
     kit::Button* description_cancel_;
     kit::Button* description_save_;
     kit::Label* no_comments_;
@@ -471,8 +466,7 @@ public:
         connect(input_, &kit::TextInput::changed, this,
                 [this](const QString& text) { sheet_.set_composer_draft(to_std(text)); });
         column->addWidget(input_);
-        error_ = error_label(this);
-        error_->setObjectName(QStringLiteral("issue-sheet-comment-error"));
+        error_ = error_label(QStringLiteral("issue-sheet-comment-error"), this);
         column->addWidget(error_);
         auto* row = new QHBoxLayout;
         row->addStretch(1);
@@ -486,7 +480,7 @@ public:
 
     void sync() {
         set_input_text(input_, sheet_.composer_draft());
-        show_error(error_, sheet_.comment_error());
+        error_->set_failure(sheet_.comment_error());
         send_->setEnabled(!sheet_.comment_busy() &&
                           !QString::fromStdString(sheet_.composer_draft()).trimmed().isEmpty());
         send_->set_loading(sheet_.comment_request_in_flight());
@@ -495,7 +489,7 @@ public:
 private:
     GithubIssueDetailsSheetView& sheet_;
     kit::TextInput* input_;
-    kit::Label* error_;
+    FailureView* error_;
     kit::Button* send_;
 };
 
@@ -614,7 +608,7 @@ void IssueSheetWidget::sync() {
     const auto& sheet = *sheet_;
     if (sheet.loading() || sheet.load_error() || !sheet.issue()) {
         if (sheet.loading()) message_->set_text(QStringLiteral("Loading issue details..."));
-        else if (sheet.load_error()) message_->set_text(to_qstring(*sheet.load_error()), true);
+        else if (sheet.load_error()) message_->set_failure(*sheet.load_error());
         else message_->set_text(QStringLiteral("No issue selected"));
         faces_->setCurrentWidget(message_);
         if (list_->row_count() > 0) list_->reset();

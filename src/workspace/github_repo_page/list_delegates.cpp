@@ -13,6 +13,7 @@
 #include "kit/label.h"
 #include "kit/theme.h"
 #include "ui/github_rows.h"
+#include "workspace/services/failure_view.h"
 
 namespace nubex::workspace::github_repo_page {
 
@@ -47,20 +48,34 @@ namespace {
 constexpr int ISSUE_ROW_HEIGHT = 56;
 constexpr int LABELLED_ISSUE_ROW_HEIGHT = 80;
 
-QWidget* empty_view(QWidget* parent, const QString& text) {
-    const auto& theme = kit::theme();
-    auto* box = new QWidget(parent);
-    box->setObjectName(QStringLiteral("github-repo-list-empty"));
-    auto* column = new QVBoxLayout(box);
-    column->setSpacing(theme.rem_px(0.5));
-    column->addStretch(1);
-    auto* label = new kit::Label(text, box);
-    label->set_color_role(&kit::ThemeColors::muted_foreground);
-    label->setAlignment(Qt::AlignCenter);
-    column->addWidget(label, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return box;
-}
+// The body of a list without rows: its empty text, or in its place the failure of its load.
+class EmptyView final : public QWidget {
+public:
+    EmptyView(const QString& text, QWidget* parent) : QWidget(parent) {
+        const auto& theme = kit::theme();
+        setObjectName(QStringLiteral("github-repo-list-empty"));
+        auto* column = new QVBoxLayout(this);
+        column->setSpacing(theme.rem_px(0.5));
+        column->addStretch(1);
+        label_ = new kit::Label(text, this);
+        label_->setObjectName(QStringLiteral("github-repo-list-empty-text"));
+        label_->set_color_role(&kit::ThemeColors::muted_foreground);
+        label_->setAlignment(Qt::AlignCenter);
+        column->addWidget(label_, 0, Qt::AlignHCenter);
+        failure_ = new FailureView(QStringLiteral("github-repo-list-failure"), this);
+        failure_->set_alignment(Qt::AlignCenter);
+        column->addWidget(failure_);
+        column->addStretch(1);
+    }
+    void set_failure(const std::optional<FailureText>& failure) {
+        failure_->set_failure(failure);
+        label_->setVisible(!failure);
+    }
+
+private:
+    kit::Label* label_;
+    FailureView* failure_;
+};
 
 kit::Hsla issue_icon_color(IssueIconKind kind, bool dark) {
     switch (kind) {
@@ -191,8 +206,20 @@ void RowListDelegate<Row>::paint_item(QPainter& painter, const QRect& rect, int 
     LOOK.paint(painter, rect, *rows_.matched_items()[static_cast<std::size_t>(index)], avatars_);
 }
 
+void RepoStateListDelegate::set_failure(std::optional<FailureText> failure) {
+    failure_ = std::move(failure);
+    if (empty_) static_cast<EmptyView*>(empty_.data())->set_failure(failure_);
+}
+
+QWidget* RepoStateListDelegate::empty_or_failure(QWidget* parent, const char* empty_text) const {
+    auto* view = new EmptyView(QString::fromLatin1(empty_text), parent);
+    view->set_failure(failure_);
+    empty_ = view;
+    return view;
+}
+
 template <typename Row> QWidget* RowListDelegate<Row>::render_empty(QWidget* parent) const {
-    return empty_view(parent, QString::fromLatin1(LOOK.empty_text));
+    return empty_or_failure(parent, LOOK.empty_text);
 }
 
 template class RowListDelegate<IssueRow>;

@@ -6,11 +6,15 @@
 // search per row.
 
 #include <optional>
+
+#include <QPointer>
+#include <QWidget>
 #include <string>
 #include <vector>
 
 #include "ui/variable_list.h"
 #include "workspace/github_repo_page/list_rules.h"
+#include "workspace/services/failure_text.h"
 
 class QPainter;
 
@@ -54,10 +58,20 @@ public:
     bool loading() const override { return loading_; }
     // Confirmed rows are opened by the page, which hears the list's events.
     void confirm(bool) override {}
+    // The failure of the list's last load: shown where the rows would be, in place of the
+    // empty text (which is only for a load that found nothing).
+    void set_failure(std::optional<FailureText> failure);
+    const std::optional<FailureText>& failure() const { return failure_; }
 
 protected:
+    // The body without rows: the empty text, or the failure while there is one.
+    QWidget* empty_or_failure(QWidget* parent, const char* empty_text) const;
+
     std::optional<int> selected_;
     bool loading_ = false;
+    std::optional<FailureText> failure_;
+    // The body `empty_or_failure` made; the list keeps it and shows it again.
+    mutable QPointer<QWidget> empty_;
 };
 
 // A state list's delegate over rows of one record type; the look (search text, row height,

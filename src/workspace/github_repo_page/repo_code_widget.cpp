@@ -170,6 +170,12 @@ void RepoCodeWidget::sync() {
     file_view_->sync();
 }
 
+namespace {
+
+bool items_empty(const GithubRepoPage& page) { return page.branch_dropdown_items().empty(); }
+
+} // namespace
+
 void RepoCodeWidget::sync_branch_select() {
     std::vector<ui::DropdownItem> items;
     const auto& selection = page_.branch_dropdown_selection();
@@ -177,14 +183,19 @@ void RepoCodeWidget::sync_branch_select() {
         items.push_back(std::make_shared<BranchItem>(fw::to_qstring(name), selection == name));
     branch_select_->set_items(std::move(items));
     branch_select_->set_disabled(!page_.details() || page_.branches_loading());
+    // Without a branch to show, the select says why instead of offering a choice.
+    const auto failure = page_.branches_failure();
+    branch_select_->set_placeholder(failure && items_empty(page_) ? QStringLiteral("Branches unavailable")
+                                                                  : QStringLiteral("Select branch..."));
+    branch_select_->setToolTip(failure ? fw::to_qstring(failure->text) : QString());
 }
 
 void RepoCodeWidget::sync_tree() {
     const auto& tree = page_.file_tree();
-    if (page_.file_tree_loading()) {
+    if (page_.file_tree_loading() || (!page_.details() && page_.details_loading())) {
         tree_states_->setCurrentWidget(tree_loading_);
-    } else if (page_.file_tree_error()) {
-        tree_message_->set_text(fw::to_qstring(*page_.file_tree_error()), true);
+    } else if (const auto failure = page_.file_tree_failure()) {
+        tree_message_->set_failure(*failure);
         tree_states_->setCurrentWidget(tree_message_);
     } else if (tree->empty()) {
         tree_message_->set_text(QStringLiteral("No files found"));

@@ -224,12 +224,15 @@ void RepoFileViewWidget::sync_header() {
 void RepoFileViewWidget::sync() {
     attach_editor();
     sync_header();
-    if (page_.file_tree_loading() || page_.file_loading()) {
-        loading_->set_text(page_.file_tree_loading() ? QStringLiteral("Loading files...")
-                                                     : QStringLiteral("Loading file contents..."));
+    const bool tree_loading = page_.file_tree_loading() || (!page_.details() && page_.details_loading());
+    if (tree_loading || page_.file_loading()) {
+        loading_->set_text(tree_loading ? QStringLiteral("Loading files...") : QStringLiteral("Loading file contents..."));
         states_->setCurrentWidget(loading_);
-    } else if (page_.file_error() || page_.file_tree_error()) {
-        message_->set_text(fw::to_qstring(page_.file_error() ? *page_.file_error() : *page_.file_tree_error()), true);
+    } else if (page_.file_error()) {
+        message_->set_text(fw::to_qstring(*page_.file_error()), true);
+        states_->setCurrentWidget(message_);
+    } else if (const auto failure = page_.file_tree_failure()) {
+        message_->set_failure(*failure);
         states_->setCurrentWidget(message_);
     } else if (const auto& image = page_.file_image_preview()) {
         if (!*image) {

@@ -22,6 +22,7 @@
 #include "kit/theme.h"
 #include "workspace/github_repo_page/github_repo_page.h"
 #include "workspace/github_repo_page/repo_page_parts.h"
+#include "workspace/services/failure_view.h"
 
 namespace nubex::workspace::github_repo_page {
 
@@ -146,7 +147,7 @@ void RepoOverviewWidget::sync() {
     if (!details && page_.details_loading()) {
         message_->set_text(QStringLiteral("Loading repository details..."));
     } else if (page_.details_error()) {
-        message_->set_text(fw::to_qstring(*page_.details_error()), true);
+        message_->set_failure(*page_.details_error());
     } else if (!details) {
         message_->set_text(QStringLiteral("No repository selected"));
     } else {
@@ -236,9 +237,8 @@ QWidget* RepoOverviewWidget::build_header(QWidget* parent) {
     description->setObjectName(QStringLiteral("repo-description"));
     description->setWordWrap(true);
     layout->addWidget(description);
-    star_error_ = text(QString(), 0.75, header);
-    star_error_->setObjectName(QStringLiteral("repo-star-error"));
-    star_error_->setWordWrap(true);
+    star_error_ = new FailureView(QStringLiteral("repo-star-error"), header);
+    star_error_->set_text_size_rem(0.75);
     layout->addWidget(star_error_);
 
     // The header's bottom border.
@@ -260,11 +260,7 @@ void RepoOverviewWidget::sync_star() {
     else
         star_icon_->set_color(theme.colors().muted_foreground);
     star_count_->setText(fw::to_qstring(format_compact_count(details.stargazers_count)));
-    star_error_->setVisible(page_.star_error().has_value());
-    if (page_.star_error()) {
-        star_error_->setText(fw::to_qstring(*page_.star_error()));
-        star_error_->set_color(theme.danger_text());
-    }
+    star_error_->set_failure(page_.star_error());
 }
 
 QWidget* RepoOverviewWidget::build_side(QWidget* parent) {

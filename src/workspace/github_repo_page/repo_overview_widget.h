@@ -14,6 +14,10 @@ class Icon;
 class Label;
 } // namespace nubex::kit
 
+namespace nubex::workspace {
+class FailureView;
+}
+
 namespace nubex::workspace::github_repo_page {
 
 class CentredMessage;
@@ -42,7 +46,7 @@ private:
     QWidget* content_ = nullptr;
     kit::Icon* star_icon_ = nullptr;
     kit::Label* star_count_ = nullptr;
-    kit::Label* star_error_ = nullptr;
+    FailureView* star_error_ = nullptr;
     // What the content was built from: rebuilt when any of it moves.
     std::string built_for_;
 };

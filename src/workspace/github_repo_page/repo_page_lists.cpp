@@ -72,11 +72,17 @@ void RepoPageLists::reset_for_repository() {
     issue_pages_ = {};
     pr_counts_ = {};
     issue_counts_ = {};
-    issues_error_.reset();
-    pull_requests_error_.reset();
+    issues_failure_.reset();
+    pull_requests_failure_.reset();
+    issue_request_failed_ = {};
+    pr_request_failed_ = {};
+    // The pull-request search and filter inputs start empty: a search typed for one repository
+    // must not hide the next one's pull requests.
+    pr_search_text_.clear();
+    for (auto& input : pr_filter_inputs_) input.clear();
     filter_options_ = {};
     filter_options_loading_ = false;
-    filter_options_error_.reset();
+    filter_options_failure_.reset();
     branch_names_.clear();
 
     const bool will_load = has_repository();
@@ -91,6 +97,7 @@ void RepoPageLists::reset_for_repository() {
         issue_delegates_[i]->set_loading(will_load);
         issue_lists_[i]->notify();
     }
+    show_failures();
     notify();
 }
 
@@ -242,7 +249,7 @@ void RepoPageLists::set_pr_search_text(std::string text) {
 void RepoPageLists::load_filter_options() {
     if (!has_repository()) return;
     filter_options_ = {};
-    filter_options_error_.reset();
+    filter_options_failure_.reset();
     filter_options_task_.replace(
         fw::spawn_blocking([api = page_.api(), full_name = owner_ + "/" + repo_] {
             const std::vector<std::string> repos{full_name};
@@ -262,18 +269,83 @@ void RepoPageLists::apply_filter_options_result(const std::string& owner, const 
     filter_options_loading_ = false;
     if (outcome) {
         filter_options_ = std::move(*outcome);
-        filter_options_error_.reset();
+        filter_options_failure_.reset();
     } else {
         filter_options_ = {};
-        filter_options_error_ = outcome.error().message();
+        filter_options_failure_ = Failure{"load the filter suggestions", outcome.error()};
     }
+    show_failures();
     notify();
+}
+
+std::optional<FailureText> RepoPageLists::issues_error() const {
+    if (!issues_failure_) return std::nullopt;
+    return failure_text(issues_failure_->what, issues_failure_->error);
+}
+
+std::optional<FailureText> RepoPageLists::pull_requests_error() const {
+    if (!pull_requests_failure_) return std::nullopt;
+    return failure_text(pull_requests_failure_->what, pull_requests_failure_->error);
+}
+
+std::optional<FailureText> RepoPageLists::filter_options_error() const {
+    if (!filter_options_failure_) return std::nullopt;
+    return failure_text(filter_options_failure_->what, filter_options_failure_->error);
+}
+
+std::vector<FailureText> RepoPageLists::list_failures(const std::optional<Failure>& list) const {
+    if (!list) return {};
+    std::vector<Failure> failures{*list};
+    if (filter_options_failure_) failures.push_back(*filter_options_failure_);
+    auto texts = failure_texts(failures);
+    // The filter suggestions' own reason is the panel's to say.
+    if (texts.size() > 1) texts.resize(1);
+    return texts;
+}
+
+std::optional<FailureText> RepoPageLists::filter_panel_failure(const std::optional<Failure>& list) const {
+    if (!filter_options_failure_) return std::nullopt;
+    if (list && list_failures(list).front() != failure_text(list->what, list->error)) return std::nullopt;
+    return filter_options_error();
+}
+
+std::vector<FailureText> RepoPageLists::issue_list_failures() const { return list_failures(issues_failure_); }
+std::vector<FailureText> RepoPageLists::pr_list_failures() const { return list_failures(pull_requests_failure_); }
+std::optional<FailureText> RepoPageLists::issue_filter_panel_failure() const {
+    return filter_panel_failure(issues_failure_);
+}
+std::optional<FailureText> RepoPageLists::pr_filter_panel_failure() const {
+    return filter_panel_failure(pull_requests_failure_);
+}
+
+void RepoPageLists::show_failures() {
+    const auto first = [](std::vector<FailureText> texts) {
+        return texts.empty() ? std::nullopt : std::optional<FailureText>(std::move(texts.front()));
+    };
+    const auto issues = first(issue_list_failures());
+    for (std::size_t i = 0; i < ISSUE_STATE_COUNT; ++i) {
+        // Closed and Not Planned come from the one request for closed issues.
+        const bool failed = issue_request_failed_[i == 0 ? 0 : 1];
+        issue_delegates_[i]->set_failure(failed ? issues : std::nullopt);
+        issue_lists_[i]->notify();
+    }
+    const auto pulls = first(pr_list_failures());
+    for (std::size_t i = 0; i < PR_STATE_COUNT; ++i) {
+        pr_delegates_[i]->set_failure(pr_request_failed_[i] ? pulls : std::nullopt);
+        pr_lists_[i]->notify();
+    }
+}
+
+void RepoPageLists::reload_failed(bool issues, bool pull_requests) {
+    if (issues && issues_failure_) load_issues();
+    if (pull_requests && pull_requests_failure_) load_pull_requests();
+    if (filter_options_failure_) load_filter_options();
 }
 
 void RepoPageLists::on_issues_tab_shown() {
     const bool empty = filter_options_.labels.empty() && filter_options_.authors.empty() &&
                        filter_options_.assignees.empty();
-    if (empty && !filter_options_loading_) load_filter_options();
+    if ((empty || filter_options_failure_) && !filter_options_loading_) load_filter_options();
 }
 
 void RepoPageLists::set_branch_names(const std::vector<std::string>& names) {

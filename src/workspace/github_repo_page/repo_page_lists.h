@@ -26,6 +26,7 @@
 #include "workspace/github_repo_page/list_delegates.h"
 #include "workspace/github_repo_page/list_filters.h"
 #include "workspace/github_repo_page/list_rules.h"
+#include "workspace/services/failure_text.h"
 
 namespace nubex::ui::github_rows {
 class AvatarImages;
@@ -38,15 +39,14 @@ class GithubRepoPage;
 class RepoPageLists final : public fw::Model {
     Q_OBJECT
 public:
-    inline static const std::string AUTH_REQUIRED = "Authentication required. Please sign in again.";
-
     explicit RepoPageLists(GithubRepoPage& page, QObject* parent = nullptr);
     ~RepoPageLists() override;
 
     // ---- repository ----
     // The page was pointed at another repository: running loads are dropped; the pull-request
     // filters, every page, count, error and row, the pull-request state tab and the filter
-    // options start over; the issue filters, the issue state tab and both search texts stay.
+    // options, the pull-request search and filter inputs start over; the issue filters, the
+    // issue state tab and the issue search text stay.
     // The lists show their loading look only when a load can follow (owner and name not blank).
     void reset_for_repository();
     // The loads of a newly shown repository: pull requests, filter options, issues.
@@ -76,8 +76,17 @@ public:
     const std::array<std::optional<std::uint64_t>, 3>& pr_total_counts() const { return pr_counts_; }
     const std::array<ListPagination, 2>& issue_pages() const { return issue_pages_; }
     const std::array<ListPagination, 3>& pr_pages() const { return pr_pages_; }
-    const std::optional<std::string>& issues_error() const { return issues_error_; }
-    const std::optional<std::string>& pull_requests_error() const { return pull_requests_error_; }
+    // The failures of the last loads, named ("Couldn't load the issues. …").
+    std::optional<FailureText> issues_error() const;
+    std::optional<FailureText> pull_requests_error() const;
+    // What a tab says above its lists, once: its lists' failure, joined by the filter
+    // suggestions' failure when that has the same reason (the filter panel then says nothing).
+    std::vector<FailureText> issue_list_failures() const;
+    std::vector<FailureText> pr_list_failures() const;
+    // The filter suggestions' failure where the panel shows it: none when the tab's list line
+    // says it already.
+    std::optional<FailureText> issue_filter_panel_failure() const;
+    std::optional<FailureText> pr_filter_panel_failure() const;
     // A state tab's count: while searching the matching rows; otherwise the server's total
     // when known, else the matching rows. Not Planned has no count of its own (none).
     std::optional<std::uint64_t> issue_tab_count(IssueStateTab tab) const;
@@ -147,7 +156,13 @@ public:
     // ---- filter options and branches ----
     const api::GithubPullRequestFilterOptions& filter_options() const { return filter_options_; }
     bool filter_options_loading() const { return filter_options_loading_; }
-    const std::optional<std::string>& filter_options_error() const { return filter_options_error_; }
+    std::optional<FailureText> filter_options_error() const;
+    // Loads again what failed: the issues and the pull requests (each when asked for), the
+    // filter suggestions.
+    void reload_failed(bool issues, bool pull_requests);
+    // The last load of the tab's lists failed for at least one state.
+    bool issues_failed() const { return issues_failure_.has_value(); }
+    bool pull_requests_failed() const { return pull_requests_failure_.has_value(); }
     // A branch list arrived: the base-branch choices follow it.
     void set_branch_names(const std::vector<std::string>& names);
     // The branches the base select offers after "Any base branch" (the chosen base included).
@@ -185,6 +200,10 @@ private:
     void reload_issues_from_first_page();
     void reload_pull_requests_from_first_page();
     void on_issue_list_event(IssueStateTab tab, const ui::VariableListEvent& event);
+    std::vector<FailureText> list_failures(const std::optional<Failure>& list) const;
+    std::optional<FailureText> filter_panel_failure(const std::optional<Failure>& list) const;
+    // The lists of a tab show their failure in place of their empty text.
+    void show_failures();
     void on_pr_list_event(PrListTab tab, const ui::VariableListEvent& event);
 
     GithubRepoPage& page_;
@@ -199,7 +218,8 @@ private:
     std::array<std::string, 3> issue_filter_inputs_;
     std::array<ListPagination, 2> issue_pages_{};
     std::array<std::optional<std::uint64_t>, 2> issue_counts_;
-    std::optional<std::string> issues_error_;
+    std::optional<Failure> issues_failure_;
+    std::array<bool, 2> issue_request_failed_{}; // open, closed
     IssueStateTab issue_state_tab_ = IssueStateTab::Open;
     std::string issue_search_text_;
     std::uint64_t issues_generation_ = 0;
@@ -212,7 +232,8 @@ private:
     std::array<std::string, 4> pr_filter_inputs_;
     std::array<ListPagination, 3> pr_pages_{};
     std::array<std::optional<std::uint64_t>, 3> pr_counts_;
-    std::optional<std::string> pull_requests_error_;
+    std::optional<Failure> pull_requests_failure_;
+    std::array<bool, 3> pr_request_failed_{}; // open, merged, closed
     PrListTab pr_list_tab_ = PrListTab::Open;
     std::string pr_search_text_;
     std::uint64_t pull_requests_generation_ = 0;
@@ -221,7 +242,7 @@ private:
     // Filter options and branches.
     api::GithubPullRequestFilterOptions filter_options_;
     bool filter_options_loading_ = false;
-    std::optional<std::string> filter_options_error_;
+    std::optional<Failure> filter_options_failure_;
     fw::TaskSlot filter_options_task_;
     std::vector<std::string> branch_names_;
 };

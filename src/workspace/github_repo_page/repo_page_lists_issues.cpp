@@ -14,7 +14,8 @@ std::size_t slot(FilterKind kind) { return std::min<std::size_t>(static_cast<std
 
 void RepoPageLists::load_issues() {
     if (!has_repository()) return;
-    issues_error_.reset();
+    issues_failure_.reset();
+    issue_request_failed_ = {};
     const std::uint64_t generation = ++issues_generation_;
     issues_task_.replace(
         fw::spawn_blocking([api = page_.api(), owner = owner_, repo = repo_, filters = issue_filters_,
@@ -39,7 +40,7 @@ void RepoPageLists::apply_issues_result(const std::string& owner, const std::str
     auto take = [&](Result<api::GithubRepositoryIssuesResponse>& reply, std::size_t entry) {
         if (!reply) {
             // The open request's failure wins over the closed one's.
-            if (entry == 0 || !issues_error_) issues_error_ = reply.error().message();
+            if (entry == 0 || !issues_failure_) issues_failure_ = Failure{"load the issues", reply.error()};
             return;
         }
         issue_counts_[entry] = reply->issue_count;
@@ -47,6 +48,7 @@ void RepoPageLists::apply_issues_result(const std::string& owner, const std::str
         for (auto& issue : reply->issues)
             rows.push_back(std::make_shared<const api::GithubIssue>(std::move(issue)));
     };
+    issue_request_failed_ = {!outcome.open, !outcome.closed};
     take(outcome.open, 0);
     take(outcome.closed, 1);
     apply_loaded_issues(std::move(rows));
@@ -63,6 +65,7 @@ void RepoPageLists::apply_loaded_issues(std::vector<IssueRow> rows) {
         issue_lists_[i]->select_index(issue_delegates_[i]->items_count() > 0 ? std::optional<int>(0)
                                                                              : std::nullopt);
     }
+    show_failures();
     notify();
 }
 

@@ -16,7 +16,8 @@ std::size_t slot(FilterKind kind) { return static_cast<std::size_t>(kind); }
 
 void RepoPageLists::load_pull_requests() {
     if (!has_repository()) return;
-    pull_requests_error_.reset();
+    pull_requests_failure_.reset();
+    pr_request_failed_ = {};
     const std::uint64_t generation = ++pull_requests_generation_;
     pull_requests_task_.replace(
         fw::spawn_blocking([api = page_.api(), owner = owner_, repo = repo_, filters = pr_filters_,
@@ -39,13 +40,9 @@ void RepoPageLists::apply_pull_requests_result(const std::string& owner, const s
     std::vector<PullRequestRow> rows;
     auto take = [&](Result<api::GithubRepositoryPullRequestsResponse>& reply, std::size_t entry) {
         if (!reply) {
-            if (entry == 0) {
-                pull_requests_error_ = api::github_shared::is_unauthorized_error(reply.error())
-                                           ? AUTH_REQUIRED
-                                           : reply.error().message();
-            } else if (!pull_requests_error_) {
-                pull_requests_error_ = reply.error().message();
-            }
+            // The open request's failure wins over the others'.
+            if (entry == 0 || !pull_requests_failure_)
+                pull_requests_failure_ = Failure{"load the pull requests", reply.error()};
             return;
         }
         pr_counts_[entry] = reply->pull_request_count;
@@ -53,6 +50,7 @@ void RepoPageLists::apply_pull_requests_result(const std::string& owner, const s
         for (auto& pr : reply->pull_requests)
             rows.push_back(std::make_shared<const api::GithubPullRequest>(std::move(pr)));
     };
+    pr_request_failed_ = {!outcome.open, !outcome.merged, !outcome.closed};
     take(outcome.open, 0);
     take(outcome.merged, 1);
     take(outcome.closed, 2);
@@ -71,6 +69,7 @@ void RepoPageLists::apply_loaded_pull_requests(std::vector<PullRequestRow> rows)
         pr_lists_[i]->select_index(pr_delegates_[i]->items_count() > 0 ? std::optional<int>(0)
                                                                        : std::nullopt);
     }
+    show_failures();
     notify();
 }
 

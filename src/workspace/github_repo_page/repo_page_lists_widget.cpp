@@ -20,6 +20,7 @@
 #include "workspace/github_repo_page/repo_list_tab_parts.h"
 #include "workspace/github_repo_page/repo_page_parts.h"
 #include "workspace/github_repo_page/repo_page_lists.h"
+#include "workspace/services/failure_view.h"
 
 namespace nubex::workspace::github_repo_page {
 
@@ -32,14 +33,14 @@ using BaseItem = ValueSelectItem<std::optional<std::string>>;
 constexpr int FILTER_PANEL_PX = 300;
 
 // The frame both tabs share: the filter sidebar (search box over a scrolling panel) and the
-// list column (error line, state tabs with the page selector, the state lists).
+// list column (state tabs with the page selector, the state lists; a list whose load failed says
+// so in its body).
 struct TabFrame {
     kit::TextInput* search = nullptr;
     QVBoxLayout* panel = nullptr;
     kit::Button* clear = nullptr;
     QWidget* options_loading = nullptr;
-    kit::Label* options_error = nullptr;
-    kit::Label* list_error = nullptr;
+    FailureView* options_error = nullptr;
     kit::TabBar* states = nullptr;
     kit::Pagination* pagination = nullptr;
     StateListStack* lists = nullptr;
@@ -82,21 +83,14 @@ TabFrame build_frame(QWidget* tab, const QString& prefix, const QString& search_
     f.panel->addWidget(filters_header(f.clear, panel));
     f.options_loading = filter_options_loading_row(panel);
     f.panel->addWidget(f.options_loading);
-    f.options_error = new kit::Label(QString(), panel);
-    f.options_error->setWordWrap(true);
+    f.options_error = new FailureView(prefix + QStringLiteral("-filters-error"), panel);
     f.options_error->set_text_size_rem(0.75);
-    follow_theme(f.options_error, [label = f.options_error] { label->set_color(kit::theme().danger_text()); });
     f.panel->addWidget(f.options_error);
 
     auto* list_column = new QWidget(tab);
     auto* col = new QVBoxLayout(list_column);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(theme.rem_px(0.75));
-    f.list_error = new kit::Label(QString(), list_column);
-    f.list_error->setWordWrap(true);
-    f.list_error->set_text_size_rem(0.875);
-    follow_theme(f.list_error, [label = f.list_error] { label->set_color(kit::theme().colors().red); });
-    col->addWidget(f.list_error);
     auto* bar = new QHBoxLayout;
     f.states = new kit::TabBar(list_column);
     bar->addWidget(f.states, 1);
@@ -109,9 +103,12 @@ TabFrame build_frame(QWidget* tab, const QString& prefix, const QString& search_
     return f;
 }
 
-void show_error(kit::Label* label, const std::optional<std::string>& error) {
-    label->setVisible(error.has_value());
-    if (error) label->setText(fw::to_qstring(*error));
+// A state tab's count, or "!" with the failure as its tooltip when the state's load failed.
+void show_state_count(kit::TabBar* states, int index, const std::optional<QString>& count,
+                      const std::optional<FailureText>& failure) {
+    kit::Button* tab = states->tab(index);
+    tab->set_trailing_tag(failure ? QStringLiteral("!") : count.value_or(QString()));
+    tab->set_tooltip(failure ? fw::to_qstring(failure->text) : QString());
 }
 
 void sync_pagination(kit::Pagination* pagination,
@@ -211,17 +208,18 @@ private:
         if (f_.search->text() != typed) f_.search->set_text(typed);
         f_.clear->setEnabled(lists_.can_clear_issue_filters());
         f_.options_loading->setVisible(lists_.filter_options_loading());
-        show_error(f_.options_error, lists_.filter_options_error());
+        f_.options_error->set_failure(lists_.issue_filter_panel_failure());
         for (std::size_t i = 0; i < sections_.size(); ++i) {
             const FilterKind kind = ISSUE_FILTER_KINDS[i];
             sections_[i]->sync(lists_.issue_filter_input(kind), filter_values(lists_.issue_filters(), kind),
                                lists_.issue_suggestions(kind));
         }
         sort_->set_items(sort_items(lists_.issue_filters().sort));
-        show_error(f_.list_error, lists_.issues_error());
-        for (int i = 0; i < 2; ++i) {
-            const auto count = lists_.issue_tab_count(static_cast<IssueStateTab>(i));
-            f_.states->tab(i)->set_trailing_tag(count ? QString::number(*count) : QString());
+        for (int i = 0; i < 3; ++i) {
+            const auto tab = static_cast<IssueStateTab>(i);
+            const auto count = lists_.issue_tab_count(tab);
+            show_state_count(f_.states, i, count ? std::optional<QString>(QString::number(*count)) : std::nullopt,
+                             lists_.issue_delegate(tab).failure());
         }
         const int shown = static_cast<int>(lists_.issue_state_tab());
         f_.states->set_selected_index(shown);
@@ -327,7 +325,7 @@ private:
         const auto& filters = lists_.pr_filters();
         f_.clear->setEnabled(lists_.can_clear_pr_filters());
         f_.options_loading->setVisible(lists_.filter_options_loading());
-        show_error(f_.options_error, lists_.filter_options_error());
+        f_.options_error->set_failure(lists_.pr_filter_panel_failure());
         for (std::size_t i = 0; i < sections_.size(); ++i) {
             const FilterKind kind = PR_FILTER_KINDS[i];
             sections_[i]->sync(lists_.pr_filter_input(kind), filter_values(filters, kind),
@@ -347,9 +345,10 @@ private:
         base_->set_items(std::move(base));
         sort_->set_items(sort_items(filters.sort));
         drafts_->set_on(filters.include_drafts);
-        show_error(f_.list_error, lists_.pull_requests_error());
-        for (int i = 0; i < 3; ++i)
-            f_.states->tab(i)->set_trailing_tag(QString::number(lists_.pr_tab_count(static_cast<PrListTab>(i))));
+        for (int i = 0; i < 3; ++i) {
+            const auto tab = static_cast<PrListTab>(i);
+            show_state_count(f_.states, i, QString::number(lists_.pr_tab_count(tab)), lists_.pr_delegate(tab).failure());
+        }
         const int shown = static_cast<int>(lists_.pr_list_tab());
         f_.states->set_selected_index(shown);
         f_.lists->show_list(shown);

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "framework/strings.h"
 #include "kit/label.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
@@ -41,6 +42,14 @@ CentredMessage::CentredMessage(const QString& id, bool spinner, QWidget* parent)
     // The full width, centred by its own alignment: a wrapped text placed at its size hint's
     // width would be given too few lines' height and cut.
     column->addWidget(label_);
+    detail_ = new kit::Label(QString(), this);
+    detail_->setObjectName(id + QStringLiteral("-detail"));
+    detail_->set_text_size_rem(0.75);
+    detail_->setWordWrap(true);
+    detail_->setAlignment(Qt::AlignCenter);
+    detail_->set_color_role(&kit::ThemeColors::muted_foreground);
+    detail_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(detail_);
     column->addStretch(1);
     set_text(QString());
 }
@@ -49,6 +58,13 @@ void CentredMessage::set_text(const QString& text, bool error) {
     label_->setText(text);
     if (error) label_->set_color(kit::theme().danger_text());
     else label_->set_color_role(&kit::ThemeColors::muted_foreground);
+    detail_->hide();
+}
+
+void CentredMessage::set_failure(const FailureText& failure) {
+    set_text(fw::to_qstring(failure.text), true);
+    detail_->setText(fw::to_qstring(failure.detail));
+    detail_->setVisible(!failure.detail.empty());
 }
 
 QString CentredMessage::text() const { return label_->text(); }

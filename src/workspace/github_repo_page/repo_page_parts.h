@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "kit/theme.h"
+#include "workspace/services/failure_text.h"
 
 namespace nubex::kit {
 class Label;
@@ -31,10 +32,13 @@ class CentredMessage final : public QWidget {
 public:
     CentredMessage(const QString& id, bool spinner, QWidget* parent = nullptr);
     void set_text(const QString& text, bool error = false);
+    // A failure: its sentence in the error colour and its detail beneath in the muted colour.
+    void set_failure(const FailureText& failure);
     QString text() const;
 
 private:
     kit::Label* label_;
+    kit::Label* detail_;
 };
 
 // A row the user clicks: a pointing hand, and the accent colour at 0.55 of its alpha behind it

@@ -53,13 +53,15 @@ RepoReadmeWidget::RepoReadmeWidget(GithubRepoPage& page, QWidget* parent) : QWid
 }
 
 void RepoReadmeWidget::sync() {
-    if (page_.readme_loading()) {
+    // The README waits for the repository's details: while they load it is loading too.
+    if (page_.readme_loading() || (!page_.details() && page_.details_loading())) {
         states_->setCurrentWidget(loading_);
         return;
     }
-    if (page_.readme_error()) {
-        message_->set_text(fw::to_qstring(*page_.readme_error()), true);
+    if (const auto failure = page_.readme_failure()) {
+        message_->set_failure(*failure);
         states_->setCurrentWidget(message_);
+        shown_.reset();
         return;
     }
     if (!page_.readme_content()) {

@@ -110,7 +110,8 @@ TEST_F(IssueSheetTest, LoadsTheIssueAndNamesAnExpiredSignIn) {
     GithubIssueDetailsSheetView failed(stores_, &platform_, "octo", "app", 9, std::nullopt);
     settle();
     EXPECT_FALSE(failed.loading());
-    EXPECT_EQ(failed.load_error(), "Authentication required. Please sign in again.");
+    ASSERT_TRUE(failed.load_error());
+    EXPECT_EQ(failed.load_error()->text, "Couldn't load issue #9. Your session has ended. Sign in again.");
 }
 
 TEST_F(IssueSheetTest, CommentWorkWaitsForTheLoadAndALoadWaitsForTheWrite) {
@@ -156,7 +157,7 @@ TEST_F(IssueSheetTest, AFailedSendKeepsTheTextAndADeleteComesBackInPlace) {
     EXPECT_TRUE(sheet->has_unsent_text());
     sheet->create_issue_comment();
     settle();
-    EXPECT_EQ(sheet->comment_error(), "unexpected status: 500 Internal Server Error");
+    EXPECT_EQ(sheet->comment_error()->text, "Couldn't post the comment. The server ran into a problem.");
     EXPECT_EQ(sheet->composer_draft(), "  keep me  ");
     // What was sent is the trimmed text.
     ASSERT_EQ(backend_.requests().size(), 1u);
@@ -171,7 +172,7 @@ TEST_F(IssueSheetTest, AFailedSendKeepsTheTextAndADeleteComesBackInPlace) {
     EXPECT_EQ(sheet->editing_comment_id(), std::nullopt);
     settle();
     EXPECT_EQ(comment_ids(*sheet), (std::vector<std::uint64_t>{1, 2, 3}));
-    EXPECT_EQ(sheet->comment_error(), "unexpected status: 500 Internal Server Error");
+    EXPECT_EQ(sheet->comment_error()->text, "Couldn't delete the comment. The server ran into a problem.");
 }
 
 TEST_F(IssueSheetTest, EditingAnOwnCommentSavesOnlyAChangedText) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../failure_text_print.h"
 #include "api/client.h"
 #include "framework/executor.h"
 #include "framework/fake_platform.h"

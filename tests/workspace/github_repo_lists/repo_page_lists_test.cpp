@@ -184,8 +184,8 @@ TEST_F(RepoPageListsTest, AFailedStateKeepsItsTotalsAndTheFirstErrorWins) {
     lists().load_pull_requests();
     lists().load_issues();
     settle();
-    EXPECT_EQ(lists().pull_requests_error(), "Authentication required. Please sign in again.");
-    EXPECT_EQ(lists().issues_error(), "unexpected status: 404 Not Found");
+    EXPECT_EQ(lists().pull_requests_error()->text, "Couldn't load the pull requests. Your session has ended. Sign in again.");
+    EXPECT_EQ(lists().issues_error(), (FailureText{"Couldn't load the issues. GitHub did not give access to this.", "HTTP 404 Not Found"}));
     EXPECT_TRUE(lists().pr_delegate(PrListTab::Open).items().empty());
     EXPECT_EQ(numbers(lists().pr_delegate(PrListTab::Merged)), (std::vector<std::uint64_t>{11}));
     EXPECT_EQ(lists().pr_total_counts()[0], 12u);
@@ -291,13 +291,69 @@ TEST_F(RepoPageListsTest, SearchNarrowsLoadedRowsAndHidesThePageSelector) {
     EXPECT_EQ(numbers(lists().issue_delegate(IssueStateTab::Closed)), (std::vector<std::uint64_t>{5}));
 }
 
-TEST_F(RepoPageListsTest, AnotherRepositoryStartsThePullRequestSideOverAndKeepsTheIssueFilters) {
+TEST_F(RepoPageListsTest, AnOutageShowsInTheListsOnceAndARefreshReloadsEveryPartThatFailed) {
+    for (const char* state : {"open", "closed"})
+        backend_.on("GET", std::string("/github/repos/octo/app/issues?state=") + state, FakeReply(500, "{}"));
+    for (const char* state : {"open", "merged", "closed"})
+        backend_.on("GET", std::string("/github/repos/octo/app/pr?state=") + state, FakeReply(500, "{}"));
+    backend_.on("POST", "/github/pr/filter-options", FakeReply(500, "{}"));
+    open_app(RepoPageTab::Issues);
+
+    // Each list says why it is empty, the filter suggestions' failure said with it once; the
+    // empty text is for a load that found nothing.
+    const FailureText issues{"Couldn't load the issues and the filter suggestions. The server ran into a problem.",
+                             "HTTP 500 Internal Server Error"};
+    for (auto tab : {IssueStateTab::Open, IssueStateTab::Closed, IssueStateTab::NotPlanned})
+        EXPECT_EQ(lists().issue_delegate(tab).failure(), issues);
+    EXPECT_EQ(lists().issue_filter_panel_failure(), std::nullopt);
+    EXPECT_EQ(lists().pr_delegate(PrListTab::Merged).failure()->text,
+              "Couldn't load the pull requests and the filter suggestions. The server ran into a problem.");
+
+    // The backend is back: a refresh on the Issues tab reloads the pull requests and the
+    // suggestions too, and every success clears its failure.
+    serve_issues({test::issue_json(2, "closed", "completed")});
+    serve_pull_requests();
+    backend_.on("POST", "/github/pr/filter-options",
+                FakeReply(200, R"({"options":{"labels":[{"name":"bug"}],"authors":[],"assignees":[]}})"));
+    page_->refresh_repository();
+    settle();
+    EXPECT_EQ(lists().issues_error(), std::nullopt);
+    EXPECT_EQ(lists().pull_requests_error(), std::nullopt);
+    EXPECT_EQ(lists().filter_options_error(), std::nullopt);
+    EXPECT_EQ(lists().issue_delegate(IssueStateTab::Open).failure(), std::nullopt);
+    EXPECT_EQ(lists().pr_delegate(PrListTab::Open).failure(), std::nullopt);
+    EXPECT_EQ(lists().filter_options().labels.size(), 1u);
+    EXPECT_EQ(numbers(lists().pr_delegate(PrListTab::Merged)), (std::vector<std::uint64_t>{11, 13}));
+
+    // Failures with different reasons are said apart, each where it belongs.
+    backend_.on("POST", "/github/pr/filter-options", FakeReply(503, "{}"));
+    backend_.on("GET", "/github/repos/octo/app/issues?state=open", FakeReply(422, "{}"));
+    lists().load_filter_options();
+    lists().load_issues();
+    settle();
+    EXPECT_EQ(lists().issue_delegate(IssueStateTab::Open).failure()->text,
+              "Couldn't load the issues. The server turned the request down.");
+    EXPECT_EQ(lists().issue_delegate(IssueStateTab::Closed).failure(), std::nullopt);
+    ASSERT_TRUE(lists().issue_filter_panel_failure());
+    EXPECT_EQ(lists().issue_filter_panel_failure()->text,
+              "Couldn't load the filter suggestions. The server ran into a problem.");
+}
+
+TEST_F(RepoPageListsTest, AnotherRepositoryStartsThePullRequestSideAndItsSearchOverAndKeepsTheIssueFilters) {
     open_app();
     lists().pick_issue_suggestion(FilterKind::Labels, "bug");
     lists().pick_pr_suggestion(FilterKind::Labels, "bug");
     lists().set_pr_list_tab(1);
+    lists().set_pr_search_text("fix");
+    lists().set_pr_filter_input(FilterKind::Authors, "mon");
+    lists().set_issue_search_text("crash");
     settle();
     page_->set_repository("octo", "other", {});
+    // A search typed for one repository does not hide the next one's pull requests.
+    EXPECT_EQ(lists().pr_search_text(), "");
+    EXPECT_EQ(lists().pr_delegate(PrListTab::Open).query(), "");
+    EXPECT_EQ(lists().pr_filter_input(FilterKind::Authors), "");
+    EXPECT_EQ(lists().issue_search_text(), "crash");
     EXPECT_TRUE(lists().pr_filters().labels.empty());
     EXPECT_EQ(lists().pr_list_tab(), PrListTab::Open);
     EXPECT_EQ(lists().issue_filters().labels, (std::vector<std::string>{"bug"}));

@@ -54,7 +54,7 @@ TEST_F(RepoPageCodeTest, AFailedTreeShowsItsErrorAndAnExpiredSignIn) {
     backend_.on("GET", "/github/repos/octo/hello/trees/main", test::FakeReply(401, "{}"));
     open_hello(RepoPageTab::Code);
     EXPECT_TRUE(page_->file_tree()->empty());
-    EXPECT_EQ(page_->file_tree_error(), "Authentication required. Please sign in again.");
+    EXPECT_EQ(page_->file_tree_error()->text, "Couldn't load the files. Your session has ended. Sign in again.");
 }
 
 TEST_F(RepoPageCodeTest, ATextFileIsShownReadOnlyAndServedFromTheCacheTheNextTime) {

@@ -139,13 +139,14 @@ TEST_F(GithubRepoPageTest, BranchFailuresKeepTheListAndNameAnExpiredSignIn) {
     backend_.on("GET", "/github/repos/octo/hello/branches", test::FakeReply(401, R"({"error":"nope"})"));
     page_->load_branches();
     settle();
-    EXPECT_EQ(page_->branches_error(), "Authentication required. Please sign in again.");
+    EXPECT_EQ(page_->branches_error()->text, "Couldn't load the branches. Your session has ended. Sign in again.");
     EXPECT_EQ(page_->branch_dropdown_items(), (Strings{"dev", "feature/x", "main"}));
     backend_.on("GET", "/github/repos/octo/hello/branches", test::FakeReply(500, "{}"));
     page_->load_branches();
     settle();
     ASSERT_TRUE(page_->branches_error());
-    EXPECT_NE(*page_->branches_error(), "Authentication required. Please sign in again.");
+    EXPECT_EQ(page_->branches_error()->text.rfind("Couldn't load the branches. ", 0), 0u);
+    EXPECT_EQ(page_->branches_error()->text.find("unexpected status"), std::string::npos);
 }
 
 TEST_F(GithubRepoPageTest, ChoosingABranchReloadsTheReadmeAndTreeOfThatBranchOnce) {
@@ -191,7 +192,7 @@ TEST_F(GithubRepoPageTest, TheReadmeOfARefIsAskedOnceAndAFailureIsAskedAgain) {
     page_->reset_readme();
     page_->load_readme();
     settle();
-    EXPECT_EQ(page_->readme_error(), "Authentication required. Please sign in again.");
+    EXPECT_EQ(page_->readme_error()->text, "Couldn't load the README. Your session has ended. Sign in again.");
     EXPECT_EQ(page_->readme_ref(), std::nullopt);
     page_->load_readme();
     settle();
@@ -240,7 +241,7 @@ TEST_F(GithubRepoPageTest, AFailedStarPutsTheOldStateBackAndSaysWhy) {
     settle();
     EXPECT_FALSE(page_->details()->viewer_has_starred);
     EXPECT_EQ(page_->details()->stargazers_count, 41u);
-    EXPECT_EQ(page_->star_error(), "Authentication required. Please sign in again.");
+    EXPECT_EQ(page_->star_error()->text, "Couldn't star the repository. Your session has ended. Sign in again.");
     // The next click starts over.
     backend_.on("PUT", "/github/repos/octo/hello/star", test::FakeReply(200, R"({"viewer_has_starred":true,"stargazers_count":50})"));
     page_->toggle_star();

@@ -102,6 +102,59 @@ TEST_F(RepoPageWidgetTest, TheOverviewShowsTheRepositoryAndItsStarTogglesAtOnce)
               (Strings{"https://example.com", "https://github.com/octo/hello/commit/" + std::string(40, 'b')}));
 }
 
+TEST_F(RepoPageWidgetTest, AnOutageSaysSoWhereEachPartWouldShowAndARefreshBringsEveryPartBack) {
+    // Every request answers 500.
+    for (const char* method : {"GET", "POST", "PUT", "DELETE"}) {
+        std::string pattern = "/github";
+        for (int depth = 0; depth < 6; ++depth) {
+            pattern += "/{p" + std::to_string(depth) + "}";
+            backend_.on(method, pattern, test::FakeReply(500, "{}"));
+        }
+    }
+    page_->set_repository("octo", "hello", {});
+    settle();
+    const QString failure = QStringLiteral("Couldn't load the repository. The server ran into a problem.");
+    EXPECT_EQ(label(QStringLiteral("github-repo-overview-message-text")), failure);
+    EXPECT_EQ(label(QStringLiteral("github-repo-overview-message-detail")), QStringLiteral("HTTP 500 Internal Server Error"));
+    // No count where none could be loaded.
+    auto* tabs = find<kit::TabBar>(QStringLiteral("github-repo-tabs"));
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->tab(3)->trailing_tag(), QStringLiteral("!"));
+    EXPECT_EQ(tabs->tab(4)->trailing_tag(), QStringLiteral("!"));
+    // The README and the tree could not even be asked for: they say why, not that there is none.
+    page_->select_tab(RepoPageTab::Readme);
+    settle();
+    EXPECT_EQ(label(QStringLiteral("github-repo-readme-message-text")), failure);
+    page_->select_tab(RepoPageTab::Code);
+    settle();
+    EXPECT_EQ(label(QStringLiteral("github-repo-tree-message-text")), failure);
+
+    // The backend is back: a refresh on the Code tab brings the details, the branches and the
+    // tree; the README follows on its tab.
+    ASSERT_EQ(backend_.load_fixtures(NUBEX_GITHUB_REPO_FIXTURES), "");
+    page_->refresh_repository();
+    settle();
+    EXPECT_EQ(page_->details_error(), std::nullopt);
+    EXPECT_EQ(page_->branches_failure(), std::nullopt);
+    EXPECT_FALSE(page_->file_tree()->empty());
+    EXPECT_EQ(page_->file_tree_failure(), std::nullopt);
+    page_->select_tab(RepoPageTab::Readme);
+    settle();
+    EXPECT_TRUE(page_->readme_content());
+}
+
+TEST_F(RepoPageWidgetTest, ARefreshWhileTheRepositoryOpensStillBringsTheTreeAndTheReadme) {
+    page_->set_repository("octo", "hello", {});
+    // The details are on their way: the refresh replaces that request with its own.
+    page_->refresh_repository();
+    settle();
+    EXPECT_TRUE(page_->details());
+    EXPECT_FALSE(page_->file_tree()->empty());
+    page_->select_tab(RepoPageTab::Readme);
+    settle();
+    EXPECT_TRUE(page_->readme_content());
+}
+
 TEST_F(RepoPageWidgetTest, AFailedLoadShowsItsWholeMessage) {
     backend_.on("GET", "/github/repos/octo/gone", test::FakeReply(404, "{}"));
     page_->set_repository("octo", "gone", {});
@@ -109,7 +162,7 @@ TEST_F(RepoPageWidgetTest, AFailedLoadShowsItsWholeMessage) {
     ASSERT_TRUE(page_->details_error());
     auto* text = find<QLabel>(QStringLiteral("github-repo-overview-message-text"));
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->text().toStdString(), *page_->details_error());
+    EXPECT_EQ(text->text().toStdString(), page_->details_error()->text);
     ASSERT_TRUE(text->isVisible());
     EXPECT_GE(text->height(), text->heightForWidth(text->width())); // every line shows
 }
