@@ -368,8 +368,9 @@ void EditorWidget::install_action_listeners() {
     bind.template operator()<editor::CloseFind>(&Editor::close_find);
     // A read-only text has nothing to indent: there Tab moves the focus on, as it does elsewhere.
     fw::on_action<editor::Tab>(this, [this] {
-        if (inner_input_has_focus() || editor_.read_only()) return fw::Propagation::Continue;
-        editor_.tab();
+        if (!editor_ || inner_input_has_focus() || editor_->read_only())
+            return fw::Propagation::Continue;
+        editor_->tab();
         return fw::Propagation::Stop;
     });
     fw::on_action<editor::Copy>(this, [this] {

@@ -370,7 +370,8 @@ void FileViewWidget::place_overlay() {
                         [this, text = QPointer<editor::Editor>(text), marker, choice = choices[i].second] {
                             if (!text) return;
                             text->resolve_conflict(marker, choice);
-                            if (editor_view_ && shown_editor_ == text) editor_view_->text_element()->setFocus(Qt::OtherFocusReason);
+                            if (auto* view = editor_area_->view(); view && shown_editor() == text)
+                                view->text_element()->setFocus(Qt::OtherFocusReason);
                         });
                 layout->addWidget(button);
             }
