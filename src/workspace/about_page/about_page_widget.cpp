@@ -10,6 +10,7 @@
 #include "kit/theme.h"
 #include "ui/command_table.h"
 #include "workspace/about_page/about_page.h"
+#include "workspace/feedback_dialog/feedback_dialog.h"
 #include "workspace/services/page_commands.h"
 #include "workspace/services/page_header.h"
 
@@ -79,7 +80,8 @@ AboutPageWidget::AboutPageWidget(AboutPage& page, QWidget* parent)
     content->addStretch(1);
     column->addWidget(body, 1);
 
-    handle_general_command_palette(this, page_.stores(), ui::PalettePageKind::About);
+    handle_general_command_palette(this, page_.stores(), ui::PalettePageKind::About,
+                                   &feedback_dialog::opener);
     connect(&page_, &AboutPage::changed, this, &AboutPageWidget::sync);
     connect(&kit::theme(), &kit::Theme::changed, this, &AboutPageWidget::sync);
     sync();

@@ -166,4 +166,10 @@ void FeedbackDialog::finish_if_done() {
     if (!dialog_ && !sending_) deleteLater();
 }
 
+std::function<void()> opener(kit::Root& root, fw::GlobalStores& stores) {
+    return [target = QPointer<kit::Root>(&root), &stores] {
+        if (target) FeedbackDialog::open(*target, stores);
+    };
+}
+
 } // namespace nubex::workspace::feedback_dialog

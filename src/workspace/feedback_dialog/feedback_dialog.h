@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -57,5 +59,8 @@ class FeedbackDialog final : public QObject {
     bool sending_ = false;
     fw::Task<void> send_task_;
 };
+
+// Opens the feedback dialog in `root`, when it still exists (what "Send Feedback" runs).
+std::function<void()> opener(kit::Root& root, fw::GlobalStores& stores);
 
 } // namespace nubex::workspace::feedback_dialog

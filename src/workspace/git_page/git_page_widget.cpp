@@ -31,6 +31,7 @@
 #include "ui/dropdown_select.h"
 #include "ui/file_search.h"
 #include "ui/unsaved_changes_dialog.h"
+#include "workspace/feedback_dialog/feedback_dialog.h"
 #include "workspace/git_page/create_pull_request_dialog_widget.h"
 #include "workspace/git_page/file_list.h"
 #include "workspace/git_page/file_view_widget.h"
@@ -38,9 +39,9 @@
 #include "workspace/git_page/git_page.h"
 #include "workspace/git_page/git_sidebar_widget.h"
 #include "workspace/git_page/interactive_rebase_todo_widget.h"
-#include "workspace/shortcuts/shortcuts.h"
 #include "workspace/services/page_commands.h"
 #include "workspace/services/workspace_api.h"
+#include "workspace/shortcuts/shortcuts.h"
 
 namespace nubex::workspace::git_page {
 
@@ -508,7 +509,8 @@ void GitPageWidget::show_palette(const PaletteRequest& request) {
     options.stash_message = request.stash_message;
     options.open_branch_switcher = request.branch_picker;
     options.on_command = std::make_shared<ui::PaletteOnCommand>(
-        [page = QPointer<GitPage>(&page_), open_feedback = feedback_opener(*root, page_.stores())](
+        [page = QPointer<GitPage>(&page_),
+         open_feedback = feedback_dialog::opener(*root, page_.stores())](
             ui::GitPageCommand command) -> ui::PaletteAnswer {
             if (!page) return std::nullopt;
             return page->run_command(command, open_feedback);

@@ -22,6 +22,7 @@
 #include "kit/theme.h"
 #include "ui/command_palette.h"
 #include "ui/variable_list.h"
+#include "workspace/feedback_dialog/feedback_dialog.h"
 #include "workspace/github_page/github_page.h"
 #include "workspace/github_page/manage_tabs_view.h"
 #include "workspace/github_page/tab_dialog_widget.h"
@@ -283,8 +284,8 @@ ui::CommandPalette* GithubPageWidget::show_command_palette() {
     options.commands = page_.palette_commands();
     options.on_command = std::make_shared<ui::PaletteOnCommand>(
         [page = QPointer<GithubPage>(&page_),
-         open_feedback = feedback_opener(*root, page_.stores())](ui::GitPageCommand command)
-            -> ui::PaletteAnswer {
+         open_feedback = feedback_dialog::opener(*root, page_.stores())](
+            ui::GitPageCommand command) -> ui::PaletteAnswer {
             if (!page) return QStringLiteral("Command not available.");
             return page->handle_command(command, open_feedback);
         });

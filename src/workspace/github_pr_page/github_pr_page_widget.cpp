@@ -22,6 +22,7 @@
 #include "kit/tag.h"
 #include "kit/theme.h"
 #include "ui/command_palette.h"
+#include "workspace/feedback_dialog/feedback_dialog.h"
 #include "workspace/github_pr_page/actions_menu.h"
 #include "workspace/github_pr_page/changes_model.h"
 #include "workspace/github_pr_page/changes_tab_widget.h"
@@ -266,7 +267,8 @@ void GithubPrDetailsPageWidget::show_command_palette() {
     options.commands = page_.command_palette_commands();
     options.on_command = std::make_shared<ui::PaletteOnCommand>(
         [page = QPointer<GithubPrDetailsPage>(&page_),
-         open_feedback = feedback_opener(*root, page_.stores())](ui::GitPageCommand command) -> ui::PaletteAnswer {
+         open_feedback = feedback_dialog::opener(*root, page_.stores())](
+            ui::GitPageCommand command) -> ui::PaletteAnswer {
             if (!page) return std::nullopt;
             return page->run_palette_command(command, open_feedback);
         });

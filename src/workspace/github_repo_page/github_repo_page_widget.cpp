@@ -16,13 +16,14 @@
 #include "kit/theme.h"
 #include "ui/command_palette.h"
 #include "ui/file_search.h"
+#include "workspace/feedback_dialog/feedback_dialog.h"
 #include "workspace/github_repo_page/github_repo_page.h"
 #include "workspace/github_repo_page/repo_code_widget.h"
 #include "workspace/github_repo_page/repo_file_view_widget.h"
 #include "workspace/github_repo_page/repo_overview_widget.h"
-#include "workspace/github_repo_page/repo_page_parts.h"
 #include "workspace/github_repo_page/repo_page_lists.h"
 #include "workspace/github_repo_page/repo_page_lists_widget.h"
+#include "workspace/github_repo_page/repo_page_parts.h"
 #include "workspace/github_repo_page/repo_readme_widget.h"
 #include "workspace/navigation/navigation.h"
 #include "workspace/services/page_commands.h"
@@ -141,7 +142,8 @@ ui::CommandPalette* GithubRepoPageWidget::show_command_palette() {
     options.commands = page_.palette_commands();
     options.on_command = std::make_shared<ui::PaletteOnCommand>(
         [page = QPointer<GithubRepoPage>(&page_),
-         open_feedback = feedback_opener(*root, page_.stores())](ui::GitPageCommand command) -> ui::PaletteAnswer {
+         open_feedback = feedback_dialog::opener(*root, page_.stores())](
+            ui::GitPageCommand command) -> ui::PaletteAnswer {
             if (!page) return QStringLiteral("Command not available.");
             return page->run_palette_command(command, open_feedback);
         });

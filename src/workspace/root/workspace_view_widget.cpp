@@ -11,8 +11,10 @@
 
 #include "framework/app_actions.h"
 #include "framework/dispatch.h"
+#include "framework/platform.h"
 #include "framework/strings.h"
 #include "kit/button.h"
+#include "kit/notification.h"
 #include "kit/root.h"
 #include "kit/spinner.h"
 #include "kit/tab_bar.h"
@@ -21,9 +23,10 @@
 #include "ui/command_table.h"
 #include "ui/user_menu.h"
 #include "workspace/about_page/about_page.h"
+#include "workspace/about_page/about_page_widget.h"
+#include "workspace/feedback_dialog/feedback_dialog.h"
 #include "workspace/git_config_page/git_config_page.h"
 #include "workspace/git_config_page/git_config_page_widget.h"
-#include "workspace/about_page/about_page_widget.h"
 #include "workspace/git_page/git_page.h"
 #include "workspace/git_page/git_page_widget.h"
 #include "workspace/github_page/github_page.h"
@@ -33,13 +36,11 @@
 #include "workspace/github_repo_page/github_repo_page.h"
 #include "workspace/github_repo_page/github_repo_page_widget.h"
 #include "workspace/navigation/navigation.h"
+#include "workspace/services/notices.h"
+#include "workspace/services/page_commands.h"
 #include "workspace/settings_page/settings_page.h"
 #include "workspace/settings_page/settings_page_widget.h"
 #include "workspace/updates/update_notification.h"
-#include "framework/platform.h"
-#include "kit/notification.h"
-#include "workspace/services/notices.h"
-#include "workspace/services/page_commands.h"
 
 namespace nubex::workspace {
 
@@ -292,7 +293,8 @@ QWidget* WorkspaceViewWidget::make_page_widget(WorkspaceView::PageIndex index) {
     if (auto* config = qobject_cast<git_config_page::GitConfigPage*>(&page)) {
         auto* widget = new git_config_page::GitConfigPageWidget(*config, view_.stores(), pages_);
         // The Git Config page offers only the general navigation rows.
-        handle_general_command_palette(widget, view_.stores(), ui::PalettePageKind::GitConfig);
+        handle_general_command_palette(widget, view_.stores(), ui::PalettePageKind::GitConfig,
+                                       &feedback_dialog::opener);
         return widget;
     }
     if (auto* about = qobject_cast<about_page::AboutPage*>(&page))

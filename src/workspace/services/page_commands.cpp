@@ -11,7 +11,6 @@
 #include "framework/stores.h"
 #include "kit/root.h"
 #include "ui/command_table.h"
-#include "workspace/feedback_dialog/feedback_dialog.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/services/page.h"
 
@@ -78,12 +77,6 @@ ui::PaletteAnswer handle_general_command(fw::GlobalStores& stores, const ui::Git
     return std::nullopt;
 }
 
-std::function<void()> feedback_opener(kit::Root& root, fw::GlobalStores& stores) {
-    return [target = QPointer<kit::Root>(&root), &stores] {
-        if (target) feedback_dialog::FeedbackDialog::open(*target, stores);
-    };
-}
-
 namespace {
 
 // Opens the palette of a page whose palette holds only the general rows in `root`'s dialog
@@ -104,12 +97,14 @@ ui::CommandPalette* show_general_command_palette(kit::Root& root, fw::GlobalStor
 } // namespace
 
 void handle_general_command_palette(QWidget* page_widget, fw::GlobalStores& stores,
-                                    ui::PalettePageKind page) {
-    fw::on_action<ShowCommandPalette>(page_widget, [page_widget, &stores, page] {
-        auto* root = kit::Root::of(page_widget);
-        if (!root) return;
-        show_general_command_palette(*root, stores, page, feedback_opener(*root, stores));
-    });
+                                    ui::PalettePageKind page, FeedbackOpener open_feedback) {
+    fw::on_action<ShowCommandPalette>(
+        page_widget, [page_widget, &stores, page, open_feedback = std::move(open_feedback)] {
+            auto* root = kit::Root::of(page_widget);
+            if (!root) return;
+            show_general_command_palette(*root, stores, page,
+                                         open_feedback ? open_feedback(*root, stores) : nullptr);
+        });
 }
 
 } // namespace nubex::workspace

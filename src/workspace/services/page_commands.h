@@ -35,12 +35,14 @@ bool is_general_command(const ui::GitPageCommand& command);
 ui::PaletteAnswer handle_general_command(fw::GlobalStores& stores, const ui::GitPageCommand& command,
                                          const std::function<void()>& open_feedback);
 
-// Opens the feedback dialog in `root`, when it still exists.
-std::function<void()> feedback_opener(kit::Root& root, fw::GlobalStores& stores);
+// Makes what "Send Feedback" runs in a root: the feedback dialog lives above the services, so
+// the pages hand it in.
+using FeedbackOpener =
+    std::function<std::function<void()>(kit::Root& root, fw::GlobalStores& stores)>;
 
 // Makes `workspace::ShowCommandPalette` on `page_widget` open that palette in the widget's
-// root, with "Send Feedback" opening the feedback dialog there.
+// root, with "Send Feedback" running what `open_feedback` makes for that root.
 void handle_general_command_palette(QWidget* page_widget, fw::GlobalStores& stores,
-                                    ui::PalettePageKind page);
+                                    ui::PalettePageKind page, FeedbackOpener open_feedback);
 
 } // namespace nubex::workspace

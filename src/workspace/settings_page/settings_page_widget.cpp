@@ -10,10 +10,11 @@
 #include "kit/switch.h"
 #include "kit/theme.h"
 #include "ui/command_table.h"
-#include "workspace/settings_page/settings_page.h"
-#include "workspace/settings_page/shortcut_recorder_row.h"
+#include "workspace/feedback_dialog/feedback_dialog.h"
 #include "workspace/services/page_commands.h"
 #include "workspace/services/page_header.h"
+#include "workspace/settings_page/settings_page.h"
+#include "workspace/settings_page/shortcut_recorder_row.h"
 
 namespace nubex::workspace::settings_page {
 
@@ -59,7 +60,8 @@ SettingsPageWidget::SettingsPageWidget(SettingsPage& page, QWidget* parent)
     build_general();
     build_shortcuts();
 
-    handle_general_command_palette(this, page_.stores(), ui::PalettePageKind::Settings);
+    handle_general_command_palette(this, page_.stores(), ui::PalettePageKind::Settings,
+                                   &feedback_dialog::opener);
 
     // Keystrokes for the recorder are taken before any key binding or widget sees them.
     fw::observe_keystrokes(this, [this](const fw::Keystroke& pressed) {
