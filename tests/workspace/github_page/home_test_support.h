@@ -17,6 +17,7 @@
 #include "../config_test_support.h"
 #include "../failure_text_print.h"
 #include "api/client.h"
+#include "common/github_fixture.h"
 #include "crash/dsn.h"
 #include "crash/sentry.h"
 #include "framework/executor.h"
@@ -26,8 +27,8 @@
 #include "workspace/github_page/github_page.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/navigation/navigation.h"
-#include "workspace/services/stores.h"
 #include "workspace/root/workspace_view.h"
+#include "workspace/services/stores.h"
 
 namespace nubex::workspace::github_page::testing {
 
@@ -87,21 +88,14 @@ inline api::User fixture_user() {
 
 // A configuration folder, the fake backend with the fixtures, the stores a page needs and the
 // manual executor.
-class HomeFixture : public config::testing::ConfigFolder {
-protected:
+class HomeFixture : public test::GithubBackendFixture<config::testing::ConfigFolder> {
+  protected:
     void SetUp() override {
         ConfigFolder::SetUp();
         const std::string error = backend_.load_fixtures(NUBEX_GITHUB_HOME_FIXTURES);
         ASSERT_EQ(error, "");
-        api::ApiClientOptions options;
-        options.base_url = backend_.base_url();
-        api::ApiClient client(options);
-        client.set_token("fixture-session-token");
-        stores_.set(WorkspaceApi{client});
-        stores_.set(auth_state::AuthStateStore{});
+        set_up_stores("fixture-session-token");
         stores_.set(NotificationCountStore{});
-        stores_.set(navigation::NavigationHistory{});
-        navigation::set_router_location(stores_, "/git");
         reports_ = capture_reports(report_guard_);
     }
     void TearDown() override {
@@ -112,32 +106,6 @@ protected:
     void sign_in() { auth_state::set_auth_state(stores_, auth_state::Authenticated{fixture_user()}); }
     void sign_out() { auth_state::set_auth_state(stores_, auth_state::Unauthenticated{}); }
 
-    // Runs queued work, blocking requests included, until nothing is left; then Qt's events.
-    void settle() {
-        for (int i = 0; i < 5; ++i) {
-            executor_.run_until_idle();
-            QCoreApplication::processEvents();
-        }
-        executor_.run_until_idle();
-    }
-
-    // The requests that reached the backend, as "METHOD path".
-    std::vector<std::string> requests() const {
-        std::vector<std::string> out;
-        for (const auto& r : backend_.requests()) out.push_back(r.method + " " + r.path);
-        return out;
-    }
-    std::size_t count_requests(std::string_view method_path) const {
-        std::size_t n = 0;
-        for (const auto& r : requests()) n += r == method_path ? 1 : 0;
-        return n;
-    }
-
-    fw::ManualExecutor executor_;
-    fw::ScopedExecutor scoped_{executor_};
-    test::FakeBackend backend_;
-    fw::GlobalStores stores_;
-    fw::FakePlatformServices platform_;
     crash::sentry::ClientGuard report_guard_;
     std::shared_ptr<Reports> reports_;
 };

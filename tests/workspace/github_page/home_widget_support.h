@@ -40,13 +40,8 @@ protected:
         install_list_keys();
         before_page();
         page_ = std::make_unique<GithubPage>(stores_, &platform_);
-        root_ = std::make_unique<kit::Root>();
-        root_->resize(1400, 900);
         widget_ = new GithubPageWidget(*page_);
-        root_->set_view(widget_);
-        root_->show();
-        QApplication::setActiveWindow(root_.get());
-        (void)QTest::qWaitForWindowExposed(root_.get());
+        root_ = test::show_in_root(widget_, {1400, 900});
         settle();
     }
     void TearDown() override {

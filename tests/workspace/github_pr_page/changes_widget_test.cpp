@@ -29,13 +29,8 @@ class ChangesWidgetTest : public ChangesFixture {
 protected:
     void show_page() {
         page_ = make_page();
-        root_ = std::make_unique<kit::Root>();
-        root_->resize(1200, 800);
         widget_ = new GithubPrDetailsPageWidget(*page_);
-        root_->set_view(widget_);
-        root_->show();
-        QApplication::setActiveWindow(root_.get());
-        (void)QTest::qWaitForWindowExposed(root_.get());
+        root_ = test::show_in_root(widget_);
         PrOpenTarget target;
         target.open_files = true;
         open(*page_, 42, target);
@@ -285,12 +280,8 @@ TEST_F(ChangesWidgetTest, TheTabOpensWithTheSelectedFilesFoldersInView) {
     serve_pair("z/deep/er/target.txt", "x\n", "y\n");
     // Opened on the Overview: the tree is laid out only when the tab shows.
     page_ = make_page();
-    root_ = std::make_unique<kit::Root>();
-    root_->resize(1000, 700);
     widget_ = new GithubPrDetailsPageWidget(*page_);
-    root_->set_view(widget_);
-    root_->show();
-    (void)QTest::qWaitForWindowExposed(root_.get());
+    root_ = test::show_in_root(widget_, {1000, 700});
     open(*page_, 42);
     settle();
     page_->changes().choose_path("z/deep/er/target.txt");

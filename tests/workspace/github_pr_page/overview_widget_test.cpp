@@ -115,12 +115,8 @@ protected:
         overview_->set_commits(commits());
         overview_->conversation().set_conversation(comments(), {}, {});
         overview_->people().set_viewer_login("monalisa");
-        root_ = std::make_unique<kit::Root>();
         widget_ = new OverviewWidget(*overview_, {});
-        root_->set_view(widget_);
-        root_->resize(1000, 700);
-        root_->show();
-        QApplication::setActiveWindow(root_.get());
+        root_ = test::show_in_root(widget_, {1000, 700});
         settle();
     }
     void TearDown() override {

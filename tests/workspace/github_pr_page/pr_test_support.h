@@ -4,6 +4,7 @@
 // manual executor, and the requests that reached the backend.
 
 #include "api/client.h"
+#include "common/github_fixture.h"
 #include "framework/executor.h"
 #include "support/fake_backend.h"
 
@@ -42,39 +43,6 @@ inline std::string review_comment_json(std::uint64_t id, std::uint64_t reply_to,
            R"("original_line":3,"side":"RIGHT"}})";
 }
 
-class BackendTest : public ::testing::Test {
-protected:
-    api::ApiClient client() const {
-        api::ApiClientOptions options;
-        options.base_url = backend_.base_url();
-        api::ApiClient c(options);
-        c.set_token("token");
-        return c;
-    }
-    // Runs queued work, the blocking requests included, and Qt's events, until nothing is left.
-    void settle() {
-        for (int i = 0; i < 4; ++i) {
-            executor_.run_until_idle();
-            QCoreApplication::processEvents();
-        }
-    }
-    std::size_t count(const std::string& method, const std::string& path) const {
-        std::size_t n = 0;
-        for (const auto& r : backend_.requests()) n += r.method == method && r.path == path;
-        return n;
-    }
-    // The body of the last request of `method` to `path`.
-    std::string last_body(const std::string& method, const std::string& path) const {
-        std::string body;
-        for (const auto& r : backend_.requests()) {
-            if (r.method == method && r.path == path) body = r.body;
-        }
-        return body;
-    }
-
-    fw::ManualExecutor executor_;
-    fw::ScopedExecutor scoped_{executor_};
-    FakeBackend backend_;
-};
+using BackendTest = GithubBackendFixture<>;
 
 } // namespace nubex::test

@@ -17,13 +17,8 @@ protected:
     void SetUp() override {
         Base::SetUp();
         page_ = this->make_page();
-        root_ = std::make_unique<kit::Root>();
-        root_->resize(1200, 800);
         widget_ = new GithubPrDetailsPageWidget(*page_);
-        root_->set_view(widget_);
-        root_->show();
-        QApplication::setActiveWindow(root_.get());
-        (void)QTest::qWaitForWindowExposed(root_.get());
+        root_ = test::show_in_root(widget_);
         this->settle();
     }
     void TearDown() override {

@@ -13,6 +13,7 @@
 
 #include "../failure_text_print.h"
 #include "api/client.h"
+#include "common/github_fixture.h"
 #include "framework/executor.h"
 #include "framework/fake_platform.h"
 #include "framework/stores.h"
@@ -23,32 +24,9 @@
 
 namespace nubex::test {
 
-class RepoListsBackendTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        api::ApiClientOptions options;
-        options.base_url = backend_.base_url();
-        api::ApiClient client(options);
-        client.set_token("token");
-        stores_.set(workspace::WorkspaceApi{client});
-        stores_.set(workspace::auth_state::AuthStateStore{});
-        stores_.set(workspace::navigation::NavigationHistory{});
-        workspace::navigation::set_router_location(stores_, "/git");
-    }
-
-    // Runs queued work, blocking requests included, until nothing is left.
-    void settle() {
-        for (int i = 0; i < 6; ++i) {
-            executor_.run_until_idle();
-            QCoreApplication::processEvents();
-        }
-    }
-
-    fw::ManualExecutor executor_;
-    fw::ScopedExecutor scoped_{executor_};
-    FakeBackend backend_;
-    fw::GlobalStores stores_;
-    fw::FakePlatformServices platform_;
+class RepoListsBackendTest : public GithubBackendFixture<> {
+  protected:
+    void SetUp() override { set_up_stores(); }
 };
 
 inline std::string issue_json(std::uint64_t number, const std::string& state,

@@ -38,13 +38,8 @@ protected:
         RepoPageFixture::SetUp();
         static const ui::EmbeddedAssets assets;
         kit::set_asset_source(&assets);
-        root_ = std::make_unique<kit::Root>();
-        root_->resize(1200, 800);
         widget_ = new GithubRepoPageWidget(*page_);
-        root_->set_view(widget_);
-        root_->show();
-        QApplication::setActiveWindow(root_.get());
-        (void)QTest::qWaitForWindowExposed(root_.get());
+        root_ = test::show_in_root(widget_);
         settle();
     }
     void TearDown() override {

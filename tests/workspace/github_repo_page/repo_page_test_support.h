@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "api/client.h"
+#include "common/github_fixture.h"
 #include "editor/editor.h"
 #include "framework/executor.h"
 #include "framework/fake_platform.h"
@@ -26,18 +27,11 @@
 
 namespace nubex::workspace::github_repo_page::testing {
 
-class RepoPageFixture : public ::testing::Test {
-protected:
+class RepoPageFixture : public test::GithubBackendFixture<> {
+  protected:
     void SetUp() override {
         ASSERT_EQ(backend_.load_fixtures(NUBEX_GITHUB_REPO_FIXTURES), "");
-        api::ApiClientOptions options;
-        options.base_url = backend_.base_url();
-        api::ApiClient client(options);
-        client.set_token("fixture-session-token");
-        stores_.set(WorkspaceApi{client});
-        stores_.set(auth_state::AuthStateStore{});
-        stores_.set(navigation::NavigationHistory{});
-        navigation::set_router_location(stores_, "/git");
+        set_up_stores("fixture-session-token");
         sign_in();
         page_ = std::make_unique<GithubRepoPage>(stores_, &platform_);
     }
@@ -51,15 +45,6 @@ protected:
     }
     void sign_out() { auth_state::set_auth_state(stores_, auth_state::Unauthenticated{}); }
 
-    // Runs queued work, blocking requests included, until nothing is left.
-    void settle() {
-        for (int i = 0; i < 5; ++i) {
-            executor_.run_until_idle();
-            QCoreApplication::processEvents();
-        }
-        executor_.run_until_idle();
-    }
-
     // Points the page at octo/hello on `tab` and lets every reply arrive.
     void open_hello(RepoPageTab tab = RepoPageTab::Overview) {
         page_->set_repository("octo", "hello", {});
@@ -69,31 +54,15 @@ protected:
         backend_.clear_requests();
     }
 
-    // The requests that reached the backend, as "METHOD path" or, with `query`, "METHOD
-    // path?query". The issue and pull-request lists load beside the rest; their requests are
-    // left to the lists' own tests.
-    std::vector<std::string> requests(bool query = false) const {
-        std::vector<std::string> out;
-        for (const auto& r : backend_.requests()) {
-            if (r.path.ends_with("/pr") || r.path.ends_with("/issues") || r.path == "/github/pr/filter-options")
-                continue;
-            out.push_back(r.method + " " + r.path + (query && !r.query.empty() ? "?" + r.query : ""));
-        }
-        return out;
-    }
-    std::size_t count_requests(std::string_view method_path) const {
-        std::size_t n = 0;
-        for (const auto& r : requests()) n += r == method_path ? 1 : 0;
-        return n;
+    // The issue and pull-request lists load beside the rest; their requests are left to the
+    // lists' own tests.
+    bool listed(const test::RecordedRequest& r) const override {
+        return !(r.path.ends_with("/pr") || r.path.ends_with("/issues") ||
+                 r.path == "/github/pr/filter-options");
     }
 
     std::string editor_text() const { return page_->code_editor().text().to_string(); }
 
-    fw::ManualExecutor executor_;
-    fw::ScopedExecutor scoped_{executor_};
-    test::FakeBackend backend_;
-    fw::GlobalStores stores_;
-    fw::FakePlatformServices platform_;
     std::unique_ptr<GithubRepoPage> page_;
 };
 
