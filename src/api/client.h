@@ -109,16 +109,6 @@ class ApiClient {
                                       std::string_view ref);
     static ApiRequest with_query_list(ApiRequest request, std::span<const QueryPair> pairs);
 
-    // ---- body steps: compact JSON with members in declared order ----
-    static ApiRequest with_labels_body(ApiRequest request,
-                                       std::span<const std::string_view> labels);
-    static ApiRequest with_comment_body(ApiRequest request, std::string_view body);
-    static ApiRequest with_reaction_body(ApiRequest request, std::string_view subject_id,
-                                         GithubReactionContent content);
-    static ApiRequest with_pull_request_id_body(ApiRequest request,
-                                                std::string_view pull_request_id);
-    static ApiRequest with_users_body(ApiRequest request, std::span<const std::string_view> users);
-
     // ---- session, feedback, crash report, update check ----
     // Rule D; the token of the new session. Sent without the bearer token.
     [[nodiscard]] Result<std::string> exchange_auth_code(std::string_view code) const;

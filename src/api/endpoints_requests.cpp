@@ -1,5 +1,6 @@
 #include "api/endpoints_requests.h"
 
+#include "api/endpoint.h"
 #include "api/json_writer.h"
 #include "api/records/crash_report.h"
 #include "api/records/search_filters.h"
@@ -8,30 +9,23 @@ namespace nubex::api {
 
 namespace {
 
-PathBuilder repo_path(std::string_view owner, std::string_view repo) {
-    PathBuilder path("/github/repos");
-    path.segment(owner).segment(repo);
-    return path;
+// Every "/github/pr/{number}" endpoint names the repository in its first query pairs.
+std::vector<QueryPair> org_repo(std::string_view owner, std::string_view repo) {
+    return query({{"org", owner}, {"repo", repo}});
 }
 
-PathBuilder pr_path(std::uint64_t number) {
-    PathBuilder path("/github/pr");
-    path.number(number);
-    return path;
+// A body of one member holding a list of one text ({"users":["octocat"]}).
+std::string one_item_list(std::string_view key, std::string_view item) {
+    const std::string_view items[] = {item};
+    return json_object({{key, std::span<const std::string_view>(items)}});
 }
 
-// A "/github/pr/{number}..." request with the org and repo pairs every such endpoint sends
-// before anything else.
-ApiRequest pr_request(const ApiClient& client, Method method, std::string_view owner,
-                      std::string_view repo, std::uint64_t number, std::string_view rest = {}) {
-    PathBuilder path = pr_path(number);
-    path.fixed(rest);
-    return ApiClient::with_org_repo_query(client.request(method, path), owner, repo);
+std::string reaction_body(std::string_view subject_id, GithubReactionContent content) {
+    return json_object({{"subjectId", subject_id}, {"content", json_variant_text(content)}});
 }
 
-ApiRequest with_json(ApiRequest request, JsonWriter& w) {
-    request.set_json_body(w.take());
-    return request;
+std::string comment_body(std::string_view body) {
+    return json_object({{"body", body}});
 }
 
 std::string_view sort_query_value(PullRequestSortOrder sort) {
@@ -42,240 +36,240 @@ std::string_view sort_query_value(PullRequestSortOrder sort) {
 
 namespace endpoint_request {
 
+// ---- session, feedback, crash report, update check ----
+
 ApiRequest exchange_auth_code(const ApiClient& client, std::string_view code) {
-    JsonWriter w;
-    w.begin_object();
-    json_write_field_str(w, "code", code);
-    w.end_object();
-    return with_json(client.request_without_token(Method::Post, "/auth/exchange"), w);
+    return build_request(client, {.method = Method::Post,
+                                  .path = path("/auth/exchange"),
+                                  .json_body = json_object({{"code", code}}),
+                                  .sends_token = false});
 }
 
 ApiRequest get_current_user(const ApiClient& client) {
-    return client.request(Method::Get, "/users/me");
+    return build_request(client, {Method::Get, path("/users/me")});
 }
 
 ApiRequest sign_out(const ApiClient& client) {
-    ApiRequest request = client.request(Method::Post, "/api/auth/sign-out");
-    request.set_json_body("{}");
-    return request;
+    return build_request(client, {Method::Post, path("/api/auth/sign-out"), {}, json_object({})});
 }
 
 ApiRequest submit_feedback(const ApiClient& client, std::string_view type, std::string_view title,
                            std::string_view description) {
-    JsonWriter w;
-    w.begin_object();
-    json_write_field_str(w, "type", type);
-    json_write_field_str(w, "title", title);
-    json_write_field_str(w, "description", description);
-    w.end_object();
-    return with_json(client.request(Method::Post, "/feedback"), w);
+    return build_request(
+        client, {Method::Post,
+                 path("/feedback"),
+                 {},
+                 json_object({{"type", type}, {"title", title}, {"description", description}})});
 }
 
 ApiRequest send_crash_report(const ApiClient& client, const StartupCrashReport& report) {
     JsonWriter w;
     report.write_json(w);
-    return with_json(client.request(Method::Post, "/crash-reports"), w);
+    return build_request(client, {Method::Post, path("/crash-reports"), {}, w.take()});
 }
 
 ApiRequest check_for_update(const ApiClient& client, std::string_view current_version,
                             std::string_view platform, std::string_view arch) {
-    JsonWriter w;
-    w.begin_object();
-    json_write_field_str(w, "currentVersion", current_version);
-    json_write_field_str(w, "platform", platform);
-    json_write_field_str(w, "arch", arch);
-    w.end_object();
-    return with_json(client.request_without_token(Method::Post, "/desktop/update/check"), w);
+    return build_request(
+        client, {.method = Method::Post,
+                 .path = path("/desktop/update/check"),
+                 .json_body = json_object(
+                     {{"currentVersion", current_version}, {"platform", platform}, {"arch", arch}}),
+                 .sends_token = false});
 }
 
+// ---- notifications, repositories, issues, files ----
+
 ApiRequest list_notifications(const ApiClient& client) {
-    return client.request(Method::Get, "/github/notifications");
+    return build_request(client, {Method::Get, path("/github/notifications")});
 }
 
 ApiRequest mark_notification_read(const ApiClient& client, std::string_view id) {
-    return client.request(Method::Patch,
-                          PathBuilder("/github/notifications").segment(id).fixed("/read"));
+    return build_request(client, {Method::Patch, path("/github/notifications/{}/read", id)});
 }
 
 ApiRequest mark_notification_done(const ApiClient& client, std::string_view id) {
-    return client.request(Method::Delete,
-                          PathBuilder("/github/notifications").segment(id).fixed("/done"));
+    return build_request(client, {Method::Delete, path("/github/notifications/{}/done", id)});
 }
 
 ApiRequest list_my_repositories(const ApiClient& client) {
-    return client.request(Method::Get, "/github/repos/me");
+    return build_request(client, {Method::Get, path("/github/repos/me")});
 }
 
 ApiRequest get_repository(const ApiClient& client, std::string_view owner, std::string_view repo) {
-    return client.request(Method::Get, repo_path(owner, repo));
+    return build_request(client, {Method::Get, path("/github/repos/{}/{}", owner, repo)});
 }
 
 ApiRequest get_repository_readme(const ApiClient& client, std::string_view owner,
                                  std::string_view repo, const std::optional<std::string>& ref) {
-    ApiRequest request = client.request(Method::Get, repo_path(owner, repo).fixed("/readme"));
-    if (ref) {
-        const std::string_view trimmed = trim_white_space(*ref);
-        if (!trimmed.empty())
-            return ApiClient::with_single_query(std::move(request), "ref", trimmed);
-    }
-    return request;
+    return build_request(client, {Method::Get, path("/github/repos/{}/{}/readme", owner, repo),
+                                  query({{"ref", trimmed_unless_blank(ref)}})});
 }
 
 ApiRequest list_repository_branches(const ApiClient& client, std::string_view owner,
                                     std::string_view repo) {
-    return client.request(Method::Get, repo_path(owner, repo).fixed("/branches"));
+    return build_request(client, {Method::Get, path("/github/repos/{}/{}/branches", owner, repo)});
 }
 
 ApiRequest get_repository_tree(const ApiClient& client, std::string_view owner,
                                std::string_view repo, std::string_view sha) {
-    return ApiClient::with_single_query(
-        client.request(Method::Get, repo_path(owner, repo).fixed("/trees").segment(sha)),
-        "recursive", "1");
+    return build_request(client,
+                         {Method::Get, path("/github/repos/{}/{}/trees/{}", owner, repo, sha),
+                          query({{"recursive", std::string_view("1")}})});
 }
 
 ApiRequest star_repository(const ApiClient& client, std::string_view owner, std::string_view repo,
                            std::string_view node_id) {
-    return ApiClient::with_single_query(
-        client.request(Method::Put, repo_path(owner, repo).fixed("/star")), "node_id", node_id);
+    return build_request(client, {Method::Put, path("/github/repos/{}/{}/star", owner, repo),
+                                  query({{"node_id", node_id}})});
 }
 
 ApiRequest unstar_repository(const ApiClient& client, std::string_view owner, std::string_view repo,
                              std::string_view node_id) {
-    return ApiClient::with_single_query(
-        client.request(Method::Delete, repo_path(owner, repo).fixed("/star")), "node_id", node_id);
+    return build_request(client, {Method::Delete, path("/github/repos/{}/{}/star", owner, repo),
+                                  query({{"node_id", node_id}})});
 }
 
 ApiRequest list_repository_issues(const ApiClient& client, std::string_view owner,
                                   std::string_view repo, std::string_view state,
                                   const IssueListFilters& filters, std::uint64_t page) {
-    const auto pairs = issue_list_query(filters, state, page);
-    return ApiClient::with_query_list(
-        client.request(Method::Get, repo_path(owner, repo).fixed("/issues")), pairs);
+    return build_request(client, {Method::Get, path("/github/repos/{}/{}/issues", owner, repo),
+                                  issue_list_query(filters, state, page)});
 }
 
 ApiRequest get_issue(const ApiClient& client, std::string_view owner, std::string_view repo,
                      std::uint64_t number) {
-    return client.request(Method::Get, repo_path(owner, repo).fixed("/issues").number(number));
+    return build_request(client,
+                         {Method::Get, path("/github/repos/{}/{}/issues/{}", owner, repo, number)});
 }
 
 ApiRequest update_issue_description(const ApiClient& client, std::string_view owner,
                                     std::string_view repo, std::uint64_t number,
                                     std::string_view body) {
-    return ApiClient::with_comment_body(
-        client.request(Method::Patch, repo_path(owner, repo).fixed("/issues").number(number)),
-        body);
+    return build_request(client, {Method::Patch,
+                                  path("/github/repos/{}/{}/issues/{}", owner, repo, number),
+                                  {},
+                                  comment_body(body)});
 }
 
 ApiRequest create_issue_comment(const ApiClient& client, std::string_view owner,
                                 std::string_view repo, std::uint64_t number,
                                 std::string_view body) {
-    return ApiClient::with_comment_body(
-        client.request(Method::Post,
-                       repo_path(owner, repo).fixed("/issues").number(number).fixed("/comments")),
-        body);
+    return build_request(client,
+                         {Method::Post,
+                          path("/github/repos/{}/{}/issues/{}/comments", owner, repo, number),
+                          {},
+                          comment_body(body)});
 }
 
 ApiRequest update_issue_comment(const ApiClient& client, std::string_view owner,
                                 std::string_view repo, std::uint64_t number,
                                 std::uint64_t comment_id, std::string_view body) {
-    return ApiClient::with_comment_body(client.request(Method::Patch, repo_path(owner, repo)
-                                                                          .fixed("/issues")
-                                                                          .number(number)
-                                                                          .fixed("/comments")
-                                                                          .number(comment_id)),
-                                        body);
+    return build_request(
+        client, {Method::Patch,
+                 path("/github/repos/{}/{}/issues/{}/comments/{}", owner, repo, number, comment_id),
+                 {},
+                 comment_body(body)});
 }
 
 ApiRequest delete_issue_comment(const ApiClient& client, std::string_view owner,
                                 std::string_view repo, std::uint64_t number,
                                 std::uint64_t comment_id) {
-    return client.request(Method::Delete, repo_path(owner, repo)
-                                              .fixed("/issues")
-                                              .number(number)
-                                              .fixed("/comments")
-                                              .number(comment_id));
+    return build_request(client, {Method::Delete, path("/github/repos/{}/{}/issues/{}/comments/{}",
+                                                       owner, repo, number, comment_id)});
 }
 
 ApiRequest add_issue_reaction(const ApiClient& client, std::string_view owner,
                               std::string_view repo, std::uint64_t number,
                               std::string_view subject_id, GithubReactionContent content) {
-    return ApiClient::with_reaction_body(
-        client.request(Method::Post,
-                       repo_path(owner, repo).fixed("/issues").number(number).fixed("/reactions")),
-        subject_id, content);
+    return build_request(client,
+                         {Method::Post,
+                          path("/github/repos/{}/{}/issues/{}/reactions", owner, repo, number),
+                          {},
+                          reaction_body(subject_id, content)});
 }
 
 ApiRequest remove_issue_reaction(const ApiClient& client, std::string_view owner,
                                  std::string_view repo, std::uint64_t number,
                                  std::string_view subject_id, GithubReactionContent content) {
-    return ApiClient::with_reaction_body(
-        client.request(Method::Delete,
-                       repo_path(owner, repo).fixed("/issues").number(number).fixed("/reactions")),
-        subject_id, content);
+    return build_request(client,
+                         {Method::Delete,
+                          path("/github/repos/{}/{}/issues/{}/reactions", owner, repo, number),
+                          {},
+                          reaction_body(subject_id, content)});
 }
 
 ApiRequest find_pull_request_for_branch(const ApiClient& client, std::string_view owner,
                                         std::string_view repo, std::string_view branch) {
-    return ApiClient::with_single_query(
-        client.request(Method::Get, repo_path(owner, repo).fixed("/pr/branch")), "branch", branch);
+    return build_request(client, {Method::Get, path("/github/repos/{}/{}/pr/branch", owner, repo),
+                                  query({{"branch", branch}})});
 }
 
 ApiRequest get_file_content(const ApiClient& client, std::string_view org, std::string_view repo,
                             std::string_view path, std::string_view ref) {
-    return ApiClient::with_file_query(client.request(Method::Get, "/github/file"), org, repo, path,
-                                      ref);
+    return build_request(client,
+                         {Method::Get, api::path("/github/file"),
+                          query({{"org", org}, {"repo", repo}, {"path", path}, {"ref", ref}})});
 }
 
 ApiRequest get_file_asset(const ApiClient& client, std::string_view org, std::string_view repo,
                           std::string_view path, std::string_view ref) {
-    return ApiClient::with_file_query(client.request(Method::Get, "/github/file/asset"), org, repo,
-                                      path, ref);
+    return build_request(client,
+                         {Method::Get, api::path("/github/file/asset"),
+                          query({{"org", org}, {"repo", repo}, {"path", path}, {"ref", ref}})});
 }
 
 ApiRequest get_file_last_commit(const ApiClient& client, std::string_view org,
                                 std::string_view repo, std::string_view path,
                                 std::string_view ref) {
-    return ApiClient::with_file_query(client.request(Method::Get, "/github/file/commit"), org, repo,
-                                      path, ref);
+    return build_request(client,
+                         {Method::Get, api::path("/github/file/commit"),
+                          query({{"org", org}, {"repo", repo}, {"path", path}, {"ref", ref}})});
 }
 
 ApiRequest resolve_asset_url(const ApiClient& client, std::string_view url) {
-    return ApiClient::with_single_query(client.request(Method::Get, "/github/asset/resolve"), "url",
-                                        url);
+    return build_request(client,
+                         {Method::Get, path("/github/asset/resolve"), query({{"url", url}})});
 }
+
+// ---- pull requests ----
 
 ApiRequest get_pull_request(const ApiClient& client, std::string_view owner, std::string_view repo,
                             std::uint64_t number) {
-    return pr_request(client, Method::Get, owner, repo, number);
+    return build_request(client,
+                         {Method::Get, path("/github/pr/{}", number), org_repo(owner, repo)});
 }
 
 ApiRequest list_pull_request_files(const ApiClient& client, std::string_view owner,
                                    std::string_view repo, std::uint64_t number,
                                    const std::optional<std::string>& commit_sha) {
-    ApiRequest request = pr_request(client, Method::Get, owner, repo, number, "/files");
-    if (commit_sha)
-        return ApiClient::with_single_query(std::move(request), "commitSha", *commit_sha);
-    return request;
+    return build_request(
+        client, {Method::Get, path("/github/pr/{}/files", number),
+                 query({{"org", owner}, {"repo", repo}, {"commitSha", maybe(commit_sha)}})});
 }
 
 ApiRequest list_pull_request_commits(const ApiClient& client, std::string_view owner,
                                      std::string_view repo, std::uint64_t number) {
-    return pr_request(client, Method::Get, owner, repo, number, "/commits");
+    return build_request(
+        client, {Method::Get, path("/github/pr/{}/commits", number), org_repo(owner, repo)});
 }
 
 ApiRequest get_pull_request_checks(const ApiClient& client, std::string_view owner,
                                    std::string_view repo, std::uint64_t number) {
-    return pr_request(client, Method::Get, owner, repo, number, "/checks");
+    return build_request(
+        client, {Method::Get, path("/github/pr/{}/checks", number), org_repo(owner, repo)});
 }
 
 ApiRequest get_pull_request_conversation(const ApiClient& client, std::string_view owner,
                                          std::string_view repo, std::uint64_t number) {
-    return pr_request(client, Method::Get, owner, repo, number, "/conversation");
+    return build_request(
+        client, {Method::Get, path("/github/pr/{}/conversation", number), org_repo(owner, repo)});
 }
 
 ApiRequest get_merge_readiness(const ApiClient& client, std::string_view owner,
                                std::string_view repo, std::uint64_t number) {
-    return pr_request(client, Method::Get, owner, repo, number, "/merge-readiness");
+    return build_request(client, {Method::Get, path("/github/pr/{}/merge-readiness", number),
+                                  org_repo(owner, repo)});
 }
 
 ApiRequest merge_pull_request(const ApiClient& client, std::string_view owner,
@@ -284,126 +278,110 @@ ApiRequest merge_pull_request(const ApiClient& client, std::string_view owner,
                               std::string_view expected_head_sha,
                               const std::optional<std::string>& commit_title,
                               const std::optional<std::string>& commit_message) {
-    JsonWriter w;
-    w.begin_object();
-    json_write_field_merge_method(w, "method", method);
-    json_write_field_str(w, "expectedHeadSha", expected_head_sha);
     // Commit texts go trimmed, and not at all when blank.
-    if (commit_title) {
-        if (const auto t = trim_white_space(*commit_title); !t.empty())
-            json_write_field_str(w, "commitTitle", t);
-    }
-    if (commit_message) {
-        if (const auto t = trim_white_space(*commit_message); !t.empty())
-            json_write_field_str(w, "commitMessage", t);
-    }
-    w.end_object();
-    return with_json(pr_request(client, Method::Put, owner, repo, number, "/merge"), w);
+    return build_request(client,
+                         {Method::Put, path("/github/pr/{}/merge", number), org_repo(owner, repo),
+                          json_object({{"method", json_variant_text(method)},
+                                       {"expectedHeadSha", expected_head_sha},
+                                       {"commitTitle", trimmed_unless_blank(commit_title)},
+                                       {"commitMessage", trimmed_unless_blank(commit_message)}})});
 }
 
 ApiRequest update_pull_request_branch(const ApiClient& client, std::string_view owner,
                                       std::string_view repo, std::uint64_t number) {
-    return pr_request(client, Method::Put, owner, repo, number, "/update-branch");
+    return build_request(
+        client, {Method::Put, path("/github/pr/{}/update-branch", number), org_repo(owner, repo)});
 }
 
 ApiRequest convert_pull_request_to_draft(const ApiClient& client, std::string_view owner,
                                          std::string_view repo, std::uint64_t number,
                                          std::string_view pull_request_id) {
-    return ApiClient::with_pull_request_id_body(
-        pr_request(client, Method::Post, owner, repo, number, "/convert-to-draft"),
-        pull_request_id);
+    return build_request(client, {Method::Post, path("/github/pr/{}/convert-to-draft", number),
+                                  org_repo(owner, repo),
+                                  json_object({{"pullRequestId", pull_request_id}})});
 }
 
 ApiRequest mark_ready_for_review(const ApiClient& client, std::string_view owner,
                                  std::string_view repo, std::uint64_t number,
                                  std::string_view pull_request_id) {
-    return ApiClient::with_pull_request_id_body(
-        pr_request(client, Method::Post, owner, repo, number, "/ready-for-review"),
-        pull_request_id);
+    return build_request(client, {Method::Post, path("/github/pr/{}/ready-for-review", number),
+                                  org_repo(owner, repo),
+                                  json_object({{"pullRequestId", pull_request_id}})});
 }
 
 ApiRequest update_pull_request_description(const ApiClient& client, std::string_view owner,
                                            std::string_view repo, std::uint64_t number,
                                            std::string_view body) {
-    return ApiClient::with_comment_body(pr_request(client, Method::Patch, owner, repo, number),
-                                        body);
+    return build_request(client, {Method::Patch, path("/github/pr/{}", number),
+                                  org_repo(owner, repo), comment_body(body)});
 }
 
 ApiRequest add_pull_request_labels(const ApiClient& client, std::string_view owner,
                                    std::string_view repo, std::uint64_t number,
                                    std::string_view label) {
-    const std::string_view labels[] = {label};
-    return ApiClient::with_labels_body(
-        pr_request(client, Method::Post, owner, repo, number, "/labels"), labels);
+    return build_request(client, {Method::Post, path("/github/pr/{}/labels", number),
+                                  org_repo(owner, repo), one_item_list("labels", label)});
 }
 
 ApiRequest remove_pull_request_labels(const ApiClient& client, std::string_view owner,
                                       std::string_view repo, std::uint64_t number,
                                       std::string_view label) {
-    const std::string_view labels[] = {label};
-    return ApiClient::with_labels_body(
-        pr_request(client, Method::Delete, owner, repo, number, "/labels"), labels);
+    return build_request(client, {Method::Delete, path("/github/pr/{}/labels", number),
+                                  org_repo(owner, repo), one_item_list("labels", label)});
 }
 
 ApiRequest add_pull_request_assignees(const ApiClient& client, std::string_view owner,
                                       std::string_view repo, std::uint64_t number,
                                       std::string_view login) {
-    const std::string_view users[] = {login};
-    return ApiClient::with_users_body(
-        pr_request(client, Method::Post, owner, repo, number, "/assignees"), users);
+    return build_request(client, {Method::Post, path("/github/pr/{}/assignees", number),
+                                  org_repo(owner, repo), one_item_list("users", login)});
 }
 
 ApiRequest remove_pull_request_assignees(const ApiClient& client, std::string_view owner,
                                          std::string_view repo, std::uint64_t number,
                                          std::string_view login) {
-    const std::string_view users[] = {login};
-    return ApiClient::with_users_body(
-        pr_request(client, Method::Delete, owner, repo, number, "/assignees"), users);
+    return build_request(client, {Method::Delete, path("/github/pr/{}/assignees", number),
+                                  org_repo(owner, repo), one_item_list("users", login)});
 }
 
 ApiRequest request_reviewers(const ApiClient& client, std::string_view owner, std::string_view repo,
                              std::uint64_t number, std::string_view login) {
-    const std::string_view users[] = {login};
-    return ApiClient::with_users_body(
-        pr_request(client, Method::Post, owner, repo, number, "/requested-reviewers"), users);
+    return build_request(client, {Method::Post, path("/github/pr/{}/requested-reviewers", number),
+                                  org_repo(owner, repo), one_item_list("users", login)});
 }
 
 ApiRequest remove_requested_reviewers(const ApiClient& client, std::string_view owner,
                                       std::string_view repo, std::uint64_t number,
                                       std::string_view login) {
-    const std::string_view users[] = {login};
-    return ApiClient::with_users_body(
-        pr_request(client, Method::Delete, owner, repo, number, "/requested-reviewers"), users);
+    return build_request(client, {Method::Delete, path("/github/pr/{}/requested-reviewers", number),
+                                  org_repo(owner, repo), one_item_list("users", login)});
 }
 
 ApiRequest add_pull_request_reaction(const ApiClient& client, std::string_view owner,
                                      std::string_view repo, std::uint64_t number,
                                      std::string_view subject_id, GithubReactionContent content) {
-    return ApiClient::with_reaction_body(
-        pr_request(client, Method::Post, owner, repo, number, "/reactions"), subject_id, content);
+    return build_request(client, {Method::Post, path("/github/pr/{}/reactions", number),
+                                  org_repo(owner, repo), reaction_body(subject_id, content)});
 }
 
 ApiRequest remove_pull_request_reaction(const ApiClient& client, std::string_view owner,
                                         std::string_view repo, std::uint64_t number,
                                         std::string_view subject_id,
                                         GithubReactionContent content) {
-    return ApiClient::with_reaction_body(
-        pr_request(client, Method::Delete, owner, repo, number, "/reactions"), subject_id, content);
+    return build_request(client, {Method::Delete, path("/github/pr/{}/reactions", number),
+                                  org_repo(owner, repo), reaction_body(subject_id, content)});
 }
 
 ApiRequest submit_pull_request_review(const ApiClient& client, std::string_view owner,
                                       std::string_view repo, std::uint64_t number,
                                       GithubPullRequestReviewEvent event, std::string_view body) {
-    JsonWriter w;
-    w.begin_object();
-    json_write_field_review_event(w, "event", event);
     // An approval may come without words; a comment or change request always sends its text.
     const std::string_view trimmed = trim_white_space(body);
-    if (!(event == GithubPullRequestReviewEvent::Approve && trimmed.empty())) {
-        json_write_field_str(w, "body", trimmed);
-    }
-    w.end_object();
-    return with_json(pr_request(client, Method::Post, owner, repo, number, "/reviews"), w);
+    const bool has_body = !(event == GithubPullRequestReviewEvent::Approve && trimmed.empty());
+    return build_request(
+        client, {Method::Post, path("/github/pr/{}/reviews", number), org_repo(owner, repo),
+                 json_object({{"event", json_variant_text(event)},
+                              {"body", has_body ? Field::Value(trimmed) : Field::Value()}})});
 }
 
 ApiRequest create_review_comment(const ApiClient& client, std::string_view owner,
@@ -412,71 +390,60 @@ ApiRequest create_review_comment(const ApiClient& client, std::string_view owner
                                  std::string_view side, std::optional<std::uint64_t> start_line,
                                  const std::optional<std::string>& start_side,
                                  std::string_view body) {
-    JsonWriter w;
-    w.begin_object();
-    json_write_field_str(w, "body", body);
-    json_write_field_str(w, "path", path);
-    json_write_field_str(w, "commitId", commit_id);
-    json_write_field_integer(w, "line", line);
-    json_write_field_str(w, "side", side);
-    if (start_line) write_start_line_field(w, start_line);
-    if (start_side) json_write_field_optional_str(w, "startSide", start_side);
-    w.end_object();
-    return with_json(pr_request(client, Method::Post, owner, repo, number, "/comments"), w);
+    return build_request(client, {Method::Post, api::path("/github/pr/{}/comments", number),
+                                  org_repo(owner, repo),
+                                  json_object({{"body", body},
+                                               {"path", path},
+                                               {"commitId", commit_id},
+                                               {"line", line},
+                                               {"side", side},
+                                               {"startLine", maybe(start_line)},
+                                               {"startSide", maybe(start_side)}})});
 }
 
 ApiRequest reply_to_review_comment(const ApiClient& client, std::string_view owner,
                                    std::string_view repo, std::uint64_t number,
                                    std::uint64_t comment_id, std::string_view body) {
-    PathBuilder path = pr_path(number);
-    path.fixed("/comments").number(comment_id).fixed("/replies");
-    return ApiClient::with_comment_body(
-        ApiClient::with_org_repo_query(client.request(Method::Post, path), owner, repo), body);
+    return build_request(client, {Method::Post,
+                                  path("/github/pr/{}/comments/{}/replies", number, comment_id),
+                                  org_repo(owner, repo), comment_body(body)});
 }
 
 ApiRequest update_review_comment(const ApiClient& client, std::string_view owner,
                                  std::string_view repo, std::uint64_t number,
                                  std::uint64_t comment_id, std::string_view body) {
-    PathBuilder path = pr_path(number);
-    path.fixed("/comments").number(comment_id);
-    return ApiClient::with_comment_body(
-        ApiClient::with_org_repo_query(client.request(Method::Patch, path), owner, repo), body);
+    return build_request(client,
+                         {Method::Patch, path("/github/pr/{}/comments/{}", number, comment_id),
+                          org_repo(owner, repo), comment_body(body)});
 }
 
 ApiRequest delete_review_comment(const ApiClient& client, std::string_view owner,
                                  std::string_view repo, std::uint64_t number,
                                  std::uint64_t comment_id) {
-    PathBuilder path = pr_path(number);
-    path.fixed("/comments").number(comment_id);
-    return ApiClient::with_org_repo_query(client.request(Method::Delete, path), owner, repo);
+    return build_request(client,
+                         {Method::Delete, path("/github/pr/{}/comments/{}", number, comment_id),
+                          org_repo(owner, repo)});
 }
 
 ApiRequest create_pull_request(const ApiClient& client, std::string_view owner,
                                std::string_view repo, std::string_view head_branch,
                                std::string_view title, std::string_view base,
                                const std::optional<std::string>& body, bool draft) {
-    JsonWriter w;
-    w.begin_object();
-    json_write_field_str(w, "title", trim_white_space(title));
-    json_write_field_str(w, "base", trim_white_space(base));
-    if (body) {
-        if (const auto t = trim_white_space(*body); !t.empty()) json_write_field_str(w, "body", t);
-    }
-    if (draft) json_write_field_optional_bool(w, "draft", true);
-    w.end_object();
-    return with_json(ApiClient::with_single_query(
-                         client.request(Method::Post, repo_path(owner, repo).fixed("/pr")),
-                         "branch", head_branch),
-                     w);
+    return build_request(client,
+                         {Method::Post, path("/github/repos/{}/{}/pr", owner, repo),
+                          query({{"branch", head_branch}}),
+                          json_object({{"title", trim_white_space(title)},
+                                       {"base", trim_white_space(base)},
+                                       {"body", trimmed_unless_blank(body)},
+                                       {"draft", draft ? Field::Value(true) : Field::Value()}})});
 }
 
 ApiRequest list_repository_pull_requests(const ApiClient& client, std::string_view owner,
                                          std::string_view repo,
                                          const GithubPullRequestSearchFilters& filters,
                                          std::string_view state, std::uint64_t page) {
-    const auto pairs = pull_request_list_query(filters, state, page);
-    return ApiClient::with_query_list(
-        client.request(Method::Get, repo_path(owner, repo).fixed("/pr")), pairs);
+    return build_request(client, {Method::Get, path("/github/repos/{}/{}/pr", owner, repo),
+                                  pull_request_list_query(filters, state, page)});
 }
 
 ApiRequest search_pull_requests(const ApiClient& client,
@@ -485,23 +452,17 @@ ApiRequest search_pull_requests(const ApiClient& client,
     w.begin_object();
     json_write_field_search_filters(w, "filters", filters);
     w.end_object();
-    return with_json(client.request(Method::Post, "/github/pr/search"), w);
+    return build_request(client, {Method::Post, path("/github/pr/search"), {}, w.take()});
 }
 
 ApiRequest get_pull_request_filter_options(const ApiClient& client,
                                            std::span<const std::string> repos) {
-    JsonWriter w;
-    w.begin_object();
-    json_write_field_string_list(w, "repos", repos);
-    w.end_object();
-    return with_json(client.request(Method::Post, "/github/pr/filter-options"), w);
+    return build_request(
+        client,
+        {Method::Post, path("/github/pr/filter-options"), {}, json_object({{"repos", repos}})});
 }
 
 } // namespace endpoint_request
-
-void write_start_line_field(JsonWriter& w, std::optional<std::uint64_t> start_line) {
-    json_write_field_optional_integer(w, "startLine", start_line);
-}
 
 std::vector<QueryPair> issue_list_query(const IssueListFilters& filters, std::string_view state,
                                         std::uint64_t page) {

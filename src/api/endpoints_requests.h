@@ -12,8 +12,6 @@
 
 namespace nubex::api {
 
-class JsonWriter;
-
 struct GithubPullRequestSearchFilters;
 struct StartupCrashReport;
 
@@ -174,10 +172,6 @@ ApiRequest get_pull_request_filter_options(const ApiClient& client,
                                            std::span<const std::string> repos);
 
 } // namespace endpoint_request
-
-// The "startLine" member of a review comment body; null when absent (the body writes it only
-// when a start line is given).
-void write_start_line_field(JsonWriter& w, std::optional<std::uint64_t> start_line);
 
 // The query pairs of the two repository list endpoints, in the order the backend expects.
 std::vector<QueryPair> issue_list_query(const IssueListFilters& filters, std::string_view state,
