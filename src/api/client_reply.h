@@ -25,4 +25,29 @@ template <typename T, typename Client, typename Request>
     return read_reply<T>(*reply);
 }
 
+template <typename> struct RecordMember;
+template <typename Record, typename Member> struct RecordMember<Member Record::*> {
+    using RecordType = Record;
+    using Type = Member;
+};
+
+// The same, handing back one member of the record the reply holds:
+// send_and_read<&GithubIssueCommentResponse::comment>(client, request, ReplyRule::B).
+template <auto Field, typename Client, typename Request>
+[[nodiscard]] Result<typename RecordMember<decltype(Field)>::Type>
+send_and_read(const Client& client, const Request& request, ReplyRule rule) {
+    auto record =
+        send_and_read<typename RecordMember<decltype(Field)>::RecordType>(client, request, rule);
+    if (!record) return std::unexpected(std::move(record).error());
+    return std::move((*record).*Field);
+}
+
+// Sends under a rule that always yields a reply on success (A to D); only the outcome counts.
+template <typename Client, typename Request>
+[[nodiscard]] Status send_for_status(const Client& client, const Request& request, ReplyRule rule) {
+    auto reply = client.send_checked(request, rule);
+    if (!reply) return std::unexpected(std::move(reply).error());
+    return {};
+}
+
 } // namespace nubex::api

@@ -12,27 +12,14 @@ namespace nubex::api {
 
 namespace rq = endpoint_request;
 
-namespace {
-
-Status status_only(Result<HttpResponse> reply) {
-    if (!reply) return std::unexpected(std::move(reply).error());
-    return {};
-}
-
-} // namespace
-
 Result<std::vector<GithubNotification>> ApiClient::list_notifications() const {
-    auto r = send_and_read<GithubNotificationsResponse>(*this, rq::list_notifications(*this),
-                                                        ReplyRule::B);
-    if (!r) return std::unexpected(std::move(r).error());
-    return std::move(r->notifications);
+    return send_and_read<&GithubNotificationsResponse::notifications>(
+        *this, rq::list_notifications(*this), ReplyRule::B);
 }
 
 Result<std::vector<GithubUserRepository>> ApiClient::list_my_repositories() const {
-    auto r = send_and_read<GithubUserRepositoriesResponse>(*this, rq::list_my_repositories(*this),
-                                                           ReplyRule::B);
-    if (!r) return std::unexpected(std::move(r).error());
-    return std::move(r->repositories);
+    return send_and_read<&GithubUserRepositoriesResponse::repositories>(
+        *this, rq::list_my_repositories(*this), ReplyRule::B);
 }
 
 Result<GithubRepositoryDetails> ApiClient::get_repository(std::string_view owner,
@@ -90,60 +77,48 @@ ApiClient::list_repository_issues(std::string_view owner, std::string_view repo,
 
 Result<GithubIssueDetails> ApiClient::get_issue(std::string_view owner, std::string_view repo,
                                                 std::uint64_t number) const {
-    auto r = send_and_read<GithubIssueDetailsResponse>(
+    return send_and_read<&GithubIssueDetailsResponse::issue>(
         *this, rq::get_issue(*this, owner, repo, number), ReplyRule::B);
-    if (!r) return std::unexpected(std::move(r).error());
-    return std::move(r->issue);
 }
 
 Result<GithubIssueDescriptionUpdate>
 ApiClient::update_issue_description(std::string_view owner, std::string_view repo,
                                     std::uint64_t number, std::string_view body) const {
-    auto r = send_and_read<GithubIssueDescriptionUpdateResponse>(
+    return send_and_read<&GithubIssueDescriptionUpdateResponse::issue>(
         *this, rq::update_issue_description(*this, owner, repo, number, body), ReplyRule::B);
-    if (!r) return std::unexpected(std::move(r).error());
-    return std::move(r->issue);
 }
 
 Result<GithubIssueDetailsComment> ApiClient::create_issue_comment(std::string_view owner,
                                                                   std::string_view repo,
                                                                   std::uint64_t number,
                                                                   std::string_view body) const {
-    auto r = send_and_read<GithubIssueCommentResponse>(
+    return send_and_read<&GithubIssueCommentResponse::comment>(
         *this, rq::create_issue_comment(*this, owner, repo, number, body), ReplyRule::B);
-    if (!r) return std::unexpected(std::move(r).error());
-    return std::move(r->comment);
 }
 
 Result<GithubIssueDetailsComment>
 ApiClient::update_issue_comment(std::string_view owner, std::string_view repo, std::uint64_t number,
                                 std::uint64_t comment_id, std::string_view body) const {
-    auto r = send_and_read<GithubIssueCommentResponse>(
+    return send_and_read<&GithubIssueCommentResponse::comment>(
         *this, rq::update_issue_comment(*this, owner, repo, number, comment_id, body),
         ReplyRule::B);
-    if (!r) return std::unexpected(std::move(r).error());
-    return std::move(r->comment);
 }
 
 Result<std::vector<GithubReactionGroup>>
 ApiClient::add_issue_reaction(std::string_view owner, std::string_view repo, std::uint64_t number,
                               std::string_view subject_id, GithubReactionContent content) const {
-    auto r = send_and_read<GithubReactionGroupsResponse>(
+    return send_and_read<&GithubReactionGroupsResponse::reactions>(
         *this, rq::add_issue_reaction(*this, owner, repo, number, subject_id, content),
         ReplyRule::A);
-    if (!r) return std::unexpected(std::move(r).error());
-    return std::move(r->reactions);
 }
 
 Result<std::vector<GithubReactionGroup>>
 ApiClient::remove_issue_reaction(std::string_view owner, std::string_view repo,
                                  std::uint64_t number, std::string_view subject_id,
                                  GithubReactionContent content) const {
-    auto r = send_and_read<GithubReactionGroupsResponse>(
+    return send_and_read<&GithubReactionGroupsResponse::reactions>(
         *this, rq::remove_issue_reaction(*this, owner, repo, number, subject_id, content),
         ReplyRule::A);
-    if (!r) return std::unexpected(std::move(r).error());
-    return std::move(r->reactions);
 }
 
 Result<GithubRepositoryPullRequestsResponse>
@@ -158,20 +133,16 @@ ApiClient::list_repository_pull_requests(std::string_view owner, std::string_vie
 Result<std::optional<GithubPullRequest>>
 ApiClient::find_pull_request_for_branch(std::string_view owner, std::string_view repo,
                                         std::string_view branch) const {
-    auto r = send_and_read<GithubPullRequestResponse>(
+    return send_and_read<&GithubPullRequestResponse::pull_request>(
         *this, rq::find_pull_request_for_branch(*this, owner, repo, branch), ReplyRule::B);
-    if (!r) return std::unexpected(std::move(r).error());
-    return std::move(r->pull_request);
 }
 
 Result<std::optional<std::string>> ApiClient::get_file_content(std::string_view org,
                                                                std::string_view repo,
                                                                std::string_view path,
                                                                std::string_view ref) const {
-    auto r = send_and_read<GithubFileContentResponse>(
+    return send_and_read<&GithubFileContentResponse::content>(
         *this, rq::get_file_content(*this, org, repo, path, ref), ReplyRule::B);
-    if (!r) return std::unexpected(std::move(r).error());
-    return std::move(r->content);
 }
 
 Result<std::optional<std::string>> ApiClient::get_file_asset(std::string_view org,
@@ -196,24 +167,22 @@ Result<GithubFileCommit> ApiClient::get_file_last_commit(std::string_view org,
 }
 
 Result<std::string> ApiClient::resolve_asset_url(std::string_view url) const {
-    auto r = send_and_read<GithubAssetResolveResponse>(*this, rq::resolve_asset_url(*this, url),
-                                                       ReplyRule::A);
-    if (!r) return std::unexpected(std::move(r).error());
-    return std::move(r->url);
+    return send_and_read<&GithubAssetResolveResponse::url>(*this, rq::resolve_asset_url(*this, url),
+                                                           ReplyRule::A);
 }
 
 Status ApiClient::mark_notification_read(std::string_view id) const {
-    return status_only(send_checked(rq::mark_notification_read(*this, id), ReplyRule::B));
+    return send_for_status(*this, rq::mark_notification_read(*this, id), ReplyRule::B);
 }
 
 Status ApiClient::mark_notification_done(std::string_view id) const {
-    return status_only(send_checked(rq::mark_notification_done(*this, id), ReplyRule::B));
+    return send_for_status(*this, rq::mark_notification_done(*this, id), ReplyRule::B);
 }
 
 Status ApiClient::delete_issue_comment(std::string_view owner, std::string_view repo,
                                        std::uint64_t number, std::uint64_t comment_id) const {
-    return status_only(send_checked(
-        rq::delete_issue_comment(*this, owner, repo, number, comment_id), ReplyRule::B));
+    return send_for_status(*this, rq::delete_issue_comment(*this, owner, repo, number, comment_id),
+                           ReplyRule::B);
 }
 
 } // namespace nubex::api

@@ -6,22 +6,9 @@
 
 namespace nubex::api {
 
-namespace {
-
-Status status_only(Result<HttpResponse> reply) {
-    if (!reply) return std::unexpected(std::move(reply).error());
-    return {};
-}
-
-} // namespace
-
 Result<std::string> ApiClient::exchange_auth_code(std::string_view code) const {
-    const auto reply =
-        send_checked(endpoint_request::exchange_auth_code(*this, code), ReplyRule::D);
-    if (!reply) return std::unexpected(reply.error());
-    auto record = read_reply<ExchangeCodeResponse>(*reply);
-    if (!record) return std::unexpected(std::move(record).error());
-    return std::move(record->token);
+    return send_and_read<&ExchangeCodeResponse::token>(
+        *this, endpoint_request::exchange_auth_code(*this, code), ReplyRule::D);
 }
 
 Result<std::optional<User>> ApiClient::get_current_user() const {
@@ -44,22 +31,20 @@ Status ApiClient::sign_out() const {
 
 Status ApiClient::submit_feedback(std::string_view type, std::string_view title,
                                   std::string_view description) const {
-    return status_only(send_checked(
-        endpoint_request::submit_feedback(*this, type, title, description), ReplyRule::A));
+    return send_for_status(
+        *this, endpoint_request::submit_feedback(*this, type, title, description), ReplyRule::A);
 }
 
 Status ApiClient::send_crash_report(const StartupCrashReport& report) const {
-    return status_only(
-        send_checked(endpoint_request::send_crash_report(*this, report), ReplyRule::C));
+    return send_for_status(*this, endpoint_request::send_crash_report(*this, report), ReplyRule::C);
 }
 
 Result<DesktopUpdateCheckResponse> ApiClient::check_for_update(std::string_view current_version,
                                                                std::string_view platform,
                                                                std::string_view arch) const {
-    const auto reply = send_checked(
-        endpoint_request::check_for_update(*this, current_version, platform, arch), ReplyRule::D);
-    if (!reply) return std::unexpected(reply.error());
-    return read_reply<DesktopUpdateCheckResponse>(*reply);
+    return send_and_read<DesktopUpdateCheckResponse>(
+        *this, endpoint_request::check_for_update(*this, current_version, platform, arch),
+        ReplyRule::D);
 }
 
 } // namespace nubex::api
