@@ -28,10 +28,6 @@ namespace nubex::editor {
 
 namespace {
 
-void set_style_sheet_if_changed(QWidget& widget, const QString& sheet) {
-    if (widget.styleSheet() != sheet) widget.setStyleSheet(sheet);
-}
-
 // Scroll bars count hundredths of a row.
 constexpr float SCROLLBAR_UNITS_PER_ROW = 100.0f;
 
@@ -255,8 +251,8 @@ void EditorWidget::sync() {
     if (!built_ || (split ? Layout::Split : Layout::Inline) != built_layout_) rebuild_panes();
     // Setting a style sheet polishes every child again (the thread cards with theirs): only a
     // changed one is set.
-    set_style_sheet_if_changed(*this,
-                               QStringLiteral("#editor { background: %1; }").arg(dark ? "black" : "white"));
+    kit::set_style_sheet(
+        *this, QStringLiteral("#editor { background: %1; }").arg(dark ? "black" : "white"));
 
     const auto& notice = editor.notice();
     notice_bar_->setVisible(notice.has_value());
@@ -266,8 +262,8 @@ void EditorWidget::sync() {
         const auto& colors = kit::theme().colors();
         const auto tint =
             notice->kind == EditorNotice::Kind::Error ? colors.danger : colors.warning;
-        set_style_sheet_if_changed(*notice_bar_, QStringLiteral("#editor-notice { background: %1; }")
-                                                     .arg(tint.with_alpha_multiplied(0.15f).css()));
+        kit::set_style_sheet(*notice_bar_, QStringLiteral("#editor-notice { background: %1; }")
+                                               .arg(tint.with_alpha_multiplied(0.15f).css()));
     }
 
     find_bar_->setVisible(editor.find_open());

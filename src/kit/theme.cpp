@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPalette>
+#include <QWidget>
 
 #include <algorithm>
 #include <string>
@@ -273,6 +274,10 @@ QString Theme::style_sheet() const {
     s += QStringLiteral("QToolTip { background: %1; color: %2; border: 1px solid %3; padding: 4px; }\n")
              .arg(c.popover.css(), c.popover_foreground.css(), c.border.css());
     return s;
+}
+
+void set_style_sheet(QWidget& widget, const QString& sheet) {
+    if (widget.styleSheet() != sheet) widget.setStyleSheet(sheet);
 }
 
 } // namespace nubex::kit

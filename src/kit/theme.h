@@ -9,6 +9,7 @@
 class QApplication;
 class QColor;
 class QFont;
+class QWidget;
 
 namespace nubex::kit {
 
@@ -116,5 +117,9 @@ private:
 
 // Shorthand for Theme::global().
 inline Theme& theme() { return Theme::global(); }
+
+// Gives `widget` the style sheet `sheet` unless it has it already: setting one polishes the
+// widget and everything in it again, which a view that syncs on every change must not pay.
+void set_style_sheet(QWidget& widget, const QString& sheet);
 
 } // namespace nubex::kit

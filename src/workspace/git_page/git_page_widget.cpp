@@ -307,10 +307,14 @@ void GitPageWidget::sync() {
     if (head) {
         ahead_->set_label(QString::number(head->ahead));
         behind_->set_label(QString::number(head->behind));
-        ahead_->setStyleSheet(QStringLiteral("color: %1;").arg(
-            (head->ahead > 0 ? added_color(dark) : colors.muted_foreground).css()));
-        behind_->setStyleSheet(QStringLiteral("color: %1;").arg(
-            (head->behind > 0 ? deleted_color(dark) : colors.muted_foreground).css()));
+        kit::set_style_sheet(
+            *ahead_,
+            QStringLiteral("color: %1;")
+                .arg((head->ahead > 0 ? added_color(dark) : colors.muted_foreground).css()));
+        kit::set_style_sheet(
+            *behind_,
+            QStringLiteral("color: %1;")
+                .arg((head->behind > 0 ? deleted_color(dark) : colors.muted_foreground).css()));
     }
     syncing_->setVisible(page_.remote_operation_running());
     fetch_->setEnabled(usable && !page_.fetch_running());

@@ -175,7 +175,8 @@ GitSidebarWidget::GitSidebarWidget(GitPage& page, fw::Keymap& keymap, QWidget* p
 
 void GitSidebarWidget::sync() {
     const auto& colors = kit::theme().colors();
-    setStyleSheet(QStringLiteral("#git-sidebar { background: %1; }").arg(colors.sidebar.css()));
+    kit::set_style_sheet(
+        *this, QStringLiteral("#git-sidebar { background: %1; }").arg(colors.sidebar.css()));
     if (!page_.selected_repository()) {
         stack_->setCurrentWidget(no_repo_);
         return;
