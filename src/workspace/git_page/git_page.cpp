@@ -14,6 +14,16 @@
 
 namespace nubex::workspace::git_page {
 
+namespace {
+
+bool any_staged(const std::vector<git::StatusEntry>& entries) {
+    return std::any_of(entries.begin(), entries.end(), [](const git::StatusEntry& e) {
+        return e.stage != git::StageState::Unstaged;
+    });
+}
+
+} // namespace
+
 GitPage::GitPage(fw::GlobalStores& stores, fw::PlatformServices& platform,
                  GitPageReporter reporter, QObject* parent)
     : Page("git", parent), stores_(stores), platform_(platform), reporter_(std::move(reporter)) {
@@ -36,7 +46,10 @@ GitPage::GitPage(fw::GlobalStores& stores, fw::PlatformServices& platform,
     connect(this, &GitPage::changed, terminal_,
             [this] { terminal_->set_working_directory(selected_repository_); });
     reload_status();
-    load_branches();
+    if (first_status_pending_)
+        branches_after_first_status_ = true;
+    else
+        load_branches();
     schedule_watch();
     restore_session();
     stores_.set(AuthCallbackTarget{this});
@@ -135,8 +148,21 @@ void GitPage::reload_status() {
     HistoryRequest history;
     history.wanted = history_mode_;
     notify();
+    // The first read hands its changes over as soon as it has them: the list is drawn then,
+    // and the branch's counts and the rest follow with the whole read.
+    EntriesRead entries_read;
+    if (first_status_pending_) {
+        entries_read = [page = QPointer<GitPage>(this), repo,
+                        generation](const std::vector<git::StatusEntry>& entries) {
+            fw::executor().post(nullptr, [page, repo, generation, entries] {
+                if (page) page->apply_first_entries(repo, generation, entries);
+            });
+        };
+    }
     auto task =
-        fw::spawn_blocking([repo, history] { return read_repository_state(repo, history); })
+        fw::spawn_blocking([repo, history, entries_read] {
+            return read_repository_state(repo, history, entries_read);
+        })
             .then(this, [this, repo, generation, load_number,
                          wanted = history.wanted](LoadResult result) {
                 if (generation == latest_reload_generation_) refreshing_ = false;
@@ -152,6 +178,7 @@ void GitPage::reload_status() {
                     } else {
                         // The last snapshot stays on screen; the error says why it is old.
                         load_error_ = failure_text(result.error());
+                        if (branches_after_first_status_) load_branches();
                     }
                     if (wanted) history_loading_ = false;
                     notify();
@@ -165,11 +192,23 @@ void GitPage::reload_status() {
                 apply_history(*result);
                 const bool branch_changed =
                     apply_loaded_state(std::move(*result), true, load_number);
-                if (branch_changed) load_branches();
+                if (branch_changed || branches_after_first_status_) load_branches();
                 if (!history_mode_) sync_file_view();
                 notify();
             });
     status_slot_.replace(std::move(task), [this] { refreshing_ = false; });
+}
+
+void GitPage::apply_first_entries(const std::string& repo, std::uint64_t generation,
+                                  std::vector<git::StatusEntry> entries) {
+    if (!first_status_pending_ ||
+        !is_current_load(selected_repository_, repo, status_load_generation_, generation))
+        return;
+    first_status_pending_ = false;
+    status_entries_ = std::move(entries);
+    has_staged_changes_ = any_staged(status_entries_);
+    if (!history_mode_) sync_file_view();
+    notify();
 }
 
 void GitPage::apply_history(LoadedRepoState& state) {
@@ -226,10 +265,7 @@ bool GitPage::apply_loaded_state(LoadedRepoState state, bool refresh_editor,
         if (was_rebasing && !utf8::trim_whitespace(commit_message_).empty()) commit_message_.clear();
     }
 
-    has_staged_changes_ = std::any_of(status_entries_.begin(), status_entries_.end(),
-                                      [](const git::StatusEntry& e) {
-                                          return e.stage != git::StageState::Unstaged;
-                                      });
+    has_staged_changes_ = any_staged(status_entries_);
     can_amend_ = state.head_commit == HeadCommit::Present;
     can_undo_last_commit_ = state.head_commit != HeadCommit::Unreadable && state.head_has_parent;
     has_unpushed_commits_ = state.has_unpushed;
@@ -332,6 +368,7 @@ void GitPage::publish_active_repository(const LoadedRepoState* state) {
 }
 
 void GitPage::load_branches() {
+    branches_after_first_status_ = false;
     if (!selected_repository_) {
         branches_loading_ = false;
         branches_.clear();
@@ -435,6 +472,7 @@ void GitPage::run_watch_cycle() {
                         apply_unavailable(cycle.state->error());
                     else
                         load_error_ = failure_text(cycle.state->error());
+                    if (!unavailable_ && branches_after_first_status_) load_branches();
                 } else {
                     load_error_.reset();
                     if (unavailable_) {
@@ -444,7 +482,7 @@ void GitPage::run_watch_cycle() {
                     apply_history(**cycle.state);
                     const bool branch_changed =
                         apply_loaded_state(std::move(**cycle.state), false, load_number);
-                    if (branch_changed) load_branches();
+                    if (branch_changed || branches_after_first_status_) load_branches();
                     if (!history_mode_) sync_file_view();
                 }
                 notify();

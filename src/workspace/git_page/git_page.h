@@ -400,6 +400,9 @@ private:
     void clear_history();
     void close_file_view();
     void apply_history(LoadedRepoState& state);
+    // The first read's changes, ahead of the rest of that read: the list shows them at once.
+    void apply_first_entries(const std::string& repo, std::uint64_t generation,
+                             std::vector<git::StatusEntry> entries);
     std::optional<api::ApiClient> api_client() const;
     void rebuild_recent_repositories();
     void publish_active_repository(const LoadedRepoState* state);
@@ -561,6 +564,9 @@ private:
     terminal::TerminalView* terminal_ = nullptr; // child of the page
     bool refreshing_ = false;
     bool first_status_pending_ = false;
+    // The page opened on a repository: its branches are read once its first status is in, so
+    // the two reads do not share the machine while the changed files are awaited.
+    bool branches_after_first_status_ = false;
     bool branches_loading_ = false;
 
     HistoryTreeState history_tree_;

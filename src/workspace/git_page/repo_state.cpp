@@ -26,13 +26,15 @@ std::vector<std::string_view> components(std::string_view path) {
 } // namespace
 
 Result<LoadedRepoState> read_repository_state(const std::string& repo_path,
-                                              const HistoryRequest& history) {
+                                              const HistoryRequest& history,
+                                              const EntriesRead& entries_read) {
     auto entries = git::list_status_entries(repo_path);
     if (!entries) {
         if (auto problem = git::work_tree_problem(repo_path))
             return fail(std::move(*problem), REPOSITORY_UNAVAILABLE_KIND);
         return std::unexpected(std::move(entries).error());
     }
+    if (entries_read) entries_read(*entries);
     LoadedRepoState state;
     state.entries = std::move(*entries);
     if (auto head = git::head_branch_status(repo_path)) state.head = std::move(*head);

@@ -4,6 +4,7 @@
 // reads run on the pool, the helpers on the UI thread.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,9 +61,12 @@ inline constexpr std::uint64_t HISTORY_LIMIT = 200;
 inline constexpr const char* REPOSITORY_UNAVAILABLE_KIND = "repository_unavailable";
 
 // The reads of a reload or watch cycle. Fails only when the status or the unpushed-commits test
-// cannot be read; every other read degrades to absent or false.
+// cannot be read; every other read degrades to absent or false. `entries_read`, when given, gets
+// the changes on the pool as soon as they are read, before the slower reads that follow.
+using EntriesRead = std::function<void(const std::vector<git::StatusEntry>&)>;
 [[nodiscard]] Result<LoadedRepoState> read_repository_state(const std::string& repo_path,
-                                                            const HistoryRequest& history);
+                                                            const HistoryRequest& history,
+                                                            const EntriesRead& entries_read = {});
 
 bool same_labels(const git::HistoryRefLabels& a, const git::HistoryRefLabels& b);
 

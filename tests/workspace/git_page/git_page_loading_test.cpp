@@ -36,6 +36,9 @@ TEST_F(PageTest, TheMostRecentRepositoryIsLoadedWithItsBranchesAndPublished) {
     config::record_recent_repository(repo.root());
     page_ = std::make_unique<GitPage>(stores_, platform_, reporter());
     EXPECT_TRUE(page_->is_refreshing());
+    // The branches are read once the changes are in: no other read competes with the first.
+    EXPECT_TRUE(page_->first_status_pending());
+    EXPECT_FALSE(page_->branches_loading());
     settle();
     GitPage& page = *page_;
     EXPECT_FALSE(page.is_refreshing());
