@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "config_test_support.h"
 #include "editor/core/document.h"
 #include "framework/app_actions.h"
@@ -11,15 +14,17 @@
 #include "framework/fake_platform.h"
 #include "framework/keymap.h"
 #include "framework/stores.h"
+#include "git/runner.h"
 #include "kit/button.h"
 #include "kit/root.h"
 #include "kit/tab_bar.h"
 #include "kit/theme.h"
 #include "support/fake_backend.h"
 #include "workspace/config/config.h"
+#include "workspace/git_page/git_page.h"
 #include "workspace/navigation/auth_state.h"
-#include "workspace/services/stores.h"
 #include "workspace/root/workspace_view_widget.h"
+#include "workspace/services/stores.h"
 
 namespace nubex::workspace {
 namespace {
@@ -83,6 +88,46 @@ TEST_F(WorkspaceViewTest, WhileTheSignInStateIsUnknownOnlyTheLoadingViewShows) {
     EXPECT_FALSE(shown("workspace-loading"));
     EXPECT_EQ(view_->last_page_kind(), WorkspaceRoute::Git);
     EXPECT_TRUE(widget_->page_widget(WorkspaceView::Git)->hasFocus());
+}
+
+// The sign-in state comes from the credential store, which can be slow to answer: the changes
+// of the repository the Git page opens show as soon as they are read, and the account controls
+// follow when the store answers.
+TEST_F(WorkspaceViewTest, TheGitPagesChangesShowWithoutWaitingForTheSignInState) {
+    widget_.reset();
+    view_.reset();
+    const std::filesystem::path repo = root_ / "repo";
+    std::filesystem::create_directories(repo);
+    ASSERT_EQ(git::run_git(repo.string(), {"init", "-q"}).value().exit_code, 0);
+    std::ofstream(repo / "new.txt") << "text\n";
+    config::record_recent_repository(repo.string());
+    view_ = std::make_unique<WorkspaceView>(stores_, keymap_, api::ApiClient(), platform_);
+    widget_ = std::make_unique<WorkspaceViewWidget>(*view_);
+    widget_->resize(1200, 800);
+    widget_->show();
+    auto& git = static_cast<git_page::GitPage&>(view_->page(WorkspaceView::Git));
+    // Before the first status, with the sign-in state unknown: the loading view.
+    ASSERT_TRUE(git.first_status_pending());
+    EXPECT_TRUE(shown("workspace-loading"));
+
+    for (int i = 0; i < 500 && git.first_status_pending(); ++i) {
+        QTest::qWait(10);
+        settle();
+    }
+    ASSERT_FALSE(git.first_status_pending());
+    // The credential store has not answered yet.
+    auth_state::set_auth_state(stores_, auth_state::Unknown{});
+    settle();
+    EXPECT_FALSE(shown("workspace-loading"));
+    EXPECT_TRUE(shown("git-file-list"));
+    EXPECT_EQ(git.status_entries().size(), 1u);
+    EXPECT_FALSE(shown("workspace-global-sign-in"));
+    EXPECT_EQ(view_->last_page_kind(), WorkspaceRoute::Git);
+
+    auth_state::set_auth_state(stores_, auth_state::Unauthenticated{});
+    settle();
+    EXPECT_TRUE(shown("workspace-global-sign-in"));
+    EXPECT_TRUE(shown("git-file-list"));
 }
 
 TEST_F(WorkspaceViewTest, ActionsSwitchPagesAndTheTitleBarFollows) {

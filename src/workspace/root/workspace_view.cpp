@@ -166,9 +166,20 @@ Page& WorkspaceView::page_for_route(WorkspaceRoute route) const {
     return *pages_[About];
 }
 
-bool WorkspaceView::sync_route() {
-    if (std::holds_alternative<auth_state::Unknown>(auth_state::current_auth_state(stores_)))
+bool WorkspaceView::shows_loading_view() const {
+    if (!std::holds_alternative<auth_state::Unknown>(auth_state::current_auth_state(stores_)))
         return false;
+    // The sign-in state comes from the credential store, which can take a second to answer (a
+    // Secret Service over D-Bus on a busy machine); the changes do not wait for it, and the
+    // account controls follow when it answers.
+    const auto* git = qobject_cast<const git_page::GitPage*>(pages_[Git]);
+    const bool git_on_screen = navigation::page_kind_for_location(
+                                   navigation::current_location(stores_)) == WorkspaceRoute::Git;
+    return !(git_on_screen && git && git->selected_repository() && !git->first_status_pending());
+}
+
+bool WorkspaceView::sync_route() {
+    if (shows_loading_view()) return false;
     const std::string path = navigation::current_location(stores_);
     const WorkspaceRoute kind = navigation::page_kind_for_location(path);
     stores_.set(kind);
@@ -215,6 +226,7 @@ TitleBarState WorkspaceView::title_bar_state() const {
     s.show_file_search = offers_file_search(path);
     s.show_sign_in = std::holds_alternative<auth_state::Unauthenticated>(auth);
     s.show_account_menu = !std::holds_alternative<auth_state::Unknown>(auth);
+    s.show_loading_view = shows_loading_view();
     s.signed_in = signed_in != nullptr;
     if (signed_in) {
         const api::User& user = signed_in->user;

@@ -43,6 +43,8 @@ struct TitleBarState {
     bool show_file_search = false;
     bool show_sign_in = false;
     bool show_account_menu = false;
+    // The loading view in place of everything (see WorkspaceView::shows_loading_view).
+    bool show_loading_view = false;
     bool signed_in = false;
     std::string account_name;
     std::string account_email;
@@ -81,9 +83,12 @@ public:
 
     // Route bookkeeping of a render: writes `WorkspaceRoute`, reports the route to crash
     // reporting and, when the kind changed (or on the first call), records the page change and
-    // returns true so the view moves the focus to the new page. Does nothing while the
-    // sign-in state is unknown.
+    // returns true so the view moves the focus to the new page. Does nothing while the loading
+    // view shows.
     bool sync_route();
+    // While the sign-in state is unknown, the window shows a loading view; except that a Git
+    // page on screen with its repository's first changes read shows them at once.
+    bool shows_loading_view() const;
     std::optional<WorkspaceRoute> last_page_kind() const { return last_page_kind_; }
 
     TitleBarState title_bar_state() const;

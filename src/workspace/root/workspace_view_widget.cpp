@@ -11,6 +11,7 @@
 
 #include "framework/app_actions.h"
 #include "framework/dispatch.h"
+#include "framework/executor.h"
 #include "framework/platform.h"
 #include "framework/strings.h"
 #include "kit/button.h"
@@ -327,9 +328,17 @@ QWidget* WorkspaceViewWidget::routed_page_widget() {
 void WorkspaceViewWidget::sync() {
     const bool moved_page = view_.sync_route();
     const auto state = view_.title_bar_state();
-    const bool loading = !state.show_account_menu;
+    const bool loading = state.show_loading_view;
     content_->setCurrentWidget(loading ? loading_ : workspace_);
-    if (loading) return;
+    if (loading) {
+        // The page is built behind the loading view, once the window is up: what it waits for
+        // (the Git page's first changes) is then all that is left to draw when it comes.
+        if (!page_prepared_) {
+            page_prepared_ = true;
+            fw::executor().post(this, [this] { routed_page_widget(); });
+        }
+        return;
+    }
 
     fw::set_key_context(this, view_.key_context());
     // A side sheet opens below the title bar: its buttons (refresh, the pages) stay usable.

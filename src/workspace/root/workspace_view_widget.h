@@ -72,6 +72,7 @@ private:
     QWidget* account_ = nullptr;
     QString account_key_; // what the account button was last built from
     bool forwarding_ = false;
+    bool page_prepared_ = false; // the page behind the loading view is built or on its way
 };
 
 } // namespace nubex::workspace
