@@ -1,13 +1,13 @@
 // The status read: what changed between HEAD, the index and the work tree. Read-only: the
 // index is never written, so another git holding index.lock neither blocks nor breaks it.
 //
-// HEAD against the index skips the folders the index's cache-tree shows unchanged and pairs
-// exact renames; what needs more goes through libgit2's diff and the rename finder (every
-// identical pair, then similar ones while few files are left). The work tree
-// side is done here, as git does it: the index entries are compared with lstat data taken in
-// parallel, folder by folder relative to an open folder (no full path walks), contents are
-// hashed only where the stat data cannot decide, and untracked files come from the same
-// folder reads, with libgit2 answering the ignore rules.
+// HEAD against the index, compared meanwhile on a thread of its own, skips the folders the
+// index's cache-tree shows unchanged and pairs exact renames; what needs more goes through
+// libgit2's diff and the rename finder (every identical pair, then similar ones while few files are
+// left). The work tree side is done here, as git does it: the index entries are compared with lstat
+// data taken in parallel, folder by folder relative to an open folder (no full path walks),
+// contents are hashed only where the stat data cannot decide, and untracked files come from the
+// same folder reads, with libgit2 answering the ignore rules.
 
 #include "git/status.h"
 
@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <map>
 #include <set>
 #include <string_view>
@@ -276,17 +277,31 @@ bool submodule_modified(git_repository* repo, const std::string& abs_dir, const 
            (ignore == SubmoduleIgnore::None && content->untracked_content);
 }
 
-// `file` is the index as read here, or null when libgit2 reads it; `index` gives libgit2's.
-Status diff_head_to_index(git_repository* repo, const IndexFile* file, const std::function<Result<git_index*>()>& index,
-                          std::map<std::string, Change, std::less<>>& changes) {
-    TreePtr tree;
-    if (CommitPtr commit = head_commit_or_none(repo)) {
-        git_tree* raw = nullptr;
-        if (git_commit_tree(&raw, commit.get()) < 0) return git_fail(-1);
-        tree.reset(raw);
+using Changes = std::map<std::string, Change, std::less<>>;
+
+// libgit2's index of a repository, read when first asked for.
+class LazyIndex {
+public:
+    explicit LazyIndex(git_repository* repo) : repo_(repo) {}
+    Result<git_index*> get() {
+        if (!index_) {
+            auto loaded = repo_index(repo_);
+            if (!loaded) return std::unexpected(loaded.error());
+            index_ = std::move(*loaded);
+        }
+        return index_.get();
     }
+
+private:
+    git_repository* repo_;
+    IndexPtr index_;
+};
+
+// `file` is the index as read here, or null when libgit2 reads it; `index` gives libgit2's.
+Status diff_head_to_index(git_repository* repo, const IndexFile* file, LazyIndex& index,
+                          Changes& changes) {
     Result<std::optional<std::vector<StagedChange>>> staged = std::optional<std::vector<StagedChange>>();
-    if (file) staged = staged_changes(repo, *file, tree.get());
+    if (file) staged = staged_changes(repo, *file);
     if (!staged) return std::unexpected(staged.error());
     if (*staged) {
         for (auto& change : **staged) {
@@ -304,10 +319,16 @@ Status diff_head_to_index(git_repository* repo, const IndexFile* file, const std
         }
         return {};
     }
+    TreePtr tree;
+    if (CommitPtr commit = head_commit_or_none(repo)) {
+        git_tree* raw = nullptr;
+        if (git_commit_tree(&raw, commit.get()) < 0) return git_fail(-1);
+        tree.reset(raw);
+    }
     git_diff_options opts;
     git_diff_options_init(&opts, GIT_DIFF_OPTIONS_VERSION);
     opts.flags = GIT_DIFF_INCLUDE_TYPECHANGE;
-    auto libgit2_index = index();
+    auto libgit2_index = index.get();
     if (!libgit2_index) return std::unexpected(libgit2_index.error());
     git_diff* raw_diff = nullptr;
     const int rc = git_diff_tree_to_index(&raw_diff, repo, tree.get(), *libgit2_index, &opts);
@@ -456,15 +477,7 @@ Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_pat
     // The index as git reads it; libgit2's only where that reader leaves it to libgit2 (or a
     // staged rename needs content similarity).
     const std::optional<IndexFile> file = IndexFile::read(repo->get());
-    IndexPtr libgit2_index;
-    auto load_libgit2_index = [&]() -> Result<git_index*> {
-        if (!libgit2_index) {
-            auto loaded = repo_index(repo->get());
-            if (!loaded) return std::unexpected(loaded.error());
-            libgit2_index = std::move(*loaded);
-        }
-        return libgit2_index.get();
-    };
+    LazyIndex libgit2_index(repo->get());
     std::vector<const git_index_entry*> all_entries;
     std::string index_path;
     if (file) {
@@ -472,7 +485,7 @@ Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_pat
         for (const git_index_entry& e : file->entries()) all_entries.push_back(&e);
         index_path = file->path();
     } else {
-        auto loaded = load_libgit2_index();
+        auto loaded = libgit2_index.get();
         if (!loaded) return std::unexpected(loaded.error());
         const size_t count = git_index_entrycount(*loaded);
         all_entries.reserve(count);
@@ -481,9 +494,21 @@ Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_pat
     }
     const StatOptions options = read_options(repo->get(), index_path);
 
-    std::map<std::string, Change, std::less<>> changes;
-    if (auto staged = diff_head_to_index(repo->get(), file ? &*file : nullptr, load_libgit2_index, changes); !staged)
-        return std::unexpected(staged.error());
+    // HEAD against the index reads trees from the packs while the work tree is read: with the
+    // index read here it runs on a thread of its own, through a repository handle of its own
+    // (libgit2 shares no object between threads), and its changes join the others at the end.
+    Changes changes, staged;
+    std::future<Status> staged_read;
+    if (file) {
+        staged_read = std::async(std::launch::async, [&repo_path_text, &file, &staged]() -> Status {
+            auto own = open_repository(repo_path_text);
+            if (!own) return std::unexpected(own.error());
+            LazyIndex own_index(own->get());
+            return diff_head_to_index(own->get(), &*file, own_index, staged);
+        });
+    } else if (auto read = diff_head_to_index(repo->get(), nullptr, libgit2_index, staged); !read) {
+        return std::unexpected(read.error());
+    }
 
     // The index, folder by folder. Conflicted paths are reported as such and not compared.
     std::unordered_map<std::string_view, std::size_t> folder_of;
@@ -586,6 +611,16 @@ Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_pat
         candidates.clear();
         for (auto& list : listed)
             for (auto& item : list) candidates.push_back(std::move(item));
+    }
+
+    if (staged_read.valid())
+        if (auto read = staged_read.get(); !read) return std::unexpected(read.error());
+    for (auto& [path, c] : staged) {
+        Change& merged = changes[path];
+        // A conflicted path is reported as a conflict and nothing else.
+        if (merged.flags & CONFLICTED) continue;
+        merged.flags |= c.flags;
+        if (c.index_old_path) merged.index_old_path = std::move(c.index_old_path);
     }
 
     find_work_tree_renames(repo->get(), root, changes, deleted_ids);

@@ -78,6 +78,26 @@ public:
         for (const git_index_entry* e : entries_) added_.push_back({e->path, e->id, e->mode});
     }
 
+    // The tree of HEAD's commit, none without a commit. The commit comes from the packs when they
+    // hold it: libgit2 would map a pack and its index for that one object.
+    std::optional<git_oid> head_tree() {
+        git_oid commit;
+        if (git_reference_name_to_id(&commit, repo_, "HEAD") == 0) {
+            constexpr std::string_view TREE = "tree ";
+            git_oid tree;
+            if (auto raw = packs_.read_commit(commit);
+                raw && raw->size() > TREE.size() + GIT_OID_HEXSZ &&
+                std::string_view(*raw).starts_with(TREE) &&
+                (*raw)[TREE.size() + GIT_OID_HEXSZ] == '\n' &&
+                git_oid_fromstrn(&tree, raw->data() + TREE.size(), GIT_OID_HEXSZ) == 0)
+                return tree;
+        }
+        git_error_clear();
+        CommitPtr head = head_commit_or_none(repo_);
+        if (!head) return std::nullopt;
+        return *git_commit_tree_id(head.get());
+    }
+
     std::vector<Side> added_, deleted_;
     std::vector<std::string> modified_, type_changed_;
 
@@ -145,8 +165,8 @@ bool oid_less(const git_oid& a, const git_oid& b) { return git_oid_cmp(&a, &b) <
 
 } // namespace
 
-Result<std::optional<std::vector<StagedChange>>> staged_changes(git_repository* repo, const IndexFile& index,
-                                                                git_tree* head_tree) {
+Result<std::optional<std::vector<StagedChange>>> staged_changes(git_repository* repo,
+                                                                const IndexFile& index) {
     using Out = std::optional<std::vector<StagedChange>>;
     std::vector<const git_index_entry*> entries;
     entries.reserve(index.entries().size());
@@ -158,8 +178,8 @@ Result<std::optional<std::vector<StagedChange>>> staged_changes(git_repository* 
     }
 
     TreeIndexDiff diff(repo, entries, index.cache_tree());
-    if (head_tree) {
-        if (auto ok = diff.compare(*git_tree_id(head_tree), "", 0, entries.size()); !ok)
+    if (const auto head_tree = diff.head_tree()) {
+        if (auto ok = diff.compare(*head_tree, "", 0, entries.size()); !ok)
             return std::unexpected(ok.error());
     } else {
         diff.add_all();

@@ -22,11 +22,11 @@ struct StagedChange {
     std::optional<std::string> old_path; // for a rename
 };
 
-// The changes from `head_tree` (null when HEAD has no commit) to the entries of `index`, or none
-// where this comparison would not give libgit2's answer and the caller should ask libgit2:
-// conflicts, intent-to-add entries, and added and deleted files that only content similarity
-// could pair.
-[[nodiscard]] Result<std::optional<std::vector<StagedChange>>> staged_changes(git_repository* repo, const IndexFile& index,
-                                                                              git_tree* head_tree);
+// The changes from the tree of HEAD's commit (nothing when HEAD has no commit) to the entries of
+// `index`, or none where this comparison would not give libgit2's answer and the caller should
+// ask libgit2: conflicts, intent-to-add entries, and added and deleted files that only content
+// similarity could pair.
+[[nodiscard]] Result<std::optional<std::vector<StagedChange>>>
+staged_changes(git_repository* repo, const IndexFile& index);
 
 } // namespace nubex::git::detail
