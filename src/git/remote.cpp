@@ -182,8 +182,13 @@ Status delete_remote_branch(const std::string& repo_path, const std::string& rem
     args.insert(args.end(), {"--end-of-options", remote, ":refs/heads/" + branch});
     auto out = run_git(repo_path, args, {}, control, REMOTE_IDLE_TIMEOUT);
     if (!out) return std::unexpected(run_failure(out.error(), "delete remote branch " + remote + "/" + branch));
-    if (out->exit_code != 0)
+    if (out->exit_code != 0) {
+        // git's "(stale info)": the remote's branch is not the tip the user agreed to lose.
+        if (expected_tip && combined_output(*out).find("(stale info)") != std::string::npos)
+            return fail(remote + "/" + branch + " has commits on " + remote +
+                        " that were not fetched yet; it was not deleted. Fetch to see them.");
         return std::unexpected(Error(push_failure_text(*out)).context("delete remote branch " + remote + "/" + branch));
+    }
     // git drops the remote-tracking ref only through the remote's fetch refspec; without one
     // the ref would stay behind.
     auto repo = open_repository(repo_path);

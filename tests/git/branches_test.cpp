@@ -274,6 +274,8 @@ TEST(DeleteBranch, WithTheTipTheUserSawLeavesABranchThatMovedSinceAlone) {
 
     auto refused = delete_branch(repo.root(), {"origin/feature", true}, {}, seen);
     ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message(),
+              "origin/feature has commits on origin that were not fetched yet; it was not deleted. Fetch to see them.");
     EXPECT_EQ(run_git(remote_dir.str(), {"rev-parse", "feature"})->stdout_bytes.substr(0, 40), theirs);
 
     // A local branch that moved after the question stays as well.

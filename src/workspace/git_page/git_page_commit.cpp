@@ -69,6 +69,11 @@ void GitPage::commit() {
     if (!selected_repository_ || committing()) return;
     const std::string message = commit_message_;
     if (utf8::trim_whitespace(message).empty() || status_entries_.empty()) return;
+    // Staging everything would take a conflicted file with its markers as resolved: the commit
+    // area says to resolve the conflicts first, whichever way the commit was asked for.
+    if (std::any_of(status_entries_.begin(), status_entries_.end(),
+                    [](const git::StatusEntry& e) { return e.kind == git::ChangeKind::Conflicted; }))
+        return;
     const bool stage_all_needed = !has_staged_changes_;
     OperationSpec spec;
     spec.op = Operation::Commit;

@@ -146,6 +146,26 @@ TEST_F(PageTest, AbortingAMergeAsksFirstAndKeepsChangesMadeBefore) {
     EXPECT_EQ(repo.read("notes.txt"), "edited before the merge\n");
 }
 
+TEST_F(PageTest, ACommitDuringAConflictedMergeStagesNoMarkers) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    diverge_on_f(repo, true);
+    repo.write("notes.txt", "unstaged\n");
+    GitPage& page = make_page(repo.root());
+    ASSERT_TRUE(page.merge_in_progress());
+    const std::string head = repo.head();
+
+    // Enter in the message box reaches the commit however the button looks.
+    page.set_commit_message("Merge other");
+    page.commit();
+    EXPECT_FALSE(page.committing());
+    settle();
+    EXPECT_EQ(repo.head(), head);
+    EXPECT_EQ(repo.git({"diff", "--name-only", "--diff-filter=U"}), "f.txt");
+    EXPECT_EQ(recorded_.breadcrumb("Commit started"), nullptr);
+}
+
 TEST_F(PageTest, ContinuingARebaseWithConflictsLeftSaysSo) {
     TestRepo repo;
     repo.write("f.txt", "base\n");
