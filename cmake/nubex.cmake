@@ -36,9 +36,11 @@ endfunction()
 #   nubex_add_tests(git SOURCES a_test.cpp b_test.cpp LIBS nubex_git [QT] [ENV "K=V"])
 # Builds one test binary per module and registers its tests with CTest. QT tests run on the
 # offscreen platform unless QT_QPA_PLATFORM says otherwise, so they need no display. ENV takes
-# one variable: the discovery script flattens a list of them.
+# one variable: the discovery script flattens a list of them. SIGNAL_TESTS takes a gtest filter
+# ("Suite.TestA:Suite.TestB") of the tests that let a program die of a real signal on purpose;
+# they carry the CTest label `signals`, which a sanitizer run leaves out (scripts/test --sanitize).
 function(nubex_add_tests module)
-    cmake_parse_arguments(T "QT" "" "SOURCES;LIBS;ENV" ${ARGN})
+    cmake_parse_arguments(T "QT" "SIGNAL_TESTS" "SOURCES;LIBS;ENV" ${ARGN})
     string(REPLACE "/" "_" name "${module}")
     set(target nubex_${name}_tests)
     add_executable(${target} ${T_SOURCES})
@@ -50,8 +52,25 @@ function(nubex_add_tests module)
         # One QApplication for the whole binary.
         target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests/common/qt_application.cpp")
     endif()
+    # An empty ENVIRONMENT value would vanish from the flattened list and take the next
+    # property name as its value. The timeout is ctest's own default: the large pack tests
+    # take minutes on a busy machine, and several times that under the sanitizers.
+    set(properties TIMEOUT 1500)
+    if(env)
+        list(APPEND properties ENVIRONMENT "${env}")
+    endif()
+    set(filter "")
+    if(T_SIGNAL_TESTS)
+        gtest_discover_tests(${target}
+            DISCOVERY_MODE PRE_TEST
+            DISCOVERY_TIMEOUT 60
+            TEST_FILTER "${T_SIGNAL_TESTS}"
+            PROPERTIES ${properties} LABELS signals)
+        set(filter "-${T_SIGNAL_TESTS}")
+    endif()
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+        TEST_FILTER "${filter}"
+        PROPERTIES ${properties})
 endfunction()
