@@ -58,7 +58,8 @@ std::string issue_user_display_name(const std::optional<api::GithubIssueUser>& u
 std::string issue_search_text(const api::GithubIssue& issue);
 std::string pull_request_search_text(const api::GithubPullRequest& pull_request);
 
-// `lower_query` is the trimmed query after Unicode lower-casing; an empty one matches all.
+// `lower_query` is the trimmed query after Unicode lower-casing; an empty one matches all. A
+// query of "#" and digits also matches the row of exactly that number, the way it is written.
 bool search_text_matches(std::string_view search_text, std::string_view lower_query);
 bool issue_matches_query(const api::GithubIssue& issue, std::string_view query);
 bool pull_request_matches_query(const api::GithubPullRequest& pull_request,

@@ -70,7 +70,8 @@ TEST(ListRules, SearchLowerCasesByUnicodeAndLooksInEachFieldApart) {
     };
     const Case cases[] = {
         {"", true},          {"   ", true},        {"  écran ", true},   {"σοφος", true},
-        {"σοφοσ", false},    {"42", true},         {"#142", false},      {"#7", true},
+        {"σοφοσ", false},    {"42", true},         {"#142", true},       {"#7", true},
+        {"#14", false},      {"#42", false},       {"# 142", false},
         {"octocat", true},   {"mona", true},       {"lisa octo", false}, {"noir σ", true},
         {"142bug", false},
     };
@@ -84,8 +85,8 @@ TEST(ListRules, SearchLowerCasesByUnicodeAndLooksInEachFieldApart) {
     pr.number = 42;
     pr.author.login = "renovate[bot]";
     pr.labels = {{"dependencies", std::string("0366d6")}};
-    const Case pr_cases[] = {{"renovate", true}, {"[bot]", false}, {"42", true},
-                             {"DEPEND", true},   {"0366d6", false}};
+    const Case pr_cases[] = {{"renovate", true}, {"[bot]", false}, {"42", true}, {"#42", true},
+                             {"#4", false},      {"DEPEND", true},  {"0366d6", false}};
     for (const auto& c : pr_cases) {
         SCOPED_TRACE(c.query);
         EXPECT_EQ(pull_request_matches_query(pr, c.query), c.match);
