@@ -1,5 +1,7 @@
 #include "workspace/github_page/notification_list.h"
 
+#include <QLabel>
+
 #include <chrono>
 
 #include <QMouseEvent>
@@ -85,6 +87,12 @@ void GithubNotificationListDelegate::apply_query(std::string query) {
     groups_.derive(
         items_, !query_.empty(), [](const NotificationRef& n) { return n->repository.full_name; },
         [&](const NotificationRef& n) { return notification_matches_query(*n, lower_query); });
+    if (empty_label_) empty_label_->setText(empty_text());
+}
+
+QString GithubNotificationListDelegate::empty_text() const {
+    return !query_.empty() && !items_.empty() ? QStringLiteral("No notifications match the search")
+                                              : QStringLiteral("No notifications");
 }
 
 bool GithubNotificationListDelegate::mark_read(const std::string& id) {
@@ -220,8 +228,9 @@ QString GithubNotificationListDelegate::item_tooltip(int index, const QRect& rec
 }
 
 QWidget* GithubNotificationListDelegate::render_empty(QWidget* parent) const {
-    return render_home_list_empty(parent, QStringLiteral("icons/inbox.svg"),
-                                  QStringLiteral("No notifications"));
+    QWidget* box = render_home_list_empty(parent, QStringLiteral("icons/inbox.svg"), empty_text());
+    empty_label_ = box->findChild<QLabel*>(QStringLiteral("github-home-list-empty-text"));
+    return box;
 }
 
 QWidget* GithubNotificationListDelegate::render_loading(QWidget* parent) const {

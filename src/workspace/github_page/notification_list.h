@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -10,6 +12,8 @@
 #include "ui/variable_list.h"
 #include "workspace/github_page/home_types.h"
 #include "workspace/github_page/repository_groups.h"
+
+class QLabel;
 
 namespace nubex::workspace::github_page {
 
@@ -77,6 +81,9 @@ public:
     void hover_changed(std::optional<int> index) override { hovered_ = index; }
     QWidget* render_empty(QWidget* parent) const override;
     QWidget* render_loading(QWidget* parent) const override;
+    // What the list says without rows: that nothing matches the search when there are
+    // notifications, else that there are none.
+    QString empty_text() const;
 
 private:
     const NotificationRef* notification_at(int index) const;
@@ -88,6 +95,8 @@ private:
     std::vector<NotificationRef> items_;
     RepositoryGroups<NotificationRef> groups_;
     bool loading_ = false;
+    // The label of the body `render_empty` made; the list keeps that body.
+    mutable QPointer<QLabel> empty_label_;
 };
 
 } // namespace nubex::workspace::github_page

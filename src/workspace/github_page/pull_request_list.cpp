@@ -95,6 +95,7 @@ QWidget* render_home_list_empty(QWidget* parent, const QString& icon_path, const
     icon->set_color(theme.colors().muted_foreground);
     column->addWidget(icon, 0, Qt::AlignHCenter);
     auto* label = new kit::Label(text, box);
+    label->setObjectName(QStringLiteral("github-home-list-empty-text"));
     label->set_color(theme.colors().muted_foreground);
     label->setAlignment(Qt::AlignCenter);
     column->addWidget(label, 0, Qt::AlignHCenter);

@@ -1,6 +1,8 @@
 // The three lists of the home page as their delegates derive them: grouping, collapsing,
 // searching, row heights, read markings and pins.
 
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
@@ -154,6 +156,24 @@ TEST(NotificationList, GroupsSearchesAndCollapsesLikeThePullRequestList) {
     d.confirm(false);
     d.apply_query("");
     EXPECT_EQ(shown(d), (std::vector<std::string>{"acme/web", "1", "3", "Acme/Web", "2"}));
+}
+
+TEST(NotificationList, ASearchWithoutMatchesSaysSoAndAnEmptyInboxSaysItIsEmpty) {
+    GithubNotificationListDelegate d;
+    QWidget parent;
+    QWidget* body = d.render_empty(&parent);
+    auto* text = body->findChild<QLabel*>(QStringLiteral("github-home-list-empty-text"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), QStringLiteral("No notifications"));
+    std::vector<NotificationRef> many;
+    for (int i = 0; i < 1000; ++i) many.push_back(note(std::to_string(i), "acme/web", "Build " + std::to_string(i)));
+    d.set_items(std::move(many));
+    d.apply_query("no such thing");
+    EXPECT_EQ(d.items_count(), 0);
+    EXPECT_EQ(text->text(), QStringLiteral("No notifications match the search"));
+    d.apply_query("");
+    d.set_items({});
+    EXPECT_EQ(text->text(), QStringLiteral("No notifications"));
 }
 
 TEST(NotificationList, ReadMarkingAndRemovalActOnEveryNotificationWithTheId) {
