@@ -1,5 +1,6 @@
 #include "markdown/layouter.h"
 
+#include "core/utf8.h"
 #include "markdown/core/alerts.h"
 #include "markdown/core/inline_images.h"
 
@@ -143,6 +144,11 @@ TextPiece Layouter::text(const Inlines& inlines, const TextStyle& style, qreal w
         env_.options->link_base_url ? env_.options->link_base_url : env_.options->base_url;
     for (StyleRun& run : flat.runs) {
         if (!run.link) continue;
+        // A link to a heading of this document stays a fragment: the view scrolls to it.
+        if (is_fragment_link(*run.link)) {
+            run.link = std::string(utf8::trim_whitespace(*run.link));
+            continue;
+        }
         run.link = resolve_link_url(*run.link, base);
         if (!is_live_link(*run.link, env_.options->local_link_root)) run.link.reset();
     }

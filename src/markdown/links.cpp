@@ -36,6 +36,11 @@ std::string resolve_link_url(std::string_view target, const std::optional<std::s
     return joined(*base_url, trimmed);
 }
 
+bool is_fragment_link(std::string_view target) {
+    const std::string_view trimmed = utf8::trim_whitespace(target);
+    return trimmed.size() > 1 && trimmed.front() == '#';
+}
+
 bool is_live_link(std::string_view url) {
     return fw::is_openable_url(url);
 }

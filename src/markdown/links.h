@@ -23,6 +23,10 @@ using LinkHandler = std::function<bool(const std::string& url)>;
 // fragment-only target against no base stays as written).
 std::string resolve_link_url(std::string_view target, const std::optional<std::string>& base);
 
+// "#usage": a link to a heading of the same document, which the view follows itself (it never
+// reaches the page's handler or a browser).
+bool is_fragment_link(std::string_view target);
+
 // True when a click on the target can do something: the program's own routes and web and mail
 // links (http, https, mailto). Any other target (javascript:, file:, a custom scheme, a
 // relative path without a base) is drawn as plain text.

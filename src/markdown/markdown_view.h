@@ -67,6 +67,12 @@ class MarkdownView final : public QWidget {
     // Lays the whole body out at `width` and answers its height: what the view takes at that
     // width, with no estimated block in it. A view then given that width keeps this layout.
     int laid_out_height(int width);
+    // Brings the heading whose anchor is `fragment` (without "#", percent-encoded or not) to the
+    // top of the scroll area the view is in; the n-th repeat of a heading's anchor is "anchor-n".
+    // False when no heading has it.
+    bool scroll_to_anchor(std::string_view fragment);
+    // The top of that heading in the view's coordinates, laying out what lies above it.
+    std::optional<int> anchor_top(std::string_view fragment);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -74,6 +80,9 @@ class MarkdownView final : public QWidget {
     QSize minimumSizeHint() const override;
 
   Q_SIGNALS:
+    // A link to a heading was followed but the view is in no scroll area it knows: its owner
+    // scrolls so that `y` (the view's coordinates) shows at the top.
+    void anchor_requested(int y);
     // The body's height changed after it was laid out (a picture arrived, a section opened or
     // closed, the width changed); sent on the next turn of the event loop.
     void height_changed();
@@ -97,6 +106,8 @@ class MarkdownView final : public QWidget {
     void check_width();
     // Lays out the blocks that touch [top, bottom) and moves the ones below.
     void ensure_laid_out(qreal top, qreal bottom);
+    // A click on a link: a fragment scrolls to its heading, anything else goes to the handler.
+    void follow_link(const std::string& target);
     void ensure_block(std::size_t index);
     void lay_out_block(std::size_t index, const LayoutEnv& env);
     void invalidate_block(std::size_t index);

@@ -1,16 +1,23 @@
 #include "markdown/markdown_view_parts.h"
 
+#include "core/text_case.h"
+#include "core/utf8.h"
 #include "framework/platform.h"
 #include "framework/strings.h"
 #include "image_store.h"
 
 #include <QMouseEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextLayout>
+#include <QUrl>
 #include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace nubex::markdown {
 namespace {
@@ -260,8 +267,7 @@ void MarkdownView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     case Hit::Kind::LinkArea:
-        activate_link(layout.link_areas[found->index].target, options_.on_link_click,
-                      options_.platform);
+        follow_link(layout.link_areas[found->index].target);
         return;
     case Hit::Kind::Picture:
         if (layout.pictures[found->index].target)
@@ -332,12 +338,65 @@ void MarkdownView::mouseReleaseEvent(QMouseEvent* event) {
             found->index != head.piece)
             return;
         const TextPiece& piece = blocks_[found->block].layout->texts[found->index];
-        if (const LinkSpan* link = link_at(piece, found->offset))
-            activate_link(link->target, options_.on_link_click, options_.platform);
+        if (const LinkSpan* link = link_at(piece, found->offset)) follow_link(link->target);
         return;
     }
     const std::string text = selected_text();
     if (!text.empty() && options_.platform) options_.platform->write_to_clipboard(text);
+}
+
+void MarkdownView::follow_link(const std::string& target) {
+    // A heading of this document: the view scrolls to it; nothing is opened.
+    if (is_fragment_link(target)) {
+        const std::string_view trimmed = utf8::trim_whitespace(target);
+        (void)scroll_to_anchor(trimmed.substr(1));
+        return;
+    }
+    activate_link(target, options_.on_link_click, options_.platform);
+}
+
+std::optional<int> MarkdownView::anchor_top(std::string_view fragment) {
+    const QString decoded = QUrl::fromPercentEncoding(QByteArray(fragment.data(), static_cast<qsizetype>(fragment.size())));
+    const std::string wanted = text_case::to_lower(fw::to_std(decoded));
+    std::unordered_map<std::string, int> seen;
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+        const MarkdownBlock* block = blocks_[i].block;
+        const auto* heading = block ? block->get<MarkdownBlock::Heading>() : nullptr;
+        if (!heading) continue;
+        std::string slug = heading_slug(inlines_plain_text(heading->inlines));
+        const int repeat = seen[slug]++;
+        if (repeat > 0) slug += "-" + std::to_string(repeat);
+        if (slug != wanted) continue;
+        // Blocks above are laid out first: their real heights move this one.
+        for (int pass = 0; pass < 8; ++pass) {
+            const qreal y = blocks_[i].y;
+            ensure_laid_out(0, y + 1);
+            if (blocks_[i].y == y) break;
+        }
+        return static_cast<int>(std::floor(blocks_[i].y));
+    }
+    return std::nullopt;
+}
+
+bool MarkdownView::scroll_to_anchor(std::string_view fragment) {
+    const auto y = anchor_top(fragment);
+    if (!y) return false;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(w);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(this)) continue;
+        // The area takes the view's new height once the layout requests posted now are handled.
+        updateGeometry();
+        QMetaObject::invokeMethod(
+            area,
+            [area = QPointer<QScrollArea>(area), view = QPointer<MarkdownView>(this), top = *y] {
+                if (!area || !view || !area->widget()) return;
+                area->verticalScrollBar()->setValue(view->mapTo(area->widget(), QPoint(0, top)).y());
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+    Q_EMIT anchor_requested(*y);
+    return true;
 }
 
 void MarkdownView::wheelEvent(QWheelEvent* event) {

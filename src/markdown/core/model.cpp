@@ -1,5 +1,9 @@
 #include "markdown/core/model.h"
 
+#include <cctype>
+
+#include "core/text_case.h"
+
 #include <utility>
 
 namespace nubex::markdown {
@@ -18,6 +22,18 @@ bool MarkdownListItem::operator==(const MarkdownListItem& other) const {
 
 bool MarkdownDetails::operator==(const MarkdownDetails& other) const {
     return open == other.open && summary == other.summary && blocks == other.blocks;
+}
+
+std::string heading_slug(std::string_view text) {
+    const std::string lower = text_case::to_lower(text);
+    std::string out;
+    out.reserve(lower.size());
+    for (const char c : lower) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 || std::isalnum(byte) || c == '-' || c == '_') out += c; // letters of any script stay
+        else if (c == ' ') out += '-';
+    }
+    return out;
 }
 
 std::string inlines_plain_text(const Inlines& inlines) {

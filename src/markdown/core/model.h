@@ -217,6 +217,10 @@ using ParsedMarkdown = std::shared_ptr<const Blocks>;
 // children; a soft break is one space, a hard break one line feed.
 std::string inlines_plain_text(const Inlines& inlines);
 
+// The anchor of a heading with this plain text, as links to it are written ("#getting-started"):
+// lower-cased, spaces to hyphens, punctuation dropped (hyphens and underscores stay).
+std::string heading_slug(std::string_view text);
+
 // Appends `inlines` to `out`, joining a Text run onto a directly preceding Text run.
 void merge_adjacent_text(Inlines& out, Inlines inlines);
 // Merges neighbouring Text runs of `inlines` in place (not inside children).

@@ -15,6 +15,7 @@
 #include "framework/stores.h"
 #include "ui/github_url.h"
 #include "markdown/code_block.h"
+#include "markdown/core/parse_cache.h"
 #include "workspace/github_repo_page/issue_sheet.h"
 #include "workspace/github_repo_page/repo_page_lists.h"
 #include "workspace/navigation/navigation.h"
@@ -296,6 +297,7 @@ void GithubRepoPage::reset_readme() {
     ++readme_generation_;
     readme_loading_ = false;
     readme_content_.reset();
+    readme_parsed_.reset();
     readme_path_.reset();
     readme_ref_.reset();
     readme_error_.reset();
@@ -314,8 +316,13 @@ void GithubRepoPage::load_readme() {
     const std::uint64_t generation = ++readme_generation_;
     const std::string owner = owner_;
     const std::string repo = repo_;
-    readme_task_ = fw::spawn_blocking([api = api_client_, owner, repo, ref = *ref] {
-                       return api.get_repository_readme(owner, repo, ref);
+    readme_task_ = fw::spawn_blocking([api = api_client_, owner, repo, ref = *ref]() -> ReadmeResult {
+                       auto readme = api.get_repository_readme(owner, repo, ref);
+                       if (!readme) return std::unexpected(std::move(readme).error());
+                       LoadedReadme loaded{std::move(*readme), nullptr};
+                       if (loaded.readme && loaded.readme->content)
+                           loaded.parsed = markdown::parse_markdown_shared(*loaded.readme->content);
+                       return loaded;
                    }).then(this, [this, owner, repo, ref = *ref, generation](ReadmeResult result) {
         apply_readme(owner, repo, ref, generation, std::move(result));
     });
@@ -329,12 +336,14 @@ void GithubRepoPage::apply_readme(const std::string& owner, const std::string& r
     readme_loading_ = false;
     if (!result) {
         readme_content_.reset();
+        readme_parsed_.reset();
         readme_path_.reset();
         readme_ref_.reset();
         readme_error_ = failure_text("load the README", result.error());
     } else {
-        readme_content_ = *result ? (*result)->content : std::nullopt;
-        readme_path_ = *result ? (*result)->path : std::nullopt;
+        readme_content_ = result->readme ? result->readme->content : std::nullopt;
+        readme_path_ = result->readme ? result->readme->path : std::nullopt;
+        readme_parsed_ = readme_content_ ? std::move(result->parsed) : nullptr;
         readme_ref_ = ref;
         readme_error_.reset();
     }

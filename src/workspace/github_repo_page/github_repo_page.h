@@ -15,6 +15,7 @@
 #include "api/client.h"
 #include "api/records/repositories.h"
 #include "framework/task.h"
+#include "markdown/core/model.h"
 #include "markdown/viewer_state.h"
 #include "ui/command_palette.h"
 #include "ui/file_search.h"
@@ -178,6 +179,8 @@ public:
     const std::optional<FailureText>& branches_error() const { return branches_error_; }
 
     const std::optional<std::string>& readme_content() const { return readme_content_; }
+    // `readme_content` parsed on the pool; what the README view shows.
+    const markdown::ParsedMarkdown& readme_parsed() const { return readme_parsed_; }
     const std::optional<std::string>& readme_path() const { return readme_path_; }
     const std::optional<std::string>& readme_ref() const { return readme_ref_; }
     const std::optional<FailureText>& readme_error() const { return readme_error_; }
@@ -237,7 +240,12 @@ Q_SIGNALS:
 private:
     using DetailsResult = Result<api::GithubRepositoryDetails>;
     using BranchesResult = Result<std::vector<api::GithubRepositoryBranch>>;
-    using ReadmeResult = Result<std::optional<api::GithubRepositoryReadme>>;
+    // The README with its Markdown parsed in the job that fetched it, off the UI thread.
+    struct LoadedReadme {
+        std::optional<api::GithubRepositoryReadme> readme;
+        markdown::ParsedMarkdown parsed;
+    };
+    using ReadmeResult = Result<LoadedReadme>;
     using StarResult = Result<api::GithubStarResult>;
     // The tree is built in the job that fetched it, off the UI thread.
     using TreeResult = Result<std::shared_ptr<const RepoFileTree>>;
@@ -316,6 +324,7 @@ private:
 
     // README.
     std::optional<std::string> readme_content_;
+    markdown::ParsedMarkdown readme_parsed_;
     std::optional<std::string> readme_path_;
     std::optional<std::string> readme_ref_;
     std::optional<FailureText> readme_error_;

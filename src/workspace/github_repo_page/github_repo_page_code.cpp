@@ -243,9 +243,17 @@ void GithubRepoPage::load_file(std::optional<std::string> path) {
     const std::string owner = owner_;
     const std::string repo = repo_;
     if (selected_branch_) {
+        // Stamped with the file, the branch and the code view it was asked for: a reply that
+        // comes after any of them changed is dropped.
         file_commit_task_ = fw::spawn_blocking([api = api_client_, owner, repo, file = *path, ref = *selected_branch_] {
                                 return api.get_file_last_commit(owner, repo, file, ref);
-                            }).then(this, [this](CommitResult result) { apply_file_commit(std::move(result)); });
+                            }).then(this, [this, owner, repo, file = *path, ref = *selected_branch_,
+                                           generation = code_view_generation_](CommitResult result) {
+            if (!is_same_repository(owner, repo) || generation != code_view_generation_ ||
+                selected_file_path_ != file || selected_branch_ != ref)
+                return;
+            apply_file_commit(std::move(result));
+        });
     }
     if (code_editor_->file_path() != std::string(EDITOR_PLACEHOLDER_FOLDER) + *path) replace_code_editor(*path);
     select_tree_row(*path);

@@ -16,19 +16,6 @@
 
 namespace nubex::workspace::github_repo_page {
 
-namespace {
-
-// "#usage" as the viewer resolved it: the README's own folder with a fragment. An anchor is no
-// file of the repository.
-bool is_readme_anchor(std::string_view url, std::string_view root) {
-    const auto hash = url.find('#');
-    if (hash == std::string_view::npos || !url.starts_with(root)) return false;
-    return !repository_path_in(url.substr(0, hash), root).has_value() ||
-           url.substr(hash - 1, 1) == "/";
-}
-
-} // namespace
-
 std::vector<ui::PaletteCommand> GithubRepoPage::palette_commands() const {
     return ui::command_palette::navigation_commands(ui::PalettePageKind::GithubRepo,
                                                     auth_state::is_signed_in(stores_));
@@ -83,9 +70,14 @@ bool GithubRepoPage::open_url_or_path(const std::string& link, bool control_held
             std::string_view rest = text;
             while (rest.starts_with('/')) rest.remove_prefix(1);
             path = repository_path_in(root + folder + std::string(rest), root);
-        } else if (!is_readme_anchor(text, root)) {
-            // The viewer resolved it against the README's raw-file folder already.
-            path = repository_path_in(text, root);
+        } else if (text.starts_with(root)) {
+            // The viewer resolved it against the document's raw-file folder already. An address
+            // of this repository's raw files is never a page for the browser: what is no file of
+            // the repository (an anchor in a folder, a climb above the root) does nothing.
+            const std::size_t hash = text.find('#');
+            const bool folder_anchor = hash != std::string_view::npos && text.substr(0, hash).ends_with('/');
+            if (!folder_anchor) path = repository_path_in(text, root);
+            if (!path) return true;
         }
     }
     if (path) {
@@ -109,6 +101,8 @@ bool GithubRepoPage::open_url_or_path(const std::string& link, bool control_held
         return true;
     }
 
+    // A raw-file address is a file's bytes, not a page: the browser never gets one.
+    if (text.starts_with(RAW_FILE_BASE_URL)) return true;
     const auto target = ui::parse_github_url(link);
     if (!target) return false;
     if (const auto* repository = std::get_if<ui::GithubRepoTarget>(&*target))

@@ -283,9 +283,9 @@ void RepoFileViewWidget::sync_preview() {
     const auto& editor = page_.code_editor();
     if (editor.text_revision() == markdown_revision_) return;
     markdown_revision_ = editor.text_revision();
-    markdown_->set_options(page_.platform() ? page_markdown_options(page_.stores(), *page_.platform(),
-                                                                    std::make_pair(page_.owner(), page_.repo()))
-                                            : markdown::MarkdownViewOptions{});
+    // The same links and pictures as the Readme tab, relative to the shown file's folder.
+    markdown_->set_options(repository_markdown_options(
+        page_, readme_base_url(page_.owner(), page_.repo(), page_.current_ref(), page_.selected_file_path())));
     markdown_->set_markdown(editor.text().to_string());
 }
 

@@ -1,6 +1,8 @@
 #include "workspace/github_repo_page/repo_page_parts.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -8,6 +10,8 @@
 #include "kit/label.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
+#include "workspace/github_repo_page/github_repo_page.h"
+#include "workspace/services/markdown_options.h"
 
 namespace nubex::workspace::github_repo_page {
 
@@ -26,6 +30,19 @@ void paint_with_theme(QWidget* widget, kit::Hsla kit::ThemeColors::*background,
         if (bottom_border) css += QStringLiteral("border-bottom: 1px solid ") + (colors.*bottom_border).css() + QStringLiteral("; ");
         widget->setStyleSheet(QStringLiteral("#") + widget->objectName() + QStringLiteral(" { ") + css + QStringLiteral("}"));
     });
+}
+
+markdown::MarkdownViewOptions repository_markdown_options(GithubRepoPage& page, std::optional<std::string> base_url) {
+    markdown::MarkdownViewOptions options =
+        page.platform() ? page_markdown_options(page.stores(), *page.platform(), std::make_pair(page.owner(), page.repo()))
+                        : markdown::MarkdownViewOptions{};
+    options.base_url = std::move(base_url);
+    options.highlight_cache = page.markdown_highlight_cache();
+    options.on_link_click = [page = QPointer<GithubRepoPage>(&page)](const std::string& url) {
+        const bool control = QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
+        return page && page->open_url_or_path(url, control);
+    };
+    return options;
 }
 
 CentredMessage::CentredMessage(const QString& id, bool spinner, QWidget* parent) : QWidget(parent) {

@@ -4,12 +4,15 @@
 // picture drawn to fit.
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include <QImage>
 #include <QString>
 #include <QWidget>
 
 #include "kit/theme.h"
+#include "markdown/view_options.h"
 #include "workspace/services/failure_text.h"
 
 namespace nubex::kit {
@@ -24,6 +27,15 @@ void follow_theme(QWidget* widget, const std::function<void()>& style);
 // either may be null. Follows theme changes.
 void paint_with_theme(QWidget* widget, kit::Hsla kit::ThemeColors::*background,
                       kit::Hsla kit::ThemeColors::*bottom_border = nullptr);
+
+class GithubRepoPage;
+
+// How a Markdown view of the shown repository is set up, the README's and a Markdown file's
+// preview alike: its links resolve against `base_url` (the document's raw-file folder) and go to
+// the page first (a file of the repository opens in the Code tab, a GitHub link inside the
+// program; Control held leaves them to the viewer), pictures load through the backend, and
+// "#123" refers to the repository's issues.
+markdown::MarkdownViewOptions repository_markdown_options(GithubRepoPage& page, std::optional<std::string> base_url);
 
 // A column centred both ways with an optional spinner above a 0.875 rem text. `error` draws the
 // text in the theme's error colour, otherwise in the muted colour.

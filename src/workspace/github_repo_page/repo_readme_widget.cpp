@@ -74,21 +74,10 @@ void RepoReadmeWidget::sync() {
     const std::uint64_t id = readme_viewer_id(page_.owner(), page_.repo(), page_.readme_ref());
     if (shown_ && shown_->first == id && shown_->second == *page_.readme_content()) return;
 
-    auto repository = std::make_pair(page_.owner(), page_.repo());
-    markdown::MarkdownViewOptions options =
-        page_.platform() ? page_markdown_options(page_.stores(), *page_.platform(), std::move(repository))
-                         : markdown::MarkdownViewOptions{};
-    options.base_url = page_.readme_base_url();
-    options.highlight_cache = page_.markdown_highlight_cache();
-    // Links to files of the repository open in the Code tab; with Control held they are left
-    // to the viewer.
-    options.on_link_click = [page = QPointer<GithubRepoPage>(&page_)](const std::string& url) {
-        const bool control = QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
-        return page && page->open_url_or_path(url, control);
-    };
-    view_->set_options(std::move(options));
+    view_->set_options(repository_markdown_options(page_, page_.readme_base_url()));
     view_->set_state(page_.readme_viewer_state());
-    view_->set_markdown(*page_.readme_content());
+    // Parsed on the pool with the reply; the view only lays it out.
+    view_->set_parsed(page_.readme_parsed());
     shown_ = std::make_pair(id, *page_.readme_content());
 }
 

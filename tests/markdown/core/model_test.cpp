@@ -20,5 +20,18 @@ TEST(InlinesPlainText, ConcatenatesTextsCodeAltTextsAndChildren) {
     EXPECT_EQ(inlines_plain_text(inlines), "a x\nbuilddeep");
 }
 
+TEST(HeadingSlug, LowerCasesTurnsSpacesToHyphensAndDropsPunctuation) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Getting Started", "getting-started"},
+        {"Testing, at last!", "testing-at-last"},
+        {"C++ & Qt 6.5", "c--qt-65"},
+        {"snake_case and kebab-case", "snake_case-and-kebab-case"},
+        {"  Padded  ", "--padded--"},
+        {"Écran Über", "écran-über"},
+        {"", ""},
+    };
+    for (const auto& [text, slug] : cases) EXPECT_EQ(heading_slug(text), slug) << text;
+}
+
 } // namespace
 } // namespace nubex::markdown

@@ -258,6 +258,19 @@ TEST_F(RepoPageCodeTest, RefreshOnTheCodeTabOpensTheShownFileAgainFromTheNewTree
     EXPECT_TRUE(page_->file_tree()->truncated());
 }
 
+TEST_F(RepoPageCodeTest, TheLastCommitOfAFileLeftBehindByABranchSwitchIsDropped) {
+    open_hello(RepoPageTab::Code);
+    ASSERT_TRUE(page_->open_file_path("src/main.c"));
+    // The branch changes before the commit's reply is in.
+    page_->select_branch("dev");
+    settle();
+    EXPECT_EQ(page_->file_last_commit(), std::nullopt);
+    // The file of the branch on show gets its own.
+    ASSERT_TRUE(page_->open_file_path("dev.txt"));
+    settle();
+    EXPECT_TRUE(page_->file_last_commit());
+}
+
 TEST_F(RepoPageCodeTest, TreeRowsOpenOnlyFilesOfTheLoadedTree) {
     open_hello(RepoPageTab::Code);
     page_->open_tree_path("docs"); // a folder

@@ -25,7 +25,8 @@ TEST_F(RepoPageCommandsTest, ReadmeLinksToFilesOpenThemInTheCodeTab) {
     const std::string raw = "https://raw.githubusercontent.com/octo/hello/main/";
     struct Case {
         std::string link;
-        std::optional<std::string> opened; // none: left to the viewer
+        std::optional<std::string> opened; // none: nothing opens in the Code tab
+        bool handled = opened.has_value();  // false: left to the viewer
     };
     const Case cases[] = {
         // As written in the README, relative to its folder or to the repository's root.
@@ -43,15 +44,17 @@ TEST_F(RepoPageCommandsTest, ReadmeLinksToFilesOpenThemInTheCodeTab) {
         // As the viewer resolved them against the README's raw-file folder.
         {raw + "docs/img/a.png", "docs/img/a.png"},
         {raw + "docs/guide/setup.md#install", "docs/guide/setup.md"},
-        {raw + "docs/guide/#usage", std::nullopt},
-        {"https://raw.githubusercontent.com/octo/hello/LICENSE", std::nullopt},
+        // A raw-file address is never left to the viewer, which would hand it to the browser.
+        {raw + "docs/guide/#usage", std::nullopt, true},
+        {raw + "../../outside.md", std::nullopt, true},
+        {"https://raw.githubusercontent.com/octo/hello/LICENSE", std::nullopt, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
         open_guide_readme();
         const bool handled = page_->open_url_or_path(c.link);
         settle();
-        EXPECT_EQ(handled, c.opened.has_value());
+        EXPECT_EQ(handled, c.handled);
         if (c.opened) {
             EXPECT_EQ(page_->active_tab(), RepoPageTab::Code);
             EXPECT_EQ(page_->selected_file_path(), c.opened);

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QListView>
 #include <QTest>
+#include <QScrollBar>
+#include <QScrollArea>
 
 #include "framework/app_actions.h"
 #include "framework/dispatch.h"
@@ -17,6 +19,7 @@
 #include "kit/tab_bar.h"
 #include "kit/text_input.h"
 #include "kit/tree_view.h"
+#include "markdown/core/parse_cache.h"
 #include "markdown/markdown_view.h"
 #include "repo_page_test_support.h"
 #include "ui/assets.h"
@@ -256,6 +259,71 @@ TEST_F(RepoPageWidgetTest, TheFileSearchOpensOnTheCodeTabAndItsChoiceShowsTheFil
     EXPECT_EQ(page_->selected_file_path(), "docs/guide/setup.md");
     EXPECT_EQ(widget_->code()->tree()->selected_id(), "docs/guide/setup.md");
     EXPECT_EQ(root_->dialog_count(), 0);
+}
+
+TEST_F(RepoPageWidgetTest, AContentsLinkScrollsTheReadmeToItsHeadingAndOpensNothing) {
+    std::string content = "# Hello\\n\\n- [Testing](#testing-at-last)\\n- [Other](#no-such-heading)\\n\\n";
+    for (int i = 0; i < 120; ++i) content += "Paragraph " + std::to_string(i) + ".\\n\\n";
+    content += "## Testing, at last!\\n\\nThe end.\\n\\n## Testing, at last!\\n\\nAgain.\\n";
+    backend_.on("GET", "/github/repos/octo/hello/readme",
+                test::FakeReply(200, "{\"content\": \"" + content + "\", \"path\": \"README.md\"}"));
+    page_->set_repository("octo", "hello", {});
+    settle();
+    page_->select_tab(RepoPageTab::Readme);
+    settle();
+    // Parsed with the reply, on the pool: the view shows the model it was handed.
+    ASSERT_TRUE(page_->readme_parsed());
+    EXPECT_FALSE(markdown::MarkdownParseCache::global().contains(*page_->readme_content()));
+    auto* view = widget_->readme()->view();
+    auto* scroll = find<QScrollArea>(QStringLiteral("github-repo-readme-scroll"));
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_EQ(scroll->verticalScrollBar()->value(), 0);
+    std::optional<QRect> link;
+    for (const auto& item : view->items()) {
+        if (item.kind == markdown::MarkdownItem::Kind::Text && item.links == Strings{"#testing-at-last"}) link = item.rect;
+    }
+    ASSERT_TRUE(link);
+    click(view, link->center());
+    settle();
+    const auto heading = view->anchor_top("testing-at-last");
+    ASSERT_TRUE(heading);
+    EXPECT_GT(*heading, 1000);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(),
+              std::min(view->mapTo(scroll->widget(), QPoint(0, *heading)).y(), scroll->verticalScrollBar()->maximum()));
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(platform_.opened_urls().empty());
+    EXPECT_EQ(page_->active_tab(), RepoPageTab::Readme);
+    EXPECT_FALSE(view->anchor_top("no-such-heading"));
+    // A repeated heading is told apart by a number, as links to it are written.
+    const auto repeat = view->anchor_top("testing-at-last-1");
+    ASSERT_TRUE(repeat);
+    EXPECT_GT(*repeat, *heading);
+}
+
+TEST_F(RepoPageWidgetTest, TheCodeTabsMarkdownPreviewFollowsLinksAsTheReadmeDoes) {
+    backend_.on("GET", "/github/file?path=docs%2Fguide%2FREADME.md",
+                test::FakeReply(200, R"({"content": "# Guide\n\n[Setup](setup.md) and [up](../a.md)\n"})"));
+    page_->set_repository("octo", "hello", {});
+    settle();
+    page_->select_tab(RepoPageTab::Code);
+    settle();
+    ASSERT_TRUE(page_->open_file_path("docs/guide/README.md"));
+    settle();
+    page_->toggle_file_preview();
+    settle();
+    auto* preview = find<markdown::MarkdownView>(QStringLiteral("github-repo-code-markdown-preview-text"));
+    ASSERT_NE(preview, nullptr);
+    Strings links;
+    for (const auto& item : preview->items()) {
+        for (const auto& target : item.links) links.push_back(target);
+    }
+    const std::string raw = "https://raw.githubusercontent.com/octo/hello/main/";
+    EXPECT_EQ(links, (Strings{raw + "docs/guide/setup.md", raw + "docs/a.md"}));
+    ASSERT_TRUE(preview->options().on_link_click);
+    EXPECT_TRUE(preview->options().on_link_click(links[1]));
+    settle();
+    EXPECT_EQ(page_->selected_file_path(), "docs/a.md");
+    EXPECT_TRUE(platform_.opened_urls().empty());
 }
 
 TEST_F(RepoPageWidgetTest, TheReadmesRelativeLinksOpenTheirFilesInTheCodeTab) {
