@@ -86,7 +86,32 @@ Hsla hsla(float h, float s, float l) {
     return {h, s, l, 1};
 }
 
+float relative_luminance(const Hsla& c) {
+    const Rgb rgb = to_rgb(c);
+    return 0.2126f * to_linear(rgb.r) + 0.7152f * to_linear(rgb.g) + 0.0722f * to_linear(rgb.b);
+}
+
+// `text`, or the nearest colour toward white or black (whichever stands out more on
+// `background`) that reads at MIN_TEXT_CONTRAST on it.
+Hsla readable_text(Hsla text, Hsla background) {
+    if (contrast_ratio(text, background) >= MIN_TEXT_CONTRAST) return text;
+    const Hsla white{0, 0, 1, 1};
+    const Hsla black{0, 0, 0, 1};
+    const Hsla toward = contrast_ratio(white, background) >= contrast_ratio(black, background) ? white : black;
+    for (int step = 1; step < 10; ++step) {
+        const Hsla candidate = mix(toward, text, static_cast<float>(step) / 10);
+        if (contrast_ratio(candidate, background) >= MIN_TEXT_CONTRAST) return candidate;
+    }
+    return toward;
+}
+
 } // namespace
+
+float contrast_ratio(const Hsla& a, const Hsla& b) {
+    const float la = relative_luminance(a);
+    const float lb = relative_luminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
 
 std::string format_owner_repo(std::string_view owner, std::string_view repo) {
     return std::string(owner) + "/" + std::string(repo);
@@ -174,15 +199,20 @@ std::optional<LabelChipColors> label_chip_colors(const std::optional<std::string
         trimmed.starts_with('#') ? std::string(trimmed) : "#" + std::string(trimmed);
     const auto label = parse_hex_color(prefixed);
     if (!label) return std::nullopt;
+    LabelChipColors colors;
     if (theme.dark) {
-        return LabelChipColors{mix(*label, theme.background, 0.22f),
-                               mix(*label, theme.foreground, 0.55f),
-                               mix(*label, theme.border, 0.45f)};
+        colors = {mix(*label, theme.background, 0.22f), mix(*label, theme.foreground, 0.55f),
+                  mix(*label, theme.border, 0.45f)};
+    } else {
+        const float text_weight = label->l > 0.62f ? 0.2f : 0.65f;
+        colors = {mix(*label, theme.background, 0.14f), mix(*label, theme.foreground, text_weight),
+                  mix(*label, theme.border, 0.6f)};
     }
-    const float text_weight = label->l > 0.62f ? 0.2f : 0.65f;
-    return LabelChipColors{mix(*label, theme.background, 0.14f),
-                           mix(*label, theme.foreground, text_weight),
-                           mix(*label, theme.border, 0.6f)};
+    // The chip is drawn over the page: its text must read on what shows through it too.
+    const Hsla seen = mix({colors.background.h, colors.background.s, colors.background.l, 1},
+                          theme.background, colors.background.a);
+    colors.text = readable_text(colors.text, seen);
+    return colors;
 }
 
 PullRequestRowState pull_request_row_state(const std::optional<std::string>& merged_at,

@@ -60,6 +60,12 @@ std::optional<Hsla> parse_hex_color(std::string_view text);
 // in linear light with alpha.
 Hsla mix(Hsla a, Hsla b, float w);
 
+// The contrast of two opaque colours as accessibility guidelines measure it: from 1 (the same
+// luminance) to 21 (black on white).
+float contrast_ratio(const Hsla& a, const Hsla& b);
+// What body text needs against its background.
+inline constexpr float MIN_TEXT_CONTRAST = 4.5f;
+
 // The theme colours a label chip is mixed with.
 struct ChipTheme {
     bool dark = false;
@@ -75,7 +81,8 @@ struct LabelChipColors {
 };
 
 // The custom colours of a label chip, or none for the neutral (secondary) tag: when the label
-// has no colour, a blank one, or one that does not parse.
+// has no colour, a blank one, or one that does not parse. The text keeps the label's hue where
+// that reads at MIN_TEXT_CONTRAST on the chip, else it moves toward white or black until it does.
 std::optional<LabelChipColors> label_chip_colors(const std::optional<std::string>& color,
                                                  const ChipTheme& theme);
 

@@ -118,15 +118,39 @@ TEST(GithubSharedColors, LabelChipsMixTheLabelIntoTheTheme) {
           std::optional<std::string>("  "), std::optional<std::string>("")}) {
         EXPECT_FALSE(label_chip_colors(neutral, light));
     }
-    // Light theme text: a white label is mixed at 0.2, a black one at 0.65.
-    expect_near(label_chip_colors("ffffff", light)->text,
-                mix({0, 0, 1, 1}, light.foreground, 0.2f));
+    // Light theme text: a black label is mixed at 0.65; a white one mixed at 0.2 would read too
+    // faintly on its chip and is darkened until it reads.
+    const auto white = label_chip_colors("ffffff", light);
+    const Hsla faint = mix({0, 0, 1, 1}, light.foreground, 0.2f);
+    EXPECT_LT(contrast_ratio(faint, white->background), MIN_TEXT_CONTRAST);
+    EXPECT_LT(white->text.l, faint.l);
+    EXPECT_GE(contrast_ratio(white->text, white->background), MIN_TEXT_CONTRAST);
     expect_near(label_chip_colors("000000", light)->text,
                 mix({0, 0, 0, 1}, light.foreground, 0.65f));
     const auto in_dark = label_chip_colors("d73a4a", dark);
     expect_near(in_dark->background, mix(*parse_hex_color("d73a4a"), dark.background, 0.22f));
     expect_near(in_dark->text, mix(*parse_hex_color("d73a4a"), dark.foreground, 0.55f));
     expect_near(in_dark->border, mix(*parse_hex_color("d73a4a"), dark.border, 0.45f));
+}
+
+TEST(GithubSharedColors, LabelChipTextReadsOnItsChipInBothThemes) {
+    // The program's two themes.
+    const ChipTheme light{false, {0, 0, 1, 1}, {240.0f / 360, 0.059f, 0.9f, 1}, {240.0f / 360, 0.1f, 0.039f, 1}};
+    const ChipTheme dark{true, {240.0f / 360, 0.1f, 0.039f, 1}, {240.0f / 360, 0.037f, 0.159f, 1}, {0, 0, 0.98f, 1}};
+    // Common label colours, the pale and mid greys among them ("wontfix", "invalid").
+    const char* colors[] = {"ffffff", "e4e669", "cfd3d7", "828282", "a2eeef", "d73a4a",
+                            "0075ca", "7057ff", "008672", "d876e3", "fbca04", "000000"};
+    for (const ChipTheme& theme : {light, dark}) {
+        for (const char* color : colors) {
+            SCOPED_TRACE(std::string(color) + (theme.dark ? " dark" : " light"));
+            const auto chip = label_chip_colors(std::string(color), theme);
+            ASSERT_TRUE(chip);
+            EXPECT_GE(contrast_ratio(chip->text, chip->background), MIN_TEXT_CONTRAST);
+        }
+    }
+    // The measure itself: black on white is 21, a colour on itself 1.
+    EXPECT_NEAR(contrast_ratio({0, 0, 0, 1}, {0, 0, 1, 1}), 21, 0.01);
+    EXPECT_NEAR(contrast_ratio({0.3f, 0.5f, 0.5f, 1}, {0.3f, 0.5f, 0.5f, 1}), 1, 0.001);
 }
 
 TEST(GithubSharedRows, StateTextIconColourAndTimePhrase) {
