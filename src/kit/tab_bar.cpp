@@ -41,24 +41,37 @@ TabBar::TabBar(QWidget* parent)
     // The strip is placed by hand; its layout only arranges the tabs inside it.
     layout_->setSizeConstraint(QLayout::SetNoConstraint);
     strip_->installEventFilter(this);
-    connect(back_, &Button::clicked, this, [this] { scroll_to(offset_ - viewport_->width() * 3 / 4); });
-    connect(forward_, &Button::clicked, this,
-            [this] { scroll_to(offset_ + viewport_->width() * 3 / 4); });
+    connect(back_, &Button::clicked, this, [this] { scroll_by_tabs(-1); });
+    connect(forward_, &Button::clicked, this, [this] { scroll_by_tabs(1); });
 }
 
-int TabBar::add_tab(const QString& label, const QString& id, const QString& icon_path) {
-    const int index = count();
-    auto* button = new Button(label, strip_);
+Button* TabBar::make_tab(int index, const QString& label, const QString& id, const QString& icon_path,
+                         QWidget* parent) {
+    auto* button = new Button(label, parent);
     button->setObjectName(id.isEmpty() ? QStringLiteral("tab-%1").arg(index) : id);
     button->set_variant(ButtonVariant::Ghost);
     button->set_button_size(ButtonSize::Small);
     if (!icon_path.isEmpty()) button->set_icon_path(icon_path);
     button->installEventFilter(this);
     connect(button, &Button::clicked, this, [this, index] { Q_EMIT tab_clicked(index); });
-    layout_->addWidget(button);
     tabs_.push_back(button);
     button->set_selected(index == selected_);
     button->show();
+    return button;
+}
+
+int TabBar::add_tab(const QString& label, const QString& id, const QString& icon_path) {
+    Q_ASSERT(!pinned_);
+    const int index = count();
+    layout_->addWidget(make_tab(index, label, id, icon_path, strip_));
+    relayout();
+    return index;
+}
+
+int TabBar::add_pinned_tab(const QString& label, const QString& id, const QString& icon_path) {
+    Q_ASSERT(!pinned_);
+    const int index = count();
+    pinned_ = make_tab(index, label, id, icon_path, this);
     relayout();
     return index;
 }
@@ -66,6 +79,7 @@ int TabBar::add_tab(const QString& label, const QString& id, const QString& icon
 void TabBar::clear() {
     for (Button* b : tabs_) delete b;
     tabs_.clear();
+    pinned_ = nullptr;
     selected_ = -1;
     offset_ = 0;
     relayout();
@@ -83,14 +97,23 @@ void TabBar::set_selected_index(int index) {
     if (index >= 0) ensure_visible(tabs_[static_cast<size_t>(index)]);
 }
 
-bool TabBar::is_scrollable() const { return strip_->width() > width(); }
+bool TabBar::is_scrollable() const { return strip_->width() > width() - pinned_width(); }
 
-QSize TabBar::sizeHint() const { return layout_->sizeHint(); }
+int TabBar::pinned_width() const {
+    if (!pinned_) return 0;
+    return std::min(pinned_->sizeHint().width(), pinned_->maximumWidth()) + layout_->spacing();
+}
+
+QSize TabBar::sizeHint() const {
+    const QSize content = layout_->sizeHint();
+    const int pinned_height = pinned_ ? pinned_->sizeHint().height() : 0;
+    return {content.width() + pinned_width(), std::max(content.height(), pinned_height)};
+}
 
 QSize TabBar::minimumSizeHint() const {
-    const QSize content = layout_->sizeHint();
-    const int arrows = 2 * content.height();
-    return {std::min(content.width(), arrows + Theme::global().rem_px(3)), content.height()};
+    const QSize all = sizeHint();
+    const int arrows = 2 * all.height();
+    return {std::min(all.width(), arrows + Theme::global().rem_px(3) + pinned_width()), all.height()};
 }
 
 void TabBar::fit_tab(Button* tab) {
@@ -101,35 +124,92 @@ void TabBar::fit_tab(Button* tab) {
 }
 
 void TabBar::relayout() {
+    // The tab first in view stays first when tabs change width (a count grows, say).
+    const Button* first = nullptr;
+    for (const Button* tab : tabs_) {
+        if (tab != pinned_ && tab->x() >= offset_) {
+            first = tab;
+            break;
+        }
+    }
     for (Button* tab : tabs_) fit_tab(tab);
     const QSize content = layout_->sizeHint();
     strip_->resize(content);
     layout_->setGeometry(QRect(QPoint(0, 0), content));
-    const bool overflow = content.width() > width();
+    const int pinned = pinned_width();
+    const int room = std::max(0, width() - pinned);
+    const bool overflow = content.width() > room;
     back_->setVisible(overflow);
     forward_->setVisible(overflow);
     const int arrow = overflow ? std::max(1, height()) : 0;
     back_->setGeometry(0, 0, arrow, height());
-    forward_->setGeometry(width() - arrow, 0, arrow, height());
-    viewport_->setGeometry(arrow, 0, std::max(0, width() - 2 * arrow), height());
-    scroll_to(offset_);
+    forward_->setGeometry(room - arrow, 0, arrow, height());
+    viewport_->setGeometry(arrow, 0, std::max(0, room - 2 * arrow), height());
+    if (pinned_) {
+        // Right after the tabs, or at the end once they scroll.
+        const int w = pinned - layout_->spacing();
+        const int h = pinned_->sizeHint().height();
+        pinned_->setGeometry(overflow ? width() - w : content.width() + layout_->spacing(), (height() - h) / 2, w, h);
+    }
+    scroll_to(first && offset_ > 0 ? first->x() : offset_);
     updateGeometry();
 }
 
+int TabBar::tab_start_from(int offset) const {
+    int last = 0;
+    for (const Button* tab : tabs_) {
+        if (tab == pinned_) continue;
+        if (tab->x() >= offset) return tab->x();
+        last = tab->x();
+    }
+    return last;
+}
+
+int TabBar::max_offset() const {
+    const int limit = strip_->width() - viewport_->width();
+    return limit > 0 ? tab_start_from(limit) : 0;
+}
+
 void TabBar::scroll_to(int offset) {
-    const int limit = std::max(0, strip_->width() - viewport_->width());
+    const int limit = max_offset();
     offset_ = std::clamp(offset, 0, limit);
     strip_->move(-offset_, (viewport_->height() - strip_->height()) / 2);
     back_->setEnabled(offset_ > 0);
     forward_->setEnabled(offset_ < limit);
 }
 
+void TabBar::scroll_by_tabs(int direction) {
+    layout_->setGeometry(QRect(QPoint(0, 0), strip_->size()));
+    const int view = viewport_->width();
+    if (direction > 0) {
+        // The first tab not wholly in view comes to the start (the next one when that tab
+        // alone is wider than the view and starts it already).
+        for (const Button* tab : tabs_) {
+            if (tab == pinned_ || tab->x() + tab->width() <= offset_ + view) continue;
+            scroll_to(tab->x() > offset_ ? tab->x() : tab_start_from(offset_ + 1));
+            return;
+        }
+        scroll_to(max_offset());
+        return;
+    }
+    // The tabs before the first in view fill the view, the one just before it at the end.
+    int target = tab_start_from(offset_ - view);
+    if (target >= offset_) {
+        target = 0;
+        for (const Button* tab : tabs_)
+            if (tab != pinned_ && tab->x() < offset_) target = tab->x();
+    }
+    scroll_to(target);
+}
+
 void TabBar::ensure_visible(const QWidget* tab) {
+    if (tab == pinned_) return;
     layout_->setGeometry(QRect(QPoint(0, 0), strip_->size()));
     const int left = tab->x();
     const int right = tab->x() + tab->width();
     if (left < offset_) scroll_to(left);
-    else if (right > offset_ + viewport_->width()) scroll_to(right - viewport_->width());
+    else if (right > offset_ + viewport_->width())
+        scroll_to(std::min(left, tab_start_from(right - viewport_->width())));
 }
 
 void TabBar::resizeEvent(QResizeEvent* event) {
@@ -145,10 +225,14 @@ void TabBar::wheelEvent(QWheelEvent* event) {
     }
     const QPoint pixels = event->pixelDelta();
     const QPoint angle = event->angleDelta();
+    const int step = Theme::global().rem_px(3);
     int delta = 0;
     if (!pixels.isNull()) delta = pixels.x() != 0 ? pixels.x() : pixels.y();
-    else delta = (angle.x() != 0 ? angle.x() : angle.y()) * Theme::global().rem_px(3) / 120;
-    scroll_to(offset_ - delta);
+    else delta = (angle.x() != 0 ? angle.x() : angle.y()) * step / 120;
+    // A notch of the wheel moves one tab; smooth scrolling adds up to a notch first.
+    wheel_rest_ += delta;
+    for (; wheel_rest_ >= step; wheel_rest_ -= step) scroll_by_tabs(-1);
+    for (; wheel_rest_ <= -step; wheel_rest_ += step) scroll_by_tabs(1);
     event->accept();
 }
 

@@ -17,7 +17,8 @@ class Button;
 // The bar never widens its parent: a long label is cut with "…" past `MAX_TAB_REM` (the tab's
 // tooltip then shows it whole), and tabs that do not fit scroll sideways, by the wheel, by the
 // arrow buttons that then appear at both ends, and by themselves to show the selected or
-// focused tab.
+// focused tab. They scroll by whole tabs: the first tab in view starts at the left edge. A
+// pinned tab stays at the bar's end, in view whatever the scroll.
 class TabBar : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +29,8 @@ public:
     // Adds a tab with a plain-text label, an optional icon path and an element id; returns its
     // index.
     int add_tab(const QString& label, const QString& id = {}, const QString& icon_path = {});
+    // Adds the pinned tab, as the last tab (no tab may follow it); returns its index.
+    int add_pinned_tab(const QString& label, const QString& id = {}, const QString& icon_path = {});
     void clear();
     int count() const { return static_cast<int>(tabs_.size()); }
     Button* tab(int index) const;
@@ -52,9 +55,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    Button* make_tab(int index, const QString& label, const QString& id, const QString& icon_path,
+                     QWidget* parent);
     void fit_tab(Button* tab);
     void relayout();
+    // The width the pinned tab takes at the end, with its gap.
+    int pinned_width() const;
+    // The nearest tab start at or past `offset`, and the largest offset that is a tab start.
+    int tab_start_from(int offset) const;
+    int max_offset() const;
     void scroll_to(int offset);
+    void scroll_by_tabs(int direction);
     void ensure_visible(const QWidget* tab);
 
     QWidget* viewport_;
@@ -63,8 +74,11 @@ private:
     Button* back_;
     Button* forward_;
     std::vector<Button*> tabs_;
+    Button* pinned_ = nullptr;
     int selected_ = -1;
     int offset_ = 0;
+    // Wheel movement not yet turned into a step of one tab.
+    int wheel_rest_ = 0;
 };
 
 } // namespace nubex::kit

@@ -1,7 +1,10 @@
 #include "workspace/github_page/github_page_widget.h"
 
+#include <algorithm>
+
 #include <chrono>
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QStackedWidget>
@@ -150,28 +153,41 @@ void GithubPageWidget::build_home(QWidget* home) {
     manage_ = new ManageTabsView(page_, content_);
     content_->addWidget(manage_);
     connect(manage_, &ManageTabsView::add_requested, this, [this] {
-        if (auto* root = kit::Root::of(this)) open_dialog_tracked(open_tab_dialog(*root, page_, std::nullopt));
+        if (auto* root = kit::Root::of(this))
+            open_dialog_tracked(open_tab_dialog(*root, page_, std::nullopt), page_.pull_request_tabs().size());
     });
     connect(manage_, &ManageTabsView::edit_requested, this, [this](const GithubHomePullRequestTab& tab) {
-        if (auto* root = kit::Root::of(this)) open_dialog_tracked(open_tab_dialog(*root, page_, tab));
+        if (auto* root = kit::Root::of(this))
+            open_dialog_tracked(open_tab_dialog(*root, page_, tab), saved_tab_index(tab.id));
     });
     connect(manage_, &ManageTabsView::delete_requested, this, [this](const GithubHomePullRequestTab& tab) {
         if (auto* root = kit::Root::of(this))
-            open_dialog_tracked(confirm_delete_pull_request_tab(*root, page_, tab));
+            open_dialog_tracked(confirm_delete_pull_request_tab(*root, page_, tab), saved_tab_index(tab.id));
     });
     left->addWidget(content_, 1);
     main_row->addLayout(left, 1);
 
-    // Right: notifications above "My Repositories", sharing the height.
+    // Right: notifications above "My Repositories", sharing the height equally whatever their
+    // contents ask for. Its width follows the page's (`fit_columns`).
     auto* right_box = new QWidget(home);
     right_box->setObjectName(QStringLiteral("github-home-right-column"));
-    right_box->setFixedWidth(600);
+    right_box_ = right_box;
+    main_row_ = main_row;
     auto* right = new QVBoxLayout(right_box);
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(theme.rem_px(1.5));
+    auto section = [&](const char* id) {
+        auto* box = new QWidget(right_box);
+        box->setObjectName(QString::fromLatin1(id));
+        box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+        auto* column = new QVBoxLayout(box);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(theme.rem_px(0.5));
+        right->addWidget(box, 1);
+        return column;
+    };
 
-    auto* notes = new QVBoxLayout();
-    notes->setSpacing(theme.rem_px(0.5));
+    auto* notes = section("github-home-notifications-section");
     auto* notes_header = section_header(QStringLiteral("icons/bell.svg"), QStringLiteral("Notifications"),
                                         "github-home-notifications-title", right_box);
     unread_badge_ = count_tag("github-home-unread-badge", right_box);
@@ -185,10 +201,8 @@ void GithubPageWidget::build_home(QWidget* home) {
     notifications_ = new ui::VariableList(&page_.notification_list(), right_box);
     notifications_->setObjectName(QStringLiteral("github-home-notification-list"));
     notes->addWidget(notifications_, 1);
-    right->addLayout(notes, 1);
 
-    auto* repos = new QVBoxLayout();
-    repos->setSpacing(theme.rem_px(0.5));
+    auto* repos = section("github-home-repositories-section");
     auto* repos_header = section_header(QStringLiteral("icons/folder.svg"), QStringLiteral("My Repositories"),
                                         "github-home-repositories-title", right_box);
     repos_header->addStretch(1);
@@ -200,10 +214,25 @@ void GithubPageWidget::build_home(QWidget* home) {
     repositories_ = new ui::VariableList(&page_.repository_list(), right_box);
     repositories_->setObjectName(QStringLiteral("github-home-repository-list"));
     repos->addWidget(repositories_, 1);
-    right->addLayout(repos, 1);
     main_row->addWidget(right_box);
+    fit_columns();
 
     body->addLayout(main_row, 1);
+}
+
+void GithubPageWidget::fit_columns() {
+    // The pull requests keep room for their titles: the right column gives way first, down to
+    // its minimum; past that both shrink together.
+    const auto& theme = kit::theme();
+    const int row = width() - 2 * theme.rem_px(1) - main_row_->spacing();
+    const int right = std::clamp(row - theme.rem_px(LEFT_COLUMN_COMFORT_REM), theme.rem_px(RIGHT_COLUMN_MIN_REM),
+                                 RIGHT_COLUMN_PX);
+    if (right_box_->width() != right || right_box_->minimumWidth() != right) right_box_->setFixedWidth(right);
+}
+
+void GithubPageWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fit_columns();
 }
 
 void GithubPageWidget::showEvent(QShowEvent* event) {
@@ -221,8 +250,9 @@ void GithubPageWidget::sync_tabs() {
         for (std::size_t i = 0; i < tabs.size(); ++i)
             tabs_->add_tab(fw::to_qstring(tabs[i].tab.name),
                            QStringLiteral("github-home-pr-tab-%1").arg(i));
-        tabs_->add_tab(QStringLiteral("Manage tabs"), QStringLiteral("github-home-manage-tabs-tab"),
-                       QStringLiteral("icons/settings-2.svg"));
+        // Always in reach, however many tabs scroll before it.
+        tabs_->add_pinned_tab(QStringLiteral("Manage tabs"), QStringLiteral("github-home-manage-tabs-tab"),
+                              QStringLiteral("icons/settings-2.svg"));
         tab_names_ = std::move(names);
     }
     for (std::size_t i = 0; i < tabs.size(); ++i)
@@ -272,9 +302,28 @@ void GithubPageWidget::sync_counts() {
     show_count(repository_count_, page_.repository_row_count());
 }
 
-void GithubPageWidget::open_dialog_tracked(QPointer<kit::Dialog> dialog) {
+std::size_t GithubPageWidget::saved_tab_index(const std::string& id) const {
+    const auto& tabs = page_.pull_request_tabs();
+    std::size_t i = 0;
+    while (i < tabs.size() && tabs[i].tab.id != id) ++i;
+    return i;
+}
+
+void GithubPageWidget::open_dialog_tracked(QPointer<kit::Dialog> dialog, std::size_t card) {
     std::erase_if(dialogs_, [](const QPointer<kit::Dialog>& d) { return d.isNull(); });
-    if (dialog) dialogs_.push_back(std::move(dialog));
+    if (!dialog) return;
+    // The manage view rebuilt its cards while the dialog was open: the button that opened it is
+    // gone, and the focus goes back to the card in its place rather than leaving the view.
+    connect(dialog, &kit::Dialog::closed, this, [this, card] {
+        // After the change the dialog made has reached the view.
+        fw::executor().post(this, [this, card] {
+            if (!page_.manage_view_shown() || !manage_->isVisible()) return;
+            const QWidget* focus = QApplication::focusWidget();
+            if (focus && manage_->isAncestorOf(focus)) return;
+            manage_->focus_card(card);
+        });
+    });
+    dialogs_.push_back(std::move(dialog));
 }
 
 ui::CommandPalette* GithubPageWidget::show_command_palette() {

@@ -18,6 +18,7 @@ class CommandPalette;
 class VariableList;
 } // namespace nubex::ui
 
+class QHBoxLayout;
 class QStackedWidget;
 class QTimer;
 
@@ -49,15 +50,25 @@ public:
     // Opens the page's command palette over the window.
     ui::CommandPalette* show_command_palette();
 
+    // The right column's widest, and its narrowest before the left column gives way too; the
+    // width the left column keeps before the right one shrinks.
+    static constexpr int RIGHT_COLUMN_PX = 600;
+    static constexpr double RIGHT_COLUMN_MIN_REM = 20;
+    static constexpr double LEFT_COLUMN_COMFORT_REM = 35;
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void build_home(QWidget* home);
+    void fit_columns();
     void sync();
     void sync_tabs();
     void sync_counts();
-    void open_dialog_tracked(QPointer<kit::Dialog> dialog);
+    // `card`: the manage card the dialog is about, where the focus returns when it closes.
+    void open_dialog_tracked(QPointer<kit::Dialog> dialog, std::size_t card);
+    std::size_t saved_tab_index(const std::string& id) const;
 
     GithubPage& page_;
     QStackedWidget* faces_ = nullptr;
@@ -80,6 +91,8 @@ private:
     FailureView* repositories_error_ = nullptr;
     ui::VariableList* repositories_ = nullptr;
     QTimer* clock_ = nullptr;
+    QWidget* right_box_ = nullptr;
+    QHBoxLayout* main_row_ = nullptr;
     std::vector<QPointer<kit::Dialog>> dialogs_;
 };
 

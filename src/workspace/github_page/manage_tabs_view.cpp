@@ -140,6 +140,19 @@ ManageTabsView::ManageTabsView(GithubPage& page, QWidget* parent) : QWidget(pare
 
 ManageTabsView::~ManageTabsView() { end_drag(); }
 
+void ManageTabsView::focus_card(std::size_t index) {
+    QWidget* target = nullptr;
+    if (!card_frames_.empty()) {
+        const std::size_t i = std::min(index, card_frames_.size() - 1);
+        target = card_frames_[i]->findChild<QWidget*>(indexed("github-home-manage-edit-pr-tab", i));
+        if (target) static_cast<QScrollArea*>(list_)->ensureWidgetVisible(target);
+    } else {
+        target = findChild<QWidget*>(QStringLiteral("github-home-manage-empty-add-pr-tab"));
+    }
+    if (!target) target = findChild<QWidget*>(QStringLiteral("github-home-manage-add-pr-tab"));
+    if (target) target->setFocus(Qt::OtherFocusReason);
+}
+
 void ManageTabsView::sync() {
     const auto& theme = kit::theme();
     // Old cards go later: a drop that moved a tab may still be inside one of them.

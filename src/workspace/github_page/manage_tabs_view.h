@@ -34,6 +34,9 @@ public:
 
     // Builds the cards again from the page's saved tabs.
     void sync();
+    // Gives the focus to the card at `index` (the last when past the end), or to the add
+    // button without cards.
+    void focus_card(std::size_t index);
     // The preview under the pointer while a tab is dragged, else null.
     QWidget* drag_preview() const { return preview_; }
 

@@ -1,12 +1,16 @@
 // The home page at the window sizes people use, with saved lists whose names and filters are
-// long, right-to-left or emoji: the right column keeps its width inside the window, the tabs
-// scroll instead of widening the page, the manage cards keep their buttons, and the counts
-// follow the searches keystroke by keystroke.
+// long, right-to-left or emoji: the right column stays inside the window and gives way to the
+// pull requests first, its two sections share its height, the tabs scroll by whole tabs
+// instead of widening the page with "Manage tabs" always in reach, the manage cards keep their
+// buttons and the focus, and the counts follow the searches keystroke by keystroke.
 
 #include <QLineEdit>
+
+#include <cstdlib>
 #include <QWheelEvent>
 
 #include "home_widget_support.h"
+#include "kit/dialog.h"
 #include "kit/label.h"
 #include "kit/tab_bar.h"
 #include "kit/tag.h"
@@ -54,12 +58,19 @@ protected:
         root_->resize(size);
         settle();
     }
-    // The right column is 600 px wide and ends inside the page's padding, and everything in
-    // its headers is inside the window.
+    // The right column is at most 600 px wide and ends inside the page's padding; it is
+    // narrower only while the left column would be cut under its comfortable width, and never
+    // under its own minimum. Everything in its headers is inside the window, and its two
+    // sections are equally tall.
     void expect_right_column_in_window() {
         auto* right = find(QStringLiteral("github-home-right-column"));
         ASSERT_NE(right, nullptr);
-        EXPECT_EQ(right->width(), 600);
+        const auto& theme = kit::theme();
+        EXPECT_LE(right->width(), GithubPageWidget::RIGHT_COLUMN_PX);
+        EXPECT_GE(right->width(), theme.rem_px(GithubPageWidget::RIGHT_COLUMN_MIN_REM));
+        if (right->width() > theme.rem_px(GithubPageWidget::RIGHT_COLUMN_MIN_REM) &&
+            right->width() < GithubPageWidget::RIGHT_COLUMN_PX)
+            EXPECT_GE(tabs()->width(), theme.rem_px(GithubPageWidget::LEFT_COLUMN_COMFORT_REM));
         const int pad = kit::theme().rem_px(1);
         EXPECT_LE(rect_in(right, widget_).right(), widget_->width() - 1 - pad);
         for (const char* id : {"github-home-notification-count", "github-home-repository-count"}) {
@@ -69,10 +80,44 @@ protected:
         }
         // The left column ends before the right one starts.
         EXPECT_LT(rect_in(tabs(), widget_).right(), rect_in(right, widget_).left());
+        const int notes = find(QStringLiteral("github-home-notifications-section"))->height();
+        const int repos = find(QStringLiteral("github-home-repositories-section"))->height();
+        EXPECT_LE(std::abs(notes - repos), 1) << notes << " " << repos;
+    }
+    // Where the scrolling tabs start: after the back arrow when it shows.
+    int strip_start() const {
+        auto* back = find<kit::Button>(QStringLiteral("tab-bar-scroll-back"));
+        return back && back->isVisible() ? back->width() : 0;
+    }
+    // No scrolling tab lies across the strip's start: the first one in view shows whole.
+    void expect_whole_first_tab() {
+        kit::TabBar* bar = tabs();
+        const int start = strip_start();
+        for (int i = 0; i + 1 < bar->count(); ++i) {
+            const QRect r = rect_in(bar->tab(i), bar);
+            EXPECT_FALSE(r.left() < start && r.right() >= start) << "tab " << i << " cut at " << r.left();
+        }
     }
 };
 
-TEST_F(HomeLayoutTest, TheRightColumnKeepsItsWidthInsideTheWindowWhateverTheTabs) {
+TEST_F(HomeLayoutTest, TheRightColumnGivesWayFirstAndSharesItsHeight) {
+    const int comfort = kit::theme().rem_px(GithubPageWidget::LEFT_COLUMN_COMFORT_REM);
+    for (const int width : {900, 1000, 1200, 1400, 1800}) {
+        SCOPED_TRACE(width);
+        resize_window({width, 700});
+        expect_right_column_in_window();
+        auto* right = find(QStringLiteral("github-home-right-column"));
+        // The widest windows give the right column its whole width; at 1000 px the pull
+        // requests keep the room for their titles.
+        if (width >= 1400) EXPECT_EQ(right->width(), GithubPageWidget::RIGHT_COLUMN_PX);
+        if (width == 1000) {
+            EXPECT_LT(right->width(), GithubPageWidget::RIGHT_COLUMN_PX);
+            EXPECT_GE(widget_->pull_request_list()->width(), comfort);
+        }
+    }
+}
+
+TEST_F(HomeLayoutTest, TheRightColumnStaysInsideTheWindowWhateverTheTabs) {
     for (const QSize size : WINDOW_SIZES) {
         SCOPED_TRACE(size.width());
         resize_window(size);
@@ -102,26 +147,76 @@ TEST_F(HomeLayoutTest, TabsCutLongNamesAndScrollToTheSelectedTab) {
     const auto visible_in_bar = [bar](int i) {
         return bar->rect().contains(rect_in(bar->tab(i), bar));
     };
+    const int manage = bar->count() - 1;
+    const int last = manage - 1;
     EXPECT_TRUE(visible_in_bar(0));
-    EXPECT_FALSE(visible_in_bar(bar->count() - 1));
-    // Selecting the last tab scrolls it into view; the forward arrow then has nowhere to go.
-    click(bar->tab(bar->count() - 1));
-    EXPECT_TRUE(visible_in_bar(bar->count() - 1));
+    EXPECT_FALSE(visible_in_bar(last));
+    // "Manage tabs" stays in reach at the end, and selecting it scrolls nothing.
+    EXPECT_TRUE(visible_in_bar(manage));
+    click(bar->tab(manage));
+    EXPECT_TRUE(page_->manage_view_shown());
+    EXPECT_EQ(bar->scroll_offset(), 0);
+    // Selecting the last list scrolls it into view, whole tabs first; the forward arrow then
+    // has nowhere to go.
+    click(bar->tab(last));
+    EXPECT_TRUE(visible_in_bar(last));
+    EXPECT_TRUE(visible_in_bar(manage));
+    expect_whole_first_tab();
     auto* back = find<kit::Button>(QStringLiteral("tab-bar-scroll-back"));
     auto* forward = find<kit::Button>(QStringLiteral("tab-bar-scroll-forward"));
     ASSERT_TRUE(back && forward);
     EXPECT_TRUE(back->isVisible() && back->isEnabled());
     EXPECT_FALSE(forward->isEnabled());
-    // The wheel and the back arrow scroll towards the first tab.
+    // The wheel and the back arrow scroll towards the first tab, a whole tab at a time.
     const int before = bar->scroll_offset();
     const QPointF at = bar->rect().center();
     QWheelEvent wheel(at, bar->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(bar, &wheel);
     EXPECT_LT(bar->scroll_offset(), before);
-    while (back->isEnabled()) click(back);
+    expect_whole_first_tab();
+    while (back->isEnabled()) {
+        click(back);
+        expect_whole_first_tab();
+    }
     EXPECT_EQ(bar->scroll_offset(), 0);
     EXPECT_TRUE(visible_in_bar(0));
+    while (forward->isEnabled()) {
+        click(forward);
+        expect_whole_first_tab();
+    }
+    EXPECT_TRUE(visible_in_bar(last));
+}
+
+TEST_F(HomeLayoutTest, ANewListShowsWholeTabsAndADeleteLeavesTheFocusInTheManageView) {
+    resize_window({1000, 700});
+    GithubHomePullRequestTab added{"", "Another list with a name long enough to be cut short", {}};
+    page_->save_pull_request_tab(added, std::nullopt);
+    settle();
+    kit::TabBar* bar = tabs();
+    // The new list is selected and in view, and no tab is cut under the back arrow.
+    EXPECT_EQ(bar->selected_index(), bar->count() - 2);
+    EXPECT_GT(bar->scroll_offset(), 0);
+    expect_whole_first_tab();
+
+    click(bar->tab(bar->count() - 1));
+    ASSERT_TRUE(page_->manage_view_shown());
+    for (const int card : {1, 3}) { // a card in the middle, then the last one
+        SCOPED_TRACE(card);
+        const std::size_t before = page_->pull_request_tabs().size();
+        click(button(QStringLiteral("github-home-manage-delete-pr-tab%1").arg(card)));
+        auto* dialog = root_->top_dialog();
+        ASSERT_NE(dialog, nullptr);
+        click(dialog->findChild<kit::Button*>(QStringLiteral("dialog-confirm")));
+        ASSERT_EQ(page_->pull_request_tabs().size(), before - 1);
+        ASSERT_TRUE(page_->manage_view_shown());
+        // The card now in its place (the new last one) has the focus, not a tab of the strip.
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(widget_->manage_view()->isAncestorOf(focus)) << focus->objectName().toStdString();
+        const int expected = std::min<int>(card, static_cast<int>(before) - 2);
+        EXPECT_EQ(focus->objectName(), QStringLiteral("github-home-manage-edit-pr-tab%1").arg(expected));
+    }
 }
 
 TEST_F(HomeLayoutTest, ManageCardsCutLongNamesAndAlwaysShowEditAndDelete) {
