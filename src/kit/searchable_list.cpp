@@ -13,7 +13,10 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QHelpEvent>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -181,6 +184,15 @@ void SearchableList::confirm_selected(bool secondary) {
     Q_EMIT confirmed(index, secondary);
 }
 
+QString SearchableList::cut_row_text(int row) const {
+    if (row < 0 || row >= delegate_.items_count()) return {};
+    const QString text = delegate_.item_text(row);
+    const int margin = view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1;
+    int room = view_->visualRect(model_->index(row, 0)).width() - 2 * margin;
+    if (!delegate_.item_icon(row).isEmpty()) room -= Theme::global().rem_px(1) + 2 * margin;
+    return view_->fontMetrics().horizontalAdvance(text) > room ? text : QString();
+}
+
 bool SearchableList::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && watched == view_) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -201,6 +213,15 @@ bool SearchableList::eventFilter(QObject* watched, QEvent* event) {
             return true;
         default: break;
         }
+    }
+    if (watched == view_->viewport() && event->type() == QEvent::ToolTip) {
+        // A row whose text is cut shows it whole as the tooltip.
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = view_->indexAt(help->pos());
+        const QString tip = index.isValid() ? cut_row_text(index.row()) : QString();
+        if (tip.isEmpty()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), tip, view_->viewport());
+        return true;
     }
     if (watched == view_->viewport() && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);

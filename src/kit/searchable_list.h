@@ -60,6 +60,9 @@ public:
     // Empties the search field without telling the delegate: its owner applies the query.
     void clear_search();
 
+    // The row's whole text when the row is too narrow to show it (its tooltip then), else empty.
+    QString cut_row_text(int row) const;
+
     TextInput* search_input() const { return search_; }
     QListView* list_view() const { return view_; }
 

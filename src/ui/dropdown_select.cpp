@@ -1,5 +1,6 @@
 #include "ui/dropdown_select.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QVBoxLayout>
@@ -103,6 +104,9 @@ DropdownSelect::DropdownSelect(const QString& id, QWidget* parent) : QWidget(par
     value_->setObjectName(QStringLiteral("dropdown-select-value"));
     value_->set_text_size_rem(0.875);
     value_->setMinimumWidth(0);
+    // The value is cut to the trigger's width here, not by the label.
+    value_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    value_->installEventFilter(this);
     column->addWidget(caption_);
     column->addWidget(value_);
     row->addLayout(column, 1);
@@ -178,8 +182,24 @@ void DropdownSelect::set_anchor(kit::Corner anchor) {
     sync();
 }
 void DropdownSelect::set_clear_query_on_open(bool clear) { clear_query_on_open_ = clear; }
+void DropdownSelect::set_elide_mode(Qt::TextElideMode mode) {
+    elide_mode_ = mode;
+    if (list_) list_->list_view()->setTextElideMode(mode);
+    show_value();
+}
 
-QString DropdownSelect::value_text() const { return value_->text(); }
+QString DropdownSelect::value_text() const { return value_full_; }
+
+void DropdownSelect::show_value() {
+    const QString shown = value_->fontMetrics().elidedText(value_full_, elide_mode_, value_->width());
+    value_->setText(shown);
+    trigger_->set_tooltip(shown == value_full_ ? QString() : value_full_);
+}
+
+bool DropdownSelect::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == value_ && event->type() == QEvent::Resize) show_value();
+    return QWidget::eventFilter(watched, event);
+}
 
 void DropdownSelect::sync() {
     const auto& colors = kit::Theme::global().colors();
@@ -199,7 +219,8 @@ void DropdownSelect::sync() {
             break;
         }
     }
-    value_->setText(current ? current->trigger_label() : placeholder_);
+    value_full_ = current ? current->trigger_label() : placeholder_;
+    show_value();
     value_->set_color(current ? colors.foreground : colors.muted_foreground);
     trigger_->setEnabled(!disabled_);
     if (disabled_) {
@@ -231,6 +252,7 @@ void DropdownSelect::ensure_popover() {
     popover_->setFixedWidth(menu_width_);
     list_ = new kit::SearchableList(*delegate_);
     list_->setMaximumHeight(320);
+    list_->list_view()->setTextElideMode(elide_mode_);
     popover_->set_content(list_);
     delegate_->dismiss = [popover = popover_] {
         if (popover) popover->close_popover();

@@ -97,6 +97,9 @@ public:
     // Each opening starts from an empty search, the current item highlighted (the query is kept
     // from one opening to the next otherwise).
     void set_clear_query_on_open(bool clear);
+    // Where a text too long for the trigger or a row is cut (the end by default); a cut text
+    // shows whole as the tooltip.
+    void set_elide_mode(Qt::TextElideMode mode);
 
     kit::Button* trigger() const { return trigger_; }
     // The value line's text (the current item's label or the placeholder).
@@ -106,9 +109,13 @@ public:
     kit::SearchableList* list() const { return list_; }
     DropdownSelectListDelegate* list_delegate() const { return delegate_.get(); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void sync();
     void ensure_popover();
+    void show_value();
 
     QString id_;
     std::vector<DropdownItem> items_;
@@ -123,6 +130,9 @@ private:
     bool searchable_ = true;
     kit::Corner anchor_ = kit::Corner::TopLeft;
     bool clear_query_on_open_ = false;
+    Qt::TextElideMode elide_mode_ = Qt::ElideRight;
+    // The trigger's whole text; the value line shows it cut to its width.
+    QString value_full_;
     // The list is built again only when what it shows changed: an owner's re-render with the
     // same items leaves its scroll position and the row under the pointer alone.
     bool list_stale_ = true;

@@ -160,7 +160,7 @@ void GithubRepoPage::show_details(api::GithubRepositoryDetails details, std::opt
     selected_branch_ = shown_branch;
     // The names a branch list brought stay in the select: a branch reply that arrived before
     // this details reply must not cut the choice down to one branch.
-    set_branch_dropdown_items(sorted_branch_names(branch_names_, shown_branch), shown_branch);
+    set_branch_dropdown_items(sorted_branch_names(branch_names_, shown_branch, details_->default_branch), shown_branch);
     details_error_.reset();
 }
 

@@ -65,7 +65,10 @@ void GithubRepoPage::apply_branches(const std::string& owner, const std::string&
     branch_names_.reserve(result->size());
     for (auto& branch : *result) branch_names_.push_back(std::move(branch.name));
     selected_branch_ = current_ref();
-    set_branch_dropdown_items(sorted_branch_names(branch_names_, selected_branch_), selected_branch_);
+    set_branch_dropdown_items(
+        sorted_branch_names(branch_names_, selected_branch_,
+                            details_ ? std::optional<std::string>(details_->default_branch) : std::nullopt),
+        selected_branch_);
     lists_->set_branch_names(branch_names_);
     branches_error_.reset();
     notify();

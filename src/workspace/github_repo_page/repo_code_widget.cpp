@@ -107,6 +107,8 @@ QWidget* RepoCodeWidget::build_tree_panel() {
     branch_select_->set_placeholder(QStringLiteral("Select branch..."));
     branch_select_->set_search_placeholder(QStringLiteral("Search branches..."));
     branch_select_->set_anchor(kit::Corner::TopRight);
+    // Branch names often share a long start ("a-login/feature-..."): the end tells them apart.
+    branch_select_->set_elide_mode(Qt::ElideMiddle);
     branch_select_->set_on_change([page = QPointer<GithubRepoPage>(&page_)](const ui::DropdownSelectItem& item) {
         if (page) page->select_branch(fw::to_std(item.item_label()));
     });

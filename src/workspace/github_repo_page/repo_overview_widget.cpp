@@ -381,12 +381,19 @@ QWidget* RepoOverviewWidget::build_recent(QWidget* parent) {
         row_layout_->addWidget(avatar);
         auto* lines = new QWidget(row);
         auto* lines_layout = column_layout(lines, 2);
-        auto* message = text(fw::to_qstring(api::github_shared::commit_summary_line(commit.message)), 0.875, lines);
+        // A long message or name ends in "…" and shows whole as the tooltip.
+        auto* message =
+            new kit::ElidedLabel(fw::to_qstring(api::github_shared::commit_summary_line(commit.message)), lines);
+        message->set_text_size_rem(0.875);
         message->setObjectName(QStringLiteral("repo-overview-recent-commit-message-") + QString::number(i));
         lines_layout->addWidget(message);
-        lines_layout->addWidget(text(author + QStringLiteral(" committed ") +
-                                         fw::to_qstring(relative_time::format_relative_time(commit.committed_at, now)),
-                                     0.75, lines, true));
+        auto* byline = new kit::ElidedLabel(
+            author + QStringLiteral(" committed ") +
+                fw::to_qstring(relative_time::format_relative_time(commit.committed_at, now)),
+            lines);
+        byline->set_text_size_rem(0.75);
+        byline->set_color_role(&kit::ThemeColors::muted_foreground);
+        lines_layout->addWidget(byline);
         row_layout_->addWidget(lines, 1);
         auto* sha = text(fw::to_qstring(api::github_shared::short_sha(commit.sha)), 0.75, row, true);
         sha->setFont(kit::theme().mono_font());

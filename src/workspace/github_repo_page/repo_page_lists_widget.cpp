@@ -1,5 +1,6 @@
 #include "workspace/github_repo_page/repo_page_lists_widget.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -31,6 +32,47 @@ using ReviewItem = ValueSelectItem<api::PullRequestReviewStatusFilter>;
 using BaseItem = ValueSelectItem<std::optional<std::string>>;
 
 constexpr int FILTER_PANEL_PX = 300;
+
+// The state tabs with the page selector at the row's end, or under the tabs when the two do not
+// fit side by side: the tabs show whole rather than scroll behind arrows.
+class StateBar final : public QWidget {
+public:
+    StateBar(QWidget* parent) : QWidget(parent) {
+        tabs_ = new kit::TabBar(this);
+        pages_ = new kit::Pagination(this);
+        layout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        layout_->setContentsMargins(0, 0, 0, 0);
+        layout_->setSpacing(kit::theme().rem_px(0.75));
+        layout_->addWidget(tabs_, 1);
+        layout_->addWidget(pages_, 0, Qt::AlignLeft);
+    }
+    kit::TabBar* tabs() const { return tabs_; }
+    kit::Pagination* pages() const { return pages_; }
+
+protected:
+    bool event(QEvent* event) override {
+        // The tabs' counts and the page selector change what the row needs.
+        if (event->type() == QEvent::LayoutRequest) arrange();
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        arrange();
+        QWidget::resizeEvent(event);
+    }
+
+private:
+    void arrange() {
+        const bool side_by_side = pages_->isHidden() || tabs_->sizeHint().width() + layout_->spacing() +
+                                                                pages_->sizeHint().width() <=
+                                                            width();
+        const auto direction = side_by_side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (layout_->direction() != direction) layout_->setDirection(direction);
+    }
+
+    kit::TabBar* tabs_;
+    kit::Pagination* pages_;
+    QBoxLayout* layout_;
+};
 
 // The frame both tabs share: the filter sidebar (search box over a scrolling panel) and the
 // list column (state tabs with the page selector, the state lists; a list whose load failed says
@@ -91,12 +133,10 @@ TabFrame build_frame(QWidget* tab, const QString& prefix, const QString& search_
     auto* col = new QVBoxLayout(list_column);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(theme.rem_px(0.75));
-    auto* bar = new QHBoxLayout;
-    f.states = new kit::TabBar(list_column);
-    bar->addWidget(f.states, 1);
-    f.pagination = new kit::Pagination(list_column);
-    bar->addWidget(f.pagination);
-    col->addLayout(bar);
+    auto* bar = new StateBar(list_column);
+    f.states = bar->tabs();
+    f.pagination = bar->pages();
+    col->addWidget(bar);
     f.lists = new StateListStack(lists, prefix + QStringLiteral("-list"), list_column);
     col->addWidget(f.lists, 1);
     row->addWidget(list_column, 1);

@@ -92,7 +92,8 @@ std::optional<std::string> current_ref(const std::optional<std::string>& selecte
 }
 
 std::vector<std::string> sorted_branch_names(const std::vector<std::string>& names,
-                                             const std::optional<std::string>& preferred) {
+                                             const std::optional<std::string>& preferred,
+                                             const std::optional<std::string>& default_branch) {
     std::vector<std::string> out;
     out.reserve(names.size() + 1);
     for (const auto& name : names) {
@@ -105,6 +106,10 @@ std::vector<std::string> sorted_branch_names(const std::vector<std::string>& nam
     if (auto want = non_blank(preferred)) {
         const auto at = std::lower_bound(out.begin(), out.end(), *want);
         if (at == out.end() || *at != *want) out.insert(at, std::move(*want));
+    }
+    if (auto first = non_blank(default_branch)) {
+        const auto at = std::lower_bound(out.begin(), out.end(), *first);
+        if (at != out.end() && *at == *first) std::rotate(out.begin(), at, at + 1);
     }
     return out;
 }

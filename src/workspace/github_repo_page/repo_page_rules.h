@@ -55,9 +55,11 @@ std::optional<std::string> current_ref(const std::optional<std::string>& selecte
                                        const std::optional<std::string>& default_branch);
 
 // Branch names for the branch select: trimmed, blanks dropped, sorted by bytes, each once, and
-// the trimmed `preferred` added (and sorted in) when it is not blank and missing.
+// the trimmed `preferred` added (and sorted in) when it is not blank and missing. The
+// repository's default branch, when listed, comes first: it is the one most often wanted.
 std::vector<std::string> sorted_branch_names(const std::vector<std::string>& names,
-                                             const std::optional<std::string>& preferred);
+                                             const std::optional<std::string>& preferred,
+                                             const std::optional<std::string>& default_branch = std::nullopt);
 
 // ---- Overview ----
 

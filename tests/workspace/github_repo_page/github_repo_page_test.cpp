@@ -40,7 +40,7 @@ TEST_F(GithubRepoPageTest, PointingAtARepositoryLoadsItsDetailsThenItsBranchesAn
     EXPECT_EQ(page_->selected_branch(), "main");
     EXPECT_EQ(page_->current_ref(), "main");
     EXPECT_EQ(page_->branch_names(), (Strings{" main", "dev", "main", "", "feature/x"}));
-    EXPECT_EQ(page_->branch_dropdown_items(), (Strings{"dev", "feature/x", "main"}));
+    EXPECT_EQ(page_->branch_dropdown_items(), (Strings{"main", "dev", "feature/x"}));
     EXPECT_EQ(page_->branch_dropdown_selection(), "main");
     EXPECT_EQ(page_->file_tree()->file_count(), 12u);
     EXPECT_FALSE(is_loading(stores_));
@@ -124,7 +124,7 @@ TEST_F(GithubRepoPageTest, RefreshKeepsTheChosenBranchAndTheBranchListItHas) {
     page_->refresh_repository();
     settle();
     EXPECT_EQ(page_->selected_branch(), "dev");
-    EXPECT_EQ(page_->branch_dropdown_items(), (Strings{"dev", "feature/x", "main"}));
+    EXPECT_EQ(page_->branch_dropdown_items(), (Strings{"main", "dev", "feature/x"}));
     EXPECT_EQ(page_->branch_dropdown_selection(), "dev");
     EXPECT_TRUE(page_->branches_error());
 
@@ -140,7 +140,7 @@ TEST_F(GithubRepoPageTest, BranchFailuresKeepTheListAndNameAnExpiredSignIn) {
     page_->load_branches();
     settle();
     EXPECT_EQ(page_->branches_error()->text, "Couldn't load the branches. Your session has ended. Sign in again.");
-    EXPECT_EQ(page_->branch_dropdown_items(), (Strings{"dev", "feature/x", "main"}));
+    EXPECT_EQ(page_->branch_dropdown_items(), (Strings{"main", "dev", "feature/x"}));
     backend_.on("GET", "/github/repos/octo/hello/branches", test::FakeReply(500, "{}"));
     page_->load_branches();
     settle();

@@ -3,6 +3,9 @@
 
 #include <QApplication>
 #include <QAbstractItemModel>
+
+#include <fstream>
+#include <sstream>
 #include <QLabel>
 #include <QListView>
 #include <QTest>
@@ -14,6 +17,7 @@
 #include "kit/button.h"
 #include "kit/dialog.h"
 #include "kit/label.h"
+#include "kit/pagination.h"
 #include "kit/root.h"
 #include "kit/searchable_list.h"
 #include "kit/tab_bar.h"
@@ -28,6 +32,7 @@
 #include "workspace/github_repo_page/github_repo_page_widget.h"
 #include "workspace/github_repo_page/repo_code_widget.h"
 #include "workspace/github_repo_page/repo_readme_widget.h"
+#include "workspace/github_repo_lists/repo_lists_test_support.h"
 
 namespace nubex::workspace::github_repo_page {
 namespace {
@@ -232,13 +237,102 @@ TEST_F(RepoPageWidgetTest, TheBranchSelectListsTheBranchesAndSwitchesTheTree) {
     click(select->trigger());
     ASSERT_NE(select->list_delegate(), nullptr);
     EXPECT_EQ(select->list_delegate()->items_count(), 3);
-    select->list_delegate()->confirm(0, false); // "dev"
+    select->list_delegate()->confirm(1, false); // "dev", after the default branch
     settle();
     EXPECT_EQ(page_->selected_branch(), "dev");
     EXPECT_EQ(select->value_text(), "dev");
     EXPECT_EQ(page_->file_tree()->files(), (std::vector<std::string_view>{"dev.txt", "src/main.c"}));
     // The server listed only part of this branch's tree: the panel says so above it.
     EXPECT_TRUE(notice->isVisible());
+}
+
+TEST_F(RepoPageWidgetTest, TheBranchSelectCutsLongNamesInTheMiddleNamesThemWholeAndListsTheDefaultFirst) {
+    root_->resize(1000, 700);
+    // Two branches that differ only at the end of a long name.
+    const std::string stem = "a-very-long-login-name-at-work/feature-with-a-long-description-";
+    std::string branches = "[";
+    for (const std::string& name : {stem + "one", stem + "two", std::string("main"), std::string("dev")})
+        branches += (branches.size() > 1 ? "," : "") + std::string("{\"name\":\"") + name +
+                    "\",\"commit\":{\"sha\":\"" + std::string(40, 'c') + "\",\"url\":\"u\"},\"protected\":false}";
+    backend_.on("GET", "/github/repos/octo/hello/branches", test::FakeReply(200, branches + "]"));
+    page_->set_repository("octo", "hello", {});
+    settle();
+    page_->select_tab(RepoPageTab::Code);
+    settle();
+    page_->select_branch(stem + "two");
+    settle();
+    auto* select = widget_->code()->branch_select();
+    const QString full = QString::fromStdString(stem + "two");
+    EXPECT_EQ(select->value_text(), full);
+    auto* value = select->findChild<QLabel*>(QStringLiteral("dropdown-select-value"));
+    ASSERT_NE(value, nullptr);
+    const QString shown = value->text();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("a-very")));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("two")));
+    EXPECT_LE(value->fontMetrics().horizontalAdvance(shown), value->width());
+    EXPECT_EQ(select->trigger()->tooltip_text(), full);
+
+    click(select->trigger());
+    ASSERT_NE(select->list(), nullptr);
+    auto* rows = select->list()->list_view();
+    EXPECT_EQ(rows->textElideMode(), Qt::ElideMiddle);
+    ASSERT_EQ(select->list_delegate()->items_count(), 4);
+    EXPECT_EQ(select->list_delegate()->item_text(0), QStringLiteral("main"));
+    // A cut row names its branch whole when pointed at; a short one needs no tooltip.
+    EXPECT_EQ(select->list()->cut_row_text(2), full);
+    EXPECT_EQ(select->list()->cut_row_text(0), QString());
+}
+
+TEST_F(RepoPageWidgetTest, ALongCommitMessageInRecentActivityEndsInAnEllipsis) {
+    root_->resize(1000, 700);
+    std::ifstream file(std::string(NUBEX_GITHUB_REPO_FIXTURES) + "/details.json");
+    std::stringstream json;
+    json << file.rdbuf();
+    std::string details = json.str();
+    const std::string message = "Rework the greeting so that every long commit message " + std::string(200, 'x');
+    details.replace(details.find("Add the greeting"), std::string("Add the greeting").size(), message);
+    backend_.on("GET", "/github/repos/octo/hello", test::FakeReply(200, details));
+    page_->set_repository("octo", "hello", {});
+    settle();
+    auto* text = find<kit::ElidedLabel>(QStringLiteral("repo-overview-recent-commit-message-0"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), QString::fromStdString(message));
+    EXPECT_TRUE(text->shown_text().endsWith(QChar(0x2026)));
+    // The row keeps its sha and copy button inside the column.
+    QWidget* main = find(QStringLiteral("repo-overview-main"));
+    auto* copy = find(QStringLiteral("repo-overview-recent-commit-copy-0"));
+    ASSERT_TRUE(main && copy);
+    EXPECT_LE(copy->mapTo(main, QPoint(copy->width(), 0)).x(), main->width());
+    EXPECT_LE(main->mapTo(root_.get(), QPoint(main->width(), 0)).x(), root_->width());
+}
+
+TEST_F(RepoPageWidgetTest, ThePullRequestStateTabsShowWholeBesideOrAboveManyPages) {
+    using test::pr_json;
+    using test::prs_page;
+    const std::string base = "/github/repos/octo/hello/pr?state=";
+    backend_.on("GET", base + "open", test::FakeReply(200, prs_page({pr_json(1, "open", false, "octo", "hello")}, 5000, 167)));
+    backend_.on("GET", base + "merged", test::FakeReply(200, prs_page({}, 1234, 42)));
+    backend_.on("GET", base + "closed", test::FakeReply(200, prs_page({}, 999, 34)));
+    page_->set_repository("octo", "hello", {RepoPageTarget::Kind::PullRequests, std::nullopt, std::nullopt});
+    settle();
+    auto* states = find<kit::TabBar>(QStringLiteral("github-repo-pull-request-list-tabs"));
+    auto* pages = find<kit::Pagination>(QStringLiteral("pr-pagination"));
+    ASSERT_TRUE(states && pages);
+    for (const QSize size : {QSize(1200, 800), QSize(1000, 700), QSize(800, 600)}) {
+        SCOPED_TRACE(size.width());
+        root_->resize(size);
+        settle();
+        ASSERT_TRUE(pages->isVisible());
+        EXPECT_FALSE(states->is_scrollable());
+        EXPECT_GE(states->width(), states->sizeHint().width());
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(states->tab(i)->width(), states->tab(i)->sizeHint().width());
+        // The page selector never overlaps the tabs.
+        const QRect tabs_rect(states->mapTo(root_.get(), QPoint(0, 0)), states->size());
+        const QRect pages_rect(pages->mapTo(root_.get(), QPoint(0, 0)), pages->size());
+        EXPECT_FALSE(tabs_rect.intersects(pages_rect));
+        EXPECT_LE(pages_rect.right(), root_->width());
+    }
 }
 
 TEST_F(RepoPageWidgetTest, TheFileSearchOpensOnTheCodeTabAndItsChoiceShowsTheFile) {

@@ -89,6 +89,7 @@ TEST(RepoPageRules, BranchNamesAreTrimmedSortedByBytesAndListedOnce) {
         Strings names;
         std::optional<std::string> preferred;
         Strings expected;
+        std::optional<std::string> default_branch = std::nullopt;
     };
     const Case cases[] = {
         {{" main", "dev", "main", ""}, std::string("main"), {"dev", "main"}},
@@ -97,9 +98,13 @@ TEST(RepoPageRules, BranchNamesAreTrimmedSortedByBytesAndListedOnce) {
         {{"b", "a"}, std::string("  "), {"a", "b"}},
         {{"main", "Main", "dev"}, std::nullopt, {"Main", "dev", "main"}},
         {{"dev", "de"}, std::nullopt, {"de", "dev"}},
+        // The default branch leads; the others keep their order.
+        {{"dev", "main", "a", "z"}, std::string("dev"), {"main", "a", "dev", "z"}, std::string(" main ")},
+        {{"dev", "a"}, std::string("main"), {"main", "a", "dev"}, std::string("main")},
+        {{"dev", "a"}, std::nullopt, {"a", "dev"}, std::string("gone")},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(sorted_branch_names(c.names, c.preferred), c.expected);
+        EXPECT_EQ(sorted_branch_names(c.names, c.preferred, c.default_branch), c.expected);
     }
 }
 
