@@ -136,10 +136,13 @@ bool GithubPrChanges::local_project_ready() const {
 }
 
 void GithubPrChanges::resolve_local_project() {
+    // The active repository, once it is this pull request's clone, is the one used: a search
+    // among the recent ones still running would only bring an answer nobody reads.
+    if (page_.details_ && local_project_for_pr()) return drop_local_project_search();
     if (local_project_task_.is_pending()) return;
     recent_local_project_.reset();
     page_.local_project_resolved_ = false;
-    if (!page_.details_ || local_project_for_pr()) return;
+    if (!page_.details_) return;
     auto active = ActiveLocalRepoStore::get(page_.stores_);
     std::optional<std::string> active_path;
     if (active) active_path = active->repo_path;
@@ -167,12 +170,22 @@ void GithubPrChanges::resolve_local_project() {
         });
 }
 
+void GithubPrChanges::drop_local_project_search() {
+    local_project_task_.cancel();
+    recent_local_project_.reset();
+    page_.local_project_resolved_ = false;
+}
+
 void GithubPrChanges::on_active_repository_changed() {
-    // A search still running goes on: its clone stands in when the active repository is no
-    // longer this pull request's. With no clone known and none searched for, one is looked up.
-    if (!page_.selected_commit_sha_ && page_.details_ && !local_project_for_pr() &&
-        !page_.local_project_resolved_ && !local_project_task_.is_pending())
+    // An active repository that is this pull request's clone ends any search. Otherwise a search
+    // still running goes on: its clone stands in when the active repository is no longer this
+    // pull request's. With no clone known and none searched for, one is looked up.
+    if (page_.details_ && local_project_for_pr()) {
+        drop_local_project_search();
+    } else if (!page_.selected_commit_sha_ && page_.details_ && !page_.local_project_resolved_ &&
+               !local_project_task_.is_pending()) {
         resolve_local_project();
+    }
     notify();
 }
 

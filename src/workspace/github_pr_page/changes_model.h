@@ -188,6 +188,8 @@ public:
     LocalProjectInfo local_project() const;
     const std::optional<ActiveLocalRepo>& recent_local_project() const { return recent_local_project_; }
     void resolve_local_project();
+    // Cancels a search among the recent repositories and forgets what one found.
+    void drop_local_project_search();
     bool checking_out_branch() const { return checking_out_branch_; }
     bool updating_to_head() const { return updating_to_head_; }
     const std::optional<std::string>& local_project_error() const { return local_project_error_; }

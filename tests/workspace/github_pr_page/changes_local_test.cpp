@@ -289,7 +289,7 @@ TEST_F(ChangesLocalTest, TheBranchWorkOpensTheGitPageWithoutAStashWhileAMergeIsU
     EXPECT_TRUE(clone_.exists(".git/MERGE_HEAD"));
 }
 
-TEST_F(ChangesLocalTest, AStillRunningCloneSearchIsKeptAndAnActiveRepositoryChangeSearchesAgain) {
+TEST_F(ChangesLocalTest, AStillRunningCloneSearchIsDroppedWhenTheCloneIsActiveAndAChangeSearchesAgain) {
     TestRepo elsewhere; // no GitHub remote: it never matches
     const auto make_active = [this](const std::string& path) {
         ActiveLocalRepo repo;
@@ -314,11 +314,15 @@ TEST_F(ChangesLocalTest, AStillRunningCloneSearchIsKeptAndAnActiveRepositoryChan
     EXPECT_EQ(c.recent_local_project()->repo_path, recent.root());
     EXPECT_EQ(c.local_project().state, LocalProjectState::OtherBranch);
 
-    // A search under way goes on when the clone becomes active, and its find stays of use once
-    // the Git page moves away again.
+    // A search under way is dropped when the clone becomes active: its answer never lands.
     c.resolve_local_project();
     EXPECT_FALSE(c.recent_local_project());
     publish_clone(false);
+    settle();
+    EXPECT_FALSE(c.recent_local_project());
+    EXPECT_FALSE(page.local_project_resolved());
+    EXPECT_EQ(c.local_project().path, clone_.root());
+    // The Git page moves away again: the clone is looked up anew.
     make_active(elsewhere.root());
     settle();
     ASSERT_TRUE(c.recent_local_project());
