@@ -58,13 +58,13 @@ Result<GithubRepositoryTree> ApiClient::get_repository_tree(std::string_view own
 Result<GithubStarResult> ApiClient::star_repository(std::string_view owner, std::string_view repo,
                                                     std::string_view node_id) const {
     return send_and_read<GithubStarResult>(*this, rq::star_repository(*this, owner, repo, node_id),
-                                           ReplyRule::B);
+                                           ReplyRule::A);
 }
 
 Result<GithubStarResult> ApiClient::unstar_repository(std::string_view owner, std::string_view repo,
                                                       std::string_view node_id) const {
     return send_and_read<GithubStarResult>(
-        *this, rq::unstar_repository(*this, owner, repo, node_id), ReplyRule::B);
+        *this, rq::unstar_repository(*this, owner, repo, node_id), ReplyRule::A);
 }
 
 Result<GithubRepositoryIssuesResponse>
@@ -85,7 +85,7 @@ Result<GithubIssueDescriptionUpdate>
 ApiClient::update_issue_description(std::string_view owner, std::string_view repo,
                                     std::uint64_t number, std::string_view body) const {
     return send_and_read<&GithubIssueDescriptionUpdateResponse::issue>(
-        *this, rq::update_issue_description(*this, owner, repo, number, body), ReplyRule::B);
+        *this, rq::update_issue_description(*this, owner, repo, number, body), ReplyRule::A);
 }
 
 Result<GithubIssueDetailsComment> ApiClient::create_issue_comment(std::string_view owner,
@@ -93,7 +93,7 @@ Result<GithubIssueDetailsComment> ApiClient::create_issue_comment(std::string_vi
                                                                   std::uint64_t number,
                                                                   std::string_view body) const {
     return send_and_read<&GithubIssueCommentResponse::comment>(
-        *this, rq::create_issue_comment(*this, owner, repo, number, body), ReplyRule::B);
+        *this, rq::create_issue_comment(*this, owner, repo, number, body), ReplyRule::A);
 }
 
 Result<GithubIssueDetailsComment>
@@ -101,7 +101,7 @@ ApiClient::update_issue_comment(std::string_view owner, std::string_view repo, s
                                 std::uint64_t comment_id, std::string_view body) const {
     return send_and_read<&GithubIssueCommentResponse::comment>(
         *this, rq::update_issue_comment(*this, owner, repo, number, comment_id, body),
-        ReplyRule::B);
+        ReplyRule::A);
 }
 
 Result<std::vector<GithubReactionGroup>>
@@ -172,17 +172,17 @@ Result<std::string> ApiClient::resolve_asset_url(std::string_view url) const {
 }
 
 Status ApiClient::mark_notification_read(std::string_view id) const {
-    return send_for_status(*this, rq::mark_notification_read(*this, id), ReplyRule::B);
+    return send_for_status(*this, rq::mark_notification_read(*this, id), ReplyRule::A);
 }
 
 Status ApiClient::mark_notification_done(std::string_view id) const {
-    return send_for_status(*this, rq::mark_notification_done(*this, id), ReplyRule::B);
+    return send_for_status(*this, rq::mark_notification_done(*this, id), ReplyRule::A);
 }
 
 Status ApiClient::delete_issue_comment(std::string_view owner, std::string_view repo,
                                        std::uint64_t number, std::uint64_t comment_id) const {
     return send_for_status(*this, rq::delete_issue_comment(*this, owner, repo, number, comment_id),
-                           ReplyRule::B);
+                           ReplyRule::A);
 }
 
 } // namespace nubex::api

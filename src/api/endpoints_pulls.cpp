@@ -70,7 +70,7 @@ Result<GithubPullRequestDescriptionUpdate>
 ApiClient::update_pull_request_description(std::string_view owner, std::string_view repo,
                                            std::uint64_t number, std::string_view body) const {
     return send_and_read<&GithubPullRequestDescriptionUpdateResponse::pull_request>(
-        *this, rq::update_pull_request_description(*this, owner, repo, number, body), ReplyRule::B);
+        *this, rq::update_pull_request_description(*this, owner, repo, number, body), ReplyRule::A);
 }
 
 Result<std::vector<GithubReactionGroup>>
@@ -97,7 +97,7 @@ ApiClient::submit_pull_request_review(std::string_view owner, std::string_view r
                                       std::string_view body) const {
     return send_and_read<&GithubPullRequestReviewResponse::review>(
         *this, rq::submit_pull_request_review(*this, owner, repo, number, event, body),
-        ReplyRule::B);
+        ReplyRule::A);
 }
 
 Result<GithubPullRequestReviewComment> ApiClient::create_review_comment(
@@ -109,7 +109,7 @@ Result<GithubPullRequestReviewComment> ApiClient::create_review_comment(
         *this,
         rq::create_review_comment(*this, owner, repo, number, path, commit_id, line, side,
                                   start_line, start_side, body),
-        ReplyRule::B);
+        ReplyRule::A);
 }
 
 Result<GithubPullRequestReviewComment>
@@ -118,7 +118,7 @@ ApiClient::reply_to_review_comment(std::string_view owner, std::string_view repo
                                    std::string_view body) const {
     return send_and_read<&GithubPullRequestCommentResponse::comment>(
         *this, rq::reply_to_review_comment(*this, owner, repo, number, comment_id, body),
-        ReplyRule::B);
+        ReplyRule::A);
 }
 
 Result<GithubPullRequestReviewComment>
@@ -127,7 +127,7 @@ ApiClient::update_review_comment(std::string_view owner, std::string_view repo,
                                  std::string_view body) const {
     return send_and_read<&GithubPullRequestCommentResponse::comment>(
         *this, rq::update_review_comment(*this, owner, repo, number, comment_id, body),
-        ReplyRule::B);
+        ReplyRule::A);
 }
 
 Result<GithubPullRequest>
@@ -217,7 +217,7 @@ Status ApiClient::remove_requested_reviewers(std::string_view owner, std::string
 Status ApiClient::delete_review_comment(std::string_view owner, std::string_view repo,
                                         std::uint64_t number, std::uint64_t comment_id) const {
     return send_for_status(*this, rq::delete_review_comment(*this, owner, repo, number, comment_id),
-                           ReplyRule::B);
+                           ReplyRule::A);
 }
 
 } // namespace nubex::api

@@ -185,20 +185,40 @@ TEST_F(GithubEndpoints, BranchLookupAndBranchListShapes) {
     EXPECT_EQ(branches.error().message(), "error decoding response body");
 }
 
-TEST_F(GithubEndpoints, RuleAEndpointsPassTheBackendTextAndRuleBOnesTheStatus) {
+// A refused write says why in the reply ("Validation Failed: body is too long"): every write
+// passes that text on with the status; a refused read gives the status alone.
+TEST_F(GithubEndpoints, RefusedWritesPassTheBackendTextAndReadsTheStatus) {
     const std::string denied = R"({"error":"You cannot react to a locked issue"})";
+    const std::string too_long = R"({"error":"Validation Failed: body is too long"})";
     backend_.on("POST", "/github/repos/acme/web/issues/5/reactions", FakeReply(403, denied));
-    backend_.on("POST", "/github/repos/acme/web/issues/5/comments", FakeReply(403, denied));
+    backend_.on("POST", "/github/repos/acme/web/issues/5/comments", FakeReply(422, too_long));
+    backend_.on("POST", "/github/pr/5/reviews", FakeReply(422, too_long));
+    backend_.on("PATCH", "/github/pr/5/comments/7", FakeReply(422, too_long));
+    backend_.on("GET", "/github/repos/acme/web/issues/5", FakeReply(403, denied));
     const auto reaction =
         client_.add_issue_reaction("acme", "web", 5, "I_5", GithubReactionContent::Heart);
     ASSERT_FALSE(reaction);
     ASSERT_TRUE(api_error_of(reaction.error()));
     EXPECT_EQ(api_error_of(reaction.error())->status, 403);
     EXPECT_EQ(reaction.error().message(), "You cannot react to a locked issue");
-    const auto comment = client_.create_issue_comment("acme", "web", 5, "hi");
-    ASSERT_FALSE(comment);
-    EXPECT_FALSE(api_error_of(comment.error()));
-    EXPECT_EQ(comment.error().message(), "unexpected status: 403 Forbidden");
+    const std::vector<std::pair<std::string, Error>> writes = {
+        {"issue comment", client_.create_issue_comment("acme", "web", 5, "hi").error()},
+        {"review", client_
+                       .submit_pull_request_review("acme", "web", 5,
+                                                   GithubPullRequestReviewEvent::Comment, "hi")
+                       .error()},
+        {"review comment edit", client_.update_review_comment("acme", "web", 5, 7, "hi").error()},
+    };
+    for (const auto& [name, error] : writes) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(api_error_of(error));
+        EXPECT_EQ(api_error_of(error)->status, 422);
+        EXPECT_EQ(error.message(), "Validation Failed: body is too long");
+    }
+    const auto issue = client_.get_issue("acme", "web", 5);
+    ASSERT_FALSE(issue);
+    EXPECT_FALSE(api_error_of(issue.error()));
+    EXPECT_EQ(issue.error().message(), "unexpected status: 403 Forbidden");
 }
 
 TEST_F(GithubEndpoints, CreatingAPullRequestWithoutOneInTheReplyFails) {

@@ -52,6 +52,9 @@ TEST(FailureText, NamesWhatFailedThenTheReasonAndKeepsTheStatusInTheDetail) {
         EXPECT_EQ(t.text, c.text);
         EXPECT_EQ(t.detail, c.detail);
         EXPECT_EQ(t.text.find("unexpected status"), std::string::npos);
+        // As one message: the detail, when there is one, on a line beneath the sentence.
+        EXPECT_EQ(failure_message("unstar the repository", c.error),
+                  c.detail.empty() ? c.text : c.text + "\n" + c.detail);
     }
 }
 

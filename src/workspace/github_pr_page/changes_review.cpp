@@ -12,6 +12,7 @@
 #include "framework/strings.h"
 #include "markdown/core/code_reference.h"
 #include "workspace/github_pr_page/github_pr_page.h"
+#include "workspace/services/failure_text.h"
 
 namespace nubex::workspace::github_pr_page {
 
@@ -266,7 +267,8 @@ void GithubPrChanges::create_review_comment(const editor::NewReviewComment& requ
                 return api.reply_to_review_comment(ref.owner, ref.repo, ref.number, *reply_to, body);
             return api.create_review_comment(ref.owner, ref.repo, ref.number, *path, commit, line,
                                              side, start_line, start_side, body);
-        }).then(this, [this, id, target](Result<ReviewComment> result) {
+        }).then(this, [this, id, target, reply = request.in_reply_to_id.has_value()](
+                    Result<ReviewComment> result) {
             comment_requests_.erase(id);
             std::optional<std::string> error;
             if (result) {
@@ -280,7 +282,7 @@ void GithubPrChanges::create_review_comment(const editor::NewReviewComment& requ
                 review_comment_error_.reset();
                 refresh_review_threads();
             } else {
-                error = result.error().message();
+                error = failure_message(reply ? "send the reply" : "add the comment", result.error());
                 review_comment_error_ = error;
                 page_.add_breadcrumb("Create review comment failed");
                 page_.report_operation_error("github.pr.review_comment.create", result.error());
@@ -312,7 +314,7 @@ void GithubPrChanges::update_review_comment(std::uint64_t comment_id, std::strin
                 review_comment_error_.reset();
                 refresh_review_threads();
             } else {
-                error = result.error().message();
+                error = failure_message("save the comment", result.error());
                 review_comment_error_ = error;
                 page_.add_breadcrumb("Update review comment failed");
                 page_.report_operation_error("github.pr.review_comment.update", result.error());
@@ -370,7 +372,7 @@ void GithubPrChanges::delete_review_comment(std::uint64_t comment_id) {
                 if (!find_comment(list, comment_id))
                     list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(index, list.size())),
                                 std::move(removed));
-                review_comment_error_ = result.error().message();
+                review_comment_error_ = failure_message("delete the comment", result.error());
                 page_.add_breadcrumb("Delete review comment failed");
                 page_.report_operation_error("github.pr.review_comment.delete", result.error());
                 refresh_review_threads();

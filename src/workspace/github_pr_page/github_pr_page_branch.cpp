@@ -6,6 +6,7 @@
 
 #include "framework/strings.h"
 #include "workspace/github_pr_page/overview_rules.h"
+#include "workspace/services/failure_text.h"
 
 namespace nubex::workspace::github_pr_page {
 
@@ -26,7 +27,8 @@ void GithubPrDetailsPage::update_branch() {
                                               QStringLiteral("Branch is already up to date"));
             } else {
                 Q_EMIT notification_requested(true, QStringLiteral("Update branch failed"),
-                                              fw::to_qstring(result.error().message()));
+                                              fw::to_qstring(failure_message("update the branch",
+                                                                             result.error())));
             }
             notify();
         }),
@@ -58,7 +60,10 @@ void GithubPrDetailsPage::set_draft_state(bool to_draft) {
                 Q_EMIT notification_requested(true,
                                               to_draft ? QStringLiteral("Convert to draft failed")
                                                        : QStringLiteral("Ready for review failed"),
-                                              fw::to_qstring(result.error().message()));
+                                              fw::to_qstring(failure_message(
+                                                  to_draft ? "convert the pull request to a draft"
+                                                           : "mark the pull request ready for review",
+                                                  result.error())));
             }
             notify();
         }),

@@ -12,6 +12,7 @@
 #include "api/records/checks.h"
 #include "markdown/core/code_reference.h"
 #include "markdown/core/parse_cache.h"
+#include "workspace/services/failure_text.h"
 
 namespace nubex::workspace::github_pr_page {
 
@@ -153,7 +154,7 @@ void GithubPrDetailsPage::on_details_result(DetailsResult result, bool refresh) 
         details_.reset();
         description_code_references_.clear();
         description_markdown_.reset();
-        details_error_ = result.error().message();
+        details_error_ = failure_message("load the pull request", result.error());
         add_breadcrumb(refresh ? "Refresh PR details failed" : "Load PR details failed");
         report_operation_error(refresh ? "github.pr.details.refresh" : "github.pr.details",
                                result.error());
@@ -193,7 +194,7 @@ void GithubPrDetailsPage::on_commits_result(CommitsResult result, bool refresh) 
         commits_error_.reset();
         ++commits_revision_;
     } else {
-        commits_error_ = result.error().message();
+        commits_error_ = failure_message("load the commits", result.error());
         commits_.clear();
         commits_by_sha_.clear();
         ++commits_revision_;
@@ -236,7 +237,7 @@ void GithubPrDetailsPage::on_checks_result(ChecksResult result, bool refresh) {
         add_breadcrumb(refresh ? "Refresh PR checks succeeded" : "Load PR checks succeeded");
     } else {
         checks_.reset();
-        checks_error_ = result.error().message();
+        checks_error_ = failure_message("load the checks", result.error());
         add_breadcrumb(refresh ? "Refresh PR checks failed" : "Load PR checks failed");
         report_operation_error(refresh ? "github.pr.checks.refresh" : "github.pr.checks",
                                result.error());
@@ -285,7 +286,7 @@ void GithubPrDetailsPage::on_conversation_result(ConversationResult result, bool
         apply_conversation(std::move(result->conversation));
         add_breadcrumb(label + " PR conversation succeeded");
     } else {
-        const std::string text = result.error().message();
+        const std::string text = failure_message("load the conversation", result.error());
         if (with_overview) {
             conversation_loading_ = false;
             timeline_loading_ = false;
@@ -353,8 +354,8 @@ void GithubPrDetailsPage::on_filter_options_result(FilterOptionsResult result) {
         user_options_error_.reset();
         label_options_error_.reset();
     } else {
-        user_options_error_ = result.error().message();
-        label_options_error_ = result.error().message();
+        user_options_error_ = failure_message("load the people to choose from", result.error());
+        label_options_error_ = failure_message("load the labels to choose from", result.error());
     }
     notify();
 }
@@ -384,7 +385,7 @@ void GithubPrDetailsPage::on_merge_readiness_result(ReadinessResult result) {
         merge_readiness_ = std::move(*result);
         add_breadcrumb("Load PR merge readiness succeeded");
     } else {
-        merge_readiness_error_ = result.error().message();
+        merge_readiness_error_ = failure_message("check whether it can be merged", result.error());
         merge_readiness_.reset();
         add_breadcrumb("Load PR merge readiness failed");
         report_operation_error("github.pr.merge_readiness", result.error());
@@ -429,7 +430,7 @@ void GithubPrDetailsPage::on_files_result(FilesResult result) {
         on_changes_files_loaded();
         add_breadcrumb("Load PR files succeeded");
     } else {
-        files_error_ = result.error().message();
+        files_error_ = failure_message("load the changed files", result.error());
         files_by_path_.clear();
         on_changes_files_loaded();
         add_breadcrumb("Load PR files failed");

@@ -4,6 +4,7 @@
 #include "core/utf8.h"
 #include "workspace/github_pr_page/overview_timeline.h"
 #include "workspace/github_pr_page/page_helpers.h"
+#include "workspace/services/failure_text.h"
 
 namespace nubex::workspace::github_pr_page {
 
@@ -127,8 +128,9 @@ ReactionSubjects PrConversation::subjects() {
     return {details_ ? &*details_ : nullptr, &issue_comments_, &reviews_, &review_comments_};
 }
 
-void PrConversation::fail(const char* key, std::optional<std::string>& field, const Error& error) {
-    field = error.message();
+void PrConversation::fail(const char* key, std::string_view what, std::optional<std::string>& field,
+                          const Error& error) {
+    field = failure_message(what, error);
     Q_EMIT operation_failed(key, error);
 }
 
@@ -167,7 +169,7 @@ void PrConversation::create_issue_comment() {
         written_bodies_.merge(std::move(w.bodies));
         issue_comment_sending_ = false;
         if (!r) {
-            fail("github.pr.issue_comment.create", issue_comment_error_, r.error());
+            fail("github.pr.issue_comment.create", "add the comment", issue_comment_error_, r.error());
         } else {
             upsert_issue_comment(issue_comments_, from_issue_reply(std::move(*r)));
             issue_comment_error_.reset();
@@ -255,7 +257,7 @@ void PrConversation::update_overview_comment() {
             written_bodies_.merge(std::move(w.bodies));
             if (!r) {
                 overview_comment_saving_ = false;
-                fail("github.pr.review_comment.update_overview", overview_comment_error_, r.error());
+                fail("github.pr.review_comment.update_overview", "save the comment", overview_comment_error_, r.error());
                 return notify();
             }
             upsert_review_comment(review_comments_, std::move(*r));
@@ -273,7 +275,7 @@ void PrConversation::update_overview_comment() {
         written_bodies_.merge(std::move(w.bodies));
         if (!r) {
             overview_comment_saving_ = false;
-            fail("github.pr.issue_comment.update", overview_comment_error_, r.error());
+            fail("github.pr.issue_comment.update", "save the comment", overview_comment_error_, r.error());
             return notify();
         }
         upsert_issue_comment(issue_comments_, from_issue_reply(std::move(*r)));
@@ -331,7 +333,7 @@ void PrConversation::reply_from_overview() {
         written_bodies_.merge(std::move(w.bodies));
         overview_reply_sending_ = false;
         if (!r) {
-            fail("github.pr.review_comment.reply_overview", overview_reply_error_, r.error());
+            fail("github.pr.review_comment.reply_overview", "send the reply", overview_reply_error_, r.error());
             return notify();
         }
         upsert_review_comment(review_comments_, std::move(*r));
@@ -362,7 +364,7 @@ void PrConversation::delete_overview_comment(std::uint64_t id, CommentKind kind)
             overview_comment_saving_ = false;
             if (!r) {
                 restore_removed(review_comments_, std::move(removed));
-                fail("github.pr.review_comment.delete_overview", overview_comment_error_, r.error());
+                fail("github.pr.review_comment.delete_overview", "delete the comment", overview_comment_error_, r.error());
                 // Only an open edit box shows that text: without one, the line under the
                 // composer says why the comment came back, as for a conversation comment.
                 if (!editing_comment_) issue_comment_error_ = overview_comment_error_;
@@ -390,7 +392,7 @@ void PrConversation::delete_overview_comment(std::uint64_t id, CommentKind kind)
         issue_comment_sending_ = false;
         if (!r) {
             restore_removed(issue_comments_, std::move(removed));
-            fail("github.pr.issue_comment.delete", issue_comment_error_, r.error());
+            fail("github.pr.issue_comment.delete", "delete the comment", issue_comment_error_, r.error());
             changed_lists(false);
         } else {
             issue_comment_error_.reset();
@@ -453,7 +455,7 @@ void PrConversation::save_description() {
         written_bodies_.merge(std::move(w.bodies));
         description_saving_ = false;
         if (!r) {
-            fail("github.pr.description.update", description_error_, r.error());
+            fail("github.pr.description.update", "save the description", description_error_, r.error());
             return notify();
         }
         if (details_) {
@@ -497,12 +499,13 @@ void PrConversation::toggle_reaction(const std::string& subject_id,
                                                              subject_id, content)
                           : api.add_pull_request_reaction(ref.owner, ref.repo, ref.number,
                                                           subject_id, content);
-        }).then(this, [this, pending = std::move(pending)](Result<ReactionGroups> r) {
+        }).then(this, [this, pending = std::move(pending),
+                       what = remove ? "remove the reaction" : "add the reaction"](Result<ReactionGroups> r) {
             reaction_pending_ = false;
             ReactionSubjectKind changed = ReactionSubjectKind::None;
             if (!r) {
                 changed = restore_reaction(subjects(), pending);
-                reaction_error_ = {pending.node_id, r.error().message()};
+                reaction_error_ = {pending.node_id, failure_message(what, r.error())};
                 Q_EMIT breadcrumb("Toggle PR reaction failed");
                 Q_EMIT operation_failed("github.pr.reaction.toggle", r.error());
             } else {

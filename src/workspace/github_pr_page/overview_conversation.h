@@ -159,7 +159,8 @@ private:
     ReactionSubjects subjects();
     void changed_lists(bool review_comments);
     void changed_reactions(ReactionSubjectKind kind, const std::string& node_id);
-    void fail(const char* key, std::optional<std::string>& field, const Error& error);
+    void fail(const char* key, std::string_view what, std::optional<std::string>& field,
+              const Error& error);
 
     api::ApiClient api_;
     std::optional<PrRef> ref_;

@@ -3,6 +3,7 @@
 #include "api/client_errors.h"
 #include "core/utf8.h"
 #include "workspace/github_pr_page/overview_rules.h"
+#include "workspace/services/failure_text.h"
 
 namespace nubex::workspace::github_pr_page {
 
@@ -128,7 +129,7 @@ void PrMergeState::merge_pull_request() {
                   }).then(this, [this](Result<api::GithubPullRequestMergeResult> r) {
         merging_ = false;
         if (!r) {
-            merge_error_ = r.error().message();
+            merge_error_ = failure_message("merge the pull request", r.error());
             Q_EMIT breadcrumb("Merge pull request failed");
             Q_EMIT operation_failed("github.pr.merge", r.error());
             const auto api_error = api::api_error_of(r.error());

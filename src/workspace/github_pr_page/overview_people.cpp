@@ -3,6 +3,7 @@
 #include "core/text_case.h"
 #include "core/utf8.h"
 #include "workspace/github_pr_page/page_helpers.h"
+#include "workspace/services/failure_text.h"
 
 namespace nubex::workspace::github_pr_page {
 
@@ -119,7 +120,7 @@ void PrPeopleState::submit_review() {
                   }).then(this, [this, sent](Result<api::GithubPullRequestReview> r) {
         submitting_review_ = false;
         if (!r) {
-            review_error_ = r.error().message();
+            review_error_ = failure_message("submit the review", r.error());
             Q_EMIT breadcrumb("Submit PR review failed");
             Q_EMIT operation_failed("github.pr.review.submit", r.error());
             return notify();
@@ -208,7 +209,11 @@ void PrPeopleState::change_person(People which, const std::string& text, bool ad
                   }).then(this, [this, which, add, login, resolved = std::move(resolved)](Status r) mutable {
         people_updating_ = false;
         if (!r) {
-            people_error_ = r.error().message();
+            const std::string what =
+                which == People::Reviewers
+                    ? (add ? "request a review from " + login : "remove " + login + " from the reviewers")
+                    : (add ? "assign " + login : "unassign " + login);
+            people_error_ = failure_message(what, r.error());
             return notify();
         }
         if (auto* list = people(which)) {
@@ -287,7 +292,8 @@ void PrPeopleState::change_label(const std::string& text, bool add) {
                   }).then(this, [this, name, add](Status r) {
         labels_updating_ = false;
         if (!r) {
-            labels_error_ = r.error().message();
+            labels_error_ =
+                failure_message((add ? "add the label \"" : "remove the label \"") + name + "\"", r.error());
             return notify();
         }
         if (details_) {

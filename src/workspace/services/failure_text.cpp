@@ -96,6 +96,12 @@ FailureText failure_text(std::string_view what, const Error& error) {
     return make_text(what, reason_of(error), detail_of(error));
 }
 
+std::string failure_message(std::string_view what, const Error& error) {
+    FailureText failure = failure_text(what, error);
+    if (failure.detail.empty()) return std::move(failure.text);
+    return failure.text + "\n" + failure.detail;
+}
+
 std::string joined_names(std::span<const std::string> names) {
     std::string out;
     for (std::size_t i = 0; i < names.size(); ++i) {

@@ -26,6 +26,10 @@ struct FailureText {
 // long") when it has one, else a plain sentence for the kind of failure.
 FailureText failure_text(std::string_view what, const Error& error);
 
+// The same as one text for a place that shows a single message: the sentence, and the detail
+// on a line of its own beneath it when there is one.
+std::string failure_message(std::string_view what, const Error& error);
+
 // Several requests that failed together, said once: those failing for the same reason share one
 // text ("Couldn't load the issues and the labels. The server ran into a problem."), in the order
 // of their first appearance.

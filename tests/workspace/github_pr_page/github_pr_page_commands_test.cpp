@@ -155,7 +155,7 @@ TEST_F(PrCommandsTest, UpdateBranchRefreshesOnSuccessAndSaysWhenThereIsNothingNe
     settle();
     ASSERT_EQ(notes.size(), 2);
     EXPECT_EQ(notes[1][1].toString(), "Update branch failed");
-    EXPECT_EQ(notes[1][2].toString(), "merge conflict");
+    EXPECT_EQ(notes[1][2].toString(), "Couldn't update the branch. merge conflict.\nHTTP 409 Conflict");
     EXPECT_FALSE(page_->updating_branch());
 }
 

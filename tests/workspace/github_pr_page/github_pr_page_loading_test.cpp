@@ -183,7 +183,8 @@ TEST_F(PrLoadingTest, ACommitThatLeftTheListFallsBackToAllChangesWithItsFilesRel
     page->refresh();
     settle();
     EXPECT_FALSE(page->selected_commit_sha().has_value());
-    EXPECT_EQ(page->commits_error(), "unexpected status: 500 Internal Server Error");
+    EXPECT_EQ(page->commits_error(),
+              "Couldn't load the commits. The server ran into a problem.\nHTTP 500 Internal Server Error");
     EXPECT_TRUE(page->commits().empty());
     EXPECT_EQ(files_queries().back(), "org=acme&repo=web");
 }
@@ -221,7 +222,8 @@ TEST_F(PrLoadingTest, ASupersededLoadClearsItsOwnFlagsSoLoadingEnds) {
     EXPECT_FALSE(page->timeline_loading());
     EXPECT_FALSE(page->conversation_loading());
     EXPECT_FALSE(page->review_comments_loading());
-    EXPECT_EQ(page->review_comment_error(), "unexpected status: 502 Bad Gateway");
+    EXPECT_EQ(page->review_comment_error(),
+              "Couldn't load the conversation. The server ran into a problem.\nHTTP 502 Bad Gateway");
     EXPECT_FALSE(page->timeline_error().has_value()); // only the review comments were asked for
     EXPECT_FALSE(page->is_loading());
     // The kept lists stay on screen.
@@ -280,7 +282,7 @@ TEST_F(PrLoadingTest, FailuresShowTheirTextAndAreReportedUnauthorisedAsExpected)
     settle();
     EXPECT_FALSE(page->details().has_value());
     EXPECT_TRUE(page->details_error().has_value());
-    EXPECT_EQ(page->checks_error(), "checks are down");
+    EXPECT_EQ(page->checks_error(), "Couldn't load the checks. checks are down.\nHTTP 500 Internal Server Error");
     EXPECT_FALSE(page->checks().has_value());
     EXPECT_FALSE(page->is_loading());
     const auto crumbs = reports_->messages("github.pr");

@@ -62,7 +62,8 @@ TEST_F(PrWidgetTest, AFailedLoadShowsItsErrorInTheOverviewAndKeepsTheHeaderPlace
     settle();
     EXPECT_EQ(widget_->overview_tab()->face(), "error");
     EXPECT_EQ(find<kit::Label>("github-pr-overview-error-text")->text(),
-              "unexpected status: 500 Internal Server Error");
+              "Couldn't load the pull request. The server ran into a problem.\nHTTP 500 Internal "
+              "Server Error");
     EXPECT_TRUE(find("pr-title-placeholder")->isVisible());
     // The Changes tab hides the overview's error.
     click(tab(1));

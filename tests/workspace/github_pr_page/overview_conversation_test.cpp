@@ -115,7 +115,7 @@ TEST_F(ConversationTest, FailedWritesShowTheServersTextKeepTypedTextAndClearThei
     EXPECT_TRUE(c.conversation_locked());
     settle();
     EXPECT_FALSE(c.issue_comment_sending());
-    EXPECT_EQ(c.issue_comment_error(), "unexpected status: 500 Internal Server Error");
+    EXPECT_EQ(c.issue_comment_error(), "Couldn't add the comment. GitHub is down.\nHTTP 500 Internal Server Error");
     EXPECT_EQ(c.comment_draft(), "My **careful** comment");
     EXPECT_TRUE(c.has_unsent_text());
 
@@ -125,7 +125,8 @@ TEST_F(ConversationTest, FailedWritesShowTheServersTextKeepTypedTextAndClearThei
     settle();
     EXPECT_FALSE(c.description_saving());
     EXPECT_TRUE(c.description_editing());
-    EXPECT_EQ(c.description_error(), "unexpected status: 422 Unprocessable Entity");
+    EXPECT_EQ(c.description_error(),
+              "Couldn't save the description. Body is too long.\nHTTP 422 Unprocessable Entity");
     EXPECT_EQ(c.description_text(), "x");
 
     EXPECT_EQ(failures, (std::vector<std::string>{"github.pr.issue_comment.create",
@@ -153,7 +154,8 @@ TEST_F(ConversationTest, ARefusedDeleteRestoresTheCommentOnceAndARefusedReaction
     c.set_conversation(reloaded, {}, c.review_comments());
     settle();
     EXPECT_EQ(issue_ids(), (std::vector<std::uint64_t>{1, 2, 3}));
-    EXPECT_EQ(c.issue_comment_error(), "unexpected status: 403 Forbidden");
+    EXPECT_EQ(c.issue_comment_error(),
+              "Couldn't delete the comment. GitHub did not give access to this.\nHTTP 403 Forbidden");
     EXPECT_FALSE(c.issue_comment_sending());
 
     // Without a refresh the refused delete puts it back at its place.

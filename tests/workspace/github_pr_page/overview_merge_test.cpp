@@ -89,7 +89,8 @@ TEST_F(PrStateTest, OneMergeInFlightSendsTheShownHeadAndARefusalKeepsThePopoverA
 
     EXPECT_FALSE(m.merging());
     EXPECT_TRUE(m.popover_open());
-    EXPECT_EQ(m.merge_error(), "Head branch was modified. Review and try the merge again.");
+    EXPECT_EQ(m.merge_error(), "Couldn't merge the pull request. Head branch was modified. Review and "
+                               "try the merge again.\nHTTP 409 Conflict");
     EXPECT_EQ(m.commit_title(), "  Add the overview  ");
     EXPECT_EQ(reloads.count(), 1);  // the page reloads the readiness after a 409
 }
@@ -121,7 +122,7 @@ TEST_F(PrStateTest, MergeOutcomes) {
     backend_.on("PUT", std::string(PR) + "/merge", {422, R"({"error":"Invalid"})"});
     m.merge_pull_request();
     settle();
-    EXPECT_EQ(m.merge_error(), "Invalid");
+    EXPECT_EQ(m.merge_error(), "Couldn't merge the pull request. Invalid.\nHTTP 422 Unprocessable Entity");
     EXPECT_EQ(reloads.count(), 0);
 
     backend_.on("PUT", std::string(PR) + "/merge",
@@ -165,11 +166,13 @@ TEST_F(PrStateTest, ReviewsPeopleAndLabels) {
     EXPECT_EQ(p.review_event(), ReviewEvent::Comment);
     EXPECT_EQ(p.review_error(), std::string(AUTHOR_REVIEW_REFUSAL));
 
-    backend_.on("POST", std::string(PR) + "/reviews", {500, R"({"error":"Server error"})"});
+    backend_.on("POST", std::string(PR) + "/reviews",
+                {422, R"({"error":"Validation Failed: body is too long"})"});
     p.set_review_body("Looks good, one nit.");
     p.submit_review();
     settle();
-    EXPECT_EQ(p.review_error(), "unexpected status: 500 Internal Server Error");
+    EXPECT_EQ(p.review_error(), "Couldn't submit the review. Validation Failed: body is too long.\n"
+                                "HTTP 422 Unprocessable Entity");
     EXPECT_EQ(p.review_body(), "Looks good, one nit.");
     EXPECT_FALSE(p.submitting_review());
 
@@ -191,7 +194,7 @@ TEST_F(PrStateTest, ReviewsPeopleAndLabels) {
     backend_.on("POST", std::string(PR) + "/labels", {404, R"({"error":"Label does not exist"})"});
     p.add_label("docs");
     settle();
-    EXPECT_EQ(p.labels_error(), "Label does not exist");
+    EXPECT_EQ(p.labels_error(), "Couldn't add the label \"docs\". Label does not exist.\nHTTP 404 Not Found");
     EXPECT_EQ(p.details()->labels.size(), 1u);
     backend_.on("POST", std::string(PR) + "/labels", {200, "{}"});
     QSignalSpy changed(&p, &PrPeopleState::details_changed);

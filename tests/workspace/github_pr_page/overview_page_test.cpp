@@ -117,7 +117,9 @@ TEST_F(OverviewPageTest, MergingFromTheHeaderSendsTheShownHeadThenRefreshesThePa
         << sent.body;
     EXPECT_NE(sent.body.find(R"("method":"squash")"), std::string::npos) << sent.body;
     // Refused: the message stays in the open popover and the readiness is asked again.
-    EXPECT_EQ(overview().merge().merge_error(), "Head branch was modified. Review and try again.");
+    EXPECT_EQ(overview().merge().merge_error(),
+              "Couldn't merge the pull request. Head branch was modified. Review and try again.\n"
+              "HTTP 409 Conflict");
     EXPECT_TRUE(overview().merge().popover_open());
     EXPECT_FALSE(overview().merge().merging());
     EXPECT_EQ(count_requests("GET /github/pr/42/merge-readiness"), 2u);

@@ -191,7 +191,7 @@ TEST_F(OverviewWidgetTest, CommentingFromTheComposerAddsARowAndAFailureKeepsTheT
     ASSERT_TRUE(send->isEnabled());
     click(send);
     EXPECT_EQ(overview_->conversation().issue_comment_error(),
-              "unexpected status: 500 Internal Server Error");
+              "Couldn't add the comment. GitHub is down.\nHTTP 500 Internal Server Error");
     EXPECT_EQ(input->text(), QStringLiteral("Ship it :rocket:"));
 
     backend_.on("POST", ISSUE_COMMENTS,
@@ -218,7 +218,8 @@ TEST_F(OverviewWidgetTest, DeletingAsksFirstAndARefusalBringsTheCommentBack) {
     }
     click(confirm);
     EXPECT_EQ(widget_->list()->row_count(), 2 + 5);
-    EXPECT_EQ(overview_->conversation().issue_comment_error(), "unexpected status: 403 Forbidden");
+    EXPECT_EQ(overview_->conversation().issue_comment_error(),
+              "Couldn't delete the comment. GitHub did not give access to this.\nHTTP 403 Forbidden");
     EXPECT_NE(row(QStringLiteral("github-pr-overview-timeline-conversation-0-101")), nullptr);
 }
 
@@ -438,7 +439,9 @@ TEST_F(OverviewWidgetTest, ARefusedDeletionOfAThreadCommentBringsItBackAndSaysWh
     ASSERT_NE(row(QStringLiteral("github-pr-overview-composer")), nullptr);
     bool said = false;
     for (auto* l : root_->findChildren<kit::Label*>()) {
-        said = said || (l->isVisible() && l->text() == QStringLiteral("unexpected status: 403 Forbidden"));
+        said = said || (l->isVisible() &&
+                        l->text() == QStringLiteral("Couldn't delete the comment. GitHub did not give "
+                                                    "access to this.\nHTTP 403 Forbidden"));
     }
     EXPECT_TRUE(said);
 }
@@ -521,11 +524,15 @@ TEST_F(OverviewWidgetTest, ARefusedPeopleOrLabelChangeShowsItsMessageInTheOpenPo
         const char* trigger;
         const char* input;
         const char* message;
+        const char* what;
     };
     const Case cases[] = {
-        {"/requested-reviewers", "pr-reviewers-edit", "pr-reviewer-input", "pr-reviewers-popover-error"},
-        {"/assignees", "pr-assignees-edit", "pr-assignee-input", "pr-assignees-popover-error"},
-        {"/labels", "pr-labels-edit-inline", "pr-label-input", "pr-labels-popover-error"},
+        {"/requested-reviewers", "pr-reviewers-edit", "pr-reviewer-input", "pr-reviewers-popover-error",
+         "request a review from carol"},
+        {"/assignees", "pr-assignees-edit", "pr-assignee-input", "pr-assignees-popover-error",
+         "assign carol"},
+        {"/labels", "pr-labels-edit-inline", "pr-label-input", "pr-labels-popover-error",
+         "add the label \"carol\""},
     };
     const QString refusal = QStringLiteral("Validation Failed: carol cannot be added here");
     auto reddish = [](const QImage& image) {
@@ -560,7 +567,8 @@ TEST_F(OverviewWidgetTest, ARefusedPeopleOrLabelChangeShowsItsMessageInTheOpenPo
         auto* message = find<kit::Label>(QString::fromLatin1(c.message));
         ASSERT_NE(message, nullptr);
         EXPECT_TRUE(message->isVisible());
-        EXPECT_EQ(message->text(), refusal);
+        EXPECT_EQ(message->text(), QStringLiteral("Couldn't %1. %2.\nHTTP 422 Unprocessable Entity")
+                                       .arg(QString::fromLatin1(c.what), refusal));
         EXPECT_GT(reddish(message->grab().toImage()), 0);
         EXPECT_EQ(input->text(), QStringLiteral("carol"));
         EXPECT_EQ(branch->mapTo(header, QPoint(0, 0)).y(), branch_y);
@@ -669,7 +677,7 @@ TEST_F(OverviewWidgetTest, EachReplyIsARowWithItsOwnActionsAndReplyingShowsProgr
     EXPECT_EQ(input->text(), QStringLiteral("   On it"));
     EXPECT_TRUE(input->editor()->hasFocus());  // back where the user was typing
     EXPECT_EQ(overview_->conversation().overview_reply_error(),
-              "unexpected status: 500 Internal Server Error");
+              "Couldn't send the reply. GitHub is down.\nHTTP 500 Internal Server Error");
     EXPECT_TRUE(save->isEnabled());
 
     backend_.on("POST", replies, {201, test::review_comment_json(303, 302, "On it", "monalisa",
