@@ -210,6 +210,9 @@ void EditorWidget::rebuild_panes() {
         row->addWidget(p.gutter);
         row->addWidget(p.element, 1);
         p.threads = std::make_unique<ReviewThreadsView>(editor, kind, p.element);
+        // A pane is sized after it is built and whenever the split's divider moves, with the
+        // widget's own size unchanged: its thread cards follow it.
+        p.element->installEventFilter(this);
         if (group)
             group->add_panel(p.root, kit::PanelSize{1, 100, std::nullopt});
         else
@@ -310,6 +313,11 @@ void EditorWidget::resizeEvent(QResizeEvent* event) {
     if (find_bar_->isVisible()) place_find_bar();
     // The new viewport size arrives with the next frame; the thread cards follow it.
     fw::executor().post_next_frame(this, [this] { sync(); });
+}
+
+bool EditorWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) fw::executor().post_next_frame(this, [this] { sync(); });
+    return QWidget::eventFilter(watched, event);
 }
 
 void EditorWidget::install_action_listeners() {

@@ -7,6 +7,7 @@
 #include "editor/editor_widget.h"
 #include "framework/fake_platform.h"
 #include "kit/label.h"
+#include "kit/resizable_panels.h"
 #include "kit/text_input.h"
 #include "markdown/markdown_view.h"
 #include "ui/emoji_completion.h"
@@ -161,6 +162,25 @@ TEST_F(ReviewThreadsViewTest, EveryCardIsAsTallAsItsContentAtEveryWidthAndLayout
         EXPECT_LE(content_height(folded), folded->height());
         e->toggle_thread_collapsed(4);
         frame();
+    }
+}
+
+TEST_F(ReviewThreadsViewTest, CardsFollowTheirPaneWhenTheLayoutChangesAndTheDividerMoves) {
+    show({1400, 4000});
+    ASSERT_EQ(cards().size(), 5u);
+    // The split panes are sized only after they are built, the widget keeping its size.
+    e->set_diff_layout(Layout::Split);
+    frame();
+    ASSERT_EQ(cards().size(), 5u);
+    auto* split = widget->findChild<kit::ResizablePanels*>(QStringLiteral("editor-diff-split"));
+    ASSERT_NE(split, nullptr);
+    split->setSizes({450, 950});
+    frame();
+    for (QWidget* c : cards()) {
+        SCOPED_TRACE(c->objectName().toStdString());
+        const QWidget* pane = c->parentWidget();
+        EXPECT_EQ(c->width(), std::max(std::min(800, pane->width() - 8), 200));
+        EXPECT_LE(c->geometry().right(), pane->width());
     }
 }
 
