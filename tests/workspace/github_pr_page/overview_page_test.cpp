@@ -316,6 +316,25 @@ TEST_F(OverviewPageTest, CtrlEnterSendsAndASavedEditLeavesTheFocusOnTheComment) 
     QTest::keyClick(reply_input->editor(), Qt::Key_Return, Qt::ControlModifier);
     settle();
     EXPECT_EQ(count_requests("POST " + replies), 1u);
+
+    // And in the review form it submits the review.
+    backend_.on("POST", "/github/pr/42/reviews",
+                test::FakeReply(422, R"({"error":"Validation Failed: body is too long"})"));
+    auto* review = shown<kit::Button>(QStringLiteral("pr-review-button"));
+    ASSERT_NE(review, nullptr);
+    QTest::mouseClick(review, Qt::LeftButton);
+    settle();
+    auto* body = shown<kit::TextInput>(QStringLiteral("pr-review-body"));
+    ASSERT_NE(body, nullptr);
+    body->focus_input();
+    QTest::keyClicks(body->editor(), QStringLiteral("Looks good"));
+    QTest::keyClick(body->editor(), Qt::Key_Return, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(count_requests("POST /github/pr/42/reviews"), 1u);
+    EXPECT_EQ(overview().people().review_error(),
+              "Couldn't submit the review. Validation Failed: body is too long.\nHTTP 422 "
+              "Unprocessable Entity");
+    EXPECT_EQ(body->text(), QStringLiteral("Looks good"));
 }
 
 TEST_F(OverviewPageTest, TheDescriptionEditorIsNamedForItsPullRequestAndHandsTheFocusBack) {
