@@ -18,9 +18,9 @@
 #include "framework/executor.h"
 #include "kit/widget_list.h"
 #include "markdown/core/parse_cache.h"
-#include "workspace/github_pr_page/overview.h"
-#include "workspace/github_pr_page/overview_bodies.h"
-#include "workspace/github_pr_page/overview_widget.h"
+#include "workspace/github_pr_page/overview/overview.h"
+#include "workspace/github_pr_page/overview/overview_bodies.h"
+#include "workspace/github_pr_page/overview/overview_widget.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "support/fake_backend.h"
 #include "support/pr_fixtures.h"
 #include "ui/dropdown_select.h"
-#include "workspace/github_pr_page/commit_select_item.h"
+#include "workspace/github_pr_page/changes/commit_select_item.h"
 #include "workspace/github_pr_page/github_pr_page.h"
 #include "workspace/github_pr_page/github_pr_page_widget.h"
 #include "workspace/navigation/auth_state.h"

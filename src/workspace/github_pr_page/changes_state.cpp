@@ -1,6 +1,6 @@
 // The page's hooks into the Changes tab: what its loads hand over, forwarded to the tab's model.
 
-#include "workspace/github_pr_page/changes_model.h"
+#include "workspace/github_pr_page/changes/changes_model.h"
 #include "workspace/github_pr_page/github_pr_page.h"
 
 namespace nubex::workspace::github_pr_page {

@@ -31,7 +31,7 @@
 #include "ui/command_table.h"
 #include "workspace/github_pr_page/commit_index.h"
 #include "workspace/github_pr_page/github_pr_types.h"
-#include "workspace/github_pr_page/overview_bodies.h"
+#include "workspace/github_pr_page/overview/overview_bodies.h"
 #include "workspace/services/page.h"
 
 class QString;

@@ -5,7 +5,7 @@
 #include "workspace/github_pr_page/github_pr_page.h"
 
 #include "framework/strings.h"
-#include "workspace/github_pr_page/overview_rules.h"
+#include "workspace/github_pr_page/overview/overview_rules.h"
 #include "workspace/services/failure_text.h"
 
 namespace nubex::workspace::github_pr_page {

@@ -5,7 +5,7 @@
 // page re-pointed) clears the flags it set.
 
 #include "workspace/github_pr_page/github_pr_page.h"
-#include "workspace/github_pr_page/overview.h"
+#include "workspace/github_pr_page/overview/overview.h"
 
 #include <algorithm>
 

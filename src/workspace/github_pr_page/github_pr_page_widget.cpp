@@ -24,10 +24,10 @@
 #include "ui/command_palette.h"
 #include "workspace/feedback_dialog/feedback_dialog.h"
 #include "workspace/github_pr_page/actions_menu.h"
-#include "workspace/github_pr_page/changes_model.h"
-#include "workspace/github_pr_page/changes_tab_widget.h"
+#include "workspace/github_pr_page/changes/changes_model.h"
+#include "workspace/github_pr_page/changes/changes_tab_widget.h"
 #include "workspace/github_pr_page/github_pr_page.h"
-#include "workspace/github_pr_page/overview_tab_widget.h"
+#include "workspace/github_pr_page/overview/overview_tab_widget.h"
 #include "workspace/navigation/navigation.h"
 #include "workspace/services/page_commands.h"
 

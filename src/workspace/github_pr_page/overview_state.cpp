@@ -3,14 +3,14 @@
 // record, its conversation) and does what the Overview asks (reloads, notifications, reports).
 
 #include "editor/editor.h"
-#include "workspace/github_pr_page/changes_model.h"
+#include "workspace/github_pr_page/changes/changes_model.h"
 #include "workspace/github_pr_page/github_pr_page.h"
 
 #include "framework/stores.h"
 #include "framework/strings.h"
 #include "ui/github_url.h"
-#include "workspace/github_pr_page/overview.h"
-#include "workspace/github_pr_page/overview_code.h"
+#include "workspace/github_pr_page/overview/overview.h"
+#include "workspace/github_pr_page/overview/overview_code.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/navigation/navigation.h"
 #include "workspace/services/page.h"

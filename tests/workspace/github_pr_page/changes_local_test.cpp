@@ -13,7 +13,7 @@
 #include "fixture.h"
 #include "git/runner.h"
 #include "workspace/config/config.h"
-#include "workspace/github_pr_page/overview.h"
+#include "workspace/github_pr_page/overview/overview.h"
 
 namespace nubex::workspace::github_pr_page::testing {
 namespace {

@@ -6,7 +6,7 @@
 #include <QColor>
 
 #include "kit/theme.h"
-#include "workspace/github_pr_page/changes_style.h"
+#include "workspace/github_pr_page/changes/changes_style.h"
 #include "workspace/github_pr_page/changes_types.h"
 
 namespace nubex::workspace::github_pr_page {

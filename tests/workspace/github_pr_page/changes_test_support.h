@@ -12,7 +12,7 @@
 #include "api/json_writer.h"
 #include "editor/editor.h"
 #include "pr_page_test_support.h"
-#include "workspace/github_pr_page/changes_model.h"
+#include "workspace/github_pr_page/changes/changes_model.h"
 
 namespace nubex::workspace::github_pr_page::testing {
 

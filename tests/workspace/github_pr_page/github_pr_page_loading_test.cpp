@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "pr_page_test_support.h"
 #include "framework/stores.h"
-#include "workspace/github_pr_page/overview.h"
+#include "pr_page_test_support.h"
+#include "workspace/github_pr_page/overview/overview.h"
 #include "workspace/navigation/navigation.h"
 
 namespace nubex::workspace::github_pr_page {

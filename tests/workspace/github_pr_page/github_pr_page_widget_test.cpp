@@ -14,8 +14,8 @@
 #include "kit/tree_view.h"
 #include "pr_widget_test_support.h"
 #include "ui/dropdown_select.h"
-#include "workspace/github_pr_page/changes_tab_widget.h"
-#include "workspace/github_pr_page/overview_tab_widget.h"
+#include "workspace/github_pr_page/changes/changes_tab_widget.h"
+#include "workspace/github_pr_page/overview/overview_tab_widget.h"
 #include "workspace/navigation/navigation.h"
 
 namespace nubex::workspace::github_pr_page {

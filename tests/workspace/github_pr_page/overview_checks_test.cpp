@@ -1,4 +1,4 @@
-#include "workspace/github_pr_page/overview_checks.h"
+#include "workspace/github_pr_page/overview/overview_checks.h"
 
 #include "core/relative_time.h"
 

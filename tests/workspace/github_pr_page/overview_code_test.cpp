@@ -1,4 +1,4 @@
-#include "workspace/github_pr_page/overview_code.h"
+#include "workspace/github_pr_page/overview/overview_code.h"
 
 #include "workspace/github_pr_page/github_pr_types.h"
 

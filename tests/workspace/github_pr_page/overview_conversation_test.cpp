@@ -1,4 +1,4 @@
-#include "workspace/github_pr_page/overview_conversation.h"
+#include "workspace/github_pr_page/overview/overview_conversation.h"
 
 #include "pr_test_support.h"
 

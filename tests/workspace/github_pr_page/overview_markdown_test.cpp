@@ -9,9 +9,9 @@
 #include "markdown/markdown_view.h"
 #include "pr_test_support.h"
 #include "pr_widget_test_support.h"
-#include "workspace/github_pr_page/overview.h"
-#include "workspace/github_pr_page/overview_tab_widget.h"
-#include "workspace/github_pr_page/overview_widget.h"
+#include "workspace/github_pr_page/overview/overview.h"
+#include "workspace/github_pr_page/overview/overview_tab_widget.h"
+#include "workspace/github_pr_page/overview/overview_widget.h"
 
 namespace nubex::workspace::github_pr_page {
 namespace {

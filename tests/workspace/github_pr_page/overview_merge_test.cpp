@@ -1,5 +1,5 @@
-#include "workspace/github_pr_page/overview_merge.h"
-#include "workspace/github_pr_page/overview_people.h"
+#include "workspace/github_pr_page/overview/overview_merge.h"
+#include "workspace/github_pr_page/overview/overview_people.h"
 
 #include "pr_test_support.h"
 

@@ -13,11 +13,11 @@
 #include "kit/theme.h"
 #include "kit/widget_list.h"
 #include "pr_widget_test_support.h"
-#include "workspace/github_pr_page/overview.h"
-#include "workspace/github_pr_page/overview_people_column.h"
-#include "workspace/github_pr_page/overview_status.h"
-#include "workspace/github_pr_page/overview_tab_widget.h"
-#include "workspace/github_pr_page/overview_widget.h"
+#include "workspace/github_pr_page/overview/overview.h"
+#include "workspace/github_pr_page/overview/overview_people_column.h"
+#include "workspace/github_pr_page/overview/overview_status.h"
+#include "workspace/github_pr_page/overview/overview_tab_widget.h"
+#include "workspace/github_pr_page/overview/overview_widget.h"
 
 namespace nubex::workspace::github_pr_page {
 namespace {

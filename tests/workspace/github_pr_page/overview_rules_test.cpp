@@ -1,4 +1,4 @@
-#include "workspace/github_pr_page/overview_rules.h"
+#include "workspace/github_pr_page/overview/overview_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "workspace/github_pr_page/overview_status.h"
+#include "workspace/github_pr_page/overview/overview_status.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "workspace/github_pr_page/overview_timeline.h"
+#include "workspace/github_pr_page/overview/overview_timeline.h"
 
 #include <gtest/gtest.h>
 

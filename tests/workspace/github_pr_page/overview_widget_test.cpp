@@ -1,6 +1,6 @@
-#include "workspace/github_pr_page/overview_widget.h"
+#include "workspace/github_pr_page/overview/overview_widget.h"
 
-#include "workspace/github_pr_page/overview_cards.h"
+#include "workspace/github_pr_page/overview/overview_cards.h"
 
 #include "framework/fake_platform.h"
 #include "kit/button.h"

@@ -11,8 +11,8 @@
 #include "kit/text_input.h"
 #include "kit/tree_view.h"
 #include "pr_widget_test_support.h"
-#include "workspace/github_pr_page/changes_tab_widget.h"
-#include "workspace/github_pr_page/overview.h"
+#include "workspace/github_pr_page/changes/changes_tab_widget.h"
+#include "workspace/github_pr_page/overview/overview.h"
 #include "workspace/shortcuts/shortcuts.h"
 
 namespace nubex::workspace::github_pr_page::testing {

@@ -1,0 +1,79 @@
+#include "workspace/github_pr_page/changes/changes_tab_widget.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+
+#include "framework/app_actions.h"
+#include "framework/dispatch.h"
+#include "framework/strings.h"
+#include "kit/resizable_panels.h"
+#include "kit/root.h"
+#include "kit/tree_view.h"
+#include "ui/file_search.h"
+#include "workspace/github_pr_page/changes/changes_diff_pane.h"
+#include "workspace/github_pr_page/changes/changes_files_panel.h"
+#include "workspace/github_pr_page/changes/changes_model.h"
+#include "workspace/github_pr_page/github_pr_page.h"
+#include "workspace/github_pr_page/page_helpers.h"
+
+namespace nubex::workspace::github_pr_page {
+
+ChangesTabWidget::ChangesTabWidget(GithubPrDetailsPage& page, QWidget* parent)
+    : QWidget(parent), page_(page) {
+    setObjectName(QStringLiteral("changes-tab"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    layout_ = new kit::ResizablePanels(Qt::Horizontal, this);
+    layout_->setObjectName(QStringLiteral("github-pr-changes-layout"));
+    files_ = new ChangesFilesPanel(page_, layout_);
+    diff_ = new ChangesDiffPane(page_, layout_);
+    layout_->add_panel(files_, {400, 350, 1500});
+    layout_->add_panel(diff_, {0, 100, std::nullopt});
+    layout_->setStretchFactor(1, 1);
+    row->addWidget(layout_);
+
+    GithubPrChanges& changes = page_.changes();
+    fw::on_action<NextAnnotation>(this, [this] {
+        return page_.changes().next_review_comment(true) ? fw::Propagation::Stop
+                                                         : fw::Propagation::Continue;
+    });
+    fw::on_action<PreviousAnnotation>(this, [this] {
+        return page_.changes().previous_review_comment(true) ? fw::Propagation::Stop
+                                                             : fw::Propagation::Continue;
+    });
+    fw::on_action<ToggleDiffView>(this, [this] { page_.changes().set_split_diff_view(); });
+    connect(&changes, &GithubPrChanges::confirm_requested, this,
+            [this](const ConfirmDialogSpec& spec, std::function<void()> on_confirm) {
+                if (auto* root = kit::Root::of(this))
+                    open_confirm_dialog(*root, spec, std::move(on_confirm));
+            });
+    connect(&changes, &GithubPrChanges::file_search_requested, this,
+            [this](std::vector<std::string> paths) {
+                auto* root = kit::Root::of(this);
+                if (!root) return;
+                std::vector<ui::SearchFileEntry> entries;
+                entries.reserve(paths.size());
+                for (const auto& path : paths)
+                    entries.push_back(
+                        {fw::to_qstring(file_search_item(path)), fw::to_qstring(path), 0});
+                ui::open_file_search(*root, std::move(entries), true,
+                                     [page = QPointer<GithubPrDetailsPage>(&page_)](
+                                         const QString& path, std::uint8_t) {
+                                         if (page) page->changes().choose_path(fw::to_std(path));
+                                     });
+            });
+}
+
+ui::DropdownSelect* ChangesTabWidget::commit_select() const {
+    return files_->commit_select();
+}
+
+kit::TreeView* ChangesTabWidget::file_tree() const {
+    return files_->file_tree();
+}
+
+QWidget* ChangesTabWidget::focus_target() const {
+    return files_->file_tree();
+}
+
+} // namespace nubex::workspace::github_pr_page

@@ -1,0 +1,42 @@
+#pragma once
+
+// The Changes tab: the files panel and the diff pane side by side in resizable panels, the
+// tab's keys (next and previous comment, layout, file search), and the questions and the file
+// search the tab's model asks for.
+
+#include <QWidget>
+
+namespace nubex::kit {
+class ResizablePanels;
+class TreeView;
+} // namespace nubex::kit
+namespace nubex::ui {
+class DropdownSelect;
+}
+
+namespace nubex::workspace::github_pr_page {
+
+class ChangesDiffPane;
+class ChangesFilesPanel;
+class GithubPrDetailsPage;
+
+class ChangesTabWidget final : public QWidget {
+    Q_OBJECT
+  public:
+    explicit ChangesTabWidget(GithubPrDetailsPage& page, QWidget* parent = nullptr);
+
+    ChangesFilesPanel* files_panel() const { return files_; }
+    ChangesDiffPane* diff_pane() const { return diff_; }
+    ui::DropdownSelect* commit_select() const;
+    kit::TreeView* file_tree() const;
+    // Where the keyboard goes when the tab is shown: the file tree.
+    QWidget* focus_target() const;
+
+  private:
+    GithubPrDetailsPage& page_;
+    kit::ResizablePanels* layout_;
+    ChangesFilesPanel* files_;
+    ChangesDiffPane* diff_;
+};
+
+} // namespace nubex::workspace::github_pr_page

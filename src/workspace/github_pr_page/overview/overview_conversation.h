@@ -1,0 +1,200 @@
+#pragma once
+
+// The pull request's conversation as the Overview writes to it: issue comments, reviews and
+// review comments, the description, and the writes on them (comment, edit, reply, delete,
+// description save, reactions). Every write is a request of its own: none cancels another,
+// and only re-pointing the conversation at another pull request drops them. Text the user
+// typed lives here until the server accepted it.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "api/client.h"
+#include "api/records/pull_requests.h"
+#include "api/records/reactions_comments.h"
+#include "core/error.h"
+#include "framework/model.h"
+#include "framework/task.h"
+#include "workspace/github_pr_page/github_pr_types.h"
+#include "workspace/github_pr_page/overview/overview_bodies.h"
+#include "workspace/github_pr_page/overview/overview_rules.h"
+
+namespace nubex::workspace::github_pr_page {
+
+enum class CommentKind : std::uint8_t { IssueComment = 0, ReviewComment = 1 };
+
+// Requests that each run to their end; dropping the set cancels them all.
+class RequestSet {
+  public:
+    template <typename T> void add(fw::Task<T> task) {
+        std::erase_if(tasks_, [](const fw::Task<void>& t) { return !t.is_pending(); });
+        tasks_.emplace_back(std::move(task));
+    }
+    void cancel_all() { tasks_.clear(); }
+    std::size_t pending() const;
+
+  private:
+    std::vector<fw::Task<void>> tasks_;
+};
+
+class PrConversation final : public fw::Model {
+    Q_OBJECT
+  public:
+    explicit PrConversation(api::ApiClient api, QObject* parent = nullptr);
+
+    // Re-points the conversation: every request still running is dropped, the lists, drafts,
+    // flags and errors are cleared.
+    void open(std::optional<PrRef> ref);
+    // The loaded pull request (its description, node id and reactions); none until loaded.
+    void set_details(std::optional<api::GithubPullRequestDetails> details);
+    // A loaded or refreshed conversation. Drafts and open edit boxes stay.
+    void set_conversation(std::vector<api::GithubPullRequestIssueComment> issue_comments,
+                          std::vector<api::GithubPullRequestReview> reviews,
+                          std::vector<api::GithubPullRequestReviewComment> review_comments);
+
+    const std::optional<PrRef>& ref() const { return ref_; }
+    const std::optional<api::GithubPullRequestDetails>& details() const { return details_; }
+    const std::vector<api::GithubPullRequestIssueComment>& issue_comments() const {
+        return issue_comments_;
+    }
+    const std::vector<api::GithubPullRequestReview>& reviews() const { return reviews_; }
+    const std::vector<api::GithubPullRequestReviewComment>& review_comments() const {
+        return review_comments_;
+    }
+    // The bodies the writes' replies carried, parsed on the pool.
+    const BodyParses& written_bodies() const { return written_bodies_; }
+    // A review the server took (submitted from the review form) joins the conversation.
+    void take_review(api::GithubPullRequestReview review);
+
+    // ---- the issue-comment composer ----
+    const std::string& comment_draft() const { return comment_draft_; }
+    void set_comment_draft(std::string text);
+    bool issue_comment_sending() const { return issue_comment_sending_; }
+    const std::optional<std::string>& issue_comment_error() const { return issue_comment_error_; }
+    void create_issue_comment();
+
+    // ---- edit boxes of comments ----
+    struct EditTarget {
+        std::uint64_t id = 0;
+        CommentKind kind = CommentKind::IssueComment;
+        bool operator==(const EditTarget&) const = default;
+    };
+    const std::optional<EditTarget>& editing_comment() const { return editing_comment_; }
+    const std::string& edit_draft() const { return edit_draft_; }
+    // The comment's body when the edit began.
+    const std::optional<std::string>& editing_comment_body() const { return editing_comment_body_; }
+    void set_edit_draft(std::string text);
+    bool overview_comment_saving() const { return overview_comment_saving_; }
+    const std::optional<std::string>& overview_comment_error() const {
+        return overview_comment_error_;
+    }
+    void start_comment_edit(std::uint64_t id, CommentKind kind);
+    void cancel_comment_edit();
+    void update_overview_comment();
+
+    // ---- replies to review threads ----
+    const std::optional<std::uint64_t>& reply_target() const { return reply_target_; }
+    const std::string& reply_draft() const { return reply_draft_; }
+    void set_reply_draft(std::string text);
+    bool overview_reply_sending() const { return overview_reply_sending_; }
+    const std::optional<std::string>& overview_reply_error() const { return overview_reply_error_; }
+    void start_reply(std::uint64_t comment_id);
+    void cancel_reply();
+    void reply_from_overview();
+
+    // ---- deleting ----
+    void delete_overview_comment(std::uint64_t id, CommentKind kind);
+
+    // ---- the description ----
+    bool description_editing() const { return description_editing_; }
+    const std::string& description_text() const { return description_text_; }
+    void set_description_text(std::string text);
+    bool description_saving() const { return description_saving_; }
+    const std::optional<std::string>& description_error() const { return description_error_; }
+    void start_description_edit();
+    void cancel_description_edit();
+    void save_description();
+
+    // ---- reactions ----
+    bool reaction_pending() const { return reaction_pending_; }
+    // The last failure and the subject (node id) it belongs to.
+    const std::optional<std::pair<std::string, std::string>>& reaction_error() const {
+        return reaction_error_;
+    }
+    void toggle_reaction(const std::string& subject_id, api::GithubReactionContent content,
+                         bool remove);
+
+    // Any of the comment writes runs: the composer and the edit, reply and delete actions wait.
+    bool conversation_locked() const {
+        return issue_comment_sending_ || overview_comment_saving_ || overview_reply_sending_ ||
+               description_saving_;
+    }
+    // Typed text the server has not accepted: leaving the page should ask first.
+    bool has_unsent_text() const;
+    std::size_t requests_in_flight() const { return requests_.pending(); }
+
+  Q_SIGNALS:
+    // A write failed: the operation key and the error, for the page's error report.
+    void operation_failed(const std::string& key, const nubex::Error& error);
+    void breadcrumb(const std::string& message);
+    // The review comments changed; the page rebuilds its review threads.
+    void review_comments_changed();
+    // A list changed (comments added, edited, removed or restored, reviews).
+    void lists_changed();
+    // Only the reactions of the comment or review `node_id` changed.
+    void reactions_changed(const std::string& node_id);
+    // The server saved the description: the page takes the new body and update time.
+    void description_saved(const std::optional<std::string>& body, const std::string& updated_at);
+    // The pull request's record changed here (its description or its reactions).
+    void details_changed();
+    // Keyboard focus should move into this editor ("comment-edit", "reply", "description").
+    void focus_requested(const QString& editor);
+
+  private:
+    bool has_details() const { return details_.has_value() && ref_.has_value(); }
+    ReactionSubjects subjects();
+    void changed_lists(bool review_comments);
+    void changed_reactions(ReactionSubjectKind kind, const std::string& node_id);
+    void fail(const char* key, std::string_view what, std::optional<std::string>& field,
+              const Error& error);
+
+    api::ApiClient api_;
+    std::optional<PrRef> ref_;
+    std::optional<api::GithubPullRequestDetails> details_;
+    std::vector<api::GithubPullRequestIssueComment> issue_comments_;
+    std::vector<api::GithubPullRequestReview> reviews_;
+    std::vector<api::GithubPullRequestReviewComment> review_comments_;
+    BodyParses written_bodies_;
+
+    std::string comment_draft_;
+    bool issue_comment_sending_ = false;
+    std::optional<std::string> issue_comment_error_;
+
+    std::optional<EditTarget> editing_comment_;
+    std::optional<std::string> editing_comment_body_;
+    std::string edit_draft_;
+    bool overview_comment_saving_ = false;
+    std::optional<std::string> overview_comment_error_;
+
+    std::optional<std::uint64_t> reply_target_;
+    std::string reply_draft_;
+    bool overview_reply_sending_ = false;
+    std::optional<std::string> overview_reply_error_;
+
+    bool description_editing_ = false;
+    std::optional<std::string> description_draft_; // the text when the edit began
+    std::string description_text_;
+    bool description_saving_ = false;
+    std::optional<std::string> description_error_;
+
+    bool reaction_pending_ = false;
+    std::optional<std::pair<std::string, std::string>> reaction_error_;
+
+    RequestSet requests_;
+};
+
+} // namespace nubex::workspace::github_pr_page

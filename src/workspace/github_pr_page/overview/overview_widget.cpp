@@ -1,0 +1,131 @@
+#include "workspace/github_pr_page/overview/overview_widget.h"
+
+#include "framework/strings.h"
+#include "kit/widget_list.h"
+#include "workspace/github_pr_page/overview/overview_header.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace nubex::workspace::github_pr_page {
+
+// Rows: the header, one per timeline entry, the composer. The rows are those of the timeline
+// the list was last given (`take`), never the model's newer one: the list builds and measures
+// rows between a model change and the sync that reloads it (a scroll, a row that grew), and a
+// row built from a newer timeline than its key would show one entry under another's key.
+// Keys name the pull request's generation, the kind of row and its id, so a row keeps its
+// widget (and whatever is typed in it) when entries are added or removed around it, and
+// nothing built for one pull request is ever shown for another.
+class OverviewRowsDelegate final : public kit::WidgetListDelegate {
+  public:
+    OverviewRowsDelegate(PrOverview& overview, markdown::MarkdownViewOptions options)
+        : overview_(overview), options_(std::move(options)), entries_(overview.timeline_snapshot()),
+          generation_(overview.generation()) {}
+
+    // The rows become those of the model's current timeline.
+    void take() {
+        entries_ = overview_.timeline_snapshot();
+        generation_ = overview_.generation();
+    }
+
+    int row_count() const override { return static_cast<int>(entries_->size()) + 2; }
+    QString row_key(int index) const override {
+        const QString prefix = QStringLiteral("pr%1/").arg(generation_);
+        if (index == 0) return prefix + QStringLiteral("header");
+        if (index == row_count() - 1) return prefix + QStringLiteral("composer");
+        return prefix + fw::to_qstring(timeline_entry_key(entry(index)));
+    }
+    QWidget* create_row(int index) override {
+        OverviewRow* row = nullptr;
+        if (index == 0) {
+            row = new OverviewHeader(overview_, options_);
+        } else if (index == row_count() - 1) {
+            row = new ComposerRow(overview_);
+        } else if (std::holds_alternative<api::GithubPullRequestCommit>(entry(index))) {
+            row = new CommitRow(overview_);
+        } else {
+            row = new ConversationCard(overview_, options_);
+        }
+        update_row(row, index);
+        return row;
+    }
+    void update_row(QWidget* row, int index) override {
+        const int entries = static_cast<int>(entries_->size());
+        const TimelineEntry* e = index >= 1 && index <= entries ? &entry(index) : nullptr;
+        static_cast<OverviewRow*>(row)->sync(e, index == 1, index == entries);
+    }
+    void set_options(markdown::MarkdownViewOptions options) { options_ = std::move(options); }
+    int estimated_height(int index) const override {
+        if (index == 0) return 600;
+        if (index == row_count() - 1) return 180;
+        return std::holds_alternative<api::GithubPullRequestCommit>(entry(index)) ? 56 : 140;
+    }
+
+  private:
+    const TimelineEntry& entry(int index) const { return (*entries_)[index - 1]; }
+
+    PrOverview& overview_;
+    markdown::MarkdownViewOptions options_;
+    std::shared_ptr<const std::vector<TimelineEntry>> entries_;
+    std::uint64_t generation_ = 0;
+};
+
+OverviewWidget::OverviewWidget(PrOverview& overview, markdown::MarkdownViewOptions options,
+                               QWidget* parent)
+    : QWidget(parent), overview_(overview), options_(std::move(options)),
+      rows_(std::make_unique<OverviewRowsDelegate>(overview, options_)),
+      list_(new kit::WidgetList(this)) {
+    setObjectName(QStringLiteral("github-pr-overview"));
+    list_->setObjectName(QStringLiteral("github-pr-overview-list"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(list_);
+    shown_generation_ = overview_.generation();
+    shown_revision_ = overview_.timeline_revision();
+    apply_markdown_options();
+    list_->set_delegate(rows_.get());
+    connect(&overview_, &PrOverview::changed, this, &OverviewWidget::sync);
+    sync();
+}
+
+OverviewWidget::~OverviewWidget() {
+    list_->set_delegate(nullptr);
+}
+
+void OverviewWidget::set_markdown_options(markdown::MarkdownViewOptions options) {
+    options_ = std::move(options);
+    apply_markdown_options();
+}
+
+// Every Markdown view, built now or later, shows the fetched code previews and takes the
+// bodies parsed off the UI thread.
+void OverviewWidget::apply_markdown_options() {
+    markdown::MarkdownViewOptions options = options_;
+    options.code_references = overview_.code_previews();
+    options.parsed_source = [overview = QPointer<PrOverview>(&overview_)](std::string_view text) {
+        return overview ? overview->parsed_body(text) : nullptr;
+    };
+    shown_code_revision_ = overview_.code_previews_revision();
+    for (int i = 0; i < list_->row_count(); ++i) {
+        if (auto* row = static_cast<OverviewRow*>(list_->row_widget(i)))
+            row->set_markdown_options(options);
+    }
+    rows_->set_options(std::move(options));
+}
+
+void OverviewWidget::sync() {
+    if (overview_.code_previews_revision() != shown_code_revision_) apply_markdown_options();
+    const bool repointed = overview_.generation() != shown_generation_;
+    const bool rebuilt = overview_.timeline_revision() != shown_revision_;
+    shown_generation_ = overview_.generation();
+    shown_revision_ = overview_.timeline_revision();
+    rows_->take();
+    // Another pull request: no row, height or scroll position of the last one stays.
+    if (repointed) return list_->reset();
+    // Rows are read again only when the timeline was built again; otherwise the rows stay and
+    // only the built ones show the model's change.
+    if (rebuilt) return list_->reload();
+    list_->update_rows();
+}
+
+} // namespace nubex::workspace::github_pr_page
