@@ -238,6 +238,52 @@ void GitPage::load_history_file(const std::string& commit_id, const std::string&
     history_file_slot_.replace(std::move(task));
 }
 
+void GitPage::close_file_view() {
+    ++file_load_generation_;
+    file_load_slot_.cancel();
+    history_file_slot_.cancel();
+    selected_file_.reset();
+    selected_file_unchanged_ = false;
+    history_file_.reset();
+    replace_editor(nullptr);
+    binary_preview_ = {};
+    markdown_preview_ = false;
+}
+
+void GitPage::apply_editor_diff_options() {
+    if (!editor_) return;
+    editor_->set_diff_layout(selected_file_ ? effective_split_view(*selected_file_)
+                                            : split_diff_view_);
+    editor_->set_ignore_whitespace(hide_whitespace_);
+}
+
+bool GitPage::is_single_sided_file(const std::string& path) const {
+    // A file shown as binary has no text sides at all.
+    if (selected_file_ && paths_equal(*selected_file_, path) && binary_preview_.binary) return true;
+    // A history file is as the commit changed it, whatever the working tree holds now.
+    if (history_file_ && paths_equal(history_file_->path, path)) {
+        if (const auto* files = history_tree_.files(history_file_->commit_id)) {
+            for (const auto& file : *files) {
+                if (!paths_equal(file.path, path)) continue;
+                return file.kind == git::CommitFileChangeKind::Added ||
+                       file.kind == git::CommitFileChangeKind::Deleted;
+            }
+        }
+    }
+    for (const auto& entry : status_entries_) {
+        if (!paths_equal(entry.path, path)) continue;
+        return entry.kind == git::ChangeKind::Added || entry.kind == git::ChangeKind::Deleted ||
+               entry.kind == git::ChangeKind::Untracked;
+    }
+    return false;
+}
+
+bool GitPage::effective_split_view(const std::string& path) const {
+    if (markdown_preview_ && has_preview(path)) return false;
+    if (is_single_sided_file(path)) return false;
+    return split_diff_view_;
+}
+
 void GitPage::toggle_markdown_preview() {
     // Only a Markdown or SVG file has a preview; for any other the flag only ever goes off.
     const bool previewable = selected_file_ && has_preview(*selected_file_);

@@ -1,0 +1,226 @@
+// The Git page's branch and stash commands that the palette starts: deleting a branch, merging
+// and rebasing onto one, skipping a rebase's commit and popping a stash. A command that stops on
+// a conflict opens the conflicted file.
+
+#include "workspace/git_page/git_page.h"
+
+#include <QPointer>
+
+#include "core/utf8.h"
+#include "git/branches.h"
+#include "git/merge.h"
+#include "git/stash.h"
+
+namespace nubex::workspace::git_page {
+
+namespace {
+
+// Where a rebase command left the repository, read on the pool right after it.
+struct RebaseStop {
+    bool in_progress = false;
+    std::optional<std::string> conflicted_file;
+    std::optional<git::RebaseStep> step;
+};
+
+RebaseStop read_rebase_stop(const std::string& repo) {
+    RebaseStop stop;
+    // A state that cannot be read counts as finished: the branch is then marked for force push.
+    stop.in_progress = git::is_rebase_in_progress(repo).value_or(false);
+    stop.conflicted_file = first_conflicted_file(repo);
+    if (stop.in_progress) {
+        if (auto step = git::current_rebase_step(repo); step && *step)
+            stop.step = std::move(**step);
+    }
+    return stop;
+}
+
+} // namespace
+
+void GitPage::delete_branch(const git::BranchInfo& branch) {
+    if (!selected_repository_ || unavailable_) return;
+    const std::string repo = *selected_repository_;
+    // The tip is read first: the question and the notice name it, and the deletion goes ahead
+    // only while the branch still points there.
+    auto task = fw::spawn_blocking([repo, branch] {
+                    return git::branch_tip(repo, branch);
+                }).then(this, [this, repo, branch](Result<git::BranchTip> tip) {
+        if (selected_repository_ != repo) return;
+        if (!tip) return show_notification("Delete branch failed", failure_text(tip.error()));
+        if (!branch.is_remote && tip->held_elsewhere) return run_branch_deletion(branch, *tip);
+        std::string commit = tip->short_id;
+        if (!tip->summary.empty()) commit += " \u201C" + tip->summary + "\u201D";
+        ConfirmRequest request;
+        if (branch.is_remote) {
+            const auto slash = branch.name.find('/');
+            request.title = "Delete remote branch " + branch.name + "?";
+            request.message = "This deletes it on " + branch.name.substr(0, slash) +
+                              " for everyone. Its tip is " + commit +
+                              (tip->held_elsewhere ? "." : ", on no other branch here.");
+        } else {
+            request.title = "Delete branch " + branch.name + "?";
+            request.message = "Its tip, " + commit + ", is on no other branch.";
+        }
+        request.confirm_label = "Delete branch";
+        request.danger = true;
+        request.on_confirm = [page = QPointer<GitPage>(this), repo, branch, tip = *tip] {
+            if (page && page->selected_repository_ == repo) page->run_branch_deletion(branch, tip);
+        };
+        Q_EMIT confirm_requested(request);
+    });
+    branch_tip_slot_.replace(std::move(task));
+}
+
+void GitPage::run_branch_deletion(const git::BranchInfo& branch, const git::BranchTip& tip) {
+    run_palette_operation(
+        "Delete branch", "Delete branch failed",
+        [branch, id = tip.id](const std::string& repo, const git::RunControl& control) {
+            return git::delete_branch(repo, branch, control, id);
+        },
+        [this, branch, short_id = tip.short_id] {
+            // As git says it: the id is what it takes to make the branch again.
+            show_notice(NoticeKind::Success, "Branch deleted",
+                        "Deleted " + std::string(branch.is_remote ? "remote branch " : "branch ") +
+                            branch.name + " (was " + short_id + ").");
+        });
+}
+
+void GitPage::rebase_branch(const git::BranchInfo& branch) {
+    RebaseCommand command;
+    command.name = "Rebase";
+    command.conflict_breadcrumb = "Rebase has conflicts";
+    command.key = "git.rebase";
+    command.failure_title = "Rebase failed";
+    command.properties = {{"target_branch", branch.name}};
+    command.work = [branch](const std::string& repo, const git::RunControl&) {
+        return git::rebase_onto(repo, branch);
+    };
+    run_rebase_command(std::move(command));
+}
+
+void GitPage::skip_rebase() {
+    RebaseCommand command;
+    command.name = "Skip rebase";
+    command.conflict_breadcrumb = "Skip rebase blocked by conflicts";
+    command.key = "git.rebase.skip";
+    command.failure_title = "Action failed";
+    command.work = [](const std::string& repo, const git::RunControl& control) {
+        return git::skip_rebase(repo, control);
+    };
+    run_rebase_command(std::move(command));
+}
+
+void GitPage::run_rebase_command(RebaseCommand command) {
+    if (!selected_repository_) return;
+    record_breadcrumb(command.name + " started", command.properties);
+    auto stop = std::make_shared<RebaseStop>();
+    OperationSpec spec;
+    spec.op = Operation::PaletteCommand;
+    spec.name = command.name;
+    spec.breadcrumbs = false;
+    spec.failure_title = command.failure_title;
+    spec.reload_branches = true;
+    spec.work = [work = command.work, stop](const std::string& repo,
+                                            const git::RunControl& control) {
+        Status done = work(repo, control);
+        *stop = read_rebase_stop(repo);
+        return done;
+    };
+    // A stop on a conflict waits for the user: the conflicted file opens and the message holds
+    // the summary of the commit being applied.
+    const auto stopped_on_conflict = [this, command, stop](crash::JsonMap props) {
+        props["file"] = visible_path(*stop->conflicted_file);
+        report_expected_error(command.key, "conflict", props);
+        record_breadcrumb(command.conflict_breadcrumb, props);
+        rebase_in_progress_ = stop->in_progress;
+        if (stop->step) {
+            rebase_step_commit_ = stop->step->commit_id;
+            const std::string summary(utf8::trim_whitespace(stop->step->summary.value_or("")));
+            if (!summary.empty()) commit_message_ = summary;
+        }
+        open_file(*stop->conflicted_file);
+    };
+    spec.on_success = [this, command, stop, stopped_on_conflict] {
+        if (stop->in_progress && stop->conflicted_file)
+            return stopped_on_conflict(command.properties);
+        // The branch's commits were rewritten once the rebase is over.
+        if (!stop->in_progress) force_push_pending_ = true;
+        record_breadcrumb(command.name + " succeeded", command.properties);
+    };
+    spec.on_failure = [this, command, stop, stopped_on_conflict](const Error& error) {
+        crash::JsonMap props = command.properties;
+        props["error"] = error.message();
+        if (stop->conflicted_file) {
+            stopped_on_conflict(std::move(props));
+            return true;
+        }
+        record_breadcrumb(command.name + " failed", props);
+        report_operation_error(command.key, error, props);
+        return false;
+    };
+    run_git_operation(std::move(spec));
+}
+
+void GitPage::merge_branch(const git::BranchInfo& branch, bool jump_to_conflict,
+                           std::string failure_title) {
+    const std::string target = branch.name;
+    const std::string current = head_status_ ? head_status_->branch : "HEAD";
+    record_breadcrumb("Merge started", {{"target_branch", target}});
+    auto conflicted_file = std::make_shared<std::optional<std::string>>();
+    OperationSpec spec;
+    spec.op = Operation::PaletteCommand;
+    spec.name = "Merge";
+    spec.breadcrumbs = false;
+    spec.failure_title = std::move(failure_title);
+    spec.reload_branches = true;
+    spec.work = [branch, conflicted_file](const std::string& repo,
+                                          const git::RunControl&) -> Status {
+        Status merged = git::merge_branch(repo, branch);
+        if (!merged) *conflicted_file = first_conflicted_file(repo);
+        return merged;
+    };
+    spec.on_success = [this, target] {
+        record_breadcrumb("Merge succeeded", {{"target_branch", target}});
+    };
+    spec.on_failure = [this, target, current, conflicted_file,
+                       jump_to_conflict](const Error& error) {
+        crash::JsonMap props{{"target_branch", target}, {"error", error.message()}};
+        if (!*conflicted_file) {
+            record_breadcrumb("Merge failed", props);
+            report_operation_error("git.merge", error, props);
+            return false;
+        }
+        merge_in_progress_ = true;
+        rebase_in_progress_ = false;
+        props["file"] = visible_path(**conflicted_file);
+        report_expected_error("git.merge", "conflict", props);
+        record_breadcrumb("Merge has conflicts", props);
+        commit_message_ = "Merge branch '" + target + "' into " + current;
+        open_file(**conflicted_file, jump_to_conflict);
+        return true;
+    };
+    run_git_operation(std::move(spec));
+}
+
+void GitPage::pop_stash(std::uint64_t index) {
+    // git keeps a stash whose changes stopped on conflicts: the user resolves them, then drops
+    // it, so it is read where the pop left them.
+    auto conflicted_file = std::make_shared<std::optional<std::string>>();
+    run_palette_operation(
+        "Pop stash", "Pop stash failed",
+        [index, conflicted_file](const std::string& repo,
+                                 const git::RunControl& control) -> Status {
+            Status popped = git::stash_pop(repo, index, control);
+            if (popped) *conflicted_file = first_conflicted_file(repo);
+            return popped;
+        },
+        [this, conflicted_file] {
+            if (!*conflicted_file) return;
+            show_notice(
+                NoticeKind::Warning, "Stash kept",
+                "Its changes stopped on conflicts, so the stash was kept. Resolve them, then "
+                "drop the stash.");
+            open_file(**conflicted_file, true);
+        });
+}
+
+} // namespace nubex::workspace::git_page
