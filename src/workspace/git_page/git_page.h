@@ -1,11 +1,11 @@
 #pragma once
 
 // The Git page: the selected repository and branch, the state loaded from them, and the
-// operations the page's controls start. The view (`GitPageWidget`) mirrors it.
+// operations the page's controls start. The view (`GitPageWidget`) mirrors it. What the page
+// shows, with its getters, is `GitPageState`; this class holds what changes it: the loads, the
+// watch loop, the operations and their tasks. Its members are implemented across
+// git_page*.cpp, one file per part.
 
-#include <QPointer>
-
-#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -22,18 +22,13 @@
 #include "crash/json_value.h"
 #include "framework/task.h"
 #include "git/branches.h"
-#include "git/history.h"
 #include "git/interactive_rebase.h"
-#include "git/merge.h"
 #include "git/status.h"
 #include "ui/command_table.h"
-#include "workspace/git_page/file_list.h"
-#include "workspace/git_page/file_preview.h"
+#include "workspace/git_page/git_page_operation.h"
+#include "workspace/git_page/git_page_state.h"
 #include "workspace/git_page/git_page_types.h"
-#include "workspace/git_page/history_tree.h"
-#include "workspace/git_page/interactive_rebase_todo_view.h"
 #include "workspace/git_page/repo_state.h"
-#include "workspace/git_page/select_items.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/services/page.h"
 
@@ -42,15 +37,11 @@ class GlobalStores;
 class PlatformServices;
 } // namespace nubex::fw
 
-namespace nubex::terminal {
-class TerminalView;
-}
-
 namespace nubex::workspace::git_page {
 
 class WorkTreeMonitor;
 
-class GitPage final : public Page {
+class GitPage final : public Page, public GitPageState {
     Q_OBJECT
 public:
     static constexpr auto WATCH_INTERVAL = std::chrono::milliseconds(800);
@@ -72,78 +63,25 @@ public:
     bool has_unsaved_edits() const override;
     void settle_unsaved_edits(std::function<void()> proceed, std::function<void()> stopped) override;
 
-    // --- State -----------------------------------------------------------------------------
-    const std::optional<std::string>& selected_repository() const { return selected_repository_; }
-    const std::vector<RecentRepoItem>& recent_repositories() const { return recent_repositories_; }
-    const std::vector<BranchSelectItem>& branches() const { return branches_; }
-    const std::vector<git::StatusEntry>& status_entries() const { return status_entries_; }
-    const std::optional<git::HeadBranchStatus>& head_status() const { return head_status_; }
-    const GitFileListDelegate& file_list() const { return file_list_; }
-    const std::optional<std::string>& selected_file() const { return selected_file_; }
-    // The open file left the status while its editor held unsaved edits: it stays open.
-    bool selected_file_unchanged() const { return selected_file_unchanged_; }
-    const std::shared_ptr<OpenFileEditor>& editor() const { return editor_; }
-    const std::vector<git::HistoryCommit>& history_commits() const { return history_commits_; }
-    const std::optional<git::HistoryRefLabels>& history_ref_labels() const { return history_ref_labels_; }
-    const std::optional<std::string>& status_message() const { return status_message_; }
-    // Why the snapshot on screen may be old: the last read of the repository failed.
-    const std::optional<std::string>& load_error() const { return load_error_; }
-    // Set while the selected folder is not a work tree (deleted, no longer a repository, bare):
-    // the page then shows nothing of it and runs no operation until it is one again or another
-    // repository is chosen. The text says why, as `load_error` does.
-    const std::optional<std::string>& repository_unavailable() const { return unavailable_; }
-    // Why the folder the program was started in did not open, while no repository is selected.
-    const std::optional<std::string>& start_problem() const { return start_problem_; }
-    const std::string& commit_message() const { return commit_message_; }
-    bool can_amend() const { return can_amend_; }
-    bool can_undo_last_commit() const { return can_undo_last_commit_; }
-    bool can_push() const { return can_push_; }
-    bool can_force_push() const { return can_force_push_; }
-    bool has_unpushed_commits() const { return has_unpushed_commits_; }
-    bool force_push_pending() const { return force_push_pending_; }
-    bool has_staged_changes() const { return has_staged_changes_; }
-    bool merge_in_progress() const { return merge_in_progress_; }
-    bool rebase_in_progress() const { return rebase_in_progress_; }
-    // The branch a rebase in progress rewrites; none for a rebase of a detached HEAD.
-    const std::optional<std::string>& rebase_branch() const { return rebase_branch_; }
-    // The commit a cherry-pick in progress picks.
-    const std::optional<git::RebaseStep>& cherry_pick() const { return cherry_pick_; }
-    bool remote_operation_running() const { return remote_operation_running_; }
-    bool publishing_pull_request() const { return publishing_pull_request_; }
-    bool fetch_running() const { return fetch_running_; }
-    bool history_mode() const { return history_mode_; }
-    bool history_loading() const { return history_loading_; }
-    bool split_diff_view() const { return split_diff_view_; }
-    bool hide_whitespace() const { return hide_whitespace_; }
-    bool unified_file_view() const { return unified_file_view_; }
-    bool markdown_preview() const { return markdown_preview_; }
-    bool terminal_visible() const { return terminal_visible_; }
-    // The terminal sidebar's view: a shell in the selected repository's folder, restarted when the
-    // repository changes and stopped when none is selected.
-    terminal::TerminalView& terminal() const { return *terminal_; }
-    bool refreshing() const { return refreshing_; }
-    // No read of the selected repository has come back yet: the lists are not known.
-    bool first_status_pending() const { return first_status_pending_; }
-    bool branches_loading() const { return branches_loading_; }
-    bool open_first_file_pending() const { return open_first_file_pending_; }
-    std::uint64_t status_load_generation() const { return status_load_generation_; }
+    // The operations' busy state: which run, which changes the repository right now, how many
+    // wait for it.
     bool operation_running(Operation op) const { return running_[static_cast<std::size_t>(op)]; }
-    // The operation that changes the repository right now, if any, and how many wait.
     std::optional<Operation> mutating_operation() const { return mutating_; }
     std::size_t queued_operations() const { return queued_.size(); }
+    bool committing() const {
+        return operation_running(Operation::Commit) || operation_running(Operation::Amend) ||
+               operation_running(Operation::UndoLastCommit);
+    }
+    std::uint64_t status_load_generation() const { return status_load_generation_; }
 
-    // --- Loading (status, branches, watch loop) --------------------------------------------
+    // --- Loading (git_page_loading.cpp; the watch loop in git_page_watch.cpp) ---------------
     void reload_status();
     void load_branches();
     // True when the current branch name changed. `load_number` counts the reads of the
     // repository in the order they started.
     bool apply_loaded_state(LoadedRepoState state, bool refresh_editor, std::uint64_t load_number);
+    // The changed-file list follows the status entries and the open file.
     void sync_file_view();
-    void apply_editor_diff_options();
-    // Whether the editor shows `path` side by side.
-    bool effective_split_view(const std::string& path) const;
-    // An added, deleted or untracked file has one side only.
-    bool is_single_sided_file(const std::string& path) const;
 
     // --- Repository and branch --------------------------------------------------------------
     void select_repository(const std::string& path);
@@ -169,15 +107,17 @@ public:
                                crash::JsonMap properties = {});
     void update_route_context();
 
-    // --- Files (git_page_file_view.cpp) ------------------------------------------------------
+    // --- Files (git_page_file_view.cpp) -----------------------------------------------------
     // The file view shows the working-tree file `path`; it is read on the pool and the editor
     // built when it arrives. With `jump_to_conflict` the cursor goes to the first conflict.
     void open_file(const std::string& path, bool jump_to_conflict = false);
     // Hands over the editor of the open file (or none), as a finished load does.
     void set_editor(std::shared_ptr<OpenFileEditor> editor);
-    const PreviewKind& binary_preview() const { return binary_preview_; }
-    const SvgPreviewState& svg_preview() const { return svg_preview_; }
-    bool file_loading() const { return selected_file_ && !editor_; }
+    void apply_editor_diff_options();
+    // Whether the editor shows `path` side by side.
+    bool effective_split_view(const std::string& path) const;
+    // An added, deleted or untracked file has one side only.
+    bool is_single_sided_file(const std::string& path) const;
     void toggle_markdown_preview();
     void toggle_hide_whitespace();
     // Moves the editor's cursor to the next or previous conflict region, wrapping.
@@ -193,10 +133,7 @@ public:
     void set_commit_message(std::string text);
     void show_file_search();
 
-    // --- History tree (git_page_history.cpp) -------------------------------------------------
-    // Follows `history_commits`: per-commit state of commits that left the history is dropped.
-    const HistoryTreeState& history_tree() const { return history_tree_; }
-    const std::optional<HistoryFile>& history_file() const { return history_file_; }
+    // --- History tree (git_page_history.cpp) ------------------------------------------------
     // Asks for a commit's changed files; the load starts after the current update, once.
     void request_history_commit_files(const std::string& commit_id);
     void set_history_commit_expanded(const std::string& commit_id, bool expanded);
@@ -225,11 +162,8 @@ public:
                                                       const std::vector<git::RebaseTodoEntry>& todo,
                                                       std::optional<std::string> target = std::nullopt);
     void close_interactive_rebase();
-    interactive_rebase_todo_view::InteractiveRebaseTodoView* interactive_rebase_view() const {
-        return interactive_rebase_view_;
-    }
 
-    // --- Index operations and their confirmations -------------------------------------------
+    // --- Index operations and their confirmations (git_page_operations.cpp) -----------------
     void stage_file(const std::string& path);
     void unstage_file(const std::string& path);
     void restore_file(const std::string& path, git::ChangeKind kind);
@@ -244,7 +178,7 @@ public:
     // The stage button of a row: unstages, stages, or asks first for a conflicted file.
     void row_stage_toggle(const std::string& path, bool unstage, git::ChangeKind kind);
 
-    // --- Commit, remote and merge-state operations -----------------------------------------
+    // --- Commit, remote and merge-state operations (git_page_commit.cpp) --------------------
     // Commits the staged changes, or every change when nothing is staged; continues a rebase
     // while one is in progress.
     void commit();
@@ -258,16 +192,12 @@ public:
     void abort_rebase();
     void abort_cherry_pick();
     void continue_rebase();
-    bool committing() const {
-        return operation_running(Operation::Commit) || operation_running(Operation::Amend) ||
-               operation_running(Operation::UndoLastCommit);
-    }
     // A branch with commits and no upstream: its push publishes it.
     bool branch_needs_publishing() const;
     // The push entry's label: "Push (Publish branch)" for a branch that needs publishing.
     std::string push_label() const;
 
-    // --- Command palette --------------------------------------------------------------------
+    // --- Command palette (git_page_palette.cpp; branch commands in git_page_branches.cpp) ---
     // Reads the branch and stash lists on the pool, then asks the view to open the palette.
     void show_command_palette(bool branch_picker);
     // "Send Feedback" runs `open_feedback` once the palette's update is over.
@@ -288,6 +218,8 @@ public:
     // on a conflict opens the conflicted file; a rebase that ended marks the branch for force
     // push.
     void rebase_branch(const git::BranchInfo& branch);
+    // The getter of the same name stays visible: the branch a rebase in progress rewrites.
+    using GitPageState::rebase_branch;
     void skip_rebase();
     // A repository on a branch with a commit, and no merge or rebase in progress.
     bool can_checkout_detached() const;
@@ -310,7 +242,6 @@ public:
     // Selects the repository, then fetches and merges the pull request's branch into the
     // current branch, or shows the conflict that is in the way.
     void switch_to_pull_request_branch(const std::string& repo_path, const std::string& branch);
-    const std::optional<std::string>& pending_pr_branch() const { return pending_pr_branch_; }
 
     // --- The current branch's pull request --------------------------------------------------
     // The lookup key: the GitHub context while signed in, on a branch with an upstream.
@@ -320,13 +251,6 @@ public:
     // when the page still shows that branch.
     void apply_created_pull_request(const api::GithubPullRequest& pull_request,
                                     const PullRequestTarget& target);
-    const std::optional<api::GithubPullRequest>& branch_pull_request() const {
-        return branch_pull_request_;
-    }
-    const std::optional<PullRequestTarget>& pull_request_lookup_key() const {
-        return pull_request_lookup_key_;
-    }
-    bool checking_pull_request() const { return checking_pull_request_; }
     BranchPullRequestStatus branch_pull_request_status() const;
     // The target a pull request can be created for now, or none.
     std::optional<PullRequestTarget> branch_pull_request_action() const;
@@ -374,85 +298,60 @@ Q_SIGNALS:
 private:
     friend class GitPageTestAccess;
 
-    void sync_history_tree();
+    using LoadResult = Result<LoadedRepoState>;
+    using BranchResult = Result<BranchListState>;
+
+    // Loading and the watch loop.
+    void clear_status_flags();
+    // The selected folder stopped being a work tree: its picture goes and operations stop.
+    void apply_unavailable(const Error& error);
+    void clear_history();
+    void apply_history(LoadedRepoState& state);
+    // The first read's changes, ahead of the rest of that read: the list shows them at once.
+    void apply_first_entries(const std::string& repo, std::uint64_t generation,
+                             std::vector<git::StatusEntry> entries);
+    void publish_active_repository(const LoadedRepoState* state);
+    void schedule_watch();
+    void run_watch_cycle();
     // The commit area's failure alert. The next read of the repository that finds no rebase
     // clears it; with `reload_follows` (an operation's failure, reported just before the
     // operation reloads the status) the read after that.
     void set_status_message(std::string text, bool reload_follows = false);
+
+    // Repository selection.
+    void rebuild_recent_repositories();
+    void set_repository_now(const std::string& path);
+
+    // The file view and the history tree.
     // Runs `proceed` once the open editor's unsaved edits are saved or dropped, as the user
     // chooses; `stopped` runs instead on Cancel or when the save fails. Without edits `proceed`
     // runs at once.
     void when_unsaved_edits_settled(std::function<void()> proceed,
                                     std::function<void()> stopped = {});
-    void start_svg_render();
-    void load_history_file(const std::string& commit_id, const std::string& path);
-    void after_file_view_save();
+    void close_file_view();
     // Every change of `editor_` goes through here.
     void replace_editor(std::shared_ptr<OpenFileEditor> next);
+    void after_file_view_save();
+    void start_svg_render();
+    void load_history_file(const std::string& commit_id, const std::string& path);
+    void sync_history_tree();
     void load_history_commit_files(const std::string& commit_id);
 
-    using LoadResult = Result<LoadedRepoState>;
-    using BranchResult = Result<BranchListState>;
-
-    void clear_status_flags();
-    // The selected folder stopped being a work tree: its picture goes and operations stop.
-    void apply_unavailable(const Error& error);
-    void clear_history();
-    void close_file_view();
-    void apply_history(LoadedRepoState& state);
-    // The first read's changes, ahead of the rest of that read: the list shows them at once.
-    void apply_first_entries(const std::string& repo, std::uint64_t generation,
-                             std::vector<git::StatusEntry> entries);
-    std::optional<api::ApiClient> api_client() const;
-    void rebuild_recent_repositories();
-    void publish_active_repository(const LoadedRepoState* state);
-    void start_next_queued();
-    void push_git_context();
-    void schedule_watch();
-    void run_watch_cycle();
-    void set_repository_now(const std::string& path);
+    // Operations (git_page_operations.cpp, git_page_commit.cpp, git_page_branches.cpp).
     // Runs the operation now when nothing changes the repository, else after the running one.
     void run_operation(Operation op, std::function<void()> start);
     // Clears the operation's flag and lets the next one in line start; a stale call (another
     // run of the same operation started since) does nothing, so it is safe to run twice.
     void finish_operation(Operation op, std::uint64_t run);
+    void start_next_queued();
     void cancel_operations();
     // Stores the operation's task in its own slot; cancelling it finishes the operation.
     template <typename T> void keep_operation(Operation op, fw::Task<T> task);
-    // What one index operation records, reports and shows, and its Git work.
-    struct IndexOperationSpec {
-        Operation op;
-        std::string name;        // "Stage file": the breadcrumbs append "started", "succeeded"
-        std::string failed_name; // "Stage file failed"
-        std::string key;         // "git.stage_file"
-        std::string notification_title;
-        crash::JsonMap started;
-        crash::JsonMap succeeded;
-        crash::JsonMap failed; // the error text is added as `error`
-        std::optional<std::string> file;
-        bool opens_first_file = false;
-        std::function<Status(const std::string& repo)> work;
-        // Asks again before a deletion the Git layer refused for holding a repository.
-        std::function<void(const Error&)> nested_repository_retry;
-    };
     void run_index_operation(IndexOperationSpec spec);
-    // An operation's Git work on the pool. `control` stops a git it spawns when the operation
-    // is cancelled (another repository is selected, the page goes) or stays silent too long.
-    using GitWork = std::function<Status(const std::string& repo, const git::RunControl& control)>;
-    // A commit, remote or merge-state operation: its texts, busy flag and follow-ups.
-    struct OperationSpec {
-        Operation op;
-        std::string name; // "Push": breadcrumbs "Push started", "Push succeeded", "Push failed"
-        bool breadcrumbs = true;
-        std::string key; // report key; empty: no report
-        std::string failure_title;
-        crash::JsonMap properties;
-        bool* flag = nullptr;
-        bool reload_branches = false;
-        GitWork work;
-        std::function<void()> on_success;
-        std::function<bool(const Error&)> on_failure; // true: handled, no notification
-    };
+    void restore_file_with(const std::string& path, git::ChangeKind kind,
+                           bool delete_nested_repository);
+    void after_index_operation(const std::optional<std::string>& path,
+                               const std::shared_ptr<OpenFileEditor>& editor);
     void run_git_operation(OperationSpec spec);
     // Asks (with `ask`) before aborting a merge, a cherry-pick or a rebase that stopped, then
     // runs `work` if it is still `in_progress`; `after` follows a success.
@@ -461,129 +360,71 @@ private:
                        std::function<void(GitPage&)> after = {});
     // The push of the current branch, forced or not, under the remote-operation flag.
     void run_push(bool force);
-    // A rebase command of the palette: its breadcrumb texts ("Rebase started", "Rebase has
-    // conflicts"), report key, failure title and Git work.
-    struct RebaseCommand {
-        std::string name;
-        std::string conflict_breadcrumb;
-        std::string key;
-        std::string failure_title;
-        crash::JsonMap properties;
-        GitWork work;
-    };
     void run_rebase_command(RebaseCommand command);
     void run_branch_deletion(const git::BranchInfo& branch, const git::BranchTip& tip);
     void run_palette_operation(std::string name, std::string failure_title,
                                GitWork work,
                                std::function<void()> on_success = {});
-    void restore_file_with(const std::string& path, git::ChangeKind kind,
-                           bool delete_nested_repository);
-    void after_index_operation(const std::optional<std::string>& path,
-                               const std::shared_ptr<OpenFileEditor>& editor);
+
+    // Session and reporting.
+    std::optional<api::ApiClient> api_client() const;
+    void push_git_context();
 
     fw::GlobalStores& stores_;
     fw::PlatformServices& platform_;
     GitPageReporter reporter_;
 
-    std::vector<RecentRepoItem> recent_repositories_;
-    std::vector<BranchSelectItem> branches_;
-    GitFileListDelegate file_list_;
-    std::optional<std::string> selected_repository_;
-    std::vector<git::StatusEntry> status_entries_;
-    std::optional<git::HeadBranchStatus> head_status_;
-    std::vector<git::HistoryCommit> history_commits_;
-    std::optional<git::HistoryRefLabels> history_ref_labels_;
-    std::optional<std::string> selected_file_;
-    bool selected_file_unchanged_ = false;
-    std::shared_ptr<OpenFileEditor> editor_;
-    std::optional<std::string> status_message_;
-    std::optional<std::string> load_error_;
-    std::optional<std::string> unavailable_;
-    std::optional<std::string> start_problem_;
-    std::string commit_message_;
-    // The commit of the rebase step whose summary last filled the commit message.
-    std::string rebase_step_commit_;
-    std::optional<std::string> rebase_branch_;
-    std::optional<git::RebaseStep> cherry_pick_;
-
+    // Reads of the repository. A load that is no longer current (another repository, a newer
+    // load) is dropped when it comes back.
     fw::TaskSlot status_slot_;
     fw::TaskSlot branch_slot_;
     fw::TaskSlot history_slot_;
-    fw::TaskSlot watch_slot_;
-    fw::TaskSlot open_repository_slot_;
-    fw::TaskSlot session_slot_;
-    fw::TaskSlot palette_slot_;
-    fw::TaskSlot branch_tip_slot_;
-    fw::TaskSlot pull_request_lookup_slot_;
-    std::uint64_t pull_request_lookup_generation_ = 0;
-    std::optional<PullRequestTarget> pull_request_lookup_key_;
-    std::optional<api::GithubPullRequest> branch_pull_request_;
-    bool checking_pull_request_ = false;
-    std::optional<std::string> pending_pr_branch_;
-    std::uint64_t session_generation_ = 0;
-    // How long a spawned git may stay silent; none: the Git layer's limit for the operation.
-    std::optional<std::chrono::milliseconds> git_idle_timeout_;
-    std::array<fw::TaskSlot, static_cast<std::size_t>(Operation::Count)> operation_slots_;
-    std::array<bool, static_cast<std::size_t>(Operation::Count)> running_{};
-    std::array<std::uint64_t, static_cast<std::size_t>(Operation::Count)> runs_{};
-    std::optional<Operation> mutating_;
-    std::deque<std::pair<Operation, std::function<void()>>> queued_;
-
-    std::shared_ptr<WorkTreeMonitor> monitor_;
-    std::optional<std::string> monitor_repo_;
-    int watch_quiet_ticks_ = 0;
-    std::uint64_t watch_reads_ = 0;
-
     std::uint64_t status_load_generation_ = 0;
     std::uint64_t latest_reload_generation_ = 0;
     std::uint64_t loads_started_ = 0;
     std::uint64_t status_message_load_ = 0;
     std::uint64_t branch_load_generation_ = 0;
-    std::uint64_t file_load_generation_ = 0;
-
-    bool can_amend_ = false;
-    bool can_undo_last_commit_ = false;
-    bool can_push_ = false;
-    bool can_force_push_ = false;
-    bool has_unpushed_commits_ = false;
-    bool force_push_pending_ = false;
-    bool remote_operation_running_ = false;
-    bool publishing_pull_request_ = false;
-    bool fetch_running_ = false;
-    bool has_staged_changes_ = false;
-    bool merge_in_progress_ = false;
-    bool rebase_in_progress_ = false;
-    bool history_mode_ = false;
-    bool history_loading_ = false;
-    bool open_first_file_pending_ = false;
-    bool split_diff_view_ = false;
-    bool hide_whitespace_ = false;
-    bool unified_file_view_ = false;
-    bool markdown_preview_ = false;
-    bool terminal_visible_ = false;
-    terminal::TerminalView* terminal_ = nullptr; // child of the page
-    bool refreshing_ = false;
-    bool first_status_pending_ = false;
     // The page opened on a repository: its branches are read once its first status is in, so
     // the two reads do not share the machine while the changed files are awaited.
     bool branches_after_first_status_ = false;
-    bool branches_loading_ = false;
 
-    HistoryTreeState history_tree_;
-    std::map<std::string, fw::TaskSlot> history_files_slots_; // one per commit being loaded
-    std::optional<HistoryFile> history_file_;
-    fw::TaskSlot history_file_slot_;
+    // The watch loop.
+    fw::TaskSlot watch_slot_;
+    std::shared_ptr<WorkTreeMonitor> monitor_;
+    std::optional<std::string> monitor_repo_;
+    int watch_quiet_ticks_ = 0;
+    std::uint64_t watch_reads_ = 0;
 
+    // Operations: one slot, busy flag and run count each; one that changes the repository at a
+    // time, the others in line behind it.
+    std::array<fw::TaskSlot, static_cast<std::size_t>(Operation::Count)> operation_slots_;
+    std::array<bool, static_cast<std::size_t>(Operation::Count)> running_{};
+    std::array<std::uint64_t, static_cast<std::size_t>(Operation::Count)> runs_{};
+    std::optional<Operation> mutating_;
+    std::deque<std::pair<Operation, std::function<void()>>> queued_;
+    // How long a spawned git may stay silent; none: the Git layer's limit for the operation.
+    std::optional<std::chrono::milliseconds> git_idle_timeout_;
+    fw::TaskSlot branch_tip_slot_;
+
+    // The open file and its previews.
     fw::TaskSlot file_load_slot_;
+    std::uint64_t file_load_generation_ = 0;
     std::optional<std::string> pending_conflict_jump_;
-    PreviewKind binary_preview_;
-    SvgPreviewState svg_preview_;
     std::optional<std::string> svg_preview_source_;
     fw::TaskSlot svg_preview_slot_;
     std::uint64_t svg_render_request_ = 0;
 
-    QPointer<interactive_rebase_todo_view::InteractiveRebaseTodoView> interactive_rebase_view_;
+    // The history tree's loads.
+    std::map<std::string, fw::TaskSlot> history_files_slots_; // one per commit being loaded
+    fw::TaskSlot history_file_slot_;
+
+    fw::TaskSlot open_repository_slot_;
+    fw::TaskSlot palette_slot_;
     fw::TaskSlot rebase_commits_slot_;
+    fw::TaskSlot session_slot_;
+    std::uint64_t session_generation_ = 0;
+    fw::TaskSlot pull_request_lookup_slot_;
+    std::uint64_t pull_request_lookup_generation_ = 0;
 };
 
 } // namespace nubex::workspace::git_page
