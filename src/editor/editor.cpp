@@ -153,9 +153,9 @@ void Editor::load_text(std::string_view text) {
     saved_revision_ = edit_revision_;
     changed_on_disk_ = false;
     if (notice_ && notice_->kind == EditorNotice::Kind::ChangedOnDisk) notice_.reset();
-    scroll_row_ = 0;
-    content_width_ = 800.0f;
-    horizontal_offset_ = 0;
+    view_.scroll_row = 0;
+    view_.content_width = 800.0f;
+    view_.horizontal_offset = 0;
     text_did_change();
     repaint();
 }
@@ -191,9 +191,9 @@ void Editor::reset_view_state() {
     hovered_hunk_key_.reset();
     hovered_conflict_.reset();
     last_pointer_position_.reset();
-    scroll_row_ = 0;
-    content_width_ = 800.0f;
-    horizontal_offset_ = 0;
+    view_.scroll_row = 0;
+    view_.content_width = 800.0f;
+    view_.horizontal_offset = 0;
 }
 
 void Editor::sync_text_and_diff(std::string_view text, std::optional<DiffSet> diffs) {

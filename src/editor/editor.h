@@ -9,6 +9,7 @@
 #include "editor/core/review_links.h"
 #include "editor/core/view_metrics.h"
 #include "editor/editor_types.h"
+#include "editor/editor_view_state.h"
 #include "framework/model.h"
 #include "framework/task.h"
 #include "git/repository.h"
@@ -31,41 +32,6 @@
 namespace nubex::editor {
 
 class CursorBlink;
-class ShapedLine;
-using ShapedLinePtr = std::shared_ptr<const ShapedLine>;
-
-// The changed lines of a hunk as its border and change-bar colours need them.
-struct HunkShape {
-    bool added = false;
-    bool removed = false;
-    bool first_removed = false;
-    bool last_removed = false;
-};
-
-// What the painter keeps between frames; see EditorElement. Shaped rows live until the text,
-// the projection or the theme says otherwise; the per-projection tables until either changes.
-struct LayoutCaches {
-    std::unordered_map<std::uint64_t, ShapedLinePtr> lines; // by document line
-    std::unordered_map<std::uint64_t, ShapedLinePtr> rows;  // by display row (no document line)
-    // Intra-line emphasis by display row, per pane (left, right, inline): ranges and whether
-    // they are removed text.
-    std::array<std::unordered_map<std::uint64_t, std::optional<std::pair<ByteRanges, bool>>>, 3>
-        emphasis;
-    std::unordered_map<std::string, HunkShape> hunk_shapes;
-    const Projection* memo_projection = nullptr;
-    std::uint64_t memo_text_revision = 0;
-    void clear() {
-        lines.clear();
-        rows.clear();
-        clear_memos();
-    }
-    void clear_memos() {
-        for (auto& e : emphasis)
-            e.clear();
-        hunk_shapes.clear();
-        memo_projection = nullptr;
-    }
-};
 
 // The editor behind every file and diff view: a working-tree file with its staged and unstaged
 // changes (the Git page), a pull request's file diff with review threads (the pull-request page)
@@ -242,17 +208,17 @@ class Editor final : public fw::Model {
     void set_clipboard(Clipboard* clipboard) { clipboard_ = clipboard; }
 
     // --- Rendering, folds and scrolling ------------------------------------------------------
-    float scroll_row() const { return scroll_row_; }
+    float scroll_row() const { return view_.scroll_row; }
     void set_scroll_row(float row);
-    float line_height() const { return line_height_; }
-    float char_width() const { return char_width_; }
-    float viewport_height() const { return viewport_height_; }
-    float viewport_width() const { return viewport_width_; }
-    float content_width() const { return content_width_; }
-    float horizontal_offset() const { return horizontal_offset_; }
-    std::uint64_t wrap_columns() const { return wrap_columns_; }
-    float comment_line_height() const { return comment_line_height_; }
-    bool dark_mode() const { return dark_mode_; }
+    float line_height() const { return view_.line_height; }
+    float char_width() const { return view_.char_width; }
+    float viewport_height() const { return view_.viewport_height; }
+    float viewport_width() const { return view_.viewport_width; }
+    float content_width() const { return view_.content_width; }
+    float horizontal_offset() const { return view_.horizontal_offset; }
+    std::uint64_t wrap_columns() const { return view_.wrap_columns; }
+    float comment_line_height() const { return view_.comment_line_height; }
+    bool dark_mode() const { return view_.dark_mode; }
     LayoutCaches& layout_caches() { return caches_; }
     static constexpr std::size_t LAYOUT_CACHE_LIMIT = 200;
 
@@ -569,14 +535,6 @@ private:
     void reveal_folded_match();
 
     // Scrolling internals.
-    struct ScrollAnimation {
-        fw::Executor::Clock::time_point started;
-        float start = 0;
-        float delta = 0;
-        float target = 0;
-        std::uint64_t generation = 0;
-        bool find = false;
-    };
     void animate_scroll(float target, std::uint64_t generation, bool find);
     void animation_frame(ScrollAnimation animation);
     void clamp_horizontal_offset();
@@ -636,9 +594,6 @@ private:
     Layout diff_layout_ = Layout::Inline;
     bool ignore_whitespace_ = false;
     ExpansionMap expansions_;
-    std::uint64_t wrap_columns_ = 72;
-    float comment_line_height_ = 20.0f;
-    float measured_composer_height_ = 0.0f; // 0 until the view measured a composer
     std::shared_ptr<std::atomic<std::uint64_t>> diff_generation_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);
     std::shared_ptr<std::atomic<std::uint64_t>> projection_generation_ =
@@ -736,20 +691,9 @@ private:
     std::array<float, 3> comment_widths_{0.0f, 0.0f, 0.0f};
     std::uint64_t thread_scroll_generation_ = 0;
 
-    // View metrics and layout caches.
-    float scroll_row_ = 0.0f;
-    float line_height_ = 20.0f;
-    float char_width_ = 7.8f;
-    float wrap_char_width_ = 7.8f;
-    float viewport_height_ = 800.0f;
-    float viewport_width_ = 1200.0f;
-    float content_width_ = 800.0f;
-    float horizontal_offset_ = 0.0f;
-    bool dark_mode_ = true;
+    // The view's metrics and the painter's caches.
+    ViewMetrics view_;
     LayoutCaches caches_;
-    // Wheel gestures: the time of the last event and the axis the gesture is locked to.
-    std::optional<fw::Executor::Clock::time_point> last_wheel_time_;
-    bool wheel_locked_vertical_ = false;
 };
 
 } // namespace nubex::editor

@@ -51,8 +51,8 @@ bool Editor::comment_busy() const {
 }
 
 float Editor::composer_height() const {
-    if (measured_composer_height_ > 0) return measured_composer_height_;
-    return std::max(comment_line_height_, 24.0f) + 180.0f + 8.0f;
+    if (view_.measured_composer_height > 0) return view_.measured_composer_height;
+    return std::max(view_.comment_line_height, 24.0f) + 180.0f + 8.0f;
 }
 
 Editor::BodyHeights& Editor::body_heights(const InlineReviewComment& c) {
@@ -77,8 +77,8 @@ float Editor::comment_body_height(const InlineReviewComment& c) {
     const float width = comment_widths_[static_cast<std::size_t>(comment_pane(c))];
     if (entry.measured && width > 0 && entry.measured->first == width)
         return entry.measured->second;
-    const float l = comment_line_height_;
-    const auto columns = static_cast<std::size_t>(wrap_columns_);
+    const float l = view_.comment_line_height;
+    const auto columns = static_cast<std::size_t>(view_.wrap_columns);
     if (const auto* details = thread_details(c.id)) {
         float h = 0;
         for (const auto& segment : markdown::split_at_code_references(c.body.str(), details)) {
@@ -145,7 +145,8 @@ Editor::comments_for_projection(projection::CommentHeights& heights) {
         entry.side = new_comment_target_->side;
         out.push_back(entry);
         // The rows hold the box alone: its composer and margins, no thread header.
-        const float row = line_height_ > 0 ? std::max(line_height_, 1.0f) : DEFAULT_LINE_HEIGHT;
+        const float row =
+            view_.line_height > 0 ? std::max(view_.line_height, 1.0f) : DEFAULT_LINE_HEIGHT;
         heights[entry.id] = std::max(composer_height() + 2.0f * NEW_COMMENT_BOX_MARGIN -
                                          projection::thread_frame_height(row),
                                      1.0f);

@@ -94,9 +94,10 @@ void Editor::move_down() {
 }
 
 void Editor::move_by_page(int direction, bool extend) {
-    const float in_view = rows_in_view(viewport_height_, effective_line_height(line_height_));
+    const float in_view =
+        rows_in_view(view_.viewport_height, effective_line_height(view_.line_height));
     const int rows = std::max(1, static_cast<int>(std::floor(in_view)) - 1);
-    const float scroll_before = scroll_row_;
+    const float scroll_before = view_.scroll_row;
     for (int i = 0; i < rows; ++i) {
         const auto before = std::pair{head(), row_selection_};
         if (extend)
@@ -276,11 +277,11 @@ void Editor::move_cursor_to_line(std::uint64_t line) {
     hovered_conflict_.reset();
     last_pointer_position_.reset();
     const std::uint64_t rows = row_count();
-    scroll_row_ =
-        rows == 0
-            ? 0.0f
-            : scroll_row_centring(
-                  row, rows, rows_in_view(viewport_height_, effective_line_height(line_height_)));
+    view_.scroll_row =
+        rows == 0 ? 0.0f
+                  : scroll_row_centring(row, rows,
+                                        rows_in_view(view_.viewport_height,
+                                                     effective_line_height(view_.line_height)));
     autoscroll_to_cursor(true);
     repaint();
 }

@@ -198,8 +198,8 @@ void Editor::rebuild_projection() {
     in.layout = diff_layout_;
     in.comments = comments_for_projection(in.heights);
     in.collapsed = collapsed_comment_ids_;
-    in.row_height = line_height_ > 0 ? std::max(line_height_, 1.0f) : DEFAULT_LINE_HEIGHT;
-    in.comment_line_height = comment_line_height_;
+    in.row_height = view_.line_height > 0 ? std::max(view_.line_height, 1.0f) : DEFAULT_LINE_HEIGHT;
+    in.comment_line_height = view_.comment_line_height;
     const std::uint64_t generation = projection_generation_->fetch_add(1) + 1;
     if (lines < BACKGROUND_PROJECTION_LINES) {
         projection_task_.cancel();
@@ -229,8 +229,9 @@ void Editor::apply_projection(std::shared_ptr<const Projection> projection,
         return;
     }
     const std::uint64_t rows = projection_ ? projection_->rows.size() : line_count;
-    scroll_row_ = clamp_scroll_row(
-        scroll_row_, rows, rows_in_view(viewport_height_, effective_line_height(line_height_)));
+    view_.scroll_row = clamp_scroll_row(
+        view_.scroll_row, rows,
+        rows_in_view(view_.viewport_height, effective_line_height(view_.line_height)));
     repaint();
 }
 

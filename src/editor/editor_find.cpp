@@ -196,10 +196,10 @@ void Editor::select_find_match(std::size_t index, bool animate) {
         repaint();
         return;
     }
-    const float v = rows_in_view(viewport_height_, effective_line_height(line_height_));
+    const float v = rows_in_view(view_.viewport_height, effective_line_height(view_.line_height));
     const float target = scroll_row_showing(m.row, rows, v);
-    if (!animate || std::abs(target - scroll_row_) <= 0.01f) {
-        scroll_row_ = target;
+    if (!animate || std::abs(target - view_.scroll_row) <= 0.01f) {
+        view_.scroll_row = target;
         highlight_visible_lines(std::nullopt);
     } else {
         find_scroll_generation_ = sat_inc(find_scroll_generation_);

@@ -27,76 +27,77 @@ std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) {
 
 void Editor::set_scroll_row(float row) {
     const float clamped = clamp_scroll_row(
-        row, row_count(), rows_in_view(viewport_height_, effective_line_height(line_height_)));
-    if (clamped == scroll_row_) return;
-    scroll_row_ = clamped;
+        row, row_count(),
+        rows_in_view(view_.viewport_height, effective_line_height(view_.line_height)));
+    if (clamped == view_.scroll_row) return;
+    view_.scroll_row = clamped;
     highlight_visible_lines(std::nullopt);
     repaint();
 }
 
 void Editor::prepare_frame(bool dark, float wrap_char_width) {
-    if (dark != dark_mode_) {
-        dark_mode_ = dark;
+    if (dark != view_.dark_mode) {
+        view_.dark_mode = dark;
         caches_.clear(); // the colours of shaped rows depend on the mode
     }
-    if (!(line_height_ > 0)) line_height_ = DEFAULT_LINE_HEIGHT;
-    wrap_char_width_ = wrap_char_width;
+    if (!(view_.line_height > 0)) view_.line_height = DEFAULT_LINE_HEIGHT;
+    view_.wrap_char_width = wrap_char_width;
     const float w = effective_char_width(wrap_char_width);
     const auto columns =
         static_cast<std::uint64_t>(std::floor(std::max(w, 774.0f) / std::max(w, 1.0f)));
     const std::uint64_t c = std::clamp<std::uint64_t>(columns, 28, 180);
-    if (c != wrap_columns_) {
-        wrap_columns_ = c;
+    if (c != view_.wrap_columns) {
+        view_.wrap_columns = c;
         if (diffs_) rebuild_projection();
     }
 }
 
 void Editor::report_row_metrics(float line_height,
                                 std::optional<std::pair<float, float>> viewport) {
-    line_height_ = line_height;
+    view_.line_height = line_height;
     if (viewport) {
-        viewport_width_ = viewport->first;
-        viewport_height_ = viewport->second;
+        view_.viewport_width = viewport->first;
+        view_.viewport_height = viewport->second;
     }
-    if (wheel_locked_vertical_) clamp_horizontal_offset();
+    if (view_.wheel_locked_vertical) clamp_horizontal_offset();
 }
 
 void Editor::report_font_metrics(float char_width, float comment_line_height) {
-    char_width_ = char_width;
+    view_.char_width = char_width;
     const float rounded = std::max(std::round(comment_line_height), 1.0f);
-    if (std::abs(rounded - comment_line_height_) > 0.05f) {
-        comment_line_height_ = rounded;
+    if (std::abs(rounded - view_.comment_line_height) > 0.05f) {
+        view_.comment_line_height = rounded;
         if (diffs_) rebuild_projection();
     }
 }
 
 void Editor::report_composer_height(float height) {
     const float rounded = std::max(std::round(height), 1.0f);
-    if (std::abs(rounded - measured_composer_height_) <= 0.05f) return;
-    measured_composer_height_ = rounded;
+    if (std::abs(rounded - view_.measured_composer_height) <= 0.05f) return;
+    view_.measured_composer_height = rounded;
     if (diffs_) rebuild_projection();
 }
 
 void Editor::report_content_width(float width) {
-    content_width_ = std::max(content_width_, width);
+    view_.content_width = std::max(view_.content_width, width);
 }
 
 void Editor::set_horizontal_offset(float offset) {
-    const float extent = std::max(0.0f, content_width_ + 200.0f - viewport_width_);
+    const float extent = std::max(0.0f, view_.content_width + 200.0f - view_.viewport_width);
     const float clamped = std::min(std::max(offset, -extent), 0.0f);
-    if (clamped == horizontal_offset_) return;
-    horizontal_offset_ = clamped;
+    if (clamped == view_.horizontal_offset) return;
+    view_.horizontal_offset = clamped;
     repaint();
 }
 
 void Editor::clamp_horizontal_offset() {
-    const float extent = std::max(0.0f, content_width_ + 200.0f - viewport_width_);
-    horizontal_offset_ = std::min(std::max(horizontal_offset_, -extent), 0.0f);
+    const float extent = std::max(0.0f, view_.content_width + 200.0f - view_.viewport_width);
+    view_.horizontal_offset = std::min(std::max(view_.horizontal_offset, -extent), 0.0f);
 }
 
 RowRange Editor::visible_row_range() const {
-    return visible_rows(row_count(), effective_line_height(line_height_), viewport_height_,
-                        scroll_row_);
+    return visible_rows(row_count(), effective_line_height(view_.line_height),
+                        view_.viewport_height, view_.scroll_row);
 }
 
 std::vector<FoldButton> Editor::fold_buttons() const {
@@ -164,7 +165,7 @@ float Editor::cursor_x(std::uint64_t row, std::uint64_t column) const {
     const Rope rt(row_text);
     column = std::min(column, rt.len_chars());
     if (shaped) return shaped->x_at_byte(rt.char_to_byte(column));
-    return effective_char_width(char_width_) * static_cast<float>(column);
+    return effective_char_width(view_.char_width) * static_cast<float>(column);
 }
 
 void Editor::autoscroll_to_cursor(bool keep_margin) {
@@ -180,39 +181,39 @@ void Editor::autoscroll_to_cursor(bool keep_margin) {
             return;
         at = RowPosition{line, head() - text().line_to_char(line)};
     }
-    const float h = effective_line_height(line_height_);
-    const float v = rows_in_view(viewport_height_, h);
+    const float h = effective_line_height(view_.line_height);
+    const float v = rows_in_view(view_.viewport_height, h);
     const float margin = scroll_margin(v);
     const std::uint64_t rows = row_count();
-    const float before = scroll_row_;
-    scroll_row_ = clamp_scroll_row(scroll_row_, rows, v);
+    const float before = view_.scroll_row;
+    view_.scroll_row = clamp_scroll_row(view_.scroll_row, rows, v);
     const auto row = static_cast<float>(at->row);
     if (keep_margin) {
-        if (row < scroll_row_ + margin)
-            scroll_row_ = std::max(row - margin, 0.0f);
-        else if (row + 1 > scroll_row_ + v - margin)
-            scroll_row_ = std::max(row + 1 + margin - v, 0.0f);
+        if (row < view_.scroll_row + margin)
+            view_.scroll_row = std::max(row - margin, 0.0f);
+        else if (row + 1 > view_.scroll_row + v - margin)
+            view_.scroll_row = std::max(row + 1 + margin - v, 0.0f);
     } else {
-        if (row < scroll_row_)
-            scroll_row_ = std::max(row - margin, 0.0f);
-        else if (row + 1 > scroll_row_ + v)
-            scroll_row_ = std::max(row + 1 + margin - v, 0.0f);
+        if (row < view_.scroll_row)
+            view_.scroll_row = std::max(row - margin, 0.0f);
+        else if (row + 1 > view_.scroll_row + v)
+            view_.scroll_row = std::max(row + 1 + margin - v, 0.0f);
     }
     // Horizontal: keep the caret's x inside the view, away from either edge by a margin. A view
     // narrower than two margins (a split pane) takes a third of its width as the margin, or
     // the right-hand scroll would put the caret left of the view's edge.
     const float x = cursor_x(at->row, at->column);
-    const float vw = viewport_width_;
+    const float vw = view_.viewport_width;
     const float g = std::min(gutter_width() + 200.0f, std::max(vw, 0.0f) / 3.0f);
-    const float sx = horizontal_offset_;
-    const float extent = content_width_ + 200.0f - vw;
+    const float sx = view_.horizontal_offset;
+    const float extent = view_.content_width + 200.0f - vw;
     std::optional<float> offset;
     if (keep_margin ? x < g - sx : x < -sx) offset = std::min(std::max(g - x, -extent), 0.0f);
     if (keep_margin ? x > vw - sx - g : x > vw - sx)
         offset = std::min(std::max(vw - g - x, -std::max(extent, 0.0f)), 0.0f);
-    if (offset) horizontal_offset_ = *offset;
-    scroll_row_ = clamp_scroll_row(scroll_row_, rows, v);
-    if (scroll_row_ != before) highlight_visible_lines(std::nullopt);
+    if (offset) view_.horizontal_offset = *offset;
+    view_.scroll_row = clamp_scroll_row(view_.scroll_row, rows, v);
+    if (view_.scroll_row != before) highlight_visible_lines(std::nullopt);
 }
 
 bool Editor::scroll_to_review_thread(std::uint64_t comment_id) {
@@ -227,10 +228,10 @@ bool Editor::scroll_to_review_thread(std::uint64_t comment_id) {
     auto row = find_row(comment_id);
     if (!row) row = find_row(thread_root_of(comment_id));
     if (!row) return false;
-    const float v = rows_in_view(viewport_height_, effective_line_height(line_height_));
+    const float v = rows_in_view(view_.viewport_height, effective_line_height(view_.line_height));
     const float target = scroll_row_showing(*row, projection_->rows.size(), v);
-    if (std::abs(target - scroll_row_) <= 0.01f) {
-        scroll_row_ = target;
+    if (std::abs(target - view_.scroll_row) <= 0.01f) {
+        view_.scroll_row = target;
         repaint();
         return true;
     }
@@ -247,21 +248,25 @@ void Editor::scroll_composer_into_view() {
             t && t->comment_id == NEW_COMMENT_ENTRY_ID)
             last = r;
     if (!last) return;
-    const float v = rows_in_view(viewport_height_, effective_line_height(line_height_));
+    const float v = rows_in_view(view_.viewport_height, effective_line_height(view_.line_height));
     const float end = static_cast<float>(*last + 1);
-    if (end <= scroll_row_ + v) return;
+    if (end <= view_.scroll_row + v) return;
     // The box's last row at the bottom edge, the first commented line kept in view when the
     // box is taller than the view.
     float target = std::min(end - v, static_cast<float>(new_comment_target_->first_row));
     target = clamp_scroll_row(target, projection_->rows.size(), v);
-    if (target <= scroll_row_) return;
+    if (target <= view_.scroll_row) return;
     thread_scroll_generation_ = sat_add(thread_scroll_generation_, 1);
     animate_scroll(target, thread_scroll_generation_, false);
 }
 
 void Editor::animate_scroll(float target, std::uint64_t generation, bool find) {
-    const ScrollAnimation animation{fw::executor().now(), scroll_row_, target - scroll_row_, target,
-                                    generation,           find};
+    const ScrollAnimation animation{fw::executor().now(),
+                                    view_.scroll_row,
+                                    target - view_.scroll_row,
+                                    target,
+                                    generation,
+                                    find};
     fw::executor().post_delayed(FRAME, this, [this, animation] { animation_frame(animation); });
 }
 
@@ -273,7 +278,7 @@ void Editor::animation_frame(ScrollAnimation a) {
     const float x = std::min(elapsed.count() / SCROLL_ANIMATION_SECONDS, 1.0f);
     const bool done = x >= 1.0f;
     const float eased = 1.0f - (1.0f - x) * (1.0f - x) * (1.0f - x);
-    scroll_row_ = done ? a.target : a.start + eased * a.delta;
+    view_.scroll_row = done ? a.target : a.start + eased * a.delta;
     highlight_visible_lines(std::nullopt);
     repaint();
     if (!done) fw::executor().post_delayed(FRAME, this, [this, a] { animation_frame(a); });
@@ -281,28 +286,30 @@ void Editor::animation_frame(ScrollAnimation a) {
 
 void Editor::scroll_wheel(float delta_rows, float delta_x_px, float dx, float dy) {
     const auto now = fw::executor().now();
-    const bool fresh = !last_wheel_time_ || now - *last_wheel_time_ > WHEEL_GESTURE_GAP;
-    last_wheel_time_ = now;
+    const bool fresh = !view_.last_wheel_time || now - *view_.last_wheel_time > WHEEL_GESTURE_GAP;
+    view_.last_wheel_time = now;
     bool vertical = false;
     const float ax = std::abs(dx), ay = std::abs(dy);
     if (fresh) {
         vertical = ay * 1.1f >= ax;
-        wheel_locked_vertical_ = vertical;
-    } else if (wheel_locked_vertical_) {
+        view_.wheel_locked_vertical = vertical;
+    } else if (view_.wheel_locked_vertical) {
         vertical = ay * 1.4f >= ax;
-        if (!vertical) wheel_locked_vertical_ = false;
+        if (!vertical) view_.wheel_locked_vertical = false;
     } else {
         vertical = ax * 1.4f < ay;
-        if (vertical) wheel_locked_vertical_ = true;
+        if (vertical) view_.wheel_locked_vertical = true;
     }
     if (vertical) {
-        const float v = rows_in_view(viewport_height_, effective_line_height(line_height_));
-        scroll_row_ =
-            std::min(std::max(scroll_row_ + delta_rows, 0.0f), max_scroll_row(row_count(), v));
+        const float v =
+            rows_in_view(view_.viewport_height, effective_line_height(view_.line_height));
+        view_.scroll_row =
+            std::min(std::max(view_.scroll_row + delta_rows, 0.0f), max_scroll_row(row_count(), v));
         clamp_horizontal_offset();
     } else {
-        const float extent = std::max(0.0f, content_width_ + 200.0f - viewport_width_);
-        horizontal_offset_ = std::min(std::max(horizontal_offset_ + delta_x_px, -extent), 0.0f);
+        const float extent = std::max(0.0f, view_.content_width + 200.0f - view_.viewport_width);
+        view_.horizontal_offset =
+            std::min(std::max(view_.horizontal_offset + delta_x_px, -extent), 0.0f);
     }
     highlight_visible_lines(std::nullopt);
     repaint();
