@@ -8,6 +8,7 @@
 #include "editor/core/find.h"
 #include "editor/core/review_links.h"
 #include "editor/core/view_metrics.h"
+#include "editor/editor_review_state.h"
 #include "editor/editor_types.h"
 #include "editor/editor_view_state.h"
 #include "framework/model.h"
@@ -236,7 +237,7 @@ class Editor final : public fw::Model {
 
     RowRange visible_row_range() const;
     std::vector<FoldButton> fold_buttons() const;
-    float gutter_width() const { return on_create_comment_ ? 100.0f : 90.0f; }
+    float gutter_width() const { return review_.on_create_comment ? 100.0f : 90.0f; }
     // (row, line, side) where the add-comment button sits, when it is offered.
     struct AddCommentRow {
         std::uint64_t row = 0;
@@ -314,15 +315,17 @@ class Editor final : public fw::Model {
     std::size_t queued_hunk_actions() const { return hunk_actions_.size(); }
 
     // --- Review threads ----------------------------------------------------------------------
-    const std::vector<InlineReviewComment>& review_comments() const { return review_comments_; }
-    const std::vector<std::uint64_t>& thread_order() const { return thread_order_; }
+    const std::vector<InlineReviewComment>& review_comments() const { return review_.comments; }
+    const std::vector<std::uint64_t>& thread_order() const { return review_.thread_order; }
     std::uint64_t thread_root_of(std::uint64_t id) const;
     const std::vector<std::uint64_t>* thread_comments(std::uint64_t root) const;
     const InlineReviewComment* comment_by_id(std::uint64_t id) const;
-    bool is_editable(std::uint64_t id) const { return editable_comment_ids_.contains(id); }
-    bool is_collapsed(std::uint64_t id) const { return collapsed_comment_ids_.contains(id); }
-    const std::set<std::uint64_t>& collapsed_comment_ids() const { return collapsed_comment_ids_; }
-    std::optional<std::uint64_t> pull_request_number() const { return pull_request_number_; }
+    bool is_editable(std::uint64_t id) const { return review_.editable_comment_ids.contains(id); }
+    bool is_collapsed(std::uint64_t id) const { return review_.collapsed_comment_ids.contains(id); }
+    const std::set<std::uint64_t>& collapsed_comment_ids() const {
+        return review_.collapsed_comment_ids;
+    }
+    std::optional<std::uint64_t> pull_request_number() const { return review_.pull_request_number; }
     // The fetched snippets of the code links in a comment, by permalink; null when none.
     const markdown::CodeReferenceTable* thread_details(std::uint64_t id) const;
 
@@ -337,18 +340,17 @@ class Editor final : public fw::Model {
     void set_on_delete_comment(DeleteCommentCallback callback);
     void set_on_link_click(LinkClickCallback callback);
     void set_asset_resolver(AssetResolver resolver);
-    bool has_create_callback() const { return static_cast<bool>(on_create_comment_); }
-    bool has_update_callback() const { return static_cast<bool>(on_update_comment_); }
-    bool has_delete_callback() const { return static_cast<bool>(on_delete_comment_); }
-    bool has_link_callback() const { return static_cast<bool>(on_link_click_); }
-    const AssetResolver& asset_resolver() const { return asset_resolver_; }
+    bool has_create_callback() const { return static_cast<bool>(review_.on_create_comment); }
+    bool has_update_callback() const { return static_cast<bool>(review_.on_update_comment); }
+    bool has_delete_callback() const { return static_cast<bool>(review_.on_delete_comment); }
+    bool has_link_callback() const { return static_cast<bool>(review_.on_link_click); }
+    const AssetResolver& asset_resolver() const { return review_.asset_resolver; }
     // The Markdown options comment bodies are drawn with (links routed in the program, pictures
     // through the viewer's loader, copying); the host page installs its own. The view asks for
     // them whenever it builds a card; without them bodies get the viewer's defaults.
-    using CommentMarkdownOptions = std::function<markdown::MarkdownViewOptions()>;
     void set_comment_markdown_options(CommentMarkdownOptions options);
     const CommentMarkdownOptions& comment_markdown_options() const {
-        return comment_markdown_options_;
+        return review_.comment_markdown_options;
     }
     // What the view measured: bodies in `pane` are laid out `width` pixels wide, and these took
     // these heights there. From then on the projection reserves exactly the measured height of
@@ -383,30 +385,34 @@ class Editor final : public fw::Model {
     bool handle_comment_link(const std::string& address, bool control_held);
 
     // Composer texts; the view's inputs mirror them.
-    const std::string& new_comment_draft() const { return new_comment_draft_; }
-    const std::string& reply_draft() const { return reply_draft_; }
-    const std::string& edit_draft() const { return edit_draft_; }
-    void set_new_comment_draft(std::string text) { new_comment_draft_ = std::move(text); }
-    void set_reply_draft(std::string text) { reply_draft_ = std::move(text); }
-    void set_edit_draft(std::string text) { edit_draft_ = std::move(text); }
+    const std::string& new_comment_draft() const { return review_.new_comment_draft; }
+    const std::string& reply_draft() const { return review_.reply_draft; }
+    const std::string& edit_draft() const { return review_.edit_draft; }
+    void set_new_comment_draft(std::string text) { review_.new_comment_draft = std::move(text); }
+    void set_reply_draft(std::string text) { review_.reply_draft = std::move(text); }
+    void set_edit_draft(std::string text) { review_.edit_draft = std::move(text); }
 
-    std::optional<std::uint64_t> editing_comment() const { return editing_comment_; }
-    std::optional<std::uint64_t> updating_comment() const { return updating_comment_; }
+    std::optional<std::uint64_t> editing_comment() const { return review_.editing_comment; }
+    std::optional<std::uint64_t> updating_comment() const { return review_.updating_comment; }
     const std::optional<std::pair<std::uint64_t, std::string>>& update_error() const {
-        return update_error_;
+        return review_.update_error;
     }
-    std::optional<std::uint64_t> deleting_comment() const { return deleting_comment_; }
-    std::optional<std::uint64_t> replying_to() const { return replying_to_; }
-    const std::optional<std::string>& reply_error() const { return reply_error_; }
-    bool reply_in_flight() const { return reply_in_flight_; }
+    std::optional<std::uint64_t> deleting_comment() const { return review_.deleting_comment; }
+    std::optional<std::uint64_t> replying_to() const { return review_.replying_to; }
+    const std::optional<std::string>& reply_error() const { return review_.reply_error; }
+    bool reply_in_flight() const { return review_.reply_in_flight; }
     const std::optional<NewCommentTarget>& new_comment_target() const {
-        return new_comment_target_;
+        return review_.new_comment_target;
     }
-    const std::optional<std::string>& new_comment_error() const { return new_comment_error_; }
-    bool new_comment_in_flight() const { return new_comment_in_flight_; }
-    bool selecting_lines() const { return selecting_lines_; }
-    std::optional<std::uint64_t> hovered_comment_row() const { return hovered_comment_row_; }
-    std::optional<std::uint64_t> selection_anchor_row() const { return selection_anchor_row_; }
+    const std::optional<std::string>& new_comment_error() const {
+        return review_.new_comment_error;
+    }
+    bool new_comment_in_flight() const { return review_.new_comment_in_flight; }
+    bool selecting_lines() const { return review_.selecting_lines; }
+    std::optional<std::uint64_t> hovered_comment_row() const { return review_.hovered_comment_row; }
+    std::optional<std::uint64_t> selection_anchor_row() const {
+        return review_.selection_anchor_row;
+    }
     // True while a comment request is in flight: the cards then offer no edit, delete or reply.
     bool comment_busy() const;
     // Ids of the synthetic entries that reserve rows for the composers.
@@ -546,6 +552,7 @@ private:
                       std::optional<std::string> expected_index);
 
     // Comments.
+    CommentBodyHeights& body_heights(const InlineReviewComment& comment);
     void rebuild_or_repaint();
     void close_new_comment_composer();
     void close_reply_composer();
@@ -646,52 +653,8 @@ private:
     std::optional<std::uint64_t> find_reveal_offset_;
     bool find_reveal_animate_ = false;
 
-    // Review threads.
-    std::vector<InlineReviewComment> review_comments_;
-    std::unordered_map<std::uint64_t, std::size_t> comment_index_; // id -> first in review_comments_
-    std::vector<std::uint64_t> thread_order_;
-    std::unordered_map<std::uint64_t, std::uint64_t> thread_root_of_;
-    std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> thread_comments_;
-    struct BodyHeights {
-        std::size_t text_hash = 0;
-        std::map<std::pair<std::uint64_t, std::uint32_t>, float>
-            heights; // (columns, line height bits)
-        std::optional<std::pair<float, float>> measured; // (width, height) as drawn
-    };
-    BodyHeights& body_heights(const InlineReviewComment& comment);
-    std::unordered_map<std::uint64_t, BodyHeights> comment_body_cache_;
-    std::unordered_map<std::uint64_t, markdown::CodeReferenceTable> thread_details_;
-    std::set<std::uint64_t> editable_comment_ids_;
-    std::set<std::uint64_t> collapsed_comment_ids_;
-    std::optional<std::uint64_t> pull_request_number_;
-    std::optional<std::uint64_t> editing_comment_;
-    std::optional<std::string> body_before_edit_;
-    std::optional<std::uint64_t> updating_comment_;
-    std::optional<std::pair<std::uint64_t, std::string>> update_error_;
-    std::optional<std::uint64_t> deleting_comment_;
-    std::optional<std::uint64_t> selection_anchor_row_;
-    std::optional<std::uint64_t> hovered_comment_row_;
-    std::optional<NewCommentTarget> new_comment_target_;
-    std::optional<std::string> new_comment_error_;
-    bool selecting_lines_ = false;
-    bool new_comment_in_flight_ = false;
-    std::optional<std::uint64_t> replying_to_;
-    std::optional<std::string> reply_error_;
-    bool reply_in_flight_ = false;
-    std::string new_comment_draft_;
-    std::string reply_draft_;
-    std::string edit_draft_;
-    CreateCommentCallback on_create_comment_;
-    UpdateCommentCallback on_update_comment_;
-    DeleteCommentCallback on_delete_comment_;
-    LinkClickCallback on_link_click_;
-    AssetResolver asset_resolver_;
-    CommentMarkdownOptions comment_markdown_options_;
-    // The width comment bodies are drawn at in each pane (left, right, inline); 0 until drawn.
-    std::array<float, 3> comment_widths_{0.0f, 0.0f, 0.0f};
-    std::uint64_t thread_scroll_generation_ = 0;
-
-    // The view's metrics and the painter's caches.
+    // Review threads, the view's metrics and the painter's caches.
+    ReviewState review_;
     ViewMetrics view_;
     LayoutCaches caches_;
 };

@@ -23,27 +23,28 @@ constexpr int MAX_REPLY_LINKS = 64;
 // --- Reads -----------------------------------------------------------------------------------
 
 std::uint64_t Editor::thread_root_of(std::uint64_t id) const {
-    const auto it = thread_root_of_.find(id);
-    return it == thread_root_of_.end() ? id : it->second;
+    const auto it = review_.thread_root_of.find(id);
+    return it == review_.thread_root_of.end() ? id : it->second;
 }
 
 const std::vector<std::uint64_t>* Editor::thread_comments(std::uint64_t root) const {
-    const auto it = thread_comments_.find(root);
-    return it == thread_comments_.end() ? nullptr : &it->second;
+    const auto it = review_.thread_comments.find(root);
+    return it == review_.thread_comments.end() ? nullptr : &it->second;
 }
 
 const InlineReviewComment* Editor::comment_by_id(std::uint64_t id) const {
-    const auto it = comment_index_.find(id);
-    return it == comment_index_.end() ? nullptr : &review_comments_[it->second];
+    const auto it = review_.comment_index.find(id);
+    return it == review_.comment_index.end() ? nullptr : &review_.comments[it->second];
 }
 
 const markdown::CodeReferenceTable* Editor::thread_details(std::uint64_t id) const {
-    const auto it = thread_details_.find(id);
-    return it == thread_details_.end() || it->second.empty() ? nullptr : &it->second;
+    const auto it = review_.thread_details.find(id);
+    return it == review_.thread_details.end() || it->second.empty() ? nullptr : &it->second;
 }
 
 bool Editor::request_in_flight() const {
-    return new_comment_in_flight_ || reply_in_flight_ || updating_comment_ || deleting_comment_;
+    return review_.new_comment_in_flight || review_.reply_in_flight || review_.updating_comment ||
+           review_.deleting_comment;
 }
 
 bool Editor::comment_busy() const {
@@ -55,8 +56,8 @@ float Editor::composer_height() const {
     return std::max(view_.comment_line_height, 24.0f) + 180.0f + 8.0f;
 }
 
-Editor::BodyHeights& Editor::body_heights(const InlineReviewComment& c) {
-    auto& entry = comment_body_cache_[c.id];
+CommentBodyHeights& Editor::body_heights(const InlineReviewComment& c) {
+    auto& entry = review_.body_cache[c.id];
     const std::size_t hash = std::hash<std::string_view>{}(c.body.str());
     if (entry.text_hash != hash) {
         entry.text_hash = hash;
@@ -72,9 +73,9 @@ EditorPane Editor::comment_pane(const InlineReviewComment& c) const {
 }
 
 float Editor::comment_body_height(const InlineReviewComment& c) {
-    if (editing_comment_ == c.id) return composer_height();
+    if (review_.editing_comment == c.id) return composer_height();
     auto& entry = body_heights(c);
-    const float width = comment_widths_[static_cast<std::size_t>(comment_pane(c))];
+    const float width = review_.comment_widths[static_cast<std::size_t>(comment_pane(c))];
     if (entry.measured && width > 0 && entry.measured->first == width)
         return entry.measured->second;
     const float l = view_.comment_line_height;
@@ -102,47 +103,48 @@ void Editor::report_comment_body_heights(
     EditorPane pane, float width, const std::vector<std::pair<std::uint64_t, float>>& heights) {
     if (!(width > 0)) return;
     bool changed = false;
-    auto& known_width = comment_widths_[static_cast<std::size_t>(pane)];
+    auto& known_width = review_.comment_widths[static_cast<std::size_t>(pane)];
     if (known_width != width) {
         known_width = width;
         changed = true;
     }
     for (const auto& [id, height] : heights) {
         const auto* c = comment_by_id(id);
-        if (!c || editing_comment_ == id) continue;
+        if (!c || review_.editing_comment == id) continue;
         auto& entry = body_heights(*c);
         const std::pair<float, float> measured{width, height};
         if (entry.measured == measured) continue;
         entry.measured = measured;
         changed = true;
     }
-    if (changed && diffs_ && !review_comments_.empty()) rebuild_projection();
+    if (changed && diffs_ && !review_.comments.empty()) rebuild_projection();
 }
 
 bool Editor::has_unsent_comment() const {
     auto typed = [](const std::string& text) { return !trim_white_space(text).empty(); };
-    if (new_comment_target_ && !selecting_lines_ && typed(new_comment_draft_)) return true;
-    if (replying_to_ && typed(reply_draft_)) return true;
-    return editing_comment_ && body_before_edit_ &&
-           trim_white_space(edit_draft_) != trim_white_space(*body_before_edit_);
+    if (review_.new_comment_target && !review_.selecting_lines && typed(review_.new_comment_draft))
+        return true;
+    if (review_.replying_to && typed(review_.reply_draft)) return true;
+    return review_.editing_comment && review_.body_before_edit &&
+           trim_white_space(review_.edit_draft) != trim_white_space(*review_.body_before_edit);
 }
 
 void Editor::set_comment_markdown_options(CommentMarkdownOptions options) {
-    comment_markdown_options_ = std::move(options);
+    review_.comment_markdown_options = std::move(options);
     repaint();
 }
 
 std::vector<InlineReviewComment>
 Editor::comments_for_projection(projection::CommentHeights& heights) {
-    std::vector<InlineReviewComment> out = review_comments_;
-    for (const auto& c : review_comments_)
+    std::vector<InlineReviewComment> out = review_.comments;
+    for (const auto& c : review_.comments)
         heights[c.id] = comment_body_height(c);
-    if (new_comment_target_ && !selecting_lines_) {
+    if (review_.new_comment_target && !review_.selecting_lines) {
         InlineReviewComment entry;
         entry.id = NEW_COMMENT_ENTRY_ID;
         entry.author_login = "You";
-        entry.line = new_comment_target_->line;
-        entry.side = new_comment_target_->side;
+        entry.line = review_.new_comment_target->line;
+        entry.side = review_.new_comment_target->side;
         out.push_back(entry);
         // The rows hold the box alone: its composer and margins, no thread header.
         const float row =
@@ -151,12 +153,12 @@ Editor::comments_for_projection(projection::CommentHeights& heights) {
                                          projection::thread_frame_height(row),
                                      1.0f);
     }
-    if (replying_to_) {
-        if (const auto* target = comment_by_id(*replying_to_)) {
+    if (review_.replying_to) {
+        if (const auto* target = comment_by_id(*review_.replying_to)) {
             InlineReviewComment entry;
             entry.id = REPLY_ENTRY_ID;
             entry.author_login = "You";
-            entry.in_reply_to_id = *replying_to_;
+            entry.in_reply_to_id = *review_.replying_to;
             entry.line = target->line;
             entry.side = target->side;
             out.push_back(entry);
@@ -177,46 +179,48 @@ void Editor::rebuild_or_repaint() {
 
 void Editor::set_review_threads(std::vector<InlineReviewComment> comments) {
     std::set<std::uint64_t> collapsed_roots;
-    for (const auto& [root, ids] : thread_comments_)
+    for (const auto& [root, ids] : review_.thread_comments)
         for (const auto id : ids)
-            if (collapsed_comment_ids_.contains(id)) collapsed_roots.insert(root);
-    review_comments_ = std::move(comments);
-    comment_index_.clear();
-    for (std::size_t i = 0; i < review_comments_.size(); ++i)
-        comment_index_.try_emplace(review_comments_[i].id, i);
-    thread_root_of_.clear();
-    thread_comments_.clear();
-    thread_order_.clear();
-    for (const auto& c : review_comments_) {
+            if (review_.collapsed_comment_ids.contains(id)) collapsed_roots.insert(root);
+    review_.comments = std::move(comments);
+    review_.comment_index.clear();
+    for (std::size_t i = 0; i < review_.comments.size(); ++i)
+        review_.comment_index.try_emplace(review_.comments[i].id, i);
+    review_.thread_root_of.clear();
+    review_.thread_comments.clear();
+    review_.thread_order.clear();
+    for (const auto& c : review_.comments) {
         std::uint64_t current = c.id;
         std::optional<std::uint64_t> parent = c.in_reply_to_id;
         for (int steps = 0; parent && steps < MAX_REPLY_LINKS; ++steps) {
             if (*parent == current) break;
-            const auto it = comment_index_.find(*parent);
+            const auto it = review_.comment_index.find(*parent);
             current = *parent;
             // A reply to a comment not in the list is keyed by that id.
-            if (it == comment_index_.end()) break;
-            parent = review_comments_[it->second].in_reply_to_id;
+            if (it == review_.comment_index.end()) break;
+            parent = review_.comments[it->second].in_reply_to_id;
         }
-        thread_root_of_[c.id] = current;
-        auto [list, added] = thread_comments_.try_emplace(current);
+        review_.thread_root_of[c.id] = current;
+        auto [list, added] = review_.thread_comments.try_emplace(current);
         list->second.push_back(c.id);
-        if (added) thread_order_.push_back(current);
+        if (added) review_.thread_order.push_back(current);
     }
-    collapsed_comment_ids_.clear();
+    review_.collapsed_comment_ids.clear();
     for (const auto root : collapsed_roots) {
         if (const auto* ids = thread_comments(root))
-            collapsed_comment_ids_.insert(ids->begin(), ids->end());
+            review_.collapsed_comment_ids.insert(ids->begin(), ids->end());
     }
-    auto known = [&](std::uint64_t id) { return comment_index_.contains(id); };
-    std::erase_if(comment_body_cache_, [&](const auto& e) { return !known(e.first); });
-    std::erase_if(thread_details_, [&](const auto& e) { return !known(e.first); });
-    std::erase_if(editable_comment_ids_, [&](std::uint64_t id) { return !known(id); });
-    if (editing_comment_ && !known(*editing_comment_)) close_comment_composer();
-    if (updating_comment_ && !known(*updating_comment_)) updating_comment_.reset();
-    if (update_error_ && !known(update_error_->first)) update_error_.reset();
-    if (deleting_comment_ && !known(*deleting_comment_)) deleting_comment_.reset();
-    if (replying_to_ && !known(*replying_to_)) close_reply_composer();
+    auto known = [&](std::uint64_t id) { return review_.comment_index.contains(id); };
+    std::erase_if(review_.body_cache, [&](const auto& e) { return !known(e.first); });
+    std::erase_if(review_.thread_details, [&](const auto& e) { return !known(e.first); });
+    std::erase_if(review_.editable_comment_ids, [&](std::uint64_t id) { return !known(id); });
+    if (review_.editing_comment && !known(*review_.editing_comment)) close_comment_composer();
+    if (review_.updating_comment && !known(*review_.updating_comment))
+        review_.updating_comment.reset();
+    if (review_.update_error && !known(review_.update_error->first)) review_.update_error.reset();
+    if (review_.deleting_comment && !known(*review_.deleting_comment))
+        review_.deleting_comment.reset();
+    if (review_.replying_to && !known(*review_.replying_to)) close_reply_composer();
     if (diffs_) rebuild_projection();
 }
 
@@ -235,126 +239,128 @@ void Editor::set_thread_details(
         const auto it = map.find(id);
         return it == map.end() || it->second.empty() ? nullptr : &it->second;
     };
-    for (auto& [id, entry] : comment_body_cache_) {
-        const auto* before = table_of(thread_details_, id);
+    for (auto& [id, entry] : review_.body_cache) {
+        const auto* before = table_of(review_.thread_details, id);
         const auto* after = table_of(tables, id);
         if ((before == nullptr) != (after == nullptr) || (before && *before != *after))
             entry.measured.reset();
     }
-    thread_details_ = std::move(tables);
+    review_.thread_details = std::move(tables);
     rebuild_or_repaint();
 }
 
 void Editor::set_pull_request_number(std::optional<std::uint64_t> number) {
-    if (number == pull_request_number_) return;
-    pull_request_number_ = number;
+    if (number == review_.pull_request_number) return;
+    review_.pull_request_number = number;
     repaint();
 }
 
 void Editor::set_editable_comment_ids(const std::vector<std::uint64_t>& ids) {
-    editable_comment_ids_ = std::set<std::uint64_t>(ids.begin(), ids.end());
-    if (editing_comment_ && !editable_comment_ids_.contains(*editing_comment_))
+    review_.editable_comment_ids = std::set<std::uint64_t>(ids.begin(), ids.end());
+    if (review_.editing_comment && !review_.editable_comment_ids.contains(*review_.editing_comment))
         close_comment_composer();
-    if (updating_comment_ && !editable_comment_ids_.contains(*updating_comment_))
-        updating_comment_.reset();
-    if (update_error_ && !editable_comment_ids_.contains(update_error_->first))
-        update_error_.reset();
-    if (deleting_comment_ && !editable_comment_ids_.contains(*deleting_comment_))
-        deleting_comment_.reset();
+    if (review_.updating_comment &&
+        !review_.editable_comment_ids.contains(*review_.updating_comment))
+        review_.updating_comment.reset();
+    if (review_.update_error && !review_.editable_comment_ids.contains(review_.update_error->first))
+        review_.update_error.reset();
+    if (review_.deleting_comment &&
+        !review_.editable_comment_ids.contains(*review_.deleting_comment))
+        review_.deleting_comment.reset();
     repaint();
 }
 
 void Editor::set_on_create_comment(CreateCommentCallback callback) {
-    on_create_comment_ = std::move(callback);
-    if (on_create_comment_) return repaint();
+    review_.on_create_comment = std::move(callback);
+    if (review_.on_create_comment) return repaint();
     close_new_comment_composer();
     close_reply_composer();
     rebuild_or_repaint();
 }
 
 void Editor::set_on_update_comment(UpdateCommentCallback callback) {
-    on_update_comment_ = std::move(callback);
+    review_.on_update_comment = std::move(callback);
     repaint();
 }
 
 void Editor::set_on_delete_comment(DeleteCommentCallback callback) {
-    on_delete_comment_ = std::move(callback);
-    if (!on_delete_comment_) deleting_comment_.reset();
+    review_.on_delete_comment = std::move(callback);
+    if (!review_.on_delete_comment) review_.deleting_comment.reset();
     repaint();
 }
 
 void Editor::set_on_link_click(LinkClickCallback callback) {
-    on_link_click_ = std::move(callback);
+    review_.on_link_click = std::move(callback);
     repaint();
 }
 
 void Editor::set_asset_resolver(AssetResolver resolver) {
-    asset_resolver_ = std::move(resolver);
+    review_.asset_resolver = std::move(resolver);
     repaint();
 }
 
 void Editor::close_comment_composer() {
-    editing_comment_.reset();
-    body_before_edit_.reset();
-    update_error_.reset();
+    review_.editing_comment.reset();
+    review_.body_before_edit.reset();
+    review_.update_error.reset();
 }
 
 void Editor::close_new_comment_composer() {
-    new_comment_target_.reset();
-    selection_anchor_row_.reset();
-    hovered_comment_row_.reset();
-    selecting_lines_ = false;
-    new_comment_in_flight_ = false;
-    new_comment_error_.reset();
+    review_.new_comment_target.reset();
+    review_.selection_anchor_row.reset();
+    review_.hovered_comment_row.reset();
+    review_.selecting_lines = false;
+    review_.new_comment_in_flight = false;
+    review_.new_comment_error.reset();
 }
 
 void Editor::close_reply_composer() {
-    replying_to_.reset();
-    reply_in_flight_ = false;
-    reply_error_.reset();
+    review_.replying_to.reset();
+    review_.reply_in_flight = false;
+    review_.reply_error.reset();
 }
 
 void Editor::clear_review_state() {
-    review_comments_.clear();
-    comment_index_.clear();
-    thread_order_.clear();
-    thread_root_of_.clear();
-    thread_comments_.clear();
-    comment_body_cache_.clear();
-    thread_details_.clear();
-    editable_comment_ids_.clear();
-    collapsed_comment_ids_.clear();
-    pull_request_number_.reset();
+    review_.comments.clear();
+    review_.comment_index.clear();
+    review_.thread_order.clear();
+    review_.thread_root_of.clear();
+    review_.thread_comments.clear();
+    review_.body_cache.clear();
+    review_.thread_details.clear();
+    review_.editable_comment_ids.clear();
+    review_.collapsed_comment_ids.clear();
+    review_.pull_request_number.reset();
     close_comment_composer();
     close_new_comment_composer();
     close_reply_composer();
-    deleting_comment_.reset();
+    review_.deleting_comment.reset();
 }
 
 void Editor::begin_comment_delete(std::uint64_t id) {
-    if (!editable_comment_ids_.contains(id) || !comment_by_id(id)) return;
-    deleting_comment_ = id;
-    if (editing_comment_ == id) close_comment_composer();
+    if (!review_.editable_comment_ids.contains(id) || !comment_by_id(id)) return;
+    review_.deleting_comment = id;
+    if (review_.editing_comment == id) close_comment_composer();
     rebuild_or_repaint();
 }
 
 void Editor::end_comment_delete(std::uint64_t id) {
-    if (deleting_comment_ != id) return;
-    deleting_comment_.reset();
+    if (review_.deleting_comment != id) return;
+    review_.deleting_comment.reset();
     rebuild_or_repaint();
 }
 
 void Editor::finish_comment_submit(std::optional<std::string> error) {
-    if (reply_in_flight_) {
-        reply_in_flight_ = false;
+    if (review_.reply_in_flight) {
+        review_.reply_in_flight = false;
         if (error)
-            reply_error_ = std::move(error);
+            review_.reply_error = std::move(error);
         else
             close_reply_composer();
-    } else if (new_comment_in_flight_) {
-        new_comment_in_flight_ = false;
+    } else if (review_.new_comment_in_flight) {
+        review_.new_comment_in_flight = false;
         if (error)
-            new_comment_error_ = std::move(error);
+            review_.new_comment_error = std::move(error);
         else
             close_new_comment_composer();
     } else {
@@ -364,10 +370,10 @@ void Editor::finish_comment_submit(std::optional<std::string> error) {
 }
 
 void Editor::finish_comment_update(std::uint64_t id, std::optional<std::string> error) {
-    if (updating_comment_ != id) return;
-    updating_comment_.reset();
+    if (review_.updating_comment != id) return;
+    review_.updating_comment.reset();
     if (error)
-        update_error_ = std::pair{id, std::move(*error)};
+        review_.update_error = std::pair{id, std::move(*error)};
     else
         close_comment_composer();
     rebuild_or_repaint();
@@ -376,95 +382,97 @@ void Editor::finish_comment_update(std::uint64_t id, std::optional<std::string> 
 // --- User operations -------------------------------------------------------------------------
 
 void Editor::open_reply(std::uint64_t id) {
-    if (selecting_lines_ || request_in_flight() || !on_create_comment_) return;
+    if (review_.selecting_lines || request_in_flight() || !review_.on_create_comment) return;
     const auto* list = thread_comments(thread_root_of(id));
     if (!list || list->empty() || list->back() != id || !comment_by_id(id)) return;
     close_comment_composer();
     close_new_comment_composer();
-    reply_draft_.clear();
-    replying_to_ = id;
-    reply_error_.reset();
+    review_.reply_draft.clear();
+    review_.replying_to = id;
+    review_.reply_error.reset();
     Q_EMIT focus_composer_requested();
     rebuild_or_repaint();
 }
 
 void Editor::submit_reply() {
-    if (selecting_lines_ || request_in_flight() || !replying_to_) return;
-    const auto* target = comment_by_id(*replying_to_);
+    if (review_.selecting_lines || request_in_flight() || !review_.replying_to) return;
+    const auto* target = comment_by_id(*review_.replying_to);
     if (!target) {
         close_reply_composer();
         return rebuild_or_repaint();
     }
-    const std::string_view body = trim_white_space(reply_draft_);
-    if (body.empty() || !on_create_comment_) return;
-    const NewReviewComment request{std::nullopt, *replying_to_, SharedText(std::string(body)),
-                                   target->line, target->side,  std::nullopt};
-    reply_error_.reset();
-    reply_in_flight_ = true;
-    on_create_comment_(request);
+    const std::string_view body = trim_white_space(review_.reply_draft);
+    if (body.empty() || !review_.on_create_comment) return;
+    const NewReviewComment request{
+        std::nullopt, *review_.replying_to, SharedText(std::string(body)),
+        target->line, target->side,         std::nullopt};
+    review_.reply_error.reset();
+    review_.reply_in_flight = true;
+    review_.on_create_comment(request);
     rebuild_or_repaint();
 }
 
 void Editor::cancel_reply() {
-    if (reply_in_flight_ || !replying_to_) return;
+    if (review_.reply_in_flight || !review_.replying_to) return;
     close_reply_composer();
     rebuild_or_repaint();
 }
 
 void Editor::begin_comment_edit(std::uint64_t id, std::string_view body) {
-    if (request_in_flight() || !editable_comment_ids_.contains(id)) return;
+    if (request_in_flight() || !review_.editable_comment_ids.contains(id)) return;
     close_new_comment_composer();
     close_reply_composer();
-    edit_draft_ = std::string(body);
-    editing_comment_ = id;
-    body_before_edit_ = std::string(body);
-    update_error_.reset();
+    review_.edit_draft = std::string(body);
+    review_.editing_comment = id;
+    review_.body_before_edit = std::string(body);
+    review_.update_error.reset();
     Q_EMIT focus_composer_requested();
     rebuild_or_repaint();
 }
 
 void Editor::save_comment_edit(std::uint64_t id) {
-    if (updating_comment_ || deleting_comment_ || editing_comment_ != id) return;
-    if (!body_before_edit_) {
-        editing_comment_.reset();
-        update_error_.reset();
+    if (review_.updating_comment || review_.deleting_comment || review_.editing_comment != id)
+        return;
+    if (!review_.body_before_edit) {
+        review_.editing_comment.reset();
+        review_.update_error.reset();
         return rebuild_or_repaint();
     }
-    const std::string_view body = trim_white_space(edit_draft_);
-    if (body.empty() || body == *body_before_edit_ || !on_update_comment_) {
+    const std::string_view body = trim_white_space(review_.edit_draft);
+    if (body.empty() || body == *review_.body_before_edit || !review_.on_update_comment) {
         close_comment_composer();
         return rebuild_or_repaint();
     }
-    update_error_.reset();
-    updating_comment_ = id;
-    on_update_comment_(id, SharedText(std::string(body)));
+    review_.update_error.reset();
+    review_.updating_comment = id;
+    review_.on_update_comment(id, SharedText(std::string(body)));
     rebuild_or_repaint();
 }
 
 void Editor::cancel_comment_edit() {
-    if (updating_comment_ || !editing_comment_) return;
+    if (review_.updating_comment || !review_.editing_comment) return;
     close_comment_composer();
     rebuild_or_repaint();
 }
 
 void Editor::request_comment_delete(std::uint64_t id) {
-    if (request_in_flight() || !editable_comment_ids_.contains(id) || !comment_by_id(id) ||
-        !on_delete_comment_)
+    if (request_in_flight() || !review_.editable_comment_ids.contains(id) || !comment_by_id(id) ||
+        !review_.on_delete_comment)
         return;
-    on_delete_comment_(id);
+    review_.on_delete_comment(id);
 }
 
 void Editor::toggle_thread_collapsed(std::uint64_t root) {
     std::vector<std::uint64_t> ids{root};
     if (const auto* list = thread_comments(root)) ids = *list;
     const bool all = std::all_of(ids.begin(), ids.end(), [&](std::uint64_t id) {
-        return collapsed_comment_ids_.contains(id);
+        return review_.collapsed_comment_ids.contains(id);
     });
     for (const auto id : ids) {
         if (all)
-            collapsed_comment_ids_.erase(id);
+            review_.collapsed_comment_ids.erase(id);
         else
-            collapsed_comment_ids_.insert(id);
+            review_.collapsed_comment_ids.insert(id);
     }
     if (diffs_) rebuild_projection();
 }
@@ -479,46 +487,47 @@ std::optional<std::pair<std::uint64_t, CommentSide>> Editor::commentable(std::ui
 }
 
 void Editor::begin_line_selection(std::uint64_t row) {
-    if (!on_create_comment_ || editing_comment_ || updating_comment_ || replying_to_ ||
-        reply_in_flight_ || new_comment_in_flight_ || deleting_comment_)
+    if (!review_.on_create_comment || review_.editing_comment || review_.updating_comment ||
+        review_.replying_to || review_.reply_in_flight || review_.new_comment_in_flight ||
+        review_.deleting_comment)
         return;
     const auto c = commentable(row);
     if (!c) return;
     mouse_selecting_ = false;
     row_selection_.reset();
-    selection_anchor_row_ = row;
-    selecting_lines_ = true;
-    new_comment_target_ =
+    review_.selection_anchor_row = row;
+    review_.selecting_lines = true;
+    review_.new_comment_target =
         NewCommentTarget{std::nullopt, row, row, c->first, c->second, std::nullopt};
-    new_comment_error_.reset();
-    hovered_comment_row_ = row;
+    review_.new_comment_error.reset();
+    review_.hovered_comment_row = row;
     repaint();
 }
 
 void Editor::track_comment_pointer(std::optional<std::uint64_t> row) {
-    if (!selecting_lines_) {
-        if (new_comment_target_) return;
+    if (!review_.selecting_lines) {
+        if (review_.new_comment_target) return;
         if (row && commentable(*row)) {
-            if (hovered_comment_row_ != row) {
-                hovered_comment_row_ = row;
+            if (review_.hovered_comment_row != row) {
+                review_.hovered_comment_row = row;
                 repaint();
             }
-        } else if (hovered_comment_row_) {
-            hovered_comment_row_.reset();
+        } else if (review_.hovered_comment_row) {
+            review_.hovered_comment_row.reset();
             repaint();
         }
         return;
     }
-    if (!selection_anchor_row_ || !row) return;
-    const auto a = commentable(*selection_anchor_row_);
+    if (!review_.selection_anchor_row || !row) return;
+    const auto a = commentable(*review_.selection_anchor_row);
     const auto c = commentable(*row);
     if (!a || !c) return;
-    const bool anchor_first = *selection_anchor_row_ <= *row;
+    const bool anchor_first = *review_.selection_anchor_row <= *row;
     const auto& earlier = anchor_first ? *a : *c;
     const auto& later = anchor_first ? *c : *a;
     NewCommentTarget t;
-    t.first_row = std::min(*selection_anchor_row_, *row);
-    t.last_row = std::max(*selection_anchor_row_, *row);
+    t.first_row = std::min(*review_.selection_anchor_row, *row);
+    t.last_row = std::max(*review_.selection_anchor_row, *row);
     if (earlier.first == later.first || earlier.second != later.second) {
         t.line = later.first;
         t.side = later.second;
@@ -528,21 +537,21 @@ void Editor::track_comment_pointer(std::optional<std::uint64_t> row) {
         t.side = later.second;
         t.start_side = later.second;
     }
-    if (new_comment_target_ == t) return;
-    new_comment_target_ = t;
+    if (review_.new_comment_target == t) return;
+    review_.new_comment_target = t;
     repaint();
 }
 
 void Editor::end_line_selection() {
     mouse_selecting_ = false;
-    if (new_comment_in_flight_ || !selecting_lines_) return;
-    selecting_lines_ = false;
-    selection_anchor_row_.reset();
-    if (!new_comment_target_) {
+    if (review_.new_comment_in_flight || !review_.selecting_lines) return;
+    review_.selecting_lines = false;
+    review_.selection_anchor_row.reset();
+    if (!review_.new_comment_target) {
         close_new_comment_composer();
         return rebuild_or_repaint();
     }
-    new_comment_draft_.clear();
+    review_.new_comment_draft.clear();
     Q_EMIT focus_composer_requested();
     rebuild_or_repaint();
     // A box opened near the bottom edge would open out of sight.
@@ -550,20 +559,20 @@ void Editor::end_line_selection() {
 }
 
 void Editor::submit_new_comment() {
-    if (selecting_lines_ || request_in_flight() || !new_comment_target_) return;
-    const std::string_view body = trim_white_space(new_comment_draft_);
-    if (body.empty() || !on_create_comment_) return;
-    const auto& t = *new_comment_target_;
+    if (review_.selecting_lines || request_in_flight() || !review_.new_comment_target) return;
+    const std::string_view body = trim_white_space(review_.new_comment_draft);
+    if (body.empty() || !review_.on_create_comment) return;
+    const auto& t = *review_.new_comment_target;
     const NewReviewComment request{t.start_line, std::nullopt, SharedText(std::string(body)),
                                    t.line,       t.side,       t.start_side};
-    new_comment_error_.reset();
-    new_comment_in_flight_ = true;
-    on_create_comment_(request);
+    review_.new_comment_error.reset();
+    review_.new_comment_in_flight = true;
+    review_.on_create_comment(request);
     rebuild_or_repaint();
 }
 
 void Editor::cancel_new_comment() {
-    if (new_comment_in_flight_ || !new_comment_target_) return;
+    if (review_.new_comment_in_flight || !review_.new_comment_target) return;
     close_new_comment_composer();
     rebuild_or_repaint();
 }
@@ -571,9 +580,9 @@ void Editor::cancel_new_comment() {
 bool Editor::handle_comment_link(const std::string& address, bool control_held) {
     if (control_held) return false;
     const auto link = parse_review_comment_link(address, markdown::CODE_HOST);
-    if (link && pull_request_number_ == link->first && comment_by_id(link->second))
+    if (link && review_.pull_request_number == link->first && comment_by_id(link->second))
         return scroll_to_review_thread(link->second);
-    const auto callback = on_link_click_;
+    const auto callback = review_.on_link_click;
     return callback ? callback(address) : false;
 }
 

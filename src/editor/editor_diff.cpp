@@ -197,7 +197,7 @@ void Editor::rebuild_projection() {
     in.expansions = expansions_;
     in.layout = diff_layout_;
     in.comments = comments_for_projection(in.heights);
-    in.collapsed = collapsed_comment_ids_;
+    in.collapsed = review_.collapsed_comment_ids;
     in.row_height = view_.line_height > 0 ? std::max(view_.line_height, 1.0f) : DEFAULT_LINE_HEIGHT;
     in.comment_line_height = view_.comment_line_height;
     const std::uint64_t generation = projection_generation_->fetch_add(1) + 1;

@@ -119,9 +119,10 @@ std::vector<FoldButton> Editor::fold_buttons() const {
 }
 
 std::optional<Editor::AddCommentRow> Editor::add_comment_row() const {
-    if (!on_create_comment_ || replying_to_) return std::nullopt;
-    if (new_comment_target_ && !selecting_lines_) return std::nullopt;
-    const auto row = selecting_lines_ ? selection_anchor_row_ : hovered_comment_row_;
+    if (!review_.on_create_comment || review_.replying_to) return std::nullopt;
+    if (review_.new_comment_target && !review_.selecting_lines) return std::nullopt;
+    const auto row =
+        review_.selecting_lines ? review_.selection_anchor_row : review_.hovered_comment_row;
     if (!row) return std::nullopt;
     const auto c = commentable(*row);
     if (!c) return std::nullopt;
@@ -235,13 +236,13 @@ bool Editor::scroll_to_review_thread(std::uint64_t comment_id) {
         repaint();
         return true;
     }
-    thread_scroll_generation_ = sat_add(thread_scroll_generation_, 1);
-    animate_scroll(target, thread_scroll_generation_, false);
+    review_.thread_scroll_generation = sat_add(review_.thread_scroll_generation, 1);
+    animate_scroll(target, review_.thread_scroll_generation, false);
     return true;
 }
 
 void Editor::scroll_composer_into_view() {
-    if (!projection_ || !new_comment_target_) return;
+    if (!projection_ || !review_.new_comment_target) return;
     std::optional<std::uint64_t> last;
     for (std::uint64_t r = 0; r < projection_->rows.size(); ++r)
         if (const auto* t = std::get_if<ThreadRow>(&projection_->rows[r]);
@@ -253,11 +254,11 @@ void Editor::scroll_composer_into_view() {
     if (end <= view_.scroll_row + v) return;
     // The box's last row at the bottom edge, the first commented line kept in view when the
     // box is taller than the view.
-    float target = std::min(end - v, static_cast<float>(new_comment_target_->first_row));
+    float target = std::min(end - v, static_cast<float>(review_.new_comment_target->first_row));
     target = clamp_scroll_row(target, projection_->rows.size(), v);
     if (target <= view_.scroll_row) return;
-    thread_scroll_generation_ = sat_add(thread_scroll_generation_, 1);
-    animate_scroll(target, thread_scroll_generation_, false);
+    review_.thread_scroll_generation = sat_add(review_.thread_scroll_generation, 1);
+    animate_scroll(target, review_.thread_scroll_generation, false);
 }
 
 void Editor::animate_scroll(float target, std::uint64_t generation, bool find) {
@@ -272,7 +273,8 @@ void Editor::animate_scroll(float target, std::uint64_t generation, bool find) {
 
 void Editor::animation_frame(ScrollAnimation a) {
     // A newer animation of the same kind takes over; this one stops without touching anything.
-    const std::uint64_t current = a.find ? find_scroll_generation_ : thread_scroll_generation_;
+    const std::uint64_t current =
+        a.find ? find_scroll_generation_ : review_.thread_scroll_generation;
     if (current != a.generation) return;
     const std::chrono::duration<float> elapsed = fw::executor().now() - a.started;
     const float x = std::min(elapsed.count() / SCROLL_ANIMATION_SECONDS, 1.0f);
@@ -389,7 +391,7 @@ void Editor::on_pointer_down(const PointerHit& hit, int click_count, bool shift)
 }
 
 void Editor::on_pointer_drag(const PointerHit& hit) {
-    if (selecting_lines_) {
+    if (review_.selecting_lines) {
         track_comment_pointer(hit.inside_text ? hit.row : std::nullopt);
         return;
     }
@@ -410,7 +412,7 @@ void Editor::on_pointer_drag(const PointerHit& hit) {
 }
 
 void Editor::on_pointer_move(const PointerHit& hit) {
-    const bool had = hovered_hunk_key_ || hovered_conflict_ || hovered_comment_row_;
+    const bool had = hovered_hunk_key_ || hovered_conflict_ || review_.hovered_comment_row;
     if (hit.inside_text) {
         last_pointer_position_ = std::pair{hit.x, hit.y};
         std::optional<SharedText> key;
@@ -440,7 +442,7 @@ void Editor::on_pointer_move(const PointerHit& hit) {
     // The add-comment button sits in the gutter: moving there shows it for the row beside the
     // pointer (the text's leave event cleared it a moment before).
     if (!hit.in_gutter_strip)
-        hovered_comment_row_.reset();
+        review_.hovered_comment_row.reset();
     else if (hit.row)
         track_comment_pointer(hit.row);
     if (had) repaint();
@@ -451,11 +453,11 @@ void Editor::on_pointer_up() {
 }
 
 void Editor::clear_hover() {
-    const bool had =
-        hovered_hunk_key_ || hovered_conflict_ || hovered_comment_row_ || last_pointer_position_;
+    const bool had = hovered_hunk_key_ || hovered_conflict_ || review_.hovered_comment_row ||
+                     last_pointer_position_;
     hovered_hunk_key_.reset();
     hovered_conflict_.reset();
-    hovered_comment_row_.reset();
+    review_.hovered_comment_row.reset();
     last_pointer_position_.reset();
     if (had) repaint();
 }
