@@ -131,8 +131,8 @@ void Editor::load_text(std::string_view text) {
     projection_task_.cancel();
     run_highlight(document_->set_text(text));
     {
-        const std::unique_lock lock(conflict_lock_);
-        conflicts_stale_ = true;
+        const std::unique_lock lock(conflicts_.lock);
+        conflicts_.stale = true;
     }
     caches_.clear();
     expansions_.clear();
@@ -143,11 +143,11 @@ void Editor::load_text(std::string_view text) {
     marked_range_.reset();
     selection_ = {};
     hovered_hunk_key_.reset();
-    hovered_conflict_.reset();
+    conflicts_.hovered.reset();
     last_pointer_position_.reset();
-    hunk_actions_.clear();
-    hunk_action_in_flight_ = false;
-    hunk_actions_after_reload_ = false;
+    hunks_.requests.clear();
+    hunks_.in_flight = false;
+    hunks_.after_reload = false;
     index_text_modified_ = false;
     index_edit_keys_.clear();
     saved_revision_ = edit_revision_;
@@ -189,7 +189,7 @@ void Editor::reset_view_state() {
     caches_.clear();
     expansions_.clear();
     hovered_hunk_key_.reset();
-    hovered_conflict_.reset();
+    conflicts_.hovered.reset();
     last_pointer_position_.reset();
     view_.scroll_row = 0;
     view_.content_width = 800.0f;
@@ -201,8 +201,8 @@ void Editor::sync_text_and_diff(std::string_view text, std::optional<DiffSet> di
     history_ = {};
     saved_revision_ = edit_revision_;
     {
-        const std::unique_lock lock(conflict_lock_);
-        conflicts_stale_ = true;
+        const std::unique_lock lock(conflicts_.lock);
+        conflicts_.stale = true;
     }
     text_did_change();
     reset_view_state();
@@ -241,7 +241,7 @@ void Editor::watch_cycle() {
 
 void Editor::probe_watch() {
     // Our own writes report their times when they finish.
-    if (saving_ || hunk_action_in_flight_) return watch_cycle();
+    if (saving_ || hunks_.in_flight) return watch_cycle();
     const std::string path = file_path_;
     const auto index_path = index_path_;
     const auto known_file = file_modified_;
@@ -259,7 +259,7 @@ void Editor::probe_watch() {
 }
 
 void Editor::apply_watch_result(const WatchProbe& probe) {
-    if (saving_ || hunk_action_in_flight_) return; // probed during our own write
+    if (saving_ || hunks_.in_flight) return; // probed during our own write
     const FileTimes* times = &probe.times;
     const auto& read = probe.text;
     const bool file_changed = times->file && times->file != file_modified_;

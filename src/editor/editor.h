@@ -9,6 +9,7 @@
 #include "editor/core/review_links.h"
 #include "editor/core/view_metrics.h"
 #include "editor/editor_review_state.h"
+#include "editor/editor_state.h"
 #include "editor/editor_types.h"
 #include "editor/editor_view_state.h"
 #include "framework/model.h"
@@ -17,14 +18,10 @@
 #include "markdown/core/code_preview.h"
 #include "markdown/view_options.h"
 
-#include <array>
 #include <atomic>
-#include <deque>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
-#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -39,7 +36,10 @@ class CursorBlink;
 // or a read-only file (the repository page). A headless model: pages and tests drive it through
 // its operations; `EditorWidget` draws it and forwards input. Everything runs on the UI thread;
 // file and repository work runs on the pool and comes back through tasks that die with the
-// editor. Positions are character offsets into the document; rows are display rows.
+// editor. Positions are character offsets into the document; rows are display rows. The
+// records of its state that change together (find, conflicts, hunk actions, review threads, the
+// view's metrics and caches) are declared in editor_state.h, editor_review_state.h and
+// editor_view_state.h; the class's members are implemented across the editor_*.cpp files.
 class Editor final : public fw::Model {
     Q_OBJECT
   public:
@@ -262,14 +262,14 @@ class Editor final : public fw::Model {
     void on_pointer_move(const PointerHit& hit);
     void on_pointer_up();
     const std::optional<SharedText>& hovered_hunk_key() const { return hovered_hunk_key_; }
-    std::optional<std::uint64_t> hovered_conflict() const { return hovered_conflict_; }
+    std::optional<std::uint64_t> hovered_conflict() const { return conflicts_.hovered; }
     void clear_hover();
 
     // --- Find --------------------------------------------------------------------------------
-    bool find_open() const { return find_open_; }
-    const std::string& find_query() const { return find_query_; }
-    const std::vector<FindMatch>& find_matches() const { return find_matches_; }
-    std::optional<std::size_t> current_match() const { return current_match_; }
+    bool find_open() const { return find_.open; }
+    const std::string& find_query() const { return find_.query; }
+    const std::vector<FindMatch>& find_matches() const { return find_.matches; }
+    std::optional<std::size_t> current_match() const { return find_.current; }
     void open_find();
     void close_find();
     // The find input's text changed (typed by the user).
@@ -307,12 +307,12 @@ class Editor final : public fw::Model {
     // --- Hunk actions ------------------------------------------------------------------------
     void request_hunk_action(std::string_view hunk_key, HunkAction action);
     void process_hunk_actions();
-    bool hunk_action_in_flight() const { return hunk_action_in_flight_; }
+    bool hunk_action_in_flight() const { return hunks_.in_flight; }
     // One anchor per hunk with a row in view, in row order.
     std::vector<HunkAnchor> hunk_anchors() const;
     // The hunk of the row the caret is on, if it belongs to one.
     std::optional<SharedText> hunk_at_caret() const;
-    std::size_t queued_hunk_actions() const { return hunk_actions_.size(); }
+    std::size_t queued_hunk_actions() const { return hunks_.requests.size(); }
 
     // --- Review threads ----------------------------------------------------------------------
     const std::vector<InlineReviewComment>& review_comments() const { return review_.comments; }
@@ -440,16 +440,6 @@ class Editor final : public fw::Model {
 
 private:
     friend class EditorActionTarget;
-
-    struct DiffBase {
-        std::optional<std::string> head;
-        std::optional<std::string> index;      // the editor's copy; edits may withdraw hunks
-        std::optional<std::string> repo_index; // the index as read: what a write expects there
-    };
-    struct WatchProbe {
-        FileTimes times;
-        std::optional<Result<std::string>> text;
-    };
 
     // Construction and text.
     void init_document(std::string_view text, std::optional<std::string> language);
@@ -624,34 +614,12 @@ private:
     // The open input-method composition: its edit group and the selection before it began.
     std::optional<std::pair<std::uint64_t, Selection>> composition_;
 
-    // Merge conflicts. The painter reads the shared snapshots; every swap happens under the lock.
-    mutable std::shared_mutex conflict_lock_;
-    std::shared_ptr<const std::vector<ConflictRegion>> conflict_regions_ =
-        std::make_shared<const std::vector<ConflictRegion>>();
-    std::shared_ptr<const std::unordered_map<std::uint64_t, ConflictLineKind>>
-        conflict_line_kinds_ =
-            std::make_shared<const std::unordered_map<std::uint64_t, ConflictLineKind>>();
-    bool conflicts_stale_ = true;
-    std::uint64_t conflict_marker_lines_ = 0;
-    std::optional<std::uint64_t> hovered_conflict_;
-
-    // Hunk actions.
-    std::deque<HunkActionRequest> hunk_actions_;
-    bool hunk_action_in_flight_ = false;
-    bool hunk_actions_after_reload_ = false;
+    // Merge conflicts, hunk actions and find.
+    ConflictSnapshots conflicts_;
+    HunkActionQueue hunks_;
     fw::Task<void> hunk_task_;
-
-    // Find.
-    bool find_open_ = false;
-    std::string find_query_;
-    std::vector<FindMatch> find_matches_;
-    std::optional<std::size_t> current_match_;
-    std::uint64_t find_scroll_generation_ = 0;
-    std::uint64_t find_generation_ = 0;
+    FindState find_;
     fw::Task<void> find_task_;
-    // The match being unfolded: its document offset, selected once the rows show it.
-    std::optional<std::uint64_t> find_reveal_offset_;
-    bool find_reveal_animate_ = false;
 
     // Review threads, the view's metrics and the painter's caches.
     ReviewState review_;

@@ -7,32 +7,32 @@ namespace nubex::editor {
 
 void Editor::update_conflicts() {
     {
-        const std::shared_lock lock(conflict_lock_);
-        if (!conflicts_stale_) return;
+        const std::shared_lock lock(conflicts_.lock);
+        if (!conflicts_.stale) return;
     }
     ConflictScan scan = scan_conflicts(text());
     auto regions = std::make_shared<const std::vector<ConflictRegion>>(std::move(scan.regions));
     auto kinds = std::make_shared<const std::unordered_map<std::uint64_t, ConflictLineKind>>(
         std::move(scan.line_kinds));
-    const std::unique_lock lock(conflict_lock_);
-    if (!conflicts_stale_) return; // another scan finished first
-    conflict_regions_ = std::move(regions);
-    conflict_line_kinds_ = std::move(kinds);
-    conflict_marker_lines_ = scan.marker_lines;
-    conflicts_stale_ = false;
+    const std::unique_lock lock(conflicts_.lock);
+    if (!conflicts_.stale) return; // another scan finished first
+    conflicts_.regions = std::move(regions);
+    conflicts_.line_kinds = std::move(kinds);
+    conflicts_.marker_lines = scan.marker_lines;
+    conflicts_.stale = false;
 }
 
 std::shared_ptr<const std::vector<ConflictRegion>> Editor::current_conflict_regions() {
     update_conflicts();
-    const std::shared_lock lock(conflict_lock_);
-    return conflict_regions_;
+    const std::shared_lock lock(conflicts_.lock);
+    return conflicts_.regions;
 }
 
 std::shared_ptr<const std::unordered_map<std::uint64_t, ConflictLineKind>>
 Editor::conflict_line_kinds() {
     update_conflicts();
-    const std::shared_lock lock(conflict_lock_);
-    return conflict_line_kinds_;
+    const std::shared_lock lock(conflicts_.lock);
+    return conflicts_.line_kinds;
 }
 
 bool Editor::has_conflicts() {
@@ -101,8 +101,8 @@ void Editor::resolve_conflict(std::uint64_t marker_line, ConflictChoice choice) 
         apply_edit(replacement.start, replacement.end, replacement.text, false, region.marker_line);
     if (!applied) return;
     {
-        const std::unique_lock lock(conflict_lock_);
-        conflicts_stale_ = true;
+        const std::unique_lock lock(conflicts_.lock);
+        conflicts_.stale = true;
     }
     row_selection_.reset();
     marked_range_.reset();
@@ -112,7 +112,7 @@ void Editor::resolve_conflict(std::uint64_t marker_line, ConflictChoice choice) 
     selection_ = {cursor, cursor};
     record_history(before, cursor, applied->group);
     hovered_hunk_key_.reset();
-    hovered_conflict_.reset();
+    conflicts_.hovered.reset();
     recompute_diff();
     repaint();
 }

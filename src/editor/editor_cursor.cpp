@@ -274,7 +274,7 @@ void Editor::move_cursor_to_line(std::uint64_t line) {
     if (projection_ && line < projection_->doc_line_rows.size() && projection_->doc_line_rows[line])
         row = *projection_->doc_line_rows[line];
     place_caret(t.line_to_char(line));
-    hovered_conflict_.reset();
+    conflicts_.hovered.reset();
     last_pointer_position_.reset();
     const std::uint64_t rows = row_count();
     view_.scroll_row =

@@ -95,9 +95,9 @@ void Editor::apply_reload(Result<Texts> texts) {
     staged_diff_ = staged_between(base.head, base.index, relative_path().value_or(""));
     diff_base_ = std::move(base);
     diff_base_revision_ = diff_handle_ ? git::diff_handle_revision(*diff_handle_) : 0;
-    if (hunk_actions_after_reload_) {
-        hunk_actions_after_reload_ = false;
-        hunk_action_in_flight_ = false;
+    if (hunks_.after_reload) {
+        hunks_.after_reload = false;
+        hunks_.in_flight = false;
         process_hunk_actions();
     }
     recompute_diff();
@@ -238,9 +238,9 @@ void Editor::apply_projection(std::shared_ptr<const Projection> projection,
 void Editor::install_projection(std::shared_ptr<const Projection> projection) {
     projection_ = std::move(projection);
     caches_.rows.clear();
-    if (find_reveal_offset_) return reveal_folded_match();
+    if (find_.reveal_offset) return reveal_folded_match();
     // The matches' rows belong to the old projection.
-    if (find_open_ && !find_query_.empty()) schedule_find_refresh();
+    if (find_.open && !find_.query.empty()) schedule_find_refresh();
 }
 
 } // namespace nubex::editor

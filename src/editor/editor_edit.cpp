@@ -91,13 +91,13 @@ void Editor::drop_line_layouts_from(std::uint64_t line) {
 }
 
 void Editor::mark_conflicts_stale(std::uint64_t first_line, std::uint64_t end_line) {
-    const std::unique_lock lock(conflict_lock_);
+    const std::unique_lock lock(conflicts_.lock);
     // A text without any marker line stays without regions unless the edited lines now hold
     // one; this keeps typing in a large file from rescanning it on every key.
-    if (!conflicts_stale_ && conflict_marker_lines_ == 0 &&
+    if (!conflicts_.stale && conflicts_.marker_lines == 0 &&
         !lines_hold_marker(text(), first_line, end_line))
         return;
-    conflicts_stale_ = true;
+    conflicts_.stale = true;
 }
 
 std::optional<Editor::EditResult> Editor::apply_edit(std::uint64_t start, std::uint64_t end,
@@ -399,8 +399,8 @@ void Editor::after_history_step(std::optional<std::pair<std::uint64_t, std::uint
     marked_range_.reset();
     caches_.lines.clear();
     {
-        const std::unique_lock lock(conflict_lock_);
-        conflicts_stale_ = true;
+        const std::unique_lock lock(conflicts_.lock);
+        conflicts_.stale = true;
     }
     text_did_change();
     run_highlight(HighlightRequests{document_->schedule_highlight(), std::nullopt});

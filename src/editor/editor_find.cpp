@@ -23,13 +23,13 @@ constexpr std::uint64_t FIND_REVEAL_CONTEXT = 3;
 } // namespace
 
 void Editor::open_find() {
-    find_open_ = true;
+    find_.open = true;
     if (auto selected = selected_text()) {
         std::string q;
         for (char c : *selected)
             if (c != '\r') q += c;
         q = q.substr(0, q.find('\n'));
-        if (!q.empty()) find_query_ = std::move(q);
+        if (!q.empty()) find_.query = std::move(q);
     }
     search_find_matches(false);
     Q_EMIT focus_find_input_requested();
@@ -37,18 +37,18 @@ void Editor::open_find() {
 }
 
 void Editor::close_find() {
-    if (!find_open_) return;
-    find_open_ = false;
-    find_query_.clear();
-    find_matches_.clear();
-    current_match_.reset();
-    find_scroll_generation_ = sat_inc(find_scroll_generation_);
+    if (!find_.open) return;
+    find_.open = false;
+    find_.query.clear();
+    find_.matches.clear();
+    find_.current.reset();
+    find_.scroll_generation = sat_inc(find_.scroll_generation);
     Q_EMIT focus_text_requested();
     repaint();
 }
 
 void Editor::on_find_text_changed(std::string_view text) {
-    find_query_ = std::string(text);
+    find_.query = std::string(text);
     search_find_matches(true);
 }
 
@@ -61,51 +61,51 @@ void Editor::on_find_enter(bool secondary) {
 
 void Editor::find_next() {
     // Matches of an older text were dropped by the edit; find them again in this one.
-    if (find_matches_.empty() && !find_query_.empty())
-        find_matches_ = search_matches(projection_.get(), text(), find_query_);
-    const std::size_t n = find_matches_.size();
+    if (find_.matches.empty() && !find_.query.empty())
+        find_.matches = search_matches(projection_.get(), text(), find_.query);
+    const std::size_t n = find_.matches.size();
     if (n == 0) return;
-    select_find_match(current_match_ ? (*current_match_ + 1) % n : 0, true);
+    select_find_match(find_.current ? (*find_.current + 1) % n : 0, true);
 }
 
 void Editor::find_previous() {
-    if (find_matches_.empty() && !find_query_.empty())
-        find_matches_ = search_matches(projection_.get(), text(), find_query_);
-    const std::size_t n = find_matches_.size();
+    if (find_.matches.empty() && !find_.query.empty())
+        find_.matches = search_matches(projection_.get(), text(), find_.query);
+    const std::size_t n = find_.matches.size();
     if (n == 0) return;
-    select_find_match(current_match_ && *current_match_ > 0 ? *current_match_ - 1 : n - 1, true);
+    select_find_match(find_.current && *find_.current > 0 ? *find_.current - 1 : n - 1, true);
 }
 
 void Editor::search_find_matches(bool animate) {
-    if (find_query_.empty()) {
-        find_matches_.clear();
-        current_match_.reset();
+    if (find_.query.empty()) {
+        find_.matches.clear();
+        find_.current.reset();
         repaint();
         return;
     }
     std::optional<FindMatch> remembered;
-    if (current_match_ && *current_match_ < find_matches_.size())
-        remembered = find_matches_[*current_match_];
-    find_matches_ = search_matches(projection_.get(), text(), find_query_);
-    if (find_matches_.empty()) {
-        current_match_.reset();
+    if (find_.current && *find_.current < find_.matches.size())
+        remembered = find_.matches[*find_.current];
+    find_.matches = search_matches(projection_.get(), text(), find_.query);
+    if (find_.matches.empty()) {
+        find_.current.reset();
         repaint();
         return;
     }
     std::size_t index = 0;
     if (remembered) {
-        const auto it = std::find(find_matches_.begin(), find_matches_.end(), *remembered);
-        if (it != find_matches_.end()) index = static_cast<std::size_t>(it - find_matches_.begin());
+        const auto it = std::find(find_.matches.begin(), find_.matches.end(), *remembered);
+        if (it != find_.matches.end()) index = static_cast<std::size_t>(it - find_.matches.begin());
     }
     select_find_match(index, animate);
 }
 
 void Editor::schedule_find_refresh() {
     // Matches found in an older text (or rows) would point at the wrong characters.
-    ++find_generation_;
-    find_matches_.clear();
-    current_match_.reset();
-    if (!find_open_ || find_query_.empty()) {
+    ++find_.generation;
+    find_.matches.clear();
+    find_.current.reset();
+    if (!find_.open || find_.query.empty()) {
         find_task_.cancel();
         return;
     }
@@ -113,24 +113,24 @@ void Editor::schedule_find_refresh() {
 }
 
 void Editor::refresh_find_matches() {
-    if (!find_open_ || find_query_.empty()) return;
-    const std::uint64_t generation = ++find_generation_;
-    auto search = [projection = projection_, rope = text(), query = find_query_] {
+    if (!find_.open || find_.query.empty()) return;
+    const std::uint64_t generation = ++find_.generation;
+    auto search = [projection = projection_, rope = text(), query = find_.query] {
         return search_matches(projection.get(), rope, query);
     };
     if (text().len_chars() < BACKGROUND_FIND_CHARS) return apply_refreshed_matches(search());
     find_task_ = fw::spawn_blocking(std::move(search))
                      .then(this, [this, generation](std::vector<FindMatch> matches) {
                          // A newer edit or query started its own search.
-                         if (generation != find_generation_) return;
+                         if (generation != find_.generation) return;
                          apply_refreshed_matches(std::move(matches));
                      });
 }
 
 void Editor::apply_refreshed_matches(std::vector<FindMatch> matches) {
     // The caret stays where the user is typing; only the counter and highlights follow.
-    find_matches_ = std::move(matches);
-    current_match_ = match_nearest_caret();
+    find_.matches = std::move(matches);
+    find_.current = match_nearest_caret();
     repaint();
 }
 
@@ -139,8 +139,8 @@ std::optional<std::size_t> Editor::match_nearest_caret() const {
     // one before it: Next then goes to the first match at or after the caret.
     const std::uint64_t caret = head();
     std::optional<std::size_t> before;
-    for (std::size_t i = 0; i < find_matches_.size(); ++i) {
-        const FindMatch& m = find_matches_[i];
+    for (std::size_t i = 0; i < find_.matches.size(); ++i) {
+        const FindMatch& m = find_.matches[i];
         if (m.start < caret && caret <= m.end) return i;
         if (m.end <= caret) before = i;
     }
@@ -148,43 +148,43 @@ std::optional<std::size_t> Editor::match_nearest_caret() const {
 }
 
 void Editor::reveal_folded_match() {
-    const std::uint64_t offset = *find_reveal_offset_;
-    find_reveal_offset_.reset();
-    find_matches_ = search_matches(projection_.get(), text(), find_query_);
-    const auto it = std::find_if(find_matches_.begin(), find_matches_.end(),
+    const std::uint64_t offset = *find_.reveal_offset;
+    find_.reveal_offset.reset();
+    find_.matches = search_matches(projection_.get(), text(), find_.query);
+    const auto it = std::find_if(find_.matches.begin(), find_.matches.end(),
                                  [offset](const FindMatch& m) { return m.start == offset; });
-    if (it == find_matches_.end()) {
-        current_match_ = match_nearest_caret();
+    if (it == find_.matches.end()) {
+        find_.current = match_nearest_caret();
         return repaint();
     }
-    const auto index = static_cast<std::size_t>(it - find_matches_.begin());
+    const auto index = static_cast<std::size_t>(it - find_.matches.begin());
     if (it->fold) {
-        current_match_ = index; // could not be unfolded; never tried again in a loop
+        find_.current = index; // could not be unfolded; never tried again in a loop
         return repaint();
     }
-    select_find_match(index, find_reveal_animate_);
+    select_find_match(index, find_.reveal_animate);
 }
 
 void Editor::select_find_match(std::size_t index, bool animate) {
-    if (index >= find_matches_.size()) {
-        current_match_.reset();
+    if (index >= find_.matches.size()) {
+        find_.current.reset();
         repaint();
         return;
     }
-    const FindMatch m = find_matches_[index];
-    if (m.fold && !find_reveal_offset_) {
+    const FindMatch m = find_.matches[index];
+    if (m.fold && !find_.reveal_offset) {
         // Unfold the lines down to the match (and a little beyond), then select it in the new
         // rows: now when the rows are built here, else when the pool delivers them.
         const std::uint64_t line = text().char_to_line(std::min(m.start, text().len_chars()));
         auto& revealed = expansions_[*m.fold];
         revealed.first = std::max(revealed.first, line - m.fold->first + 1 + FIND_REVEAL_CONTEXT);
-        current_match_ = index;
-        find_reveal_offset_ = m.start;
-        find_reveal_animate_ = animate;
+        find_.current = index;
+        find_.reveal_offset = m.start;
+        find_.reveal_animate = animate;
         rebuild_projection();
         return;
     }
-    current_match_ = index;
+    find_.current = index;
     const std::uint64_t len = text().len_chars();
     selection_ = {std::min(m.start, len), std::min(m.end, len)};
     selection_reversed_ = false;
@@ -202,8 +202,8 @@ void Editor::select_find_match(std::size_t index, bool animate) {
         view_.scroll_row = target;
         highlight_visible_lines(std::nullopt);
     } else {
-        find_scroll_generation_ = sat_inc(find_scroll_generation_);
-        animate_scroll(target, find_scroll_generation_, true);
+        find_.scroll_generation = sat_inc(find_.scroll_generation);
+        animate_scroll(target, find_.scroll_generation, true);
     }
     repaint();
 }

@@ -105,16 +105,17 @@ void Editor::request_hunk_action(std::string_view hunk_key, HunkAction action) {
         return set_notice(EditorNotice::Kind::Info,
                           "Save or undo your edits before restoring a change.");
     }
-    hunk_actions_.push_back({it->second.content_key, it->second.key, it->second.unstaged, action});
+    hunks_.requests.push_back(
+        {it->second.content_key, it->second.key, it->second.unstaged, action});
     process_hunk_actions();
 }
 
 void Editor::process_hunk_actions() {
-    while (!hunk_action_in_flight_ && !hunk_actions_.empty()) {
-        HunkActionRequest request = hunk_actions_.front();
+    while (!hunks_.in_flight && !hunks_.requests.empty()) {
+        HunkActionRequest request = hunks_.requests.front();
         if (!git_paths_) {
-            hunk_action_in_flight_ = false;
-            hunk_actions_.pop_front();
+            hunks_.in_flight = false;
+            hunks_.requests.pop_front();
             return;
         }
         const ProjectedHunk* hunk = nullptr;
@@ -131,25 +132,25 @@ void Editor::process_hunk_actions() {
             }
         }
         if (!hunk) {
-            hunk_actions_.pop_front();
+            hunks_.requests.pop_front();
             continue;
         }
         const bool unstaged = hunk->unstaged;
         const HunkAction action = request.action;
         const bool applies = unstaged ? action != HunkAction::Unstage : action != HunkAction::Stage;
         if (!applies) {
-            hunk_actions_.pop_front();
+            hunks_.requests.pop_front();
             continue;
         }
         if (action == HunkAction::Restore && text_modified()) {
-            hunk_actions_.pop_front();
+            hunks_.requests.pop_front();
             set_notice(EditorNotice::Kind::Info,
                        "Save or undo your edits before restoring a change.");
             continue;
         }
         const bool changes_index = !(unstaged && action == HunkAction::Restore);
         if (changes_index && !diff_base_) {
-            hunk_actions_after_reload_ = true;
+            hunks_.after_reload = true;
             reload_diff_from_git();
             return;
         }
@@ -165,7 +166,7 @@ void Editor::process_hunk_actions() {
             if (!applied) {
                 // The editor's copy of the staged text no longer fits the hunk (or the file
                 // has no staged text, as during a merge conflict): say so and read it again.
-                hunk_actions_.clear();
+                hunks_.requests.clear();
                 set_notice(EditorNotice::Kind::Error,
                            "The change no longer matches the file's staged text. Its diff has "
                            "been reloaded; try again.");
@@ -175,21 +176,21 @@ void Editor::process_hunk_actions() {
             job.new_index = std::move(*applied);
             job.expected_index = diff_base_->repo_index;
         }
-        hunk_actions_.pop_front();
+        hunks_.requests.pop_front();
         // Any diff base read before this write is stale from now on.
         if (diff_handle_) diff_handle_->revision->fetch_add(1);
-        hunk_action_in_flight_ = true;
+        hunks_.in_flight = true;
         hunk_task_ = fw::spawn_blocking([job = std::move(job)] {
                          return run_job(job);
                      }).then(this, [this](Result<HunkOutcome> outcome) {
             if (!outcome) {
-                hunk_action_in_flight_ = false;
+                hunks_.in_flight = false;
                 // The failure is shown; a refused write also means the queued requests were
                 // made against what the editor read before, so they go too.
                 set_notice(EditorNotice::Kind::Error, outcome.error().message());
                 if (git::is_index_changed_error(outcome.error()) ||
                     git::is_unmerged_path_error(outcome.error())) {
-                    hunk_actions_.clear();
+                    hunks_.requests.clear();
                     reload_diff_from_git();
                     return;
                 }
@@ -203,7 +204,7 @@ void Editor::process_hunk_actions() {
                 diff_base_->index = outcome->new_index;
                 diff_base_->repo_index = outcome->new_index;
             }
-            hunk_actions_after_reload_ = true;
+            hunks_.after_reload = true;
             reload_diff_from_git();
             recompute_diff();
             Q_EMIT repository_changed();

@@ -274,7 +274,7 @@ void Editor::animate_scroll(float target, std::uint64_t generation, bool find) {
 void Editor::animation_frame(ScrollAnimation a) {
     // A newer animation of the same kind takes over; this one stops without touching anything.
     const std::uint64_t current =
-        a.find ? find_scroll_generation_ : review_.thread_scroll_generation;
+        a.find ? find_.scroll_generation : review_.thread_scroll_generation;
     if (current != a.generation) return;
     const std::chrono::duration<float> elapsed = fw::executor().now() - a.started;
     const float x = std::min(elapsed.count() / SCROLL_ANIMATION_SECONDS, 1.0f);
@@ -412,7 +412,7 @@ void Editor::on_pointer_drag(const PointerHit& hit) {
 }
 
 void Editor::on_pointer_move(const PointerHit& hit) {
-    const bool had = hovered_hunk_key_ || hovered_conflict_ || review_.hovered_comment_row;
+    const bool had = hovered_hunk_key_ || conflicts_.hovered || review_.hovered_comment_row;
     if (hit.inside_text) {
         last_pointer_position_ = std::pair{hit.x, hit.y};
         std::optional<SharedText> key;
@@ -431,14 +431,14 @@ void Editor::on_pointer_move(const PointerHit& hit) {
         }
         const bool key_changed =
             key.has_value() != hovered_hunk_key_.has_value() || (key && *key != *hovered_hunk_key_);
-        const bool conflict_changed = conflict != hovered_conflict_;
+        const bool conflict_changed = conflict != conflicts_.hovered;
         if (key_changed) hovered_hunk_key_ = key;
-        if (conflict_changed) hovered_conflict_ = conflict;
+        if (conflict_changed) conflicts_.hovered = conflict;
         if (key_changed || conflict_changed) repaint();
         return;
     }
     hovered_hunk_key_.reset();
-    hovered_conflict_.reset();
+    conflicts_.hovered.reset();
     // The add-comment button sits in the gutter: moving there shows it for the row beside the
     // pointer (the text's leave event cleared it a moment before).
     if (!hit.in_gutter_strip)
@@ -453,10 +453,10 @@ void Editor::on_pointer_up() {
 }
 
 void Editor::clear_hover() {
-    const bool had = hovered_hunk_key_ || hovered_conflict_ || review_.hovered_comment_row ||
+    const bool had = hovered_hunk_key_ || conflicts_.hovered || review_.hovered_comment_row ||
                      last_pointer_position_;
     hovered_hunk_key_.reset();
-    hovered_conflict_.reset();
+    conflicts_.hovered.reset();
     review_.hovered_comment_row.reset();
     last_pointer_position_.reset();
     if (had) repaint();

@@ -1,0 +1,71 @@
+#pragma once
+
+// Records of the editor's state that its operations change together: the texts its diffs are
+// computed from, a watch cycle's look at the disk, the find bar, the conflict scan and the
+// queue of hunk actions.
+
+#include "core/error.h"
+#include "editor/core/conflicts.h"
+#include "editor/core/file_io.h"
+#include "editor/core/find.h"
+#include "editor/editor_types.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace nubex::editor {
+
+// The Git texts the file's diffs are computed from.
+struct DiffBase {
+    std::optional<std::string> head;
+    std::optional<std::string> index;      // the editor's copy; edits may withdraw hunks
+    std::optional<std::string> repo_index; // the index as read: what a write expects there
+};
+
+// What a watch cycle found on disk: the file's and the index's times, and the file's text when
+// it changed.
+struct WatchProbe {
+    FileTimes times;
+    std::optional<Result<std::string>> text;
+};
+
+struct FindState {
+    bool open = false;
+    std::string query;
+    std::vector<FindMatch> matches;
+    std::optional<std::size_t> current;
+    std::uint64_t scroll_generation = 0;
+    std::uint64_t generation = 0;
+    // The match being unfolded: its document offset, selected once the rows show it.
+    std::optional<std::uint64_t> reveal_offset;
+    bool reveal_animate = false;
+};
+
+// The conflict regions of the last scan. The painter reads the shared snapshots; every swap
+// happens under the lock.
+struct ConflictSnapshots {
+    mutable std::shared_mutex lock;
+    std::shared_ptr<const std::vector<ConflictRegion>> regions =
+        std::make_shared<const std::vector<ConflictRegion>>();
+    std::shared_ptr<const std::unordered_map<std::uint64_t, ConflictLineKind>> line_kinds =
+        std::make_shared<const std::unordered_map<std::uint64_t, ConflictLineKind>>();
+    bool stale = true;
+    std::uint64_t marker_lines = 0;
+    std::optional<std::uint64_t> hovered;
+};
+
+// Hunk actions wait here and run one at a time.
+struct HunkActionQueue {
+    std::deque<HunkActionRequest> requests;
+    bool in_flight = false;
+    // The queue goes on once the diff's Git texts are read again.
+    bool after_reload = false;
+};
+
+} // namespace nubex::editor
