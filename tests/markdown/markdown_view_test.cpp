@@ -469,7 +469,8 @@ TEST(MarkdownView, ATableWiderThanTheViewScrollsSidewaysInsideItsFrameAndANarrow
                           Qt::ShiftModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(&view, &event);
     }
-    const MarkdownItem* scrolled = text_item(view.items(), "value29");
+    const auto scrolled_items = view.items();
+    const MarkdownItem* scrolled = text_item(scrolled_items, "value29");
     ASSERT_TRUE(scrolled);
     EXPECT_FALSE(scrolled->rect.isEmpty());
     EXPECT_LE(scrolled->rect.right(), tables[0]->rect.right() + 1);
