@@ -74,7 +74,7 @@ GitSidebarWidget::GitSidebarWidget(GitPage& page, fw::Keymap& keymap, QWidget* p
         button->set_icon_path(QStringLiteral("icons/undo.svg"));
         button->set_button_size(kit::ButtonSize::Small);
         button->set_tooltip(tooltip);
-        connect(button, &QAbstractButton::clicked, this, [this, abort] { (page_.*abort)(); });
+        connect(button, &QAbstractButton::clicked, this, [page = &page_, abort] { (page->*abort)(); });
         header_row->addWidget(button);
         return button;
     };
@@ -292,9 +292,9 @@ void GitSidebarWidget::show_commit_menu() {
     menu->setObjectName(QStringLiteral("commit-menu"));
     const auto entry = [this](bool enabled, void (GitPage::*op)()) -> std::function<void()> {
         if (!enabled) return nullptr;
-        return [this, op] {
-            (page_.*op)();
-            window()->setFocus();
+        return [page = &page_, self = this, op] {
+            (page->*op)();
+            self->window()->setFocus();
         };
     };
     const bool repo = page_.selected_repository().has_value();

@@ -226,8 +226,8 @@ void WorkspaceViewWidget::sync_account_menu(const TitleBarState& state) {
     if (key == account_key_) return;
     account_key_ = key;
 
-    const auto callback = [this](void (WorkspaceView::*open)()) {
-        return std::make_shared<std::function<void()>>([this, open] { (view_.*open)(); });
+    const auto callback = [view = &view_](void (WorkspaceView::*open)()) {
+        return std::make_shared<std::function<void()>>([view, open] { (view->*open)(); });
     };
     input.git = callback(&WorkspaceView::open_git_page);
     input.github = callback(&WorkspaceView::open_github_page);
