@@ -136,8 +136,10 @@ ChangesFilesPanel::ChangesFilesPanel(GithubPrDetailsPage& page, QWidget* parent)
     options_popover_->setObjectName(QStringLiteral("github-pr-file-sidebar-options-popover"));
     options_popover_->set_content(build_options());
     connect(options_, &QAbstractButton::clicked, this, [this] { options_popover_->toggle(); });
-    connect(options_popover_, &kit::Popover::open_changed, this,
-            [this](bool open) { changes_.set_file_options_open(open); });
+    // The model is the context: a popover closed by its trigger going reports it while this
+    // panel is half destroyed.
+    connect(options_popover_, &kit::Popover::open_changed, &changes_,
+            [&changes = changes_](bool open) { changes.set_file_options_open(open); });
 
     // Body: the tree, or what stands for it.
     auto* body_host = new QWidget(this);

@@ -128,8 +128,10 @@ void OverviewActions::build_merge_popover() {
     PrMergeState& m = overview_.merge();
     connect(merge_button_, &kit::Button::clicked, this,
             [this] { overview_.merge().set_popover_open(!overview_.merge().popover_open()); });
-    connect(merge_popover_, &kit::Popover::open_changed, this, [this](bool open) {
-        if (open != overview_.merge().popover_open()) overview_.merge().set_popover_open(open);
+    // A popover closed by its trigger going tells the model while this widget is half destroyed:
+    // its model is the context, not this widget.
+    connect(merge_popover_, &kit::Popover::open_changed, &m, [&m](bool open) {
+        if (open != m.popover_open()) m.set_popover_open(open);
     });
     connect(merge_methods_, &kit::RadioGroup::chosen, &m, &PrMergeState::choose_method);
     connect(merge_title_, &kit::TextInput::changed, this,
@@ -174,10 +176,8 @@ void OverviewActions::build_review_popover() {
     connect(review_button_, &kit::Button::clicked, this, [this] {
         overview_.people().set_review_popover_open(!overview_.people().review_popover_open());
     });
-    connect(review_popover_, &kit::Popover::open_changed, this, [this](bool open) {
-        if (open != overview_.people().review_popover_open()) {
-            overview_.people().set_review_popover_open(open);
-        }
+    connect(review_popover_, &kit::Popover::open_changed, &p, [&p](bool open) {
+        if (open != p.review_popover_open()) p.set_review_popover_open(open);
     });
     connect(review_decisions_, &kit::RadioGroup::chosen, &p, &PrPeopleState::choose_review_event);
     connect(review_body_, &kit::TextInput::changed, this,
