@@ -1,5 +1,7 @@
 #include "workspace/github_repo_page/repo_page_lists.h"
 
+#include <algorithm>
+
 #include "api/github_shared.h"
 #include "core/text_case.h"
 #include "core/utf8.h"
@@ -14,6 +16,44 @@ namespace {
 std::size_t index_of(IssueStateTab tab) { return static_cast<std::size_t>(tab); }
 std::size_t index_of(PrListTab tab) { return static_cast<std::size_t>(tab); }
 
+// A state list's count: while searching the matching rows; otherwise the total its request
+// reported when known, else the matching rows.
+template <typename Row> std::uint64_t list_count(const StateLists<Row>& tab, std::size_t list) {
+    const auto matched = static_cast<std::uint64_t>(tab.delegates[list]->matched_items().size());
+    if (!utf8::trim_whitespace(tab.search_text).empty()) return matched;
+    return tab.counts[list].value_or(matched);
+}
+
+// The sum of the totals when every request's total is known, else the sum of the loaded rows.
+template <typename Row> std::uint64_t row_count(const StateLists<Row>& tab) {
+    if (std::ranges::all_of(tab.counts, [](const auto& count) { return count.has_value(); })) {
+        std::uint64_t total = 0;
+        for (const auto& count : tab.counts)
+            total += *count;
+        return total;
+    }
+    std::uint64_t rows = 0;
+    for (const auto* d : tab.delegates)
+        rows += d->items().size();
+    return rows;
+}
+
+// The search box's text, applied trimmed to every state list of the tab.
+template <typename Row> void apply_search_text(StateLists<Row>& tab, std::string text) {
+    tab.search_text = std::move(text);
+    const std::string query(utf8::trim_whitespace(tab.search_text));
+    for (std::size_t i = 0; i < ListKind<Row>::LISTS; ++i) {
+        tab.delegates[i]->set_query(query);
+        tab.lists[i]->clamp_selection();
+        tab.lists[i]->notify();
+    }
+}
+
+std::optional<FailureText> text_of(const std::optional<Failure>& failure) {
+    if (!failure) return std::nullopt;
+    return failure_text(failure->what, failure->error);
+}
+
 } // namespace
 
 RepoPageLists::RepoPageLists(GithubRepoPage& page, QObject* parent)
@@ -22,24 +62,27 @@ RepoPageLists::RepoPageLists(GithubRepoPage& page, QObject* parent)
     connect(this, &RepoPageLists::changed, &page_, [this] { page_.notify(); });
     for (std::size_t i = 0; i < ISSUE_STATE_COUNT; ++i) {
         auto delegate = std::make_unique<GithubRepoIssueListDelegate>(avatars_);
-        issue_delegates_[i] = delegate.get();
-        issue_lists_[i] = new ui::VariableListState(std::move(delegate), this);
+        issues_.delegates[i] = delegate.get();
+        issues_.lists[i] = new ui::VariableListState(std::move(delegate), this);
         const auto tab = static_cast<IssueStateTab>(i);
-        connect(issue_lists_[i], &ui::VariableListState::list_event, this,
-                [this, tab](const ui::VariableListEvent& event) { on_issue_list_event(tab, event); });
+        connect(
+            issues_.lists[i], &ui::VariableListState::list_event, this,
+            [this, tab](const ui::VariableListEvent& event) { on_issue_list_event(tab, event); });
     }
     for (std::size_t i = 0; i < PR_STATE_COUNT; ++i) {
         auto delegate = std::make_unique<GithubRepoPullRequestListDelegate>(avatars_);
-        pr_delegates_[i] = delegate.get();
-        pr_lists_[i] = new ui::VariableListState(std::move(delegate), this);
+        pull_requests_.delegates[i] = delegate.get();
+        pull_requests_.lists[i] = new ui::VariableListState(std::move(delegate), this);
         const auto tab = static_cast<PrListTab>(i);
-        connect(pr_lists_[i], &ui::VariableListState::list_event, this,
+        connect(pull_requests_.lists[i], &ui::VariableListState::list_event, this,
                 [this, tab](const ui::VariableListEvent& event) { on_pr_list_event(tab, event); });
     }
     // A picture that arrived repaints the rows that show it.
     connect(avatars_, &ui::github_rows::AvatarImages::image_ready, this, [this] {
-        for (auto* list : issue_lists_) list->notify();
-        for (auto* list : pr_lists_) list->notify();
+        for (auto* list : issues_.lists)
+            list->notify();
+        for (auto* list : pull_requests_.lists)
+            list->notify();
     });
 }
 
@@ -58,28 +101,29 @@ bool RepoPageLists::has_repository() const {
 
 void RepoPageLists::reset_for_repository() {
     // Dropping the loads runs their hooks, which clear the marks they set.
-    issues_task_.cancel();
-    pull_requests_task_.cancel();
+    issues_.task.cancel();
+    pull_requests_.task.cancel();
     filter_options_task_.cancel();
     owner_ = page_.owner();
     repo_ = page_.repo();
-    ++issues_generation_;
-    ++pull_requests_generation_;
+    ++issues_.generation;
+    ++pull_requests_.generation;
 
-    pr_filters_ = {};
+    pull_requests_.filters = {};
     pr_list_tab_ = PrListTab::Open;
-    pr_pages_ = {};
-    issue_pages_ = {};
-    pr_counts_ = {};
-    issue_counts_ = {};
-    issues_failure_.reset();
-    pull_requests_failure_.reset();
-    issue_request_failed_ = {};
-    pr_request_failed_ = {};
+    pull_requests_.pages = {};
+    issues_.pages = {};
+    pull_requests_.counts = {};
+    issues_.counts = {};
+    issues_.failure.reset();
+    pull_requests_.failure.reset();
+    issues_.request_failed = {};
+    pull_requests_.request_failed = {};
     // The pull-request search and filter inputs start empty: a search typed for one repository
     // must not hide the next one's pull requests.
-    pr_search_text_.clear();
-    for (auto& input : pr_filter_inputs_) input.clear();
+    pull_requests_.search_text.clear();
+    for (auto& input : pull_requests_.filter_inputs)
+        input.clear();
     filter_options_ = {};
     filter_options_loading_ = false;
     filter_options_failure_.reset();
@@ -87,15 +131,16 @@ void RepoPageLists::reset_for_repository() {
 
     const bool will_load = has_repository();
     for (std::size_t i = 0; i < PR_STATE_COUNT; ++i) {
-        pr_delegates_[i]->set_items({});
-        pr_delegates_[i]->set_query(std::string(utf8::trim_whitespace(pr_search_text_)));
-        pr_delegates_[i]->set_loading(will_load);
-        pr_lists_[i]->select_index(std::nullopt);
+        pull_requests_.delegates[i]->set_items({});
+        pull_requests_.delegates[i]->set_query(
+            std::string(utf8::trim_whitespace(pull_requests_.search_text)));
+        pull_requests_.delegates[i]->set_loading(will_load);
+        pull_requests_.lists[i]->select_index(std::nullopt);
     }
     for (std::size_t i = 0; i < ISSUE_STATE_COUNT; ++i) {
-        issue_delegates_[i]->set_items({});
-        issue_delegates_[i]->set_loading(will_load);
-        issue_lists_[i]->notify();
+        issues_.delegates[i]->set_items({});
+        issues_.delegates[i]->set_loading(will_load);
+        issues_.lists[i]->notify();
     }
     show_failures();
     notify();
@@ -107,28 +152,12 @@ void RepoPageLists::load_for_repository() {
     load_issues();
 }
 
-void RepoPageLists::set_issue_lists_loading(bool loading) {
-    for (std::size_t i = 0; i < ISSUE_STATE_COUNT; ++i) {
-        if (issue_delegates_[i]->loading() == loading) continue;
-        issue_delegates_[i]->set_loading(loading);
-        issue_lists_[i]->notify();
-    }
-    notify();
+bool RepoPageLists::issues_loading() const {
+    return issues_.delegates[0]->loading();
 }
-
-void RepoPageLists::set_pr_lists_loading(bool loading) {
-    for (std::size_t i = 0; i < PR_STATE_COUNT; ++i) {
-        if (pr_delegates_[i]->loading() == loading) continue;
-        pr_delegates_[i]->set_loading(loading);
-        pr_lists_[i]->notify();
-    }
-    notify();
-}
-
-bool RepoPageLists::issues_loading() const { return issue_delegates_[0]->loading(); }
 
 bool RepoPageLists::pull_requests_loading() const {
-    for (const auto* d : pr_delegates_) {
+    for (const auto* d : pull_requests_.delegates) {
         if (d->loading()) return true;
     }
     return false;
@@ -137,42 +166,34 @@ bool RepoPageLists::pull_requests_loading() const {
 // ---- lists ----
 
 ui::VariableListState& RepoPageLists::issue_list(IssueStateTab tab) const {
-    return *issue_lists_[index_of(tab)];
+    return *issues_.lists[index_of(tab)];
 }
-ui::VariableListState& RepoPageLists::pr_list(PrListTab tab) const { return *pr_lists_[index_of(tab)]; }
+ui::VariableListState& RepoPageLists::pr_list(PrListTab tab) const {
+    return *pull_requests_.lists[index_of(tab)];
+}
 GithubRepoIssueListDelegate& RepoPageLists::issue_delegate(IssueStateTab tab) const {
-    return *issue_delegates_[index_of(tab)];
+    return *issues_.delegates[index_of(tab)];
 }
 GithubRepoPullRequestListDelegate& RepoPageLists::pr_delegate(PrListTab tab) const {
-    return *pr_delegates_[index_of(tab)];
+    return *pull_requests_.delegates[index_of(tab)];
 }
 
 std::optional<std::uint64_t> RepoPageLists::issue_tab_count(IssueStateTab tab) const {
+    // Open and Closed are their requests' lists; Not Planned comes with the closed issues.
     if (tab == IssueStateTab::NotPlanned) return std::nullopt;
-    const auto matched = static_cast<std::uint64_t>(issue_delegate(tab).matched_items().size());
-    if (!utf8::trim_whitespace(issue_search_text_).empty()) return matched;
-    return issue_counts_[index_of(tab)].value_or(matched);
+    return list_count(issues_, index_of(tab));
 }
 
 std::uint64_t RepoPageLists::pr_tab_count(PrListTab tab) const {
-    const auto matched = static_cast<std::uint64_t>(pr_delegate(tab).matched_items().size());
-    if (!utf8::trim_whitespace(pr_search_text_).empty()) return matched;
-    return pr_counts_[index_of(tab)].value_or(matched);
+    return list_count(pull_requests_, index_of(tab));
 }
 
 std::uint64_t RepoPageLists::issue_count() const {
-    if (issue_counts_[0] && issue_counts_[1]) return *issue_counts_[0] + *issue_counts_[1];
-    std::uint64_t rows = 0;
-    for (const auto* d : issue_delegates_) rows += d->items().size();
-    return rows;
+    return row_count(issues_);
 }
 
 std::uint64_t RepoPageLists::pull_request_count() const {
-    if (pr_counts_[0] && pr_counts_[1] && pr_counts_[2])
-        return *pr_counts_[0] + *pr_counts_[1] + *pr_counts_[2];
-    std::uint64_t rows = 0;
-    for (const auto* d : pr_delegates_) rows += d->items().size();
-    return rows;
+    return row_count(pull_requests_);
 }
 
 // ---- state tabs and pages ----
@@ -192,12 +213,12 @@ void RepoPageLists::set_pr_list_tab(std::uint64_t index) {
 
 void RepoPageLists::go_to_issue_page(std::uint64_t page) {
     const std::size_t entry = issue_state_tab_ == IssueStateTab::Open ? 0 : 1;
-    issue_pages_[entry].page = page;
+    issues_.pages[entry].page = page;
     load_issues();
 }
 
 void RepoPageLists::go_to_pr_page(std::uint64_t page) {
-    pr_pages_[index_of(pr_list_tab_)].page = page;
+    pull_requests_.pages[index_of(pr_list_tab_)].page = page;
     load_pull_requests();
 }
 
@@ -212,35 +233,23 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> pagination_of(const ListP
 } // namespace
 
 std::optional<std::pair<std::uint64_t, std::uint64_t>> RepoPageLists::issue_pagination() const {
-    return pagination_of(issue_pages_[issue_state_tab_ == IssueStateTab::Open ? 0 : 1],
-                         issue_search_text_);
+    return pagination_of(issues_.pages[issue_state_tab_ == IssueStateTab::Open ? 0 : 1],
+                         issues_.search_text);
 }
 
 std::optional<std::pair<std::uint64_t, std::uint64_t>> RepoPageLists::pr_pagination() const {
-    return pagination_of(pr_pages_[index_of(pr_list_tab_)], pr_search_text_);
+    return pagination_of(pull_requests_.pages[index_of(pr_list_tab_)], pull_requests_.search_text);
 }
 
 // ---- search ----
 
 void RepoPageLists::set_issue_search_text(std::string text) {
-    issue_search_text_ = std::move(text);
-    const std::string query(utf8::trim_whitespace(issue_search_text_));
-    for (std::size_t i = 0; i < ISSUE_STATE_COUNT; ++i) {
-        issue_delegates_[i]->set_query(query);
-        issue_lists_[i]->clamp_selection();
-        issue_lists_[i]->notify();
-    }
+    apply_search_text(issues_, std::move(text));
     notify();
 }
 
 void RepoPageLists::set_pr_search_text(std::string text) {
-    pr_search_text_ = std::move(text);
-    const std::string query(utf8::trim_whitespace(pr_search_text_));
-    for (std::size_t i = 0; i < PR_STATE_COUNT; ++i) {
-        pr_delegates_[i]->set_query(query);
-        pr_lists_[i]->clamp_selection();
-        pr_lists_[i]->notify();
-    }
+    apply_search_text(pull_requests_, std::move(text));
     notify();
 }
 
@@ -279,18 +288,15 @@ void RepoPageLists::apply_filter_options_result(const std::string& owner, const 
 }
 
 std::optional<FailureText> RepoPageLists::issues_error() const {
-    if (!issues_failure_) return std::nullopt;
-    return failure_text(issues_failure_->what, issues_failure_->error);
+    return text_of(issues_.failure);
 }
 
 std::optional<FailureText> RepoPageLists::pull_requests_error() const {
-    if (!pull_requests_failure_) return std::nullopt;
-    return failure_text(pull_requests_failure_->what, pull_requests_failure_->error);
+    return text_of(pull_requests_.failure);
 }
 
 std::optional<FailureText> RepoPageLists::filter_options_error() const {
-    if (!filter_options_failure_) return std::nullopt;
-    return failure_text(filter_options_failure_->what, filter_options_failure_->error);
+    return text_of(filter_options_failure_);
 }
 
 std::vector<FailureText> RepoPageLists::list_failures(const std::optional<Failure>& list) const {
@@ -309,13 +315,17 @@ std::optional<FailureText> RepoPageLists::filter_panel_failure(const std::option
     return filter_options_error();
 }
 
-std::vector<FailureText> RepoPageLists::issue_list_failures() const { return list_failures(issues_failure_); }
-std::vector<FailureText> RepoPageLists::pr_list_failures() const { return list_failures(pull_requests_failure_); }
+std::vector<FailureText> RepoPageLists::issue_list_failures() const {
+    return list_failures(issues_.failure);
+}
+std::vector<FailureText> RepoPageLists::pr_list_failures() const {
+    return list_failures(pull_requests_.failure);
+}
 std::optional<FailureText> RepoPageLists::issue_filter_panel_failure() const {
-    return filter_panel_failure(issues_failure_);
+    return filter_panel_failure(issues_.failure);
 }
 std::optional<FailureText> RepoPageLists::pr_filter_panel_failure() const {
-    return filter_panel_failure(pull_requests_failure_);
+    return filter_panel_failure(pull_requests_.failure);
 }
 
 void RepoPageLists::show_failures() {
@@ -325,20 +335,21 @@ void RepoPageLists::show_failures() {
     const auto issues = first(issue_list_failures());
     for (std::size_t i = 0; i < ISSUE_STATE_COUNT; ++i) {
         // Closed and Not Planned come from the one request for closed issues.
-        const bool failed = issue_request_failed_[i == 0 ? 0 : 1];
-        issue_delegates_[i]->set_failure(failed ? issues : std::nullopt);
-        issue_lists_[i]->notify();
+        const bool failed = issues_.request_failed[i == 0 ? 0 : 1];
+        issues_.delegates[i]->set_failure(failed ? issues : std::nullopt);
+        issues_.lists[i]->notify();
     }
     const auto pulls = first(pr_list_failures());
     for (std::size_t i = 0; i < PR_STATE_COUNT; ++i) {
-        pr_delegates_[i]->set_failure(pr_request_failed_[i] ? pulls : std::nullopt);
-        pr_lists_[i]->notify();
+        pull_requests_.delegates[i]->set_failure(pull_requests_.request_failed[i] ? pulls
+                                                                                  : std::nullopt);
+        pull_requests_.lists[i]->notify();
     }
 }
 
 void RepoPageLists::reload_failed(bool issues, bool pull_requests) {
-    if (issues && issues_failure_) load_issues();
-    if (pull_requests && pull_requests_failure_) load_pull_requests();
+    if (issues && issues_.failure) load_issues();
+    if (pull_requests && pull_requests_.failure) load_pull_requests();
     if (filter_options_failure_) load_filter_options();
 }
 
@@ -354,7 +365,7 @@ void RepoPageLists::set_branch_names(const std::vector<std::string>& names) {
 }
 
 std::vector<std::string> RepoPageLists::base_branch_choices() const {
-    return base_branch_options(branch_names_, pr_filters_.base);
+    return base_branch_options(branch_names_, pull_requests_.filters.base);
 }
 
 // ---- rows ----

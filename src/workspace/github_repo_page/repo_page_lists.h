@@ -26,6 +26,7 @@
 #include "workspace/github_repo_page/list_delegates.h"
 #include "workspace/github_repo_page/list_filters.h"
 #include "workspace/github_repo_page/list_rules.h"
+#include "workspace/github_repo_page/state_lists.h"
 #include "workspace/services/failure_text.h"
 
 namespace nubex::ui::github_rows {
@@ -72,10 +73,14 @@ public:
     GithubRepoIssueListDelegate& issue_delegate(IssueStateTab tab) const;
     GithubRepoPullRequestListDelegate& pr_delegate(PrListTab tab) const;
     // Last totals per request: issues open, closed; pull requests open, merged, closed.
-    const std::array<std::optional<std::uint64_t>, 2>& issue_total_counts() const { return issue_counts_; }
-    const std::array<std::optional<std::uint64_t>, 3>& pr_total_counts() const { return pr_counts_; }
-    const std::array<ListPagination, 2>& issue_pages() const { return issue_pages_; }
-    const std::array<ListPagination, 3>& pr_pages() const { return pr_pages_; }
+    const std::array<std::optional<std::uint64_t>, 2>& issue_total_counts() const {
+        return issues_.counts;
+    }
+    const std::array<std::optional<std::uint64_t>, 3>& pr_total_counts() const {
+        return pull_requests_.counts;
+    }
+    const std::array<ListPagination, 2>& issue_pages() const { return issues_.pages; }
+    const std::array<ListPagination, 3>& pr_pages() const { return pull_requests_.pages; }
     // The failures of the last loads, named ("Couldn't load the issues. …").
     std::optional<FailureText> issues_error() const;
     std::optional<FailureText> pull_requests_error() const;
@@ -114,12 +119,12 @@ public:
     // The search box's text: applied, trimmed, to the three lists of the tab (no request).
     void set_issue_search_text(std::string text);
     void set_pr_search_text(std::string text);
-    const std::string& issue_search_text() const { return issue_search_text_; }
-    const std::string& pr_search_text() const { return pr_search_text_; }
+    const std::string& issue_search_text() const { return issues_.search_text; }
+    const std::string& pr_search_text() const { return pull_requests_.search_text; }
 
     // ---- filters ----
-    const IssueFilters& issue_filters() const { return issue_filters_; }
-    const api::GithubPullRequestSearchFilters& pr_filters() const { return pr_filters_; }
+    const IssueFilters& issue_filters() const { return issues_.filters; }
+    const api::GithubPullRequestSearchFilters& pr_filters() const { return pull_requests_.filters; }
     // The text typed into a filter section's input (mirrored by the view).
     const std::string& issue_filter_input(FilterKind kind) const;
     const std::string& pr_filter_input(FilterKind kind) const;
@@ -147,8 +152,8 @@ public:
     // Trimmed; a blank name is no base. Unchanged: nothing.
     void set_pr_base_branch(std::optional<std::string> base);
     void set_include_drafts(bool include);
-    bool can_clear_issue_filters() const { return issue_filters_active(issue_filters_); }
-    bool can_clear_pr_filters() const { return !active_pr_filters(pr_filters_).empty(); }
+    bool can_clear_issue_filters() const { return issue_filters_active(issues_.filters); }
+    bool can_clear_pr_filters() const { return !active_pr_filters(pull_requests_.filters).empty(); }
     // Back to the defaults and a reload from page 1; the inputs keep their texts.
     void clear_issue_filters();
     void clear_pr_filters();
@@ -161,8 +166,8 @@ public:
     // filter suggestions.
     void reload_failed(bool issues, bool pull_requests);
     // The last load of the tab's lists failed for at least one state.
-    bool issues_failed() const { return issues_failure_.has_value(); }
-    bool pull_requests_failed() const { return pull_requests_failure_.has_value(); }
+    bool issues_failed() const { return issues_.failure.has_value(); }
+    bool pull_requests_failed() const { return pull_requests_.failure.has_value(); }
     // A branch list arrived: the base-branch choices follow it.
     void set_branch_names(const std::vector<std::string>& names);
     // The branches the base select offers after "Any base branch" (the chosen base included).
@@ -181,22 +186,20 @@ Q_SIGNALS:
     void pr_list_focus_requested(nubex::workspace::github_repo_page::PrListTab tab);
 
 private:
-    using IssuesOutcome = api::RepoIssueListsResult;
-    using PullRequestsOutcome = api::RepoPullRequestListsResult;
     using OptionsOutcome = Result<api::GithubPullRequestFilterOptions>;
 
     bool is_same_repository(const std::string& owner, const std::string& repo) const;
     bool has_repository() const;
-    void set_issue_lists_loading(bool loading);
-    void set_pr_lists_loading(bool loading);
-    void apply_issues_result(const std::string& owner, const std::string& repo,
-                             std::uint64_t generation, IssuesOutcome outcome);
-    void apply_pull_requests_result(const std::string& owner, const std::string& repo,
-                                    std::uint64_t generation, PullRequestsOutcome outcome);
+    // A tab's load: every request of the tab with its filters and pages, its rows split into
+    // the tab's state lists.
+    template <typename Row> void load(StateLists<Row>& tab);
+    template <typename Row>
+    void apply_result(StateLists<Row>& tab, const std::string& owner, const std::string& repo,
+                      std::uint64_t generation, typename ListKind<Row>::Outcome outcome);
+    template <typename Row> void apply_loaded_rows(StateLists<Row>& tab, std::vector<Row> rows);
+    template <typename Row> void set_lists_loading(StateLists<Row>& tab, bool loading);
     void apply_filter_options_result(const std::string& owner, const std::string& repo,
                                      OptionsOutcome outcome);
-    void apply_loaded_issues(std::vector<IssueRow> rows);
-    void apply_loaded_pull_requests(std::vector<PullRequestRow> rows);
     void reload_issues_from_first_page();
     void reload_pull_requests_from_first_page();
     void on_issue_list_event(IssueStateTab tab, const ui::VariableListEvent& event);
@@ -212,32 +215,12 @@ private:
     std::string repo_;
 
     // Issues.
-    std::array<ui::VariableListState*, ISSUE_STATE_COUNT> issue_lists_{};
-    std::array<GithubRepoIssueListDelegate*, ISSUE_STATE_COUNT> issue_delegates_{};
-    IssueFilters issue_filters_;
-    std::array<std::string, 3> issue_filter_inputs_;
-    std::array<ListPagination, 2> issue_pages_{};
-    std::array<std::optional<std::uint64_t>, 2> issue_counts_;
-    std::optional<Failure> issues_failure_;
-    std::array<bool, 2> issue_request_failed_{}; // open, closed
+    StateLists<IssueRow> issues_;
     IssueStateTab issue_state_tab_ = IssueStateTab::Open;
-    std::string issue_search_text_;
-    std::uint64_t issues_generation_ = 0;
-    fw::TaskSlot issues_task_;
 
     // Pull requests.
-    std::array<ui::VariableListState*, PR_STATE_COUNT> pr_lists_{};
-    std::array<GithubRepoPullRequestListDelegate*, PR_STATE_COUNT> pr_delegates_{};
-    api::GithubPullRequestSearchFilters pr_filters_;
-    std::array<std::string, 4> pr_filter_inputs_;
-    std::array<ListPagination, 3> pr_pages_{};
-    std::array<std::optional<std::uint64_t>, 3> pr_counts_;
-    std::optional<Failure> pull_requests_failure_;
-    std::array<bool, 3> pr_request_failed_{}; // open, merged, closed
+    StateLists<PullRequestRow> pull_requests_;
     PrListTab pr_list_tab_ = PrListTab::Open;
-    std::string pr_search_text_;
-    std::uint64_t pull_requests_generation_ = 0;
-    fw::TaskSlot pull_requests_task_;
 
     // Filter options and branches.
     api::GithubPullRequestFilterOptions filter_options_;
