@@ -119,6 +119,21 @@ user_filter_suggestions(const std::vector<api::GithubPullRequestFilterOptionUser
     return out;
 }
 
+std::vector<std::string> filter_suggestions(const api::GithubPullRequestFilterOptions& options,
+                                            FilterKind kind, std::string_view typed,
+                                            const std::vector<std::string>& chosen) {
+    switch (kind) {
+    case FilterKind::Labels:
+        return label_filter_suggestions(options.labels, typed, chosen);
+    case FilterKind::Authors:
+        return user_filter_suggestions(options.authors, typed, chosen);
+    case FilterKind::Assignees:
+    case FilterKind::RequestedReviewers:
+        break;
+    }
+    return user_filter_suggestions(options.assignees, typed, chosen);
+}
+
 const std::array<SortOption, 4>& sort_options() {
     using S = api::PullRequestSortOrder;
     static const std::array<SortOption, 4> options = {{{"Recently updated", S::UpdatedDesc},

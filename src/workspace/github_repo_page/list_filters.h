@@ -81,6 +81,11 @@ std::vector<std::string> label_filter_suggestions(
 std::vector<std::string>
 user_filter_suggestions(const std::vector<api::GithubPullRequestFilterOptionUser>& users,
                         std::string_view typed, const std::vector<std::string>& chosen);
+// A section's suggestion rows from the filter options: labels from the labels, authors from the
+// authors; assignees and requested reviewers both from the assignee candidates.
+std::vector<std::string> filter_suggestions(const api::GithubPullRequestFilterOptions& options,
+                                            FilterKind kind, std::string_view typed,
+                                            const std::vector<std::string>& chosen);
 
 // ---- select options ----
 

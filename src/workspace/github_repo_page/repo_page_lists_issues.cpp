@@ -49,15 +49,8 @@ void RepoPageLists::remove_issue_filter_value(FilterKind kind, const std::string
 }
 
 std::vector<std::string> RepoPageLists::issue_suggestions(FilterKind kind) const {
-    const auto& chosen = filter_values(issues_.filters, kind);
-    const std::string& typed = issue_filter_input(kind);
-    switch (kind) {
-    case FilterKind::Labels: return label_filter_suggestions(filter_options_.labels, typed, chosen);
-    case FilterKind::Authors: return user_filter_suggestions(filter_options_.authors, typed, chosen);
-    case FilterKind::Assignees:
-    case FilterKind::RequestedReviewers: break;
-    }
-    return user_filter_suggestions(filter_options_.assignees, typed, chosen);
+    return filter_suggestions(filter_options_, kind, issue_filter_input(kind),
+                              filter_values(issues_.filters, kind));
 }
 
 void RepoPageLists::set_issue_sort(api::PullRequestSortOrder sort) {

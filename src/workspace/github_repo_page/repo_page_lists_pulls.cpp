@@ -56,16 +56,8 @@ void RepoPageLists::remove_pr_filter_value(FilterKind kind, const std::string& v
 }
 
 std::vector<std::string> RepoPageLists::pr_suggestions(FilterKind kind) const {
-    const auto& chosen = filter_values(pull_requests_.filters, kind);
-    const std::string& typed = pr_filter_input(kind);
-    switch (kind) {
-    case FilterKind::Labels: return label_filter_suggestions(filter_options_.labels, typed, chosen);
-    case FilterKind::Authors: return user_filter_suggestions(filter_options_.authors, typed, chosen);
-    case FilterKind::Assignees:
-    case FilterKind::RequestedReviewers: break;
-    }
-    // Requested reviewers are suggested from the assignee candidates too.
-    return user_filter_suggestions(filter_options_.assignees, typed, chosen);
+    return filter_suggestions(filter_options_, kind, pr_filter_input(kind),
+                              filter_values(pull_requests_.filters, kind));
 }
 
 void RepoPageLists::set_pr_sort(api::PullRequestSortOrder sort) {
