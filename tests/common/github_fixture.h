@@ -74,16 +74,11 @@ template <typename Base = ::testing::Test> class GithubBackendFixture : public B
         }
         return out;
     }
+    // How many of `requests` are "METHOD path".
     std::size_t count_requests(std::string_view method_path) const {
         std::size_t n = 0;
         for (const auto& r : requests())
             n += r == method_path;
-        return n;
-    }
-    std::size_t count(std::string_view method, std::string_view path) const {
-        std::size_t n = 0;
-        for (const auto& r : backend_.requests())
-            n += r.method == method && r.path == path;
         return n;
     }
     // The body of the last request of `method` to `path`.

@@ -80,7 +80,7 @@ TEST_F(PrStateTest, OneMergeInFlightSendsTheShownHeadAndARefusalKeepsThePopoverA
     m.merge_pull_request();  // a second press while the first runs does nothing
     settle();
 
-    ASSERT_EQ(count("PUT", std::string(PR) + "/merge"), 1u);
+    ASSERT_EQ(count_requests(std::string("PUT ") + PR + "/merge"), 1u);
     const std::string body = last_body("PUT", std::string(PR) + "/merge");
     EXPECT_NE(body.find(R"("expectedHeadSha":"shown-head")"), std::string::npos) << body;
     EXPECT_NE(body.find(R"("method":"squash")"), std::string::npos) << body;
@@ -186,7 +186,7 @@ TEST_F(PrStateTest, ReviewsPeopleAndLabels) {
     settle();
     ASSERT_EQ(p.details()->requested_reviewers.size(), 1u);
     EXPECT_EQ(p.details()->requested_reviewers[0].login, "MonaLisa");
-    EXPECT_EQ(count("POST", std::string(PR) + "/assignees"), 0u);
+    EXPECT_EQ(count_requests(std::string("POST ") + PR + "/assignees"), 0u);
     EXPECT_NE(last_body("POST", std::string(PR) + "/requested-reviewers").find("MONALISA"), std::string::npos);
     EXPECT_TRUE(p.reviewer_suggestions().size() == 1u && p.reviewer_suggestions()[0] == "bob");
 

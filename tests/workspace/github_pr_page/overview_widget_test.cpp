@@ -281,7 +281,7 @@ TEST_F(OverviewWidgetTest, TypingAReviewerOffersCandidatesButNotTheAuthorOrThose
     EXPECT_EQ(find(QStringLiteral("pr-reviewer-suggestion-octocat")), nullptr);   // the author
     EXPECT_EQ(find(QStringLiteral("pr-reviewer-suggestion-MonaLisa")), nullptr);  // asked already
     click(find(QStringLiteral("pr-reviewer-suggestion-hubot")));
-    EXPECT_EQ(count("POST", std::string(PR) + "/requested-reviewers"), 1u);
+    EXPECT_EQ(count_requests(std::string("POST ") + PR + "/requested-reviewers"), 1u);
     ASSERT_EQ(overview_->details()->requested_reviewers.size(), 2u);
     EXPECT_EQ(overview_->details()->requested_reviewers[1].login, "hubot");
     EXPECT_NE(find(QStringLiteral("pr-reviewer-remove-hubot")), nullptr);
@@ -683,7 +683,7 @@ TEST_F(OverviewWidgetTest, EachReplyIsARowWithItsOwnActionsAndReplyingShowsProgr
     backend_.on("POST", replies, {201, test::review_comment_json(303, 302, "On it", "monalisa",
                                                                  "2024-06-01T13:00:00Z")});
     click(save);
-    EXPECT_EQ(count("POST", replies), 2u);
+    EXPECT_EQ(count_requests("POST " + replies), 2u);
     EXPECT_TRUE(shown(QStringLiteral("pr-overview-conversation-reply-300-303")));
     EXPECT_FALSE(input->isVisible());
     EXPECT_TRUE(shown(QStringLiteral("pr-overview-reply-action-303")));
@@ -734,7 +734,7 @@ TEST_F(OverviewWidgetTest, EditingAReplyReplacesItsBodyAndReactionsAndDeletingIt
         if (b->label() == QStringLiteral("Delete")) confirm = b;
     }
     click(confirm);
-    EXPECT_EQ(count("DELETE", comment), 1u);
+    EXPECT_EQ(count_requests("DELETE " + comment), 1u);
     EXPECT_FALSE(shown(QStringLiteral("pr-overview-conversation-reply-300-302")));
     EXPECT_TRUE(shown(QStringLiteral("pr-overview-reply-action-301")));
 }
