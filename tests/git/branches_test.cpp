@@ -20,6 +20,24 @@ void clear_dates() {
     ::unsetenv("GIT_AUTHOR_DATE");
 }
 
+// A repository with one commit ("base", the file f) whose remote "origin" is a bare repository
+// on main.
+class BareOrigin : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(run_git(remote_dir_.str(), {"init", "-q", "--bare", "-b", "main"})->exit_code, 0);
+        repo_.write("f", "1\n");
+        base_ = repo_.commit_all("base");
+        repo_.git({"remote", "add", "origin", remote_dir_.str()});
+    }
+
+    TempDir remote_dir_;
+    TestRepo repo_;
+    std::string base_;
+};
+using DeleteBranch = BareOrigin;
+using BranchTip = BareOrigin;
+
 TEST(HeadStatus, BranchUpstreamCountsAndDetachedOrUnbornHeads) {
     TestRepo repo;
     EXPECT_FALSE(head_branch_status(repo.root()).has_value());
@@ -187,50 +205,42 @@ TEST(SwitchBranch, LocalFirstThenFetchedRemoteBranches) {
               "branch 'ghost' was not found locally or on any remote");
 }
 
-TEST(DeleteBranch, RefusesTheCurrentBranchAndDeletesLocalAndRemoteBranches) {
-    TempDir remote_dir;
-    ASSERT_EQ(run_git(remote_dir.str(), {"init", "-q", "--bare", "-b", "main"})->exit_code, 0);
-    TestRepo repo;
-    repo.write("f", "1\n");
-    repo.commit_all("base");
-    repo.git({"remote", "add", "origin", remote_dir.str()});
-    repo.git({"push", "-q", "origin", "main", "main:gone"});
-    repo.git({"fetch", "-q", "origin"});
-    repo.git({"checkout", "-q", "-b", "unmerged"});
-    repo.write("g", "1\n");
-    repo.commit_all("unmerged work");
-    repo.git({"checkout", "-q", "main"});
+TEST_F(DeleteBranch, RefusesTheCurrentBranchAndDeletesLocalAndRemoteBranches) {
+    repo_.git({"push", "-q", "origin", "main", "main:gone"});
+    repo_.git({"fetch", "-q", "origin"});
+    repo_.git({"checkout", "-q", "-b", "unmerged"});
+    repo_.write("g", "1\n");
+    repo_.commit_all("unmerged work");
+    repo_.git({"checkout", "-q", "main"});
 
-    EXPECT_EQ(delete_branch(repo.root(), {"main", false}).error().message(), "cannot delete the current branch");
-    EXPECT_TRUE(delete_branch(repo.root(), {"unmerged", false}).has_value());
-    EXPECT_NE(repo.git_raw({"rev-parse", "--verify", "-q", "unmerged"}).exit_code, 0);
-    EXPECT_EQ(delete_branch(repo.root(), {"nope", false}).error().message(), "find local branch nope");
-    EXPECT_EQ(delete_branch(repo.root(), {"origin", true}).error().message(), "invalid remote branch origin");
-    ASSERT_TRUE(delete_branch(repo.root(), {"origin/gone", true}).has_value());
-    EXPECT_NE(run_git(remote_dir.str(), {"rev-parse", "--verify", "-q", "gone"})->exit_code, 0);
-    EXPECT_NE(repo.git_raw({"rev-parse", "--verify", "-q", "refs/remotes/origin/gone"}).exit_code, 0);
+    EXPECT_EQ(delete_branch(repo_.root(), {"main", false}).error().message(),
+              "cannot delete the current branch");
+    EXPECT_TRUE(delete_branch(repo_.root(), {"unmerged", false}).has_value());
+    EXPECT_NE(repo_.git_raw({"rev-parse", "--verify", "-q", "unmerged"}).exit_code, 0);
+    EXPECT_EQ(delete_branch(repo_.root(), {"nope", false}).error().message(),
+              "find local branch nope");
+    EXPECT_EQ(delete_branch(repo_.root(), {"origin", true}).error().message(),
+              "invalid remote branch origin");
+    ASSERT_TRUE(delete_branch(repo_.root(), {"origin/gone", true}).has_value());
+    EXPECT_NE(run_git(remote_dir_.str(), {"rev-parse", "--verify", "-q", "gone"})->exit_code, 0);
+    EXPECT_NE(repo_.git_raw({"rev-parse", "--verify", "-q", "refs/remotes/origin/gone"}).exit_code,
+              0);
 }
 
-TEST(BranchTip, NamesTheTipAndWhetherAnotherBranchOrADetachedHeadStillHoldsIt) {
-    TempDir remote_dir;
-    ASSERT_EQ(run_git(remote_dir.str(), {"init", "-q", "--bare", "-b", "main"})->exit_code, 0);
-    TestRepo repo;
-    repo.write("f", "1\n");
-    repo.commit_all("base");
-    repo.git({"remote", "add", "origin", remote_dir.str()});
-    repo.git({"branch", "merged"});
-    repo.git({"checkout", "-q", "-b", "pushed"});
-    repo.write("p", "1\n");
-    repo.commit_all("pushed work");
-    repo.git({"push", "-q", "origin", "pushed"});
-    repo.git({"checkout", "-q", "-b", "unmerged", "main"});
-    repo.write("g", "1\n");
-    const std::string unmerged = repo.commit_all("  Unmerged work\n\nbody");
+TEST_F(BranchTip, NamesTheTipAndWhetherAnotherBranchOrADetachedHeadStillHoldsIt) {
+    repo_.git({"branch", "merged"});
+    repo_.git({"checkout", "-q", "-b", "pushed"});
+    repo_.write("p", "1\n");
+    repo_.commit_all("pushed work");
+    repo_.git({"push", "-q", "origin", "pushed"});
+    repo_.git({"checkout", "-q", "-b", "unmerged", "main"});
+    repo_.write("g", "1\n");
+    const std::string unmerged = repo_.commit_all("  Unmerged work\n\nbody");
     // Held by nothing but a detached HEAD.
-    repo.git({"checkout", "-q", "-b", "on-head", "main"});
-    repo.write("d", "1\n");
-    repo.commit_all("only on HEAD");
-    repo.git({"checkout", "-q", "--detach"});
+    repo_.git({"checkout", "-q", "-b", "on-head", "main"});
+    repo_.write("d", "1\n");
+    repo_.commit_all("only on HEAD");
+    repo_.git({"checkout", "-q", "--detach"});
 
     struct Case {
         BranchInfo branch;
@@ -241,56 +251,52 @@ TEST(BranchTip, NamesTheTipAndWhetherAnotherBranchOrADetachedHeadStillHoldsIt) {
                           {{"on-head", false}, true},      {{"main", false}, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.branch.name);
-        auto tip = branch_tip(repo.root(), c.branch);
+        auto tip = branch_tip(repo_.root(), c.branch);
         ASSERT_TRUE(tip.has_value()) << tip.error().chain();
-        EXPECT_EQ(tip->id, repo.rev(c.branch.full_ref()));
+        EXPECT_EQ(tip->id, repo_.rev(c.branch.full_ref()));
         EXPECT_EQ(tip->short_id, tip->id.substr(0, 7));
         EXPECT_EQ(tip->held_elsewhere, c.held);
     }
-    EXPECT_EQ(branch_tip(repo.root(), {"unmerged", false})->summary, "Unmerged work");
-    EXPECT_EQ(branch_tip(repo.root(), {"unmerged", false})->id, unmerged);
-    EXPECT_EQ(branch_tip(repo.root(), {"ghost", false}).error().message(), "resolve branch ghost");
+    EXPECT_EQ(branch_tip(repo_.root(), {"unmerged", false})->summary, "Unmerged work");
+    EXPECT_EQ(branch_tip(repo_.root(), {"unmerged", false})->id, unmerged);
+    EXPECT_EQ(branch_tip(repo_.root(), {"ghost", false}).error().message(), "resolve branch ghost");
 }
 
-TEST(DeleteBranch, WithTheTipTheUserSawLeavesABranchThatMovedSinceAlone) {
-    TempDir remote_dir;
-    ASSERT_EQ(run_git(remote_dir.str(), {"init", "-q", "--bare", "-b", "main"})->exit_code, 0);
-    TestRepo repo;
-    repo.write("f", "1\n");
-    const std::string seen = repo.commit_all("base");
-    repo.git({"remote", "add", "origin", remote_dir.str()});
-    repo.git({"push", "-q", "origin", "main", "main:feature"});
-    repo.git({"fetch", "-q", "origin"});
-    repo.git({"branch", "local"});
+TEST_F(DeleteBranch, WithTheTipTheUserSawLeavesABranchThatMovedSinceAlone) {
+    const std::string& seen = base_;
+    repo_.git({"push", "-q", "origin", "main", "main:feature"});
+    repo_.git({"fetch", "-q", "origin"});
+    repo_.git({"branch", "local"});
 
     // A colleague pushes to feature after our fetch: our origin/feature still shows `seen`.
     TestRepo colleague;
-    colleague.git({"remote", "add", "origin", remote_dir.str()});
+    colleague.git({"remote", "add", "origin", remote_dir_.str()});
     colleague.git({"fetch", "-q", "origin"});
     colleague.git({"checkout", "-q", "-b", "feature", "origin/feature"});
     colleague.write("theirs", "1\n");
     const std::string theirs = colleague.commit_all("colleague's work");
     colleague.git({"push", "-q", "origin", "feature"});
 
-    auto refused = delete_branch(repo.root(), {"origin/feature", true}, {}, seen);
+    auto refused = delete_branch(repo_.root(), {"origin/feature", true}, {}, seen);
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().message(),
               "origin/feature has commits on origin that were not fetched yet; it was not deleted. Fetch to see them.");
-    EXPECT_EQ(run_git(remote_dir.str(), {"rev-parse", "feature"})->stdout_bytes.substr(0, 40), theirs);
+    EXPECT_EQ(run_git(remote_dir_.str(), {"rev-parse", "feature"})->stdout_bytes.substr(0, 40),
+              theirs);
 
     // A local branch that moved after the question stays as well.
-    repo.write("g", "1\n");
-    repo.commit_all("more");
-    repo.git({"branch", "-f", "local", "HEAD"});
-    EXPECT_EQ(delete_branch(repo.root(), {"local", false}, {}, seen).error().message(),
+    repo_.write("g", "1\n");
+    repo_.commit_all("more");
+    repo_.git({"branch", "-f", "local", "HEAD"});
+    EXPECT_EQ(delete_branch(repo_.root(), {"local", false}, {}, seen).error().message(),
               "branch local moved since it was checked; it was not deleted");
-    EXPECT_EQ(repo.rev("local"), repo.head());
+    EXPECT_EQ(repo_.rev("local"), repo_.head());
 
     // The tips it was asked about go.
-    ASSERT_TRUE(delete_branch(repo.root(), {"local", false}, {}, repo.head()).has_value());
-    repo.git({"fetch", "-q", "origin"});
-    ASSERT_TRUE(delete_branch(repo.root(), {"origin/feature", true}, {}, theirs).has_value());
-    EXPECT_NE(run_git(remote_dir.str(), {"rev-parse", "--verify", "-q", "feature"})->exit_code, 0);
+    ASSERT_TRUE(delete_branch(repo_.root(), {"local", false}, {}, repo_.head()).has_value());
+    repo_.git({"fetch", "-q", "origin"});
+    ASSERT_TRUE(delete_branch(repo_.root(), {"origin/feature", true}, {}, theirs).has_value());
+    EXPECT_NE(run_git(remote_dir_.str(), {"rev-parse", "--verify", "-q", "feature"})->exit_code, 0);
 }
 
 TEST(CheckoutDetached, ChecksOutFilesBeforeMovingHeadAndRefusesBranches) {
