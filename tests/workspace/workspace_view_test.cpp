@@ -63,6 +63,17 @@ protected:
         auth_state::set_auth_state(stores_, auth_state::Authenticated{user});
         settle();
     }
+    // The view moved into `root` of `size`, shown, signed in and on the GitHub page.
+    WorkspaceViewWidget* show_github_page_in(kit::Root& root, QSize size) {
+        root.resize(size);
+        WorkspaceViewWidget* widget = widget_.release();
+        root.set_view(widget);
+        root.show();
+        sign_in();
+        fw::dispatch_action(widget->page_widget(WorkspaceView::Git), OpenGithubPage{});
+        settle();
+        return widget;
+    }
     void sign_out() {
         settle();
         auth_state::set_auth_state(stores_, auth_state::Unauthenticated{});
@@ -158,13 +169,7 @@ TEST_F(WorkspaceViewTest, ActionsSwitchPagesAndTheTitleBarFollows) {
 
 TEST_F(WorkspaceViewTest, ASideSheetStaysWithThePageItWasOpenedOn) {
     kit::Root root;
-    root.resize(1200, 800);
-    WorkspaceViewWidget* widget = widget_.release();
-    root.set_view(widget);
-    root.show();
-    sign_in();
-    fw::dispatch_action(widget->page_widget(WorkspaceView::Git), OpenGithubPage{});
-    settle();
+    WorkspaceViewWidget* widget = show_github_page_in(root, {1200, 800});
     root.open_sheet(new QWidget(), 400);
     ASSERT_TRUE(root.sheet_shown());
 
@@ -188,13 +193,7 @@ TEST_F(WorkspaceViewTest, ASideSheetStaysWithThePageItWasOpenedOn) {
 
 TEST_F(WorkspaceViewTest, TheTitleBarStaysInReachWhileASideSheetIsOpen) {
     kit::Root root;
-    root.resize(1000, 700);
-    WorkspaceViewWidget* widget = widget_.release();
-    root.set_view(widget);
-    root.show();
-    sign_in();
-    fw::dispatch_action(widget->page_widget(WorkspaceView::Git), OpenGithubPage{});
-    settle();
+    show_github_page_in(root, {1000, 700});
     root.open_sheet(new QWidget(), 900);
     ASSERT_TRUE(root.sheet_shown());
     // The sheet starts below the title bar: a press on the refresh button is the button's, and

@@ -70,6 +70,17 @@ protected:
 
     std::string branch() const { return clone_.git({"symbolic-ref", "--short", "HEAD"}); }
 
+    // The Changes tab with the clone switched to the pull request's head and its unchanged files
+    // asked for.
+    GithubPrDetailsPage& open_clone_at_head() {
+        auto& page = open_changes();
+        page.changes().switch_to_pr_branch();
+        settle();
+        page.changes().set_show_unchanged_files(true);
+        settle();
+        return page;
+    }
+
     TempDir remote_;
     TestRepo clone_;
     std::string pr_head_;
@@ -114,12 +125,8 @@ TEST_F(ChangesLocalTest, SwitchingBringsTheCloneToTheHeadAndShowsItsUnchangedFil
 }
 
 TEST_F(ChangesLocalTest, APictureOrBinaryFileOfTheCloneShowsAsAPreview) {
-    auto& page = open_changes();
+    auto& page = open_clone_at_head();
     auto& c = page.changes();
-    c.switch_to_pr_branch();
-    settle();
-    c.set_show_unchanged_files(true);
-    settle();
     ASSERT_TRUE(page.show_unchanged_files());
     QImage picture(40, 20, QImage::Format_RGB32);
     picture.fill(Qt::red);
@@ -151,12 +158,8 @@ TEST_F(ChangesLocalTest, APictureOrBinaryFileOfTheCloneShowsAsAPreview) {
 }
 
 TEST_F(ChangesLocalTest, OnlyFilesInsideTheCloneOpen) {
-    auto& page = open_changes();
+    auto& page = open_clone_at_head();
     auto& c = page.changes();
-    c.switch_to_pr_branch();
-    settle();
-    c.set_show_unchanged_files(true);
-    settle();
     ASSERT_TRUE(page.show_unchanged_files());
 
     const auto root = std::filesystem::path(clone_.root());
