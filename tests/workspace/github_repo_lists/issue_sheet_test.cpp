@@ -82,10 +82,14 @@ protected:
         backend_.clear_requests();
         return sheet;
     }
-    std::vector<std::string> requests() const {
-        std::vector<std::string> out;
-        for (const auto& r : backend_.requests()) out.push_back(r.method + " " + r.path);
-        return out;
+    // Opens issue `number` of octo/app in `root`'s sheet, as `page` opens it.
+    GithubIssueDetailsSheetView* open_in(kit::Root& root, GithubRepoPage& page,
+                                         std::uint64_t number) {
+        auto* sheet = new GithubIssueDetailsSheetView(stores_, &platform_, "octo", "app", number,
+                                                      std::nullopt);
+        open_issue_sheet(&root, sheet, page);
+        settle();
+        return sheet;
     }
     static std::vector<std::uint64_t> comment_ids(const GithubIssueDetailsSheetView& sheet) {
         std::vector<std::uint64_t> out;
@@ -296,9 +300,7 @@ TEST_F(IssueSheetTest, DismissingTheSheetWithUnsentTextAsksFirst) {
     root.resize(1000, 700);
     root.show();
     GithubRepoPage page(stores_, &platform_);
-    auto* sheet = new GithubIssueDetailsSheetView(stores_, &platform_, "octo", "app", 7, std::nullopt);
-    open_issue_sheet(&root, sheet, page);
-    settle();
+    auto* sheet = open_in(root, page, 7);
     ASSERT_TRUE(root.has_sheet());
     auto* composer = root.findChild<kit::TextInput*>(QStringLiteral("issue-sheet-comment-input"));
     ASSERT_NE(composer, nullptr);
@@ -324,8 +326,7 @@ TEST_F(IssueSheetTest, TheSheetOpensAsWideAsTheUserLastDraggedItOnThePage) {
     root.resize(1600, 700);
     root.show();
     GithubRepoPage page(stores_, &platform_);
-    open_issue_sheet(&root, new GithubIssueDetailsSheetView(stores_, &platform_, "octo", "app", 7, std::nullopt), page);
-    settle();
+    open_in(root, page, 7);
     ASSERT_TRUE(root.has_sheet());
     EXPECT_EQ(root.sheet()->width(), 850);
     auto* handle = root.sheet()->findChild<QWidget*>(QStringLiteral("sheet-resize-handle"));
@@ -342,8 +343,7 @@ TEST_F(IssueSheetTest, TheSheetOpensAsWideAsTheUserLastDraggedItOnThePage) {
     EXPECT_EQ(page.issue_sheet_width(), 700.0f);
     root.close_sheet();
     // The next issue opens at the chosen width; a drag past the bounds is kept within 600..1200.
-    open_issue_sheet(&root, new GithubIssueDetailsSheetView(stores_, &platform_, "octo", "app", 8, std::nullopt), page);
-    settle();
+    open_in(root, page, 8);
     EXPECT_EQ(root.sheet()->width(), 700);
     handle = root.sheet()->findChild<QWidget*>(QStringLiteral("sheet-resize-handle"));
     QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, 300));
@@ -362,8 +362,7 @@ TEST_F(IssueSheetTest, ALongThreadBuildsOnlyTheRowsInViewAndReleasesThemWhenScro
     root.resize(1000, 700);
     root.show();
     GithubRepoPage page(stores_, &platform_);
-    open_issue_sheet(&root, new GithubIssueDetailsSheetView(stores_, &platform_, "octo", "app", 5, std::nullopt), page);
-    settle();
+    open_in(root, page, 5);
     // Rows scrolled away are let go after the current event.
     auto built = [&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -400,8 +399,7 @@ TEST_F(IssueSheetTest, TheThreadFollowsTheSheetsWidthAndAWideTableScrollsInsideI
     root.resize(1000, 700);
     root.show();
     GithubRepoPage page(stores_, &platform_);
-    open_issue_sheet(&root, new GithubIssueDetailsSheetView(stores_, &platform_, "octo", "app", 6, std::nullopt), page);
-    settle();
+    open_in(root, page, 6);
     auto* content = root.findChild<IssueSheetWidget*>();
     ASSERT_NE(content, nullptr);
     for (const int width : {850, 600, 980}) {
@@ -447,10 +445,8 @@ public:
 protected:
     void SetUp() override {
         IssueSheetTest::SetUp();
-        root_.resize(1000, 700);
         page_ = std::make_unique<GithubRepoPage>(stores_, &platform_);
-        root_.set_view(new GithubRepoPageWidget(*page_));
-        root_.show();
+        root_ = test::show_in_root(new GithubRepoPageWidget(*page_), {1000, 700});
         page_->set_repository("octo", "app", RepoPageTarget{RepoPageTarget::Kind::Issues, std::nullopt, std::nullopt});
         settle();
         page_->lists().open_issue("octo", "app", 7);
@@ -463,12 +459,13 @@ public:
 protected:
     // The open question, if any (a closed one may linger until its deletion).
     kit::Dialog* question() const {
-        kit::Dialog* top = root_.top_dialog();
+        kit::Dialog* top = root_->top_dialog();
         return top && top->objectName() == QStringLiteral("issue-sheet-leave-unsent-dialog") ? top : nullptr;
     }
     void type_comment(const QString& text) {
-        ASSERT_TRUE(root_.has_sheet());
-        auto* composer = root_.sheet()->findChild<kit::TextInput*>(QStringLiteral("issue-sheet-comment-input"));
+        ASSERT_TRUE(root_->has_sheet());
+        auto* composer =
+            root_->sheet()->findChild<kit::TextInput*>(QStringLiteral("issue-sheet-comment-input"));
         ASSERT_NE(composer, nullptr);
         QTest::keyClicks(composer->editor(), text);
         settle();
@@ -483,7 +480,7 @@ protected:
 
     // The page outlives its view, which the root owns.
     std::unique_ptr<GithubRepoPage> page_;
-    kit::Root root_;
+    std::unique_ptr<kit::Root> root_;
 };
 
 TEST_F(IssueSheetRoutesTest, EveryRouteAwayFromTheIssueAsksFirstWhenTextIsUnsent) {
@@ -522,7 +519,7 @@ TEST_F(IssueSheetRoutesTest, EveryRouteAwayFromTheIssueAsksFirstWhenTextIsUnsent
         SCOPED_TRACE(route.name);
         page_->repoint("octo", "app", RepoPageTarget{RepoPageTarget::Kind::Issues, 7, std::nullopt});
         settle();
-        ASSERT_TRUE(root_.has_sheet());
+        ASSERT_TRUE(root_->has_sheet());
         ASSERT_NE(sheet(), nullptr);
         ASSERT_EQ(sheet()->issue_number(), 7u);
         type_comment(QStringLiteral("for seven"));
@@ -532,7 +529,7 @@ TEST_F(IssueSheetRoutesTest, EveryRouteAwayFromTheIssueAsksFirstWhenTextIsUnsent
         EXPECT_NE(question(), nullptr);
         answer("dialog-cancel");
         EXPECT_EQ(page_->repo(), "app");
-        ASSERT_TRUE(root_.has_sheet());
+        ASSERT_TRUE(root_->has_sheet());
         EXPECT_EQ(sheet()->issue_number(), 7u);
         EXPECT_EQ(sheet()->composer_draft(), "for seven");
 
@@ -540,13 +537,13 @@ TEST_F(IssueSheetRoutesTest, EveryRouteAwayFromTheIssueAsksFirstWhenTextIsUnsent
         settle();
         answer("dialog-confirm");
         EXPECT_EQ(page_->repo(), route.repo);
-        EXPECT_EQ(root_.has_sheet(), route.issue != 0);
+        EXPECT_EQ(root_->has_sheet(), route.issue != 0);
         if (route.issue) {
             ASSERT_NE(sheet(), nullptr);
             EXPECT_EQ(sheet()->issue_number(), route.issue);
             // The text typed on #7 never reaches #8: the composer starts empty there.
             EXPECT_EQ(sheet()->composer_draft(), "");
-            auto* content = root_.sheet()->findChild<IssueSheetWidget*>();
+            auto* content = root_->sheet()->findChild<IssueSheetWidget*>();
             ASSERT_NE(content, nullptr);
             ASSERT_NE(content->composer(), nullptr);
             EXPECT_TRUE(content->composer()->text().isEmpty());
@@ -572,7 +569,7 @@ TEST_F(IssueSheetRoutesTest, WithoutUnsentTextTheRoutesGoAtOnceAndAReloadKeepsTh
     settle();
     answer("dialog-confirm");
     EXPECT_EQ(page_->repo(), "else");
-    EXPECT_FALSE(root_.has_sheet());
+    EXPECT_FALSE(root_->has_sheet());
 }
 
 } // namespace
