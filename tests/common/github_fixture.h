@@ -96,7 +96,8 @@ template <typename Base = ::testing::Test> class GithubBackendFixture : public B
     fw::FakePlatformServices platform_;
 };
 
-// Shows `view` as the view of a new root window of `size`, active and on screen.
+// Shows `view` (none: an empty window) as the view of a new root window of `size`, active and on
+// screen.
 inline std::unique_ptr<kit::Root> show_in_root(QWidget* view, QSize size = {1200, 800}) {
     auto root = std::make_unique<kit::Root>();
     root->resize(size);

@@ -296,20 +296,18 @@ TEST_F(IssueSheetTest, PermalinksAreFetchedOnceEachAFewAtATimeAndUpToACap) {
 }
 
 TEST_F(IssueSheetTest, DismissingTheSheetWithUnsentTextAsksFirst) {
-    kit::Root root;
-    root.resize(1000, 700);
-    root.show();
+    const auto root = test::show_in_root(nullptr, {1000, 700});
     GithubRepoPage page(stores_, &platform_);
-    auto* sheet = open_in(root, page, 7);
-    ASSERT_TRUE(root.has_sheet());
-    auto* composer = root.findChild<kit::TextInput*>(QStringLiteral("issue-sheet-comment-input"));
+    auto* sheet = open_in(*root, page, 7);
+    ASSERT_TRUE(root->has_sheet());
+    auto* composer = root->findChild<kit::TextInput*>(QStringLiteral("issue-sheet-comment-input"));
     ASSERT_NE(composer, nullptr);
     QTest::keyClicks(composer->editor(), QStringLiteral("half a thought"));
     settle();
     EXPECT_TRUE(sheet->has_unsent_text());
-    EXPECT_FALSE(root.dismiss_sheet());
-    EXPECT_TRUE(root.has_sheet());
-    auto* dialog = root.findChild<kit::Dialog*>(QStringLiteral("issue-sheet-leave-unsent-dialog"));
+    EXPECT_FALSE(root->dismiss_sheet());
+    EXPECT_TRUE(root->has_sheet());
+    auto* dialog = root->findChild<kit::Dialog*>(QStringLiteral("issue-sheet-leave-unsent-dialog"));
     ASSERT_NE(dialog, nullptr);
 
     // Without text the sheet simply closes.
@@ -317,22 +315,20 @@ TEST_F(IssueSheetTest, DismissingTheSheetWithUnsentTextAsksFirst) {
     QTest::keyClick(composer->editor(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(composer->editor(), Qt::Key_Delete);
     settle();
-    EXPECT_TRUE(root.dismiss_sheet());
-    EXPECT_FALSE(root.has_sheet());
+    EXPECT_TRUE(root->dismiss_sheet());
+    EXPECT_FALSE(root->has_sheet());
 }
 
 TEST_F(IssueSheetTest, TheSheetOpensAsWideAsTheUserLastDraggedItOnThePage) {
-    kit::Root root;
-    root.resize(1600, 700);
-    root.show();
+    const auto root = test::show_in_root(nullptr, {1600, 700});
     GithubRepoPage page(stores_, &platform_);
-    open_in(root, page, 7);
-    ASSERT_TRUE(root.has_sheet());
-    EXPECT_EQ(root.sheet()->width(), 850);
-    auto* handle = root.sheet()->findChild<QWidget*>(QStringLiteral("sheet-resize-handle"));
+    open_in(*root, page, 7);
+    ASSERT_TRUE(root->has_sheet());
+    EXPECT_EQ(root->sheet()->width(), 850);
+    auto* handle = root->sheet()->findChild<QWidget*>(QStringLiteral("sheet-resize-handle"));
     ASSERT_NE(handle, nullptr);
     auto drag_to = [&](int root_x) {
-        const QPoint global = root.mapToGlobal(QPoint(root_x, 300));
+        const QPoint global = root->mapToGlobal(QPoint(root_x, 300));
         QMouseEvent move(QEvent::MouseMove, QPointF(handle->mapFromGlobal(global)), QPointF(global), Qt::NoButton,
                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(handle, &move);
@@ -341,11 +337,11 @@ TEST_F(IssueSheetTest, TheSheetOpensAsWideAsTheUserLastDraggedItOnThePage) {
     drag_to(900); // 700 from the right edge
     QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(2, 300));
     EXPECT_EQ(page.issue_sheet_width(), 700.0f);
-    root.close_sheet();
+    root->close_sheet();
     // The next issue opens at the chosen width; a drag past the bounds is kept within 600..1200.
-    open_in(root, page, 8);
-    EXPECT_EQ(root.sheet()->width(), 700);
-    handle = root.sheet()->findChild<QWidget*>(QStringLiteral("sheet-resize-handle"));
+    open_in(*root, page, 8);
+    EXPECT_EQ(root->sheet()->width(), 700);
+    handle = root->sheet()->findChild<QWidget*>(QStringLiteral("sheet-resize-handle"));
     QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, 300));
     drag_to(100);
     QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(2, 300));
@@ -358,31 +354,32 @@ TEST_F(IssueSheetTest, ALongThreadBuildsOnlyTheRowsInViewAndReleasesThemWhenScro
     std::vector<std::string> comments;
     for (int i = 1; i <= 400; ++i) comments.push_back(comment_json(i, "bob", "comment " + std::to_string(i)));
     backend_.on("GET", "/github/repos/octo/app/issues/5", FakeReply(200, issue_json(5, comments)));
-    kit::Root root;
-    root.resize(1000, 700);
-    root.show();
+    const auto root = test::show_in_root(nullptr, {1000, 700});
     GithubRepoPage page(stores_, &platform_);
-    open_in(root, page, 5);
+    open_in(*root, page, 5);
     // Rows scrolled away are let go after the current event.
     auto built = [&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return root.findChildren<QWidget*>(QRegularExpression(QStringLiteral("^github-issue-comment-\\d+$"))).size();
+        return root
+            ->findChildren<QWidget*>(
+                QRegularExpression(QStringLiteral("^github-issue-comment-\\d+$")))
+            .size();
     };
-    auto* content = root.findChild<IssueSheetWidget*>();
+    auto* content = root->findChild<IssueSheetWidget*>();
     ASSERT_NE(content, nullptr);
     kit::WidgetList* thread = content->thread();
     EXPECT_EQ(thread->row_count(), 402);
     EXPECT_GT(built(), 0);
     EXPECT_LT(built(), 40);
-    ASSERT_NE(root.findChild<QWidget*>(QStringLiteral("github-issue-comment-1")), nullptr);
+    ASSERT_NE(root->findChild<QWidget*>(QStringLiteral("github-issue-comment-1")), nullptr);
 
     // The end of the thread: the composer is built, the first comments are let go.
     thread->scroll_to_row(thread->row_count() - 1);
     settle();
     EXPECT_NE(content->composer(), nullptr);
     EXPECT_LT(built(), 40);
-    EXPECT_NE(root.findChild<QWidget*>(QStringLiteral("github-issue-comment-400")), nullptr);
-    EXPECT_EQ(root.findChild<QWidget*>(QStringLiteral("github-issue-comment-1")), nullptr);
+    EXPECT_NE(root->findChild<QWidget*>(QStringLiteral("github-issue-comment-400")), nullptr);
+    EXPECT_EQ(root->findChild<QWidget*>(QStringLiteral("github-issue-comment-1")), nullptr);
 }
 
 TEST_F(IssueSheetTest, TheThreadFollowsTheSheetsWidthAndAWideTableScrollsInsideIt) {
@@ -395,16 +392,14 @@ TEST_F(IssueSheetTest, TheThreadFollowsTheSheetsWidthAndAWideTableScrollsInsideI
     const std::string body = wide_table + "\\n" + rule + "\\n" + wide_table + "\\n\\n" + std::string(600, 'x');
     backend_.on("GET", "/github/repos/octo/app/issues/6",
                 FakeReply(200, issue_json(6, {comment_json(1, "bob", std::string(500, 'y'))}, body)));
-    kit::Root root;
-    root.resize(1000, 700);
-    root.show();
+    const auto root = test::show_in_root(nullptr, {1000, 700});
     GithubRepoPage page(stores_, &platform_);
-    open_in(root, page, 6);
-    auto* content = root.findChild<IssueSheetWidget*>();
+    open_in(*root, page, 6);
+    auto* content = root->findChild<IssueSheetWidget*>();
     ASSERT_NE(content, nullptr);
     for (const int width : {850, 600, 980}) {
         SCOPED_TRACE(width);
-        root.set_sheet_width(width);
+        root->set_sheet_width(width);
         settle();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         kit::WidgetList* thread = content->thread();
@@ -424,12 +419,13 @@ TEST_F(IssueSheetTest, TheThreadFollowsTheSheetsWidthAndAWideTableScrollsInsideI
                 EXPECT_LE(part->mapTo(viewport, QPoint(part->width(), 0)).x(), viewport->width());
             }
         }
-        auto* edit = root.findChild<QWidget*>(QStringLiteral("issue-sheet-description-edit-9006"));
+        auto* edit = root->findChild<QWidget*>(QStringLiteral("issue-sheet-description-edit-9006"));
         ASSERT_NE(edit, nullptr);
         // The table is as wide as the view and scrolls inside it, not stretched to its columns.
         thread->scroll_to_row(0);
         settle();
-        auto* view = root.findChild<markdown::MarkdownView*>(QStringLiteral("issue-sheet-description-view"));
+        auto* view = root->findChild<markdown::MarkdownView*>(
+            QStringLiteral("issue-sheet-description-view"));
         ASSERT_NE(view, nullptr);
         EXPECT_LT(view->height(), 600);
     }
