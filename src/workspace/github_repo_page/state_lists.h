@@ -8,7 +8,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,13 +34,9 @@ template <> struct ListKind<IssueRow> {
     static constexpr std::size_t FILTER_INPUTS = ISSUE_FILTER_KINDS.size();
     static constexpr const char* LOAD = "load the issues";
 
-    static Outcome fetch(const api::ApiClient& api, const std::string& owner,
-                         const std::string& repo, const Filters& filters,
-                         const std::array<std::uint64_t, REQUESTS>& pages,
-                         const std::function<bool()>& is_cancelled) {
-        return api::load_repo_issue_lists(api, owner, repo, filters, pages, is_cancelled);
-    }
-    // In request order, as the pages and counts are kept.
+    // The requests of one load, one page of each state, in request order.
+    static constexpr auto fetch = &api::load_repo_issue_lists;
+    // The replies in request order, as the pages and counts are kept.
     static std::array<Result<Reply>*, REQUESTS> replies(Outcome& outcome) {
         return {&outcome.open, &outcome.closed};
     }
@@ -61,12 +56,7 @@ template <> struct ListKind<PullRequestRow> {
     static constexpr std::size_t FILTER_INPUTS = PR_FILTER_KINDS.size();
     static constexpr const char* LOAD = "load the pull requests";
 
-    static Outcome fetch(const api::ApiClient& api, const std::string& owner,
-                         const std::string& repo, const Filters& filters,
-                         const std::array<std::uint64_t, REQUESTS>& pages,
-                         const std::function<bool()>& is_cancelled) {
-        return api::load_repo_pull_request_lists(api, owner, repo, filters, pages, is_cancelled);
-    }
+    static constexpr auto fetch = &api::load_repo_pull_request_lists;
     static std::array<Result<Reply>*, REQUESTS> replies(Outcome& outcome) {
         return {&outcome.open, &outcome.merged, &outcome.closed};
     }
