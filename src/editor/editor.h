@@ -215,7 +215,7 @@ class Editor final : public fw::Model {
     float char_width() const { return view_.char_width; }
     float viewport_height() const { return view_.viewport_height; }
     float viewport_width() const { return view_.viewport_width; }
-    float content_width() const { return view_.content_width; }
+    float horizontal_extent() const { return view_.horizontal_extent(); }
     float horizontal_offset() const { return view_.horizontal_offset; }
     std::uint64_t wrap_columns() const { return view_.wrap_columns; }
     float comment_line_height() const { return view_.comment_line_height; }

@@ -83,16 +83,14 @@ void Editor::report_content_width(float width) {
 }
 
 void Editor::set_horizontal_offset(float offset) {
-    const float extent = std::max(0.0f, view_.content_width + 200.0f - view_.viewport_width);
-    const float clamped = std::min(std::max(offset, -extent), 0.0f);
+    const float clamped = view_.clamp_horizontal(offset);
     if (clamped == view_.horizontal_offset) return;
     view_.horizontal_offset = clamped;
     repaint();
 }
 
 void Editor::clamp_horizontal_offset() {
-    const float extent = std::max(0.0f, view_.content_width + 200.0f - view_.viewport_width);
-    view_.horizontal_offset = std::min(std::max(view_.horizontal_offset, -extent), 0.0f);
+    view_.horizontal_offset = view_.clamp_horizontal(view_.horizontal_offset);
 }
 
 RowRange Editor::visible_row_range() const {
@@ -309,9 +307,7 @@ void Editor::scroll_wheel(float delta_rows, float delta_x_px, float dx, float dy
             std::min(std::max(view_.scroll_row + delta_rows, 0.0f), max_scroll_row(row_count(), v));
         clamp_horizontal_offset();
     } else {
-        const float extent = std::max(0.0f, view_.content_width + 200.0f - view_.viewport_width);
-        view_.horizontal_offset =
-            std::min(std::max(view_.horizontal_offset + delta_x_px, -extent), 0.0f);
+        view_.horizontal_offset = view_.clamp_horizontal(view_.horizontal_offset + delta_x_px);
     }
     highlight_visible_lines(std::nullopt);
     repaint();

@@ -7,6 +7,7 @@
 #include "editor/core/projection.h"
 #include "framework/executor.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -71,6 +72,16 @@ struct ViewMetrics {
     // Wheel gestures: the time of the last event and the axis the gesture is locked to.
     std::optional<fw::Executor::Clock::time_point> last_wheel_time;
     bool wheel_locked_vertical = false;
+
+    // How far the content scrolls sideways: its widest row with 200 px of room after it, less
+    // the view's width.
+    float horizontal_extent() const {
+        return std::max(0.0f, content_width + 200.0f - viewport_width);
+    }
+    // A horizontal offset kept between the content's start (0) and its far end (-extent).
+    float clamp_horizontal(float offset) const {
+        return std::clamp(offset, -horizontal_extent(), 0.0f);
+    }
 };
 
 // A smooth scroll under way: from `start` by `delta` rows to `target`. A newer animation of

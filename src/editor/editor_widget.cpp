@@ -285,7 +285,7 @@ void EditorWidget::sync() {
     vertical_->setSingleStep(static_cast<int>(SCROLLBAR_UNITS_PER_ROW));
     vertical_->setValue(
         static_cast<int>(std::lround(editor.scroll_row() * SCROLLBAR_UNITS_PER_ROW)));
-    const float extent = std::max(0.0f, editor.content_width() + 200.0f - editor.viewport_width());
+    const float extent = editor.horizontal_extent();
     horizontal_->setRange(0, static_cast<int>(std::ceil(extent)));
     horizontal_->setPageStep(static_cast<int>(editor.viewport_width()));
     horizontal_->setValue(static_cast<int>(std::lround(-editor.horizontal_offset())));
