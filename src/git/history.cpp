@@ -37,23 +37,67 @@ std::optional<std::pair<std::string, std::string>> head_label(git_repository* re
 
 Result<BranchTips> branch_tips(git_repository* repo) {
     BranchTips tips;
-    for (git_branch_t kind : {GIT_BRANCH_LOCAL, GIT_BRANCH_REMOTE}) {
-        auto walked = detail::for_each_branch(repo, kind, [&](const detail::BranchVisit& b) {
-            if (!b.name || b.name->empty()) return detail::Visit::Continue;
-            if (b.name->size() > 4 && b.name->ends_with("/HEAD")) return detail::Visit::Continue;
-            if (const git_oid* target = git_reference_target(b.ref))
-                tips[oid_hex(target)].push_back(*b.name);
-            return detail::Visit::Continue;
-        });
-        if (!walked) return std::unexpected(walked.error());
-    }
+    // Local and remote branches in one pass over the references.
+    auto walked = detail::for_each_branch(repo, GIT_BRANCH_ALL, [&](const detail::BranchVisit& b) {
+        if (!b.name || b.name->empty()) return detail::Visit::Continue;
+        if (b.name->size() > 4 && b.name->ends_with("/HEAD")) return detail::Visit::Continue;
+        if (const git_oid* target = git_reference_target(b.ref)) tips[oid_hex(target)].push_back(*b.name);
+        return detail::Visit::Continue;
+    });
+    if (!walked) return std::unexpected(walked.error());
     return tips;
 }
 
 namespace {
 
-// The rows of the commits the walk gives, up to `limit`. The rows' commits are read from the
-// packs where they can be (see pack_objects.h), through libgit2 otherwise.
+// A row's text fields from a commit's summary and author, either of which may be missing or not
+// UTF-8.
+void fill_row_text(HistoryCommit& row, const char* summary, const char* author) {
+    auto summary_text = utf8_or_none(summary);
+    row.summary = summary_text ? std::move(*summary_text) : "No commit message";
+    auto author_name = utf8_or_none(author);
+    row.author = author_name ? std::move(*author_name) : "Unknown";
+}
+
+HistoryCommit row_for(const git_oid& id) {
+    HistoryCommit row;
+    row.id = oid_hex(&id);
+    row.short_id = take_chars(row.id, 7);
+    return row;
+}
+
+// The row of a commit in the plain form, read from the packs; none when libgit2 must read it.
+std::optional<HistoryCommit> pack_row(PackObjects& packs, const git_oid& id) {
+    auto raw = packs.read_commit(id);
+    if (!raw) return std::nullopt;
+    auto read = parse_commit_row(*raw);
+    if (!read) return std::nullopt;
+    HistoryCommit row = row_for(id);
+    fill_row_text(row, read->summary.c_str(), read->author.c_str());
+    row.parents.reserve(read->parents.size());
+    for (const git_oid& parent : read->parents) row.parents.push_back(oid_hex(&parent));
+    return row;
+}
+
+// The row of a commit through libgit2; none when it cannot be read.
+std::optional<HistoryCommit> libgit2_row(git_repository* repo, const git_oid& id) {
+    git_commit* raw = nullptr;
+    const int rc = git_commit_lookup(&raw, repo, &id);
+    CommitPtr commit(raw);
+    if (rc < 0) {
+        git_error_clear();
+        return std::nullopt;
+    }
+    HistoryCommit row = row_for(id);
+    const git_signature* signature = git_commit_author(commit.get());
+    fill_row_text(row, git_commit_summary(commit.get()), signature ? signature->name : nullptr);
+    const unsigned parents = git_commit_parentcount(commit.get());
+    for (unsigned p = 0; p < parents; ++p) row.parents.push_back(oid_hex(git_commit_parent_id(commit.get(), p)));
+    return row;
+}
+
+// The rows of the commits the walk gives, up to `limit`, read from the packs where they can be
+// (see pack_objects.h), through libgit2 otherwise.
 Result<std::vector<HistoryCommit>> read_rows(git_repository* repo, TopoWalk& walk, const BranchTips& tips,
                                              uint64_t limit) {
     std::vector<HistoryCommit> rows;
@@ -63,43 +107,15 @@ Result<std::vector<HistoryCommit>> read_rows(git_repository* repo, TopoWalk& wal
         auto next = walk.next();
         if (!next) return std::unexpected(next.error());
         if (!*next) break;
-        const git_oid id = **next;
-        HistoryCommit row;
-        row.id = oid_hex(&id);
-        row.short_id = take_chars(row.id, 7);
-        const char* summary = nullptr;
-        const char* author = nullptr;
-        std::optional<CommitRow> read;
-        CommitPtr commit;
-        if (auto raw = packs.read_commit(id)) read = parse_commit_row(*raw);
-        if (read) {
-            summary = read->summary.c_str();
-            author = read->author.c_str();
-            for (const git_oid& parent : read->parents) row.parents.push_back(oid_hex(&parent));
-        } else {
-            git_commit* raw_commit = nullptr;
-            if (git_commit_lookup(&raw_commit, repo, &id) < 0) {
-                git_error_clear();
-                continue;
-            }
-            commit.reset(raw_commit);
-            summary = git_commit_summary(commit.get());
-            const git_signature* signature = git_commit_author(commit.get());
-            author = signature ? signature->name : nullptr;
-            const unsigned parents = git_commit_parentcount(commit.get());
-            for (unsigned p = 0; p < parents; ++p)
-                row.parents.push_back(oid_hex(git_commit_parent_id(commit.get(), p)));
+        std::optional<HistoryCommit> row = pack_row(packs, **next);
+        if (!row) row = libgit2_row(repo, **next);
+        if (!row) continue;
+        if (auto it = tips.find(row->id); it != tips.end()) {
+            row->labels = it->second;
+            std::sort(row->labels.begin(), row->labels.end());
+            row->labels.erase(std::unique(row->labels.begin(), row->labels.end()), row->labels.end());
         }
-        auto summary_text = utf8_or_none(summary);
-        row.summary = summary_text ? *summary_text : "No commit message";
-        auto author_name = utf8_or_none(author);
-        row.author = author_name ? *author_name : "Unknown";
-        if (auto it = tips.find(row.id); it != tips.end()) {
-            row.labels = it->second;
-            std::sort(row.labels.begin(), row.labels.end());
-            row.labels.erase(std::unique(row.labels.begin(), row.labels.end()), row.labels.end());
-        }
-        rows.push_back(std::move(row));
+        rows.push_back(std::move(*row));
     }
     return rows;
 }

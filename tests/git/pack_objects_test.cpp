@@ -155,6 +155,52 @@ TEST(PackObjects, ReadsEveryTreeAsLibgit2DoesWithOffsetAndIdDeltasAndStatusAndHi
     EXPECT_FALSE(packs.read_tree(oid(std::string(GIT_OID_HEXSZ, '7'))).has_value());
 }
 
+// Commits are read with their neighbours, a block of the pack at a time: messages that run past
+// the end of a block, and reads that go back before the block read last, give what libgit2 reads.
+TEST(PackObjects, CommitsReadWithTheirNeighboursAreReadWhole) {
+    TestRepo repo;
+    std::uint64_t state = 7;
+    for (int c = 0; c < 40; ++c) {
+        // Sizes from none to 9 000 bytes of text that compresses poorly, so commits straddle blocks.
+        std::string message = "commit " + std::to_string(c) + "\n\n";
+        for (int i = 0; i < (c * 7919) % 9000; ++i) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            message += "0123456789abcdef"[state >> 60];
+            if (i % 64 == 63) message += '\n';
+        }
+        repo.write("f.txt", std::to_string(c) + "\n");
+        repo.commit_all(message);
+    }
+    auto loose = list_history(repo.root(), 100);
+    ASSERT_TRUE(loose.has_value());
+    ASSERT_EQ(loose->size(), 40u);
+    repo.git({"repack", "-adq"});
+    auto packed = list_history(repo.root(), 100);
+    ASSERT_TRUE(packed.has_value());
+    EXPECT_EQ(describe_history(*packed), describe_history(*loose));
+
+    auto opened = open_repository(repo.root());
+    ASSERT_TRUE(opened.has_value());
+    git_odb* raw_odb = nullptr;
+    ASSERT_EQ(git_repository_odb(&raw_odb, opened->get()), 0);
+    detail::OdbPtr odb(raw_odb);
+    std::vector<git_oid> ids;
+    for (const auto& row : *loose) ids.push_back(oid(row.id));
+    std::vector<git_oid> backwards(ids.rbegin(), ids.rend());
+    for (const auto* order : {&ids, &backwards}) {
+        detail::PackObjects packs(repo.abs(".git/objects"));
+        for (const git_oid& id : *order) {
+            git_odb_object* raw_object = nullptr;
+            ASSERT_EQ(git_odb_read(&raw_object, odb.get(), &id), 0);
+            detail::OdbObjectPtr object(raw_object);
+            auto read = packs.read_commit(id);
+            ASSERT_TRUE(read.has_value());
+            EXPECT_EQ(*read, std::string(static_cast<const char*>(git_odb_object_data(object.get())),
+                                         git_odb_object_size(object.get())));
+        }
+    }
+}
+
 // Damaged deltas and trees are refused, never read past their ends.
 TEST(PackObjects, RefusesDeltasThatDoNotFitAndMalformedTrees) {
     const std::string base = "hello world";

@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <new>
 
 namespace nubex::git::detail {
 
@@ -32,6 +31,9 @@ std::uint64_t id_hash(const git_oid& id) {
     return h;
 }
 
+// Graph positions run in id order from 0: spread them over the table (Fibonacci hashing).
+std::uint64_t pos_hash(std::uint32_t pos) { return (std::uint64_t{pos} * 0x9E3779B97F4A7C15ull) >> 20; }
+
 } // namespace
 
 std::optional<CommitGraph> usable_commit_graph(git_repository* repo) {
@@ -48,7 +50,7 @@ std::optional<CommitGraph> usable_commit_graph(git_repository* repo) {
 }
 
 CommitTable::CommitTable(git_repository* repo, git_odb* odb, std::optional<CommitGraph> graph)
-    : graph_(std::move(graph)), reader_(repo, odb), slots_(256, 0) {}
+    : graph_(std::move(graph)), reader_(repo, odb) {}
 
 std::uint32_t CommitTable::add(const Node& node) {
     const auto n = static_cast<std::uint32_t>(nodes_.size());
@@ -56,41 +58,45 @@ std::uint32_t CommitTable::add(const Node& node) {
     return n;
 }
 
-void CommitTable::grow_slots() {
-    std::vector<std::uint32_t> slots(slots_.size() * 2, 0);
-    const std::size_t mask = slots.size() - 1;
-    for (const std::uint32_t entry : slots_) {
+// The slot of the node `same` accepts, or the empty slot where it goes.
+template <typename Same>
+std::uint32_t& CommitTable::slot(Slots& slots, std::uint64_t hash, Same same) {
+    const std::size_t mask = slots.table.size() - 1;
+    std::size_t i = hash & mask;
+    while (slots.table[i] && !same(slots.table[i] - 1)) i = (i + 1) & mask;
+    return slots.table[i];
+}
+
+// Counts a node just put in an empty slot, doubling the table when it is half full.
+template <typename HashOf> void CommitTable::note_added(Slots& slots, HashOf hash_of) {
+    if (++slots.used * 2 <= slots.table.size()) return;
+    std::vector<std::uint32_t> table(slots.table.size() * 2, 0);
+    const std::size_t mask = table.size() - 1;
+    for (const std::uint32_t entry : slots.table) {
         if (!entry) continue;
-        std::size_t i = id_hash(nodes_[entry - 1].id) & mask;
-        while (slots[i]) i = (i + 1) & mask;
-        slots[i] = entry;
+        std::size_t i = hash_of(entry - 1) & mask;
+        while (table[i]) i = (i + 1) & mask;
+        table[i] = entry;
     }
-    slots_ = std::move(slots);
+    slots.table = std::move(table);
 }
 
 std::uint32_t CommitTable::node_for(const git_oid& id) {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = id_hash(id) & mask;
-    for (; slots_[i]; i = (i + 1) & mask) {
-        const std::uint32_t n = slots_[i] - 1;
-        if (git_oid_equal(&nodes_[n].id, &id)) return n;
-    }
+    auto same_id = [&](std::uint32_t n) { return git_oid_equal(&nodes_[n].id, &id); };
+    if (const std::uint32_t known = slot(by_id_, id_hash(id), same_id)) return known - 1;
     if (graph_)
         if (const auto pos = graph_->find(id.id)) return node_for_graph(*pos);
     Node node;
     node.id = id;
     const std::uint32_t n = add(node);
-    slots_[i] = n + 1;
-    if (++outside_count_ * 2 > slots_.size()) grow_slots();
+    slot(by_id_, id_hash(id), same_id) = n + 1;
+    note_added(by_id_, [&](std::uint32_t m) { return id_hash(nodes_[m].id); });
     return n;
 }
 
 std::uint32_t CommitTable::node_for_graph(std::uint32_t pos) {
-    if (!by_graph_pos_) {
-        by_graph_pos_.reset(static_cast<std::uint32_t*>(std::calloc(graph_->size(), sizeof(std::uint32_t))));
-        if (!by_graph_pos_) throw std::bad_alloc();
-    }
-    std::uint32_t& known = by_graph_pos_[pos];
+    auto same_pos = [&](std::uint32_t n) { return nodes_[n].graph_pos == pos; };
+    std::uint32_t& known = slot(by_graph_pos_, pos_hash(pos), same_pos);
     if (known) return known - 1;
     if (!graph_->row_consistent(pos)) graph_damaged_ = true;
     Node node;
@@ -100,6 +106,7 @@ std::uint32_t CommitTable::node_for_graph(std::uint32_t pos) {
     node.time = graph_->commit_time(pos);
     const std::uint32_t n = add(node);
     known = n + 1;
+    note_added(by_graph_pos_, [&](std::uint32_t m) { return pos_hash(nodes_[m].graph_pos); });
     return n;
 }
 

@@ -11,9 +11,7 @@
 #include <git2.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -81,25 +79,25 @@ private:
         bool broken = false;
     };
 
+    // Node index + 1 by a key of the node (0: an empty slot): open addressing, at most half full,
+    // so a walk that meets a few hundred commits touches a few pages whatever the graph's size.
+    struct Slots {
+        std::vector<std::uint32_t> table = std::vector<std::uint32_t>(256, 0);
+        std::uint32_t used = 0;
+    };
+    template <typename Same> static std::uint32_t& slot(Slots& slots, std::uint64_t hash, Same same);
+    template <typename HashOf> static void note_added(Slots& slots, HashOf hash_of);
+
     std::uint32_t node_for_graph(std::uint32_t pos);
     std::uint32_t add(const Node& node);
-    void grow_slots();
 
     std::optional<CommitGraph> graph_;
     CommitReader reader_;
     std::vector<Node> nodes_;
     std::vector<std::uint32_t> parents_;
-    struct Free {
-        void operator()(void* p) const noexcept { std::free(p); }
-    };
-    // Graph position to node index + 1 (0: not met yet), sized to the graph at the first use.
-    // Zeroed by calloc: a large table comes as untouched zero pages, and a walk touches few.
-    std::unique_ptr<std::uint32_t[], Free> by_graph_pos_;
     bool graph_damaged_ = false;
-    // The commits outside the graph, by id: open addressing with node index + 1, 0 for an empty
-    // slot, at most half full.
-    std::vector<std::uint32_t> slots_;
-    std::uint32_t outside_count_ = 0;
+    Slots by_graph_pos_; // the commits in the graph, by position
+    Slots by_id_;        // the commits outside it, by id
     std::vector<std::uint32_t> positions_; // scratch for one commit's parents
     std::vector<git_oid> parent_ids_;     // scratch
     std::size_t reads_ = 0;

@@ -2,6 +2,7 @@
 
 #include "git/detail/inflate_stream.h"
 
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +36,10 @@ constexpr std::uint64_t MAX_OBJECT = 256u << 20;
 constexpr std::uint32_t LOOKUP_WINDOW = 128;
 // Bytes read with an object's header: most tree deltas fit whole.
 constexpr std::size_t FIRST_READ = 1024;
+// Bytes read at once from the pack for objects that lie together (commits).
+constexpr std::size_t BLOCK = 16 * 1024;
+// zlib's fast decoding loop needs this much output space left (its longest match, 258 bytes).
+constexpr std::size_t INFLATE_SLACK = 258;
 
 std::uint32_t be32(const std::uint8_t* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
@@ -189,14 +194,16 @@ bool PackObjects::find(const Pack& pack, const std::uint8_t* id, std::uint64_t& 
 }
 
 bool PackObjects::inflate_at(const Pack& pack, std::string_view start, std::uint64_t offset, std::size_t size,
-                           std::string& out) {
+                             std::string& out) {
     z_stream& z = stream_->z;
     if (!stream_->ready || inflateReset(&z) != Z_OK) return false;
-    // One spare byte: zlib then reports the stream's end even for an empty object, and data
-    // beyond the size the header gave shows.
-    out.resize(size + 1);
+    // Room past the size the header gave: zlib decodes with its fast loop only while that much
+    // output space is left (a commit or a small tree otherwise goes through its slow loop
+    // whole), it reports the stream's end even for an empty object, and data beyond the size
+    // shows.
+    out.resize(size + INFLATE_SLACK);
     z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(size + 1);
+    z.avail_out = static_cast<uInt>(size + INFLATE_SLACK);
     // What was read with the header first; then as much as the object inflates to (compressed
     // data is rarely larger), more only when that was not enough.
     std::string chunk;
@@ -213,7 +220,8 @@ bool PackObjects::inflate_at(const Pack& pack, std::string_view start, std::uint
         }
         z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(start.data()));
         z.avail_in = static_cast<uInt>(start.size());
-        const int rc = inflate(&z, Z_NO_FLUSH);
+        // Z_FINISH: an object inflated in one call is not copied into zlib's window.
+        const int rc = inflate(&z, Z_FINISH);
         if (rc == Z_STREAM_END) {
             if (z.total_out != size) return false;
             out.resize(size);
@@ -224,13 +232,34 @@ bool PackObjects::inflate_at(const Pack& pack, std::string_view start, std::uint
     }
 }
 
-bool PackObjects::read_object(const Pack& pack, std::uint64_t offset, int& type, std::string& out, int depth) {
+std::string_view PackObjects::block_at(const Pack& pack, std::uint64_t offset, bool load) {
+    if (block_pack_ == &pack && offset >= block_start_ && offset - block_start_ < block_size_)
+        return std::string_view(block_.get(), block_size_).substr(static_cast<std::size_t>(offset - block_start_));
+    if (!load) return {};
+    block_pack_ = nullptr;
+    if (!block_) block_ = std::make_unique_for_overwrite<char[]>(BLOCK);
+    block_size_ = static_cast<std::size_t>(std::min<std::uint64_t>(BLOCK, pack.data_size - offset));
+    if (!read_exact(pack.data_fd, block_.get(), block_size_, offset)) return {};
+    block_pack_ = &pack;
+    block_start_ = offset;
+    return std::string_view(block_.get(), block_size_);
+}
+
+bool PackObjects::read_object(const Pack& pack, std::uint64_t offset, int& type, std::string& out, int depth,
+                              bool neighbours) {
     if (depth > MAX_DEPTH || offset < 12 || offset >= pack.data_size) return false;
-    // The header and, for most objects, all of their data in one read.
+    // The header and, for most objects, all of their data in one read: from the block read last
+    // when it holds them, else with a read of their own, or of a new block when the neighbours
+    // are wanted too.
     std::array<char, FIRST_READ> first;
-    const std::size_t available = static_cast<std::size_t>(std::min<std::uint64_t>(FIRST_READ, pack.data_size - offset));
-    if (!read_exact(pack.data_fd, first.data(), available, offset)) return false;
-    const auto* header = reinterpret_cast<const std::uint8_t*>(first.data());
+    std::string_view head = block_at(pack, offset, neighbours);
+    if (head.empty()) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(FIRST_READ, pack.data_size - offset));
+        if (!read_exact(pack.data_fd, first.data(), n, offset)) return false;
+        head = std::string_view(first.data(), n);
+    }
+    const std::size_t available = head.size();
+    const auto* header = reinterpret_cast<const std::uint8_t*>(head.data());
     const std::size_t header_limit = std::min<std::size_t>(available, 32);
     std::size_t at = 0;
     std::uint8_t c = header[at++];
@@ -242,7 +271,7 @@ bool PackObjects::read_object(const Pack& pack, std::uint64_t offset, int& type,
         size |= std::uint64_t{c & 0x7fu} << shift;
     }
     if (size > MAX_OBJECT) return false;
-    auto rest = [&] { return std::string_view(first.data() + at, available - at); };
+    auto rest = [&] { return head.substr(at); };
     if (type >= 1 && type <= OBJ_TAG) return inflate_at(pack, rest(), offset + available, static_cast<std::size_t>(size), out);
 
     std::uint64_t base_offset = 0;
@@ -267,7 +296,7 @@ bool PackObjects::read_object(const Pack& pack, std::uint64_t offset, int& type,
     std::string delta;
     if (!inflate_at(pack, rest(), offset + available, static_cast<std::size_t>(size), delta)) return false;
     std::string base;
-    if (!read_object(pack, base_offset, type, base, depth + 1)) return false;
+    if (!read_object(pack, base_offset, type, base, depth + 1, false)) return false;
     return apply_delta(base, delta, out);
 }
 
@@ -277,7 +306,10 @@ std::optional<std::string> PackObjects::read_object_of_type(const git_oid& id, i
         if (!find(pack, id.id, offset)) continue;
         int type = 0;
         std::string content;
-        if (!read_object(pack, offset, type, content, 0) || type != wanted) return std::nullopt;
+        // Commits lie together at the front of a pack, newest first: a walk reads them from a
+        // few blocks. Trees of one commit lie spread over the pack.
+        if (!read_object(pack, offset, type, content, 0, wanted == OBJ_COMMIT) || type != wanted)
+            return std::nullopt;
         return content;
     }
     return std::nullopt;

@@ -46,12 +46,22 @@ private:
     struct Pack;
     std::optional<std::string> read_object_of_type(const git_oid& id, int wanted);
     bool find(const Pack& pack, const std::uint8_t* id, std::uint64_t& offset) const;
-    bool read_object(const Pack& pack, std::uint64_t offset, int& type, std::string& out, int depth);
-    // Inflates `size` bytes from `start` (data already read) and then from `offset` on.
+    // `neighbours`: the objects after this one are likely read next (see block_at).
+    bool read_object(const Pack& pack, std::uint64_t offset, int& type, std::string& out, int depth,
+                     bool neighbours);
+    // The bytes of the block read last from `offset` to its end; when it does not hold `offset`,
+    // none, or with `load` the block read anew from there.
+    std::string_view block_at(const Pack& pack, std::uint64_t offset, bool load);
+    // Inflates the object of `size` bytes whose stream starts with `start` (data already read)
+    // and goes on at `offset` in the pack.
     bool inflate_at(const Pack& pack, std::string_view start, std::uint64_t offset, std::size_t size, std::string& out);
 
     std::vector<Pack> packs_;
     std::unique_ptr<InflateStream> stream_;
+    const Pack* block_pack_ = nullptr;
+    std::uint64_t block_start_ = 0;
+    std::size_t block_size_ = 0;
+    std::unique_ptr<char[]> block_;
 };
 
 // What a history row shows of a commit, read from its raw content as libgit2 reads it: the
