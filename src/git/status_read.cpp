@@ -11,6 +11,7 @@
 
 #include "git/status.h"
 
+#include "git/detail/ignore_rules.h"
 #include "git/detail/index_file.h"
 #include "git/detail/renames.h"
 #include "git/detail/repo_helpers.h"
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <functional>
 #include <future>
@@ -86,20 +88,44 @@ struct StatOptions {
     struct timespec index_mtime {};
 };
 
-StatOptions read_options(git_repository* repo, const std::string& index_path) {
-    StatOptions options;
-    if (ConfigPtr config = config_snapshot_or_none(repo)) {
-        options.filemode = config_bool(config.get(), "core.filemode", true);
-        options.trust_ctime = config_bool(config.get(), "core.trustctime", true);
+// What a status reads from the repository's configuration, read once from one snapshot.
+struct StatusConfig {
+    bool ignore_case = false;
+    StatOptions stat;
+    std::size_t rename_limit = 0;
+    std::vector<std::string> exclude_files; // in order of precedence
+};
+
+// git's place for the user's excludes file when core.excludesFile is not set.
+std::string default_excludes_file() {
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return std::string(xdg) + "/git/ignore";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.config/git/ignore";
+    return {};
+}
+
+StatusConfig read_config(git_repository* repo) {
+    StatusConfig out;
+    ConfigPtr config = config_snapshot_or_none(repo);
+    git_config* c = config.get();
+    if (c) {
+        out.ignore_case = config_bool(c, "core.ignorecase", false);
+        out.stat.filemode = config_bool(c, "core.filemode", true);
+        out.stat.trust_ctime = config_bool(c, "core.trustctime", true);
         const char* check = nullptr;
-        if (git_config_get_string(&check, config.get(), "core.checkstat") == 0 && check &&
-            std::string_view(check) == "minimal")
-            options.check_stat = false;
+        if (git_config_get_string(&check, c, "core.checkstat") == 0 && check && std::string_view(check) == "minimal")
+            out.stat.check_stat = false;
         git_error_clear();
     }
-    struct stat st {};
-    if (!index_path.empty() && ::stat(index_path.c_str(), &st) == 0) options.index_mtime = st.st_mtim;
-    return options;
+    out.rename_limit = rename_limit(c, true);
+    if (const char* git_dir = git_repository_path(repo)) out.exclude_files.push_back(std::string(git_dir) + "info/exclude");
+    Buf excludes;
+    if (c && git_config_get_path(excludes.get(), c, "core.excludesfile") == 0) {
+        out.exclude_files.push_back(excludes.str());
+    } else {
+        out.exclude_files.push_back(default_excludes_file());
+    }
+    git_error_clear();
+    return out;
 }
 
 bool time_differs(const git_index_time& t, const struct timespec& s) {
@@ -227,7 +253,8 @@ bool holds_git_entry(const std::string& abs_dir) {
     return ::lstat((abs_dir + "/.git").c_str(), &st) == 0;
 }
 
-bool is_ignored(git_repository* repo, const std::string& rel, bool is_dir) {
+// libgit2's answer, for case-insensitive repositories (the rules read here match case exactly).
+bool libgit2_is_ignored(git_repository* repo, const std::string& rel, bool is_dir) {
     int ignored = 0;
     const std::string path = is_dir ? rel + "/" : rel;
     if (git_ignore_path_is_ignored(&ignored, repo, path.c_str()) < 0) {
@@ -298,7 +325,7 @@ private:
 };
 
 // `file` is the index as read here, or null when libgit2 reads it; `index` gives libgit2's.
-Status diff_head_to_index(git_repository* repo, const IndexFile* file, LazyIndex& index,
+Status diff_head_to_index(git_repository* repo, const IndexFile* file, LazyIndex& index, std::size_t rename_limit,
                           Changes& changes) {
     Result<std::optional<std::vector<StagedChange>>> staged = std::optional<std::vector<StagedChange>>();
     if (file) staged = staged_changes(repo, *file);
@@ -360,7 +387,7 @@ Status diff_head_to_index(git_repository* repo, const IndexFile* file, LazyIndex
     }
     BlobRenameContents contents(repo, removed, added);
     std::vector<bool> renamed_from(removed.size(), false), renamed_to(added.size(), false);
-    for (const auto& [r, a] : find_renames(removed, added, contents, rename_limit(repo, true))) {
+    for (const auto& [r, a] : find_renames(removed, added, contents, rename_limit)) {
         renamed_from[r] = renamed_to[a] = true;
         Change& c = changes[added[a].path];
         c.flags |= IX_RENAMED;
@@ -476,7 +503,8 @@ Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_pat
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     // The index as git reads it; libgit2's only where that reader leaves it to libgit2 (or a
     // staged rename needs content similarity).
-    const std::optional<IndexFile> file = IndexFile::read(repo->get());
+    const StatusConfig config = read_config(repo->get());
+    const std::optional<IndexFile> file = IndexFile::read(repo->get(), config.ignore_case);
     LazyIndex libgit2_index(repo->get());
     std::vector<const git_index_entry*> all_entries;
     std::string index_path;
@@ -492,7 +520,8 @@ Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_pat
         for (size_t i = 0; i < count; ++i) all_entries.push_back(git_index_get_byindex(*loaded, i));
         if (const char* path = git_index_path(*loaded)) index_path = path;
     }
-    const StatOptions options = read_options(repo->get(), index_path);
+    StatOptions options = config.stat;
+    if (struct stat st {}; !index_path.empty() && ::stat(index_path.c_str(), &st) == 0) options.index_mtime = st.st_mtim;
 
     // HEAD against the index reads trees from the packs while the work tree is read: with the
     // index read here it runs on a thread of its own, through a repository handle of its own
@@ -500,13 +529,14 @@ Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_pat
     Changes changes, staged;
     std::future<Status> staged_read;
     if (file) {
-        staged_read = std::async(std::launch::async, [&repo_path_text, &file, &staged]() -> Status {
+        staged_read = std::async(std::launch::async, [&repo_path_text, &file, &config, &staged]() -> Status {
             auto own = open_repository(repo_path_text);
             if (!own) return std::unexpected(own.error());
             LazyIndex own_index(own->get());
-            return diff_head_to_index(own->get(), &*file, own_index, staged);
+            return diff_head_to_index(own->get(), &*file, own_index, config.rename_limit, staged);
         });
-    } else if (auto read = diff_head_to_index(repo->get(), nullptr, libgit2_index, staged); !read) {
+    } else if (auto read = diff_head_to_index(repo->get(), nullptr, libgit2_index, config.rename_limit, staged);
+               !read) {
         return std::unexpected(read.error());
     }
 
@@ -592,10 +622,14 @@ Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_pat
 
     // Untracked files: ignored ones are left out, untracked folders are entered (a nested
     // repository is listed as its folder).
+    IgnoreRules ignore_rules(root, config.exclude_files);
+    auto is_ignored = [&](const std::string& path, bool is_dir) {
+        return config.ignore_case ? libgit2_is_ignored(repo->get(), path, is_dir) : ignore_rules.is_ignored(path, is_dir);
+    };
     while (!candidates.empty()) {
         std::vector<std::string> open_folders;
         for (auto& [path, is_dir] : candidates) {
-            if (is_ignored(repo->get(), path, is_dir)) continue;
+            if (is_ignored(path, is_dir)) continue;
             if (!is_dir) {
                 changes[path].flags |= WT_NEW;
             } else if (holds_git_entry(root + "/" + path)) {

@@ -62,12 +62,8 @@ git_index_time time_at(const std::uint8_t* p) { return {static_cast<std::int32_t
 
 } // namespace
 
-std::optional<IndexFile> IndexFile::read(git_repository* repo) {
-    if (const ConfigPtr config = config_snapshot_or_none(repo)) {
-        if (config_bool(config.get(), "core.ignorecase", false)) return std::nullopt;
-    } else {
-        return std::nullopt;
-    }
+std::optional<IndexFile> IndexFile::read(git_repository* repo, bool ignore_case) {
+    if (ignore_case) return std::nullopt;
     const char* git_dir = git_repository_path(repo);
     if (!git_dir) return std::nullopt;
     IndexFile file;
@@ -90,7 +86,10 @@ bool IndexFile::parse(const std::uint8_t* p, std::size_t size) {
     const std::size_t body = size - GIT_OID_RAWSZ;
     constexpr std::size_t FIXED = 62;
     if (count > body / FIXED) return false;
-    std::string paths;
+    // Every path once, in one buffer: room for all of them from the start (the paths of a
+    // version 2 or 3 index take less than the file), so that it is not copied as it grows.
+    std::vector<char>& paths = paths_;
+    paths.reserve(body);
     std::vector<std::size_t> offsets;
     entries_.reserve(count);
     offsets.reserve(count);
@@ -146,7 +145,7 @@ bool IndexFile::parse(const std::uint8_t* p, std::size_t size) {
             at += entry_size;
         }
         offsets.push_back(paths.size());
-        paths.append(previous);
+        paths.insert(paths.end(), previous.begin(), previous.end());
         paths.push_back('\0');
         entries_.push_back(entry);
     }
@@ -162,9 +161,7 @@ bool IndexFile::parse(const std::uint8_t* p, std::size_t size) {
         }
         at += 8 + length;
     }
-    paths_ = std::make_unique<char[]>(paths.size() + 1);
-    std::memcpy(paths_.get(), paths.data(), paths.size());
-    for (std::size_t i = 0; i < entries_.size(); ++i) entries_[i].path = paths_.get() + offsets[i];
+    for (std::size_t i = 0; i < entries_.size(); ++i) entries_[i].path = paths_.data() + offsets[i];
     return true;
 }
 

@@ -30,8 +30,9 @@ class IndexFile {
 public:
     // The index of `repo`, empty when there is no index file yet; none when this reader leaves
     // it to libgit2: a split or sparse index, a version it does not know, a case-insensitive
-    // repository (libgit2 orders its entries otherwise) or a file that does not read.
-    [[nodiscard]] static std::optional<IndexFile> read(git_repository* repo);
+    // repository (`ignore_case`, core.ignoreCase: libgit2 orders its entries otherwise) or a
+    // file that does not read.
+    [[nodiscard]] static std::optional<IndexFile> read(git_repository* repo, bool ignore_case);
 
     IndexFile(IndexFile&&) = default;
     IndexFile& operator=(IndexFile&&) = default;
@@ -46,7 +47,9 @@ private:
     bool parse(const std::uint8_t* p, std::size_t size);
 
     std::string path_;
-    std::unique_ptr<char[]> paths_; // every entry's path, each ending in NUL
+    // Every entry's path, each ending in NUL; never changed after the read (a move keeps the
+    // buffer, so the entries' pointers stay good).
+    std::vector<char> paths_;
     std::vector<git_index_entry> entries_;
     CacheTree cache_tree_;
 };

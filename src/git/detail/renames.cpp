@@ -207,13 +207,17 @@ std::vector<RenamePair> find_renames(const std::vector<RenameFile>& removed,
 }
 
 std::size_t rename_limit(git_repository* repo, bool for_status) {
-    constexpr std::size_t DEFAULT_LIMIT = 1000;
     ConfigPtr config = config_snapshot_or_none(repo);
+    return rename_limit(config.get(), for_status);
+}
+
+std::size_t rename_limit(git_config* config, bool for_status) {
+    constexpr std::size_t DEFAULT_LIMIT = 1000;
     if (!config) return DEFAULT_LIMIT;
     int32_t value = 0;
     for (const char* key : {for_status ? "status.renamelimit" : nullptr, "diff.renamelimit"}) {
         if (!key) continue;
-        if (git_config_get_int32(&value, config.get(), key) == 0) {
+        if (git_config_get_int32(&value, config, key) == 0) {
             // git reads 0 and below as no limit.
             return value <= 0 ? static_cast<std::size_t>(1) << 31 : static_cast<std::size_t>(value);
         }

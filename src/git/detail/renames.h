@@ -78,5 +78,7 @@ std::vector<RenamePair> find_renames(const std::vector<RenameFile>& removed,
 // The limit on inexact rename detection configured for `key` ("status.renameLimit" falls back
 // to "diff.renameLimit"), or git's default of 1000.
 std::size_t rename_limit(git_repository* repo, bool for_status);
+// The same from a configuration already read (none: git's default).
+std::size_t rename_limit(git_config* config, bool for_status);
 
 } // namespace nubex::git::detail
