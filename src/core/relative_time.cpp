@@ -84,8 +84,24 @@ std::optional<Instant> parse_rfc3339(std::string_view s) {
     using namespace std::chrono;
     const sys_days date{year_month_day{std::chrono::year(year), std::chrono::month(unsigned(month)),
                                        std::chrono::day(unsigned(day))}};
-    return Instant(date) + hours(hour) + minutes(minute) + seconds(second) + nanoseconds(nanos) -
-           minutes(offset_minutes);
+    return Instant{sys_seconds(date) + hours(hour) + minutes(minute) + seconds(second) - minutes(offset_minutes),
+                   static_cast<std::uint32_t>(nanos)};
+}
+
+Instant instant_of(std::chrono::system_clock::time_point time) {
+    using namespace std::chrono;
+    const auto whole = floor<seconds>(time);
+    return Instant{whole, static_cast<std::uint32_t>(duration_cast<nanoseconds>(time - whole).count())};
+}
+
+std::int64_t whole_seconds_between(const Instant& from, const Instant& to) {
+    // Both parts are far from the limits of 64 bits for any year the reader accepts; the
+    // fraction moves the count by one toward zero when its sign differs from the seconds'.
+    const std::int64_t s = (to.seconds - from.seconds).count();
+    const std::int64_t ns = static_cast<std::int64_t>(to.nanos) - static_cast<std::int64_t>(from.nanos);
+    if (s > 0 && ns < 0) return s - 1;
+    if (s < 0 && ns > 0) return s + 1;
+    return s;
 }
 
 std::string format_ago(std::uint64_t count, std::string_view unit) {
@@ -98,10 +114,7 @@ std::string format_relative_time(std::string_view timestamp,
     const std::string_view trimmed = utf8::trim_whitespace(timestamp);
     const auto instant = parse_rfc3339(trimmed);
     if (!instant) return std::string(trimmed);
-    using namespace std::chrono;
-    // Whole seconds, truncated toward zero: 60.9 s is 60, -0.5 s is 0.
-    const std::int64_t s =
-        duration_cast<seconds>(time_point_cast<nanoseconds>(now) - *instant).count();
+    const std::int64_t s = whole_seconds_between(*instant, instant_of(now));
     constexpr std::int64_t MINUTE = 60, HOUR = 3600, DAY = 86'400, MONTH = 30 * DAY,
                            YEAR = 365 * DAY;
     if (s <= 60) return "just now";

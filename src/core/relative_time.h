@@ -10,7 +10,19 @@
 // every GitHub view shows for them ("5 minutes ago", "yesterday").
 namespace nubex::relative_time {
 
-using Instant = std::chrono::sys_time<std::chrono::nanoseconds>;
+// A moment as whole seconds since the Unix epoch and the nanoseconds past them. Seconds are
+// kept apart from the fraction so that every date the reader accepts (years 0000 to 9999) fits:
+// a single count of nanoseconds covers only the years 1678 to 2262.
+struct Instant {
+    std::chrono::sys_seconds seconds{};
+    std::uint32_t nanos = 0; // 0..999 999 999
+    auto operator<=>(const Instant&) const = default;
+};
+
+// The clock's time as an instant.
+Instant instant_of(std::chrono::system_clock::time_point time);
+// `to` minus `from` in whole seconds, truncated toward zero (60.9 s is 60, -0.5 s is 0).
+std::int64_t whole_seconds_between(const Instant& from, const Instant& to);
 
 // An RFC 3339 date-time with its zone designator: "Z" or "z", or an offset "+HH:MM"/"-HH:MM";
 // "T", "t" or a space between date and time; any number of fraction digits (past the ninth

@@ -13,7 +13,8 @@ using namespace std::chrono;
 system_clock::time_point at(std::string_view text) {
     const auto instant = parse_rfc3339(text);
     EXPECT_TRUE(instant.has_value()) << text;
-    return time_point_cast<system_clock::duration>(instant.value_or(Instant{}));
+    const Instant value = instant.value_or(Instant{});
+    return system_clock::time_point(value.seconds) + nanoseconds(value.nanos);
 }
 
 TEST(RelativeTime, LabelsAgainstAFixedNow) {
@@ -55,6 +56,31 @@ TEST(RelativeTime, LabelsAgainstAFixedNow) {
         SCOPED_TRACE(c.timestamp);
         EXPECT_EQ(format_relative_time(c.timestamp, now), c.label);
     }
+}
+
+TEST(RelativeTime, FarDatesAreCountedWithoutOverflow) {
+    // Nanoseconds since 1970 in 64 bits reach only the years 1678 to 2262.
+    const auto now = at("2026-12-15T12:00:00Z");
+    struct Case {
+        std::string_view timestamp;
+        std::string_view label;
+    };
+    const Case cases[] = {
+        {"0000-01-01T00:00:00Z", "2028 years ago"},
+        {"1500-06-01T00:00:00Z", "526 years ago"},
+        {"1677-09-21T00:12:43Z", "349 years ago"},
+        {"1900-01-01T00:00:00.5+14:00", "127 years ago"},
+        {"2262-04-11T23:47:17Z", "just now"},
+        {"9999-12-31T23:59:59.999999999Z", "just now"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.timestamp);
+        EXPECT_EQ(format_relative_time(c.timestamp, now), c.label);
+    }
+    // The whole range, end to end, in seconds.
+    EXPECT_EQ(whole_seconds_between(*parse_rfc3339("0000-01-01T00:00:00Z"), *parse_rfc3339("9999-12-31T23:59:59Z")),
+              std::int64_t{315569519999});
+    EXPECT_LT(*parse_rfc3339("1500-06-01T00:00:00Z"), *parse_rfc3339("1970-01-01T00:00:00Z"));
 }
 
 TEST(RelativeTime, Rfc3339RejectsWhatIsNotADateTimeWithZone) {

@@ -13,8 +13,8 @@ using api::GithubCheckState;
 namespace {
 
 std::chrono::system_clock::time_point at(const char* text) {
-    return std::chrono::time_point_cast<std::chrono::system_clock::duration>(
-        *relative_time::parse_rfc3339(text));
+    const auto instant = *relative_time::parse_rfc3339(text);
+    return std::chrono::system_clock::time_point(instant.seconds) + std::chrono::nanoseconds(instant.nanos);
 }
 
 const auto NOW = at("2024-06-01T12:00:00Z");

@@ -50,14 +50,14 @@ std::optional<std::string> check_duration_label(const std::optional<std::string>
     if (!from) return std::nullopt;
     relative_time::Instant to;
     if (state == GithubCheckState::Pending) {
-        to = time_point_cast<nanoseconds>(now);
+        to = relative_time::instant_of(now);
     } else {
         if (!end) return std::nullopt;
         const auto parsed = relative_time::parse_rfc3339(*end);
         if (!parsed) return std::nullopt;
         to = *parsed;
     }
-    const auto span = duration_cast<seconds>(to - *from).count();
+    const auto span = relative_time::whole_seconds_between(*from, to);
     if (span < 0) return std::nullopt;
     const long long s = span, m = s / 60, h = m / 60, d = h / 24;
     auto two = [](long long a, const char* ua, long long b, const char* ub) {
