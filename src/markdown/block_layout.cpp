@@ -318,21 +318,29 @@ qreal Layouter::details(const MarkdownDetails& details, qreal x, qreal y, qreal 
     const qreal gap = env_.rem * 0.5;
     const qreal text_x = x + ICON_SIZE + gap;
     const qreal text_w = std::max<qreal>(w - ICON_SIZE - gap, 1);
-    // A summary holding a link shows its pictures as their alt text, so the link stays a link.
-    TextPiece summary = text(details.summary, style, text_w);
-    const qreal row = std::max<qreal>(ICON_SIZE, summary.size.height());
+    const std::string toggle_id =
+        "gfm-details-toggle-" + std::to_string(env_.state.view_id()) + "-" + std::to_string(key);
+    qreal row = ICON_SIZE;
+    QRectF toggle;
+    if (!link_in_summary && any_image(details.summary)) {
+        // Pictures show as pictures; the whole header row toggles.
+        row = std::max<qreal>(ICON_SIZE, inlines(details.summary, text_x, y, text_w, style, false));
+        toggle = QRectF(x, y, w, row);
+    } else {
+        // A summary holding a link shows its pictures as their alt text, so the link stays a link.
+        TextPiece summary = text(details.summary, style, text_w);
+        row = std::max<qreal>(ICON_SIZE, summary.size.height());
+        const qreal summary_width = summary.size.width();
+        const qreal summary_y = y + (row - summary.size.height()) / 2;
+        place(std::move(summary), QPointF(text_x, summary_y));
+        toggle = link_in_summary ? QRectF(x, y + (row - ICON_SIZE) / 2, ICON_SIZE, ICON_SIZE).adjusted(-2, -2, 2, 2)
+                                 : QRectF(x, y, ICON_SIZE + gap + summary_width, row);
+    }
     const QRectF chevron(x, y + (row - ICON_SIZE) / 2, ICON_SIZE, ICON_SIZE);
     out_.icons.push_back({chevron,
                           open ? QStringLiteral("icons/chevron-down.svg")
                                : QStringLiteral("icons/chevron-right.svg"),
                           env_.foreground});
-    const qreal summary_width = summary.size.width();
-    const qreal summary_y = y + (row - summary.size.height()) / 2;
-    place(std::move(summary), QPointF(text_x, summary_y));
-    const std::string toggle_id =
-        "gfm-details-toggle-" + std::to_string(env_.state.view_id()) + "-" + std::to_string(key);
-    const QRectF toggle = link_in_summary ? chevron.adjusted(-2, -2, 2, 2)
-                                          : QRectF(x, y, ICON_SIZE + gap + summary_width, row);
     out_.toggles.push_back({toggle, key, details.open, toggle_id});
     qreal cy = y + row;
     if (open && !details.blocks.empty()) {

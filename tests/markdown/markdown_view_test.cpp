@@ -376,6 +376,29 @@ TEST(MarkdownView, SoftBreaksFollowTheHardBreaksOption) {
 namespace nubex::markdown {
 namespace {
 
+TEST(MarkdownView, ASummaryWithAPictureAndNoLinkShowsThePictureAndTogglesOnIt) {
+    PictureServer server;
+    trust_picture_server(server);
+    server.serve("/shot.png", {200, png_bytes(64, 32)});
+    const std::string src = server.base_url() + "/shot.png";
+    MarkdownView view;
+    view.set_markdown("<details><summary><img src=\"" + src + "\" alt=\"Screenshot\"> more</summary>\n\nHidden body.\n\n</details>\n");
+    view.resize(500, 300);
+    ASSERT_TRUE(wait_until([&] { return ImageStore::global().request(src) == ImageStore::State::Ready; }));
+    auto items = view.items();
+    const auto pictures = items_of(items, Kind::Picture);
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures.front()->text, src);
+    EXPECT_EQ(text_item(items, "Screenshot"), nullptr);
+    const auto toggles = items_of(items, Kind::DetailsToggle);
+    ASSERT_EQ(toggles.size(), 1u);
+    EXPECT_TRUE(toggles.front()->rect.contains(pictures.front()->rect.center()));
+    const QPoint on_picture = pictures.front()->rect.center();
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, on_picture);
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, on_picture);
+    EXPECT_TRUE(text_item(view.items(), "Hidden body."));
+}
+
 TEST(MarkdownView, PictureSizesFollowTheirAttributes) {
     PictureServer server;
     trust_picture_server(server);

@@ -416,6 +416,25 @@ Inlines html_element_to_inlines(const HtmlNode::Element& element, std::size_t de
     return html_nodes_to_inlines(element.children, depth + 1);
 }
 
+std::optional<MarkdownInline::Link> lone_anchor_opening(std::string_view html) {
+    const std::string_view trimmed = detail::trim(html);
+    if (trimmed.size() < 3 || trimmed[0] != '<' || (trimmed[1] != 'a' && trimmed[1] != 'A')) return std::nullopt;
+    const auto nodes = parse_html_fragment(trimmed);
+    if (!nodes || nodes->size() != 1) return std::nullopt;
+    const auto* element = nodes->front().get<HtmlNode::Element>();
+    if (!element || element->tag != "a" || !element->children.empty()) return std::nullopt;
+    auto href = trimmed_value(element->attributes, "href");
+    if (!href) return std::nullopt;
+    return MarkdownInline::Link{std::move(*href), trimmed_value(element->attributes, "title"), {}};
+}
+
+bool is_anchor_closing(std::string_view html) {
+    std::string_view rest = detail::trim(html);
+    if (rest.size() < 4 || rest.substr(0, 2) != "</" || (rest[2] != 'a' && rest[2] != 'A')) return false;
+    rest.remove_prefix(3);
+    return detail::trim(rest) == ">";
+}
+
 bool inlines_carry_content(const Inlines& runs) {
     for (const auto& run : runs) {
         if (run.kind() == InlineKind::LineBreak || inline_contains_image(run)) return true;

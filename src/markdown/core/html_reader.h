@@ -53,6 +53,13 @@ void append_inlines(Inlines& runs, Inlines added, bool& pending_space);
 void flush_paragraph(Blocks& blocks, Inlines& pending);
 bool has_center_alignment(const std::vector<HtmlAttribute>& attributes);
 
+// An opening anchor tag met alone, as inline HTML arrives (`<a href="/x">`, its text and its
+// `</a>` are separate pieces): the link it starts, with no children, when the piece is exactly
+// one `a` element with a non-blank href and nothing inside it.
+std::optional<MarkdownInline::Link> lone_anchor_opening(std::string_view html);
+// `</a>`, in any case, with white space before its `>`.
+bool is_anchor_closing(std::string_view html);
+
 // True when the runs show an image or a line break, or have non-blank plain text.
 bool inlines_carry_content(const Inlines& runs);
 

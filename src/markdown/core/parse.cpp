@@ -274,8 +274,28 @@ Inlines Converter::collect_inlines(cmark_node* node, std::size_t depth) {
         if (!text.empty()) out.push_back(text_inline(std::move(text)));
         return out;
     }
-    for (cmark_node* child = cmark_node_first_child(node); child; child = cmark_node_next(child))
+    for (cmark_node* child = cmark_node_first_child(node); child; child = cmark_node_next(child)) {
+        // An inline `<a href>` reaches us as its opening tag, the pieces between and `</a>`:
+        // the pieces become the link's text. An opening tag with no `</a>` after it among its
+        // siblings keeps the rule of a lone tag.
+        if (cmark_node_get_type(child) == CMARK_NODE_HTML_INLINE) {
+            if (auto link = lone_anchor_opening(literal(child))) {
+                cmark_node* close = cmark_node_next(child);
+                while (close && !(cmark_node_get_type(close) == CMARK_NODE_HTML_INLINE &&
+                                  is_anchor_closing(literal(close))))
+                    close = cmark_node_next(close);
+                if (close) {
+                    for (cmark_node* inner = cmark_node_next(child); inner != close; inner = cmark_node_next(inner))
+                        append_inline(inner, depth + 1, link->children);
+                    if (link->children.empty()) link->children.push_back(text_inline(detail::decode_html_entities(link->url)));
+                    out.push_back({std::move(*link)});
+                    child = close;
+                    continue;
+                }
+            }
+        }
         append_inline(child, depth, out);
+    }
     return out;
 }
 

@@ -10,6 +10,9 @@
 namespace nubex::markdown::detail {
 namespace {
 
+// Above the rows of a table too large to lay out, which follow as plain text.
+constexpr std::string_view TABLE_TOO_LARGE = "Table too large to display: shown as text.";
+
 bool is_blank(std::string_view line) {
     return line.find_first_not_of(" \t") == std::string_view::npos;
 }
@@ -74,13 +77,25 @@ std::optional<std::string> bound_tables(std::string_view text, std::size_t max_c
     std::size_t cells = 0;
     std::size_t paragraph_pipes = 0; // "|" in the text a delimiter row would read as header
     std::size_t copied = 0;          // bytes of `text` already in `out`
-    const auto cut_before = [&](std::size_t line_start, std::string_view line) {
-        if (!changed) out.reserve(text.size() + 64);
+    std::size_t previous_start = 0; // where the last non-blank line outside fences began
+    // Ends the table (or the text a delimiter row would make one) before `cut_start`; with
+    // `notice`, says above the rest, which follows as text, why it is no table.
+    const auto cut_before = [&](std::size_t cut_start, std::string_view line, bool notice = true) {
+        if (!changed) out.reserve(text.size() + 128);
         changed = true;
-        out.append(text.substr(copied, line_start - copied));
-        out.append(quote_markers(line));
+        cut_start = std::max(cut_start, copied);
+        const std::string_view markers = quote_markers(line);
+        out.append(text.substr(copied, cut_start - copied));
+        out.append(markers);
         out += '\n';
-        copied = line_start;
+        if (notice) {
+            out.append(markers);
+            out.append(TABLE_TOO_LARGE);
+            out += '\n';
+            out.append(markers);
+            out += '\n';
+        }
+        copied = cut_start;
         in_table = false;
         paragraph_pipes = 0;
     };
@@ -99,6 +114,8 @@ std::optional<std::string> bound_tables(std::string_view text, std::size_t max_c
             paragraph_pipes = 0;
             continue;
         }
+        const std::size_t header_start = previous_start;
+        previous_start = line_start;
         const auto pipes =
             static_cast<std::size_t>(std::count(content.begin(), content.end(), '|'));
         const std::size_t line_cells = row_cells(content, pipes);
@@ -117,7 +134,10 @@ std::optional<std::string> bound_tables(std::string_view text, std::size_t max_c
             continue;
         }
         if (*found > max_columns || *found > max_cells || paragraph_pipes > max_columns) {
-            cut_before(line_start, line);
+            // The line above is the header the table would have: the notice goes above it, and
+            // a blank line between the two keeps them from forming the table.
+            cut_before(header_start, line);
+            cut_before(line_start, line, false);
             paragraph_pipes = pipes;
             continue;
         }

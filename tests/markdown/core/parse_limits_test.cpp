@@ -63,7 +63,7 @@ std::size_t text_bytes(const Blocks& blocks) {
     return bytes;
 }
 
-TEST(ParseLimits, TablesStopAtTheCellLimitAndTheirLastRowsBecomeText) {
+TEST(ParseLimits, TablesStopAtTheCellLimitAndTheirLastRowsBecomeTextUnderALineSayingSo) {
     const ParseLimits limits{.max_table_cells = 12, .max_table_columns = 4};
     struct Case {
         std::string_view name;
@@ -73,23 +73,23 @@ TEST(ParseLimits, TablesStopAtTheCellLimitAndTheirLastRowsBecomeText) {
     const Case cases[] = {
         {"within the limit", "|a|b|\n|-|-|\n|1|2|\n", "Table{T\"a\";T\"b\"|T\"1\";T\"2\"}"},
         {"rows past the limit", "|a|b|c|\n|-|-|-|\n|1|\n|2|\n|3|\n|4|\n",
-         "Table{T\"a\";T\"b\";T\"c\"|T\"1\";;|T\"2\";;|T\"3\";;} P[T\"|4|\"]"},
+         "Table{T\"a\";T\"b\";T\"c\"|T\"1\";;|T\"2\";;|T\"3\";;} P[T\"Table too large to display: shown as text.\"] P[T\"|4|\"]"},
         {"header wider than the limit",
          "|a|b|c|d|e|f|g|h|i|j|k|l|m|\n|-|-|-|-|-|-|-|-|-|-|-|-|-|\n",
-         "P[T\"|a|b|c|d|e|f|g|h|i|j|k|l|m|\"] P[T\"|-|-|-|-|-|-|-|-|-|-|-|-|-|\"]"},
+         "P[T\"Table too large to display: shown as text.\"] P[T\"|a|b|c|d|e|f|g|h|i|j|k|l|m|\"] P[T\"|-|-|-|-|-|-|-|-|-|-|-|-|-|\"]"},
         {"inside a block quote the cut keeps the quote",
          "> |a|b|c|\n> |-|-|-|\n> |1|\n> |2|\n> |3|\n> |4|\n",
-         "Q[Table{T\"a\";T\"b\";T\"c\"|T\"1\";;|T\"2\";;|T\"3\";;} P[T\"|4|\"]]"},
+         "Q[Table{T\"a\";T\"b\";T\"c\"|T\"1\";;|T\"2\";;|T\"3\";;} P[T\"Table too large to display: shown as text.\"] P[T\"|4|\"]]"},
         {"code fences are left alone",
          "```\n|a|b|c|d|e|f|g|h|i|j|k|l|m|\n|-|-|-|-|-|-|-|-|-|-|-|-|-|\n```\n",
          "Code()\"|a|b|c|d|e|f|g|h|i|j|k|l|m|\n|-|-|-|-|-|-|-|-|-|-|-|-|-|\n\""},
         {"a row with more cells than the column limit", "|a|b|\n|-|-|\n|1|2|\n|1|2|3|4|5|\n",
-         "Table{T\"a\";T\"b\"|T\"1\";T\"2\"} P[T\"|1|2|3|4|5|\"]"},
+         "Table{T\"a\";T\"b\"|T\"1\";T\"2\"} P[T\"Table too large to display: shown as text.\"] P[T\"|1|2|3|4|5|\"]"},
         {"rows count their own cells when they have more than the header",
          "|a|\n|-|\n|1|2|3|\n|1|2|3|\n|1|2|3|\n|1|2|3|\n",
-         "Table{T\"a\"|T\"1\"|T\"1\"|T\"1\"} P[T\"|1|2|3|\"]"},
+         "Table{T\"a\"|T\"1\"|T\"1\"|T\"1\"} P[T\"Table too large to display: shown as text.\"] P[T\"|1|2|3|\"]"},
         {"header text with more cells than the column limit", "|a|b|c|d|e|f|\n|-|-|\n",
-         "P[T\"|a|b|c|d|e|f|\"] P[T\"|-|-|\"]"},
+         "P[T\"Table too large to display: shown as text.\"] P[T\"|a|b|c|d|e|f|\"] P[T\"|-|-|\"]"},
         {"a blank line starts the count again", "|a|b|\n|-|-|\n|1|\n\n|c|d|\n|-|-|\n|2|\n",
          "Table{T\"a\";T\"b\"|T\"1\";} Table{T\"c\";T\"d\"|T\"2\";}"},
     };

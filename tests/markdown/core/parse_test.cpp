@@ -68,6 +68,24 @@ TEST(ParseMarkdown, InlinesAreConvertedAndNeighbouringTextsMerged) {
     });
 }
 
+TEST(ParseMarkdown, AnInlineAnchorMakesALinkOfTheTextUpToItsClosingTag) {
+    expect_cases({
+        {"anchor inside a paragraph", "See <a href=\"/x\">docs</a> now.",
+         "P[T\"See \" Link(/x)[T\"docs\"] T\" now.\"]"},
+        {"title and any case of the closing tag", "<A HREF=' /x ' title=\"T\">a <b>b</b> *c*</A >",
+         "P[Link(/x,T)[T\"a b \" E[T\"c\"]]]"},
+        {"a picture inside", "<a href=\"https://ci\"><img src=\"b.svg\" alt=\"build\"></a>",
+         "P[Link(https://ci)[Img(b.svg,build)]]"},
+        {"two anchors on one line", "<a href=\"/a\">A</a> and <a href=\"/b\">B</a>",
+         "P[Link(/a)[T\"A\"] T\" and \" Link(/b)[T\"B\"]]"},
+        {"nothing between the tags shows the address", "x <a href=\"/p?a&amp;b\"></a>",
+         "P[T\"x \" Link(/p?a&amp;b)[T\"/p?a&b\"]]"},
+        {"no closing tag keeps the rule of a lone tag", "See <a href=\"/x\">docs",
+         "P[T\"See /xdocs\"]"},
+        {"no address: the text stays text", "<a name=\"top\">Top</a>", "P[T\"Top\"]"},
+    });
+}
+
 TEST(ParseMarkdown, TaskItemsKeepTheirOwnCheckedState) {
     expect_cases({
         {"unchecked, checked, upper-case, plain", "- [ ] a\n- [x] b\n- [X] c\n- d\n",

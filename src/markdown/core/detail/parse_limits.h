@@ -18,9 +18,10 @@ std::optional<std::size_t> delimiter_row_columns(std::string_view line);
 // A copy of `text` in which every table ends before the row that would take it past
 // `max_cells` cells (a row counts its header's columns, or its own cells when it has more) or
 // that has more than `max_columns` cells: a blank line (inside the same block quotes) is put
-// before that row, so it and the rows after it are read as ordinary text. A delimiter row with
-// too many columns, or below text with too many cells, is cut off the same way and no table
-// forms. Nothing when no table needs cutting.
+// before that row, so it and the rows after it are read as ordinary text, under a line that says
+// the table was too large. A delimiter row with too many columns, or below text with too many
+// cells, is cut off the same way and no table forms; the line then goes above the header.
+// Nothing when no table needs cutting.
 std::optional<std::string> bound_tables(std::string_view text, std::size_t max_cells,
                                         std::size_t max_columns);
 
