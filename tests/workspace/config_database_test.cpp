@@ -112,19 +112,24 @@ TEST_F(SettingsDatabase, AFirstStartWritesTheWholeSchemaInOneTransaction) {
     EXPECT_EQ(columns_of(db_file(), "pinned_repos").size(), 2u);
 }
 
-TEST_F(SettingsDatabase, APartThatCannotBeMadeIsReportedAndThePartsBeforeItAreKept) {
+TEST_F(SettingsDatabase, APartThatCannotBeMadeIsReportedOnceTheFileIsNotUsedAndThePartsBeforeItAreKept) {
     // A view where the settings table belongs: its row cannot be inserted.
     raw_sql(db_file(), "CREATE VIEW settings AS SELECT 1 AS id");
     CaptureStderr();
     EXPECT_EQ(load_settings(), AppSettings{});
     const std::string err = GetCapturedStderr();
     EXPECT_EQ(err.rfind("Failed to initialize default config values: ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     for (const char* table : {"recent_repositories", "pinned_repos", "shortcut_overrides",
                               "github_home_pull_request_tabs"}) {
         EXPECT_FALSE(columns_of(db_file(), table).empty()) << table;
     }
+    // The file hands out no connection: nothing is written to it or read from it.
+    raw_sql(db_file(), "INSERT INTO recent_repositories VALUES ('/r/kept', 1)");
+    CaptureStderr();
     record_recent_repository("/r/a");
-    EXPECT_EQ(load_recent_repositories(), std::vector<std::string>{"/r/a"});
+    EXPECT_EQ(load_recent_repositories(), std::vector<std::string>{});
+    GetCapturedStderr();
 }
 
 TEST_F(SettingsDatabase, AFreshFileHoldsTheFiveTablesAndTheDefaultSettingsRow) {

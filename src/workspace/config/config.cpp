@@ -116,48 +116,53 @@ bool is_complete(const Schema& schema) {
                        });
 }
 
-void create_missing(Database& db, const Schema& schema) {
+// False once a part failed (reported); the parts after it are not tried.
+bool create_missing(Database& db, const Schema& schema) {
     for (const auto& table : TABLES) {
         if (schema.has_table(table.name)) continue;
         if (auto r = db.execute(table.create); !r) {
-            return report("Failed to initialize config tables: ", r.error());
+            return report("Failed to initialize config tables: ", r.error()), false;
         }
     }
     if (!schema.has_settings_row) {
         if (auto r = db.execute("INSERT INTO settings (id) VALUES (1) ON CONFLICT(id) DO NOTHING");
             !r) {
-            return report("Failed to initialize default config values: ", r.error());
+            return report("Failed to initialize default config values: ", r.error()), false;
         }
     }
     auto columns = schema.has_table("settings")
                        ? Result<std::vector<std::string>>(schema.settings_columns)
                        : read_texts(db, "PRAGMA table_info(settings)", 1);
-    if (!columns) return report("Failed to initialize settings schema: ", columns.error());
+    if (!columns) return report("Failed to initialize settings schema: ", columns.error()), false;
     for (const auto& column : UPGRADE_COLUMNS) {
         if (has_column(*columns, column.name)) continue;
         if (auto r = db.execute(column.add); !r) {
-            return report("Failed to initialize settings schema: ", r.error());
+            return report("Failed to initialize settings schema: ", r.error()), false;
         }
     }
+    return true;
 }
 
 // Creates what `schema` lacks, and nothing else, so a file that holds it all is never written
-// when it is opened: a read-only file stays readable. The parts are written in one transaction,
-// so a first start syncs the file once instead of once per table and column. A part that fails
-// ends the work and is reported; what was made before it is kept.
-void complete_schema(Database& db, const Schema& schema) {
-    if (is_complete(schema)) return;
-    // Taken for writing up front. A file that cannot be written refuses it: each part is then
-    // tried, and its failure reported, on its own.
+// when it is opened: a complete read-only file stays readable. The parts are written in one
+// transaction, so a first start syncs the file once instead of once per table and column. A
+// part that fails ends the work and is reported; what was made before it is kept, but the file
+// is not used (false): its tables or columns are not what the statements expect.
+bool complete_schema(Database& db, const Schema& schema) {
+    if (is_complete(schema)) return true;
+    // Taken for writing up front. A file that cannot be written refuses it: the parts are then
+    // tried on their own, and the first failure is reported.
     if (!db.execute("BEGIN IMMEDIATE")) return create_missing(db, schema);
     // Another program may have completed the file since it was read.
     auto current = read_schema(db);
-    create_missing(db, current ? *current : schema);
-    if (!db.in_transaction()) return;
+    const bool complete = create_missing(db, current ? *current : schema);
+    if (!db.in_transaction()) return complete;
     if (auto commit = db.execute("COMMIT"); !commit) {
         report("Failed to initialize config tables: ", commit.error());
         (void)db.execute("ROLLBACK");
+        return false;
     }
+    return complete;
 }
 
 // Runs a single-row write: binds `params` in order and prints `prefix` on failure.
@@ -206,14 +211,15 @@ std::optional<Database> open_database() {
                   << db.error().message() << '\n';
         return std::nullopt;
     }
-    // A file that cannot be read is unusable; one that cannot be written still serves its
-    // reads, and each write that fails reports itself.
+    // A file that cannot be read is unusable, and so is one whose schema could not be
+    // completed. A complete one that cannot be written still serves its reads, and each write
+    // that fails reports itself.
     auto schema = read_schema(*db);
     if (!schema) {
         report("Failed to initialize config tables: ", schema.error());
         return std::nullopt;
     }
-    complete_schema(*db, *schema);
+    if (!complete_schema(*db, *schema)) return std::nullopt;
     return std::move(*db);
 }
 
