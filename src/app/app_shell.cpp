@@ -14,6 +14,7 @@
 #include "app/deeplink_handler.h"
 #include "app/pending_sign_in.h"
 #include "app/quit_guard.h"
+#include "crash/sentry_context.h"
 #include "framework/app_actions.h"
 #include "framework/dispatch.h"
 #include "framework/executor.h"
@@ -40,6 +41,18 @@ AppShell::AppShell(fw::GlobalStores& stores, fw::Keymap& keymap, api::ApiClient 
     // The first generation of bindings; the workspace registers them again with the user's
     // overrides once its stores exist.
     workspace::shortcuts::register_key_bindings(stores, keymap);
+
+    // Every reply's status reaches the crash-report context: a 401 as an expected error, any
+    // other failure status as an unexpected one. The sink is shared by every copy of the client.
+    client.set_http_status_sink([](const api::HttpStatusReport& report) {
+        crash::JsonMap data{{"method", report.method}, {"route", report.route},
+                            {"status", static_cast<std::uint64_t>(report.status)}};
+        if (report.expected) {
+            crash::crash_context::report_expected_error(report.operation, report.error_text, std::move(data));
+        } else {
+            crash::crash_context::report_unexpected_error(report.operation, Error(report.error_text), std::move(data));
+        }
+    });
 
     window_ = std::make_unique<QMainWindow>();
     window_->setObjectName(QStringLiteral("main-window"));

@@ -1,5 +1,6 @@
 #include "app/app_shell.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <variant>
@@ -14,6 +15,11 @@
 #include <QTimer>
 
 #include "app/app_menus.h"
+#include "crash/client_setup.h"
+#include "crash/dsn.h"
+#include "crash/sentry.h"
+#include "framework/executor.h"
+#include "support/fake_backend.h"
 #include "framework/app_actions.h"
 #include "framework/dispatch.h"
 #include "framework/fake_platform.h"
@@ -156,6 +162,40 @@ TEST_F(AppShellTest, TheGitPageChecksAStoredTokenWithTheBackend) {
     ASSERT_TRUE(api);
     EXPECT_TRUE(api->client.has_token());
     EXPECT_FALSE(auth_state::is_signed_in(stores_));
+}
+
+TEST_F(AppShellTest, AnUnauthorizedReplyIsRecordedInTheCrashContextThroughTheProgramsOwnClient) {
+    // Crash reporting as the program starts it; the service's address takes nothing, and
+    // breadcrumbs are kept without sending.
+    auto dsn = crash::parse_dsn("http://key@127.0.0.1:9/1");
+    ASSERT_TRUE(dsn);
+    const auto reporting = crash::sentry::init(crash::program_client_options(std::move(*dsn)));
+    test::FakeBackend backend;
+    backend.on("GET", "/users/me", test::FakeReply(401, "{}"));
+    fw::ManualExecutor executor;
+    const fw::ScopedExecutor installed(executor);
+    auto written = platform_.write_credentials("nubex_auth", {"bearer", "stale"});
+    qputenv("API_BASE_URL", backend.base_url().c_str());
+    auto shell = make_shell();
+    qunsetenv("API_BASE_URL");
+    for (int i = 0; i < 5; ++i) {
+        executor.run_until_idle();
+        QCoreApplication::processEvents();
+    }
+    const auto asked = backend.requests();
+    ASSERT_TRUE(std::any_of(asked.begin(), asked.end(), [](const auto& r) { return r.path == "/users/me"; }));
+
+    std::vector<crash::Breadcrumb> expected;
+    crash::sentry::configure_scope([&](crash::Scope& scope) {
+        for (const auto& b : scope.breadcrumbs())
+            if (b.category == "app.expected_error" &&
+                b.data.contains("operation") && b.data.at("operation") == crash::JsonValue(std::string("api.http")))
+                expected.push_back(b);
+    });
+    ASSERT_EQ(expected.size(), 1u);
+    EXPECT_EQ(expected[0].message, "api.http: unauthorized");
+    EXPECT_EQ(expected[0].data.at("route"), crash::JsonValue(std::string("/users/me")));
+    EXPECT_EQ(expected[0].data.at("status"), crash::JsonValue(std::uint64_t{401}));
 }
 
 TEST_F(AppShellTest, QuitEndsTheRunLoop) {
