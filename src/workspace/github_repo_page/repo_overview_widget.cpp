@@ -20,6 +20,8 @@
 #include "kit/icons.h"
 #include "kit/label.h"
 #include "kit/theme.h"
+#include "ui/commit_row.h"
+#include "ui/compact_count.h"
 #include "workspace/github_repo_page/github_repo_page.h"
 #include "workspace/github_repo_page/repo_page_parts.h"
 #include "workspace/services/failure_view.h"
@@ -222,10 +224,10 @@ QWidget* RepoOverviewWidget::build_header(QWidget* parent) {
     star_layout->addWidget(star_count_);
     connect(star, &ClickableRow::clicked, &page_, &GithubRepoPage::toggle_star);
     top_layout->addWidget(star);
-    auto* forks = text(QStringLiteral("Forks ") + fw::to_qstring(format_compact_count(details.forks_count)), 0.75, top);
+    auto* forks = text(QStringLiteral("Forks ") + fw::to_qstring(ui::format_compact_count(details.forks_count)), 0.75, top);
     forks->setObjectName(QStringLiteral("repo-forks"));
     top_layout->addWidget(forks);
-    auto* watchers = text(QStringLiteral("Watchers ") + fw::to_qstring(format_compact_count(details.subscribers_count)),
+    auto* watchers = text(QStringLiteral("Watchers ") + fw::to_qstring(ui::format_compact_count(details.subscribers_count)),
                           0.75, top);
     watchers->setObjectName(QStringLiteral("repo-watchers"));
     top_layout->addWidget(watchers);
@@ -259,7 +261,7 @@ void RepoOverviewWidget::sync_star() {
         star_icon_->set_color(theme.is_dark() ? kit::hsla(0.13333334f, 0.9f, 0.62f, 1) : kit::hsla(0.12777779f, 0.9f, 0.42f, 1));
     else
         star_icon_->set_color(theme.colors().muted_foreground);
-    star_count_->setText(fw::to_qstring(format_compact_count(details.stargazers_count)));
+    star_count_->setText(fw::to_qstring(ui::format_compact_count(details.stargazers_count)));
     star_error_->set_failure(page_.star_error());
 }
 
@@ -341,7 +343,7 @@ QWidget* RepoOverviewWidget::build_side(QWidget* parent) {
             flow->addWidget(avatar);
         }
         if (details.contributors_count > shown) {
-            auto* more = text(QStringLiteral("+") + fw::to_qstring(format_compact_count(details.contributors_count - shown)),
+            auto* more = text(QStringLiteral("+") + fw::to_qstring(ui::format_compact_count(details.contributors_count - shown)),
                               0.75, avatars, true);
             more->setObjectName(QStringLiteral("repo-contributors-more"));
             more->setContentsMargins(theme.rem_px(0.25) + 4, 0, 0, 0);
@@ -366,48 +368,20 @@ QWidget* RepoOverviewWidget::build_recent(QWidget* parent) {
         return main;
     }
     layout->addWidget(section_title(QStringLiteral("Recent activity"), main));
-    const auto now = std::chrono::system_clock::now();
     for (std::size_t i = 0; i < details.recent_commits.size(); ++i) {
         const auto& commit = details.recent_commits[i];
         auto* row = new ClickableRow(QStringLiteral("repo-overview-recent-commit-") + QString::number(i), main);
-        auto* row_layout_ = row_layout(row, theme.rem_px(0.5));
+        auto* row_layout_ = row_layout(row, 0);
         const int pad = theme.rem_px(0.5);
         row_layout_->setContentsMargins(pad, pad, pad, pad);
-        const QString author =
-            fw::to_qstring(api::github_shared::author_display_name(commit.author_login.value_or(std::string())));
-        auto* avatar = new kit::Avatar(row);
-        avatar->set_name(author);
-        if (commit.author_avatar_url) avatar->set_url(fw::to_qstring(*commit.author_avatar_url));
-        row_layout_->addWidget(avatar);
-        auto* lines = new QWidget(row);
-        auto* lines_layout = column_layout(lines, 2);
-        // A long message or name ends in "…" and shows whole as the tooltip.
-        auto* message =
-            new kit::ElidedLabel(fw::to_qstring(api::github_shared::commit_summary_line(commit.message)), lines);
-        message->set_text_size_rem(0.875);
-        message->setObjectName(QStringLiteral("repo-overview-recent-commit-message-") + QString::number(i));
-        lines_layout->addWidget(message);
-        auto* byline = new kit::ElidedLabel(
-            author + QStringLiteral(" committed ") +
-                fw::to_qstring(relative_time::format_relative_time(commit.committed_at, now)),
-            lines);
-        byline->set_text_size_rem(0.75);
-        byline->set_color_role(&kit::ThemeColors::muted_foreground);
-        lines_layout->addWidget(byline);
-        row_layout_->addWidget(lines, 1);
-        auto* sha = text(fw::to_qstring(api::github_shared::short_sha(commit.sha)), 0.75, row, true);
-        sha->setFont(kit::theme().mono_font());
-        row_layout_->addWidget(sha);
-        auto* copy = new kit::Button(QString(), row);
-        copy->setObjectName(QStringLiteral("repo-overview-recent-commit-copy-") + QString::number(i));
-        copy->set_icon_path(QStringLiteral("icons/copy.svg"));
-        copy->set_variant(kit::ButtonVariant::Ghost);
-        copy->set_button_size(kit::ButtonSize::XSmall);
-        copy->set_tooltip(QStringLiteral("Copy commit SHA"));
-        connect(copy, &kit::Button::clicked, this, [this, sha = commit.sha] {
-            if (page_.platform()) page_.platform()->write_to_clipboard(sha);
-        });
-        row_layout_->addWidget(copy);
+        ui::github_rows::CommitRowData data{commit.sha, commit.message, commit.committed_at, commit.author_login,
+                                            commit.author_avatar_url};
+        row_layout_->addWidget(ui::github_rows::render_commit_row(
+            data,
+            [this](const std::string& sha) {
+                if (page_.platform()) page_.platform()->write_to_clipboard(sha);
+            },
+            row));
         connect(row, &ClickableRow::clicked, this, [this, i] { page_.open_recent_commit(i); });
         layout->addWidget(row);
     }

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "api/json_writer.h"
+#include "kit/button.h"
 #include "kit/dialog.h"
 #include "kit/popup_menu.h"
 #include "kit/text_input.h"
@@ -175,6 +176,13 @@ TEST_F(OverviewPageTest, AClickOnACommitRowSelectsItAndShowsTheChangesTab) {
     auto* content = commit->findChild<QWidget*>(
         QStringLiteral("github-pr-overview-timeline-commit-row-") + QString::fromStdString(sha));
     ASSERT_NE(content, nullptr);
+    // The shared commit row: its copy control copies the whole sha and selects nothing.
+    auto* copy = content->findChild<kit::Button*>(QStringLiteral("copy-commit-sha-") + QString::fromStdString(sha));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->tooltip_text(), "Copy sha");
+    click(copy);
+    EXPECT_EQ(platform_.clipboard(), sha);
+    EXPECT_NE(page_->selected_commit_sha(), sha);
     click(content);
     EXPECT_EQ(page_->selected_commit_sha(), sha);
     EXPECT_EQ(page_->active_tab(), GithubPrTab::Changes);

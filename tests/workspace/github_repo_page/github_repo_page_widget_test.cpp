@@ -14,6 +14,7 @@
 
 #include "framework/app_actions.h"
 #include "framework/dispatch.h"
+#include "kit/avatar.h"
 #include "kit/button.h"
 #include "kit/dialog.h"
 #include "kit/label.h"
@@ -21,12 +22,14 @@
 #include "kit/root.h"
 #include "kit/searchable_list.h"
 #include "kit/tab_bar.h"
+#include "kit/tag.h"
 #include "kit/text_input.h"
 #include "kit/tree_view.h"
 #include "markdown/core/parse_cache.h"
 #include "markdown/markdown_view.h"
 #include "repo_page_test_support.h"
 #include "ui/assets.h"
+#include "ui/commit_row.h"
 #include "ui/dropdown_select.h"
 #include "ui/file_search.h"
 #include "workspace/github_repo_page/github_repo_page_widget.h"
@@ -95,7 +98,17 @@ TEST_F(RepoPageWidgetTest, TheOverviewShowsTheRepositoryAndItsStarTogglesAtOnce)
     EXPECT_EQ(label(QStringLiteral("repo-star-count")), "41");
     EXPECT_NE(find(QStringLiteral("contributor-ada")), nullptr);
     EXPECT_EQ(label(QStringLiteral("repo-contributors-more")), "+37");
-    EXPECT_EQ(label(QStringLiteral("repo-overview-recent-commit-message-0")), "Add the greeting");
+    // Each recent commit is the shared commit row; one without an author reads "unknown".
+    const auto commit_row = [this](int i) {
+        auto* row = find(QStringLiteral("repo-overview-recent-commit-") + QString::number(i));
+        return row ? row->findChild<ui::github_rows::CommitRow*>() : nullptr;
+    };
+    ASSERT_TRUE(commit_row(0) && commit_row(1));
+    EXPECT_EQ(commit_row(0)->summary()->text(), "Add the greeting");
+    EXPECT_EQ(commit_row(0)->author()->text(), "octo");
+    EXPECT_EQ(commit_row(0)->short_sha()->text(), "aaaaaaa");
+    EXPECT_EQ(commit_row(1)->author()->text(), "unknown");
+    EXPECT_EQ(commit_row(1)->avatar()->initials(), "U");
 
     click(find(QStringLiteral("repo-toggle-star")));
     EXPECT_EQ(label(QStringLiteral("repo-star-count")), "42");
@@ -103,6 +116,15 @@ TEST_F(RepoPageWidgetTest, TheOverviewShowsTheRepositoryAndItsStarTogglesAtOnce)
     click(find(QStringLiteral("repo-overview-recent-commit-1")));
     EXPECT_EQ(platform_.opened_urls(),
               (Strings{"https://example.com", "https://github.com/octo/hello/commit/" + std::string(40, 'b')}));
+    // The copy control copies the whole sha and opens nothing.
+    const QString sha = QString(40, QLatin1Char('a'));
+    auto* copy = find<kit::Button>(QStringLiteral("copy-commit-sha-") + sha);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->tooltip_text(), "Copy sha");
+    EXPECT_EQ(copy->parentWidget()->objectName(), QStringLiteral("copy-commit-sha-tooltip-") + sha);
+    click(copy);
+    EXPECT_EQ(platform_.clipboard(), std::string(40, 'a'));
+    EXPECT_EQ(platform_.opened_urls().size(), 2u);
 }
 
 TEST_F(RepoPageWidgetTest, AnOutageSaysSoWhereEachPartWouldShowAndARefreshBringsEveryPartBack) {
@@ -295,13 +317,14 @@ TEST_F(RepoPageWidgetTest, ALongCommitMessageInRecentActivityEndsInAnEllipsis) {
     backend_.on("GET", "/github/repos/octo/hello", test::FakeReply(200, details));
     page_->set_repository("octo", "hello", {});
     settle();
-    auto* text = find<kit::ElidedLabel>(QStringLiteral("repo-overview-recent-commit-message-0"));
+    auto* row = find(QStringLiteral("repo-overview-recent-commit-0"));
+    auto* text = row ? row->findChild<kit::ElidedLabel*>(QStringLiteral("commit-row-summary")) : nullptr;
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(), QString::fromStdString(message));
     EXPECT_TRUE(text->shown_text().endsWith(QChar(0x2026)));
     // The row keeps its sha and copy button inside the column.
     QWidget* main = find(QStringLiteral("repo-overview-main"));
-    auto* copy = find(QStringLiteral("repo-overview-recent-commit-copy-0"));
+    auto* copy = find(QStringLiteral("copy-commit-sha-") + QString(40, QLatin1Char('a')));
     ASSERT_TRUE(main && copy);
     EXPECT_LE(copy->mapTo(main, QPoint(copy->width(), 0)).x(), main->width());
     EXPECT_LE(main->mapTo(root_.get(), QPoint(main->width(), 0)).x(), root_->width());
@@ -353,6 +376,43 @@ TEST_F(RepoPageWidgetTest, TheFileSearchOpensOnTheCodeTabAndItsChoiceShowsTheFil
     EXPECT_EQ(page_->selected_file_path(), "docs/guide/setup.md");
     EXPECT_EQ(widget_->code()->tree()->selected_id(), "docs/guide/setup.md");
     EXPECT_EQ(root_->dialog_count(), 0);
+}
+
+TEST_F(RepoPageWidgetTest, TypedTextThatMatchesNoFileOpensWhatItNamesOrSaysTheFileIsNotThere) {
+    page_->set_repository("octo", "hello", {});
+    settle();
+    page_->select_tab(RepoPageTab::Code);
+    settle();
+    struct Case {
+        QString typed;
+        std::optional<std::string> error;
+        std::string location;
+    };
+    // A link goes where it points; a file the tree does not have is said so, where the page is.
+    const Case cases[] = {
+        {QStringLiteral("https://github.com/octo/other/pull/7"), std::nullopt, "/github/octo/other/pull/7"},
+        {QStringLiteral(" nope.md "), "File not found: nope.md", "/github/octo/other/pull/7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        act(ShowFileSearch{});
+        // The palette of the case before may wait for its deletion.
+        ui::SearchFilePalette* palette = nullptr;
+        for (auto* open : root_->findChildren<ui::SearchFilePalette*>())
+            if (open->isVisible()) palette = open;
+        ASSERT_NE(palette, nullptr);
+        QTest::keyClicks(palette->list()->search_input()->editor(), c.typed);
+        settle();
+        ASSERT_EQ(palette->delegate().items_count(), 0);
+        QTest::keyClick(palette->list()->search_input()->editor(), Qt::Key_Return);
+        settle();
+        EXPECT_EQ(root_->dialog_count(), 0);
+        EXPECT_EQ(page_->file_error(), c.error);
+        EXPECT_EQ(navigation::current_location(stores_), c.location);
+    }
+    // A folder typed whole opens its README, as a link to it does.
+    EXPECT_TRUE(page_->open_typed_path(" docs/guide "));
+    EXPECT_EQ(page_->selected_file_path(), "docs/guide/README.md");
 }
 
 TEST_F(RepoPageWidgetTest, AContentsLinkScrollsTheReadmeToItsHeadingAndOpensNothing) {

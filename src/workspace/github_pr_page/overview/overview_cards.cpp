@@ -14,6 +14,7 @@
 #include "kit/text_input.h"
 #include "kit/theme.h"
 #include "markdown/markdown_view.h"
+#include "ui/commit_row.h"
 #include "ui/confirm_dialog.h"
 #include "ui/emoji_completion.h"
 #include "ui/reaction_bar.h"
@@ -219,21 +220,12 @@ void TimelineRail::paintEvent(QPaintEvent*) {
 
 CommitRow::CommitRow(PrOverview& overview, QWidget* parent)
     : OverviewRow(parent), overview_(overview), rail_(new TimelineRail(this)),
-      content_(new QWidget(this)), sha_(new kit::Label({}, content_)),
-      message_(new kit::Label({}, content_)), meta_(new kit::Label({}, content_)) {
+      content_(new QWidget(this)) {
     auto* layout = rail_layout(this, rail_);
     auto* inner = new QHBoxLayout(content_);
     inner->setContentsMargins(8, 4, 8, 4);
-    sha_->setFont(kit::theme().mono_font());
-    sha_->set_text_size_rem(0.75);
-    sha_->set_color_role(&kit::ThemeColors::muted_foreground);
-    message_->set_text_size_rem(0.875);
-    meta_->set_text_size_rem(0.75);
-    meta_->set_color_role(&kit::ThemeColors::muted_foreground);
-    message_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    inner->addWidget(sha_);
-    inner->addWidget(message_, 1);
-    inner->addWidget(meta_);
+    row_ = new ui::github_rows::CommitRow([this](const std::string& sha) { overview_.copy_text(sha); }, content_);
+    inner->addWidget(row_);
     layout->addWidget(content_, 1);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(ROW_MIN_HEIGHT);
@@ -248,13 +240,13 @@ void CommitRow::sync(const TimelineEntry* entry, bool first, bool last) {
     content_->setObjectName(QStringLiteral("github-pr-overview-timeline-commit-row-") +
                             to_qstring(commit->sha));
     sha_text_ = commit->sha;
-    sha_->setText(to_qstring(commit->sha.substr(0, 7)));
-    message_->setText(to_qstring(api::github_shared::commit_summary_line(commit->message)));
+    // The author, else the committer; the committed time, else the authored time, else "-".
     const auto& who = commit->author ? commit->author : commit->committer;
-    const std::string time = commit->committed_at  ? *commit->committed_at
-                             : commit->authored_at ? *commit->authored_at
-                                                   : std::string();
-    meta_->setText(to_qstring((who ? who->login + " \u00b7 " : std::string()) + age_label(time)));
+    ui::github_rows::CommitRowData data{commit->sha, commit->message,
+                                        commit->committed_at.value_or(commit->authored_at.value_or("-")),
+                                        who ? std::optional<std::string>(who->login) : std::nullopt,
+                                        who ? who->avatar_url : std::nullopt};
+    if (data != row_->commit()) row_->set_commit(data);
     const bool selected = overview_.selected_commit_sha() == commit->sha;
     if (selected != selected_) {
         selected_ = selected;

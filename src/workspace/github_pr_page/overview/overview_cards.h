@@ -15,6 +15,10 @@
 #include "workspace/github_pr_page/overview/overview.h"
 #include "workspace/github_pr_page/overview/overview_comment.h"
 
+namespace nubex::ui::github_rows {
+class CommitRow;
+}
+
 class QLabel;
 
 namespace nubex::markdown {
@@ -100,9 +104,7 @@ class CommitRow final : public OverviewRow {
     PrOverview& overview_;
     TimelineRail* rail_;
     QWidget* content_;
-    kit::Label* sha_;
-    kit::Label* message_;
-    kit::Label* meta_;
+    ui::github_rows::CommitRow* row_;
     std::string sha_text_;
     bool selected_ = false;
 };
