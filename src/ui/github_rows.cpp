@@ -16,6 +16,7 @@
 #include "kit/avatar.h"
 #include "kit/icons.h"
 #include "kit/theme.h"
+#include "ui/status.h"
 
 namespace nubex::ui::github_rows {
 
@@ -182,16 +183,16 @@ void paint_pull_request_row(QPainter& p, const QRect& rect, const api::GithubPul
     // Line 1, laid out from the right: the state chip, then the comment count, then the state
     // icon and the title in what is left.
     const auto state = gs::pull_request_row_state(pr.merged_at, pr.state, pr.draft);
-    const QColor state_color = color_of(gs::state_color(state, theme.is_dark(), shared_hsla(c.danger)));
-    QColor state_bg = state_color;
-    state_bg.setAlphaF(0.12);
-    QColor state_border = state_color;
-    state_border.setAlphaF(0.4);
+    const gs::Hsla state_hsla = gs::state_color(state, theme.is_dark(), shared_hsla(c.danger));
+    const QColor state_color = color_of(state_hsla);
+    // The chip is the outlined status tag of the state's colour.
+    const StatusTagColors chip = status_tag_colors(kit::Hsla{state_hsla.h, state_hsla.s, state_hsla.l, state_hsla.a}, true);
     const QFont chip_font = font_px(0.75, QFont::Medium);
     const int chip_w = QFontMetrics(chip_font).horizontalAdvance(text.state_chip) +
                        2 * theme.rem_px(0.375) + 2;
     int right = first.right() + 1 - chip_w;
-    draw_chip(p, chip_font, text.state_chip, right, first, state_bg, state_color, state_border);
+    draw_chip(p, chip_font, text.state_chip, right, first, chip.background.to_qcolor(), chip.foreground.to_qcolor(),
+              chip.border.to_qcolor());
     right -= theme.rem_px(0.5);
     if (text.comments) {
         const int count_w = QFontMetrics(meta).horizontalAdvance(*text.comments);

@@ -106,6 +106,11 @@ void StatusTag::set_size(StatusTagSize size) {
     updateGeometry();
     update();
 }
+void StatusTag::set_color(kit::Hsla color) {
+    if (color == color_) return;
+    color_ = color;
+    update();
+}
 void StatusTag::set_outline(bool outline) {
     outline_ = outline;
     update();

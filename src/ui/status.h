@@ -63,6 +63,10 @@ public:
     explicit StatusTag(kit::Hsla color, const QString& text = {}, QWidget* parent = nullptr);
 
     void set_size(StatusTagSize size);
+    StatusTagSize size() const { return size_; }
+    // A colour that follows the theme is set again when the theme changes.
+    void set_color(kit::Hsla color);
+    kit::Hsla color() const { return color_; }
     void set_outline(bool outline);
     void set_text(const QString& text);
     QString text() const { return text_; }

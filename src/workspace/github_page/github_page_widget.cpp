@@ -23,6 +23,7 @@
 #include "kit/tab_bar.h"
 #include "kit/tag.h"
 #include "kit/theme.h"
+#include "ui/status.h"
 #include "ui/command_palette.h"
 #include "ui/variable_list.h"
 #include "workspace/feedback_dialog/feedback_dialog.h"
@@ -190,7 +191,11 @@ void GithubPageWidget::build_home(QWidget* home) {
     auto* notes = section("github-home-notifications-section");
     auto* notes_header = section_header(QStringLiteral("icons/bell.svg"), QStringLiteral("Notifications"),
                                         "github-home-notifications-title", right_box);
-    unread_badge_ = count_tag("github-home-unread-badge", right_box);
+    // The unread count: a filled pill in the danger colour, the smallest step.
+    unread_badge_ = new ui::StatusTag(kit::theme().danger_text(), QString(), right_box);
+    unread_badge_->setObjectName(QStringLiteral("github-home-unread-badge"));
+    unread_badge_->set_size(ui::StatusTagSize::XSmall);
+    unread_badge_->hide();
     notes_header->addWidget(unread_badge_);
     notes_header->addStretch(1);
     notification_count_ = count_tag("github-home-notification-count", right_box);
@@ -296,7 +301,8 @@ void GithubPageWidget::sync() {
 }
 
 void GithubPageWidget::sync_counts() {
-    show_count(unread_badge_, page_.unread_count());
+    unread_badge_->setVisible(page_.unread_count() > 0);
+    unread_badge_->set_text(QString::number(page_.unread_count()));
     unread_badge_->set_color(kit::theme().danger_text());
     show_count(notification_count_, page_.notification_row_count());
     show_count(repository_count_, page_.repository_row_count());

@@ -15,6 +15,7 @@ class Tag;
 } // namespace nubex::kit
 namespace nubex::ui {
 class CommandPalette;
+class StatusTag;
 class VariableList;
 } // namespace nubex::ui
 
@@ -83,7 +84,7 @@ private:
     FailureView* pull_requests_error_ = nullptr;
     ui::VariableList* pull_requests_ = nullptr;
     ManageTabsView* manage_ = nullptr;
-    kit::Tag* unread_badge_ = nullptr;
+    ui::StatusTag* unread_badge_ = nullptr;
     kit::Tag* notification_count_ = nullptr;
     FailureView* notifications_error_ = nullptr;
     ui::VariableList* notifications_ = nullptr;

@@ -22,6 +22,7 @@
 #include "kit/tag.h"
 #include "kit/theme.h"
 #include "ui/command_palette.h"
+#include "ui/status.h"
 #include "workspace/feedback_dialog/feedback_dialog.h"
 #include "workspace/github_pr_page/actions_menu.h"
 #include "workspace/github_pr_page/changes/changes_model.h"
@@ -168,8 +169,10 @@ QWidget* GithubPrDetailsPageWidget::build_header() {
     number_->set_text_size_rem(0.875);
     number_->set_color_role(&kit::ThemeColors::muted_foreground);
     title_layout->addWidget(number_);
-    badge_ = new kit::Tag(QString(), title_row_);
+    // The state: the outlined status tag of its colour.
+    badge_ = new ui::StatusTag(kit::Hsla{}, QString(), title_row_);
     badge_->setObjectName(QStringLiteral("pr-state-badge"));
+    badge_->set_outline(true);
     title_layout->addWidget(badge_);
     title_layout->addStretch();
     title_faces_->addWidget(title_row_);

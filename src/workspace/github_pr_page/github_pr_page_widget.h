@@ -9,6 +9,9 @@
 class QHBoxLayout;
 class QStackedWidget;
 
+namespace nubex::ui {
+class StatusTag;
+}
 namespace nubex::kit {
 class Button;
 class ElidedLabel;
@@ -51,7 +54,7 @@ private:
     QWidget* title_row_;
     kit::ElidedLabel* title_;
     kit::Label* number_;
-    kit::Tag* badge_;
+    ui::StatusTag* badge_;
     QWidget* header_actions_widget_;
     QHBoxLayout* header_actions_;
     kit::Button* actions_;

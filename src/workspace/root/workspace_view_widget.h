@@ -19,6 +19,9 @@ class Button;
 class TabBar;
 class Tag;
 } // namespace nubex::kit
+namespace nubex::ui {
+class StatusTag;
+}
 
 namespace nubex::workspace {
 
@@ -62,7 +65,7 @@ private:
     std::array<QWidget*, WorkspaceView::PAGE_COUNT> page_widgets_{}; // null until first shown
     kit::Tag* dev_tag_ = nullptr;
     kit::TabBar* tabs_ = nullptr;
-    kit::Tag* unread_badge_ = nullptr;
+    ui::StatusTag* unread_badge_ = nullptr;
     kit::Button* refresh_ = nullptr;
     kit::Button* update_ = nullptr;
     kit::Button* file_search_ = nullptr;

@@ -16,6 +16,7 @@
 #include "kit/tag.h"
 #include "kit/text_input.h"
 #include "kit/theme.h"
+#include "ui/status.h"
 #include "workspace/config/config.h"
 #include "workspace/github_page/manage_tabs_view.h"
 
@@ -54,6 +55,7 @@ protected:
 
     kit::TabBar* tabs() const { return find<kit::TabBar>(QStringLiteral("github-home-pr-tabs")); }
     kit::Tag* tag(const char* id) const { return find<kit::Tag>(QString::fromLatin1(id)); }
+    ui::StatusTag* unread_badge() const { return find<ui::StatusTag>(QStringLiteral("github-home-unread-badge")); }
     void resize_window(QSize size) {
         root_->resize(size);
         settle();
@@ -282,7 +284,7 @@ TEST_F(HomeLayoutTest, CountsFollowTheSearchWithEveryKeystroke) {
     widget_->notification_list()->search_input()->focus_input();
     type(QStringLiteral("zzz"));
     EXPECT_FALSE(tag("github-home-notification-count")->isVisible());
-    EXPECT_TRUE(tag("github-home-unread-badge")->isVisible());
+    EXPECT_TRUE(unread_badge()->isVisible());
 }
 
 } // namespace

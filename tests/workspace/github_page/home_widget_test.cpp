@@ -12,6 +12,7 @@
 #include "kit/tab_bar.h"
 #include "kit/tag.h"
 #include "kit/text_input.h"
+#include "ui/status.h"
 #include "workspace/git_page/git_page.h"
 #include "workspace/github_page/manage_tabs_view.h"
 #include "workspace/github_page/notification_list.h"
@@ -27,6 +28,7 @@ class HomeWidgetTest : public HomeWidgetFixture {
 protected:
     kit::TabBar* tabs() const { return find<kit::TabBar>(QStringLiteral("github-home-pr-tabs")); }
     kit::Tag* tag(const char* id) const { return find<kit::Tag>(QString::fromLatin1(id)); }
+    ui::StatusTag* unread_badge() const { return find<ui::StatusTag>(QStringLiteral("github-home-unread-badge")); }
 };
 
 TEST_F(HomeWidgetTest, SignedOutTheCardAsksTheGitPageToStartTheSignIn) {
@@ -59,7 +61,10 @@ TEST_F(HomeWidgetTest, SignedInTheSearchHasTheFocusAndKeysOpenAPullRequest) {
     EXPECT_EQ(tabs()->tab(1)->trailing_tag(), "0"); // never fetched: 0, still shown
     EXPECT_EQ(tabs()->tab(2)->label(), "Manage tabs");
     EXPECT_EQ(tabs()->selected_index(), 0);
-    EXPECT_EQ(tag("github-home-unread-badge")->text(), "3");
+    EXPECT_EQ(unread_badge()->text(), "3");
+    // The unread count is the status pill in the danger colour, at its smallest step.
+    EXPECT_EQ(unread_badge()->color(), kit::theme().danger_text());
+    EXPECT_EQ(unread_badge()->size(), ui::StatusTagSize::XSmall);
     EXPECT_EQ(tag("github-home-notification-count")->text(), "4");
     EXPECT_EQ(tag("github-home-repository-count")->text(), "3");
 
@@ -103,12 +108,12 @@ TEST_F(HomeWidgetTest, TheDoneButtonRemovesANotificationWithoutOpeningIt) {
     click_row(list, 1, done.center() - row.topLeft());
     EXPECT_EQ(navigation::current_location(stores_), "/git");
     EXPECT_EQ(tag("github-home-notification-count")->text(), "3");
-    EXPECT_EQ(tag("github-home-unread-badge")->text(), "2");
+    EXPECT_EQ(unread_badge()->text(), "2");
     EXPECT_EQ(requests(), (std::vector<std::string>{"DELETE /github/notifications/1001/done"}));
     // A click elsewhere on a row opens it: 1002 is an issue of acme/web.
     click_row(list, 1);
     EXPECT_EQ(navigation::current_location(stores_), "/github/acme/web");
-    EXPECT_EQ(tag("github-home-unread-badge")->text(), "1");
+    EXPECT_EQ(unread_badge()->text(), "1");
 }
 
 TEST_F(HomeWidgetTest, ThePinButtonPinsWithoutOpeningAndARowClickOpens) {

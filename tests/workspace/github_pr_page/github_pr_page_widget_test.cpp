@@ -10,6 +10,7 @@
 #include "kit/popup_menu.h"
 #include "kit/tab_bar.h"
 #include "kit/tag.h"
+#include "ui/status.h"
 #include "kit/theme.h"
 #include "kit/tree_view.h"
 #include "pr_widget_test_support.h"
@@ -50,7 +51,7 @@ TEST_F(PrWidgetTest, ALoadedPullRequestShowsItsTitleNumberStateAndCount) {
     EXPECT_TRUE(find("pr-title")->isVisible());
     EXPECT_EQ(find<kit::ElidedLabel>("pr-title")->text().toStdString(), page_->details()->title);
     EXPECT_EQ(find<kit::Label>("pr-number")->text(), "#42");
-    EXPECT_EQ(find<kit::Tag>("pr-state-badge")->text(), "Open");
+    EXPECT_EQ(find<ui::StatusTag>("pr-state-badge")->text(), "Open");
     EXPECT_EQ(tab(1)->trailing_tag(), QString::number(small_.files));
     EXPECT_EQ(widget_->overview_tab()->face(), "overview");
     EXPECT_TRUE(find("pr-overview-description")->isVisible());
@@ -107,7 +108,7 @@ TEST_F(PrWidgetTest, AMergedPullRequestHasNoMergeOrReviewTriggers) {
     serve(merged, 42);
     open(*page_, 42);
     settle();
-    EXPECT_EQ(find<kit::Tag>("pr-state-badge")->text(), "Merged");
+    EXPECT_EQ(find<ui::StatusTag>("pr-state-badge")->text(), "Merged");
     EXPECT_FALSE(find("pr-header-actions")->isVisible());
 }
 
