@@ -26,7 +26,7 @@ TEST(EmbeddedAssets, EveryLookupResultIsEmbedded) {
     const auto listed = assets.list("file-icons/");
     EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
     for (const char* name : {"Makefile", "x.toml", "main.rs", ".gitconfig", "a.d.ts", "main.hcl",
-                             "q.sql", "bun.lock", "next.config.js", "copilot-instructions.md"}) {
+                             "q.sql", "bun.lock", "next.config.js", "netlify.toml", "copilot-instructions.md"}) {
         for (const bool dark : {false, true}) {
             const auto icon = lookup_file_icon(name, dark);
             ASSERT_TRUE(icon.has_value()) << name;

@@ -114,14 +114,6 @@ std::vector<std::string> sorted_branch_names(const std::vector<std::string>& nam
     return out;
 }
 
-std::string format_compact_count(std::uint64_t count) {
-    if (count <= 999) return std::to_string(count);
-    const bool millions = count >= 1'000'000;
-    std::string text = one_decimal(static_cast<double>(count) / (millions ? 1'000'000.0 : 1'000.0));
-    if (text.ends_with(".0")) text.resize(text.size() - 2);
-    return text + (millions ? "M" : "k");
-}
-
 std::string format_repository_size(std::uint64_t kilobytes) {
     if ((kilobytes >> 20) != 0) return one_decimal(static_cast<double>(kilobytes) / 1'048'576.0) + " GB";
     if (kilobytes >= 1024) return one_decimal(static_cast<double>(kilobytes) / 1024.0) + " MB";

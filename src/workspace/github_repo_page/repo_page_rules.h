@@ -63,8 +63,6 @@ std::vector<std::string> sorted_branch_names(const std::vector<std::string>& nam
 
 // ---- Overview ----
 
-// 999, "1k", "1.5k", "1000k", "1M", "2.5M": one decimal, a trailing ".0" dropped.
-std::string format_compact_count(std::uint64_t count);
 // A size in kilobytes: "1023 KB", "1.0 MB", "1.0 GB".
 std::string format_repository_size(std::uint64_t kilobytes);
 // One decimal and a percent sign: "62.5%", "0.0%".

@@ -13,20 +13,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-TEST(RepoPageRules, CompactCountsKeepOneDecimalWithoutATrailingZero) {
-    struct Case {
-        std::uint64_t count;
-        const char* text;
-    };
-    const Case cases[] = {{0, "0"},         {999, "999"},           {1000, "1k"},       {1049, "1k"},
-                          {1051, "1.1k"},   {12345, "12.3k"},       {999999, "1000k"},  {1000000, "1M"},
-                          {2500000, "2.5M"}, {10000000, "10M"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.count);
-        EXPECT_EQ(format_compact_count(c.count), c.text);
-    }
-}
-
 TEST(RepoPageRules, SizesAndPercentagesAreFormattedWithOneDecimal) {
     struct Case {
         std::uint64_t kilobytes;
