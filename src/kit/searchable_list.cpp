@@ -92,7 +92,12 @@ SearchableList::SearchableList(ListDelegate& delegate, QWidget* parent)
         delegate_.cancel();
         Q_EMIT cancelled();
     });
-    connect(search_, &TextInput::changed, this, [this](const QString& query) {
+    // The delegate searches for the trimmed text; a text that trims to the last query (a space
+    // typed after a word) changes nothing, so the highlight stays where it is.
+    connect(search_, &TextInput::changed, this, [this](const QString& text) {
+        const QString query = text.trimmed();
+        if (query == last_query_) return;
+        last_query_ = query;
         delegate_.perform_search(query);
         refresh();
         set_selected_index(delegate_.items_count() > 0 ? std::optional<int>(0) : std::nullopt);
@@ -167,6 +172,7 @@ void SearchableList::focus_search() { search_->focus_input(); }
 void SearchableList::clear_search() {
     const QSignalBlocker quiet(search_);
     search_->set_text(QString());
+    last_query_.clear();
 }
 
 void SearchableList::move_selection(int delta) {

@@ -88,6 +88,8 @@ private:
     Model* model_;
     SkeletonRows* skeleton_;
     std::optional<int> selected_;
+    // The last query handed to the delegate, trimmed.
+    QString last_query_;
     bool loading_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "kit/text_input.h"
 
 #include "kit/button.h"
+#include "kit/icons.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
 
@@ -121,6 +122,31 @@ void TextInput::fit_rows() {
     // Below the largest size every line is in view: no scroll bar takes room from the text.
     area_->setVerticalScrollBarPolicy(lines > max_rows_ ? Qt::ScrollBarAsNeeded
                                                         : Qt::ScrollBarAlwaysOff);
+}
+
+void TextInput::set_leading_icon(const QString& path) {
+    if (path.isEmpty()) {
+        if (leading_icon_) leading_icon_->hide();
+        return;
+    }
+    if (!leading_icon_) {
+        leading_icon_ = new Icon(path, this);
+        leading_icon_->setObjectName(QStringLiteral("text-input-icon"));
+        leading_icon_->set_color(theme().colors().muted_foreground);
+        static_cast<QHBoxLayout*>(layout())->insertWidget(0, leading_icon_);
+        // The theme's colours change with its mode.
+        connect(&theme(), &Theme::changed, leading_icon_,
+                [icon = leading_icon_] { icon->set_color(theme().colors().muted_foreground); });
+    }
+    leading_icon_->set_path(path);
+    leading_icon_->show();
+}
+
+void TextInput::set_frameless(bool frameless) {
+    frameless_ = frameless;
+    QWidget* editor_widget = line_ ? static_cast<QWidget*>(line_) : static_cast<QWidget*>(area_);
+    editor_widget->setStyleSheet(frameless ? QStringLiteral("QLineEdit, QPlainTextEdit { border: none; background: transparent; }")
+                                           : QString());
 }
 
 void TextInput::set_loading(bool loading) {

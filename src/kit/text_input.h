@@ -9,6 +9,7 @@ class QPlainTextEdit;
 namespace nubex::kit {
 
 class Button;
+class Icon;
 class Spinner;
 
 enum class InputMode { SingleLine, MultiLine };
@@ -42,6 +43,12 @@ public:
     // Shows a clear button while the text is not empty.
     void set_clearable(bool clearable);
     void set_read_only(bool read_only);
+    // An icon before the text (an asset path such as "icons/search.svg") in the theme's muted
+    // foreground colour; empty for none.
+    void set_leading_icon(const QString& path);
+    // Without its own border and background, for a container that frames the input itself.
+    void set_frameless(bool frameless);
+    bool is_frameless() const { return frameless_; }
 
     void focus_input();
     bool has_input_focus() const;
@@ -68,6 +75,8 @@ private:
     QPlainTextEdit* area_ = nullptr;
     Spinner* spinner_;
     Button* clear_;
+    Icon* leading_icon_ = nullptr;
+    bool frameless_ = false;
     bool loading_ = false;
     bool clearable_ = false;
     bool setting_text_ = false;

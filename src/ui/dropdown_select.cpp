@@ -250,6 +250,8 @@ void DropdownSelect::ensure_popover() {
     popover_ = new kit::Popover(trigger_, anchor_);
     popover_->setObjectName(QStringLiteral("dropdown-select-popover:") + id_);
     popover_->setFixedWidth(menu_width_);
+    // The trigger is drawn selected while its panel is open.
+    connect(popover_, &kit::Popover::open_changed, trigger_, [this](bool open) { trigger_->set_selected(open); });
     list_ = new kit::SearchableList(*delegate_);
     list_->setMaximumHeight(320);
     list_->list_view()->setTextElideMode(elide_mode_);

@@ -224,6 +224,19 @@ private:
 
 namespace {
 
+// The search bar's frame: a 1 px line in the theme's border colour along its bottom edge, in
+// the pixel row its layout keeps free below the input.
+class SearchBar final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(QRect(0, height() - 1, width(), 1), kit::theme().colors().border.to_qcolor());
+    }
+};
+
 class RowView final : public QListView {
 public:
     RowView(VariableListState* state, QWidget* parent) : QListView(parent), state_(state) {}
@@ -322,12 +335,14 @@ VariableList::VariableList(VariableListState* state, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    search_bar_ = new QWidget(root_);
+    search_bar_ = new SearchBar(root_);
     search_bar_->setObjectName(QStringLiteral("variable-list-search-bar"));
     auto* bar = new QVBoxLayout(search_bar_);
     search_ = new kit::TextInput(kit::InputMode::SingleLine, search_bar_);
     search_->set_placeholder(QStringLiteral("Search"));
     search_->set_clearable(true);
+    search_->set_leading_icon(QStringLiteral("icons/search.svg"));
+    search_->set_frameless(true);
     bar->addWidget(search_);
     column->addWidget(search_bar_);
 

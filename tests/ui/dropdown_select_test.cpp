@@ -99,6 +99,25 @@ TEST(DropdownSelect, TypingFiltersAndEnterChoosesAfterDismissal) {
     EXPECT_EQ(f.dropdown->list()->search_input()->text(), "feat");
 }
 
+TEST(DropdownSelect, ASpaceAfterTheQueryKeepsTheHighlightAndTheOpenPanelMarksItsTrigger) {
+    Fixture f;
+    f.dropdown->set_items(branches({{"main", true}, {"feature/a", false}, {"feature/b", false}}));
+    EXPECT_FALSE(f.dropdown->trigger()->is_selected());
+    f.open();
+    EXPECT_TRUE(f.dropdown->trigger()->is_selected());
+    QTest::keyClicks(QApplication::focusWidget(), "feat");
+    pump();
+    press(Qt::Key_Down);
+    ASSERT_EQ(highlighted(*f.dropdown), "feature/b");
+    // The trimmed text is the query already searched: nothing moves.
+    QTest::keyClicks(QApplication::focusWidget(), " ");
+    pump();
+    EXPECT_EQ(f.dropdown->list_delegate()->query(), "feat");
+    EXPECT_EQ(highlighted(*f.dropdown), "feature/b");
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(f.dropdown->trigger()->is_selected());
+}
+
 TEST(DropdownSelect, EnterWithNoRowsKeepsThePopoverOpen) {
     Fixture f;
     f.open();

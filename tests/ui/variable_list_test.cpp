@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/icons.h"
+#include "kit/theme.h"
+
 #include "framework/app_actions.h"
 #include "kit/text_input.h"
 #include "ui_test_support.h"
@@ -170,6 +173,22 @@ TEST(VariableList, SearchSkipsQueriesThatOnlyChangeOuterWhiteSpace) {
     QTest::keyClicks(f.list->search_input()->editor(), "zz");
     pump();
     EXPECT_FALSE(f.state->selected_index().has_value());
+}
+
+TEST(VariableList, TheSearchBarShowsTheSearchIconAndFramesTheInputWithItsBottomLine) {
+    Fixture f({"apple", "banana"}, true);
+    auto* input = f.list->search_input();
+    auto* icon = input->findChild<kit::Icon*>(QStringLiteral("text-input-icon"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(icon->isVisible());
+    EXPECT_TRUE(input->is_frameless());
+    // The bar's last pixel row is a line in the border colour, under the input.
+    auto* bar = f.window.findChild<QWidget*>(QStringLiteral("variable-list-search-bar"));
+    ASSERT_NE(bar, nullptr);
+    const QImage shot = bar->grab().toImage();
+    const QColor line = shot.pixelColor(shot.width() / 2, shot.height() - 1);
+    EXPECT_EQ(line.rgb(), kit::theme().colors().border.to_qcolor().rgb());
+    EXPECT_LE(input->geometry().bottom(), bar->height() - 2);
 }
 
 TEST(VariableList, WhileLoadingKeysGoToTheEnclosingWidget) {
