@@ -49,7 +49,9 @@ void GithubPage::save_pull_request_tab(GithubHomePullRequestTab tab,
         pull_request_tasks_.erase(edited->tab.id);
         tab.id = edited->tab.id;
         *edited = PullRequestTabState(std::move(tab));
-        active_tab_id_ = edited->tab.id;
+        // Edited from the manage view, the view stays, as after a delete; the list is fetched
+        // when its tab is shown.
+        if (active_tab_id_ != MANAGE_TABS_ID) active_tab_id_ = edited->tab.id;
     } else {
         tab.id = unique_tab_id(std::move(tab.id));
         active_tab_id_ = tab.id;

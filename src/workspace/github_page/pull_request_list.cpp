@@ -23,10 +23,15 @@ std::string pull_request_group_key(const api::GithubPullRequest& pr) {
 
 bool pull_request_matches_query(const api::GithubPullRequest& pr, std::string_view lower_query) {
     if (lower_query.empty()) return true;
-    return text_case::lower_contains(pr.title, lower_query) ||
-           text_case::lower_contains(api::github_shared::author_display_name(pr.author.login),
-                                     lower_query) ||
-           text_case::lower_contains(pull_request_group_key(pr), lower_query);
+    if (text_case::lower_contains(pr.title, lower_query) ||
+        text_case::lower_contains(api::github_shared::author_display_name(pr.author.login),
+                                  lower_query) ||
+        text_case::lower_contains(pull_request_group_key(pr), lower_query))
+        return true;
+    // The number, as the repository lists find it: digits anywhere in it, or "#" and exactly it.
+    const std::string number = std::to_string(pr.number);
+    if (number.find(lower_query) != std::string::npos) return true;
+    return lower_query.size() > 1 && lower_query.front() == '#' && lower_query.substr(1) == number;
 }
 
 GithubPullRequestListDelegate::GithubPullRequestListDelegate(rows::AvatarImages* avatars)

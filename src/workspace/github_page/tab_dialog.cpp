@@ -72,31 +72,21 @@ void remove_filter_value(std::vector<std::string>& list, std::string_view text) 
 }
 
 std::vector<UserFilterSuggestion>
-collect_user_suggestions(const std::vector<api::GithubPullRequestFilterOptionUser>& users,
-                         const std::vector<std::string>& chosen, std::string_view lower_query,
-                         std::size_t limit) {
-    std::vector<UserFilterSuggestion> out;
-    for (const auto& user : users) {
-        if (out.size() >= limit) break;
-        if (contains_value(chosen, user.login)) continue;
-        if (lower_query.empty() || text_case::lower_contains(user.login, lower_query))
-            out.push_back({user.login, user.avatar_url});
-    }
-    return out;
-}
-
-std::vector<UserFilterSuggestion>
 user_filter_suggestions(const std::vector<api::GithubPullRequestFilterOptionUser>& users,
                         std::string_view typed, const std::vector<std::string>& chosen) {
     const std::string query = text_case::to_lower(utf8::trim_whitespace(typed));
     std::vector<UserFilterSuggestion> out;
     if (!contains_value(chosen, "@me") && std::string_view("@me").find(query) != std::string_view::npos)
         out.push_back({"@me", std::nullopt});
-    for (auto& user : collect_user_suggestions(users, chosen, query, SUGGESTION_LIMIT)) {
+    // A login the options name twice is offered once, and the cut comes after: six distinct
+    // suggestions whenever the options hold that many.
+    for (const auto& user : users) {
         if (out.size() >= SUGGESTION_LIMIT) break;
+        if (contains_value(chosen, user.login)) continue;
+        if (!query.empty() && !text_case::lower_contains(user.login, query)) continue;
         bool seen = false;
         for (const auto& kept : out) seen = seen || text_case::equal_ignoring_ascii_case(kept.login, user.login);
-        if (!seen) out.push_back(std::move(user));
+        if (!seen) out.push_back({user.login, user.avatar_url});
     }
     return out;
 }

@@ -31,15 +31,8 @@ struct UserFilterSuggestion {
     bool operator==(const UserFilterSuggestion&) const = default;
 };
 
-// Up to `limit` option users, in order, not already chosen and whose lower-cased login holds
-// `lower_query` (an empty query takes every one).
-std::vector<UserFilterSuggestion>
-collect_user_suggestions(const std::vector<api::GithubPullRequestFilterOptionUser>& users,
-                         const std::vector<std::string>& chosen, std::string_view lower_query,
-                         std::size_t limit);
-
-// "@me" first when it is not chosen and holds the typed text, then the matching option users;
-// six at most.
+// "@me" first when it is not chosen and holds the typed text, then the matching option users
+// not chosen, each login once (ASCII case ignored); six at most.
 std::vector<UserFilterSuggestion>
 user_filter_suggestions(const std::vector<api::GithubPullRequestFilterOptionUser>& users,
                         std::string_view typed, const std::vector<std::string>& chosen);

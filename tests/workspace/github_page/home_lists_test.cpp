@@ -73,15 +73,18 @@ TEST(PullRequestList, GroupsByRepositoryInOrderOfFirstAppearanceAndCollapsesHead
     EXPECT_EQ(shown(d), (std::vector<std::string>{"o/r3", "#4"}));
 }
 
-TEST(PullRequestList, SearchLooksAtTitleAuthorDisplayNameAndRepository) {
-    const auto p = pr(7, "octo", "widgets", "Fix the Ärger parser", "alice[bot]");
+TEST(PullRequestList, SearchLooksAtTitleAuthorDisplayNameRepositoryAndNumber) {
+    const auto p = pr(127, "octo", "widgets", "Fix the Ärger parser", "alice[bot]");
     struct Case {
         std::string_view query;
         bool matches;
     };
     const Case cases[] = {{"", true},          {"ärger", true},   {"ALICE", true},
                           {"[bot]", false},    {"octo/wid", true}, {"widgets fix", false},
-                          {"the ärger", true}, {"bob", false}};
+                          {"the ärger", true}, {"bob", false},
+                          // The number: its digits anywhere, or "#" and exactly the number.
+                          {"127", true},       {"27", true},       {"#127", true},
+                          {"#12", false},      {"#", false},       {"128", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
         GithubPullRequestListDelegate d;

@@ -168,6 +168,21 @@ TEST_F(ManageTabsWidgetTest, EditOpensTheCardsListAndDeleteAsksFirst) {
     EXPECT_EQ(root_->dialog_count(), 0);
 }
 
+TEST_F(ManageTabsWidgetTest, SavingAnEditedListKeepsTheManageViewWithTheFocusOnItsCard) {
+    click(button(QStringLiteral("github-home-manage-edit-pr-tab1")));
+    ASSERT_NE(root_->top_dialog(), nullptr);
+    auto* name = find<kit::TextInput>(QStringLiteral("github-tab-name"));
+    name->editor()->setFocus();
+    QTest::keyClicks(name->editor(), QStringLiteral(" renamed"));
+    click(button(QStringLiteral("github-tab-submit")));
+    settle();
+    EXPECT_EQ(root_->dialog_count(), 0);
+    EXPECT_EQ(page_->pull_request_tabs()[1].tab.name, "B renamed");
+    EXPECT_TRUE(page_->manage_view_shown());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "github-home-manage-edit-pr-tab1");
+}
+
 TEST_F(ManageTabsWidgetTest, TheDialogIs680WideAndTakes85PercentOfALowWindow) {
     click(button(QStringLiteral("github-home-manage-add-pr-tab")));
     auto* dialog = root_->top_dialog();

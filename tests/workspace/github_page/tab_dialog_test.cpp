@@ -49,6 +49,7 @@ TEST(TabDialogValues, UserSuggestionsPutMeFirstAndStopAtSix) {
         {"me2", {}, {}},
         {"b", {}, {"Bob"}},
     };
+
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         EXPECT_EQ(logins(user_filter_suggestions(options, c.typed, c.chosen)), c.expected);
@@ -57,6 +58,10 @@ TEST(TabDialogValues, UserSuggestionsPutMeFirstAndStopAtSix) {
               (std::vector<std::string>{"DevBot"}));
     EXPECT_EQ(logins(user_filter_suggestions(users({"memo", "sam"}), "me", {"@Me"})),
               (std::vector<std::string>{"memo"}));
+    // Duplicates go before the cut: logins listed twice still leave six suggestions.
+    EXPECT_EQ(logins(user_filter_suggestions(users({"alice", "ALICE", "bob", "alice", "carol", "dave", "erin", "frank"}),
+                                             "", {})),
+              (std::vector<std::string>{"@me", "alice", "bob", "carol", "dave", "erin"}));
 }
 
 class TabDialogTest : public HomeFixture {
