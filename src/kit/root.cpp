@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -193,6 +194,7 @@ QWidget* Root::open_sheet(QWidget* content, SheetOptions options) {
     close_popovers();
     focus_before_sheet_ = QApplication::focusWidget();
     sheet_ = content;
+    sheet_layer_->setEnabled(true);
     sheet_->setParent(sheet_layer_);
     if (sheet_->objectName().isEmpty()) sheet_->setObjectName(QStringLiteral("sheet"));
     sheet_->setAutoFillBackground(true);
@@ -214,8 +216,19 @@ void Root::set_sheet_top(int px) {
 
 void Root::set_sheet_shown(bool shown) {
     if (!sheet_ || sheet_layer_->isVisible() == shown) return;
+    // A hidden sheet keeps no focus: actions and keys would start inside it and never reach the
+    // page on show (Back among them). Qt may leave the focus on a hidden widget, and lists in
+    // the sheet give it back to their rows: the hidden layer is disabled, so nothing in it can
+    // take the focus until it shows again.
+    QWidget* focus = window()->focusWidget();
+    const bool focus_in_sheet = focus && (focus == sheet_layer_ || sheet_layer_->isAncestorOf(focus));
+    sheet_layer_->setEnabled(shown);
     sheet_layer_->setVisible(shown);
-    if (shown) sheet_layer_->raise();
+    if (shown) {
+        sheet_layer_->raise();
+    } else if (focus_in_sheet && view_) {
+        view_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 bool Root::sheet_shown() const { return sheet_ && sheet_layer_->isVisible(); }
@@ -244,7 +257,7 @@ void Root::return_focus(QWidget* before) {
         before->setFocus(Qt::OtherFocusReason);
     } else if (can_take_focus_back(last_view_focus_)) {
         last_view_focus_->setFocus(Qt::OtherFocusReason);
-    } else if (sheet_) {
+    } else if (sheet_ && sheet_shown()) {
         focus_into(sheet_);
     } else if (view_) {
         view_->setFocus(Qt::OtherFocusReason);
@@ -428,7 +441,22 @@ void Root::layer_pressed(Layer* layer) {
         if (!top || top->geometry().contains(pos)) return;
         if (top->closes_on_click_outside()) top->cancel();
     } else if (layer == sheet_layer_) {
-        if (sheet_ && !sheet_->geometry().contains(pos)) dismiss_sheet();
+        if (!sheet_ || sheet_->geometry().contains(pos)) return;
+        const QPoint global = layer->mapToGlobal(pos);
+        QWidget* target = view_ ? view_->childAt(view_->mapFromGlobal(global)) : nullptr;
+        if (target && sheet_options_.passes_press && sheet_options_.passes_press(target)) {
+            // The click goes where it was aimed; the sheet stays until its owner replaces it.
+            const QPointF local = target->mapFromGlobal(QPointF(global));
+            QMouseEvent press(QEvent::MouseButtonPress, local, QPointF(global), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, local, QPointF(global), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            QPointer<QWidget> guard(target);
+            QApplication::sendEvent(target, &press);
+            if (guard) QApplication::sendEvent(guard, &release);
+            return;
+        }
+        dismiss_sheet();
     }
 }
 

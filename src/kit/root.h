@@ -32,6 +32,9 @@ struct SheetOptions {
     int max_width_px = 0;
     // Runs with each new width while the handle is dragged.
     std::function<void(int)> on_resized;
+    // A press beside the sheet on a widget of the view for which this holds (a row of the
+    // list the sheet was opened from) is a click on that widget rather than a dismissal.
+    std::function<bool(QWidget* target)> passes_press;
 };
 
 // The window's root view: the page's view, and above it, in this order, the sheet layer, the

@@ -131,6 +131,10 @@ SearchFilePalette::SearchFilePalette(std::vector<SearchFileEntry> entries,
     list_->set_placeholder(QStringLiteral("Search files..."));
     layout->addWidget(list_);
     connect(list_, &kit::SearchableList::confirmed, this, [this](int index, bool) { confirm(index); });
+    // With rows the list confirms the selected one; a text that matches nothing goes as typed.
+    connect(list_->search_input(), &kit::TextInput::entered, this, [this](bool) {
+        if (delegate_->items_count() == 0) confirm_text();
+    });
     // The list takes Escape from its search input; the search's dialog closes on it.
     connect(list_, &kit::SearchableList::cancelled, this, [this] {
         if (dialog_ && dialog_->closes_on_escape()) dialog_->cancel();
@@ -168,8 +172,22 @@ void SearchFilePalette::confirm(int index) {
     if (root && dialog) root->close_dialog(dialog);
 }
 
+void SearchFilePalette::set_on_text(SearchFileOnText on_text) {
+    on_text_ = std::make_shared<SearchFileOnText>(std::move(on_text));
+}
+
+void SearchFilePalette::confirm_text() {
+    const QString text = list_->search_input()->text().trimmed();
+    if (text.isEmpty() || !on_text_ || !*on_text_) return;
+    auto on_text = on_text_;
+    QPointer<kit::Root> root = root_;
+    QPointer<kit::Dialog> dialog = dialog_;
+    (*on_text)(text);
+    if (root && dialog) root->close_dialog(dialog);
+}
+
 SearchFilePalette* open_file_search(kit::Root& root, std::vector<SearchFileEntry> entries,
-                                    bool sort, SearchFileOnSelect on_select) {
+                                    bool sort, SearchFileOnSelect on_select, SearchFileOnText on_text) {
     if (entries.empty()) return nullptr;
     if (sort) {
         // By the labels' bytes, each label turned into UTF-8 once, not at every comparison.
@@ -189,7 +207,10 @@ SearchFilePalette* open_file_search(kit::Root& root, std::vector<SearchFileEntry
         dialog.set_close_button_visible(false);
         dialog.set_body(palette);
     });
-    if (palette) palette->set_dialog(&root, handle);
+    if (palette) {
+        palette->set_dialog(&root, handle);
+        if (on_text) palette->set_on_text(std::move(on_text));
+    }
     return palette;
 }
 

@@ -29,6 +29,8 @@ struct SearchFileEntry {
 };
 
 using SearchFileOnSelect = std::function<void(const QString& path, std::uint8_t kind)>;
+// Enter on a search text that matches no file: the owner's reaction to the typed text.
+using SearchFileOnText = std::function<void(const QString& text)>;
 
 class SearchFileListDelegate final : public kit::ListDelegate {
 public:
@@ -68,21 +70,27 @@ public:
     kit::SearchableList* list() const { return list_; }
     SearchFileListDelegate& delegate() const { return *delegate_; }
     void set_dialog(kit::Root* root, QPointer<kit::Dialog> dialog);
+    // Without it, Enter on a search that matches nothing does nothing.
+    void set_on_text(SearchFileOnText on_text);
 
 private:
     void confirm(int index);
+    void confirm_text();
     void update_height();
 
     std::unique_ptr<SearchFileListDelegate> delegate_;
     kit::SearchableList* list_;
     std::shared_ptr<SearchFileOnSelect> on_select_;
+    std::shared_ptr<SearchFileOnText> on_text_;
     QPointer<kit::Root> root_;
     QPointer<kit::Dialog> dialog_;
 };
 
 // Opens the palette over `entries` (sorted by label byte order when `sort`); nothing is opened
-// for no entries. Returns the palette, owned by its dialog.
+// for no entries. `on_text` (may be empty) takes a typed text that matches no file. Returns the
+// palette, owned by its dialog.
 SearchFilePalette* open_file_search(kit::Root& root, std::vector<SearchFileEntry> entries,
-                                    bool sort, SearchFileOnSelect on_select);
+                                    bool sort, SearchFileOnSelect on_select,
+                                    SearchFileOnText on_text = {});
 
 } // namespace nubex::ui

@@ -2,6 +2,8 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include <QLineEdit>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -189,6 +191,37 @@ TEST_F(WorkspaceViewTest, ASideSheetStaysWithThePageItWasOpenedOn) {
     EXPECT_TRUE(root.sheet_shown());
     EXPECT_TRUE(root.handle_escape());
     EXPECT_FALSE(root.has_sheet());
+}
+
+TEST_F(WorkspaceViewTest, BackFromTheHomePageReturnsToTheSheetLeftOnTheRepositoryPage) {
+    kit::Root root;
+    WorkspaceViewWidget* widget = show_github_page_in(root, {1200, 800});
+    navigation::navigate(stores_, "/github/octo/hello");
+    settle();
+    // The sheet takes the focus as it opens.
+    auto* content = new QWidget();
+    auto* draft = new QLineEdit(content);
+    root.open_sheet(content, 400);
+    settle();
+    ASSERT_TRUE(draft->hasFocus());
+
+    // The title bar's GitHub tab: the focus stays where it was, in the sheet.
+    fw::dispatch_action(widget->page_widget(WorkspaceView::GithubRepo), OpenGithubPage{});
+    settle();
+    EXPECT_EQ(current_location(stores_), "/github");
+    EXPECT_FALSE(root.sheet_shown());
+    // Nothing in the hidden sheet takes the focus back (a list there restoring its row's).
+    draft->setFocus();
+    EXPECT_FALSE(draft->hasFocus());
+    // Back from wherever the window's focus is, as the menu and the keys send it.
+    QWidget* focus = root.window()->focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_FALSE(root.sheet()->isAncestorOf(focus));
+    fw::dispatch_action(focus, NavigateBack{});
+    settle();
+    EXPECT_EQ(current_location(stores_), "/github/octo/hello");
+    EXPECT_TRUE(root.sheet_shown());
+    EXPECT_EQ(root.sheet()->findChild<QLineEdit*>(), draft);
 }
 
 TEST_F(WorkspaceViewTest, TheTitleBarStaysInReachWhileASideSheetIsOpen) {

@@ -62,6 +62,11 @@ void GithubRepoPage::set_issue_sheet_width(float width) {
     if (std::abs(clamped - issue_sheet_width_) > std::numeric_limits<float>::epsilon()) issue_sheet_width_ = clamped;
 }
 
+std::optional<std::pair<std::string, std::string>> GithubRepoPage::pull_request_origin() const {
+    if (is_blank(owner_) || is_blank(repo_)) return std::nullopt;
+    return std::make_pair(owner_, repo_);
+}
+
 std::string GithubRepoPage::title() const {
     if (owner_.empty() || repo_.empty()) return "Repository";
     return owner_ + "/" + repo_;
@@ -142,6 +147,12 @@ GithubIssueDetailsSheetView* GithubRepoPage::issue_sheet() const { return issue_
 void GithubRepoPage::leave_issue_sheet(std::function<void()> proceed) {
     if (issue_sheet_) issue_sheet_->leave(std::move(proceed));
     else proceed();
+}
+
+void GithubRepoPage::issue_sheet_dismissed() {
+    // After the current update: a confirm dialog that closes after its button ran would put
+    // the focus back where it was before it opened, inside the sheet that is gone.
+    fw::executor().post(this, [this] { lists_->issue_list(lists_->issue_state_tab()).focus(); });
 }
 
 void GithubRepoPage::start_details_request(bool refresh) {

@@ -127,6 +127,10 @@ public:
     void open_tree_path(const std::string& path);
     // The file search's choice: resolves the path in the tree, selects its row and opens it.
     bool open_file_path(std::string_view path);
+    // Text typed into the file search that matches no row: a path of the loaded tree opens
+    // that file, a GitHub link opens inside the program, anything else shows "File not found:"
+    // with the text. True when a file of this repository opened.
+    bool open_typed_path(std::string_view typed);
     bool reveal_and_open_path(std::string_view path);
     // The Preview button: only for a selected Markdown or SVG file.
     void toggle_file_preview();
@@ -141,6 +145,9 @@ public:
     // The README's link handler: a file of this repository opens in the Code tab, a GitHub
     // link inside the program; false leaves the link to the viewer.
     bool open_url_or_path(const std::string& link, bool control_held = false);
+    // The repository a pull request opened from this page came from: the page's owner and name,
+    // none while either is blank.
+    std::optional<std::pair<std::string, std::string>> pull_request_origin() const;
     // The file search's rows (sorted by the palette), or none outside the Code tab or before a
     // tree is loaded.
     std::optional<std::vector<ui::SearchFileEntry>> file_search_entries() const;
@@ -224,6 +231,11 @@ public:
     // sheet or unsent text, else when the user agreed to discard the text.
     void leave_issue_sheet(std::function<void()> proceed);
 
+    // The user closed the issue sheet (Escape, the close button, a discard): after the current
+    // update the keyboard focus goes back to the issue list on show, where Up, Down and Enter
+    // go on from the row that was opened.
+    void issue_sheet_dismissed();
+
     std::optional<std::uint64_t> pending_issue_number() const { return pending_issue_number_; }
     std::optional<std::uint64_t> pending_issue_comment_id() const { return pending_issue_comment_id_; }
     // The pending issue when the Issues tab shows a repository; clears it (the sheet opens once).
@@ -280,6 +292,7 @@ private:
     void apply_file_asset(const std::string& path, std::uint64_t generation, AssetResult result);
     void apply_file_commit(CommitResult result);
     void clear_file_view_for_tree();
+    void show_file_not_found(const std::string& path);
     void select_tree_row(const std::string& path);
     void show_file_text(const std::string& path, const std::string& text);
     void clear_code_editor();

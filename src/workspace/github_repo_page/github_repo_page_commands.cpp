@@ -30,7 +30,39 @@ ui::PaletteAnswer GithubRepoPage::run_palette_command(const ui::GitPageCommand& 
                 [stores = &stores_, route] { navigation::navigate(*stores, route); });
         return std::nullopt;
     }
+    if (const auto* open = std::get_if<ui::palette::OpenGithubPrTarget>(&command)) {
+        GithubPrDetailsPageHandle::open_pull_request(stores_, open->target, pull_request_origin());
+        return std::nullopt;
+    }
     return handle_general_command(stores_, command, open_feedback);
+}
+
+
+void GithubRepoPage::show_file_not_found(const std::string& path) {
+    selected_file_path_.reset();
+    file_loading_ = false;
+    file_error_ = "File not found: " + path;
+    clear_code_editor();
+    notify();
+}
+
+bool GithubRepoPage::open_typed_path(std::string_view typed) {
+    const std::string text(utf8::trim_whitespace(typed));
+    if (text.empty()) return false;
+    if (open_file_path(text)) {
+        file_reopen_path_.reset();
+        select_tab(RepoPageTab::Code);
+        return true;
+    }
+    if (const auto target = ui::parse_github_url(text)) {
+        if (const auto* repository = std::get_if<ui::GithubRepoTarget>(&*target))
+            (void)run_palette_command(ui::palette::OpenGithubRepoTarget{*repository});
+        else
+            (void)run_palette_command(ui::palette::OpenGithubPrTarget{std::get<ui::GithubPrTarget>(*target)});
+        return false;
+    }
+    show_file_not_found(text);
+    return false;
 }
 
 std::optional<std::vector<ui::SearchFileEntry>> GithubRepoPage::file_search_entries() const {
@@ -91,13 +123,7 @@ bool GithubRepoPage::open_url_or_path(const std::string& link, bool control_held
         const bool found = reveal_and_open_path(*path);
         file_reopen_path_.reset();
         select_tab(RepoPageTab::Code);
-        if (!found) {
-            selected_file_path_.reset();
-            file_loading_ = false;
-            file_error_ = "File not found: " + *path;
-            clear_code_editor();
-            notify();
-        }
+        if (!found) show_file_not_found(*path);
         return true;
     }
 

@@ -154,15 +154,19 @@ ui::SearchFilePalette* GithubRepoPageWidget::show_file_search() {
     auto* root = kit::Root::of(this);
     auto entries = page_.file_search_entries();
     if (!root || !entries) return nullptr;
+    // The text takes the keyboard once the palette has closed.
+    const auto focus_editor = [view = QPointer<GithubRepoPageWidget>(this)] {
+        fw::executor().post_next_frame(view, [view] {
+            if (view) view->code()->file_view()->focus_editor();
+        });
+    };
     return ui::open_file_search(
         *root, std::move(*entries), true,
-        [page = QPointer<GithubRepoPage>(&page_), view = QPointer<GithubRepoPageWidget>(this)](const QString& path,
-                                                                                             std::uint8_t) {
-            if (!page || !page->open_file_path(fw::to_std(path))) return;
-            // The text takes the keyboard once the palette has closed.
-            fw::executor().post_next_frame(view, [view] {
-                if (view) view->code()->file_view()->focus_editor();
-            });
+        [page = QPointer<GithubRepoPage>(&page_), focus_editor](const QString& path, std::uint8_t) {
+            if (page && page->open_file_path(fw::to_std(path))) focus_editor();
+        },
+        [page = QPointer<GithubRepoPage>(&page_), focus_editor](const QString& text) {
+            if (page && page->open_typed_path(fw::to_std(text))) focus_editor();
         });
 }
 

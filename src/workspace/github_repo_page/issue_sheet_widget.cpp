@@ -3,7 +3,10 @@
 #include <chrono>
 #include <set>
 
+#include <QAbstractItemView>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -23,6 +26,7 @@
 #include "kit/theme.h"
 #include "markdown/markdown_view.h"
 #include "ui/confirm_dialog.h"
+#include "ui/emoji_completion.h"
 #include "ui/github_rows.h"
 #include "ui/reaction_bar.h"
 #include "ui/status.h"
@@ -167,7 +171,8 @@ public:
                              editor_);
         connect(input_, &kit::TextInput::changed, this,
                 [this](const QString& text) { sheet_.set_comment_edit_draft(to_std(text)); });
-        edit_column->addWidget(input_);
+        // ':' offers emoji, as in every comment box of the GitHub pages.
+        edit_column->addWidget(new ui::GithubEmojiInput(input_, editor_));
         edit_error_ = error_label(QStringLiteral("issue-sheet-comment-edit-error-") + n, editor_);
         edit_column->addWidget(edit_error_);
         auto* buttons = new QHBoxLayout;
@@ -465,7 +470,7 @@ public:
         input_->set_auto_grow(6, 12);
         connect(input_, &kit::TextInput::changed, this,
                 [this](const QString& text) { sheet_.set_composer_draft(to_std(text)); });
-        column->addWidget(input_);
+        column->addWidget(new ui::GithubEmojiInput(input_, this));
         error_ = error_label(QStringLiteral("issue-sheet-comment-error"), this);
         column->addWidget(error_);
         auto* row = new QHBoxLayout;
@@ -660,6 +665,50 @@ void IssueSheetWidget::confirm_delete(std::uint64_t id) {
     });
 }
 
+void IssueSheetWidget::take_scroll_keys_of(QWidget* frame) {
+    if (frame && frame != this) frame->installEventFilter(this);
+}
+
+bool IssueSheetWidget::scroll_by_key(const QKeyEvent& event) {
+    if (faces_->currentWidget() != list_) return false;
+    // Plain or with Ctrl (Ctrl+End, Ctrl+Home); Shift and Alt belong to others.
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    if (modifiers.testFlag(Qt::ShiftModifier) || modifiers.testFlag(Qt::AltModifier) ||
+        modifiers.testFlag(Qt::MetaModifier))
+        return false;
+    QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
+    switch (event.key()) {
+    case Qt::Key_PageDown:
+        action = QAbstractSlider::SliderPageStepAdd;
+        break;
+    case Qt::Key_PageUp:
+        action = QAbstractSlider::SliderPageStepSub;
+        break;
+    case Qt::Key_End:
+        action = QAbstractSlider::SliderToMaximum;
+        break;
+    case Qt::Key_Home:
+        action = QAbstractSlider::SliderToMinimum;
+        break;
+    default:
+        return false;
+    }
+    list_->verticalScrollBar()->triggerAction(action);
+    return true;
+}
+
+void IssueSheetWidget::keyPressEvent(QKeyEvent* event) {
+    if (scroll_by_key(*event)) event->accept();
+    else QWidget::keyPressEvent(event);
+}
+
+bool IssueSheetWidget::eventFilter(QObject* watched, QEvent* event) {
+    // Keys that reach the frame come from the frame itself or from its header's buttons.
+    if (event->type() == QEvent::KeyPress && watched != this && scroll_by_key(*static_cast<QKeyEvent*>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
 void open_issue_sheet(QWidget* anchor, GithubIssueDetailsSheetView* sheet, GithubRepoPage& page) {
     auto* root = kit::Root::of(anchor);
     if (!root) {
@@ -679,15 +728,28 @@ void open_issue_sheet(QWidget* anchor, GithubIssueDetailsSheetView* sheet, Githu
     };
     QPointer<kit::Root> weak_root(root);
     QPointer<GithubIssueDetailsSheetView> weak_sheet(sheet);
+    const auto dismissed = [weak_page = QPointer<GithubRepoPage>(&page)] {
+        if (weak_page) weak_page->issue_sheet_dismissed();
+    };
+    options.on_dismissed = dismissed;
+    // A click on another issue's row beside the sheet opens that issue (asking first when text
+    // is unsent), instead of only closing the sheet.
+    options.passes_press = [weak_anchor = QPointer<QWidget>(anchor)](QWidget* target) {
+        if (!weak_anchor || !weak_anchor->isAncestorOf(target)) return false;
+        for (QWidget* w = target; w && w != weak_anchor; w = w->parentWidget())
+            if (qobject_cast<QAbstractItemView*>(w)) return true;
+        return false;
+    };
     // Text the server has not taken is never dropped unasked.
-    options.can_dismiss = [weak_root, weak_sheet]() -> bool {
+    options.can_dismiss = [weak_root, weak_sheet, dismissed]() -> bool {
         if (!weak_sheet || !weak_sheet->has_unsent_text()) return true;
-        weak_sheet->leave([weak_root] {
+        weak_sheet->leave([weak_root, dismissed] {
             if (weak_root) weak_root->close_sheet();
+            dismissed();
         });
         return false;
     };
-    root->open_sheet(content, std::move(options));
+    content->take_scroll_keys_of(root->open_sheet(content, std::move(options)));
     page.set_issue_sheet(sheet);
     QObject::connect(sheet, &GithubIssueDetailsSheetView::discard_confirmation_requested, root,
                      [weak_root](const std::function<void()>& discard) {

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QKeyEvent;
 class QStackedWidget;
 
 namespace nubex::kit {
@@ -45,8 +46,18 @@ public:
     kit::TextInput* composer() const;
     // Asks before the viewer's own comment is deleted.
     void confirm_delete(std::uint64_t id);
+    // Watches `frame` (the sheet around this content, where the focus rests after the sheet
+    // opens) for the scrolling keys.
+    void take_scroll_keys_of(QWidget* frame);
+
+protected:
+    // Page Up and Down, Home and End, with or without Ctrl, scroll the thread when no input
+    // took them.
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool scroll_by_key(const QKeyEvent& event);
     void sync();
     // The thread's row of a comment, or -1.
     int comment_row(std::uint64_t id) const;

@@ -119,9 +119,10 @@ void RepoPageLists::reset_for_repository() {
     pull_requests_.failure.reset();
     issues_.request_failed = {};
     pull_requests_.request_failed = {};
-    // The pull-request search and filter inputs start empty: a search typed for one repository
-    // must not hide the next one's pull requests.
+    // Both searches and the pull-request filter inputs start empty: a search typed for one
+    // repository must not hide the next one's issues or pull requests.
     pull_requests_.search_text.clear();
+    issues_.search_text.clear();
     for (auto& input : pull_requests_.filter_inputs)
         input.clear();
     filter_options_ = {};
@@ -139,6 +140,7 @@ void RepoPageLists::reset_for_repository() {
     }
     for (std::size_t i = 0; i < ISSUE_STATE_COUNT; ++i) {
         issues_.delegates[i]->set_items({});
+        issues_.delegates[i]->set_query(issues_.search_text);
         issues_.delegates[i]->set_loading(will_load);
         issues_.lists[i]->notify();
     }
@@ -395,7 +397,7 @@ void RepoPageLists::on_pr_list_event(PrListTab tab, const ui::VariableListEvent&
     target.owner = row->repository.owner;
     target.repo = row->repository.repo;
     target.number = row->number;
-    navigation::open_github_pr_target(page_.stores(), target);
+    GithubPrDetailsPageHandle::open_pull_request(page_.stores(), target, page_.pull_request_origin());
 }
 
 } // namespace nubex::workspace::github_repo_page

@@ -189,7 +189,11 @@ public:
                           &lists_.issue_list(IssueStateTab::NotPlanned)});
         connect(f_.search, &kit::TextInput::changed, this,
                 [this](const QString& text) { lists_.set_issue_search_text(fw::to_std(text)); });
-        connect(f_.clear, &QAbstractButton::clicked, this, [this] { lists_.clear_issue_filters(); });
+        // The Clear button turns disabled under the keyboard focus: the focus goes to the search.
+        connect(f_.clear, &QAbstractButton::clicked, this, [this] {
+            lists_.clear_issue_filters();
+            f_.search->focus_input();
+        });
         QWidget* panel = f_.panel->parentWidget();
         for (const FilterKind kind : ISSUE_FILTER_KINDS) {
             auto* section = new FilterSection(title_of(filter_title(kind)), title_of(filter_placeholder(kind)),
@@ -298,7 +302,10 @@ public:
         f_.clear->setObjectName(QStringLiteral("github-repo-pr-filters-clear-panel"));
         connect(f_.search, &kit::TextInput::changed, this,
                 [this](const QString& text) { lists_.set_pr_search_text(fw::to_std(text)); });
-        connect(f_.clear, &QAbstractButton::clicked, this, [this] { lists_.clear_pr_filters(); });
+        connect(f_.clear, &QAbstractButton::clicked, this, [this] {
+            lists_.clear_pr_filters();
+            f_.search->focus_input();
+        });
         QWidget* panel = f_.panel->parentWidget();
         for (const FilterKind kind : PR_FILTER_KINDS) {
             auto* section = new FilterSection(title_of(filter_title(kind)), title_of(filter_placeholder(kind)),

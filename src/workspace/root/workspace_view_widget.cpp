@@ -21,6 +21,7 @@
 #include "kit/tab_bar.h"
 #include "kit/tag.h"
 #include "kit/theme.h"
+#include "ui/status.h"
 #include "ui/command_table.h"
 #include "ui/user_menu.h"
 #include "workspace/about_page/about_page.h"
@@ -148,10 +149,9 @@ void WorkspaceViewWidget::build_title_bar(QWidget* bar) {
     connect(tabs_, &kit::TabBar::tab_clicked, this,
             [this](int index) { view_.on_primary_navigation_select(index); });
     left->addWidget(tabs_);
-    unread_badge_ = new kit::Tag(QString(), bar);
+    unread_badge_ = new ui::StatusTag(kit::theme().danger_text(), QString(), bar);
     unread_badge_->setObjectName(QStringLiteral("workspace-unread-badge"));
-    unread_badge_->set_small(true);
-    left->addWidget(unread_badge_);
+    left->addWidget(unread_badge_, 0, Qt::AlignVCenter);
     refresh_ = new kit::Button(QString(), bar);
     refresh_->setObjectName(QStringLiteral("workspace-global-refresh"));
     refresh_->set_icon_path(QStringLiteral("icons/refresh-ccw.svg"));

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QListView>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTest>
@@ -23,6 +24,8 @@
 #include "kit/text_input.h"
 #include "kit/widget_list.h"
 #include "ui/command_palette.h"
+#include "ui/variable_list.h"
+#include "ui/emoji_completion.h"
 #include "markdown/core/code_reference.h"
 #include "markdown/markdown_view.h"
 #include "support/fake_backend.h"
@@ -319,6 +322,34 @@ TEST_F(IssueSheetTest, DismissingTheSheetWithUnsentTextAsksFirst) {
     EXPECT_FALSE(root->has_sheet());
 }
 
+TEST_F(IssueSheetTest, TheCommentBoxesOfferEmojiAfterAColon) {
+    const auto root = test::show_in_root(nullptr, {1000, 700});
+    GithubRepoPage page(stores_, &platform_);
+    open_in(*root, page, 7);
+    auto* content = root->findChild<IssueSheetWidget*>();
+    ASSERT_NE(content, nullptr);
+    // The new-comment box, then the editor of an own comment.
+    std::vector<kit::TextInput*> inputs{root->findChild<kit::TextInput*>(QStringLiteral("issue-sheet-comment-input"))};
+    auto* edit = root->findChild<kit::Button*>(QStringLiteral("issue-sheet-comment-edit-1"));
+    ASSERT_NE(edit, nullptr);
+    edit->click();
+    settle();
+    inputs.push_back(root->findChild<kit::TextInput*>(QStringLiteral("issue-sheet-comment-edit-input-1")));
+    for (auto* input : inputs) {
+        ASSERT_NE(input, nullptr);
+        auto* emoji = qobject_cast<ui::GithubEmojiInput*>(input->parentWidget());
+        ASSERT_NE(emoji, nullptr);
+        input->editor()->setFocus();
+        QTest::keyClick(input->editor(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(input->editor(), QStringLiteral("nice :tada"));
+        settle();
+        ASSERT_TRUE(emoji->menu_visible());
+        QTest::keyClick(input->editor(), Qt::Key_Return);
+        settle();
+        EXPECT_EQ(input->text(), QStringLiteral("nice \U0001F389")) << input->objectName().toStdString();
+    }
+}
+
 TEST_F(IssueSheetTest, TheSheetOpensAsWideAsTheUserLastDraggedItOnThePage) {
     const auto root = test::show_in_root(nullptr, {1600, 700});
     GithubRepoPage page(stores_, &platform_);
@@ -478,6 +509,71 @@ protected:
     std::unique_ptr<GithubRepoPage> page_;
     std::unique_ptr<kit::Root> root_;
 };
+
+TEST_F(IssueSheetRoutesTest, AClickOnAnotherIssuesRowBesideTheSheetOpensThatIssueAfterTheQuestion) {
+    backend_.on("GET", "/github/repos/octo/app/issues?state=open",
+                FakeReply(200, test::issues_page({test::issue_json(7, "open"), test::issue_json(8, "open")}, 2, 1)));
+    backend_.on("GET", "/github/repos/octo/app/issues?state=closed", FakeReply(200, test::issues_page({}, 0, 1)));
+    page_->lists().load_issues();
+    // Wide enough that the list shows beside the 850 px sheet.
+    root_->resize(1700, 700);
+    settle();
+    auto* issues = root_->findChild<QWidget*>(QStringLiteral("github-repo-issues"));
+    ASSERT_NE(issues, nullptr);
+    QListView* rows = nullptr;
+    for (auto* list : issues->findChildren<ui::VariableList*>())
+        if (list->isVisible()) rows = list->list_view();
+    ASSERT_NE(rows, nullptr);
+    const auto click_row = [&](int row) {
+        // The row's left end: the sheet covers the rest of the window's width.
+        const QRect rect = rows->visualRect(rows->model()->index(row, 0));
+        const QPoint at = rows->viewport()->mapTo(root_.get(), QPoint(rect.left() + 40, rect.center().y()));
+        // The press lands on the sheet's layer, which lies over the page beside the sheet.
+        QWidget* layer = root_->childAt(at);
+        ASSERT_NE(layer, nullptr);
+        QTest::mouseClick(layer, Qt::LeftButton, Qt::NoModifier, layer->mapFrom(root_.get(), at));
+        settle();
+    };
+    ASSERT_TRUE(root_->has_sheet());
+    type_comment(QStringLiteral("for seven"));
+    click_row(1);
+    // Unsent text: asked first; "Discard" opens the issue that was clicked.
+    answer("dialog-confirm");
+    ASSERT_TRUE(root_->has_sheet());
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_EQ(sheet()->issue_number(), 8u);
+    // Without text the row opens at once.
+    click_row(0);
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_EQ(sheet()->issue_number(), 7u);
+}
+
+TEST_F(IssueSheetRoutesTest, ClosingTheSheetPutsTheFocusBackIntoTheIssueList) {
+    backend_.on("GET", "/github/repos/octo/app/issues?state=open",
+                FakeReply(200, test::issues_page({test::issue_json(7, "open"), test::issue_json(8, "open")}, 2, 1)));
+    page_->lists().load_issues();
+    settle();
+    auto* issues = root_->findChild<QWidget*>(QStringLiteral("github-repo-issues"));
+    ASSERT_NE(issues, nullptr);
+    ui::VariableList* list = nullptr;
+    for (auto* candidate : issues->findChildren<ui::VariableList*>())
+        if (candidate->isVisible()) list = candidate;
+    ASSERT_NE(list, nullptr);
+    const auto focus_in_list = [&] { return QApplication::focusWidget() && list->isAncestorOf(QApplication::focusWidget()); };
+
+    // Dismissed at once (Escape, the close button), and after "Discard" of unsent text.
+    ASSERT_TRUE(root_->has_sheet());
+    EXPECT_TRUE(root_->dismiss_sheet());
+    settle();
+    EXPECT_TRUE(focus_in_list());
+    page_->lists().open_issue("octo", "app", 7);
+    settle();
+    type_comment(QStringLiteral("half"));
+    EXPECT_FALSE(root_->dismiss_sheet());
+    answer("dialog-confirm");
+    EXPECT_FALSE(root_->has_sheet());
+    EXPECT_TRUE(focus_in_list());
+}
 
 TEST_F(IssueSheetRoutesTest, EveryRouteAwayFromTheIssueAsksFirstWhenTextIsUnsent) {
     backend_.on("GET", "/github/repos/octo/app/issues/8", FakeReply(200, issue_json(8, {})));

@@ -15,6 +15,7 @@
 #include "framework/fake_platform.h"
 #include "framework/stores.h"
 #include "support/fake_backend.h"
+#include "workspace/github_pr_page/github_pr_page.h"
 #include "workspace/github_repo_page/github_repo_page.h"
 #include "workspace/github_repo_page/repo_page_lists.h"
 #include "workspace/navigation/auth_state.h"
@@ -175,7 +176,7 @@ TEST_F(RepoPageListsTest, LoadingMarksNeverStaySet) {
     EXPECT_FALSE(lists().pull_requests_loading());
 }
 
-TEST_F(RepoPageListsTest, AFailedStateKeepsItsTotalsAndTheFirstErrorWins) {
+TEST_F(RepoPageListsTest, AFailedStateShowsNoTotalOfAnEarlierLoadAndTheFirstErrorWins) {
     open_app();
     backend_.on("GET", "/github/repos/octo/app/pr?state=open", FakeReply(401, "{}"));
     backend_.on("GET", "/github/repos/octo/app/pr?state=closed", FakeReply(404, "{}"));
@@ -188,8 +189,11 @@ TEST_F(RepoPageListsTest, AFailedStateKeepsItsTotalsAndTheFirstErrorWins) {
     EXPECT_EQ(lists().issues_error(), (FailureText{"Couldn't load the issues. GitHub did not give access to this.", "HTTP 404 Not Found"}));
     EXPECT_TRUE(lists().pr_delegate(PrListTab::Open).items().empty());
     EXPECT_EQ(numbers(lists().pr_delegate(PrListTab::Merged)), (std::vector<std::uint64_t>{11}));
-    EXPECT_EQ(lists().pr_total_counts()[0], 12u);
-    EXPECT_EQ(lists().pr_total_counts()[2], 5u);
+    // Only what this load's replies said is shown: the failed states have no total.
+    EXPECT_EQ(lists().pr_total_counts()[0], std::nullopt);
+    EXPECT_EQ(lists().pr_total_counts()[1], 30u);
+    EXPECT_EQ(lists().pr_total_counts()[2], std::nullopt);
+    EXPECT_EQ(lists().pr_tab_count(PrListTab::Open), 0u);
     // The next load clears the error as it starts.
     lists().load_issues();
     EXPECT_EQ(lists().issues_error(), std::nullopt);
@@ -339,7 +343,7 @@ TEST_F(RepoPageListsTest, AnOutageShowsInTheListsOnceAndARefreshReloadsEveryPart
               "Couldn't load the filter suggestions. The server ran into a problem.");
 }
 
-TEST_F(RepoPageListsTest, AnotherRepositoryStartsThePullRequestSideAndItsSearchOverAndKeepsTheIssueFilters) {
+TEST_F(RepoPageListsTest, AnotherRepositoryStartsThePullRequestSideAndBothSearchesOverAndKeepsTheIssueFilters) {
     open_app();
     lists().pick_issue_suggestion(FilterKind::Labels, "bug");
     lists().pick_pr_suggestion(FilterKind::Labels, "bug");
@@ -349,11 +353,13 @@ TEST_F(RepoPageListsTest, AnotherRepositoryStartsThePullRequestSideAndItsSearchO
     lists().set_issue_search_text("crash");
     settle();
     page_->set_repository("octo", "other", {});
-    // A search typed for one repository does not hide the next one's pull requests.
+    // A search typed for one repository does not hide the next one's issues or pull requests.
     EXPECT_EQ(lists().pr_search_text(), "");
     EXPECT_EQ(lists().pr_delegate(PrListTab::Open).query(), "");
     EXPECT_EQ(lists().pr_filter_input(FilterKind::Authors), "");
-    EXPECT_EQ(lists().issue_search_text(), "crash");
+    EXPECT_EQ(lists().issue_search_text(), "");
+    for (auto tab : {IssueStateTab::Open, IssueStateTab::Closed, IssueStateTab::NotPlanned})
+        EXPECT_EQ(lists().issue_delegate(tab).query(), "");
     EXPECT_TRUE(lists().pr_filters().labels.empty());
     EXPECT_EQ(lists().pr_list_tab(), PrListTab::Open);
     EXPECT_EQ(lists().issue_filters().labels, (std::vector<std::string>{"bug"}));
@@ -361,6 +367,19 @@ TEST_F(RepoPageListsTest, AnotherRepositoryStartsThePullRequestSideAndItsSearchO
     EXPECT_EQ(lists().pr_total_counts()[1], std::nullopt);
     settle();
     EXPECT_FALSE(lists().pull_requests_loading());
+}
+
+TEST_F(RepoPageListsTest, AConfirmedPullRequestOpensWithThisRepositoryAsItsOrigin) {
+    api::User user;
+    user.id = "usr_ada";
+    user.github_login = "ada";
+    auth_state::set_auth_state(stores_, auth_state::Authenticated{user});
+    github_pr_page::GithubPrDetailsPage pull_request_page(stores_, platform_);
+    stores_.set(GithubPrDetailsPageHandle{&pull_request_page});
+    open_app();
+    lists().pr_list(PrListTab::Open).click_row(0, false);
+    EXPECT_EQ(navigation::current_location(stores_), "/github/octo/app/pull/10");
+    EXPECT_EQ(pull_request_page.origin_ref(), (github_pr_page::GithubPrRef{"octo", "app"}));
 }
 
 } // namespace

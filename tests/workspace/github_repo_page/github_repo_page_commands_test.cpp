@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "repo_page_test_support.h"
+#include "workspace/github_pr_page/github_pr_page.h"
 
 namespace nubex::workspace::github_repo_page {
 namespace {
@@ -109,8 +110,12 @@ TEST_F(RepoPageCommandsTest, GitHubLinksOpenInsideTheProgram) {
     EXPECT_EQ(navigation::current_location(stores_), "/github/octo/hello");
     EXPECT_FALSE(page_->details()); // re-pointed, even at the same repository
     settle();
+    // A pull request opened from here names this repository as where it came from.
+    github_pr_page::GithubPrDetailsPage pull_request_page(stores_, platform_);
+    stores_.set(GithubPrDetailsPageHandle{&pull_request_page});
     EXPECT_TRUE(page_->open_url_or_path("https://github.com/octo/other/pull/7"));
     EXPECT_EQ(navigation::current_location(stores_), "/github/octo/other/pull/7");
+    EXPECT_EQ(pull_request_page.origin_ref(), (github_pr_page::GithubPrRef{"octo", "hello"}));
 }
 
 TEST_F(RepoPageCommandsTest, ThePaletteOffersTheNavigationRowsOfTheSignInState) {
