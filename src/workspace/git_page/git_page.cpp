@@ -31,11 +31,15 @@ GitPage::GitPage(fw::GlobalStores& stores, fw::PlatformServices& platform,
         recent_repositories_.push_back(RecentRepoItem::from_path(path, selected_repository_));
     // Runs before any view syncs: the history tree follows every new commit list.
     connect(this, &fw::Model::changed, this, &GitPage::sync_history_tree);
-    terminal_ = new terminal::TerminalView(selected_repository_, platform_, this);
-    // The terminal follows the repository on every change of the page; the same folder again
-    // changes nothing.
-    connect(this, &GitPage::changed, terminal_,
-            [this] { terminal_->set_working_directory(selected_repository_); });
+    // The terminal's shell starts the first time the terminal is shown (before it is drawn),
+    // in the selected repository: a start does not pay for a shell and the user's shell start-up
+    // files that it may never show. From then on the terminal follows the repository on every
+    // change of the page, shown or hidden; the same folder again changes nothing.
+    terminal_ = new terminal::TerminalView(std::nullopt, platform_, this);
+    connect(this, &GitPage::changed, terminal_, [this] {
+        terminal_shown_ = terminal_shown_ || terminal_visible_;
+        if (terminal_shown_) terminal_->set_working_directory(selected_repository_);
+    });
     reload_status();
     if (first_status_pending_)
         branches_after_first_status_ = true;

@@ -89,8 +89,9 @@ class GitPageState {
     bool unified_file_view() const { return unified_file_view_; }
     bool markdown_preview() const { return markdown_preview_; }
     bool terminal_visible() const { return terminal_visible_; }
-    // The terminal sidebar's view: a shell in the selected repository's folder, restarted when the
-    // repository changes and stopped when none is selected.
+    // The terminal sidebar's view: from the first time it is shown, a shell in the selected
+    // repository's folder, restarted when the repository changes and stopped when none is
+    // selected.
     terminal::TerminalView& terminal() const { return *terminal_; }
 
     // --- The open file -----------------------------------------------------------------------
@@ -171,6 +172,7 @@ class GitPageState {
     bool unified_file_view_ = false;
     bool markdown_preview_ = false;
     bool terminal_visible_ = false;
+    bool terminal_shown_ = false; // the terminal has been shown: its shell follows the repository
     terminal::TerminalView* terminal_ = nullptr; // child of the page
 
     std::optional<std::string> selected_file_;

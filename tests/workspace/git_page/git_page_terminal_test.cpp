@@ -77,8 +77,6 @@ TEST_F(TerminalSidebarTest, AShellRunsInTheRepositoryAndTogglesBesideThePage) {
     repo.write("f.txt", "f\n");
     repo.commit_all("base");
     GitPage& page = make_page(repo.root());
-    EXPECT_EQ(page.terminal().working_directory(), repo.root());
-    EXPECT_TRUE(page.terminal().has_session());
     show(page);
 
     auto* panel = find<QWidget>("git-terminal-panel");
@@ -88,6 +86,8 @@ TEST_F(TerminalSidebarTest, AShellRunsInTheRepositoryAndTogglesBesideThePage) {
     QTest::mouseClick(toggle, Qt::LeftButton, Qt::NoModifier, toggle->rect().center());
     pump();
     EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(page.terminal().working_directory(), repo.root());
+    EXPECT_TRUE(page.terminal().has_session());
     QWidget* screen = QApplication::focusWidget();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->objectName(), QStringLiteral("terminal-screen"));
@@ -101,6 +101,30 @@ TEST_F(TerminalSidebarTest, AShellRunsInTheRepositoryAndTogglesBesideThePage) {
     pump();
     EXPECT_FALSE(panel->isVisible());
     EXPECT_FALSE(screen->hasFocus());
+    // Hidden, the shell goes on: shown again, it is the same shell with its output.
+    EXPECT_TRUE(page.terminal().has_session());
+    EXPECT_TRUE(shows_row(page.terminal().snapshot(), repo.root()));
+}
+
+TEST_F(TerminalSidebarTest, NoShellRunsUntilTheTerminalIsFirstShown) {
+    TestRepo first;
+    first.write("a.txt", "a\n");
+    first.commit_all("base");
+    TestRepo second;
+    second.write("b.txt", "b\n");
+    second.commit_all("base");
+    GitPage& page = make_page(first.root());
+    pump();
+    EXPECT_FALSE(page.terminal().has_session());
+    page.select_repository(second.root());
+    pump();
+    EXPECT_FALSE(page.terminal().has_session());
+    EXPECT_EQ(page.terminal().working_directory(), std::nullopt);
+
+    page.toggle_terminal_sidebar();
+    pump();
+    EXPECT_EQ(page.terminal().working_directory(), second.root());
+    EXPECT_TRUE(page.terminal().has_session());
 }
 
 TEST_F(TerminalSidebarTest, HidingTheTerminalGivesTheKeysToTheOpenFilesEditor) {
@@ -132,8 +156,14 @@ TEST_F(TerminalSidebarTest, AnotherRepositoryRestartsTheShellThere) {
     second.write("b.txt", "b\n");
     second.commit_all("base");
     GitPage& page = make_page(first.root());
+    page.toggle_terminal_sidebar();
+    pump();
+    ASSERT_EQ(page.terminal().working_directory(), first.root());
+    // Hidden, the terminal still follows the repository.
+    page.toggle_terminal_sidebar();
     page.select_repository(second.root());
     pump();
+    EXPECT_FALSE(page.terminal_visible());
     EXPECT_EQ(page.terminal().working_directory(), second.root());
     EXPECT_TRUE(page.terminal().has_session());
 }
