@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QUrl>
 
+#include <fontconfig/fontconfig.h>
+
 #include <future>
 #include <memory>
 #include <optional>
@@ -27,6 +29,7 @@
 #include "git/discover.h"
 #include "git/repository.h"
 #include "kit/icons.h"
+#include "kit/style.h"
 #include "kit/theme.h"
 #include "terminal/key_input.h"
 #include "ui/assets.h"
@@ -81,6 +84,10 @@ int main(int argc, char** argv) {
     // libgit2's own start (it parses the system's certificate bundle) runs beside the window's
     // instead of before it; the first Git call waits for whatever is left of it.
     const std::future<void> libgit2_started = std::async(std::launch::async, [] { git::ensure_libgit2(); });
+    // The same for the system's font configuration: fontconfig reads some sixty rule files and
+    // the font caches the first time a text is laid out, which would otherwise be on the UI
+    // thread while the window is built. Qt finds it set up and uses it.
+    const std::future<void> fonts_configured = std::async(std::launch::async, [] { FcInit(); });
 
     // Error reporting and crash capture come before anything that could fail.
     const crash::sentry::ClientGuard crash_client = crash::start_client();
@@ -101,6 +108,8 @@ int main(int argc, char** argv) {
     if (link) queue->send({*link});
     app.installEventFilter(new OpenUrlForwarder(queue, &app));
 
+    QApplication::setStyle(new kit::Style);
+    fonts_configured.wait();
     auto& theme = kit::theme();
     theme.apply(app);
     // A changed mode or font size restyles the whole application.
