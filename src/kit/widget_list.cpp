@@ -328,6 +328,12 @@ void WidgetList::measure_built_rows() {
         restore_anchor();
     }
     layout_rows();
+    if (QWidget* focused = focus_to_show_) {
+        if (focused->hasFocus() && viewport()->isAncestorOf(focused))
+            keep_in_view(focused);
+        else
+            focus_to_show_.clear();
+    }
 }
 
 void WidgetList::resizeEvent(QResizeEvent* event) {
@@ -346,6 +352,8 @@ void WidgetList::resizeEvent(QResizeEvent* event) {
 
 void WidgetList::scrollContentsBy(int, int dy) {
     if (laying_out_) return;
+    // Scrolled by the user: the focused control no longer pulls the view back to it.
+    if (!showing_focus_) focus_to_show_.clear();
     remember_anchor();
     // The built rows move with what is already drawn of them; only the strip scrolled into
     // view, and rows built or moved by a new measurement, are painted again.
@@ -356,14 +364,21 @@ void WidgetList::scrollContentsBy(int, int dy) {
 void WidgetList::on_focus_changed(QWidget*, QWidget* now) {
     if (!now || !viewport()->isAncestorOf(now) || laying_out_) return;
     // Keeps the focused control in view when the keyboard moves into a row out of sight.
+    focus_to_show_ = now;
+    keep_in_view(now);
+}
+
+void WidgetList::keep_in_view(QWidget* now) {
     const QRect area = QRect(now->mapTo(viewport(), QPoint(0, 0)), now->size());
     const int view = viewport()->height();
     auto* bar = verticalScrollBar();
+    showing_focus_ = true;
     if (area.top() < 0) {
         bar->setValue(bar->value() + area.top());
     } else if (area.bottom() > view && area.height() <= view) {
         bar->setValue(bar->value() + area.bottom() - view + 1);
     }
+    showing_focus_ = false;
 }
 
 } // namespace nubex::kit

@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QHash>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -103,6 +104,7 @@ private:
     void chain_tab_order();
     int index_of_key(const QString& key) const;
     void on_focus_changed(QWidget* old, QWidget* now);
+    void keep_in_view(QWidget* widget);
 
     WidgetListDelegate* delegate_ = nullptr;
     std::vector<QString> keys_;
@@ -117,6 +119,11 @@ private:
     int width_ = 0;
     bool measure_pending_ = false;
     bool laying_out_ = false;
+    // The control that took the focus in a row: the row often grows around it afterwards (a
+    // composer opened there, a box growing with its text), so it is kept in view at every
+    // measurement until the view is scrolled by other means or the focus moves on.
+    QPointer<QWidget> focus_to_show_;
+    bool showing_focus_ = false;
 };
 
 } // namespace nubex::kit

@@ -32,6 +32,14 @@ void GithubPrDetailsPage::init_overview_state() {
         details_ = overview_->details();
         notify();
     });
+    // A saved description may name other code: its permalinks are fetched as for a loaded one
+    // (each once), and the previews are built again for the new text.
+    connect(&o.conversation(), &PrConversation::description_saved, this,
+            [this](const std::optional<std::string>&, const std::string&,
+                   const std::vector<markdown::CodeReference>& code_references) {
+                description_code_references_ = code_references;
+                changes_->load_permalink_snippets(description_code_references_);
+            });
     connect(&o, &PrOverview::conversation_edited, this, [this] {
         const PrConversation& c = overview_->conversation();
         issue_comments_ = c.issue_comments();
@@ -47,8 +55,9 @@ void GithubPrDetailsPage::init_overview_state() {
             &GithubPrDetailsPage::refresh_details);
     connect(&o, &PrOverview::readiness_reload_requested, this,
             &GithubPrDetailsPage::load_merge_readiness);
+    // After a review only the review comments show as loading; the timeline stays as it is.
     connect(&o, &PrOverview::conversation_reload_requested, this,
-            [this] { load_conversation(true, "Refresh"); });
+            [this] { load_conversation(false, "Refresh"); });
     connect(&o, &PrOverview::home_refresh_requested, this, [this] {
         if (!auth_state::is_signed_in(stores_)) return;
         if (auto home = stores_.get<GithubPageHandle>(); home && home->page) home->page->refresh();
@@ -140,7 +149,10 @@ void GithubPrDetailsPage::sync_overview_code() {
                       std::to_string(reviews_.size()) + ' ' +
                       std::to_string(review_comments_.size()) + ' ' + std::to_string(body_bytes) +
                       ' ' + selected_commit_sha_.value_or("");
-    if (details_) key += ' ' + std::to_string(details_->number) + ' ' + details_->head_sha;
+    if (details_) {
+        key += ' ' + std::to_string(details_->number) + ' ' + details_->head_sha + ' ' +
+               std::to_string(std::hash<std::string>{}(details_->body.value_or("")));
+    }
     if (key == overview_code_key_ && o.code_previews_revision() == overview_code_revision_) return;
     overview_code_key_ = std::move(key);
 

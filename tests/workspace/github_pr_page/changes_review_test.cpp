@@ -3,6 +3,7 @@
 // requests that never lose what the user typed.
 
 #include "changes_test_support.h"
+#include "workspace/github_pr_page/overview/overview.h"
 
 #include "framework/stores.h"
 
@@ -216,6 +217,14 @@ TEST_F(ChangesReviewTest, ARefusedDeletionPutsTheCommentBackWhereItWas) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].first, "Delete comment failed");
     EXPECT_EQ(errors[0].second.toStdString(), *c.review_comment_error());
+    // The Overview tells it with the conversation's lines until the conversation is loaded again.
+    const auto lines = page.overview().load_error_lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Review comments: " + *c.review_comment_error()),
+              lines.end());
+    page.load_conversation(false, "Refresh");
+    EXPECT_FALSE(c.review_comment_error());
+    settle();
+    EXPECT_TRUE(page.overview().load_error_lines().empty());
 }
 
 } // namespace

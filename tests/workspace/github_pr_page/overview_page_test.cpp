@@ -3,10 +3,12 @@
 // driven with real clicks and keys.
 
 #include <QDir>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "api/json_writer.h"
+#include "framework/strings.h"
 #include "kit/button.h"
 #include "kit/dialog.h"
 #include "kit/popup_menu.h"
@@ -393,6 +395,150 @@ TEST_F(OverviewPageTest, APullRequestOpenedFromElsewhereTakesTheFocusToItsConten
     open(*page_, 7);
     settle();
     EXPECT_EQ(QApplication::focusWidget(), tab) << focused_name();
+}
+
+
+namespace {
+
+// Whether the Markdown view `view` is on screen and shows a block holding `text`.
+bool shows_text(QWidget* view, const std::string& text) {
+    auto* md = qobject_cast<markdown::MarkdownView*>(view);
+    if (!md || !md->isVisible()) return false;
+    for (const auto& item : md->items())
+        if (item.text.find(text) != std::string::npos) return true;
+    return false;
+}
+
+std::string description_reply(const std::string& body) {
+    api::JsonWriter w;
+    w.begin_object();
+    w.key("pullRequest");
+    w.begin_object();
+    w.key("number");
+    w.value_u64(42);
+    w.key("body");
+    w.value_text(body);
+    w.key("updated_at");
+    w.value_text("2026-01-01T00:00:00Z");
+    w.end_object();
+    w.end_object();
+    return w.take();
+}
+
+} // namespace
+
+TEST_F(OverviewPageTest, WhatIsTypedInTheDescriptionStaysUntilTheServerTookIt) {
+    auto* edit = reach<kit::Button>(QStringLiteral("pr-description-edit-42"));
+    ASSERT_NE(edit, nullptr);
+    click(edit);
+    auto* input = shown<kit::TextInput>(QStringLiteral("pr-description-edit-input-42"));
+    ASSERT_NE(input, nullptr);
+    QTest::keyClicks(input->editor(), QStringLiteral("Also: "));
+    settle();
+    const QString typed = input->text();
+    ASSERT_TRUE(typed.startsWith(QStringLiteral("Also: ")));
+    // A second click on the edit button cannot put the stored description back.
+    EXPECT_FALSE(edit->isEnabled());
+    QTest::mouseClick(edit, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(input->text(), typed);
+
+    // While the save runs nothing can be typed; a refusal gives the text back to edit.
+    backend_.on("PATCH", "/github/pr/42", test::FakeReply(500, R"({"error":"GitHub is down"})"));
+    auto* save = shown<kit::Button>(QStringLiteral("pr-description-edit-save-42"));
+    ASSERT_NE(save, nullptr);
+    input->focus_input();
+    QTest::keyClick(input->editor(), Qt::Key_Return, Qt::ControlModifier);
+    while (executor_.run_one_turn() > 0) {}  // the view follows; the request still waits
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(overview().conversation().description_saving());
+    EXPECT_FALSE(input->editor()->isEnabled());
+    QTest::keyClicks(input->editor(), QStringLiteral("lost"));
+    EXPECT_EQ(input->text(), typed);
+    settle();
+    EXPECT_EQ(count_requests("PATCH /github/pr/42"), 1u);
+    EXPECT_TRUE(overview().conversation().description_editing());
+    EXPECT_TRUE(input->editor()->isEnabled());
+    EXPECT_TRUE(input->has_input_focus()) << focused_name();
+    EXPECT_EQ(input->text(), typed);
+    EXPECT_TRUE(save->isEnabled());
+}
+
+TEST_F(OverviewPageTest, SaveIsOfferedForAChangedDescriptionIncludingAClearedOne) {
+    auto* edit = reach<kit::Button>(QStringLiteral("pr-description-edit-42"));
+    ASSERT_NE(edit, nullptr);
+    click(edit);
+    auto* input = shown<kit::TextInput>(QStringLiteral("pr-description-edit-input-42"));
+    auto* save = shown<kit::Button>(QStringLiteral("pr-description-edit-save-42"));
+    ASSERT_NE(input, nullptr);
+    ASSERT_NE(save, nullptr);
+    EXPECT_FALSE(save->isEnabled());  // nothing changed
+    QTest::keyClick(input->editor(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(input->editor(), QStringLiteral("  "));
+    QTest::keyClick(input->editor(), Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(save->isEnabled());  // only white space around the same text
+    QTest::keyClick(input->editor(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(input->editor(), Qt::Key_Delete);
+    settle();
+    ASSERT_TRUE(save->isEnabled());
+
+    // The server keeps a body of white space: that is no description.
+    backend_.on("PATCH", "/github/pr/42", test::FakeReply(200, description_reply(" \n ")));
+    click(save);
+    EXPECT_EQ(last_body("PATCH", "/github/pr/42"), R"({"body":""})");
+    EXPECT_FALSE(overview().conversation().description_editing());
+    EXPECT_TRUE(shows_text(shown(QStringLiteral("pr-overview-description")),
+                           "No description provided."));
+}
+
+TEST_F(OverviewPageTest, APermalinkAddedToTheDescriptionShowsItsCodeOnceSaved) {
+    serve_every_file(40);
+    auto fetches = [this](const std::string& path) {
+        std::size_t n = 0;
+        for (const auto& r : backend_.requests())
+            n += r.path == "/github/file" && r.query.find(path) != std::string::npos;
+        return n;
+    };
+    const std::string link = "https://github.com/acme/web/blob/"
+                             "0123456789abcdef0123456789abcdef01234567/src/core/clock.cpp#L30-L31";
+    auto* edit = reach<kit::Button>(QStringLiteral("pr-description-edit-42"));
+    ASSERT_NE(edit, nullptr);
+    click(edit);
+    auto* input = shown<kit::TextInput>(QStringLiteral("pr-description-edit-input-42"));
+    ASSERT_NE(input, nullptr);
+    QTest::keyClick(input->editor(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(input->editor(), QStringLiteral("See:"));
+    QTest::keyClick(input->editor(), Qt::Key_Return);
+    QTest::keyClicks(input->editor(), fw::to_qstring(link));
+    settle();
+    EXPECT_EQ(fetches("clock.cpp"), 0u);
+
+    backend_.on("PATCH", "/github/pr/42", test::FakeReply(200, description_reply("See:\n" + link)));
+    click(shown(QStringLiteral("pr-description-edit-save-42")));
+    ASSERT_FALSE(overview().conversation().description_editing());
+    EXPECT_EQ(fetches("clock.cpp"), 1u);
+    EXPECT_EQ(page_->description_code_references().size(), 1u);
+    EXPECT_TRUE(shows_text(shown(QStringLiteral("pr-overview-description")), "text line 31"));
+}
+
+TEST_F(OverviewPageTest, ASubmittedReviewReloadsTheReviewCommentsAloneAndTheirFailureStaysThere) {
+    backend_.on("POST", "/github/pr/42/reviews",
+                test::FakeReply(200, R"({"review":{"id":77,"body":"Fine","state":"COMMENTED",)"
+                                     R"("submitted_at":"2026-01-01T00:00:00Z","commit_id":"c1",)"
+                                     R"("html_url":"https://github.com/acme/web/pull/42",)"
+                                     R"("user":{"login":"ada","avatar_url":null}}})"));
+    answer(42, "/conversation", 500, R"({"error":"GitHub is down"})");
+    overview().people().set_review_body("Fine");
+    overview().people().submit_review();
+    settle();
+    ASSERT_EQ(count_requests("POST /github/pr/42/reviews"), 1u);
+    EXPECT_FALSE(page_->conversation_loading());
+    EXPECT_FALSE(page_->conversation_error());
+    EXPECT_FALSE(page_->timeline_error());
+    ASSERT_TRUE(page_->review_comment_error());
+    EXPECT_EQ(overview().load_error_lines(),
+              std::vector<std::string>{"Review comments: " + *page_->review_comment_error()});
 }
 
 } // namespace nubex::workspace::github_pr_page

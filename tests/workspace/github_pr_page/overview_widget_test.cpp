@@ -754,3 +754,54 @@ TEST_F(OverviewWidgetTest, AReactionOnAReplyChangesThatReplyOnly) {
     EXPECT_TRUE(chip->label().contains(QStringLiteral("3")));
     EXPECT_EQ(find(QStringLiteral("pr-overview-root-reaction-2-300-reactions-reaction-0")), nullptr);
 }
+
+TEST_F(OverviewWidgetTest, EscapeInAReplyClosesItAndTheReplyWaitsForTheNextReplyToThatComment) {
+    overview_->conversation().set_conversation(comments(), {}, threads());
+    settle();
+    ASSERT_NE(row(QStringLiteral("github-pr-overview-timeline-conversation-2-300")), nullptr);
+    const auto open_reply = [this](const QString& action, const QString& input_id) {
+        click(find(action));
+        auto* input = find<kit::TextInput>(input_id);
+        EXPECT_TRUE(input && input->isVisible());
+        return input;
+    };
+    const QString reply_302 = QStringLiteral("pr-overview-reply-composer-input-302");
+    auto* input = open_reply(QStringLiteral("pr-overview-reply-action-302"), reply_302);
+    ASSERT_NE(input, nullptr);
+    QTest::keyClicks(input->editor(), QStringLiteral("Half a thought"));
+    QTest::keyClick(input->editor(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(input->isVisible());
+    EXPECT_FALSE(overview_->conversation().reply_target());
+    // Leaving the pull request now asks first.
+    EXPECT_TRUE(overview_->has_unsent_text());
+
+    // Another thread's composer starts empty; the first thread's reply is back where it was.
+    ASSERT_NE(row(QStringLiteral("github-pr-overview-timeline-conversation-2-400")), nullptr);
+    auto* other = open_reply(QStringLiteral("pr-overview-comment-reply-400"),
+                             QStringLiteral("pr-overview-reply-input-400"));
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->text(), QString());
+    click(find(QStringLiteral("pr-overview-reply-cancel-400")));
+    ASSERT_NE(row(QStringLiteral("github-pr-overview-timeline-conversation-2-300")), nullptr);
+    input = open_reply(QStringLiteral("pr-overview-reply-action-302"), reply_302);
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->text(), QStringLiteral("Half a thought"));
+}
+
+TEST_F(OverviewWidgetTest, AReplyComposerOpenedAtTheFootOfTheViewIsScrolledIntoIt) {
+    overview_->conversation().set_conversation(comments(), {}, threads());
+    settle();
+    // The thread ends at the bottom edge of the view: its composer opens below it.
+    auto* thread = row(QStringLiteral("github-pr-overview-timeline-conversation-2-400"));
+    ASSERT_NE(thread, nullptr);
+    auto* viewport = widget_->list()->viewport();
+    ASSERT_GE(thread->geometry().bottom(), viewport->height() - 2);
+    click(find(QStringLiteral("pr-overview-comment-reply-400")));
+    auto* input = find<kit::TextInput>(QStringLiteral("pr-overview-reply-input-400"));
+    ASSERT_NE(input, nullptr);
+    ASSERT_TRUE(input->has_input_focus());
+    const QRect area(input->mapTo(viewport, QPoint(0, 0)), input->size());
+    EXPECT_TRUE(viewport->rect().contains(area))
+        << area.top() << ".." << area.bottom() << " of " << viewport->height();
+}

@@ -63,7 +63,6 @@ void GithubPrChanges::reset() {
     code_snippets_.clear();
     snippet_fetches_.clear();
     snippet_queue_.clear();
-    review_comment_error_.reset();
     // Re-pointing the page is the one thing that drops comment requests still waiting.
     comment_requests_.clear();
 

@@ -177,7 +177,9 @@ class GithubPrChanges final : public QObject {
     std::size_t snippet_fetches_in_flight() const { return snippet_fetches_.size(); }
     void load_permalink_snippets(const std::vector<markdown::CodeReference>& references);
     void load_thread_root_files();
-    const std::optional<std::string>& review_comment_error() const { return review_comment_error_; }
+    // The page's review-comment error line, which these operations write as well as the
+    // conversation load.
+    const std::optional<std::string>& review_comment_error() const;
     std::size_t comment_requests_in_flight() const { return comment_requests_.size(); }
 
     void create_review_comment(const editor::NewReviewComment& request);
@@ -336,7 +338,6 @@ class GithubPrChanges final : public QObject {
     std::map<std::string, std::optional<markdown::CodeReferenceSnippet>> code_snippets_;
     std::map<std::string, fw::Task<void>> snippet_fetches_;
     std::vector<markdown::CodeReference> snippet_queue_;
-    std::optional<std::string> review_comment_error_;
     // Every comment request has a task of its own: a new request never cancels another.
     std::map<std::uint64_t, fw::Task<void>> comment_requests_;
     std::uint64_t request_ids_ = 0;

@@ -225,6 +225,10 @@ void GithubPrChanges::focus_review_comment() {
 
 // ---- comment requests -----------------------------------------------------------------------
 
+const std::optional<std::string>& GithubPrChanges::review_comment_error() const {
+    return page_.review_comment_error_;
+}
+
 std::optional<std::string> GithubPrChanges::comment_refusal() const {
     if (page_.selected_commit_sha_)
         return std::string("Review comments are disabled for commit-level diffs");
@@ -238,7 +242,7 @@ void GithubPrChanges::apply_comment(api::GithubPullRequestReviewComment comment)
 
 void GithubPrChanges::create_review_comment(const editor::NewReviewComment& request) {
     auto refuse = [this](std::string text) {
-        review_comment_error_ = text;
+        page_.review_comment_error_ = text;
         diff_editor_->finish_comment_submit(std::move(text));
         notify();
     };
@@ -284,12 +288,12 @@ void GithubPrChanges::create_review_comment(const editor::NewReviewComment& requ
                             return text_case::equal_ignoring_ascii_case(user.login, *login);
                         });
                     }
-                    review_comment_error_.reset();
+                    page_.review_comment_error_.reset();
                     refresh_review_threads();
                 } else {
                     error = failure_message(reply ? "send the reply" : "add the comment",
                                             result.error());
-                    review_comment_error_ = error;
+                    page_.review_comment_error_ = error;
                     page_.add_breadcrumb("Create review comment failed");
                     page_.report_operation_error("github.pr.review_comment.create", result.error());
                 }
@@ -302,7 +306,7 @@ void GithubPrChanges::create_review_comment(const editor::NewReviewComment& requ
 
 void GithubPrChanges::update_review_comment(std::uint64_t comment_id, std::string body) {
     if (auto refusal = comment_refusal()) {
-        review_comment_error_ = *refusal;
+        page_.review_comment_error_ = *refusal;
         diff_editor_->finish_comment_update(comment_id, std::move(*refusal));
         return notify();
     }
@@ -317,11 +321,11 @@ void GithubPrChanges::update_review_comment(std::uint64_t comment_id, std::strin
             std::optional<std::string> error;
             if (result) {
                 apply_comment(std::move(*result));
-                review_comment_error_.reset();
+                page_.review_comment_error_.reset();
                 refresh_review_threads();
             } else {
                 error = failure_message("save the comment", result.error());
-                review_comment_error_ = error;
+                page_.review_comment_error_ = error;
                 page_.add_breadcrumb("Update review comment failed");
                 page_.report_operation_error("github.pr.review_comment.update", result.error());
             }
@@ -333,7 +337,7 @@ void GithubPrChanges::update_review_comment(std::uint64_t comment_id, std::strin
 
 void GithubPrChanges::confirm_delete_review_comment(std::uint64_t comment_id) {
     if (page_.selected_commit_sha_) {
-        review_comment_error_ = "Review comments are disabled for commit-level diffs";
+        page_.review_comment_error_ = "Review comments are disabled for commit-level diffs";
         return notify();
     }
     const auto own = viewer_review_comment_ids(page_.review_comments_, page_.viewer_login());
@@ -346,7 +350,7 @@ void GithubPrChanges::confirm_delete_review_comment(std::uint64_t comment_id) {
 
 void GithubPrChanges::delete_review_comment(std::uint64_t comment_id) {
     if (auto refusal = comment_refusal()) {
-        review_comment_error_ = std::move(refusal);
+        page_.review_comment_error_ = std::move(refusal);
         diff_editor_->end_comment_delete(comment_id);
         return notify();
     }
@@ -358,7 +362,7 @@ void GithubPrChanges::delete_review_comment(std::uint64_t comment_id) {
     ReviewComment removed = *it;
     diff_editor_->begin_comment_delete(comment_id);
     comments.erase(it);
-    review_comment_error_.reset();
+    page_.review_comment_error_.reset();
     refresh_review_threads();
     notify();
     const PrRef ref = *page_.pr_ref_;
@@ -372,7 +376,7 @@ void GithubPrChanges::delete_review_comment(std::uint64_t comment_id) {
                          target](Status result) mutable {
                 comment_requests_.erase(id);
                 if (result) {
-                    review_comment_error_.reset();
+                    page_.review_comment_error_.reset();
                 } else {
                     // Put back where it was, unless it came back meanwhile (a reload).
                     auto& list = page_.review_comments_;
@@ -380,7 +384,7 @@ void GithubPrChanges::delete_review_comment(std::uint64_t comment_id) {
                         list.insert(list.begin() +
                                         static_cast<std::ptrdiff_t>(std::min(index, list.size())),
                                     std::move(removed));
-                    review_comment_error_ = failure_message("delete the comment", result.error());
+                    page_.review_comment_error_ = failure_message("delete the comment", result.error());
                     page_.add_breadcrumb("Delete review comment failed");
                     page_.report_operation_error("github.pr.review_comment.delete", result.error());
                     refresh_review_threads();
@@ -388,7 +392,7 @@ void GithubPrChanges::delete_review_comment(std::uint64_t comment_id) {
                     // so.
                     Q_EMIT page_.notification_requested(true,
                                                         QStringLiteral("Delete comment failed"),
-                                                        fw::to_qstring(*review_comment_error_));
+                                                        fw::to_qstring(*page_.review_comment_error_));
                 }
                 if (target) target->end_comment_delete(comment_id);
                 notify();

@@ -105,6 +105,9 @@ void CommentEditor::set_comment_id(std::uint64_t id) {
 void CommentEditor::show_state(const std::string& draft, bool busy, bool can_submit,
                                const std::optional<std::string>& error) {
     set_text_if_changed(input_, draft);
+    // Nothing can be typed while the text is sent: a keystroke then would be lost when the
+    // server's answer closes the box. The keyboard focus waits on the box meanwhile.
+    set_enabled_keeping_focus(input_, !busy, this);
     submit_->set_loading(busy);
     // A pressed Save that waits for its answer keeps the focus in the box, where the comment
     // gets it when the box closes; Qt would hand it to the window's next control.

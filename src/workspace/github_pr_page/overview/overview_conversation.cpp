@@ -1,5 +1,7 @@
 #include "workspace/github_pr_page/overview/overview_conversation.h"
 
+#include <algorithm>
+
 #include "api/records/issues.h"
 #include "core/utf8.h"
 #include "workspace/github_pr_page/overview/overview_timeline.h"
@@ -77,7 +79,7 @@ void PrConversation::open(std::optional<PrRef> ref) {
     overview_comment_saving_ = false;
     overview_comment_error_.reset();
     reply_target_.reset();
-    reply_draft_.clear();
+    reply_drafts_.clear();
     overview_reply_sending_ = false;
     overview_reply_error_.reset();
     description_editing_ = false;
@@ -139,10 +141,11 @@ void PrConversation::fail(const char* key, std::string_view what, std::optional<
 
 bool PrConversation::has_unsent_text() const {
     auto typed = [](const std::string& t) { return !utf8::trim_whitespace(t).empty(); };
-    return typed(comment_draft_) || (reply_target_ && typed(reply_draft_)) ||
+    const bool reply_typed = std::ranges::any_of(
+        reply_drafts_, [&typed](const auto& draft) { return typed(draft.second); });
+    return typed(comment_draft_) || reply_typed ||
            (editing_comment_ && edited_body(edit_draft_, editing_comment_body_.value_or(""))) ||
-           (description_editing_ && utf8::trim_whitespace(description_text_) !=
-                                        utf8::trim_whitespace(description_draft_.value_or("")));
+           (description_editing_ && !description_unchanged());
 }
 
 // ---- issue comments ----
@@ -294,7 +297,6 @@ void PrConversation::update_overview_comment() {
 
 void PrConversation::start_reply(std::uint64_t comment_id) {
     if (conversation_locked()) return;
-    if (reply_target_ != comment_id) reply_draft_.clear();
     reply_target_ = comment_id;
     overview_reply_error_.reset();
     // Opening the reply composer closes an edit box.
@@ -306,11 +308,23 @@ void PrConversation::start_reply(std::uint64_t comment_id) {
     Q_EMIT focus_requested(QStringLiteral("reply"));
 }
 
+const std::string& PrConversation::reply_draft() const {
+    static const std::string none;
+    if (!reply_target_) return none;
+    const auto it = reply_drafts_.find(*reply_target_);
+    return it == reply_drafts_.end() ? none : it->second;
+}
+
 void PrConversation::set_reply_draft(std::string text) {
-    reply_draft_ = std::move(text);
+    if (!reply_target_) return;
+    if (text.empty())
+        reply_drafts_.erase(*reply_target_);
+    else
+        reply_drafts_[*reply_target_] = std::move(text);
     notify();
 }
 
+// Closes the composer; what was typed stays with its comment for the next Reply.
 void PrConversation::cancel_reply() {
     if (overview_reply_sending_) return;
     reply_target_.reset();
@@ -324,7 +338,7 @@ void PrConversation::reply_from_overview() {
         overview_reply_error_ = "No pull request selected";
         return notify();
     }
-    const std::string body(utf8::trim_whitespace(reply_draft_));
+    const std::string body(utf8::trim_whitespace(reply_draft()));
     if (body.empty()) return;
     overview_reply_sending_ = true;
     overview_reply_error_.reset();
@@ -344,9 +358,10 @@ void PrConversation::reply_from_overview() {
                 return notify();
             }
             upsert_review_comment(review_comments_, std::move(*r));
-            if (reply_target_ == target) {
-                reply_target_.reset();
-                clear_if_sent(reply_draft_, body);
+            if (reply_target_ == target) reply_target_.reset();
+            if (auto draft = reply_drafts_.find(target); draft != reply_drafts_.end()) {
+                clear_if_sent(draft->second, body);
+                if (draft->second.empty()) reply_drafts_.erase(draft);
             }
             overview_reply_error_.reset();
             changed_lists(true);
@@ -428,6 +443,11 @@ void PrConversation::set_description_text(std::string text) {
     notify();
 }
 
+bool PrConversation::description_unchanged() const {
+    return !description_draft_ || utf8::trim_whitespace(description_text_) ==
+                                      utf8::trim_whitespace(*description_draft_);
+}
+
 void PrConversation::cancel_description_edit() {
     if (description_saving_) return;
     description_editing_ = false;
@@ -443,7 +463,7 @@ void PrConversation::save_description() {
         return notify();
     }
     const std::string text(utf8::trim_whitespace(description_text_));
-    if (text == utf8::trim_whitespace(description_draft_.value_or(""))) {
+    if (description_unchanged()) {
         description_editing_ = false;
         description_draft_.reset();
         description_error_.reset();
@@ -453,13 +473,23 @@ void PrConversation::save_description() {
     description_error_.reset();
     notify();
     // Its own request: a refresh or another write never cancels a description save.
+    struct Saved {
+        Written<api::GithubPullRequestDescriptionUpdate> written;
+        std::vector<markdown::CodeReference> code_references;
+    };
     requests_.add(
         fw::spawn_blocking([api = api_, ref = *ref_, text] {
-            Written<api::GithubPullRequestDescriptionUpdate> w{
-                api.update_pull_request_description(ref.owner, ref.repo, ref.number, text), {}};
-            if (w.reply && w.reply->body) w.bodies.parse(*w.reply->body);
-            return w;
-        }).then(this, [this](Written<api::GithubPullRequestDescriptionUpdate> w) {
+            Saved saved{{api.update_pull_request_description(ref.owner, ref.repo, ref.number, text),
+                         {}},
+                        {}};
+            auto& w = saved.written;
+            if (w.reply && w.reply->body) {
+                w.bodies.parse(*w.reply->body);
+                saved.code_references = markdown::extract_code_references(*w.reply->body);
+            }
+            return saved;
+        }).then(this, [this](Saved saved) {
+            auto& w = saved.written;
             auto& r = w.reply;
             written_bodies_.merge(std::move(w.bodies));
             description_saving_ = false;
@@ -475,7 +505,7 @@ void PrConversation::save_description() {
             description_editing_ = false;
             description_draft_.reset();
             description_error_.reset();
-            Q_EMIT description_saved(r->body, r->updated_at);
+            Q_EMIT description_saved(r->body, r->updated_at, saved.code_references);
             Q_EMIT details_changed();
             notify();
         }));

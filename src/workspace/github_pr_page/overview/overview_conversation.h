@@ -19,6 +19,7 @@
 #include "core/error.h"
 #include "framework/model.h"
 #include "framework/task.h"
+#include "markdown/core/code_reference.h"
 #include "workspace/github_pr_page/github_pr_types.h"
 #include "workspace/github_pr_page/overview/overview_bodies.h"
 #include "workspace/github_pr_page/overview/overview_rules.h"
@@ -98,7 +99,9 @@ class PrConversation final : public fw::Model {
 
     // ---- replies to review threads ----
     const std::optional<std::uint64_t>& reply_target() const { return reply_target_; }
-    const std::string& reply_draft() const { return reply_draft_; }
+    // The draft of the open reply composer; each comment keeps its own reply draft while the
+    // composer is closed (Cancel, Escape) until the server accepts the reply.
+    const std::string& reply_draft() const;
     void set_reply_draft(std::string text);
     bool overview_reply_sending() const { return overview_reply_sending_; }
     const std::optional<std::string>& overview_reply_error() const { return overview_reply_error_; }
@@ -113,6 +116,8 @@ class PrConversation final : public fw::Model {
     bool description_editing() const { return description_editing_; }
     const std::string& description_text() const { return description_text_; }
     void set_description_text(std::string text);
+    // The text, trimmed, is the one the edit began with (trimmed): Save has nothing to send.
+    bool description_unchanged() const;
     bool description_saving() const { return description_saving_; }
     const std::optional<std::string>& description_error() const { return description_error_; }
     void start_description_edit();
@@ -147,8 +152,10 @@ class PrConversation final : public fw::Model {
     void lists_changed();
     // Only the reactions of the comment or review `node_id` changed.
     void reactions_changed(const std::string& node_id);
-    // The server saved the description: the page takes the new body and update time.
-    void description_saved(const std::optional<std::string>& body, const std::string& updated_at);
+    // The server saved the description: the page takes the new body, its update time and the
+    // code permalinks the new body holds (found on the pool).
+    void description_saved(const std::optional<std::string>& body, const std::string& updated_at,
+                           const std::vector<markdown::CodeReference>& code_references);
     // The pull request's record changed here (its description or its reactions).
     void details_changed();
     // Keyboard focus should move into this editor ("comment-edit", "reply", "description").
@@ -181,7 +188,7 @@ class PrConversation final : public fw::Model {
     std::optional<std::string> overview_comment_error_;
 
     std::optional<std::uint64_t> reply_target_;
-    std::string reply_draft_;
+    std::map<std::uint64_t, std::string> reply_drafts_; // by the comment replied to
     bool overview_reply_sending_ = false;
     std::optional<std::string> overview_reply_error_;
 

@@ -288,14 +288,17 @@ void OverviewHeader::sync(const TimelineEntry*, bool, bool) {
             QStringLiteral("pr-description-edit-%1").arg(details->number));
         description_editor_->set_comment_id(details->number);
     }
-    const std::string body = details && details->body ? *details->body : std::string();
+    // A body of only white space is no description; any other is shown as written.
+    std::string body = details && details->body ? *details->body : std::string();
+    if (utf8::trim_whitespace(body).empty()) body = "No description provided.";
     const bool editing = c.description_editing();
     description_->setVisible(!editing);
-    if (body != shown_description_ || shown_description_.empty()) {
+    if (body != shown_description_) {
         shown_description_ = body;
-        description_->set_markdown(body.empty() ? "*No description provided.*" : body);
+        description_->set_markdown(body);
     }
-    description_edit_->setEnabled(details && !c.conversation_locked());
+    // Editing again would put the stored body back over the typed text.
+    description_edit_->setEnabled(details && !editing && !c.conversation_locked());
     // A saved or cancelled edit hands the keyboard focus to the edit button before the box
     // goes, rather than letting Qt hand it to the window's next control.
     const QWidget* focused = window()->focusWidget();
@@ -307,8 +310,7 @@ void OverviewHeader::sync(const TimelineEntry*, bool, bool) {
     description_focus_pending_ = false;
     if (editing) {
         description_editor_->show_state(c.description_text(), c.description_saving(),
-                                        !c.conversation_locked() &&
-                                            !utf8::trim_whitespace(c.description_text()).empty(),
+                                        !c.conversation_locked() && !c.description_unchanged(),
                                         c.description_error());
     }
 
