@@ -354,8 +354,10 @@ void GithubPrDetailsPage::on_filter_options_result(FilterOptionsResult result) {
         user_options_error_.reset();
         label_options_error_.reset();
     } else {
-        user_options_error_ = failure_message("load the people to choose from", result.error());
-        label_options_error_ = failure_message("load the labels to choose from", result.error());
+        // One request fills both pickers: both say the same.
+        user_options_error_ =
+            failure_message("load the people and labels to choose from", result.error());
+        label_options_error_ = user_options_error_;
     }
     notify();
 }

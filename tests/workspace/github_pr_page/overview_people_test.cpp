@@ -43,6 +43,14 @@ protected:
             if (w->isVisible()) return w;
         return nullptr;
     }
+    // The person's name in `line` shows on one line, cut at its end, whole in its tooltip.
+    static void expect_cut_at_its_end(QWidget* line) {
+        auto* name = line->findChild<kit::ElidedLabel*>(QStringLiteral("pr-person-name"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_TRUE(name->shown_text().endsWith(QChar(0x2026))) << name->shown_text().toStdString();
+        EXPECT_TRUE(name->text().startsWith(name->shown_text().chopped(1)));
+        EXPECT_LT(name->height(), 2 * name->fontMetrics().height());
+    }
     QRect in_root(QWidget* w) const { return QRect(w->mapTo(root_.get(), QPoint(0, 0)), w->size()); }
     void save(const QString& name) {
         QDir().mkpath(QStringLiteral(NUBEX_GITHUB_PR_ARTIFACTS));
@@ -102,7 +110,7 @@ TEST_F(OverviewPeopleTest, ManyReviewersStayInTheirColumnAndMoreOpensEveryName) 
             }
         }
 
-        // "+N more" lists everyone by the whole name, in a list that scrolls within the window.
+        // "+N more" lists everyone, in a list that scrolls within the window.
         click(shown(QStringLiteral("pr-reviewers-more")));
         auto* all = shown<kit::Popover>(QStringLiteral("pr-reviewers-all-popover"));
         ASSERT_NE(all, nullptr);
@@ -118,10 +126,7 @@ TEST_F(OverviewPeopleTest, ManyReviewersStayInTheirColumnAndMoreOpensEveryName) 
                  QStringLiteral("pr-reviewers-all-platform-infrastructure-and-developer-experience-team-5")))
             if (w->isVisibleTo(all)) team = w;
         ASSERT_NE(team, nullptr);
-        for (auto* name : team->findChildren<QWidget*>()) {
-            if (!name->hasHeightForWidth()) continue;
-            EXPECT_GE(name->height(), name->heightForWidth(name->width()));
-        }
+        expect_cut_at_its_end(team);
         save(QStringLiteral("people-%1-reviewers-everyone").arg(c.reviewers));
         QTest::keyClick(all, Qt::Key_Escape);
         settle();
@@ -145,15 +150,11 @@ TEST_F(OverviewPeopleTest, TheReviewersEditorScrollsItsListBelowItsTrigger) {
         auto* scroll = popover->findChild<QScrollArea*>();
         ASSERT_NE(scroll, nullptr);
         EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
-        // The long team name is whole: it wraps instead of being cut.
+        // The long team name is cut at its end on one line, never broken inside a word.
         auto* remove = popover->findChild<QWidget*>(
             QStringLiteral("pr-reviewer-remove-platform-infrastructure-and-developer-experience-team-5"));
         ASSERT_NE(remove, nullptr);
-        for (auto* name : remove->parentWidget()->findChildren<QWidget*>()) {
-            if (!name->hasHeightForWidth()) continue;
-            EXPECT_GE(name->height(), name->heightForWidth(name->width()));
-            EXPECT_GT(name->height(), name->fontMetrics().height());  // on more than one line
-        }
+        expect_cut_at_its_end(remove->parentWidget());
         save(QStringLiteral("people-31-reviewers-editor-%1x%2").arg(size.width()).arg(size.height()));
         QTest::keyClick(popover, Qt::Key_Escape);
         settle();
@@ -205,6 +206,25 @@ TEST_F(OverviewPeopleTest, AddingKeepsTheFocusInTheInputAndTheLabelsEditorInPlac
         QTest::keyClick(input->editor(), Qt::Key_Escape);
         settle();
     }
+}
+
+TEST_F(OverviewPeopleTest, TabFollowsEachColumnOfTheHeaderInReadingOrder) {
+    open_with_reviewers(42, 1);
+    auto* start = shown(QStringLiteral("open-pr-repo-details"));
+    ASSERT_NE(start, nullptr);
+    start->setFocus(Qt::TabFocusReason);
+    QStringList stops;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+        QWidget* w = QApplication::focusWidget();
+        stops << (w ? w->objectName() : QStringLiteral("(none)"));
+    }
+    // The left column (branches, labels), then the right one (reviewers, assignees), then the
+    // description below both.
+    EXPECT_EQ(stops, (QStringList{"copy-pr-branch-source", "copy-pr-branch-target",
+                                  "pr-labels-edit-inline", "pr-reviewers-edit",
+                                  "pr-assignees-edit", "pr-description-edit-42"}));
 }
 
 } // namespace nubex::workspace::github_pr_page

@@ -578,28 +578,83 @@ TEST_F(OverviewWidgetTest, ARefusedPeopleOrLabelChangeShowsItsMessageInTheOpenPo
     }
 }
 
-// Removing a label disables the chips while the request runs and rebuilds them after it: the
-// keyboard focus of the clicked remove button stays in the labels row, refused or done, instead
-// of going to the window's first control.
-TEST_F(OverviewWidgetTest, RemovingALabelKeepsTheFocusInTheLabelsRow) {
+// The labels popover lists the pull request's labels with their remove buttons (the header
+// shows the chips alone). Removing one disables them while the request runs and rebuilds them
+// after it: the keyboard focus of the clicked remove button stays in the popover, refused or
+// done, instead of going to the window's first control.
+TEST_F(OverviewWidgetTest, RemovingALabelKeepsTheFocusInTheLabelsPopover) {
     widget_->list()->scroll_to_row(0, kit::WidgetList::ScrollHint::Top);
     settle();
-    auto* row_of_labels = find(QStringLiteral("pr-label-remove-ui"))->parentWidget()->parentWidget();
+    auto* header = find(QStringLiteral("github-pr-overview-header"));
+    auto* popover = find(QStringLiteral("pr-labels-popover"));
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(popover, nullptr);
+    for (auto* b : header->findChildren<kit::Button*>()) {
+        if (popover->isAncestorOf(b)) continue;
+        EXPECT_FALSE(b->objectName().startsWith(QStringLiteral("pr-label-remove-")));
+    }
+    click(find(QStringLiteral("pr-labels-edit-inline")));
+    ASSERT_TRUE(popover->isVisible());
     for (const int status : {500, 200}) {
         SCOPED_TRACE(status);
         backend_.on("DELETE", std::string(PR) + "/labels",
                     {status, status == 200 ? std::string("{}") : std::string(R"({"error":"down"})")});
         auto* remove = find<kit::Button>(QStringLiteral("pr-label-remove-ui"));
         ASSERT_NE(remove, nullptr);
+        ASSERT_TRUE(popover->isAncestorOf(remove));
         remove->setFocus(Qt::TabFocusReason);
         click(remove);
         settle();
         ASSERT_NE(QApplication::focusWidget(), nullptr);
-        EXPECT_TRUE(row_of_labels->isAncestorOf(QApplication::focusWidget()) ||
-                    QApplication::focusWidget() == row_of_labels)
+        EXPECT_TRUE(popover->isAncestorOf(QApplication::focusWidget()))
             << QApplication::focusWidget()->objectName().toStdString();
     }
     EXPECT_FALSE(shown(QStringLiteral("pr-label-remove-ui")));
+}
+
+// The label input takes text only while a label can be added; a refusal shown in the popover
+// is gone when the popover opens again.
+TEST_F(OverviewWidgetTest, TheLabelInputWaitsForItsNamesAndItsRequestAndAReopenedPopoverStartsClean) {
+    widget_->list()->scroll_to_row(0, kit::WidgetList::ScrollHint::Top);
+    settle();
+    click(find(QStringLiteral("pr-labels-edit-inline")));
+    auto* input = find<kit::TextInput>(QStringLiteral("pr-label-input"));
+    ASSERT_TRUE(input && input->isVisible());
+    EXPECT_TRUE(input->isEnabled());
+    PrOverview::Loads loading;
+    loading.label_options_loading = true;
+    overview_->set_loads(loading);
+    settle();
+    EXPECT_FALSE(input->isEnabled());
+    overview_->set_loads({});
+    settle();
+    ASSERT_TRUE(input->isEnabled());
+
+    backend_.on("POST", std::string(PR) + "/labels", {422, R"({"error":"No such label"})"});
+    input->focus_input();
+    QTest::keyClicks(input->editor(), QStringLiteral("carol"));
+    QTest::keyClick(input->editor(), Qt::Key_Return);
+    while (executor_.run_one_turn() > 0) {}  // the view follows; the request still waits
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(input->isEnabled());
+    settle();
+    EXPECT_TRUE(input->isEnabled());
+    EXPECT_TRUE(input->has_input_focus());
+    auto* error = find<kit::Label>(QStringLiteral("pr-labels-popover-error"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->isVisible());
+    QTest::keyClick(input->editor(), Qt::Key_Escape);
+    settle();
+    click(find(QStringLiteral("pr-labels-edit-inline")));
+    EXPECT_FALSE(overview_->people().labels_error());
+    EXPECT_FALSE(error->isVisible());
+
+    // A merged pull request takes no labels.
+    auto merged = details();
+    merged.merged_at = "2024-06-02T10:00:00Z";
+    overview_->set_details(merged);
+    settle();
+    EXPECT_FALSE(input->isEnabled());
 }
 
 TEST_F(OverviewWidgetTest, ScreenshotsInBothThemes) {

@@ -68,7 +68,11 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
 
     auto* top = new QHBoxLayout;
     top->setSpacing(theme.rem_px(1.5));
-    auto* block = new QVBoxLayout;
+    // Each column is a widget of its own, so that Tab reads one column to its end before the
+    // other instead of going across them row by row.
+    auto* left_column = new QWidget(this);
+    auto* block = new QVBoxLayout(left_column);
+    block->setContentsMargins(0, 0, 0, 0);
     block->setSpacing(theme.rem_px(0.5));
 
     // Author and repository.
@@ -172,32 +176,43 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
     // every label added before it.
     labels_popover_ = new kit::Popover(labels_row_, kit::Corner::TopLeft);
     labels_popover_->setObjectName(QStringLiteral("pr-labels-popover"));
-    auto* labels_content = new QWidget;
-    auto* lc = new QVBoxLayout(labels_content);
-    label_input_ = new kit::TextInput(kit::InputMode::SingleLine, labels_content);
+    labels_content_ = new QWidget;
+    auto* lc = new QVBoxLayout(labels_content_);
+    label_chips_ = new QWidget(labels_content_);
+    label_chips_->setObjectName(QStringLiteral("pr-labels-popover-chips"));
+    new kit::FlowLayout(label_chips_, 4);
+    label_input_ = new kit::TextInput(kit::InputMode::SingleLine, labels_content_);
     label_input_->setObjectName(QStringLiteral("pr-label-input"));
     label_input_->set_placeholder(QStringLiteral("Add a label..."));
-    label_suggestions_ = new QWidget(labels_content);
+    label_suggestions_ = new QWidget(labels_content_);
     new kit::FlowLayout(label_suggestions_, 4);
+    lc->addWidget(label_chips_);
     lc->addWidget(label_input_);
     lc->addWidget(label_suggestions_);
     // The popover covers the error line under the labels: a refusal shows here as well.
-    labels_popover_error_ = small_label({}, labels_content, 0.75);
+    labels_popover_error_ = small_label({}, labels_content_, 0.75);
     labels_popover_error_->setObjectName(QStringLiteral("pr-labels-popover-error"));
     lc->addWidget(labels_popover_error_);
-    labels_content->setMinimumWidth(280);
-    labels_popover_->set_content(labels_content);
+    labels_content_->setMinimumWidth(280);
+    labels_popover_->set_content(labels_content_);
     connect(labels_edit_, &kit::Button::clicked, labels_popover_, &kit::Popover::toggle);
+    connect(labels_popover_, &kit::Popover::open_changed, this, [this](bool open) {
+        if (!open) return;
+        overview_.people().labels_editor_opened();
+        label_input_->focus_input();
+    });
     connect(label_input_, &kit::TextInput::changed, this,
             [this](const QString& t) { overview_.people().set_label_query(fw::to_std(t)); });
     connect(label_input_, &kit::TextInput::entered, this, [this] {
         label_input_->focus_input();
         overview_.people().add_label(fw::to_std(label_input_->text()));
     });
-    top->addLayout(block, 1);
+    top->addWidget(left_column, 1);
 
     // Reviewers and assignees, on the right.
-    auto* people = new QVBoxLayout;
+    auto* right_column = new QWidget(this);
+    auto* people = new QVBoxLayout(right_column);
+    people->setContentsMargins(0, 0, 0, 0);
     people->setSpacing(theme.rem_px(0.75));
     people->setAlignment(Qt::AlignTop | Qt::AlignRight);
     reviewers_ = new PeopleBlock(overview_, true, this);
@@ -211,7 +226,7 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
                                                       people_error_}) {
         people->addWidget(w, 0, Qt::AlignRight);
     }
-    top->addLayout(people);
+    top->addWidget(right_column, 0, Qt::AlignTop);
     col->addLayout(top);
 
     // Description.
@@ -381,21 +396,32 @@ void OverviewHeader::sync_labels() {
     QStringList wanted;
     for (const auto& l : labels)
         wanted << to_qstring(l.name) + to_qstring(l.color.value_or(""));
-    wanted << (editable ? QStringLiteral("1") : QStringLiteral("0"));
     // A label's chip colours depend on the theme too.
     wanted << (kit::theme().is_dark() ? QStringLiteral("dark") : QStringLiteral("light"));
+    // The header shows the chips; the popover shows them again with their remove buttons.
     if (labels_row_->property("shown").toStringList() != wanted) {
         labels_row_->setProperty("shown", wanted);
-        // A chip's remove button with the keyboard focus is about to go: the row holds the focus
-        // instead of Qt handing it to the window's next control, and gives it to the edit button
-        // below once that can take it.
-        const QWidget* focused = QApplication::focusWidget();
-        if (focused && focused != labels_edit_ && labels_row_->isAncestorOf(focused))
-            labels_row_->setFocus(Qt::OtherFocusReason);
         labels_row_->layout()->removeWidget(labels_edit_);
         clear_row(labels_row_);
         for (const auto& l : labels) {
             auto* chip = new kit::LabelChip(to_qstring(l.name), labels_row_);
+            chip->set_colors(ui::github_rows::label_chip_colors(l.color));
+            labels_row_->layout()->addWidget(chip);
+        }
+        labels_row_->layout()->addWidget(labels_edit_);
+    }
+    wanted << (editable ? QStringLiteral("1") : QStringLiteral("0"));
+    if (label_chips_->property("shown").toStringList() != wanted) {
+        label_chips_->setProperty("shown", wanted);
+        // A remove button with the keyboard focus is about to go: the popover holds the focus
+        // instead of Qt handing it to the window's next control, and gives it to the input
+        // once that can take it.
+        const QWidget* focused = QApplication::focusWidget();
+        if (focused && label_chips_->isAncestorOf(focused))
+            labels_content_->setFocus(Qt::OtherFocusReason);
+        clear_row(label_chips_);
+        for (const auto& l : labels) {
+            auto* chip = new kit::LabelChip(to_qstring(l.name), label_chips_);
             chip->set_colors(ui::github_rows::label_chip_colors(l.color));
             chip->set_removable(true);
             chip->remove_button()->setObjectName(QStringLiteral("pr-label-remove-") +
@@ -404,16 +430,20 @@ void OverviewHeader::sync_labels() {
             const std::string name = l.name;
             connect(chip, &kit::LabelChip::remove_clicked, this,
                     [this, name] { overview_.people().remove_label(name); });
-            labels_row_->layout()->addWidget(chip);
+            label_chips_->layout()->addWidget(chip);
         }
-        labels_row_->layout()->addWidget(labels_edit_);
     }
+    label_chips_->setVisible(!labels.empty());
     labels_edit_->setObjectName(labels.empty() ? QStringLiteral("pr-labels-edit-inline-empty")
                                                : QStringLiteral("pr-labels-edit-inline"));
     labels_edit_->set_label(labels.empty() ? QStringLiteral("Add labels")
                                            : QStringLiteral("Edit labels"));
     set_enabled_keeping_focus(labels_edit_, editable, labels_row_);
     if (editable && labels_row_->hasFocus()) labels_edit_->setFocus(Qt::OtherFocusReason);
+    // Nothing can be added while the names to choose from load, while a label request runs,
+    // or on a closed or merged pull request.
+    set_enabled_keeping_focus(label_input_, editable && !loading, labels_content_);
+    if (label_input_->isEnabled() && labels_content_->hasFocus()) label_input_->focus_input();
     show_error(labels_error_, p.labels_error());
     show_error(labels_popover_error_, p.labels_error());
     show_error(label_options_error_, overview_.loads().label_options_error);

@@ -49,6 +49,9 @@ class OverviewHeader final : public OverviewRow {
     QWidget* labels_row_;
     kit::Button* labels_edit_;
     kit::Popover* labels_popover_ = nullptr;
+    QWidget* labels_content_ = nullptr;
+    // The popover's chips, each with its remove button.
+    QWidget* label_chips_ = nullptr;
     kit::TextInput* label_input_ = nullptr;
     QWidget* label_suggestions_ = nullptr;
     kit::Label* labels_error_;

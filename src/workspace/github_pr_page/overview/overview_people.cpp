@@ -259,6 +259,12 @@ void PrPeopleState::people_editor_opened() {
     notify();
 }
 
+void PrPeopleState::labels_editor_opened() {
+    if (!labels_error_) return;
+    labels_error_.reset();
+    notify();
+}
+
 bool PrPeopleState::labels_editable() const {
     return details_ && !details_->merged_at &&
            details_->state == api::GithubPullRequestState::Open && !labels_updating_;

@@ -80,6 +80,8 @@ class PrPeopleState final : public fw::Model {
     std::vector<std::string> suggested_labels() const;
     // Labels may change: an open pull request and no label request running.
     bool labels_editable() const;
+    // Opening the labels editor clears the last change's failure.
+    void labels_editor_opened();
 
     bool has_unsent_text() const;
 

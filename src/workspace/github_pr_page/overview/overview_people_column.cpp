@@ -117,42 +117,6 @@ constexpr int CHIP_ROWS = 2;
 constexpr int POPOVER_WIDTH = 300;
 constexpr int POPOVER_LIST_HEIGHT = 240;
 
-// A login or a team name on as many lines as it takes: a name is never cut, however long.
-class WrappedName final : public QWidget {
-  public:
-    WrappedName(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
-        QFont f = font();
-        f.setPixelSize(kit::theme().rem_px(0.875));
-        setFont(f);
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-        setToolTip(text);
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override {
-        return fontMetrics()
-            .boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), FLAGS, text_)
-            .height();
-    }
-    QSize sizeHint() const override {
-        const int w = std::min(fontMetrics().horizontalAdvance(text_) + 1, POPOVER_WIDTH);
-        return {w, heightForWidth(w)};
-    }
-    QSize minimumSizeHint() const override { return {16, fontMetrics().height()}; }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setPen(kit::theme().colors().foreground.to_qcolor());
-        p.drawText(rect(), FLAGS, text_);
-    }
-
-  private:
-    static constexpr int FLAGS = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWrapAnywhere;
-    QString text_;
-};
-
 // Its content at its own height up to `max_height`, scrolled past it: a popover listing many
 // people stays inside the window instead of growing over the page's header.
 class BoundedScroll final : public QScrollArea {
@@ -225,7 +189,13 @@ QWidget* person_line(const api::GithubPullRequestFilterOptionUser& user, QWidget
     row->addWidget(avatar, 0, Qt::AlignTop);
     auto* text = new QVBoxLayout;
     text->setSpacing(0);
-    text->addWidget(new WrappedName(to_qstring(user.login), line));
+    // A long login or team name ("owner/team-name") is cut at its end, never inside a word;
+    // the tooltip shows it whole.
+    auto* name = new kit::ElidedLabel(to_qstring(user.login), line);
+    name->setObjectName(QStringLiteral("pr-person-name"));
+    name->set_text_size_rem(0.875);
+    name->setMinimumWidth(16);
+    text->addWidget(name);
     if (!detail.isEmpty()) text->addWidget(caption(detail, line));
     row->addLayout(text, 1);
     return line;
@@ -283,8 +253,8 @@ PeopleBlock::PeopleBlock(PrOverview& overview, bool reviewers, QWidget* parent)
     input_ = new kit::TextInput(kit::InputMode::SingleLine, content_);
     input_->setObjectName(reviewers ? QStringLiteral("pr-reviewer-input")
                                     : QStringLiteral("pr-assignee-input"));
-    input_->set_placeholder(reviewers ? QStringLiteral("Request a reviewer...")
-                                      : QStringLiteral("Assign someone..."));
+    input_->set_placeholder(reviewers ? QStringLiteral("Request review...")
+                                      : QStringLiteral("Assign a user..."));
     pc->addWidget(input_);
     suggestions_ = new QWidget(content_);
     new kit::FlowLayout(suggestions_, 4);
