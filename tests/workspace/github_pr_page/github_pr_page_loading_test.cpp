@@ -50,8 +50,9 @@ TEST_F(PrLoadingTest, OpeningLoadsEverySectionAndGoesToTheRoute) {
     EXPECT_EQ(page->issue_comments().size(), small_.issue_comments);
     EXPECT_TRUE(page->checks().has_value());
     EXPECT_TRUE(page->merge_readiness().has_value());
-    // Merge is among the available methods: the merge form keeps it.
-    EXPECT_EQ(page->overview().merge().merge_method(), api::GithubPullRequestMergeMethod::Merge);
+    // The merge form starts from the pull request's own default method.
+    ASSERT_TRUE(page->merge_readiness()->default_method);
+    EXPECT_EQ(page->overview().merge().merge_method(), *page->merge_readiness()->default_method);
     EXPECT_EQ(page->filter_option_users().size(), 6u);
     EXPECT_EQ(page->filter_option_labels().front(), "ui");
     EXPECT_EQ(requests_of(42), (std::vector<std::string>{

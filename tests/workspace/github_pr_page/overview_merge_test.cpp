@@ -67,8 +67,10 @@ TEST_F(PrStateTest, OneMergeInFlightSendsTheShownHeadAndARefusalKeepsThePopoverA
                 {409, R"({"error":"Head branch was modified. Review and try the merge again."})"});
     m.set_readiness(readiness("newer-head", true), false, std::nullopt);
     ASSERT_TRUE(m.readiness());
-    EXPECT_EQ(m.merge_method(), GithubPullRequestMergeMethod::Merge);  // offered: kept
+    EXPECT_EQ(m.merge_method(), GithubPullRequestMergeMethod::Squash);  // the default
     m.set_popover_open(true);
+    m.choose_method(0);
+    EXPECT_EQ(m.merge_method(), GithubPullRequestMergeMethod::Merge);
     m.choose_method(1);
     EXPECT_EQ(m.merge_method(), GithubPullRequestMergeMethod::Squash);
     m.set_commit_title("  Add the overview  ");
@@ -132,6 +134,27 @@ TEST_F(PrStateTest, MergeOutcomes) {
     EXPECT_EQ(merged.count(), 1);
     EXPECT_FALSE(m.popover_open());
     EXPECT_EQ(m.merge_error(), std::nullopt);
+}
+
+TEST_F(PrStateTest, EachPullRequestStartsFromItsOwnDefaultMethodAndAChoiceLastsWhileOffered) {
+    PrMergeState& m = *merge_;
+    using M = GithubPullRequestMergeMethod;
+    auto offering = [](std::vector<M> methods, M default_method) {
+        auto r = readiness("shown-head", true, std::move(methods));
+        r.default_method = default_method;
+        return r;
+    };
+    m.set_readiness(offering({M::Squash}, M::Squash), false, std::nullopt);
+    EXPECT_EQ(m.merge_method(), M::Squash);
+
+    m.open(PrRef{"octo", "app", 6});
+    m.set_readiness(offering({M::Merge, M::Squash}, M::Merge), false, std::nullopt);
+    EXPECT_EQ(m.merge_method(), M::Merge);
+    m.set_popover_open(true);
+    m.choose_method(1);
+    // A refreshed readiness keeps the user's choice while it offers it.
+    m.set_readiness(offering({M::Merge, M::Squash, M::Rebase}, M::Merge), false, std::nullopt);
+    EXPECT_EQ(m.merge_method(), M::Squash);
 }
 
 TEST_F(PrStateTest, ADraftChangeClosesThePopoverAndTheNextOpeningResetsTheForm) {

@@ -156,11 +156,14 @@ TEST(OverviewRules, TheMergeMethodSettlesOnWhatTheReadinessOffers) {
     struct Case {
         const char* name;
         std::optional<api::GithubPullRequestMergeReadiness> readiness;
-        M current;
+        std::optional<M> chosen;
         M settled;
     };
     const Case cases[] = {
         {"no readiness keeps the choice", std::nullopt, M::Rebase, M::Rebase},
+        {"no readiness and no choice is merge", std::nullopt, std::nullopt, M::Merge},
+        {"no choice takes the default", readiness({M::Merge, M::Squash}, M::Squash), std::nullopt,
+         M::Squash},
         {"offered choice stays", readiness({M::Merge, M::Rebase}, M::Merge), M::Rebase, M::Rebase},
         {"default wins", readiness({M::Squash, M::Rebase}, M::Rebase), M::Merge, M::Rebase},
         {"first offered without default", readiness({M::Squash}, std::nullopt), M::Merge,
@@ -169,7 +172,7 @@ TEST(OverviewRules, TheMergeMethodSettlesOnWhatTheReadinessOffers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(settle_merge_method(c.readiness, c.current), c.settled);
+        EXPECT_EQ(settle_merge_method(c.readiness, c.chosen), c.settled);
     }
 }
 

@@ -266,6 +266,32 @@ TEST_F(OverviewWidgetTest, CheckRowsOpenOnlyWebLinksThroughThePlatformAndFailure
     EXPECT_EQ(platform.opened_urls(), std::vector<std::string>{"https://ci.example/build/1"});
 }
 
+TEST_F(OverviewWidgetTest, TheChecksHeaderOpensAndClosesTheListAsItsToggleDoes) {
+    api::GithubPullRequestChecksSummary checks;
+    checks.total_checks = 1;
+    checks.successful_checks = 1;
+    checks.overall_state = api::GithubCheckState::Success;
+    api::GithubPullRequestCheckRun run;
+    run.id = 1;
+    run.name = "build";
+    run.state = api::GithubCheckState::Success;
+    checks.other_checks = {run};
+    overview_->set_checks(checks);
+    widget_->list()->scroll_to_row(0, kit::WidgetList::ScrollHint::Top);
+    settle();
+    auto* header = find(QStringLiteral("github-pr-overview-checks-header"));
+    auto* toggle = find<kit::Button>(QStringLiteral("github-pr-overview-checks-toggle"));
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(toggle, nullptr);
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "open" : "close");
+        click(header->findChild<kit::Label*>());  // the headline, away from the toggle
+        EXPECT_EQ(overview_->checks_expanded(), open);
+        EXPECT_EQ(shown(QStringLiteral("github-pr-overview-check-row-check-run-1")), open);
+        EXPECT_EQ(toggle->label(), open ? QStringLiteral("Hide") : QStringLiteral("Details"));
+    }
+}
+
 TEST_F(OverviewWidgetTest, TypingAReviewerOffersCandidatesButNotTheAuthorOrThoseAlreadyAsked) {
     backend_.on("POST", std::string(PR) + "/requested-reviewers", {201, "{}"});
     overview_->people().set_options(
@@ -334,6 +360,18 @@ TEST_F(OverviewWidgetTest, TheStatusBoxTellsTheReviewChecksAndConflictsOrWaitsOn
               (QStringList{"Changes requested", "Some reviewers have requested changes."}));
     EXPECT_EQ(text("github-pr-overview-conflicts-status"),
               (QStringList{"Merge conflicts detected", "Resolve conflicts before continuing."}));
+    // With a linked clone the row offers the work on the branch, by its name.
+    overview_->set_local_clone(true, false);
+    settle();
+    auto* action = find<kit::Button>(QStringLiteral("github-pr-overview-conflicts-action"));
+    ASSERT_TRUE(action && action->isVisibleTo(widget_));
+    EXPECT_EQ(action->label(), QStringLiteral("Resolve conflicts"));
+    readiness.mergeable_state = "behind";
+    overview_->merge().set_readiness(readiness, false, std::nullopt);
+    settle();
+    EXPECT_EQ(text("github-pr-overview-conflicts-status").value(0),
+              QStringLiteral("Branch is out of date"));
+    EXPECT_EQ(action->label(), QStringLiteral("Update branch"));
     // The reviewer chips carry each reviewer's state.
     EXPECT_EQ(find(QStringLiteral("github-pr-reviewer-MonaLisa"))->toolTip(),
               QStringLiteral("Awaiting requested review from MonaLisa"));

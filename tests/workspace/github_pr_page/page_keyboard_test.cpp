@@ -180,6 +180,9 @@ TEST_F(PageKeyboardTest, TheMergePopoverTakesTheKeysAndGivesTheFocusBackToMerge)
         auto* popover = shown<kit::Popover>(QStringLiteral("pr-merge-popover"));
         ASSERT_NE(popover, nullptr);
 
+        // The focus starts in the commit title, or on the popover itself while the chosen
+        // method (rebase) has no commit fields; Tab goes in among its controls.
+        if (QApplication::focusWidget() == popover) press(Qt::Key_Tab);
         // Tab stays inside: it visits each control once and comes round again.
         const QStringList cycle = tab_cycle(true);
         EXPECT_EQ(cycle.count(QStringLiteral("pr-merge-cancel")), 1)

@@ -16,6 +16,9 @@ void PrMergeState::open(std::optional<PrRef> ref) {
     requests_.cancel_all();
     ref_ = std::move(ref);
     details_.reset();
+    // Each pull request starts from its own default method.
+    merge_method_ = GithubPullRequestMergeMethod::Merge;
+    method_chosen_ = false;
     readiness_.reset();
     readiness_loading_ = false;
     readiness_error_.reset();
@@ -32,7 +35,8 @@ void PrMergeState::set_details(std::optional<api::GithubPullRequestDetails> deta
 }
 
 void PrMergeState::settle_method() {
-    merge_method_ = settle_merge_method(readiness_, merge_method_);
+    merge_method_ = settle_merge_method(
+        readiness_, method_chosen_ ? std::optional(merge_method_) : std::nullopt);
 }
 
 void PrMergeState::reset_form() {
@@ -66,6 +70,7 @@ void PrMergeState::choose_method(int position) {
         return;
     }
     merge_method_ = readiness_->available_methods[position];
+    method_chosen_ = true;
     merge_error_.reset();
     notify();
 }

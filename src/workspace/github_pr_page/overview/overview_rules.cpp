@@ -117,8 +117,9 @@ bool method_available(const GithubPullRequestMergeReadiness& readiness,
 
 GithubPullRequestMergeMethod
 settle_merge_method(const std::optional<GithubPullRequestMergeReadiness>& readiness,
-                    GithubPullRequestMergeMethod current) {
-    if (!readiness || method_available(*readiness, current)) return current;
+                    std::optional<GithubPullRequestMergeMethod> chosen) {
+    if (!readiness) return chosen.value_or(GithubPullRequestMergeMethod::Merge);
+    if (chosen && method_available(*readiness, *chosen)) return *chosen;
     if (readiness->default_method) return *readiness->default_method;
     if (!readiness->available_methods.empty()) return readiness->available_methods.front();
     return GithubPullRequestMergeMethod::Merge;

@@ -101,11 +101,12 @@ ReactionSubjectKind restore_reaction(const ReactionSubjects& subjects,
 
 // ---- merge, branch and draft ----
 
-// The method to keep selected for `readiness`: the current one while it is offered, else the
-// readiness' default, else its first method, else merge. Without a readiness: the current one.
+// The method to keep selected for `readiness`: the user's choice while it is offered, else the
+// readiness' default, else its first method, else merge. Without a readiness: the choice, or
+// merge without one.
 api::GithubPullRequestMergeMethod
 settle_merge_method(const std::optional<api::GithubPullRequestMergeReadiness>& readiness,
-                    api::GithubPullRequestMergeMethod current);
+                    std::optional<api::GithubPullRequestMergeMethod> chosen);
 
 bool method_available(const api::GithubPullRequestMergeReadiness& readiness,
                       api::GithubPullRequestMergeMethod method);

@@ -192,6 +192,26 @@ void StatusRow::add_trailing(QWidget* widget) {
     layout_->addWidget(widget, 0, Qt::AlignVCenter);
 }
 
+void StatusRow::set_on_click(std::function<void()> on_click) {
+    on_click_ = std::move(on_click);
+    setCursor(on_click_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void StatusRow::mousePressEvent(QMouseEvent* event) {
+    pressed_ = on_click_ && event->button() == Qt::LeftButton;
+    if (!pressed_) return QWidget::mousePressEvent(event);
+    event->accept();
+}
+
+void StatusRow::mouseReleaseEvent(QMouseEvent* event) {
+    const bool click = pressed_ && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
+    pressed_ = false;
+    if (!click) return QWidget::mouseReleaseEvent(event);
+    event->accept();
+    on_click_();
+}
+
 void StatusRow::paintEvent(QPaintEvent*) {
     const auto& c = kit::theme().colors();
     QPainter p(this);
@@ -375,7 +395,9 @@ OverviewStatusBox::OverviewStatusBox(PrOverview& overview, QWidget* parent)
     rc->setSpacing(0);
     cc->addWidget(checks_rows_);
     rows->addWidget(checks_);
+    // The header and its toggle open and close the list alike.
     connect(checks_toggle_, &kit::Button::clicked, this, [this] { overview_.toggle_checks(); });
+    head->set_on_click([this] { overview_.toggle_checks(); });
 
     conflicts_row_ = new StatusRow(QStringLiteral("github-pr-overview-conflicts-status"), box_);
     // Offered with a linked local clone: brings the branch there and opens the Git page.
@@ -446,9 +468,9 @@ void OverviewStatusBox::sync() {
     const bool needs_work =
         conflict->kind == ConflictKind::Conflicts || conflict->kind == ConflictKind::OutOfDate;
     conflicts_action_->setVisible(needs_work && o.local_clone_linked());
-    conflicts_action_->setText(conflict->kind == ConflictKind::Conflicts
-                                   ? QStringLiteral("Resolve conflicts")
-                                   : QStringLiteral("Update branch"));
+    conflicts_action_->set_label(conflict->kind == ConflictKind::Conflicts
+                                     ? QStringLiteral("Resolve conflicts")
+                                     : QStringLiteral("Update branch"));
     conflicts_action_->setEnabled(!o.local_clone_busy());
     conflicts_row_->set_texts(to_qstring(conflict->text.title),
                               to_qstring(conflict->text.subtitle));

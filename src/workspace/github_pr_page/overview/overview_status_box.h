@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 #include "api/records/checks.h"
@@ -53,11 +54,15 @@ class StatusRow final : public QWidget {
     void set_mark_widget(QWidget* mark);
     void set_divider(bool divider);
     void add_trailing(QWidget* widget);
+    // A click anywhere on the row (outside its buttons) runs `on_click`.
+    void set_on_click(std::function<void()> on_click);
     kit::Label* title() const { return title_; }
     kit::Label* subtitle() const { return subtitle_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
     QHBoxLayout* layout_;
@@ -67,6 +72,8 @@ class StatusRow final : public QWidget {
     std::optional<kit::Hsla> color_;
     bool ring_ = false;
     bool divider_ = false;
+    std::function<void()> on_click_;
+    bool pressed_ = false;
 };
 
 // One check in the panel's list: state mark, the app's badge, name, duration and detail; a
