@@ -169,6 +169,23 @@ TEST_F(WorkspaceViewTest, ActionsSwitchPagesAndTheTitleBarFollows) {
     EXPECT_EQ(current_location(stores_), "/settings");
 }
 
+TEST_F(WorkspaceViewTest, TheGitHubButtonReturnsToThePullRequestLeftForTheGitPage) {
+    sign_in();
+    const std::string pull_request = "/github/acme/web/pull/42";
+    navigation::navigate(stores_, pull_request);
+    settle();
+    // "Resolve conflicts" shows the Git page; GitHub returns to the pull request.
+    navigation::navigate(stores_, "/git");
+    settle();
+    fw::dispatch_action(widget_->page_widget(WorkspaceView::Git), OpenGithubPage{});
+    settle();
+    EXPECT_EQ(current_location(stores_), pull_request);
+    // On a GitHub page, GitHub goes home.
+    fw::dispatch_action(widget_->page_widget(WorkspaceView::GithubPr), OpenGithubPage{});
+    settle();
+    EXPECT_EQ(current_location(stores_), "/github");
+}
+
 TEST_F(WorkspaceViewTest, ASideSheetStaysWithThePageItWasOpenedOn) {
     kit::Root root;
     WorkspaceViewWidget* widget = show_github_page_in(root, {1200, 800});

@@ -210,6 +210,9 @@ public:
     // Another pull request waits to be opened until the user agrees to drop the text typed on
     // the Overview or in the diff (`leave_confirmation_requested`).
     bool leave_pending() const { return pending_open_.has_value(); }
+    // What leaving now does to the typed text, for the question ("Opening pull request #7
+    // discards it."); empty when nothing waits.
+    std::string leave_consequence() const;
     // The user's answer: open the waiting pull request and drop the text, or stay.
     void answer_leave(bool leave);
 

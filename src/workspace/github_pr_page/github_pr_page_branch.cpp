@@ -21,6 +21,8 @@ void GithubPrDetailsPage::update_branch() {
         }).then(this, [this](Status result) {
             updating_branch_ = false;
             if (result) {
+                // The page shows the new head once the refresh lands; this says it worked.
+                Q_EMIT notification_requested(false, QString(), QStringLiteral("Branch updated"));
                 refresh();
             } else if (is_already_up_to_date(result.error().message())) {
                 Q_EMIT notification_requested(false, QString(),

@@ -218,6 +218,12 @@ void GithubPrDetailsPageWidget::sync() {
     }
     // A merged pull request has nothing left to merge or review.
     header_actions_widget_->setVisible(!(details && details->merged_at));
+    // The menu's branch and draft requests run after it closed: its button shows they do.
+    const bool menu_busy = page_.updating_branch() || page_.draft_updating();
+    actions_->set_loading(menu_busy);
+    actions_->set_tooltip(page_.updating_branch()  ? QStringLiteral("Updating branch...")
+                          : page_.draft_updating() ? QStringLiteral("Changing draft state...")
+                                                   : QStringLiteral("More actions"));
 
     const int tab = page_.active_tab() == GithubPrTab::Changes ? 1 : 0;
     tabs_->set_selected_index(tab);

@@ -196,6 +196,14 @@ bool GithubPrDetailsPage::may_open(const PrRef& ref, const PrOpenTarget& target,
     return false;
 }
 
+std::string GithubPrDetailsPage::leave_consequence() const {
+    if (!pending_open_) return {};
+    const std::string number = "pull request #" + std::to_string(pending_open_->ref.number);
+    // A route that names another pull request comes from Back; an open names its target.
+    return (pending_open_->from_route ? "Going back to " + number : "Opening " + number) +
+           " discards it.";
+}
+
 void GithubPrDetailsPage::answer_leave(bool leave) {
     if (!pending_open_) return;
     PendingOpen pending = std::move(*pending_open_);

@@ -287,8 +287,36 @@ void WorkspaceView::open_git_page() {
     navigation::navigate(stores_, "/git");
 }
 
+namespace {
+
+bool is_github_route(WorkspaceRoute route) {
+    return route == WorkspaceRoute::GithubHome || route == WorkspaceRoute::GithubRepo ||
+           route == WorkspaceRoute::GithubPr;
+}
+
+// The GitHub page the user last left for another page (a pull request whose conflicts went to
+// the Git page, say): the latest GitHub location in the back history.
+std::optional<std::string> github_location_left(const fw::GlobalStores& stores) {
+    const auto history = stores.get_or_default<navigation::NavigationHistory>();
+    for (auto it = history.paths.rbegin(); it != history.paths.rend(); ++it) {
+        if (is_github_route(navigation::page_kind_for_location(*it))) return *it;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 void WorkspaceView::open_github_page() {
-    if (auth_state::is_signed_in(stores_)) refresh_through<GithubPageHandle>(stores_);
+    const bool signed_in = auth_state::is_signed_in(stores_);
+    // From another page the GitHub button returns to the GitHub page the user left there; on a
+    // GitHub page it goes home.
+    if (signed_in && !is_github_route(navigation::current_route(stores_))) {
+        if (auto left = github_location_left(stores_);
+            left && navigation::page_kind_for_location(*left) != WorkspaceRoute::GithubHome) {
+            return navigation::navigate(stores_, *left);
+        }
+    }
+    if (signed_in) refresh_through<GithubPageHandle>(stores_);
     navigation::navigate(stores_, "/github");
 }
 

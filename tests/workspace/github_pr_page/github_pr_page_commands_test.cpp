@@ -140,22 +140,24 @@ TEST_F(PrCommandsTest, UpdateBranchRefreshesOnSuccessAndSaysWhenThereIsNothingNe
     page_->update_branch();
     settle();
     EXPECT_EQ(count_requests("GET /github/pr/42"), 1u); // the page was refreshed
-    EXPECT_EQ(notes.size(), 0);
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_FALSE(notes[0][0].toBool());
+    EXPECT_EQ(notes[0][2].toString(), "Branch updated");
 
     backend_.on("PUT", "/github/pr/42/update-branch",
                 test::FakeReply(422, R"({"error":"There are No New Commits on the base branch."})"));
     page_->update_branch();
     settle();
-    ASSERT_EQ(notes.size(), 1);
-    EXPECT_FALSE(notes[0][0].toBool());
-    EXPECT_EQ(notes[0][2].toString(), "Branch is already up to date");
+    ASSERT_EQ(notes.size(), 2);
+    EXPECT_FALSE(notes[1][0].toBool());
+    EXPECT_EQ(notes[1][2].toString(), "Branch is already up to date");
 
     backend_.on("PUT", "/github/pr/42/update-branch", test::FakeReply(409, R"({"error":"merge conflict"})"));
     page_->update_branch();
     settle();
-    ASSERT_EQ(notes.size(), 2);
-    EXPECT_EQ(notes[1][1].toString(), "Update branch failed");
-    EXPECT_EQ(notes[1][2].toString(), "Couldn't update the branch. merge conflict.\nHTTP 409 Conflict");
+    ASSERT_EQ(notes.size(), 3);
+    EXPECT_EQ(notes[2][1].toString(), "Update branch failed");
+    EXPECT_EQ(notes[2][2].toString(), "Couldn't update the branch. merge conflict.\nHTTP 409 Conflict");
     EXPECT_FALSE(page_->updating_branch());
 }
 

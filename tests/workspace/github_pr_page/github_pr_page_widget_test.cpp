@@ -6,6 +6,7 @@
 #include "framework/app_actions.h"
 #include "framework/dispatch.h"
 #include "framework/strings.h"
+#include "kit/button.h"
 #include "kit/label.h"
 #include "kit/popup_menu.h"
 #include "kit/tab_bar.h"
@@ -100,6 +101,25 @@ TEST_F(PrWidgetTest, TheActionsMenuOpensThePullRequestOnGithubThroughThePlatform
     EXPECT_EQ(labels, (std::vector<QString>{"View on GitHub", "Update branch", "Convert to draft"}));
     click(menu->items()[0]);
     EXPECT_EQ(platform_.opened_urls(), std::vector<std::string>{"https://github.com/acme/web/pull/42"});
+}
+
+TEST_F(PrWidgetTest, UpdateBranchFromTheActionsMenuShowsItRunsOnTheMenuButton) {
+    open(*page_, 42);
+    settle();
+    backend_.on("PUT", "/github/pr/42/update-branch", test::FakeReply(204, ""));
+    auto* actions = find<kit::Button>("pr-actions-menu");
+    ASSERT_NE(actions, nullptr);
+    click(actions);
+    auto* menu = find<kit::PopupMenu>("pr-actions-menu-popover");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->items()[1]->label(), QStringLiteral("Update branch"));
+    QTest::mouseClick(menu->items()[1], Qt::LeftButton);
+    while (executor_.run_one_turn() > 0) {}  // the view follows; the request still waits
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page_->updating_branch());
+    EXPECT_TRUE(actions->is_loading());
+    settle();
+    EXPECT_FALSE(actions->is_loading());
 }
 
 TEST_F(PrWidgetTest, AMergedPullRequestHasNoMergeOrReviewTriggers) {

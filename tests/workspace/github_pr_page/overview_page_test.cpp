@@ -196,12 +196,19 @@ TEST_F(OverviewPageTest, OpeningAnotherPullRequestWithUnsentTextAsksFirst) {
     type_into(QStringLiteral("pr-overview-issue-comment-input"), QStringLiteral("half a thought"));
     ASSERT_TRUE(overview().has_unsent_text());
 
+    // The question says what goes on.
+    auto says = [this](const QString& sentence) {
+        for (auto* label : root_->top_dialog()->findChildren<QLabel*>())
+            if (label->text().contains(sentence)) return true;
+        return false;
+    };
     // Staying keeps the pull request and the text.
     open(*page_, 7);
     settle();
     EXPECT_TRUE(page_->leave_pending());
     ASSERT_NE(root_->top_dialog(), nullptr);
     EXPECT_EQ(root_->top_dialog()->objectName(), "pr-leave-unsent-dialog");
+    EXPECT_TRUE(says(QStringLiteral("Opening pull request #7 discards it.")));
     click(dialog_button(QStringLiteral("Keep editing")));
     EXPECT_FALSE(page_->leave_pending());
     EXPECT_EQ(page_->pr_ref()->number, 42u);
@@ -212,6 +219,7 @@ TEST_F(OverviewPageTest, OpeningAnotherPullRequestWithUnsentTextAsksFirst) {
     navigation::navigate(stores_, "/github/acme/web/pull/7");
     settle();
     ASSERT_NE(root_->top_dialog(), nullptr);
+    EXPECT_TRUE(says(QStringLiteral("Going back to pull request #7 discards it.")));
     QTest::keyClick(root_->top_dialog(), Qt::Key_Escape);
     settle();
     EXPECT_EQ(page_->pr_ref()->number, 42u);

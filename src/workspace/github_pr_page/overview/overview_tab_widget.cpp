@@ -203,8 +203,8 @@ void OverviewTabWidget::ask_to_leave() {
     auto handle = root->open_dialog([&](kit::Dialog& dialog) {
         dialog.setObjectName(QStringLiteral("pr-leave-unsent-dialog"));
         ui::ConfirmDialog(QStringLiteral("Discard unsent text?"),
-                          QStringLiteral("What you typed on this pull request has not been sent. "
-                                         "Opening another pull request discards it."))
+                          QStringLiteral("What you typed on this pull request has not been sent. ") +
+                              fw::to_qstring(page_.leave_consequence()))
             .confirm_label(QStringLiteral("Discard"))
             .cancel_label(QStringLiteral("Keep editing"))
             .confirm_variant(kit::ButtonVariant::Danger)
