@@ -169,9 +169,7 @@ void GithubPrDetailsPage::sync_overview_code() {
         for (const auto& entry : o.timeline()) {
             const auto* e = std::get_if<TimelineEvent>(&entry);
             if (!e || e->kind != TimelineEvent::Kind::Thread) continue;
-            const auto head = by_id.find(e->id);
-            if (head == by_id.end()) continue;
-            if (auto s = thread_code_context(*head->second, changes_->files(), contents, sources)) {
+            if (auto s = thread_code_preview(e->id, by_id, changes_->files(), contents, sources)) {
                 thread_code.emplace(e->id, s->url);
                 table->insert_or_assign(s->url, std::move(*s));
             }

@@ -88,6 +88,28 @@ TEST(OverviewCode, NoCodeWithoutTextsSourcesOrAPositiveLine) {
     EXPECT_FALSE(thread_code_context(comment("src/a.cpp", 1, 2), f.files, f.contents, f.sources));
 }
 
+TEST(OverviewCode, AThreadShowsCodeOnlyWhenItsEntryIsTheRootOfItsThread) {
+    Fixture f;
+    auto root = comment("src/a.cpp", std::nullopt, 3);
+    auto reply = comment("src/a.cpp", std::nullopt, 4);
+    reply.id = 2;
+    reply.in_reply_to_id = 1;
+    // A comment that names itself as what it answers is still its thread's root.
+    auto looped = comment("src/a.cpp", std::nullopt, 5);
+    looped.id = 3;
+    looped.in_reply_to_id = 3;
+    const std::vector<api::GithubPullRequestReviewComment> comments{root, reply, looped};
+    const CommentsById by_id = comments_by_id(comments);
+    const struct {
+        std::uint64_t entry;
+        bool shown;
+    } cases[] = {{1, true}, {2, false}, {3, true}, {9, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        EXPECT_EQ(thread_code_preview(c.entry, by_id, f.files, f.contents, f.sources).has_value(), c.shown);
+    }
+}
+
 TEST(OverviewCode, LineRangesPreferTheCurrentPairAndOrderTheirBounds) {
     auto c = comment("p", 15, 12);
     EXPECT_EQ(comment_line_range(c), (std::pair<std::uint64_t, std::uint64_t>{12, 15}));

@@ -41,6 +41,15 @@ comment_line_range(const api::GithubPullRequestReviewComment& comment) {
 }
 
 std::optional<markdown::CodeReferenceSnippet>
+thread_code_preview(std::uint64_t thread_id, const CommentsById& by_id, const ChangedFiles& files,
+            const std::unordered_map<std::string, GithubPrFileContents>& contents,
+            const std::optional<GithubPrFileSources>& sources) {
+    const auto head = by_id.find(thread_id);
+    if (head == by_id.end() || thread_root_id(*head->second, by_id) != thread_id) return std::nullopt;
+    return thread_code_context(*head->second, files, contents, sources);
+}
+
+std::optional<markdown::CodeReferenceSnippet>
 thread_code_context(const api::GithubPullRequestReviewComment& head, const ChangedFiles& files,
                     const std::unordered_map<std::string, GithubPrFileContents>& contents,
                     const std::optional<GithubPrFileSources>& sources) {

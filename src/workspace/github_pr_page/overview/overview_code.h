@@ -32,6 +32,13 @@ thread_code_context(const api::GithubPullRequestReviewComment& head, const Chang
                     const std::unordered_map<std::string, GithubPrFileContents>& contents,
                     const std::optional<GithubPrFileSources>& sources);
 
+// The code of the thread whose entry is `thread_id`: the lines of its head comment, as above,
+// but only when that comment is loaded and is the root of its thread (`thread_root_id`).
+std::optional<markdown::CodeReferenceSnippet>
+thread_code_preview(std::uint64_t thread_id, const CommentsById& by_id, const ChangedFiles& files,
+            const std::unordered_map<std::string, GithubPrFileContents>& contents,
+            const std::optional<GithubPrFileSources>& sources);
+
 // The permalinks of the bodies of the conversation, distinct, in order: at most `per_body` of
 // one body and `total` in all.
 std::vector<markdown::CodeReference> conversation_code_references(
