@@ -11,6 +11,7 @@
 #include "markdown/markdown_view.h"
 #include "ui/emoji_completion.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -189,12 +190,13 @@ QWidget* button_row(const std::optional<std::string>& error, const QString& canc
     return row;
 }
 
-// A composer's input: the kit's multi-line input with ":" emoji completion. Escape closes the
-// composer and never reaches the editor's own bindings.
+// A composer's input: the kit's multi-line input with ":" emoji completion. Ctrl+Enter saves as
+// the Save button does; Escape closes the composer and never reaches the editor's own bindings.
 ui::GithubEmojiInput* composer_input(const QString& id, const QString& placeholder,
                                      const std::string& text, bool enabled,
                                      std::function<void(std::string)> on_change,
-                                     std::function<void()> on_escape, QWidget* parent) {
+                                     std::function<void()> on_escape,
+                                     std::function<void()> on_submit, QWidget* parent) {
     auto* input = new kit::TextInput(kit::InputMode::MultiLine);
     input->setObjectName(id);
     input->set_placeholder(placeholder);
@@ -204,6 +206,9 @@ ui::GithubEmojiInput* composer_input(const QString& id, const QString& placehold
     QObject::connect(input, &kit::TextInput::changed, parent,
                      [on_change](const QString& t) { on_change(fw::to_std(t)); });
     QObject::connect(input, &kit::TextInput::escape_pressed, parent, [on_escape] { on_escape(); });
+    QObject::connect(input, &kit::TextInput::entered, parent, [on_submit](bool secondary) {
+        if (secondary) on_submit();
+    });
     auto* emoji = new ui::GithubEmojiInput(input, parent);
     emoji->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     return emoji;
@@ -535,6 +540,7 @@ QWidget* ReviewThreadsView::build_edit_composer(const InlineReviewComment& c, QW
                                            [](Editor& e) {
                                                if (!e.updating_comment()) e.cancel_comment_edit();
                                            }),
+                                 on_editor(e, [id](Editor& e) { e.save_comment_edit(id); }),
                                  parent);
     std::optional<std::string> error;
     if (e.update_error() && e.update_error()->first == id) error = e.update_error()->second;
@@ -556,7 +562,8 @@ QWidget* ReviewThreadsView::build_reply_composer(QWidget* parent) {
     auto* input = composer_input(id_of("review-comment-reply-input-", target),
                                  QStringLiteral("Reply to review comment..."), e.reply_draft(),
                                  !in_flight, draft_setter(e, &Editor::set_reply_draft),
-                                 on_editor(e, [](Editor& e) { e.cancel_reply(); }), block);
+                                 on_editor(e, [](Editor& e) { e.cancel_reply(); }),
+                                 on_editor(e, [](Editor& e) { e.submit_reply(); }), block);
     auto* buttons = button_row(e.reply_error(), id_of("review-comment-reply-cancel-", target),
                                id_of("review-comment-reply-save-", target), !in_flight,
                                !e.comment_busy() && !in_flight && e.has_create_callback(),
@@ -647,7 +654,8 @@ QWidget* ReviewThreadsView::build_new_comment_box() {
     auto* input = composer_input(QStringLiteral("review-comment-create-input"),
                                  QStringLiteral("Add review comment..."), e.new_comment_draft(),
                                  !in_flight, draft_setter(e, &Editor::set_new_comment_draft),
-                                 on_editor(e, [](Editor& e) { e.cancel_new_comment(); }), box);
+                                 on_editor(e, [](Editor& e) { e.cancel_new_comment(); }),
+                                 on_editor(e, [](Editor& e) { e.submit_new_comment(); }), box);
     auto* buttons =
         button_row(e.new_comment_error(), QStringLiteral("review-comment-create-cancel"),
                    QStringLiteral("review-comment-create-save"), !in_flight,
@@ -730,6 +738,19 @@ void ReviewThreadsView::sync() {
             0, static_cast<int>(std::lround(lh * (static_cast<float>(rows->first) - scroll))),
             width,
             static_cast<int>(std::lround(lh * static_cast<float>(rows->second - rows->first + 1))));
+    }
+    // A composer closed by its buttons (Cancel, Save) held the keyboard: it goes to a composer
+    // still open, else to the text the comment is on, never to the window's next control.
+    const QWidget* focused = QApplication::focusWidget();
+    const bool focus_dropped =
+        focused && std::any_of(dropped.begin(), dropped.end(), [focused](const QWidget* w) {
+            return w && (w == focused || w->isAncestorOf(focused));
+        });
+    if (focus_dropped && !focus) {
+        if (kit::TextInput* input = open_composer_input())
+            input->focus_input();
+        else
+            Q_EMIT editor_->focus_text_requested();
     }
     for (QWidget* w : dropped) {
         if (!w) continue;

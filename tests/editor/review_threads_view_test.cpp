@@ -4,8 +4,10 @@
 
 #include "editor_fixture.h"
 
+#include "editor/editor_element.h"
 #include "editor/editor_widget.h"
 #include "framework/fake_platform.h"
+#include "kit/button.h"
 #include "kit/label.h"
 #include "kit/resizable_panels.h"
 #include "kit/text_input.h"
@@ -385,6 +387,87 @@ TEST_F(ReviewThreadsViewTest, ARebuiltCardKeepsTheComposersTextCursorAndFocus) {
     ASSERT_TRUE(rebuilt);
     EXPECT_EQ(rebuilt->text(), QStringLiteral("kept"));
     EXPECT_TRUE(e->has_unsent_comment());
+}
+
+TEST_F(ReviewThreadsViewTest, CtrlEnterSavesFromEveryComposerInBothLayouts) {
+    std::vector<std::pair<std::uint64_t, std::string>> updated;
+    e->set_on_update_comment([&updated](std::uint64_t id, const SharedText& body) {
+        updated.emplace_back(id, body.str());
+    });
+    e->set_editable_comment_ids({1});
+    const auto send = [this](const QString& id, const QString& text) {
+        kit::TextInput* box = input(id);
+        if (!box) return false;
+        box->focus_input();
+        QTest::keyClick(box->editor(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(box->editor(), text);
+        QTest::keyClick(box->editor(), Qt::Key_Return, Qt::ControlModifier);
+        frame();
+        return true;
+    };
+    for (const Layout layout : {Layout::Inline, Layout::Split}) {
+        SCOPED_TRACE(layout == Layout::Split ? "split" : "inline");
+        created.clear();
+        updated.clear();
+        e->set_diff_layout(layout);
+        show({1400, 4000});
+
+        e->open_reply(3);
+        frame();
+        ASSERT_TRUE(send(QStringLiteral("review-comment-reply-input-3"), QStringLiteral("ok")));
+        ASSERT_EQ(created.size(), 1u);
+        EXPECT_EQ(created.back().in_reply_to_id, 3u);
+        EXPECT_EQ(created.back().body.str(), "ok");
+        e->finish_comment_submit(std::nullopt);
+        frame();
+
+        e->begin_line_selection(*e->projection()->doc_line_rows[21]);
+        e->end_line_selection();
+        frame();
+        ASSERT_TRUE(send(QStringLiteral("review-comment-create-input"), QStringLiteral("new")));
+        ASSERT_EQ(created.size(), 2u);
+        EXPECT_EQ(created.back().body.str(), "new");
+        e->finish_comment_submit(std::nullopt);
+        frame();
+
+        e->begin_comment_edit(1, "Short one.");
+        frame();
+        ASSERT_TRUE(send(QStringLiteral("review-comment-edit-input-1"), QStringLiteral(" More.")));
+        ASSERT_EQ(updated.size(), 1u);
+        EXPECT_EQ(updated.back(), (std::pair<std::uint64_t, std::string>{1, "Short one. More."}));
+        e->finish_comment_update(1, std::nullopt);
+        frame();
+    }
+}
+
+TEST_F(ReviewThreadsViewTest, AComposerClosedByItsButtonsGivesTheKeyboardBackToTheText) {
+    show({1100, 2400});
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        QString button;
+    };
+    const Case cases[] = {
+        {"reply cancelled", [this] { e->open_reply(3); }, "review-comment-reply-cancel-3"},
+        {"edit cancelled", [this] {
+             e->set_editable_comment_ids({1});
+             e->begin_comment_edit(1, "Short one.");
+         }, "review-comment-edit-cancel-1"},
+        {"edit saved unchanged", [this] { e->begin_comment_edit(1, "Short one."); },
+         "review-comment-edit-save-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        frame();
+        auto* button = shown<kit::Button>(c.button);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        frame();
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_NE(qobject_cast<EditorElement*>(focused), nullptr) << focused->objectName().toStdString();
+    }
 }
 
 } // namespace
