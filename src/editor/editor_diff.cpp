@@ -183,7 +183,10 @@ void Editor::set_ignore_whitespace(bool ignore) {
 }
 
 void Editor::rebuild_projection() {
-    const std::uint64_t lines = text().len_lines();
+    std::uint64_t lines = text().len_lines();
+    // A text ending in a line break has an empty line after it. A diff shown for reading has no
+    // row for it (a file of N lines shows N); an editable one keeps it to type at the end.
+    if (read_only_ && lines > 1 && text().line_len_chars(lines - 1) == 0) --lines;
     if (!diffs_) {
         projection_generation_->fetch_add(1);
         projection_task_.cancel();

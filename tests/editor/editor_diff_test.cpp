@@ -138,6 +138,30 @@ TEST_F(EditorTest, LargeTextsBuildTheirProjectionOnThePoolAndAStaleBuildIsDroppe
     EXPECT_LT(e->projection()->rows.size(), 200u); // unchanged stretches fold
 }
 
+TEST_F(EditorTest, ADiffShownForReadingHasARowPerLineOfTheFileAndNoneAfterItsLastBreak) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> old_text;
+        std::string new_text;
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        {"an added file", std::nullopt, "a\nb\nc\n", 3},
+        {"a changed last line", "a\nb\nc\n", "a\nb\nC\n", 4}, // c removed, C added
+        {"no break at the end", "a\n", "a\nb", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = git::diff::diff_texts(git::DiffKind::Full, c.old_text, c.new_text, "f", false);
+        ASSERT_TRUE(d.has_value());
+        auto e = plain("");
+        e->set_text_and_diff(c.new_text, DiffSet{*d, {}, {}});
+        executor_.run_until_idle();
+        ASSERT_TRUE(e->projection());
+        EXPECT_EQ(e->projection()->rows.size(), c.rows);
+    }
+}
+
 TEST_F(EditorTest, HunksStageUnstageAndRestoreOneAtATime) {
     TestRepo repo;
     std::string base;
