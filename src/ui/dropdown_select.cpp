@@ -271,8 +271,11 @@ void DropdownSelect::ensure_popover() {
         if (clear_query_on_open_ && !delegate_->query().isEmpty()) {
             list_->clear_search();
             delegate_->apply_query({}, nullptr);
+            // Read before the refresh, which carries the list's old row (a row of the filtered
+            // list) over to the whole one.
+            const std::optional<int> wanted = delegate_->selected_index();
             list_->refresh();
-            list_->set_selected_index(delegate_->selected_index());
+            list_->set_selected_index(wanted);
         }
         if (!searchable_) list_->list_view()->setFocus(Qt::PopupFocusReason);
     });

@@ -221,6 +221,33 @@ TEST(DropdownSelect, AnOpeningCanStartFromAnEmptySearch) {
     EXPECT_EQ(f.chosen, (std::vector<QString>{"All changes"}));
 }
 
+TEST(DropdownSelect, AfterAPickFromAFilteredListItOpensOnThePick) {
+    Fixture f;
+    f.dropdown->set_clear_query_on_open(true);
+    const auto items = [](const char* current) {
+        std::vector<DropdownItem> out;
+        for (const char* name : {"All changes", "feature/a", "fix/b", "feature/c"})
+            out.push_back(std::make_shared<Branch>(name, std::string_view(name) == current));
+        return out;
+    };
+    f.dropdown->set_items(items("All changes"));
+    f.open();
+    QTest::keyClicks(QApplication::focusWidget(), "feature");
+    pump();
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    ASSERT_EQ(f.chosen, (std::vector<QString>{"feature/c"}));
+    // The owner shows the pick as current; the next opening starts from the whole list on it.
+    f.dropdown->set_items(items("feature/c"));
+    pump();
+    f.open();
+    ASSERT_EQ(f.dropdown->list_delegate()->items_count(), 4);
+    EXPECT_EQ(highlighted(*f.dropdown), "feature/c");
+    EXPECT_EQ(f.dropdown->list()->list_view()->currentIndex().row(), 3);
+    press(Qt::Key_Return);
+    EXPECT_EQ(f.chosen, (std::vector<QString>{"feature/c", "feature/c"}));
+}
+
 TEST(DropdownSelect, NotSearchableFocusesTheList) {
     Fixture f;
     f.dropdown->set_searchable(false);
