@@ -118,7 +118,12 @@ void lay_out_lines(TextPiece& piece, const TextStyle& style, qreal width) {
     QTextOption option;
     option.setWrapMode(style.wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere
                                   : QTextOption::NoWrap);
-    option.setAlignment(style.align);
+    // A paragraph whose first strong letter is right-to-left reads from the right edge.
+    const bool right_to_left =
+        style.wrap && style.align == Qt::AlignLeft && piece.text.isRightToLeft();
+    const Qt::Alignment align =
+        right_to_left ? Qt::Alignment(Qt::AlignRight | Qt::AlignAbsolute) : style.align;
+    option.setAlignment(align);
     option.setTabStopDistance(QFontMetricsF(style.font).horizontalAdvance(QLatin1Char(' ')) * 4);
     layout.setTextOption(option);
     layout.setFont(style.font);
@@ -137,7 +142,7 @@ void lay_out_lines(TextPiece& piece, const TextStyle& style, qreal width) {
         widest = std::max(widest, line.naturalTextWidth());
     }
     layout.endLayout();
-    if (style.wrap && style.align != Qt::AlignLeft) widest = std::max<qreal>(width, widest);
+    if (style.wrap && align != Qt::AlignLeft) widest = std::max<qreal>(width, widest);
     piece.size = QSizeF(std::ceil(widest), y);
 }
 

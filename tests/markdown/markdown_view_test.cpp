@@ -457,6 +457,71 @@ TEST(MarkdownView, TallCodeBlocksScrollWithTheWheelAndShortOnesLeaveItToThePage)
     EXPECT_FALSE(wheel(blocks[1]->rect.center()));
 }
 
+TEST(MarkdownView, CodeIsDrawnAsWrittenWithNothingMarkedInItsIndentation) {
+    // A code block and a code preview, each with a line indented by spaces and one by a tab.
+    const std::string link =
+        "https://github.com/o/r/blob/0123456789abcdef0123456789abcdef01234567/a.go#L1-L2";
+    auto table = std::make_shared<CodeReferenceTable>();
+    CodeReferenceSnippet snippet;
+    snippet.url = link;
+    snippet.repository = "o/r";
+    snippet.path = "a.go";
+    snippet.revision = "0123456789abcdef0123456789abcdef01234567";
+    snippet.start_line = 1;
+    snippet.end_line = 2;
+    snippet.lines = {"        if err", "\t\treturn"};
+    table->emplace(link, snippet);
+    MarkdownViewOptions options;
+    options.code_references = table;
+    MarkdownView view;
+    view.set_options(options);
+    view.set_markdown("```\n        if err\n\t\treturn\n```\n\n" + link + "\n");
+    view.resize(600, 400);
+    view.resize(600, view.heightForWidth(600));
+    const QImage shot = view.grab().toImage();
+    int checked = 0;
+    for (const char* code : {"if err", "return"}) {
+        for (const auto& item : view.items()) {
+            if (item.kind != MarkdownItem::Kind::Text || item.text.find(code) == std::string::npos)
+                continue;
+            // The indentation is the strip left of the code on its first line (eight spaces, or
+            // two tabs, are wider than this): one colour.
+            const int width = 40;
+            const int y = item.rect.top() + item.rect.height() / 4;
+            const QColor background = shot.pixelColor(item.rect.left() + 1, y);
+            for (int x = item.rect.left() + 1; x < item.rect.left() + width; ++x)
+                EXPECT_EQ(shot.pixelColor(x, y), background) << code << " at x " << x;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 4);
+}
+
+TEST(MarkdownView, AParagraphThatStartsRightToLeftIsAlignedToTheRight) {
+    MarkdownView view;
+    view.set_markdown("שלום עולם, hello\n\nhello, שלום\n\n123 שלום\n");
+    view.resize(600, 400);
+    view.resize(600, view.heightForWidth(600));
+    const QImage shot = view.grab().toImage();
+    const QColor background = shot.pixelColor(0, 0);
+    // The leftmost x where a paragraph's line draws something.
+    const auto ink_left = [&](const char* text) {
+        for (const auto& item : view.items()) {
+            if (item.kind != MarkdownItem::Kind::Text || item.text != text) continue;
+            const int y0 = item.rect.top(), y1 = item.rect.bottom();
+            for (int x = 0; x < shot.width(); ++x)
+                for (int y = y0; y <= y1; ++y)
+                    if (shot.pixelColor(x, y) != background) return x;
+        }
+        return -1;
+    };
+    EXPECT_GT(ink_left("שלום עולם, hello"), 300);
+    EXPECT_GT(ink_left("123 שלום"), 300);  // digits are not strong: the Hebrew letter decides
+    const int ltr = ink_left("hello, שלום");
+    EXPECT_GE(ltr, 0);
+    EXPECT_LT(ltr, 100);
+}
+
 TEST(MarkdownView, ATableWiderThanTheViewScrollsSidewaysInsideItsFrameAndANarrowOneFills) {
     std::string header = "|";
     std::string rule = "|";
