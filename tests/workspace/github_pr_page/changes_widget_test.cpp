@@ -2,6 +2,9 @@
 // header and faces, and the previews.
 
 #include <QBuffer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QSplitterHandle>
 
 #include "../github_page/home_widget_support.h"
@@ -241,6 +244,38 @@ TEST_F(ChangesWidgetTest, TheMarkdownPreviewAndTheDiffShareThePaneAcrossADraggab
         QApplication::sendEvent(handle, &move);
         QTest::mouseRelease(handle, Qt::LeftButton, {}, grab + QPoint(-30, 0));
         EXPECT_NEAR(face->sizes()[0], sizes[0] - 30, 2) << sizes[0] << " " << sizes[1];
+
+        // Off and on again, the divider stays where it was dragged.
+        const QList<int> dragged = face->sizes();
+        for (int i = 0; i < 2; ++i) {
+            QTest::mouseClick(preview, Qt::LeftButton);
+            settle();
+        }
+        EXPECT_EQ(face->sizes(), dragged);
+
+        // The preview scrolls by wheel and keys to its last paragraph.
+        auto* scroll = find<QScrollArea>("github-pr-markdown-preview-scroll");
+        ASSERT_TRUE(scroll);
+        QScrollBar* bar = scroll->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        const QPoint inside = scroll->viewport()->rect().center();
+        QWheelEvent wheel(inside, scroll->viewport()->mapToGlobal(inside), {}, QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(scroll->viewport(), &wheel);
+        EXPECT_GT(bar->value(), 0);
+        auto* view = find<markdown::MarkdownView>("github-pr-markdown-preview-text");
+        ASSERT_TRUE(view);
+        // A click on the text, then the keys go to the preview.
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->mapFrom(scroll->viewport(), inside));
+        for (int i = 0; i < 40 && bar->value() < bar->maximum(); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        EXPECT_EQ(bar->value(), bar->maximum());
+        const QRect shown(QPoint(0, bar->value()), scroll->viewport()->size());
+        bool last_shown = false;
+        for (const auto& item : view->items())
+            last_shown = last_shown || (item.text.find("number 39.") != std::string::npos &&
+                                        shown.contains(item.rect.center()));
+        EXPECT_TRUE(last_shown);
         root_.reset();
         page_.reset();
     }

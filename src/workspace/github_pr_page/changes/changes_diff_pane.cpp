@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -132,9 +133,19 @@ ChangesDiffPane::ChangesDiffPane(GithubPrDetailsPage& page, QWidget* parent)
     auto* preview_column = new QVBoxLayout(preview_panel_);
     const int pad = kit::theme().rem_px(1);
     preview_column->setContentsMargins(pad, pad, pad, pad);
-    markdown_ = new markdown::MarkdownView(preview_panel_);
+    markdown_scroll_ = new QScrollArea(preview_panel_);
+    markdown_scroll_->setObjectName(QStringLiteral("github-pr-markdown-preview-scroll"));
+    markdown_scroll_->setWidgetResizable(true);
+    markdown_scroll_->setFrameShape(QFrame::NoFrame);
+    auto* markdown_body = new QWidget;
+    auto* markdown_column = new QVBoxLayout(markdown_body);
+    markdown_column->setContentsMargins(0, 0, 0, 0);
+    markdown_ = new markdown::MarkdownView(markdown_body);
     markdown_->setObjectName(QStringLiteral("github-pr-markdown-preview-text"));
-    preview_column->addWidget(markdown_, 1);
+    markdown_column->addWidget(markdown_, 0, Qt::AlignTop);
+    markdown_column->addStretch(1);
+    markdown_scroll_->setWidget(markdown_body);
+    preview_column->addWidget(markdown_scroll_, 1);
     svg_ = new PreviewImage(preview_panel_);
     svg_->setObjectName(QStringLiteral("github-pr-svg-preview"));
     preview_column->addWidget(svg_, 1);
@@ -311,16 +322,19 @@ void ChangesDiffPane::sync_content() {
     if (selected) {
         const bool preview = changes_.file_preview_enabled() && changes_.shown_file_previewable();
         if (preview && preview_panel_->isHidden()) {
-            // The preview opens on half of the pane, not at whatever width its text asks for.
+            // The preview opens where the divider was when it was turned off; the first time on
+            // half of the pane, not at whatever width its text asks for.
             preview_panel_->setVisible(true);
             const int half = std::max(editor_face_->width() - PREVIEW_DIVIDER_WIDTH, 0) / 2;
-            editor_face_->setSizes({half, half});
+            editor_face_->setSizes(preview_sizes_.value_or(QList<int>{half, half}));
+        } else if (!preview && !preview_panel_->isHidden()) {
+            preview_sizes_ = editor_face_->sizes();
         }
         preview_panel_->setVisible(preview);
         if (preview) {
             const auto path = file ? file->path : *local;
             const bool svg = file_kind::is_svg_path(path);
-            markdown_->setVisible(!svg);
+            markdown_scroll_->setVisible(!svg);
             svg_->setVisible(svg);
             svg_status_->setVisible(svg);
             const auto revision = changes_.diff_editor().text_revision();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 // The Changes tab's right panel: the shown file's header (change letter, icon, name and folder,
 // comment navigation, whitespace, layout and preview buttons) over one content face: a message,
 // an error, a picture or the binary notice, the diff editor, or the editor beside the Markdown
@@ -8,8 +10,10 @@
 #include <cstdint>
 #include <utility>
 
+#include <QList>
 #include <QWidget>
 
+class QScrollArea;
 class QStackedWidget;
 
 namespace nubex::editor {
@@ -69,7 +73,11 @@ class ChangesDiffPane final : public QWidget {
     kit::ResizablePanels* editor_face_;
     editor::EditorHost* editor_host_;
     QWidget* preview_panel_;
+    // The Markdown preview scrolls as every view does (wheel, keys, scroll bar).
+    QScrollArea* markdown_scroll_;
     markdown::MarkdownView* markdown_;
+    // Where the divider stood when the preview was last turned off; none before the first.
+    std::optional<QList<int>> preview_sizes_;
     PreviewImage* svg_;
     kit::Label* svg_status_;
     std::uint64_t editor_revision_ = UINT64_MAX;
