@@ -155,6 +155,17 @@ TEST_F(ChangesLocalTest, APictureOrBinaryFileOfTheCloneShowsAsAPreview) {
     settle();
     EXPECT_FALSE(c.file_preview());
     EXPECT_EQ(editor_text(), "# Guide\n");
+
+    // Text whose bytes stop being UTF-8 past its first kilobyte shows as text, read-only, the
+    // bad bytes as U+FFFD: never an empty editor.
+    const std::string lines(2000, 'a');
+    clone_.write("notes.txt", lines + "\ncaf\xe9 au lait\n");
+    c.load_local_file("notes.txt");
+    settle();
+    EXPECT_EQ(c.file_error(), std::nullopt);
+    EXPECT_FALSE(c.file_preview());
+    EXPECT_EQ(editor_text(), lines + "\ncaf\xef\xbf\xbd au lait\n");
+    EXPECT_TRUE(c.diff_editor().read_only());
 }
 
 TEST_F(ChangesLocalTest, OnlyFilesInsideTheCloneOpen) {
@@ -225,6 +236,14 @@ TEST(CanStashLocalChanges, OnlyChangesOutsideAMergeARebaseAndConflictsCanBeStash
         r.git({"merge", "--abort"});
         EXPECT_NE(r.git_raw({"rebase", "other"}).exit_code, 0);
     };
+    // Conflicts resolved and staged: nothing is conflicted, yet the merge or rebase still runs.
+    const auto resolved = [](const std::function<void(TestRepo&)>& conflicted) {
+        return [conflicted](TestRepo& r) {
+            conflicted(r);
+            r.write("f.txt", "resolved\n");
+            r.git({"add", "f.txt"});
+        };
+    };
     // A stash that stops on a conflict leaves conflicted files with no merge going on.
     const auto conflicted_stash = [](TestRepo& r) {
         r.write("f.txt", "base\n");
@@ -251,6 +270,8 @@ TEST(CanStashLocalChanges, OnlyChangesOutsideAMergeARebaseAndConflictsCanBeStash
         {"nothing to stash", edited, false, false},
         {"merge in progress", conflicted_merge, true, false},
         {"rebase in progress", conflicted_rebase, true, false},
+        {"merge with its conflicts resolved", resolved(conflicted_merge), true, false},
+        {"rebase with its conflicts resolved", resolved(conflicted_rebase), true, false},
         {"conflicted files", conflicted_stash, true, false},
     };
     for (const auto& c : cases) {
@@ -331,6 +352,45 @@ TEST_F(ChangesLocalTest, AStillRunningCloneSearchIsDroppedWhenTheCloneIsActiveAn
     ASSERT_TRUE(c.recent_local_project());
     EXPECT_TRUE(page.local_project_resolved());
     EXPECT_EQ(c.local_project().path, recent.root());
+}
+
+TEST_F(ChangesLocalTest, ARefreshThatMovesTheHeadRepositoryDropsTheCloneSearchUnderWay) {
+    TestRepo elsewhere; // no GitHub remote: it never matches
+    ActiveLocalRepo active;
+    active.repo_path = elsewhere.root();
+    ActiveLocalRepoStore::set(stores_, active);
+    TestRepo recent; // a clone of the pull request's first head repository
+    recent.write("a.txt", "a\n");
+    recent.commit_all("a");
+    recent.git({"remote", "add", "origin", "git@github.com:acme/web.git"});
+    config::record_recent_repository(recent.root());
+    auto& page = open_changes();
+    auto& c = page.changes();
+    ASSERT_TRUE(c.recent_local_project());
+
+    // The details are refreshed while a search runs: for the same head repository that search
+    // answers, and its clone lands.
+    page.refresh_details();
+    c.resolve_local_project();
+    settle();
+    ASSERT_TRUE(c.recent_local_project());
+
+    // The refreshed details name a fork as the head: the search for the old head repository is
+    // dropped, and the one for the fork finds no clone.
+    std::string moved = test::generate_pr_fixture(small_).details;
+    replace_all(moved, test::pr_head_sha(small_), pr_head_);
+    const std::string head_repository = R"("head_repository":{"owner":"acme","repo":"web"})";
+    ASSERT_NE(moved.find(head_repository), std::string::npos);
+    replace_all(moved, head_repository, R"("head_repository":{"owner":"mona","repo":"web-fork"})");
+    answer(42, "", 200, moved);
+    page.refresh_details();
+    c.resolve_local_project();
+    settle();
+    ASSERT_TRUE(page.details());
+    ASSERT_TRUE(page.details()->head_repository);
+    EXPECT_EQ(page.details()->head_repository->owner, "mona");
+    EXPECT_TRUE(page.local_project_resolved());
+    EXPECT_FALSE(c.recent_local_project());
 }
 
 TEST_F(ChangesLocalTest, TheOverviewsBranchWorkBringsTheBranchIntoTheCloneAndOpensTheGitPage) {

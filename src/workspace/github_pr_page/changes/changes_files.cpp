@@ -297,9 +297,21 @@ void GithubPrChanges::show_file_diff(const std::string& path, const GithubPrFile
             return git::diff::diff_texts(git::DiffKind::Full, base, head, path, ignore);
         })
             .then(this, [this, generation, path, head = contents.head.value_or(""),
-                         head_ref = contents.head_ref, keep_view](Result<git::TextDiff> diff) {
+                         head_ref = contents.head_ref, keep_view,
+                         ignore = page_.hide_whitespace_](Result<git::TextDiff> diff) {
                 if (generation != diff_generation_ || page_.selected_file_key_ != path) return;
                 page_.file_loading_ = false;
+                // A recompute of the diff on screen (the whitespace toggle) that fails keeps that
+                // diff and its setting, and says so; a first diff that fails says so in its place.
+                const bool on_screen = keep_view && diff_editor_->file_path() == path &&
+                                       diff_editor_->text().to_string() == head;
+                if (!diff && on_screen) {
+                    page_.hide_whitespace_ = !ignore;
+                    Q_EMIT page_.notification_requested(
+                        true, QStringLiteral("Whitespace toggle failed"),
+                        QStringLiteral("Unable to compute diff"));
+                    return notify();
+                }
                 if (!diff) {
                     file_error_ = "Unable to compute diff";
                     return notify();

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include "core/text_case.h"
+#include "core/utf8.h"
 #include "editor/editor.h"
 #include "framework/stores.h"
 #include "framework/strings.h"
@@ -140,15 +141,23 @@ void GithubPrChanges::resolve_local_project() {
     // The active repository, once it is this pull request's clone, is the one used: a search
     // among the recent ones still running would only bring an answer nobody reads.
     if (page_.details_ && local_project_for_pr()) return drop_local_project_search();
-    if (local_project_task_.is_pending()) return;
+    const std::optional<api::GithubRepository> head_repository =
+        page_.details_ ? page_.details_->head_repository.value_or(page_.details_->repository)
+                       : std::optional<api::GithubRepository>();
+    const std::string wanted =
+        head_repository ? head_repository->owner + "/" + head_repository->repo : std::string();
+    // A search still running for the same head repository answers for these details too; one
+    // for another (a refresh that moved the head) is dropped.
+    if (local_project_task_.is_pending() && wanted == local_project_search_for_) return;
+    local_project_task_.cancel();
     recent_local_project_.reset();
     page_.local_project_resolved_ = false;
-    if (!page_.details_) return;
+    if (!head_repository) return;
     auto active = ActiveLocalRepoStore::get(page_.stores_);
     std::optional<std::string> active_path;
     if (active) active_path = active->repo_path;
-    const api::GithubRepository id =
-        page_.details_->head_repository.value_or(page_.details_->repository);
+    const api::GithubRepository id = *head_repository;
+    local_project_search_for_ = wanted;
     local_project_task_ =
         fw::spawn_blocking([id, active_path]() -> std::optional<ActiveLocalRepo> {
             for (const auto& path : config::load_recent_repositories()) {
@@ -539,6 +548,10 @@ void GithubPrChanges::load_local_file(std::optional<std::string> path) {
             // Its bytes and its name say whether it is a picture or another binary file.
             auto kind = git_page::read_file_preview(relative, *inside, snapshot, PREVIEW_MAX_SIDE);
             if (kind.binary) return {std::string(), file_preview_of(std::move(kind))};
+            // Text with bytes that are not UTF-8 further in: shown (read-only, as every clone
+            // file is here) with each ill-formed sequence as U+FFFD.
+            if (snapshot.raw_bytes && !snapshot.binary)
+                return {utf8::sanitize(*snapshot.raw_bytes), std::nullopt};
             if (snapshot.load_error) return {fail(*snapshot.load_error), std::nullopt};
             return {snapshot.text, std::nullopt};
         }).then(this, [this, generation, root, file = *path](LocalFileResult result) {

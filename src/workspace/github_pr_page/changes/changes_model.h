@@ -345,6 +345,8 @@ class GithubPrChanges final : public QObject {
     // The clone.
     std::optional<ActiveLocalRepo> recent_local_project_;
     fw::Task<void> local_project_task_;
+    // The head repository the running search looks for ("owner/repo").
+    std::string local_project_search_for_;
     bool checking_out_branch_ = false;
     fw::TaskSlot checkout_slot_;
     bool updating_to_head_ = false;
