@@ -48,7 +48,7 @@ void BM_ChangesTreeOf3000FilesBuilt(benchmark::State& state) {
     for (auto _ : state) {
         const ChangedFiles files = changed_files_from(records);
         const auto entries = file_tree_entries(files, nullptr);
-        ChangesTree tree = build_changes_tree(entries, nullptr);
+        FileTreeNodes tree = build_file_tree_nodes(entries, nullptr);
         view.set_items(std::move(tree.items));
         benchmark::DoNotOptimize(view.rows().size());
     }
@@ -66,7 +66,7 @@ void BM_ChangesTreeFilteredPerKeystroke(benchmark::State& state) {
     view.resize(400, 800);
     for (auto _ : state) {
         auto visible = visible_file_tree_entries(entries, "needle", found);
-        ChangesTree tree = build_changes_tree(visible, nullptr);
+        FileTreeNodes tree = build_file_tree_nodes(visible, nullptr);
         view.set_items(std::move(tree.items));
         benchmark::DoNotOptimize(view.rows().size());
     }

@@ -208,9 +208,9 @@ struct TreeNode {
     bool is_file = false;
 };
 
-void join_tree_path(std::map<std::string, TreeNode, std::less<>>& level,
-                    std::span<const std::string_view> components,
-                    const std::optional<std::string_view>& parent) {
+void insert_path(std::map<std::string, TreeNode, std::less<>>& level,
+                 std::span<const std::string_view> components,
+                 const std::optional<std::string_view>& parent) {
     if (components.empty()) return;
     const std::string_view name = components.front();
     auto it = level.find(name);
@@ -223,7 +223,7 @@ void join_tree_path(std::map<std::string, TreeNode, std::less<>>& level,
     if (components.size() == 1)
         it->second.is_file = true;
     else
-        join_tree_path(it->second.children, components.subspan(1), it->second.path);
+        insert_path(it->second.children, components.subspan(1), it->second.path);
 }
 
 void convert(const std::map<std::string, TreeNode, std::less<>>& level,
@@ -251,8 +251,8 @@ void convert(const std::map<std::string, TreeNode, std::less<>>& level,
 
 } // namespace
 
-ChangesTree build_changes_tree(std::span<const std::string> entries,
-                               const std::set<std::string, std::less<>>* expanded) {
+FileTreeNodes build_file_tree_nodes(std::span<const std::string> entries,
+                                    const std::set<std::string, std::less<>>* expanded) {
     std::map<std::string, TreeNode, std::less<>> top;
     std::vector<std::string_view> parts;
     for (const auto& entry : entries) {
@@ -263,9 +263,9 @@ ChangesTree build_changes_tree(std::span<const std::string> entries,
             rest.remove_prefix(slash + 1);
         }
         parts.push_back(rest);
-        join_tree_path(top, parts, std::nullopt);
+        insert_path(top, parts, std::nullopt);
     }
-    ChangesTree tree;
+    FileTreeNodes tree;
     convert(top, expanded, tree.items, tree.first_file);
     return tree;
 }

@@ -130,12 +130,12 @@ std::vector<std::string> visible_file_tree_entries(std::vector<std::string> entr
 // parent's id, "/" and its name (the name alone at the top), so ids are the paths as given.
 // Nodes with children come first, then names in byte order; a folder is open when `expanded`
 // is none or holds it. A text that is a file and a folder of another is one node with both.
-struct ChangesTree {
+struct FileTreeNodes {
     std::vector<kit::TreeItem> items;
     std::optional<std::string> first_file; // in display order, depth first
 };
-ChangesTree build_changes_tree(std::span<const std::string> entries,
-                               const std::set<std::string, std::less<>>* expanded);
+FileTreeNodes build_file_tree_nodes(std::span<const std::string> entries,
+                                    const std::set<std::string, std::less<>>* expanded = nullptr);
 
 // Every proper ancestor folder of every changed file ("a/b/c.txt" gives "a" and "a/b").
 std::set<std::string, std::less<>> changed_file_ancestors(const ChangedFiles& files);

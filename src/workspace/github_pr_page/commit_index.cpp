@@ -61,16 +61,6 @@ bool GithubPrCommitSelectItem::matches(std::string_view query) const {
 }
 
 std::vector<GithubPrCommitSelectItem>
-GithubPrCommitSelectItem::filter_items(std::span<const GithubPrCommitSelectItem> items,
-                                       std::string_view query) {
-    const std::string lower = lowered_commit_query(query);
-    std::vector<GithubPrCommitSelectItem> kept;
-    for (const auto& item : items)
-        if (item.matches_lowered(lower)) kept.push_back(item);
-    return kept;
-}
-
-std::vector<GithubPrCommitSelectItem>
 commit_select_items(std::span<const api::GithubPullRequestCommit> commits,
                     const std::optional<std::string>& selected_sha) {
     std::vector<GithubPrCommitSelectItem> items;

@@ -46,9 +46,6 @@ struct GithubPrCommitSelectItem {
     bool matches(std::string_view query) const;
     // The same with a query that is already trimmed and lower-cased.
     bool matches_lowered(std::string_view lower_query) const;
-    // The items kept for `query`, in order.
-    static std::vector<GithubPrCommitSelectItem> filter_items(
-        std::span<const GithubPrCommitSelectItem> items, std::string_view query);
 };
 
 // The query as `matches` compares it: trimmed of Unicode white space and lower-cased.

@@ -1,83 +1,12 @@
 #include "workspace/github_pr_page/page_helpers.h"
 
 #include <algorithm>
-#include <map>
-#include <memory>
 
 #include "core/text_case.h"
 #include "core/utf8.h"
 #include "workspace/github_pr_page/github_pr_types.h"
 
 namespace nubex::workspace::github_pr_page {
-
-std::string path_key(std::string_view path) {
-    return text_case::to_lower_ascii(utf8::trim_whitespace(path));
-}
-
-std::string join_tree_path(std::string_view parent, std::string_view name) {
-    if (parent.empty()) return std::string(name);
-    std::string out;
-    out.reserve(parent.size() + 1 + name.size());
-    out.append(parent).append("/").append(name);
-    return out;
-}
-
-namespace {
-
-// A folder while it is being filled: its sub-folders by name and its files in input order.
-struct Folder {
-    std::map<std::string, std::unique_ptr<Folder>, std::less<>> folders;
-    std::vector<std::string> files;
-};
-
-void place(const Folder& folder, const std::string& path,
-           const std::set<std::string, std::less<>>* expanded, std::vector<kit::TreeItem>& out,
-           FileTreeNodes& result) {
-    // std::map orders the folder names byte by byte already.
-    for (const auto& [name, child] : folder.folders) {
-        kit::TreeItem item;
-        item.id = join_tree_path(path, name);
-        item.label = name;
-        item.expanded = !expanded || expanded->contains(item.id);
-        result.paths.push_back(item.id);
-        place(*child, item.id, expanded, item.children, result);
-        out.push_back(std::move(item));
-    }
-    std::vector<std::string> files = folder.files;
-    std::stable_sort(files.begin(), files.end());
-    for (auto& name : files) {
-        kit::TreeItem item;
-        item.id = join_tree_path(path, name);
-        item.label = std::move(name);
-        if (!result.first_file) result.first_file = result.paths.size();
-        result.paths.push_back(item.id);
-        out.push_back(std::move(item));
-    }
-}
-
-} // namespace
-
-FileTreeNodes build_file_tree_nodes(std::span<const std::string> file_paths,
-                                    const std::set<std::string, std::less<>>* expanded) {
-    Folder root;
-    for (const auto& path : file_paths) {
-        Folder* folder = &root;
-        std::string_view rest = path;
-        for (auto slash = rest.find('/'); slash != std::string_view::npos; slash = rest.find('/')) {
-            const std::string_view name = rest.substr(0, slash);
-            rest.remove_prefix(slash + 1);
-            auto it = folder->folders.find(name);
-            if (it == folder->folders.end())
-                it = folder->folders.emplace(std::string(name), std::make_unique<Folder>()).first;
-            folder = it->second.get();
-        }
-        folder->files.emplace_back(rest);
-    }
-    FileTreeNodes result;
-    result.paths.reserve(file_paths.size() * 2);
-    place(root, {}, expanded, result.items, result);
-    return result;
-}
 
 std::string thread_permalink(std::string_view owner, std::string_view repo, std::string_view sha,
                              std::string_view path, std::uint64_t start_line,

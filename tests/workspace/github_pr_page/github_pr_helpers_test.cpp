@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "workspace/github_pr_page/actions_menu.h"
+#include "workspace/github_pr_page/changes_types.h"
 #include "workspace/github_pr_page/commit_index.h"
 #include "workspace/github_pr_page/confirm_dialogs.h"
 #include "workspace/github_pr_page/github_pr_types.h"
@@ -164,8 +165,8 @@ TEST(CommitSelector, ItemsAreSearchedInLowerCaseAndOfferAllChangesFirst) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
         std::vector<std::string> labels;
-        for (const auto& item : GithubPrCommitSelectItem::filter_items(items, c.query))
-            labels.push_back(item.label);
+        for (const auto& item : items)
+            if (item.matches(c.query)) labels.push_back(item.label);
         EXPECT_EQ(labels, c.labels);
     }
     // No commit, or an empty sha, selects "All changes".
@@ -255,9 +256,16 @@ TEST(FileTree, FoldersComeFirstAndNamesCompareByteByByte) {
     EXPECT_EQ(tree.items[0].id, "b");
     EXPECT_EQ(tree.items[1].id, "B");
     EXPECT_EQ(tree.items[2].id, "a");
-    EXPECT_EQ(tree.paths, (std::vector<std::string>{"b", "b/c", "b/c/d.txt", "b/a.txt", "b/x", "B", "a"}));
-    ASSERT_TRUE(tree.first_file.has_value());
-    EXPECT_EQ(tree.paths[*tree.first_file], "b/c/d.txt");
+    std::vector<std::string> order;
+    const auto walk = [&order](const auto& self, const std::vector<kit::TreeItem>& items) -> void {
+        for (const auto& item : items) {
+            order.push_back(item.id);
+            self(self, item.children);
+        }
+    };
+    walk(walk, tree.items);
+    EXPECT_EQ(order, (std::vector<std::string>{"b", "b/c", "b/c/d.txt", "b/a.txt", "b/x", "B", "a"}));
+    EXPECT_EQ(tree.first_file, "b/c/d.txt");
     EXPECT_TRUE(tree.items[0].expanded);
 
     const std::set<std::string, std::less<>> expanded = {"b/c"};
@@ -272,7 +280,6 @@ TEST(PageHelpers, PermalinksKeysAndListUpdates) {
               "https://github.com/acme/web/blob/abc/src/a.cpp#L7");
     EXPECT_EQ(thread_permalink("acme", "web", "abc", "src/a.cpp", 7, 9),
               "https://github.com/acme/web/blob/abc/src/a.cpp#L7-L9");
-    EXPECT_EQ(path_key("  Src/ÄBC.CPP \n"), "src/Äbc.cpp");
     EXPECT_EQ(file_search_item("a\r\nb\nc"), "abc");
 
     std::vector<api::GithubPullRequestLabel> labels = {{"bug", "ff0000"}, {"ui", std::nullopt}};

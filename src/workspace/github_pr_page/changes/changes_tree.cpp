@@ -34,7 +34,7 @@ void GithubPrChanges::rebuild_tree(bool comment_dropped) {
     // With the clone's files shown, only the folders that hold changes start open.
     std::optional<std::set<std::string, std::less<>>> expanded;
     if (local_project_ready()) expanded = changed_file_ancestors(files_);
-    ChangesTree nodes = build_changes_tree(visible, expanded ? &*expanded : nullptr);
+    FileTreeNodes nodes = build_file_tree_nodes(visible, expanded ? &*expanded : nullptr);
 
     std::optional<std::string> keep = page_.pending_file_selection_;
     if (!keep) keep = selected_file_path();
