@@ -13,27 +13,19 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 
+#include "pr_page_bench_support.h"
 #include "api/client.h"
 #include "core/process_memory.h"
 #include "framework/executor.h"
-#include "framework/fake_platform.h"
-#include "framework/stores.h"
-#include "kit/root.h"
 #include "support/fake_backend.h"
 #include "support/pr_fixtures.h"
 #include "ui/dropdown_select.h"
 #include "workspace/github_pr_page/changes/commit_select_item.h"
 #include "workspace/github_pr_page/github_pr_page.h"
-#include "workspace/github_pr_page/github_pr_page_widget.h"
-#include "workspace/navigation/auth_state.h"
-#include "workspace/navigation/navigation.h"
 #include "workspace/services/page.h"
-#include "workspace/services/workspace_api.h"
 
 namespace {
 
@@ -41,14 +33,7 @@ using namespace nubex;
 using namespace nubex::workspace;
 using namespace nubex::workspace::github_pr_page;
 
-// Kilobytes of the "VmRSS:" line of /proc/self/status.
-long resident_kb() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    return 0;
-}
+using bench::resident_kb;
 
 // Counts the frames the page's widget paints.
 struct PaintCounter final : QObject {
@@ -66,29 +51,14 @@ public:
     LargePullRequest() {
         options_ = test::large_pr_options();
         test::serve_pr_fixture(backend_, test::generate_pr_fixture(options_), options_.number);
-        api::ApiClientOptions client_options;
-        client_options.base_url = backend_.base_url();
-        api::ApiClient client(client_options);
-        client.set_token("bench-token");
-        stores_.set(WorkspaceApi{client});
-        stores_.set(navigation::NavigationHistory{});
-        navigation::set_router_location(stores_, "/github");
-        api::User user;
-        user.github_login = "ada";
-        auth_state::set_auth_state(stores_, auth_state::Authenticated{user});
-        page_ = std::make_unique<GithubPrDetailsPage>(stores_, platform_);
-        root_ = std::make_unique<kit::Root>();
-        root_->resize(1200, 800);
-        widget_ = new GithubPrDetailsPageWidget(*page_);
-        root_->set_view(widget_);
-        root_->show();
-        widget_->installEventFilter(&frames_);
+        window_ = std::make_unique<bench::PrPageWindow>(backend_);
+        window_->widget().installEventFilter(&frames_);
         settle();
     }
 
     // Starts the loads and lets the requests run and their replies be read: they have arrived.
     void request() {
-        page_->load_pull_request(options_.owner, options_.repo, options_.number, {});
+        page().load_pull_request(options_.owner, options_.repo, options_.number, {});
         executor_.run_blocking_jobs();
     }
     // Runs what is queued on the UI thread: results are applied, the views follow, and the
@@ -98,7 +68,7 @@ public:
         QApplication::processEvents();
     }
 
-    GithubPrDetailsPage& page() { return *page_; }
+    GithubPrDetailsPage& page() { return window_->page(); }
     int frames() const { return frames_.paints; }
 
 private:
@@ -106,11 +76,7 @@ private:
     fw::ScopedExecutor scoped_{executor_};
     test::PrFixtureOptions options_;
     test::FakeBackend backend_;
-    fw::GlobalStores stores_;
-    fw::FakePlatformServices platform_;
-    std::unique_ptr<GithubPrDetailsPage> page_;
-    std::unique_ptr<kit::Root> root_;
-    GithubPrDetailsPageWidget* widget_ = nullptr;
+    std::unique_ptr<bench::PrPageWindow> window_;
     PaintCounter frames_;
 };
 

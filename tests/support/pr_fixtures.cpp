@@ -432,6 +432,18 @@ std::string conversation_reply(const PrFixtureOptions& o) {
         write_user(w, "user", LOGINS[(i + 1) % LOGINS.size()]);
         w.end_object();
     }
+    for (std::size_t i = 0; i < o.extra_comments.size(); ++i) {
+        const std::size_t n = o.issue_comments + i;
+        w.begin_object();
+        api::json_write_field_str(w, "node_id", "IC_" + std::to_string(n));
+        write_reactions(w, rng);
+        api::json_write_field_integer(w, "id", id_base + n);
+        api::json_write_field_str(w, "body", o.extra_comments[i]);
+        api::json_write_field_str(w, "created_at", stamp(n * 45 + 7));
+        api::json_write_field_str(w, "updated_at", stamp(n * 45 + 7));
+        write_user(w, "user", LOGINS[(n + 1) % LOGINS.size()]);
+        w.end_object();
+    }
     w.end_array();
 
     constexpr std::array<std::string_view, 3> REVIEW_STATES = {"APPROVED", "COMMENTED",

@@ -41,6 +41,8 @@ struct PrFixtureOptions {
     // Requested reviewers besides bob, named reviewer-1, reviewer-2, ... (some long team names
     // among them).
     std::size_t extra_reviewers = 0;
+    // Conversation comments with these bodies, after the generated ones.
+    std::vector<std::string> extra_comments;
 };
 
 // The options of the pull request the speed targets name: 500 timeline items, 3 000

@@ -1,0 +1,199 @@
+// The resident memory of the pull-request page as the user goes from one pull request to the
+// next: four pull requests (hostile bodies: a 60 KB comment, a 200 x 200 table, 5 000 emoji and
+// deep nesting; 3 000 changed files; a 500-item conversation; a small one) opened in turn, three
+// rounds, each shown on its Overview scrolled to its end and on its Changes tab with a file
+// open. The resident size after each is a counter ("r2_files_mb": round 2, the 3 000-file pull
+// request); what one pull request keeps once another is shown makes the later rounds grow.
+//
+// The program's own set-up: the production executor (a thread pool reads the replies, as in
+// the program), freed memory kept for reuse as the program's start keeps it, the fake backend
+// behind the real client, a 1200 x 800 window, and recent repositories to look the clone up in.
+
+#include <QApplication>
+#include <QEvent>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../common/git_commands.h"
+#include "pr_page_bench_support.h"
+#include "core/process_memory.h"
+#include "framework/executor.h"
+#include "kit/widget_list.h"
+#include "support/fake_backend.h"
+#include "support/pr_fixtures.h"
+#include "workspace/config/config.h"
+#include "workspace/github_pr_page/changes/changes_model.h"
+#include "workspace/github_pr_page/overview/overview_tab_widget.h"
+#include "workspace/github_pr_page/overview/overview_widget.h"
+
+namespace {
+
+using namespace nubex;
+using namespace nubex::workspace;
+using namespace nubex::workspace::github_pr_page;
+
+using bench::resident_kb;
+
+// The bodies that cost a viewer most: one long comment, a wide table, many emoji, deep nesting.
+std::vector<std::string> hostile_bodies() {
+    std::string long_text;
+    while (long_text.size() < 60 * 1024)
+        long_text += "A paragraph of review text with `code`, **bold** words and a "
+                     "[link](https://example.com/some/long/path) that goes on and on. ";
+    std::string table;
+    for (int row = 0; row < 202; ++row) {
+        table += '|';
+        for (int col = 0; col < 200; ++col) {
+            if (row == 1)
+                table += "---|";
+            else
+                table += " c" + std::to_string(row) + "." + std::to_string(col) + " |";
+        }
+        table += '\n';
+    }
+    std::string emoji;
+    for (int i = 0; i < 5000; ++i) emoji += i % 2 ? "\U0001F389" : "\U0001F44D";
+    std::string nested;
+    for (int depth = 0; depth < 400; ++depth)
+        nested += std::string(static_cast<std::size_t>(depth % 40) * 2, ' ') + "- > level " +
+                  std::to_string(depth) + "\n";
+    return {long_text, table, emoji, nested};
+}
+
+struct Shown {
+    const char* name;
+    test::PrFixtureOptions options;
+};
+
+std::vector<Shown> pull_requests() {
+    std::vector<Shown> out;
+    test::PrFixtureOptions hostile;
+    hostile.number = 101;
+    hostile.hostile_text = true;
+    hostile.extra_comments = hostile_bodies();
+    out.push_back({"hostile", hostile});
+    test::PrFixtureOptions files;
+    files.number = 102;
+    files.files = 3000;
+    out.push_back({"files", files});
+    test::PrFixtureOptions conversation;
+    conversation.number = 103;
+    conversation.commits = 100;
+    conversation.issue_comments = 250;
+    conversation.reviews = 75;
+    conversation.review_threads = 75;
+    conversation.replies_per_thread = 2;
+    out.push_back({"conversation", conversation});
+    test::PrFixtureOptions small;
+    small.number = 104;
+    out.push_back({"small", small});
+    return out;
+}
+
+class Session {
+public:
+    explicit Session(const std::vector<Shown>& prs) {
+        for (const auto& pr : prs)
+            test::serve_pr_fixture(backend_, test::generate_pr_fixture(pr.options),
+                                   pr.options.number);
+        window_ = std::make_unique<bench::PrPageWindow>(backend_);
+        settle();
+    }
+
+    // Opens the pull request as the home page does, reads it to the end of its Overview, then
+    // opens its first changed file on the Changes tab.
+    void show(const test::PrFixtureOptions& o) {
+        GithubPrDetailsPage& page = window_->page();
+        page.open_pull_request(o.owner, o.repo, o.number, std::nullopt, {});
+        settle();
+        kit::WidgetList* list = window_->widget().overview_tab()->overview()->list();
+        for (int row = 0; row < list->row_count(); row += 4) {
+            list->scroll_to_row(row);
+            settle_events();
+        }
+        settle();
+        page.set_active_tab(GithubPrTab::Changes);
+        settle();
+        if (!page.changes().files().empty())
+            page.changes().choose_path(page.changes().files().begin()->first);
+        settle();
+    }
+
+    // Until the pool and the event loop have nothing left: replies read, results applied,
+    // views built and painted.
+    void settle() {
+        auto& pool = dynamic_cast<fw::QtExecutor&>(fw::executor());
+        for (int quiet = 0, round = 0; quiet < 3 && round < 400; ++round) {
+            settle_events();
+            pool.wait_for_blocking_jobs();
+            const bool busy = window_->page().is_loading();
+            quiet = busy ? 0 : quiet + 1;
+            if (busy) QThread::msleep(2);
+        }
+    }
+
+private:
+    // The program's event loop also runs the deletions its widgets post (`deleteLater`), which
+    // `processEvents` alone leaves waiting outside a running loop.
+    static void settle_events() {
+        for (int i = 0; i < 4; ++i) {
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    test::FakeBackend backend_;
+    std::unique_ptr<bench::PrPageWindow> window_;
+};
+
+// The settings live in a folder of the benchmark's own, listing three clones of other
+// repositories among the recent ones: opening a pull request looks its clone up among them, as
+// it does on a user's machine.
+void record_recent_clones() {
+    const auto& root = bench::fixture_root("pr-memory");
+    for (const char* name : {"api", "docs", "tools"}) {
+        const auto dir = root / "clones" / name;
+        bench::init_repo_or_abort(dir);
+        bench::git_or_abort(dir, {"remote", "add", "origin",
+                                  std::string("https://github.com/acme/") + name + ".git"});
+        bench::git_or_abort(dir, {"config", "url.git@github.com:.insteadOf", "gh:"});
+        config::record_recent_repository(dir.string());
+    }
+}
+
+void BM_ResidentMemoryOverFourPullRequestsThreeTimes(benchmark::State& state) {
+    record_recent_clones();
+    const auto prs = pull_requests();
+    for (auto _ : state) {
+        state.counters["start_mb"] = static_cast<double>(resident_kb()) / 1024.0;
+        Session session(prs);
+        for (int round = 1; round <= 3; ++round) {
+            for (const auto& pr : prs) {
+                session.show(pr.options);
+                state.counters["r" + std::to_string(round) + "_" + pr.name + "_mb"] =
+                    static_cast<double>(resident_kb()) / 1024.0;
+            }
+        }
+    }
+}
+BENCHMARK(BM_ResidentMemoryOverFourPullRequestsThreeTimes)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    nubex::process_memory::keep_freed_memory_for_reuse();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
