@@ -9,6 +9,8 @@ namespace nubex::api {
 namespace {
 
 template <typename... Handlers> struct Overloaded : Handlers... { using Handlers::operator()...; };
+// clang before 17 deduces no aggregate's template arguments from its initializers.
+template <typename... Handlers> Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 } // namespace
 
