@@ -271,7 +271,8 @@ Status apply_hunk_as_patch(const RepoFilePath& file, const DiffHunk& hunk, bool 
     int rc = git_diff_from_buffer(&raw_diff, patch.data(), patch.size());
     DiffPtr diff(raw_diff);
     if (rc < 0) return git_fail(rc);
-    git_apply_options opts = GIT_APPLY_OPTIONS_INIT;
+    git_apply_options opts;
+    git_apply_options_init(&opts, GIT_APPLY_OPTIONS_VERSION);
     rc = git_apply(repo->get(), diff.get(), static_cast<git_apply_location_t>(location), &opts);
     if (rc < 0) return git_fail(rc);
     return {};

@@ -35,7 +35,9 @@ class DeeplinkHandlerTest : public ::testing::Test {
     }
 
     void sign_in() {
-        auth_state::set_auth_state(stores_, auth_state::Authenticated{api::User{.id = "u1"}});
+        api::User user;
+        user.id = "u1";
+        auth_state::set_auth_state(stores_, auth_state::Authenticated{user});
     }
     std::string location() const { return navigation::current_location(stores_); }
 

@@ -109,7 +109,7 @@ TEST(Theme, CodeTextIsDrawnWithoutLigatures) {
         for (const QGlyphRun& run : layout.glyphRuns()) out += run.glyphIndexes();
         return out;
     };
-    for (const QString text : {QStringLiteral("=>"), QStringLiteral("-->"), QStringLiteral("!=="),
+    for (const QString& text : {QStringLiteral("=>"), QStringLiteral("-->"), QStringLiteral("!=="),
                                QStringLiteral("<=")}) {
         SCOPED_TRACE(text.toStdString());
         QList<quint32> one_by_one;

@@ -11,11 +11,11 @@ TEST(Find, MatchesAreLiteralCaseSensitiveAndNeverOverlap) {
     const Rope text("aaaa\nxAaa\n\u00e9\u00e9aa");
     const auto m = search_matches(nullptr, text, "aa");
     ASSERT_EQ(m.size(), 4u);
-    EXPECT_EQ(m[0], (FindMatch{0, 2, 0, 0, 2}));
-    EXPECT_EQ(m[1], (FindMatch{2, 4, 0, 2, 4}));
-    EXPECT_EQ(m[2], (FindMatch{7, 9, 1, 2, 4}));
+    EXPECT_EQ(m[0], (FindMatch{0, 2, 0, 0, 2, std::nullopt}));
+    EXPECT_EQ(m[1], (FindMatch{2, 4, 0, 2, 4, std::nullopt}));
+    EXPECT_EQ(m[2], (FindMatch{7, 9, 1, 2, 4, std::nullopt}));
     // Columns count characters, not bytes.
-    EXPECT_EQ(m[3], (FindMatch{12, 14, 2, 2, 4}));
+    EXPECT_EQ(m[3], (FindMatch{12, 14, 2, 2, 4, std::nullopt}));
     EXPECT_TRUE(search_matches(nullptr, text, "").empty());
 }
 

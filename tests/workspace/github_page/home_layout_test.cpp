@@ -71,8 +71,9 @@ protected:
         EXPECT_LE(right->width(), GithubPageWidget::RIGHT_COLUMN_PX);
         EXPECT_GE(right->width(), theme.rem_px(GithubPageWidget::RIGHT_COLUMN_MIN_REM));
         if (right->width() > theme.rem_px(GithubPageWidget::RIGHT_COLUMN_MIN_REM) &&
-            right->width() < GithubPageWidget::RIGHT_COLUMN_PX)
+            right->width() < GithubPageWidget::RIGHT_COLUMN_PX) {
             EXPECT_GE(tabs()->width(), theme.rem_px(GithubPageWidget::LEFT_COLUMN_COMFORT_REM));
+        }
         const int pad = kit::theme().rem_px(1);
         EXPECT_LE(rect_in(right, widget_).right(), widget_->width() - 1 - pad);
         for (const char* id : {"github-home-notification-count", "github-home-repository-count"}) {
@@ -111,7 +112,9 @@ TEST_F(HomeLayoutTest, TheRightColumnGivesWayFirstAndSharesItsHeight) {
         auto* right = find(QStringLiteral("github-home-right-column"));
         // The widest windows give the right column its whole width; at 1000 px the pull
         // requests keep the room for their titles.
-        if (width >= 1400) EXPECT_EQ(right->width(), GithubPageWidget::RIGHT_COLUMN_PX);
+        if (width >= 1400) {
+            EXPECT_EQ(right->width(), GithubPageWidget::RIGHT_COLUMN_PX);
+        }
         if (width == 1000) {
             EXPECT_LT(right->width(), GithubPageWidget::RIGHT_COLUMN_PX);
             EXPECT_GE(widget_->pull_request_list()->width(), comfort);
