@@ -321,6 +321,9 @@ private:
     // Repository selection.
     void rebuild_recent_repositories();
     void set_repository_now(const std::string& path);
+    // Fetches, then merges the pull request's `branch` into the selected repository's current
+    // branch, unless a fetch runs already.
+    void update_pull_request_branch(const std::string& branch);
 
     // The file view and the history tree.
     // Runs `proceed` once the open editor's unsaved edits are saved or dropped, as the user

@@ -162,12 +162,37 @@ void GitPage::publish_and_create_pull_request() {
 
 void GitPage::switch_to_pull_request_branch(const std::string& repo_path,
                                             const std::string& branch) {
-    select_repository(repo_path);
     pending_pr_branch_ = branch;
     notify();
-    // While the user answers about unsaved edits the repository is not selected yet; the sync
-    // would run on the other one.
-    if (!selected_repository_ || !paths_equal(*selected_repository_, repo_path)) return;
+    if (selected_repository_ && paths_equal(*selected_repository_, repo_path))
+        return update_pull_request_branch(branch);
+    // Another repository takes the place of the open file only once its unsaved edits are
+    // saved or dropped; the update then runs for the repository selected by the answer.
+    // Cancel leaves everything as it was, which the page says.
+    when_unsaved_edits_settled(
+        [page = QPointer<GitPage>(this), repo_path, branch] {
+            if (!page) return;
+            page->set_repository_now(repo_path);
+            page->pending_pr_branch_ = branch;
+            page->update_pull_request_branch(branch);
+        },
+        [page = QPointer<GitPage>(this), repo_path, branch] {
+            if (!page) return;
+            page->pending_pr_branch_.reset();
+            page->show_notice(NoticeKind::Warning, "Branch not updated",
+                              "Nothing changed: the unsaved edits stay open, and " +
+                                  visible_path(file_name_of(repo_path)) +
+                                  " was not updated from " + branch + ".");
+            page->notify();
+        });
+}
+
+void GitPage::update_pull_request_branch(const std::string& branch) {
+    // A folder that is no work tree runs nothing: no update is waiting either.
+    if (!selected_repository_ || unavailable_) {
+        pending_pr_branch_.reset();
+        return notify();
+    }
     if (fetch_running_) return;
 
     struct Outcome {

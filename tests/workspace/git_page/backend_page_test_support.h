@@ -29,6 +29,15 @@ struct GithubRepo {
         if (github_remote) repo.git({"remote", "add", "github", "https://github.com/acme/web.git"});
         repo.git({"push", "-q", "-u", "origin", "main"});
     }
+    // Someone else adds theirs.txt on the remote's `branch`; the branch's new tip.
+    std::string push_theirs(const std::string& branch) {
+        TestRepo other;
+        other.git({"pull", "-q", remote_dir.str(), branch});
+        other.write("theirs.txt", "theirs\n");
+        other.commit_all("theirs");
+        other.git({"push", "-q", remote_dir.str(), "HEAD:" + branch});
+        return other.head();
+    }
     // A local branch with one commit that is not on any remote.
     void local_branch(const std::string& name) {
         repo.git({"checkout", "-q", "-b", name});

@@ -5,6 +5,8 @@
 #include "backend_page_test_support.h"
 #include "editor/editor.h"
 
+#include <filesystem>
+
 namespace nubex::workspace::git_page {
 namespace {
 
@@ -180,11 +182,6 @@ TEST_F(PullRequestTest, PublishingIsRefusedWithoutSessionOrUnpushedWork) {
 
 namespace p = ui::palette;
 
-bool offers(const PaletteRequest& request, const char* title) {
-    return std::any_of(
-        request.rows.begin(), request.rows.end(),
-        [&](const ui::PaletteCommand& row) { return row.title == QString::fromLatin1(title); });
-}
 
 TEST_F(PullRequestTest, ThePaletteCreatesAPullRequestOnlyWhenTheHeaderWouldOfferIt) {
     GithubRepo fx;
@@ -198,14 +195,14 @@ TEST_F(PullRequestTest, ThePaletteCreatesAPullRequestOnlyWhenTheHeaderWouldOffer
 
     page.show_command_palette(false);
     settle();
-    EXPECT_FALSE(offers(opened.back(), "Create pull request")); // signed out
+    EXPECT_FALSE(palette_offers(opened.back(), "Create pull request")); // signed out
     EXPECT_EQ(page.run_command(p::CreatePullRequest{}), QStringLiteral("Command not available."));
 
     page.exchange_auth_code("code");
     settle();
     page.show_command_palette(false);
     settle();
-    EXPECT_TRUE(offers(opened.back(), "Create pull request"));
+    EXPECT_TRUE(palette_offers(opened.back(), "Create pull request"));
     EXPECT_EQ(page.run_command(p::CreatePullRequest{}), std::nullopt);
     EXPECT_TRUE(asked.empty()); // the dialog opens after the palette's update
     settle();
@@ -234,8 +231,8 @@ TEST_F(PullRequestTest, AcceptingAllConflictsNeedsAnEditableConflictedOpenFile) 
     editor->read_only = false;
     page.show_command_palette(false);
     settle();
-    EXPECT_TRUE(offers(opened.back(), "Accept all current conflicts"));
-    EXPECT_TRUE(offers(opened.back(), "Accept all incoming conflicts"));
+    EXPECT_TRUE(palette_offers(opened.back(), "Accept all current conflicts"));
+    EXPECT_TRUE(palette_offers(opened.back(), "Accept all incoming conflicts"));
     EXPECT_EQ(page.run_command(p::AcceptAllIncoming{}), std::nullopt);
     EXPECT_EQ(editor->accepted, std::vector<bool>{true});
     // The open text holds no conflict any more.
@@ -249,12 +246,7 @@ TEST_F(PullRequestTest, APullRequestBranchIsFetchedAndMergedIntoTheCurrentBranch
     fx.repo.git({"push", "-q", "origin", "main:feature"});
     fx.repo.git({"fetch", "-q", "origin"});
     fx.repo.git({"checkout", "-q", "-b", "feature", "--track", "origin/feature"});
-    // Someone else pushes to the branch.
-    TestRepo other;
-    other.git({"pull", "-q", fx.remote_dir.str(), "feature"});
-    other.write("theirs.txt", "theirs\n");
-    other.commit_all("theirs");
-    other.git({"push", "-q", fx.remote_dir.str(), "HEAD:feature"});
+    const std::string theirs = fx.push_theirs("feature");
     GitPage& page = make_page();
 
     page.switch_to_pull_request_branch(fx.repo.root(), "feature");
@@ -266,10 +258,67 @@ TEST_F(PullRequestTest, APullRequestBranchIsFetchedAndMergedIntoTheCurrentBranch
     settle();
     EXPECT_FALSE(page.fetch_running());
     EXPECT_FALSE(page.pending_pr_branch());
-    EXPECT_EQ(fx.repo.head(), other.head());
+    EXPECT_EQ(fx.repo.head(), theirs);
     EXPECT_TRUE(fx.repo.exists("theirs.txt"));
     EXPECT_TRUE(shown_.empty());
     EXPECT_NE(recorded_.breadcrumb("Merge succeeded"), nullptr);
+}
+
+TEST_F(PullRequestTest, AnotherRepositorysBranchIsUpdatedOnceUnsavedEditsAreSavedOrDroppedAndNotOnCancel) {
+    struct Case {
+        UnsavedChoice choice;
+        bool updated;
+    };
+    const Case cases[] = {{UnsavedChoice::Save, true},
+                          {UnsavedChoice::Discard, true},
+                          {UnsavedChoice::Cancel, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.choice));
+        // The pull request's repository: someone pushed a commit to its branch.
+        GithubRepo fx(false);
+        fx.repo.git({"push", "-q", "origin", "main:feature"});
+        const std::string theirs = fx.push_theirs("feature");
+        const std::string before = fx.repo.head();
+        // The page shows another repository, with unsaved edits in its open file.
+        TestRepo current;
+        current.write("a.txt", "a\n");
+        current.commit_all("a");
+        GitPage& page = make_page(current.root());
+        auto editor = std::make_shared<TestEditor>("a.txt");
+        page.set_editor(editor);
+        editor->dirty = true;
+        unsaved_.clear();
+        notices_.clear();
+
+        page.switch_to_pull_request_branch(fx.repo.root(), "feature");
+        settle();
+        ASSERT_EQ(unsaved_.size(), 1u);
+        EXPECT_EQ(page.selected_repository(), current.root()); // nothing yet
+        EXPECT_EQ(page.pending_pr_branch(), "feature");
+        unsaved_.back().answer(c.choice);
+        settle();
+
+        EXPECT_FALSE(page.pending_pr_branch());
+        EXPECT_FALSE(page.fetch_running());
+        EXPECT_EQ(editor->saves, c.choice == UnsavedChoice::Save ? 1 : 0);
+        if (c.updated) {
+            EXPECT_EQ(page.selected_repository(), fx.repo.root());
+            EXPECT_EQ(fx.repo.head(), theirs);
+            EXPECT_TRUE(notices_.empty());
+        } else {
+            EXPECT_EQ(page.selected_repository(), current.root());
+            EXPECT_EQ(page.editor(), editor);
+            EXPECT_EQ(fx.repo.head(), before);
+            ASSERT_EQ(notices_.size(), 1u);
+            EXPECT_EQ(notices_[0].title, "Branch not updated");
+            EXPECT_EQ(notices_[0].message.toStdString(),
+                      "Nothing changed: the unsaved edits stay open, and " +
+                          std::filesystem::path(fx.repo.root()).filename().string() +
+                          " was not updated from feature.");
+        }
+        page_.reset();
+        settle();
+    }
 }
 
 TEST_F(PullRequestTest, AConflictInTheWayIsShownWithoutAnyNetworkAccess) {
