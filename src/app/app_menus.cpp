@@ -1,10 +1,15 @@
 #include "app/app_menus.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
+
+#include <memory>
 
 #include "framework/app_actions.h"
 #include "framework/dispatch.h"
@@ -46,8 +51,33 @@ QMenuBar* build_menu_bar(QWidget* window, const fw::Keymap& keymap, QWidget* par
     bar->setObjectName(QStringLiteral("app-menu-bar"));
     QPointer<QWidget> target_window(window);
     const fw::Keymap* keys = &keymap;
+    // Where the keys were when a menu opened. Escape in a menu leaves the bar highlighted and
+    // holding the focus, where no shortcut of the page reaches: once no menu is open, the focus
+    // goes back there (or, when the bar had it already, to where it was before the bar).
+    auto focus_before = std::make_shared<QPointer<QWidget>>();
+    const auto remember_focus = [bar, focus_before] {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && focus != bar && !qobject_cast<QMenu*>(focus)) *focus_before = focus;
+    };
+    const auto give_focus_back = [bar, focus_before] {
+        QTimer::singleShot(0, bar, [bar, focus_before] {
+            if (QAction* active = bar->activeAction(); active && active->menu() && active->menu()->isVisible())
+                return; // the arrow keys moved on to the next menu
+            const QPointer<QWidget> before = *focus_before;
+            *focus_before = nullptr;
+            if (!bar->hasFocus()) return;
+            if (before && before->isVisible()) {
+                before->setFocus(Qt::MenuBarFocusReason); // the bar leaves its keyboard mode
+                return;
+            }
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(bar, &escape);
+        });
+    };
     for (const auto& menu : app_menus()) {
         QMenu* qmenu = bar->addMenu(fw::to_qstring(menu.title));
+        QObject::connect(qmenu, &QMenu::aboutToShow, bar, remember_focus);
+        QObject::connect(qmenu, &QMenu::aboutToHide, bar, give_focus_back);
         std::vector<std::pair<QAction*, AppMenuItem>> items;
         for (const auto& entry : menu.items) {
             if (entry.is_separator()) {

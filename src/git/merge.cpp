@@ -131,13 +131,13 @@ bool is_conflict_error(git_repository* repo, const Error& error) {
 }
 
 Result<RebaseStepOutcome> commit_rebase_operation(git_rebase* rebase, git_repository* repo,
-                                                  const git_signature* signature) {
+                                                  const git_signature* signature, const char* message) {
     if (auto index = repo_index(repo); index && git_index_has_conflicts(index->get())) {
         return RebaseStepOutcome::Conflicts;
     }
     git_error_clear();
     git_oid id;
-    const int rc = git_rebase_commit(&id, rebase, nullptr, signature, nullptr, nullptr);
+    const int rc = git_rebase_commit(&id, rebase, nullptr, signature, nullptr, message);
     if (rc == 0) return RebaseStepOutcome::Committed;
     if (rc == GIT_EAPPLIED) {
         git_error_clear();
@@ -148,7 +148,7 @@ Result<RebaseStepOutcome> commit_rebase_operation(git_rebase* rebase, git_reposi
     return std::unexpected(std::move(e));
 }
 
-Status merge_branch(const std::string& repo_path, const BranchInfo& branch) {
+Result<MergeOutcome> merge_branch(const std::string& repo_path, const BranchInfo& branch) {
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
     auto head = head_commit(repo->get());
@@ -173,8 +173,12 @@ Status merge_branch(const std::string& repo_path, const BranchInfo& branch) {
     const git_annotated_commit* heads[1] = {annotated.get()};
     rc = git_merge_analysis(&analysis, &preference, repo->get(), heads, 1);
     if (rc < 0) return git_fail(rc);
-    if (analysis & GIT_MERGE_ANALYSIS_UP_TO_DATE) return {};
-    if (analysis & GIT_MERGE_ANALYSIS_FASTFORWARD) return fast_forward(repo->get(), their_commit->get());
+    if (analysis & GIT_MERGE_ANALYSIS_UP_TO_DATE) return MergeOutcome::UpToDate;
+    if (analysis & GIT_MERGE_ANALYSIS_FASTFORWARD) {
+        if (auto moved = fast_forward(repo->get(), their_commit->get()); !moved)
+            return std::unexpected(moved.error());
+        return MergeOutcome::FastForward;
+    }
     if (!(analysis & GIT_MERGE_ANALYSIS_NORMAL)) return fail("unsupported merge analysis");
 
     git_merge_options merge_opts;
@@ -206,7 +210,7 @@ Status merge_branch(const std::string& repo_path, const BranchInfo& branch) {
     if (rc < 0) return git_fail(rc);
     rc = git_repository_state_cleanup(repo->get());
     if (rc < 0) return git_fail(rc);
-    return {};
+    return MergeOutcome::Merged;
 }
 
 Status abort_merge(const std::string& repo_path, const RunControl& control) {
@@ -239,7 +243,8 @@ Status rebase_onto(const std::string& repo_path, const BranchInfo& branch) {
     return drive_rebase(rebase.get(), repo->get(), sig->get());
 }
 
-Status continue_rebase(const std::string& repo_path, const RunControl& control) {
+Status continue_rebase(const std::string& repo_path, const RunControl& control,
+                       const std::optional<std::string>& message) {
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
     if (!in_rebase_state(git_repository_state(repo->get()))) return {};
@@ -248,11 +253,27 @@ Status continue_rebase(const std::string& repo_path, const RunControl& control) 
     auto rebase = open_rebase(repo->get());
     if (!rebase) {
         git_error_clear();
+        // git commits the stopped step with the text of rebase-merge/message (its editor is
+        // told to change nothing), so the new message goes there.
+        if (message) {
+            const std::filesystem::path file =
+                std::filesystem::path(git_repository_path(repo->get())) / "rebase-merge" / "message";
+            std::error_code ec;
+            if (std::filesystem::is_regular_file(file, ec)) {
+                std::string text = *message;
+                if (!text.ends_with('\n')) text += '\n';
+                std::ofstream out(file, std::ios::binary | std::ios::trunc);
+                out << text;
+                out.close();
+                if (!out) return fail("write rebase message " + file.string());
+            }
+        }
         repo->reset();
         return run_git_rebase(repo_path, "--continue", "continue rebase", control);
     }
     if (git_rebase_operation_current(rebase->get()) != GIT_REBASE_NO_OPERATION) {
-        auto outcome = commit_rebase_operation(rebase->get(), repo->get(), sig->get());
+        auto outcome = commit_rebase_operation(rebase->get(), repo->get(), sig->get(),
+                                               message ? message->c_str() : nullptr);
         if (!outcome) {
             git_rebase_abort(rebase->get());
             git_error_clear();

@@ -16,15 +16,19 @@ namespace nubex::git {
 
 enum class RebaseStepOutcome { Committed, AlreadyApplied, Conflicts };
 
+enum class MergeOutcome { UpToDate, FastForward, Merged };
 // Merges the branch into the current one: nothing when up to date, a fast-forward when possible,
 // else a merge commit. A fast-forward that would overwrite uncommitted edits is refused and
 // changes nothing.
-[[nodiscard]] Status merge_branch(const std::string& repo_path, const BranchInfo& branch);
+[[nodiscard]] Result<MergeOutcome> merge_branch(const std::string& repo_path, const BranchInfo& branch);
 // Like `git merge --abort`: undoes what the merge brought and keeps unrelated local changes.
 [[nodiscard]] Status abort_merge(const std::string& repo_path, const RunControl& control = {});
 [[nodiscard]] Status rebase_onto(const std::string& repo_path, const BranchInfo& branch);
 // The three run `git rebase` when libgit2 cannot open the rebase (one git started).
-[[nodiscard]] Status continue_rebase(const std::string& repo_path, const RunControl& control = {});
+// Continuing commits the step the rebase stopped on with `message`, or with the stopped
+// commit's own message when none is given.
+[[nodiscard]] Status continue_rebase(const std::string& repo_path, const RunControl& control = {},
+                                     const std::optional<std::string>& message = std::nullopt);
 [[nodiscard]] Status skip_rebase(const std::string& repo_path, const RunControl& control = {});
 [[nodiscard]] Status abort_rebase(const std::string& repo_path, const RunControl& control = {});
 [[nodiscard]] Status cherry_pick(const std::string& repo_path, const std::vector<std::string>& commits);
@@ -47,8 +51,10 @@ struct RebaseStep {
 [[nodiscard]] Result<std::optional<std::string>> rebasing_branch(const std::string& repo_path);
 [[nodiscard]] Status run_git_rebase(const std::string& repo_path, const std::string& option,
                                     const std::string& label, const RunControl& control = {});
+// `message`: the new commit's message; none keeps the original commit's.
 [[nodiscard]] Result<RebaseStepOutcome> commit_rebase_operation(git_rebase* rebase, git_repository* repo,
-                                                                const git_signature* signature);
+                                                                const git_signature* signature,
+                                                                const char* message = nullptr);
 bool is_conflict_error(git_repository* repo, const Error& error);
 
 } // namespace nubex::git

@@ -1,5 +1,6 @@
 #include "git/remote.h"
 
+#include "git/detail/reach.h"
 #include "git/detail/repo_helpers.h"
 #include "git/error.h"
 #include "git/repository.h"
@@ -100,18 +101,31 @@ std::string push_failure_text(const GitOutput& out) {
     return text.empty() ? "git push failed" : "git push failed: " + text;
 }
 
+// The commit our remote-tracking ref of the target's branch points at, or none.
+std::optional<std::string> tracking_tip(git_repository* repo, const PushTarget& t) {
+    git_oid id;
+    const int rc =
+        git_reference_name_to_id(&id, repo, ("refs/remotes/" + t.remote + "/" + t.remote_branch).c_str());
+    git_error_clear();
+    if (rc < 0) return std::nullopt;
+    return oid_hex(&id);
+}
+
+Result<PushTarget> current_push_target(git_repository* repo) {
+    auto upstream = upstream_target(repo);
+    if (!upstream) return std::unexpected(upstream.error());
+    if (*upstream) return **upstream;
+    return publish_target(repo);
+}
+
 // A forced push is git's own --force-with-lease: git checks on the remote side that the branch
-// still is where our remote-tracking ref says, so unseen commits are never overwritten.
+// still is where the lease says (our remote-tracking ref unless the caller names the commit), so
+// unseen commits are never overwritten.
 Status push_with_git(git_repository* repo, const std::string& repo_path, const PushTarget& t, bool force,
-                     const RunControl& control) {
+                     const RunControl& control, const std::optional<std::string>& lease) {
     std::vector<std::string> args = {"push", "--progress", "--porcelain"};
     if (force) {
-        std::string expected;
-        git_oid id;
-        if (git_reference_name_to_id(&id, repo, ("refs/remotes/" + t.remote + "/" + t.remote_branch).c_str()) == 0) {
-            expected = oid_hex(&id);
-        }
-        git_error_clear();
+        const std::string expected = lease ? *lease : tracking_tip(repo, t).value_or("");
         args.push_back("--force-with-lease=refs/heads/" + t.remote_branch + ":" + expected);
     }
     args.insert(args.end(), {"--end-of-options", t.remote, "refs/heads/" + t.local + ":refs/heads/" + t.remote_branch});
@@ -119,6 +133,11 @@ Status push_with_git(git_repository* repo, const std::string& repo_path, const P
     if (!out) return std::unexpected(run_failure(out.error(), "run git push"));
     if (out->exit_code == 0) return {};
     if (auto rejected = rejected_ref(*out); force && rejected && rejected->find("stale info") != std::string::npos) {
+        // A lease older than our remote-tracking ref: a fetch since the question showed the
+        // remote branch somewhere else.
+        if (lease && *lease != tracking_tip(repo, t).value_or(""))
+            return fail("the remote branch " + t.remote + "/" + t.remote_branch +
+                        " changed after the force push was asked for; nothing was pushed");
         return fail("the remote branch " + t.remote + "/" + t.remote_branch +
                     " has commits that were not fetched; fetch before force pushing");
     }
@@ -148,20 +167,14 @@ Status fetch_all_remotes(const std::string& repo_path, const RunControl& control
     return {};
 }
 
-Status push_current_branch(const std::string& repo_path, bool force, const RunControl& control) {
+Status push_current_branch(const std::string& repo_path, bool force, const RunControl& control,
+                           const std::optional<std::string>& lease) {
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
-    auto upstream = upstream_target(repo->get());
-    if (!upstream) return std::unexpected(upstream.error());
-    PushTarget target;
-    if (*upstream) {
-        target = **upstream;
-    } else {
-        auto published = publish_target(repo->get());
-        if (!published) return std::unexpected(published.error());
-        target = *published;
-    }
-    if (auto ok = push_with_git(repo->get(), repo_path, target, force, control); !ok) return ok;
+    auto found = current_push_target(repo->get());
+    if (!found) return std::unexpected(found.error());
+    const PushTarget target = std::move(*found);
+    if (auto ok = push_with_git(repo->get(), repo_path, target, force, control, lease); !ok) return ok;
     if (target.publish) {
         git_reference* raw_branch = nullptr;
         int rc = git_branch_lookup(&raw_branch, repo->get(), target.local.c_str(), GIT_BRANCH_LOCAL);
@@ -171,6 +184,27 @@ Status push_current_branch(const std::string& repo_path, bool force, const RunCo
         if (rc < 0) return git_fail(rc);
     }
     return {};
+}
+
+Result<ForcePushTarget> force_push_target(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    auto target = current_push_target(repo->get());
+    if (!target) return std::unexpected(target.error());
+    ForcePushTarget out;
+    out.local_branch = target->local;
+    out.remote = target->remote;
+    out.remote_branch = target->remote_branch;
+    out.remote_tip = tracking_tip(repo->get(), *target);
+    if (!out.remote_tip) return out;
+    auto head = head_commit(repo->get());
+    if (!head) return std::unexpected(head.error());
+    git_oid tip;
+    if (const int rc = git_oid_fromstr(&tip, out.remote_tip->c_str()); rc < 0) return git_fail(rc);
+    auto counts = count_ahead_behind(repo->get(), *git_commit_id(head->get()), tip);
+    if (!counts) return std::unexpected(counts.error());
+    out.leaving = counts->behind;
+    return out;
 }
 
 Status delete_remote_branch(const std::string& repo_path, const std::string& remote, const std::string& branch,

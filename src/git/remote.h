@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "git/runner.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,10 +18,25 @@ namespace nubex::git {
 [[nodiscard]] Status fetch_all_remotes(const std::string& repo_path, const RunControl& control = {});
 
 // Pushes the current branch to its upstream, or publishes it to "origin" (or the only remote)
-// and sets the upstream. A forced push is a lease: it is refused when the remote branch moved
-// away from our remote-tracking ref.
+// and sets the upstream. A forced push is a lease: it is refused when the remote branch is no
+// longer where our remote-tracking ref says, or, with `lease`, where `lease` says (a commit id;
+// empty: the branch must not exist there).
 [[nodiscard]] Status push_current_branch(const std::string& repo_path, bool force,
-                                         const RunControl& control = {});
+                                         const RunControl& control = {},
+                                         const std::optional<std::string>& lease = std::nullopt);
+
+// What a forced push of the current branch would replace: the remote branch it goes to, that
+// branch's commit as our remote-tracking ref has it (none without such a ref), and how many
+// commits it holds that the current branch does not (they leave the remote branch).
+struct ForcePushTarget {
+    std::string local_branch;  // "feature"
+    std::string remote;        // "origin"
+    std::string remote_branch; // "feature"
+    std::optional<std::string> remote_tip;
+    std::uint64_t leaving = 0;
+    bool operator==(const ForcePushTarget&) const = default;
+};
+[[nodiscard]] Result<ForcePushTarget> force_push_target(const std::string& repo_path);
 
 // Deletes `branch` (e.g. "main") on `remote`, then our remote-tracking ref of it. With
 // `expected_tip` the remote refuses unless its branch still points at that commit.

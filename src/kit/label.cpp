@@ -90,7 +90,7 @@ void ElidedLabel::set_text(const QString& text) {
 }
 
 QString ElidedLabel::shown_text() const {
-    return QFontMetrics(font()).elidedText(text_, Qt::ElideRight, width());
+    return QFontMetrics(font()).elidedText(text_, elide_mode_, width());
 }
 
 void ElidedLabel::set_color_role(Hsla ThemeColors::*role) {
@@ -112,6 +112,11 @@ void ElidedLabel::set_text_size_rem(double rem) {
 void ElidedLabel::set_weight(int weight) {
     weight_ = weight;
     apply_font();
+}
+
+void ElidedLabel::set_elide_mode(Qt::TextElideMode mode) {
+    elide_mode_ = mode;
+    update();
 }
 
 void ElidedLabel::apply_font() {

@@ -37,8 +37,8 @@ private:
 };
 
 // One line of plain text that may shrink to no width at all: what does not fit ends in "…"
-// (right-to-left text included). Line breaks in the text show as spaces. For titles and names
-// from outside, which can be any length.
+// (right-to-left text included), or loses its middle with `set_elide_mode`. Line breaks in the
+// text show as spaces. For titles and names from outside, which can be any length.
 class ElidedLabel : public QWidget {
     Q_OBJECT
 public:
@@ -52,6 +52,8 @@ public:
     void set_text_size_rem(double rem);
     // A CSS-like weight (400 normal, 500 medium, 700 bold).
     void set_weight(int weight);
+    // Where a text that does not fit is cut (the end when unset).
+    void set_elide_mode(Qt::TextElideMode mode);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -67,6 +69,7 @@ private:
     Hsla ThemeColors::*role_ = &ThemeColors::foreground;
     std::optional<double> size_rem_;
     int weight_ = 400;
+    Qt::TextElideMode elide_mode_ = Qt::ElideRight;
 };
 
 } // namespace nubex::kit

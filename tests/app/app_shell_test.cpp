@@ -7,11 +7,13 @@
 #include <vector>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include "app/app_menus.h"
@@ -25,6 +27,7 @@
 #include "framework/fake_platform.h"
 #include "framework/keymap.h"
 #include "framework/stores.h"
+#include "kit/root.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/navigation/navigation.h"
 #include "workspace/settings_page/settings_page.h"
@@ -126,6 +129,35 @@ TEST_F(AppShellTest, MenuItemsShowTheirKeystrokesAndFollowARecordedShortcut) {
     EXPECT_NE(shell->window().menuBar(), before); // built again
     settle(); // the root view takes the new bindings' generation
     EXPECT_EQ(back_text(), QStringLiteral("Back\tAlt+Shift+B"));
+}
+
+TEST_F(AppShellTest, AMenuClosedWithEscapeGivesTheKeysBackToThePage) {
+    auto shell = make_shell();
+    shell->show();
+    settle();
+    QApplication::setActiveWindow(&shell->window());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell->window()));
+    auto* page = shell->root().findChild<QWidget*>(QStringLiteral("git-page"));
+    ASSERT_NE(page, nullptr);
+    page->setFocus(Qt::OtherFocusReason);
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), page);
+
+    QMenuBar* bar = shell->window().menuBar();
+    QAction* navigate = bar->actions().at(1);
+    bar->setActiveAction(navigate); // opens the menu as a click on its title does
+    settle();
+    ASSERT_TRUE(navigate->menu()->isVisible());
+    QTest::keyClick(navigate->menu(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(navigate->menu()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), page);
+
+    // The page's shortcuts work at once: Ctrl+K opens its palette.
+    const int dialogs = shell->root().dialog_count();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(shell->root().dialog_count(), dialogs + 1);
 }
 
 TEST(CentredWindowFrame, TheWindowFitsTheScreensFreeAreaAndIsCentredInIt) {

@@ -28,7 +28,7 @@ struct Diverged {
 
 TEST(MergeBranch, UpToDateAndFastForwardKeepUnrelatedEditsAndRefuseTouchedOnes) {
     Diverged d;
-    ASSERT_TRUE(merge_branch(d.repo.root(), {"main", false}).has_value());
+    EXPECT_EQ(merge_branch(d.repo.root(), {"main", false}).value(), MergeOutcome::UpToDate);
     EXPECT_EQ(d.repo.head(), d.base);
 
     // An edit the fast-forward would overwrite: refused, nothing changes.
@@ -42,7 +42,7 @@ TEST(MergeBranch, UpToDateAndFastForwardKeepUnrelatedEditsAndRefuseTouchedOnes) 
     // An unrelated edit survives the fast-forward.
     d.repo.write("f.txt", "base\n");
     d.repo.write("other.txt", "unrelated edit\n");
-    ASSERT_TRUE(merge_branch(d.repo.root(), {"feature", false}).has_value());
+    EXPECT_EQ(merge_branch(d.repo.root(), {"feature", false}).value(), MergeOutcome::FastForward);
     EXPECT_EQ(d.repo.head(), d.feature);
     EXPECT_EQ(d.repo.read("f.txt"), "feature\n");
     EXPECT_EQ(d.repo.read("other.txt"), "unrelated edit\n");
@@ -53,7 +53,7 @@ TEST(MergeBranch, ARealMergeMakesATwoParentCommit) {
     Diverged d;
     d.repo.write("main-only.txt", "m\n");
     const std::string main_tip = d.repo.commit_all("main work");
-    ASSERT_TRUE(merge_branch(d.repo.root(), {"feature", false}).has_value());
+    EXPECT_EQ(merge_branch(d.repo.root(), {"feature", false}).value(), MergeOutcome::Merged);
     EXPECT_EQ(d.repo.git({"log", "-1", "--format=%s|%P"}), "Merge branch 'feature'|" + main_tip + " " + d.feature);
     EXPECT_EQ(d.repo.git({"status", "--porcelain"}), "");
     EXPECT_FALSE(d.repo.exists(".git/MERGE_HEAD"));

@@ -32,6 +32,17 @@ struct BareRemote {
         while (!s.empty() && s.back() == '\n') s.pop_back();
         return s;
     }
+    // Someone else pushes a commit onto main; its id.
+    std::string push_theirs() const {
+        TestRepo other;
+        other.git({"remote", "add", "origin", path()});
+        other.git({"fetch", "-q", "origin"});
+        other.git({"checkout", "-q", "-B", "main", "origin/main"});
+        other.write("g", "theirs\n");
+        const std::string theirs = other.commit_all("theirs");
+        other.git({"push", "-q", "origin", "main"});
+        return theirs;
+    }
 };
 
 TEST(FetchAllRemotes, FetchesInOrderAndStopsAtTheFirstFailure) {
@@ -98,13 +109,7 @@ TEST(PushCurrentBranch, ForcePushIsALeaseThatNeverOverwritesUnseenCommits) {
     repo.git({"push", "-q", "-u", "origin", "main"});
 
     // Someone else pushes a commit we have not fetched.
-    TestRepo other;
-    other.git({"remote", "add", "origin", origin_remote.path()});
-    other.git({"fetch", "-q", "origin"});
-    other.git({"checkout", "-q", "-B", "main", "origin/main"});
-    other.write("g", "theirs\n");
-    const std::string theirs = other.commit_all("theirs");
-    other.git({"push", "-q", "origin", "main"});
+    const std::string theirs = origin_remote.push_theirs();
 
     repo.write("f", "rewritten\n");
     repo.git({"commit", "-q", "-a", "--amend", "-m", "rewritten"});
@@ -121,6 +126,43 @@ TEST(PushCurrentBranch, ForcePushIsALeaseThatNeverOverwritesUnseenCommits) {
     // Once fetched (seen), the forced push replaces it.
     repo.git({"fetch", "-q", "origin"});
     ASSERT_TRUE(push_current_branch(repo.root(), true).has_value());
+    EXPECT_EQ(origin_remote.rev("refs/heads/main"), repo.head());
+}
+
+TEST(PushCurrentBranch, AForcePushTargetCountsWhatLeavesTheRemoteBranchAndItsTipIsTheLease) {
+    BareRemote origin_remote;
+    TestRepo repo;
+    repo.write("f", "1\n");
+    const std::string one = repo.commit_all("one");
+    repo.git({"remote", "add", "origin", origin_remote.path()});
+    repo.git({"push", "-q", "-u", "origin", "main"});
+    repo.write("f", "2\n");
+    repo.commit_all("two");
+    repo.write("f", "3\n");
+    const std::string three = repo.commit_all("three");
+    repo.git({"push", "-q", "origin", "main"});
+    repo.git({"reset", "-q", "--hard", one});
+    repo.write("f", "rewritten\n");
+    repo.commit_all("rewritten");
+
+    const auto target = force_push_target(repo.root());
+    ASSERT_TRUE(target.has_value());
+    EXPECT_EQ(*target, (ForcePushTarget{"main", "origin", "main", three, 2}));
+
+    // Someone pushes after the question and we fetch it: the lease still is the tip asked about.
+    const std::string theirs = origin_remote.push_theirs();
+    repo.git({"fetch", "-q", "origin"});
+    auto refused = push_current_branch(repo.root(), true, {}, target->remote_tip);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message(),
+              "the remote branch origin/main changed after the force push was asked for; nothing was pushed");
+    EXPECT_EQ(origin_remote.rev("refs/heads/main"), theirs);
+
+    // Asked again, it counts the new commit too, and the push replaces that tip.
+    const auto again = force_push_target(repo.root());
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->leaving, 3u);
+    ASSERT_TRUE(push_current_branch(repo.root(), true, {}, again->remote_tip).has_value());
     EXPECT_EQ(origin_remote.rev("refs/heads/main"), repo.head());
 }
 

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "editor/editor.h"
@@ -51,14 +52,20 @@ FileViewToolbar::FileViewToolbar(GitPage& page, QWidget* parent) : QWidget(paren
     old_name_ = new kit::Label(QString(), this);
     old_name_->setObjectName(QStringLiteral("editor-previous-name"));
     rename_arrow_ = new kit::Icon(QStringLiteral("icons/arrow-right.svg"), this);
-    name_ = new kit::Label(QString(), this);
+    // A long name loses its middle, keeping its start and its extension; the tooltip gives the
+    // whole path. The folder gives way first.
+    name_ = new kit::ElidedLabel(QString(), this);
     name_->setObjectName(QStringLiteral("editor-file-name"));
-    name_->set_bold(true);
+    name_->set_weight(700);
+    name_->set_elide_mode(Qt::ElideMiddle);
     dirty_dot_ = new QWidget(this);
     dirty_dot_->setObjectName(QStringLiteral("editor-unsaved-dot"));
     dirty_dot_->setFixedSize(8, 8);
-    parent_ = new kit::Label(QString(), this);
+    parent_ = new kit::ElidedLabel(QString(), this);
     parent_->setObjectName(QStringLiteral("editor-parent-folder"));
+    parent_->set_color_role(&kit::ThemeColors::muted_foreground);
+    name_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    parent_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     for (QWidget* w : std::initializer_list<QWidget*>{status_letter_, file_icon_, old_name_, rename_arrow_, name_,
                                                       dirty_dot_, parent_})
         row->addWidget(w);
@@ -145,7 +152,10 @@ void FileViewToolbar::sync() {
         font.setStrikeOut(true);
         old_name_->setFont(font);
     }
-    name_->setText(name);
+    name_->set_text(name);
+    // The name keeps room for about twenty characters before the folder is cut away entirely.
+    name_->setMinimumWidth(std::min(name_->sizeHint().width(), name_->fontMetrics().averageCharWidth() * 20));
+    name_->setToolTip(fw::to_qstring(visible_path(path)));
     QFont name_font = name_->font();
     name_font.setStrikeOut(kind == git::ChangeKind::Deleted);
     name_->setFont(name_font);
@@ -154,8 +164,7 @@ void FileViewToolbar::sync() {
     dirty_dot_->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(colors.foreground.css()));
     const auto parent = std::filesystem::path(path).parent_path().string();
     parent_->setVisible(!parent.empty());
-    parent_->setText(fw::to_qstring("- " + visible_path(parent)));
-    parent_->set_color(colors.muted_foreground);
+    parent_->set_text(fw::to_qstring("- " + visible_path(parent)));
 
     const auto position = conflicted && text ? text->conflict_position() : std::nullopt;
     conflict_nav_->setVisible(position.has_value());

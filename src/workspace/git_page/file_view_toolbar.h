@@ -8,6 +8,7 @@
 
 namespace nubex::kit {
 class Button;
+class ElidedLabel;
 class Icon;
 class Label;
 } // namespace nubex::kit
@@ -29,9 +30,9 @@ private:
     kit::Icon* file_icon_;
     kit::Label* old_name_;
     kit::Icon* rename_arrow_;
-    kit::Label* name_;
+    kit::ElidedLabel* name_;
     QWidget* dirty_dot_;
-    kit::Label* parent_;
+    kit::ElidedLabel* parent_;
     QWidget* conflict_nav_;
     kit::Button* conflict_prev_;
     kit::Label* conflict_counter_;

@@ -390,8 +390,12 @@ void FileViewWidget::place_overlay() {
                     button->set_tooltip(dirty ? QStringLiteral("File not saved") : QLatin1String(tip));
                     button->setEnabled(!dirty);
                     connect(button, &QAbstractButton::clicked, this,
-                            [text = QPointer<editor::Editor>(text), hunk = std::string(key->str()), action] {
-                                if (text) text->request_hunk_action(hunk, action);
+                            [this, text = QPointer<editor::Editor>(text), hunk = std::string(key->str()), action] {
+                                if (!text) return;
+                                if (action == editor::HunkAction::Restore)
+                                    page_.confirm_restore_hunk(hunk);
+                                else
+                                    text->request_hunk_action(hunk, action);
                             });
                     layout->addWidget(button);
                 };

@@ -23,6 +23,7 @@
 #include "framework/task.h"
 #include "git/branches.h"
 #include "git/interactive_rebase.h"
+#include "git/remote.h"
 #include "git/status.h"
 #include "ui/command_table.h"
 #include "workspace/git_page/git_page_operation.h"
@@ -111,6 +112,8 @@ public:
     // The file view shows the working-tree file `path`; it is read on the pool and the editor
     // built when it arrives. With `jump_to_conflict` the cursor goes to the first conflict.
     void open_file(const std::string& path, bool jump_to_conflict = false);
+    // Asks before the open file's hunk `hunk_key` is restored to its staged text.
+    void confirm_restore_hunk(const std::string& hunk_key);
     // Hands over the editor of the open file (or none), as a finished load does.
     void set_editor(std::shared_ptr<OpenFileEditor> editor);
     void apply_editor_diff_options();
@@ -361,8 +364,9 @@ private:
     void confirm_abort(const std::string& what, std::string message, Operation op,
                        std::function<bool(const GitPage&)> in_progress, GitWork work, bool ask = true,
                        std::function<void(GitPage&)> after = {});
-    // The push of the current branch, forced or not, under the remote-operation flag.
-    void run_push(bool force);
+    // The push of the current branch under the remote-operation flag; a forced one replaces the
+    // remote branch only while it still is at `target`'s tip, and says so when done.
+    void run_push(bool force, std::optional<git::ForcePushTarget> target = std::nullopt);
     void run_rebase_command(RebaseCommand command);
     void run_branch_deletion(const git::BranchInfo& branch, const git::BranchTip& tip);
     void run_palette_operation(std::string name, std::string failure_title,
@@ -408,6 +412,7 @@ private:
     // How long a spawned git may stay silent; none: the Git layer's limit for the operation.
     std::optional<std::chrono::milliseconds> git_idle_timeout_;
     fw::TaskSlot branch_tip_slot_;
+    fw::TaskSlot force_push_target_slot_;
 
     // The open file and its previews.
     fw::TaskSlot file_load_slot_;

@@ -163,39 +163,55 @@ void GitPage::run_rebase_command(RebaseCommand command) {
 void GitPage::merge_branch(const git::BranchInfo& branch, bool jump_to_conflict,
                            std::string failure_title) {
     const std::string target = branch.name;
-    const std::string current = head_status_ ? head_status_->branch : "HEAD";
     record_breadcrumb("Merge started", {{"target_branch", target}});
-    auto conflicted_file = std::make_shared<std::optional<std::string>>();
+    struct Merged {
+        std::optional<std::string> conflicted_file;
+        std::optional<git::MergeOutcome> outcome;
+        // The branch merged into, read as the merge starts (it may wait behind another
+        // operation); none when it cannot be read.
+        std::optional<std::string> current;
+    };
+    auto merged = std::make_shared<Merged>();
     OperationSpec spec;
     spec.op = Operation::PaletteCommand;
     spec.name = "Merge";
     spec.breadcrumbs = false;
     spec.failure_title = std::move(failure_title);
     spec.reload_branches = true;
-    spec.work = [branch, conflicted_file](const std::string& repo,
-                                          const git::RunControl&) -> Status {
-        Status merged = git::merge_branch(repo, branch);
-        if (!merged) *conflicted_file = first_conflicted_file(repo);
-        return merged;
+    spec.work = [branch, merged](const std::string& repo, const git::RunControl&) -> Status {
+        if (auto head = git::head_branch_status(repo)) merged->current = head->branch;
+        auto outcome = git::merge_branch(repo, branch);
+        if (!outcome) {
+            merged->conflicted_file = first_conflicted_file(repo);
+            return std::unexpected(std::move(outcome).error());
+        }
+        merged->outcome = *outcome;
+        return {};
     };
-    spec.on_success = [this, target] {
+    spec.on_success = [this, target, merged] {
         record_breadcrumb("Merge succeeded", {{"target_branch", target}});
+        if (merged->outcome == git::MergeOutcome::UpToDate) {
+            const std::string current = merged->current.value_or("The current branch");
+            show_notice(NoticeKind::Success, "Already up to date",
+                        current + " already has every commit of " + target + ".");
+        }
     };
-    spec.on_failure = [this, target, current, conflicted_file,
-                       jump_to_conflict](const Error& error) {
+    spec.on_failure = [this, target, merged, jump_to_conflict](const Error& error) {
         crash::JsonMap props{{"target_branch", target}, {"error", error.message()}};
-        if (!*conflicted_file) {
+        if (!merged->conflicted_file) {
             record_breadcrumb("Merge failed", props);
             report_operation_error("git.merge", error, props);
             return false;
         }
         merge_in_progress_ = true;
         rebase_in_progress_ = false;
-        props["file"] = visible_path(**conflicted_file);
+        props["file"] = visible_path(*merged->conflicted_file);
         report_expected_error("git.merge", "conflict", props);
         record_breadcrumb("Merge has conflicts", props);
+        const std::string current =
+            merged->current ? *merged->current : head_status_ ? head_status_->branch : "HEAD";
         commit_message_ = "Merge branch '" + target + "' into " + current;
-        open_file(**conflicted_file, jump_to_conflict);
+        open_file(*merged->conflicted_file, jump_to_conflict);
         return true;
     };
     run_git_operation(std::move(spec));

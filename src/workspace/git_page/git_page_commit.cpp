@@ -155,20 +155,65 @@ void GitPage::push() {
 
 void GitPage::force_push() {
     if (!selected_repository_ || !can_force_push_ || remote_operation_running_) return;
-    run_push(true);
+    const std::string repo = *selected_repository_;
+    // Commits of the remote branch are thrown away for everyone: the question names the branch
+    // and how many leave it, as our last fetch saw it. The push then replaces only that tip.
+    auto task = fw::spawn_blocking([repo] {
+                    return git::force_push_target(repo);
+                }).then(this, [this, repo](Result<git::ForcePushTarget> target) {
+        if (selected_repository_ != repo) return;
+        if (!target) return show_notification("Force push failed", failure_text(target.error()));
+        const std::string remote_branch = target->remote + "/" + target->remote_branch;
+        ConfirmRequest request;
+        request.title = "Force push to " + remote_branch + "?";
+        if (target->leaving == 0) {
+            request.message = remote_branch + " is replaced by " + target->local_branch +
+                              "; it holds no commit that " + target->local_branch + " lacks.";
+        } else {
+            const std::string count = target->leaving == 1
+                                          ? std::string("1 commit")
+                                          : std::to_string(target->leaving) + " commits";
+            request.message = count + " of " + remote_branch + " that " + target->local_branch +
+                              " does not have will leave it, for everyone.";
+        }
+        request.confirm_label = "Force push";
+        request.danger = true;
+        request.on_confirm = [page = QPointer<GitPage>(this), repo, target = *target] {
+            if (!page || page->selected_repository_ != repo || !page->can_force_push_ ||
+                page->remote_operation_running_)
+                return;
+            page->run_push(true, target);
+        };
+        Q_EMIT confirm_requested(request);
+    });
+    force_push_target_slot_.replace(std::move(task));
 }
 
-void GitPage::run_push(bool force) {
+void GitPage::run_push(bool force, std::optional<git::ForcePushTarget> target) {
     OperationSpec spec;
     spec.op = force ? Operation::ForcePush : Operation::Push;
     spec.name = force ? "Force push" : "Push";
     spec.key = force ? "git.force_push" : "git.push";
     spec.failure_title = spec.name + " failed";
     spec.flag = &remote_operation_running_;
-    spec.work = [force](const std::string& repo, const git::RunControl& control) {
-        return git::push_current_branch(repo, force, control);
+    // The lease is the tip the user agreed to replace ("": a branch the remote did not have).
+    std::optional<std::string> lease;
+    if (target) lease = target->remote_tip.value_or("");
+    spec.work = [force, lease](const std::string& repo, const git::RunControl& control) {
+        return git::push_current_branch(repo, force, control, lease);
     };
-    spec.on_success = [this] { force_push_pending_ = false; };
+    spec.on_success = [this, target] {
+        force_push_pending_ = false;
+        if (!target) return;
+        std::string message = target->local_branch + " replaced " + target->remote + "/" +
+                              target->remote_branch;
+        if (target->leaving > 0)
+            message += "; " + std::to_string(target->leaving) +
+                       (target->leaving == 1 ? " commit left it." : " commits left it.");
+        else
+            message += ".";
+        show_notice(NoticeKind::Success, "Force pushed", message);
+    };
     run_git_operation(std::move(spec));
 }
 
@@ -247,8 +292,19 @@ void GitPage::continue_rebase() {
     spec.op = Operation::ContinueRebase;
     spec.name = "Continue rebase";
     spec.key = "git.continue_rebase";
-    spec.work = [stopped_on](const std::string& repo, const git::RunControl& control) -> Status {
-        Status done = git::continue_rebase(repo, control);
+    // The commit the rebase stopped on is made with the message in the box. The box starts with
+    // that commit's summary: left as it is, the commit keeps its whole original message.
+    const std::string typed(utf8::trim_whitespace(commit_message_));
+    spec.work = [stopped_on, typed](const std::string& repo, const git::RunControl& control) -> Status {
+        std::optional<std::string> message;
+        if (!typed.empty()) {
+            const auto step = git::current_rebase_step(repo);
+            const bool unchanged =
+                step && *step &&
+                utf8::trim_whitespace((*step)->summary.value_or("")) == typed;
+            if (!unchanged) message = typed;
+        }
+        Status done = git::continue_rebase(repo, control, message);
         if (!done) *stopped_on = first_conflicted_file(repo);
         return done;
     };

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QPointer>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "editor/core/file_io.h"
@@ -95,6 +96,49 @@ void GitPage::when_unsaved_edits_settled(std::function<void()> proceed,
         });
     };
     Q_EMIT unsaved_changes_requested(request);
+}
+
+void GitPage::confirm_restore_hunk(const std::string& hunk_key) {
+    auto* text = editor_ ? editor_->text_editor() : nullptr;
+    if (!text || !text->projection()) return;
+    const auto& hunks = text->projection()->hunks;
+    const auto found = hunks.find(hunk_key);
+    if (found == hunks.end()) return;
+    // Restoring writes the file on disk and cannot be undone from here: it asks first, as
+    // restoring a whole file does.
+    // The lines it changes, without its context: the added ones, or where removed ones were.
+    std::uint64_t line = std::max<std::uint64_t>(found->second.new_start, 1);
+    std::optional<std::uint64_t> first, last;
+    for (const auto& diff_line : found->second.lines) {
+        if (diff_line.final_newline) continue;
+        if (diff_line.kind == git::DiffLineKind::Removed) {
+            if (!first) first = last = line;
+            continue;
+        }
+        if (diff_line.kind == git::DiffLineKind::Added) {
+            if (!first) first = line;
+            last = line;
+        }
+        ++line;
+    }
+    if (!first) return;
+    const std::string where = *last > *first ? "lines " + std::to_string(*first) + "\u2013" +
+                                                   std::to_string(*last)
+                                             : "line " + std::to_string(*first);
+    ConfirmRequest request;
+    request.title = "Restore hunk?";
+    request.message =
+        "Discard the change at " + where + " of " + visible_path(editor_->path()) + "?";
+    request.confirm_label = "Restore";
+    request.danger = true;
+    request.on_confirm = [page = QPointer<GitPage>(this),
+                          asked = std::weak_ptr<OpenFileEditor>(editor_), hunk_key] {
+        auto open = asked.lock();
+        if (!page || !open || open != page->editor_) return;
+        if (auto* shown = open->text_editor())
+            shown->request_hunk_action(hunk_key, editor::HunkAction::Restore);
+    };
+    Q_EMIT confirm_requested(request);
 }
 
 void GitPage::open_file(const std::string& path, bool jump_to_conflict) {

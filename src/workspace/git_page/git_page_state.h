@@ -7,6 +7,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,6 +69,15 @@ class GitPageState {
     bool rebase_in_progress() const { return rebase_in_progress_; }
     // The branch a rebase in progress rewrites; none for a rebase of a detached HEAD.
     const std::optional<std::string>& rebase_branch() const { return rebase_branch_; }
+    // A rebase stands at a commit whose changes the branch already has (its conflicts were
+    // resolved to what is there): nothing but untracked files is left, and continuing drops
+    // the commit.
+    bool rebase_stop_is_empty() const {
+        return rebase_in_progress_ && !first_status_pending_ && !rebase_step_commit_.empty() &&
+               std::all_of(status_entries_.begin(), status_entries_.end(), [](const auto& e) {
+                   return e.kind == git::ChangeKind::Untracked;
+               });
+    }
     // The commit a cherry-pick in progress picks.
     const std::optional<git::RebaseStep>& cherry_pick() const { return cherry_pick_; }
 

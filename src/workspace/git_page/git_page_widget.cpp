@@ -217,6 +217,8 @@ void GitPageWidget::build_header(QWidget* header) {
     behind_ = header_button(QStringLiteral("branch-behind-pull"), QStringLiteral("0"),
                             QStringLiteral("icons/arrow-down.svg"), badges_);
     behind_->set_variant(kit::ButtonVariant::Ghost);
+    ahead_->set_tooltip_action(QStringLiteral("Push"), PushChanges{});
+    behind_->set_tooltip_action(QStringLiteral("Pull"), PullChanges{});
     connect(ahead_, &QAbstractButton::clicked, this, [this] { page_.push(); });
     connect(behind_, &QAbstractButton::clicked, this, [this] { page_.pull(); });
     badge_row->addWidget(ahead_);

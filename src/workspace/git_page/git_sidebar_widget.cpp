@@ -1,6 +1,8 @@
 #include "workspace/git_page/git_sidebar_widget.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -248,6 +250,12 @@ void GitSidebarWidget::sync() {
     }
     replace_alert(cherry_pick_alert_, QStringLiteral("commit-cherry-pick-info"), picking,
                   QStringLiteral("Cherry-pick in progress"), 0, true);
+    std::optional<std::string> emptied;
+    if (page_.rebase_stop_is_empty())
+        emptied = "Its changes are already on the branch, so nothing is left to commit. Continue "
+                  "drops the commit and goes on with the rebase.";
+    replace_alert(empty_step_alert_, QStringLiteral("commit-rebase-empty-info"), emptied,
+                  QStringLiteral("The commit became empty"), 0, true);
 
     if (commit_input_->text() != fw::to_qstring(page_.commit_message()))
         commit_input_->set_text(fw::to_qstring(page_.commit_message()));
@@ -290,11 +298,18 @@ void GitSidebarWidget::on_commit_button() {
 void GitSidebarWidget::show_commit_menu() {
     auto* menu = new kit::PopupMenu(commit_menu_, kit::Corner::BottomRight);
     menu->setObjectName(QStringLiteral("commit-menu"));
-    const auto entry = [this](bool enabled, void (GitPage::*op)()) -> std::function<void()> {
+    // After its operation the keys go back where they were before the menu opened (the menu
+    // button, for a key or a click on it), or to the page when that can no longer take them,
+    // so the page's shortcuts keep working.
+    const QPointer<QWidget> before = QApplication::focusWidget();
+    const auto entry = [this, before](bool enabled, void (GitPage::*op)()) -> std::function<void()> {
         if (!enabled) return nullptr;
-        return [page = &page_, self = this, op] {
+        return [page = &page_, op, before] {
             (page->*op)();
-            self->window()->setFocus();
+            if (before && before->isVisible() && before->isEnabled())
+                before->setFocus(Qt::PopupFocusReason);
+            else
+                Q_EMIT page->focus_page_requested();
         };
     };
     const bool repo = page_.selected_repository().has_value();

@@ -60,6 +60,7 @@ private:
     ui::StatusAlert* load_error_alert_ = nullptr;
     ui::StatusAlert* operation_error_alert_ = nullptr;
     ui::StatusAlert* cherry_pick_alert_ = nullptr;
+    ui::StatusAlert* empty_step_alert_ = nullptr;
     kit::TextInput* commit_input_ = nullptr;
     kit::Button* commit_button_ = nullptr;
     kit::Button* commit_menu_ = nullptr;

@@ -66,16 +66,35 @@ TEST_F(PageTest, PaletteCommandsAreRefusedAtOnceOrRunOnThePool) {
     EXPECT_TRUE(shown_.empty());
 }
 
+TEST_F(PageTest, AMergeSaysWhenItChangesNothing) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    repo.git({"branch", "old"});
+    GitPage& page = make_page(repo.root());
+    EXPECT_EQ(page.run_command(p::MergeBranch{{QStringLiteral("old"), false}}), std::nullopt);
+    settle();
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_EQ(notices_[0].title, QStringLiteral("Already up to date"));
+    EXPECT_EQ(notices_[0].message, QStringLiteral("main already has every commit of old."));
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_NE(recorded_.breadcrumb("Merge succeeded"), nullptr);
+}
+
 TEST_F(PageTest, AMergeWithConflictsFillsTheMessageAndReportsAnExpectedConflict) {
     TestRepo repo;
     repo.write("f.txt", "base\n");
     repo.commit_all("base");
     diverge_on_f(repo, false);
     GitPage& page = make_page(repo.root());
+    // The branch changed outside since the page last read it: the message names the branch the
+    // merge went into.
+    repo.git({"checkout", "-q", "-b", "side"});
+    ASSERT_EQ(page.head_status()->branch, "main");
     EXPECT_EQ(page.run_command(p::MergeBranch{{QStringLiteral("other"), false}}), std::nullopt);
     settle();
     EXPECT_TRUE(page.merge_in_progress());
-    EXPECT_EQ(page.commit_message(), "Merge branch 'other' into main");
+    EXPECT_EQ(page.commit_message(), "Merge branch 'other' into side");
     ASSERT_EQ(recorded_.expected.size(), 1u);
     EXPECT_EQ(std::get<0>(recorded_.expected[0]), "git.merge");
     EXPECT_EQ(page.selected_file(), "f.txt");

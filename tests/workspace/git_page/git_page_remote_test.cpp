@@ -105,9 +105,9 @@ TEST_F(PageTest, ASilentGitTimesOutAndEveryOperationLetsItsFlagGo) {
              fx.repo.git({"commit", "-q", "--amend", "-am", "amended"});
              fx.hang_remote();
          },
-         [](GitPage& p) {
+         [this](GitPage& p) {
              ASSERT_TRUE(p.can_force_push());
-             p.force_push();
+             force_push_confirmed(p);
          },
          remote_busy},
         {"commit concluding a merge", "Commit failed",
@@ -234,7 +234,7 @@ TEST_F(PageTest, APullThatStopsOnConflictsLeavesTheMergeToResolveAndAForcePushIs
     page.reload_status();
     settle();
     ASSERT_TRUE(page.can_force_push());
-    page.force_push();
+    force_push_confirmed(page);
     settle();
     EXPECT_FALSE(page.remote_operation_running());
     EXPECT_EQ(git::run_git(fx.remote_dir.str(), {"rev-parse", "main"})->stdout_bytes, fx.repo.head() + "\n");
@@ -249,7 +249,7 @@ TEST_F(PageTest, APullThatStopsOnConflictsLeavesTheMergeToResolveAndAForcePushIs
     page.reload_status();
     settle();
     shown_.clear();
-    page.force_push();
+    force_push_confirmed(page);
     settle();
     EXPECT_FALSE(page.remote_operation_running());
     ASSERT_EQ(shown_.size(), 1u);
@@ -260,11 +260,7 @@ TEST_F(PageTest, APullThatStopsOnConflictsLeavesTheMergeToResolveAndAForcePushIs
 
 TEST_F(PageTest, ARewordedRebaseMessageSurvivesReloadsUntilTheRebaseMovesOn) {
     TestRepo repo;
-    repo.write("f.txt", "base\n");
-    repo.commit_all("base");
-    diverge_topic(repo, {"first topic change", "second topic change"});
-    ASSERT_FALSE(git::rebase_onto(repo.root(), {"main", false}));
-
+    stop_topic_rebase(repo, false, {"first topic change", "second topic change"});
     GitPage& page = make_page(repo.root());
     ASSERT_TRUE(page.rebase_in_progress());
     EXPECT_EQ(page.commit_message(), "first topic change");
@@ -275,18 +271,44 @@ TEST_F(PageTest, ARewordedRebaseMessageSurvivesReloadsUntilTheRebaseMovesOn) {
     EXPECT_EQ(page.commit_message(), "Reworded by hand");
 
     // The next step conflicts again: its summary replaces the message.
-    repo.write("f.txt", "resolved one\n");
-    repo.git({"add", "f.txt"});
-    page.reload_status();
-    settle();
-    page.continue_rebase();
-    settle();
+    resolve_and_continue(page, repo, "resolved one\n");
     ASSERT_TRUE(page.rebase_in_progress());
     EXPECT_EQ(page.commit_message(), "second topic change");
     page.set_commit_message("");
     page.reload_status();
     settle();
     EXPECT_EQ(page.commit_message(), "");
+}
+
+TEST_F(PageTest, ContinuingARebaseCommitsTheStoppedCommitWithTheMessageInTheBox) {
+    struct Case {
+        const char* name;
+        bool git_runs_it; // started by git itself, which libgit2 cannot continue
+    };
+    const Case cases[] = {{"rebase of the page", false}, {"rebase git runs", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRepo repo;
+        stop_topic_rebase(repo, c.git_runs_it, {"first topic change", "second topic change"});
+        GitPage& page = make_page(repo.root());
+        ASSERT_TRUE(page.rebase_in_progress());
+        ASSERT_EQ(page.commit_message(), "first topic change");
+
+        // A message typed at the stop is the commit's.
+        page.set_commit_message("Reworded at the stop");
+        resolve_and_continue(page, repo, "resolved one\n");
+        ASSERT_TRUE(page.rebase_in_progress()); // stopped on the second commit
+        EXPECT_EQ(repo.git({"log", "-1", "--format=%s", "HEAD"}), "Reworded at the stop");
+
+        // The summary the box was given, left as it is, keeps the commit's own message.
+        ASSERT_EQ(page.commit_message(), "second topic change");
+        resolve_and_continue(page, repo, "resolved two\n", true);
+        EXPECT_FALSE(page.rebase_in_progress());
+        EXPECT_EQ(repo.git({"log", "-2", "--format=%s", "HEAD"}),
+                  "second topic change\nReworded at the stop");
+        page_.reset();
+        settle();
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // The Git page's tests: a page over real repositories in temporary folders, driven by the
 // manual executor, with a recorder in place of crash reporting.
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "framework/executor.h"
 #include "framework/fake_platform.h"
 #include "framework/stores.h"
+#include "git/merge.h"
 #include "workspace/config/config.h"
 #include "workspace/git_page/git_page.h"
 #include "workspace/git_page/work_tree_monitor.h"
@@ -126,6 +128,27 @@ inline void diverge_topic(TestRepo& repo, const std::vector<std::string>& topic_
     repo.git({"checkout", "-q", "topic"});
 }
 
+// Whether the palette the page asked for has a row titled `title`.
+inline bool palette_offers(const PaletteRequest& request, const char* title) {
+    return std::any_of(request.rows.begin(), request.rows.end(), [&](const ui::PaletteCommand& row) {
+        return row.title == QString::fromLatin1(title);
+    });
+}
+
+// f.txt committed as "base", topic diverged from main as `diverge_topic` leaves it, and the
+// rebase of topic onto main stopped on its first commit's conflict: a rebase the page's Git
+// layer runs, or, with `git_runs_it`, one git runs itself (which libgit2 cannot continue).
+inline void stop_topic_rebase(TestRepo& repo, bool git_runs_it,
+                              const std::vector<std::string>& topic_commits = {"topic change"}) {
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    diverge_topic(repo, topic_commits);
+    if (git_runs_it)
+        repo.git_raw({"rebase", "main"});
+    else
+        ASSERT_FALSE(git::rebase_onto(repo.root(), {"main", false}));
+}
+
 class PageTest : public config::testing::ConfigFolder {
 protected:
     void TearDown() override {
@@ -169,6 +192,40 @@ protected:
     }
 
     void settle() { executor_.run_until_idle(); }
+    // What the page hands its view to open the palette with, once the lists are read: one
+    // request, or none when the page opens no palette.
+    std::vector<PaletteRequest> open_palette(GitPage& page, bool branch_picker = false) {
+        std::vector<PaletteRequest> opened;
+        const auto connection = QObject::connect(&page, &GitPage::palette_requested, &page,
+                                                 [&](const PaletteRequest& r) { opened.push_back(r); });
+        page.show_command_palette(branch_picker);
+        settle();
+        QObject::disconnect(connection);
+        return opened;
+    }
+    // f.txt resolved to `text` and staged, then the rebase continued (by a commit, which
+    // continues it, with `by_commit`).
+    void resolve_and_continue(GitPage& page, TestRepo& repo, const std::string& text,
+                              bool by_commit = false) {
+        repo.write("f.txt", text);
+        repo.git({"add", "f.txt"});
+        page.reload_status();
+        settle();
+        if (by_commit)
+            page.commit();
+        else
+            page.continue_rebase();
+        settle();
+    }
+    // A force push as the user makes it: the question, then its confirmation.
+    void force_push_confirmed(GitPage& page) {
+        const auto asked = confirms_.size();
+        page.force_push();
+        settle();
+        ASSERT_EQ(confirms_.size(), asked + 1);
+        const auto confirm = confirms_.back().on_confirm;
+        confirm();
+    }
     // One cycle of the watch loop.
     void tick() { executor_.advance(GitPage::WATCH_INTERVAL); }
 

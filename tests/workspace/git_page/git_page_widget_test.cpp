@@ -13,6 +13,8 @@
 #include "editor/editor_widget.h"
 #include "framework/dispatch.h"
 #include "framework/keymap.h"
+#include "git/merge.h"
+#include "git/runner.h"
 #include "git_page_test_support.h"
 #include "kit/button.h"
 #include "kit/dialog.h"
@@ -259,8 +261,8 @@ TEST_F(WidgetTest, AFileNameShowsEveryCharacterThatCouldHideOrDisguiseIt) {
     show(page);
     page.open_file(disguised);
     pump();
-    EXPECT_EQ(find<kit::Label>("editor-file-name")->text(), QStringLiteral("abc\\u{202E}txt.exe\\u{200B}zw.txt"));
-    EXPECT_EQ(find<kit::Label>("editor-parent-folder")->text(), QStringLiteral("- dir\\nname"));
+    EXPECT_EQ(find<kit::ElidedLabel>("editor-file-name")->text(), QStringLiteral("abc\\u{202E}txt.exe\\u{200B}zw.txt"));
+    EXPECT_EQ(find<kit::ElidedLabel>("editor-parent-folder")->text(), QStringLiteral("- dir\\nname"));
 }
 
 TEST_F(WidgetTest, ScreenshotOfThePageWithChanges) {
@@ -296,7 +298,7 @@ TEST_F(WidgetTest, AClickedFileOpensInTheFileViewWhereEditsAreSavedFromTheToolba
     click(list()->viewport(), list()->row_rect(RowPosition{0, 0}).center());
     ASSERT_TRUE(page.editor());
     EXPECT_TRUE(widget_->file_view()->editor_widget()->isVisible());
-    EXPECT_EQ(find<kit::Label>("editor-file-name")->text(), QStringLiteral("a.txt"));
+    EXPECT_EQ(find<kit::ElidedLabel>("editor-file-name")->text(), QStringLiteral("a.txt"));
     EXPECT_EQ(find<kit::Label>("editor-status-letter")->text(), QStringLiteral("M"));
     EXPECT_FALSE(find<QWidget>("editor-parent-folder")->isVisible());
     auto* save = find<kit::Button>("editor-save");
@@ -401,10 +403,30 @@ TEST_F(WidgetTest, TheHunkHoverButtonsStageUnstageAndRestoreOnlyTheirHunk) {
     EXPECT_EQ(index(), base);
     EXPECT_EQ(repo.read("f.txt"), both);
 
-    // Restore on the second hunk puts its line back in the file and leaves the first change.
+    // Restore on the second hunk asks first, naming the lines; Cancel changes nothing.
     auto* restore = hunk_button(14, "restore-hunk");
     ASSERT_NE(restore, nullptr);
-    click(restore);
+    const auto ask_restore = [&] {
+        click(restore);
+        auto* dialog = root_->top_dialog();
+        EXPECT_NE(dialog, nullptr);
+        return dialog;
+    };
+    auto* asked = ask_restore();
+    ASSERT_NE(asked, nullptr);
+    const auto texts = asked->findChildren<kit::Label*>();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const kit::Label* l) {
+        return l->text() == QStringLiteral("Discard the change at line 15 of f.txt?");
+    }));
+    click(asked->findChild<kit::Button*>(QStringLiteral("dialog-cancel")));
+    EXPECT_EQ(repo.read("f.txt"), both);
+    // Confirmed, it puts its line back in the file and leaves the first change.
+    restore = hunk_button(14, "restore-hunk");
+    ASSERT_NE(restore, nullptr);
+    asked = ask_restore();
+    ASSERT_NE(asked, nullptr);
+    click(asked->findChild<kit::Button*>(QStringLiteral("dialog-confirm")));
+    pump();
     EXPECT_EQ(repo.read("f.txt"), twenty_lines("TWO", "line 15"));
     EXPECT_EQ(index(), base);
     EXPECT_EQ(page.editor()->text_editor()->text().to_string(), twenty_lines("TWO", "line 15"));
@@ -687,6 +709,131 @@ TEST_F(WidgetTest, AConflictResolvedByHandTakesItsAcceptButtonsWithIt) {
     EXPECT_TRUE(saved);
     for (const char* id : {"accept-current-conflict", "accept-incoming-conflict", "accept-both-conflict"})
         EXPECT_EQ(find<kit::Button>(id), nullptr) << id;
+}
+
+TEST_F(WidgetTest, EnterOnThePalettesForcePushAsksBeforeAnythingIsPushed) {
+    git::testing::TempDir remote;
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    repo.git({"init", "-q", "--bare", remote.str()});
+    repo.git({"remote", "add", "origin", remote.str()});
+    repo.git({"push", "-q", "-u", "origin", "main"});
+    // Rewritten after the push: the palette's first row is the force push.
+    repo.write("f.txt", "amended\n");
+    repo.git({"commit", "-q", "--amend", "-am", "amended"});
+    const auto remote_tip = [&] { return git::run_git(remote.str(), {"rev-parse", "main"})->stdout_bytes; };
+    const std::string pushed = remote_tip();
+    GitPage& page = make_page(repo.root());
+    ASSERT_TRUE(page.can_force_push());
+    show(page);
+    use_key_bindings();
+    widget_->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
+    pump();
+    ASSERT_NE(find<QWidget>("command-palette"), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    pump();
+
+    auto* question = find<QWidget>("git-confirm-dialog");
+    ASSERT_TRUE(question && question->isVisible());
+    const auto texts = question->findChildren<kit::Label*>();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const kit::Label* l) {
+        return l->text() == QStringLiteral("1 commit of origin/main that main does not have will leave it, for everyone.");
+    }));
+    EXPECT_EQ(remote_tip(), pushed);
+    EXPECT_FALSE(page.remote_operation_running());
+}
+
+TEST_F(WidgetTest, AfterAnEntryOfTheCommitMenuTheKeysStayWithThePage) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    GitPage& page = make_page(repo.root());
+    show(page);
+    use_key_bindings();
+    ASSERT_TRUE(page.can_amend());
+    // Opened with the keys, Amend chosen with the keys.
+    auto* menu_button = find<kit::Button>("commit-button-menu");
+    menu_button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(menu_button, Qt::Key_Space);
+    pump();
+    auto* menu = find<QWidget>("commit-menu");
+    ASSERT_TRUE(menu && menu->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_EQ(QApplication::focusWidget(), find<QWidget>("commit-menu-amend"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    pump();
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_TRUE(widget_->isAncestorOf(QApplication::focusWidget()));
+
+    // Ctrl+K, with the focus where it is, opens the palette.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
+    pump();
+    auto* palette = find<QWidget>("command-palette");
+    ASSERT_NE(palette, nullptr);
+    EXPECT_TRUE(palette->isVisible());
+}
+
+TEST_F(WidgetTest, ARebaseStoppedOnACommitThatBecameEmptySaysSoAndContinueDropsIt) {
+    struct Case {
+        const char* name;
+        bool git_runs_it;
+    };
+    const Case cases[] = {{"rebase of the page", false}, {"rebase git runs", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRepo repo;
+        stop_topic_rebase(repo, c.git_runs_it);
+        GitPage& page = make_page(repo.root());
+        show(page);
+        EXPECT_EQ(find<ui::StatusAlert>("commit-rebase-empty-info"), nullptr); // conflicted
+
+        // Resolved to what the branch has: nothing is left of the commit.
+        repo.write("f.txt", "main\n");
+        repo.git({"add", "f.txt"});
+        page.reload_status();
+        pump();
+        auto* said = find<ui::StatusAlert>("commit-rebase-empty-info");
+        ASSERT_NE(said, nullptr);
+        EXPECT_TRUE(said->isVisible());
+        EXPECT_EQ(said->title_text(), QStringLiteral("The commit became empty"));
+        EXPECT_TRUE(said->message().contains(QStringLiteral("Continue drops the commit")));
+
+        auto* proceed = find<kit::Button>("commit-button-main");
+        ASSERT_TRUE(proceed->isEnabled());
+        click(proceed);
+        EXPECT_FALSE(page.rebase_in_progress());
+        EXPECT_EQ(repo.rev("topic"), repo.rev("main"));
+        EXPECT_EQ(find<ui::StatusAlert>("commit-rebase-empty-info"), nullptr);
+        root_.reset();
+        page_.reset();
+        settle();
+    }
+}
+
+TEST_F(WidgetTest, TheHeaderAndToolbarNameTheirControlsAndALongFileNameLosesItsMiddle) {
+    TestRepo repo;
+    const std::string name = "a_very_long_file_name" + std::string(120, 'x') + "_past_the_toolbar_end.txt";
+    repo.write("deep/folder/" + name, "one\n");
+    repo.commit_all("base");
+    repo.write("deep/folder/" + name, "two\n");
+    GitPage& page = make_page(repo.root());
+    show(page);
+    EXPECT_EQ(find<kit::Button>("branch-ahead-push")->tooltip_text(), QStringLiteral("Push"));
+    EXPECT_EQ(find<kit::Button>("branch-behind-pull")->tooltip_text(), QStringLiteral("Pull"));
+
+    root_->resize(1000, 700);
+    page.open_file("deep/folder/" + name);
+    pump();
+    auto* label = find<kit::ElidedLabel>("editor-file-name");
+    ASSERT_NE(label, nullptr);
+    const QString shown = label->shown_text();
+    EXPECT_NE(shown, label->text());
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("a_very"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("end.txt"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    EXPECT_EQ(label->toolTip(), QString::fromStdString("deep/folder/" + name));
 }
 
 } // namespace
