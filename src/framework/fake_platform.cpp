@@ -22,11 +22,17 @@ void FakePlatformServices::write_to_clipboard(const std::string& text) { clipboa
 
 std::string FakePlatformServices::read_from_clipboard() { return clipboard_; }
 
-Task<std::optional<std::string>> FakePlatformServices::prompt_for_folder(QWidget*) {
+Task<std::optional<std::string>> FakePlatformServices::prompt_for_folder(QWidget*,
+                                                                         const std::string& title) {
     auto [task, completer] = make_task<std::optional<std::string>>();
     ++folder_prompts_;
+    folder_prompt_title_ = title;
     open_prompts_.push_back(std::move(completer));
     return std::move(task);
+}
+
+void FakePlatformServices::raise_folder_prompt() {
+    if (!open_prompts_.empty()) ++folder_prompt_raises_;
 }
 
 bool FakePlatformServices::answer_folder_prompt(std::optional<std::string> path) {

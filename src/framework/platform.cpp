@@ -105,10 +105,13 @@ std::string SystemPlatformServices::read_from_clipboard() {
     return {};
 }
 
-Task<std::optional<std::string>> SystemPlatformServices::prompt_for_folder(QWidget* parent) {
+Task<std::optional<std::string>> SystemPlatformServices::prompt_for_folder(QWidget* parent,
+                                                                           const std::string& title) {
     auto [task, completer] = make_task<std::optional<std::string>>();
     auto* dialog = new QFileDialog(parent);
+    folder_dialog_ = dialog;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(to_qstring(title));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
@@ -117,6 +120,12 @@ Task<std::optional<std::string>> SystemPlatformServices::prompt_for_folder(QWidg
                      [completer] { completer.complete(std::nullopt); });
     dialog->open();
     return std::move(task);
+}
+
+void SystemPlatformServices::raise_folder_prompt() {
+    if (!folder_dialog_ || !folder_dialog_->isVisible()) return;
+    folder_dialog_->raise();
+    folder_dialog_->activateWindow();
 }
 
 #ifdef NUBEX_HAVE_KEYCHAIN

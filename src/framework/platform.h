@@ -5,9 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include <QPointer>
+
 #include "core/error.h"
 #include "framework/task.h"
 
+class QFileDialog;
 class QWidget;
 
 namespace nubex::fw {
@@ -44,9 +47,12 @@ public:
     virtual void write_to_clipboard(const std::string& text) = 0;
     virtual std::string read_from_clipboard() = 0;
 
-    // Asks for a folder without blocking the UI thread: the task finishes with the chosen
-    // path, or nothing when the user cancels.
-    virtual Task<std::optional<std::string>> prompt_for_folder(QWidget* parent) = 0;
+    // Asks for a folder without blocking the UI thread, in a dialog titled `title`: the task
+    // finishes with the chosen path, or nothing when the user cancels.
+    virtual Task<std::optional<std::string>> prompt_for_folder(QWidget* parent,
+                                                               const std::string& title) = 0;
+    // Brings the folder prompt that is open to the front; nothing when none is.
+    virtual void raise_folder_prompt() = 0;
 
     // The credential store, addressed by a target name ("nubex_auth"). Secrets go only to the
     // system's secret service; when none is reachable these fail, and nothing is ever written
@@ -67,13 +73,16 @@ public:
     [[nodiscard]] Status open_downloaded_package(const std::filesystem::path& path) override;
     void write_to_clipboard(const std::string& text) override;
     std::string read_from_clipboard() override;
-    Task<std::optional<std::string>> prompt_for_folder(QWidget* parent) override;
+    Task<std::optional<std::string>> prompt_for_folder(QWidget* parent,
+                                                       const std::string& title) override;
+    void raise_folder_prompt() override;
     Task<Status> write_credentials(std::string target, Credentials credentials) override;
     Task<Result<std::optional<Credentials>>> read_credentials(std::string target) override;
     Task<Status> delete_credentials(std::string target) override;
 
 private:
     std::string service_;
+    QPointer<QFileDialog> folder_dialog_;
 };
 
 } // namespace nubex::fw

@@ -69,7 +69,7 @@ TEST(FakePlatformServices, RecordsClipboardFolderPromptsAndCredentials) {
     EXPECT_EQ(platform.read_from_clipboard(), "abc");
 
     std::optional<std::optional<std::string>> chosen;
-    auto prompt = platform.prompt_for_folder(nullptr).then(
+    auto prompt = platform.prompt_for_folder(nullptr, "Pick one").then(
         &receiver, [&](std::optional<std::string> path) { chosen = std::move(path); });
     EXPECT_EQ(platform.folder_prompts(), 1u);
     EXPECT_TRUE(platform.answer_folder_prompt("/repos/a"));

@@ -163,7 +163,8 @@ void CreatePullRequestDialog::submit() {
         open.owner = target_.owner;
         open.repo = target_.repo;
         open.number = created->number;
-        navigation::open_github_pr_target(stores_, open);
+        // The created record is the page's first picture of it.
+        GithubPrDetailsPageHandle::open_pull_request(stores_, open, std::nullopt, &*created);
     });
     submit_slot_.replace(std::move(task), [this] { submitting_ = false; });
     notify();

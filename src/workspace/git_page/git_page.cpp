@@ -126,7 +126,9 @@ void GitPage::on_repository_selected(const std::string& path) {
 }
 
 void GitPage::open_repository() {
-    auto task = platform_.prompt_for_folder(nullptr).then(
+    // One folder prompt at a time: asking again brings the open one to the front.
+    if (open_repository_slot_.is_pending()) return platform_.raise_folder_prompt();
+    auto task = platform_.prompt_for_folder(nullptr, "Select a repository").then(
         this, [this](std::optional<std::string> folder) {
             if (!folder) return;
             config::record_recent_repository(*folder);

@@ -35,14 +35,19 @@ QString disabled(const char* what) {
 } // namespace
 
 void GitPage::show_command_palette(bool branch_picker) {
-    if (branch_picker && !selected_repository_) return;
-    if (unavailable_) return; // nothing in it would work on a folder that is gone
+    // A folder that is no work tree offers nothing of a repository: the palette then holds
+    // only what needs none (opening a repository, the pages).
+    const bool has_repository = selected_repository_ && !unavailable_;
+    if (branch_picker && !has_repository) return;
     struct Lists {
         Result<std::vector<git::BranchInfo>> branches = fail("no repository");
         Result<std::vector<git::StashEntry>> stashes = fail("no repository");
         std::optional<std::string> stash_message;
+        // The current branch, read with the list: the deletable branches never hold it,
+        // whatever the page has loaded so far.
+        std::optional<std::string> current_branch;
     };
-    auto build = [this, branch_picker](Lists lists) {
+    auto build = [this, branch_picker, has_repository](Lists lists) {
         PaletteRequest request;
         request.branch_picker = branch_picker;
         for (const auto& path : config::load_recent_repositories())
@@ -52,7 +57,7 @@ void GitPage::show_command_palette(bool branch_picker) {
                       fw::to_qstring(*selected_repository_)) == request.repositories.end())
             request.repositories.push_back(fw::to_qstring(*selected_repository_));
         auto& rows = request.rows;
-        if (selected_repository_) {
+        if (has_repository) {
             const bool conflicted = std::any_of(
                 status_entries_.begin(), status_entries_.end(),
                 [](const git::StatusEntry& e) { return e.kind == git::ChangeKind::Conflicted; });
@@ -97,8 +102,8 @@ void GitPage::show_command_palette(bool branch_picker) {
                     request.stashes.push_back({fw::to_qstring(stash.message), fw::to_qstring(stash.id), stash.index});
             }
             if (lists.branches) {
-                const std::optional<std::string> current =
-                    head_status_ ? std::optional(head_status_->branch) : std::nullopt;
+                std::optional<std::string> current = lists.current_branch;
+                if (!current && head_status_) current = head_status_->branch;
                 for (const auto& branch : *lists.branches) {
                     request.branches.push_back({fw::to_qstring(branch.name), branch.is_remote});
                     if (!current || branch.name != *current)
@@ -121,11 +126,12 @@ void GitPage::show_command_palette(bool branch_picker) {
             rows.push_back(std::move(row));
         Q_EMIT palette_requested(request);
     };
-    if (!selected_repository_) return build(Lists{});
+    if (!has_repository) return build(Lists{});
     // The lists come from the repository: read on the pool.
     auto task = fw::spawn_blocking([repo = *selected_repository_] {
                     Lists lists;
                     lists.branches = git::list_branches_by_recency(repo);
+                    if (auto head = git::head_branch_status(repo)) lists.current_branch = head->branch;
                     lists.stashes = git::list_stashes(repo);
                     if (auto message = git::default_stash_message(repo)) lists.stash_message = *message;
                     return lists;

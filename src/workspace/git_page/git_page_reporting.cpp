@@ -60,7 +60,11 @@ void GitPage::record_breadcrumb(const std::string& message, crash::JsonMap prope
 void GitPage::report_operation_error(const std::string& operation, const Error& error,
                                      crash::JsonMap properties) {
     merge_context(properties, breadcrumb_context());
-    if (reporter_.unexpected_error) reporter_.unexpected_error(operation, error, std::move(properties));
+    // The report carries an error made from the failure's text (its outermost message, as the
+    // breadcrumb has it): the Git layer's causes (paths, remote output, library codes) go no
+    // further.
+    if (reporter_.unexpected_error)
+        reporter_.unexpected_error(operation, Error(error.message()), std::move(properties));
 }
 
 void GitPage::report_expected_error(const std::string& operation, const std::string& text,

@@ -61,7 +61,7 @@ struct SvgPreviewState {
 // program, a recorder in tests.
 struct GitPageReporter {
     std::function<void(const std::string& message, crash::JsonMap data)> breadcrumb;
-    // The whole error goes to the report: its causes and details say what the message cannot.
+    // Gets an error made from the failure's text alone, without the Git layer's causes.
     std::function<void(const std::string& operation, const Error& error, crash::JsonMap data)>
         unexpected_error;
     std::function<void(const std::string& operation, const std::string& text, crash::JsonMap data)>

@@ -18,8 +18,8 @@ git::ChangeKind change_kind_of(git::CommitFileChangeKind kind) {
     case git::CommitFileChangeKind::Deleted: return git::ChangeKind::Deleted;
     case git::CommitFileChangeKind::Modified: return git::ChangeKind::Modified;
     case git::CommitFileChangeKind::Renamed:
-    case git::CommitFileChangeKind::Copied: return git::ChangeKind::Renamed;
-    case git::CommitFileChangeKind::TypeChange: return git::ChangeKind::TypeChange;
+    case git::CommitFileChangeKind::Copied:
+    case git::CommitFileChangeKind::TypeChange: return git::ChangeKind::Renamed;
     case git::CommitFileChangeKind::Conflicted: return git::ChangeKind::Conflicted;
     }
     return git::ChangeKind::Modified;

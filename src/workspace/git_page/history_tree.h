@@ -45,7 +45,8 @@ struct HistoryRow {
 
 inline constexpr const char* HISTORY_COMMIT_PREFIX = "history-commit:";
 
-// The change kind a commit's file shows with, in the changed-file list's letters and colours.
+// The change kind a commit's file shows with, in the changed-file list's letters and colours:
+// a copy and a type change show as a rename.
 git::ChangeKind change_kind_of(git::CommitFileChangeKind kind);
 
 class HistoryTreeState {

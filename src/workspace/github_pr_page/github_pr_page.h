@@ -137,6 +137,8 @@ public:
     const std::optional<GithubPrRef>& origin_ref() const { return origin_ref_; }
     GithubPrTab active_tab() const { return active_tab_; }
     const std::optional<api::GithubPullRequestDetails>& details() const { return details_; }
+    // The summary the opener handed over, for the header until the details arrive.
+    const std::optional<api::GithubPullRequest>& preloaded_summary() const { return summary_; }
     const std::optional<std::string>& details_error() const { return details_error_; }
     const std::vector<markdown::CodeReference>& description_code_references() const {
         return description_code_references_;
@@ -316,6 +318,7 @@ private:
     std::optional<PrRef> pr_ref_;
     std::optional<GithubPrRef> origin_ref_;
     std::optional<api::GithubPullRequestDetails> details_;
+    std::optional<api::GithubPullRequest> summary_;
     std::optional<std::string> details_error_;
     std::vector<markdown::CodeReference> description_code_references_;
     markdown::ParsedMarkdown description_markdown_;

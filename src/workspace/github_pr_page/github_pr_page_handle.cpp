@@ -17,10 +17,12 @@ github_pr_page::GithubPrDetailsPage* live_page(const fw::GlobalStores& stores) {
 
 void GithubPrDetailsPageHandle::open_pull_request(fw::GlobalStores& stores,
                                                   const ui::GithubPrTarget& target,
-                                                  std::optional<std::pair<std::string, std::string>> origin) {
+                                                  std::optional<std::pair<std::string, std::string>> origin,
+                                                  const api::GithubPullRequest* summary) {
     github_pr_page::PrOpenTarget open;
     open.open_files = target.open_files;
     open.review_comment_id = target.review_comment_id;
+    if (summary) open.summary = *summary;
     auto* page = live_page(stores);
     if (!page) {
         navigation::navigate(stores, github_pr_page::pull_request_route(

@@ -52,6 +52,7 @@ void GithubPrDetailsPage::reset_pull_request_state(const PrOpenTarget& target) {
 
     details_.reset();
     details_error_.reset();
+    summary_ = target.summary;
     description_code_references_.clear();
     description_markdown_.reset();
     commits_.clear();

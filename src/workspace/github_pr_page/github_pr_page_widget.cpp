@@ -206,15 +206,25 @@ QWidget* GithubPrDetailsPageWidget::build_header() {
 
 void GithubPrDetailsPageWidget::sync() {
     const auto& details = page_.details();
-    title_faces_->setCurrentWidget(details ? title_row_ : placeholders_);
-    if (details) {
-        title_->set_text(fw::to_qstring(details->title));
-        title_->setToolTip(fw::to_qstring(details->title.substr(0, 2000)));
-        number_->setText(QStringLiteral("#%1").arg(details->number));
-        const auto state = api::github_shared::pull_request_row_state(details->merged_at,
-                                                                      details->state, details->draft);
+    // Until the details arrive, a summary the opener handed over stands in for them.
+    const auto& summary = page_.preloaded_summary();
+    title_faces_->setCurrentWidget(details || summary ? title_row_ : placeholders_);
+    const auto show_title = [this](const std::string& title, std::uint64_t number,
+                                   api::github_shared::PullRequestRowState state) {
+        title_->set_text(fw::to_qstring(title));
+        title_->setToolTip(fw::to_qstring(title.substr(0, 2000)));
+        number_->setText(QStringLiteral("#%1").arg(number));
         badge_->set_text(fw::to_qstring(api::github_shared::state_chip_text(state)));
         badge_->set_color(badge_color(state));
+    };
+    if (details) {
+        show_title(details->title, details->number,
+                   api::github_shared::pull_request_row_state(details->merged_at, details->state,
+                                                              details->draft));
+    } else if (summary) {
+        show_title(summary->title, summary->number,
+                   api::github_shared::pull_request_row_state(summary->merged_at, summary->state,
+                                                              summary->draft));
     }
     // A merged pull request has nothing left to merge or review.
     header_actions_widget_->setVisible(!(details && details->merged_at));

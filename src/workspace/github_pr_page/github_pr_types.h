@@ -40,6 +40,9 @@ struct PrRef {
 struct PrOpenTarget {
     std::optional<std::uint64_t> review_comment_id;
     bool open_files = false;
+    // What the opener already has of the pull request (the record it just created): the
+    // header shows it until the details arrive.
+    std::optional<api::GithubPullRequest> summary;
 
     // Changes when a comment or the files are asked for, else Overview.
     GithubPrTab tab() const {

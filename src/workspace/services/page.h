@@ -16,6 +16,9 @@ class GlobalStores;
 namespace nubex::ui {
 struct GithubRepoTarget;
 }
+namespace nubex::api {
+struct GithubPullRequest;
+}
 
 namespace nubex::workspace {
 
@@ -84,8 +87,11 @@ struct GithubPrDetailsPageHandle {
     // files or a review comment) and goes to its route. `origin` is the (owner, repo) pair of
     // the opener, handed on to pull requests opened from links in the page. Without a page
     // only the route changes; the page follows it once it exists.
+    // `summary`: the record the opener already has (one it just created), shown until the
+    // page's own load arrives.
     static void open_pull_request(fw::GlobalStores& stores, const ui::GithubPrTarget& target,
-                                  std::optional<std::pair<std::string, std::string>> origin = {});
+                                  std::optional<std::pair<std::string, std::string>> origin = {},
+                                  const api::GithubPullRequest* summary = nullptr);
     static void refresh_current(fw::GlobalStores& stores);
     static bool current_is_loading(const fw::GlobalStores& stores);
 };

@@ -18,6 +18,7 @@
 #include "ui/assets.h"
 #include "workspace/git_page/create_pull_request_dialog.h"
 #include "workspace/git_page/git_page_widget.h"
+#include "workspace/github_pr_page/github_pr_page.h"
 
 namespace nubex::workspace::git_page {
 namespace {
@@ -169,6 +170,8 @@ TEST_F(DialogTest, SubmitChecksTheTitleFirstThenTheBaseAndSendsNothingOnAFailedC
 TEST_F(DialogTest, SubmitSendsOneRequestWithOnlyTheKeysThatHoldSomething) {
     GithubRepo fx;
     GitPage& page = signed_in_page(fx.repo.root());
+    github_pr_page::GithubPrDetailsPage pr_page(stores_, platform_);
+    stores_.set(GithubPrDetailsPageHandle{&pr_page});
     auto& dialog = open(&page);
     settle();
     dialog.set_title("  Add the form ");
@@ -187,6 +190,10 @@ TEST_F(DialogTest, SubmitSendsOneRequestWithOnlyTheKeysThatHoldSomething) {
     EXPECT_EQ(page.branch_pull_request()->number, 43u);
     EXPECT_EQ(location(), "/github/acme/web/pull/43");
     EXPECT_TRUE(shown_.empty());
+    // The created record goes with it, so the pull-request page shows it before its own load.
+    ASSERT_TRUE(pr_page.preloaded_summary());
+    EXPECT_EQ(*pr_page.preloaded_summary(), *page.branch_pull_request());
+    stores_.remove<GithubPrDetailsPageHandle>();
 }
 
 TEST_F(DialogTest, ADraftWithADescriptionSendsBoth) {

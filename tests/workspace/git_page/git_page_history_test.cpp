@@ -54,6 +54,19 @@ protected:
     std::string root_commit_, renamed_, empty_;
 };
 
+TEST(HistoryFileBadge, ACopyAndATypeChangeShowTheRenameBadge) {
+    using K = git::CommitFileChangeKind;
+    const std::pair<K, git::ChangeKind> cases[] = {
+        {K::Added, git::ChangeKind::Added},       {K::Deleted, git::ChangeKind::Deleted},
+        {K::Modified, git::ChangeKind::Modified}, {K::Renamed, git::ChangeKind::Renamed},
+        {K::Copied, git::ChangeKind::Renamed},    {K::TypeChange, git::ChangeKind::Renamed},
+        {K::Conflicted, git::ChangeKind::Conflicted}};
+    for (const auto& [commit_kind, shown] : cases) {
+        SCOPED_TRACE(static_cast<int>(commit_kind));
+        EXPECT_EQ(change_kind_of(commit_kind), shown);
+    }
+}
+
 TEST_F(HistoryTest, ExpandingACommitLoadsItsFilesOnceThroughLoadingFiles) {
     GitPage& page = *page_;
     ASSERT_EQ(page.history_tree().items().size(), 3u);

@@ -236,15 +236,9 @@ TEST_F(PageTest, AConfigurationThatCannotBeReadIsSaidWithItsFileAndLineOverTheLa
     ASSERT_TRUE(page.head_status());
 
     // The palette still opens: what needs the repository is left out.
-    std::vector<PaletteRequest> opened;
-    QObject::connect(&page, &GitPage::palette_requested, &page,
-                     [&](const PaletteRequest& r) { opened.push_back(r); });
-    page.show_command_palette(false);
-    settle();
+    const auto opened = open_palette(page);
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_NE(std::find_if(opened[0].rows.begin(), opened[0].rows.end(),
-                           [](const ui::PaletteCommand& row) { return row.title == "Open repository"; }),
-              opened[0].rows.end());
+    EXPECT_TRUE(palette_offers(opened[0], "Open repository"));
 
     repo.write(".git/config", config);
     page.reload_status();
@@ -280,7 +274,8 @@ TEST_F(PageTest, ADeletedRepositoryFolderClearsThePageAndStopsEveryOperationUnti
     EXPECT_FALSE(page.can_amend() || page.can_undo_last_commit() || page.can_push() || page.can_force_push());
     EXPECT_EQ(ActiveLocalRepoStore::get(stores_), std::nullopt);
 
-    // Nothing starts: not a commit, a stage, a branch switch, a file or the palette.
+    // Nothing starts: not a commit, a stage, a branch switch or a file; the palette opens with
+    // only what needs no repository, and no branch picker.
     page.set_commit_message("message");
     page.commit();
     page.stage_all();
@@ -288,13 +283,19 @@ TEST_F(PageTest, ADeletedRepositoryFolderClearsThePageAndStopsEveryOperationUnti
     page.switch_branch({"feature", false});
     page.push();
     page.open_file("f.txt");
-    page.show_command_palette(false);
     EXPECT_FALSE(page.mutating_operation());
     EXPECT_EQ(page.queued_operations(), 0u);
     EXPECT_FALSE(page.selected_file());
-    settle();
+    EXPECT_TRUE(open_palette(page, true).empty());
+    const auto opened = open_palette(page);
     EXPECT_TRUE(shown_.empty());
     EXPECT_TRUE(page.status_entries().empty());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].branches.empty());
+    for (const char* offered : {"Open repository", "Go to Settings", "Go to Git Config"})
+        EXPECT_TRUE(palette_offers(opened[0], offered)) << offered;
+    for (const char* absent : {"Commit", "Stage all", "Pull", "Fetch", "Switch branch"})
+        EXPECT_FALSE(palette_offers(opened[0], absent)) << absent;
 
     // Back in its place, the folder is read again at the next cycle, branches and all.
     fs::rename(away, repo.root());

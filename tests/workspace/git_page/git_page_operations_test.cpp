@@ -67,7 +67,7 @@ TEST_F(PageTest, ARunningOperationIsNeitherCancelledByReloadsNorByTheNextOperati
     EXPECT_EQ(std::count(messages.begin(), messages.end(), "Stage file succeeded"), 2);
 }
 
-TEST_F(PageTest, WhatTheUserReadsNeverCarriesLibgit2sClassAndCodeWhileTheReportDoes) {
+TEST_F(PageTest, AFailureIsReadAndReportedAsItsTextAloneWithoutLibgit2sClassCodeOrCauses) {
     TwoFiles fx;
     fx.repo.write("a.txt", "edited\n");
     GitPage& page = make_page(fx.repo.root());
@@ -82,9 +82,10 @@ TEST_F(PageTest, WhatTheUserReadsNeverCarriesLibgit2sClassAndCodeWhileTheReportD
     const auto* failed = recorded_.breadcrumb("Stage file failed");
     ASSERT_NE(failed, nullptr);
     EXPECT_EQ(crash::to_json(failed->at("error")).find("class="), std::string::npos);
+    // The report carries an error made from the breadcrumb's text: no causes or details.
     ASSERT_EQ(recorded_.unexpected.size(), 1u);
-    EXPECT_NE(std::get<1>(recorded_.unexpected[0]).find("code=Locked (-14)"), std::string::npos)
-        << std::get<1>(recorded_.unexpected[0]);
+    EXPECT_EQ(crash::JsonValue(std::get<1>(recorded_.unexpected[0])), failed->at("error"));
+    EXPECT_EQ(std::get<1>(recorded_.unexpected[0]).find("code="), std::string::npos);
 }
 
 TEST_F(PageTest, PathsInTitlesAndQuestionsShowCharactersThatWouldHideOrDisguiseThem) {
@@ -396,11 +397,16 @@ TEST_F(PageTest, BranchSwitchesReloadAfterSuccessAndAfterFailure) {
     EXPECT_FALSE(page.operation_running(Operation::SwitchBranch));
 }
 
-TEST_F(PageTest, TheOpenRepositoryPromptSelectsTheChosenFolder) {
+TEST_F(PageTest, TheOpenRepositoryPromptIsOneAtATimeAndSelectsTheChosenFolder) {
     TwoFiles fx;
     GitPage& page = make_page();
     page.open_repository();
     EXPECT_EQ(platform_.folder_prompts(), 1u);
+    EXPECT_EQ(platform_.folder_prompt_title(), "Select a repository");
+    // Asking again while it is open brings it to the front; its answer still counts.
+    page.open_repository();
+    EXPECT_EQ(platform_.folder_prompts(), 1u);
+    EXPECT_EQ(platform_.folder_prompt_raises(), 1u);
     ASSERT_TRUE(platform_.answer_folder_prompt(fx.repo.root()));
     settle();
     EXPECT_EQ(page.selected_repository(), fx.repo.root());
@@ -414,6 +420,9 @@ TEST_F(PageTest, TheOpenRepositoryPromptSelectsTheChosenFolder) {
     recorded_.breadcrumbs.clear();
     page.select_repository(fx.repo.root() + "/");
     EXPECT_TRUE(recorded_.breadcrumbs.empty());
+    // Once answered, the next request opens a new prompt.
+    page.open_repository();
+    EXPECT_EQ(platform_.folder_prompts(), 2u);
 }
 
 TEST_F(PageTest, ThePageContextHoldsWhereTheUserStands) {

@@ -39,6 +39,21 @@ TEST_F(PageTest, ThePaletteOffersWhatTheLoadedStateAllowsAndReadsItsListsOffTheU
     EXPECT_TRUE(opened[0].stash_message.has_value());
 }
 
+TEST_F(PageTest, TheDeleteBranchListLeavesOutTheCurrentBranchWhateverThePageHasLoaded) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    repo.git({"branch", "feature"});
+    GitPage& page = make_page(repo.root());
+    ASSERT_EQ(page.head_status()->branch, "main");
+    // Switched outside the program: the page has not read it yet.
+    repo.git({"checkout", "-q", "feature"});
+    const auto opened = open_palette(page);
+    ASSERT_EQ(opened.size(), 1u);
+    ASSERT_EQ(opened[0].deletable_branches.size(), 1u);
+    EXPECT_EQ(opened[0].deletable_branches[0].name, QStringLiteral("main"));
+}
+
 TEST_F(PageTest, PaletteCommandsAreRefusedAtOnceOrRunOnThePool) {
     TestRepo repo;
     repo.write("f.txt", "base\n");
