@@ -7,11 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <cstring>
-#include <cwctype>
 #include <filesystem>
-#include <locale.h>
 
 namespace nubex::git {
 
@@ -36,24 +33,6 @@ TreePtr head_tree(git_repository* repo) {
         return nullptr;
     }
     return TreePtr(reinterpret_cast<git_tree*>(raw));
-}
-
-Result<std::optional<std::string>> blob_bytes_in_tree(git_repository* repo, git_tree* tree,
-                                                      const std::string& path) {
-    if (!tree) return std::nullopt;
-    git_tree_entry* raw_entry = nullptr;
-    int rc = git_tree_entry_bypath(&raw_entry, tree, path.c_str());
-    TreeEntryPtr entry(raw_entry);
-    if (rc < 0) {
-        git_error_clear();
-        return std::nullopt;
-    }
-    git_blob* raw_blob = nullptr;
-    rc = git_blob_lookup(&raw_blob, repo, git_tree_entry_id(entry.get()));
-    BlobPtr blob(raw_blob);
-    if (rc < 0) return git_fail(rc);
-    return std::string(static_cast<const char*>(git_blob_rawcontent(blob.get())),
-                       static_cast<size_t>(git_blob_rawsize(blob.get())));
 }
 
 Result<std::pair<OptionalText, OptionalText>> read_head_and_index(const RepoHandle& handle,
@@ -409,105 +388,6 @@ Result<std::pair<OptionalText, OptionalText>> read_head_and_index_contents(const
 Result<std::pair<OptionalText, OptionalText>> read_head_and_index_bytes(const RepoHandle& handle,
                                                                         const std::string& path) {
     return read_head_and_index(handle, path, false);
-}
-
-namespace {
-
-Status walk_tree(git_repository* repo, git_tree* tree, const std::string& prefix,
-                 std::vector<std::string>& out) {
-    const size_t n = git_tree_entrycount(tree);
-    for (size_t i = 0; i < n; ++i) {
-        const git_tree_entry* e = git_tree_entry_byindex(tree, i);
-        auto name = utf8_or_none(git_tree_entry_name(e));
-        if (!name) continue;
-        const std::string path = prefix.empty() ? *name : prefix + "/" + *name;
-        const git_object_t type = git_tree_entry_type(e);
-        if (type == GIT_OBJECT_TREE) {
-            git_tree* raw = nullptr;
-            const int rc = git_tree_lookup(&raw, repo, git_tree_entry_id(e));
-            TreePtr sub(raw);
-            if (rc < 0) return git_fail(rc, "find subtree");
-            if (auto ok = walk_tree(repo, sub.get(), path, out); !ok) return ok;
-        } else if (type == GIT_OBJECT_BLOB) {
-            out.push_back(path);
-        }
-    }
-    return {};
-}
-
-// Lower-cases every character (simple Unicode case mapping of the C library's UTF-8 locale).
-std::string unicode_lower(std::string_view s) {
-    static const locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80) {
-            out += static_cast<char>(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
-            ++i;
-            continue;
-        }
-        size_t len = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
-        if (i + len > s.size()) len = 1;
-        uint32_t cp = len == 2 ? (b & 0x1Fu) : len == 3 ? (b & 0x0Fu) : len == 4 ? (b & 0x07u) : b;
-        for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
-        const uint32_t lower = loc ? static_cast<uint32_t>(towlower_l(static_cast<wint_t>(cp), loc)) : cp;
-        if (lower == cp || len == 1) {
-            out.append(s.substr(i, len));
-        } else if (lower < 0x80) { // the Kelvin sign and dotted capital I lower to ASCII
-            out += static_cast<char>(lower);
-        } else if (lower < 0x800) {
-            out += static_cast<char>(0xC0 | (lower >> 6));
-            out += static_cast<char>(0x80 | (lower & 0x3F));
-        } else if (lower < 0x10000) {
-            out += static_cast<char>(0xE0 | (lower >> 12));
-            out += static_cast<char>(0x80 | ((lower >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (lower & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (lower >> 18));
-            out += static_cast<char>(0x80 | ((lower >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((lower >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (lower & 0x3F));
-        }
-        i += len;
-    }
-    return out;
-}
-
-} // namespace
-
-Result<std::vector<std::string>> list_head_tree_files(const std::string& repo_path_text) {
-    auto repo = open_repository(repo_path_text);
-    if (!repo) return std::unexpected(repo.error());
-    TreePtr tree = head_tree(repo->get());
-    std::vector<std::string> out;
-    if (!tree) return out;
-    if (auto ok = walk_tree(repo->get(), tree.get(), "", out); !ok) return std::unexpected(ok.error());
-    std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) { return path_less(a, b); });
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
-}
-
-Result<std::set<std::string>> search_files_in_head(const std::string& repo_path_text,
-                                                   const std::vector<std::string>& paths,
-                                                   const std::string& query) {
-    auto repo = open_repository(repo_path_text);
-    if (!repo) return std::unexpected(repo.error());
-    std::set<std::string> found;
-    TreePtr tree = head_tree(repo->get());
-    if (!tree) return found;
-    const std::string needle = unicode_lower(query);
-    for (const std::string& path : paths) {
-        auto checked = repo_path(path);
-        if (!checked) continue;
-        auto bytes = blob_bytes_in_tree(repo->get(), tree.get(), *checked);
-        if (!bytes) return std::unexpected(bytes.error());
-        if (!*bytes) continue;
-        if (needle.empty() || unicode_lower(utf8_lossy(**bytes)).find(needle) != std::string::npos) {
-            found.insert(path);
-        }
-    }
-    return found;
 }
 
 } // namespace nubex::git

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,10 +62,5 @@ read_head_and_index_contents(const RepoHandle& handle, const std::string& path);
 // The same versions as their exact bytes.
 [[nodiscard]] Result<std::pair<OptionalText, OptionalText>>
 read_head_and_index_bytes(const RepoHandle& handle, const std::string& path);
-
-[[nodiscard]] Result<std::vector<std::string>> list_head_tree_files(const std::string& repo_path);
-[[nodiscard]] Result<std::set<std::string>> search_files_in_head(const std::string& repo_path,
-                                                                 const std::vector<std::string>& paths,
-                                                                 const std::string& query);
 
 } // namespace nubex::git

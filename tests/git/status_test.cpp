@@ -151,10 +151,9 @@ TEST(DeleteUntracked, StaysInsideTheWorkTreeAndAsksAgainForNestedRepositories) {
     EXPECT_EQ(missing.error().message(), "metadata " + repo.root() + "/nope.txt");
 }
 
-TEST(HeadAndIndexReaders, ReadBothSidesAndListAndSearchHeadFiles) {
+TEST(HeadAndIndexReaders, ReadBothSidesAsTextAndAsBytes) {
     TestRepo repo;
     RepoHandle handle{repo.root()};
-    EXPECT_TRUE(list_head_tree_files(repo.root())->empty());
     repo.write("src/main.rs", "fn Main() {}\n");
     repo.write("README", "Hello World\n");
     repo.write("bin.dat", std::string("\xff\xfe", 2));
@@ -171,33 +170,6 @@ TEST(HeadAndIndexReaders, ReadBothSidesAndListAndSearchHeadFiles) {
     auto bytes = read_head_and_index_bytes(handle, "bin.dat");
     EXPECT_EQ(bytes->first, std::string("\xff\xfe", 2));
     EXPECT_FALSE(read_head_and_index_contents(handle, "src").has_value());  // a folder is no blob
-
-    EXPECT_EQ(*list_head_tree_files(repo.root()), (std::vector<std::string>{"README", "bin.dat", "src/main.rs"}));
-    EXPECT_EQ(*search_files_in_head(repo.root(), {"README", "src/main.rs", "new.txt"}, ""),
-              (std::set<std::string>{"README", "src/main.rs"}));
-    EXPECT_EQ(*search_files_in_head(repo.root(), {"README", "src/main.rs"}, "MAIN"),
-              (std::set<std::string>{"src/main.rs"}));
-}
-
-TEST(HeadAndIndexReaders, SearchFoldsCaseOfCharactersThatLowerToAnotherLength) {
-    TestRepo repo;
-    repo.write("kelvin.txt", "300 \u212A\n");         // KELVIN SIGN lowers to ASCII k
-    repo.write("istanbul.txt", "\u0130STANBUL\n");    // capital I with dot lowers to ASCII i
-    repo.write("umlaut.txt", "\u00C4RGER\n");         // two bytes to two bytes
-    repo.commit_all("base");
-    const std::vector<std::string> all{"istanbul.txt", "kelvin.txt", "umlaut.txt"};
-    const struct {
-        const char* query;
-        std::set<std::string> found;
-    } cases[] = {
-        {"300 k", {"kelvin.txt"}},
-        {"istanbul", {"istanbul.txt"}},
-        {"\u00E4rger", {"umlaut.txt"}},
-        {"\u00C4RGER", {"umlaut.txt"}},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(*search_files_in_head(repo.root(), all, c.query), c.found) << c.query;
-    }
 }
 
 } // namespace
