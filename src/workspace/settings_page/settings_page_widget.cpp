@@ -136,17 +136,19 @@ void SettingsPageWidget::build_shortcuts() {
     for (const ShortcutCategory category : {ShortcutCategory::Core, ShortcutCategory::Review,
                                             ShortcutCategory::LocalGit, ShortcutCategory::App}) {
         kit::SettingGroup group{fw::to_qstring(shortcuts::category_label(category)), {}};
-        for (const auto& definition : shortcuts::shortcut_table()) {
-            if (definition.category != category) continue;
-            auto* row = new ShortcutRecorderRow(page_, definition.id, this);
+        // Every build has the terminal sidebar, so its shortcut is listed.
+        for (const auto& shortcut :
+             page_.recorder().settings_shortcut_rows(category, true, window())) {
+            auto* row = new ShortcutRecorderRow(page_, shortcut.id, this);
             rows_.push_back(row);
             kit::SettingItem entry;
             entry.id = fw::to_qstring("settings-shortcut-" +
-                                      std::string(shortcuts::id_string(definition.id)));
-            entry.title = fw::to_qstring(definition.title);
+                                      std::string(shortcuts::id_string(shortcut.id)));
+            entry.title = fw::to_qstring(shortcut.title);
             // The description names the current key combination, so the search finds it.
-            entry.description = [this, &definition] {
-                return fw::to_qstring(page_.recorder().shortcut_row(definition, window()).label);
+            entry.description = [this, id = shortcut.id] {
+                return fw::to_qstring(
+                    page_.recorder().shortcut_row(shortcuts::shortcut_definition(id), window()).label);
             };
             entry.control = row;
             group.items.push_back(std::move(entry));

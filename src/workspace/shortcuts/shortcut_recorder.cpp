@@ -71,6 +71,8 @@ ShortcutRow ShortcutRecorder::shortcut_row(const ShortcutDefinition& row,
                                            const QWidget* window) const {
     const std::string id(id_string(row.id));
     ShortcutRow out;
+    out.id = row.id;
+    out.title = row.title;
     out.edit_id = "settings-shortcut-edit-" + id;
     out.cancel_id = "settings-shortcut-cancel-" + id;
     out.reset_id = "settings-shortcut-reset-" + id;

@@ -12,6 +12,8 @@ namespace nubex::workspace::shortcuts {
 
 // What the settings page shows for one shortcut row.
 struct ShortcutRow {
+    ShortcutId id;
+    std::string title;
     std::string edit_id;
     std::string cancel_id;
     std::string reset_id;
