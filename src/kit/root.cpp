@@ -511,6 +511,10 @@ void Root::layout_layers() {
         if (const auto share = d.dialog->relative_height()) {
             size.setHeight(static_cast<int>(all.height() * *share));
         } else {
+            // Wrapped text takes the lines it needs at the width the dialog keeps, which its
+            // size hint (measured for its preferred width) does not tell.
+            if (d.dialog->hasHeightForWidth())
+                size.setHeight(std::max(size.height(), d.dialog->heightForWidth(size.width())));
             size.setHeight(std::min(size.height(), std::max(0, all.height() - 2 * top_margin)));
         }
         const int top = std::max(0, std::min(top_margin, (all.height() - size.height()) / 2));

@@ -354,3 +354,22 @@ TEST_F(RootTest, ADialogGrowsWithItsContent) {
     EXPECT_GT(dialog->height(), before);
     EXPECT_TRUE(dialog->rect().contains(message->geometry()));
 }
+
+TEST_F(RootTest, AWrappedMessageGetsTheHeightItsLinesTakeAtTheDialogsWidth) {
+    Label* message = nullptr;
+    DialogHandle dialog = root->open_dialog([&](Dialog& d) {
+        d.set_title(QStringLiteral("Restore hunk?"));
+        message = new Label(QStringLiteral("Discard the change at line 30 of src/components/settings/") +
+                            QString(160, QLatin1Char('x')) + QStringLiteral(".tsx?"));
+        message->setWordWrap(true);
+        d.set_body(message);
+        d.set_buttons({});
+    });
+    QApplication::processEvents();
+    // Every line of the message is inside the dialog, above the buttons.
+    EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+    auto* confirm = dialog->findChild<QWidget*>(QStringLiteral("dialog-confirm"));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_LE(message->mapTo(dialog.data(), QPoint(0, message->height())).y(),
+              confirm->mapTo(dialog.data(), QPoint(0, 0)).y());
+}
