@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <cstddef>
+#include <string>
+
 namespace nubex::git {
 namespace {
 
@@ -41,6 +46,23 @@ TEST(GithubRemoteRepository, PrefersTheUpstreamRemoteThenOriginThenAnyRemote) {
     repo.git({"branch", "-q", "--set-upstream-to=corp/main", "main"});
     auto found = github_remote_repository(repo.root());
     ASSERT_TRUE(found.has_value() && found->has_value());
+}
+
+TEST(GithubRemoteRepository, LookingTheRemoteUpAgainAndAgainKeepsNoMemory) {
+    // Every read of the repository's state looks its remote up, which scans the configuration
+    // with a regular expression that matches no entry: a failed match must give its memory back.
+    TestRepo repo;
+    repo.write("f", "1\n");
+    repo.commit_all("base");
+    repo.git({"remote", "add", "origin", "git@github.com:me/fork.git"});
+    for (int i = 0; i < 10; ++i) repo.git({"config", "--local", "extra.key" + std::to_string(i), "value"});
+    ASSERT_TRUE(github_remote_repository(repo.root()).has_value());
+    const std::size_t before = ::mallinfo2().uordblks;
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(github_remote_repository(repo.root()).has_value());
+    const std::size_t after = ::mallinfo2().uordblks;
+    // Kept per failed match, it came to several megabytes here; a few kilobytes of libgit2's
+    // own caches may stay.
+    EXPECT_LT(after, before + 512 * 1024) << "kept " << (after - before) << " bytes";
 }
 
 TEST(HasUnpushedCommits, ComparesWithTheUpstreamOrAnyRemoteBranch) {
