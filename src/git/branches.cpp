@@ -55,6 +55,24 @@ Error overwritten_changes_refusal(const std::string& target, const std::vector<s
                  ". Commit or stash them first.");
 }
 
+// Checks `target_tree` out safely; a refusal because of local changes names the files in the way
+// (as switching to `target` would overwrite them), any other failure comes with `context`.
+Status checkout_tree_naming_conflicts(git_repository* repo, const git_object* target_tree,
+                                      const std::string& target, const std::string& context) {
+    git_checkout_options opts = safe_checkout_options();
+    std::vector<std::string> in_the_way;
+    opts.notify_flags = GIT_CHECKOUT_NOTIFY_CONFLICT;
+    opts.notify_cb = collect_checkout_conflict;
+    opts.notify_payload = &in_the_way;
+    const int rc = git_checkout_tree(repo, target_tree, &opts);
+    if (rc == GIT_ECONFLICT && !in_the_way.empty()) {
+        git_error_clear();
+        return std::unexpected(overwritten_changes_refusal(target, in_the_way));
+    }
+    if (rc < 0) return git_fail(rc, context);
+    return {};
+}
+
 bool local_branch_exists(git_repository* repo, const std::string& name) {
     git_reference* raw = nullptr;
     const int rc = git_branch_lookup(&raw, repo, name.c_str(), GIT_BRANCH_LOCAL);
@@ -263,17 +281,10 @@ Status checkout_branch(const std::string& repo_path, const BranchInfo& branch) {
     int rc = git_object_lookup(&raw_obj, repo->get(), &id, GIT_OBJECT_ANY);
     ObjectPtr obj(raw_obj);
     if (rc < 0) return git_fail(rc, "find target object for " + target_ref);
-    git_checkout_options opts = safe_checkout_options();
-    std::vector<std::string> in_the_way;
-    opts.notify_flags = GIT_CHECKOUT_NOTIFY_CONFLICT;
-    opts.notify_cb = collect_checkout_conflict;
-    opts.notify_payload = &in_the_way;
-    rc = git_checkout_tree(repo->get(), obj.get(), &opts);
-    if (rc == GIT_ECONFLICT && !in_the_way.empty()) {
-        git_error_clear();
-        return std::unexpected(overwritten_changes_refusal(branch.name, in_the_way));
-    }
-    if (rc < 0) return git_fail(rc, "checkout target tree for " + target_ref);
+    if (auto checked_out = checkout_tree_naming_conflicts(repo->get(), obj.get(), branch.name,
+                                                          "checkout target tree for " + target_ref);
+        !checked_out)
+        return checked_out;
     rc = detach ? git_repository_set_head_detached(repo->get(), &id)
                 : git_repository_set_head(repo->get(), target_ref.c_str());
     if (rc < 0) return git_fail(rc, "set HEAD to " + target_ref);
@@ -473,9 +484,10 @@ Status checkout_detached(const std::string& repo_path, const std::string& target
     if (rc < 0) return git_fail(rc, "resolve commit for detached target " + trimmed);
     // The files first: a checkout that would overwrite local edits fails before HEAD moves,
     // so HEAD never points at a commit whose files are not in the work tree.
-    git_checkout_options opts = safe_checkout_options();
-    rc = git_checkout_tree(repo->get(), commit.get(), &opts);
-    if (rc < 0) return git_fail(rc, "checkout detached HEAD");
+    if (auto checked_out =
+            checkout_tree_naming_conflicts(repo->get(), commit.get(), trimmed, "checkout detached HEAD");
+        !checked_out)
+        return checked_out;
     rc = git_repository_set_head_detached(repo->get(), git_object_id(commit.get()));
     if (rc < 0) return git_fail(rc, "set HEAD to detached");
     return {};

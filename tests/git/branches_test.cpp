@@ -312,11 +312,14 @@ TEST(CheckoutDetached, ChecksOutFilesBeforeMovingHeadAndRefusesBranches) {
     EXPECT_EQ(checkout_detached(repo.root(), "HEAD").error().message(), "detached target must be a commit hash or tag");
     EXPECT_EQ(checkout_detached(repo.root(), "no-such-rev").error().message(), "resolve detached target no-such-rev");
 
-    // A local edit that the checkout would overwrite: nothing moves, nothing is lost.
+    // A local edit that the checkout would overwrite: nothing moves, nothing is lost, and the
+    // refusal names the file in the way as a refused branch switch does.
     repo.write("f", "local edit\n");
-    auto refused = checkout_detached(repo.root(), "v1");
+    auto refused = checkout_detached(repo.root(), " v1 ");
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error().message(), "checkout detached HEAD");
+    EXPECT_EQ(refused.error().message(),
+              "Switching to v1 would overwrite your changes to f. Commit or stash them first.");
+    EXPECT_EQ(refused.error().cause(), nullptr);
     EXPECT_EQ(repo.head(), second);
     EXPECT_EQ(repo.git({"symbolic-ref", "HEAD"}), "refs/heads/main");
     EXPECT_EQ(repo.read("f"), "local edit\n");
