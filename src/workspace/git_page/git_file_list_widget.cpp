@@ -7,6 +7,9 @@
 #include <QScrollBar>
 #include <QToolTip>
 
+#include <algorithm>
+#include <utility>
+
 #include "framework/strings.h"
 #include "kit/icons.h"
 #include "kit/theme.h"
@@ -41,6 +44,31 @@ GitFileListWidget::GitFileListWidget(GitPage& page, QWidget* parent)
 }
 
 void GitFileListWidget::sync() {
+    const int offset = verticalScrollBar()->value();
+    // What stays where it is on screen, first that is still listed: the row under the pointer,
+    // the selected row while in view, then the lines in view from the top.
+    std::vector<std::pair<LineKey, int>> anchors;
+    const auto anchor_line = [&](int line) {
+        if (line >= 0 && line < static_cast<int>(lines_.size()))
+            anchors.emplace_back(key_of(shown_, lines_[static_cast<std::size_t>(line)]), line * row_height_ - offset);
+    };
+    const int first_visible = offset / row_height_;
+    const int last_visible = (offset + viewport()->height()) / row_height_;
+    if (pointer_) anchor_line((pointer_->y() + offset) / row_height_);
+    if (shown_.selected_index) {
+        const int selected = line_of(*shown_.selected_index);
+        if (selected >= first_visible && selected <= last_visible) anchor_line(selected);
+    }
+    for (int line = first_visible; line <= last_visible; ++line) anchor_line(line);
+    const auto selected_path = [](const GitFileListDelegate& list) -> std::optional<std::string> {
+        const auto* entry = list.selected_index ? list.entry_at(*list.selected_index) : nullptr;
+        if (!entry) return std::nullopt;
+        return entry->path;
+    };
+    const std::optional<std::string> selected_before = selected_path(shown_);
+    const std::vector<LineKey> keys_before = visible_keys();
+    Frame before{shown_, lines_, offset, {}};
+
     shown_ = page_.file_list();
     loading_ = page_.first_status_pending();
     const auto& list = shown_;
@@ -51,9 +79,93 @@ void GitFileListWidget::sync() {
         const int rows = static_cast<int>(list.sections()[static_cast<std::size_t>(s)].rows.size());
         for (int r = 0; r < rows; ++r) lines_.push_back({s, r});
     }
-    if (hovered_line_ && *hovered_line_ >= static_cast<int>(lines_.size())) hovered_line_.reset();
     update_scroll_range();
+
+    placing_ = true;
+    for (const auto& [key, y] : anchors) {
+        if (const auto line = line_of_key(key)) {
+            verticalScrollBar()->setValue(*line * row_height_ - y);
+            break;
+        }
+    }
+    // A file opened from elsewhere (the file search, say) moves the selection to its row: the
+    // row comes into view.
+    if (list.selected_index && selected_path(list) != selected_before)
+        ensure_visible(line_of(*list.selected_index));
+    placing_ = false;
+
+    hovered_line_.reset();
+    if (pointer_) {
+        const auto row = row_at(*pointer_);
+        if (row) hovered_line_ = line_of(*row);
+    }
+    const auto now = fw::executor().now();
+    std::erase_if(moved_from_, [now](const Frame& frame) { return frame.until <= now; });
+    // Rows that take the place of no rows (the first read) cannot be mistaken for others.
+    if (!before.lines.empty() && visible_keys() != keys_before) {
+        before.until = now + MOVED_ROWS_GRACE;
+        moved_from_.push_back(std::move(before));
+    }
     viewport()->update();
+}
+
+GitFileListWidget::LineKey GitFileListWidget::key_of(const GitFileListDelegate& list, const Line& line) {
+    const auto& section = list.sections()[static_cast<std::size_t>(line.section)];
+    if (line.row < 0) return {{}, section.is_staged, true};
+    return {section.rows[static_cast<std::size_t>(line.row)]->path, section.is_staged, false};
+}
+
+std::vector<GitFileListWidget::LineKey> GitFileListWidget::visible_keys() const {
+    std::vector<LineKey> keys;
+    const int offset = verticalScrollBar()->value();
+    const int last = std::min(static_cast<int>(lines_.size()) - 1, (offset + viewport()->height()) / row_height_);
+    for (int line = offset / row_height_; line <= last; ++line)
+        keys.push_back(key_of(shown_, lines_[static_cast<std::size_t>(line)]));
+    // Where the first line starts matters too: a list scrolled by part of a row moved.
+    keys.push_back({std::to_string(offset % row_height_), false, true});
+    return keys;
+}
+
+std::optional<int> GitFileListWidget::line_of_key(const LineKey& key) const {
+    for (std::size_t line = 0; line < lines_.size(); ++line) {
+        const Line& l = lines_[line];
+        const auto& section = shown_.sections()[static_cast<std::size_t>(l.section)];
+        if (section.is_staged != key.staged || (l.row < 0) != key.header) continue;
+        if (key.header || section.rows[static_cast<std::size_t>(l.row)]->path == key.path)
+            return static_cast<int>(line);
+    }
+    return std::nullopt;
+}
+
+std::optional<GitFileListWidget::Target> GitFileListWidget::target_at(const GitFileListDelegate& list,
+                                                                      const std::vector<Line>& lines,
+                                                                      int offset, int row_height,
+                                                                      QPoint point) {
+    if (point.y() < 0) return std::nullopt;
+    const int line = (point.y() + offset) / row_height;
+    if (line < 0 || line >= static_cast<int>(lines.size())) return std::nullopt;
+    const Line& l = lines[static_cast<std::size_t>(line)];
+    const RowPosition position{l.section, l.row};
+    const auto* entry = l.row < 0 ? nullptr : list.entry_at(position);
+    if (!entry) return std::nullopt;
+    return Target{entry->path, list.row_unstages(position), list.row_can_discard(position)};
+}
+
+bool GitFileListWidget::drawn_otherwise_a_moment_ago(QPoint point) {
+    const auto now = fw::executor().now();
+    std::erase_if(moved_from_, [now](const Frame& frame) { return frame.until <= now; });
+    const auto target = target_at(shown_, lines_, verticalScrollBar()->value(), row_height_, point);
+    return std::any_of(moved_from_.begin(), moved_from_.end(), [&](const Frame& frame) {
+        return target_at(frame.shown, frame.lines, frame.offset, row_height_, point) != target;
+    });
+}
+
+void GitFileListWidget::scrollContentsBy(int dx, int dy) {
+    // The user's own scrolling moves what the earlier frames would show as well.
+    if (!placing_) {
+        for (Frame& frame : moved_from_) frame.offset -= dy;
+    }
+    QAbstractScrollArea::scrollContentsBy(dx, dy);
 }
 
 QString GitFileListWidget::placeholder_text() const {
@@ -313,10 +425,9 @@ void GitFileListWidget::resizeEvent(QResizeEvent* event) {
 }
 
 void GitFileListWidget::mouseMoveEvent(QMouseEvent* event) {
-    const int line = (event->position().toPoint().y() + verticalScrollBar()->value()) / row_height_;
-    std::optional<int> hovered;
-    if (line >= 0 && line < static_cast<int>(lines_.size()) && lines_[static_cast<std::size_t>(line)].row >= 0)
-        hovered = line;
+    pointer_ = event->position().toPoint();
+    const auto row = row_at(*pointer_);
+    const std::optional<int> hovered = row ? std::optional(line_of(*row)) : std::nullopt;
     if (hovered != hovered_line_) {
         hovered_line_ = hovered;
         viewport()->update();
@@ -324,6 +435,7 @@ void GitFileListWidget::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void GitFileListWidget::leaveEvent(QEvent* event) {
+    pointer_.reset();
     hovered_line_.reset();
     viewport()->update();
     QAbstractScrollArea::leaveEvent(event);
@@ -332,8 +444,12 @@ void GitFileListWidget::leaveEvent(QEvent* event) {
 void GitFileListWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const QPoint point = event->position().toPoint();
+    pointer_ = point;
     const auto position = row_at(point);
     if (!position || !shown_.entry_at(*position)) return;
+    // The rows just moved and this point showed another file a moment ago: the click was aimed
+    // at that one. Nothing is done rather than acting on a file the user did not see there.
+    if (drawn_otherwise_a_moment_ago(point)) return;
     // A copy: the page's operations may replace the list before this handler ends.
     const git::StatusEntry entry = *shown_.entry_at(*position);
     if (stage_button_rect(*position).contains(point)) {

@@ -7,8 +7,15 @@
 // The widget paints and hit-tests its own copy of the page's list, taken at `sync()`. The page
 // replaces its list when a status load lands and tells its views a turn later; paint and mouse
 // events that come in between still see the rows they were laid out for.
+//
+// Rows come and go under the user while the work tree changes. A new copy keeps the row under
+// the pointer where it was on screen (else the selected row, else the rows in view), so rows
+// inserted or removed elsewhere never slide a file under the pointer; and for a moment after the
+// rows in view did change, a click whose point showed another file before is not acted on.
 
+#include <chrono>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QAbstractScrollArea>
@@ -18,6 +25,7 @@
 
 class QFontMetrics;
 
+#include "framework/executor.h"
 #include "workspace/git_page/file_list.h"
 
 namespace nubex::workspace::git_page {
@@ -48,6 +56,9 @@ std::vector<RowPathLabel> layout_row_path(const git::StatusEntry& entry, int wid
 class GitFileListWidget final : public QAbstractScrollArea {
     Q_OBJECT
 public:
+    // How long after the rows in view changed a click is checked against what they showed.
+    static constexpr std::chrono::milliseconds MOVED_ROWS_GRACE{500};
+
     explicit GitFileListWidget(GitPage& page, QWidget* parent = nullptr);
 
     // Takes a fresh copy of the page's list.
@@ -77,13 +88,44 @@ protected:
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     struct Line {
         int section = 0;
         int row = -1; // -1: the section's header
     };
+    // A line as the user tells it apart: a file on one side of the list, or a section header.
+    struct LineKey {
+        std::string path;
+        bool staged = false;
+        bool header = false;
+        bool operator==(const LineKey&) const = default;
+    };
+    // What a click at a point acts on: the file, and which buttons its row offers.
+    struct Target {
+        std::string path;
+        bool unstages = false;
+        bool can_discard = false;
+        bool operator==(const Target&) const = default;
+    };
+    // The rows as they were drawn before they moved, kept for a moment (`until`). `offset`
+    // follows the user's own scrolling since, so it says what would be drawn now.
+    struct Frame {
+        GitFileListDelegate shown;
+        std::vector<Line> lines;
+        int offset = 0;
+        fw::Executor::Clock::time_point until;
+    };
 
+    static LineKey key_of(const GitFileListDelegate& list, const Line& line);
+    static std::optional<Target> target_at(const GitFileListDelegate& list,
+                                           const std::vector<Line>& lines, int offset,
+                                           int row_height, QPoint point);
+    std::vector<LineKey> visible_keys() const;
+    std::optional<int> line_of_key(const LineKey& key) const;
+    // Whether a click at `point` would act on another file than the rows showed a moment ago.
+    bool drawn_otherwise_a_moment_ago(QPoint point);
     int line_of(RowPosition position) const;
     void update_scroll_range();
     void choose(RowPosition position);
@@ -97,6 +139,9 @@ private:
     bool loading_ = false; // the page has not read the repository yet
     std::vector<Line> lines_;
     std::optional<int> hovered_line_;
+    std::optional<QPoint> pointer_; // in the viewport, while the pointer is over it
+    std::vector<Frame> moved_from_;
+    bool placing_ = false; // the list itself is scrolling, not the user
     int row_height_ = 28;
     QHash<QString, QPixmap> icons_;
 };

@@ -3,6 +3,7 @@
 
 #include <QFontMetrics>
 #include <QHelpEvent>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
 
@@ -48,6 +49,165 @@ protected:
         QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, button.center());
     }
 };
+
+// A work tree with ten changed files before templates/meson.build and sixty after it, enough
+// rows that the list scrolls, where untracked files can appear above it in aa-churn/.
+class ChurnTest : public FileListWidgetTest {
+protected:
+    static constexpr const char* TARGET = "templates/meson.build";
+
+    GitPage& show_long_list(TestRepo& repo) {
+        const auto write_all = [&](const char* text) {
+            repo.write(TARGET, text);
+            for (int i = 0; i < 10; ++i) repo.write("b/above" + std::to_string(i) + ".txt", text);
+            for (int i = 0; i < 60; ++i) repo.write(tracked(i), text);
+        };
+        write_all("base\n");
+        repo.commit_all("base");
+        write_all("edited\n");
+        GitPage& page = make_page(repo.root());
+        show(page);
+        return page;
+    }
+    static std::string tracked(int i) { return "z/tracked" + std::to_string(100 + i) + ".txt"; }
+    static std::string churned(int i) { return "aa-churn/gen" + std::to_string(100 + i) + ".txt"; }
+    // The rows that untracked files make above the target appear or go, and the page reads the
+    // work tree again as its watch loop would.
+    void churn(TestRepo& repo, int count, bool appear) {
+        for (int i = 0; i < count; ++i) {
+            if (appear) repo.write(churned(i), "x\n");
+            else repo.remove(churned(i));
+        }
+        page_->reload_status();
+        pump();
+    }
+    std::optional<std::string> path_at(QPoint point) const {
+        const auto row = list()->row_at(point);
+        if (!row) return std::nullopt;
+        return list()->shown().entry_at(*row)->path;
+    }
+    std::vector<std::string> staged() const {
+        std::vector<std::string> out;
+        for (const auto& e : page_->status_entries())
+            if (e.stage != git::StageState::Unstaged) out.push_back(e.path);
+        return out;
+    }
+};
+
+TEST_F(ChurnTest, RowsComingAndGoingAboveLeaveTheRowUnderThePointerAndTheSelectedRowWhereTheyAre) {
+    struct Case {
+        const char* name;
+        bool pointer_over_the_list;
+    };
+    for (const Case c : {Case{"the row under the pointer", true}, Case{"the selected row", false}}) {
+        SCOPED_TRACE(c.name);
+        TestRepo repo;
+        GitPage& page = show_long_list(repo);
+        QWidget* viewport = list()->viewport();
+        // The target scrolled down into the middle of the list's view, and selected.
+        list()->verticalScrollBar()->setValue(list()->row_height() * 3);
+        const auto target = page.file_list().position_of(TARGET);
+        ASSERT_TRUE(target);
+        click(viewport, list()->row_rect(*target).center());
+        ASSERT_EQ(page.selected_file(), TARGET);
+        const QRect before = list()->row_rect(*list()->shown().selected_index);
+        ASSERT_TRUE(viewport->rect().contains(before));
+        if (!c.pointer_over_the_list) {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(list(), &leave);
+        }
+        for (const bool appear : {true, false, true}) {
+            churn(repo, 12, appear);
+            ASSERT_EQ(page.status_entries().size(), appear ? 83u : 71u);
+            const auto selected = list()->shown().selected_index;
+            ASSERT_TRUE(selected);
+            EXPECT_EQ(list()->shown().entry_at(*selected)->path, TARGET);
+            EXPECT_EQ(list()->row_rect(*selected), before);
+            if (c.pointer_over_the_list) {
+                EXPECT_EQ(path_at(before.center()), TARGET);
+            }
+        }
+    }
+}
+
+TEST_F(ChurnTest, AClickOnTheStageButtonWhileRowsAreInsertedAboveStagesTheFileUnderThePointer) {
+    TestRepo repo;
+    GitPage& page = show_long_list(repo);
+    QWidget* viewport = list()->viewport();
+    list()->verticalScrollBar()->setValue(list()->row_height() * 3);
+    const auto target = page.file_list().position_of(TARGET);
+    ASSERT_TRUE(target);
+    const QPoint at = list()->stage_button_rect(*target).center();
+    QTest::mouseMove(viewport, list()->row_rect(*target).center());
+    QTest::mouseMove(viewport, at);
+    // Files appear above while the pointer rests on the button; the press comes as the list
+    // takes them in, and again once it shows them.
+    for (int i = 0; i < 12; ++i) repo.write(churned(i), "x\n");
+    page.reload_status();
+    executor_.run_blocking_jobs();
+    executor_.run_one_turn();
+    ASSERT_EQ(page.status_entries().size(), 83u);
+    EXPECT_EQ(path_at(at), TARGET); // the list still shows what it drew
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    pump();
+    EXPECT_EQ(staged(), std::vector<std::string>{TARGET});
+}
+
+TEST_F(ChurnTest, AClickRightAfterAnotherFileSlidUnderThePointerDoesNothingAndLaterActsOnWhatIsShown) {
+    TestRepo repo;
+    GitPage& page = show_long_list(repo);
+    churn(repo, 3, true);
+    executor_.advance(GitFileListWidget::MOVED_ROWS_GRACE);
+    QWidget* viewport = list()->viewport();
+    // The pointer on the stage button of the churned file that is about to go.
+    const auto going = page.file_list().position_of(churned(1));
+    ASSERT_TRUE(going);
+    const QPoint at = list()->stage_button_rect(*going).center();
+    QTest::mouseMove(viewport, list()->row_rect(*going).center());
+    QTest::mouseMove(viewport, at);
+    repo.remove(churned(1));
+    page.reload_status();
+    pump();
+    const auto now_under = path_at(at);
+    ASSERT_TRUE(now_under);
+    ASSERT_NE(*now_under, churned(1));
+
+    // Aimed at the file that went: nothing is staged.
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    pump();
+    EXPECT_TRUE(staged().empty());
+    // A moment later the click is meant for what the row shows now.
+    executor_.advance(GitFileListWidget::MOVED_ROWS_GRACE);
+    pump();
+    ASSERT_EQ(path_at(at), now_under);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    pump();
+    EXPECT_EQ(staged(), std::vector<std::string>{*now_under});
+}
+
+TEST_F(ChurnTest, ClickingTheSelectedRowAgainWhileRowsComeAndGoKeepsItSelectedAndOpen) {
+    TestRepo repo;
+    GitPage& page = show_long_list(repo);
+    QWidget* viewport = list()->viewport();
+    list()->verticalScrollBar()->setValue(list()->row_height() * 3);
+    const auto target = page.file_list().position_of(TARGET);
+    ASSERT_TRUE(target);
+    const QPoint at = list()->row_rect(*target).center();
+    click(viewport, at);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        churn(repo, 12, round % 2 == 0);
+        executor_.advance(std::chrono::seconds(1));
+        if (round % 3 == 2) QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        else QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        pump();
+        EXPECT_EQ(page.selected_file(), TARGET);
+        const auto selected = list()->shown().selected_index;
+        ASSERT_TRUE(selected);
+        EXPECT_EQ(list()->shown().entry_at(*selected)->path, TARGET);
+        EXPECT_TRUE(list()->row_rect(*selected).contains(at));
+    }
+}
 
 TEST_F(FileListWidgetTest, StagingAfterThePeriodicReReadPaintsOnlyRowsThatExist) {
     TestRepo repo;

@@ -130,8 +130,10 @@ TEST_F(WidgetTest, TheRowButtonsStageAndAfterAskingDiscard) {
     EXPECT_EQ(page.status_entries()[0].stage, git::StageState::Staged);
     ASSERT_EQ(page.file_list().sections().size(), 2u);
 
-    // The unstaged b.txt is now the first row of the second section.
+    // The unstaged b.txt is now the first row of the second section, where the user moves to a
+    // moment later (a click right as the rows move is not taken for one on the row now there).
     const RowPosition b{1, 0};
+    executor_.advance(GitFileListWidget::MOVED_ROWS_GRACE);
     QTest::mouseMove(list()->viewport(), list()->row_rect(b).center());
     click(list()->viewport(), list()->discard_button_rect(b).center());
     auto* dialog = root_->top_dialog();
@@ -834,6 +836,32 @@ TEST_F(WidgetTest, TheHeaderAndToolbarNameTheirControlsAndALongFileNameLosesItsM
     EXPECT_TRUE(shown.endsWith(QStringLiteral("end.txt"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QChar(0x2026)));
     EXPECT_EQ(label->toolTip(), QString::fromStdString("deep/folder/" + name));
+}
+
+TEST_F(WidgetTest, AFilePickedInTheFileSearchIsSelectedAndScrolledToInTheChangedFileList) {
+    TestRepo repo;
+    for (int i = 0; i < 80; ++i) repo.write("f" + std::to_string(100 + i) + ".txt", "base\n");
+    repo.commit_all("base");
+    for (int i = 0; i < 80; ++i) repo.write("f" + std::to_string(100 + i) + ".txt", "edited\n");
+    GitPage& page = make_page(repo.root());
+    show(page);
+    QWidget* viewport = list()->viewport();
+    click(viewport, list()->row_rect({0, 0}).center());
+    ASSERT_EQ(page.selected_file(), "f100.txt");
+    const auto far = page.file_list().position_of("f170.txt");
+    ASSERT_TRUE(far);
+    ASSERT_FALSE(viewport->rect().contains(list()->row_rect(*far)));
+
+    page.show_file_search();
+    pump();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("f170"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    pump();
+    EXPECT_EQ(page.selected_file(), "f170.txt");
+    const auto selected = list()->shown().selected_index;
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(list()->shown().entry_at(*selected)->path, "f170.txt");
+    EXPECT_TRUE(viewport->rect().contains(list()->row_rect(*selected)));
 }
 
 } // namespace
