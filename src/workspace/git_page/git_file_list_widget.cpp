@@ -8,6 +8,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "framework/strings.h"
@@ -360,54 +361,66 @@ std::vector<RowPathLabel> layout_row_path(const git::StatusEntry& entry, int wid
         parts.name_width = metrics.horizontalAdvance(parts.name) + 2;
         return parts;
     };
-    const auto label = [&](const Parts& parts, int x, int room, bool muted_name, bool struck) {
+    // "…/": what is left of a folder that gives way entirely, so that a folder always shows.
+    const QString least = QString(QChar(0x2026)) + QLatin1Char('/');
+    const int least_width = metrics.horizontalAdvance(least);
+    const auto least_room = [&](const Parts& parts) {
+        return parts.prefix.isEmpty() ? 0 : std::min(parts.prefix_width, least_width);
+    };
+    // The label of `parts` at `x`: its folder in `folder_room` pixels (cut in the middle, never
+    // below "…/"), its name in `name_room` (cut in the middle when it does not fit).
+    const auto label = [&](const Parts& parts, int x, int folder_room, int name_room, bool muted_name,
+                           bool struck) {
         RowPathLabel out;
-        out.prefix = parts.prefix_width <= room
+        out.prefix = parts.prefix_width <= folder_room
                          ? parts.prefix
-                         : metrics.elidedText(parts.prefix, Qt::ElideMiddle, std::max(0, room));
-        out.name = parts.name;
-        out.x = x;
+                         : metrics.elidedText(parts.prefix, Qt::ElideMiddle, std::max(0, folder_room));
         out.prefix_width = metrics.horizontalAdvance(out.prefix);
-        out.name_width = parts.name_width;
+        if (out.prefix != parts.prefix && (out.prefix.isEmpty() || out.prefix_width < least_width)) {
+            out.prefix = least;
+            out.prefix_width = least_width;
+        }
+        out.name = parts.name_width <= name_room
+                       ? parts.name
+                       : metrics.elidedText(parts.name, Qt::ElideMiddle, std::max(0, name_room - 2));
+        out.name_width = out.name == parts.name ? parts.name_width : metrics.horizontalAdvance(out.name) + 2;
+        out.x = x;
         out.muted_name = muted_name;
         out.struck = struck;
         return out;
     };
+    // Two lengths that share `room`: each gets up to half, and one that needs less gives the
+    // rest to the other.
+    const auto share = [](int first, int second, int room) {
+        room = std::max(0, room);
+        int a = std::min(first, room / 2);
+        const int b = std::min(second, room - a);
+        a = std::min(first, room - b);
+        return std::pair{a, b};
+    };
     if (entry.kind != git::ChangeKind::Renamed || !entry.old_path) {
+        // The folder gives way first, down to "…/"; a name longer than the rest is cut in its
+        // middle, keeping its extension.
         const Parts parts = parts_of(entry.path);
         const bool deleted = entry.kind == git::ChangeKind::Deleted;
-        if (parts.prefix_width + parts.name_width <= width || parts.prefix.isEmpty())
-            return {label(parts, 0, width - parts.name_width, false, deleted)};
-        // The folder gives way first, down to "…/", which always shows that there is one; a
-        // name longer than the rest is cut in its middle, keeping its extension.
-        const QString least = QString(QChar(0x2026)) + QLatin1Char('/');
-        const int least_width = metrics.horizontalAdvance(least);
-        if (parts.name_width <= width - least_width) {
-            RowPathLabel out = label(parts, 0, width - parts.name_width, false, deleted);
-            if (out.prefix.isEmpty() || out.prefix_width < least_width) {
-                out.prefix = least;
-                out.prefix_width = least_width;
-            }
-            return {out};
-        }
-        RowPathLabel out = label(parts, 0, least_width, false, deleted);
-        out.prefix = least;
-        out.prefix_width = least_width;
-        out.name = metrics.elidedText(parts.name, Qt::ElideMiddle, std::max(0, width - least_width - 2));
-        out.name_width = metrics.horizontalAdvance(out.name) + 2;
-        return {out};
+        const int name_room = width - least_room(parts);
+        return {label(parts, 0, width - std::min(parts.name_width, name_room), name_room, false, deleted)};
     }
-    // A rename: both names whole; the two folders share what the names and the arrow leave, and
-    // a folder that needs less than half gives the rest to the other.
+    // A rename: the old path (muted, struck through), an arrow, the new path. The folders give
+    // way first, sharing what the whole names leave; when even "…/" and the names do not fit,
+    // the names share the row and are cut in their middles, so both always show.
     const Parts from = parts_of(*entry.old_path);
     const Parts to = parts_of(entry.path);
-    const int room = std::max(0, width - RENAME_ARROW - from.name_width - to.name_width);
-    int from_room = std::min(from.prefix_width, room / 2);
-    const int to_room = std::min(to.prefix_width, room - from_room);
-    from_room = std::min(from.prefix_width, room - to_room);
-    RowPathLabel first = label(from, 0, from_room, true, true);
-    RowPathLabel second =
-        label(to, first.prefix_width + first.name_width + RENAME_ARROW, to_room, false, false);
+    const int room = std::max(0, width - RENAME_ARROW);
+    const int least_folders = least_room(from) + least_room(to);
+    int from_name = from.name_width, to_name = to.name_width;
+    if (from_name + to_name + least_folders > room)
+        std::tie(from_name, to_name) = share(from.name_width, to.name_width, room - least_folders);
+    const auto [from_folder, to_folder] =
+        share(from.prefix_width, to.prefix_width, room - from_name - to_name);
+    RowPathLabel first = label(from, 0, from_folder, from_name, true, true);
+    RowPathLabel second = label(to, first.prefix_width + first.name_width + RENAME_ARROW, to_folder,
+                                to_name, false, false);
     return {std::move(first), std::move(second)};
 }
 

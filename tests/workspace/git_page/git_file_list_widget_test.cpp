@@ -329,6 +329,43 @@ TEST_F(FileListWidgetTest, ARenameRowShowsBothWholeNamesAndTheFoldersGiveWay) {
     EXPECT_EQ(wide[1].prefix, QString::fromStdString("another/deeply/nested/new_folder/with/a/long/path/"));
 }
 
+TEST_F(FileListWidgetTest, ARenameRowTooNarrowForBothNamesCutsEachInItsMiddleAndFits) {
+    const git::StatusEntry entry{"t/new-tree-confusing-names-in-the-index.sh",
+                                 "t/t1014-read-tree-confusing.sh", git::StageState::Staged,
+                                 git::ChangeKind::Renamed};
+    QFont font = kit::theme().ui_font();
+    font.setPixelSize(kit::theme().rem_px(0.8125));
+    const QFontMetrics metrics(font);
+    const QChar ellipsis(0x2026);
+    const int names = metrics.horizontalAdvance(QStringLiteral("t1014-read-tree-confusing.sh")) +
+                      metrics.horizontalAdvance(QStringLiteral("new-tree-confusing-names-in-the-index.sh"));
+
+    struct Case {
+        int width;
+        bool names_whole;
+    };
+    for (const Case c : {Case{names + 200, true}, Case{names - 40, false}, Case{names / 2, false}, Case{160, false}}) {
+        SCOPED_TRACE(c.width);
+        const auto labels = layout_row_path(entry, c.width, metrics);
+        ASSERT_EQ(labels.size(), 2u);
+        const RowPathLabel& from = labels[0];
+        const RowPathLabel& to = labels[1];
+        // Cut only when they do not fit, the longer one first.
+        EXPECT_EQ(to.name.contains(ellipsis), !c.names_whole) << to.name.toStdString();
+        if (c.names_whole) {
+            EXPECT_FALSE(from.name.contains(ellipsis)) << from.name.toStdString();
+        }
+        // Both names show something of their own, ending as they end, and the row ends inside
+        // its width instead of running past its edge.
+        EXPECT_TRUE(from.name.endsWith(QStringLiteral("sh")));
+        EXPECT_TRUE(to.name.endsWith(QStringLiteral("sh")));
+        EXPECT_TRUE(from.prefix.endsWith(QLatin1Char('/')));
+        EXPECT_TRUE(to.prefix.endsWith(QLatin1Char('/')));
+        EXPECT_GE(to.x, from.prefix_width + from.name_width + RENAME_ARROW);
+        EXPECT_LE(to.x + to.prefix_width + to.name_width, c.width + 2);
+    }
+}
+
 TEST_F(FileListWidgetTest, ALongPathKeepsItsFileNameWholeCutsItsFolderInTheMiddleAndShowsItAllAsATip) {
     const std::string folder = "src/some/deeply/nested/folder/that/goes/on/";
     const std::string name = "a_rather_long_file_name_for_a_sidebar.cpp";
