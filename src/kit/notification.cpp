@@ -7,6 +7,8 @@
 
 #include "framework/executor.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -37,14 +39,24 @@ Hsla color_for(NotificationKind kind) {
     return c.info;
 }
 
+// A click on a notification's buttons leaves the keyboard focus in the page, whose keys then
+// still work; Tab still reaches them.
+void keep_focus_on_click(QWidget* widget) {
+    const auto buttons = widget->findChildren<QAbstractButton*>();
+    for (QAbstractButton* button : buttons) button->setFocusPolicy(Qt::TabFocus);
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) button->setFocusPolicy(Qt::TabFocus);
+}
+
 } // namespace
 
-NotificationList::NotificationList(QWidget* parent)
-    : QWidget(parent), layout_(new QVBoxLayout(this)) {
+NotificationList::NotificationList(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("notification-list"));
-    layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(Theme::global().rem_px(0.5));
     hide();
+}
+
+void NotificationList::set_area(const QRect& area) {
+    area_ = area;
+    relayout();
 }
 
 QString NotificationList::push(Notification notification) {
@@ -61,7 +73,6 @@ QString NotificationList::push(Notification notification) {
             if (find(id) == view) remove(id);
         });
     }
-    layout_->addWidget(item.view);
     items_.push_back(std::move(item));
     relayout();
     Q_EMIT changed();
@@ -72,11 +83,14 @@ bool NotificationList::remove(const QString& id) {
     auto it = std::find_if(items_.begin(), items_.end(), [&](const Item& i) { return i.id == id; });
     if (it == items_.end()) return false;
     QFrame* view = it->view;
+    const QWidget* focus = QApplication::focusWidget();
+    const bool had_focus = focus && (focus == view || view->isAncestorOf(focus));
     items_.erase(it);
     // The view may be the sender of the click that removes it: delete it later.
     view->hide();
     view->deleteLater();
     relayout();
+    if (had_focus) Q_EMIT focus_released();
     Q_EMIT changed();
     return true;
 }
@@ -99,13 +113,46 @@ QFrame* NotificationList::find(const QString& id) const {
 }
 
 void NotificationList::relayout() {
-    setVisible(!items_.empty());
-    adjustSize();
-    if (parentWidget()) {
-        const int margin = Theme::global().rem_px(1);
-        move(parentWidget()->width() - width() - margin, margin);
-        raise();
+    if (items_.empty()) {
+        hide();
+        return;
     }
+    const auto& t = Theme::global();
+    const int width = t.rem_px(22);
+    const int gap = t.rem_px(0.5);
+    const int margin = t.rem_px(1);
+    const QRect area = area_ ? *area_ : parentWidget() ? parentWidget()->rect() : rect();
+    const int room = std::max(0, area.height() - 2 * margin);
+    // The newest is nearest the corner; older ones stack above it while they fit whole, so a
+    // text is never squeezed into fewer lines than it needs.
+    std::vector<int> heights(items_.size(), 0);
+    std::size_t first_shown = items_.size();
+    int total = 0;
+    for (std::size_t i = items_.size(); i-- > 0;) {
+        QFrame* view = items_[i].view;
+        view->ensurePolished();
+        const int height = view->hasHeightForWidth() ? view->heightForWidth(width) : view->sizeHint().height();
+        const int needed = total + (total > 0 ? gap : 0) + height;
+        if (first_shown != items_.size() && needed > room) break;
+        heights[i] = height;
+        total = needed;
+        first_shown = i;
+    }
+    setGeometry(area.x() + area.width() - margin - width, area.y() + area.height() - margin - total, width,
+                total);
+    int y = 0;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        QFrame* view = items_[i].view;
+        if (i < first_shown) {
+            view->hide();
+            continue;
+        }
+        view->setGeometry(0, y, width, heights[i]);
+        view->show();
+        y += heights[i] + gap;
+    }
+    show();
+    raise();
 }
 
 QFrame* NotificationList::build_view(const Notification& n) {
@@ -146,6 +193,7 @@ QFrame* NotificationList::build_view(const Notification& n) {
         if (QWidget* extra = n.content(view)) {
             extra->setParent(view);
             column->addWidget(extra);
+            keep_focus_on_click(extra);
         }
     }
     row->addLayout(column, 1);
@@ -155,6 +203,7 @@ QFrame* NotificationList::build_view(const Notification& n) {
     close->set_variant(ButtonVariant::Ghost);
     close->set_button_size(ButtonSize::XSmall);
     close->set_tooltip(QStringLiteral("Close"));
+    keep_focus_on_click(close);
     connect(close, &Button::clicked, this, [this, id = n.id] { remove(id); });
     row->addWidget(close, 0, Qt::AlignTop);
     return view;

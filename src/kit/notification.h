@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -8,8 +9,6 @@
 #include <functional>
 #include <optional>
 #include <vector>
-
-class QVBoxLayout;
 
 namespace nubex::kit {
 
@@ -31,12 +30,20 @@ struct Notification {
     std::optional<std::chrono::milliseconds> auto_hide = DEFAULT_AUTO_HIDE;
 };
 
-// The notification layer: a column in the window's top-right corner. Auto-hide runs on the
-// framework's executor, so tests drive it with the manual executor's clock.
+// The notification layer: a column in the bottom-right corner of the area the root gives it,
+// clear of the headers and toolbars where pages keep their controls. Each notification shows
+// its whole text; when the column would grow taller than the area, the oldest wait hidden
+// until there is room again. A click on a notification's buttons leaves the keyboard focus
+// where it was, and a notification that goes while it holds the focus hands it back
+// (`focus_released`). Auto-hide runs on the framework's executor, so tests drive it with the
+// manual executor's clock.
 class NotificationList : public QWidget {
     Q_OBJECT
 public:
     explicit NotificationList(QWidget* parent = nullptr);
+
+    // Where the column may go, in the parent's coordinates (the parent's whole area until set).
+    void set_area(const QRect& area);
 
     // Shows `notification` (replacing one with the same identity) and returns its identity.
     QString push(Notification notification);
@@ -51,6 +58,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A notification went while the keyboard focus was in it.
+    void focus_released();
 
 private:
     struct Item {
@@ -61,8 +70,8 @@ private:
     QFrame* build_view(const Notification& n);
     void relayout();
 
-    QVBoxLayout* layout_;
     std::vector<Item> items_;
+    std::optional<QRect> area_;
     quint64 next_id_ = 1;
 };
 

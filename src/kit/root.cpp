@@ -150,6 +150,12 @@ Root::Root(QWidget* parent)
                                keep_focus_in_overlay(now);
                            });
     connect(&Theme::global(), &Theme::changed, this, [this] { update(); });
+    // A notification closed while it held the focus gives it back to what is under it.
+    connect(notifications_, &NotificationList::focus_released, this, [this] {
+        if (Dialog* top = top_dialog()) focus_into(top);
+        else if (sheet_shown()) focus_into(sheet_);
+        else return_focus(nullptr);
+    });
 }
 
 Root::~Root() {
@@ -229,6 +235,7 @@ void Root::set_sheet_shown(bool shown) {
     } else if (focus_in_sheet && view_) {
         view_->setFocus(Qt::OtherFocusReason);
     }
+    layout_layers();
 }
 
 bool Root::sheet_shown() const { return sheet_ && sheet_layer_->isVisible(); }
@@ -242,6 +249,7 @@ void Root::close_sheet() {
     sheet->hide();
     sheet->deleteLater();
     sheet_layer_->hide();
+    layout_layers();
     if (dialogs_.empty()) return_focus(focus_before_sheet_);
 }
 
@@ -520,8 +528,10 @@ void Root::layout_layers() {
         const int top = std::max(0, std::min(top_margin, (all.height() - size.height()) / 2));
         d.dialog->setGeometry((all.width() - size.width()) / 2, top, size.width(), size.height());
     }
-    const int margin = Theme::global().rem_px(1);
-    notifications_->move(all.width() - notifications_->width() - margin, margin);
+    // Notifications keep clear of an open sheet, whose own controls sit at its bottom.
+    QRect notification_area = all;
+    if (sheet_shown()) notification_area.setRight(sheet_->geometry().left() - 1);
+    notifications_->set_area(notification_area);
 }
 
 void Root::restack() {

@@ -6,6 +6,8 @@
 #include "framework/executor.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -131,4 +133,99 @@ TEST_F(NotificationTest, CloseButtonRemovesItAndTextIsPlain) {
     settle();
     EXPECT_EQ(root->notifications().count(), 0);
     EXPECT_TRUE(root->findChildren<QFrame*>(QStringLiteral("notification")).isEmpty());
+}
+
+namespace {
+
+// A page with a focusable field at the top, where pages keep their controls.
+class NotificationOverPageTest : public NotificationTest {
+protected:
+    void SetUp() override {
+        NotificationTest::SetUp();
+        page = new QWidget;
+        field = new QLineEdit(page);
+        field->setGeometry(10, 10, 200, 30);
+        root->set_view(page);
+        QApplication::setActiveWindow(root.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+        field->setFocus();
+        QApplication::processEvents();
+    }
+
+    Notification wordy(QString id) {
+        Notification n = make(std::move(id), QStringLiteral("Branch deleted"));
+        n.kind = NotificationKind::Success;
+        n.message = QStringLiteral("Deleted remote branch origin/feature/a-rather-long-branch-name-that-wraps "
+                                   "(was 8f459f4). Its commits stay reachable from that id for a while.");
+        return n;
+    }
+
+    QWidget* page = nullptr;
+    QLineEdit* field = nullptr;
+};
+
+} // namespace
+
+TEST_F(NotificationOverPageTest, StackedNotificationsShowTheirWholeTextInTheBottomRightCorner) {
+    for (const char* id : {"a", "b", "c"}) root->push_notification(wordy(QString::fromLatin1(id)));
+    QApplication::processEvents();
+    const QRect list = root->notifications().geometry();
+    for (const char* id : {"a", "b", "c"}) {
+        SCOPED_TRACE(id);
+        QFrame* view = root->notifications().find(QString::fromLatin1(id));
+        ASSERT_TRUE(view && view->isVisible());
+        // Every label gets the height its wrapped text needs: nothing is squeezed to one line.
+        for (QLabel* label : view->findChildren<QLabel*>()) {
+            if (!label->wordWrap()) continue;
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        }
+        const QRect at = view->geometry().translated(list.topLeft());
+        EXPECT_GT(at.top(), root->height() / 3); // clear of the headers at the top
+        EXPECT_LE(at.right(), root->width());
+    }
+    EXPECT_GE(list.bottom(), root->height() - 40);
+    EXPECT_FALSE(list.intersects(field->geometry()));
+}
+
+TEST_F(NotificationOverPageTest, WhatDoesNotFitWaitsHiddenWhileTheNewestShowsWhole) {
+    root->resize(800, 300);
+    for (const char* id : {"a", "b", "c", "d"}) root->push_notification(wordy(QString::fromLatin1(id)));
+    QApplication::processEvents();
+    QFrame* newest = root->notifications().find(QStringLiteral("d"));
+    QFrame* oldest = root->notifications().find(QStringLiteral("a"));
+    ASSERT_TRUE(newest && oldest);
+    EXPECT_TRUE(newest->isVisible());
+    EXPECT_FALSE(oldest->isVisible());
+    EXPECT_GE(newest->height(), newest->heightForWidth(newest->width()));
+    EXPECT_GE(root->notifications().geometry().top(), 0);
+    // Room again once the newer ones go.
+    for (const char* id : {"b", "c", "d"}) root->remove_notification(QString::fromLatin1(id));
+    settle();
+    EXPECT_TRUE(oldest->isVisible());
+}
+
+TEST_F(NotificationOverPageTest, NotificationsKeepClearOfAnOpenSheet) {
+    root->open_sheet(new QWidget, 300);
+    root->push_notification(wordy(QStringLiteral("a")));
+    QApplication::processEvents();
+    EXPECT_LE(root->notifications().geometry().right(), root->width() - 300);
+}
+
+TEST_F(NotificationOverPageTest, ClosingANotificationLeavesTheKeyboardFocusInThePage) {
+    root->push_notification(wordy(QStringLiteral("a")));
+    root->push_notification(wordy(QStringLiteral("b")));
+    QApplication::processEvents();
+    // A click on the close button never takes the focus from the page.
+    auto* close_a = root->notifications().find(QStringLiteral("a"))->findChild<Button*>(QStringLiteral("notification-close"));
+    QTest::mouseClick(close_a, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    // Reached with the keyboard instead, the focus comes back to the page when it goes.
+    auto* close_b = root->notifications().find(QStringLiteral("b"))->findChild<Button*>(QStringLiteral("notification-close"));
+    close_b->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), close_b);
+    QTest::keyClick(close_b, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(root->notifications().count(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), field);
 }

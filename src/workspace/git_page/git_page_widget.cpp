@@ -141,9 +141,9 @@ GitPageWidget::GitPageWidget(GitPage& page, fw::GlobalStores& stores, fw::Keymap
                                                                 : kit::NotificationKind::Success;
                 notification.title = title;
                 notification.message = message;
-                // What it says (a deleted branch's tip, a stash that stayed) is worth keeping
-                // until it is closed.
-                notification.auto_hide.reset();
+                // A success says what happened and goes by itself; a warning (a stash that
+                // stayed) asks for something to be done and stays until it is closed.
+                if (kind == NoticeKind::Warning) notification.auto_hide.reset();
                 root->push_notification(std::move(notification));
             });
     connect(&page_, &GitPage::file_search_requested, this, &GitPageWidget::show_file_search);
