@@ -87,15 +87,16 @@ void Dialog::set_buttons(const DialogButtonProps& props) {
     auto* row = new QHBoxLayout(footer_);
     row->setContentsMargins(0, 0, 0, 0);
     row->addStretch(1);
+    Button* cancel_button = nullptr;
     if (props.show_cancel) {
-        auto* cancel_button = new Button(props.cancel_label, footer_);
+        cancel_button = new Button(props.cancel_label, footer_);
         cancel_button->setObjectName(QStringLiteral("dialog-cancel"));
         cancel_button->set_variant(props.cancel_variant);
         connect(cancel_button, &Button::clicked, this, [this] { cancel(); });
         row->addWidget(cancel_button);
     }
     auto* confirm_button = new Button(props.confirm_label, footer_);
-    confirm_button_ = confirm_button;
+    default_button_ = props.cancel_is_default && cancel_button ? cancel_button : confirm_button;
     confirm_button->setObjectName(QStringLiteral("dialog-confirm"));
     confirm_button->set_variant(props.confirm_variant);
     connect(confirm_button, &Button::clicked, this, [this] { confirm(); });
@@ -143,10 +144,10 @@ void Dialog::keyPressEvent(QKeyEvent* event) {
     }
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && footer_) {
-        // Enter presses the focused button of the dialog, else the confirming one. Inputs take
+        // Enter presses the focused button of the dialog, else the default one. Inputs take
         // their own Enter before it gets here.
         auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
-        QAbstractButton* target = focused && isAncestorOf(focused) ? focused : confirm_button_.data();
+        QAbstractButton* target = focused && isAncestorOf(focused) ? focused : default_button_.data();
         if (target && target->isEnabled()) target->click();
         event->accept();
         return;

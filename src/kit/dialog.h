@@ -24,12 +24,16 @@ struct DialogButtonProps {
     ButtonVariant confirm_variant = ButtonVariant::Primary;
     ButtonVariant cancel_variant = ButtonVariant::Outline;
     bool show_cancel = true;
+    // Enter with no footer button focused presses the cancel button instead of the confirm
+    // one: a question whose confirmation deletes or discards keeps the safe answer on Enter.
+    bool cancel_is_default = false;
 };
 
 // A modal dialog on the root's dialog layer: a title, a body, optional confirm and cancel
 // buttons and a close button. The confirm and cancel handlers answer whether the dialog may
 // close; without a handler it closes. Escape, a click outside it and the close button take the
-// cancel path; Enter presses the focused footer button, else the confirm button. Dialogs are
+// cancel path; Enter presses the focused footer button, else the default one (the confirm
+// button unless the buttons say cancel is the default). Dialogs are
 // made by `Root::open_dialog`, which owns them.
 class Dialog : public QFrame {
     Q_OBJECT
@@ -95,7 +99,7 @@ private:
     Button* close_button_;
     QWidget* body_ = nullptr;
     QWidget* footer_ = nullptr;
-    QPointer<Button> confirm_button_;
+    QPointer<Button> default_button_;
     Handler on_confirm_;
     Handler on_cancel_;
     Frame frame_;

@@ -46,6 +46,8 @@ kit::Dialog& ConfirmDialog::into_dialog(kit::Dialog& dialog) && {
     props.cancel_label = cancel_label_.value_or(QStringLiteral("Cancel"));
     if (confirm_variant_) props.confirm_variant = *confirm_variant_;
     if (cancel_variant_) props.cancel_variant = *cancel_variant_;
+    // A confirmation in the danger style deletes or discards: Enter keeps things as they are.
+    props.cancel_is_default = props.confirm_variant == kit::ButtonVariant::Danger;
     if (on_confirm_) dialog.set_on_confirm([callback = on_confirm_] { return (*callback)(); });
     if (on_cancel_) dialog.set_on_cancel([callback = on_cancel_] { return (*callback)(); });
     dialog.set_title(title_);

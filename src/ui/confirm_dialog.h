@@ -36,7 +36,8 @@ public:
     ConfirmDialog on_confirm(ConfirmCallback callback) &&;
     ConfirmDialog on_cancel(ConfirmCallback callback) &&;
 
-    // Configures `dialog`: title, buttons (captions "OK"/"Cancel" unless set), body, handlers.
+    // Configures `dialog`: title, buttons (captions "OK"/"Cancel" unless set), body, handlers. A
+    // confirmation in the danger style makes cancel the button Enter presses.
     kit::Dialog& into_dialog(kit::Dialog& dialog) &&;
 
 private:

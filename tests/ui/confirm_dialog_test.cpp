@@ -95,20 +95,27 @@ TEST(ConfirmDialog, SecondCallbackReplacesAndReleasesTheFirst) {
     EXPECT_EQ(root.dialog_count(), 0);
 }
 
-TEST(ConfirmDialog, EnterConfirmsEscapeCancelsAndAFocusedButtonTakesItsOwnEnter) {
+TEST(ConfirmDialog, EnterPressesTheDefaultButtonWhichIsCancelWhenTheConfirmationDeletesOrDiscards) {
     struct Case {
         const char* name;
+        bool danger;
         Qt::Key key;
         const char* focused_button; // none: the dialog as it opened
         bool confirmed;
         bool cancelled;
     };
     const Case cases[] = {
-        {"Enter", Qt::Key_Return, nullptr, true, false},
-        {"keypad Enter", Qt::Key_Enter, nullptr, true, false},
-        {"Escape", Qt::Key_Escape, nullptr, false, true},
-        {"Enter on Cancel", Qt::Key_Return, "dialog-cancel", false, true},
-        {"Enter on the confirm button", Qt::Key_Return, "dialog-confirm", true, false},
+        {"Enter", false, Qt::Key_Return, nullptr, true, false},
+        {"keypad Enter", false, Qt::Key_Enter, nullptr, true, false},
+        {"Escape", false, Qt::Key_Escape, nullptr, false, true},
+        {"Enter on Cancel", false, Qt::Key_Return, "dialog-cancel", false, true},
+        {"Enter on the confirm button", false, Qt::Key_Return, "dialog-confirm", true, false},
+        // A destructive question keeps the safe answer on Enter; only a deliberate move to the
+        // confirm button confirms by key.
+        {"danger: Enter", true, Qt::Key_Return, nullptr, false, true},
+        {"danger: keypad Enter", true, Qt::Key_Enter, nullptr, false, true},
+        {"danger: Escape", true, Qt::Key_Escape, nullptr, false, true},
+        {"danger: Enter on the confirm button", true, Qt::Key_Return, "dialog-confirm", true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,8 +124,9 @@ TEST(ConfirmDialog, EnterConfirmsEscapeCancelsAndAFocusedButtonTakesItsOwnEnter)
         show_window(root);
         int confirmed = 0, cancelled = 0;
         const auto handle = root.open_dialog([&](kit::Dialog& d) {
-            ConfirmDialog("Restore file?", QStringLiteral("Discard changes in a.txt?"))
-                .confirm_label("Restore")
+            ConfirmDialog("Delete remote branch origin/topic?", QStringLiteral("This deletes it on origin."))
+                .confirm_label("Delete branch")
+                .confirm_variant(c.danger ? kit::ButtonVariant::Danger : kit::ButtonVariant::Primary)
                 .on_confirm([&] { return ++confirmed > 0; })
                 .on_cancel([&] { return ++cancelled > 0; })
                 .into_dialog(d);
