@@ -1,6 +1,7 @@
 #include "workspace/git_page/file_view_toolbar.h"
 
 #include <QHBoxLayout>
+#include <QResizeEvent>
 
 #include <algorithm>
 #include <filesystem>
@@ -175,11 +176,12 @@ void FileViewToolbar::sync() {
         conflict_next_->setEnabled(position->count >= 2);
     }
     const bool read_only = !text || text->read_only();
-    const bool can_accept = !read_only && conflicted && text->has_conflicts();
-    accept_all_current_->setVisible(conflicted);
-    accept_all_incoming_->setVisible(conflicted);
-    accept_all_current_->setEnabled(can_accept);
-    accept_all_incoming_->setEnabled(can_accept);
+    // They go with the last conflict region, however it went (accepted, or typed away and saved).
+    const bool has_conflicts = conflicted && text && text->has_conflicts();
+    accept_all_current_->setVisible(has_conflicts);
+    accept_all_incoming_->setVisible(has_conflicts);
+    accept_all_current_->setEnabled(!read_only);
+    accept_all_incoming_->setEnabled(!read_only);
     save_->setEnabled(!page_.history_file() && dirty && !read_only);
 
     const bool previewable = page_.selected_file() && (file_kind::is_markdown_path(path) || file_kind::is_svg_path(path));
@@ -195,10 +197,43 @@ void FileViewToolbar::sync() {
                                                      : QStringLiteral("Hide whitespace changes"));
     const bool diff_disabled = page_.is_single_sided_file(path) || (previewable && page_.markdown_preview());
     diff_toggle_->setEnabled(!diff_disabled);
-    const bool split = page_.split_diff_view() && !diff_disabled;
-    diff_toggle_->set_label(split ? QStringLiteral("Inline") : QStringLiteral("Split"));
-    diff_toggle_->set_icon_path(split ? QStringLiteral("icons/panel-left-close.svg")
-                                      : QStringLiteral("icons/panel-left.svg"));
+    split_label_ = page_.split_diff_view() && !diff_disabled;
+    diff_toggle_->set_icon_path(split_label_ ? QStringLiteral("icons/panel-left-close.svg")
+                                             : QStringLiteral("icons/panel-left.svg"));
+    fit_labels();
+}
+
+void FileViewToolbar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fit_labels();
+}
+
+void FileViewToolbar::fit_labels() {
+    constexpr int MOST_COMPACT = 3;
+    for (compact_ = 0; compact_ < MOST_COMPACT; ++compact_) {
+        apply_labels();
+        layout()->invalidate();
+        if (layout()->minimumSize().width() <= width()) return;
+    }
+    apply_labels();
+}
+
+void FileViewToolbar::apply_labels() {
+    const QString diff = split_label_ ? QStringLiteral("Inline") : QStringLiteral("Split");
+    diff_toggle_->set_label(compact_ >= 1 ? QString() : diff);
+    diff_toggle_->set_tooltip(compact_ >= 1 ? diff : QString());
+    whitespace_->set_label(compact_ >= 1 ? QString() : QStringLiteral("Whitespace"));
+    // Each keeps the word that tells it from the other first, so that even cut they differ.
+    const QString current = QStringLiteral("Accept All Current");
+    const QString incoming = QStringLiteral("Accept All Incoming");
+    accept_all_current_->set_label(compact_ >= 3   ? QStringLiteral("Current")
+                                   : compact_ >= 2 ? QStringLiteral("All Current")
+                                                   : current);
+    accept_all_incoming_->set_label(compact_ >= 3   ? QStringLiteral("Incoming")
+                                    : compact_ >= 2 ? QStringLiteral("All Incoming")
+                                                    : incoming);
+    accept_all_current_->set_tooltip(compact_ >= 2 ? current : QString());
+    accept_all_incoming_->set_tooltip(compact_ >= 2 ? incoming : QString());
 }
 
 } // namespace nubex::workspace::git_page

@@ -24,8 +24,18 @@ public:
 
     void sync();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Shortens the buttons' labels as far as the width asks, never into look-alikes: first the
+    // toggles keep only their icons, then the accept buttons keep the side they take.
+    void fit_labels();
+    void apply_labels();
+
     GitPage& page_;
+    int compact_ = 0;  // how far the labels are shortened, 0: not at all
+    bool split_label_ = false; // the diff toggle offers the inline layout
     kit::Label* status_letter_;
     kit::Icon* file_icon_;
     kit::Label* old_name_;

@@ -444,8 +444,33 @@ TEST_F(WidgetTest, AConflictedFileShowsItsCounterAndTheAcceptAllButtons) {
     screenshot("file-view-conflict.png");
     click(current, current->rect().center());
     EXPECT_FALSE(find<QWidget>("editor-conflict-counter")->isVisible());
-    EXPECT_FALSE(current->isEnabled());
+    EXPECT_FALSE(current->isVisible());
+    EXPECT_FALSE(find<kit::Button>("editor-accept-all-incoming")->isVisible());
     EXPECT_TRUE(find<kit::Button>("editor-save")->isEnabled());
+}
+
+TEST_F(WidgetTest, TheAcceptAllButtonsStayToldApartInNarrowerWindows) {
+    TestRepo repo;
+    show_conflicted_file(repo);
+    for (const int width : {1400, 1200, 1000}) {
+        SCOPED_TRACE(width);
+        root_->resize(width, 800);
+        pump();
+        auto* current = find<kit::Button>("editor-accept-all-current");
+        auto* incoming = find<kit::Button>("editor-accept-all-incoming");
+        ASSERT_TRUE(current->isVisible() && incoming->isVisible());
+        // Each label shows whole (a button narrower than it asks for cuts its label) and the two
+        // read differently.
+        EXPECT_GE(current->width(), current->sizeHint().width());
+        EXPECT_GE(incoming->width(), incoming->sizeHint().width());
+        EXPECT_NE(current->label(), incoming->label());
+        EXPECT_TRUE(current->label().contains(QStringLiteral("Current")));
+        EXPECT_TRUE(incoming->label().contains(QStringLiteral("Incoming")));
+        for (const char* id : {"editor-save", "editor-whitespace-toggle", "editor-diff-toggle"}) {
+            auto* button = find<kit::Button>(id);
+            EXPECT_GE(button->width(), button->sizeHint().width()) << id;
+        }
+    }
 }
 
 TEST_F(WidgetTest, TheInteractiveRebaseEditorTakesItsKeysAndRunsFromStart) {
@@ -711,6 +736,11 @@ TEST_F(WidgetTest, AConflictResolvedByHandTakesItsAcceptButtonsWithIt) {
     EXPECT_TRUE(saved);
     for (const char* id : {"accept-current-conflict", "accept-incoming-conflict", "accept-both-conflict"})
         EXPECT_EQ(find<kit::Button>(id), nullptr) << id;
+    // The toolbar's accept-all buttons went with the last conflict region too, while the file is
+    // still listed as conflicted until it is staged.
+    ASSERT_EQ(page.status_entries()[0].kind, git::ChangeKind::Conflicted);
+    for (const char* id : {"editor-accept-all-current", "editor-accept-all-incoming"})
+        EXPECT_FALSE(find<kit::Button>(id)->isVisible()) << id;
 }
 
 TEST_F(WidgetTest, EnterOnThePalettesForcePushAsksBeforeAnythingIsPushed) {
