@@ -1,6 +1,9 @@
 #include "workspace/git_page/history_tree_widget.h"
 
+#include <QHelpEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "core/utf8.h"
@@ -23,6 +26,66 @@ std::string commit_id_of(const std::string& row_id) {
                                                      : std::string();
 }
 
+// The branch labels' text is smaller than the row's.
+QFont label_font_of(const QFont& row_font) {
+    QFont small = row_font;
+    small.setPixelSize(std::max(9, small.pixelSize() - 2));
+    return small;
+}
+
+// Where a commit row draws its parts: the author on the right, muted, giving way to the summary
+// first; the branch labels as chips from the left, each cut to at most half of what is left;
+// then the summary.
+struct CommitRowLayout {
+    struct Chip {
+        QRect rect;
+        QString text;  // the whole label
+        QString shown; // as it fits its chip
+        bool head = false;
+    };
+    QRect author;
+    QString author_text;
+    std::vector<Chip> chips;
+    QRect summary;
+    QString summary_text;
+};
+
+CommitRowLayout layout_commit_row(const git::HistoryCommit& commit, const QRect& rect, int left,
+                                  const QFont& row_font) {
+    CommitRowLayout out;
+    const QFontMetrics metrics(row_font);
+    const QFontMetrics small_metrics(label_font_of(row_font));
+    const int mid = rect.top() + rect.height() / 2;
+    int x = left + CHEVRON + 6;
+    int right = rect.right() - PAD;
+    const QString author = fw::to_qstring(commit.author);
+    const int author_width = std::min(metrics.horizontalAdvance(author), (right - x) / 3);
+    out.author = QRect(right - author_width, rect.top(), author_width, rect.height());
+    out.author_text = metrics.elidedText(author, Qt::ElideRight, author_width);
+    right -= author_width + 8;
+    for (const auto& label : commit.labels) {
+        const QString text = fw::to_qstring(label);
+        const int width = std::min(small_metrics.horizontalAdvance(text) + 12, std::max(0, (right - x) / 2));
+        if (width < 24) break;
+        out.chips.push_back({QRect(x, mid - 8, width, 16), text,
+                             small_metrics.elidedText(text, Qt::ElideRight, width - 10),
+                             label.starts_with("HEAD")});
+        x += width + 4;
+    }
+    const std::string summary(utf8::trim_whitespace(commit.summary));
+    const QString shown = summary.empty() ? QStringLiteral("No commit message") : fw::to_qstring(summary);
+    out.summary = QRect(x, rect.top(), std::max(0, right - x), rect.height());
+    out.summary_text = metrics.elidedText(shown, Qt::ElideRight, std::max(0, right - x));
+    return out;
+}
+
+// The font the tree draws its rows in.
+QFont row_font() {
+    QFont font = kit::theme().ui_font();
+    font.setPixelSize(kit::theme().rem_px(0.8125));
+    return font;
+}
+
 } // namespace
 
 HistoryTreeWidget::HistoryTreeWidget(GitPage& page, QWidget* parent) : QWidget(parent), page_(page) {
@@ -41,6 +104,7 @@ HistoryTreeWidget::HistoryTreeWidget(GitPage& page, QWidget* parent) : QWidget(p
         paint_row(painter, rect, row, selected);
     });
     column->addWidget(tree_, 1);
+    tree_->viewport()->installEventFilter(this);
 
     connect(tree_, &kit::TreeView::selection_changed, this,
             [this](const std::string& id) { page_.select_history_row(id); });
@@ -77,6 +141,37 @@ void HistoryTreeWidget::sync() {
     tree_->viewport()->update();
 }
 
+QString HistoryTreeWidget::label_tooltip_at(QPoint point) const {
+    const int index = (point.y() + tree_->verticalScrollBar()->value()) / tree_->row_height();
+    const auto& rows = tree_->rows();
+    if (point.y() < 0 || index < 0 || index >= static_cast<int>(rows.size())) return {};
+    const kit::TreeRow& row = rows[static_cast<std::size_t>(index)];
+    const HistoryRow* meaning = page_.history_tree().row(row.item->id);
+    if (!meaning || meaning->kind != HistoryRow::Kind::Commit) return {};
+    const git::HistoryCommit* commit = page_.history_tree().commit(meaning->commit_id);
+    if (!commit) return {};
+    const QRect rect(0, index * tree_->row_height() - tree_->verticalScrollBar()->value(),
+                     tree_->viewport()->width(), tree_->row_height());
+    const CommitRowLayout layout =
+        layout_commit_row(*commit, rect, PAD + row.depth * kit::TreeView::INDENT, row_font());
+    for (const auto& chip : layout.chips) {
+        if (chip.rect.contains(point) && chip.shown != chip.text) return chip.text;
+    }
+    return {};
+}
+
+bool HistoryTreeWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tree_->viewport() && event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        // A branch label cut to fit its chip shows whole.
+        const QString tip = label_tooltip_at(help->pos());
+        if (tip.isEmpty()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), tip, tree_->viewport());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void HistoryTreeWidget::paint_row(QPainter& painter, const QRect& rect, const kit::TreeRow& row, bool selected) {
     const auto& theme = kit::theme();
     const auto& colors = theme.colors();
@@ -102,43 +197,24 @@ void HistoryTreeWidget::paint_row(QPainter& painter, const QRect& rect, const ki
         const git::HistoryCommit* commit = page_.history_tree().commit(meaning->commit_id);
         if (!commit) return plain(colors.sidebar_foreground.to_qcolor());
         tree_->paint_chevron(painter, rect, row);
-        int x = left + CHEVRON + 6;
-        int right = rect.right() - PAD;
-        // The author on the right, muted; it gives way to the summary first.
-        const QString author = fw::to_qstring(commit->author);
-        const int author_width = std::min(metrics.horizontalAdvance(author), (right - x) / 3);
-        painter.setPen(colors.muted_foreground.to_qcolor());
-        painter.drawText(QRect(right - author_width, rect.top(), author_width, rect.height()),
-                         Qt::AlignVCenter | Qt::AlignRight, metrics.elidedText(author, Qt::ElideRight, author_width));
-        right -= author_width + 8;
         const QFont normal = painter.font();
-        QFont small = normal;
-        small.setPixelSize(std::max(9, small.pixelSize() - 2));
-        painter.setFont(small);
-        const QFontMetrics small_metrics = painter.fontMetrics();
-        for (const auto& label : commit->labels) {
-            const QString text = fw::to_qstring(label);
-            const int width = std::min(small_metrics.horizontalAdvance(text) + 12, std::max(0, (right - x) / 2));
-            if (width < 24) break;
-            const QRect chip(x, mid - 8, width, 16);
-            const bool head = label.starts_with("HEAD");
-            const QColor tint = (head ? colors.primary : colors.muted_foreground).to_qcolor();
+        const CommitRowLayout layout = layout_commit_row(*commit, rect, left, normal);
+        painter.setPen(colors.muted_foreground.to_qcolor());
+        painter.drawText(layout.author, Qt::AlignVCenter | Qt::AlignRight, layout.author_text);
+        painter.setFont(label_font_of(normal));
+        for (const auto& chip : layout.chips) {
+            const QColor tint = (chip.head ? colors.primary : colors.muted_foreground).to_qcolor();
             QColor fill = tint;
             fill.setAlphaF(0.15f);
             painter.setPen(Qt::NoPen);
             painter.setBrush(fill);
-            painter.drawRoundedRect(chip, 4, 4);
+            painter.drawRoundedRect(chip.rect, 4, 4);
             painter.setPen(tint);
-            painter.drawText(chip.adjusted(5, 0, -5, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                             small_metrics.elidedText(text, Qt::ElideRight, width - 10));
-            x += width + 4;
+            painter.drawText(chip.rect.adjusted(5, 0, -5, 0), Qt::AlignVCenter | Qt::AlignLeft, chip.shown);
         }
         painter.setFont(normal);
-        const std::string summary(utf8::trim_whitespace(commit->summary));
-        const QString shown = summary.empty() ? QStringLiteral("No commit message") : fw::to_qstring(summary);
         painter.setPen(selected ? colors.foreground.to_qcolor() : colors.sidebar_foreground.to_qcolor());
-        painter.drawText(QRect(x, rect.top(), std::max(0, right - x), rect.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                         metrics.elidedText(shown, Qt::ElideRight, std::max(0, right - x)));
+        painter.drawText(layout.summary, Qt::AlignVCenter | Qt::AlignLeft, layout.summary_text);
         return;
     }
     case HistoryRow::Kind::File: {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include <QPoint>
+#include <QString>
 #include <QWidget>
 
 namespace nubex::kit {
@@ -26,6 +28,12 @@ public:
 
     void sync();
     kit::TreeView* tree() const { return tree_; }
+    // The whole branch label under a point of the tree's viewport when its chip cuts it; empty
+    // elsewhere.
+    QString label_tooltip_at(QPoint point) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void paint_row(QPainter& painter, const QRect& rect, const kit::TreeRow& row, bool selected);

@@ -3,7 +3,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
+
+#include <set>
 
 #include "framework/keymap.h"
 #include "git_page_test_support.h"
@@ -115,6 +119,31 @@ TEST_F(HistoryWidgetTest, ChevronsLoadFilesAndTheKeysOpenACommitsFile) {
     const QString file = dir.filePath(QStringLiteral("git_page_history.png"));
     ASSERT_TRUE(root_->grab().save(file));
     EXPECT_GT(QFileInfo(file).size(), 0);
+}
+
+TEST_F(HistoryWidgetTest, ABranchLabelCutToFitItsChipShowsWholeAsATooltip) {
+    const std::string long_name = "origin/maintenance/a-release-line-with-a-name-far-too-long-for-its-chip";
+    repo_.git({"update-ref", "refs/remotes/" + long_name, "HEAD"});
+    repo_.git({"update-ref", "refs/remotes/origin/m", "HEAD"});
+    auto* toggle = root_->findChild<kit::Button*>(QStringLiteral("sidebar-mode-toggle-button"));
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    pump();
+    ASSERT_TRUE(tree() && tree()->isVisible());
+    const QRect row = tree()->row_rect(HISTORY_COMMIT_PREFIX + repo_.head());
+    ASSERT_FALSE(row.isEmpty());
+
+    // Along the row, from the chevron to the author: the tooltips that show.
+    QWidget* viewport = tree()->viewport();
+    std::set<std::string> tips;
+    for (int x = 0; x < viewport->width(); x += 3) {
+        const QPoint at(x, row.center().y());
+        QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QCoreApplication::sendEvent(viewport, &help);
+        if (QToolTip::isVisible()) tips.insert(QToolTip::text().toStdString());
+        QToolTip::hideText();
+    }
+    // The long name was cut and shows whole; the labels that fit and the summary show none.
+    EXPECT_EQ(tips, std::set<std::string>{long_name});
 }
 
 } // namespace
