@@ -81,6 +81,21 @@ protected:
         page_->reload_status();
         pump();
     }
+    // The target scrolled down into the middle of the list's view.
+    RowPosition target_in_view() {
+        list()->verticalScrollBar()->setValue(list()->row_height() * 3);
+        const auto target = page_->file_list().position_of(TARGET);
+        EXPECT_TRUE(target);
+        return target.value_or(RowPosition{});
+    }
+    // Rests the pointer on the row's stage button; where it rests.
+    QPoint rest_on_stage_button(RowPosition row) {
+        QWidget* viewport = list()->viewport();
+        const QPoint at = list()->stage_button_rect(row).center();
+        QTest::mouseMove(viewport, list()->row_rect(row).center());
+        QTest::mouseMove(viewport, at);
+        return at;
+    }
     std::optional<std::string> path_at(QPoint point) const {
         const auto row = list()->row_at(point);
         if (!row) return std::nullopt;
@@ -104,11 +119,7 @@ TEST_F(ChurnTest, RowsComingAndGoingAboveLeaveTheRowUnderThePointerAndTheSelecte
         TestRepo repo;
         GitPage& page = show_long_list(repo);
         QWidget* viewport = list()->viewport();
-        // The target scrolled down into the middle of the list's view, and selected.
-        list()->verticalScrollBar()->setValue(list()->row_height() * 3);
-        const auto target = page.file_list().position_of(TARGET);
-        ASSERT_TRUE(target);
-        click(viewport, list()->row_rect(*target).center());
+        click(viewport, list()->row_rect(target_in_view()).center());
         ASSERT_EQ(page.selected_file(), TARGET);
         const QRect before = list()->row_rect(*list()->shown().selected_index);
         ASSERT_TRUE(viewport->rect().contains(before));
@@ -134,12 +145,7 @@ TEST_F(ChurnTest, AClickOnTheStageButtonWhileRowsAreInsertedAboveStagesTheFileUn
     TestRepo repo;
     GitPage& page = show_long_list(repo);
     QWidget* viewport = list()->viewport();
-    list()->verticalScrollBar()->setValue(list()->row_height() * 3);
-    const auto target = page.file_list().position_of(TARGET);
-    ASSERT_TRUE(target);
-    const QPoint at = list()->stage_button_rect(*target).center();
-    QTest::mouseMove(viewport, list()->row_rect(*target).center());
-    QTest::mouseMove(viewport, at);
+    const QPoint at = rest_on_stage_button(target_in_view());
     // Files appear above while the pointer rests on the button; the press comes as the list
     // takes them in, and again once it shows them.
     for (int i = 0; i < 12; ++i) repo.write(churned(i), "x\n");
@@ -162,9 +168,7 @@ TEST_F(ChurnTest, AClickRightAfterAnotherFileSlidUnderThePointerDoesNothingAndLa
     // The pointer on the stage button of the churned file that is about to go.
     const auto going = page.file_list().position_of(churned(1));
     ASSERT_TRUE(going);
-    const QPoint at = list()->stage_button_rect(*going).center();
-    QTest::mouseMove(viewport, list()->row_rect(*going).center());
-    QTest::mouseMove(viewport, at);
+    const QPoint at = rest_on_stage_button(*going);
     repo.remove(churned(1));
     page.reload_status();
     pump();
@@ -189,10 +193,7 @@ TEST_F(ChurnTest, ClickingTheSelectedRowAgainWhileRowsComeAndGoKeepsItSelectedAn
     TestRepo repo;
     GitPage& page = show_long_list(repo);
     QWidget* viewport = list()->viewport();
-    list()->verticalScrollBar()->setValue(list()->row_height() * 3);
-    const auto target = page.file_list().position_of(TARGET);
-    ASSERT_TRUE(target);
-    const QPoint at = list()->row_rect(*target).center();
+    const QPoint at = list()->row_rect(target_in_view()).center();
     click(viewport, at);
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
