@@ -59,6 +59,15 @@ void NotificationList::set_area(const QRect& area) {
     relayout();
 }
 
+void NotificationList::set_keep_clear(std::function<std::vector<QRect>()> controls) {
+    keep_clear_ = std::move(controls);
+    relayout();
+}
+
+void NotificationList::place() {
+    if (!items_.empty()) relayout();
+}
+
 QString NotificationList::push(Notification notification) {
     if (notification.id.isEmpty()) {
         notification.id = QStringLiteral("notification-%1").arg(next_id_++);
@@ -112,6 +121,27 @@ QFrame* NotificationList::find(const QString& id) const {
     return nullptr;
 }
 
+QRect NotificationList::free_spot(const QRect& area, const QSize& size) const {
+    const QRect corner(area.right() + 1 - size.width(), area.bottom() + 1 - size.height(), size.width(),
+                       size.height());
+    if (!keep_clear_) return corner;
+    const std::vector<QRect> controls = keep_clear_();
+    const auto is_free = [&](const QRect& spot) {
+        return std::none_of(controls.begin(), controls.end(), [&](const QRect& c) { return c.intersects(spot); });
+    };
+    // Where it is now, when that is still free: a column does not jump about under the reader.
+    if (isVisible() && geometry().size() == size && area.contains(geometry()) && is_free(geometry()))
+        return geometry();
+    const int step = Theme::global().rem_px(0.5);
+    for (int y = corner.y(); y >= area.y(); y -= step) {
+        for (int x = corner.x(); x >= area.x(); x -= step) {
+            const QRect spot(QPoint(x, y), size);
+            if (is_free(spot)) return spot;
+        }
+    }
+    return corner;
+}
+
 void NotificationList::relayout() {
     if (items_.empty()) {
         hide();
@@ -138,8 +168,7 @@ void NotificationList::relayout() {
         total = needed;
         first_shown = i;
     }
-    setGeometry(area.x() + area.width() - margin - width, area.y() + area.height() - margin - total, width,
-                total);
+    setGeometry(free_spot(area.adjusted(margin, margin, -margin, -margin), QSize(width, total)));
     int y = 0;
     for (std::size_t i = 0; i < items_.size(); ++i) {
         QFrame* view = items_[i].view;

@@ -30,13 +30,14 @@ struct Notification {
     std::optional<std::chrono::milliseconds> auto_hide = DEFAULT_AUTO_HIDE;
 };
 
-// The notification layer: a column in the bottom-right corner of the area the root gives it,
-// clear of the headers and toolbars where pages keep their controls. Each notification shows
-// its whole text; when the column would grow taller than the area, the oldest wait hidden
-// until there is room again. A click on a notification's buttons leaves the keyboard focus
-// where it was, and a notification that goes while it holds the focus hands it back
-// (`focus_released`). Auto-hide runs on the framework's executor, so tests drive it with the
-// manual executor's clock.
+// The notification layer: a column over the area the root gives it, in its bottom-right corner
+// unless that would cover a control the owner names (`set_keep_clear`); then in the free spot
+// nearest the bottom edge, and nearest the right edge along it. Each notification shows its
+// whole text; when the column would grow taller than the area, the oldest wait hidden until
+// there is room again. A click on a notification's buttons leaves the keyboard focus where it
+// was, and a notification that goes while it holds the focus hands it back (`focus_released`).
+// Auto-hide runs on the framework's executor, so tests drive it with the manual executor's
+// clock.
 class NotificationList : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +45,11 @@ public:
 
     // Where the column may go, in the parent's coordinates (the parent's whole area until set).
     void set_area(const QRect& area);
+    // The rectangles (in the parent's coordinates) the column should not cover, asked for each
+    // time it is placed.
+    void set_keep_clear(std::function<std::vector<QRect>()> controls);
+    // Places the column again; it stays where it is while that covers none of the controls.
+    void place();
 
     // Shows `notification` (replacing one with the same identity) and returns its identity.
     QString push(Notification notification);
@@ -69,9 +75,12 @@ private:
 
     QFrame* build_view(const Notification& n);
     void relayout();
+    // Where a column of `size` goes in `area`: see the class comment.
+    QRect free_spot(const QRect& area, const QSize& size) const;
 
     std::vector<Item> items_;
     std::optional<QRect> area_;
+    std::function<std::vector<QRect>()> keep_clear_;
     quint64 next_id_ = 1;
 };
 

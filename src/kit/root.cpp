@@ -7,13 +7,18 @@
 #include "kit/popover.h"
 #include "kit/theme.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -148,8 +153,12 @@ Root::Root(QWidget* parent)
                                if (now && view_ && (now == view_ || view_->isAncestorOf(now)))
                                    last_view_focus_ = now;
                                keep_focus_in_overlay(now);
+                               // Another page or panel may have come up under the notifications.
+                               notifications_->place();
                            });
     connect(&Theme::global(), &Theme::changed, this, [this] { update(); });
+    // Notifications never cover a control of what is shown.
+    notifications_->set_keep_clear([this] { return control_rects(); });
     // A notification closed while it held the focus gives it back to what is under it.
     connect(notifications_, &NotificationList::focus_released, this, [this] {
         if (Dialog* top = top_dialog()) focus_into(top);
@@ -532,6 +541,27 @@ void Root::layout_layers() {
     QRect notification_area = all;
     if (sheet_shown()) notification_area.setRight(sheet_->geometry().left() - 1);
     notifications_->set_area(notification_area);
+}
+
+std::vector<QRect> Root::control_rects() const {
+    // Controls: what takes input (buttons, switches, fields, selects, scroll bars), and any
+    // other small widget a click focuses. A large one (a list, the editor) is content.
+    const int small = Theme::global().rem_px(3);
+    std::vector<QRect> out;
+    const auto widgets = findChildren<QWidget*>();
+    for (QWidget* w : widgets) {
+        if (w == notifications_ || notifications_->isAncestorOf(w) || !w->isVisible()) continue;
+        const bool input = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                           qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+                           qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+                           qobject_cast<QAbstractSlider*>(w);
+        const bool small_focusable = (w->focusPolicy() & Qt::ClickFocus) && w->height() <= small;
+        if (!input && !small_focusable) continue;
+        const QRect shown = w->visibleRegion().boundingRect();
+        if (shown.isEmpty()) continue;
+        out.emplace_back(w->mapTo(this, shown.topLeft()), shown.size());
+    }
+    return out;
 }
 
 void Root::restack() {

@@ -133,6 +133,8 @@ private:
     void on_dialog_closed(Dialog* dialog);
     void layout_layers();
     void restack();
+    // Where the controls of what is shown are, in this widget's coordinates.
+    std::vector<QRect> control_rects() const;
     void focus_into(QWidget* widget);
     void keep_focus_in_overlay(QWidget* now);
     // Gives the focus back to the page once the last overlay closed: to `before` when it can

@@ -204,6 +204,31 @@ TEST_F(NotificationOverPageTest, WhatDoesNotFitWaitsHiddenWhileTheNewestShowsWho
     EXPECT_TRUE(oldest->isVisible());
 }
 
+TEST_F(NotificationOverPageTest, NotificationsMakeWayForAControlInTheCorner) {
+    // A settings page's switch at the right edge near the bottom, and a button at the bottom
+    // left: the column goes where it covers neither, as near the corner as it can.
+    auto* toggle = new Button(QStringLiteral("On"), page);
+    toggle->setGeometry(root->width() - 80, root->height() - 60, 60, 30);
+    auto* left = new Button(QStringLiteral("Commit"), page);
+    left->setGeometry(10, root->height() - 50, 200, 40);
+    toggle->show();
+    left->show();
+    root->push_notification(wordy(QStringLiteral("a")));
+    QApplication::processEvents();
+    const QRect list = root->notifications().geometry();
+    EXPECT_FALSE(list.intersects(toggle->geometry()));
+    EXPECT_FALSE(list.intersects(left->geometry()));
+    EXPECT_GE(list.bottom(), root->height() - 40); // still along the bottom edge
+
+    // Once the switch goes (another page shown, say), the column takes the corner again on its
+    // next placement.
+    toggle->hide();
+    field->setFocus();
+    root->push_notification(wordy(QStringLiteral("b")));
+    QApplication::processEvents();
+    EXPECT_GE(root->notifications().geometry().right(), root->width() - 20);
+}
+
 TEST_F(NotificationOverPageTest, NotificationsKeepClearOfAnOpenSheet) {
     root->open_sheet(new QWidget, 300);
     root->push_notification(wordy(QStringLiteral("a")));
