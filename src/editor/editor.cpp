@@ -155,6 +155,7 @@ void Editor::load_text(std::string_view text) {
     if (notice_ && notice_->kind == EditorNotice::Kind::ChangedOnDisk) notice_.reset();
     view_.scroll_row = 0;
     view_.content_width = 800.0f;
+    view_.widest_row = 0.0f;
     view_.horizontal_offset = 0;
     text_did_change();
     repaint();
@@ -193,6 +194,7 @@ void Editor::reset_view_state() {
     last_pointer_position_.reset();
     view_.scroll_row = 0;
     view_.content_width = 800.0f;
+    view_.widest_row = 0.0f;
     view_.horizontal_offset = 0;
 }
 

@@ -261,6 +261,13 @@ class Editor final : public fw::Model {
     void on_pointer_drag(const PointerHit& hit);
     void on_pointer_move(const PointerHit& hit);
     void on_pointer_up();
+    // What lies under the pointer's last position now: every frame calls it, so the hovered
+    // hunk, conflict and add-comment row follow rows that moved under a still pointer (a wheel
+    // scroll, an animation, a rebuilt diff). Nothing while a drag runs or the pointer is away.
+    void refresh_hover();
+    const std::optional<PointerSpot>& last_pointer_position() const {
+        return last_pointer_position_;
+    }
     const std::optional<SharedText>& hovered_hunk_key() const { return hovered_hunk_key_; }
     std::optional<std::uint64_t> hovered_conflict() const { return conflicts_.hovered; }
     void clear_hover();
@@ -272,8 +279,9 @@ class Editor final : public fw::Model {
     std::optional<std::size_t> current_match() const { return find_.current; }
     void open_find();
     void close_find();
-    // The find input's text changed (typed by the user).
-    void on_find_text_changed(std::string_view text);
+    // The find input's text becomes `text` (typed, or set by a page) and the matches are found
+    // again; nothing before the bar was first opened, or when the text is the same.
+    void set_find_query_text(std::string_view text);
     // Enter in the find input; with the secondary modifier the previous match.
     void on_find_enter(bool secondary);
     void find_next();
@@ -534,6 +542,9 @@ private:
     void animate_scroll(float target, std::uint64_t generation, bool find);
     void animation_frame(ScrollAnimation animation);
     void clamp_horizontal_offset();
+    // Stores what lies under the pointer at `row` (in the text, over the gutter, or away) and
+    // repaints when it changed.
+    void hover_row(std::optional<std::uint64_t> row, bool inside_text, bool in_gutter_strip);
     float cursor_x(std::uint64_t row, std::uint64_t column) const;
 
     // Hunks.
@@ -606,7 +617,7 @@ private:
     std::optional<Selection> marked_range_;
     std::optional<std::uint64_t> preferred_column_;
     bool mouse_selecting_ = false;
-    std::optional<std::pair<float, float>> last_pointer_position_;
+    std::optional<PointerSpot> last_pointer_position_;
     std::optional<SharedText> hovered_hunk_key_;
     EditHistory history_;
     std::optional<std::uint64_t> pending_cursor_line_;

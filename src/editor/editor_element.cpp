@@ -28,26 +28,6 @@ void fill(QPainter& painter, const std::vector<Quad>& quads) {
         painter.fillRect(q.rect, q.color);
 }
 
-void hatch(QPainter& painter, const PaneFrame& f, float left, float right, const QColor& muted) {
-    if (f.hatch_runs.empty()) return;
-    QColor color = muted;
-    color.setAlphaF(0.35f);
-    painter.save();
-    painter.setClipRect(QRectF(left, 0, right - left, f.height), Qt::IntersectClip);
-    painter.setPen(QPen(color, 1));
-    for (const auto& [y0, y1] : f.hatch_runs) {
-        const float h = y1 - y0;
-        QPainterPath path;
-        // Stripes lie on lines x + y = 6k, so separate runs line up.
-        for (float x = 6 * std::floor((left + y0) / 6) - y1; x < right + h; x += 6) {
-            path.moveTo(x, y1);
-            path.lineTo(x + h, y0);
-        }
-        painter.drawPath(path);
-    }
-    painter.restore();
-}
-
 } // namespace
 
 FrameStyle editor_frame_style(bool dark) {
@@ -58,6 +38,30 @@ FrameStyle editor_frame_style(bool dark) {
     style.muted = kit::theme().colors().muted_foreground.to_qcolor();
     style.dark = dark;
     return style;
+}
+
+void paint_hatching(QPainter& painter, const PaneFrame& f, float left, float right, QPointF origin,
+                    const QColor& muted) {
+    if (f.hatch_runs.empty()) return;
+    QColor color = muted;
+    color.setAlphaF(0.35f);
+    painter.save();
+    painter.setClipRect(QRectF(left, 0, right - left, f.height), Qt::IntersectClip);
+    painter.setPen(QPen(color, 1));
+    const auto ox = static_cast<float>(origin.x()), oy = static_cast<float>(origin.y());
+    for (const auto& [y0, y1] : f.hatch_runs) {
+        const float h = y1 - y0;
+        QPainterPath path;
+        // Stripes lie on the window's lines x + y = 6k, so separate runs and the gutter and
+        // text beside each other line up.
+        for (float x = 6 * std::floor((left + ox + y0 + oy) / 6) - (y1 + oy) - ox; x < right + h;
+             x += 6) {
+            path.moveTo(x, y1);
+            path.lineTo(x + h, y0);
+        }
+        painter.drawPath(path);
+    }
+    painter.restore();
 }
 
 void paint_blank(QPainter& painter, const QWidget& widget) {
@@ -111,7 +115,8 @@ void EditorElement::paint_frame(QPainter& painter) {
     fill(painter, f.backgrounds);
     fill(painter, f.separators);
     fill(painter, f.emphasis);
-    hatch(painter, f, left, right, style.muted);
+    paint_hatching(painter, f, left, right,
+                   QPointF(mapTo(window(), QPoint(0, 0))) + QPointF(f.x_offset, 0), style.muted);
     fill(painter, f.conflict_borders);
     fill(painter, f.hunk_borders);
     fill(painter, f.indent_guides);
@@ -206,12 +211,11 @@ void EditorElement::mouseReleaseEvent(QMouseEvent* event) {
 
 void EditorElement::leaveEvent(QEvent*) {
     if (!editor_) return;
-    PointerHit outside;
-    outside.x = -1;
-    outside.y = -1;
-    // Leaving to the left goes into the gutter, where the row's add-comment button stays.
-    outside.in_gutter_strip = mapFromGlobal(QCursor::pos()).x() < 0;
-    editor_->on_pointer_move(outside);
+    // Leaving to the left goes into the gutter, where the row keeps its hunk buttons and its
+    // add-comment button; anywhere else the pointer is away.
+    const QPointF at = mapFromGlobal(QCursor::pos());
+    editor_->on_pointer_move(
+        gutter_hit(frame_, *editor_, static_cast<float>(at.x()), static_cast<float>(at.y())));
 }
 
 void EditorElement::wheelEvent(QWheelEvent* event) {

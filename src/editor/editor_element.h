@@ -14,6 +14,12 @@ class Editor;
 // The editor's text style: its font and colours in the current theme.
 FrameStyle editor_frame_style(bool dark);
 
+// The diagonal stripes over a pane's runs of blank rows, between `left` and `right` of the
+// painter's x. `origin` is where the painter's (0, 0) lies in the window: all stripes share the
+// window's phase, so the gutter's meet the text's.
+void paint_hatching(QPainter& painter, const PaneFrame& frame, float left, float right,
+                    QPointF origin, const QColor& muted);
+
 // Fills `widget` with the editor's background: how a part of the view whose editor is gone
 // paints.
 void paint_blank(QPainter& painter, const QWidget& widget);

@@ -24,6 +24,7 @@ constexpr std::uint64_t FIND_REVEAL_CONTEXT = 3;
 
 void Editor::open_find() {
     find_.open = true;
+    find_.input_made = true;
     if (auto selected = selected_text()) {
         std::string q;
         for (char c : *selected)
@@ -47,7 +48,8 @@ void Editor::close_find() {
     repaint();
 }
 
-void Editor::on_find_text_changed(std::string_view text) {
+void Editor::set_find_query_text(std::string_view text) {
+    if (!find_.input_made || text == find_.query) return;
     find_.query = std::string(text);
     search_find_matches(true);
 }

@@ -425,6 +425,7 @@ PaneFrame build_text_frame(Editor& editor, EditorPane pane, float width, float h
     editor.report_row_metrics(line_height,
                               passive ? std::nullopt : std::optional(std::pair{width, height}));
     base_frame(editor, f, pane, width, height);
+    editor.refresh_hover();
     // Lines whose highlighting changed are shaped again with their new colours.
     auto& caches = editor.layout_caches();
     for (const std::uint64_t line : editor.document().take_dirty_lines())
@@ -463,9 +464,9 @@ PaneFrame build_text_frame(Editor& editor, EditorPane pane, float width, float h
             }
         }
     }
+    if (!passive) editor.report_content_width(f.widest);
     if (f.visible.empty()) f.widest = 800;
     if (!passive) {
-        editor.report_content_width(f.widest);
         caret_and_selections(editor, f);
     }
     return f;
@@ -543,6 +544,15 @@ PointerHit hit_test(const PaneFrame& f, const Editor& editor, float x, float y) 
     }
     if (!fr || !fr->shaped) return hit;
     hit.offset = t.line_to_char(*line) + column;
+    return hit;
+}
+
+PointerHit gutter_hit(const PaneFrame& f, const Editor& editor, float x, float y) {
+    PointerHit hit;
+    hit.x = x;
+    hit.y = y;
+    hit.in_gutter_strip = x < 0 && x >= -editor.gutter_width() && y >= 0 && y <= f.height;
+    if (hit.in_gutter_strip) hit.row = hit_test(f, editor, 0, y).row;
     return hit;
 }
 

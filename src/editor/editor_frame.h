@@ -97,6 +97,8 @@ std::optional<RowEmphasis> row_emphasis(const Editor& editor, std::uint64_t row,
 
 // Where a point of the pane lies: row, column on the laid-out row and document position.
 PointerHit hit_test(const PaneFrame& frame, const Editor& editor, float x, float y);
+// A point left of the pane's text (x < 0), over its gutter: the row beside it, no position.
+PointerHit gutter_hit(const PaneFrame& frame, const Editor& editor, float x, float y);
 
 // The text of a row as a pane shows it, line breaks stripped.
 std::string row_text_in_pane(const Editor& editor, const DisplayRow& row, EditorPane pane);

@@ -7,10 +7,10 @@
 #include "kit/button.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 
@@ -149,24 +149,8 @@ void EditorGutter::paintEvent(QPaintEvent*) {
         painter.fillRect(q.rect, q.color);
     for (const auto& q : frame_.change_bars)
         painter.fillRect(q.rect, q.color);
-    if (!frame_.hatch_runs.empty()) {
-        QColor muted = style.muted;
-        muted.setAlphaF(0.35f);
-        painter.save();
-        painter.setClipRect(rect());
-        painter.setPen(QPen(muted, 1));
-        const float right = static_cast<float>(width());
-        for (const auto& [y0, y1] : frame_.hatch_runs) {
-            const float h = y1 - y0;
-            QPainterPath path;
-            for (float x = 6 * std::floor(y0 / 6) - y1; x < right + h; x += 6) {
-                path.moveTo(x, y1);
-                path.lineTo(x + h, y0);
-            }
-            painter.drawPath(path);
-        }
-        painter.restore();
-    }
+    paint_hatching(painter, frame_, 0, static_cast<float>(width()),
+                   QPointF(mapTo(window(), QPoint(0, 0))), style.muted);
     for (const auto& q : frame_.conflict_borders)
         painter.fillRect(q.rect, q.color);
     for (const auto& q : frame_.hunk_borders)
@@ -221,19 +205,22 @@ void EditorGutter::mouseMoveEvent(QMouseEvent* event) {
     if (event->buttons().testFlag(Qt::LeftButton) && editor_->mouse_selecting() &&
         forward_to_element(*event, false))
         return;
-    PointerHit hit;
-    hit.x = static_cast<float>(event->position().x());
-    hit.y = static_cast<float>(event->position().y());
-    hit.in_gutter_strip = true;
-    // The row beside the pointer keeps its add-comment button: leaving the text for the gutter,
-    // on the way to that button, must not take it away.
-    if (element_) {
-        const QPointF at = element_->mapFromGlobal(event->globalPosition());
-        hit.row = hit_test(element_->last_frame(), *editor_, 0.0f, static_cast<float>(at.y())).row;
-    }
-    editor_->on_pointer_move(hit);
+    // The row beside the pointer keeps its hunk buttons and its add-comment button: leaving the
+    // text for the gutter, on the way to them, must not take them away.
+    if (!element_) return;
+    const QPointF at = element_->mapFromGlobal(event->globalPosition());
+    editor_->on_pointer_move(gutter_hit(element_->last_frame(), *editor_,
+                                        static_cast<float>(at.x()), static_cast<float>(at.y())));
 }
 
-void EditorGutter::leaveEvent(QEvent*) {}
+void EditorGutter::leaveEvent(QEvent*) {
+    if (!editor_ || !element_) return;
+    // Into the text beside it, whose moves take over; onto one of its own buttons, still over
+    // the gutter; anywhere else the pointer is away.
+    const QPointF at = element_->mapFromGlobal(QCursor::pos());
+    if (at.x() >= 0 && at.x() < element_->width()) return;
+    editor_->on_pointer_move(gutter_hit(element_->last_frame(), *editor_,
+                                        static_cast<float>(at.x()), static_cast<float>(at.y())));
+}
 
 } // namespace nubex::editor

@@ -37,6 +37,8 @@ struct WatchProbe {
 
 struct FindState {
     bool open = false;
+    // The bar was opened once: its input exists from then on and takes texts from outside.
+    bool input_made = false;
     std::string query;
     std::vector<FindMatch> matches;
     std::optional<std::size_t> current;

@@ -130,6 +130,17 @@ struct PointerHit {
     std::optional<std::uint64_t> offset; // the document position, when the row has one
 };
 
+// Where the pointer last was over the editor, in the pixels of its pane's text area (x is
+// negative over the gutter beside it): a frame that moves the rows finds again what lies under
+// it.
+struct PointerSpot {
+    float x = 0;
+    float y = 0;
+    bool inside_text = false;
+    bool in_gutter_strip = false;
+    bool operator==(const PointerSpot&) const = default;
+};
+
 // A refusal or failure the user should read; shown above the text until dismissed or replaced.
 struct EditorNotice {
     enum class Kind : std::uint8_t { Info, Error, ChangedOnDisk };

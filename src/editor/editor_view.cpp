@@ -79,7 +79,11 @@ void Editor::report_composer_height(float height) {
 }
 
 void Editor::report_content_width(float width) {
+    const float extent = view_.horizontal_extent();
     view_.content_width = std::max(view_.content_width, width);
+    view_.widest_row = std::max(view_.widest_row, width);
+    // A row wider than the view came into sight: the view scrolls sideways from now on.
+    if (view_.horizontal_extent() != extent) repaint();
 }
 
 void Editor::set_horizontal_offset(float offset) {
@@ -205,11 +209,11 @@ void Editor::autoscroll_to_cursor(bool keep_margin) {
     const float vw = view_.viewport_width;
     const float g = std::min(gutter_width() + 200.0f, std::max(vw, 0.0f) / 3.0f);
     const float sx = view_.horizontal_offset;
-    const float extent = view_.content_width + 200.0f - vw;
+    const float extent = view_.horizontal_extent();
     std::optional<float> offset;
     if (keep_margin ? x < g - sx : x < -sx) offset = std::min(std::max(g - x, -extent), 0.0f);
     if (keep_margin ? x > vw - sx - g : x > vw - sx)
-        offset = std::min(std::max(vw - g - x, -std::max(extent, 0.0f)), 0.0f);
+        offset = std::min(std::max(vw - g - x, -extent), 0.0f);
     if (offset) view_.horizontal_offset = *offset;
     view_.scroll_row = clamp_scroll_row(view_.scroll_row, rows, v);
     if (view_.scroll_row != before) highlight_visible_lines(std::nullopt);
@@ -330,7 +334,7 @@ void Editor::on_pointer_down(const PointerHit& hit, int click_count, bool shift)
         }
     }
     if (!hit.position) return;
-    last_pointer_position_ = std::pair{hit.x, hit.y};
+    last_pointer_position_ = PointerSpot{hit.x, hit.y, true, false};
     const RowPosition clicked = *hit.position;
     RowPosition anchor = clicked;
     if (shift) {
@@ -392,7 +396,7 @@ void Editor::on_pointer_drag(const PointerHit& hit) {
         return;
     }
     if (!mouse_selecting_) return;
-    last_pointer_position_ = std::pair{hit.x, hit.y};
+    last_pointer_position_ = PointerSpot{hit.x, hit.y, hit.inside_text, hit.in_gutter_strip};
     if (hit.position) {
         if (!row_selection_)
             row_selection_ = RowSelection{*hit.position, *hit.position};
@@ -408,14 +412,23 @@ void Editor::on_pointer_drag(const PointerHit& hit) {
 }
 
 void Editor::on_pointer_move(const PointerHit& hit) {
+    if (hit.inside_text || hit.in_gutter_strip)
+        last_pointer_position_ = PointerSpot{hit.x, hit.y, hit.inside_text, hit.in_gutter_strip};
+    else
+        last_pointer_position_.reset();
+    hover_row(hit.row, hit.inside_text, hit.in_gutter_strip);
+}
+
+void Editor::hover_row(std::optional<std::uint64_t> row, bool inside_text, bool in_gutter_strip) {
     const bool had = hovered_hunk_key_ || conflicts_.hovered || review_.hovered_comment_row;
-    if (hit.inside_text) {
-        last_pointer_position_ = std::pair{hit.x, hit.y};
-        std::optional<SharedText> key;
-        std::optional<std::uint64_t> conflict;
-        track_comment_pointer(hit.row);
-        if (hit.row) {
-            if (const auto r = display_row(*hit.row)) {
+    std::optional<SharedText> key;
+    std::optional<std::uint64_t> conflict;
+    if (inside_text || in_gutter_strip) {
+        // The line numbers belong to their row: over them the row's hunk stays hovered, so its
+        // buttons stay where the pointer is heading. The add-comment button sits there too.
+        if (inside_text || row) track_comment_pointer(row);
+        if (row) {
+            if (const auto r = display_row(*row)) {
                 if (const auto* p = std::get_if<PairRow>(&*r))
                     key = p->hunk_key;
                 else if (const auto* rm = std::get_if<RemovedRow>(&*r))
@@ -423,7 +436,7 @@ void Editor::on_pointer_move(const PointerHit& hit) {
                 else if (const auto* l = std::get_if<LineRow>(&*r); l && l->status == 1)
                     key = l->hunk_key;
             }
-            conflict = conflict_at_row(*hit.row);
+            if (inside_text) conflict = conflict_at_row(*row);
         }
         const bool key_changed =
             key.has_value() != hovered_hunk_key_.has_value() || (key && *key != *hovered_hunk_key_);
@@ -435,13 +448,21 @@ void Editor::on_pointer_move(const PointerHit& hit) {
     }
     hovered_hunk_key_.reset();
     conflicts_.hovered.reset();
-    // The add-comment button sits in the gutter: moving there shows it for the row beside the
-    // pointer (the text's leave event cleared it a moment before).
-    if (!hit.in_gutter_strip)
-        review_.hovered_comment_row.reset();
-    else if (hit.row)
-        track_comment_pointer(hit.row);
+    review_.hovered_comment_row.reset();
     if (had) repaint();
+}
+
+void Editor::refresh_hover() {
+    const auto& spot = last_pointer_position_;
+    if (!spot || mouse_selecting_ || review_.selecting_lines) return;
+    const float lh = effective_line_height(view_.line_height);
+    const std::uint64_t n = row_count();
+    const float scroll =
+        clamp_scroll_row(view_.scroll_row, n, rows_in_view(view_.viewport_height, lh));
+    const float r = scroll + spot->y / lh;
+    std::optional<std::uint64_t> row;
+    if (r >= 0) row = n == 0 ? 0 : std::min(static_cast<std::uint64_t>(std::floor(r)), n - 1);
+    hover_row(row, spot->inside_text, spot->in_gutter_strip);
 }
 
 void Editor::on_pointer_up() {

@@ -63,6 +63,8 @@ struct ViewMetrics {
     float viewport_height = 800.0f;
     float viewport_width = 1200.0f;
     float content_width = 800.0f;
+    // The widest row laid out since the last reset, 0 before any.
+    float widest_row = 0.0f;
     float horizontal_offset = 0.0f;
     bool dark_mode = true;
     // Comment bodies wrap at this many columns of the comment font's average character.
@@ -73,9 +75,10 @@ struct ViewMetrics {
     std::optional<fw::Executor::Clock::time_point> last_wheel_time;
     bool wheel_locked_vertical = false;
 
-    // How far the content scrolls sideways: its widest row with 200 px of room after it, less
-    // the view's width.
+    // How far the content scrolls sideways: nothing while every row fits the view; else its
+    // widest row (at least 800 px) with 200 px of room after it, less the view's width.
     float horizontal_extent() const {
+        if (widest_row <= viewport_width) return 0.0f;
         return std::max(0.0f, content_width + 200.0f - viewport_width);
     }
     // A horizontal offset kept between the content's start (0) and its far end (-extent).

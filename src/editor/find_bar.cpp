@@ -48,7 +48,7 @@ FindBar::FindBar(Editor& editor, QWidget* parent)
     row->addWidget(next_);
     row->addWidget(close_);
     connect(input_, &kit::TextInput::changed, this, [this](const QString& text) {
-        if (editor_) editor_->on_find_text_changed(fw::to_std(text));
+        if (editor_) editor_->set_find_query_text(fw::to_std(text));
     });
     connect(input_, &kit::TextInput::entered, this, [this](bool secondary) {
         if (editor_) editor_->on_find_enter(secondary);

@@ -59,7 +59,7 @@ TEST_F(EditorTest, FindReachesLinesFoldedAwayAndUnfoldsThemWhenSteppedTo) {
 
     e->open_find();
     // "line 3" shows beside the first change; "line 30" to "line 39" are folded away.
-    e->on_find_text_changed("line 3");
+    e->set_find_query_text("line 3");
     settle();
     ASSERT_EQ(e->find_matches().size(), 11u);
     EXPECT_FALSE(e->find_matches()[0].fold);

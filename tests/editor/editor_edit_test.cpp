@@ -65,7 +65,7 @@ TEST_F(EditorTest, TypingBurstsShareOneUndoEntryAndAPauseStartsAnother) {
 TEST_F(EditorTest, FindMatchesOfAnOlderTextAreDroppedByAnEditAndFoundAgainWhenStepping) {
     auto e = plain("foo foo foo");
     e->open_find();
-    e->on_find_text_changed("foo");
+    e->set_find_query_text("foo");
     ASSERT_EQ(e->find_matches().size(), 3u);
     e->select_find_match(2, false);
 
@@ -89,7 +89,7 @@ TEST_F(EditorTest, FindFollowsEditsOnceTypingPausesAndCountsFromTheMatchNearestT
         SCOPED_TRACE(filler ? "a text searched on the pool" : "a small text");
         auto e = plain("foo bar foo bar foo" + std::string(filler, '.'));
         e->open_find();
-        e->on_find_text_changed("foo");
+        e->set_find_query_text("foo");
         ASSERT_EQ(e->find_matches().size(), 3u);
         e->select_find_match(1, false);
 
@@ -125,7 +125,7 @@ TEST_F(EditorTest, FindStepsThroughMatchesWithWrapAroundAndTakesTheSelectionAsIt
     e->set_scroll_row(0);
     e->open_find();
     EXPECT_TRUE(e->find_matches().empty());
-    e->on_find_text_changed("aa");
+    e->set_find_query_text("aa");
     ASSERT_EQ(e->find_matches().size(), 3u); // aaaa holds two, not three
     EXPECT_EQ(e->current_match(), 0u);
     e->find_previous();
