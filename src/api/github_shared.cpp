@@ -91,8 +91,14 @@ float relative_luminance(const Hsla& c) {
     return 0.2126f * to_linear(rgb.r) + 0.7152f * to_linear(rgb.g) + 0.0722f * to_linear(rgb.b);
 }
 
-// `text`, or the nearest colour toward white or black (whichever stands out more on
-// `background`) that reads at MIN_TEXT_CONTRAST on it.
+} // namespace
+
+float contrast_ratio(const Hsla& a, const Hsla& b) {
+    const float la = relative_luminance(a);
+    const float lb = relative_luminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
 Hsla readable_text(Hsla text, Hsla background) {
     if (contrast_ratio(text, background) >= MIN_TEXT_CONTRAST) return text;
     const Hsla white{0, 0, 1, 1};
@@ -103,14 +109,6 @@ Hsla readable_text(Hsla text, Hsla background) {
         if (contrast_ratio(candidate, background) >= MIN_TEXT_CONTRAST) return candidate;
     }
     return toward;
-}
-
-} // namespace
-
-float contrast_ratio(const Hsla& a, const Hsla& b) {
-    const float la = relative_luminance(a);
-    const float lb = relative_luminance(b);
-    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
 }
 
 std::string format_owner_repo(std::string_view owner, std::string_view repo) {

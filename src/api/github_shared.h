@@ -65,6 +65,9 @@ Hsla mix(Hsla a, Hsla b, float w);
 float contrast_ratio(const Hsla& a, const Hsla& b);
 // What body text needs against its background.
 inline constexpr float MIN_TEXT_CONTRAST = 4.5f;
+// `text`, or the nearest colour toward white or black (whichever stands out more on the opaque
+// `background`) that reads at MIN_TEXT_CONTRAST on it.
+Hsla readable_text(Hsla text, Hsla background);
 
 // The theme colours a label chip is mixed with.
 struct ChipTheme {

@@ -1,7 +1,9 @@
 #include "editor/editor_colors.h"
 
+#include "api/github_shared.h"
 #include "syntax/highlight_palette.h"
 
+#include <algorithm>
 #include <array>
 
 namespace nubex::editor {
@@ -10,6 +12,19 @@ namespace {
 
 QColor hsla(float hue_deg, float s, float l, float a = 1.0f) {
     return QColor::fromHslF(hue_deg / 360.0f, s, l, a);
+}
+
+// `top` painted over the opaque `bottom`, as the painter blends them.
+QColor over(const QColor& top, const QColor& bottom) {
+    const float a = top.alphaF();
+    return QColor::fromRgbF(top.redF() * a + bottom.redF() * (1 - a),
+                            top.greenF() * a + bottom.greenF() * (1 - a),
+                            top.blueF() * a + bottom.blueF() * (1 - a));
+}
+
+api::github_shared::Hsla to_hsla(const QColor& c) {
+    const QColor hsl = c.toHsl();
+    return {std::max(hsl.hslHueF(), 0.0f), hsl.hslSaturationF(), hsl.lightnessF(), hsl.alphaF()};
 }
 
 } // namespace
@@ -39,6 +54,20 @@ QColor added_emphasis(bool dark) {
 }
 QColor removed_emphasis(bool dark) {
     return dark ? hsla(0, 0.65f, 0.28f, 0.8f) : hsla(0, 0.55f, 0.85f, 0.7f);
+}
+
+QColor emphasis_backdrop(bool dark, bool removed, bool shaded) {
+    const QColor base = dark ? QColor(Qt::black) : QColor(Qt::white);
+    const QColor row = removed ? removed_background(dark, shaded) : added_background(dark, shaded);
+    return over(removed ? removed_emphasis(dark) : added_emphasis(dark), over(row, base));
+}
+
+QColor readable_on(const QColor& text, const QColor& backdrop) {
+    namespace shared = api::github_shared;
+    const shared::Hsla t = to_hsla(text), b = to_hsla(backdrop);
+    if (shared::contrast_ratio(t, b) >= shared::MIN_TEXT_CONTRAST) return text;
+    const shared::Hsla c = shared::readable_text(t, b);
+    return QColor::fromHslF(c.h, c.s, c.l, text.alphaF());
 }
 
 std::optional<QColor> conflict_background(ConflictLineKind kind, bool dark) {

@@ -20,6 +20,11 @@ QColor added_background(bool dark, bool shaded);
 QColor removed_background(bool dark, bool shaded);
 QColor added_emphasis(bool dark);
 QColor removed_emphasis(bool dark);
+// What changed words lie on: the emphasis over the row's diff background over the editor's.
+QColor emphasis_backdrop(bool dark, bool removed, bool shaded);
+// `text` as it reads on the opaque `backdrop`: itself when it stands out at 4.5:1, else moved
+// toward white or black just far enough.
+QColor readable_on(const QColor& text, const QColor& backdrop);
 // Conflict lines: the background of a part (none for the separator) and its group's border.
 std::optional<QColor> conflict_background(ConflictLineKind kind, bool dark);
 QColor conflict_border(ConflictLineKind kind, bool dark);

@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -148,8 +149,25 @@ void EditorElement::paint_frame(QPainter& painter) {
     fill(painter, f.selections);
     painter.setPen(style.text);
     for (const FrameRow& fr : f.visible) {
-        if (fr.shaped)
-            fr.shaped->draw(painter, QPointF(0, f.row_top(fr.row)), f.line_height, left, right);
+        if (!fr.shaped) continue;
+        const QPointF origin(0, f.row_top(fr.row));
+        if (fr.emphasis.empty()) {
+            fr.shaped->draw(painter, origin, f.line_height, left, right);
+            continue;
+        }
+        // Changed words are drawn in colours that read on their emphasis; the rest as shaped.
+        QRegion changed;
+        for (const QRectF& r : fr.emphasis)
+            changed += r.toRect();
+        const QRect row = QRectF(left, origin.y(), right - left, f.line_height).toAlignedRect();
+        painter.save();
+        painter.setClipRegion(QRegion(row) - changed, Qt::IntersectClip);
+        fr.shaped->draw(painter, origin, f.line_height, left, right);
+        painter.restore();
+        painter.save();
+        painter.setClipRegion(changed, Qt::IntersectClip);
+        fr.shaped->draw(painter, origin, f.line_height, left, right, &fr.emphasis_backdrop);
+        painter.restore();
     }
     if (!is_passive() && f.caret && hasFocus() && editor.cursor_blink().visible())
         painter.fillRect(*f.caret, caret_color());

@@ -38,6 +38,15 @@ bool is_blank(const DisplayRow& row, EditorPane pane) {
     return false;
 }
 
+// Whether a changed row comes from the first of the two hunk lists: its colours are fainter.
+bool row_shaded(const DisplayRow& row) {
+    if (const auto* r = std::get_if<RemovedRow>(&row)) return r->staged;
+    if (const auto* p = std::get_if<PairRow>(&row)) return p->staged;
+    if (const auto* l = std::get_if<LineRow>(&row)) return l->staged;
+    if (const auto* t = std::get_if<ThreadRow>(&row)) return t->staged;
+    return false;
+}
+
 // The diff background of a row without a conflict part.
 std::optional<QColor> diff_background(const DisplayRow& row, EditorPane pane, bool dark) {
     if (const auto* r = std::get_if<RemovedRow>(&row))
@@ -337,7 +346,7 @@ void visible_frame_rows(Editor& editor, PaneFrame& f, bool shape, const FrameSty
     for (std::uint64_t r = f.rows.first; r < f.rows.end; ++r) {
         auto display = editor.display_row(r);
         if (!display) continue;
-        FrameRow fr{r, *display, {}, {}, is_blank(*display, f.pane)};
+        FrameRow fr{r, *display, {}, {}, is_blank(*display, f.pane), {}, {}};
         if (!fr.blank) fr.text = row_text_in_pane(editor, fr.display, f.pane);
         if (shape && !fr.blank) {
             const auto kind = row_kind(fr.display);
@@ -439,7 +448,7 @@ PaneFrame build_text_frame(Editor& editor, EditorPane pane, float width, float h
     }();
     for (auto& s : f.separators)
         s.color = muted_line;
-    for (const FrameRow& fr : f.visible) {
+    for (FrameRow& fr : f.visible) {
         if (!fr.shaped) continue;
         f.widest = std::max(f.widest, fr.shaped->width());
         if (fr.blank) continue;
@@ -454,13 +463,17 @@ PaneFrame build_text_frame(Editor& editor, EditorPane pane, float width, float h
             slot = memo.emplace(fr.row, std::move(value)).first;
         }
         if (slot->second) {
+            const bool removed = slot->second->second;
             const QColor color =
-                slot->second->second ? removed_emphasis(style.dark) : added_emphasis(style.dark);
+                removed ? removed_emphasis(style.dark) : added_emphasis(style.dark);
+            fr.emphasis_backdrop = emphasis_backdrop(style.dark, removed, row_shaded(fr.display));
             for (const auto& [a, b] : slot->second->first) {
                 const float x0 = fr.shaped->x_at_byte(a), x1 = fr.shaped->x_at_byte(b);
-                if (x0 < x1)
-                    f.emphasis.push_back(
-                        {QRectF(x0, f.row_top(fr.row), x1 - x0, f.line_height), color});
+                if (x0 < x1) {
+                    const QRectF rect(x0, f.row_top(fr.row), x1 - x0, f.line_height);
+                    f.emphasis.push_back({rect, color});
+                    fr.emphasis.push_back(rect);
+                }
             }
         }
     }

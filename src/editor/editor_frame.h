@@ -35,6 +35,9 @@ struct FrameRow {
     std::string text;     // the row's plain text in this pane (empty for blank rows)
     ShapedLinePtr shaped; // none for rows without text
     bool blank = false;   // nothing to show in this pane of a split view
+    // The changed words of the row and what they lie on: their text is drawn to read there.
+    std::vector<QRectF> emphasis;
+    QColor emphasis_backdrop;
 };
 
 // The changed parts of a row and their colour.

@@ -5,6 +5,7 @@
 #include "editor/editor_element.h"
 #include "editor/editor_gutter.h"
 #include "editor/find_bar.h"
+#include "editor/shaped_line.h"
 #include "framework/app_actions.h"
 #include "framework/dispatch.h"
 #include "framework/executor.h"
@@ -151,6 +152,16 @@ std::optional<int> EditorWidget::row_top(std::uint64_t row) const {
                                           rows_in_view(static_cast<float>(e->height()), lh));
     const int y = static_cast<int>(std::lround(lh * (static_cast<float>(row) - scroll)));
     return e->mapTo(this, QPoint(0, y)).y();
+}
+
+std::optional<int> EditorWidget::row_text_right(std::uint64_t row) const {
+    const EditorElement* e = text_element();
+    if (!e || !editor_) return std::nullopt;
+    const PaneFrame& f = e->last_frame();
+    const FrameRow* fr = f.find(row);
+    if (!fr || !fr->shaped || fr->text.empty()) return std::nullopt;
+    const float x = fr->shaped->width() + f.x_offset;
+    return e->mapTo(this, QPoint(static_cast<int>(std::ceil(x)), 0)).x();
 }
 
 void EditorWidget::focus_text() {

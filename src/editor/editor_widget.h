@@ -47,6 +47,9 @@ class EditorWidget final : public QWidget {
     EditorElement* old_side_element() const;
     // The top of a display row in this widget's pixels, while the row is in view.
     std::optional<int> row_top(std::uint64_t row) const;
+    // Where the text of a display row ends, in this widget's pixels, while the row is in view
+    // and shows text in the text element.
+    std::optional<int> row_text_right(std::uint64_t row) const;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

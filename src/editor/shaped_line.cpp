@@ -1,5 +1,6 @@
 #include "editor/shaped_line.h"
 
+#include "editor/editor_colors.h"
 #include "framework/strings.h"
 
 #include <QFontMetricsF>
@@ -100,11 +101,11 @@ std::size_t ShapedLine::byte_at_x(float x) const {
 }
 
 void ShapedLine::draw(QPainter& painter, const QPointF& origin, float line_height, float left,
-                      float right) const {
+                      float right, const QColor* backdrop) const {
     const QPointF at(origin.x(), origin.y() + (line_height - height_) / 2.0f);
     for (const Piece& p : glyphs_) {
         if (p.right < left || p.left > right) continue;
-        painter.setPen(p.color);
+        painter.setPen(backdrop ? readable_on(p.color, *backdrop) : p.color);
         painter.drawGlyphRun(at, p.run);
     }
 }

@@ -37,8 +37,10 @@ class ShapedLine {
     std::size_t byte_at_x(float x) const;
     // Draws the text with its top-left corner at `origin`; `line_height` centres it vertically.
     // Only glyphs between `left` and `right` (in the line's own x) are drawn.
-    void draw(QPainter& painter, const QPointF& origin, float line_height, float left,
-              float right) const;
+    // With a `backdrop`, each colour is first made to read on it (changed words on their
+    // emphasis).
+    void draw(QPainter& painter, const QPointF& origin, float line_height, float left, float right,
+              const QColor* backdrop = nullptr) const;
 
   private:
     std::string text_;

@@ -417,7 +417,19 @@ void FileViewWidget::place_overlay() {
     }
     overlay_ = bar;
     bar->adjustSize();
-    bar->move(view->width() - bar->width() - 30, std::max(*top, 0));
+    // The bar sits on the hunk's first row; when the text of a row it would cover runs under
+    // it, just above the hunk instead, so the changed lines stay readable.
+    const int x = view->width() - bar->width() - 30;
+    int y = std::max(*top, 0);
+    const auto covers_text = [&] {
+        for (std::uint64_t r = *row;; ++r) {
+            const auto row_y = view->row_top(r);
+            if (!row_y || *row_y >= y + bar->height()) return false;
+            if (const auto end = view->row_text_right(r); end && *end > x) return true;
+        }
+    };
+    if (*top - bar->height() >= 0 && covers_text()) y = *top - bar->height();
+    bar->move(x, y);
     bar->show();
     bar->raise();
 }

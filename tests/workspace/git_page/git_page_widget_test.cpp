@@ -62,6 +62,19 @@ protected:
         pump();
         return page;
     }
+    // f.txt committed as `before` and changed to `after` in the working tree, open in the file
+    // view.
+    GitPage& show_changed_file(TestRepo& repo, const std::string& before,
+                               const std::string& after) {
+        repo.write("f.txt", before);
+        repo.commit_all("base");
+        repo.write("f.txt", after);
+        GitPage& page = make_page(repo.root());
+        show(page);
+        page.open_file("f.txt");
+        pump();
+        return page;
+    }
     std::unique_ptr<fw::KeyDispatcher> dispatcher_;
     // Writes the window to the build folder's artifacts (looked at, not compared).
     void screenshot(const char* name) {
@@ -379,13 +392,7 @@ TEST_F(WidgetTest, TheHunkHoverButtonsStageUnstageAndRestoreOnlyTheirHunk) {
     TestRepo repo;
     const std::string base = twenty_lines("line 2", "line 15");
     const std::string both = twenty_lines("TWO", "FIFTEEN");
-    repo.write("f.txt", base);
-    repo.commit_all("base");
-    repo.write("f.txt", both);
-    GitPage& page = make_page(repo.root());
-    show(page);
-    page.open_file("f.txt");
-    pump();
+    GitPage& page = show_changed_file(repo, base, both);
     const auto index = [&] { return repo.git_raw({"show", ":f.txt"}).stdout_bytes; };
 
     // Stage on the first hunk: the index takes its line only; the working file keeps both.
@@ -608,13 +615,7 @@ TEST_F(WidgetTest, TheDiffToggleIsOffForBinaryFilesAndForFilesTheirCommitAddedOr
 
 TEST_F(WidgetTest, TheHoverButtonsFollowTheDiffAfterAClickWithoutThePointerMoving) {
     TestRepo repo;
-    repo.write("f.txt", twenty_lines("line 2", "line 15"));
-    repo.commit_all("base");
-    repo.write("f.txt", twenty_lines("TWO", "line 15"));
-    GitPage& page = make_page(repo.root());
-    show(page);
-    page.open_file("f.txt");
-    pump();
+    show_changed_file(repo, twenty_lines("line 2", "line 15"), twenty_lines("TWO", "line 15"));
     auto* stage = hunk_button(1, "stage-hunk");
     ASSERT_NE(stage, nullptr);
     click(stage);
@@ -892,6 +893,50 @@ TEST_F(WidgetTest, AFilePickedInTheFileSearchIsSelectedAndScrolledToInTheChanged
     ASSERT_TRUE(selected);
     EXPECT_EQ(list()->shown().entry_at(*selected)->path, "f170.txt");
     EXPECT_TRUE(viewport->rect().contains(list()->row_rect(*selected)));
+}
+
+TEST_F(WidgetTest, TheHunkButtonsKeepClearOfTheChangedLinesAndStayOverTheirLineNumbers) {
+    struct Case {
+        std::string tail;      // of the changed line, before and after
+        bool on_the_first_row; // where the buttons go when they cover no changed text there
+    };
+    const Case cases[] = {{"", true}, {" " + std::string(400, 'x'), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail.size());
+        TestRepo repo;
+        show_changed_file(repo, twenty_lines("line 2" + c.tail, "line 15"),
+                          twenty_lines("TWO" + c.tail, "line 15"));
+        auto* stage = hunk_button(1, "stage-hunk");
+        ASSERT_NE(stage, nullptr);
+        auto* view = widget_->file_view()->editor_widget();
+        const editor::Editor& text = *view->editor();
+        const auto [found, first] = text.find_row_by_hunk_key(text.hovered_hunk_key()->str());
+        ASSERT_TRUE(found);
+        const QRect bar(stage->parentWidget()->mapTo(view, QPoint(0, 0)),
+                        stage->parentWidget()->size());
+        const int row_y = *view->row_top(first);
+        EXPECT_EQ(bar.top() == row_y, c.on_the_first_row);
+        // No changed row's text lies under the buttons.
+        const int lh = static_cast<int>(text.line_height());
+        for (std::uint64_t r = first; r < first + 2; ++r) {
+            const auto top = view->row_top(r);
+            const auto end = view->row_text_right(r);
+            ASSERT_TRUE(top && end);
+            const QRect row_text(view->text_element()->mapTo(view, QPoint(0, 0)).x(), *top,
+                                 *end - view->text_element()->mapTo(view, QPoint(0, 0)).x(), lh);
+            EXPECT_FALSE(bar.intersects(row_text)) << r;
+        }
+        // On its way to the buttons the pointer leaves the text for the row's line numbers.
+        auto* gutter = view->findChild<QWidget*>(QStringLiteral("editor-gutter-inline"));
+        ASSERT_NE(gutter, nullptr);
+        QTest::mouseMove(
+            gutter, QPoint(gutter->width() / 2, gutter->mapFrom(view, QPoint(0, row_y + 4)).y()));
+        pump();
+        auto* still = find<kit::Button>("stage-hunk");
+        ASSERT_NE(still, nullptr);
+        EXPECT_TRUE(still->isVisible());
+        root_.reset();
+    }
 }
 
 } // namespace
