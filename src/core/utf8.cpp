@@ -1,5 +1,7 @@
 #include "core/utf8.h"
 
+#include "core/bidi.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -42,12 +44,13 @@ std::size_t valid_sequence(std::string_view s, std::size_t i, std::size_t& consu
 
 // Characters that draw nothing or reorder or join what is around them.
 bool is_invisible(char32_t c) {
-    return (c >= 0x80 && c <= 0x9F) ||                      // C1 controls
-           c == 0x00AD || c == 0x034F || c == 0x061C ||     // soft hyphen, grapheme joiner, ALM
+    return is_bidi_control(c) ||
+           (c >= 0x80 && c <= 0x9F) ||                      // C1 controls
+           c == 0x00AD || c == 0x034F ||                    // soft hyphen, grapheme joiner
            c == 0x115F || c == 0x1160 || c == 0x17B4 || c == 0x17B5 || c == 0x180E ||
-           (c >= 0x200B && c <= 0x200F) ||                  // zero-width, LRM, RLM
-           (c >= 0x2028 && c <= 0x202E) ||                  // line breaks, embeddings, overrides
-           (c >= 0x2060 && c <= 0x206F) ||                  // word joiner, isolates, invisible ops
+           (c >= 0x200B && c <= 0x200D) ||                  // zero-width
+           (c >= 0x2028 && c <= 0x2029) ||                  // line and paragraph separators
+           (c >= 0x2060 && c <= 0x206F) ||                  // word joiner, invisible operators
            c == 0x3164 || c == 0xFEFF || c == 0xFFA0 || (c >= 0xFFF9 && c <= 0xFFFB) ||
            (c >= 0xE0000 && c <= 0xE007F);                  // tags
 }
@@ -96,7 +99,7 @@ std::string visible(std::string_view text) {
             else if (c == '\t') out += "\\t";
             else if (c == '\r') out += "\\r";
             else if (c < 0x20 || c == 0x7F) escape("\\x", static_cast<std::uint32_t>(c), 2, "");
-            else if (is_invisible(c)) escape("\\u{", static_cast<std::uint32_t>(c), 4, "}");
+            else if (is_invisible(c)) out += code_point_mark(c);
             else out.append(text.substr(i, n));
         },
         [&](std::size_t i, std::size_t consumed) {

@@ -96,6 +96,11 @@ class Editor final : public fw::Model {
 
     // --- Diff state --------------------------------------------------------------------------
     const std::shared_ptr<const DiffSet>& diffs() const { return diffs_; }
+    // The text or the removed lines of its diffs hold bidirectional controls: the view draws
+    // them as marks and says so.
+    bool holds_bidi_controls() const {
+        return document_->bidi_controls() > 0 || diff_holds_bidi_controls_;
+    }
     const std::shared_ptr<const Projection>& projection() const { return projection_; }
     Layout diff_layout() const { return diff_layout_; }
     bool ignore_whitespace() const { return ignore_whitespace_; }
@@ -598,6 +603,7 @@ private:
     bool index_text_modified_ = false;
     std::set<std::string> index_edit_keys_;
     std::shared_ptr<const DiffSet> diffs_;
+    bool diff_holds_bidi_controls_ = false;
     std::shared_ptr<const Projection> projection_;
     Layout diff_layout_ = Layout::Inline;
     bool ignore_whitespace_ = false;

@@ -3,6 +3,7 @@
 
 #include "editor/editor.h"
 
+#include "core/bidi.h"
 #include "git/file_diff.h"
 #include "git/hunk_apply.h"
 #include "git/status.h"
@@ -66,6 +67,7 @@ void Editor::set_diff(std::optional<DiffSet> diffs) {
     projection_generation_->fetch_add(1);
     projection_task_.cancel();
     diffs_.reset();
+    diff_holds_bidi_controls_ = false;
     clear_review_state();
     install_projection(nullptr);
     repaint();
@@ -73,6 +75,13 @@ void Editor::set_diff(std::optional<DiffSet> diffs) {
 
 void Editor::store_diffs(DiffSet diffs) {
     diffs_ = std::make_shared<const DiffSet>(std::move(diffs));
+    diff_holds_bidi_controls_ = false;
+    for (const git::TextDiff* d : {&diffs_->displayed, &diffs_->unstaged, &diffs_->staged})
+        for (const auto& hunk : d->hunks)
+            for (const auto& line : hunk.lines)
+                if (line.kind == git::DiffLineKind::Removed &&
+                    utf8::count_bidi_controls(line.text.str()) > 0)
+                    diff_holds_bidi_controls_ = true;
     rebuild_projection();
 }
 

@@ -37,6 +37,8 @@ FrameStyle editor_frame_style(bool dark) {
     style.font.setPixelSize(static_cast<int>(std::lround(kit::theme().rem(0.875))));
     style.text = dark ? QColor(Qt::white) : QColor(Qt::black);
     style.muted = kit::theme().colors().muted_foreground.to_qcolor();
+    style.marks = readable_on(kit::theme().danger_text().to_qcolor(),
+                              dark ? QColor(Qt::black) : QColor(Qt::white));
     style.dark = dark;
     return style;
 }

@@ -359,8 +359,8 @@ void visible_frame_rows(Editor& editor, PaneFrame& f, bool shape, const FrameSty
                     const std::vector<ColorRun> runs =
                         line < lines ? syntax_runs(editor, line, fr.text, style.dark)
                                      : std::vector<ColorRun>{};
-                    slot =
-                        std::make_shared<const ShapedLine>(fr.text, style.font, style.text, runs);
+                    slot = std::make_shared<const ShapedLine>(fr.text, style.font, style.text, runs,
+                                                              style.marks);
                 }
                 fr.shaped = slot;
                 kept_lines.push_back(line);
@@ -372,7 +372,7 @@ void visible_frame_rows(Editor& editor, PaneFrame& f, bool shape, const FrameSty
                                              ? style.muted
                                              : removed_text_color(style.dark);
                     slot = std::make_shared<const ShapedLine>(fr.text, style.font, color,
-                                                              std::vector<ColorRun>{});
+                                                              std::vector<ColorRun>{}, style.marks);
                 }
                 fr.shaped = slot;
                 kept_rows.push_back(r);

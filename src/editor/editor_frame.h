@@ -78,6 +78,7 @@ struct FrameStyle {
     QFont font;
     QColor text;
     QColor muted;
+    QColor marks; // the marks that bidirectional controls show as
     bool dark = false;
 };
 

@@ -29,6 +29,11 @@ namespace nubex::editor {
 
 namespace {
 
+// What a text that holds bidirectional controls says above it.
+constexpr const char* BIDI_NOTICE =
+    "This file contains bidirectional Unicode control characters, shown here as \\u{…} "
+    "marks. Other programs may show its code in another order than it runs.";
+
 // Scroll bars count hundredths of a row.
 constexpr float SCROLLBAR_UNITS_PER_ROW = 100.0f;
 
@@ -58,7 +63,8 @@ EditorWidget::EditorWidget(Editor& editor, QWidget* parent)
     : QWidget(parent), editor_(&editor), notice_bar_(new QWidget(this)),
       notice_text_(new QLabel(notice_bar_)),
       notice_reload_(new kit::Button(QStringLiteral("Reload"), notice_bar_)),
-      notice_dismiss_(new kit::Button(QString(), notice_bar_)), body_(new QWidget(this)),
+      notice_dismiss_(new kit::Button(QString(), notice_bar_)),
+      bidi_notice_(new QLabel(QString::fromUtf8(BIDI_NOTICE), this)), body_(new QWidget(this)),
       vertical_(new QScrollBar(Qt::Vertical, body_)),
       horizontal_(new QScrollBar(Qt::Horizontal, this)), find_bar_(new FindBar(editor, this)) {
     setObjectName(QStringLiteral("editor"));
@@ -87,6 +93,11 @@ EditorWidget::EditorWidget(Editor& editor, QWidget* parent)
         if (editor_) editor_->dismiss_notice();
     });
 
+    bidi_notice_->setObjectName(QStringLiteral("editor-bidi-notice"));
+    bidi_notice_->setWordWrap(true);
+    bidi_notice_->setContentsMargins(kit::theme().rem_px(0.75), 4, 4, 4);
+    bidi_notice_->hide();
+
     vertical_->setObjectName(QStringLiteral("editor-vertical-scroll"));
     horizontal_->setObjectName(QStringLiteral("editor-horizontal-scroll"));
     auto* body_row = new QHBoxLayout(body_);
@@ -97,6 +108,7 @@ EditorWidget::EditorWidget(Editor& editor, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(notice_bar_);
+    column->addWidget(bidi_notice_);
     column->addWidget(body_, 1);
     column->addWidget(horizontal_);
     connect(vertical_, &QScrollBar::valueChanged, this, [this](int value) {
@@ -280,6 +292,14 @@ void EditorWidget::sync() {
                                                .arg(tint.with_alpha_multiplied(0.15f).css()));
     }
 
+    bidi_notice_->setVisible(editor.holds_bidi_controls());
+    if (editor.holds_bidi_controls()) {
+        kit::set_style_sheet(
+            *bidi_notice_,
+            QStringLiteral("#editor-bidi-notice { background: %1; }")
+                .arg(kit::theme().colors().warning.with_alpha_multiplied(0.15f).css()));
+    }
+
     find_bar_->setVisible(editor.find_open());
     if (editor.find_open()) {
         find_bar_->sync();
@@ -316,7 +336,8 @@ void EditorWidget::sync() {
 void EditorWidget::place_find_bar() {
     find_bar_->adjustSize();
     find_bar_->move(width() - find_bar_->width() - 12,
-                    (notice_bar_->isVisible() ? notice_bar_->height() : 0) + 8);
+                    (notice_bar_->isVisible() ? notice_bar_->height() : 0) +
+                        (bidi_notice_->isVisible() ? bidi_notice_->height() : 0) + 8);
 }
 
 void EditorWidget::resizeEvent(QResizeEvent* event) {

@@ -75,6 +75,7 @@ class EditorWidget final : public QWidget {
     QLabel* notice_text_;
     kit::Button* notice_reload_;
     kit::Button* notice_dismiss_;
+    QLabel* bidi_notice_;
     QWidget* body_;
     QWidget* panes_host_ = nullptr;
     QScrollBar* vertical_;

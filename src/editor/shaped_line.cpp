@@ -1,5 +1,7 @@
 #include "editor/shaped_line.h"
 
+#include "core/bidi.h"
+#include "core/utf8.h"
 #include "editor/editor_colors.h"
 #include "framework/strings.h"
 
@@ -19,16 +21,30 @@ constexpr qsizetype GLYPHS_PER_PIECE = 48;
 } // namespace
 
 ShapedLine::ShapedLine(std::string text, const QFont& font, const QColor& base,
-                       const std::vector<ColorRun>& runs)
+                       const std::vector<ColorRun>& runs, const QColor& marks)
     : text_(std::move(text)) {
-    // Both maps in one pass over the UTF-8 bytes.
+    // The laid-out text and both maps in one pass over the UTF-8 bytes.
+    QString shown;
+    std::vector<std::pair<int, int>> mark_units; // [start, end) of each mark
     utf16_of_byte_.assign(text_.size() + 1, 0);
     byte_of_utf16_.reserve(text_.size() + 1);
+    const std::string_view bytes(text_);
+    std::size_t copied = 0; // bytes before this were added to `shown`
     int u = 0;
     for (std::size_t i = 0; i < text_.size();) {
         const auto lead = static_cast<unsigned char>(text_[i]);
         const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        const int units = n == 4 ? 2 : 1;
+        int units = n == 4 ? 2 : 1;
+        std::size_t len = 0;
+        const char32_t c = lead == 0xD8 || lead == 0xE2 ? utf8::decode(bytes, i, len) : 0;
+        if (utf8::is_bidi_control(c)) {
+            shown += fw::to_qstring(bytes.substr(copied, i - copied));
+            const QString mark = fw::to_qstring(utf8::code_point_mark(c));
+            shown += mark;
+            copied = i + n;
+            units = static_cast<int>(mark.size());
+            mark_units.emplace_back(u, u + units);
+        }
         for (std::size_t k = 0; k < n && i + k < text_.size(); ++k)
             utf16_of_byte_[i + k] = u;
         for (int k = 0; k < units; ++k)
@@ -36,15 +52,16 @@ ShapedLine::ShapedLine(std::string text, const QFont& font, const QColor& base,
         u += units;
         i += n;
     }
+    shown += fw::to_qstring(bytes.substr(std::min(copied, bytes.size())));
     utf16_of_byte_[text_.size()] = u;
     byte_of_utf16_.push_back(text_.size());
 
-    const QString qtext = fw::to_qstring(text_);
-    layout_.setText(qtext);
+    layout_.setText(shown);
     layout_.setFont(font);
     layout_.setCacheEnabled(true);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
     option.setTabStopDistance(QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')) * 4);
     layout_.setTextOption(option);
     // Colours in UTF-16 ranges; the layout itself is shaped once without them.
@@ -52,8 +69,15 @@ ShapedLine::ShapedLine(std::string text, const QFont& font, const QColor& base,
     std::size_t at = 0;
     auto add = [&](std::size_t from, std::size_t to, const QColor& color) {
         if (to <= from) return;
-        const int a = utf16_of_byte_[std::min(from, text_.size())];
+        int a = utf16_of_byte_[std::min(from, text_.size())];
         const int b = utf16_of_byte_[std::min(to, text_.size())];
+        // Marks take their own colour.
+        for (const auto& [m0, m1] : mark_units) {
+            if (m1 <= a || m0 >= b || !marks.isValid()) continue;
+            if (m0 > a) colored.emplace_back(a, m0 - a, color);
+            colored.emplace_back(m0, m1 - m0, marks);
+            a = m1;
+        }
         if (b > a) colored.emplace_back(a, b - a, color);
     };
     for (const auto& r : runs) {

@@ -22,12 +22,14 @@ struct ColorRun {
 };
 
 // One row's text shaped once and kept between frames: the layout, its width, and the map between
-// the UTF-8 byte offsets the editor counts in and the UTF-16 positions of the layout.
+// the UTF-8 byte offsets the editor counts in and the UTF-16 positions of the layout. Code is laid
+// out left to right in the order it is stored: each bidirectional control shows as its mark
+// (\u{202E}) in `marks`, and no control reorders what follows it.
 class ShapedLine {
   public:
     // `runs` are sorted, disjoint and within the text; gaps take `base`.
     ShapedLine(std::string text, const QFont& font, const QColor& base,
-               const std::vector<ColorRun>& runs);
+               const std::vector<ColorRun>& runs, const QColor& marks = QColor());
 
     const std::string& text() const { return text_; }
     float width() const { return width_; }
@@ -45,8 +47,10 @@ class ShapedLine {
   private:
     std::string text_;
     QTextLayout layout_;
+    // Between the bytes of the text and the UTF-16 units of the laid-out text, where each
+    // control's mark takes the place of its bytes.
     std::vector<int> utf16_of_byte_; // per byte; continuation bytes take their character's start
-    std::vector<std::size_t> byte_of_utf16_; // per UTF-16 unit
+    std::vector<std::size_t> byte_of_utf16_; // per UTF-16 unit; a mark's units give its control
     // The shaped glyphs by colour in pieces of a few dozen, each with its x extent, kept so a
     // repaint draws only the pieces in view.
     struct Piece {

@@ -1,5 +1,6 @@
 #include "markdown/markdown_view_parts.h"
 
+#include "core/bidi.h"
 #include "core/utf8.h"
 #include "kit/theme.h"
 #include "markdown/code_block.h"
@@ -25,6 +26,20 @@ constexpr qreal ESTIMATE_CHARACTER_WIDTH = 7.5;
 CodeBlockHighlightCache& preview_cache() {
     static auto* cache = new CodeBlockHighlightCache(16);
     return *cache;
+}
+
+// What a body whose code holds bidirectional controls says above it.
+const ParsedMarkdown& bidi_notice() {
+    static const ParsedMarkdown notice = parse_markdown_shared(
+        "> [!WARNING]\n"
+        "> The code in this text contains bidirectional Unicode control characters, shown here "
+        "as \\u{\u2026} marks. Other programs may show it in another order than it runs.\n");
+    return notice;
+}
+
+bool snippet_holds_bidi_controls(const CodeReferenceSnippet& snippet) {
+    return std::any_of(snippet.lines.begin(), snippet.lines.end(),
+                       [](const std::string& line) { return utf8::count_bidi_controls(line) > 0; });
 }
 
 } // namespace
@@ -126,6 +141,17 @@ void MarkdownView::rebuild_blocks() {
                 blocks_.push_back(std::move(top));
             }
         }
+    }
+    const bool bidi =
+        std::any_of(documents_.begin(), documents_.end(),
+                    [](const ParsedMarkdown& d) { return d && code_holds_bidi_controls(*d); }) ||
+        std::any_of(blocks_.begin(), blocks_.end(), [](const TopBlock& top) {
+            return top.preview && snippet_holds_bidi_controls(*top.preview);
+        });
+    if (bidi) {
+        TopBlock top;
+        top.block = &bidi_notice()->front();
+        blocks_.insert(blocks_.begin(), std::move(top));
     }
     // Positions into the old blocks mean nothing in the new ones.
     state_.set_selection(std::nullopt);

@@ -1,5 +1,6 @@
 #include "markdown/text_piece.h"
 
+#include "core/bidi.h"
 #include "framework/strings.h"
 #include "syntax/highlight_palette.h"
 
@@ -34,11 +35,23 @@ struct Converted {
     QString text;
     std::vector<int> starts; // per run
     std::vector<int> ends;
+    // Offsets of the characters that isolate code spans from the text around them.
+    std::vector<int> isolates;
+    // Every run is code: the text is laid out left to right.
+    bool all_code = false;
 };
 
 // QTextLayout breaks lines only at U+2028; the text keeps its offsets with it in place of "\n".
 void mark_line_breaks(QString& text) {
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+}
+
+// Bytes [start, end) of a run as the piece shows them: code writes its bidirectional controls
+// as marks, so they reorder nothing.
+QString run_text(const InlineText& source, const StyleRun& run, std::size_t start,
+                 std::size_t end) {
+    const std::string_view bytes = std::string_view(source.text).substr(start, end - start);
+    return run.style.code ? fw::to_qstring(utf8::mark_bidi_controls(bytes)) : fw::to_qstring(bytes);
 }
 
 Converted convert(const InlineText& source) {
@@ -48,13 +61,25 @@ Converted convert(const InlineText& source) {
         mark_line_breaks(out.text);
         return out;
     }
-    out.starts.reserve(source.runs.size());
-    out.ends.reserve(source.runs.size());
-    for (const StyleRun& run : source.runs) {
+    const auto& runs = source.runs;
+    out.all_code =
+        std::all_of(runs.begin(), runs.end(), [](const StyleRun& r) { return r.style.code; });
+    out.starts.reserve(runs.size());
+    out.ends.reserve(runs.size());
+    // A code span among other text is laid out left to right on its own (between U+2066 and
+    // U+2069), whatever the direction of the text around it.
+    const auto isolate = [&](QChar c) {
+        out.isolates.push_back(static_cast<int>(out.text.size()));
+        out.text += c;
+    };
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const StyleRun& run = runs[i];
+        const bool code_span = run.style.code && !out.all_code;
+        if (code_span && (i == 0 || !runs[i - 1].style.code)) isolate(QChar(0x2066));
         out.starts.push_back(static_cast<int>(out.text.size()));
-        out.text +=
-            fw::to_qstring(std::string_view(source.text).substr(run.start, run.end - run.start));
+        out.text += run_text(source, run, run.start, run.end);
         out.ends.push_back(static_cast<int>(out.text.size()));
+        if (code_span && (i + 1 == runs.size() || !runs[i + 1].style.code)) isolate(QChar(0x2069));
     }
     mark_line_breaks(out.text);
     return out;
@@ -73,9 +98,7 @@ int utf16_offset(const InlineText& source, const Converted& converted, std::size
     const StyleRun& run = runs[index];
     if (offset >= run.end) return converted.ends[index];
     return converted.starts[index] +
-           static_cast<int>(
-               fw::to_qstring(std::string_view(source.text).substr(run.start, offset - run.start))
-                   .size());
+           static_cast<int>(run_text(source, run, run.start, offset).size());
 }
 
 QList<QTextLayout::FormatRange> formats_for(const InlineText& source, const Converted& converted,
@@ -113,9 +136,10 @@ qreal effective_line_height(const TextStyle& style) {
     return std::max(style.line_height, QFontMetricsF(style.font).height());
 }
 
-void lay_out_lines(TextPiece& piece, const TextStyle& style, qreal width) {
+void lay_out_lines(TextPiece& piece, const TextStyle& style, qreal width, bool left_to_right) {
     QTextLayout& layout = *piece.layout;
     QTextOption option;
+    if (left_to_right) option.setTextDirection(Qt::LeftToRight);
     option.setWrapMode(style.wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere
                                   : QTextOption::NoWrap);
     // A paragraph whose first strong letter is right-to-left reads from the right edge.
@@ -225,13 +249,15 @@ TextPiece build(const InlineText& source, const TextStyle& style, qreal width,
     // Keeps the shaped glyphs after layout, so painting a frame does not shape the text again.
     piece.layout->setCacheEnabled(true);
     piece.layout->setFormats(formats_for(source, converted, env));
-    lay_out_lines(piece, style, width);
+    lay_out_lines(piece, style, width, converted.all_code);
     for (const LinkRange& range : source.links) {
         piece.links.push_back({range.target, utf16_offset(source, converted, range.start),
                                utf16_offset(source, converted, range.end)});
     }
     for (const std::size_t offset : source.padding)
         piece.padding.push_back(utf16_offset(source, converted, offset));
+    piece.padding.insert(piece.padding.end(), converted.isolates.begin(), converted.isolates.end());
+    std::sort(piece.padding.begin(), piece.padding.end());
     const qreal line_height = effective_line_height(style);
     if (style.code_backgrounds) add_code_backgrounds(piece, source, converted, line_height);
     if (style.indentation_guides) add_indentation_marks(piece, !style.interactive, line_height);

@@ -169,6 +169,8 @@ public:
     bool undo() { return buffer_.undo(); }
     bool redo() { return buffer_.redo(); }
     TextBuffer& buffer() { return buffer_; }
+    // How many bidirectional controls the text holds.
+    std::size_t bidi_controls() const { return buffer_.bidi_controls(); }
 
     // Makes every running pass stale, so it stops at its next check and applies nothing.
     void cancel_highlight();

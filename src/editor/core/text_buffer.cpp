@@ -1,8 +1,13 @@
 #include "editor/core/text_buffer.h"
 
+#include "core/bidi.h"
+
 #include <utility>
 
 namespace nubex::editor {
+
+TextBuffer::TextBuffer(std::string_view text)
+    : rope_(text), bidi_controls_(utf8::count_bidi_controls(text)) {}
 
 Result<std::uint64_t> TextBuffer::edit(std::uint64_t start, std::uint64_t end,
                                        std::string_view text, Clock::time_point now, bool join) {
@@ -12,7 +17,7 @@ Result<std::uint64_t> TextBuffer::edit(std::uint64_t start, std::uint64_t end,
     std::vector<Edit> edits;
     if (end > start) {
         edits.push_back({Edit::Kind::Remove, start, rope_.slice_chars(start, end)});
-        rope_.remove(start, end);
+        apply(edits.back());
     }
     if (!text.empty()) {
         // The rope may have replaced ill-formed UTF-8; record what it stored.
@@ -20,6 +25,7 @@ Result<std::uint64_t> TextBuffer::edit(std::uint64_t start, std::uint64_t end,
         rope_.insert(start, text);
         const std::uint64_t added = rope_.len_chars() - before;
         edits.push_back({Edit::Kind::Insert, start, rope_.slice_chars(start, start + added)});
+        bidi_controls_ += utf8::count_bidi_controls(edits.back().text);
     }
     return record_edits(std::move(edits), now, join);
 }
@@ -41,18 +47,24 @@ std::uint64_t TextBuffer::record_edits(std::vector<Edit> edits, Clock::time_poin
 }
 
 void TextBuffer::apply(const Edit& e) {
+    const std::size_t controls = utf8::count_bidi_controls(e.text);
     if (e.kind == Edit::Kind::Insert) {
         rope_.insert(e.at, e.text);
+        bidi_controls_ += controls;
     } else {
         rope_.remove(e.at, e.at + measure(e.text).chars);
+        bidi_controls_ -= controls;
     }
 }
 
 void TextBuffer::revert(const Edit& e) {
+    const std::size_t controls = utf8::count_bidi_controls(e.text);
     if (e.kind == Edit::Kind::Insert) {
         rope_.remove(e.at, e.at + measure(e.text).chars);
+        bidi_controls_ -= controls;
     } else {
         rope_.insert(e.at, e.text);
+        bidi_controls_ += controls;
     }
 }
 

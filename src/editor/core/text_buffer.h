@@ -35,9 +35,11 @@ struct EditGroup {
 class TextBuffer {
 public:
     TextBuffer() = default;
-    explicit TextBuffer(std::string_view text) : rope_(text) {}
+    explicit TextBuffer(std::string_view text);
 
     const Rope& rope() const { return rope_; }
+    // How many bidirectional controls the text holds (kept with every edit, undo and redo).
+    std::size_t bidi_controls() const { return bidi_controls_; }
 
     // Replaces characters [start, end) with `text`: a removal, then an insertion at `start`,
     // each recorded. Fails, changing nothing, when the range is reversed or past the end.
@@ -68,6 +70,7 @@ private:
     std::deque<EditGroup> redo_;
     std::chrono::milliseconds group_interval_ = EDIT_GROUP_INTERVAL;
     Rope rope_;
+    std::size_t bidi_controls_ = 0;
     std::uint64_t next_edit_number_ = 0;
 };
 

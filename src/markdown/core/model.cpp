@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "core/bidi.h"
 #include "core/text_case.h"
 
 #include <utility>
@@ -34,6 +35,57 @@ std::string heading_slug(std::string_view text) {
         else if (c == ' ') out += '-';
     }
     return out;
+}
+
+bool code_holds_bidi_controls(const Blocks& blocks) {
+    // Explicit work lists keep this safe for models built by hand at any depth.
+    std::vector<const MarkdownBlock*> pending_blocks;
+    std::vector<const Inlines*> pending_inlines;
+    for (const auto& b : blocks)
+        pending_blocks.push_back(&b);
+    const auto add_blocks = [&](const Blocks& more) {
+        for (const auto& b : more)
+            pending_blocks.push_back(&b);
+    };
+    while (!pending_blocks.empty() || !pending_inlines.empty()) {
+        if (!pending_inlines.empty()) {
+            const Inlines* list = pending_inlines.back();
+            pending_inlines.pop_back();
+            for (const MarkdownInline& run : *list) {
+                if (const auto* code = run.get<MarkdownInline::Code>();
+                    code && utf8::count_bidi_controls(code->code) > 0)
+                    return true;
+                if (const auto* children = run.children()) pending_inlines.push_back(children);
+            }
+            continue;
+        }
+        const MarkdownBlock& block = *pending_blocks.back();
+        pending_blocks.pop_back();
+        if (const auto* code = block.get<MarkdownBlock::CodeBlock>()) {
+            if (utf8::count_bidi_controls(code->code) > 0) return true;
+        } else if (const auto* p = block.get<MarkdownBlock::Paragraph>()) {
+            pending_inlines.push_back(&p->inlines);
+        } else if (const auto* h = block.get<MarkdownBlock::Heading>()) {
+            pending_inlines.push_back(&h->inlines);
+        } else if (const auto* list = block.get<MarkdownBlock::List>()) {
+            for (const auto& item : list->items)
+                add_blocks(item.blocks);
+        } else if (const auto* quote = block.get<MarkdownBlock::BlockQuote>()) {
+            add_blocks(quote->blocks);
+        } else if (const auto* table = block.get<MarkdownBlock::Table>()) {
+            for (const auto& cell : table->header)
+                pending_inlines.push_back(&cell);
+            for (const auto& row : table->rows)
+                for (const auto& cell : row)
+                    pending_inlines.push_back(&cell);
+        } else if (const auto* details = block.get<MarkdownDetails>()) {
+            pending_inlines.push_back(&details->summary);
+            add_blocks(details->blocks);
+        } else if (const auto* div = block.get<MarkdownBlock::Div>()) {
+            add_blocks(div->blocks);
+        }
+    }
+    return false;
 }
 
 std::string inlines_plain_text(const Inlines& inlines) {

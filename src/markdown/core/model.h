@@ -217,6 +217,9 @@ using ParsedMarkdown = std::shared_ptr<const Blocks>;
 // children; a soft break is one space, a hard break one line feed.
 std::string inlines_plain_text(const Inlines& inlines);
 
+// Whether a code block or a code span of `blocks` (at any depth) holds a bidirectional control.
+bool code_holds_bidi_controls(const Blocks& blocks);
+
 // The anchor of a heading with this plain text, as links to it are written ("#getting-started"):
 // lower-cased, spaces to hyphens, punctuation dropped (hyphens and underscores stay).
 std::string heading_slug(std::string_view text);

@@ -89,5 +89,24 @@ TEST(TextBuffer, ANewEditClearsRedoAndABadRangeChangesNothing) {
     EXPECT_EQ(buffer.undo_depth(), 1u);
 }
 
+TEST(TextBuffer, CountsItsBidirectionalControlsThroughEditsUndoAndRedo) {
+    const auto t0 = Clock::time_point{};
+    TextBuffer buffer("parse(\xE2\x80\xAEtxt.exe\xE2\x80\xAC)\n");
+    EXPECT_EQ(buffer.bidi_controls(), 2u);
+    // Typing an isolate, then removing a range that holds both earlier controls.
+    ASSERT_TRUE(buffer.edit(0, 0, "\xE2\x81\xA6", t0).has_value());
+    EXPECT_EQ(buffer.bidi_controls(), 3u);
+    ASSERT_TRUE(buffer.edit(7, 16, "", t0 + 1s).has_value());
+    EXPECT_EQ(buffer.rope().to_string(), "\xE2\x81\xA6parse()\n");
+    EXPECT_EQ(buffer.bidi_controls(), 1u);
+    ASSERT_TRUE(buffer.undo());
+    EXPECT_EQ(buffer.bidi_controls(), 3u);
+    ASSERT_TRUE(buffer.undo());
+    EXPECT_EQ(buffer.bidi_controls(), 2u);
+    ASSERT_TRUE(buffer.redo());
+    ASSERT_TRUE(buffer.redo());
+    EXPECT_EQ(buffer.bidi_controls(), 1u);
+}
+
 } // namespace
 } // namespace nubex::editor

@@ -510,6 +510,12 @@ TEST_F(OverviewWidgetTest, AThreadShowsTheCodeItIsAbout) {
     settle();
     EXPECT_EQ(code->lines().size(), 6u);
     EXPECT_EQ(code->lines().front(), QStringLiteral(" int a;"));
+    // Bidirectional controls in the code show as marks, never reordering it.
+    rc.diff_hunk += "\n+parse(\xE2\x80\xAEtxt.exe\xE2\x80\xAC);";
+    rc.line = 7;
+    overview_->conversation().set_conversation(comments(), {}, {rc});
+    settle();
+    EXPECT_EQ(code->lines().back(), QStringLiteral("+parse(\\u{202E}txt.exe\\u{202C});"));
 }
 
 // Reacting rebuilds the bar's buttons: the keyboard focus stays on the bar and the list does

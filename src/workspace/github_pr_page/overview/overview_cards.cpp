@@ -1,6 +1,7 @@
 #include "workspace/github_pr_page/overview/overview_cards.h"
 
 #include "api/github_shared.h"
+#include "core/bidi.h"
 #include "core/text_case.h"
 #include "core/utf8.h"
 #include "framework/strings.h"
@@ -156,6 +157,8 @@ void DiffHunkView::paintEvent(QPaintEvent*) {
     const int lh = line_height();
     QFont mono = kit::theme().mono_font();
     p.setFont(mono);
+    // Code reads left to right in the order it is stored (its bidirectional controls are marks).
+    p.setLayoutDirection(Qt::LeftToRight);
     const QFontMetrics fm(mono);
     // The file's path on a muted bar, then the lines with their diff colours.
     p.setClipRect(rect().adjusted(1, 1, -1, -1));
@@ -339,7 +342,7 @@ void ConversationCard::sync(const TimelineEntry* entry, bool first, bool last) {
             if (rc.id != e->id || rc.diff_hunk.empty()) continue;
             std::vector<QString> lines;
             for (const auto& l : hunk_tail(rc))
-                lines.push_back(to_qstring(l));
+                lines.push_back(to_qstring(utf8::mark_bidi_controls(l)));
             code_->set_hunk(to_qstring(rc.path), std::move(lines));
             code_shown = true;
             break;
