@@ -215,6 +215,17 @@ TEST_F(SettingsDatabase, RecordingAKnownPathMovesItToTheFrontAndCaseMatters) {
     EXPECT_NE(std::find(recent.begin(), recent.end(), "/r/OLD"), recent.end());
 }
 
+TEST_F(SettingsDatabase, TheRepositoryOpenedLastIsFirstEvenWithinOneSecondOrAfterTheClockWentBack) {
+    // A time far ahead stands for a clock set back since it was recorded.
+    raw_sql(db_file(),
+            "CREATE TABLE recent_repositories (path TEXT PRIMARY KEY, last_opened INTEGER NOT "
+            "NULL);"
+            "INSERT INTO recent_repositories VALUES ('/r/ahead', 99999999999);");
+    for (const char* path : {"/r/a", "/r/b", "/r/c", "/r/a"}) record_recent_repository(path);
+    EXPECT_EQ(load_recent_repositories(),
+              (std::vector<std::string>{"/r/a", "/r/c", "/r/b", "/r/ahead"}));
+}
+
 TEST_F(SettingsDatabase, PathsThatAreNotUtf8AreStoredWithReplacementCharacters) {
     record_recent_repository("/r/\xFFname");
     EXPECT_EQ(load_recent_repositories(), (std::vector<std::string>{"/r/\xEF\xBF\xBDname"}));

@@ -326,9 +326,14 @@ std::vector<std::string> load_recent_repositories() {
     return paths;
 }
 
+// The list is ordered by the time of opening in seconds; a repository opened in the same
+// second as another (or with the clock set back) is stamped one past the latest, so the one
+// opened last is always first.
 void record_recent_repository(std::string_view path) {
     write_row("Failed to persist recent repository: ",
-              "INSERT INTO recent_repositories (path, last_opened)\n    VALUES (?1, ?2)\n"
+              "INSERT INTO recent_repositories (path, last_opened)\n"
+              "    VALUES (?1, MAX(?2, (SELECT COALESCE(MAX(last_opened), 0) + 1\n"
+              "                         FROM recent_repositories WHERE path <> ?1)))\n"
               "    ON CONFLICT(path) DO UPDATE SET last_opened = excluded.last_opened",
               utf8::sanitize(path), unix_now());
 }
