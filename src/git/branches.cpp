@@ -419,11 +419,7 @@ Result<BranchTip> branch_tip(const std::string& repo_path, const BranchInfo& bra
     }
     git_error_clear();
     if (others.empty()) return out;
-    git_odb* raw_odb = nullptr;
-    rc = git_repository_odb(&raw_odb, repo->get());
-    OdbPtr odb(raw_odb);
-    if (rc < 0) return git_fail(rc, "open object database");
-    Reachability reach(repo->get(), odb.get(), usable_commit_graph(repo->get()));
+    Reachability reach(repo->get(), usable_commit_graph(repo->get()));
     auto held = reach.reachable_from_any(tip, others);
     if (!held) return std::unexpected(held.error());
     out.held_elsewhere = *held;

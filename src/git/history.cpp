@@ -145,12 +145,8 @@ Result<std::vector<HistoryCommit>> list_history(const std::string& repo_path, ui
     }
     head_tips.push_back(head->second);
 
-    git_odb* raw_odb = nullptr;
-    int rc = git_repository_odb(&raw_odb, repo->get());
-    OdbPtr odb(raw_odb);
-    if (rc < 0) return git_fail(rc, "open object database");
     return with_commit_graph(repo->get(), [&](std::optional<CommitGraph> graph) -> Result<std::vector<HistoryCommit>> {
-        TopoWalk walk(repo->get(), odb.get(), std::move(graph));
+        TopoWalk walk(repo->get(), std::move(graph));
         if (auto started = walk.start(head_id); !started) return std::unexpected(started.error());
         return read_rows(repo->get(), walk, *tips, limit);
     });

@@ -211,12 +211,8 @@ Result<bool> has_unpushed_commits(const std::string& repo_path) {
     const std::string repo_key = git_repository_commondir(repo->get());
     if (auto known = unpushed_answers().find(repo_key, key)) return *known;
 
-    git_odb* raw_odb = nullptr;
-    const int rc = git_repository_odb(&raw_odb, repo->get());
-    OdbPtr odb(raw_odb);
-    if (rc < 0) return git_fail(rc, "open object database");
     auto on_a_remote = with_commit_graph(repo->get(), [&](std::optional<CommitGraph> graph) {
-        Reachability reach(repo->get(), odb.get(), std::move(graph));
+        Reachability reach(repo->get(), std::move(graph));
         return reach.reachable_from_any(*tip, remote_tips);
     });
     if (!on_a_remote) return std::unexpected(on_a_remote.error());

@@ -45,17 +45,13 @@ Strings lines_of(const std::string& text) {
     return out;
 }
 
-// An open repository with its object database.
+// An open repository.
 struct OpenRepo {
     detail::RepositoryPtr repo;
-    detail::OdbPtr odb;
     explicit OpenRepo(const TestRepo& test_repo) {
         git_repository* raw = nullptr;
         EXPECT_EQ(git_repository_open(&raw, test_repo.root().c_str()), 0);
         repo.reset(raw);
-        git_odb* raw_odb = nullptr;
-        EXPECT_EQ(git_repository_odb(&raw_odb, repo.get()), 0);
-        odb.reset(raw_odb);
     }
 };
 
@@ -227,7 +223,7 @@ TEST(HistoryWalk, CorrectedDatesCutTheWalkThroughRecentWorkOnAnOldBase) {
     auto reads_for_rows = [&](GraphWrite how) {
         testing::write_commit_graph(repo, how, "");
         OpenRepo open(repo);
-        detail::TopoWalk walk(open.repo.get(), open.odb.get(), detail::usable_commit_graph(open.repo.get()));
+        detail::TopoWalk walk(open.repo.get(), detail::usable_commit_graph(open.repo.get()));
         EXPECT_TRUE(walk.start(raw_id(repo.rev("main"))).has_value());
         for (int i = 0; i < 20; ++i) EXPECT_TRUE(walk.next().value().has_value());
         return walk.commits_read();
@@ -276,7 +272,7 @@ TEST(AheadBehind, CountsAsGitDoesForEveryPairWithEveryKindOfGraph) {
             SCOPED_TRACE(testing::graph_write_name(how));
             testing::write_commit_graph(repo, how, all[all.size() / 2]);
             OpenRepo open(repo);
-            detail::Reachability reach(open.repo.get(), open.odb.get(), detail::usable_commit_graph(open.repo.get()));
+            detail::Reachability reach(open.repo.get(), detail::usable_commit_graph(open.repo.get()));
             for (const auto& local : commits) {
                 for (const auto& upstream : commits) {
                     SCOPED_TRACE(local + "..." + upstream);

@@ -169,14 +169,11 @@ TEST(HistoryWalk, WithAGraphTheFirstRowsReadOnlyTheCommitsTheyNeed) {
     git_repository* raw = nullptr;
     ASSERT_EQ(git_repository_open(&raw, repo.root().c_str()), 0);
     detail::RepositoryPtr r(raw);
-    git_odb* raw_odb = nullptr;
-    ASSERT_EQ(git_repository_odb(&raw_odb, r.get()), 0);
-    detail::OdbPtr odb(raw_odb);
     git_oid tip_id;
     git_oid_fromstr(&tip_id, tip.c_str());
 
     auto reads_for_five = [&] {
-        detail::TopoWalk walk(r.get(), odb.get(), detail::usable_commit_graph(r.get()));
+        detail::TopoWalk walk(r.get(), detail::usable_commit_graph(r.get()));
         EXPECT_TRUE(walk.start(tip_id).has_value());
         for (int i = 0; i < 5; ++i) EXPECT_TRUE(walk.next().value().has_value());
         return walk.commits_read();
@@ -186,6 +183,40 @@ TEST(HistoryWalk, WithAGraphTheFirstRowsReadOnlyTheCommitsTheyNeed) {
     repo.git({"commit-graph", "write", "--reachable"});
     EXPECT_LE(reads_for_five(), 10u);
     EXPECT_EQ(our_order(repo, 400), git_topo_order(repo, 400));
+}
+
+TEST(HistoryWalk, AWalkOverThousandsOfCommitsOfAGraphChainKeepsGitsAnswers) {
+    // The graph's rows are read one by one at first and through a mapping of its files once a
+    // walk has met a few hundred commits: the answers must not change on the way.
+    TestRepo repo;
+    const std::string old_tip = make_linear_history(repo, 1200);
+    repo.git({"commit-graph", "write", "--reachable", "--split=no-merge"});
+    CommitMaker m(repo);
+    std::string tip = old_tip;
+    for (int i = 0; i < 600; ++i) tip = m.commit("after " + std::to_string(i), {tip});
+    m.set_branch("main", tip);
+    repo.git({"branch", "old", old_tip});
+    repo.git({"commit-graph", "write", "--reachable", "--split=no-merge"});
+    ASSERT_EQ(graph_size(repo), 1800u);
+
+    EXPECT_EQ(our_order(repo, 2000), git_topo_order(repo, 2000));
+    git_repository* raw = nullptr;
+    ASSERT_EQ(git_repository_open(&raw, repo.root().c_str()), 0);
+    detail::RepositoryPtr r(raw);
+    git_oid main_id, old_id;
+    git_oid_fromstr(&main_id, tip.c_str());
+    git_oid_fromstr(&old_id, old_tip.c_str());
+    // main is 600 commits ahead of old; a walk from old's first commit meets all 1800.
+    const auto counts = detail::count_ahead_behind(r.get(), main_id, old_id);
+    ASSERT_TRUE(counts.has_value());
+    EXPECT_EQ(counts->ahead, 600u);
+    EXPECT_EQ(counts->behind, 0u);
+    const std::string first = repo.git({"rev-list", "--max-parents=0", "main"}).substr(0, 40);
+    git_oid first_id;
+    git_oid_fromstr(&first_id, first.c_str());
+    detail::Reachability reach(r.get(), detail::usable_commit_graph(r.get()));
+    EXPECT_TRUE(reach.reachable_from_any(first_id, {main_id}).value());
+    EXPECT_FALSE(reach.reachable_from_any(main_id, {first_id}).value());
 }
 
 TEST(PackCommitReader, ReadsCommitHeadersFromPacksAndLeavesTheRestToLibgit2) {
@@ -244,10 +275,7 @@ TEST(Reachability, AnswersAsGitDoesForEveryPairWithAndWithoutACommitGraph) {
             git_repository* raw_repo = nullptr;
             ASSERT_EQ(git_repository_open(&raw_repo, repo.root().c_str()), 0);
             detail::RepositoryPtr r(raw_repo);
-            git_odb* raw_odb = nullptr;
-            ASSERT_EQ(git_repository_odb(&raw_odb, r.get()), 0);
-            detail::OdbPtr odb(raw_odb);
-            detail::Reachability reach(r.get(), odb.get(), detail::usable_commit_graph(r.get()));
+            detail::Reachability reach(r.get(), detail::usable_commit_graph(r.get()));
             ASSERT_EQ(detail::usable_commit_graph(r.get()).has_value(), graph);
             std::vector<std::string> ids;
             for (const auto& [id, reached] : ancestry) ids.push_back(id);

@@ -57,8 +57,14 @@ Result<bool> CommitReader::read(const git_oid& id, std::vector<git_oid>& parents
     case PackCommitReader::Outcome::NotCommit:
         return false;
     case PackCommitReader::Outcome::Elsewhere: {
+        if (!odb_) {
+            git_odb* raw_odb = nullptr;
+            const int opened = git_repository_odb(&raw_odb, repo_);
+            odb_.reset(raw_odb);
+            if (opened < 0) return git_fail(opened, "open object database");
+        }
         git_odb_object* raw = nullptr;
-        const int rc = git_odb_read(&raw, odb_, &id);
+        const int rc = git_odb_read(&raw, odb_.get(), &id);
         object.reset(raw);
         if (rc == GIT_ENOTFOUND) {
             git_error_clear();

@@ -1,9 +1,11 @@
 #pragma once
 // The parents and committer time of single commits, for walks over commits a commit-graph does
 // not hold: straight from the pack files where possible, through libgit2's object database
-// otherwise. Only src/git includes this.
+// otherwise (opened the first time it is needed: a walk over a commit-graph seldom does). Only
+// src/git includes this.
 
 #include "core/error.h"
+#include "git/detail/handles.h"
 #include "git/detail/pack_reader.h"
 
 #include <git2.h>
@@ -17,8 +19,8 @@ namespace nubex::git::detail {
 
 class CommitReader {
 public:
-    // `repo` and `odb` must outlive the reader.
-    CommitReader(git_repository* repo, git_odb* odb) : repo_(repo), odb_(odb) {}
+    // `repo` must outlive the reader.
+    explicit CommitReader(git_repository* repo) : repo_(repo) {}
 
     // Fills `parents` (in parent order) and `time`; false when the object is missing, is no
     // commit or does not parse (a walk treats it as absent, as git does in a damaged or shallow
@@ -27,7 +29,7 @@ public:
 
 private:
     git_repository* repo_;
-    git_odb* odb_;
+    OdbPtr odb_; // opened at the first object the packs do not give
     std::unique_ptr<PackCommitReader> packs_; // opened at the first read
     std::string header_;                      // scratch
 };

@@ -49,8 +49,13 @@ std::optional<CommitGraph> usable_commit_graph(git_repository* repo) {
     return graph;
 }
 
-CommitTable::CommitTable(git_repository* repo, git_odb* odb, std::optional<CommitGraph> graph)
-    : graph_(std::move(graph)), reader_(repo, odb) {}
+CommitTable::CommitTable(git_repository* repo, std::optional<CommitGraph> graph)
+    : graph_(std::move(graph)), reader_(repo) {
+    // A walk over the graph meets a few hundred commits: room for them from the start, rather
+    // than a list copied on every doubling.
+    nodes_.reserve(512);
+    parents_.reserve(1024);
+}
 
 std::uint32_t CommitTable::add(const Node& node) {
     const auto n = static_cast<std::uint32_t>(nodes_.size());
@@ -98,12 +103,14 @@ std::uint32_t CommitTable::node_for_graph(std::uint32_t pos) {
     auto same_pos = [&](std::uint32_t n) { return nodes_[n].graph_pos == pos; };
     std::uint32_t& known = slot(by_graph_pos_, pos_hash(pos), same_pos);
     if (known) return known - 1;
-    if (!graph_->row_consistent(pos)) graph_damaged_ = true;
+    const CommitGraph::Row row = graph_->row(pos);
+    if (!row.consistent) graph_damaged_ = true;
     Node node;
-    std::memcpy(node.id.id, graph_->id(pos), GIT_OID_RAWSZ);
+    std::memcpy(node.id.id, row.id.data(), GIT_OID_RAWSZ);
     node.graph_pos = pos;
-    node.generation = graph_->generation(pos);
-    node.time = graph_->commit_time(pos);
+    node.generation = row.generation;
+    node.time = row.time;
+    node.graph_parents = row.parents;
     const std::uint32_t n = add(node);
     known = n + 1;
     note_added(by_graph_pos_, [&](std::uint32_t m) { return pos_hash(nodes_[m].graph_pos); });
@@ -120,7 +127,7 @@ Result<bool> CommitTable::parse(std::uint32_t n) {
     const auto begin = static_cast<std::uint32_t>(parents_.size());
     if (const std::uint32_t pos = nodes_[n].graph_pos; pos != NO_GRAPH_POS) {
         positions_.clear();
-        if (!graph_->parents(pos, positions_)) graph_damaged_ = true;
+        if (!graph_->parents(pos, nodes_[n].graph_parents, positions_)) graph_damaged_ = true;
         for (const std::uint32_t p : positions_) parents_.push_back(node_for_graph(p));
         if (graph_damaged_) return fail("read commit graph", std::string(DAMAGED_COMMIT_GRAPH_KIND));
     } else {

@@ -40,8 +40,8 @@ public:
     // above every generation the graph gives.
     static constexpr std::uint64_t OUTSIDE_GRAPH = std::numeric_limits<std::uint64_t>::max();
 
-    // `repo` and `odb` must outlive the table.
-    CommitTable(git_repository* repo, git_odb* odb, std::optional<CommitGraph> graph);
+    // `repo` must outlive the table.
+    CommitTable(git_repository* repo, std::optional<CommitGraph> graph);
 
     // The node of a commit, added when it is new.
     std::uint32_t node_for(const git_oid& id);
@@ -62,6 +62,10 @@ public:
     std::uint32_t parent_count(std::uint32_t n) const { return nodes_[n].parents_count; }
     std::uint32_t parent(std::uint32_t n, std::uint32_t i) const { return parents_[nodes_[n].parents_begin + i]; }
     bool has_graph() const { return graph_.has_value(); }
+    // Reads the graph through a mapping from now on (see CommitGraph::map_files).
+    void map_graph() {
+        if (graph_) graph_->map_files();
+    }
     // How many commits were parsed so far (for tests and benchmarks).
     std::size_t commits_read() const { return reads_; }
 
@@ -75,6 +79,7 @@ private:
         std::uint32_t parents_count = 0;
         std::uint64_t generation = OUTSIDE_GRAPH;
         std::int64_t time = 0;
+        CommitGraph::ParentRefs graph_parents; // as the graph's row names them
         bool parsed = false;
         bool broken = false;
     };

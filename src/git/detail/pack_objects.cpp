@@ -1,5 +1,6 @@
 #include "git/detail/pack_objects.h"
 
+#include "git/detail/commit_graph.h"
 #include "git/detail/inflate_stream.h"
 
 
@@ -32,30 +33,12 @@ constexpr int OBJ_REF_DELTA = 7;
 constexpr int MAX_DEPTH = 5000;
 // A tree larger than this is left to libgit2.
 constexpr std::uint64_t MAX_OBJECT = 256u << 20;
-// Index rows read at once around the place an id should be.
-constexpr std::uint32_t LOOKUP_WINDOW = 128;
 // Bytes read with an object's header: most tree deltas fit whole.
 constexpr std::size_t FIRST_READ = 1024;
 // Bytes read at once from the pack for objects that lie together (commits).
 constexpr std::size_t BLOCK = 16 * 1024;
 // zlib's fast decoding loop needs this much output space left (its longest match, 258 bytes).
 constexpr std::size_t INFLATE_SLACK = 258;
-
-std::uint32_t be32(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-
-bool read_exact(int fd, void* buf, std::size_t size, std::uint64_t offset) {
-    auto* p = static_cast<char*>(buf);
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, p, size, static_cast<off_t>(offset));
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-        offset += static_cast<std::uint64_t>(n);
-    }
-    return true;
-}
 
 // What libgit2's git_tree_entry_filemode makes of a stored mode.
 std::uint32_t normalized_mode(std::uint32_t mode) {
@@ -111,9 +94,9 @@ PackObjects::PackObjects(const fs::path& objects_dir) : stream_(std::make_unique
         std::uint8_t header[IDX_HEADER];
         std::uint8_t pack_header[8];
         // Version 2 indexes only (git has written them since 2007), of version 2 or 3 packs.
-        if (!read_exact(pack.index_fd, header, sizeof header, 0) || std::memcmp(header, "\377tOc", 4) != 0 ||
-            be32(header + 4) != 2 || !read_exact(pack.index_fd, pack.fanout.data(), FANOUT_SIZE, IDX_HEADER) ||
-            !read_exact(pack.data_fd, pack_header, sizeof pack_header, 0) || std::memcmp(pack_header, "PACK", 4) != 0 ||
+        if (!pread_exact(pack.index_fd, header, sizeof header, 0) || std::memcmp(header, "\377tOc", 4) != 0 ||
+            be32(header + 4) != 2 || !pread_exact(pack.index_fd, pack.fanout.data(), FANOUT_SIZE, IDX_HEADER) ||
+            !pread_exact(pack.data_fd, pack_header, sizeof pack_header, 0) || std::memcmp(pack_header, "PACK", 4) != 0 ||
             (be32(pack_header + 4) != 2 && be32(pack_header + 4) != 3))
             continue;
         pack.count = be32(pack.fanout.data() + FANOUT_SIZE - 4);
@@ -127,67 +110,20 @@ PackObjects::PackObjects(const fs::path& objects_dir) : stream_(std::make_unique
 PackObjects::~PackObjects() = default;
 
 bool PackObjects::find(const Pack& pack, const std::uint8_t* id, std::uint64_t& offset) const {
-    std::uint32_t first = id[0] == 0 ? 0 : be32(pack.fanout.data() + 4 * (id[0] - 1));
-    std::uint32_t last = be32(pack.fanout.data() + 4 * id[0]);
-    if (last > pack.count || first > last) return false;
     const std::uint64_t ids = IDX_HEADER + FANOUT_SIZE;
-    // Ids are spread evenly, so the rest of the id says about where in its fan-out row it lies:
-    // one read of the rows around that place nearly always holds it (or shows it is absent).
-    // When it does not, the rows left are halved one read at a time.
-    std::array<std::uint8_t, LOOKUP_WINDOW * HASH_SIZE> rows;
-    std::optional<std::uint32_t> row;
-    bool guessed = false;
-    while (first < last && !row) {
-        std::uint32_t lo = first, hi = last;
-        if (!guessed && last - first > LOOKUP_WINDOW) {
-            guessed = true;
-            const std::uint64_t place = first + ((std::uint64_t{be32(id + 1)} * (last - first)) >> 32);
-            lo = static_cast<std::uint32_t>(std::max<std::uint64_t>(first, place > LOOKUP_WINDOW / 2 ? place - LOOKUP_WINDOW / 2 : 0));
-            hi = std::min(last, lo + LOOKUP_WINDOW);
-            lo = hi - LOOKUP_WINDOW;
-        } else if (last - first > LOOKUP_WINDOW) {
-            lo = first + (last - first) / 2;
-            hi = lo + 1;
-        }
-        if (!read_exact(pack.index_fd, rows.data(), std::size_t{hi - lo} * HASH_SIZE, ids + std::uint64_t{lo} * HASH_SIZE))
-            return false;
-        // Binary search in what was read.
-        std::uint32_t a = 0, b = hi - lo;
-        while (a < b) {
-            const std::uint32_t mid = a + (b - a) / 2;
-            const int cmp = std::memcmp(rows.data() + std::size_t{mid} * HASH_SIZE, id, HASH_SIZE);
-            if (cmp == 0) {
-                row = lo + mid;
-                break;
-            }
-            if (cmp < 0) {
-                a = mid + 1;
-            } else {
-                b = mid;
-            }
-        }
-        if (row) break;
-        // Not among rows lo..hi: it lies below them, above them, or nowhere (between two of them).
-        if (a == 0 && lo > first) {
-            last = lo;
-        } else if (a == hi - lo && hi < last) {
-            first = hi;
-        } else {
-            return false;
-        }
-    }
+    const auto row = find_in_fanout(pack.index_fd, ids, pack.fanout.data(), pack.count, id);
     if (!row) return false;
     // The CRC table follows the ids, then the 4-byte offsets, then the 8-byte ones.
     const std::uint64_t offsets = ids + std::uint64_t{pack.count} * (HASH_SIZE + 4);
     std::uint8_t small[4];
-    if (!read_exact(pack.index_fd, small, 4, offsets + 4 * std::uint64_t{*row})) return false;
+    if (!pread_exact(pack.index_fd, small, 4, offsets + 4 * std::uint64_t{*row})) return false;
     const std::uint32_t value = be32(small);
     if (!(value & 0x80000000u)) {
         offset = value;
         return true;
     }
     std::uint8_t large[8];
-    if (!read_exact(pack.index_fd, large, 8, offsets + 4 * std::uint64_t{pack.count} + 8 * std::uint64_t{value & 0x7fffffffu}))
+    if (!pread_exact(pack.index_fd, large, 8, offsets + 4 * std::uint64_t{pack.count} + 8 * std::uint64_t{value & 0x7fffffffu}))
         return false;
     offset = (std::uint64_t{be32(large)} << 32) | be32(large + 4);
     return true;
@@ -213,7 +149,7 @@ bool PackObjects::inflate_at(const Pack& pack, std::string_view start, std::uint
             if (offset >= pack.data_size) return false;
             const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(want, pack.data_size - offset));
             chunk.resize(n);
-            if (!read_exact(pack.data_fd, chunk.data(), n, offset)) return false;
+            if (!pread_exact(pack.data_fd, chunk.data(), n, offset)) return false;
             offset += n;
             start = chunk;
             want = 64 * 1024;
@@ -239,7 +175,7 @@ std::string_view PackObjects::block_at(const Pack& pack, std::uint64_t offset, b
     block_pack_ = nullptr;
     if (!block_) block_ = std::make_unique_for_overwrite<char[]>(BLOCK);
     block_size_ = static_cast<std::size_t>(std::min<std::uint64_t>(BLOCK, pack.data_size - offset));
-    if (!read_exact(pack.data_fd, block_.get(), block_size_, offset)) return {};
+    if (!pread_exact(pack.data_fd, block_.get(), block_size_, offset)) return {};
     block_pack_ = &pack;
     block_start_ = offset;
     return std::string_view(block_.get(), block_size_);
@@ -255,7 +191,7 @@ bool PackObjects::read_object(const Pack& pack, std::uint64_t offset, int& type,
     std::string_view head = block_at(pack, offset, neighbours);
     if (head.empty()) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(FIRST_READ, pack.data_size - offset));
-        if (!read_exact(pack.data_fd, first.data(), n, offset)) return false;
+        if (!pread_exact(pack.data_fd, first.data(), n, offset)) return false;
         head = std::string_view(first.data(), n);
     }
     const std::size_t available = head.size();

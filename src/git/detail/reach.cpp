@@ -22,8 +22,8 @@ constexpr std::uint64_t RANKING = 1; // being ranked: its parents are not all do
 
 } // namespace
 
-Reachability::Reachability(git_repository* repo, git_odb* odb, std::optional<CommitGraph> graph)
-    : table_(repo, odb, std::move(graph)) {}
+Reachability::Reachability(git_repository* repo, std::optional<CommitGraph> graph)
+    : table_(repo, std::move(graph)) {}
 
 bool Reachability::Entry::operator<(const Entry& other) const {
     if (generation != other.generation) return generation < other.generation;
@@ -151,6 +151,8 @@ Result<std::optional<AheadBehind>> Reachability::ahead_behind(const git_oid& loc
     if (!table_.has_graph()) return std::optional<AheadBehind>();
     AheadBehind counts;
     if (git_oid_equal(&local, &upstream)) return std::optional<AheadBehind>(counts);
+    // Counting walks down to where the two lines meet, often thousands of commits away.
+    table_.map_graph();
     reset_states();
     const std::uint32_t tips[] = {table_.node_for(local), table_.node_for(upstream)};
     for (const std::uint32_t n : tips) {
@@ -198,18 +200,14 @@ Result<std::optional<AheadBehind>> Reachability::ahead_behind(const git_oid& loc
 }
 
 Result<AheadBehind> count_ahead_behind(git_repository* repo, const git_oid& local, const git_oid& upstream) {
-    git_odb* raw_odb = nullptr;
-    int rc = git_repository_odb(&raw_odb, repo);
-    OdbPtr odb(raw_odb);
-    if (rc < 0) return git_fail(rc, "open object database");
     auto counted = with_commit_graph(repo, [&](std::optional<CommitGraph> graph) {
-        Reachability reach(repo, odb.get(), std::move(graph));
+        Reachability reach(repo, std::move(graph));
         return reach.ahead_behind(local, upstream);
     });
     if (!counted) return std::unexpected(counted.error());
     if (*counted) return **counted;
     AheadBehind counts;
-    rc = git_graph_ahead_behind(&counts.ahead, &counts.behind, repo, &local, &upstream);
+    const int rc = git_graph_ahead_behind(&counts.ahead, &counts.behind, repo, &local, &upstream);
     if (rc < 0) return git_fail(rc);
     return counts;
 }

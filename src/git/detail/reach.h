@@ -30,7 +30,7 @@ struct AheadBehind {
 class Reachability {
 public:
     // `repo` and `odb` must outlive this.
-    Reachability(git_repository* repo, git_odb* odb, std::optional<CommitGraph> graph);
+    Reachability(git_repository* repo, std::optional<CommitGraph> graph);
 
     // Whether `commit` is among `tips` or reachable from any of them through parents. A commit
     // that cannot be read is reachable from nothing.

@@ -4,8 +4,7 @@
 
 namespace nubex::git::detail {
 
-TopoWalk::TopoWalk(git_repository* repo, git_odb* odb, std::optional<CommitGraph> graph)
-    : table_(repo, odb, std::move(graph)) {}
+TopoWalk::TopoWalk(git_repository* repo, std::optional<CommitGraph> graph) : table_(repo, std::move(graph)) {}
 
 TopoWalk::State& TopoWalk::state(std::uint32_t n) {
     if (n >= states_.size()) states_.resize(std::max<std::size_t>(table_.size(), states_.size() * 2));

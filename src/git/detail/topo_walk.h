@@ -22,8 +22,8 @@ namespace nubex::git::detail {
 
 class TopoWalk {
 public:
-    // `repo` and its object database must outlive the walk.
-    TopoWalk(git_repository* repo, git_odb* odb, std::optional<CommitGraph> graph);
+    // `repo` must outlive the walk.
+    TopoWalk(git_repository* repo, std::optional<CommitGraph> graph);
     // Starts at `tip`; a tip that cannot be read gives an empty walk.
     [[nodiscard]] Status start(const git_oid& tip);
     // The next commit, or none at the end.
