@@ -4,6 +4,9 @@
 // rounds, each shown on its Overview scrolled to its end and on its Changes tab with a file
 // open. The resident size after each is a counter ("r2_files_mb": round 2, the 3 000-file pull
 // request); what one pull request keeps once another is shown makes the later rounds grow.
+// Beside it, the bytes the allocator has handed out and not had back ("r2_files_heap_mb"): when
+// that stays level while the resident size grows, the growth is freed memory the allocator
+// keeps, not memory the program holds.
 //
 // The program's own set-up: the production executor (a thread pool reads the replies, as in
 // the program), freed memory kept for reuse as the program's start keeps it, the fake backend
@@ -14,6 +17,8 @@
 #include <QThread>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <memory>
 #include <string>
@@ -175,8 +180,10 @@ void BM_ResidentMemoryOverFourPullRequestsThreeTimes(benchmark::State& state) {
         for (int round = 1; round <= 3; ++round) {
             for (const auto& pr : prs) {
                 session.show(pr.options);
-                state.counters["r" + std::to_string(round) + "_" + pr.name + "_mb"] =
-                    static_cast<double>(resident_kb()) / 1024.0;
+                const std::string key = "r" + std::to_string(round) + "_" + pr.name;
+                state.counters[key + "_mb"] = static_cast<double>(resident_kb()) / 1024.0;
+                state.counters[key + "_heap_mb"] =
+                    static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0);
             }
         }
     }
