@@ -904,3 +904,38 @@ TEST_F(OverviewWidgetTest, AReplyComposerOpenedAtTheFootOfTheViewIsScrolledIntoI
     EXPECT_TRUE(viewport->rect().contains(area))
         << area.top() << ".." << area.bottom() << " of " << viewport->height();
 }
+
+// A composer closed with the mouse leaves the keyboard in the row of the control that opened
+// it, not on the window's first control.
+TEST_F(OverviewWidgetTest, AComposerClosedByMouseLeavesTheFocusInItsRow) {
+    overview_->conversation().set_conversation(comments(), {}, threads());
+    settle();
+    const struct {
+        const char* opener;
+        const char* closer;
+        const char* row;
+    } cases[] = {
+        {"pr-overview-reply-action-302", "pr-overview-reply-composer-cancel-302", "2-300"},
+        {"pr-overview-comment-reply-400", "pr-overview-reply-cancel-400", "2-400"},
+        {"pr-overview-reply-edit-302", "pr-overview-reply-edit-cancel-302", "2-300"},
+        {"pr-overview-comment-edit-1-300", "pr-overview-edit-cancel-300", "2-300"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opener);
+        const QString row_id =
+            QStringLiteral("github-pr-overview-timeline-conversation-") + QString::fromLatin1(c.row);
+        ASSERT_NE(row(row_id), nullptr);
+        auto* opener = find(QString::fromLatin1(c.opener));
+        ASSERT_NE(opener, nullptr);
+        click(opener);
+        auto* closer = find<kit::Button>(QString::fromLatin1(c.closer));
+        ASSERT_TRUE(closer && closer->isVisible());
+        QTest::mouseClick(closer, Qt::LeftButton, {}, closer->rect().center());
+        settle();
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QWidget* thread = row(row_id);
+        ASSERT_NE(thread, nullptr);
+        EXPECT_TRUE(thread->isAncestorOf(focused)) << focused->objectName().toStdString();
+    }
+}
