@@ -8,4 +8,9 @@ namespace nubex::process_memory {
 // machines where page faults are slow. Call once, at start, before threads are started.
 void keep_freed_memory_for_reuse();
 
+// Hands the freed memory every allocator arena keeps back to the system. For the moment a large
+// view was replaced by another (one pull request by the next): what the first held was freed
+// on several threads' arenas, each of which would otherwise keep up to the reuse limit above.
+void give_back_freed_memory();
+
 } // namespace nubex::process_memory

@@ -10,6 +10,8 @@
 #include <algorithm>
 
 #include "api/records/checks.h"
+#include "core/process_memory.h"
+#include "framework/executor.h"
 #include "markdown/core/code_reference.h"
 #include "markdown/core/parse_cache.h"
 #include "workspace/services/failure_text.h"
@@ -19,8 +21,13 @@ namespace nubex::workspace::github_pr_page {
 void GithubPrDetailsPage::load_pull_request(std::string owner, std::string repo,
                                             std::uint64_t number, PrOpenTarget target) {
     active_tab_ = target.tab();
+    const bool replaces_another = pr_ref_.has_value();
     pr_ref_ = PrRef{std::move(owner), std::move(repo), number};
     reset_pull_request_state(target);
+    // Once the views have let go of the previous pull request (they sync on the next turn),
+    // the memory it took goes back to the system instead of staying with the allocator.
+    if (replaces_another)
+        fw::executor().post(this, [] { process_memory::give_back_freed_memory(); });
     // After the reset, so the context and the breadcrumb name no file or commit of the
     // previous pull request.
     update_crash_context();
