@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "kit/button.h"
+#include "kit/drop_shadow.h"
 #include "kit/icons.h"
 #include "kit/label.h"
 #include "kit/theme.h"
@@ -250,6 +251,7 @@ void DropdownSelect::ensure_popover() {
     popover_ = new kit::Popover(trigger_, anchor_);
     popover_->setObjectName(QStringLiteral("dropdown-select-popover:") + id_);
     popover_->setFixedWidth(menu_width_);
+    new kit::DropShadow(popover_, kit::medium_shadow(), kit::Theme::global().radius());
     // The trigger is drawn selected while its panel is open.
     connect(popover_, &kit::Popover::open_changed, trigger_, [this](bool open) { trigger_->set_selected(open); });
     list_ = new kit::SearchableList(*delegate_);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "kit/button.h"
+#include "kit/drop_shadow.h"
+#include "kit/popover.h"
 #include "kit/root.h"
 #include "kit/text_input.h"
 #include "ui_test_support.h"
@@ -116,6 +118,44 @@ TEST(DropdownSelect, ASpaceAfterTheQueryKeepsTheHighlightAndTheOpenPanelMarksIts
     EXPECT_EQ(highlighted(*f.dropdown), "feature/b");
     press(Qt::Key_Escape);
     EXPECT_FALSE(f.dropdown->trigger()->is_selected());
+}
+
+TEST(DropdownSelect, TheOpenPanelCastsASoftShadowOverWhatLiesBelowIt) {
+    Fixture f;
+    // A page of one colour, so the shadow and what it lies on can be told apart.
+    const QColor page(200, 60, 40);
+    QWidget* view = f.root.view();
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Window, page);
+    view->setPalette(palette);
+    view->setAutoFillBackground(true);
+    f.dropdown->set_items(branches({{"main", true}, {"dev", false}, {"topic", false}}));
+    f.open();
+    kit::Popover* panel = f.dropdown->popover();
+    ASSERT_TRUE(panel->is_open());
+    auto* shadow = static_cast<kit::DropShadow*>(
+        f.root.findChild<QWidget*>(QStringLiteral("dropdown-select-popover:branch-select-shadow")));
+    ASSERT_NE(shadow, nullptr);
+    ASSERT_TRUE(shadow->isVisible());
+    const int m = shadow->margin();
+    EXPECT_EQ(shadow->geometry(), panel->geometry().adjusted(-m, -m, m, m));
+    // Right below the panel on the stack, so the panel is drawn over it and all else under it.
+    const auto siblings = panel->parentWidget()->children();
+    EXPECT_EQ(siblings.indexOf(shadow) + 1, siblings.indexOf(panel));
+
+    const auto pixel = [&f](QPoint at) { return f.root.grab().toImage().pixelColor(at); };
+    const QRect r = panel->geometry();
+    const QColor under = pixel({r.center().x(), r.bottom() + 4});
+    // The page still shows below the shadow, a little darker; farther off it is untouched.
+    EXPECT_LT(under.red(), page.red());
+    EXPECT_GT(under.red(), page.red() - 60);
+    EXPECT_GT(under.red(), under.green());
+    EXPECT_EQ(pixel({r.center().x(), r.bottom() + m + 6}), page);
+    EXPECT_EQ(pixel({r.right() + m + 6, r.center().y()}), page);
+
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(shadow->isVisible());
+    EXPECT_EQ(pixel({r.center().x(), r.bottom() + 4}), page);
 }
 
 TEST(DropdownSelect, EnterWithNoRowsKeepsThePopoverOpen) {

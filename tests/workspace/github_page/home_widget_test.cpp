@@ -7,6 +7,7 @@
 
 #include "framework/app_actions.h"
 #include "home_widget_support.h"
+#include "common/starting_executor.h"
 #include "kit/dialog.h"
 #include "kit/label.h"
 #include "kit/tab_bar.h"
@@ -158,6 +159,35 @@ TEST_F(HomeWidgetTest, ThePalettesFrameHasNoCloseButtonItsEnterKeepsItOpenAndFee
     settle();
     ASSERT_NE(root_->top_dialog(), nullptr);
     EXPECT_EQ(root_->top_dialog()->objectName(), QStringLiteral("feedback-dialog"));
+}
+
+TEST_F(HomeWidgetTest, EachRefreshAsksForEverySectionOnce) {
+    // Requests go out as the pool starts them: one dropped on its way still reaches the backend.
+    test::StartingExecutor starting(executor_);
+    fw::ScopedExecutor at_once(starting);
+    const auto expect_one_of_each = [this](const char* when, std::size_t others = 1) {
+        SCOPED_TRACE(when);
+        settle();
+        EXPECT_EQ(count_requests("POST /github/pr/search"), 1u);
+        EXPECT_EQ(count_requests("GET /github/notifications"), others);
+        EXPECT_EQ(count_requests("GET /github/repos/me"), others);
+        backend_.clear_requests();
+    };
+    sign_in();
+    expect_one_of_each("the first load");
+    page_->refresh();
+    expect_one_of_each("a refresh");
+    click(tabs()->tab(1));
+    expect_one_of_each("a list shown for the first time", 0);
+    page_->refresh();
+    expect_one_of_each("a refresh of another list");
+    sign_out();
+    settle();
+    backend_.clear_requests();
+    sign_in();
+    expect_one_of_each("the load after signing in again");
+    page_->refresh();
+    expect_one_of_each("a refresh after signing in again");
 }
 
 TEST_F(HomeWidgetTest, ScreenshotOfTheSignedInPage) {

@@ -28,6 +28,7 @@
 #include "markdown/core/parse_cache.h"
 #include "markdown/markdown_view.h"
 #include "repo_page_test_support.h"
+#include "common/starting_executor.h"
 #include "ui/assets.h"
 #include "ui/commit_row.h"
 #include "ui/dropdown_select.h"
@@ -166,6 +167,53 @@ TEST_F(RepoPageWidgetTest, AnOutageSaysSoWhereEachPartWouldShowAndARefreshBrings
     page_->select_tab(RepoPageTab::Readme);
     settle();
     EXPECT_TRUE(page_->readme_content());
+}
+
+TEST_F(RepoPageWidgetTest, ARefreshAfterAnOutageAsksAgainAndShowsOnlyWhatItsRepliesBrought) {
+    // Requests go out as the pool starts them; a refresh is pressed as the title bar does,
+    // only while the page is not loading.
+    test::StartingExecutor starting(executor_);
+    fw::ScopedExecutor at_once(starting);
+    const auto press_refresh = [this] {
+        if (!page_->is_refreshing()) page_->refresh();
+        settle();
+    };
+    page_->set_repository("octo", "hello", {});
+    settle();
+    page_->select_tab(RepoPageTab::Code);
+    settle();
+    ASSERT_FALSE(page_->file_tree()->empty());
+
+    for (const char* method : {"GET", "POST", "PUT", "DELETE"}) {
+        std::string pattern = "/github";
+        for (int depth = 0; depth < 6; ++depth) {
+            pattern += "/{p" + std::to_string(depth) + "}";
+            backend_.on(method, pattern, test::FakeReply(500, "{}"));
+        }
+    }
+    backend_.clear_requests();
+    press_refresh();
+    EXPECT_FALSE(requests().empty());
+    EXPECT_TRUE(page_->details_error());
+    EXPECT_TRUE(page_->branches_failure());
+    EXPECT_TRUE(page_->file_tree()->empty());
+    EXPECT_EQ(label(QStringLiteral("github-repo-tree-message-text")),
+              QStringLiteral("Couldn't load the files. The server ran into a problem."));
+    // A second refresh during the outage asks again and shows nothing it was not given.
+    backend_.clear_requests();
+    press_refresh();
+    EXPECT_GE(count_requests("GET /github/repos/octo/hello"), 1u);
+    EXPECT_TRUE(page_->details_error());
+    EXPECT_TRUE(page_->file_tree()->empty());
+
+    ASSERT_EQ(backend_.load_fixtures(NUBEX_GITHUB_REPO_FIXTURES), "");
+    backend_.clear_requests();
+    press_refresh();
+    EXPECT_EQ(count_requests("GET /github/repos/octo/hello"), 1u);
+    EXPECT_EQ(count_requests("GET /github/repos/octo/hello/branches"), 1u);
+    EXPECT_EQ(count_requests("GET /github/repos/octo/hello/trees/main"), 1u);
+    EXPECT_EQ(page_->details_error(), std::nullopt);
+    EXPECT_FALSE(page_->file_tree()->empty());
 }
 
 TEST_F(RepoPageWidgetTest, ARefreshWhileTheRepositoryOpensStillBringsTheTreeAndTheReadme) {
