@@ -56,10 +56,12 @@ void RepoPageLists::apply_result(StateLists<Row>& tab, const std::string& owner,
     for (std::size_t i = 0; i < Kind::REQUESTS; ++i) {
         auto& reply = *replies[i];
         if (!reply) {
-            // The open request's failure wins over the others'. Its total goes: the figures
-            // shown are those this load's replies gave, never an earlier load's.
+            // The open request's failure wins over the others'. Its total and its page count
+            // go: the figures shown are those this load's replies gave, never an earlier load's.
+            // The page asked for stays, so the next load asks for it again.
             if (i == 0 || !tab.failure) tab.failure = Failure{Kind::LOAD, reply.error()};
             tab.counts[i].reset();
+            tab.pages[i].total_pages = 1;
             continue;
         }
         tab.counts[i] = Kind::count(*reply);

@@ -178,6 +178,10 @@ TEST_F(RepoPageListsTest, LoadingMarksNeverStaySet) {
 
 TEST_F(RepoPageListsTest, AFailedStateShowsNoTotalOfAnEarlierLoadAndTheFirstErrorWins) {
     open_app();
+    lists().set_issue_state_tab(1);
+    lists().go_to_issue_page(2);
+    settle();
+    ASSERT_EQ(lists().issue_pagination(), (std::pair<std::uint64_t, std::uint64_t>{2, 3}));
     backend_.on("GET", "/github/repos/octo/app/pr?state=open", FakeReply(401, "{}"));
     backend_.on("GET", "/github/repos/octo/app/pr?state=closed", FakeReply(404, "{}"));
     backend_.on("GET", "/github/repos/octo/app/issues?state=open", FakeReply(404, "{}"));
@@ -194,6 +198,17 @@ TEST_F(RepoPageListsTest, AFailedStateShowsNoTotalOfAnEarlierLoadAndTheFirstErro
     EXPECT_EQ(lists().pr_total_counts()[1], 30u);
     EXPECT_EQ(lists().pr_total_counts()[2], std::nullopt);
     EXPECT_EQ(lists().pr_tab_count(PrListTab::Open), 0u);
+    // Nor a page count: the page selector goes, and the page asked for is asked for again.
+    EXPECT_EQ(lists().issue_pagination(), std::nullopt);
+    EXPECT_EQ(lists().pr_pages()[1].total_pages, 2u);
+    EXPECT_EQ(lists().pr_pages()[2].total_pages, 1u);
+    serve_issues({});
+    backend_.clear_requests();
+    lists().load_issues();
+    settle();
+    EXPECT_EQ(list_requests(), (std::vector<std::string>{"/github/repos/octo/app/issues?state=open&page=1",
+                                                         "/github/repos/octo/app/issues?state=closed&page=2"}));
+    EXPECT_EQ(lists().issue_pagination(), (std::pair<std::uint64_t, std::uint64_t>{2, 3}));
     // The next load clears the error as it starts.
     lists().load_issues();
     EXPECT_EQ(lists().issues_error(), std::nullopt);
