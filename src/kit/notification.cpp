@@ -221,7 +221,9 @@ QFrame* NotificationList::build_view(const Notification& n) {
     if (n.content) {
         if (QWidget* extra = n.content(view)) {
             extra->setParent(view);
-            column->addWidget(extra);
+            // Aligned, a control of fixed width (a button) keeps its own width without capping
+            // the column's, which the text beside the icon needs whole.
+            column->addWidget(extra, 0, Qt::AlignLeft);
             keep_focus_on_click(extra);
         }
     }

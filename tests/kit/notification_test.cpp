@@ -2,6 +2,7 @@
 #include "kit/label.h"
 #include "kit/notification.h"
 #include "kit/root.h"
+#include "kit/theme.h"
 
 #include "framework/executor.h"
 
@@ -185,6 +186,27 @@ TEST_F(NotificationOverPageTest, StackedNotificationsShowTheirWholeTextInTheBott
     }
     EXPECT_GE(list.bottom(), root->height() - 40);
     EXPECT_FALSE(list.intersects(field->geometry()));
+}
+
+TEST_F(NotificationOverPageTest, AButtonUnderTheTextLeavesTheTextTheWidthOfTheCard) {
+    for (const bool with_button : {false, true}) {
+        SCOPED_TRACE(with_button);
+        Notification n = wordy(QStringLiteral("copy"));
+        if (with_button) {
+            n.content = [](QWidget* parent) { return new Button(QStringLiteral("Copy address"), parent); };
+        }
+        root->push_notification(std::move(n));
+        QApplication::processEvents();
+        QFrame* view = root->notifications().find(QStringLiteral("copy"));
+        ASSERT_TRUE(view && view->isVisible());
+        const auto* icon = view->findChild<QWidget*>(QStringLiteral("notification-icon"));
+        const auto* message = view->findChild<QLabel*>(QStringLiteral("notification-message"));
+        const auto* close = view->findChild<QWidget*>(QStringLiteral("notification-close"));
+        // The icon at the card's left padding, the text from beside it to the close button.
+        EXPECT_LE(icon->geometry().left(), Theme::global().rem_px(1));
+        EXPECT_LE(message->geometry().left() - icon->geometry().right(), Theme::global().rem_px(1));
+        EXPECT_LE(close->geometry().left() - message->geometry().right(), Theme::global().rem_px(1));
+    }
 }
 
 TEST_F(NotificationOverPageTest, WhatDoesNotFitWaitsHiddenWhileTheNewestShowsWhole) {
