@@ -611,6 +611,11 @@ int IssueSheetWidget::comment_row(std::uint64_t id) const {
 
 void IssueSheetWidget::sync() {
     const auto& sheet = *sheet_;
+    // The title names the issue shown, also while a link inside the sheet loads another one.
+    if (auto* root = kit::Root::of(this); root && root->sheet_title().size()) {
+        const QString title = QStringLiteral("Issue #%1").arg(sheet.issue_number());
+        if (root->sheet_title() != title) root->set_sheet_title(title);
+    }
     if (sheet.loading() || sheet.load_error() || !sheet.issue()) {
         if (sheet.loading()) message_->set_text(QStringLiteral("Loading issue details..."));
         else if (sheet.load_error()) message_->set_failure(*sheet.load_error());
@@ -621,8 +626,6 @@ void IssueSheetWidget::sync() {
         return;
     }
     const auto& issue = *sheet.issue();
-    if (auto* root = kit::Root::of(this); root && root->sheet_title().size())
-        root->set_sheet_title(QStringLiteral("#%1 %2").arg(issue.number).arg(to_qstring(issue.title)));
     faces_->setCurrentWidget(list_);
     rows_->set_own_comments(sheet.own_comment_ids());
     // The rows are read again only when the thread's rows changed (another issue, a comment

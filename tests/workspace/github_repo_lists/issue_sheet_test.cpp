@@ -350,6 +350,16 @@ TEST_F(IssueSheetTest, TheCommentBoxesOfferEmojiAfterAColon) {
     }
 }
 
+TEST_F(IssueSheetTest, TheTitleNamesTheIssueShownAlsoAfterALinkToAnotherIssue) {
+    const auto root = test::show_in_root(nullptr, {1000, 700});
+    GithubRepoPage page(stores_, &platform_);
+    auto* sheet = open_in(*root, page, 7);
+    EXPECT_EQ(root->sheet_title(), QStringLiteral("Issue #7"));
+    ASSERT_TRUE(sheet->on_markdown_link_click("https://github.com/octo/app/issues/8"));
+    settle();
+    EXPECT_EQ(root->sheet_title(), QStringLiteral("Issue #8"));
+}
+
 TEST_F(IssueSheetTest, TheSheetOpensAsWideAsTheUserLastDraggedItOnThePage) {
     const auto root = test::show_in_root(nullptr, {1600, 700});
     GithubRepoPage page(stores_, &platform_);
