@@ -164,7 +164,13 @@ void Popover::reposition() {
     if (!host || !trigger_) return;
     repositioning_ = true;
     adjustSize();
-    const QSize size = sizeHint().expandedTo(minimumSizeHint()).boundedTo(host->size());
+    // The size it will take: a fixed or minimum width (a dropdown's menu width) wins over what
+    // its content asks for, so the anchored corner lands where the geometry puts it.
+    const QSize size = sizeHint()
+                           .expandedTo(minimumSizeHint())
+                           .expandedTo(minimumSize())
+                           .boundedTo(maximumSize())
+                           .boundedTo(host->size());
     const QRect t(trigger_->mapTo(host, QPoint(0, 0)), trigger_->size());
     const int gap = 4;
     QPoint pos;

@@ -38,9 +38,11 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
     }
 
-    Popover* make_popover(Corner corner) {
+    // `fixed_width`: the popover's own width, wider than its content asks for (0: none).
+    Popover* make_popover(Corner corner, int fixed_width = 0) {
         auto* popover = new Popover(trigger, corner);
         popover->setObjectName(QStringLiteral("pr-reviewers-popover"));
+        if (fixed_width > 0) popover->setFixedWidth(fixed_width);
         auto* content = new QWidget();
         content->setFixedSize(150, 80);
         popover->set_content(content);
@@ -64,16 +66,23 @@ TEST_F(PopoverTest, AnchorsTheChosenCornerToTheTrigger) {
     struct Case {
         Corner corner;
         const char* name;
+        int fixed_width; // the popover's own width, wider than its content (a menu width); 0: none
     };
-    for (const Case c : {Case{Corner::TopLeft, "top-left"}, Case{Corner::TopRight, "top-right"},
-                         Case{Corner::BottomLeft, "bottom-left"},
-                         Case{Corner::BottomRight, "bottom-right"}}) {
+    const Case cases[] = {{Corner::TopLeft, "top-left", 0},         {Corner::TopRight, "top-right", 0},
+                          {Corner::BottomLeft, "bottom-left", 0},   {Corner::BottomRight, "bottom-right", 0},
+                          {Corner::TopLeft, "top-left", 320},       {Corner::TopRight, "top-right", 320},
+                          {Corner::BottomLeft, "bottom-left", 320}, {Corner::BottomRight, "bottom-right", 320}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Popover* popover = make_popover(c.corner);
+        SCOPED_TRACE(c.fixed_width);
+        Popover* popover = make_popover(c.corner, c.fixed_width);
         popover->open();
         ASSERT_TRUE(popover->isVisible());
         EXPECT_EQ(popover->parentWidget(), root.get());
         const QRect g = popover->geometry();
+        if (c.fixed_width > 0) {
+            EXPECT_EQ(g.width(), c.fixed_width);
+        }
         switch (c.corner) {
         case Corner::TopLeft:
             EXPECT_EQ(g.left(), t.left());
