@@ -45,12 +45,18 @@ function(nubex_add_tests module)
     set(target nubex_${name}_tests)
     add_executable(${target} ${T_SOURCES})
     target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    nubex_harness_target(${target})
     set(env ${T_ENV})
     if(T_QT)
         nubex_qt_target(${target})
-        target_link_libraries(${target} PRIVATE Qt6::Test)
-        # One QApplication for the whole binary.
-        target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests/common/qt_application.cpp")
+        # One QApplication for the whole binary, from an object compiled once for all of them.
+        if(NOT TARGET nubex_test_qt_application)
+            add_library(nubex_test_qt_application OBJECT
+                "${PROJECT_SOURCE_DIR}/tests/common/qt_application.cpp")
+            target_link_libraries(nubex_test_qt_application PUBLIC Qt6::Widgets GTest::gtest)
+            nubex_harness_target(nubex_test_qt_application)
+        endif()
+        target_link_libraries(${target} PRIVATE Qt6::Test nubex_test_qt_application)
     endif()
     # An empty ENVIRONMENT value would vanish from the flattened list and take the next
     # property name as its value. The timeout is ctest's own default: the large pack tests
@@ -73,4 +79,27 @@ function(nubex_add_tests module)
         DISCOVERY_TIMEOUT 60
         TEST_FILTER "${filter}"
         PROPERTIES ${properties})
+endfunction()
+
+# Debug information stays in a .dwo file beside each object instead of being copied into every
+# program: some forty test and benchmark programs link most of the code, and linking (and
+# compressing) their debug sections again and again cost more than compiling them. gdb finds the
+# .dwo files through the objects' paths. lld, where installed, links several times faster than
+# the default linker.
+if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Debug)$" AND NOT NUBEX_FUZZ STREQUAL "libfuzzer")
+    add_compile_options(-gsplit-dwarf)
+endif()
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld NUBEX_HAVE_LLD)
+if(NUBEX_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
+# Test and benchmark harness code is compiled for checking, not for speed: -Og keeps it
+# debuggable and costs a little over half of -O2 with full debug information. The code under
+# test keeps the build's own optimisation, since it is compiled into the module libraries.
+function(nubex_harness_target target)
+    if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+        target_compile_options(${target} PRIVATE -Og)
+    endif()
 endfunction()

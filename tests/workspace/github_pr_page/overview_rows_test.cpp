@@ -123,7 +123,7 @@ TEST_F(OverviewRowsTest, RowsAreThoseOfThePullRequestOnScreenAndTheComposerComes
     auto conversation = [](const char* name, std::string month, std::size_t comments,
                            std::vector<Item> first) {
         for (std::size_t k = 0; k < comments; ++k) {
-            char at[32];
+            char at[48];
             std::snprintf(at, sizeof at, "2024-%s-02T%02zu:%02zu:00Z", month.c_str(), k / 60, k % 60);
             first.push_back({Item::IssueComment, 1000 + k,
                              std::string(name) + " comment " + std::to_string(k), at});
