@@ -7,7 +7,7 @@
 // left). The work tree side is done here, as git does it: the index entries are compared with lstat
 // data taken in parallel, folder by folder relative to an open folder (no full path walks),
 // contents are hashed only where the stat data cannot decide, and untracked files come from the
-// same folder reads, with libgit2 answering the ignore rules.
+// same folder reads, with the ignore rules read once per folder for the walk (see ignore_rules.h).
 
 #include "git/status.h"
 
@@ -24,16 +24,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace nubex::git {
 
@@ -75,8 +75,8 @@ struct Tracked {
 // A folder of the work tree and what the parallel pass found in it.
 struct Folder {
     std::string rel; // "" for the root, else "a/b"
-    std::vector<Tracked> tracked;
-    bool has_tracked_subfolders = false;
+    std::vector<Tracked> tracked;             // sorted by name
+    std::vector<std::string_view> subfolders; // the names of those holding tracked files, sorted
     // Names present on disk that the index does not track (files, links, folders).
     std::vector<std::pair<std::string, bool>> untracked; // name, is a folder
 };
@@ -185,8 +185,7 @@ template <typename F> void parallel_for(std::size_t count, std::size_t per_threa
 }
 
 // Reads one folder: lstat of its tracked files, and the names on disk the index lacks.
-void read_folder(Folder& folder, const std::string& root, const StatOptions& options,
-                 const std::unordered_set<std::string_view>& tracked_folders) {
+void read_folder(Folder& folder, const std::string& root, const StatOptions& options) {
     const std::string abs = folder.rel.empty() ? root : root + "/" + folder.rel;
     DIR* handle = ::opendir(abs.c_str());
     if (!handle) {
@@ -203,25 +202,26 @@ void read_folder(Folder& folder, const std::string& root, const StatOptions& opt
         }
         t.verdict = judge(*t.entry, st, options);
     }
-    std::unordered_set<std::string_view> names;
-    names.reserve(folder.tracked.size());
-    for (const auto& t : folder.tracked) names.insert(t.name);
+    // Both lists are sorted, so a name on disk is looked up without building a set per folder.
+    const auto tracked_file = [&](std::string_view name) {
+        const auto it =
+            std::lower_bound(folder.tracked.begin(), folder.tracked.end(), name,
+                             [](const Tracked& t, std::string_view n) { return t.name < n; });
+        return it != folder.tracked.end() && it->name == name;
+    };
     while (const dirent* entry = ::readdir(handle)) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
         if (folder.rel.empty() && name == ".git") continue;
-        if (names.contains(name)) continue;
+        if (tracked_file(name)) continue;
         bool is_dir = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN) {
             struct stat st {};
             is_dir = ::fstatat(::dirfd(handle), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                      S_ISDIR(st.st_mode);
         }
-        if (is_dir) {
-            const std::string child = folder.rel.empty() ? std::string(name)
-                                                         : folder.rel + "/" + std::string(name);
-            if (tracked_folders.contains(child)) continue;
-        }
+        if (is_dir && std::binary_search(folder.subfolders.begin(), folder.subfolders.end(), name))
+            continue;
         folder.untracked.emplace_back(std::string(name), is_dir);
     }
     ::closedir(handle);
@@ -540,14 +540,26 @@ Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_pat
         return std::unexpected(read.error());
     }
 
-    // The index, folder by folder. Conflicted paths are reported as such and not compared.
+    // The index, folder by folder: every folder holding tracked files, and the folders above
+    // them, with their tracked files and the names of their tracked subfolders. Conflicted paths
+    // are reported as such and not compared. Folder names are views into the index's own paths,
+    // which live as long as the index read.
     std::unordered_map<std::string_view, std::size_t> folder_of;
     std::vector<Folder> folders;
-    std::unordered_set<std::string_view> tracked_folders;
-    auto folder_for = [&](std::string_view rel) -> Folder& {
-        auto [it, added] = folder_of.try_emplace(rel, folders.size());
-        if (added) folders.push_back(Folder{std::string(rel), {}, false, {}});
-        return folders[it->second];
+    std::function<std::size_t(std::string_view)> folder_for =
+        [&](std::string_view rel) -> std::size_t {
+        const auto [it, added] = folder_of.try_emplace(rel, folders.size());
+        if (!added) return it->second;
+        const std::size_t index = folders.size();
+        folders.push_back(Folder{std::string(rel), {}, {}, {}});
+        if (!rel.empty()) {
+            const auto slash = rel.rfind('/');
+            const std::size_t parent = folder_for(
+                slash == std::string_view::npos ? std::string_view() : rel.substr(0, slash));
+            folders[parent].subfolders.push_back(
+                slash == std::string_view::npos ? rel : rel.substr(slash + 1));
+        }
+        return index;
     };
     folder_for("");
     std::vector<const git_index_entry*> entries;
@@ -560,34 +572,44 @@ Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_pat
         if (e->flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE) continue;
         entries.push_back(e);
     }
-    // Folder names are views into the index's own paths, which live as long as the index read.
+    // The index is sorted by path: an entry's folder is most often the one before it.
+    std::optional<std::string_view> last_dir;
+    std::size_t last_folder = 0;
     for (const git_index_entry* e : entries) {
         const std::string_view path = e->path;
+        if (!changes.empty())
+            if (const auto it = changes.find(path);
+                it != changes.end() && (it->second.flags & CONFLICTED))
+                continue;
         const auto slash = path.rfind('/');
-        const std::string_view dir = slash == std::string_view::npos ? "" : path.substr(0, slash);
-        for (std::string_view up = dir; !up.empty();) {
-            if (!tracked_folders.insert(up).second) break;
-            const auto s = up.rfind('/');
-            up = s == std::string_view::npos ? std::string_view() : up.substr(0, s);
+        const std::string_view dir =
+            slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+        if (dir != last_dir) {
+            last_folder = folder_for(dir);
+            last_dir = dir;
         }
+        folders[last_folder].tracked.push_back(
+            {e, slash == std::string_view::npos ? path : path.substr(slash + 1)});
     }
-    for (const git_index_entry* e : entries) {
-        const std::string_view path = e->path;
-        if (changes.contains(path) && (changes.find(path)->second.flags & CONFLICTED)) continue;
-        const auto slash = path.rfind('/');
-        Folder& folder = folder_for(slash == std::string_view::npos ? "" : path.substr(0, slash));
-        folder.tracked.push_back({e, slash == std::string_view::npos ? path : path.substr(slash + 1)});
+    // Index order puts "a-b/x" before "a/x", and a case-insensitive index (read by libgit2)
+    // orders names otherwise: the lookups need byte order.
+    for (Folder& folder : folders) {
+        const auto by_name = [](const Tracked& a, const Tracked& b) { return a.name < b.name; };
+        if (!std::is_sorted(folder.tracked.begin(), folder.tracked.end(), by_name))
+            std::sort(folder.tracked.begin(), folder.tracked.end(), by_name);
+        if (!std::is_sorted(folder.subfolders.begin(), folder.subfolders.end()))
+            std::sort(folder.subfolders.begin(), folder.subfolders.end());
     }
-    for (std::string_view dir : tracked_folders) folder_for(dir);
 
-    parallel_for(folders.size(), 4, [&](std::size_t i) {
-        read_folder(folders[i], root, options, tracked_folders);
-    });
+    parallel_for(folders.size(), 4, [&](std::size_t i) { read_folder(folders[i], root, options); });
 
     std::unordered_map<std::string, const git_index_entry*> deleted_ids;
     std::vector<std::pair<std::string, bool>> candidates;
     for (const Folder& folder : folders) {
         for (const Tracked& t : folder.tracked) {
+            const bool intent_to_add =
+                (t.entry->flags_extended & GIT_INDEX_ENTRY_INTENT_TO_ADD) != 0;
+            if (t.verdict == Tracked::Verdict::Same && !intent_to_add) continue;
             const std::string path = t.entry->path;
             unsigned flag = 0;
             switch (t.verdict) {
@@ -613,7 +635,7 @@ Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_pat
                     flag = WT_MODIFIED;
                 break;
             }
-            if (t.entry->flags_extended & GIT_INDEX_ENTRY_INTENT_TO_ADD) flag = WT_NEW;
+            if (intent_to_add) flag = WT_NEW;
             if (flag) changes[path].flags |= flag;
         }
         for (const auto& [name, is_dir] : folder.untracked)
@@ -639,7 +661,9 @@ Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_pat
             }
         }
         std::vector<std::vector<std::pair<std::string, bool>>> listed(open_folders.size());
-        parallel_for(open_folders.size(), 8, [&](std::size_t i) {
+        // Fewer than 64 untracked folders are listed on this thread: starting threads for them
+        // costs more than the listing, and on a busy machine they wait for a processor too.
+        parallel_for(open_folders.size(), 32, [&](std::size_t i) {
             list_untracked_folder(root, open_folders[i], listed[i]);
         });
         candidates.clear();

@@ -67,6 +67,68 @@ TEST(StatusRead, UntrackedFilesRenamesNestedRepositoriesAndIgnoredFolders) {
               "vendor/lib/ Unstaged Untracked\n");
 }
 
+// Git's changed paths with their two status letters, from `git status --porcelain -z -uall`.
+std::string git_status_lines(const TestRepo& repo) {
+    const std::string out =
+        repo.git_raw({"status", "--porcelain=v1", "-z", "--untracked-files=all"}).stdout_bytes;
+    std::string lines;
+    for (std::size_t pos = 0; pos < out.size();) {
+        const std::size_t end = out.find('\0', pos);
+        lines += out.substr(pos, end - pos) + "\n";
+        pos = end + 1;
+    }
+    return lines;
+}
+
+// Folders whose names sort apart from their neighbours' in the index ("a-b/x" comes before
+// "a/x", since "-" sorts before "/"), with files and folders on disk named like them: each
+// name read from a folder is matched against the tracked names and folders of that folder alone.
+TEST(StatusRead, FoldersNamedLikeTheirNeighboursKeepTheirOwnTrackedFiles) {
+    TestRepo repo;
+    for (const char* path :
+         {"a-b/x", "a/x", "a.c/y", "a0/z", "a/b-c/w", "a/b/v", "a/b.d", "a-b.txt", "a/b/c/deep"})
+        repo.write(path, std::string(path) + "\n");
+    repo.commit_all("base");
+    repo.write("a/b/v", "changed\n");
+    repo.write("a-b/x", "changed too\n");
+    for (const char* path :
+         {"a-b/new1.txt", "a/new2.txt", "a.c/new3.txt", "a/b-c/new4.txt", "a_b/new5.txt",
+          "a/b/new6.txt", "a/b.d.new", "a/c/new7.txt", "a/b/c/new8.txt"})
+        repo.write(path, "new\n");
+    const std::string theirs = git_status_lines(repo);
+    EXPECT_EQ(theirs, " M a-b/x\n"
+                      " M a/b/v\n"
+                      "?? a-b/new1.txt\n"
+                      "?? a.c/new3.txt\n"
+                      "?? a/b-c/new4.txt\n"
+                      "?? a/b.d.new\n"
+                      "?? a/b/c/new8.txt\n"
+                      "?? a/b/new6.txt\n"
+                      "?? a/c/new7.txt\n"
+                      "?? a/new2.txt\n"
+                      "?? a_b/new5.txt\n");
+    // The same paths, in the layer's order (component by component).
+    const std::string expected = "a/b/c/new8.txt Unstaged Untracked\n"
+                                 "a/b/new6.txt Unstaged Untracked\n"
+                                 "a/b/v Unstaged Modified\n"
+                                 "a/b-c/new4.txt Unstaged Untracked\n"
+                                 "a/b.d.new Unstaged Untracked\n"
+                                 "a/c/new7.txt Unstaged Untracked\n"
+                                 "a/new2.txt Unstaged Untracked\n"
+                                 "a-b/new1.txt Unstaged Untracked\n"
+                                 "a-b/x Unstaged Modified\n"
+                                 "a.c/new3.txt Unstaged Untracked\n"
+                                 "a_b/new5.txt Unstaged Untracked\n";
+    auto entries = list_status_entries(repo.root());
+    ASSERT_TRUE(entries.has_value()) << entries.error().chain();
+    EXPECT_EQ(describe_status(*entries), expected);
+    // A case-insensitive repository's index comes from libgit2, in its own order.
+    repo.git({"config", "core.ignorecase", "true"});
+    auto insensitive = list_status_entries(repo.root());
+    ASSERT_TRUE(insensitive.has_value());
+    EXPECT_EQ(describe_status(*insensitive), expected);
+}
+
 // Staged changes in a few folders of a committed tree (whose other folders the index's cache-tree
 // vouches for), in every index format git writes.
 TEST(StatusRead, StagedChangesAgainstHeadInEveryIndexFormat) {
