@@ -10,10 +10,14 @@ namespace nubex::process_memory {
 
 void keep_freed_memory_for_reuse() {
 #if defined(__GLIBC__)
-    // Blocks below 16 MB come from the heap and are reused; up to 64 MB of free heap stays
-    // mapped. Larger blocks are still mapped and unmapped on their own.
+    // Blocks below 16 MB come from the heap and are reused; up to 8 MB of free heap stays
+    // mapped at the end of each arena. Larger blocks are still mapped and unmapped on their own.
+    // Every pool thread has an arena of its own that a trim does not shrink at its end: with
+    // more kept there, each arena came to keep what the largest reading on its thread ever
+    // freed, and the program grew with every pull request read on a thread that had not read
+    // one yet.
     mallopt(M_MMAP_THRESHOLD, 16 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
 #endif
 }
 

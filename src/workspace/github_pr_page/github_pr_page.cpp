@@ -27,6 +27,8 @@ GithubPrDetailsPage::GithubPrDetailsPage(fw::GlobalStores& stores, fw::PlatformS
     // route) loads it; opening through the handle sets the page first, so nothing repeats.
     stores_.observe<navigation::RouterLocation>(this, [this] { follow_route(); });
     init_overview_state();
+    // `changed` comes after each turn's updates, when a load that ended has left its slot.
+    connect(this, &fw::Model::changed, this, &GithubPrDetailsPage::give_back_memory_once_loaded);
 }
 
 GithubPrDetailsPage::~GithubPrDetailsPage() = default;

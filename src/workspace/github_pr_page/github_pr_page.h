@@ -267,6 +267,9 @@ private:
     }
 
     void reset_pull_request_state(const PrOpenTarget& target);
+    // Once every load of the pull request just opened is in, hands the memory freed meanwhile
+    // back to the system.
+    void give_back_memory_once_loaded();
     void start_details_load(bool refresh);
     void start_commits_load(bool refresh);
     void start_checks_load(bool refresh);
@@ -335,6 +338,8 @@ private:
     FilesByPath files_by_path_;
     std::uint64_t load_generation_ = 0;
     std::uint64_t files_generation_ = 0;
+    // A pull request was opened and not all of its loads are in yet.
+    bool memory_to_give_back_ = false;
 
     // Selections and modes.
     GithubPrTab active_tab_ = GithubPrTab::Overview;

@@ -11,7 +11,6 @@
 
 #include "api/records/checks.h"
 #include "core/process_memory.h"
-#include "framework/executor.h"
 #include "markdown/core/code_reference.h"
 #include "markdown/core/parse_cache.h"
 #include "workspace/services/failure_text.h"
@@ -21,13 +20,9 @@ namespace nubex::workspace::github_pr_page {
 void GithubPrDetailsPage::load_pull_request(std::string owner, std::string repo,
                                             std::uint64_t number, PrOpenTarget target) {
     active_tab_ = target.tab();
-    const bool replaces_another = pr_ref_.has_value();
     pr_ref_ = PrRef{std::move(owner), std::move(repo), number};
     reset_pull_request_state(target);
-    // Once the views have let go of the previous pull request (they sync on the next turn),
-    // the memory it took goes back to the system instead of staying with the allocator.
-    if (replaces_another)
-        fw::executor().post(this, [] { process_memory::give_back_freed_memory(); });
+    memory_to_give_back_ = true;
     // After the reset, so the context and the breadcrumb name no file or commit of the
     // previous pull request.
     update_crash_context();
@@ -99,6 +94,23 @@ void GithubPrDetailsPage::reset_pull_request_state(const PrOpenTarget& target) {
 
     reset_overview_state();
     reset_changes_state();
+}
+
+void GithubPrDetailsPage::give_back_memory_once_loaded() {
+    if (!memory_to_give_back_) return;
+    const fw::TaskSlot* loads[] = {
+        &details_slot_,        &commits_slot_,         &checks_slot_, &conversation_slot_,
+        &filter_options_slot_, &merge_readiness_slot_, &files_slot_};
+    if (std::any_of(std::begin(loads), std::end(loads),
+                    [](const fw::TaskSlot* slot) { return slot->is_pending(); }))
+        return;
+    memory_to_give_back_ = false;
+    // By now the views have let go of the previous pull request and the replies of this one
+    // have been read and applied. What both took was freed on the UI thread and on the pool
+    // threads that read the replies, and each thread's allocator arena would keep its share
+    // for reuse: one pull request after another, every arena would come to hold as much as the
+    // largest reading it ever did.
+    process_memory::give_back_freed_memory();
 }
 
 void GithubPrDetailsPage::refresh() {
