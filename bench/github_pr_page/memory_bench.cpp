@@ -11,6 +11,8 @@
 // The program's own set-up: the production executor (a thread pool reads the replies, as in
 // the program), freed memory kept for reuse as the program's start keeps it, the fake backend
 // behind the real client, a 1200 x 800 window, and recent repositories to look the clone up in.
+// The backend serves from a process of its own, as the real one serves from another machine:
+// the replies it holds and the memory its threads take to send them are not the program's.
 
 #include <QApplication>
 #include <QEvent>
@@ -19,7 +21,13 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,13 +108,57 @@ std::vector<Shown> pull_requests() {
     return out;
 }
 
+// The fake backend serving the four pull requests from a child process. Started before the
+// program starts any thread, so the child forks from a process of one thread.
+class BackendProcess {
+public:
+    BackendProcess() {
+        int fds[2];
+        if (::pipe(fds) != 0) std::abort();
+        pid_ = ::fork();
+        if (pid_ < 0) std::abort();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            test::FakeBackend backend;
+            for (const auto& pr : pull_requests())
+                test::serve_pr_fixture(backend, test::generate_pr_fixture(pr.options),
+                                       pr.options.number);
+            const int port = backend.port();
+            if (::write(fds[1], &port, sizeof port) != sizeof port) std::_Exit(1);
+            ::close(fds[1]);
+            backend.wait();
+            std::_Exit(0);
+        }
+        ::close(fds[1]);
+        int port = 0;
+        if (::read(fds[0], &port, sizeof port) != sizeof port || port <= 0) {
+            std::fprintf(stderr, "the backend process did not start\n");
+            std::abort();
+        }
+        ::close(fds[0]);
+        base_url_ = "http://127.0.0.1:" + std::to_string(port);
+    }
+    ~BackendProcess() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    BackendProcess(const BackendProcess&) = delete;
+    BackendProcess& operator=(const BackendProcess&) = delete;
+
+    const std::string& base_url() const { return base_url_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string base_url_;
+};
+
+BackendProcess* backend_process = nullptr;
+
 class Session {
 public:
-    explicit Session(const std::vector<Shown>& prs) {
-        for (const auto& pr : prs)
-            test::serve_pr_fixture(backend_, test::generate_pr_fixture(pr.options),
-                                   pr.options.number);
-        window_ = std::make_unique<bench::PrPageWindow>(backend_);
+    explicit Session(const std::string& base_url)
+        : window_(std::make_unique<bench::PrPageWindow>(base_url)) {
         settle();
     }
 
@@ -152,7 +204,6 @@ private:
         }
     }
 
-    test::FakeBackend backend_;
     std::unique_ptr<bench::PrPageWindow> window_;
 };
 
@@ -176,7 +227,7 @@ void BM_ResidentMemoryOverFourPullRequestsThreeTimes(benchmark::State& state) {
     const auto prs = pull_requests();
     for (auto _ : state) {
         state.counters["start_mb"] = static_cast<double>(resident_kb()) / 1024.0;
-        Session session(prs);
+        Session session(backend_process->base_url());
         for (int round = 1; round <= 3; ++round) {
             for (const auto& pr : prs) {
                 session.show(pr.options);
@@ -196,6 +247,8 @@ BENCHMARK(BM_ResidentMemoryOverFourPullRequestsThreeTimes)
 
 int main(int argc, char** argv) {
     nubex::process_memory::keep_freed_memory_for_reuse();
+    BackendProcess backend;
+    backend_process = &backend;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

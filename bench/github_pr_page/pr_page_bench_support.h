@@ -35,10 +35,12 @@ inline long resident_kb() {
 // first request; the executor is whichever is installed when the page works.
 class PrPageWindow {
 public:
-    explicit PrPageWindow(test::FakeBackend& backend) {
+    explicit PrPageWindow(test::FakeBackend& backend) : PrPageWindow(backend.base_url()) {}
+    // Against the backend at `base_url` (one served by another process).
+    explicit PrPageWindow(const std::string& base_url) {
         using namespace workspace;
         api::ApiClientOptions client_options;
-        client_options.base_url = backend.base_url();
+        client_options.base_url = base_url;
         api::ApiClient client(client_options);
         client.set_token("bench-token");
         stores_.set(WorkspaceApi{client});
