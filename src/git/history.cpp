@@ -59,6 +59,12 @@ void fill_row_text(HistoryCommit& row, const char* summary, const char* author) 
     row.author = author_name ? std::move(*author_name) : "Unknown";
 }
 
+// The same for texts read from the packs, moved into the row when they are UTF-8.
+void take_row_text(HistoryCommit& row, std::string& summary, std::string& author) {
+    row.summary = is_valid_utf8(summary) ? std::move(summary) : std::string("No commit message");
+    row.author = is_valid_utf8(author) ? std::move(author) : std::string("Unknown");
+}
+
 HistoryCommit row_for(const git_oid& id) {
     HistoryCommit row;
     row.id = oid_hex(&id);
@@ -73,7 +79,7 @@ std::optional<HistoryCommit> pack_row(PackObjects& packs, const git_oid& id) {
     auto read = parse_commit_row(*raw);
     if (!read) return std::nullopt;
     HistoryCommit row = row_for(id);
-    fill_row_text(row, read->summary.c_str(), read->author.c_str());
+    take_row_text(row, read->summary, read->author);
     row.parents.reserve(read->parents.size());
     for (const git_oid& parent : read->parents) row.parents.push_back(oid_hex(&parent));
     return row;

@@ -270,15 +270,29 @@ bool is_crud(unsigned char c) {
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '\v'; }
 bool is_space_but_newline(char c) { return c != '\n' && is_space(c); }
 
-// "<prefix><40 hex digits>\n" at `p`; moves past it.
+// The value of each lowercase hex digit, 16 for any other byte.
+constexpr std::array<std::uint8_t, 256> HEX_VALUE = [] {
+    std::array<std::uint8_t, 256> v{};
+    v.fill(16);
+    for (int c = '0'; c <= '9'; ++c) v[c] = static_cast<std::uint8_t>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) v[c] = static_cast<std::uint8_t>(c - 'a' + 10);
+    return v;
+}();
+
+// "<prefix><40 lowercase hex digits>\n" at `p`; moves past it. The digits are checked and
+// turned into the id's bytes in one pass.
 bool take_id_line(std::string_view& p, std::string_view prefix, git_oid* id) {
     if (!p.starts_with(prefix) || p.size() < prefix.size() + GIT_OID_HEXSZ + 1 ||
         p[prefix.size() + GIT_OID_HEXSZ] != '\n')
         return false;
-    const std::string_view hex = p.substr(prefix.size(), GIT_OID_HEXSZ);
-    for (char c : hex)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    if (id && git_oid_fromstrn(id, hex.data(), hex.size()) < 0) return false;
+    const auto* hex = reinterpret_cast<const unsigned char*>(p.data() + prefix.size());
+    unsigned bad = 0;
+    for (std::size_t i = 0; i < GIT_OID_RAWSZ; ++i) {
+        const unsigned hi = HEX_VALUE[hex[2 * i]], lo = HEX_VALUE[hex[2 * i + 1]];
+        bad |= hi | lo;
+        if (id) id->id[i] = static_cast<unsigned char>((hi << 4) | (lo & 15));
+    }
+    if (bad & 16) return false;
     p.remove_prefix(prefix.size() + GIT_OID_HEXSZ + 1);
     return true;
 }

@@ -185,9 +185,14 @@ std::string take_chars(std::string_view s, size_t n) {
 }
 
 std::string oid_hex(const git_oid* oid) {
-    char buf[GIT_OID_HEXSZ + 1];
-    git_oid_tostr(buf, sizeof buf, oid);
-    return std::string(buf);
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    if (!oid) return {}; // as git_oid_tostr gives for none
+    std::string hex(GIT_OID_HEXSZ, '\0');
+    for (std::size_t i = 0; i < GIT_OID_RAWSZ; ++i) {
+        hex[2 * i] = DIGITS[oid->id[i] >> 4];
+        hex[2 * i + 1] = DIGITS[oid->id[i] & 15];
+    }
+    return hex;
 }
 
 namespace {
