@@ -10,6 +10,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@
 #include "workspace/navigation/navigation.h"
 #include "workspace/services/workspace_api.h"
 #include "repo_lists_test_support.h"
+#include "ui/ui_test_support.h"
 
 namespace nubex::workspace::github_repo_page {
 namespace {
@@ -583,6 +585,101 @@ TEST_F(IssueSheetRoutesTest, ClosingTheSheetPutsTheFocusBackIntoTheIssueList) {
     answer("dialog-confirm");
     EXPECT_FALSE(root_->has_sheet());
     EXPECT_TRUE(focus_in_list());
+}
+
+TEST_F(IssueSheetRoutesTest, AfterEscapeClosesTheSheetDownAndEnterGoOnInTheList) {
+    ui::testing::install_keys();
+    backend_.on("GET", "/github/repos/octo/app/issues?state=open",
+                FakeReply(200, test::issues_page({test::issue_json(7, "open"), test::issue_json(8, "open")}, 2, 1)));
+    page_->lists().load_issues();
+    settle();
+    page_->lists().open_issue("octo", "app", 7);
+    settle();
+    const auto press = [this](Qt::Key key) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, key);
+        settle();
+    };
+    ASSERT_TRUE(root_->has_sheet());
+    press(Qt::Key_Escape);
+    ASSERT_FALSE(root_->has_sheet());
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(root_->has_sheet());
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_EQ(sheet()->issue_number(), 8u);
+}
+
+TEST_F(IssueSheetRoutesTest, TheThreadScrollsWithTheKeysOfAScrolledView) {
+    // Fewer rows than the thread builds at once, each several lines tall: the whole thread is
+    // built, so its scroll range is the thread's height.
+    std::vector<std::string> comments;
+    for (std::uint64_t id = 1; id <= 8; ++id) {
+        std::string body = "Comment " + std::to_string(id);
+        for (int line = 0; line < 10; ++line) body += "\\n\\nParagraph " + std::to_string(line);
+        comments.push_back(comment_json(id, "bob", body, "C_" + std::to_string(id)));
+    }
+    backend_.on("GET", "/github/repos/octo/app/issues/9", FakeReply(200, issue_json(9, comments)));
+    page_->lists().open_issue("octo", "app", 9);
+    settle();
+    // The sheet of issue 7 it replaced may wait for its deletion.
+    auto* content = root_->sheet() ? root_->sheet()->findChild<IssueSheetWidget*>() : nullptr;
+    ASSERT_NE(content, nullptr);
+    QScrollBar* bar = content->thread()->verticalScrollBar();
+    // The focus rests where the sheet put it as it opened; no input has it.
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    ASSERT_TRUE(root_->sheet()->isAncestorOf(focus) || root_->sheet() == focus);
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        settle();
+    };
+    ASSERT_EQ(bar->value(), 0);
+    ASSERT_GT(bar->maximum(), 2 * bar->pageStep());
+    press(Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), bar->pageStep());
+    press(Qt::Key_End);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    press(Qt::Key_PageUp);
+    EXPECT_EQ(bar->value(), bar->maximum() - bar->pageStep());
+    press(Qt::Key_Home);
+    EXPECT_EQ(bar->value(), 0);
+    press(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    press(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(bar->value(), 0);
+    // In the comment box the keys move the cursor and leave the thread where it is.
+    type_comment(QStringLiteral("abc"));
+    auto* composer = root_->sheet()->findChild<kit::TextInput*>(QStringLiteral("issue-sheet-comment-input"));
+    ASSERT_NE(composer, nullptr);
+    const int at = bar->value();
+    QTest::keyClick(composer->editor(), Qt::Key_Home);
+    settle();
+    EXPECT_EQ(bar->value(), at);
+}
+
+TEST_F(IssueSheetRoutesTest, ClearingTheFiltersLeavesTheFocusInTheSearch) {
+    ASSERT_TRUE(root_->dismiss_sheet());
+    settle();
+    page_->lists().pick_issue_suggestion(FilterKind::Labels, "bug");
+    settle();
+    auto* clear = root_->findChild<QAbstractButton*>(QStringLiteral("github-repo-issue-filters-clear"));
+    ASSERT_NE(clear, nullptr);
+    ASSERT_TRUE(clear->isEnabled());
+    clear->setFocus();
+    QTest::keyClick(clear, Qt::Key_Space);
+    settle();
+    EXPECT_TRUE(page_->lists().issue_filters().labels.empty());
+    // The button turns disabled; the keys go on in the search, not to another control.
+    EXPECT_FALSE(clear->isEnabled());
+    auto* search = root_->findChild<kit::TextInput*>(QStringLiteral("github-repo-issue-search"));
+    ASSERT_NE(search, nullptr);
+    EXPECT_TRUE(search->has_input_focus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("crash"));
+    settle();
+    EXPECT_EQ(page_->lists().issue_search_text(), " crash");
 }
 
 TEST_F(IssueSheetRoutesTest, EveryRouteAwayFromTheIssueAsksFirstWhenTextIsUnsent) {
