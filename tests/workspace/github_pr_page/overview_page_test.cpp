@@ -500,6 +500,30 @@ TEST_F(OverviewPageTest, SaveIsOfferedForAChangedDescriptionIncludingAClearedOne
                            "No description provided."));
 }
 
+TEST_F(OverviewPageTest, AnEditOpenedAfterASavedOneTakesWhatIsTyped) {
+    auto* edit = reach<kit::Button>(QStringLiteral("pr-description-edit-42"));
+    ASSERT_NE(edit, nullptr);
+    click(edit);
+    auto* input = shown<kit::TextInput>(QStringLiteral("pr-description-edit-input-42"));
+    ASSERT_NE(input, nullptr);
+    QTest::keyClick(input->editor(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(input->editor(), QStringLiteral("First"));
+    backend_.on("PATCH", "/github/pr/42", test::FakeReply(200, description_reply("First")));
+    // Saved from the keyboard: the box closes with the keys on the edit button.
+    QTest::keyClick(input->editor(), Qt::Key_Return, Qt::ControlModifier);
+    settle();
+    ASSERT_FALSE(overview().conversation().description_editing());
+    ASSERT_TRUE(edit->hasFocus()) << focused_name();
+
+    // The next edit, opened by the button that holds the keys, takes them at once.
+    click(edit);
+    ASSERT_TRUE(overview().conversation().description_editing());
+    EXPECT_TRUE(input->has_input_focus()) << focused_name();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" and second"));
+    settle();
+    EXPECT_EQ(input->text(), QStringLiteral("First and second"));
+}
+
 TEST_F(OverviewPageTest, APermalinkAddedToTheDescriptionShowsItsCodeOnceSaved) {
     serve_every_file(40);
     auto fetches = [this](const std::string& path) {

@@ -321,13 +321,14 @@ void OverviewHeader::sync(const TimelineEntry*, bool, bool) {
         (focused == description_editor_ || description_editor_->isAncestorOf(focused)))
         description_edit_->setFocus(Qt::OtherFocusReason);
     description_editor_->setVisible(editing);
-    if (editing && description_focus_pending_) description_editor_->input()->focus_input();
-    description_focus_pending_ = false;
     if (editing) {
         description_editor_->show_state(c.description_text(), c.description_saving(),
                                         !c.conversation_locked() && !c.description_unchanged(),
                                         c.description_error());
     }
+    // After the state: the input that a save left disabled takes no focus until it is enabled.
+    if (editing && description_focus_pending_) description_editor_->input()->focus_input();
+    description_focus_pending_ = false;
 
     if (details) {
         description_reactions_->set_id(
