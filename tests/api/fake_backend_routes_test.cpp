@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
 
 namespace nubex::test {
 namespace {
@@ -41,6 +43,19 @@ TEST(FakeBackendRoutes, QueryKeysNamedByARouteMustMatchAndOthersAreIgnored) {
         SCOPED_TRACE(c.target);
         EXPECT_EQ(body_of(backend, c.target), c.reply);
     }
+}
+
+TEST(FakeBackendRoutes, APausedBackendAnswersARequestSentBeforeItsRoutesOnlyOnceStarted) {
+    FakeBackend backend(0, FakeBackend::Paused{});
+    ASSERT_GT(backend.port(), 0);
+    std::string reply;
+    // However far the request gets before start(), it is answered with the routes in place.
+    std::thread client([&] { reply = body_of(backend, "/users/me"); });
+    backend.on("GET", "/users/me", {200, "ready"});
+    backend.start();
+    client.join();
+    EXPECT_EQ(reply, "200 ready");
+    EXPECT_EQ(backend.request_count(), 1u);
 }
 
 TEST(FakeBackendRoutes, FixtureFilesMayNameQueryKeysAndLaterLinesWin) {

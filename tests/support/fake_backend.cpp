@@ -189,7 +189,9 @@ struct FakeBackend::Impl {
 
 FakeBackend::FakeBackend() : FakeBackend(0) {}
 
-FakeBackend::FakeBackend(int port) : impl_(std::make_unique<Impl>()) {
+FakeBackend::FakeBackend(int port) : FakeBackend(port, Paused{}) { start(); }
+
+FakeBackend::FakeBackend(int port, Paused) : impl_(std::make_unique<Impl>()) {
     Impl* impl = impl_.get();
     // Headers and body go out in separate writes; without this, Nagle and delayed ACKs add
     // about 40 ms to every reply.
@@ -207,13 +209,16 @@ FakeBackend::FakeBackend(int port) : impl_(std::make_unique<Impl>()) {
     } else if (impl->server.bind_to_port("127.0.0.1", port)) {
         impl->port = port;
     }
-    if (impl->port > 0) {
-        // The socket already listens; connections queue until the loop accepts them.
-        impl->thread = std::thread([impl] { impl->server.listen_after_bind(); });
-        // stop() is a no-op until the accept loop runs, so wait for it before returning.
-        while (!impl->server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+}
+
+void FakeBackend::start() {
+    Impl* impl = impl_.get();
+    if (impl->port <= 0 || impl->thread.joinable()) return;
+    // The socket already listens; connections queue until the loop accepts them.
+    impl->thread = std::thread([impl] { impl->server.listen_after_bind(); });
+    // stop() is a no-op until the accept loop runs, so wait for it before returning.
+    while (!impl->server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 FakeBackend::~FakeBackend() {

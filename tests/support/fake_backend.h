@@ -52,6 +52,10 @@ class FakeBackend {
   public:
     FakeBackend();
     explicit FakeBackend(int port);
+    // Binds `port` but answers nothing until `start`: connections wait in the socket's queue
+    // while the routes and the log are set up, so no request meets a half-loaded backend.
+    struct Paused {};
+    FakeBackend(int port, Paused);
     ~FakeBackend();
     FakeBackend(const FakeBackend&) = delete;
     FakeBackend& operator=(const FakeBackend&) = delete;
@@ -73,7 +77,9 @@ class FakeBackend {
     std::size_t request_count() const;
     void clear_requests();
 
-    // Runs the server on the calling thread until stop() (for the executable).
+    // Starts answering (after the paused constructor; a started backend ignores it).
+    void start();
+    // Waits until stop() (for the executable).
     void wait();
     void stop();
 

@@ -29,7 +29,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: nubex-fake-backend --port N --fixtures DIR [--log]\n");
         return 2;
     }
-    nubex::test::FakeBackend backend(port);
+    // Nothing is answered before the fixtures and the log are in place: a request sent while
+    // the backend starts waits for them instead of meeting an empty route table unlogged.
+    nubex::test::FakeBackend backend(port, nubex::test::FakeBackend::Paused{});
     if (backend.port() <= 0) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", port);
         return 1;
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (log) backend.log_requests_to(stdout);
+    backend.start();
     std::printf("listening on %s\n", backend.base_url().c_str());
     std::fflush(stdout);
     backend.wait();
