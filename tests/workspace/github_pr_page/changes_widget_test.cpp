@@ -270,6 +270,11 @@ TEST_F(ChangesWidgetTest, TheMarkdownPreviewAndTheDiffShareThePaneAcrossADraggab
         for (int i = 0; i < 40 && bar->value() < bar->maximum(); ++i)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
         EXPECT_EQ(bar->value(), bar->maximum());
+        // Home and End go to either end at once.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        EXPECT_EQ(bar->value(), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        EXPECT_EQ(bar->value(), bar->maximum());
         const QRect shown(QPoint(0, bar->value()), scroll->viewport()->size());
         bool last_shown = false;
         for (const auto& item : view->items())
