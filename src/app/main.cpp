@@ -8,6 +8,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <optional>
@@ -23,9 +24,11 @@
 #include "core/profile.h"
 #include "crash/client_setup.h"
 #include "crash/crash_report.h"
+#include "framework/executor.h"
 #include "framework/keymap.h"
 #include "framework/platform.h"
 #include "framework/stores.h"
+#include "framework/task.h"
 #include "git/discover.h"
 #include "git/repository.h"
 #include "kit/icons.h"
@@ -94,6 +97,18 @@ int main(int argc, char** argv) {
     crash::crash_report::install_panic_hook();
     auto pending_report = crash::crash_report::load_pending_report();
 
+    // Started inside a work tree (`scripts/run <repo>`), the program opens that repository: it is
+    // found and recorded first in the recent list beside the window system's set-up, since the
+    // settings database syncs its write to disk, which on a busy disk takes tens of milliseconds.
+    // The Git page reads the list once the set-up is done.
+    const std::string start_folder = QDir::currentPath().toStdString();
+    std::future<Result<std::string>> start_repository =
+        std::async(std::launch::async, [start_folder] {
+            auto root = git::discover_work_tree(start_folder);
+            if (root) workspace::config::record_recent_repository(*root);
+            return root;
+        });
+
     auto queue = std::make_shared<main::DeepLinkQueue>();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("nubex"));
@@ -118,14 +133,13 @@ int main(int argc, char** argv) {
     ui::init();
     terminal::init();
 
-    // Started inside a work tree (`scripts/run <repo>`), the program opens that repository.
     // Started in another folder that someone chose (not the home folder a desktop starts
     // programs in), the Git page says why that folder does not open.
-    const std::string start_folder = QDir::currentPath().toStdString();
-    if (const auto root = git::discover_work_tree(start_folder)) {
-        workspace::config::record_recent_repository(*root);
-    } else if (start_folder != QDir::homePath().toStdString() && start_folder != QDir::rootPath().toStdString()) {
-        fw::GlobalStores::instance().set(workspace::git_page::StartFolderProblem{root.error().message()});
+    const Result<std::string> root = start_repository.get();
+    if (!root && start_folder != QDir::homePath().toStdString() &&
+        start_folder != QDir::rootPath().toStdString()) {
+        fw::GlobalStores::instance().set(
+            workspace::git_page::StartFolderProblem{root.error().message()});
     }
 
     fw::SystemPlatformServices platform;
@@ -133,9 +147,18 @@ int main(int argc, char** argv) {
                    queue, is_dev);
     shell.show(std::move(pending_report));
 
-    // Registration is a convenience; a start without it still works.
-    (void)url_scheme::register_scheme(scheme,
-                                      QCoreApplication::applicationFilePath().toStdString());
+    // Registration is a convenience; a start without it still works. It writes (and syncs) a
+    // desktop entry on the first start and runs xdg-mime, a shell script that starts a dozen
+    // programs: a few seconds after the start and on the pool, so the first draw neither waits
+    // for it nor shares the processors with it.
+    fw::executor().post_delayed(
+        std::chrono::seconds(3), nullptr,
+        [scheme = std::string(scheme),
+         executable = QCoreApplication::applicationFilePath().toStdString()] {
+            fw::spawn_blocking([scheme, executable] {
+                (void)url_scheme::register_scheme(scheme, executable);
+            }).detach();
+        });
 
     return QApplication::exec();
 }
