@@ -1,8 +1,8 @@
-// The start of the workspace on a large checkout, in process: from building the window to the
-// changed-file list painted with the first status. The status read alone is timed beside it, so
-// what the drawing waits for besides that read (the window, the UI thread's work, other reads
-// sharing the machine) shows as the difference. The repository is the cached topics-v1 bench
-// repository: 75 000 commits, 4 800 files, 330 changes.
+// The start of the workspace on a large checkout, in process: from building the window to its
+// first paint, and to the changed-file list painted with the first status. The status read alone
+// is timed beside it, so what the drawing waits for besides that read (the window, the UI
+// thread's work, other reads sharing the machine) shows as the difference. The repository is the
+// cached topics-v1 bench repository: 75 000 commits, 4 800 files, 330 changes.
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -37,13 +37,16 @@ double ms_between(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// The first paint of the changed-file list once it holds the page's changes.
+// The first paint of the window, and the first paint of the changed-file list once it holds the
+// page's changes.
 class ListPaint final : public QObject {
   public:
     explicit ListPaint(const GitPage& page) : page_(page) {}
+    std::optional<Clock::time_point> window_at;
     std::optional<Clock::time_point> at;
 
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!window_at && event->type() == QEvent::Paint) window_at = Clock::now();
         if (!at && event->type() == QEvent::Paint && watched->parent() &&
             watched->parent()->objectName() == QStringLiteral("git-file-list") &&
             !page_.status_entries().empty())
@@ -58,7 +61,7 @@ class ListPaint final : public QObject {
 void BM_StartToDrawnChanges_Topics(benchmark::State& state) {
     const auto repo = nubex::bench::large_repo(nubex::bench::topics_repo_shape()).string();
     nubex::workspace::config::record_recent_repository(repo);
-    double drawn_ms = 0, status_ms = 0;
+    double drawn_ms = 0, window_ms = 0, status_ms = 0;
     for (auto _ : state) {
         const auto read_start = Clock::now();
         benchmark::DoNotOptimize(nubex::git::list_status_entries(repo));
@@ -80,6 +83,7 @@ void BM_StartToDrawnChanges_Topics(benchmark::State& state) {
         while (!paint.at)
             loop.processEvents(QEventLoop::WaitForMoreEvents);
         drawn_ms += ms_between(start, *paint.at);
+        window_ms += ms_between(start, *paint.window_at);
         qApp->removeEventFilter(&paint);
         // The reads still running (counts, branches) end before the next start.
         state.PauseTiming();
@@ -91,6 +95,7 @@ void BM_StartToDrawnChanges_Topics(benchmark::State& state) {
     }
     const auto runs = static_cast<double>(state.iterations());
     state.counters["drawn_ms"] = drawn_ms / runs;
+    state.counters["window_ms"] = window_ms / runs;
     state.counters["status_ms"] = status_ms / runs;
     state.counters["drawn_over_status"] = drawn_ms / status_ms;
 }
