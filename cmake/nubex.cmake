@@ -27,9 +27,70 @@ macro(nubex_find_qt)
 endmacro()
 
 # Marks a target as a Qt target: moc on, keyword macros off (a Qt-free module never calls this).
+# A Qt library is also precompiled with the Qt headers (below).
 function(nubex_qt_target target)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
     target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+        nubex_precompile(${target} QT)
+    endif()
+endfunction()
+
+# Precompiled headers: the standard, Qt and test headers most sources include are parsed once
+# instead of once per source (about a tenth of a source's compile time). A header is
+# precompiled once for each kind of target (Qt or not, library or test harness: their flags
+# differ) by a small host target, and the larger targets of that kind reuse it; the compiler
+# checks that the flags match (-Winvalid-pch says so if not) and parses the headers itself
+# otherwise. Test headers whose meaning depends on per-target definitions (QTest reads the
+# test's own folders) stay out.
+option(NUBEX_PCH "Precompile the common headers of the larger targets" ON)
+set(NUBEX_PCH_STD <algorithm> <array> <chrono> <cstdint> <cstring> <expected> <filesystem>
+    <functional> <map> <memory> <optional> <set> <span> <string> <string_view> <unordered_map>
+    <utility> <variant> <vector>)
+set(NUBEX_PCH_QT <QApplication> <QHBoxLayout> <QImage> <QKeyEvent> <QLabel> <QLineEdit>
+    <QMouseEvent> <QPainter> <QPixmap> <QPointer> <QScrollArea> <QScrollBar> <QString> <QTimer>
+    <QVBoxLayout> <QWidget>)
+set(NUBEX_PCH_TESTS <gtest/gtest.h> <gmock/gmock.h>)
+function(nubex_precompile target)
+    cmake_parse_arguments(P "QT;TESTS" "" "" ${ARGN})
+    if(NOT NUBEX_PCH)
+        return()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    list(LENGTH sources count)
+    if(count LESS 8)
+        return()
+    endif()
+    set(kind std)
+    set(headers ${NUBEX_PCH_STD})
+    if(P_QT)
+        set(kind qt)
+        list(APPEND headers ${NUBEX_PCH_QT})
+    endif()
+    if(P_TESTS)
+        set(kind ${kind}_tests)
+        list(APPEND headers ${NUBEX_PCH_TESTS})
+    endif()
+    set(host nubex_pch_${kind})
+    if(NOT TARGET ${host})
+        set(host_source "${PROJECT_BINARY_DIR}/pch/${host}.cpp")
+        if(NOT EXISTS "${host_source}")
+            file(WRITE "${host_source}" "// Compiles the precompiled header of its kind of target.\n")
+        endif()
+        add_library(${host} OBJECT "${host_source}")
+        target_precompile_headers(${host} PRIVATE ${headers})
+        if(P_QT)
+            target_link_libraries(${host} PRIVATE Qt6::Widgets)
+            target_compile_definitions(${host} PRIVATE QT_NO_KEYWORDS)
+        endif()
+        if(P_TESTS)
+            target_link_libraries(${host} PRIVATE GTest::gtest GTest::gmock)
+            nubex_harness_target(${host})
+        endif()
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${host})
 endfunction()
 
 # module: the module folder name as used in tests/<module>. Usage:
@@ -46,6 +107,11 @@ function(nubex_add_tests module)
     add_executable(${target} ${T_SOURCES})
     target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     nubex_harness_target(${target})
+    if(T_QT)
+        nubex_precompile(${target} QT TESTS)
+    else()
+        nubex_precompile(${target} TESTS)
+    endif()
     set(env ${T_ENV})
     if(T_QT)
         nubex_qt_target(${target})
@@ -85,14 +151,21 @@ endfunction()
 # program: some forty test and benchmark programs link most of the code, and linking (and
 # compressing) their debug sections again and again cost more than compiling them. gdb finds the
 # .dwo files through the objects' paths. lld, where installed, links several times faster than
-# the default linker.
+# the default linker, and turns the name tables split DWARF adds to every object (half of each
+# program's size) into one index for gdb.
+set(nubex_split_dwarf OFF)
 if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Debug)$" AND NOT NUBEX_FUZZ STREQUAL "libfuzzer")
-    add_compile_options(-gsplit-dwarf)
+    set(nubex_split_dwarf ON)
+    # DWARF 4: valgrind 3.19 gives up on the split units of DWARF 5.
+    add_compile_options(-gdwarf-4 -gsplit-dwarf)
 endif()
 include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=lld NUBEX_HAVE_LLD)
 if(NUBEX_HAVE_LLD)
     add_link_options(-fuse-ld=lld)
+    if(nubex_split_dwarf)
+        add_link_options(LINKER:--gdb-index)
+    endif()
 endif()
 
 # Test and benchmark harness code is compiled for checking, not for speed: -Og keeps it

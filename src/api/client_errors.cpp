@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::string_view STATUS_CAUSE_PREFIX = "HTTP status ";
 
-std::string quoted(std::string_view text) {
+std::string quote_escaped(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
         if (c == '"' || c == '\\') out += '\\';
@@ -24,7 +24,7 @@ std::string quoted(std::string_view text) {
 std::string debug_string(const ApiError& error) {
     std::string out = "ApiError { status: ";
     out += error.status ? "Some(" + std::to_string(*error.status) + ")" : std::string("None");
-    out += ", message: " + quoted(error.message) + " }";
+    out += ", message: " + quote_escaped(error.message) + " }";
     return out;
 }
 

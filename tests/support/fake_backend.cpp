@@ -204,6 +204,10 @@ FakeBackend::FakeBackend(int port, Paused) : impl_(std::make_unique<Impl>()) {
     impl->server.Put(".*", handler);
     impl->server.Patch(".*", handler);
     impl->server.Delete(".*", handler);
+    // stop() waits for every connection's thread, and an idle kept-alive connection's thread
+    // waits out its keep-alive time first: one second instead of five keeps a test that
+    // stops the backend from sitting idle.
+    impl->server.set_keep_alive_timeout(1);
     if (port == 0) {
         impl->port = impl->server.bind_to_any_port("127.0.0.1");
     } else if (impl->server.bind_to_port("127.0.0.1", port)) {

@@ -129,7 +129,7 @@ bool IndexFile::parse(const std::uint8_t* p, std::size_t size) {
             }
             const auto* nul = static_cast<const std::uint8_t*>(std::memchr(p + q, 0, body - q));
             if (!nul || strip > previous.size()) return false;
-            previous.resize(previous.size() - strip);
+            previous.erase(previous.size() - strip);
             previous.append(reinterpret_cast<const char*>(p + q), static_cast<std::size_t>(nul - (p + q)));
             at = static_cast<std::size_t>(nul - p) + 1;
         } else {
