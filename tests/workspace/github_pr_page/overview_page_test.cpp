@@ -56,6 +56,13 @@ protected:
         }
         return nullptr;
     }
+    // Opens the description editor with its edit button: its input, or null when none opened.
+    kit::TextInput* edit_description() {
+        auto* edit = reach<kit::Button>(QStringLiteral("pr-description-edit-42"));
+        if (edit == nullptr) return nullptr;
+        click(edit);
+        return shown<kit::TextInput>(QStringLiteral("pr-description-edit-input-42"));
+    }
     void type_into(const QString& input_id, const QString& text) {
         auto* input = shown<kit::TextInput>(input_id);
         ASSERT_NE(input, nullptr) << input_id.toStdString();
@@ -436,10 +443,8 @@ std::string description_reply(const std::string& body) {
 } // namespace
 
 TEST_F(OverviewPageTest, WhatIsTypedInTheDescriptionStaysUntilTheServerTookIt) {
+    auto* input = edit_description();
     auto* edit = reach<kit::Button>(QStringLiteral("pr-description-edit-42"));
-    ASSERT_NE(edit, nullptr);
-    click(edit);
-    auto* input = shown<kit::TextInput>(QStringLiteral("pr-description-edit-input-42"));
     ASSERT_NE(input, nullptr);
     QTest::keyClicks(input->editor(), QStringLiteral("Also: "));
     settle();
@@ -473,10 +478,7 @@ TEST_F(OverviewPageTest, WhatIsTypedInTheDescriptionStaysUntilTheServerTookIt) {
 }
 
 TEST_F(OverviewPageTest, SaveIsOfferedForAChangedDescriptionIncludingAClearedOne) {
-    auto* edit = reach<kit::Button>(QStringLiteral("pr-description-edit-42"));
-    ASSERT_NE(edit, nullptr);
-    click(edit);
-    auto* input = shown<kit::TextInput>(QStringLiteral("pr-description-edit-input-42"));
+    auto* input = edit_description();
     auto* save = shown<kit::Button>(QStringLiteral("pr-description-edit-save-42"));
     ASSERT_NE(input, nullptr);
     ASSERT_NE(save, nullptr);
@@ -501,10 +503,8 @@ TEST_F(OverviewPageTest, SaveIsOfferedForAChangedDescriptionIncludingAClearedOne
 }
 
 TEST_F(OverviewPageTest, AnEditOpenedAfterASavedOneTakesWhatIsTyped) {
+    auto* input = edit_description();
     auto* edit = reach<kit::Button>(QStringLiteral("pr-description-edit-42"));
-    ASSERT_NE(edit, nullptr);
-    click(edit);
-    auto* input = shown<kit::TextInput>(QStringLiteral("pr-description-edit-input-42"));
     ASSERT_NE(input, nullptr);
     QTest::keyClick(input->editor(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(input->editor(), QStringLiteral("First"));
@@ -534,10 +534,7 @@ TEST_F(OverviewPageTest, APermalinkAddedToTheDescriptionShowsItsCodeOnceSaved) {
     };
     const std::string link = "https://github.com/acme/web/blob/"
                              "0123456789abcdef0123456789abcdef01234567/src/core/clock.cpp#L30-L31";
-    auto* edit = reach<kit::Button>(QStringLiteral("pr-description-edit-42"));
-    ASSERT_NE(edit, nullptr);
-    click(edit);
-    auto* input = shown<kit::TextInput>(QStringLiteral("pr-description-edit-input-42"));
+    auto* input = edit_description();
     ASSERT_NE(input, nullptr);
     QTest::keyClick(input->editor(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(input->editor(), QStringLiteral("See:"));
