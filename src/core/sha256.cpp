@@ -179,17 +179,6 @@ Sha256::Digest Sha256::finalize() const {
     return out;
 }
 
-std::string to_hex(const Sha256::Digest& digest) {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string s;
-    s.reserve(64);
-    for (std::uint8_t b : digest) {
-        s.push_back(hex[b >> 4]);
-        s.push_back(hex[b & 0xf]);
-    }
-    return s;
-}
-
 std::string sha256_hex(std::string_view data) {
     Sha256 hasher;
     hasher.update(data);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/hex.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -31,8 +33,6 @@ private:
     Compress compress_;
 };
 
-// 64 lower-case hexadecimal digits, most significant first.
-std::string to_hex(const Sha256::Digest& digest);
 std::string sha256_hex(std::string_view data);
 
 } // namespace nubex

@@ -1,5 +1,7 @@
 #include "git/blake3.h"
 
+#include "core/hex.h"
+
 #include <cstring>
 
 namespace nubex::git {
@@ -173,14 +175,7 @@ std::array<uint8_t, 32> blake3(std::string_view data) {
 }
 
 std::string blake3_hex(std::string_view data) {
-    static const char digits[] = "0123456789abcdef";
-    const auto hash = blake3(data);
-    std::string out(64, '0');
-    for (size_t i = 0; i < 32; ++i) {
-        out[2 * i] = digits[hash[i] >> 4];
-        out[2 * i + 1] = digits[hash[i] & 15];
-    }
-    return out;
+    return to_hex(blake3(data));
 }
 
 } // namespace nubex::git

@@ -1,5 +1,6 @@
 #include "git/detail/util.h"
 
+#include "core/hex.h"
 #include "git/error.h"
 
 #include <algorithm>
@@ -185,14 +186,8 @@ std::string take_chars(std::string_view s, size_t n) {
 }
 
 std::string oid_hex(const git_oid* oid) {
-    static constexpr char DIGITS[] = "0123456789abcdef";
     if (!oid) return {}; // as git_oid_tostr gives for none
-    std::string hex(GIT_OID_HEXSZ, '\0');
-    for (std::size_t i = 0; i < GIT_OID_RAWSZ; ++i) {
-        hex[2 * i] = DIGITS[oid->id[i] >> 4];
-        hex[2 * i + 1] = DIGITS[oid->id[i] & 15];
-    }
-    return hex;
+    return to_hex(std::span<const std::uint8_t>(oid->id, GIT_OID_RAWSZ));
 }
 
 namespace {
