@@ -168,9 +168,9 @@ if(NUBEX_HAVE_LLD)
     endif()
 endif()
 
-# Test and benchmark harness code is compiled for checking, not for speed: -Og keeps it
-# debuggable and costs a little over half of -O2 with full debug information. The code under
-# test keeps the build's own optimisation, since it is compiled into the module libraries.
+# Test harness code is compiled for checking, not for speed: -Og keeps it debuggable and costs
+# about two thirds of -O2 with full debug information. The code under test keeps the build's
+# own optimisation, since it is compiled into the module libraries; benchmarks keep it too.
 function(nubex_harness_target target)
     if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
         target_compile_options(${target} PRIVATE -Og)

@@ -10,6 +10,14 @@ using testing::describe_status;
 using testing::TestRepo;
 namespace fs = std::filesystem;
 
+// The repository made case-insensitive (its index is then read by libgit2) gives the same status.
+void expect_same_when_case_insensitive(TestRepo& repo, const std::string& expected) {
+    repo.git({"config", "core.ignorecase", "true"});
+    auto insensitive = list_status_entries(repo.root());
+    ASSERT_TRUE(insensitive.has_value()) << insensitive.error().chain();
+    EXPECT_EQ(describe_status(*insensitive), expected);
+}
+
 TEST(StatusRead, NeverWritesTheIndexAndReadsWhileAnotherGitHoldsItsLock) {
     TestRepo repo;
     repo.write("f.txt", "base\n");
@@ -123,10 +131,7 @@ TEST(StatusRead, FoldersNamedLikeTheirNeighboursKeepTheirOwnTrackedFiles) {
     ASSERT_TRUE(entries.has_value()) << entries.error().chain();
     EXPECT_EQ(describe_status(*entries), expected);
     // A case-insensitive repository's index comes from libgit2, in its own order.
-    repo.git({"config", "core.ignorecase", "true"});
-    auto insensitive = list_status_entries(repo.root());
-    ASSERT_TRUE(insensitive.has_value());
-    EXPECT_EQ(describe_status(*insensitive), expected);
+    ASSERT_NO_FATAL_FAILURE(expect_same_when_case_insensitive(repo, expected));
 }
 
 // Staged changes in a few folders of a committed tree (whose other folders the index's cache-tree
@@ -171,10 +176,7 @@ TEST(StatusRead, StagedChangesAgainstHeadInEveryIndexFormat) {
         EXPECT_EQ(describe_status(*entries), expected);
     }
     // libgit2 reads a case-insensitive repository's index; the answer stays the same.
-    repo.git({"config", "core.ignorecase", "true"});
-    auto insensitive = list_status_entries(repo.root());
-    ASSERT_TRUE(insensitive.has_value());
-    EXPECT_EQ(describe_status(*insensitive), expected);
+    ASSERT_NO_FATAL_FAILURE(expect_same_when_case_insensitive(repo, expected));
     repo.git({"config", "core.ignorecase", "false"});
     // A rename with edits needs content similarity.
     repo.git({"mv", "m.txt", "m2.txt"});
