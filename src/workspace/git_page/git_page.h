@@ -90,7 +90,9 @@ public:
     // A failure is notified under `failure_title`; the branch select's own title, naming the
     // branch, when none is given.
     void switch_branch(const git::BranchInfo& branch, std::optional<std::string> failure_title = std::nullopt);
-    // The folder prompt, then the chosen folder becomes the selected repository.
+    // The folder prompt, then the work tree that holds the chosen folder (found as git finds
+    // it) becomes the selected repository. A folder in no work tree is selected, to show why,
+    // but not remembered among the recent repositories.
     void open_repository();
 
     // --- View modes and context -------------------------------------------------------------
@@ -323,7 +325,9 @@ private:
 
     // Repository selection.
     void rebuild_recent_repositories();
-    void set_repository_now(const std::string& path);
+    // `remember`: records the folder among the recent repositories.
+    void select_folder(const std::string& path, bool remember);
+    void set_repository_now(const std::string& path, bool remember);
     // Fetches, then merges the pull request's `branch` into the selected repository's current
     // branch, unless a fetch runs already.
     void update_pull_request_branch(const std::string& branch);
@@ -427,6 +431,7 @@ private:
     fw::TaskSlot history_file_slot_;
 
     fw::TaskSlot open_repository_slot_;
+    fw::TaskSlot open_folder_slot_; // finds the work tree of the folder the prompt chose
     fw::TaskSlot palette_slot_;
     fw::TaskSlot rebase_commits_slot_;
     fw::TaskSlot session_slot_;

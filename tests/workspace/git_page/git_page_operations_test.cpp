@@ -425,6 +425,42 @@ TEST_F(PageTest, TheOpenRepositoryPromptIsOneAtATimeAndSelectsTheChosenFolder) {
     EXPECT_EQ(platform_.folder_prompts(), 2u);
 }
 
+// As git does, a folder inside a work tree stands for that work tree; a folder in none is shown
+// with why, but not remembered.
+TEST_F(PageTest, TheOpenRepositoryPromptOpensTheWorkTreeAChosenFolderBelongsTo) {
+    TwoFiles fx;
+    fx.repo.write("deep/er/x.txt", "x\n");
+    git::testing::TempDir outside;
+    const std::string plain = outside.str() + "/plain";
+    std::filesystem::create_directories(plain);
+    GitPage& page = make_page();
+    struct Case {
+        std::string chosen;
+        std::string selected;
+        bool remembered;
+    };
+    const Case cases[] = {
+        {fx.repo.root() + "/deep/er", fx.repo.root(), true},
+        {plain, plain, false},
+        {fx.repo.root() + "/.git", fx.repo.root(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        page.open_repository();
+        ASSERT_TRUE(platform_.answer_folder_prompt(c.chosen));
+        settle();
+        EXPECT_EQ(page.selected_repository(), c.selected);
+        const auto recent = config::load_recent_repositories();
+        EXPECT_EQ(std::count(recent.begin(), recent.end(), c.selected), c.remembered ? 1 : 0);
+        if (c.chosen != c.selected) {
+            EXPECT_EQ(std::count(recent.begin(), recent.end(), c.chosen), 0);
+        }
+        if (!c.remembered) {
+            EXPECT_EQ(page.repository_unavailable(), plain + " is not a Git repository");
+        }
+    }
+}
+
 TEST_F(PageTest, ThePageContextHoldsWhereTheUserStands) {
     GitPage& page = make_page();
     const auto empty = page.breadcrumb_context();
