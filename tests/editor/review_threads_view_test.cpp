@@ -35,7 +35,7 @@ std::vector<InlineReviewComment> threads() {
         review_comment(1, std::nullopt, 2, "Short one."),
         review_comment(2, 1, 2, long_text + "\n\n" + long_text),
         review_comment(3, 2, 2, "- first\n- second\n  - nested\n\n1. one\n2. two"),
-        review_comment(4, std::nullopt, 9, "```cpp\nint main() {\n    return 0;\n}\n```\n\nAfter."),
+        review_comment(4, std::nullopt, 9, "```cpp\nint main() {\n    return 0;\n}\n```\n\nAfter\nthe code."),
         review_comment(5, std::nullopt, 14, "| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |"),
         review_comment(6, std::nullopt, 20, "Look here:\n" + PERMALINK + "\nand there."),
         review_comment(7, std::nullopt, 12, "On the old side.", CommentSide::Left),
@@ -60,6 +60,7 @@ class ReviewThreadsViewTest : public EditorTest {
         e->set_comment_markdown_options([this] {
             markdown::MarkdownViewOptions o;
             o.platform = &platform;
+            o.hard_breaks = true; // as the pull-request page gives its bodies and comments
             o.on_link_click = [this](const std::string& url) {
                 page_links.push_back(url);
                 return true;
@@ -239,7 +240,14 @@ TEST_F(ReviewThreadsViewTest, BodiesAreDrawnByTheMarkdownViewerWithTheHostsOptio
         lines = lines || item.text == "Lines 2-3 in 0123456";
     EXPECT_TRUE(lines);
     EXPECT_EQ(preview->options().platform, &platform);
-    EXPECT_TRUE(preview->options().hard_breaks);
+    // A soft line break in a thread's comment is a space, whatever the host's bodies want.
+    EXPECT_FALSE(preview->options().hard_breaks);
+    auto* code = shown<markdown::MarkdownView>(QStringLiteral("review-comment-body-4"));
+    ASSERT_TRUE(code);
+    bool after = false;
+    for (const auto& item : code->items())
+        after = after || item.text == "After the code.";
+    EXPECT_TRUE(after);
 
     // A link to a shown comment of this pull request scrolls to it; other links go to the
     // page's link callback, else to the page's Markdown handler. Ctrl is let go first: an
