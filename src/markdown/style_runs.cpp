@@ -99,7 +99,11 @@ void Builder::flatten(const Inlines& inlines, RunStyle style,
             break;
         }
         case InlineKind::SoftBreak:
-            push(options_.hard_breaks ? "\n" : " ", style, link);
+            // A space at the start of a line (after a "<br>") would only indent it.
+            if (options_.hard_breaks)
+                push("\n", style, link);
+            else if (!out_.text.empty() && out_.text.back() != '\n')
+                push(" ", style, link);
             break;
         case InlineKind::LineBreak:
             push("\n", style, link);
