@@ -19,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <algorithm>
+
 namespace nubex::editor::testing {
 namespace {
 
@@ -226,28 +228,23 @@ TEST_F(ReviewThreadsViewTest, AHeaderTooNarrowGivesUpTheTimeAndLineBeforeTheAuth
 
 TEST_F(ReviewThreadsViewTest, BodiesAreDrawnByTheMarkdownViewerWithTheHostsOptions) {
     show({1100, 2400});
-    auto* list = shown<markdown::MarkdownView>(QStringLiteral("review-comment-body-3"));
-    ASSERT_TRUE(list);
-    bool nested = false;
-    for (const auto& item : list->items())
-        nested = nested || item.text == "nested";
-    EXPECT_TRUE(nested);
+    // Whether the shown body of that comment draws a text reading `text`.
+    const auto body_shows = [this](const char* name, std::string_view text) {
+        auto* body = shown<markdown::MarkdownView>(QString::fromLatin1(name));
+        if (!body) return false;
+        const auto items = body->items();
+        return std::any_of(items.begin(), items.end(),
+                           [&](const markdown::MarkdownItem& item) { return item.text == text; });
+    };
+    EXPECT_TRUE(body_shows("review-comment-body-3", "nested"));
     // The permalink line is the fetched code, not a link.
+    EXPECT_TRUE(body_shows("review-comment-body-6", "Lines 2-3 in 0123456"));
     auto* preview = shown<markdown::MarkdownView>(QStringLiteral("review-comment-body-6"));
     ASSERT_TRUE(preview);
-    bool lines = false;
-    for (const auto& item : preview->items())
-        lines = lines || item.text == "Lines 2-3 in 0123456";
-    EXPECT_TRUE(lines);
     EXPECT_EQ(preview->options().platform, &platform);
     // A soft line break in a thread's comment is a space, whatever the host's bodies want.
     EXPECT_FALSE(preview->options().hard_breaks);
-    auto* code = shown<markdown::MarkdownView>(QStringLiteral("review-comment-body-4"));
-    ASSERT_TRUE(code);
-    bool after = false;
-    for (const auto& item : code->items())
-        after = after || item.text == "After the code.";
-    EXPECT_TRUE(after);
+    EXPECT_TRUE(body_shows("review-comment-body-4", "After the code."));
 
     // A link to a shown comment of this pull request scrolls to it; other links go to the
     // page's link callback, else to the page's Markdown handler. Ctrl is let go first: an
