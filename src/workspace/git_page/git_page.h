@@ -323,6 +323,11 @@ private:
     // operation reloads the status) the read after that.
     void set_status_message(std::string text, bool reload_follows = false);
 
+    // A rename row's two paths are staged, unstaged and restored together: the old path of
+    // the rename listed at `path`, and every path of the row at `path`.
+    std::optional<std::string> rename_source(const std::string& path) const;
+    std::vector<std::string> row_paths(const std::string& path) const;
+
     // Repository selection.
     void rebuild_recent_repositories();
     // `remember`: records the folder among the recent repositories.

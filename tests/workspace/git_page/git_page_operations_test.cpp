@@ -46,6 +46,45 @@ TEST_F(PageTest, StagingAndUnstagingAFileRecordTheirStepsAndReload) {
     EXPECT_TRUE(shown_.empty());
 }
 
+// A rename is one row, and every operation on the row takes both its paths: no "D old.txt"
+// stays behind staged, and nothing of it is left after a restore.
+TEST_F(PageTest, ARenameRowIsStagedUnstagedAndRestoredWithBothItsPaths) {
+    TestRepo repo;
+    repo.write("old.txt", "a file long enough to be found again after its rename\n");
+    repo.write("kept.txt", "kept\n");
+    repo.commit_all("base");
+    repo.git({"mv", "old.txt", "new.txt"});
+    GitPage& page = make_page(repo.root());
+    const auto listed = [&] { return git::testing::describe_status(page.status_entries()); };
+    ASSERT_EQ(listed(), "new.txt <- old.txt Staged Renamed\n");
+
+    page.unstage_file("new.txt");
+    settle();
+    EXPECT_EQ(listed(), "new.txt <- old.txt Unstaged Renamed\n");
+    EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "");
+    page.stage_file("new.txt");
+    settle();
+    EXPECT_EQ(listed(), "new.txt <- old.txt Staged Renamed\n");
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "R  old.txt -> new.txt");
+
+    page.restore_file("new.txt", git::ChangeKind::Renamed);
+    settle();
+    EXPECT_EQ(listed(), "");
+    EXPECT_TRUE(repo.exists("old.txt"));
+    EXPECT_FALSE(repo.exists("new.txt"));
+
+    // Restore all undoes a rename made in the work tree alone, staged and not.
+    std::filesystem::rename(repo.abs("old.txt"), repo.abs("moved.txt"));
+    repo.git({"mv", "kept.txt", "kept2.txt"});
+    page.reload_status();
+    settle();
+    ASSERT_EQ(listed(), "kept2.txt <- kept.txt Staged Renamed\nmoved.txt <- old.txt Unstaged Renamed\n");
+    page.restore_all();
+    settle();
+    EXPECT_EQ(listed(), "");
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
+}
+
 TEST_F(PageTest, ARunningOperationIsNeitherCancelledByReloadsNorByTheNextOperation) {
     TwoFiles fx;
     fx.repo.write("a.txt", "edited\n");
