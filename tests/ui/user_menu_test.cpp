@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/avatar.h"
 #include "kit/button.h"
 #include "kit/popup_menu.h"
 #include "kit/root.h"
@@ -80,6 +81,62 @@ TEST(UserMenu, ButtonOpensMenuWithInertHeaderAndRunsRows) {
 
     UserMenuInput nothing;
     EXPECT_EQ(user_menu_button(nothing, page), nullptr);
+}
+
+TEST(UserMenu, NewFiguresReachTheButtonWhileTheOpenMenuStaysOpenWithTheOldOnes) {
+    int calls = 0;
+    kit::Root root;
+    root.resize(600, 400);
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto input = full_input(calls, UserMenuPage::Git);
+    UserMenuButton* button = user_menu_button(input, page);
+    layout->addWidget(button);
+    layout->addStretch(1);
+    root.set_view(page);
+    show_window(root);
+    QTest::mouseClick(button, Qt::LeftButton);
+    pump();
+    auto* menu = root.findChild<kit::PopupMenu*>("user-menu-menu");
+    ASSERT_NE(menu, nullptr);
+    const auto badge_count = [](kit::PopupMenu* m) {
+        auto* badge = m->findChild<kit::CountBadge*>();
+        return badge ? badge->count() : -1;
+    };
+    EXPECT_EQ(badge_count(menu), 7);
+
+    // A new unread count, name and picture while the menu is open.
+    input.github_count = 12;
+    input.user_label = "Grace";
+    input.avatar_url = "https://avatars.example/grace.png";
+    button->set_input(input);
+    pump();
+    EXPECT_TRUE(menu->is_open());
+    EXPECT_EQ(root.findChild<kit::PopupMenu*>("user-menu-menu"), menu);
+    EXPECT_EQ(badge_count(menu), 7);
+    EXPECT_EQ(menu->items()[0]->label(), "Ada & Co");
+    auto* avatar = button->findChild<kit::Avatar*>();
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_EQ(avatar->initials(), "G");
+    EXPECT_EQ(avatar->url(), "https://avatars.example/grace.png");
+
+    // The next opening shows the new figures.
+    menu->close_popover();
+    pump();
+    QTest::mouseClick(button, Qt::LeftButton);
+    pump();
+    auto* next = root.findChild<kit::PopupMenu*>("user-menu-menu");
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(badge_count(next), 12);
+    EXPECT_EQ(next->items()[0]->label(), "Grace");
+
+    // Signed out, the same button shows the short menu's ellipsis.
+    input.trigger = UserMenuTrigger::SignedOut;
+    next->close_popover();
+    button->set_input(input);
+    pump();
+    EXPECT_EQ(button->findChild<kit::Avatar*>(), nullptr);
+    EXPECT_EQ(button->icon_path(), "icons/ellipsis-vertical.svg");
 }
 
 } // namespace
