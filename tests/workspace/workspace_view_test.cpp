@@ -57,12 +57,14 @@ protected:
         return widget_->findChild<T*>(QString::fromLatin1(id));
     }
     bool shown(const char* id) { return find<QWidget>(id)->isVisibleTo(widget_.get()); }
-    // The Git page's check of the stored session (none here) lands first.
-    void sign_in() {
+    // The Git page's check of the stored session (none here) lands first. The user has no name
+    // unless one is given.
+    void sign_in(const std::string& name = "  ", std::optional<std::string> image = {}) {
         settle();
         api::User user;
-        user.name = "  ";
+        user.name = name;
         user.email = "mona@example.com";
+        user.image = std::move(image);
         auth_state::set_auth_state(stores_, auth_state::Authenticated{user});
         settle();
     }
@@ -318,11 +320,7 @@ TEST_F(WorkspaceViewTest, ANewUnreadCountOrPictureLeavesAnOpenAccountMenuOpenWit
     ASSERT_TRUE(menu->is_open());
     NotificationCountStore::set(stores_, 4);
     settle();
-    api::User user;
-    user.name = "Mona";
-    user.image = "https://avatars.example/mona.png";
-    auth_state::set_auth_state(stores_, auth_state::Authenticated{user});
-    settle();
+    sign_in("Mona", "https://avatars.example/mona.png");
     EXPECT_EQ(find<QWidget>("workspace-auth-menu"), button);
     EXPECT_EQ(find<kit::PopupMenu>("workspace-auth-menu-menu"), menu);
     EXPECT_TRUE(menu->is_open());
