@@ -17,6 +17,16 @@ DiffSet diff_of(const std::string& old_text, const std::string& new_text) {
     return DiffSet{*d, {}, {}};
 }
 
+// A pointer over the text at a row and column.
+PointerHit hit_at(const Editor& e, std::uint64_t row, std::uint64_t column) {
+    PointerHit h;
+    h.inside_text = true;
+    h.row = row;
+    h.position = RowPosition{row, column};
+    h.offset = e.row_position_to_offset(row, column);
+    return h;
+}
+
 TEST_F(EditorTest, VerticalMovesKeepTheGoalColumnAndStopAtTheEnds) {
     auto e = plain("0123456789AB\nabc\n0123456789AB");
     e->place_caret(10);
@@ -150,14 +160,7 @@ TEST_F(EditorTest, WordMovesAlongALongLineKeepTheCaretInsideNarrowAndWideViews) 
 
 TEST_F(EditorTest, PointerClicksSelectWordsLinesAndEverything) {
     auto e = plain("foo_bar baz\nsecond");
-    auto hit = [&](std::uint64_t row, std::uint64_t column) {
-        PointerHit h;
-        h.inside_text = true;
-        h.row = row;
-        h.position = RowPosition{row, column};
-        h.offset = e->row_position_to_offset(row, column);
-        return h;
-    };
+    auto hit = [&](std::uint64_t row, std::uint64_t column) { return hit_at(*e, row, column); };
     e->on_pointer_down(hit(0, 5), 2, false);
     EXPECT_EQ(e->selection(), (Selection{0, 7})); // the identifier with its underscore
     e->on_pointer_down(hit(0, 7), 2, false);
@@ -181,14 +184,7 @@ TEST_F(EditorTest, PointerClicksSelectWordsLinesAndEverything) {
 
 TEST_F(EditorTest, EveryCaretOrSelectionMoveShowsTheCaretAndRestartsItsBlink) {
     auto e = plain("one two\nthree four\nfive\n");
-    auto hit = [&](std::uint64_t row, std::uint64_t column) {
-        PointerHit h;
-        h.inside_text = true;
-        h.row = row;
-        h.position = RowPosition{row, column};
-        h.offset = e->row_position_to_offset(row, column);
-        return h;
-    };
+    auto hit = [&](std::uint64_t row, std::uint64_t column) { return hit_at(*e, row, column); };
     struct Case {
         const char* name;
         std::function<void()> move;

@@ -2,8 +2,6 @@
 // theme and the window's width, its picture preview and the hunk bar of a long hunk.
 
 #include <QApplication>
-#include <QBuffer>
-#include <QImage>
 #include <QTest>
 
 #include <functional>
@@ -221,28 +219,18 @@ TEST_F(FileViewWidgetTest, At1000By700WithTheTerminalOpenTheToolbarKeepsSaveAndT
     EXPECT_TRUE(find<kit::Button>("editor-save")->isEnabled());
 }
 
-QByteArray png_bytes(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 TEST_F(FileViewWidgetTest, APictureSaysItIsRenderedWhileItDecodesThenShowsOrSaysItCannot) {
     struct Case {
         const char* path;
-        QByteArray bytes;
+        std::string bytes;
         const char* after; // the text once decoded; none when the picture shows
     };
     const Case cases[] = {{"good.png", png_bytes(8, 5), nullptr},
-                          {"bad.png", QByteArray("\x89PNG\r\n\x1a\nbroken"), "Unable to render image preview"}};
+                          {"bad.png", "\x89PNG\r\n\x1a\nbroken", "Unable to render image preview"}};
     TestRepo repo;
     repo.write("base.txt", "base\n");
     repo.commit_all("base");
-    for (const auto& c : cases) repo.write(c.path, c.bytes.toStdString());
+    for (const auto& c : cases) repo.write(c.path, c.bytes);
     GitPage& page = make_page(repo.root());
     show(page);
     for (const auto& c : cases) {

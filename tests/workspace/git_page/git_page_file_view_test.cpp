@@ -126,6 +126,26 @@ TEST_F(FileViewTest, AFileThatStoppedBeingAChangeIsNotReadAgainOverItsUnsavedEdi
     EXPECT_TRUE(unsaved_.empty());
 }
 
+TEST_F(FileViewTest, AfterCancelOnTheUnsavedEditsQuestionTheHistorySelectsNoOtherFile) {
+    GitPage& page = *page_;
+    page.open_file("a.txt");
+    settle();
+    type("edited\n");
+    page.set_sidebar_mode(true);
+    settle();
+    page.set_history_commit_expanded(first_, true);
+    settle();
+    const std::string row = "history-file:" + first_ + ":0";
+    page.select_history_row(row);
+    settle();
+    ASSERT_EQ(unsaved_.size(), 1u);
+    unsaved_[0].answer(UnsavedChoice::Cancel);
+    settle();
+    EXPECT_EQ(page.editor()->path(), "a.txt");
+    EXPECT_FALSE(page.history_file());
+    EXPECT_NE(page.history_tree().selected_row(), row);
+}
+
 TEST_F(FileViewTest, BackInTheChangesListACommitsFileGivesWayToTheWorkingTree) {
     struct Case {
         const char* path;
@@ -266,16 +286,6 @@ TEST(PreviewKindTest, ClassifiesByExtensionAndContent) {
         EXPECT_EQ(kind.binary, c.binary) << c.path;
         EXPECT_EQ(kind.image != nullptr, c.image) << c.path;
     }
-}
-
-std::string png_bytes(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
 }
 
 TEST_F(FileViewTest, ImagesAreDecodedOnThePoolAndABrokenOneSaysSo) {
