@@ -441,6 +441,32 @@ TEST_F(WidgetTest, TheHunkHoverButtonsStageUnstageAndRestoreOnlyTheirHunk) {
     EXPECT_EQ(page.editor()->text_editor()->text().to_string(), twenty_lines("TWO", "line 15"));
 }
 
+// A hunk's Stage takes nothing the editor does not show: while its text holds unsaved edits the
+// hunk's buttons say so and stage nothing, and once saved they stage again.
+TEST_F(WidgetTest, AHunksStageWaitsForUnsavedEditsToBeSaved) {
+    TestRepo repo;
+    const std::string base = twenty_lines("line 2", "line 15");
+    GitPage& page = show_changed_file(repo, base, twenty_lines("TWO", "line 15"));
+    editor::Editor& text = *page.editor()->text_editor();
+    text.select_all();
+    text.replace_text_in_range(std::nullopt, twenty_lines("TWO", "FIFTEEN"));
+    pump();
+    auto* stage = hunk_button(1, "stage-hunk");
+    ASSERT_NE(stage, nullptr);
+    EXPECT_FALSE(stage->isEnabled());
+    EXPECT_EQ(stage->tooltip_text(), QStringLiteral("File not saved"));
+    click(stage);
+    EXPECT_EQ(repo.git_raw({"show", ":f.txt"}).stdout_bytes, base);
+
+    bool saved = false;
+    page.editor()->save([&](Status done) { saved = done.has_value(); });
+    pump();
+    ASSERT_TRUE(saved);
+    stage = hunk_button(1, "stage-hunk");
+    ASSERT_NE(stage, nullptr);
+    EXPECT_TRUE(stage->isEnabled());
+}
+
 TEST_F(WidgetTest, AConflictedFileShowsItsCounterAndTheAcceptAllButtons) {
     TestRepo repo;
     show_conflicted_file(repo);
