@@ -101,7 +101,7 @@ HistoryTreeWidget::HistoryTreeWidget(GitPage& page, QWidget* parent) : QWidget(p
     column->setSpacing(0);
     const auto muted_text = [](const QString& text, QWidget* parent) {
         auto* label = new kit::Label(text, parent);
-        label->set_color(kit::theme().colors().muted_foreground);
+        label->set_color_role(&kit::ThemeColors::muted_foreground);
         label->set_text_size_rem(0.875);
         return label;
     };
