@@ -1,7 +1,5 @@
 #include "workspace/git_page/commit_check.h"
 
-#include <algorithm>
-
 #include "editor/core/conflicts.h"
 #include "editor/core/rope.h"
 #include "git/file_diff.h"
@@ -28,9 +26,7 @@ std::vector<std::string> files_with_conflict_markers(const std::string& repo, bo
     if (!handle) return found;
     for (const auto& entry : *entries) {
         if (entry.kind == git::ChangeKind::Deleted) continue;
-        const bool staged_from_disk =
-            stage_all || std::any_of(stage_paths.begin(), stage_paths.end(),
-                                     [&](const std::string& p) { return paths_equal(p, entry.path); });
+        const bool staged_from_disk = stage_all || lists_path(stage_paths, entry.path);
         if (!staged_from_disk && entry.stage == git::StageState::Unstaged) continue;
         auto text = staged_from_disk ? git::diff::workdir_file_text(handle->get(), entry.path)
                                      : git::diff::index_file_text(handle->get(), entry.path);

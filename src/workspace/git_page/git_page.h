@@ -428,6 +428,8 @@ private:
     void show_conflict_stop(const ConflictStop& stop, const std::string& title, const std::string& message,
                             const std::string& key = {}, const std::string& breadcrumb = {},
                             crash::JsonMap properties = {});
+    // Applies the stash (and with `drop` drops it unless it stopped on conflicts).
+    void run_stash_apply(std::uint64_t index, bool drop);
     void run_palette_operation(std::string name, std::string failure_title,
                                GitWork work,
                                std::function<void()> on_success = {});

@@ -268,18 +268,33 @@ void GitPage::show_conflict_stop(const ConflictStop& stop, const std::string& ti
 }
 
 void GitPage::apply_stash(std::uint64_t index) {
-    // git applies what it can and leaves the conflicts in the files, keeping the stash.
+    run_stash_apply(index, false);
+}
+
+void GitPage::pop_stash(std::uint64_t index) {
+    run_stash_apply(index, true);
+}
+
+void GitPage::run_stash_apply(std::uint64_t index, bool drop) {
+    // git applies what it can and leaves the conflicts in the files; a pop that stopped on them
+    // keeps the stash too, so it is read where git left them.
     auto stop = std::make_shared<ConflictStop>();
     run_palette_operation(
-        "Apply stash", "Apply stash failed",
-        [index, stop](const std::string& repo, const git::RunControl& control) -> Status {
-            Status applied = git::stash_apply(repo, index, control);
+        drop ? "Pop stash" : "Apply stash", drop ? "Pop stash failed" : "Apply stash failed",
+        [index, drop, stop](const std::string& repo, const git::RunControl& control) -> Status {
+            Status applied = drop ? git::stash_pop(repo, index, control) : git::stash_apply(repo, index, control);
             if (applied) *stop = read_conflict_stop(repo);
             return applied;
         },
-        [this, stop] {
-            show_conflict_stop(*stop, "Stash applied with conflicts",
-                               "Resolve the conflicts in " + name_list(stop->files) + ". The stash is kept.");
+        [this, stop, drop] {
+            const std::string files = name_list(stop->files);
+            if (drop)
+                show_conflict_stop(*stop, "Stash kept",
+                                   "Its changes stopped on conflicts in " + files +
+                                       ", so the stash was kept. Resolve them, then drop the stash.");
+            else
+                show_conflict_stop(*stop, "Stash applied with conflicts",
+                                   "Resolve the conflicts in " + files + ". The stash is kept.");
         });
 }
 
@@ -307,24 +322,6 @@ void GitPage::cherry_pick_commits(std::vector<std::string> commits) {
         return true;
     };
     run_git_operation(std::move(spec));
-}
-
-void GitPage::pop_stash(std::uint64_t index) {
-    // git keeps a stash whose changes stopped on conflicts: the user resolves them, then drops
-    // it, so it is read where the pop left them.
-    auto stop = std::make_shared<ConflictStop>();
-    run_palette_operation(
-        "Pop stash", "Pop stash failed",
-        [index, stop](const std::string& repo, const git::RunControl& control) -> Status {
-            Status popped = git::stash_pop(repo, index, control);
-            if (popped) *stop = read_conflict_stop(repo);
-            return popped;
-        },
-        [this, stop] {
-            show_conflict_stop(*stop, "Stash kept",
-                               "Its changes stopped on conflicts in " + name_list(stop->files) +
-                                   ", so the stash was kept. Resolve them, then drop the stash.");
-        });
 }
 
 } // namespace nubex::workspace::git_page

@@ -117,17 +117,13 @@ void GitPage::when_commit_holds_edits(CommitPlan plan, const std::string& go_on,
         const auto staged = std::any_of(status_entries_.begin(), status_entries_.end(), [&](const git::StatusEntry& e) {
             return paths_equal(e.path, open) && e.stage != git::StageState::Unstaged;
         });
-        const auto stages = std::any_of(plan.stage_paths.begin(), plan.stage_paths.end(),
-                                        [&](const std::string& p) { return paths_equal(p, open); });
-        if (plan.stage_all || stages || staged) path = open;
+        if (plan.stage_all || lists_path(plan.stage_paths, open) || staged) path = open;
     }
     if (!path) return start(std::move(plan));
     when_edits_saved_or_left(path, "Save them first, so the commit holds them?", go_on,
                              [plan = std::move(plan), path = *path, start = std::move(start)](bool saved) mutable {
-                                 const bool stages = plan.stage_all ||
-                                     std::any_of(plan.stage_paths.begin(), plan.stage_paths.end(),
-                                                 [&](const std::string& p) { return paths_equal(p, path); });
-                                 if (saved && !stages) plan.stage_paths.push_back(path);
+                                 if (saved && !plan.stage_all && !lists_path(plan.stage_paths, path))
+                                     plan.stage_paths.push_back(path);
                                  start(std::move(plan));
                              });
 }

@@ -8,6 +8,7 @@
 #include "git/runner.h"
 #include "git/status.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -155,6 +156,10 @@ std::optional<ConflictState> load_conflict_state(const std::string& repo_path) {
 
 bool paths_equal(std::string_view a, std::string_view b) {
     return components(a) == components(b);
+}
+
+bool lists_path(const std::vector<std::string>& paths, std::string_view path) {
+    return std::any_of(paths.begin(), paths.end(), [&](const std::string& p) { return paths_equal(p, path); });
 }
 
 std::string visible_path(std::string_view path) {

@@ -104,6 +104,8 @@ ConflictStop read_conflict_stop(const std::string& repo_path);
 
 // Paths compared component by component: repeated and trailing separators do not count.
 bool paths_equal(std::string_view a, std::string_view b);
+// Whether `paths` holds `path`, compared as `paths_equal` does.
+bool lists_path(const std::vector<std::string>& paths, std::string_view path);
 // A path as the page shows it anywhere: control, bidirectional and invisible characters and bytes
 // that are not UTF-8 written as escapes, so that no name passes for another.
 std::string visible_path(std::string_view path);

@@ -13,6 +13,18 @@ namespace p = ui::palette;
 
 constexpr const char* MARKED = "<<<<<<< HEAD\nours\n=======\ntheirs\n>>>>>>> other\n";
 
+// f.txt and g.txt committed, then both changed on disk.
+struct TwoEditedFiles {
+    TestRepo repo;
+    TwoEditedFiles() {
+        repo.write("f.txt", "base\n");
+        repo.write("g.txt", "g\n");
+        repo.commit_all("base");
+        repo.write("f.txt", "on disk\n");
+        repo.write("g.txt", "g edited\n");
+    }
+};
+
 TEST(CommitCheck, ConflictMarkersAreWholeRegionsOfTextFiles) {
     struct Case {
         const char* name;
@@ -85,12 +97,8 @@ TEST_F(PageTest, EveryWayToStageOrCommitAFileWithUnsavedEditsAsksFirst) {
     for (const auto& c : cases) {
         for (const UnsavedChoice answer : {UnsavedChoice::Cancel, UnsavedChoice::Discard, UnsavedChoice::Save}) {
             SCOPED_TRACE(std::string(c.name) + ", answer " + std::to_string(static_cast<int>(answer)));
-            TestRepo repo;
-            repo.write("f.txt", "base\n");
-            repo.write("g.txt", "g\n");
-            repo.commit_all("base");
-            repo.write("f.txt", "on disk\n");
-            repo.write("g.txt", "g edited\n");
+            TwoEditedFiles fx;
+            TestRepo& repo = fx.repo;
             if (c.staged_before) repo.git({"add", "f.txt"});
             GitPage& page = make_page(repo.root());
             page.open_file("f.txt");
@@ -123,12 +131,8 @@ TEST_F(PageTest, EveryWayToStageOrCommitAFileWithUnsavedEditsAsksFirst) {
 }
 
 TEST_F(PageTest, WithoutUnsavedEditsOfTheFileTakenNothingIsAsked) {
-    TestRepo repo;
-    repo.write("f.txt", "base\n");
-    repo.write("g.txt", "g\n");
-    repo.commit_all("base");
-    repo.write("f.txt", "on disk\n");
-    repo.write("g.txt", "g edited\n");
+    TwoEditedFiles fx;
+    TestRepo& repo = fx.repo;
     GitPage& page = make_page(repo.root());
     // The open file's edits are left out of staging another file, and of a commit of what is
     // staged when that file is not.
