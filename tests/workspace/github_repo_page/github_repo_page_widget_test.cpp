@@ -169,6 +169,59 @@ TEST_F(RepoPageWidgetTest, AnOutageSaysSoWhereEachPartWouldShowAndARefreshBrings
     EXPECT_TRUE(page_->readme_content());
 }
 
+TEST_F(RepoPageWidgetTest, ARefreshThatSucceedsLeavesNoFailureOfTheOutageOnAnyTab) {
+    page_->set_repository("octo", "hello", {});
+    settle();
+    for (const char* method : {"GET", "POST", "PUT", "DELETE"}) {
+        std::string pattern = "/github";
+        for (int depth = 0; depth < 6; ++depth) {
+            pattern += "/{p" + std::to_string(depth) + "}";
+            backend_.on(method, pattern, test::FakeReply(500, "{}"));
+        }
+    }
+    // A write and every load fail: the star, then a refresh on each tab.
+    click(find(QStringLiteral("repo-toggle-star")));
+    ASSERT_TRUE(page_->star_error());
+    for (const RepoPageTab tab : {RepoPageTab::Readme, RepoPageTab::Code, RepoPageTab::PullRequests,
+                                  RepoPageTab::Issues, RepoPageTab::Overview}) {
+        page_->select_tab(tab);
+        page_->refresh_repository();
+        settle();
+    }
+    ASSERT_TRUE(page_->details_error());
+
+    ASSERT_EQ(backend_.load_fixtures(NUBEX_GITHUB_REPO_FIXTURES), "");
+    for (const char* state : {"open", "closed"})
+        backend_.on("GET", std::string("/github/repos/octo/hello/issues?state=") + state,
+                    test::FakeReply(200, test::issues_page({}, 0, 1)));
+    for (const char* state : {"open", "merged", "closed"})
+        backend_.on("GET", std::string("/github/repos/octo/hello/pr?state=") + state,
+                    test::FakeReply(200, test::prs_page({}, 0, 1)));
+    backend_.on("POST", "/github/pr/filter-options", test::FakeReply(200, R"({"options":{"labels":[],"authors":[],"assignees":[]}})"));
+    page_->refresh_repository();
+    settle();
+    // Whatever tab is shown, no failure line, no "!" and no failing tooltip stays.
+    auto* tabs = find<kit::TabBar>(QStringLiteral("github-repo-tabs"));
+    ASSERT_NE(tabs, nullptr);
+    for (const RepoPageTab tab : {RepoPageTab::Overview, RepoPageTab::Readme, RepoPageTab::Code,
+                                  RepoPageTab::PullRequests, RepoPageTab::Issues}) {
+        page_->select_tab(tab);
+        settle();
+        SCOPED_TRACE(static_cast<int>(tab));
+        for (const QLabel* shown : root_->findChildren<QLabel*>()) {
+            if (!shown->isVisible()) continue;
+            EXPECT_FALSE(shown->text().startsWith(QStringLiteral("Couldn't"))) << shown->text().toStdString();
+        }
+        for (const kit::ElidedLabel* shown : root_->findChildren<kit::ElidedLabel*>()) {
+            if (!shown->isVisible()) continue;
+            EXPECT_FALSE(shown->text().startsWith(QStringLiteral("Couldn't"))) << shown->text().toStdString();
+        }
+        for (int i = 0; i < tabs->count(); ++i) EXPECT_NE(tabs->tab(i)->trailing_tag(), QStringLiteral("!"));
+    }
+    EXPECT_EQ(page_->star_error(), std::nullopt);
+    EXPECT_EQ(widget_->code()->branch_select()->toolTip(), QString());
+}
+
 TEST_F(RepoPageWidgetTest, ARefreshAfterAnOutageAsksAgainAndShowsOnlyWhatItsRepliesBrought) {
     // Requests go out as the pool starts them; a refresh is pressed as the title bar does,
     // only while the page is not loading.
