@@ -294,7 +294,7 @@ private:
 
 class PullRequestsTab final : public QWidget {
 public:
-    PullRequestsTab(GithubRepoPage& page, QWidget* parent) : QWidget(parent), lists_(page.lists()) {
+    PullRequestsTab(GithubRepoPage& page, QWidget* parent) : QWidget(parent), page_(page), lists_(page.lists()) {
         setObjectName(QStringLiteral("github-repo-pull-requests"));
         f_ = build_frame(this, QStringLiteral("github-repo-pr"), QStringLiteral("Search pull requests..."),
                          {&lists_.pr_list(PrListTab::Open), &lists_.pr_list(PrListTab::Merged),
@@ -360,13 +360,21 @@ public:
             f_.lists->list(static_cast<int>(tab))->setFocus(Qt::OtherFocusReason);
         });
         connect(&lists_, &RepoPageLists::changed, this, &PullRequestsTab::sync);
+        connect(&page_, &GithubRepoPage::changed, this, &PullRequestsTab::sync_branches_failure);
         sync();
     }
 
     kit::TextInput* search() const { return f_.search; }
 
 private:
+    // The base choices come from the branch list: when it failed, the select says so.
+    void sync_branches_failure() {
+        const auto failure = page_.branches_failure();
+        base_->set_notice(failure ? fw::to_qstring(failure->text) : QString());
+    }
+
     void sync() {
+        sync_branches_failure();
         const QString typed = fw::to_qstring(lists_.pr_search_text());
         if (f_.search->text() != typed) f_.search->set_text(typed);
         const auto& filters = lists_.pr_filters();
@@ -402,6 +410,7 @@ private:
         sync_pagination(f_.pagination, lists_.pr_pagination());
     }
 
+    GithubRepoPage& page_;
     RepoPageLists& lists_;
     TabFrame f_;
     std::vector<FilterSection*> sections_;

@@ -1,6 +1,8 @@
 // The repository page's view in an offscreen window against the fake backend, driven with real
 // mouse and key events and the page's actions.
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QAbstractItemModel>
 
@@ -34,6 +36,7 @@
 #include "ui/dropdown_select.h"
 #include "ui/file_search.h"
 #include "workspace/github_repo_page/github_repo_page_widget.h"
+#include "workspace/github_repo_page/list_rules.h"
 #include "workspace/github_repo_page/repo_code_widget.h"
 #include "workspace/github_repo_page/repo_readme_widget.h"
 #include "workspace/github_repo_lists/repo_lists_test_support.h"
@@ -405,6 +408,118 @@ TEST_F(RepoPageWidgetTest, TheBranchSelectCutsLongNamesInTheMiddleNamesThemWhole
     // A cut row names its branch whole when pointed at; a short one needs no tooltip.
     EXPECT_EQ(select->list()->cut_row_text(2), full);
     EXPECT_EQ(select->list()->cut_row_text(0), QString());
+}
+
+TEST_F(RepoPageWidgetTest, BothBranchPickersSayTheBranchesCouldNotBeLoadedUntilTheyAre) {
+    backend_.on("GET", "/github/repos/octo/hello/branches", test::FakeReply(503, "{}"));
+    page_->set_repository("octo", "hello", {});
+    settle();
+    page_->select_tab(RepoPageTab::Code);
+    settle();
+    auto* branch = widget_->code()->branch_select();
+    auto* base_trigger = find(QStringLiteral("github-repo-pr-base"));
+    ASSERT_NE(base_trigger, nullptr);
+    auto* base = qobject_cast<ui::DropdownSelect*>(base_trigger->parentWidget());
+    ASSERT_NE(base, nullptr);
+    const QString failure = QStringLiteral("Couldn't load the branches. The server ran into a problem.");
+    // The branch select has the default branch to offer, and says the others are missing.
+    click(branch->trigger());
+    ASSERT_NE(branch->list_delegate(), nullptr);
+    EXPECT_EQ(branch->list_delegate()->items_count(), 1);
+    auto* notice = branch->popover()->findChild<QLabel*>(QStringLiteral("dropdown-select-notice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), failure) << notice->text().toStdString();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    page_->select_tab(RepoPageTab::PullRequests);
+    settle();
+    click(base->trigger());
+    ASSERT_NE(base->popover(), nullptr);
+    auto* base_notice = base->popover()->findChild<QLabel*>(QStringLiteral("dropdown-select-notice"));
+    ASSERT_NE(base_notice, nullptr);
+    EXPECT_TRUE(base_notice->isVisible());
+    EXPECT_EQ(base_notice->text(), failure);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+
+    ASSERT_EQ(backend_.load_fixtures(NUBEX_GITHUB_REPO_FIXTURES), "");
+    page_->refresh_repository();
+    settle();
+    EXPECT_EQ(base->notice(), QString());
+    click(base->trigger());
+    EXPECT_FALSE(base_notice->isVisible());
+    EXPECT_GT(base->list_delegate()->items_count(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    page_->select_tab(RepoPageTab::Code);
+    settle();
+    EXPECT_EQ(branch->notice(), QString());
+}
+
+TEST_F(RepoPageWidgetTest, TheBranchSelectAndTheBaseSelectNarrowTheirBranchesByOneRule) {
+    std::string branches = "[";
+    for (const char* name : {"main", "dev", "\u039f\u0394\u039f\u03a3", "\u00c9t\u00e9", "ma\u017fter"})
+        branches += (branches.size() > 1 ? "," : "") + std::string("{\"name\":\"") + name +
+                    "\",\"commit\":{\"sha\":\"" + std::string(40, 'c') + "\",\"url\":\"u\"},\"protected\":false}";
+    backend_.on("GET", "/github/repos/octo/hello/branches", test::FakeReply(200, branches + "]"));
+    page_->set_repository("octo", "hello", {});
+    settle();
+    // The rows a select shows for `typed`, typed into its search as a person would.
+    const auto shown = [this](ui::DropdownSelect* select, const QString& typed) {
+        std::vector<QString> rows;
+        if (!select) return rows;
+        click(select->trigger());
+        if (!select->list()) return rows;
+        kit::TextInput* search = select->list()->search_input();
+        search->set_text(QString());
+        // One key per character, text outside ASCII included.
+        for (const QChar ch : typed) QTest::sendKeyEvent(QTest::Click, search->editor(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        settle();
+        for (int i = 0; i < select->list_delegate()->items_count(); ++i) rows.push_back(select->list_delegate()->item_text(i));
+        std::sort(rows.begin(), rows.end());
+        QTest::keyClick(search->editor(), Qt::Key_Escape);
+        settle();
+        return rows;
+    };
+    const QString odos = QStringLiteral("\u039f\u0394\u039f\u03a3");
+    const QString ete = QStringLiteral("\u00c9t\u00e9");
+    const QString master = QStringLiteral("ma\u017fter");
+    struct Case {
+        QString typed;
+        std::vector<QString> branches;
+    };
+    const Case cases[] = {
+        // Spaces around the text do not count; a blank text shows every branch.
+        {QStringLiteral("  MA "), {QStringLiteral("main"), master}},
+        {QStringLiteral("   "), {QStringLiteral("dev"), QStringLiteral("main"), master, odos, ete}},
+        // Unicode lower case on both sides: accents, and a capital sigma at a word's end.
+        {QStringLiteral("\u00e9T"), {ete}},
+        {QStringLiteral("\u03bf\u03b4\u03bf\u03c2"), {odos}},
+        // Lower case, not case folding: a long s is no "s".
+        {QStringLiteral("st"), {}},
+    };
+    page_->select_tab(RepoPageTab::Code);
+    settle();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        auto expected = c.branches;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(shown(widget_->code()->branch_select(), c.typed), expected);
+    }
+    page_->select_tab(RepoPageTab::PullRequests);
+    settle();
+    auto* base_trigger = find(QStringLiteral("github-repo-pr-base"));
+    ASSERT_NE(base_trigger, nullptr);
+    auto* base = qobject_cast<ui::DropdownSelect*>(base_trigger->parentWidget());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        auto expected = c.branches;
+        // The base select's first row, "Any base branch", is narrowed by the same rule.
+        if (searchable_item_matches("Any base branch", c.typed.toStdString())) expected.push_back(QStringLiteral("Any base branch"));
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(shown(base, c.typed), expected);
+    }
 }
 
 TEST_F(RepoPageWidgetTest, ALongCommitMessageInRecentActivityEndsInAnEllipsis) {
