@@ -631,6 +631,58 @@ TEST_F(RepoPageWidgetTest, TypedTextThatMatchesNoFileOpensWhatItNamesOrSaysTheFi
     EXPECT_EQ(page_->selected_file_path(), "docs/guide/README.md");
 }
 
+TEST_F(RepoPageWidgetTest, TheReadmeAndTheOverviewScrollWithHomeEndAndThePageKeys) {
+    std::string content = "# Hello\\n\\n";
+    for (int i = 0; i < 120; ++i) content += "Paragraph " + std::to_string(i) + ".\\n\\n";
+    backend_.on("GET", "/github/repos/octo/hello/readme",
+                test::FakeReply(200, "{\"content\": \"" + content + "\", \"path\": \"README.md\"}"));
+    root_->resize(1000, 700);
+    page_->set_repository("octo", "hello", {});
+    settle();
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* at; // "start", "end", or "page" (one page from the start)
+    };
+    const Case cases[] = {{Qt::Key_End, Qt::NoModifier, "end"},        {Qt::Key_Home, Qt::NoModifier, "start"},
+                          {Qt::Key_End, Qt::ControlModifier, "end"},   {Qt::Key_Home, Qt::ControlModifier, "start"},
+                          {Qt::Key_PageDown, Qt::NoModifier, "page"}, {Qt::Key_PageUp, Qt::NoModifier, "start"}};
+    // Right after the tab switch the page has the keys; after a click the text has them.
+    for (const bool clicked : {false, true}) {
+        SCOPED_TRACE(clicked ? "clicked into the text" : "after the switch");
+        page_->select_tab(RepoPageTab::Overview);
+        settle();
+        page_->select_tab(RepoPageTab::Readme);
+        settle();
+        auto* scroll = find<QScrollArea>(QStringLiteral("github-repo-readme-scroll"));
+        ASSERT_NE(scroll, nullptr);
+        QScrollBar* bar = scroll->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 2 * bar->pageStep());
+        if (clicked) click(widget_->readme()->view(), QPoint(5, 5));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.at) + " " + std::to_string(c.key));
+            QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+            settle();
+            const int expected = std::string_view(c.at) == "end" ? bar->maximum()
+                               : std::string_view(c.at) == "page" ? bar->pageStep() : 0;
+            EXPECT_EQ(bar->value(), expected);
+        }
+    }
+    // The Overview takes them too, at a size where it scrolls.
+    root_->resize(1000, 300);
+    page_->select_tab(RepoPageTab::Overview);
+    settle();
+    auto* overview = find<QScrollArea>(QStringLiteral("github-repo-overview-scroll"));
+    ASSERT_NE(overview, nullptr);
+    ASSERT_GT(overview->verticalScrollBar()->maximum(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(overview->verticalScrollBar()->value(), overview->verticalScrollBar()->maximum());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    settle();
+    EXPECT_EQ(overview->verticalScrollBar()->value(), 0);
+}
+
 TEST_F(RepoPageWidgetTest, AContentsLinkScrollsTheReadmeToItsHeadingAndOpensNothing) {
     std::string content = "# Hello\\n\\n- [Testing](#testing-at-last)\\n- [Other](#no-such-heading)\\n\\n";
     for (int i = 0; i < 120; ++i) content += "Paragraph " + std::to_string(i) + ".\\n\\n";
