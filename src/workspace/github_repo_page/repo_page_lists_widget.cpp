@@ -1,6 +1,7 @@
 #include "workspace/github_repo_page/repo_page_lists_widget.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -110,6 +111,8 @@ TabFrame build_frame(QWidget* tab, const QString& prefix, const QString& search_
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Its inputs take the keys; the panel itself would hold them with nothing to show for it.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* panel = new QWidget(scroll);
     f.panel = new QVBoxLayout(panel);
     f.panel->setContentsMargins(0, 0, theme.rem_px(0.5), 0);
@@ -142,6 +145,30 @@ TabFrame build_frame(QWidget* tab, const QString& prefix, const QString& search_
     row->addWidget(list_column, 1);
     return f;
 }
+
+// Tab in the search goes to the list it narrows, the one shown, when it has rows to move
+// through; otherwise Tab goes on in reading order (to the filters).
+class TabIntoList final : public QObject {
+public:
+    TabIntoList(kit::TextInput* search, StateListStack* lists) : QObject(search), lists_(lists) {
+        search->editor()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        ui::VariableList* list = lists_->current();
+        if (key->key() != Qt::Key_Tab || key->modifiers() != Qt::NoModifier || !list ||
+            list->state()->delegate().loading() || list->state()->delegate().items_count() == 0)
+            return QObject::eventFilter(watched, event);
+        list->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+
+private:
+    StateListStack* lists_;
+};
 
 // A state tab's count, or "!" with the failure as its tooltip when the state's load failed.
 void show_state_count(kit::TabBar* states, int index, const std::optional<QString>& count,
@@ -230,6 +257,7 @@ public:
                 [this](std::uint64_t p) { lists_.go_to_issue_page(p); });
         connect(&lists_, &RepoPageLists::changed, this, &IssuesTab::sync);
         connect(&page_, &GithubRepoPage::changed, this, &IssuesTab::sync_page);
+        new TabIntoList(f_.search, f_.lists);
         connect(&lists_, &RepoPageLists::issue_sheet_requested, this,
                 [this](const std::string& owner, const std::string& repo, std::uint64_t number,
                        std::optional<std::uint64_t> comment_id) {
@@ -361,6 +389,7 @@ public:
         });
         connect(&lists_, &RepoPageLists::changed, this, &PullRequestsTab::sync);
         connect(&page_, &GithubRepoPage::changed, this, &PullRequestsTab::sync_branches_failure);
+        new TabIntoList(f_.search, f_.lists);
         sync();
     }
 
