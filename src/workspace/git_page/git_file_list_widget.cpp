@@ -493,8 +493,9 @@ void GitFileListWidget::choose(RowPosition position) {
     ensure_visible(line_of(position));
     viewport()->update();
     page_.open_file(path);
-    // A file the page already shows still moves the selection to the chosen row.
-    page_.select_file_row(in_page);
+    // A file the page already shows still moves the selection to the chosen row; while the
+    // page asks about unsaved edits of another file, the selection stays with that one.
+    if (page_.selected_file() && paths_equal(*page_.selected_file(), path)) page_.select_file_row(in_page);
 }
 
 void GitFileListWidget::move_selection(int delta) {

@@ -185,6 +185,7 @@ void GitPage::set_sidebar_mode(bool history) {
         });
         return;
     }
+    leave_history_file();
     sync_file_view();
     notify();
     fw::executor().post(this, [this] {

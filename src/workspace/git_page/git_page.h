@@ -335,10 +335,16 @@ private:
     void when_unsaved_edits_settled(std::function<void()> proceed,
                                     std::function<void()> stopped = {});
     void close_file_view();
+    // Back in the changes list a commit's file gives way to the working tree.
+    void leave_history_file();
+    // The changed-file list selects the open file's row (none for a history file).
+    void keep_file_list_on_open_file();
     // Every change of `editor_` goes through here.
     void replace_editor(std::shared_ptr<OpenFileEditor> next);
     void after_file_view_save();
     void start_svg_render();
+    // Decodes the open file's picture on the pool; until it is in, the view says it renders.
+    void decode_image_preview();
     void load_history_file(const std::string& commit_id, const std::string& path);
     void sync_history_tree();
     void load_history_commit_files(const std::string& commit_id);
@@ -420,6 +426,7 @@ private:
     std::optional<std::string> pending_conflict_jump_;
     std::optional<std::string> svg_preview_source_;
     fw::TaskSlot svg_preview_slot_;
+    fw::TaskSlot image_decode_slot_;
     std::uint64_t svg_render_request_ = 0;
 
     // The history tree's loads.

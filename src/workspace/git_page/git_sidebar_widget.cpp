@@ -47,7 +47,7 @@ GitSidebarWidget::GitSidebarWidget(GitPage& page, fw::Keymap& keymap, QWidget* p
     no_repo_ = new QWidget(stack_);
     auto* no_repo_layout = new QVBoxLayout(no_repo_);
     auto* prompt = new kit::Label(QStringLiteral("Select a repository"), no_repo_);
-    prompt->set_color(kit::theme().colors().muted_foreground);
+    prompt->set_color_role(&kit::ThemeColors::muted_foreground);
     prompt->set_text_size_rem(0.875);
     no_repo_layout->addWidget(prompt, 0, Qt::AlignTop);
     stack_->addWidget(no_repo_);
@@ -66,7 +66,7 @@ GitSidebarWidget::GitSidebarWidget(GitPage& page, fw::Keymap& keymap, QWidget* p
     count_ = new kit::Label(QString(), header);
     count_->setObjectName(QStringLiteral("git-sidebar-count"));
     count_->set_text_size_rem(0.75);
-    count_->set_color(kit::theme().colors().muted_foreground);
+    count_->set_color_role(&kit::ThemeColors::muted_foreground);
     header_row->addWidget(count_);
     header_row->addStretch(1);
     const auto abort_button = [&](const QString& id, const QString& label, const QString& tooltip,
@@ -222,6 +222,7 @@ void GitSidebarWidget::sync() {
     });
     detached_alert_->setVisible(detached);
     conflicts_alert_->setVisible(conflicts);
+    conflicts_alert_->set_color(warning_color(kit::theme().is_dark()));
 
     // The alerts whose message changes are made anew.
     const auto replace_alert = [this](ui::StatusAlert*& alert, const QString& id,
@@ -231,10 +232,10 @@ void GitSidebarWidget::sync() {
             delete alert;
             alert = nullptr;
         }
+        const kit::Hsla color = info ? info_blue() : deleted_color(kit::theme().is_dark());
+        if (alert) alert->set_color(color); // the theme may have changed since it was made
         if (!text || alert) return;
-        const bool dark = kit::theme().is_dark();
-        alert = new ui::StatusAlert(id, info ? info_blue() : deleted_color(dark), fw::to_qstring(*text),
-                                    commit_area_);
+        alert = new ui::StatusAlert(id, color, fw::to_qstring(*text), commit_area_);
         alert->icon(info ? QStringLiteral("icons/info.svg") : QStringLiteral("icons/circle-x.svg")).title(title);
         static_cast<QVBoxLayout*>(commit_area_->layout())->insertWidget(index, alert);
     };

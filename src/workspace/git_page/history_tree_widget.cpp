@@ -95,7 +95,7 @@ HistoryTreeWidget::HistoryTreeWidget(GitPage& page, QWidget* parent) : QWidget(p
     column->setSpacing(0);
     state_ = new kit::Label(QString(), this);
     state_->setObjectName(QStringLiteral("git-history-state"));
-    state_->set_color(kit::theme().colors().muted_foreground);
+    state_->set_color_role(&kit::ThemeColors::muted_foreground);
     state_->setAlignment(Qt::AlignCenter);
     column->addWidget(state_, 1);
     tree_ = new kit::TreeView(this);

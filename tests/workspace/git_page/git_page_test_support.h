@@ -11,7 +11,9 @@
 #include <tuple>
 #include <vector>
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +128,17 @@ inline void diverge_topic(TestRepo& repo, const std::vector<std::string>& topic_
     repo.write("f.txt", "main\n");
     repo.commit_all("main change");
     repo.git({"checkout", "-q", "topic"});
+}
+
+// The PNG bytes of a red picture of that size.
+inline std::string png_bytes(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
 }
 
 // Whether the palette the page asked for has a row titled `title`.
