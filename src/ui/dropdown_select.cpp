@@ -66,6 +66,10 @@ void DropdownSelectListDelegate::perform_search(const QString& query) {
     apply_query(query, keep.get());
 }
 
+bool DropdownSelectListDelegate::item_is_named(int index, const QString& query) const {
+    return index >= 0 && index < items_count() && filtered_[index]->is_named(query);
+}
+
 void DropdownSelectListDelegate::confirm(int index, bool) {
     selected_ = index;
     if (dismiss) dismiss();
