@@ -240,6 +240,12 @@ void GitFileListWidget::paintEvent(QPaintEvent*) {
         painter.drawText(viewport()->rect(), Qt::AlignCenter, placeholder_text());
         return;
     }
+    // The row under the pointer is found again on every frame: a wheel scroll or new rows move
+    // the rows under a pointer that stays still, and the buttons belong to the row it is over.
+    hovered_line_.reset();
+    if (pointer_) {
+        if (const auto row = row_at(*pointer_)) hovered_line_ = line_of(*row);
+    }
     const int offset = verticalScrollBar()->value();
     const int first = offset / row_height_;
     const int last = std::min(static_cast<int>(lines_.size()) - 1,

@@ -75,11 +75,14 @@ void GitPage::settle_unsaved_edits(std::function<void()> proceed, std::function<
 }
 
 void GitPage::when_unsaved_edits_settled(std::function<void()> proceed,
-                                         std::function<void()> stopped) {
+                                         std::function<void()> stopped, std::string question,
+                                         std::string discard_label) {
     if (!editor_ || !editor_->is_dirty()) return proceed();
     if (!stopped) stopped = [] {};
     UnsavedChangesRequest request;
     request.path = editor_->path();
+    request.question = std::move(question);
+    request.discard_label = std::move(discard_label);
     request.answer = [page = QPointer<GitPage>(this), editor = std::weak_ptr<OpenFileEditor>(editor_),
                       proceed = std::move(proceed), stopped](UnsavedChoice choice) {
         if (!page || choice == UnsavedChoice::Cancel) return stopped();

@@ -476,7 +476,8 @@ void GitPageWidget::show_confirm(const ConfirmRequest& request) {
 
 void GitPageWidget::show_unsaved_changes(const UnsavedChangesRequest& request) {
     ui::show_unsaved_changes(this, QStringLiteral("git"), fw::to_qstring(visible_path(request.path)),
-                             request.answer);
+                             request.answer, fw::to_qstring(request.question),
+                             fw::to_qstring(request.discard_label));
 }
 
 void GitPageWidget::show_notification(const QString& id, const QString& title,

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/utf8.h"
+#include "editor/editor.h"
 #include "framework/strings.h"
 #include "kit/button.h"
 #include "kit/label.h"
@@ -173,6 +174,8 @@ GitSidebarWidget::GitSidebarWidget(GitPage& page, fw::Keymap& keymap, QWidget* p
     commit_column->addWidget(buttons);
     column->addWidget(commit_area_);
     stack_->addWidget(content_);
+    connect(&page_, &GitPage::editor_replaced, this, &GitSidebarWidget::attach_editor);
+    attach_editor();
 }
 
 void GitSidebarWidget::sync() {
@@ -212,14 +215,32 @@ void GitSidebarWidget::sync() {
 
     lists_->setCurrentWidget(history ? history_ : file_list_->parentWidget());
     file_list_->sync();
-
     commit_area_->setVisible(!history);
+    sync_commit_area();
+}
+
+void GitSidebarWidget::attach_editor() {
+    editor::Editor* text = page_.editor() ? page_.editor()->text_editor() : nullptr;
+    if (!text) return;
+    connect(text, &editor::Editor::text_changed, this, [this, text] {
+        const auto& entries = page_.status_entries();
+        // Only a conflicted file's edits change what the commit area says.
+        if (!page_.editor() || page_.editor()->text_editor() != text ||
+            std::none_of(entries.begin(), entries.end(),
+                         [](const git::StatusEntry& e) { return e.kind == git::ChangeKind::Conflicted; }))
+            return;
+        sync_commit_area();
+    });
+}
+
+void GitSidebarWidget::sync_commit_area() {
+    if (!page_.selected_repository()) return;
+    const auto& entries = page_.status_entries();
     const auto& head = page_.head_status();
     // A rebase detaches HEAD while it rewrites a branch: that is no detached HEAD to warn of.
     const bool detached = head && head->branch == "HEAD" && !(page_.rebase_in_progress() && page_.rebase_branch());
-    const bool conflicts = std::any_of(entries.begin(), entries.end(), [](const git::StatusEntry& e) {
-        return e.kind == git::ChangeKind::Conflicted;
-    });
+    // A conflicted file the open editor shows resolved is staged by Commit or Continue.
+    const bool conflicts = page_.has_unresolved_conflicts();
     detached_alert_->setVisible(detached);
     conflicts_alert_->setVisible(conflicts);
     conflicts_alert_->set_color(warning_color(kit::theme().is_dark()));

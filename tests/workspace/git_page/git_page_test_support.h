@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,6 +88,7 @@ public:
     void set_ignore_whitespace(bool ignore) override { ignore_whitespace = ignore; }
     void save(std::function<void(Status)> done) override {
         ++saves;
+        if (on_save) on_save();
         dirty = false;
         if (done) done({});
     }
@@ -99,6 +101,8 @@ public:
     bool ignore_whitespace = false;
     int reloads = 0;
     int saves = 0;
+    // What a save writes, as the file view's editor writes its text.
+    std::function<void()> on_save;
 
 private:
     std::string path_;
