@@ -204,7 +204,8 @@ TEST(SyncBranchToPrHead, FastForwardsSafelyAndRefusesWhatItMustNot) {
     s.repo.write("config.local", "my secret settings\n");
     auto refused = sync_branch_to_pr_head(s.repo.root(), "feature", s.pr_head);
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error().message(), "checkout synced pull request head");
+    EXPECT_EQ(refused.error().message(), "Updating feature to the pull request's head would overwrite the "
+                                         "untracked file config.local. Move or remove it first.");
     EXPECT_EQ(s.repo.head(), s.base);
     EXPECT_EQ(s.repo.read("config.local"), "my secret settings\n");
 
