@@ -263,6 +263,8 @@ Status rebase_onto(const std::string& repo_path, const BranchInfo& branch) {
         const git_error* last = git_error_last();
         const bool refused = last && last->klass == GIT_ERROR_REBASE;
         Error error = last_error(rc);
+        if (in_rebase_state(git_repository_state(repo->get())))
+            return std::unexpected(std::move(error));
         if (refused)
             if (auto changed = changed_tracked_files(repo->get()); changed && !changed->empty())
                 return std::unexpected(

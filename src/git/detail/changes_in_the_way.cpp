@@ -194,8 +194,9 @@ Result<InTheWay> changes_in_the_way_of(git_repository* repo, git_index* merged) 
         if (!in_the_way && entry->status != GIT_STATUS_CURRENT) {
             const git_index_entry* ours = git_index_get_bypath(index->get(), path, 0);
             const git_index_entry* result = git_index_get_bypath(merged, path, 0);
-            in_the_way = !ours || !result || !git_oid_equal(&ours->id, &result->id) ||
-                         ours->mode != result->mode;
+            in_the_way = !ours || !result
+                             ? ours != result
+                             : !git_oid_equal(&ours->id, &result->id) || ours->mode != result->mode;
         }
         if (in_the_way) files.changed.push_back(utf8::visible(path));
     }
