@@ -1,18 +1,22 @@
-// The resident memory of the pull-request page as the user goes from one pull request to the
-// next: four pull requests (hostile bodies: a 60 KB comment, a 200 x 200 table, 5 000 emoji and
-// deep nesting; 3 000 changed files; a 500-item conversation; a small one) opened in turn, three
-// rounds, each shown on its Overview scrolled to its end and on its Changes tab with a file
-// open. The resident size after each is a counter ("r2_files_mb": round 2, the 3 000-file pull
-// request); what one pull request keeps once another is shown makes the later rounds grow.
-// Beside it, the bytes the allocator has handed out and not had back ("r2_files_heap_mb"): when
-// that stays level while the resident size grows, the growth is freed memory the allocator
-// keeps, not memory the program holds.
+// The resident memory of the program as the user goes from one pull request to the next: four
+// pull requests (hostile bodies: a 60 KB comment, a 200 x 200 table, 5 000 emoji and deep
+// nesting; 3 000 changed files; a 500-item conversation; a small one) opened in turn, six
+// rounds, each read on its Overview to its end and then shown on its Changes tab with a file
+// open. They are opened as a link opens them, in the window the program shows: the workspace
+// with its title bar and pages inside the kit's root, so every view, image, highlight and
+// layout cache, file tree and editor the window builds takes part. The resident size after
+// each is a counter ("r2_files_mb": round 2, the 3 000-file pull request); what one pull
+// request keeps once another is shown makes the later rounds grow ("growth_r2_r6_mb": from the
+// end of round 2 to the end of round 6; "largest_mb": the most any pull request took). Beside
+// it, the bytes the allocator has handed out and not had back ("r2_files_heap_mb"): when that
+// stays level while the resident size grows, the growth is freed memory the allocator keeps,
+// not memory the program holds.
 //
 // The program's own set-up: the production executor (a thread pool reads the replies, as in
-// the program), freed memory kept for reuse as the program's start keeps it, the fake backend
-// behind the real client, a 1200 x 800 window, and recent repositories to look the clone up in.
-// The backend serves from a process of its own, as the real one serves from another machine:
-// the replies it holds and the memory its threads take to send them are not the program's.
+// the program), the allocator set up as the program's start sets it, the fake backend behind
+// the real client, a 1200 x 800 window, and recent repositories to look the clone up in. The
+// backend serves from a process of its own, as the real one serves from another machine: the
+// replies it holds and the memory its threads take to send them are not the program's.
 
 #include <QApplication>
 #include <QEvent>
@@ -26,6 +30,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -35,14 +40,20 @@
 #include "../common/git_commands.h"
 #include "pr_page_bench_support.h"
 #include "core/process_memory.h"
+#include "framework/dispatch.h"
 #include "framework/executor.h"
+#include "framework/keymap.h"
 #include "kit/widget_list.h"
 #include "support/fake_backend.h"
 #include "support/pr_fixtures.h"
+#include "ui/github_url.h"
 #include "workspace/config/config.h"
 #include "workspace/github_pr_page/changes/changes_model.h"
 #include "workspace/github_pr_page/overview/overview_tab_widget.h"
 #include "workspace/github_pr_page/overview/overview_widget.h"
+#include "workspace/root/workspace_view.h"
+#include "workspace/root/workspace_view_widget.h"
+#include "workspace/services/page_commands.h"
 
 namespace {
 
@@ -155,29 +166,53 @@ private:
 
 BackendProcess* backend_process = nullptr;
 
+// The workspace in the kit's root, as the program's window holds it, signed in as "ada".
 class Session {
 public:
-    explicit Session(const std::string& base_url)
-        : window_(std::make_unique<bench::PrPageWindow>(base_url)) {
+    explicit Session(const std::string& base_url) {
+        api::ApiClientOptions options;
+        options.base_url = base_url;
+        api::ApiClient client(options);
+        client.set_token("bench-token");
+        view_ = std::make_unique<WorkspaceView>(stores_, keymap_, client, platform_);
+        root_ = std::make_unique<kit::Root>();
+        widget_ = new WorkspaceViewWidget(*view_);
+        root_->set_view(widget_);
+        root_->resize(1200, 800);
+        dispatcher_ = std::make_unique<fw::KeyDispatcher>(keymap_);
+        dispatcher_->install();
+        root_->show();
+        api::User user;
+        user.github_login = "ada";
+        auth_state::set_auth_state(stores_, auth_state::Authenticated{user});
         settle();
     }
+    ~Session() {
+        root_.reset();
+        view_.reset();
+    }
 
-    // Opens the pull request as the home page does, reads it to the end of its Overview, then
-    // opens its first changed file on the Changes tab.
+    // Opens the pull request as a link to it does, reads its Overview to the end, then opens
+    // its Changes tab (a link to its files) with the first changed file.
     void show(const test::PrFixtureOptions& o) {
-        GithubPrDetailsPage& page = window_->page();
-        page.open_pull_request(o.owner, o.repo, o.number, std::nullopt, {});
+        const std::string url = "https://github.com/" + o.owner + "/" + o.repo + "/pull/" +
+                                std::to_string(o.number);
+        navigation::open_github_target(stores_, *ui::parse_github_url(url));
         settle();
-        kit::WidgetList* list = window_->widget().overview_tab()->overview()->list();
+        auto* shown = dynamic_cast<GithubPrDetailsPageWidget*>(
+            widget_->page_widget(WorkspaceView::GithubPr));
+        if (!shown) std::abort();
+        kit::WidgetList* list = shown->overview_tab()->overview()->list();
         for (int row = 0; row < list->row_count(); row += 4) {
             list->scroll_to_row(row);
             settle_events();
         }
         settle();
-        page.set_active_tab(GithubPrTab::Changes);
+        navigation::open_github_target(stores_, *ui::parse_github_url(url + "/files"));
         settle();
-        if (!page.changes().files().empty())
-            page.changes().choose_path(page.changes().files().begin()->first);
+        GithubPrDetailsPage& pr = page();
+        if (!pr.changes().files().empty() && !pr.changes().selected_file_path())
+            pr.changes().choose_path(pr.changes().files().begin()->first);
         settle();
     }
 
@@ -188,13 +223,17 @@ public:
         for (int quiet = 0, round = 0; quiet < 3 && round < 400; ++round) {
             settle_events();
             pool.wait_for_blocking_jobs();
-            const bool busy = window_->page().is_loading();
+            const bool busy = page().is_loading();
             quiet = busy ? 0 : quiet + 1;
             if (busy) QThread::msleep(2);
         }
     }
 
 private:
+    GithubPrDetailsPage& page() const {
+        return static_cast<GithubPrDetailsPage&>(view_->page(WorkspaceView::GithubPr));
+    }
+
     // The program's event loop also runs the deletions its widgets post (`deleteLater`), which
     // `processEvents` alone leaves waiting outside a running loop.
     static void settle_events() {
@@ -204,7 +243,13 @@ private:
         }
     }
 
-    std::unique_ptr<bench::PrPageWindow> window_;
+    fw::GlobalStores stores_;
+    fw::Keymap keymap_;
+    fw::FakePlatformServices platform_;
+    std::unique_ptr<WorkspaceView> view_;
+    std::unique_ptr<kit::Root> root_;
+    WorkspaceViewWidget* widget_ = nullptr;
+    std::unique_ptr<fw::KeyDispatcher> dispatcher_;
 };
 
 // The settings live in a folder of the benchmark's own, listing three clones of other
@@ -222,24 +267,33 @@ void record_recent_clones() {
     }
 }
 
-void BM_ResidentMemoryOverFourPullRequestsThreeTimes(benchmark::State& state) {
+void BM_ResidentMemoryOverFourPullRequestsSixTimes(benchmark::State& state) {
     record_recent_clones();
     const auto prs = pull_requests();
+    constexpr int ROUNDS = 6;
     for (auto _ : state) {
         state.counters["start_mb"] = static_cast<double>(resident_kb()) / 1024.0;
         Session session(backend_process->base_url());
-        for (int round = 1; round <= 3; ++round) {
+        double end_of_round_2 = 0;
+        double largest = 0;
+        for (int round = 1; round <= ROUNDS; ++round) {
             for (const auto& pr : prs) {
                 session.show(pr.options);
+                const double resident = static_cast<double>(resident_kb()) / 1024.0;
                 const std::string key = "r" + std::to_string(round) + "_" + pr.name;
-                state.counters[key + "_mb"] = static_cast<double>(resident_kb()) / 1024.0;
+                state.counters[key + "_mb"] = resident;
                 state.counters[key + "_heap_mb"] =
                     static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0);
+                largest = std::max(largest, resident);
             }
+            const double end = static_cast<double>(resident_kb()) / 1024.0;
+            if (round == 2) end_of_round_2 = end;
+            if (round == ROUNDS) state.counters["growth_r2_r6_mb"] = end - end_of_round_2;
         }
+        state.counters["largest_mb"] = largest;
     }
 }
-BENCHMARK(BM_ResidentMemoryOverFourPullRequestsThreeTimes)
+BENCHMARK(BM_ResidentMemoryOverFourPullRequestsSixTimes)
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 

@@ -18,6 +18,12 @@ void keep_freed_memory_for_reuse() {
     // one yet.
     mallopt(M_MMAP_THRESHOLD, 16 << 20);
     mallopt(M_TRIM_THRESHOLD, 8 << 20);
+    // What an arena keeps free at its end stays out of a trim's reach. One arena per thread
+    // (up to eight per core) made the program grow by a few megabytes with nearly every pull
+    // request opened, as its replies were read and its views built on threads whose arenas had
+    // not yet grown; with the threads sharing two arenas, that stays bounded from the start.
+    // Each thread's own cache of small blocks still spares them the arena's lock.
+    mallopt(M_ARENA_MAX, 2);
 #endif
 }
 

@@ -522,9 +522,12 @@ private:
         std::uint64_t start = 0;
         std::uint64_t group = 0;
     };
+    // Staged hunks on lines of the edit are withdrawn from the editor's index text: lines from
+    // the start's through the end's, or through `unstage_through` when given.
     std::optional<EditResult> apply_edit(std::uint64_t start, std::uint64_t end,
                                          std::string_view text, bool join,
-                                         std::uint64_t drop_layouts_from);
+                                         std::uint64_t drop_layouts_from,
+                                         std::optional<std::uint64_t> unstage_through = std::nullopt);
     bool caret_on_removed_row() const;
     void refuse_typing_on_removed_line();
     void record_history(Selection before, std::uint64_t cursor, std::uint64_t group);

@@ -97,8 +97,10 @@ void Editor::resolve_conflict(std::uint64_t marker_line, ConflictChoice choice) 
     const std::uint64_t len = text().len_chars();
     const Selection before{std::min(std::min(selection_.start, selection_.end), len),
                            std::min(std::max(selection_.start, selection_.end), len)};
-    const auto applied =
-        apply_edit(replacement.start, replacement.end, replacement.text, false, region.marker_line);
+    // The replaced range ends at the start of the line after the region: that line is not
+    // edited, so a staged change on it stays staged.
+    const auto applied = apply_edit(replacement.start, replacement.end, replacement.text, false,
+                                    region.marker_line, region.end_line - 1);
     if (!applied) return;
     {
         const std::unique_lock lock(conflicts_.lock);

@@ -23,6 +23,7 @@ void Editor::place_caret(std::uint64_t offset) {
 void Editor::extend_selection_to(std::uint64_t offset) {
     if (!mouse_selecting_) row_selection_.reset();
     move_head(std::min(offset, text().len_chars()));
+    restart_blink();
     repaint();
 }
 
@@ -39,6 +40,7 @@ void Editor::move_head(std::uint64_t offset) {
 void Editor::set_selection_span(std::uint64_t tail, std::uint64_t head) {
     selection_ = {std::min(tail, head), std::max(tail, head)};
     selection_reversed_ = head < tail;
+    restart_blink();
     repaint();
 }
 

@@ -102,13 +102,14 @@ void Editor::mark_conflicts_stale(std::uint64_t first_line, std::uint64_t end_li
 
 std::optional<Editor::EditResult> Editor::apply_edit(std::uint64_t start, std::uint64_t end,
                                                      std::string_view text_in, bool join,
-                                                     std::uint64_t drop_layouts_from) {
+                                                     std::uint64_t drop_layouts_from,
+                                                     std::optional<std::uint64_t> unstage_through) {
     const Rope& t = text();
     const std::uint64_t l1 = t.char_to_line(start), l2 = t.char_to_line(end);
     const RowRange rows = visible_row_range();
     const auto [window_first, window_end] = doc_line_window(rows.first, rows.end);
     const std::uint64_t changed_end = std::max(l2, l1 + count_line_feeds(text_in)) + 1;
-    unstage_edited_hunks(l1, l2);
+    unstage_edited_hunks(l1, unstage_through.value_or(l2));
     auto group = document_->edit(start, end, text_in, join);
     if (!group) return std::nullopt;
     if (open_group_revision_.first != *group) open_group_revision_ = {*group, edit_revision_};
@@ -396,6 +397,7 @@ void Editor::after_history_step(std::optional<std::pair<std::uint64_t, std::uint
     selection_ = {restored->first, restored->second};
     selection_reversed_ = false;
     row_selection_.reset();
+    restart_blink();
     marked_range_.reset();
     caches_.lines.clear();
     {

@@ -283,10 +283,7 @@ bool Editor::select_by_word_in_rows(int delta) {
 }
 
 bool Editor::select_to_document_boundary_in_rows(bool to_start) {
-    if (!projection_) return false;
-    std::optional<RowPosition> anchor =
-        row_selection_ ? std::optional(row_selection_->anchor) : offset_to_row_position(tail());
-    if (!anchor) return false;
+    if (!projection_ || !row_anchor_position()) return false;
     const std::uint64_t n = projection_->rows.size();
     std::optional<RowPosition> head;
     if (to_start) {
@@ -296,9 +293,7 @@ bool Editor::select_to_document_boundary_in_rows(bool to_start) {
         for (std::uint64_t r = n; r > 0 && !head; --r)
             if (!is_collapsed_row(r - 1)) head = RowPosition{r - 1, row_len(r - 1)};
     }
-    if (!head) return false;
-    set_row_selection(*anchor, *head);
-    return true;
+    return head && move_row_head(*head, true);
 }
 
 bool Editor::select_all_rows() {
@@ -314,6 +309,7 @@ bool Editor::select_all_rows() {
     row_selection_ = RowSelection{RowPosition{*first, 0}, RowPosition{*last, row_len(*last)}};
     selection_ = {0, text().len_chars()};
     selection_reversed_ = false;
+    restart_blink();
     repaint();
     return true;
 }

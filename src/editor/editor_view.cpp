@@ -408,6 +408,7 @@ void Editor::on_pointer_drag(const PointerHit& hit) {
     if (!pos) return;
     const std::uint64_t p = std::min(*pos, text().len_chars());
     move_head(p);
+    restart_blink();
     repaint();
 }
 

@@ -155,15 +155,26 @@ EditorElement* EditorWidget::old_side_element() const {
 }
 
 std::optional<int> EditorWidget::row_top(std::uint64_t row) const {
-    const EditorElement* e = text_element();
-    if (!e || !editor_) return std::nullopt;
+    if (!editor_) return std::nullopt;
     const RowRange rows = editor_->visible_row_range();
     if (row < rows.first || row >= rows.end) return std::nullopt;
+    return row_top_unclipped(row);
+}
+
+std::optional<int> EditorWidget::row_top_unclipped(std::uint64_t row) const {
+    const EditorElement* e = text_element();
+    if (!e || !editor_) return std::nullopt;
     const float lh = effective_line_height(editor_->line_height());
     const float scroll = clamp_scroll_row(editor_->scroll_row(), editor_->row_count(),
                                           rows_in_view(static_cast<float>(e->height()), lh));
     const int y = static_cast<int>(std::lround(lh * (static_cast<float>(row) - scroll)));
     return e->mapTo(this, QPoint(0, y)).y();
+}
+
+std::optional<int> EditorWidget::text_bottom() const {
+    const EditorElement* e = text_element();
+    if (!e) return std::nullopt;
+    return e->mapTo(this, QPoint(0, e->height())).y();
 }
 
 std::optional<int> EditorWidget::row_text_right(std::uint64_t row) const {

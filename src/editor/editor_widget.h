@@ -47,6 +47,10 @@ class EditorWidget final : public QWidget {
     EditorElement* old_side_element() const;
     // The top of a display row in this widget's pixels, while the row is in view.
     std::optional<int> row_top(std::uint64_t row) const;
+    // The same wherever the row lies: negative above the view, past `text_bottom` below it.
+    std::optional<int> row_top_unclipped(std::uint64_t row) const;
+    // Where the text element ends, in this widget's pixels.
+    std::optional<int> text_bottom() const;
     // Where the text of a display row ends, in this widget's pixels, while the row is in view
     // and shows text in the text element.
     std::optional<int> row_text_right(std::uint64_t row) const;

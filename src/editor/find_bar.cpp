@@ -27,11 +27,8 @@ FindBar::FindBar(Editor& editor, QWidget* parent)
                                kit::ButtonSize::Small, this)) {
     setObjectName(QStringLiteral("editor-find-bar"));
     setAttribute(Qt::WA_StyledBackground, true);
-    const auto& colors = kit::theme().colors();
-    setStyleSheet(
-        QStringLiteral(
-            "#editor-find-bar { background: %1; border: 1px solid %2; border-radius: 6px; }")
-            .arg(colors.background.css(), colors.border.css()));
+    apply_theme();
+    connect(&kit::theme(), &kit::Theme::changed, this, &FindBar::apply_theme);
     setFixedWidth(360);
     input_->setObjectName(QStringLiteral("editor-find-input"));
     input_->set_placeholder(QStringLiteral("Find in file..."));
@@ -69,6 +66,15 @@ FindBar::FindBar(Editor& editor, QWidget* parent)
     connect(this, &OverlayFrame::pressed, this, [this] {
         if (editor_) editor_->clear_hover();
     });
+}
+
+void FindBar::apply_theme() {
+    const auto& colors = kit::theme().colors();
+    kit::set_style_sheet(
+        *this,
+        QStringLiteral(
+            "#editor-find-bar { background: %1; border: 1px solid %2; border-radius: 6px; }")
+            .arg(colors.background.css(), colors.border.css()));
 }
 
 void FindBar::sync() {

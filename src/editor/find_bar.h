@@ -25,6 +25,8 @@ class FindBar final : public OverlayFrame {
     kit::TextInput* input() const { return input_; }
 
   private:
+    void apply_theme();
+
     QPointer<Editor> editor_; // checked: the bar may outlive it, as its view may
     kit::TextInput* input_;
     kit::Label* counter_;

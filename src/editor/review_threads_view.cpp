@@ -491,7 +491,7 @@ QWidget* ReviewThreadsView::build_body(const InlineReviewComment& c, Card& card,
     if (editor_->editing_comment() == c.id) return build_edit_composer(c, parent);
     markdown::MarkdownViewOptions options;
     if (const auto& provide = editor_->comment_markdown_options()) options = provide();
-    options.hard_breaks = true;
+    options.hard_breaks = false; // a soft line break in a review comment reads as a space
     // Links to a review comment of this pull request scroll to its thread; others go to the
     // host's link callback, else to the host's own Markdown handler; a link the handlers leave
     // is opened by the viewer (web and mail links only). Ctrl+click leaves it to the viewer.

@@ -30,10 +30,11 @@ public:
     KeyClaim claims;
 };
 
-bool claims_key(const QWidget* widget, const QKeyEvent& event) {
+bool claims_key(const QWidget* widget, const QKeyEvent& event,
+                std::span<const KeyBinding* const> bindings) {
     const QVariant v = widget->property(KEY_CLAIM_PROPERTY);
     const auto* holder = v.isValid() ? static_cast<KeyClaimHolder*>(v.value<QObject*>()) : nullptr;
-    return holder && holder->claims && holder->claims(event);
+    return holder && holder->claims && holder->claims(event, bindings);
 }
 
 // Owned by its widget; holds the focus parent weakly, so a dead one falls back to the Qt parent.
@@ -331,10 +332,9 @@ bool KeyDispatcher::eventFilter(QObject* watched, QEvent* event) {
     }
 
     QPointer<QWidget> target(static_cast<QWidget*>(watched));
+    auto bindings = keymap_.bindings_for(*pressed, key_context_stack(target));
     // A key the widget claims skips the bindings, also when the widget passes it on to its parents.
-    const bool claimed = claims_key(target, *key_event);
-    const KeyContextStack stack = claimed ? KeyContextStack{} : key_context_stack(target);
-    const auto bindings = claimed ? std::vector<const KeyBinding*>{} : keymap_.bindings_for(*pressed, stack);
+    if (claims_key(target, *key_event, bindings)) bindings.clear();
     // Actions are cloned first: a listener may add bindings, which moves the keymap's storage.
     std::vector<std::unique_ptr<Action>> actions;
     actions.reserve(bindings.size());

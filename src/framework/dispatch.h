@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
@@ -19,6 +20,7 @@ class QWidget;
 
 namespace nubex::fw {
 
+class KeyBinding;
 class Keymap;
 
 // What a listener does with an action: stop it here, or let it go on to the listeners of the
@@ -48,8 +50,10 @@ KeyContextStack key_context_stack(const QWidget* widget);
 
 // Lets `widget` take key presses before any key binding sees them: while it has the focus, a
 // press for which `claims` returns true goes straight to it (a terminal keeps Ctrl+R for its
-// shell). It lives as long as the widget; an empty function removes it.
-using KeyClaim = std::function<bool(const QKeyEvent&)>;
+// shell). `claims` is given the bindings the press would trigger there, highest precedence
+// first, so it can leave a key to one of them. It lives as long as the widget; an empty
+// function removes it.
+using KeyClaim = std::function<bool(const QKeyEvent&, std::span<const KeyBinding* const> bindings)>;
 void set_key_claim(QWidget* widget, KeyClaim claims);
 
 // Registers a listener for actions of `type` on `widget`; it lives as long as the widget.

@@ -134,8 +134,7 @@ std::string Keystroke::display_text() const {
 }
 
 bool Keystroke::matches(const Keystroke& pressed) const {
-    // Both words name the one Control key, so holding both is not a key press anyone can make.
-    if (modifiers.control && modifiers.platform) return false;
+    if (!can_be_pressed()) return false;
     const bool wants_control = modifiers.control || modifiers.platform;
     const bool has_control = pressed.modifiers.control || pressed.modifiers.platform;
     return wants_control == has_control && modifiers.alt == pressed.modifiers.alt &&

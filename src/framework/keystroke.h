@@ -47,6 +47,9 @@ struct Keystroke {
     // triggers this keystroke. "ctrl" and "cmd" both mean the Control key here, so a keystroke
     // holding both can never be pressed and matches nothing.
     bool matches(const Keystroke& pressed) const;
+    // False for a keystroke that names "ctrl" and "cmd" together: on this desktop both are the
+    // one Control key, so no key press can ever trigger it.
+    bool can_be_pressed() const { return !(modifiers.control && modifiers.platform); }
 
     // True for "f1" to "f24".
     bool is_function_key() const;

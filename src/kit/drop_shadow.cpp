@@ -47,6 +47,11 @@ std::vector<ShadowLayer> medium_shadow() {
     return {{0, 4, 6, -1, black}, {0, 2, 4, -2, black}};
 }
 
+std::vector<ShadowLayer> large_shadow() {
+    const QColor black(0, 0, 0, 26); // 10 % opacity
+    return {{0, 10, 15, -3, black}, {0, 4, 6, -4, black}};
+}
+
 DropShadow::DropShadow(QWidget* target, std::vector<ShadowLayer> layers, qreal radius)
     : QWidget(target->parentWidget()), target_(target), layers_(std::move(layers)), radius_(radius) {
     setObjectName(target->objectName() + QStringLiteral("-shadow"));

@@ -21,6 +21,8 @@ struct ShadowLayer {
 
 // The medium shadow of floating panels (dropdown lists).
 std::vector<ShadowLayer> medium_shadow();
+// The large shadow of menus and pickers that float over text (emoji completion, reactions).
+std::vector<ShadowLayer> large_shadow();
 
 // A soft shadow drawn under another widget of the same parent (a panel on the window's
 // overlay). It is a separate, translucent widget stacked right below its target and larger by

@@ -126,6 +126,13 @@ void Icon::set_path(const QString& path) {
 
 void Icon::set_color(std::optional<Hsla> color) {
     color_ = color;
+    role_ = nullptr;
+    update();
+}
+
+void Icon::set_color_role(Hsla ThemeColors::*role) {
+    role_ = role;
+    color_.reset();
     update();
 }
 
@@ -138,7 +145,8 @@ void Icon::set_icon_size(int px) {
 QSize Icon::sizeHint() const { return {size_, size_}; }
 
 void Icon::paintEvent(QPaintEvent*) {
-    const Hsla c = color_.value_or(Theme::global().colors().foreground);
+    const auto& colors = Theme::global().colors();
+    const Hsla c = role_ ? colors.*role_ : color_.value_or(colors.foreground);
     const QPixmap pm = render_icon(path_, c.to_qcolor(), size_, devicePixelRatioF());
     if (pm.isNull()) return;
     QPainter painter(this);

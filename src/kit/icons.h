@@ -53,6 +53,8 @@ public:
     const QString& path() const { return path_; }
     void set_path(const QString& path);
     void set_color(std::optional<Hsla> color);
+    // Drawn in the current theme's colour of that role, through theme changes.
+    void set_color_role(Hsla ThemeColors::*role);
     // Edge length in logical pixels; 16 by default.
     void set_icon_size(int px);
 
@@ -64,6 +66,7 @@ protected:
 private:
     QString path_;
     std::optional<Hsla> color_;
+    Hsla ThemeColors::*role_ = nullptr;
     int size_ = 16;
 };
 

@@ -1,6 +1,7 @@
 #include "kit/searchable_list.h"
 
 #include "kit/icons.h"
+#include "kit/label.h"
 #include "kit/spinner.h"
 #include "kit/text_input.h"
 #include "kit/theme.h"
@@ -60,7 +61,8 @@ private:
 SearchableList::SearchableList(ListDelegate& delegate, QWidget* parent)
     : QWidget(parent), delegate_(delegate), search_(new TextInput(InputMode::SingleLine, this)),
       view_(new QListView(this)), model_(new Model(delegate, this)),
-      skeleton_(new SkeletonRows(5, 16, this)) {
+      skeleton_(new SkeletonRows(5, 16, this)),
+      empty_(new Label(QStringLiteral("No matches"), this)) {
     setObjectName(QStringLiteral("searchable-list"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -84,6 +86,13 @@ SearchableList::SearchableList(ListDelegate& delegate, QWidget* parent)
     layout->addWidget(view_, 1);
     skeleton_->hide();
     layout->addWidget(skeleton_, 1);
+    empty_->setObjectName(QStringLiteral("searchable-list-empty"));
+    empty_->set_text_size_rem(0.875);
+    empty_->set_color_role(&ThemeColors::muted_foreground);
+    empty_->setAlignment(Qt::AlignCenter);
+    empty_->setFixedHeight(model_->row_height);
+    empty_->hide();
+    layout->addWidget(empty_);
 
     // The search input offers its keys to this list first.
     fw::on_action<input::MoveUp>(this, [this] { move_selection(-1); });
@@ -100,7 +109,7 @@ SearchableList::SearchableList(ListDelegate& delegate, QWidget* parent)
         last_query_ = query;
         delegate_.perform_search(query);
         refresh();
-        set_selected_index(delegate_.items_count() > 0 ? std::optional<int>(0) : std::nullopt);
+        set_selected_index(row_for_query(query));
     });
     connect(search_, &TextInput::entered, this, [this](bool secondary) { confirm_selected(secondary); });
     connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -123,6 +132,7 @@ void SearchableList::set_placeholder(const QString& placeholder) {
 
 void SearchableList::set_row_height(int px) {
     model_->row_height = px;
+    empty_->setFixedHeight(px);
     model_->reset();
 }
 
@@ -134,8 +144,10 @@ void SearchableList::set_loading(bool loading) {
 void SearchableList::show_parts() {
     // Rows only when there are some: an empty view would still take height from the search
     // field when a host sizes the list to its rows.
-    view_->setVisible(!loading_ && delegate_.items_count() > 0);
+    const bool has_rows = delegate_.items_count() > 0;
+    view_->setVisible(!loading_ && has_rows);
     skeleton_->setVisible(loading_);
+    empty_->setVisible(!loading_ && !has_rows);
 }
 
 void SearchableList::refresh() {
@@ -173,6 +185,16 @@ void SearchableList::clear_search() {
     const QSignalBlocker quiet(search_);
     search_->set_text(QString());
     last_query_.clear();
+}
+
+std::optional<int> SearchableList::row_for_query(const QString& query) const {
+    const int count = delegate_.items_count();
+    if (count == 0) return std::nullopt;
+    if (!query.isEmpty()) {
+        for (int i = 0; i < count; ++i)
+            if (delegate_.item_is_named(i, query)) return i;
+    }
+    return 0;
 }
 
 void SearchableList::move_selection(int delta) {

@@ -9,6 +9,7 @@ class QListView;
 
 namespace nubex::kit {
 
+class Label;
 class SkeletonRows;
 class TextInput;
 
@@ -26,6 +27,12 @@ public:
         return {};
     }
     virtual void perform_search(const QString& query) = 0;
+    // True when `query` (the trimmed search text) is the row's name exactly. After a search
+    // the list selects the first such row, else its first row: the rows keep their order, but
+    // typing a whole name picks that name even when a longer one holding it comes first.
+    virtual bool item_is_named(int index, const QString& query) const {
+        return item_text(index) == query;
+    }
     virtual void set_selected_index(std::optional<int> index) { (void)index; }
     // Enter (secondary: with Ctrl) or a click on a row.
     virtual void confirm(int index, bool secondary) {
@@ -78,6 +85,8 @@ private:
     class Model;
 
     void move_selection(int delta);
+    // The row a search for `query` selects: the first one it names, else the first one.
+    std::optional<int> row_for_query(const QString& query) const;
     void confirm_selected(bool secondary);
     // Shows the rows, or the loading placeholder, for the current state.
     void show_parts();
@@ -87,6 +96,8 @@ private:
     QListView* view_;
     Model* model_;
     SkeletonRows* skeleton_;
+    // "No matches", in place of the rows when there are none.
+    Label* empty_;
     std::optional<int> selected_;
     // The last query handed to the delegate, trimmed.
     QString last_query_;

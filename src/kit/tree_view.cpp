@@ -70,7 +70,6 @@ void TreeView::relayout() {
     rows_.clear();
     flatten(items_, 0, rows_);
     index_rows();
-    if (hovered_ && *hovered_ >= static_cast<int>(rows_.size())) hovered_.reset();
     update_scroll_range();
 }
 
@@ -277,11 +276,12 @@ void TreeView::paintEvent(QPaintEvent*) {
     const int first = offset / row_height_;
     const int last = std::min(static_cast<int>(rows_.size()) - 1, (offset + viewport()->height()) / row_height_);
     const auto selected = selected_row();
+    const int hovered = pointer_ ? row_at(*pointer_).value_or(-1) : -1;
     for (int i = first; i <= last; ++i) {
         const TreeRow& row = rows_[static_cast<std::size_t>(i)];
         const QRect rect(0, i * row_height_ - offset, viewport()->width(), row_height_);
         const bool is_selected = selected == i;
-        const bool is_hovered = hovered_ == i;
+        const bool is_hovered = hovered == i;
         if (is_selected) {
             painter.fillRect(rect, (hasFocus() ? colors.list_active : colors.list_hover).to_qcolor());
         } else if (is_hovered) {
@@ -339,15 +339,14 @@ void TreeView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TreeView::mouseMoveEvent(QMouseEvent* event) {
-    const auto index = row_at(event->position().toPoint());
-    if (index != hovered_) {
-        hovered_ = index;
-        viewport()->update();
-    }
+    const QPoint point = event->position().toPoint();
+    const bool moved_row = !pointer_ || row_at(*pointer_) != row_at(point);
+    pointer_ = point;
+    if (moved_row) viewport()->update();
 }
 
 void TreeView::leaveEvent(QEvent* event) {
-    hovered_.reset();
+    pointer_.reset();
     viewport()->update();
     QAbstractScrollArea::leaveEvent(event);
 }

@@ -9,6 +9,7 @@
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QPixmap>
+#include <QPoint>
 
 #include <functional>
 #include <optional>
@@ -121,7 +122,9 @@ private:
     std::vector<int> row_slots_;
     bool folder_click_toggles_ = false;
     std::optional<std::string> selected_;
-    std::optional<int> hovered_;
+    // Where the pointer is over the rows; the row under it is found again on every frame, so a
+    // wheel scroll under a still pointer moves the hover with it.
+    std::optional<QPoint> pointer_;
     TreeRowPainter painter_;
     TreeChildrenProvider children_provider_;
     int row_height_ = 26;

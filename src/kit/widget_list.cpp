@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace nubex::kit {
 
@@ -244,7 +245,11 @@ void WidgetList::chain_tab_order() {
 
 void WidgetList::drop_widget(QWidget* widget) {
     widget->removeEventFilter(this);
+    // Hiding a row that has the focus moves the focus on, maybe into another row; the list must
+    // not scroll to it nor build rows while its rows are being replaced.
+    const bool laying_out = std::exchange(laying_out_, true);
     widget->hide();
+    laying_out_ = laying_out;
     // A row may be dropped from inside one of its own signals (its delete button, say).
     widget->deleteLater();
 }

@@ -78,6 +78,7 @@ qreal Layouter::code_block(const MarkdownBlock::CodeBlock& code, qreal x, qreal 
     style.color = env_.foreground;
     style.line_height = std::round(style.font.pixelSize() * 1.5);
     style.wrap = false;
+    style.indentation_guides = true;
     TextPiece piece = make_text_piece(display, style, 0, env_);
     const qreal text_height = std::max(piece.size.height(), style.line_height);
     const qreal min_width =
@@ -165,6 +166,7 @@ qreal Layouter::code_preview(const CodeReferenceSnippet& snippet, qreal x, qreal
     code_style.wrap = false;
     code_style.interactive = false;
     code_style.selectable = false;
+    code_style.indentation_guides = true;
 
     const qreal scroll_top = top + 1 + header_h;
     const int frame_index = static_cast<int>(out_.frames.size());

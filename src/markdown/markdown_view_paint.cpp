@@ -175,6 +175,7 @@ void MarkdownView::paint_piece(QPainter& painter, std::size_t block, std::size_t
     if (!piece.arrows.empty()) {
         QFont font = kit::theme().ui_font();
         font.setPixelSize(kit::theme().mono_font().pixelSize());
+        font.setWeight(QFont::Normal);
         painter.setFont(font);
         painter.setPen(with_alpha(colors.muted_foreground.to_qcolor(), 0.35));
         for (const QPointF& arrow : piece.arrows) {

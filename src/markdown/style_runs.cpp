@@ -99,7 +99,11 @@ void Builder::flatten(const Inlines& inlines, RunStyle style,
             break;
         }
         case InlineKind::SoftBreak:
-            push(options_.hard_breaks ? "\n" : " ", style, link);
+            // A space at the start of a line (after a "<br>") would only indent it.
+            if (options_.hard_breaks)
+                push("\n", style, link);
+            else if (!out_.text.empty() && out_.text.back() != '\n')
+                push(" ", style, link);
             break;
         case InlineKind::LineBreak:
             push("\n", style, link);
@@ -185,6 +189,31 @@ std::vector<StyleRun> plain_code_runs(std::string_view text) {
     RunStyle code;
     code.code = true;
     return {{0, text.size(), std::nullopt, syntax::HighlightClass::None, code}};
+}
+
+IndentationPositions indentation_positions(std::string_view text) {
+    IndentationPositions out;
+    if (text.size() > MAX_INDENTATION_TEXT) return out;
+    std::vector<std::size_t> spaces;
+    std::size_t line = 0;
+    while (line < text.size()) {
+        std::size_t end = text.find_first_of("\n\r", line);
+        if (end == std::string_view::npos) end = text.size();
+        std::size_t first = line;
+        while (first < end && (text[first] == ' ' || text[first] == '\t')) ++first;
+        if (first < end) {
+            for (std::size_t i = line; i < first; ++i)
+                (text[i] == ' ' ? spaces : out.tabs).push_back(i);
+        }
+        line = end + 1;
+    }
+    const std::size_t step = (spaces.size() + MAX_INDENTATION_DOTS - 1) / MAX_INDENTATION_DOTS;
+    if (step <= 1) {
+        out.spaces = std::move(spaces);
+    } else {
+        for (std::size_t i = 0; i < spaces.size(); i += step) out.spaces.push_back(spaces[i]);
+    }
+    return out;
 }
 
 } // namespace nubex::markdown

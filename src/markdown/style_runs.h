@@ -75,4 +75,17 @@ std::vector<StyleRun> spans_to_style_runs(std::string_view text,
 // One run with the code style and no class over the whole text (none for an empty text).
 std::vector<StyleRun> plain_code_runs(std::string_view text);
 
+// Byte offsets of the spaces and of the tabs that indent the lines of a code text, where the
+// whitespace markers go. Lines end at "\n" or "\r"; a line of whitespace alone has none. Past
+// MAX_INDENTATION_DOTS spaces only every k-th is kept, from the first, so the count stays near
+// it; a text over MAX_INDENTATION_TEXT bytes has none.
+struct IndentationPositions {
+    std::vector<std::size_t> spaces;
+    std::vector<std::size_t> tabs;
+    bool operator==(const IndentationPositions&) const = default;
+};
+inline constexpr std::size_t MAX_INDENTATION_TEXT = 20000;
+inline constexpr std::size_t MAX_INDENTATION_DOTS = 600;
+IndentationPositions indentation_positions(std::string_view text);
+
 } // namespace nubex::markdown

@@ -9,6 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace nubex::markdown {
 
@@ -196,44 +200,83 @@ void add_code_backgrounds(TextPiece& piece, const InlineText& source, const Conv
     }
 }
 
-void add_indentation_marks(TextPiece& piece, bool arrows, qreal line_height) {
-    const QString& text = piece.text;
-    if (text.size() > 20000) return;
-    int last_dot = -2;
-    qreal last_x = 0;
-    int line_start = 0;
-    while (line_start < text.size()) {
-        int line_end = line_start;
-        while (line_end < text.size() && text[line_end] != QChar::LineSeparator &&
-               text[line_end] != QLatin1Char('\r'))
-            ++line_end;
-        int i = line_start;
-        while (i < line_end && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
-            ++i;
-        if (i < line_end) {
-            const QTextLine line = piece.layout->lineForTextPosition(line_start);
-            if (line.isValid()) {
-                const QRectF box = line_box(line, line_height);
-                for (int k = line_start; k < i; ++k) {
-                    const qreal x1 = line.cursorToX(k);
-                    const qreal x2 = line.cursorToX(k + 1);
-                    if (x2 <= x1) continue;
-                    const QPointF centre((x1 + x2) / 2, box.center().y());
-                    if (text[k] == QLatin1Char('\t')) {
-                        if (arrows) piece.arrows.push_back(centre);
-                        continue;
-                    }
-                    if (k == last_dot + 1 && centre.x() - last_x < DOT_MIN_DISTANCE) {
-                        last_dot = -2;
-                        continue;
-                    }
-                    piece.dots.push_back(centre);
-                    last_dot = k;
-                    last_x = centre.x();
-                }
-            }
+// UTF-16 offsets of ascending byte offsets, converting each stretch of the text once.
+class Utf16Cursor {
+public:
+    Utf16Cursor(const InlineText& source, const Converted& converted)
+        : source_(source), converted_(converted) {
+        if (!source.runs.empty()) {
+            byte_ = source.runs.front().start;
+            unit_ = converted.starts.front();
         }
-        line_start = line_end + 1;
+    }
+
+    int at(std::size_t offset) {
+        const auto& runs = source_.runs;
+        if (runs.empty()) {
+            unit_ += static_cast<int>(
+                fw::to_qstring(std::string_view(source_.text).substr(byte_, offset - byte_)).size());
+            byte_ = offset;
+            return unit_;
+        }
+        while (run_ < runs.size() && offset >= runs[run_].end) {
+            if (++run_ == runs.size()) return converted_.ends.back();
+            byte_ = runs[run_].start;
+            unit_ = converted_.starts[run_];
+        }
+        if (run_ == runs.size()) return converted_.ends.back();
+        if (offset <= byte_) return unit_;
+        unit_ += static_cast<int>(run_text(source_, runs[run_], byte_, offset).size());
+        byte_ = offset;
+        return unit_;
+    }
+
+private:
+    const InlineText& source_;
+    const Converted& converted_;
+    std::size_t run_ = 0;
+    std::size_t byte_ = 0;
+    int unit_ = 0;
+};
+
+// Dots on the spaces and arrows on the tabs that indent the lines, kept beside the text: the
+// text itself keeps its spaces and tabs, so selecting and copying gives them back.
+void add_indentation_marks(TextPiece& piece, const InlineText& source, const Converted& converted,
+                           bool arrows, qreal line_height) {
+    const IndentationPositions positions = indentation_positions(source.text);
+    std::vector<std::pair<std::size_t, bool>> marks; // offset, is a tab
+    marks.reserve(positions.spaces.size() + positions.tabs.size());
+    for (const std::size_t offset : positions.spaces) marks.emplace_back(offset, false);
+    if (arrows) {
+        for (const std::size_t offset : positions.tabs) marks.emplace_back(offset, true);
+        std::sort(marks.begin(), marks.end());
+    }
+    Utf16Cursor cursor(source, converted);
+    constexpr std::size_t NO_DOT = std::numeric_limits<std::size_t>::max();
+    std::size_t last_dot = NO_DOT;
+    qreal last_x = 0;
+    for (const auto& [offset, tab] : marks) {
+        if (offset + 1 > source.text.size()) continue;
+        const int at = cursor.at(offset);
+        const int next = cursor.at(offset + 1);
+        const QTextLine line = piece.layout->lineForTextPosition(at);
+        if (!line.isValid()) continue;
+        const qreal x1 = line.cursorToX(at);
+        const qreal x2 = line.cursorToX(next);
+        if (x2 <= x1) continue; // only characters whose next one lies to their right
+        const QPointF centre((x1 + x2) / 2, line_box(line, line_height).center().y());
+        if (tab) {
+            piece.arrows.push_back(centre);
+            continue;
+        }
+        // Dots closer than a few pixels are thinned: every other one of a tight run is left out.
+        if (last_dot != NO_DOT && offset == last_dot + 1 && centre.x() - last_x < DOT_MIN_DISTANCE) {
+            last_dot = NO_DOT;
+            continue;
+        }
+        piece.dots.push_back(centre);
+        last_dot = offset;
+        last_x = centre.x();
     }
 }
 
@@ -260,7 +303,8 @@ TextPiece build(const InlineText& source, const TextStyle& style, qreal width,
     std::sort(piece.padding.begin(), piece.padding.end());
     const qreal line_height = effective_line_height(style);
     if (style.code_backgrounds) add_code_backgrounds(piece, source, converted, line_height);
-    if (style.indentation_guides) add_indentation_marks(piece, !style.interactive, line_height);
+    if (style.indentation_guides)
+        add_indentation_marks(piece, source, converted, !style.interactive, line_height);
     return piece;
 }
 

@@ -50,7 +50,9 @@ std::optional<Keystroke> keystroke_from_key_event(const QKeyEvent& event) {
     return k;
 }
 
-bool terminal_claims_key(const QKeyEvent& event) {
+bool terminal_claims_key(const QKeyEvent& event, std::span<const fw::KeyBinding* const> bindings) {
+    for (const fw::KeyBinding* binding : bindings)
+        if (binding->action().equals(workspace::ToggleTerminalSidebar{})) return false;
     const Qt::KeyboardModifiers m =
         event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier);
     const int key = event.key();
@@ -60,6 +62,9 @@ bool terminal_claims_key(const QKeyEvent& event) {
     if (m == (Qt::ControlModifier | Qt::ShiftModifier) && (key == Qt::Key_C || key == Qt::Key_V)) return true;
     // Shift+PageUp and Shift+PageDown scroll the scroll-back (or reach a full-screen program).
     if (m == Qt::ShiftModifier && (key == Qt::Key_PageUp || key == Qt::Key_PageDown)) return true;
+    // Alt+Left and Alt+Right move the shell's cursor by word; outside the terminal Alt+Left is
+    // also Back.
+    if (m == Qt::AltModifier && (key == Qt::Key_Left || key == Qt::Key_Right)) return true;
     if (!m.testFlag(Qt::ControlModifier) || m.testFlag(Qt::AltModifier) || m.testFlag(Qt::MetaModifier)) {
         return false;
     }

@@ -59,7 +59,10 @@ TerminalElement::TerminalElement(TerminalView& view, QWidget* parent)
     setCursor(Qt::IBeamCursor);
     fw::set_key_context(this, KEY_CONTEXT);
     // Without a shell the keys stay the workspace's.
-    fw::set_key_claim(this, [this](const QKeyEvent& e) { return view_.has_session() && terminal_claims_key(e); });
+    fw::set_key_claim(this,
+                      [this](const QKeyEvent& e, std::span<const fw::KeyBinding* const> bindings) {
+                          return view_.has_session() && terminal_claims_key(e, bindings);
+                      });
     apply_theme();
     connect(&kit::theme(), &kit::Theme::changed, this, &TerminalElement::apply_theme);
     connect(&view_, &TerminalView::changed, this, &TerminalElement::sync);

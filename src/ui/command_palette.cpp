@@ -37,6 +37,8 @@ public:
         std::function<QString(const Row&)> text;
         std::function<QString(const Row&)> icon;
         bool lower_query = true;
+        // Whether the trimmed query is the row's name; unset: the row's text is its name.
+        std::function<bool(const Row&, const QString&)> named = {};
     };
     PaletteListDelegate(std::vector<Row> rows, Funcs funcs)
         : rows_(std::move(rows)), filtered_(rows_), funcs_(std::move(funcs)) {}
@@ -54,6 +56,11 @@ public:
         filtered_.clear();
         for (const Row& row : rows_)
             if (q.isEmpty() || funcs_.match(row, q)) filtered_.push_back(row);
+    }
+    bool item_is_named(int index, const QString& query) const override {
+        if (!in_range(index)) return false;
+        return funcs_.named ? funcs_.named(filtered_[index], query)
+                            : funcs_.text(filtered_[index]) == query;
     }
     void set_selected_index(std::optional<int> index) override { selected_ = index; }
 
@@ -261,20 +268,28 @@ CommandPalette::CommandPalette(CommandPaletteOptions options, QWidget* parent)
 
     l.repositories = std::make_unique<RepositoryDelegate>(
         options.repositories,
-        RepositoryDelegate::Funcs{[](const QString& r, const QString& q) { return name_matches_query(r, q); },
-                                  [](const QString& r) { return r; },
-                                  [](const QString&) { return QStringLiteral("icons/folder-open.svg"); }});
+        RepositoryDelegate::Funcs{
+            [](const QString& r, const QString& q) { return name_matches_query(r, q); },
+            [](const QString& r) { return r; },
+            [](const QString&) { return QStringLiteral("icons/folder-open.svg"); }, true,
+            &path_is_named});
     l.branches = std::make_unique<BranchDelegate>(branches, branch_funcs());
     l.delete_branches = std::make_unique<BranchDelegate>(deletable, branch_funcs());
     l.stashes = std::make_unique<StashDelegate>(
-        stashes, StashDelegate::Funcs{
-                     [](const std::shared_ptr<const PaletteStash>& s, const QString& q) {
-                         return stash_matches_query(*s, q);
-                     },
-                     [](const std::shared_ptr<const PaletteStash>& s) {
-                         return QStringLiteral("#%1 %2").arg(s->index).arg(s->title);
-                     },
-                     [](const std::shared_ptr<const PaletteStash>&) { return QStringLiteral("icons/inbox.svg"); }});
+        stashes,
+        StashDelegate::Funcs{[](const std::shared_ptr<const PaletteStash>& s, const QString& q) {
+                                 return stash_matches_query(*s, q);
+                             },
+                             [](const std::shared_ptr<const PaletteStash>& s) {
+                                 return QStringLiteral("#%1 %2").arg(s->index).arg(s->title);
+                             },
+                             [](const std::shared_ptr<const PaletteStash>&) {
+                                 return QStringLiteral("icons/inbox.svg");
+                             },
+                             true,
+                             [](const std::shared_ptr<const PaletteStash>& s, const QString& q) {
+                                 return s->title == q;
+                             }});
     l.branch_switch = std::make_unique<BranchSwitchDelegate>(
         switch_rows,
         BranchSwitchDelegate::Funcs{
@@ -434,7 +449,8 @@ void CommandPalette::update_list_height() {
     else if (list == lists_->branches_list) rows = lists_->branches->items_count();
     else if (list == lists_->delete_branches_list) rows = lists_->delete_branches->items_count();
     else if (list == lists_->stashes_list) rows = lists_->stashes->items_count();
-    int height = list_search_height + list_row_height * rows;
+    // With no match the list shows one "No matches" line.
+    int height = list_search_height + list_row_height * std::max(1, rows);
     // Capped at the window's height (less room for the dialog's frame); the list scrolls.
     const QWidget* host = root_ ? static_cast<const QWidget*>(root_.data()) : window();
     if (host && host != this) height = std::min(height, std::max(list_search_height, host->height() - 160));

@@ -147,4 +147,15 @@ bool stash_matches_query(const PaletteStash& stash, const QString& lower_query) 
            (QStringLiteral("#") + index).contains(lower_query) || index.contains(lower_query);
 }
 
+bool path_is_named(const QString& path, const QString& query) {
+    if (query.isEmpty()) return false;
+    if (path == query) return true;
+    QStringView p(path);
+    while (p.endsWith(u'/') || p.endsWith(u'\\'))
+        p.chop(1);
+    if (p.size() <= query.size() || !p.endsWith(query)) return false;
+    const QChar before = p.at(p.size() - query.size() - 1);
+    return before == u'/' || before == u'\\';
+}
+
 } // namespace nubex::ui

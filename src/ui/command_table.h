@@ -47,5 +47,8 @@ QString command_icon(std::uint8_t id);
 // Match rules of the pickers; `lower_query` is already lower-cased.
 bool name_matches_query(const QString& name, const QString& lower_query);
 bool stash_matches_query(const PaletteStash& stash, const QString& lower_query);
+// Whether `query` names the path: the whole path, or its last component (after a slash or a
+// backslash).
+bool path_is_named(const QString& path, const QString& query);
 
 } // namespace nubex::ui

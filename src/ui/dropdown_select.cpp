@@ -66,6 +66,10 @@ void DropdownSelectListDelegate::perform_search(const QString& query) {
     apply_query(query, keep.get());
 }
 
+bool DropdownSelectListDelegate::item_is_named(int index, const QString& query) const {
+    return index >= 0 && index < items_count() && filtered_[index]->is_named(query);
+}
+
 void DropdownSelectListDelegate::confirm(int index, bool) {
     selected_ = index;
     if (dismiss) dismiss();
@@ -99,7 +103,7 @@ DropdownSelect::DropdownSelect(const QString& id, QWidget* parent) : QWidget(par
     caption_ = new kit::Label({}, trigger_);
     caption_->setObjectName(QStringLiteral("dropdown-select-label"));
     caption_->set_text_size_rem(0.75);
-    caption_->set_color(theme.colors().muted_foreground);
+    caption_->set_color_role(&kit::ThemeColors::muted_foreground);
     caption_->hide();
     value_ = new kit::Label({}, trigger_);
     value_->setObjectName(QStringLiteral("dropdown-select-value"));
@@ -113,7 +117,7 @@ DropdownSelect::DropdownSelect(const QString& id, QWidget* parent) : QWidget(par
     row->addLayout(column, 1);
     auto* chevron = new kit::Icon(QStringLiteral("icons/chevron-down.svg"), trigger_);
     chevron->set_icon_size(theme.rem_px(0.75));
-    chevron->set_color(theme.colors().muted_foreground);
+    chevron->set_color_role(&kit::ThemeColors::muted_foreground);
     row->addWidget(chevron);
     for (QWidget* child : {static_cast<QWidget*>(caption_), static_cast<QWidget*>(value_),
                            static_cast<QWidget*>(chevron)})

@@ -37,6 +37,9 @@ public:
     virtual bool same_key(const DropdownSelectItem& other) const = 0;
     // The row's text in the list (shown as plain text).
     virtual QString item_label() const = 0;
+    // Whether `query` (already trimmed) is this item's name: typed whole, it selects the item
+    // though other rows that hold it come first.
+    virtual bool is_named(const QString& query) const { return item_label() == query; }
 };
 
 using DropdownItem = std::shared_ptr<const DropdownSelectItem>;
@@ -63,6 +66,7 @@ public:
     QString item_text(int index) const override;
     QString item_icon(int index) const override;
     void perform_search(const QString& query) override;
+    bool item_is_named(int index, const QString& query) const override;
     void set_selected_index(std::optional<int> index) override { selected_ = index; }
     void confirm(int index, bool secondary) override;
     void cancel() override;

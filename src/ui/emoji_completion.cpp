@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "framework/dispatch.h"
+#include "kit/drop_shadow.h"
 #include "kit/input_actions.h"
 #include "kit/text_input.h"
 #include "kit/theme.h"
@@ -239,6 +244,7 @@ GithubEmojiInput::GithubEmojiInput(kit::TextInput* input, QWidget* parent)
     input_->setParent(this);
     layout->addWidget(input_);
     menu_ = new EmojiMenu(this);
+    new kit::DropShadow(menu_, kit::large_shadow(), kit::Theme::global().radius());
 
     using fw::Propagation;
     fw::on_action_capture<kit::input::Enter>(this, [this](const kit::input::Enter& a) {
@@ -264,8 +270,13 @@ GithubEmojiInput::GithubEmojiInput(kit::TextInput* input, QWidget* parent)
 
     connect(input_, &kit::TextInput::changed, this, [this] { on_input_event(); });
     connect(input_, &kit::TextInput::focused, this, [this] { sync_menu(); });
-    connect(input_, &kit::TextInput::blurred, this, [this] { sync_menu(); });
+    connect(input_, &kit::TextInput::blurred, this, [this] {
+        composing_.clear();
+        sync_menu();
+    });
     QWidget* editor = input_->editor();
+    // The text an input method is composing shows at the cursor before it is committed.
+    editor->installEventFilter(this);
     if (auto* line = qobject_cast<QLineEdit*>(editor))
         connect(line, &QLineEdit::cursorPositionChanged, this, [this] { on_input_event(); });
     else if (auto* area = qobject_cast<QPlainTextEdit*>(editor))
@@ -295,7 +306,23 @@ int GithubEmojiInput::cursor_line() const {
 
 std::optional<GithubEmojiCompletion> GithubEmojiInput::completion() const {
     // Plain-text editors keep LF as U+2029 inside blocks only; the text's offsets match.
-    return find_emoji_completion(input_->text(), cursor(), dismissed_);
+    const QString text = input_->text();
+    const int at = cursor();
+    if (composing_.isEmpty() || at > text.size())
+        return find_emoji_completion(text, at, dismissed_);
+    // While a composition is in progress it counts as typed, the cursor at its end.
+    return find_emoji_completion(text.left(at) + composing_ + text.mid(at),
+                                 at + static_cast<int>(composing_.size()), dismissed_);
+}
+
+bool GithubEmojiInput::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == input_->editor() && event->type() == QEvent::InputMethod) {
+        const auto* ime = static_cast<const QInputMethodEvent*>(event);
+        composing_ = ime->preeditString();
+        // A commit changes the text, which brings its own update; a composition alone does not.
+        if (ime->commitString().isEmpty()) on_input_event();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void GithubEmojiInput::on_input_event() {
@@ -332,6 +359,13 @@ void GithubEmojiInput::dismiss() {
 }
 
 bool GithubEmojiInput::accept_selected() {
+    if (!composing_.isEmpty()) {
+        // Choosing a row ends the composition with what it composed, then replaces the query.
+        QInputMethodEvent commit;
+        commit.setCommitString(std::exchange(composing_, {}));
+        QCoreApplication::sendEvent(input_->editor(), &commit);
+        QGuiApplication::inputMethod()->reset();
+    }
     const auto c = completion();
     if (!c || selected_index_ >= static_cast<int>(c->matches.size())) return false;
     const QString emoji = QString::fromUtf8(c->matches[selected_index_]->emoji);

@@ -73,6 +73,9 @@ public:
     void hover_row(int index);
     void choose_row(int index);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     int cursor() const;
     int cursor_line() const;
@@ -83,6 +86,8 @@ private:
     QPointer<EmojiMenu> menu_;
     int selected_index_ = 0;
     std::optional<GithubEmojiDismissal> dismissed_;
+    // The text an input method is composing at the cursor, not yet in the input's text.
+    QString composing_;
 };
 
 } // namespace nubex::ui

@@ -8,6 +8,7 @@
 #include "kit/dialog.h"
 #include "kit/root.h"
 #include "kit/text_input.h"
+#include "ui/command_table.h"
 #include "ui/file_icons.h"
 
 namespace nubex::ui {
@@ -88,6 +89,11 @@ QString SearchFileListDelegate::item_icon(int index) const {
     return QStringLiteral("icons/file.svg");
 }
 
+bool SearchFileListDelegate::item_is_named(int index, const QString& query) const {
+    const auto* e = match(index);
+    return e && (path_is_named(e->label, query) || path_is_named(e->path, query));
+}
+
 void SearchFileListDelegate::perform_search(const QString& query) {
     const QString lower = query.toLower();
     // A query that holds the previous one can only match fewer rows: typing on narrows the
@@ -153,7 +159,8 @@ void SearchFilePalette::set_dialog(kit::Root* root, QPointer<kit::Dialog> dialog
 }
 
 void SearchFilePalette::update_height() {
-    int height = 35 + 32 * delegate_->items_count();
+    // With no match the list shows one "No matches" line.
+    int height = 35 + 32 * std::max(1, delegate_->items_count());
     // Capped at the window's height (less the dialog's frame); the rest scrolls.
     if (root_) height = std::min(height, std::max(35, root_->height() - 160));
     list_->setFixedHeight(height);

@@ -40,6 +40,7 @@ public:
     QString item_text(int index) const override;
     QString item_icon(int index) const override;
     void perform_search(const QString& query) override;
+    bool item_is_named(int index, const QString& query) const override;
 
     const SearchFileEntry* match(int index) const;
     // The row's parts: the file name (or the label), the folder (empty for none), the icon.

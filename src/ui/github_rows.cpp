@@ -282,13 +282,19 @@ void paint_group_header(QPainter& p, const QRect& rect, const QString& key, bool
     const auto& theme = kit::theme();
     const auto& c = theme.colors();
     p.save();
-    QColor background = c.background.to_qcolor();
-    background.setAlphaF(0.5);
-    p.fillRect(rect, background);
+    p.setRenderHint(QPainter::Antialiasing);
+    // A bar 1.5 rem high in the middle of its row, rounded on all four corners.
+    const int height = std::min(rect.height(), theme.rem_px(1.5));
+    const QRect bar(rect.left(), rect.top() + (rect.height() - height) / 2, rect.width(), height);
+    QColor background = c.sidebar_accent.to_qcolor();
+    background.setAlphaF(background.alphaF() * 0.5f);
+    p.setPen(Qt::NoPen);
+    p.setBrush(background);
+    p.drawRoundedRect(QRectF(bar), theme.radius(), theme.radius());
     const int pad = theme.rem_px(0.5);
-    const int icon = theme.rem_px(0.875);
-    const int cy = rect.center().y();
-    int x = rect.left() + pad;
+    const int icon = theme.rem_px(0.75);
+    const int cy = bar.center().y();
+    int x = bar.left() + pad;
     const QColor muted = c.muted_foreground.to_qcolor();
     draw_icon(p,
               fw::to_qstring(collapsed ? gs::CHEVRON_RIGHT_ICON : gs::CHEVRON_DOWN_ICON), muted,
@@ -296,8 +302,7 @@ void paint_group_header(QPainter& p, const QRect& rect, const QString& key, bool
     x += icon + theme.rem_px(0.375);
     draw_icon(p, fw::to_qstring(gs::FOLDER_ICON), muted, x, cy, icon);
     x += icon + theme.rem_px(0.375);
-    draw_text(p, font_px(0.875, QFont::Medium), c.foreground.to_qcolor(), key, x, rect,
-              rect.right() - pad - x);
+    draw_text(p, font_px(0.875), muted, key, x, bar, bar.right() - pad - x);
     p.restore();
 }
 

@@ -99,8 +99,9 @@ void paint_pull_request_row(QPainter& painter, const QRect& rect,
                             std::chrono::system_clock::time_point now,
                             AvatarImages* avatars = nullptr);
 
-// A repository group header: chevron (right when collapsed, down when expanded), folder icon
-// and the key on one line, cut with "…", on a half-transparent background.
+// A repository group header: chevron (right when collapsed, down when expanded) and folder
+// icon at 0.75 rem, then the key in the muted colour on one line, cut with "…", on a bar of
+// the sidebar's accent colour at half its opacity with rounded corners.
 void paint_group_header(QPainter& painter, const QRect& rect, const QString& key, bool collapsed);
 
 // An icon `size` px square at `x`, vertically centred on `center_y`, in `color`.

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "kit/button.h"
+#include "kit/drop_shadow.h"
 #include "kit/flow_layout.h"
 #include "kit/label.h"
 #include "kit/popover.h"
@@ -60,9 +61,10 @@ std::vector<ReactionItem> reaction_items(const std::vector<api::GithubReactionGr
 
 ReactionBar::ReactionBar(const QString& id, QWidget* parent) : QWidget(parent), id_(id) {
     setObjectName(id);
-    auto* row = new QHBoxLayout(this);
+    // The chips wrap onto further lines where the bar is too narrow for all of them, so no
+    // chip is ever squeezed and its count cut.
+    auto* row = new kit::FlowLayout(this, kit::Theme::global().rem_px(0.25));
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kit::Theme::global().rem_px(0.25));
     sync();
 }
 
@@ -122,7 +124,10 @@ void ReactionBar::sync() {
     // Old children go later: a toggle may re-render the bar from inside a click.
     if (popover_) {
         popover_->close_popover();
+        // Its entries wait for their deletion too: none may answer to the ids of the next one.
         popover_->setObjectName({});
+        for (QObject* child : popover_->findChildren<QObject*>())
+            child->setObjectName({});
         popover_->deleteLater();
         popover_ = nullptr;
     }
@@ -141,7 +146,7 @@ void ReactionBar::sync() {
         }
     }
     if (had_focus && focus != this) setFocus(Qt::OtherFocusReason);
-    auto* row = static_cast<QHBoxLayout*>(layout());
+    QLayout* row = layout();
     kit::clear_layout(row);
     add_ = nullptr;
     chips_.clear();
@@ -159,7 +164,7 @@ void ReactionBar::sync() {
         const ReactionItem& item = reactions_[i];
         auto* chip = new kit::Button(item.emoji + QStringLiteral(" ") + QString::number(item.count), this);
         chip->setObjectName(id_ + QStringLiteral("-reaction-") + QString::number(i));
-        chip->set_tooltip(item.label);
+        chip->set_tooltip(item.label + QStringLiteral(": ") + QString::number(item.count));
         chip->set_selected(item.viewer_has_reacted);
         chip->setEnabled(!inert());
         const ReactionToggle t{subject_id_, item.viewer_has_reacted, item.content};
@@ -174,7 +179,6 @@ void ReactionBar::sync() {
         text->set_color(kit::Theme::global().danger_text());
         row->addWidget(text);
     }
-    row->addStretch(1);
     if (had_focus && !inert()) {
         QWidget* target = add_;
         for (const auto& [chip, content] : chips_) {
@@ -193,6 +197,7 @@ QWidget* ReactionBar::build_picker() {
     stack->setSpacing(theme.rem_px(0.25));
     QHBoxLayout* row = nullptr;
     for (std::size_t i = 0; i < options_.size(); ++i) {
+        // Rows of four; an entry is named by its row and its place in the row.
         if (i % 4 == 0) {
             row = new QHBoxLayout;
             row->setSpacing(theme.rem_px(0.25));
@@ -208,7 +213,7 @@ QWidget* ReactionBar::build_picker() {
         }
         auto* button = new kit::Button(option.emoji, panel);
         button->setObjectName(
-            QStringLiteral("%1-picker-reaction-%2-%3").arg(id_).arg(picker_number_).arg(i));
+            QStringLiteral("%1-picker-reaction-%2-%3").arg(id_).arg(i / 4).arg(i % 4));
         button->set_tooltip(option.label);
         button->set_selected(selected);
         button->setEnabled(!inert());
@@ -228,10 +233,8 @@ void ReactionBar::open_picker() {
     if (!popover_) {
         popover_ = new kit::Popover(add_, kit::Corner::TopLeft);
         popover_->setObjectName(id_ + QStringLiteral("-add-reaction-popover"));
+        new kit::DropShadow(popover_, kit::large_shadow(), kit::Theme::global().radius());
     }
-    // Every picker built gets a number of its own, so an entry of an earlier one (still
-    // waiting for its deletion) never shares an id with a shown one.
-    ++picker_number_;
     popover_->set_content(build_picker());
     popover_->open();
 }

@@ -5,8 +5,7 @@
 // reports a toggle to the owner, which renders the bar again from the new reactions.
 //
 // Ids: a chip is "<bar id>-reaction-<position>"; a picker entry is
-// "<bar id>-picker-reaction-<picker number>-<position>", the picker number being the same for
-// every entry of one picker and new for each picker the bar builds.
+// "<bar id>-picker-reaction-<row>-<position in the row>", the picker holding rows of four.
 
 #include <cstdint>
 #include <functional>
@@ -109,8 +108,6 @@ private:
     };
     std::optional<FocusSlot> focus_slot_;
     QPointer<kit::Popover> popover_;
-    // Numbers the pickers of this bar: every entry of one picker carries the same number.
-    int picker_number_ = -1;
 };
 
 } // namespace nubex::ui

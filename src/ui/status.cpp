@@ -81,6 +81,13 @@ std::optional<QString> StatusAlert::title_text() const {
 
 QString StatusAlert::message() const { return message_->text(); }
 
+void StatusAlert::set_color(kit::Hsla color) {
+    if (color == color_) return;
+    color_ = color;
+    icon_->set_color(color_);
+    apply_style();
+}
+
 void StatusAlert::apply_style() {
     const auto& theme = kit::Theme::global();
     setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; background: %3; border-radius: %4px; }")

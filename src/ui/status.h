@@ -32,6 +32,8 @@ public:
     StatusAlert& title(const QString& title);
 
     kit::Hsla color() const { return color_; }
+    // A colour that follows the theme is set again when the theme changes.
+    void set_color(kit::Hsla color);
     QString icon_path() const;
     std::optional<QString> title_text() const;
     QString message() const;

@@ -12,17 +12,20 @@
 namespace nubex::ui {
 
 void show_unsaved_changes(QWidget* anchor, const QString& id_prefix, const QString& path,
-                          std::function<void(UnsavedChoice)> answer) {
+                          std::function<void(UnsavedChoice)> answer, const QString& question,
+                          const QString& discard_label) {
     auto* root = kit::Root::of(anchor);
     if (!root) return answer(UnsavedChoice::Cancel);
     auto* body = new QWidget;
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* text = new kit::Label(
-        QStringLiteral("Save the changes to %1 before leaving it?").arg(path), body);
+        question.isEmpty() ? QStringLiteral("Save the changes to %1 before leaving it?").arg(path) : question,
+        body);
     text->setWordWrap(true);
     layout->addWidget(text);
-    auto* discard = new kit::Button(QStringLiteral("Don't save"), body);
+    auto* discard =
+        new kit::Button(discard_label.isEmpty() ? QStringLiteral("Don't save") : discard_label, body);
     discard->setObjectName(id_prefix + QStringLiteral("-unsaved-discard"));
     discard->set_variant(kit::ButtonVariant::Danger);
     layout->addWidget(discard, 0, Qt::AlignLeft);

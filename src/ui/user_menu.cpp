@@ -1,7 +1,6 @@
 #include "ui/user_menu.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
 
 #include "kit/avatar.h"
 #include "kit/button.h"
@@ -84,43 +83,61 @@ kit::PopupMenu& short_menu(kit::PopupMenu& menu, const UserMenuInput& input) {
     return menu;
 }
 
-QWidget* user_menu_button(const UserMenuInput& input, QWidget* parent) {
-    if (input.trigger == UserMenuTrigger::Nothing) return nullptr;
-    auto* button = new kit::Button({}, parent);
-    button->setObjectName(input.button_id);
-    button->set_variant(kit::ButtonVariant::Ghost);
+UserMenuButton::UserMenuButton(const UserMenuInput& input, QWidget* parent)
+    : kit::Button({}, parent) {
+    set_variant(kit::ButtonVariant::Ghost);
+    set_input(input);
+    connect(this, &QAbstractButton::clicked, this, [this] { open_menu(); });
+}
+
+void UserMenuButton::set_input(const UserMenuInput& input) {
+    input_ = input;
+    setObjectName(input.button_id);
     if (input.trigger == UserMenuTrigger::SignedIn) {
-        auto* layout = new QHBoxLayout(button);
-        layout->setContentsMargins(2, 2, 2, 2);
-        auto* avatar = new kit::Avatar(button);
-        avatar->set_name(input.user_label);
-        if (input.avatar_url) avatar->set_url(*input.avatar_url);
-        avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-        layout->addWidget(avatar);
-    } else {
-        button->set_icon_path(QStringLiteral("icons/ellipsis-vertical.svg"));
-    }
-    // The menu is built from the input as it is when the button is clicked.
-    auto menu = std::make_shared<QPointer<kit::PopupMenu>>();
-    QObject::connect(button, &QAbstractButton::clicked, button, [button, input, menu] {
-        if (*menu) {
-            (*menu)->close_popover();
-            (*menu)->deleteLater();
+        set_icon_path({});
+        if (!avatar_) {
+            auto* layout = new QHBoxLayout(this);
+            layout->setContentsMargins(2, 2, 2, 2);
+            avatar_ = new kit::Avatar(this);
+            avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
+            layout->addWidget(avatar_);
         }
-        auto* popup = new kit::PopupMenu(button);
-        popup->setObjectName(input.button_id + QStringLiteral("-menu"));
-        // A closed menu goes: the next click builds it from the input of that moment.
-        QObject::connect(popup, &kit::Popover::open_changed, popup, [popup](bool open) {
-            if (open) return;
-            popup->setObjectName({});
-            popup->deleteLater();
-        });
-        if (input.trigger == UserMenuTrigger::SignedIn) user_menu(*popup, input);
-        else short_menu(*popup, input);
-        *menu = popup;
-        popup->open();
+        avatar_->set_name(input.user_label);
+        // The same picture again keeps the one shown instead of loading it anew.
+        const QString url = input.avatar_url.value_or(QString());
+        if (url != avatar_->url()) avatar_->set_url(url);
+    } else {
+        delete layout();
+        delete avatar_;
+        avatar_ = nullptr;
+        set_icon_path(QStringLiteral("icons/ellipsis-vertical.svg"));
+    }
+}
+
+void UserMenuButton::open_menu() {
+    if (menu_) {
+        menu_->close_popover();
+        menu_->deleteLater();
+    }
+    auto* popup = new kit::PopupMenu(this);
+    popup->setObjectName(input_.button_id + QStringLiteral("-menu"));
+    // A closed menu goes: the next click builds it from the input of that moment.
+    connect(popup, &kit::Popover::open_changed, popup, [popup](bool open) {
+        if (open) return;
+        popup->setObjectName({});
+        popup->deleteLater();
     });
-    return button;
+    if (input_.trigger == UserMenuTrigger::SignedIn)
+        user_menu(*popup, input_);
+    else
+        short_menu(*popup, input_);
+    menu_ = popup;
+    popup->open();
+}
+
+UserMenuButton* user_menu_button(const UserMenuInput& input, QWidget* parent) {
+    if (input.trigger == UserMenuTrigger::Nothing) return nullptr;
+    return new UserMenuButton(input, parent);
 }
 
 } // namespace nubex::ui

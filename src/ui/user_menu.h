@@ -9,13 +9,15 @@
 #include <optional>
 #include <vector>
 
+#include <QPointer>
 #include <QString>
 
-class QWidget;
+#include "kit/button.h"
 
 namespace nubex::kit {
+class Avatar;
 class PopupMenu;
-}
+} // namespace nubex::kit
 
 namespace nubex::ui {
 
@@ -52,8 +54,28 @@ std::vector<UserMenuRow> short_menu_rows(const UserMenuInput& input);
 kit::PopupMenu& user_menu(kit::PopupMenu& menu, const UserMenuInput& input);
 kit::PopupMenu& short_menu(kit::PopupMenu& menu, const UserMenuInput& input);
 
-// The trigger button (named `button_id`), or null when the trigger is nothing. Clicking it
-// opens the matching menu, built from `input` at that moment.
-QWidget* user_menu_button(const UserMenuInput& input, QWidget* parent = nullptr);
+// The trigger button (named `button_id`). Clicking it opens the matching menu, built from the
+// input of that moment.
+class UserMenuButton final : public kit::Button {
+    Q_OBJECT
+public:
+    explicit UserMenuButton(const UserMenuInput& input, QWidget* parent = nullptr);
+
+    // New figures from the title bar (a count, an avatar, another page): the button shows them
+    // at once and the next menu is built from them, while an open menu stays open as it was
+    // built. The trigger of `input` is not nothing.
+    void set_input(const UserMenuInput& input);
+    const UserMenuInput& input() const { return input_; }
+
+private:
+    void open_menu();
+
+    UserMenuInput input_;
+    kit::Avatar* avatar_ = nullptr;
+    QPointer<kit::PopupMenu> menu_;
+};
+
+// The trigger button, or null when the trigger is nothing.
+UserMenuButton* user_menu_button(const UserMenuInput& input, QWidget* parent = nullptr);
 
 } // namespace nubex::ui

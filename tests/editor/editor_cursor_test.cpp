@@ -2,6 +2,10 @@
 
 #include "editor_fixture.h"
 
+#include <functional>
+
+#include "editor/cursor_blink.h"
+
 #include "git/diff.h"
 
 namespace nubex::editor::testing {
@@ -11,6 +15,16 @@ DiffSet diff_of(const std::string& old_text, const std::string& new_text) {
     auto d = git::diff::diff_texts(git::DiffKind::Full, old_text, new_text, "f.txt", false);
     EXPECT_TRUE(d.has_value());
     return DiffSet{*d, {}, {}};
+}
+
+// A pointer over the text at a row and column.
+PointerHit hit_at(const Editor& e, std::uint64_t row, std::uint64_t column) {
+    PointerHit h;
+    h.inside_text = true;
+    h.row = row;
+    h.position = RowPosition{row, column};
+    h.offset = e.row_position_to_offset(row, column);
+    return h;
 }
 
 TEST_F(EditorTest, VerticalMovesKeepTheGoalColumnAndStopAtTheEnds) {
@@ -146,14 +160,7 @@ TEST_F(EditorTest, WordMovesAlongALongLineKeepTheCaretInsideNarrowAndWideViews) 
 
 TEST_F(EditorTest, PointerClicksSelectWordsLinesAndEverything) {
     auto e = plain("foo_bar baz\nsecond");
-    auto hit = [&](std::uint64_t row, std::uint64_t column) {
-        PointerHit h;
-        h.inside_text = true;
-        h.row = row;
-        h.position = RowPosition{row, column};
-        h.offset = e->row_position_to_offset(row, column);
-        return h;
-    };
+    auto hit = [&](std::uint64_t row, std::uint64_t column) { return hit_at(*e, row, column); };
     e->on_pointer_down(hit(0, 5), 2, false);
     EXPECT_EQ(e->selection(), (Selection{0, 7})); // the identifier with its underscore
     e->on_pointer_down(hit(0, 7), 2, false);
@@ -173,6 +180,67 @@ TEST_F(EditorTest, PointerClicksSelectWordsLinesAndEverything) {
     EXPECT_EQ(e->selection(), (Selection{1, 15}));
     e->on_pointer_down(hit(0, 4), 1, true);
     EXPECT_EQ(e->selection(), (Selection{1, 4}));
+}
+
+TEST_F(EditorTest, EveryCaretOrSelectionMoveShowsTheCaretAndRestartsItsBlink) {
+    auto e = plain("one two\nthree four\nfive\n");
+    auto hit = [&](std::uint64_t row, std::uint64_t column) { return hit_at(*e, row, column); };
+    struct Case {
+        const char* name;
+        std::function<void()> move;
+    };
+    const Case cases[] = {
+        {"Select Left", [&] { e->select_left(); }},
+        {"Select Right", [&] { e->select_right(); }},
+        {"Select Up", [&] { e->select_up(); }},
+        {"Select Down", [&] { e->select_down(); }},
+        {"Select Word Right", [&] { e->select_word_right(); }},
+        {"Select to line start", [&] { e->select_to_line_start(); }},
+        {"Select to line end", [&] { e->select_to_line_end(); }},
+        {"Select to first line", [&] { e->select_to_first_line(); }},
+        {"Select to last line", [&] { e->select_to_last_line(); }},
+        {"Select All", [&] { e->select_all(); }},
+        {"Select page down", [&] { e->select_page_down(); }},
+        {"a drag", [&] {
+             e->on_pointer_drag(hit(2, 2));
+         }},
+        {"Undo", [&] { e->undo(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        e->place_caret(e->text().line_to_char(1) + 3);
+        if (std::string_view(c.name) == "a drag") e->on_pointer_down(hit(1, 3), 1, false);
+        if (std::string_view(c.name) == "Undo") {
+            e->replace_text_in_range(std::nullopt, "x");
+            settle();
+        }
+        // Half a period later the caret hides.
+        executor_.advance(CursorBlink::HALF_PERIOD);
+        ASSERT_FALSE(e->cursor_blink().visible());
+        const auto epoch = e->cursor_blink().epoch();
+        c.move();
+        EXPECT_TRUE(e->cursor_blink().visible());
+        EXPECT_GT(e->cursor_blink().epoch(), epoch);
+        // The rhythm starts over: shown for a whole half period from the move.
+        executor_.advance(CursorBlink::HALF_PERIOD - std::chrono::milliseconds(1));
+        EXPECT_TRUE(e->cursor_blink().visible());
+        executor_.advance(std::chrono::milliseconds(1));
+        EXPECT_FALSE(e->cursor_blink().visible());
+        e->on_pointer_up();
+    }
+}
+
+TEST_F(EditorTest, SelectingToTheDiffsFirstOrLastRowSetsTheGoalColumn) {
+    auto e = plain("keep\nnew line\nend\n");
+    e->set_diff(diff_of("keep\nold line\nend\n", "keep\nnew line\nend\n"));
+    settle();
+    ASSERT_TRUE(e->projection());
+    e->place_caret(1);
+    e->select_to_last_line();
+    ASSERT_TRUE(e->row_selection());
+    EXPECT_EQ(e->preferred_column(), e->row_selection()->head.column);
+    e->select_to_first_line();
+    EXPECT_EQ(e->preferred_column(), 0u);
 }
 
 } // namespace

@@ -255,6 +255,26 @@ TEST_F(EditorTest, EditingALineOfAStagedHunkWithdrawsItFromTheIndexCopyOnce) {
     EXPECT_EQ(repo.read("f.txt"), "a\nB!\nc\n");
 }
 
+TEST_F(EditorTest, ResolvingAConflictKeepsAStagedChangeOnTheLineAfterItsRegion) {
+    TestRepo repo;
+    const std::string region = "<<<<<<< ours\nmine\n=======\ntheirs\n>>>>>>> theirs\n";
+    repo.write("f.txt", region + "old\ntail\n");
+    repo.commit_all("init");
+    // The line right after the region is changed and staged.
+    repo.write("f.txt", region + "staged\ntail\n");
+    repo.git({"add", "f.txt"});
+    auto e = open(repo, "f.txt");
+    ASSERT_FALSE(hunk_changing(*e, "staged", false).empty());
+    e->resolve_conflict(0, ConflictChoice::Incoming);
+    EXPECT_EQ(e->text().to_string(), "theirs\nstaged\ntail\n");
+    EXPECT_FALSE(e->index_text_modified());
+    EXPECT_EQ(**e->index_text(), region + "staged\ntail\n");
+    // Saving leaves the index as git has it.
+    e->save();
+    settle();
+    EXPECT_EQ(repo.git({"show", ":f.txt"}), region + "staged\ntail");
+}
+
 TEST_F(EditorTest, FoldButtonsSitBesideCollapsedGapsAndRevealFiveLinesAClick) {
     std::string old_text, new_text;
     for (int i = 0; i < 40; ++i)

@@ -19,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <algorithm>
+
 namespace nubex::editor::testing {
 namespace {
 
@@ -35,7 +37,7 @@ std::vector<InlineReviewComment> threads() {
         review_comment(1, std::nullopt, 2, "Short one."),
         review_comment(2, 1, 2, long_text + "\n\n" + long_text),
         review_comment(3, 2, 2, "- first\n- second\n  - nested\n\n1. one\n2. two"),
-        review_comment(4, std::nullopt, 9, "```cpp\nint main() {\n    return 0;\n}\n```\n\nAfter."),
+        review_comment(4, std::nullopt, 9, "```cpp\nint main() {\n    return 0;\n}\n```\n\nAfter\nthe code."),
         review_comment(5, std::nullopt, 14, "| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |"),
         review_comment(6, std::nullopt, 20, "Look here:\n" + PERMALINK + "\nand there."),
         review_comment(7, std::nullopt, 12, "On the old side.", CommentSide::Left),
@@ -60,6 +62,7 @@ class ReviewThreadsViewTest : public EditorTest {
         e->set_comment_markdown_options([this] {
             markdown::MarkdownViewOptions o;
             o.platform = &platform;
+            o.hard_breaks = true; // as the pull-request page gives its bodies and comments
             o.on_link_click = [this](const std::string& url) {
                 page_links.push_back(url);
                 return true;
@@ -225,21 +228,23 @@ TEST_F(ReviewThreadsViewTest, AHeaderTooNarrowGivesUpTheTimeAndLineBeforeTheAuth
 
 TEST_F(ReviewThreadsViewTest, BodiesAreDrawnByTheMarkdownViewerWithTheHostsOptions) {
     show({1100, 2400});
-    auto* list = shown<markdown::MarkdownView>(QStringLiteral("review-comment-body-3"));
-    ASSERT_TRUE(list);
-    bool nested = false;
-    for (const auto& item : list->items())
-        nested = nested || item.text == "nested";
-    EXPECT_TRUE(nested);
+    // Whether the shown body of that comment draws a text reading `text`.
+    const auto body_shows = [this](const char* name, std::string_view text) {
+        auto* body = shown<markdown::MarkdownView>(QString::fromLatin1(name));
+        if (!body) return false;
+        const auto items = body->items();
+        return std::any_of(items.begin(), items.end(),
+                           [&](const markdown::MarkdownItem& item) { return item.text == text; });
+    };
+    EXPECT_TRUE(body_shows("review-comment-body-3", "nested"));
     // The permalink line is the fetched code, not a link.
+    EXPECT_TRUE(body_shows("review-comment-body-6", "Lines 2-3 in 0123456"));
     auto* preview = shown<markdown::MarkdownView>(QStringLiteral("review-comment-body-6"));
     ASSERT_TRUE(preview);
-    bool lines = false;
-    for (const auto& item : preview->items())
-        lines = lines || item.text == "Lines 2-3 in 0123456";
-    EXPECT_TRUE(lines);
     EXPECT_EQ(preview->options().platform, &platform);
-    EXPECT_TRUE(preview->options().hard_breaks);
+    // A soft line break in a thread's comment is a space, whatever the host's bodies want.
+    EXPECT_FALSE(preview->options().hard_breaks);
+    EXPECT_TRUE(body_shows("review-comment-body-4", "After the code."));
 
     // A link to a shown comment of this pull request scrolls to it; other links go to the
     // page's link callback, else to the page's Markdown handler. Ctrl is let go first: an

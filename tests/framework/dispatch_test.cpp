@@ -154,7 +154,7 @@ TEST_F(DispatchTest, AKeyTheFocusedWidgetClaimsReachesItBeforeAnyBinding) {
     int closes = 0;
     on_action<workspace::CloseWorkspacePage>(root_, [&] { ++closes; });
     int claimed = 0;
-    set_key_claim(other_input_, [&](const QKeyEvent& e) {
+    set_key_claim(other_input_, [&](const QKeyEvent& e, std::span<const KeyBinding* const>) {
         ++claimed;
         return e.key() == Qt::Key_W && e.modifiers() == Qt::ControlModifier;
     });

@@ -1,6 +1,8 @@
 #include "kit/searchable_list.h"
 #include "kit/text_input.h"
 
+#include <QLabel>
+#include <QLayout>
 #include <QListView>
 #include <QSignalSpy>
 #include <QStringList>
@@ -119,14 +121,23 @@ TEST(SearchableList, RefreshKeepsTheSelectionInRange) {
     EXPECT_TRUE(f.list.findChild<QWidget*>(QStringLiteral("skeleton-rows"))->isVisible());
 }
 
-TEST(SearchableList, ASearchWithNoMatchesKeepsTheSearchFieldWholeInAHeightMadeForItAlone) {
+TEST(SearchableList, ASearchWithNoMatchesSaysSoUnderAWholeSearchField) {
     ListFixture f;
     const int search_height = f.list.search_input()->sizeHint().height();
-    // A host that sizes the list to its rows gives it only the search field's height when
-    // nothing matches.
-    f.list.setFixedHeight(search_height);
+    auto* empty = f.list.findChild<QLabel*>(QStringLiteral("searchable-list-empty"));
+    ASSERT_NE(empty, nullptr);
+    // A host that sizes the list to its rows gives it the search field's height and one row's
+    // when nothing matches.
+    f.list.setFixedHeight(search_height + f.list.layout()->spacing() + empty->height());
     QTest::keyClicks(f.editor(), QStringLiteral("zzz"));
     ASSERT_EQ(f.list.list_view()->model()->rowCount(), 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(f.list.search_input()->height(), search_height);
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(empty->text(), QStringLiteral("No matches"));
+    EXPECT_FALSE(f.list.list_view()->isVisible());
+    QTest::keyClick(f.editor(), Qt::Key_Backspace);
+    QTest::keyClick(f.editor(), Qt::Key_Backspace);
+    QTest::keyClick(f.editor(), Qt::Key_Backspace);
+    EXPECT_FALSE(empty->isVisible());
 }

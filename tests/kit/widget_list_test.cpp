@@ -29,11 +29,16 @@ public:
     };
     std::vector<Row> rows;
     int created = 0;
+    int asked_beyond = 0; // rows asked for that it does not have
     std::map<QString, int> updated;
 
     int row_count() const override { return static_cast<int>(rows.size()); }
     QString row_key(int index) const override { return rows[index].key; }
     QWidget* create_row(int index) override {
+        if (index < 0 || index >= row_count()) {
+            ++asked_beyond;
+            return new QWidget;
+        }
         ++created;
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("row-") + rows[index].key);
@@ -206,6 +211,23 @@ TEST(WidgetList, TheFocusedRowKeepsItsWidgetAndTextWhileScrolledAwayAndTabBrings
     EXPECT_EQ(focused->objectName(), QStringLiteral("input-%1").arg(last + 1));
     const QRect area(focused->mapTo(list.viewport(), QPoint(0, 0)), focused->size());
     EXPECT_TRUE(list.viewport()->rect().contains(area));
+}
+
+TEST(WidgetList, ResettingWhileARowHasTheFocusBuildsOnlyRowsOfTheNewContent) {
+    // Hiding the focused row hands the focus to the next row's input, which would scroll the
+    // list to it while the rows still are the old ones.
+    Rows rows = numbered(200);
+    Shown shown(rows);
+    WidgetList& list = shown.list;
+    list.set_overscan(200);
+    const int last = list.shown_rows()->second;
+    list.row_widget(last)->findChild<QLineEdit*>()->setFocus();
+    ASSERT_NE(list.row_widget(last + 2), nullptr);
+    rows.rows.resize(3);
+    list.reset();
+    EXPECT_EQ(rows.asked_beyond, 0);
+    EXPECT_EQ(list.row_count(), 3);
+    EXPECT_NE(list.row_widget(2), nullptr);
 }
 
 TEST(WidgetList, TheWheelScrollsTheRows) {

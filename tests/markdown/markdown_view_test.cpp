@@ -2,6 +2,7 @@
 // targets of links and pictures, details sections, code blocks and their copy buttons.
 
 #include "framework/fake_platform.h"
+#include "kit/theme.h"
 #include "markdown/code_block.h"
 #include "markdown/core/parse.h"
 #include "view_test_support.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace nubex::markdown {
 namespace {
@@ -457,8 +459,9 @@ TEST(MarkdownView, TallCodeBlocksScrollWithTheWheelAndShortOnesLeaveItToThePage)
     EXPECT_FALSE(wheel(blocks[1]->rect.center()));
 }
 
-TEST(MarkdownView, CodeIsDrawnAsWrittenWithNothingMarkedInItsIndentation) {
-    // A code block and a code preview, each with a line indented by spaces and one by a tab.
+TEST(MarkdownView, CodeShowsFaintMarksBesideItsIndentationAndCopiesItsSpaces) {
+    // A code block and a code preview, each with a line indented by eight spaces and one by two
+    // tabs (a code block expands its tabs to spaces).
     const std::string link =
         "https://github.com/o/r/blob/0123456789abcdef0123456789abcdef01234567/a.go#L1-L2";
     auto table = std::make_shared<CodeReferenceTable>();
@@ -471,30 +474,74 @@ TEST(MarkdownView, CodeIsDrawnAsWrittenWithNothingMarkedInItsIndentation) {
     snippet.end_line = 2;
     snippet.lines = {"        if err", "\t\treturn"};
     table->emplace(link, snippet);
+    fw::FakePlatformServices platform;
     MarkdownViewOptions options;
     options.code_references = table;
-    MarkdownView view;
-    view.set_options(options);
-    view.set_markdown("```\n        if err\n\t\treturn\n```\n\n" + link + "\n");
-    view.resize(600, 400);
-    view.resize(600, view.heightForWidth(600));
-    const QImage shot = view.grab().toImage();
-    int checked = 0;
-    for (const char* code : {"if err", "return"}) {
-        for (const auto& item : view.items()) {
-            if (item.kind != MarkdownItem::Kind::Text || item.text.find(code) == std::string::npos)
-                continue;
-            // The indentation is the strip left of the code on its first line (eight spaces, or
-            // two tabs, are wider than this): one colour.
-            const int width = 40;
-            const int y = item.rect.top() + item.rect.height() / 4;
-            const QColor background = shot.pixelColor(item.rect.left() + 1, y);
-            for (int x = item.rect.left() + 1; x < item.rect.left() + width; ++x)
-                EXPECT_EQ(shot.pixelColor(x, y), background) << code << " at x " << x;
-            ++checked;
+    options.platform = &platform;
+    for (const auto mode : {kit::ThemeMode::Light, kit::ThemeMode::Dark}) {
+        kit::theme().set_mode(mode);
+        SCOPED_TRACE(mode == kit::ThemeMode::Dark ? "dark" : "light");
+        MarkdownView view;
+        view.set_options(options);
+        view.set_markdown("```\n        if err\n\t\treturn\n```\n\n" + link + "\n");
+        view.setAutoFillBackground(true);
+        QPalette palette = view.palette();
+        palette.setColor(QPalette::Window, kit::theme().colors().background.to_qcolor());
+        view.setPalette(palette);
+        view.resize(600, 400);
+        view.resize(600, view.heightForWidth(600));
+        const QImage shot = view.grab().toImage();
+        // Along the middle of a line from the left edge of its text: the faint marks before the
+        // first pixel drawn as strongly as text. A faint edge of that glyph is not a mark.
+        const auto marks_before_text = [&](const MarkdownItem& item, int line, int lines) {
+            const int height = item.rect.height() / lines;
+            const int middle = item.rect.top() + line * height + height / 2;
+            const QColor background = shot.pixelColor(item.rect.left(), item.rect.top() + 1);
+            const auto distance = [&](int x) {
+                int most = 0;
+                for (int y = middle - 2; y <= middle + 2; ++y) {
+                    const QColor c = shot.pixelColor(x, y);
+                    most = std::max({most, std::abs(c.red() - background.red()),
+                                     std::abs(c.green() - background.green()),
+                                     std::abs(c.blue() - background.blue())});
+                }
+                return most;
+            };
+            int marks = 0;
+            bool in_mark = false;
+            for (int x = item.rect.left(); x < item.rect.right(); ++x) {
+                const int d = distance(x);
+                if (d > 110) return in_mark ? marks - 1 : marks;
+                if (d > 6 && !in_mark) ++marks;
+                in_mark = d > 6;
+            }
+            return -1;
+        };
+        const auto items = view.items();
+        std::vector<const MarkdownItem*> code;
+        for (const auto& item : items) {
+            if (item.kind == MarkdownItem::Kind::Text &&
+                (item.text.find("if err") != std::string::npos || item.text == "\t\treturn"))
+                code.push_back(&item);
         }
+        ASSERT_EQ(code.size(), 3u); // the block (both lines), the preview's two rows
+        EXPECT_EQ(code[0]->text, "        if err\n        return");
+        EXPECT_EQ(marks_before_text(*code[0], 0, 2), 8);
+        EXPECT_EQ(marks_before_text(*code[0], 1, 2), 8);
+        EXPECT_EQ(marks_before_text(*code[1], 0, 1), 8);
+        EXPECT_EQ(marks_before_text(*code[2], 0, 1), 2); // an arrow on each tab
+
+        // Selecting the block's first line from its left edge copies its spaces.
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        const QPoint from(code[0]->rect.left() + 1, code[0]->rect.top() + code[0]->rect.height() / 4);
+        const QPoint to(code[0]->rect.right() + 40, from.y());
+        QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(&view, to);
+        QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, to);
+        EXPECT_EQ(platform.clipboard(), "        if err");
     }
-    EXPECT_EQ(checked, 4);
+    kit::theme().set_mode(kit::ThemeMode::Light);
 }
 
 TEST(MarkdownView, AParagraphThatStartsRightToLeftIsAlignedToTheRight) {

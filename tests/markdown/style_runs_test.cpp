@@ -55,6 +55,45 @@ TEST(FlattenInlines, StylesBecomeRunsAndNeighboursMerge) {
     EXPECT_EQ(code.padding, (std::vector<std::size_t>{2, 6}));
 }
 
+TEST(FlattenInlines, RawHtmlTagsReadAsTheirTextWithTheSpacesAroundThemCollapsed) {
+    // What a paragraph reads with soft breaks shown as spaces, and as line breaks.
+    struct Case {
+        std::string_view source;
+        std::string_view text;
+        std::string_view hard = {}; // when it differs
+    };
+    const Case cases[] = {
+        {"click<sub>sub</sub><sup>sup</sup>", "clicksubsup"}, // as written: no space in it
+        {"click <sub>sub</sub> <sup>sup</sup>", "click sub sup"},
+        {"H<sub>2</sub>O and E=mc<sup>2</sup>", "H2O and E=mc2"},
+        {"a <b>bold</b> c", "a bold c"},
+        {"a <b>bold</b>c", "a boldc"},
+        {"press <kbd>Ctrl</kbd> + <kbd>C</kbd>", "press Ctrl + C"},
+        {"a <kbd> b </kbd> c", "a b c"},
+        {"a <span></span> b", "a b"},
+        {"a <!-- note --> b", "a b"},
+        {"a<!-- note -->b", "ab"},
+        {"<span> lead</span>", "lead"},
+        {"x <a href=\"https://e.com\"> link </a> z", "x link z"},
+        {"x<a href=\"https://e.com\">link</a>z", "xlinkz"},
+        {"two  spaces <b>x</b>", "two  spaces x"}, // the writer's own spaces stay
+        {"a <br> b", "a \nb"},
+        {"a<br>\nb", "a\nb", "a\n\nb"},
+        {"a\n<span>b</span>\nc", "a b c", "a\nb\nc"},
+    };
+    FlattenOptions hard;
+    hard.hard_breaks = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(flatten_inlines(inlines_of(c.source), FlattenOptions{}).text, c.text);
+        EXPECT_EQ(flatten_inlines(inlines_of(c.source), hard).text,
+                  c.hard.empty() ? c.text : c.hard);
+    }
+    // The link keeps the space a browser would underline, after its word.
+    EXPECT_EQ(shape(flatten_inlines(inlines_of("x <a href=\"https://e.com\"> link </a> z"), {})),
+              "[x |][link |L][z|]");
+}
+
 TEST(FlattenInlines, IssueReferencesLinkOnlyInPlainTextOfARepository) {
     FlattenOptions options;
     options.repository = std::make_pair(std::string("o"), std::string("r"));

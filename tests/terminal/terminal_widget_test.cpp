@@ -130,17 +130,23 @@ TEST_F(TerminalWidgetTest, TheGridMeasuresItselfAndKeysTypedIntoItReachTheShell)
     wait_for_screen(*view_, [](const TerminalSnapshot& s) { return has_row(s, "\u65e5\u672c"); });
 }
 
-TEST_F(TerminalWidgetTest, TheShellsControlKeysBeatWorkspaceShortcutsButShiftedOnesStay) {
+TEST_F(TerminalWidgetTest,
+       TheShellsControlKeysBeatWorkspaceShortcutsButShiftedOnesAndTheToggleStay) {
     open(dir_);
     type_line(QStringLiteral("stty -isig -icanon -echo; echo ready; cat -v"));
     wait_for_screen(*view_, [](const TerminalSnapshot& s) { return has_row(s, "ready"); });
-    for (const Qt::Key key : {Qt::Key_R, Qt::Key_U, Qt::Key_W, Qt::Key_K, Qt::Key_P, Qt::Key_J, Qt::Key_O,
-                              Qt::Key_BracketLeft}) {
+    for (const Qt::Key key :
+         {Qt::Key_R, Qt::Key_U, Qt::Key_W, Qt::Key_K, Qt::Key_P, Qt::Key_O, Qt::Key_BracketLeft}) {
         QTest::keyClick(element(), key, Qt::ControlModifier);
     }
-    wait_for_screen(*view_, [](const TerminalSnapshot& s) { return shows(s, "^R^U^W^K^P"); });
+    // The key bound to hiding the terminal hides it, and the shell gets no line feed.
+    QTest::keyClick(element(), Qt::Key_J, Qt::ControlModifier);
+    QTest::keyClicks(element(), QStringLiteral("after"));
+    wait_for_screen(*view_, [](const TerminalSnapshot& s) {
+        return shows(s, "^R^U^W^K^P") && shows(s, "^[after");
+    });
     EXPECT_EQ(refreshes_, 0);
-    EXPECT_EQ(toggles_, 0);
+    EXPECT_EQ(toggles_, 1);
 
     // Tab stays in the terminal.
     QTest::keyClick(element(), Qt::Key_Tab);
@@ -151,7 +157,7 @@ TEST_F(TerminalWidgetTest, TheShellsControlKeysBeatWorkspaceShortcutsButShiftedO
     QTest::keyClick(element(), Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(force_pushes_, 1);
     QTest::keyClick(element(), Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(toggles_, 1);
+    EXPECT_EQ(toggles_, 2);
     // Outside the terminal Ctrl+R is the workspace's again.
     other_->setFocus();
     QTest::keyClick(other_, Qt::Key_R, Qt::ControlModifier);

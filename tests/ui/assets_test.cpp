@@ -2,6 +2,10 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "ui/file_icons.h"
@@ -35,6 +39,30 @@ TEST(EmbeddedAssets, EveryLookupResultIsEmbedded) {
     }
     const auto all = assets.list("");
     EXPECT_TRUE(std::adjacent_find(all.begin(), all.end()) == all.end());
+}
+
+TEST(EmbeddedAssets, EveryIconItNamesLoadsFromTheProgramItself) {
+    const EmbeddedAssets assets;
+    // The lookup's 130 drawings and four that only their paths name.
+    const auto file_icons = assets.list("file-icons/");
+    EXPECT_EQ(file_icons.size(), 134u);
+    for (const char* by_path : {"file-icons/netlify.svg", "file-icons/netlify_light.svg",
+                                "file-icons/next.svg", "file-icons/next_light.svg"})
+        EXPECT_TRUE(std::binary_search(file_icons.begin(), file_icons.end(), std::string(by_path)))
+            << by_path;
+    std::vector<std::string> paths = file_icons;
+    for (int i = 0; i <= static_cast<int>(AppIcon::SmilePlus); ++i)
+        paths.push_back(app_icon_path(static_cast<AppIcon>(i)).toStdString());
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path);
+        const auto bytes = assets.load(path);
+        ASSERT_TRUE(bytes.has_value());
+        EXPECT_TRUE(bytes->contains("<svg"));
+        // Served from the program's resources, never from a file beside it.
+        EXPECT_TRUE(
+            QFile::exists(QStringLiteral(":/nubex-assets/") + QString::fromStdString(path)) ||
+            QFile::exists(QStringLiteral(":/") + QString::fromStdString(path)));
+    }
 }
 
 TEST(EmbeddedAssets, CarriesTheIconPackageLicence) {

@@ -1,6 +1,7 @@
 #include "ui/command_palette.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
@@ -380,6 +381,77 @@ TEST(CommandPalette, EveryPickerOpensOnItsFirstRowSoEnterPicksIt) {
     EXPECT_EQ(g.palette->mode(), Mode::CreateBranch);
 }
 
+TEST(CommandPalette, AWholeNameTypedInAPickerSelectsThatRowThoughLongerNamesComeFirst) {
+    // Rows keep the page's order; a typed text that is a row's whole name selects that row.
+    CommandPaletteOptions o;
+    o.branches = {{"unmerged-local", false},
+                  {"merged-local", false},
+                  {"deep_gravy", false},
+                  {"gravy", false}};
+    o.deletable_branches = o.branches;
+    o.stashes = {{"fix login form later", "aaa", 0}, {"fix login form", "bbb", 1}};
+    o.repositories = {"/src/old-app", "/src/app/"};
+    for (int id : {0, 1, 15, 16, 17, 19, 20, 33, 34, 35})
+        o.commands.push_back(*command_row(static_cast<std::uint8_t>(id)));
+    const PaletteBranch merged{"merged-local", false}, unmerged{"unmerged-local", false},
+        gravy{"gravy", false};
+    const PaletteStash second{"fix login form", "bbb", 1};
+    struct Case {
+        std::vector<QString> rows; // the palette rows leading to the picker
+        QString typed;
+        GitPageCommand expected;
+    };
+    const Case cases[] = {
+        {{"Switch branch"}, "merged-local", p::SwitchBranch{merged}},
+        {{"Switch branch"}, "gravy", p::SwitchBranch{gravy}},
+        {{"Switch branch"}, "merged", p::SwitchBranch{unmerged}}, // no whole name: the first row
+        {{"Merge branch"}, "merged-local", p::MergeBranch{merged}},
+        {{"Rebase branch"}, "gravy", p::RebaseBranch{gravy}},
+        {{"Delete branch"}, "merged-local", p::DeleteBranch{merged}},
+        {{"Rebase interactive", "Onto branch"}, "gravy", p::InteractiveRebaseOnto{gravy}},
+        {{"Rebase interactive", "Edit branch commits"},
+         "merged-local",
+         p::InteractiveRebaseBranchCommits{merged}},
+        {{"Create branch from..."}, "gravy", p::CreateBranchFrom{"new", gravy}},
+        {{"Switch repository"}, "app", p::SwitchRepository{"/src/app/"}},
+        {{"Switch repository"}, "/src/app/", p::SwitchRepository{"/src/app/"}},
+        {{"Apply stash"}, "fix login form", p::ApplyStash{second}},
+        {{"Drop stash"}, "fix login form", p::DropStash{second}},
+        {{"Pop stash"}, "fix login form", p::PopStash{second}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.rows.back() + " / " + c.typed).toStdString());
+        Fixture f(o);
+        for (const auto& row : c.rows)
+            choose(f, row);
+        ASSERT_NE(f.palette->current_list(), nullptr);
+        f.type(c.typed);
+        press(Qt::Key_Return);
+        if (f.palette->mode() == Mode::CreateBranch) {
+            f.type("new");
+            press(Qt::Key_Return);
+        }
+        ASSERT_EQ(f.received.size(), 1u);
+        EXPECT_EQ(f.received[0], c.expected);
+    }
+}
+
+TEST(CommandPalette, AListThatMatchesNothingSaysNoMatches) {
+    for (const char* row : {"Switch branch", "Apply stash", ""}) {
+        SCOPED_TRACE(row);
+        Fixture f(git_options());
+        if (*row) choose(f, row);
+        auto* list = f.palette->current_list();
+        auto* empty = list->findChild<QLabel*>("searchable-list-empty");
+        ASSERT_NE(empty, nullptr);
+        EXPECT_FALSE(empty->isVisible());
+        f.type("zzz");
+        EXPECT_TRUE(empty->isVisible());
+        EXPECT_EQ(empty->text(), "No matches");
+        EXPECT_FALSE(list->list_view()->isVisible());
+    }
+}
+
 TEST(CommandPalette, APromptIsAsTallAsItsInputAndTheStashMessageHasALabel) {
     Fixture f(git_options());
     auto* dialog = f.root.top_dialog();
@@ -419,7 +491,7 @@ TEST(CommandPalette, ListHeightFollowsMatchesAndIsCappedByTheWindow) {
     EXPECT_LE(height, f.root.height());
     EXPECT_GT(list->list_view()->verticalScrollBar()->maximum(), 0);
     f.type("zzz");
-    EXPECT_EQ(list->parentWidget()->height(), 35);
+    EXPECT_EQ(list->parentWidget()->height(), 35 + 32); // the search and "No matches"
     list->search_input()->set_text({});
     f.type("branch-19");
     EXPECT_EQ(list->parentWidget()->height(), 35 + 32 * 11);

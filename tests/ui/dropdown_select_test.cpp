@@ -101,6 +101,25 @@ TEST(DropdownSelect, TypingFiltersAndEnterChoosesAfterDismissal) {
     EXPECT_EQ(f.dropdown->list()->search_input()->text(), "feat");
 }
 
+TEST(DropdownSelect, AWholeNameTypedSelectsThatItemThoughLongerNamesComeFirst) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"merged-local", "merged-local"}, {"gravy", "gravy"}, {"merged", "unmerged-local"}};
+    for (const auto& [typed, expected] : cases) {
+        SCOPED_TRACE(typed);
+        Fixture f;
+        f.dropdown->set_items(branches({{"main", true},
+                                        {"unmerged-local", false},
+                                        {"merged-local", false},
+                                        {"deep_gravy", false},
+                                        {"gravy", false}}));
+        f.open();
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        pump();
+        press(Qt::Key_Return);
+        EXPECT_EQ(f.chosen, (std::vector<QString>{expected}));
+    }
+}
+
 TEST(DropdownSelect, ASpaceAfterTheQueryKeepsTheHighlightAndTheOpenPanelMarksItsTrigger) {
     Fixture f;
     f.dropdown->set_items(branches({{"main", true}, {"feature/a", false}, {"feature/b", false}}));

@@ -1,9 +1,11 @@
 #include "ui/emoji_completion.h"
 
+#include <QInputMethodEvent>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include "kit/drop_shadow.h"
 #include "kit/text_input.h"
 #include "ui_test_support.h"
 
@@ -125,6 +127,55 @@ TEST(EmojiCompletion, InputsKeepSeparateStateAndClicksChooseTheirRow) {
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, QPoint(40, pad + row_height * 2 + row_height / 2));
     pump();
     EXPECT_EQ(f.second->input()->text(), QString::fromUtf8("\U0001F68F"));
+}
+
+TEST(EmojiCompletion, TextBeingComposedCountsAsTypedInBothInputs) {
+    Fixture f;
+    for (GithubEmojiInput* input : {f.first, f.second}) {
+        SCOPED_TRACE(input == f.first ? "multi-line" : "single-line");
+        input->input()->focus_input();
+        pump();
+        f.type("Nice :");
+        // An input method composes "tad" at the cursor: the menu follows it at once.
+        QInputMethodEvent composing(QStringLiteral("tad"), {});
+        QApplication::sendEvent(input->input()->editor(), &composing);
+        pump();
+        ASSERT_TRUE(input->menu_visible());
+        ASSERT_TRUE(input->completion().has_value());
+        EXPECT_EQ(input->completion()->query, "tad");
+        EXPECT_EQ(input->input()->text(), "Nice :"); // not committed yet
+        // Choosing a row ends the composition and replaces the whole query.
+        press(Qt::Key_Return);
+        EXPECT_EQ(input->input()->text(), QString::fromUtf8("Nice \U0001F389"));
+        EXPECT_FALSE(input->menu_visible());
+        // A composition given up leaves the typed text's own completion.
+        f.type(" :ro");
+        QInputMethodEvent more(QStringLiteral("c"), {});
+        QApplication::sendEvent(input->input()->editor(), &more);
+        EXPECT_EQ(input->completion()->query, "roc");
+        QInputMethodEvent cancelled;
+        QApplication::sendEvent(input->input()->editor(), &cancelled);
+        EXPECT_EQ(input->completion()->query, "ro");
+        input->input()->set_text({});
+        pump();
+    }
+}
+
+TEST(EmojiCompletion, TheMenuCastsALargeShadowWhileItShows) {
+    Fixture f;
+    f.type(":ta");
+    QWidget* menu = f.first->menu();
+    ASSERT_TRUE(menu->isVisible());
+    auto* shadow =
+        menu->parentWidget()->findChild<kit::DropShadow*>("github-emoji-completion-menu-shadow");
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_TRUE(shadow->isVisible());
+    EXPECT_EQ(shadow->target(), menu);
+    // Reaching 10 px below with 15 px of blur, as large panels do.
+    EXPECT_GE(shadow->margin(), 15);
+    EXPECT_GE(shadow->geometry().bottom(), menu->geometry().bottom() + 10);
+    f.type(" ");
+    EXPECT_FALSE(shadow->isVisible());
 }
 
 TEST(EmojiCompletion, MenuDiesWithItsInput) {

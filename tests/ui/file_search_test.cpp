@@ -1,5 +1,6 @@
 #include "ui/file_search.h"
 
+#include <QLabel>
 #include <QListView>
 
 #include <gtest/gtest.h>
@@ -124,6 +125,39 @@ TEST(FileSearch, RowsShowFileNameFolderAndIcon) {
     EXPECT_EQ(d.item_icon(4), "file-icons/rust.svg");
     EXPECT_EQ(d.row_name(5), "label");
     EXPECT_EQ(d.item_icon(5), "icons/file.svg");
+}
+
+TEST(FileSearch, AWholeFileNameOrPathTypedSelectsThatFileThoughOthersHoldingItComeFirst) {
+    const std::pair<const char*, const char*> cases[] = {{"main.cpp", "src/main.cpp"},
+                                                         {"src/main.cpp", "src/main.cpp"},
+                                                         {"ain.cpp", "src/domain.cpp"}};
+    for (const auto& [typed, expected] : cases) {
+        SCOPED_TRACE(typed);
+        Fixture f;
+        f.open(entries({"src/domain.cpp", "src/main.cpp", "src/main.cpp.orig"}), false);
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        pump();
+        press(Qt::Key_Return);
+        ASSERT_EQ(f.chosen.size(), 1u);
+        EXPECT_EQ(f.chosen[0].first, expected);
+    }
+}
+
+TEST(FileSearch, ASearchThatMatchesNothingSaysNoMatches) {
+    Fixture f;
+    auto* palette = f.open(entries({"a/x1", "b/y"}), false);
+    auto* empty = palette->findChild<QWidget*>("searchable-list-empty");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_FALSE(empty->isVisible());
+    QTest::keyClicks(QApplication::focusWidget(), "zzz");
+    pump();
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(static_cast<QLabel*>(empty)->text(), "No matches");
+    EXPECT_GE(palette->list()->height(), 35 + empty->height());
+    press(Qt::Key_Backspace);
+    press(Qt::Key_Backspace);
+    press(Qt::Key_Backspace);
+    EXPECT_FALSE(empty->isVisible());
 }
 
 TEST(FileSearch, EscapeClosesTheSearchWithoutChoosing) {

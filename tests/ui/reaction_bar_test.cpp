@@ -1,5 +1,6 @@
 #include "ui/reaction_bar.h"
 
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ TEST(ReactionBar, ChipsIdsStatesAndToggles) {
     EXPECT_EQ(eyes->label(), QString::fromUtf8("\U0001F440 0"));
     EXPECT_TRUE(heart->is_selected());
     EXPECT_FALSE(eyes->is_selected());
-    EXPECT_EQ(heart->tooltip_text(), "Heart");
+    EXPECT_EQ(heart->tooltip_text(), "Heart: 3");
     QTest::mouseClick(heart, Qt::LeftButton);
     QTest::mouseClick(eyes, Qt::LeftButton);
     EXPECT_EQ(f.toggles, (std::vector<ReactionToggle>{{"I_1", true, C::Heart}, {"I_1", false, C::Eyes}}));
@@ -76,10 +77,12 @@ TEST(ReactionBar, PickerRowsSelectionAndToggle) {
     EXPECT_TRUE(f.bar->popover()->is_open());
     EXPECT_EQ(f.bar->popover()->objectName(), "issue-1-reactions-add-reaction-popover");
     ASSERT_NE(f.root.findChild<QWidget*>("issue-1-reactions-reaction-picker"), nullptr);
-    auto* heart = f.button("issue-1-reactions-picker-reaction-0-6");
+    auto* heart = f.button("issue-1-reactions-picker-reaction-1-2");
     auto* laugh = f.button("issue-1-reactions-picker-reaction-0-1");
     ASSERT_TRUE(heart && laugh);
-    EXPECT_EQ(f.button("issue-1-reactions-picker-reaction-0-7")->label(), QString::fromUtf8("\U0001F440"));
+    EXPECT_EQ(f.button("issue-1-reactions-picker-reaction-1-3")->label(),
+              QString::fromUtf8("\U0001F440"));
+    EXPECT_EQ(heart->tooltip_text(), "Heart");
     EXPECT_TRUE(heart->is_selected());
     EXPECT_FALSE(laugh->is_selected());
     QTest::mouseClick(heart, Qt::LeftButton);
@@ -96,14 +99,15 @@ TEST(ReactionBar, FiveOptionsMakeRowsOfFourAndOne) {
     pump();
     auto* first = f.button("issue-1-reactions-picker-reaction-0-0");
     auto* fourth = f.button("issue-1-reactions-picker-reaction-0-3");
-    auto* fifth = f.button("issue-1-reactions-picker-reaction-0-4");
+    auto* fifth = f.button("issue-1-reactions-picker-reaction-1-0");
     ASSERT_TRUE(first && fourth && fifth);
-    EXPECT_EQ(f.button("issue-1-reactions-picker-reaction-0-5"), nullptr);
+    EXPECT_EQ(f.button("issue-1-reactions-picker-reaction-0-4"), nullptr);
+    EXPECT_EQ(f.button("issue-1-reactions-picker-reaction-1-1"), nullptr);
     EXPECT_EQ(fourth->y(), first->y());
     EXPECT_GT(fifth->y(), first->y());
 }
 
-TEST(ReactionBar, EveryPickerNumbersItsEntriesAnewAndAnEntryTogglesOnceEvenWhenClosed) {
+TEST(ReactionBar, AReopenedPickerHasTheSameIdsAndAnEntryTogglesOnceEvenWhenClosed) {
     Fixture f;
     f.bar->set_subject_id("I_1")
         .set_options(github_reaction_options())
@@ -114,7 +118,7 @@ TEST(ReactionBar, EveryPickerNumbersItsEntriesAnewAndAnEntryTogglesOnceEvenWhenC
         });
     QTest::mouseClick(f.bar->add_button(), Qt::LeftButton);
     pump();
-    auto* eyes = f.button("issue-1-reactions-picker-reaction-0-7");
+    auto* eyes = f.button("issue-1-reactions-picker-reaction-1-3");
     ASSERT_NE(eyes, nullptr);
     // The popover closed before the click came through (the button is hidden by then).
     f.bar->popover()->close_popover();
@@ -122,12 +126,43 @@ TEST(ReactionBar, EveryPickerNumbersItsEntriesAnewAndAnEntryTogglesOnceEvenWhenC
     pump();
     // The shown group's reacted flag rides along: choosing a given reaction removes it.
     EXPECT_EQ(f.toggles, (std::vector<ReactionToggle>{{"I_1", true, C::Eyes}}));
-    // The toggle rendered the bar again; its next picker has the next number.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The toggle rendered the bar again: before the old picker is gone, the new one alone
+    // answers to the entries' ids.
     QTest::mouseClick(f.bar->add_button(), Qt::LeftButton);
     pump();
-    EXPECT_NE(f.button("issue-1-reactions-picker-reaction-1-7"), nullptr);
-    EXPECT_EQ(f.button("issue-1-reactions-picker-reaction-0-7"), nullptr);
+    auto* again = f.button("issue-1-reactions-picker-reaction-1-3");
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, eyes);
+    EXPECT_TRUE(again->isVisible());
+}
+
+TEST(ReactionBar, ChipsWrapInANarrowBarAndTheTooltipNamesTheCountAndTheReaction) {
+    Fixture f;
+    f.root.resize(360, 400);
+    std::vector<api::GithubReactionGroup> groups;
+    for (const auto& option : github_reaction_options())
+        groups.push_back({option.content, 9999, false});
+    f.bar->set_subject_id("I_1")
+        .set_options(github_reaction_options())
+        .set_reactions(reaction_items(groups))
+        .set_on_toggle([](const ReactionToggle&) {});
+    pump();
+    const auto chips =
+        f.bar->findChildren<kit::Button*>(QRegularExpression("^issue-1-reactions-reaction-"));
+    ASSERT_EQ(chips.size(), 8);
+    int lines = 0;
+    int last_y = -1;
+    for (auto* chip : chips) {
+        SCOPED_TRACE(chip->objectName().toStdString());
+        EXPECT_GE(chip->width(), chip->sizeHint().width()); // the count is never cut
+        EXPECT_LE(chip->geometry().right(), f.bar->width());
+        if (chip->y() != last_y) ++lines;
+        last_y = chip->y();
+    }
+    EXPECT_GT(lines, 1);
+    EXPECT_GE(f.bar->height(), chips.last()->geometry().bottom());
+    EXPECT_EQ(chips.first()->tooltip_text(), "Thumbs up: 9999");
+    EXPECT_EQ(chips.last()->tooltip_text(), "Eyes: 9999");
 }
 
 TEST(ReactionBar, WithoutCallbackOrWhileDisabledEverythingIsInert) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/avatar.h"
 #include "kit/button.h"
 #include "kit/popup_menu.h"
 #include "kit/root.h"
@@ -53,22 +54,35 @@ TEST(UserMenu, RowsFollowPageAndCallbacks) {
     EXPECT_EQ(rows[2].icon, "icons/git-branch.svg");
 }
 
-TEST(UserMenu, ButtonOpensMenuWithInertHeaderAndRunsRows) {
+// The signed-in button of `full_input` on the Git page, shown in a root.
+struct ButtonFixture {
+    ButtonFixture() : input(full_input(calls, UserMenuPage::Git)) {
+        root.resize(600, 400);
+        page = new QWidget;
+        auto* layout = new QVBoxLayout(page);
+        button = user_menu_button(input, page);
+        layout->addWidget(button);
+        layout->addStretch(1);
+        root.set_view(page);
+        show_window(root);
+    }
+    // Clicks the button and returns the menu it opened.
+    kit::PopupMenu* open() {
+        QTest::mouseClick(button, Qt::LeftButton);
+        pump();
+        return root.findChild<kit::PopupMenu*>("user-menu-menu");
+    }
     int calls = 0;
+    UserMenuInput input;
     kit::Root root;
-    root.resize(600, 400);
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    auto input = full_input(calls, UserMenuPage::Git);
-    QWidget* button = user_menu_button(input, page);
-    layout->addWidget(button);
-    layout->addStretch(1);
-    root.set_view(page);
-    show_window(root);
-    EXPECT_EQ(button->objectName(), "user-menu");
-    QTest::mouseClick(button, Qt::LeftButton);
-    pump();
-    auto* menu = root.findChild<kit::PopupMenu*>("user-menu-menu");
+    QWidget* page = nullptr;
+    UserMenuButton* button = nullptr;
+};
+
+TEST(UserMenu, ButtonOpensMenuWithInertHeaderAndRunsRows) {
+    ButtonFixture f;
+    EXPECT_EQ(f.button->objectName(), "user-menu");
+    auto* menu = f.open();
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(menu->is_open());
     ASSERT_GE(menu->items().size(), 2u);
@@ -76,10 +90,54 @@ TEST(UserMenu, ButtonOpensMenuWithInertHeaderAndRunsRows) {
     EXPECT_FALSE(menu->items()[0]->isEnabled());
     QTest::mouseClick(menu->items()[1], Qt::LeftButton); // GitHub
     pump();
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(f.calls, 1);
 
     UserMenuInput nothing;
-    EXPECT_EQ(user_menu_button(nothing, page), nullptr);
+    EXPECT_EQ(user_menu_button(nothing, f.page), nullptr);
+}
+
+TEST(UserMenu, NewFiguresReachTheButtonWhileTheOpenMenuStaysOpenWithTheOldOnes) {
+    ButtonFixture f;
+    auto& input = f.input;
+    auto* button = f.button;
+    auto* menu = f.open();
+    ASSERT_NE(menu, nullptr);
+    const auto badge_count = [](kit::PopupMenu* m) {
+        auto* badge = m->findChild<kit::CountBadge*>();
+        return badge ? badge->count() : -1;
+    };
+    EXPECT_EQ(badge_count(menu), 7);
+
+    // A new unread count, name and picture while the menu is open.
+    input.github_count = 12;
+    input.user_label = "Grace";
+    input.avatar_url = "https://avatars.example/grace.png";
+    button->set_input(input);
+    pump();
+    EXPECT_TRUE(menu->is_open());
+    EXPECT_EQ(f.root.findChild<kit::PopupMenu*>("user-menu-menu"), menu);
+    EXPECT_EQ(badge_count(menu), 7);
+    EXPECT_EQ(menu->items()[0]->label(), "Ada & Co");
+    auto* avatar = button->findChild<kit::Avatar*>();
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_EQ(avatar->initials(), "G");
+    EXPECT_EQ(avatar->url(), "https://avatars.example/grace.png");
+
+    // The next opening shows the new figures.
+    menu->close_popover();
+    pump();
+    auto* next = f.open();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(badge_count(next), 12);
+    EXPECT_EQ(next->items()[0]->label(), "Grace");
+
+    // Signed out, the same button shows the short menu's ellipsis.
+    input.trigger = UserMenuTrigger::SignedOut;
+    next->close_popover();
+    button->set_input(input);
+    pump();
+    EXPECT_EQ(button->findChild<kit::Avatar*>(), nullptr);
+    EXPECT_EQ(button->icon_path(), "icons/ellipsis-vertical.svg");
 }
 
 } // namespace

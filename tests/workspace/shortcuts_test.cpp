@@ -42,10 +42,11 @@ TEST(ShortcutRegistration, EditorBindingsOnceThenOneGenerationOfWorkspaceBinding
     register_key_bindings(stores, keymap);
     EXPECT_EQ(stores.get<ShortcutsGeneration>()->generation, 1u);
     const std::size_t editor_rows = editor_bindings().size();
-    EXPECT_EQ(keymap.size(), editor_rows + 23u);
+    // 23 shortcuts, and Back's second key.
+    EXPECT_EQ(keymap.size(), editor_rows + 24u);
     register_key_bindings(stores, keymap);
     EXPECT_EQ(stores.get<ShortcutsGeneration>()->generation, 2u);
-    EXPECT_EQ(keymap.size(), editor_rows + 23u + 23u);
+    EXPECT_EQ(keymap.size(), editor_rows + 24u + 24u);
     EXPECT_EQ(key_context_for_route("/github/o/r/pull/1", stores),
               "Workspace WorkspaceGithubPr workspace_shortcuts_generation=2");
 
@@ -163,6 +164,39 @@ TEST(ShortcutRegistration, NoDefaultShortcutSharesAKeyWithEditingAndCtrlYRedoes)
     EXPECT_FALSE(triggers(keymap, "ctrl-shift-p", next, "workspace::PushChanges"));
 }
 
+TEST(ShortcutRegistration, AltLeftIsBacksSecondKeyOnEveryPageAndTextKeepsItsWordMove) {
+    fw::GlobalStores stores;
+    fw::Keymap keymap;
+    register_key_bindings(stores, keymap);
+    const auto stacks = shortcut_definition(ShortcutId::NavigateBack).contexts;
+    ASSERT_EQ(stacks.size(), 9u);
+    for (const auto stack : stacks) {
+        SCOPED_TRACE(std::string(stack));
+        const auto page =
+            fw::KeyContext::parse(std::string(stack) + " workspace_shortcuts_generation=1").value();
+        const fw::KeyContextStack contexts = {page};
+        EXPECT_TRUE(triggers(keymap, "alt-left", contexts, "workspace::NavigateBack"));
+        EXPECT_TRUE(triggers(keymap, "ctrl-[", contexts, "workspace::NavigateBack"));
+        // In an editor the word move is offered first, and the editor takes it.
+        const fw::KeyContextStack in_editor = {page, fw::KeyContext::parse("Editor").value()};
+        EXPECT_EQ(actions_for(keymap, "alt-left", in_editor),
+                  (std::vector<std::string>{"editor::AltLeft", "workspace::NavigateBack"}));
+    }
+    // The displayed key stays the rebindable one; an override replaces it and keeps Alt+Left.
+    EXPECT_EQ(keybinding_for_shortcut(stores, keymap, nullptr, ShortcutId::NavigateBack,
+                                      "Workspace WorkspaceGit"),
+              key("cmd-["));
+    stores.set(ShortcutOverrides{{{ShortcutId::NavigateBack, "alt-k"}}});
+    register_key_bindings(stores, keymap);
+    const auto git = stack_for("/git", stores);
+    EXPECT_TRUE(triggers(keymap, "alt-left", git, "workspace::NavigateBack"));
+    EXPECT_TRUE(triggers(keymap, "alt-k", git, "workspace::NavigateBack"));
+    EXPECT_FALSE(triggers(keymap, "ctrl-[", git, "workspace::NavigateBack"));
+    EXPECT_EQ(keybinding_for_shortcut(stores, keymap, nullptr, ShortcutId::NavigateBack,
+                                      "Workspace WorkspaceGit"),
+              key("alt-k"));
+}
+
 TEST(ShortcutValidation, RefusalsAndTheirMessages) {
     struct Case {
         ShortcutId id;
@@ -183,14 +217,20 @@ TEST(ShortcutValidation, RefusalsAndTheirMessages) {
         {ShortcutId::PushChanges, "cmd-y", "Conflicts with the reserved app shortcut \"Redo\"."},
         {ShortcutId::PushChanges, "ctrl-y", "Conflicts with the reserved app shortcut \"Redo\"."},
         // Control is the platform modifier here, so control+Z is the Undo key press too.
-        {ShortcutId::OpenRepository, "ctrl-z", "Conflicts with the reserved app shortcut \"Undo\"."},
-        {ShortcutId::OpenRepository, "cmd-1", "Conflicts with \"Go to Git\" in an overlapping context."},
+        {ShortcutId::OpenRepository, "ctrl-z",
+         "Conflicts with the reserved app shortcut \"Undo\"."},
+        {ShortcutId::OpenRepository, "cmd-1",
+         "Conflicts with \"Go to Git\" in an overlapping context."},
         {ShortcutId::OpenRepository, "shift-cmd-[", ""},
         {ShortcutId::OpenRepository, "shift-cmd-y",
          "Conflicts with \"Force Push Changes\" in an overlapping context."},
         {ShortcutId::OpenRepository, "alt-cmd-up",
          "Conflicts with \"Previous Annotation\" in an overlapping context."},
         {ShortcutId::ForcePushChanges, "shift-cmd-y", ""}, // its own default
+        // "Character Palette" (ctrl-cmd-space) holds Control twice: no key press triggers it,
+        // so it blocks nothing.
+        {ShortcutId::OpenRepository, "ctrl-space", ""},
+        {ShortcutId::ShowCommandPalette, "cmd-space", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.keystroke));
@@ -298,7 +338,12 @@ TEST_F(ShortcutRecording, SettingsGroupsListTheirRowsInTableOrderAndTheTerminalR
     EXPECT_EQ(std::find(without.begin(), without.end(),
                         "settings-shortcut-edit-toggle_terminal_sidebar"),
               without.end());
+    const auto back = recorder.shortcut_row(shortcut_definition(ShortcutId::NavigateBack), nullptr);
+    EXPECT_EQ(back.second_keystroke, key("alt-left"));
+    EXPECT_EQ(back.label, "Go back to the previous page in navigation history. Shortcut: Ctrl+[ or "
+                          "Alt+Left. Available on All workspace pages.");
     const auto commit = recorder.shortcut_row(shortcut_definition(ShortcutId::CommitChanges), nullptr);
+    EXPECT_EQ(commit.second_keystroke, std::nullopt);
     EXPECT_EQ(commit.label,
               "Commit changes from the Git page. Shortcut: Ctrl+Enter. Available on Git page.");
     EXPECT_EQ(commit.reset_id, "settings-shortcut-reset-commit_changes");

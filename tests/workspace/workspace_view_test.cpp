@@ -18,6 +18,7 @@
 #include "framework/stores.h"
 #include "git/runner.h"
 #include "kit/button.h"
+#include "kit/popup_menu.h"
 #include "kit/root.h"
 #include "kit/tab_bar.h"
 #include "kit/theme.h"
@@ -56,12 +57,14 @@ protected:
         return widget_->findChild<T*>(QString::fromLatin1(id));
     }
     bool shown(const char* id) { return find<QWidget>(id)->isVisibleTo(widget_.get()); }
-    // The Git page's check of the stored session (none here) lands first.
-    void sign_in() {
+    // The Git page's check of the stored session (none here) lands first. The user has no name
+    // unless one is given.
+    void sign_in(const std::string& name = "  ", std::optional<std::string> image = {}) {
         settle();
         api::User user;
-        user.name = "  ";
+        user.name = name;
         user.email = "mona@example.com";
+        user.image = std::move(image);
         auth_state::set_auth_state(stores_, auth_state::Authenticated{user});
         settle();
     }
@@ -302,6 +305,27 @@ TEST_F(WorkspaceViewTest, TheUnreadBadgeAndTheAccountReflectTheSignInState) {
     settle();
     EXPECT_FALSE(shown("workspace-unread-badge"));
     EXPECT_TRUE(shown("workspace-global-sign-in"));
+}
+
+TEST_F(WorkspaceViewTest, ANewUnreadCountOrPictureLeavesAnOpenAccountMenuOpenWithItsFigures) {
+    sign_in();
+    NotificationCountStore::set(stores_, 3);
+    settle();
+    auto* button = find<QWidget>("workspace-auth-menu");
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+    auto* menu = find<kit::PopupMenu>("workspace-auth-menu-menu");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->is_open());
+    NotificationCountStore::set(stores_, 4);
+    settle();
+    sign_in("Mona", "https://avatars.example/mona.png");
+    EXPECT_EQ(find<QWidget>("workspace-auth-menu"), button);
+    EXPECT_EQ(find<kit::PopupMenu>("workspace-auth-menu-menu"), menu);
+    EXPECT_TRUE(menu->is_open());
+    ASSERT_NE(menu->findChild<kit::CountBadge*>(), nullptr);
+    EXPECT_EQ(menu->findChild<kit::CountBadge*>()->count(), 3);
 }
 
 TEST_F(WorkspaceViewTest, TheRootCarriesTheKeyContextOfTheCurrentPageAndGeneration) {

@@ -149,6 +149,8 @@ class Converter {
   private:
     std::string node_plain_text(cmark_node* node, std::size_t depth);
     void append_inline(cmark_node* child, std::size_t depth, Inlines& out);
+    void append_siblings(cmark_node* first, cmark_node* end, std::size_t depth, Inlines& out,
+                         bool open_before, bool after_tag);
     void append_raw_inline_html(std::string_view html, std::size_t depth, Inlines& out);
     MarkdownBlock::List convert_list(cmark_node* node, std::size_t depth);
     MarkdownBlock::Table convert_table(cmark_node* node, std::size_t depth);
@@ -267,6 +269,20 @@ MarkdownBlock::Table Converter::convert_table(cmark_node* node, std::size_t dept
     return table;
 }
 
+// Whether what `out` shows last is white space or a line break, as `open_before` says for an
+// empty list: white space written after a tag then adds nothing to it.
+bool ends_open(const Inlines& out, bool open_before) {
+    if (out.empty()) return open_before;
+    const MarkdownInline& last = out.back();
+    if (const auto* text = last.get<MarkdownInline::Text>()) {
+        return text->text.empty() ? open_before
+                                  : text->text.back() == ' ' || text->text.back() == '\t';
+    }
+    if (last.get<MarkdownInline::LineBreak>() || last.get<MarkdownInline::SoftBreak>()) return true;
+    if (const auto* children = last.children()) return !children->empty() && ends_open(*children, false);
+    return false;
+}
+
 Inlines Converter::collect_inlines(cmark_node* node, std::size_t depth) {
     Inlines out;
     if (depth >= MAX_NESTING_DEPTH) {
@@ -274,19 +290,42 @@ Inlines Converter::collect_inlines(cmark_node* node, std::size_t depth) {
         if (!text.empty()) out.push_back(text_inline(std::move(text)));
         return out;
     }
-    for (cmark_node* child = cmark_node_first_child(node); child; child = cmark_node_next(child)) {
+    append_siblings(cmark_node_first_child(node), nullptr, depth, out, true, false);
+    return out;
+}
+
+// Raw HTML tags come one node at a time between the text around them. As a browser collapses
+// the white space around a tag, text that follows a tag drops its leading white space when what
+// comes before the tag already ends in white space or a line break: "a <kbd> b </kbd> c" reads
+// "a b c" and the line after a "<br>" does not start with a space.
+void Converter::append_siblings(cmark_node* first, cmark_node* end, std::size_t depth,
+                                Inlines& out, bool open_before, bool after_tag) {
+    for (cmark_node* child = first; child != end; child = cmark_node_next(child)) {
+        const cmark_node_type type = cmark_node_get_type(child);
+        if (type == CMARK_NODE_TEXT && after_tag && ends_open(out, open_before)) {
+            const std::string_view text = literal(child);
+            const std::size_t kept = text.find_first_not_of(" \t");
+            if (kept != std::string_view::npos) {
+                merge_adjacent_text(out, Inlines{text_inline(std::string(text.substr(kept)))});
+                after_tag = false;
+            }
+            continue;
+        }
+        after_tag = type == CMARK_NODE_HTML_INLINE;
         // An inline `<a href>` reaches us as its opening tag, the pieces between and `</a>`:
         // the pieces become the link's text. An opening tag with no `</a>` after it among its
         // siblings keeps the rule of a lone tag.
-        if (cmark_node_get_type(child) == CMARK_NODE_HTML_INLINE) {
+        if (type == CMARK_NODE_HTML_INLINE) {
             if (auto link = lone_anchor_opening(literal(child))) {
                 cmark_node* close = cmark_node_next(child);
-                while (close && !(cmark_node_get_type(close) == CMARK_NODE_HTML_INLINE &&
-                                  is_anchor_closing(literal(close))))
+                while (close && close != end &&
+                       !(cmark_node_get_type(close) == CMARK_NODE_HTML_INLINE &&
+                         is_anchor_closing(literal(close))))
                     close = cmark_node_next(close);
-                if (close) {
-                    for (cmark_node* inner = cmark_node_next(child); inner != close; inner = cmark_node_next(inner))
-                        append_inline(inner, depth + 1, link->children);
+                if (close && close != end) {
+                    // The link's text follows a tag as well.
+                    append_siblings(cmark_node_next(child), close, depth + 1, link->children,
+                                    ends_open(out, open_before), true);
                     if (link->children.empty()) link->children.push_back(text_inline(detail::decode_html_entities(link->url)));
                     out.push_back({std::move(*link)});
                     child = close;
@@ -296,7 +335,6 @@ Inlines Converter::collect_inlines(cmark_node* node, std::size_t depth) {
         }
         append_inline(child, depth, out);
     }
-    return out;
 }
 
 void Converter::append_inline(cmark_node* child, std::size_t depth, Inlines& out) {

@@ -62,6 +62,13 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path, st
 
 PreviewKind read_file_preview(std::string_view path, const std::filesystem::path& full,
                               const editor::FileSnapshot& snapshot, int max_side) {
+    PreviewKind preview = read_file_preview_undecoded(path, full, snapshot);
+    decode_preview_image(preview, max_side);
+    return preview;
+}
+
+PreviewKind read_file_preview_undecoded(std::string_view path, const std::filesystem::path& full,
+                                        const editor::FileSnapshot& snapshot) {
     PreviewKind preview;
     if (!snapshot.binary) {
         preview = preview_kind_for_path(path, snapshot.raw_bytes);
@@ -73,7 +80,6 @@ PreviewKind read_file_preview(std::string_view path, const std::filesystem::path
     } else {
         preview.binary = true;
     }
-    decode_preview_image(preview, max_side);
     return preview;
 }
 

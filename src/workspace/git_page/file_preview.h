@@ -40,5 +40,9 @@ void decode_preview_image(PreviewKind& preview, int max_side = 4096);
 // the picture is decoded. Blocks: call on the pool.
 PreviewKind read_file_preview(std::string_view path, const std::filesystem::path& full,
                               const editor::FileSnapshot& snapshot, int max_side = 4096);
+// The same without decoding the picture: the file view shows that it is being rendered while
+// `decode_preview_image` runs.
+PreviewKind read_file_preview_undecoded(std::string_view path, const std::filesystem::path& full,
+                                        const editor::FileSnapshot& snapshot);
 
 } // namespace nubex::workspace::git_page

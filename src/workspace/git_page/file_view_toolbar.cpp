@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "editor/editor.h"
 #include "framework/strings.h"
@@ -26,6 +27,8 @@ kit::Button* tool_button(const QString& id, const QString& label, QWidget* paren
     button->setObjectName(id);
     button->set_button_size(kit::ButtonSize::Small);
     button->set_variant(kit::ButtonVariant::Ghost);
+    // A click leaves the keys where they are; Tab still reaches the button.
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 
@@ -105,20 +108,29 @@ FileViewToolbar::FileViewToolbar(GitPage& page, QWidget* parent) : QWidget(paren
     auto text_editor = [this]() -> editor::Editor* {
         return page_.editor() ? page_.editor()->text_editor() : nullptr;
     };
-    connect(conflict_prev_, &QAbstractButton::clicked, this, [this] { page_.navigate_conflict(false); });
-    connect(conflict_next_, &QAbstractButton::clicked, this, [this] { page_.navigate_conflict(true); });
-    connect(accept_all_current_, &QAbstractButton::clicked, this, [text_editor] {
+    // Every button acts on the open file and then hands the keys to its text, whatever the
+    // button became (the accept buttons go with the last conflict): Ctrl+S saves right after.
+    const auto on_click = [this](kit::Button* button, std::function<void()> act) {
+        connect(button, &QAbstractButton::clicked, this, [this, act = std::move(act)] {
+            act();
+            Q_EMIT acted();
+        });
+    };
+    on_click(conflict_prev_, [this] { page_.navigate_conflict(false); });
+    on_click(conflict_next_, [this] { page_.navigate_conflict(true); });
+    on_click(accept_all_current_, [text_editor] {
         if (auto* e = text_editor()) e->accept_all_conflicts(editor::ConflictChoice::Current);
     });
-    connect(accept_all_incoming_, &QAbstractButton::clicked, this, [text_editor] {
+    on_click(accept_all_incoming_, [text_editor] {
         if (auto* e = text_editor()) e->accept_all_conflicts(editor::ConflictChoice::Incoming);
     });
-    connect(save_, &QAbstractButton::clicked, this, [this] {
+    on_click(save_, [this] {
         if (page_.editor() && !page_.history_file()) page_.editor()->save({});
     });
-    connect(preview_, &QAbstractButton::clicked, this, [this] { page_.toggle_markdown_preview(); });
-    connect(whitespace_, &QAbstractButton::clicked, this, [this] { page_.toggle_hide_whitespace(); });
-    connect(diff_toggle_, &QAbstractButton::clicked, this, [this] { page_.toggle_diff_view(); });
+    on_click(preview_, [this] { page_.toggle_markdown_preview(); });
+    on_click(whitespace_, [this] { page_.toggle_hide_whitespace(); });
+    on_click(diff_toggle_, [this] { page_.toggle_diff_view(); });
+    connect(&kit::theme(), &kit::Theme::changed, this, &FileViewToolbar::sync);
 }
 
 void FileViewToolbar::sync() {
@@ -126,8 +138,8 @@ void FileViewToolbar::sync() {
     editor::Editor* text = open ? open->text_editor() : nullptr;
     const bool dark = kit::theme().is_dark();
     const auto& colors = kit::theme().colors();
-    setStyleSheet(QStringLiteral("#git-file-view-toolbar { border-bottom: 1px solid %1; background: %2; }")
-                      .arg(colors.border.css(), colors.background.css()));
+    kit::set_style_sheet(*this, QStringLiteral("#git-file-view-toolbar { border-bottom: 1px solid %1; background: %2; }")
+                                    .arg(colors.border.css(), colors.background.css()));
 
     const std::string path = page_.selected_file() ? *page_.selected_file() : (open ? open->path() : std::string());
     const git::StatusEntry* entry = page_.selected_file() ? page_.selected_file_entry() : nullptr;
@@ -148,21 +160,22 @@ void FileViewToolbar::sync() {
     rename_arrow_->setVisible(renamed);
     if (renamed) {
         old_name_->setText(file_name(*entry->old_path));
-        old_name_->set_color(colors.muted_foreground);
+        old_name_->set_color_role(&kit::ThemeColors::muted_foreground);
         QFont font = old_name_->font();
         font.setStrikeOut(true);
         old_name_->setFont(font);
     }
     name_->set_text(name);
     // The name keeps room for about twenty characters before the folder is cut away entirely.
-    name_->setMinimumWidth(std::min(name_->sizeHint().width(), name_->fontMetrics().averageCharWidth() * 20));
+    name_room_ = std::min(name_->sizeHint().width(), name_->fontMetrics().averageCharWidth() * 20);
     name_->setToolTip(fw::to_qstring(visible_path(path)));
     QFont name_font = name_->font();
     name_font.setStrikeOut(kind == git::ChangeKind::Deleted);
     name_->setFont(name_font);
     const bool dirty = open && open->is_dirty();
     dirty_dot_->setVisible(dirty);
-    dirty_dot_->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(colors.foreground.css()));
+    kit::set_style_sheet(*dirty_dot_,
+                         QStringLiteral("background: %1; border-radius: 4px;").arg(colors.foreground.css()));
     const auto parent = std::filesystem::path(path).parent_path().string();
     parent_->setVisible(!parent.empty());
     parent_->set_text(fw::to_qstring("- " + visible_path(parent)));
@@ -171,7 +184,7 @@ void FileViewToolbar::sync() {
     conflict_nav_->setVisible(position.has_value());
     if (position) {
         conflict_counter_->setText(QStringLiteral("%1/%2").arg(position->index + 1).arg(position->count));
-        conflict_counter_->set_color(colors.muted_foreground);
+        conflict_counter_->set_color_role(&kit::ThemeColors::muted_foreground);
         conflict_prev_->setEnabled(position->count >= 2);
         conflict_next_->setEnabled(position->count >= 2);
     }
@@ -209,13 +222,20 @@ void FileViewToolbar::resizeEvent(QResizeEvent* event) {
 }
 
 void FileViewToolbar::fit_labels() {
-    constexpr int MOST_COMPACT = 3;
+    constexpr int MOST_COMPACT = 4;
+    name_->setMinimumWidth(name_room_);
+    const auto overflow = [this] {
+        layout()->invalidate();
+        return layout()->minimumSize().width() - width();
+    };
     for (compact_ = 0; compact_ < MOST_COMPACT; ++compact_) {
         apply_labels();
-        layout()->invalidate();
-        if (layout()->minimumSize().width() <= width()) return;
+        if (overflow() <= 0) return;
     }
     apply_labels();
+    // Still too narrow: the name gives up its room, so that it is cut rather than drawn under
+    // the buttons, and Save stays in view.
+    if (const int over = overflow(); over > 0) name_->setMinimumWidth(std::max(0, name_room_ - over));
 }
 
 void FileViewToolbar::apply_labels() {
@@ -234,6 +254,8 @@ void FileViewToolbar::apply_labels() {
                                                     : incoming);
     accept_all_current_->set_tooltip(compact_ >= 2 ? current : QString());
     accept_all_incoming_->set_tooltip(compact_ >= 2 ? incoming : QString());
+    // Last, the counter leaves its arrows alone; they still step through the regions.
+    conflict_counter_->setVisible(compact_ < 4);
 }
 
 } // namespace nubex::workspace::git_page

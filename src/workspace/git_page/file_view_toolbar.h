@@ -24,18 +24,24 @@ public:
 
     void sync();
 
+Q_SIGNALS:
+    // A button did its work on the open file.
+    void acted();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Shortens the buttons' labels as far as the width asks, never into look-alikes: first the
-    // toggles keep only their icons, then the accept buttons keep the side they take.
+    // toggles keep only their icons, then the accept buttons keep the side they take, then the
+    // conflict counter goes; the name gives way last.
     void fit_labels();
     void apply_labels();
 
     GitPage& page_;
     int compact_ = 0;  // how far the labels are shortened, 0: not at all
     bool split_label_ = false; // the diff toggle offers the inline layout
+    int name_room_ = 0;        // the width the name keeps while the buttons can shorten
     kit::Label* status_letter_;
     kit::Icon* file_icon_;
     kit::Label* old_name_;

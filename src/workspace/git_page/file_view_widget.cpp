@@ -135,6 +135,10 @@ FileViewWidget::FileViewWidget(GitPage& page, QWidget* parent) : QWidget(parent)
     states_->addWidget(loading_);
     states_->addWidget(open_);
     connect(&page_, &GitPage::changed, this, &FileViewWidget::sync);
+    connect(&kit::theme(), &kit::Theme::changed, this, &FileViewWidget::sync);
+    connect(toolbar_, &FileViewToolbar::acted, this, [this] {
+        if (auto* view = editor_area_->view(); view && view->isVisible()) view->focus_text();
+    });
     // At once, not at the next redraw: the old editor goes after this turn, its view before it.
     connect(&page_, &GitPage::editor_replaced, this, &FileViewWidget::attach_editor);
     sync();
@@ -161,7 +165,7 @@ QWidget* FileViewWidget::centred_message(const QString& id, const QString& text,
     if (spinner) inner_column->addWidget(new kit::Spinner(inner), 0, Qt::AlignHCenter);
     auto* label = new kit::Label(text, inner);
     label->set_text_size_rem(spinner ? 0.875 : 1.0);
-    label->set_color(kit::theme().colors().muted_foreground);
+    label->set_color_role(&kit::ThemeColors::muted_foreground);
     inner_column->addWidget(label, 0, Qt::AlignHCenter);
     column->addWidget(inner, 0, Qt::AlignHCenter);
     column->addStretch(1);
@@ -223,11 +227,13 @@ void FileViewWidget::sync() {
         const auto& colors = kit::theme().colors();
         auto* picture = static_cast<PreviewPicture*>(binary_image_);
         picture->set_image(preview.decoded);
+        const bool decoding = preview.image && preview.decoded.isNull() && !preview.decode_error;
         binary_image_->setVisible(preview.image && !preview.decoded.isNull());
         binary_text_->setVisible(!preview.image || preview.decoded.isNull());
-        binary_text_->setText(preview.image ? QStringLiteral("Unable to render image preview")
-                                            : QStringLiteral("Binary file preview is not available."));
-        binary_text_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.muted_foreground.css()));
+        binary_text_->setText(decoding        ? QStringLiteral("Rendering image preview...")
+                              : preview.image ? QStringLiteral("Unable to render image preview")
+                                              : QStringLiteral("Binary file preview is not available."));
+        kit::set_style_sheet(*binary_text_, QStringLiteral("color: %1;").arg(colors.muted_foreground.css()));
     }
     markdown_scroll_->setVisible(show_preview && markdown);
     svg_image_->setVisible(show_preview && svg && page_.svg_preview().kind == SvgPreviewState::Kind::Ready);
@@ -409,9 +415,11 @@ void FileViewWidget::place_overlay() {
             }
         }
     }
-    const auto top = row ? view->row_top(*row) : std::nullopt;
+    // A hunk whose first rows are scrolled above the view keeps its bar at the top edge.
+    const auto top = row ? view->row_top_unclipped(*row) : std::nullopt;
     const int first_rows_hidden = text->find_open() ? 3 : 0;
-    if (!row || !top || (first_rows_hidden && *row < static_cast<std::uint64_t>(std::max(text->scroll_row(), 0.0f)) + 3)) {
+    if (!row || !top || *top >= view->text_bottom().value_or(0) ||
+        (first_rows_hidden && *row < static_cast<std::uint64_t>(std::max(text->scroll_row(), 0.0f)) + 3)) {
         delete bar;
         return;
     }
@@ -420,7 +428,8 @@ void FileViewWidget::place_overlay() {
     // The bar sits on the hunk's first row; when the text of a row it would cover runs under
     // it, just above the hunk instead, so the changed lines stay readable.
     const int x = view->width() - bar->width() - 30;
-    int y = std::max(*top, 0);
+    const int text_top = view->text_element()->mapTo(view, QPoint(0, 0)).y();
+    int y = std::max(*top, text_top);
     const auto covers_text = [&] {
         for (std::uint64_t r = *row;; ++r) {
             const auto row_y = view->row_top(r);
@@ -428,7 +437,7 @@ void FileViewWidget::place_overlay() {
             if (const auto end = view->row_text_right(r); end && *end > x) return true;
         }
     };
-    if (*top - bar->height() >= 0 && covers_text()) y = *top - bar->height();
+    if (*top - bar->height() >= text_top && covers_text()) y = *top - bar->height();
     bar->move(x, y);
     bar->show();
     bar->raise();

@@ -240,6 +240,12 @@ void GitFileListWidget::paintEvent(QPaintEvent*) {
         painter.drawText(viewport()->rect(), Qt::AlignCenter, placeholder_text());
         return;
     }
+    // The row under the pointer is found again on every frame: a wheel scroll or new rows move
+    // the rows under a pointer that stays still, and the buttons belong to the row it is over.
+    hovered_line_.reset();
+    if (pointer_) {
+        if (const auto row = row_at(*pointer_)) hovered_line_ = line_of(*row);
+    }
     const int offset = verticalScrollBar()->value();
     const int first = offset / row_height_;
     const int last = std::min(static_cast<int>(lines_.size()) - 1,
@@ -493,8 +499,9 @@ void GitFileListWidget::choose(RowPosition position) {
     ensure_visible(line_of(position));
     viewport()->update();
     page_.open_file(path);
-    // A file the page already shows still moves the selection to the chosen row.
-    page_.select_file_row(in_page);
+    // A file the page already shows still moves the selection to the chosen row; while the
+    // page asks about unsaved edits of another file, the selection stays with that one.
+    if (page_.selected_file() && paths_equal(*page_.selected_file(), path)) page_.select_file_row(in_page);
 }
 
 void GitFileListWidget::move_selection(int delta) {

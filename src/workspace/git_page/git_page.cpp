@@ -86,7 +86,9 @@ void GitPage::set_repository_now(const std::string& path) {
     cancel_operations();
     close_file_view();
     merge_in_progress_ = rebase_in_progress_ = force_push_pending_ = false;
-    rebase_step_commit_.clear();
+    // The message box belongs to its repository: a draft typed for one is never committed in
+    // another.
+    swap_commit_draft(previous, path);
     status_message_.reset();
     remote_operation_running_ = publishing_pull_request_ = false;
     history_commits_.clear();
@@ -118,6 +120,29 @@ void GitPage::set_repository_now(const std::string& path) {
     props["to_repo_hash"] = to.hash;
     record_breadcrumb("Selected repository changed", std::move(props));
     notify();
+}
+
+void GitPage::swap_commit_draft(const std::optional<std::string>& left,
+                                const std::string& selected) {
+    const auto kept_for = [this](const std::string& repo) {
+        return std::find_if(commit_drafts_.begin(), commit_drafts_.end(),
+                            [&](const CommitDraft& d) { return paths_equal(d.repo, repo); });
+    };
+    if (left) {
+        if (auto old = kept_for(*left); old != commit_drafts_.end()) commit_drafts_.erase(old);
+        if (!commit_message_.empty())
+            commit_drafts_.push_back(
+                {*left, commit_message_, rebase_step_commit_, cherry_pick_message_commit_});
+    }
+    commit_message_.clear();
+    rebase_step_commit_.clear();
+    cherry_pick_message_commit_.clear();
+    if (auto kept = kept_for(selected); kept != commit_drafts_.end()) {
+        commit_message_ = std::move(kept->message);
+        rebase_step_commit_ = std::move(kept->rebase_step_commit);
+        cherry_pick_message_commit_ = std::move(kept->cherry_pick_commit);
+        commit_drafts_.erase(kept);
+    }
 }
 
 void GitPage::on_repository_selected(const std::string& path) {
@@ -185,6 +210,7 @@ void GitPage::set_sidebar_mode(bool history) {
         });
         return;
     }
+    leave_history_file();
     sync_file_view();
     notify();
     fw::executor().post(this, [this] {

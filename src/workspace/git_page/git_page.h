@@ -26,6 +26,7 @@
 #include "git/branches.h"
 #include "git/interactive_rebase.h"
 #include "git/remote.h"
+#include "git/stash.h"
 #include "git/status.h"
 #include "ui/command_table.h"
 #include "workspace/git_page/git_page_operation.h"
@@ -173,6 +174,8 @@ public:
     void close_interactive_rebase();
 
     // --- Index operations and their confirmations (git_page_operations.cpp) -----------------
+    // Staging takes a file as it is on disk: unsaved edits of the open file are saved or knowingly
+    // left out first, as the user answers.
     void stage_file(const std::string& path);
     void unstage_file(const std::string& path);
     void restore_file(const std::string& path, git::ChangeKind kind);
@@ -186,12 +189,21 @@ public:
     void confirm_stage_file_resolving(const std::string& path);
     // The stage button of a row: unstages, stages, or asks first for a conflicted file.
     void row_stage_toggle(const std::string& path, bool unstage, git::ChangeKind kind);
+    // A conflicted file whose open editor shows no conflict region any more (saved or not): a
+    // commit or a continued rebase stages it first, as its row's stage button would.
+    bool conflict_resolved_in_editor(const std::string& path) const;
+    std::vector<std::string> conflicts_resolved_in_editor() const;
+    // A conflicted file is left that the open editor does not show resolved.
+    bool has_unresolved_conflicts() const;
 
     // --- Commit, remote and merge-state operations (git_page_commit.cpp) --------------------
     // Commits the staged changes, or every change when nothing is staged; continues a rebase
-    // while one is in progress.
+    // while one is in progress. Unsaved edits the commit would leave out are asked about first,
+    // and so is conflict-marker text it would take.
     void commit();
+    // Refuses, with a notice, an amend that would change neither the tree nor the message.
     void amend_commit();
+    static constexpr const char* NOTHING_TO_AMEND = "Stage a change or type a new message first.";
     void undo_last_commit();
     void pull();
     void fetch();
@@ -223,6 +235,14 @@ public:
     // Applies and drops a stash; one that stops on conflicts is kept, which a notice says, and
     // the first conflicted file opens.
     void pop_stash(std::uint64_t index);
+    // Applies a stash; one that stops on conflicts says so, naming the files, and opens the first.
+    void apply_stash(std::uint64_t index);
+    // Applies the commits in order onto the current branch; a stop on conflicts says so, naming
+    // the files, and opens the first.
+    void cherry_pick_commits(std::vector<std::string> commits);
+    // Asks, naming the stash, then drops it (found by its id, wherever newer stashes moved it);
+    // a notice gives its commit id, with which it can still be applied.
+    void drop_stash(const git::StashEntry& stash);
     // Rebases the current branch onto `branch`, or skips the commit a rebase stopped on. A stop
     // on a conflict opens the conflicted file; a rebase that ended marks the branch for force
     // push.
@@ -332,6 +352,9 @@ private:
     // Repository selection.
     void rebuild_recent_repositories();
     void set_repository_now(const std::string& path);
+    // Puts the commit message away for the repository left, and takes out the one kept for the
+    // repository selected now (none: an empty box).
+    void swap_commit_draft(const std::optional<std::string>& left, const std::string& selected);
     // Fetches, then merges the pull request's `branch` into the selected repository's current
     // branch, unless a fetch runs already.
     void update_pull_request_branch(const std::string& branch);
@@ -339,14 +362,22 @@ private:
     // The file view and the history tree.
     // Runs `proceed` once the open editor's unsaved edits are saved or dropped, as the user
     // chooses; `stopped` runs instead on Cancel or when the save fails. Without edits `proceed`
-    // runs at once.
+    // runs at once. An operation that would take the file as it is on disk asks `question` and
+    // names its own way of going on without the edits.
     void when_unsaved_edits_settled(std::function<void()> proceed,
-                                    std::function<void()> stopped = {});
+                                    std::function<void()> stopped = {}, std::string question = {},
+                                    std::string discard_label = {});
     void close_file_view();
+    // Back in the changes list a commit's file gives way to the working tree.
+    void leave_history_file();
+    // The changed-file list selects the open file's row (none for a history file).
+    void keep_file_list_on_open_file();
     // Every change of `editor_` goes through here.
     void replace_editor(std::shared_ptr<OpenFileEditor> next);
     void after_file_view_save();
     void start_svg_render();
+    // Decodes the open file's picture on the pool; until it is in, the view says it renders.
+    void decode_image_preview();
     void load_history_file(const std::string& commit_id, const std::string& path);
     void sync_history_tree();
     void load_history_commit_files(const std::string& commit_id);
@@ -362,6 +393,16 @@ private:
     // Stores the operation's task in its own slot; cancelling it finishes the operation.
     template <typename T> void keep_operation(Operation op, fw::Task<T> task);
     void run_index_operation(IndexOperationSpec spec);
+    void stage_file_now(const std::string& path);
+    void stage_all_now();
+    void ask_stage_file_resolving(const std::string& path);
+    void ask_stage_all_resolving();
+    // Runs `proceed` at once unless the open file's editor holds unsaved edits that an operation
+    // taking `path` (none: every file) from disk would leave out; then it asks `question` after
+    // "<file> has unsaved changes. ", offering Save, `go_on` and Cancel. `proceed` gets whether
+    // the edits were saved; Cancel runs nothing.
+    void when_edits_saved_or_left(const std::optional<std::string>& path, const std::string& question,
+                                  const std::string& go_on, std::function<void(bool saved)> proceed);
     void restore_file_with(const std::string& path, git::ChangeKind kind,
                            bool delete_nested_repository);
     void after_index_operation(const std::optional<std::string>& path,
@@ -376,10 +417,33 @@ private:
     // remote branch only while it still is at `target`'s tip, and says so when done.
     void run_push(bool force, std::optional<git::ForcePushTarget> target = std::nullopt);
     void run_rebase_command(RebaseCommand command);
+    void start_commit(const std::string& message, CommitPlan plan);
+    void start_amend(const std::optional<std::string>& message, CommitPlan plan);
+    void start_continue_rebase(CommitPlan plan);
+    // Asks about the open file's unsaved edits when the commit would leave them out, then starts
+    // it with `plan` (a file saved then is staged with it).
+    void when_commit_holds_edits(CommitPlan plan, const std::string& go_on,
+                                 std::function<void(CommitPlan)> start);
+    // A commit stopped before files with conflict markers: asks whether to `verb` anyway
+    // (`go_on`). False for any other failure.
+    bool asked_about_conflict_markers(const Error& error, const std::vector<std::string>& marked,
+                                      const std::string& verb, std::function<void()> go_on);
     void run_branch_deletion(const git::BranchInfo& branch, const git::BranchTip& tip);
+    // An operation stopped on conflicts (`stop`): a notice says so (its message names the files
+    // and what is left to do) and the first file opens at its first conflict. With `key` it is
+    // reported as an expected conflict and recorded as `breadcrumb`, with `properties` and the
+    // first file.
+    void show_conflict_stop(const ConflictStop& stop, const std::string& title, const std::string& message,
+                            const std::string& key = {}, const std::string& breadcrumb = {},
+                            crash::JsonMap properties = {});
+    // Applies the stash (and with `drop` drops it unless it stopped on conflicts).
+    void run_stash_apply(std::uint64_t index, bool drop);
     void run_palette_operation(std::string name, std::string failure_title,
                                GitWork work,
                                std::function<void()> on_success = {});
+
+    // The status, the branches and the open file's diff read again after a palette command.
+    void reload_after_command();
 
     // Session and reporting.
     std::optional<api::ApiClient> api_client() const;
@@ -428,11 +492,22 @@ private:
     std::optional<std::string> pending_conflict_jump_;
     std::optional<std::string> svg_preview_source_;
     fw::TaskSlot svg_preview_slot_;
+    fw::TaskSlot image_decode_slot_;
     std::uint64_t svg_render_request_ = 0;
 
     // The history tree's loads.
     std::map<std::string, fw::TaskSlot> history_files_slots_; // one per commit being loaded
     fw::TaskSlot history_file_slot_;
+
+    // The commit message of each repository left while it held text, with the commits whose
+    // summaries filled it, so coming back neither loses it nor fills it again.
+    struct CommitDraft {
+        std::string repo;
+        std::string message;
+        std::string rebase_step_commit;
+        std::string cherry_pick_commit;
+    };
+    std::vector<CommitDraft> commit_drafts_;
 
     fw::TaskSlot open_repository_slot_;
     fw::TaskSlot palette_slot_;

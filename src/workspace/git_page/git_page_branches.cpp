@@ -10,6 +10,7 @@
 #include "git/branches.h"
 #include "git/merge.h"
 #include "git/stash.h"
+#include "workspace/git_page/commit_check.h"
 
 namespace nubex::workspace::git_page {
 
@@ -217,26 +218,110 @@ void GitPage::merge_branch(const git::BranchInfo& branch, bool jump_to_conflict,
     run_git_operation(std::move(spec));
 }
 
+void GitPage::drop_stash(const git::StashEntry& stash) {
+    if (!selected_repository_ || unavailable_) return;
+    const std::string name = "stash@{" + std::to_string(stash.index) + "}";
+    ConfirmRequest request;
+    request.title = "Drop " + name + "?";
+    std::string what = "\u201C" + stash.message + "\u201D";
+    if (!stash.id.empty()) what += " (" + stash.id.substr(0, 7) + ")";
+    request.message = "Its changes, " + what + ", are deleted with it.";
+    request.confirm_label = "Drop stash";
+    request.danger = true;
+    request.on_confirm = [page = QPointer<GitPage>(this), repo = *selected_repository_, stash] {
+        if (!page || page->selected_repository_ != repo) return;
+        // Newer stashes shift the older ones' numbers: the stash goes by its id.
+        auto dropped = std::make_shared<std::uint64_t>(stash.index);
+        page->run_palette_operation(
+            "Drop stash", "Drop stash failed",
+            [stash, dropped](const std::string& repo, const git::RunControl&) -> Status {
+                auto stashes = git::list_stashes(repo);
+                if (!stashes) return std::unexpected(stashes.error());
+                const auto found = std::find_if(stashes->begin(), stashes->end(), [&](const git::StashEntry& e) {
+                    return stash.id.empty() ? e.index == stash.index : e.id == stash.id;
+                });
+                if (found == stashes->end()) return fail("The stash is no longer there.");
+                *dropped = found->index;
+                return git::stash_drop(repo, found->index);
+            },
+            [page, stash, dropped] {
+                // As git says it: the id is what it takes to apply the stash again.
+                if (page)
+                    page->show_notice(NoticeKind::Success, "Stash dropped",
+                                      "Dropped stash@{" + std::to_string(*dropped) + "} (" + stash.id + ").");
+            });
+    };
+    Q_EMIT confirm_requested(request);
+}
+
+void GitPage::show_conflict_stop(const ConflictStop& stop, const std::string& title, const std::string& message,
+                                 const std::string& key, const std::string& breadcrumb,
+                                 crash::JsonMap properties) {
+    if (stop.files.empty()) return;
+    if (!key.empty()) {
+        properties["file"] = visible_path(stop.files.front());
+        report_expected_error(key, "conflict", properties);
+        record_breadcrumb(breadcrumb, properties);
+    }
+    show_notice(NoticeKind::Warning, title, message);
+    open_file(stop.files.front(), true);
+}
+
+void GitPage::apply_stash(std::uint64_t index) {
+    run_stash_apply(index, false);
+}
+
 void GitPage::pop_stash(std::uint64_t index) {
-    // git keeps a stash whose changes stopped on conflicts: the user resolves them, then drops
-    // it, so it is read where the pop left them.
-    auto conflicted_file = std::make_shared<std::optional<std::string>>();
+    run_stash_apply(index, true);
+}
+
+void GitPage::run_stash_apply(std::uint64_t index, bool drop) {
+    // git applies what it can and leaves the conflicts in the files; a pop that stopped on them
+    // keeps the stash too, so it is read where git left them.
+    auto stop = std::make_shared<ConflictStop>();
     run_palette_operation(
-        "Pop stash", "Pop stash failed",
-        [index, conflicted_file](const std::string& repo,
-                                 const git::RunControl& control) -> Status {
-            Status popped = git::stash_pop(repo, index, control);
-            if (popped) *conflicted_file = first_conflicted_file(repo);
-            return popped;
+        drop ? "Pop stash" : "Apply stash", drop ? "Pop stash failed" : "Apply stash failed",
+        [index, drop, stop](const std::string& repo, const git::RunControl& control) -> Status {
+            Status applied = drop ? git::stash_pop(repo, index, control) : git::stash_apply(repo, index, control);
+            if (applied) *stop = read_conflict_stop(repo);
+            return applied;
         },
-        [this, conflicted_file] {
-            if (!*conflicted_file) return;
-            show_notice(
-                NoticeKind::Warning, "Stash kept",
-                "Its changes stopped on conflicts, so the stash was kept. Resolve them, then "
-                "drop the stash.");
-            open_file(**conflicted_file, true);
+        [this, stop, drop] {
+            const std::string files = name_list(stop->files);
+            if (drop)
+                show_conflict_stop(*stop, "Stash kept",
+                                   "Its changes stopped on conflicts in " + files +
+                                       ", so the stash was kept. Resolve them, then drop the stash.");
+            else
+                show_conflict_stop(*stop, "Stash applied with conflicts",
+                                   "Resolve the conflicts in " + files + ". The stash is kept.");
         });
+}
+
+void GitPage::cherry_pick_commits(std::vector<std::string> commits) {
+    auto stop = std::make_shared<ConflictStop>();
+    OperationSpec spec;
+    spec.op = Operation::PaletteCommand;
+    spec.name = "Cherry pick";
+    spec.breadcrumbs = false;
+    spec.failure_title = "Cherry-pick failed";
+    spec.reload_branches = true;
+    spec.work = [commits = std::move(commits), stop](const std::string& repo, const git::RunControl&) {
+        Status picked = git::cherry_pick(repo, commits);
+        if (!picked) *stop = read_conflict_stop(repo);
+        return picked;
+    };
+    // The commit that finishes it takes the picked commit's message, which the next read puts
+    // in the box.
+    spec.on_failure = [this, stop](const Error& error) {
+        if (stop->files.empty()) return false;
+        show_conflict_stop(*stop, "Cherry-pick stopped on conflicts",
+                           "Resolve the conflicts in " + name_list(stop->files) +
+                               ", then commit to finish the cherry-pick.",
+                           "git.cherry_pick", "Cherry-pick has conflicts", {{"error", error.message()}});
+        return true;
+    };
+    run_git_operation(std::move(spec));
 }
 
 } // namespace nubex::workspace::git_page

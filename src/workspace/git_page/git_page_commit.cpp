@@ -10,6 +10,7 @@
 #include "git/remote.h"
 #include "git/remote_repository.h"
 #include "git/status.h"
+#include "workspace/git_page/commit_check.h"
 
 namespace nubex::workspace::git_page {
 
@@ -17,6 +18,31 @@ namespace {
 
 constexpr std::size_t index_of(Operation op) {
     return static_cast<std::size_t>(op);
+}
+
+// The kind of the error that stops a commit before files with conflict markers.
+constexpr const char* CONFLICT_MARKERS_KIND = "conflict_markers";
+
+// The commit's Git work behind its checks: unless the user accepted them, files whose text as
+// committed holds conflict markers stop it (`marked` names them); then the files it stages
+// first; then `commit`.
+GitWork checked_commit_work(CommitPlan plan, std::shared_ptr<std::vector<std::string>> marked,
+                            GitWork commit) {
+    return [plan = std::move(plan), marked = std::move(marked),
+            commit = std::move(commit)](const std::string& repo, const git::RunControl& control) -> Status {
+        // Read right before the commit, behind any operation that ran first.
+        if (!plan.markers_accepted) {
+            *marked = files_with_conflict_markers(repo, plan.stage_all, plan.stage_paths);
+            if (!marked->empty()) return fail("conflict markers", CONFLICT_MARKERS_KIND);
+        }
+        if (plan.stage_all) {
+            if (auto staged = git::stage_all(repo); !staged) return staged;
+        } else {
+            for (const auto& path : plan.stage_paths)
+                if (auto staged = git::stage_file(repo, path); !staged) return staged;
+        }
+        return commit(repo, control);
+    };
 }
 
 } // namespace
@@ -64,32 +90,80 @@ void GitPage::run_git_operation(OperationSpec spec) {
     });
 }
 
+bool GitPage::asked_about_conflict_markers(const Error& error, const std::vector<std::string>& marked,
+                                           const std::string& verb, std::function<void()> go_on) {
+    if (!error.has_kind(CONFLICT_MARKERS_KIND)) return false;
+    ConfirmRequest request;
+    request.title = verb + " with conflict markers?";
+    request.message = marked.size() == 1
+                          ? "The staged text of " + name_list(marked) + " still holds conflict-marker lines."
+                          : "The staged texts of " + name_list(marked) + " still hold conflict-marker lines.";
+    request.confirm_label = verb + " anyway";
+    request.danger = true;
+    request.on_confirm = [page = QPointer<GitPage>(this), repo = selected_repository_, go_on = std::move(go_on)] {
+        if (page && page->selected_repository_ == repo && !page->committing()) go_on();
+    };
+    Q_EMIT confirm_requested(request);
+    return true;
+}
+
+void GitPage::when_commit_holds_edits(CommitPlan plan, const std::string& go_on,
+                                      std::function<void(CommitPlan)> start) {
+    // Edits the commit would leave out: those of a file it stages first, or of one it commits
+    // as staged. Saved, a file it does not stage is staged again, so the commit holds them.
+    std::optional<std::string> path;
+    if (editor_ && !history_file_ && editor_->is_dirty()) {
+        const std::string open = editor_->path();
+        const auto staged = std::any_of(status_entries_.begin(), status_entries_.end(), [&](const git::StatusEntry& e) {
+            return paths_equal(e.path, open) && e.stage != git::StageState::Unstaged;
+        });
+        if (plan.stage_all || lists_path(plan.stage_paths, open) || staged) path = open;
+    }
+    if (!path) return start(std::move(plan));
+    when_edits_saved_or_left(path, "Save them first, so the commit holds them?", go_on,
+                             [plan = std::move(plan), path = *path, start = std::move(start)](bool saved) mutable {
+                                 if (saved && !plan.stage_all && !lists_path(plan.stage_paths, path))
+                                     plan.stage_paths.push_back(path);
+                                 start(std::move(plan));
+                             });
+}
+
 void GitPage::commit() {
     if (rebase_in_progress_) return continue_rebase();
     if (!selected_repository_ || committing()) return;
     const std::string message = commit_message_;
     if (utf8::trim_whitespace(message).empty() || status_entries_.empty()) return;
     // Staging everything would take a conflicted file with its markers as resolved: the commit
-    // area says to resolve the conflicts first, whichever way the commit was asked for.
-    if (std::any_of(status_entries_.begin(), status_entries_.end(),
-                    [](const git::StatusEntry& e) { return e.kind == git::ChangeKind::Conflicted; }))
-        return;
-    const bool stage_all_needed = !has_staged_changes_;
+    // area says to resolve the conflicts first, whichever way the commit was asked for. A file
+    // the open editor shows resolved is staged first.
+    if (has_unresolved_conflicts()) return;
+    CommitPlan plan;
+    plan.stage_all = !has_staged_changes_;
+    plan.stage_paths = conflicts_resolved_in_editor();
+    when_commit_holds_edits(std::move(plan), "Commit without saving",
+                            [this, message](CommitPlan plan) { start_commit(message, std::move(plan)); });
+}
+
+void GitPage::start_commit(const std::string& message, CommitPlan plan) {
+    auto marked = std::make_shared<std::vector<std::string>>();
     OperationSpec spec;
     spec.op = Operation::Commit;
     spec.name = "Commit";
     spec.key = "git.commit";
     spec.failure_title = "Commit failed";
-    spec.properties = {{"stage_all_needed", stage_all_needed}};
-    spec.work = [message, stage_all_needed](const std::string& repo, const git::RunControl& control) -> Status {
-        if (stage_all_needed) {
-            if (auto staged = git::stage_all(repo); !staged) return staged;
-        }
+    spec.properties = {{"stage_all_needed", plan.stage_all}};
+    spec.work = checked_commit_work(plan, marked, [message](const std::string& repo, const git::RunControl& control) {
         return git::commit(repo, message, control);
-    };
+    });
     spec.on_success = [this, message] {
         // Text typed while the commit ran stays.
         if (commit_message_ == message) commit_message_.clear();
+    };
+    spec.on_failure = [this, message, plan, marked](const Error& error) {
+        return asked_about_conflict_markers(error, *marked, "Commit", [this, message, plan]() mutable {
+            plan.markers_accepted = true;
+            start_commit(message, std::move(plan));
+        });
     };
     run_git_operation(std::move(spec));
 }
@@ -99,14 +173,30 @@ void GitPage::amend_commit() {
     const std::string trimmed(utf8::trim_whitespace(commit_message_));
     std::optional<std::string> message;
     if (!trimmed.empty()) message = trimmed;
+    if (!message && !has_staged_changes_) {
+        // It would only rewrite the commit as it is (a pushed one then needs a force push).
+        return show_notice(NoticeKind::Warning, "Nothing to amend", NOTHING_TO_AMEND);
+    }
+    when_commit_holds_edits({}, "Amend without saving",
+                            [this, message](CommitPlan plan) { start_amend(message, std::move(plan)); });
+}
+
+void GitPage::start_amend(const std::optional<std::string>& message, CommitPlan plan) {
+    auto marked = std::make_shared<std::vector<std::string>>();
     OperationSpec spec;
     spec.op = Operation::Amend;
     spec.breadcrumbs = false;
     spec.failure_title = "Amend failed";
-    spec.work = [message](const std::string& repo, const git::RunControl&) {
+    spec.work = checked_commit_work(plan, marked, [message](const std::string& repo, const git::RunControl&) {
         return git::amend_head_commit(repo, message);
-    };
+    });
     spec.on_success = [this] { commit_message_.clear(); };
+    spec.on_failure = [this, message, plan, marked](const Error& error) {
+        return asked_about_conflict_markers(error, *marked, "Amend", [this, message, plan]() mutable {
+            plan.markers_accepted = true;
+            start_amend(message, std::move(plan));
+        });
+    };
     run_git_operation(std::move(spec));
 }
 
@@ -122,6 +212,7 @@ void GitPage::undo_last_commit() {
 
 void GitPage::pull() {
     if (!selected_repository_ || remote_operation_running_) return;
+    auto stop = std::make_shared<ConflictStop>();
     OperationSpec spec;
     spec.op = Operation::Pull;
     spec.name = "Pull";
@@ -129,7 +220,23 @@ void GitPage::pull() {
     spec.failure_title = "Pull failed";
     spec.flag = &remote_operation_running_;
     spec.reload_branches = true;
-    spec.work = [](const std::string& repo, const git::RunControl& control) { return git::pull(repo, control); };
+    spec.work = [stop](const std::string& repo, const git::RunControl& control) {
+        Status pulled = git::pull(repo, control);
+        if (!pulled) *stop = read_conflict_stop(repo);
+        return pulled;
+    };
+    // Stopped on conflicts, the pull waits for them as a merge (or a rebase) of ours does.
+    spec.on_failure = [this, stop](const Error& error) {
+        if (stop->files.empty()) return false;
+        merge_in_progress_ = !stop->rebase;
+        rebase_in_progress_ = stop->rebase;
+        if (stop->merge_message) commit_message_ = *stop->merge_message;
+        show_conflict_stop(*stop, "Pull stopped on conflicts",
+                           "Resolve the conflicts in " + name_list(stop->files) +
+                               (stop->rebase ? ", then continue the rebase." : ", then commit the merge."),
+                           "git.pull", "Pull has conflicts", {{"error", error.message()}});
+        return true;
+    };
     run_git_operation(std::move(spec));
 }
 
@@ -276,18 +383,24 @@ void GitPage::abort_rebase() {
 void GitPage::continue_rebase() {
     if (!selected_repository_ || !rebase_in_progress_) return;
     status_message_.reset();
-    const bool conflicted = std::any_of(status_entries_.begin(), status_entries_.end(),
-                                        [](const git::StatusEntry& e) {
-                                            return e.kind == git::ChangeKind::Conflicted;
-                                        });
-    if (conflicted) {
+    // A file the open editor shows resolved is staged first, as its row's stage button would.
+    if (has_unresolved_conflicts()) {
         set_status_message("Resolve all conflicts before continuing the rebase.");
         report_expected_error("git.continue_rebase", "conflict", {{"reason", "conflicts_present"}});
         notify();
         return;
     }
+    CommitPlan plan;
+    plan.stage_paths = conflicts_resolved_in_editor();
+    when_commit_holds_edits(std::move(plan), "Continue without saving",
+                            [this](CommitPlan plan) { start_continue_rebase(std::move(plan)); });
+}
+
+void GitPage::start_continue_rebase(CommitPlan plan) {
+    if (!selected_repository_ || !rebase_in_progress_) return;
     // The conflict read after a stop runs on the pool with the continuation.
     auto stopped_on = std::make_shared<std::optional<std::string>>();
+    auto marked = std::make_shared<std::vector<std::string>>();
     OperationSpec spec;
     spec.op = Operation::ContinueRebase;
     spec.name = "Continue rebase";
@@ -295,7 +408,7 @@ void GitPage::continue_rebase() {
     // The commit the rebase stopped on is made with the message in the box. The box starts with
     // that commit's summary: left as it is, the commit keeps its whole original message.
     const std::string typed(utf8::trim_whitespace(commit_message_));
-    spec.work = [stopped_on, typed](const std::string& repo, const git::RunControl& control) -> Status {
+    spec.work = checked_commit_work(plan, marked, [stopped_on, typed](const std::string& repo, const git::RunControl& control) -> Status {
         std::optional<std::string> message;
         if (!typed.empty()) {
             const auto step = git::current_rebase_step(repo);
@@ -307,7 +420,7 @@ void GitPage::continue_rebase() {
         Status done = git::continue_rebase(repo, control, message);
         if (!done) *stopped_on = first_conflicted_file(repo);
         return done;
-    };
+    });
     spec.on_success = [this] {
         rebase_in_progress_ = false;
         status_message_.reset();
@@ -315,7 +428,12 @@ void GitPage::continue_rebase() {
         commit_message_.clear();
     };
     // Continuing reports in the commit area and the file view, never in a notification.
-    spec.on_failure = [this, stopped_on](const Error& error) {
+    spec.on_failure = [this, stopped_on, marked, plan](const Error& error) {
+        if (asked_about_conflict_markers(error, *marked, "Continue", [this, plan]() mutable {
+                plan.markers_accepted = true;
+                start_continue_rebase(std::move(plan));
+            }))
+            return true;
         const std::string text = failure_text(error);
         const bool conflicts =
             stopped_on->has_value() || text.find("rebase has conflicts") != std::string::npos;

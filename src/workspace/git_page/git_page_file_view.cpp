@@ -57,7 +57,7 @@ LoadedFile load_work_tree_file(const std::string& repo, const std::string& path)
     }
     const std::filesystem::path full = std::filesystem::path(repo) / path;
     loaded.snapshot = editor::load_file_snapshot(repo, full);
-    loaded.preview = read_file_preview(path, full, loaded.snapshot, GitPage::PREVIEW_MAX_SIDE);
+    loaded.preview = read_file_preview_undecoded(path, full, loaded.snapshot);
     return loaded;
 }
 
@@ -89,11 +89,14 @@ void GitPage::settle_unsaved_edits(std::function<void()> proceed, std::function<
 }
 
 void GitPage::when_unsaved_edits_settled(std::function<void()> proceed,
-                                         std::function<void()> stopped) {
+                                         std::function<void()> stopped, std::string question,
+                                         std::string discard_label) {
     if (!editor_ || !editor_->is_dirty()) return proceed();
     if (!stopped) stopped = [] {};
     UnsavedChangesRequest request;
     request.path = editor_->path();
+    request.question = std::move(question);
+    request.discard_label = std::move(discard_label);
     request.answer = [page = QPointer<GitPage>(this), editor = std::weak_ptr<OpenFileEditor>(editor_),
                       proceed = std::move(proceed), stopped](UnsavedChoice choice) {
         if (!page || choice == UnsavedChoice::Cancel) return stopped();
@@ -158,7 +161,11 @@ void GitPage::confirm_restore_hunk(const std::string& hunk_key) {
 void GitPage::open_file(const std::string& path, bool jump_to_conflict) {
     if (!selected_repository_ || unavailable_) return;
     const auto settings = stores_.get_or_default<config::AppSettings>();
-    if (selected_file_ && paths_equal(*selected_file_, path) && !selected_file_unchanged_ && !history_file_) {
+    // The open file again: nothing is reloaded. Only a file that stopped being a change and
+    // holds no unsaved edits is read again.
+    const bool dirty = editor_ && editor_->is_dirty();
+    if (selected_file_ && paths_equal(*selected_file_, path) && (!selected_file_unchanged_ || dirty) &&
+        !history_file_) {
         pending_conflict_jump_ = jump_to_conflict ? std::optional<std::string>(path) : std::nullopt;
         if (jump_to_conflict && editor_) {
             if (auto* text = editor_->text_editor()) text->go_to_first_conflict();
@@ -166,13 +173,19 @@ void GitPage::open_file(const std::string& path, bool jump_to_conflict) {
         }
         return;
     }
-    // Another file never takes the place of unsaved edits without asking.
-    if (editor_ && editor_->is_dirty() && !paths_equal(editor_->path(), path)) {
-        when_unsaved_edits_settled([page = QPointer<GitPage>(this), path, jump_to_conflict] {
-            if (!page) return;
-            page->replace_editor(nullptr);
-            page->open_file(path, jump_to_conflict);
-        });
+    // Unsaved edits are never replaced without asking. Until the answer, and after Cancel, the
+    // list keeps showing the file that is open.
+    if (dirty) {
+        keep_file_list_on_open_file();
+        when_unsaved_edits_settled(
+            [page = QPointer<GitPage>(this), path, jump_to_conflict] {
+                if (!page) return;
+                page->replace_editor(nullptr);
+                page->open_file(path, jump_to_conflict);
+            },
+            [page = QPointer<GitPage>(this)] {
+                if (page) page->keep_file_list_on_open_file();
+            });
         return;
     }
     split_diff_view_ = settings.split_diff_view;
@@ -223,9 +236,27 @@ void GitPage::open_file(const std::string& path, bool jump_to_conflict) {
                             path, std::move(text), [page = QPointer<GitPage>(this)] {
                                 if (page) page->after_file_view_save();
                             }));
+                        decode_image_preview();
                         notify();
                     });
     file_load_slot_.replace(std::move(task));
+}
+
+void GitPage::leave_history_file() {
+    if (!history_file_) return;
+    const std::string path = history_file_->path;
+    const bool listed = std::any_of(status_entries_.begin(), status_entries_.end(),
+                                    [&](const git::StatusEntry& e) { return paths_equal(e.path, path); });
+    // The working tree's version when the file is a change there, else no file.
+    if (listed) return open_file(path);
+    close_file_view();
+}
+
+void GitPage::keep_file_list_on_open_file() {
+    file_list_.active_path = selected_file_;
+    file_list_.selected_index =
+        selected_file_ && !history_file_ ? file_list_.position_of(*selected_file_) : std::nullopt;
+    notify();
 }
 
 void GitPage::after_file_view_save() {
@@ -267,7 +298,6 @@ void GitPage::load_history_file(const std::string& commit_id, const std::string&
                 loaded.preview.binary = true;
             else
                 loaded.preview = preview_kind_for_path(path, diff->raw_bytes);
-            decode_preview_image(loaded.preview, PREVIEW_MAX_SIDE);
             loaded.diff = std::move(*diff);
             return loaded;
         }).then(this, [this, repo, commit_id, path](Result<LoadedHistoryFile> loaded) {
@@ -290,10 +320,31 @@ void GitPage::load_history_file(const std::string& commit_id, const std::string&
             svg_preview_ = {};
             svg_preview_source_.reset();
             svg_preview_slot_.cancel();
+            decode_image_preview();
             push_git_context();
             notify();
         });
     history_file_slot_.replace(std::move(task));
+}
+
+void GitPage::decode_image_preview() {
+    image_decode_slot_.cancel();
+    if (!binary_preview_.binary || !binary_preview_.image) return;
+    const std::uint64_t generation = file_load_generation_;
+    auto task = fw::spawn_blocking([image = binary_preview_.image] {
+                    PreviewKind preview;
+                    preview.binary = true;
+                    preview.image = image;
+                    decode_preview_image(preview, PREVIEW_MAX_SIDE);
+                    return preview;
+                }).then(this, [this, generation](PreviewKind decoded) {
+        // Another file opened since: its own picture, if any, is decoded for it.
+        if (generation != file_load_generation_ || binary_preview_.image != decoded.image) return;
+        binary_preview_.decoded = std::move(decoded.decoded);
+        binary_preview_.decode_error = std::move(decoded.decode_error);
+        notify();
+    });
+    image_decode_slot_.replace(std::move(task));
 }
 
 void GitPage::close_file_view() {

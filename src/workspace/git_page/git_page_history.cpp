@@ -119,11 +119,18 @@ void GitPage::open_history_file(const std::string& commit_id, const std::string&
     if (!selected_repository_) return;
     // A history file never takes the place of unsaved edits without asking.
     if (editor_ && editor_->is_dirty()) {
-        when_unsaved_edits_settled([page = QPointer<GitPage>(this), commit_id, path] {
-            if (!page) return;
-            page->replace_editor(nullptr);
-            page->open_history_file(commit_id, path);
-        });
+        when_unsaved_edits_settled(
+            [page = QPointer<GitPage>(this), commit_id, path] {
+                if (!page) return;
+                page->replace_editor(nullptr);
+                page->open_history_file(commit_id, path);
+            },
+            [page = QPointer<GitPage>(this)] {
+                // The working-tree file stays open: no row of the history is it.
+                if (!page || page->history_file_) return;
+                page->history_tree_.set_selected_row(std::nullopt);
+                page->notify();
+            });
         return;
     }
     ++file_load_generation_;

@@ -30,6 +30,7 @@ void GitPage::clear_status_flags() {
     has_unpushed_commits_ = force_push_pending_ = false;
     has_staged_changes_ = merge_in_progress_ = rebase_in_progress_ = false;
     rebase_step_commit_.clear();
+    cherry_pick_message_commit_.clear();
     rebase_branch_.reset();
     cherry_pick_.reset();
     status_message_.reset();
@@ -193,8 +194,10 @@ bool GitPage::apply_loaded_state(LoadedRepoState state, bool refresh_editor,
     // A cherry-pick that stopped on conflicts is concluded by a commit with the picked commit's
     // message, as git's own commit would write it. The message is taken when the cherry-pick
     // reaches the commit, not at every read: what the user types meanwhile stays.
-    if (state.cherry_pick &&
-        (!cherry_pick_ || cherry_pick_->commit_id != state.cherry_pick->commit_id)) {
+    if (!state.cherry_pick) {
+        cherry_pick_message_commit_.clear();
+    } else if (state.cherry_pick->commit_id != cherry_pick_message_commit_) {
+        cherry_pick_message_commit_ = state.cherry_pick->commit_id;
         const std::string summary(utf8::trim_whitespace(state.cherry_pick->summary.value_or("")));
         if (!summary.empty()) commit_message_ = summary;
     }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/error.h"
 #include "crash/json_value.h"
@@ -48,6 +49,15 @@ struct OperationSpec {
     GitWork work;
     std::function<void()> on_success;
     std::function<bool(const Error&)> on_failure; // true: handled, no notification
+};
+
+// What a commit (or an amend, or a continued rebase) stages before it commits: every change,
+// or the listed files (conflicts resolved in the editor, a file whose edits were just saved);
+// and whether the user accepted committing conflict markers.
+struct CommitPlan {
+    bool stage_all = false;
+    std::vector<std::string> stage_paths;
+    bool markers_accepted = false;
 };
 
 // A rebase command of the palette: its breadcrumb texts ("Rebase started", "Rebase has

@@ -110,6 +110,11 @@ void GitPage::run_index_operation(IndexOperationSpec spec) {
 // --- Index operations ----------------------------------------------------------------------
 
 void GitPage::stage_file(const std::string& path) {
+    when_edits_saved_or_left(path, "Save them before staging it?", "Stage without saving",
+                             [this, path](bool) { stage_file_now(path); });
+}
+
+void GitPage::stage_file_now(const std::string& path) {
     const std::string text = visible_path(path);
     run_index_operation({Operation::StageFile, "Stage file", "Stage file failed", "git.stage_file",
                          "Failed to stage " + text, {{"file", text}}, {}, {{"file", text}}, path,
@@ -169,6 +174,11 @@ void GitPage::restore_file_with(const std::string& path, git::ChangeKind kind,
 }
 
 void GitPage::stage_all() {
+    when_edits_saved_or_left(std::nullopt, "Save them before staging all files?",
+                             "Stage without saving", [this](bool) { stage_all_now(); });
+}
+
+void GitPage::stage_all_now() {
     run_index_operation({Operation::StageAll, "Stage all", "Stage all failed", "git.stage_all",
                          "Stage all failed", {}, {}, {}, std::nullopt, false,
                          [](const std::string& repo) { return git::stage_all(repo); }, nullptr});
@@ -243,32 +253,48 @@ void GitPage::confirm_stage_all_resolving() {
         std::all_of(status_entries_.begin(), status_entries_.end(),
                     [](const git::StatusEntry& e) { return e.stage == git::StageState::Staged; });
     if (all_staged) return unstage_all();
-    if (!selected_repository_) return stage_all();
-    const bool conflicted = std::any_of(
-        status_entries_.begin(), status_entries_.end(),
-        [](const git::StatusEntry& e) { return e.kind == git::ChangeKind::Conflicted; });
-    if (conflicted) return confirm_stage_all_dialog();
-    stage_all();
+    if (!selected_repository_) return stage_all_now();
+    // The unsaved edits first: saved, they may be what resolves the conflicts.
+    when_edits_saved_or_left(std::nullopt, "Save them before staging all files?",
+                             "Stage without saving", [this](bool) {
+                                 const bool conflicted = std::any_of(
+                                     status_entries_.begin(), status_entries_.end(),
+                                     [](const git::StatusEntry& e) {
+                                         return e.kind == git::ChangeKind::Conflicted;
+                                     });
+                                 if (conflicted) return ask_stage_all_resolving();
+                                 stage_all_now();
+                             });
 }
 
 void GitPage::confirm_stage_all_dialog() {
+    when_edits_saved_or_left(std::nullopt, "Save them before staging all files?",
+                             "Stage without saving", [this](bool) { ask_stage_all_resolving(); });
+}
+
+void GitPage::ask_stage_all_resolving() {
     ConfirmRequest request;
     request.title = "Mark conflicts as resolved?";
     request.message = "Stage all files and mark merge conflicts as resolved?";
     request.confirm_label = "Stage all";
     request.on_confirm = [page = QPointer<GitPage>(this)] {
-        if (page) page->stage_all();
+        if (page) page->stage_all_now();
     };
     Q_EMIT confirm_requested(request);
 }
 
 void GitPage::confirm_stage_file_resolving(const std::string& path) {
+    when_edits_saved_or_left(path, "Save them before staging it?", "Stage without saving",
+                             [this, path](bool) { ask_stage_file_resolving(path); });
+}
+
+void GitPage::ask_stage_file_resolving(const std::string& path) {
     ConfirmRequest request;
     request.title = "Mark conflicts as resolved?";
     request.message = "Stage " + visible_path(path) + " and mark its merge conflicts as resolved?";
     request.confirm_label = "Stage";
     request.on_confirm = [page = QPointer<GitPage>(this), path] {
-        if (page) page->stage_file(path);
+        if (page) page->stage_file_now(path);
     };
     Q_EMIT confirm_requested(request);
 }
@@ -276,12 +302,50 @@ void GitPage::confirm_stage_file_resolving(const std::string& path) {
 void GitPage::row_stage_toggle(const std::string& path, bool unstage, git::ChangeKind kind) {
     if (unstage) return unstage_file(path);
     if (kind != git::ChangeKind::Conflicted) return stage_file(path);
-    // Only an editor showing this very file, saved and free of conflict regions, vouches that
-    // the conflicts were resolved.
-    const bool resolved_in_editor = editor_ && paths_equal(editor_->path(), path) &&
-                                    !editor_->is_dirty() && !editor_->has_conflicts();
-    if (resolved_in_editor) return stage_file(path);
-    confirm_stage_file_resolving(path);
+    when_edits_saved_or_left(path, "Save them before staging it?", "Stage without saving",
+                             [this, path](bool) {
+                                 // Only an editor showing this very file, saved and free of
+                                 // conflict regions, vouches that the conflicts were resolved.
+                                 if (conflict_resolved_in_editor(path) && !editor_->is_dirty())
+                                     return stage_file_now(path);
+                                 ask_stage_file_resolving(path);
+                             });
+}
+
+bool GitPage::conflict_resolved_in_editor(const std::string& path) const {
+    return editor_ && !history_file_ && paths_equal(editor_->path(), path) &&
+           !editor_->is_read_only() && !editor_->has_conflicts();
+}
+
+std::vector<std::string> GitPage::conflicts_resolved_in_editor() const {
+    std::vector<std::string> paths;
+    for (const auto& entry : status_entries_)
+        if (entry.kind == git::ChangeKind::Conflicted && conflict_resolved_in_editor(entry.path))
+            paths.push_back(entry.path);
+    return paths;
+}
+
+bool GitPage::has_unresolved_conflicts() const {
+    return std::any_of(status_entries_.begin(), status_entries_.end(), [this](const git::StatusEntry& e) {
+        return e.kind == git::ChangeKind::Conflicted && !conflict_resolved_in_editor(e.path);
+    });
+}
+
+void GitPage::when_edits_saved_or_left(const std::optional<std::string>& path,
+                                       const std::string& question, const std::string& go_on,
+                                       std::function<void(bool saved)> proceed) {
+    const bool left_out = editor_ && !history_file_ && editor_->is_dirty() &&
+                          (!path || paths_equal(editor_->path(), *path));
+    if (!left_out) return proceed(false);
+    const std::weak_ptr<OpenFileEditor> asked = editor_;
+    when_unsaved_edits_settled(
+        [page = QPointer<GitPage>(this), asked, proceed = std::move(proceed)] {
+            if (!page) return;
+            const auto open = asked.lock();
+            // Saved when the editor asked about holds no unsaved edit any more.
+            proceed(open && open == page->editor_ && !open->is_dirty());
+        },
+        {}, visible_path(editor_->path()) + " has unsaved changes. " + question, go_on);
 }
 
 // --- Branches ------------------------------------------------------------------------------

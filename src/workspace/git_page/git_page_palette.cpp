@@ -32,6 +32,10 @@ QString disabled(const char* what) {
     return QString::fromLatin1(what) + QStringLiteral(" is currently disabled.");
 }
 
+// Why a command that would start behind a running one of its kind does not.
+const QString REMOTE_BUSY = QStringLiteral("A pull or push is running; try again once it is done.");
+const QString COMMIT_BUSY = QStringLiteral("A commit is being made; try again once it is done.");
+
 } // namespace
 
 void GitPage::show_command_palette(bool branch_picker) {
@@ -58,9 +62,7 @@ void GitPage::show_command_palette(bool branch_picker) {
             request.repositories.push_back(fw::to_qstring(*selected_repository_));
         auto& rows = request.rows;
         if (has_repository) {
-            const bool conflicted = std::any_of(
-                status_entries_.begin(), status_entries_.end(),
-                [](const git::StatusEntry& e) { return e.kind == git::ChangeKind::Conflicted; });
+            const bool conflicted = has_unresolved_conflicts();
             if (rebase_in_progress_) {
                 if (!conflicted) add_row(rows, 4);
                 add_row(rows, 5);
@@ -139,6 +141,13 @@ void GitPage::show_command_palette(bool branch_picker) {
     palette_slot_.replace(std::move(task));
 }
 
+void GitPage::reload_after_command() {
+    if (!selected_repository_) return;
+    reload_status();
+    load_branches();
+    if (editor_) editor_->reload_diff();
+}
+
 bool GitPage::can_checkout_detached() const {
     return selected_repository_ && can_amend_ && !merge_in_progress_ && !rebase_in_progress_ && head_status_ &&
            head_status_->branch != "HEAD";
@@ -168,8 +177,14 @@ void GitPage::run_palette_operation(std::string name, std::string failure_title,
 PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
                                    const std::function<void()>& open_feedback) {
     namespace p = ui::palette;
-    // The navigation rows and "Send Feedback" work as on every page.
-    if (is_general_command(command)) return handle_general_command(stores_, command, open_feedback);
+    // The navigation rows and "Send Feedback" work as on every page; the pages, the sidebar
+    // modes and the repository commands read the repository again, as a finished Git command
+    // does, so what the page shows is current when the user comes back to it.
+    if (is_general_command(command)) {
+        PaletteAnswer answer = handle_general_command(stores_, command, open_feedback);
+        if (!answer && !std::holds_alternative<p::SendFeedback>(command)) reload_after_command();
+        return answer;
+    }
     const auto to_answer = [](const std::optional<std::string>& text) -> PaletteAnswer {
         if (!text) return std::nullopt;
         return fw::to_qstring(*text);
@@ -180,19 +195,25 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
         std::error_code ec;
         if (!std::filesystem::is_directory(path, ec))
             return QStringLiteral("Repository not found: ") + c->repository;
+        // Another repository is read once selected; the same one is read again here.
+        const bool same = selected_repository_ && paths_equal(*selected_repository_, path);
         select_repository(path);
+        if (same) reload_after_command();
         return std::nullopt;
     }
     if (std::holds_alternative<p::OpenRepository>(command)) {
         open_repository();
+        reload_after_command();
         return std::nullopt;
     }
     if (std::holds_alternative<p::OpenHistoryInSidebar>(command)) {
         set_sidebar_mode(true);
+        reload_after_command();
         return std::nullopt;
     }
     if (std::holds_alternative<p::OpenChangesInSidebar>(command)) {
         set_sidebar_mode(false);
+        reload_after_command();
         return std::nullopt;
     }
     if (std::holds_alternative<p::CreatePullRequest>(command)) {
@@ -200,13 +221,18 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
         if (!target) return QStringLiteral("Command not available.");
         // The dialog opens once the palette's own update is over.
         fw::executor().post(this, [this, target = *target] { Q_EMIT create_pull_request_requested(target); });
+        reload_after_command();
         return std::nullopt;
     }
     if (!selected_repository_) return QStringLiteral("No repository selected.");
+    // The folder stopped being a work tree: nothing of it can run, and the reason is the page's.
+    if (unavailable_) return fw::to_qstring(*unavailable_);
 
     const bool conflicted = std::any_of(status_entries_.begin(), status_entries_.end(), [](const auto& e) {
         return e.kind == git::ChangeKind::Conflicted;
     });
+    // Commit and Continue stage a conflicted file the open editor shows resolved.
+    const bool unresolved = has_unresolved_conflicts();
     return std::visit(
         [&](const auto& c) -> PaletteAnswer {
             using C = std::decay_t<decltype(c)>;
@@ -221,26 +247,33 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
                                       });
             } else if constexpr (std::is_same_v<C, p::Commit>) {
                 if (utf8::trim_whitespace(commit_message_).empty() || status_entries_.empty() ||
-                    conflicted || rebase_in_progress_)
+                    unresolved || rebase_in_progress_)
                     return disabled("Commit command");
+                if (committing()) return COMMIT_BUSY;
                 commit();
             } else if constexpr (std::is_same_v<C, p::RebaseContinue>) {
-                if (!rebase_in_progress_ || conflicted) return disabled("Rebase continue");
+                if (!rebase_in_progress_ || unresolved) return disabled("Rebase continue");
                 continue_rebase();
             } else if constexpr (std::is_same_v<C, p::RebaseSkip>) {
                 if (!rebase_in_progress_) return QStringLiteral("No rebase in progress.");
                 skip_rebase();
             } else if constexpr (std::is_same_v<C, p::Push>) {
                 if (rebase_in_progress_ || !can_push_) return disabled("Push command");
+                if (remote_operation_running_) return REMOTE_BUSY;
                 push();
             } else if constexpr (std::is_same_v<C, p::ForcePushWithLease>) {
                 if (rebase_in_progress_ || !can_force_push_) return disabled("Force push command");
+                if (remote_operation_running_) return REMOTE_BUSY;
                 force_push();
             } else if constexpr (std::is_same_v<C, p::UndoLastCommit>) {
                 if (rebase_in_progress_ || !can_undo_last_commit_) return disabled("Undo last commit command");
+                if (committing()) return COMMIT_BUSY;
                 undo_last_commit();
             } else if constexpr (std::is_same_v<C, p::Amend>) {
                 if (rebase_in_progress_ || !can_amend_) return disabled("Amend command");
+                if (committing()) return COMMIT_BUSY;
+                if (!has_staged_changes_ && utf8::trim_whitespace(commit_message_).empty())
+                    return QStringLiteral("Nothing to amend. ") + QString::fromLatin1(NOTHING_TO_AMEND);
                 amend_commit();
             } else if constexpr (std::is_same_v<C, p::StageFile>) {
                 const auto* entry = selected_file_entry();
@@ -275,6 +308,7 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
             } else if constexpr (std::is_same_v<C, p::MergeBranch>) {
                 merge_branch(git::BranchInfo{fw::to_std(c.branch.name), c.branch.flag});
             } else if constexpr (std::is_same_v<C, p::AbortMerge>) {
+                if (!merge_in_progress_) return QStringLiteral("No merge in progress.");
                 abort_merge();
             } else if constexpr (std::is_same_v<C, p::RebaseBranch>) {
                 rebase_branch(git::BranchInfo{fw::to_std(c.branch.name), c.branch.flag});
@@ -287,22 +321,22 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
             } else if constexpr (std::is_same_v<C, p::InteractiveRebaseLastCommits>) {
                 return to_answer(prepare_interactive_rebase(git::InteractiveRebaseMode::last_commits(c.count)));
             } else if constexpr (std::is_same_v<C, p::AbortRebase>) {
+                if (!rebase_in_progress_) return QStringLiteral("No rebase in progress.");
                 abort_rebase();
             } else if constexpr (std::is_same_v<C, p::CherryPick>) {
                 std::vector<std::string> commits;
                 for (const auto& id : c.commits) commits.push_back(fw::to_std(id));
-                run_palette_operation("Cherry pick", "Cherry-pick failed",
-                                      [commits](const std::string& repo, const git::RunControl&) {
-                                          return git::cherry_pick(repo, commits);
-                                      });
+                cherry_pick_commits(std::move(commits));
             } else if constexpr (std::is_same_v<C, p::StageAll>) {
                 if (conflicted) confirm_stage_all_dialog();
                 else stage_all();
             } else if constexpr (std::is_same_v<C, p::UnstageAll>) {
                 unstage_all();
             } else if constexpr (std::is_same_v<C, p::Pull>) {
+                if (remote_operation_running_) return REMOTE_BUSY;
                 pull();
             } else if constexpr (std::is_same_v<C, p::Fetch>) {
+                if (fetch_running_) return QStringLiteral("A fetch is running already.");
                 fetch();
             } else if constexpr (std::is_same_v<C, p::Stash>) {
                 std::optional<std::string> message;
@@ -313,15 +347,9 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
                                           return git::stash_push(repo, untracked, message, control);
                                       });
             } else if constexpr (std::is_same_v<C, p::ApplyStash>) {
-                run_palette_operation("Apply stash", "Apply stash failed",
-                                      [index = c.stash.index](const std::string& repo, const git::RunControl& control) {
-                                          return git::stash_apply(repo, index, control);
-                                      });
+                apply_stash(c.stash.index);
             } else if constexpr (std::is_same_v<C, p::DropStash>) {
-                run_palette_operation("Drop stash", "Drop stash failed",
-                                      [index = c.stash.index](const std::string& repo, const git::RunControl&) {
-                                          return git::stash_drop(repo, index);
-                                      });
+                drop_stash({c.stash.index, fw::to_std(c.stash.title), fw::to_std(c.stash.detail)});
             } else if constexpr (std::is_same_v<C, p::PopStash>) {
                 pop_stash(c.stash.index);
             } else {

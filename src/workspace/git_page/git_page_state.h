@@ -154,6 +154,8 @@ class GitPageState {
     std::string commit_message_;
     // The commit of the rebase step whose summary last filled the commit message.
     std::string rebase_step_commit_;
+    // The same for the commit a cherry-pick in progress picks.
+    std::string cherry_pick_message_commit_;
     std::optional<std::string> rebase_branch_;
     std::optional<git::RebaseStep> cherry_pick_;
 

@@ -89,11 +89,14 @@ struct ConfirmRequest {
     std::function<void()> on_confirm;
 };
 
-// What to do with unsaved edits of the open file before the page lets it go.
+// What to do with unsaved edits of the open file before the page lets it go, or before an
+// operation takes the file as it is on disk. Empty texts: the question of leaving the file.
 using UnsavedChoice = ui::UnsavedChoice;
 struct UnsavedChangesRequest {
     std::string path;
     std::function<void(UnsavedChoice)> answer;
+    std::string question;
+    std::string discard_label;
 };
 
 // The Git operations of the page. Each has its own task slot and busy flag; at most one that

@@ -48,6 +48,11 @@ namespace nubex::workspace::git_page {
 namespace {
 
 constexpr std::string_view GIT_CONTEXT = "Workspace WorkspaceGit";
+// The file view never gets narrower than its toolbar needs for the file's name, Save and the
+// toggles: as the window shrinks, the sidebar and the terminal give way down to their own
+// minimums first.
+constexpr int FILE_VIEW_MIN_WIDTH = 460;
+constexpr int TERMINAL_MIN_WIDTH = 280;
 
 template <typename Item> std::vector<ui::DropdownItem> dropdown_items(const std::vector<Item>& items) {
     std::vector<ui::DropdownItem> out;
@@ -93,15 +98,15 @@ GitPageWidget::GitPageWidget(GitPage& page, fw::GlobalStores& stores, fw::Keymap
     editor_terminal_split_ = new kit::ResizablePanels(Qt::Horizontal);
     editor_terminal_split_->setObjectName(QStringLiteral("git-page-editor-terminal-split"));
     file_view_ = new FileViewWidget(page_);
-    editor_terminal_split_->add_panel(file_view_, {0, 100, std::nullopt});
+    editor_terminal_split_->add_panel(file_view_, {0, FILE_VIEW_MIN_WIDTH, std::nullopt});
     terminal_panel_ = new QWidget;
     terminal_panel_->setObjectName(QStringLiteral("git-terminal-panel"));
     auto* terminal_column = new QVBoxLayout(terminal_panel_);
     terminal_column->setContentsMargins(0, 0, 0, 0);
     terminal_ = new terminal::TerminalWidget(page_.terminal(), terminal_panel_);
     terminal_column->addWidget(terminal_);
-    editor_terminal_split_->add_panel(terminal_panel_, {420, 280, 1200});
-    split_->add_panel(editor_terminal_split_, {0, 100, std::nullopt});
+    editor_terminal_split_->add_panel(terminal_panel_, {420, TERMINAL_MIN_WIDTH, 1200});
+    split_->add_panel(editor_terminal_split_, {0, FILE_VIEW_MIN_WIDTH, std::nullopt});
     body_->addWidget(split_);
     column->addWidget(body_, 1);
 
@@ -340,6 +345,9 @@ void GitPageWidget::sync() {
     const bool terminal_was_visible = terminal_panel_->isVisibleTo(this);
     const bool terminal_had_focus = terminal_->isAncestorOf(QApplication::focusWidget());
     terminal_panel_->setVisible(page_.terminal_visible());
+    editor_terminal_split_->setMinimumWidth(
+        FILE_VIEW_MIN_WIDTH +
+        (page_.terminal_visible() ? TERMINAL_MIN_WIDTH + editor_terminal_split_->handleWidth() : 0));
     if (page_.terminal_visible() && !terminal_was_visible) terminal_->setFocus(Qt::OtherFocusReason);
     if (!page_.terminal_visible() && terminal_had_focus) focus_content();
     sync_interactive_rebase();
@@ -468,7 +476,8 @@ void GitPageWidget::show_confirm(const ConfirmRequest& request) {
 
 void GitPageWidget::show_unsaved_changes(const UnsavedChangesRequest& request) {
     ui::show_unsaved_changes(this, QStringLiteral("git"), fw::to_qstring(visible_path(request.path)),
-                             request.answer);
+                             request.answer, fw::to_qstring(request.question),
+                             fw::to_qstring(request.discard_label));
 }
 
 void GitPageWidget::show_notification(const QString& id, const QString& title,

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/utf8.h"
+#include "editor/editor.h"
 #include "framework/strings.h"
 #include "kit/button.h"
 #include "kit/label.h"
@@ -47,7 +48,7 @@ GitSidebarWidget::GitSidebarWidget(GitPage& page, fw::Keymap& keymap, QWidget* p
     no_repo_ = new QWidget(stack_);
     auto* no_repo_layout = new QVBoxLayout(no_repo_);
     auto* prompt = new kit::Label(QStringLiteral("Select a repository"), no_repo_);
-    prompt->set_color(kit::theme().colors().muted_foreground);
+    prompt->set_color_role(&kit::ThemeColors::muted_foreground);
     prompt->set_text_size_rem(0.875);
     no_repo_layout->addWidget(prompt, 0, Qt::AlignTop);
     stack_->addWidget(no_repo_);
@@ -66,7 +67,7 @@ GitSidebarWidget::GitSidebarWidget(GitPage& page, fw::Keymap& keymap, QWidget* p
     count_ = new kit::Label(QString(), header);
     count_->setObjectName(QStringLiteral("git-sidebar-count"));
     count_->set_text_size_rem(0.75);
-    count_->set_color(kit::theme().colors().muted_foreground);
+    count_->set_color_role(&kit::ThemeColors::muted_foreground);
     header_row->addWidget(count_);
     header_row->addStretch(1);
     const auto abort_button = [&](const QString& id, const QString& label, const QString& tooltip,
@@ -173,6 +174,8 @@ GitSidebarWidget::GitSidebarWidget(GitPage& page, fw::Keymap& keymap, QWidget* p
     commit_column->addWidget(buttons);
     column->addWidget(commit_area_);
     stack_->addWidget(content_);
+    connect(&page_, &GitPage::editor_replaced, this, &GitSidebarWidget::attach_editor);
+    attach_editor();
 }
 
 void GitSidebarWidget::sync() {
@@ -212,16 +215,35 @@ void GitSidebarWidget::sync() {
 
     lists_->setCurrentWidget(history ? history_ : file_list_->parentWidget());
     file_list_->sync();
-
     commit_area_->setVisible(!history);
+    sync_commit_area();
+}
+
+void GitSidebarWidget::attach_editor() {
+    editor::Editor* text = page_.editor() ? page_.editor()->text_editor() : nullptr;
+    if (!text) return;
+    connect(text, &editor::Editor::text_changed, this, [this, text] {
+        const auto& entries = page_.status_entries();
+        // Only a conflicted file's edits change what the commit area says.
+        if (!page_.editor() || page_.editor()->text_editor() != text ||
+            std::none_of(entries.begin(), entries.end(),
+                         [](const git::StatusEntry& e) { return e.kind == git::ChangeKind::Conflicted; }))
+            return;
+        sync_commit_area();
+    });
+}
+
+void GitSidebarWidget::sync_commit_area() {
+    if (!page_.selected_repository()) return;
+    const auto& entries = page_.status_entries();
     const auto& head = page_.head_status();
     // A rebase detaches HEAD while it rewrites a branch: that is no detached HEAD to warn of.
     const bool detached = head && head->branch == "HEAD" && !(page_.rebase_in_progress() && page_.rebase_branch());
-    const bool conflicts = std::any_of(entries.begin(), entries.end(), [](const git::StatusEntry& e) {
-        return e.kind == git::ChangeKind::Conflicted;
-    });
+    // A conflicted file the open editor shows resolved is staged by Commit or Continue.
+    const bool conflicts = page_.has_unresolved_conflicts();
     detached_alert_->setVisible(detached);
     conflicts_alert_->setVisible(conflicts);
+    conflicts_alert_->set_color(warning_color(kit::theme().is_dark()));
 
     // The alerts whose message changes are made anew.
     const auto replace_alert = [this](ui::StatusAlert*& alert, const QString& id,
@@ -231,10 +253,10 @@ void GitSidebarWidget::sync() {
             delete alert;
             alert = nullptr;
         }
+        const kit::Hsla color = info ? info_blue() : deleted_color(kit::theme().is_dark());
+        if (alert) alert->set_color(color); // the theme may have changed since it was made
         if (!text || alert) return;
-        const bool dark = kit::theme().is_dark();
-        alert = new ui::StatusAlert(id, info ? info_blue() : deleted_color(dark), fw::to_qstring(*text),
-                                    commit_area_);
+        alert = new ui::StatusAlert(id, color, fw::to_qstring(*text), commit_area_);
         alert->icon(info ? QStringLiteral("icons/info.svg") : QStringLiteral("icons/circle-x.svg")).title(title);
         static_cast<QVBoxLayout*>(commit_area_->layout())->insertWidget(index, alert);
     };

@@ -34,6 +34,10 @@ public:
     kit::TextInput* commit_input() const { return commit_input_; }
 
 private:
+    // The alerts, the message and the buttons under the list.
+    void sync_commit_area();
+    // Follows the open file's editor: a conflict it resolves can be committed at once.
+    void attach_editor();
     void on_commit_button();
     void show_commit_menu();
 

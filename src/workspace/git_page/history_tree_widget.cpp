@@ -1,5 +1,6 @@
 #include "workspace/git_page/history_tree_widget.h"
 
+#include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -9,6 +10,7 @@
 #include "core/utf8.h"
 #include "framework/strings.h"
 #include "kit/label.h"
+#include "kit/spinner.h"
 #include "kit/theme.h"
 #include "kit/tree_view.h"
 #include "ui/file_icons.h"
@@ -44,10 +46,12 @@ struct CommitRowLayout {
         bool head = false;
     };
     QRect author;
-    QString author_text;
+    QString author_text; // as it fits
+    QString author_whole;
     std::vector<Chip> chips;
     QRect summary;
-    QString summary_text;
+    QString summary_text; // as it fits
+    QString summary_whole;
 };
 
 CommitRowLayout layout_commit_row(const git::HistoryCommit& commit, const QRect& rect, int left,
@@ -62,6 +66,7 @@ CommitRowLayout layout_commit_row(const git::HistoryCommit& commit, const QRect&
     const int author_width = std::min(metrics.horizontalAdvance(author), (right - x) / 3);
     out.author = QRect(right - author_width, rect.top(), author_width, rect.height());
     out.author_text = metrics.elidedText(author, Qt::ElideRight, author_width);
+    out.author_whole = author;
     right -= author_width + 8;
     for (const auto& label : commit.labels) {
         const QString text = fw::to_qstring(label);
@@ -76,6 +81,7 @@ CommitRowLayout layout_commit_row(const git::HistoryCommit& commit, const QRect&
     const QString shown = summary.empty() ? QStringLiteral("No commit message") : fw::to_qstring(summary);
     out.summary = QRect(x, rect.top(), std::max(0, right - x), rect.height());
     out.summary_text = metrics.elidedText(shown, Qt::ElideRight, std::max(0, right - x));
+    out.summary_whole = shown;
     return out;
 }
 
@@ -93,11 +99,29 @@ HistoryTreeWidget::HistoryTreeWidget(GitPage& page, QWidget* parent) : QWidget(p
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    state_ = new kit::Label(QString(), this);
-    state_->setObjectName(QStringLiteral("git-history-state"));
-    state_->set_color(kit::theme().colors().muted_foreground);
-    state_->setAlignment(Qt::AlignCenter);
-    column->addWidget(state_, 1);
+    const auto muted_text = [](const QString& text, QWidget* parent) {
+        auto* label = new kit::Label(text, parent);
+        label->set_color_role(&kit::ThemeColors::muted_foreground);
+        label->set_text_size_rem(0.875);
+        return label;
+    };
+    loading_ = new QWidget(this);
+    loading_->setObjectName(QStringLiteral("git-history-loading-container"));
+    auto* loading_column = new QVBoxLayout(loading_);
+    auto* loading_content = new QWidget(loading_);
+    loading_content->setObjectName(QStringLiteral("git-history-loading-content"));
+    auto* loading_row = new QHBoxLayout(loading_content);
+    loading_row->setContentsMargins(0, 0, 0, 0);
+    loading_row->setSpacing(8);
+    loading_row->addWidget(new kit::Spinner(loading_content));
+    loading_row->addWidget(muted_text(QStringLiteral("Loading history..."), loading_content));
+    loading_column->addWidget(loading_content, 0, Qt::AlignCenter);
+    column->addWidget(loading_, 1);
+    empty_ = new QWidget(this);
+    empty_->setObjectName(QStringLiteral("git-history-empty-container"));
+    auto* empty_column = new QVBoxLayout(empty_);
+    empty_column->addWidget(muted_text(QStringLiteral("No commits to display"), empty_), 0, Qt::AlignCenter);
+    column->addWidget(empty_, 1);
     tree_ = new kit::TreeView(this);
     tree_->setObjectName(QStringLiteral("git-history-tree"));
     tree_->set_row_painter([this](QPainter& painter, const QRect& rect, const kit::TreeRow& row, bool selected, bool) {
@@ -126,9 +150,8 @@ void HistoryTreeWidget::sync() {
     const auto& history = page_.history_tree();
     const bool loading = page_.history_loading() && page_.history_commits().empty();
     const bool empty = history.commits().empty();
-    state_->setText(loading ? QStringLiteral("Loading history...")
-                            : empty ? QStringLiteral("No commits to display") : QString());
-    state_->setVisible(loading || empty);
+    loading_->setVisible(loading);
+    empty_->setVisible(!loading && empty);
     tree_->setVisible(!loading && !empty);
     if (history.revision() != shown_revision_) {
         shown_revision_ = history.revision();
@@ -141,7 +164,7 @@ void HistoryTreeWidget::sync() {
     tree_->viewport()->update();
 }
 
-QString HistoryTreeWidget::label_tooltip_at(QPoint point) const {
+QString HistoryTreeWidget::tooltip_at(QPoint point) const {
     const int index = (point.y() + tree_->verticalScrollBar()->value()) / tree_->row_height();
     const auto& rows = tree_->rows();
     if (point.y() < 0 || index < 0 || index >= static_cast<int>(rows.size())) return {};
@@ -155,16 +178,19 @@ QString HistoryTreeWidget::label_tooltip_at(QPoint point) const {
     const CommitRowLayout layout =
         layout_commit_row(*commit, rect, PAD + row.depth * kit::TreeView::INDENT, row_font());
     for (const auto& chip : layout.chips) {
-        if (chip.rect.contains(point) && chip.shown != chip.text) return chip.text;
+        if (chip.rect.contains(point)) return chip.shown != chip.text ? chip.text : QString();
     }
+    const bool cut = layout.summary_text != layout.summary_whole || layout.author_text != layout.author_whole;
+    if (cut && (layout.summary.contains(point) || layout.author.contains(point)))
+        return layout.summary_whole + QLatin1Char('\n') + layout.author_whole;
     return {};
 }
 
 bool HistoryTreeWidget::eventFilter(QObject* watched, QEvent* event) {
     if (watched == tree_->viewport() && event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        // A branch label cut to fit its chip shows whole.
-        const QString tip = label_tooltip_at(help->pos());
+        // A branch label, summary or author cut to fit shows whole.
+        const QString tip = tooltip_at(help->pos());
         if (tip.isEmpty()) QToolTip::hideText();
         else QToolTip::showText(help->globalPos(), tip, tree_->viewport());
         return true;

@@ -28,9 +28,10 @@ public:
 
     void sync();
     kit::TreeView* tree() const { return tree_; }
-    // The whole branch label under a point of the tree's viewport when its chip cuts it; empty
-    // elsewhere.
-    QString label_tooltip_at(QPoint point) const;
+    // What a point of the tree's viewport shows whole when the row cuts it: a branch label cut
+    // to fit its chip; over the summary or the author of a row that cuts either, both (the
+    // summary on the first line, the author on the second). Empty elsewhere.
+    QString tooltip_at(QPoint point) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -39,7 +40,8 @@ private:
     void paint_row(QPainter& painter, const QRect& rect, const kit::TreeRow& row, bool selected);
 
     GitPage& page_;
-    kit::Label* state_ = nullptr;
+    QWidget* loading_ = nullptr; // the kit's spinner and "Loading history..."
+    QWidget* empty_ = nullptr;
     kit::TreeView* tree_ = nullptr;
     std::uint64_t shown_revision_ = 0;
 };

@@ -5,6 +5,12 @@
 #include "git/discover.h"
 #include "git/merge.h"
 #include "git/repository.h"
+#include "git/runner.h"
+#include "git/status.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 namespace nubex::workspace::git_page {
 
@@ -111,6 +117,33 @@ std::optional<std::string> first_conflicted_file(const std::string& repo_path) {
     return std::nullopt;
 }
 
+ConflictStop read_conflict_stop(const std::string& repo_path) {
+    ConflictStop stop;
+    auto entries = git::list_status_entries(repo_path);
+    if (!entries) return stop;
+    for (const auto& entry : *entries)
+        if (entry.kind == git::ChangeKind::Conflicted) stop.files.push_back(entry.path);
+    if (stop.files.empty()) return stop;
+    stop.rebase = git::is_rebase_in_progress(repo_path).value_or(false);
+    if (stop.rebase || !git::is_merge_in_progress(repo_path).value_or(false)) return stop;
+    // git keeps it in the repository's own folder (a linked work tree's included), with the
+    // conflicts listed in comment lines.
+    auto where = git::run_git(repo_path, {"rev-parse", "--git-path", "MERGE_MSG"});
+    if (!where || where->exit_code != 0) return stop;
+    std::filesystem::path file(std::string(utf8::trim_whitespace(where->stdout_bytes)));
+    if (file.is_relative()) file = std::filesystem::path(repo_path) / file;
+    std::ifstream in(file, std::ios::binary);
+    std::string message, line;
+    while (std::getline(in, line)) {
+        if (line.starts_with('#')) continue;
+        message += line;
+        message += '\n';
+    }
+    std::string trimmed(utf8::trim_whitespace(message));
+    if (!trimmed.empty() && utf8::is_valid(trimmed)) stop.merge_message = std::move(trimmed);
+    return stop;
+}
+
 std::optional<ConflictState> load_conflict_state(const std::string& repo_path) {
     ConflictState state;
     if (auto merge = git::is_merge_in_progress(repo_path)) state.merge_in_progress = *merge;
@@ -123,6 +156,10 @@ std::optional<ConflictState> load_conflict_state(const std::string& repo_path) {
 
 bool paths_equal(std::string_view a, std::string_view b) {
     return components(a) == components(b);
+}
+
+bool lists_path(const std::vector<std::string>& paths, std::string_view path) {
+    return std::any_of(paths.begin(), paths.end(), [&](const std::string& p) { return paths_equal(p, path); });
 }
 
 std::string visible_path(std::string_view path) {

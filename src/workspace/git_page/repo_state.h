@@ -92,8 +92,20 @@ struct ConflictState {
 std::optional<ConflictState> load_conflict_state(const std::string& repo_path);
 std::optional<std::string> first_conflicted_file(const std::string& repo_path);
 
+// Where an operation that stopped on conflicts (a pull, a cherry-pick, a stash applied) left the
+// repository: its conflicted files in status order (none: it did not stop on conflicts), whether
+// a rebase waits, and the message git wrote for the commit that concludes a merge.
+struct ConflictStop {
+    std::vector<std::string> files;
+    bool rebase = false;
+    std::optional<std::string> merge_message;
+};
+ConflictStop read_conflict_stop(const std::string& repo_path);
+
 // Paths compared component by component: repeated and trailing separators do not count.
 bool paths_equal(std::string_view a, std::string_view b);
+// Whether `paths` holds `path`, compared as `paths_equal` does.
+bool lists_path(const std::vector<std::string>& paths, std::string_view path);
 // A path as the page shows it anywhere: control, bidirectional and invisible characters and bytes
 // that are not UTF-8 written as escapes, so that no name passes for another.
 std::string visible_path(std::string_view path);

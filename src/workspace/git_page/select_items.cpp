@@ -38,6 +38,10 @@ QString RecentRepoItem::item_label() const {
     return fw::to_qstring(location + name);
 }
 
+bool RecentRepoItem::is_named(const QString& query) const {
+    return query == fw::to_qstring(name) || query == item_label();
+}
+
 QString BranchSelectItem::trigger_label() const {
     return fw::to_qstring(label);
 }

@@ -28,6 +28,8 @@ public:
     bool matches(const QString& query) const override;
     bool same_key(const ui::DropdownSelectItem& other) const override;
     QString item_label() const override;
+    // The folder's name names the repository as well as its whole path.
+    bool is_named(const QString& query) const override;
 };
 
 // The branch name of the detached-HEAD row; choosing it starts nothing.

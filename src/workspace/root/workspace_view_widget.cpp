@@ -235,14 +235,23 @@ void WorkspaceViewWidget::sync_account_menu(const TitleBarState& state) {
     input.settings = callback(&WorkspaceView::open_settings_page);
     input.about = callback(&WorkspaceView::open_about_page);
     if (state.signed_in) input.sign_out = callback(&WorkspaceView::sign_out);
+    if (input.trigger == Trigger::Nothing) {
+        if (account_) {
+            // It may be running the click that changed the page: it goes after this turn.
+            account_->hide();
+            account_->setObjectName({});
+            account_->deleteLater();
+            account_ = nullptr;
+        }
+        return;
+    }
+    // The button is kept and given the new figures, so a menu open on it stays open.
     if (account_) {
-        // It may be running the click that changed the page: it goes after this turn.
-        account_->hide();
-        account_->setObjectName({});
-        account_->deleteLater();
+        account_->set_input(input);
+        return;
     }
     account_ = ui::user_menu_button(input, this);
-    if (account_) account_slot_->addWidget(account_);
+    account_slot_->addWidget(account_);
 }
 
 void WorkspaceViewWidget::show_notice(const Notice& notice) {

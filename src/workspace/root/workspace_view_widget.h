@@ -21,7 +21,8 @@ class Tag;
 } // namespace nubex::kit
 namespace nubex::ui {
 class StatusTag;
-}
+class UserMenuButton;
+} // namespace nubex::ui
 
 namespace nubex::workspace {
 
@@ -72,7 +73,7 @@ private:
     kit::Button* command_palette_ = nullptr;
     kit::Button* sign_in_ = nullptr;
     QHBoxLayout* account_slot_ = nullptr;
-    QWidget* account_ = nullptr;
+    ui::UserMenuButton* account_ = nullptr;
     QString account_key_; // what the account button was last built from
     bool forwarding_ = false;
     bool page_prepared_ = false; // the page behind the loading view is built or on its way

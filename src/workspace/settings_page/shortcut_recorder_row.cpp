@@ -16,6 +16,7 @@ namespace nubex::workspace::settings_page {
 ShortcutRecorderRow::ShortcutRecorderRow(SettingsPage& page, shortcuts::ShortcutId id,
                                          QWidget* parent)
     : QWidget(parent), page_(page), id_(id), caps_(new kit::KeyCaps(this)),
+      or_(new kit::Label(QStringLiteral("or"), this)), second_caps_(new kit::KeyCaps(this)),
       edit_(new kit::Button({}, this)), reset_(new kit::Button(QStringLiteral("Reset"), this)),
       hint_(new kit::Label(QStringLiteral("Press a new shortcut. Esc cancels."), this)),
       error_(new kit::Label({}, this)) {
@@ -28,6 +29,10 @@ ShortcutRecorderRow::ShortcutRecorderRow(SettingsPage& page, shortcuts::Shortcut
     line->setSpacing(kit::theme().rem_px(0.5));
     line->addStretch(1);
     line->addWidget(caps_);
+    or_->set_color_role(&kit::ThemeColors::muted_foreground);
+    line->addWidget(or_);
+    second_caps_->setObjectName(QStringLiteral("settings-shortcut-second-keys"));
+    line->addWidget(second_caps_);
     edit_->set_variant(kit::ButtonVariant::Outline);
     edit_->set_button_size(kit::ButtonSize::Small);
     line->addWidget(edit_);
@@ -54,8 +59,11 @@ void ShortcutRecorderRow::sync() {
     const auto& recorder = page_.recorder();
     const bool recording = recorder.recording_shortcut() == id_;
     const std::string id_text(shortcuts::id_string(id_));
-    caps_->set_keystroke(
-        recorder.shortcut_row(shortcuts::shortcut_definition(id_), window()).keystroke);
+    const auto row = recorder.shortcut_row(shortcuts::shortcut_definition(id_), window());
+    caps_->set_keystroke(row.keystroke);
+    if (row.second_keystroke) second_caps_->set_keystroke(*row.second_keystroke);
+    or_->setVisible(row.second_keystroke.has_value());
+    second_caps_->setVisible(row.second_keystroke.has_value());
     edit_->setObjectName(fw::to_qstring(
         (recording ? "settings-shortcut-cancel-" : "settings-shortcut-edit-") + id_text));
     edit_->set_label(recording ? QStringLiteral("Recording...") : QStringLiteral("Edit"));

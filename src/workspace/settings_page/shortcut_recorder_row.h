@@ -14,9 +14,9 @@ namespace nubex::workspace::settings_page {
 
 class SettingsPage;
 
-// One shortcut's recorder: its current keystroke as key caps, "Edit" (or "Recording..."
-// while it records, which cancels), "Reset" while an override is stored and the row is not
-// recording, the hint while recording and the refusal of the last keystroke recorded here.
+// One shortcut's recorder: its current keystroke as key caps (and its second key), "Edit" (or
+// "Recording..." while it records, which cancels), "Reset" while an override is stored and the row
+// is not recording, the hint while recording and the refusal of the last keystroke recorded here.
 class ShortcutRecorderRow final : public QWidget {
     Q_OBJECT
   public:
@@ -29,6 +29,9 @@ class ShortcutRecorderRow final : public QWidget {
     SettingsPage& page_;
     shortcuts::ShortcutId id_;
     kit::KeyCaps* caps_;
+    // The shortcut's fixed second key, after "or"; hidden for a shortcut without one.
+    kit::Label* or_;
+    kit::KeyCaps* second_caps_;
     kit::Button* edit_;
     kit::Button* reset_;
     kit::Label* hint_;

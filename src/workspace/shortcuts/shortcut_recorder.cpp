@@ -78,8 +78,14 @@ ShortcutRow ShortcutRecorder::shortcut_row(const ShortcutDefinition& row,
     out.reset_id = "settings-shortcut-reset-" + id;
     out.keystroke = keybinding_for_shortcut(stores_, keymap_, window, row.id, row.sample_context);
     out.keystroke_text = keystroke_text(out.keystroke);
+    std::string key = out.keystroke.display_text();
+    if (!row.second_keystroke.empty()) {
+        if (auto second = fw::Keystroke::parse(row.second_keystroke)) {
+            key += " or " + second->display_text();
+            out.second_keystroke = std::move(*second);
+        }
+    }
     // A key that is a period ("Ctrl+.") ends the sentence itself: no second one after it.
-    const std::string key = out.keystroke.display_text();
     out.label = std::string(row.description) + " Shortcut: " + key + (key.ends_with('.') ? " " : ". ") +
                 "Available on " + std::string(row.scope) + ".";
     return out;

@@ -19,6 +19,8 @@ struct ShortcutRow {
     std::string reset_id;
     fw::Keystroke keystroke;
     std::string keystroke_text;
+    // The row's fixed second key, shown beside the first.
+    std::optional<fw::Keystroke> second_keystroke;
     std::string label;
 };
 

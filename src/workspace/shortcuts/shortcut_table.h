@@ -60,6 +60,9 @@ struct ShortcutDefinition {
     ShortcutId id;
     ShortcutCategory category;
     std::string_view action;
+    // A fixed second key beside the rebindable one (Alt+Left, the desktop's back key, for
+    // Back); empty for none. Text fields and the terminal keep their own meaning of it.
+    std::string_view second_keystroke = {};
 };
 
 // The 23 rows in table order (the order of the settings page, not of the id values).

@@ -1,6 +1,7 @@
 #include "workspace/shortcuts/shortcuts.h"
 
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include <QWidget>
@@ -38,7 +39,13 @@ std::string comparable_text(fw::Keystroke keystroke) {
     return keystroke.text();
 }
 
-std::string comparable_text(std::string_view text) { return comparable_text(parse_constant(text)); }
+// The comparable text of a keystroke that a key press can trigger; none for one that can never
+// fire here ("ctrl-cmd-space"), which therefore blocks no other keystroke.
+std::optional<std::string> pressable_text(std::string_view text) {
+    const fw::Keystroke keystroke = parse_constant(text);
+    if (!keystroke.can_be_pressed()) return std::nullopt;
+    return comparable_text(keystroke);
+}
 
 bool share_a_stack(const ShortcutDefinition& a, const ShortcutDefinition& b) {
     for (auto x : a.contexts) {
@@ -106,6 +113,9 @@ void register_key_bindings(fw::GlobalStores& stores, fw::Keymap& keymap) {
 
     std::vector<fw::KeyBinding> workspace;
     for (const auto& row : shortcut_table()) {
+        // The second key first: at the same depth the later binding is the one a lookup shows.
+        if (!row.second_keystroke.empty())
+            workspace.push_back(workspace_key_binding(row, row.second_keystroke, generation));
         workspace.push_back(
             workspace_key_binding(row, effective_keystroke(row.id, overrides), generation));
     }
@@ -152,7 +162,7 @@ find_shortcut_conflict(ShortcutId id, const fw::Keystroke& keystroke, const Over
         return std::unexpected(ShortcutValidationError{ValidationErrorKind::MissingModifier, {}, {}});
     const std::string recorded = comparable_text(keystroke);
     for (const auto& reserved : editor_bindings()) {
-        if (comparable_text(reserved.keystroke) == recorded) {
+        if (pressable_text(reserved.keystroke) == recorded) {
             return std::unexpected(
                 ShortcutValidationError{ValidationErrorKind::ReservedConflict, reserved.label, {}});
         }
@@ -160,8 +170,10 @@ find_shortcut_conflict(ShortcutId id, const fw::Keystroke& keystroke, const Over
     const auto& changed = shortcut_definition(id);
     for (const auto& row : shortcut_table()) {
         if (row.id == id) continue;
-        if (comparable_text(effective_keystroke(row.id, overrides)) == recorded &&
-            share_a_stack(row, changed)) {
+        const bool same_key =
+            pressable_text(effective_keystroke(row.id, overrides)) == recorded ||
+            (!row.second_keystroke.empty() && pressable_text(row.second_keystroke) == recorded);
+        if (same_key && share_a_stack(row, changed)) {
             return std::unexpected(
                 ShortcutValidationError{ValidationErrorKind::ShortcutConflict, {}, row.id});
         }
@@ -187,7 +199,9 @@ void set_shortcut_override(fw::GlobalStores& stores, ShortcutId id,
                            const fw::Keystroke& keystroke) {
     const std::string text = keystroke_text(keystroke);
     ShortcutOverrides overrides = stores.get_or_default<ShortcutOverrides>();
-    if (comparable_text(keystroke) == comparable_text(shortcut_definition(id).default_keystroke)) {
+    const fw::Keystroke default_keystroke =
+        parse_constant(shortcut_definition(id).default_keystroke);
+    if (comparable_text(keystroke) == comparable_text(default_keystroke)) {
         overrides.map.erase(id);
         config::clear_shortcut_override(id_string(id));
     } else {

@@ -6,10 +6,12 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include "git_page_test_support.h"
 #include "kit/root.h"
 #include "kit/theme.h"
+#include "kit/tree_view.h"
 #include "ui/assets.h"
 #include "workspace/git_page/git_page_widget.h"
 #include "kit/text_input.h"
@@ -207,6 +209,72 @@ TEST_F(ChurnTest, ClickingTheSelectedRowAgainWhileRowsComeAndGoKeepsItSelectedAn
         ASSERT_TRUE(selected);
         EXPECT_EQ(list()->shown().entry_at(*selected)->path, TARGET);
         EXPECT_TRUE(list()->row_rect(*selected).contains(at));
+    }
+}
+
+// A wheel scroll moves the rows under a pointer that stays still: the hover (and in the changed
+// files the row's + and Restore buttons) belong to the row under the pointer on the next frame,
+// in the changed-file list and in the history.
+TEST_F(FileListWidgetTest, AfterAWheelScrollTheHoverIsOnTheRowUnderTheStillPointer) {
+    TestRepo repo;
+    for (int i = 0; i < 40; ++i) {
+        repo.write("f" + std::to_string(100 + i) + ".txt", "base\n");
+        repo.commit_all("commit " + std::to_string(i));
+    }
+    for (int i = 0; i < 40; ++i) repo.write("f" + std::to_string(100 + i) + ".txt", "edited\n");
+    GitPage& page = make_page(repo.root());
+    show(page);
+    struct Case {
+        const char* name;
+        bool history;
+    };
+    for (const Case c : {Case{"changed files", false}, Case{"history", true}}) {
+        SCOPED_TRACE(c.name);
+        page.set_sidebar_mode(c.history);
+        pump();
+        QAbstractScrollArea* area = c.history
+                                        ? static_cast<QAbstractScrollArea*>(root_->findChild<kit::TreeView*>(
+                                              QStringLiteral("git-history-tree")))
+                                        : static_cast<QAbstractScrollArea*>(list());
+        ASSERT_TRUE(area && area->isVisible());
+        QWidget* viewport = area->viewport();
+        const int row_height = c.history ? static_cast<kit::TreeView*>(area)->row_height() : list()->row_height();
+        area->verticalScrollBar()->setValue(0);
+        pump();
+        // Over the fifth row, where no text is drawn.
+        const QPoint at(viewport->width() * 3 / 5, row_height * 4 + row_height / 2);
+        QTest::mouseMove(viewport, at);
+        pump();
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &wheel);
+        pump();
+        const int moved = area->verticalScrollBar()->value();
+        ASSERT_GT(moved, 0);
+        ASSERT_EQ(moved % row_height, 0);
+
+        const QImage frame = viewport->grab().toImage();
+        const QRgb background = kit::theme().colors().sidebar.to_qcolor().rgb();
+        const auto pixel = [&](QPoint p) { return frame.pixel(p * frame.devicePixelRatio()); };
+        EXPECT_NE(pixel(at), background); // the row under the pointer
+        // The row that was under it before the scroll, where it is now: not hovered.
+        EXPECT_EQ(pixel(at - QPoint(0, moved)), background);
+        if (!c.history) {
+            const auto row = list()->row_at(at);
+            ASSERT_TRUE(row);
+            // Its + is drawn where a click stages it.
+            const QRect stage = list()->stage_button_rect(*row);
+            const QRgb fill = pixel(QPoint(stage.left() + 1, stage.top() + 1));
+            bool drawn = false;
+            for (int x = stage.left(); x <= stage.right(); ++x)
+                for (int y = stage.top(); y <= stage.bottom(); ++y) drawn = drawn || pixel({x, y}) != fill;
+            EXPECT_TRUE(drawn);
+            // A click there stages the file under the pointer.
+            const std::string under = list()->shown().entry_at(*row)->path;
+            QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, stage.center());
+            pump();
+            EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), under);
+        }
     }
 }
 

@@ -107,6 +107,71 @@ TEST_F(FileViewTest, UnsavedEditsAreKeptUntilTheUserChoosesAndSavingWritesTheFil
     EXPECT_EQ(repo_.read("b.txt"), "b2\n");
 }
 
+TEST_F(FileViewTest, AFileThatStoppedBeingAChangeIsNotReadAgainOverItsUnsavedEdits) {
+    GitPage& page = *page_;
+    page.open_file("a.txt");
+    settle();
+    type("edited\n");
+    const auto* before = page.editor().get();
+    // On disk the file is back at its committed text: it leaves the list and stays open.
+    repo_.write("a.txt", "a1\n");
+    page.reload_status();
+    settle();
+    ASSERT_TRUE(page.selected_file_unchanged());
+
+    page.open_file("a.txt");
+    settle();
+    EXPECT_EQ(page.editor().get(), before);
+    EXPECT_EQ(shown_text(), "a2\nedited\n");
+    EXPECT_TRUE(unsaved_.empty());
+}
+
+TEST_F(FileViewTest, AfterCancelOnTheUnsavedEditsQuestionTheHistorySelectsNoOtherFile) {
+    GitPage& page = *page_;
+    page.open_file("a.txt");
+    settle();
+    type("edited\n");
+    page.set_sidebar_mode(true);
+    settle();
+    page.set_history_commit_expanded(first_, true);
+    settle();
+    const std::string row = "history-file:" + first_ + ":0";
+    page.select_history_row(row);
+    settle();
+    ASSERT_EQ(unsaved_.size(), 1u);
+    unsaved_[0].answer(UnsavedChoice::Cancel);
+    settle();
+    EXPECT_EQ(page.editor()->path(), "a.txt");
+    EXPECT_FALSE(page.history_file());
+    EXPECT_NE(page.history_tree().selected_row(), row);
+}
+
+TEST_F(FileViewTest, BackInTheChangesListACommitsFileGivesWayToTheWorkingTree) {
+    struct Case {
+        const char* path;
+        std::optional<std::string> shown; // the working tree's text, none: no file open
+    };
+    const Case cases[] = {{"a.txt", "a2\n"}, {"clean.txt", std::nullopt}};
+    GitPage& page = *page_;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        page.set_sidebar_mode(true);
+        page.open_history_file(first_, c.path);
+        settle();
+        ASSERT_TRUE(page.history_file());
+        page.set_sidebar_mode(false);
+        settle();
+        EXPECT_FALSE(page.history_file());
+        EXPECT_EQ(page.selected_file().has_value(), c.shown.has_value());
+        if (c.shown) {
+            EXPECT_EQ(shown_text(), *c.shown);
+            EXPECT_FALSE(text().read_only());
+        } else {
+            EXPECT_FALSE(page.editor());
+        }
+    }
+}
+
 TEST_F(FileViewTest, QuittingAsksAboutTheOpenEditorAndGoesOnOnlyOnceItsEditsAreSavedOrDropped) {
     GitPage& page = *page_;
     page.open_file("a.txt");
@@ -221,16 +286,6 @@ TEST(PreviewKindTest, ClassifiesByExtensionAndContent) {
         EXPECT_EQ(kind.binary, c.binary) << c.path;
         EXPECT_EQ(kind.image != nullptr, c.image) << c.path;
     }
-}
-
-std::string png_bytes(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
 }
 
 TEST_F(FileViewTest, ImagesAreDecodedOnThePoolAndABrokenOneSaysSo) {

@@ -259,11 +259,13 @@ TEST_F(PageTest, AConflictedFileIsStagedWithoutAskingOnlyWhenItsSavedEditorHasNo
         bool dirty;
         bool conflicts;
         bool asks;
+        bool asks_to_save = false;
     };
     const Case cases[] = {
         {"no editor", std::nullopt, false, false, true},
         {"editor on another file", "other.txt", false, false, true},
-        {"unsaved resolution", "f.txt", true, false, true},
+        // The disk's copy is not what the editor shows: saving comes first.
+        {"unsaved resolution", "f.txt", true, false, false, true},
         {"conflict regions left", "f.txt", false, true, true},
         {"resolved and saved", "f.txt", false, false, false},
     };
@@ -274,6 +276,7 @@ TEST_F(PageTest, AConflictedFileIsStagedWithoutAskingOnlyWhenItsSavedEditorHasNo
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         confirms_.clear();
+        unsaved_.clear();
         std::shared_ptr<TestEditor> editor;
         if (c.editor_path) {
             editor = std::make_shared<TestEditor>(*c.editor_path);
@@ -283,8 +286,9 @@ TEST_F(PageTest, AConflictedFileIsStagedWithoutAskingOnlyWhenItsSavedEditorHasNo
         page.set_editor(editor);
         page.row_stage_toggle("f.txt", false, git::ChangeKind::Conflicted);
         EXPECT_EQ(!confirms_.empty(), c.asks);
+        EXPECT_EQ(!unsaved_.empty(), c.asks_to_save);
         EXPECT_EQ(page.operation_running(Operation::StageFile) || page.queued_operations() > 0,
-                  !c.asks);
+                  !c.asks && !c.asks_to_save);
         settle();
     }
     confirms_.clear();

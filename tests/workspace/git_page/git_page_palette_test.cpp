@@ -39,6 +39,195 @@ TEST_F(PageTest, ThePaletteOffersWhatTheLoadedStateAllowsAndReadsItsListsOffTheU
     EXPECT_TRUE(opened[0].stash_message.has_value());
 }
 
+// Every command of the palette either runs (a Git operation starts, a question is asked, the
+// page or sidebar changes and reads the repository again) or answers why it does not; none
+// closes the palette and does nothing.
+TEST_F(PageTest, EveryPaletteCommandRunsOrSaysWhyNot) {
+    // Plain: main one commit ahead of its upstream, f.txt changed and open, a branch "side"
+    // at the pushed commit, one stash. Staged: f.txt staged. Merge: f.txt conflicted, open with
+    // its conflict. Rebase: stopped on f.txt, resolved and staged. Diverged: the pushed commit
+    // amended. The busy states start a pull, a fetch or a commit that is still running.
+    enum class State { Plain, Staged, Merge, Rebase, Diverged, Pulling, Fetching, Committing, NothingToAmend };
+    enum class Outcome { Operation, Asks, Reloads, Says };
+    struct Case {
+        const char* name;
+        State state;
+        ui::GitPageCommand command;
+        Outcome outcome;
+        QString says = {};
+        std::function<bool(GitPage&)> also = {};
+    };
+    const auto q = [](const char* text) { return QString::fromUtf8(text); };
+    const auto side = ui::PaletteBranch{QStringLiteral("side"), false};
+    const QString busy_remote = q("A pull or push is running; try again once it is done.");
+    const QString busy_commit = q("A commit is being made; try again once it is done.");
+    std::size_t feedback_opened = 0;
+    const auto feedback = [&] { ++feedback_opened; };
+    const Case cases[] = {
+        {"switch to the same repository", State::Plain, p::SwitchRepository{}, Outcome::Reloads},
+        {"switch branch", State::Plain, p::SwitchBranch{side}, Outcome::Operation},
+        {"checkout detached", State::Plain, p::CheckoutDetached{q("HEAD~1")}, Outcome::Operation},
+        {"commit", State::Plain, p::Commit{}, Outcome::Operation},
+        {"rebase continue outside a rebase", State::Plain, p::RebaseContinue{}, Outcome::Says,
+         q("Rebase continue is currently disabled.")},
+        {"rebase skip outside a rebase", State::Plain, p::RebaseSkip{}, Outcome::Says, q("No rebase in progress.")},
+        {"push", State::Plain, p::Push{}, Outcome::Operation},
+        {"force push not offered", State::Plain, p::ForcePushWithLease{}, Outcome::Says,
+         q("Force push command is currently disabled.")},
+        {"undo last commit", State::Plain, p::UndoLastCommit{}, Outcome::Operation},
+        {"amend", State::Plain, p::Amend{}, Outcome::Operation},
+        {"stage file", State::Plain, p::StageFile{}, Outcome::Operation},
+        {"unstage an unstaged file", State::Plain, p::UnstageFile{}, Outcome::Says,
+         q("Unstage file command is currently disabled.")},
+        {"accept all current without a conflict", State::Plain, p::AcceptAllCurrent{}, Outcome::Says,
+         q("Accept all current conflicts is currently disabled.")},
+        {"accept all incoming without a conflict", State::Plain, p::AcceptAllIncoming{}, Outcome::Says,
+         q("Accept all incoming conflicts is currently disabled.")},
+        {"create branch", State::Plain, p::CreateBranch{q("topic")}, Outcome::Operation},
+        {"create pull request signed out", State::Plain, p::CreatePullRequest{}, Outcome::Says,
+         q("Command not available.")},
+        {"create branch from", State::Plain, p::CreateBranchFrom{q("topic"), side}, Outcome::Operation},
+        // Its commit is on main: it goes without a question, once its tip is read.
+        {"delete branch", State::Plain, p::DeleteBranch{side}, Outcome::Operation, {},
+         [this](GitPage&) { return notices_.size() == 1 && notices_[0].title == QStringLiteral("Branch deleted"); }},
+        {"merge branch", State::Plain, p::MergeBranch{side}, Outcome::Operation},
+        {"abort merge without one", State::Plain, p::AbortMerge{}, Outcome::Says, q("No merge in progress.")},
+        {"rebase branch", State::Plain, p::RebaseBranch{side}, Outcome::Operation},
+        {"interactive rebase onto, with changes", State::Plain, p::InteractiveRebaseOnto{side}, Outcome::Says,
+         q("Interactive rebase is currently disabled.")},
+        {"interactive rebase of the branch's commits, with changes", State::Plain,
+         p::InteractiveRebaseBranchCommits{side}, Outcome::Says, q("Interactive rebase is currently disabled.")},
+        {"interactive rebase of the last commits, with changes", State::Plain, p::InteractiveRebaseLastCommits{2},
+         Outcome::Says, q("Interactive rebase is currently disabled.")},
+        {"abort rebase without one", State::Plain, p::AbortRebase{}, Outcome::Says, q("No rebase in progress.")},
+        {"cherry pick", State::Plain, p::CherryPick{{q("side")}}, Outcome::Operation},
+        {"stage all", State::Plain, p::StageAll{}, Outcome::Operation},
+        {"unstage all", State::Plain, p::UnstageAll{}, Outcome::Operation},
+        {"pull", State::Plain, p::Pull{}, Outcome::Operation},
+        {"fetch", State::Plain, p::Fetch{}, Outcome::Operation},
+        {"stash", State::Plain, p::Stash{std::nullopt, false}, Outcome::Operation},
+        {"apply stash", State::Plain, p::ApplyStash{{q("stashed"), {}, 0}}, Outcome::Operation},
+        {"drop stash", State::Plain, p::DropStash{{q("stashed"), {}, 0}}, Outcome::Asks},
+        {"pop stash", State::Plain, p::PopStash{{q("stashed"), {}, 0}}, Outcome::Operation},
+        {"open repository", State::Plain, p::OpenRepository{}, Outcome::Reloads, {},
+         [this](GitPage&) { return platform_.folder_prompts() == 1; }},
+        {"go to Git", State::Plain, p::GoToGit{}, Outcome::Reloads},
+        {"go to GitHub", State::Plain, p::GoToGithub{}, Outcome::Reloads},
+        {"open a repository from a URL", State::Plain, p::OpenGithubRepoTarget{{"o", "r", std::nullopt, std::nullopt, std::nullopt}}, Outcome::Reloads},
+        {"open a pull request from a URL", State::Plain, p::OpenGithubPrTarget{{"o", "r", 1, false, std::nullopt}}, Outcome::Reloads},
+        {"switch to the pull request's branch", State::Plain, p::SwitchToPrBranch{}, Outcome::Says,
+         q("Command not available.")},
+        {"toggle unchanged files", State::Plain, p::ToggleUnchangedFiles{}, Outcome::Says, q("Command not available.")},
+        {"history in the sidebar", State::Plain, p::OpenHistoryInSidebar{}, Outcome::Reloads, {},
+         [](GitPage& page) { return page.history_mode(); }},
+        {"changes in the sidebar", State::Plain, p::OpenChangesInSidebar{}, Outcome::Reloads, {},
+         [](GitPage& page) { return !page.history_mode(); }},
+        {"go to Git Config", State::Plain, p::GoToGitConfig{}, Outcome::Reloads},
+        {"go to Settings", State::Plain, p::GoToSettings{}, Outcome::Reloads},
+        {"go to About", State::Plain, p::GoToAbout{}, Outcome::Reloads},
+
+        {"unstage file", State::Staged, p::UnstageFile{}, Outcome::Operation},
+        {"stage a staged file", State::Staged, p::StageFile{}, Outcome::Says, q("Stage file command is currently disabled.")},
+        {"accept all current", State::Merge, p::AcceptAllCurrent{}, Outcome::Operation, {},
+         [](GitPage& page) { return static_cast<TestEditor&>(*page.editor()).accepted == std::vector<bool>{false}; }},
+        {"accept all incoming", State::Merge, p::AcceptAllIncoming{}, Outcome::Operation, {},
+         [](GitPage& page) { return static_cast<TestEditor&>(*page.editor()).accepted == std::vector<bool>{true}; }},
+        {"commit with a conflict left", State::Merge, p::Commit{}, Outcome::Says, q("Commit command is currently disabled.")},
+        {"abort merge", State::Merge, p::AbortMerge{}, Outcome::Asks},
+        {"rebase continue", State::Rebase, p::RebaseContinue{}, Outcome::Operation},
+        {"rebase skip", State::Rebase, p::RebaseSkip{}, Outcome::Operation},
+        {"push during a rebase", State::Rebase, p::Push{}, Outcome::Says, q("Push command is currently disabled.")},
+        {"abort rebase", State::Rebase, p::AbortRebase{}, Outcome::Asks},
+        {"force push", State::Diverged, p::ForcePushWithLease{}, Outcome::Asks},
+        {"pull while one runs", State::Pulling, p::Pull{}, Outcome::Says, busy_remote},
+        {"push while a pull runs", State::Pulling, p::Push{}, Outcome::Says, busy_remote},
+        {"fetch while one runs", State::Fetching, p::Fetch{}, Outcome::Says, q("A fetch is running already.")},
+        {"commit while one runs", State::Committing, p::Commit{}, Outcome::Says, busy_commit},
+        {"amend while a commit runs", State::Committing, p::Amend{}, Outcome::Says, busy_commit},
+        {"undo while a commit runs", State::Committing, p::UndoLastCommit{}, Outcome::Says, busy_commit},
+        {"amend with nothing staged and no message", State::NothingToAmend, p::Amend{}, Outcome::Says,
+         q("Nothing to amend. Stage a change or type a new message first.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        git::testing::TempDir remote;
+        TestRepo repo;
+        repo.write("f.txt", "base\n");
+        repo.commit_all("base");
+        repo.git({"init", "-q", "--bare", "-b", "main", remote.str()});
+        repo.git({"remote", "add", "origin", "file://" + remote.str()});
+        repo.git({"push", "-q", "-u", "origin", "main"});
+        repo.git({"branch", "side"});
+        repo.write("s.txt", "stashed\n");
+        repo.git({"add", "s.txt"});
+        repo.git({"stash", "-q"});
+        if (c.state == State::Merge) {
+            diverge_on_f(repo, true);
+        } else if (c.state == State::Rebase) {
+            repo.git({"checkout", "-q", "side"});
+            repo.write("f.txt", "side\n");
+            repo.commit_all("on side");
+            repo.git({"checkout", "-q", "main"});
+            repo.write("f.txt", "main\n");
+            repo.commit_all("on main");
+            repo.git_raw({"rebase", "side"});
+            repo.write("f.txt", "resolved\n");
+            repo.git({"add", "f.txt"});
+        } else {
+            repo.write("g.txt", "g\n");
+            repo.commit_all("local");
+            if (c.state == State::Diverged) {
+                repo.git({"push", "-q"});
+                repo.write("g.txt", "g amended\n");
+                repo.git({"commit", "-q", "-a", "--amend", "-m", "local, amended"});
+            }
+            if (c.state != State::NothingToAmend) repo.write("f.txt", "edited\n");
+            if (c.state == State::Staged) repo.git({"add", "f.txt"});
+        }
+        GitPage& page = make_page(repo.root());
+        confirms_.clear();
+        notices_.clear();
+        shown_.clear();
+        page.open_file("f.txt");
+        auto editor = std::make_shared<TestEditor>("f.txt");
+        editor->conflicts = c.state == State::Merge;
+        page.set_editor(editor);
+        page.set_commit_message(c.state == State::NothingToAmend ? "" : "Message");
+        if (c.state == State::Pulling) page.pull();
+        if (c.state == State::Fetching) page.fetch();
+        if (c.state == State::Committing) page.commit();
+        const int reloads_before = editor->reloads;
+        ui::GitPageCommand command = c.command;
+        if (auto* same = std::get_if<p::SwitchRepository>(&command)) same->repository = QString::fromStdString(repo.root());
+
+        const PaletteAnswer answer = page.run_command(command, feedback);
+        const bool operation = page.mutating_operation().has_value() || page.queued_operations() > 0;
+        const bool reloads = page.refreshing() && page.branches_loading() && editor->reloads > reloads_before;
+        settle();
+        QCoreApplication::processEvents();
+        if (c.outcome == Outcome::Says) {
+            EXPECT_EQ(answer, c.says);
+            continue;
+        }
+        EXPECT_EQ(answer, std::nullopt) << answer->toStdString();
+        switch (c.outcome) {
+        case Outcome::Operation: EXPECT_TRUE(operation || (c.also && c.also(page))); break;
+        case Outcome::Asks: EXPECT_EQ(confirms_.size(), 1u); break;
+        case Outcome::Reloads: EXPECT_TRUE(reloads); break;
+        case Outcome::Says: break;
+        }
+        if (c.also) {
+            EXPECT_TRUE(c.also(page));
+        }
+    }
+    // "Send Feedback" opens its dialog once the palette's update is over.
+    GitPage& page = *page_;
+    EXPECT_EQ(page.run_command(p::SendFeedback{}, feedback), std::nullopt);
+    EXPECT_EQ(feedback_opened, 0u);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(feedback_opened, 1u);
+}
+
 TEST_F(PageTest, TheDeleteBranchListLeavesOutTheCurrentBranchWhateverThePageHasLoaded) {
     TestRepo repo;
     repo.write("f.txt", "base\n");
@@ -258,7 +447,7 @@ TEST_F(PageTest, PaletteGitCommandsDoTheirWorkAndLetTheBusyStateGoEitherWay) {
     EXPECT_EQ(repo.read("f.txt"), "base\n");
     ASSERT_TRUE(run(p::ApplyStash{{QString(), QString(), 0}}));
     EXPECT_EQ(repo.read("f.txt"), "work in progress\n");
-    ASSERT_TRUE(run(p::DropStash{{QString(), QString(), 0}}));
+    ASSERT_TRUE(run(p::DropStash{{QString(), QString(), 0}}, true));
     EXPECT_EQ(repo.git({"stash", "list"}), "");
     EXPECT_FALSE(run(p::ApplyStash{{QString(), QString(), 3}}));
     EXPECT_EQ(shown_[0].title, QStringLiteral("Apply stash failed"));
@@ -369,6 +558,54 @@ TEST_F(PageTest, ABranchDeletionThatWouldLoseWorkAsksFirstAndEveryDeletionGivesT
         EXPECT_TRUE(shown_.empty());
         EXPECT_FALSE(page.mutating_operation());
     }
+}
+
+// Dropping a stash asks, naming it; the stash goes by its id, wherever newer stashes moved it,
+// and the notice gives that id, with which it can still be applied.
+TEST_F(PageTest, DroppingAStashAsksNamingItAndSaysWhatWasDropped) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    repo.write("f.txt", "older\n");
+    repo.git({"stash", "push", "-q", "-m", "older work"});
+    GitPage& page = make_page(repo.root());
+    const auto stashes = open_palette(page).at(0).stashes;
+    ASSERT_EQ(stashes.size(), 1u);
+    const ui::PaletteStash older = stashes[0];
+    const std::string id = older.detail.toStdString();
+    ASSERT_EQ(id, repo.rev("stash@{0}"));
+
+    EXPECT_EQ(page.run_command(p::DropStash{older}), std::nullopt);
+    ASSERT_EQ(confirms_.size(), 1u);
+    EXPECT_EQ(confirms_[0].title, "Drop stash@{0}?");
+    EXPECT_EQ(confirms_[0].message,
+              "Its changes, \u201COn main: older work\u201D (" + id.substr(0, 7) + "), are deleted with it.");
+    EXPECT_EQ(confirms_[0].confirm_label, "Drop stash");
+    EXPECT_TRUE(confirms_[0].danger);
+    settle();
+    EXPECT_EQ(repo.git({"stash", "list", "--format=%H"}), id); // asked, not dropped
+
+    // A newer stash made since moves it to stash@{1}: that one goes, not the newer.
+    repo.write("f.txt", "newer\n");
+    repo.git({"stash", "push", "-q", "-m", "newer work"});
+    const std::string newer = repo.rev("stash@{0}");
+    confirms_[0].on_confirm();
+    settle();
+    EXPECT_EQ(repo.git({"stash", "list", "--format=%H"}), newer);
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_EQ(notices_[0].kind, NoticeKind::Success);
+    EXPECT_EQ(notices_[0].title, QStringLiteral("Stash dropped"));
+    EXPECT_EQ(notices_[0].message.toStdString(), "Dropped stash@{1} (" + id + ").");
+    EXPECT_TRUE(shown_.empty());
+
+    // Gone already: nothing else is dropped, and the failure says so.
+    notices_.clear();
+    confirms_[0].on_confirm();
+    settle();
+    EXPECT_EQ(repo.git({"stash", "list", "--format=%H"}), newer);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].title, QStringLiteral("Drop stash failed"));
+    EXPECT_EQ(shown_[0].message, QStringLiteral("The stash is no longer there."));
 }
 
 TEST_F(PageTest, APopThatStopsOnConflictsKeepsTheStashSaysSoAndOpensTheFile) {

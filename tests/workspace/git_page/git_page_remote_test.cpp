@@ -222,9 +222,7 @@ TEST_F(PageTest, APullThatStopsOnConflictsLeavesTheMergeToResolveAndAForcePushIs
     page.pull();
     settle();
     EXPECT_FALSE(page.remote_operation_running());
-    ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_EQ(shown_[0].title, QStringLiteral("Pull failed"));
-    EXPECT_NE(shown_[0].message.toStdString().find("CONFLICT"), std::string::npos);
+    EXPECT_TRUE(shown_.empty()); // a stop on conflicts is no failure
     EXPECT_TRUE(page.merge_in_progress());
     ASSERT_EQ(paths(), std::vector<std::string>{"f.txt"});
     EXPECT_EQ(page.status_entries()[0].kind, git::ChangeKind::Conflicted);
@@ -256,6 +254,92 @@ TEST_F(PageTest, APullThatStopsOnConflictsLeavesTheMergeToResolveAndAForcePushIs
     EXPECT_EQ(shown_[0].title, QStringLiteral("Force push failed"));
     EXPECT_NE(shown_[0].message.toStdString().find("fetch before force pushing"), std::string::npos);
     EXPECT_EQ(git::run_git(fx.remote_dir.str(), {"rev-parse", "main"})->stdout_bytes, unseen + "\n");
+}
+
+// A pull, a cherry-pick, or a stash applied or popped that stops on conflicts says so, naming
+// the files and what finishes it, and opens the first file, as a merge that stops does.
+TEST_F(PageTest, AnOperationThatStopsOnConflictsSaysSoNamesTheFilesAndOpensTheFirst) {
+    namespace p = ui::palette;
+    enum class Run { Pull, PullRebase, CherryPick, ApplyStash, PopStash };
+    struct Case {
+        const char* name;
+        Run run;
+        const char* title;
+        const char* message;
+        const char* key; // of the expected conflict report; none: no report
+        bool merge;      // a merge waits to be committed
+        bool rebase;
+    };
+    const Case cases[] = {
+        {"a pull that merges", Run::Pull, "Pull stopped on conflicts",
+         "Resolve the conflicts in a.txt and f.txt, then commit the merge.", "git.pull", true, false},
+        {"a pull that rebases", Run::PullRebase, "Pull stopped on conflicts",
+         "Resolve the conflicts in a.txt and f.txt, then continue the rebase.", "git.pull", false, true},
+        {"a cherry-pick", Run::CherryPick, "Cherry-pick stopped on conflicts",
+         "Resolve the conflicts in a.txt and f.txt, then commit to finish the cherry-pick.", "git.cherry_pick",
+         false, false},
+        {"a stash applied", Run::ApplyStash, "Stash applied with conflicts",
+         "Resolve the conflicts in a.txt and f.txt. The stash is kept.", nullptr, false, false},
+        {"a stash popped", Run::PopStash, "Stash kept",
+         "Its changes stopped on conflicts in a.txt and f.txt, so the stash was kept. Resolve them, then drop "
+         "the stash.",
+         nullptr, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileRemote fx;
+        fx.repo.write("a.txt", "base\n");
+        fx.repo.commit_all("a");
+        fx.repo.git({"push", "-q", "origin", "main"});
+        // "theirs" on the remote (and on branch theirs here), "ours" in the work tree.
+        TestRepo other;
+        other.git({"pull", "-q", fx.remote_dir.str(), "main"});
+        for (const char* file : {"a.txt", "f.txt"}) other.write(file, "theirs\n");
+        const std::string theirs = other.commit_all("theirs");
+        other.git({"push", "-q", fx.remote_dir.str(), "HEAD:main"});
+        fx.repo.git({"fetch", "-q", "origin"});
+        for (const char* file : {"a.txt", "f.txt"}) fx.repo.write(file, "ours\n");
+        const bool stashes = c.run == Run::ApplyStash || c.run == Run::PopStash;
+        if (stashes) {
+            fx.repo.git({"stash", "-q"});
+            fx.repo.git({"merge", "-q", "--ff-only", "origin/main"});
+        } else {
+            fx.repo.commit_all("ours");
+        }
+        if (c.run == Run::PullRebase) fx.repo.git({"config", "pull.rebase", "true"});
+        GitPage& page = make_page(fx.repo.root());
+        notices_.clear();
+        recorded_ = {};
+
+        switch (c.run) {
+        case Run::Pull:
+        case Run::PullRebase: page.pull(); break;
+        case Run::CherryPick: (void)page.run_command(p::CherryPick{{QString::fromStdString(theirs)}}); break;
+        case Run::ApplyStash: (void)page.run_command(p::ApplyStash{{QString(), QString(), 0}}); break;
+        case Run::PopStash: (void)page.run_command(p::PopStash{{QString(), QString(), 0}}); break;
+        }
+        settle();
+        EXPECT_TRUE(shown_.empty()) << (shown_.empty() ? "" : shown_[0].message.toStdString());
+        ASSERT_EQ(notices_.size(), 1u);
+        EXPECT_EQ(notices_[0].kind, NoticeKind::Warning);
+        EXPECT_EQ(notices_[0].title.toStdString(), c.title);
+        EXPECT_EQ(notices_[0].message.toStdString(), c.message);
+        EXPECT_EQ(page.selected_file(), "a.txt");
+        EXPECT_EQ(page.merge_in_progress(), c.merge);
+        EXPECT_EQ(page.rebase_in_progress(), c.rebase);
+        if (c.merge) {
+            EXPECT_EQ(page.commit_message().rfind("Merge branch 'main' of ", 0), 0u) << page.commit_message();
+        }
+        if (c.key) {
+            ASSERT_EQ(recorded_.expected.size(), 1u);
+            EXPECT_EQ(std::get<0>(recorded_.expected[0]), c.key);
+            EXPECT_EQ(std::get<2>(recorded_.expected[0]).at("file"), crash::JsonValue("a.txt"));
+        } else {
+            EXPECT_TRUE(recorded_.expected.empty());
+        }
+        EXPECT_TRUE(recorded_.unexpected.empty());
+        EXPECT_EQ(fx.repo.git({"stash", "list"}).empty(), !stashes);
+    }
 }
 
 TEST_F(PageTest, ARewordedRebaseMessageSurvivesReloadsUntilTheRebaseMovesOn) {

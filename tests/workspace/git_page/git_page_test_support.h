@@ -5,13 +5,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +88,7 @@ public:
     void set_ignore_whitespace(bool ignore) override { ignore_whitespace = ignore; }
     void save(std::function<void(Status)> done) override {
         ++saves;
+        if (on_save) on_save();
         dirty = false;
         if (done) done({});
     }
@@ -97,6 +101,8 @@ public:
     bool ignore_whitespace = false;
     int reloads = 0;
     int saves = 0;
+    // What a save writes, as the file view's editor writes its text.
+    std::function<void()> on_save;
 
 private:
     std::string path_;
@@ -126,6 +132,17 @@ inline void diverge_topic(TestRepo& repo, const std::vector<std::string>& topic_
     repo.write("f.txt", "main\n");
     repo.commit_all("main change");
     repo.git({"checkout", "-q", "topic"});
+}
+
+// The PNG bytes of a red picture of that size.
+inline std::string png_bytes(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
 }
 
 // Whether the palette the page asked for has a row titled `title`.

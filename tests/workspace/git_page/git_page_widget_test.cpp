@@ -441,6 +441,32 @@ TEST_F(WidgetTest, TheHunkHoverButtonsStageUnstageAndRestoreOnlyTheirHunk) {
     EXPECT_EQ(page.editor()->text_editor()->text().to_string(), twenty_lines("TWO", "line 15"));
 }
 
+// A hunk's Stage takes nothing the editor does not show: while its text holds unsaved edits the
+// hunk's buttons say so and stage nothing, and once saved they stage again.
+TEST_F(WidgetTest, AHunksStageWaitsForUnsavedEditsToBeSaved) {
+    TestRepo repo;
+    const std::string base = twenty_lines("line 2", "line 15");
+    GitPage& page = show_changed_file(repo, base, twenty_lines("TWO", "line 15"));
+    editor::Editor& text = *page.editor()->text_editor();
+    text.select_all();
+    text.replace_text_in_range(std::nullopt, twenty_lines("TWO", "FIFTEEN"));
+    pump();
+    auto* stage = hunk_button(1, "stage-hunk");
+    ASSERT_NE(stage, nullptr);
+    EXPECT_FALSE(stage->isEnabled());
+    EXPECT_EQ(stage->tooltip_text(), QStringLiteral("File not saved"));
+    click(stage);
+    EXPECT_EQ(repo.git_raw({"show", ":f.txt"}).stdout_bytes, base);
+
+    bool saved = false;
+    page.editor()->save([&](Status done) { saved = done.has_value(); });
+    pump();
+    ASSERT_TRUE(saved);
+    stage = hunk_button(1, "stage-hunk");
+    ASSERT_NE(stage, nullptr);
+    EXPECT_TRUE(stage->isEnabled());
+}
+
 TEST_F(WidgetTest, AConflictedFileShowsItsCounterAndTheAcceptAllButtons) {
     TestRepo repo;
     show_conflicted_file(repo);
@@ -454,6 +480,27 @@ TEST_F(WidgetTest, AConflictedFileShowsItsCounterAndTheAcceptAllButtons) {
     EXPECT_FALSE(current->isVisible());
     EXPECT_FALSE(find<kit::Button>("editor-accept-all-incoming")->isVisible());
     EXPECT_TRUE(find<kit::Button>("editor-save")->isEnabled());
+}
+
+// Accept All resolves the conflict in the editor: Commit enables at once; Stage all then asks
+// about the unsaved text before it takes the disk's copy with its markers.
+TEST_F(WidgetTest, AfterAcceptAllCommitEnablesAndStagingAllAsksAboutTheUnsavedText) {
+    TestRepo repo;
+    GitPage& page = show_conflicted_file(repo);
+    page.set_commit_message("Merge other");
+    pump();
+    auto* commit = find<kit::Button>("commit-button-main");
+    EXPECT_FALSE(commit->isEnabled());
+    EXPECT_TRUE(find<QWidget>("commit-conflicts-warning")->isVisible());
+    click(find<kit::Button>("editor-accept-all-incoming"));
+    EXPECT_TRUE(commit->isEnabled());
+    EXPECT_FALSE(find<QWidget>("commit-conflicts-warning")->isVisible());
+
+    click(find<kit::Button>("stage-all-button"));
+    auto* go_on = find<kit::Button>("git-unsaved-discard");
+    ASSERT_NE(go_on, nullptr);
+    EXPECT_EQ(go_on->label(), QStringLiteral("Stage without saving"));
+    EXPECT_EQ(repo.git({"diff", "--name-only", "--diff-filter=U"}), "f.txt"); // nothing staged yet
 }
 
 TEST_F(WidgetTest, TheAcceptAllButtonsStayToldApartInNarrowerWindows) {
@@ -683,6 +730,50 @@ TEST_F(WidgetTest, TheCommitButtonShowsItsKeysAndTheMessageGrowsFromOneToFiveRow
     for (int i = 0; i < 6; ++i) QTest::keyClick(input->editor(), Qt::Key_Return);
     EXPECT_EQ(rows_after("last"), 5);
     EXPECT_EQ(page.commit_message().substr(0, 8), "Subject\n");
+}
+
+// A message typed for one repository stays with it: another repository's box starts empty, and
+// its commit never carries the other's text.
+TEST_F(WidgetTest, EachRepositoryKeepsItsOwnCommitMessage) {
+    TestRepo a, b;
+    for (TestRepo* repo : {&a, &b}) {
+        repo->write("f.txt", "base\n");
+        repo->commit_all("base");
+        repo->write("f.txt", "edited\n");
+    }
+    config::record_recent_repository(b.root());
+    GitPage& page = make_page(a.root());
+    show(page);
+    auto* input = widget_->sidebar()->commit_input();
+    const auto type = [&](const char* text) {
+        input->focus_input();
+        QTest::keyClicks(input->editor(), QString::fromLatin1(text));
+        pump();
+    };
+    const auto commit_with_keys = [&] {
+        input->focus_input();
+        QTest::keyClick(input->editor(), Qt::Key_Return, Qt::ControlModifier);
+        pump();
+    };
+    type("Draft for A");
+
+    page.select_repository(b.root());
+    pump();
+    EXPECT_EQ(input->text(), QString());
+    commit_with_keys(); // a blank message commits nothing
+    EXPECT_EQ(b.git({"rev-list", "--count", "HEAD"}), "1");
+    type("Work in B");
+    commit_with_keys();
+    EXPECT_EQ(b.git({"log", "-1", "--format=%s"}), "Work in B");
+    type("Draft for B");
+
+    page.select_repository(a.root());
+    pump();
+    EXPECT_EQ(input->text(), QStringLiteral("Draft for A"));
+    EXPECT_EQ(a.git({"rev-list", "--count", "HEAD"}), "1");
+    page.select_repository(b.root());
+    pump();
+    EXPECT_EQ(input->text(), QStringLiteral("Draft for B"));
 }
 
 TEST_F(WidgetTest, CtrlEnterCommitsFromTheDiffEditorAsFromTheMessage) {

@@ -12,10 +12,13 @@
 #include "framework/keymap.h"
 #include "git_page_test_support.h"
 #include "kit/button.h"
+#include "kit/label.h"
 #include "kit/root.h"
+#include "kit/spinner.h"
 #include "kit/tree_view.h"
 #include "ui/assets.h"
 #include "workspace/git_page/git_page_widget.h"
+#include "workspace/git_page/history_tree_widget.h"
 
 namespace nubex::workspace::git_page {
 namespace {
@@ -121,29 +124,82 @@ TEST_F(HistoryWidgetTest, ChevronsLoadFilesAndTheKeysOpenACommitsFile) {
     EXPECT_GT(QFileInfo(file).size(), 0);
 }
 
-TEST_F(HistoryWidgetTest, ABranchLabelCutToFitItsChipShowsWholeAsATooltip) {
+TEST_F(HistoryWidgetTest, WhileTheHistoryLoadsTheKitsSpinnerTurnsBesideLoadingHistory) {
+    page_->set_sidebar_mode(true);
+    // The view follows the page; the history itself is still being read on the pool.
+    executor_.run_one_turn();
+    QCoreApplication::processEvents();
+    auto* loading = root_->findChild<QWidget*>(QStringLiteral("git-history-loading-container"));
+    ASSERT_NE(loading, nullptr);
+    EXPECT_TRUE(loading->isVisible());
+    auto* content = loading->findChild<QWidget*>(QStringLiteral("git-history-loading-content"));
+    ASSERT_NE(content, nullptr);
+    auto* spinner = content->findChild<kit::Spinner*>();
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_TRUE(spinner->isVisible());
+    auto* text = content->findChild<kit::Label*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), QStringLiteral("Loading history..."));
+    EXPECT_FALSE(tree()->isVisible());
+    pump();
+    EXPECT_FALSE(loading->isVisible());
+    EXPECT_TRUE(tree()->isVisible());
+}
+
+// What a commit row cuts to fit shows whole as a tooltip: a branch label over its chip, the
+// summary and the author over either of them; a row that cuts nothing shows none.
+TEST_F(HistoryWidgetTest, WhatACommitRowCutsShowsWholeAsATooltip) {
     const std::string long_name = "origin/maintenance/a-release-line-with-a-name-far-too-long-for-its-chip";
-    repo_.git({"update-ref", "refs/remotes/" + long_name, "HEAD"});
-    repo_.git({"update-ref", "refs/remotes/origin/m", "HEAD"});
+    repo_.git({"update-ref", "refs/remotes/" + long_name, second_});
+    repo_.git({"update-ref", "refs/remotes/origin/m", second_});
+    const std::string long_author = "Bartholomew Maximilian Featherstonehaugh-Cholmondeley";
+    repo_.write("notes.txt", "notes\n");
+    repo_.git({"add", "notes.txt"});
+    repo_.git({"-c", "user.name=" + long_author, "commit", "-q", "-m", "Note who wrote what"});
+    const std::string noted = repo_.head();
     auto* toggle = root_->findChild<kit::Button*>(QStringLiteral("sidebar-mode-toggle-button"));
     QTest::mouseClick(toggle, Qt::LeftButton);
     pump();
     ASSERT_TRUE(tree() && tree()->isVisible());
-    const QRect row = tree()->row_rect(HISTORY_COMMIT_PREFIX + repo_.head());
-    ASSERT_FALSE(row.isEmpty());
 
-    // Along the row, from the chevron to the author: the tooltips that show.
-    QWidget* viewport = tree()->viewport();
-    std::set<std::string> tips;
-    for (int x = 0; x < viewport->width(); x += 3) {
-        const QPoint at(x, row.center().y());
-        QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
-        QCoreApplication::sendEvent(viewport, &help);
-        if (QToolTip::isVisible()) tips.insert(QToolTip::text().toStdString());
-        QToolTip::hideText();
+    // Along a row, from the chevron to the author: the tooltips that show.
+    auto* history = root_->findChild<HistoryTreeWidget*>(QStringLiteral("git-history-tree-container"));
+    ASSERT_NE(history, nullptr);
+    const auto tips_along = [&](const std::string& commit) {
+        const QRect row = tree()->row_rect(HISTORY_COMMIT_PREFIX + commit);
+        EXPECT_FALSE(row.isEmpty());
+        std::set<std::string> tips;
+        for (int x = 0; x < tree()->viewport()->width(); x += 3) {
+            const QString tip = history->tooltip_at(QPoint(x, row.center().y()));
+            if (!tip.isEmpty()) tips.insert(tip.toStdString());
+        }
+        return tips;
+    };
+    struct Case {
+        const char* name;
+        std::string commit;
+        std::set<std::string> tips;
+    };
+    const Case cases[] = {
+        // The long label's chip leaves the summary too little room.
+        {"a label cut to its chip", second_,
+         {long_name, "Return from main and write a guide\nTest User"}},
+        {"an author cut to a third of the row", noted, {"Note who wrote what\n" + long_author}},
+        {"nothing cut", first_, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tips_along(c.commit), c.tips);
     }
-    // The long name was cut and shows whole; the labels that fit and the summary show none.
-    EXPECT_EQ(tips, std::set<std::string>{long_name});
+    // The tree shows it when the pointer rests there.
+    QWidget* viewport = tree()->viewport();
+    const QRect row = tree()->row_rect(HISTORY_COMMIT_PREFIX + noted);
+    const QPoint at(row.right() - 20, row.center().y());
+    QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+    QCoreApplication::sendEvent(viewport, &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text().toStdString(), "Note who wrote what\n" + long_author);
+    QToolTip::hideText();
 }
 
 } // namespace

@@ -173,7 +173,7 @@ TEST_F(ChangesWidgetTest, ALongWordOfAMessageWrapsInsideItsLabel) {
 
 TEST_F(ChangesWidgetTest, PicturesBinariesAndPreviewsTakeThePane) {
     serve_files({{"README.md"}, {"logo.png", "added"}, {"tool.exe", "added"}});
-    serve_pair("README.md", "# Old\n", "# New title\n\nSome *text*.\n");
+    serve_pair("README.md", "# Old\n", "# New title\n\nSome *text*\nwrapped.\n");
     QImage picture(16, 8, QImage::Format_ARGB32);
     picture.fill(Qt::red);
     QByteArray png;
@@ -191,9 +191,13 @@ TEST_F(ChangesWidgetTest, PicturesBinariesAndPreviewsTakeThePane) {
     settle();
     auto* view = find<markdown::MarkdownView>("github-pr-markdown-preview-text");
     ASSERT_TRUE(view);
-    bool title = false;
-    for (const auto& item : view->items()) title = title || item.text == "New title";
+    bool title = false, paragraph = false;
+    for (const auto& item : view->items()) {
+        title = title || item.text == "New title";
+        paragraph = paragraph || item.text == "Some text wrapped."; // a soft break is a space
+    }
     EXPECT_TRUE(title);
+    EXPECT_TRUE(paragraph);
     EXPECT_EQ(c.diff_editor().diff_layout(), editor::Layout::Inline);
 
     c.choose_path("logo.png");

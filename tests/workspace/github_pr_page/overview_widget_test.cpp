@@ -543,7 +543,7 @@ TEST_F(OverviewWidgetTest, ReactingKeepsTheViewWhereItIsAndTheFocusOnTheBar) {
 
     // Through the picker: 🎉 is the sixth entry.
     click(find(bar + QStringLiteral("-add-reaction")));
-    auto* entry = find<kit::Button>(QStringLiteral("%1-picker-reaction-0-5").arg(bar));
+    auto* entry = find<kit::Button>(QStringLiteral("%1-picker-reaction-1-1").arg(bar));
     ASSERT_NE(entry, nullptr);
     click(entry);
     EXPECT_EQ(list->verticalScrollBar()->value(), top);

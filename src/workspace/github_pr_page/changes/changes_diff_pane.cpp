@@ -374,7 +374,10 @@ void ChangesDiffPane::sync_content() {
                     show_message(svg_status_, QStringLiteral("Rendering SVG preview..."), false);
                 }
             } else if (std::pair(editor_revision_, revision) != markdown_shown_) {
-                markdown_->set_options(page_.markdown_options());
+                // A file's Markdown shows a soft line break as a space, as a README does.
+                auto options = page_.markdown_options();
+                options.hard_breaks = false;
+                markdown_->set_options(std::move(options));
                 markdown_->set_markdown(changes_.diff_editor().text().to_string());
                 markdown_shown_ = {editor_revision_, revision};
             }

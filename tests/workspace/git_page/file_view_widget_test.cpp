@@ -1,0 +1,324 @@
+// The Git page's file view in a window: where the keys go after its buttons, how it follows the
+// theme and the window's width, its picture preview and the hunk bar of a long hunk.
+
+#include <QApplication>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+#include "editor/core/projection.h"
+#include "editor/editor.h"
+#include "editor/editor_element.h"
+#include "editor/editor_widget.h"
+#include "framework/dispatch.h"
+#include "git_page_test_support.h"
+#include "kit/button.h"
+#include "kit/label.h"
+#include "kit/theme.h"
+#include "page_window_test_support.h"
+#include "workspace/git_page/file_view_widget.h"
+#include "workspace/git_page/git_file_list_widget.h"
+#include "workspace/git_page/git_sidebar_widget.h"
+#include "workspace/shortcuts/shortcuts.h"
+
+namespace nubex::workspace::git_page {
+namespace {
+
+using namespace testing;
+
+class FileViewWidgetTest : public PageWindowTest<PageTest> {
+protected:
+    void TearDown() override {
+        root_.reset();
+        dispatcher_.reset();
+        set_theme(kit::ThemeMode::Light);
+        PageWindowTest::TearDown();
+    }
+    // The program's key bindings over the shown page, as the workspace installs them.
+    void use_key_bindings() {
+        shortcuts::register_key_bindings(stores_, keymap_);
+        dispatcher_ = std::make_unique<fw::KeyDispatcher>(keymap_);
+        dispatcher_->install();
+        fw::set_key_context(widget_, shortcuts::key_context_for_route("/git", stores_));
+    }
+    // As the program does: the theme's colours, then its style sheet on the whole application.
+    static void set_theme(kit::ThemeMode mode) {
+        kit::theme().set_mode(mode);
+        kit::theme().apply(*qApp);
+    }
+    editor::EditorWidget* view() const { return widget_->file_view()->editor_widget(); }
+    QWidget* text_element() const { return view() ? view()->text_element() : nullptr; }
+    // Lets the editor compute its diff, which it does after a pause.
+    void let_diff_settle() {
+        executor_.advance(std::chrono::seconds(1));
+        pump();
+    }
+    // Lines both sides keep, enough of them for git to leave two conflict regions apart.
+    inline static const std::string MIDDLE = "b\nc\nd\ne1\ne2\ne3\ne4\n";
+    // f.txt with two conflict regions: a cherry-pick of "theirs" onto "ours" that stopped.
+    void make_cherry_pick_conflict(TestRepo& repo) {
+        repo.write("f.txt", "a\n" + MIDDLE + "e\n");
+        repo.commit_all("base");
+        repo.git({"checkout", "-q", "-b", "other"});
+        repo.write("f.txt", "A theirs\n" + MIDDLE + "E theirs\n");
+        repo.commit_all("theirs");
+        repo.git({"checkout", "-q", "main"});
+        repo.write("f.txt", "A ours\n" + MIDDLE + "E ours\n");
+        repo.commit_all("ours");
+        repo.git_raw({"cherry-pick", "other"});
+    }
+    // Shows `repo` at 1200x800 with `path` open and the keys in its text.
+    GitPage& show_file(TestRepo& repo, const std::string& path) {
+        GitPage& page = make_page(repo.root());
+        show(page);
+        page.open_file(path);
+        pump();
+        let_diff_settle();
+        text_element()->setFocus(Qt::OtherFocusReason);
+        pump();
+        return page;
+    }
+    std::unique_ptr<fw::KeyDispatcher> dispatcher_;
+};
+
+TEST_F(FileViewWidgetTest, EveryToolbarButtonLeavesTheKeysInTheEditorWhereCtrlSSaves) {
+    struct Case {
+        const char* button;
+        const char* file; // "f.txt" is in conflict, "notes.md" is a changed Markdown file
+        bool edit_first;  // Save is enabled by an edit
+        const char* saved; // what Ctrl+S then writes, when the case checks it
+    };
+    const Case cases[] = {
+        {"editor-accept-all-incoming", "f.txt", false, "A theirs\nb\nc\nd\ne1\ne2\ne3\ne4\nE theirs\n"},
+        {"editor-accept-all-current", "f.txt", false, "A ours\nb\nc\nd\ne1\ne2\ne3\ne4\nE ours\n"},
+        {"editor-conflict-next", "f.txt", false, nullptr},
+        {"editor-conflict-prev", "f.txt", false, nullptr},
+        {"editor-save", "f.txt", true, nullptr},
+        {"editor-whitespace-toggle", "f.txt", false, nullptr},
+        {"editor-diff-toggle", "f.txt", false, nullptr},
+        {"editor-markdown-preview", "notes.md", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        TestRepo repo;
+        repo.write("notes.md", "# Notes\n");
+        make_cherry_pick_conflict(repo);
+        repo.write("notes.md", "# Notes\n\nmore\n");
+        show_file(repo, c.file);
+        use_key_bindings();
+        if (c.edit_first) {
+            page_->editor()->text_editor()->move_to_end();
+            QTest::keyClicks(text_element(), "x");
+            pump();
+        }
+        auto* button = find<kit::Button>(c.button);
+        ASSERT_TRUE(button && button->isVisible() && button->isEnabled());
+        click(button);
+        let_diff_settle();
+        EXPECT_EQ(QApplication::focusWidget(), text_element());
+        if (c.saved) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+            pump();
+            EXPECT_EQ(repo.read(c.file), c.saved);
+        }
+        root_.reset();
+        dispatcher_.reset();
+    }
+}
+
+// What each part of the page draws, by object name.
+std::map<std::string, QImage> pictures(QWidget& root, const std::vector<const char*>& ids) {
+    std::map<std::string, QImage> out;
+    for (const char* id : ids) {
+        auto* w = root.findChild<QWidget*>(QString::fromLatin1(id));
+        if (w && w->isVisible()) out[id] = w->grab().toImage();
+    }
+    return out;
+}
+
+TEST_F(FileViewWidgetTest, EveryHeaderAndToolbarOfThePageFollowsAThemeChangeAtOnce) {
+    TestRepo repo;
+    make_cherry_pick_conflict(repo);
+    repo.write("g.txt", "untracked\n");
+    const std::vector<const char*> parts = {
+        "git-header", "git-sidebar-header", "git-sidebar-file-list-container", "git-commit-area",
+        "git-file-view-toolbar", "commit-conflicts-warning", "commit-cherry-pick-info",
+        "git-history-container"};
+    // A page as it looks when shown in `mode` from the start, and when switched to it, in the
+    // changes list and in the history.
+    const auto look = [&](kit::ThemeMode start, kit::ThemeMode shown) {
+        set_theme(start);
+        GitPage& page = show_file(repo, "f.txt");
+        text_element()->clearFocus();
+        set_theme(shown);
+        pump();
+        auto changes = pictures(*root_, parts);
+        page.set_sidebar_mode(true);
+        pump();
+        auto history = pictures(*root_, {"git-sidebar-header", "git-history-container"});
+        root_.reset();
+        return std::pair{changes, history};
+    };
+    for (const auto mode : {kit::ThemeMode::Dark, kit::ThemeMode::Light}) {
+        const bool dark = mode == kit::ThemeMode::Dark;
+        SCOPED_TRACE(dark ? "to dark" : "to light");
+        const auto fresh = look(mode, mode);
+        const auto switched = look(dark ? kit::ThemeMode::Light : kit::ThemeMode::Dark, mode);
+        for (const auto* side : {&fresh.first, &fresh.second}) {
+            const auto& other = side == &fresh.first ? switched.first : switched.second;
+            ASSERT_EQ(side->size(), other.size());
+            for (const auto& [id, picture] : *side) {
+                ASSERT_TRUE(other.contains(id)) << id;
+                EXPECT_TRUE(picture == other.at(id)) << id;
+            }
+        }
+        EXPECT_TRUE(fresh.first.contains("git-file-view-toolbar"));
+        EXPECT_TRUE(fresh.first.contains("commit-conflicts-warning"));
+        EXPECT_TRUE(fresh.second.contains("git-history-container"));
+    }
+}
+
+TEST_F(FileViewWidgetTest, At1000By700WithTheTerminalOpenTheToolbarKeepsSaveAndTheNameInView) {
+    TestRepo repo;
+    make_cherry_pick_conflict(repo);
+    GitPage& page = show_file(repo, "f.txt");
+    page.toggle_terminal_sidebar();
+    root_->resize(1000, 700);
+    pump();
+    page.editor()->text_editor()->move_to_end();
+    QTest::keyClicks(text_element(), "x");
+    pump();
+    auto* sidebar = find<QWidget>("git-sidebar");
+    auto* file_view = widget_->file_view();
+    auto* terminal = find<QWidget>("git-terminal-panel");
+    ASSERT_TRUE(terminal->isVisible());
+    // The sidebar gave way: the file view keeps room for its toolbar, the others their minimums.
+    EXPECT_GE(file_view->width(), 460);
+    EXPECT_GE(sidebar->width(), 250);
+    EXPECT_GE(terminal->width(), 280);
+    EXPECT_LT(sidebar->width(), 400);
+
+    // Nothing in the toolbar overlaps or runs past its end.
+    auto* toolbar = find<QWidget>("git-file-view-toolbar");
+    const char* in_order[] = {"editor-status-letter",       "editor-file-name",
+                              "editor-unsaved-dot",         "editor-conflict-prev",
+                              "editor-conflict-next",       "editor-accept-all-current",
+                              "editor-accept-all-incoming", "editor-save",
+                              "editor-whitespace-toggle",   "editor-diff-toggle"};
+    int right = 0;
+    for (const char* id : in_order) {
+        auto* w = toolbar->findChild<QWidget*>(QString::fromLatin1(id));
+        ASSERT_TRUE(w && w->isVisible()) << id;
+        const QRect r(w->mapTo(toolbar, QPoint(0, 0)), w->size());
+        EXPECT_GE(r.left(), right) << id;
+        right = r.right() + 1;
+    }
+    EXPECT_LE(right, toolbar->width());
+    EXPECT_GT(find<QWidget>("editor-file-name")->width(), 0);
+    EXPECT_TRUE(find<kit::Button>("editor-save")->isEnabled());
+}
+
+TEST_F(FileViewWidgetTest, APictureSaysItIsRenderedWhileItDecodesThenShowsOrSaysItCannot) {
+    struct Case {
+        const char* path;
+        std::string bytes;
+        const char* after; // the text once decoded; none when the picture shows
+    };
+    const Case cases[] = {{"good.png", png_bytes(8, 5), nullptr},
+                          {"bad.png", "\x89PNG\r\n\x1a\nbroken", "Unable to render image preview"}};
+    TestRepo repo;
+    repo.write("base.txt", "base\n");
+    repo.commit_all("base");
+    for (const auto& c : cases) repo.write(c.path, c.bytes);
+    GitPage& page = make_page(repo.root());
+    show(page);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        page.open_file(c.path);
+        executor_.run_blocking_jobs(); // the file is read
+        executor_.run_one_turn(); // its editor is made; the picture is still to decode
+        executor_.run_one_turn(); // the view follows
+        QCoreApplication::processEvents();
+        auto* status = find<kit::Label>("git-binary-preview-text");
+        ASSERT_TRUE(page.editor());
+        EXPECT_TRUE(status->isVisible());
+        EXPECT_EQ(status->text(), QStringLiteral("Rendering image preview..."));
+        pump();
+        EXPECT_EQ(find<QWidget>("git-image-preview")->isVisible(), c.after == nullptr);
+        if (c.after) {
+            EXPECT_EQ(status->text(), QLatin1String(c.after));
+        } else {
+            EXPECT_FALSE(status->isVisible());
+        }
+    }
+}
+
+TEST_F(FileViewWidgetTest, AHunkTallerThanTheViewScrolledToItsMiddleKeepsItsBarAtTheTop) {
+    TestRepo repo;
+    std::string before = "top\n", after = "top\n";
+    for (int i = 0; i < 200; ++i) after += "added " + std::to_string(i) + "\n";
+    before += "bottom\n";
+    after += "bottom\n";
+    repo.write("f.txt", before);
+    repo.commit_all("base");
+    repo.write("f.txt", after);
+    GitPage& page = show_file(repo, "f.txt");
+    editor::Editor& text = *page.editor()->text_editor();
+    const auto& projection = text.projection();
+    ASSERT_TRUE(projection);
+    const auto first = projection->doc_line_rows[1];
+    ASSERT_TRUE(first);
+    // The hunk starts 60 rows above the view's top; the pointer rests on a row in its middle.
+    text.set_scroll_row(static_cast<float>(*first + 60));
+    pump();
+    ASSERT_FALSE(view()->row_top(*first));
+    QWidget* element = text_element();
+    const QPoint at(element->width() / 3, element->height() / 2);
+    QTest::mouseMove(element, at);
+    pump();
+    auto* stage = find<kit::Button>("stage-hunk");
+    ASSERT_TRUE(stage && stage->isVisible());
+    auto* bar = find<QWidget>("git-editor-hover-actions");
+    EXPECT_EQ(bar->mapTo(view(), QPoint(0, 0)).y(), element->mapTo(view(), QPoint(0, 0)).y());
+}
+
+TEST_F(FileViewWidgetTest, AfterCancelOnTheUnsavedEditsQuestionTheListSelectsTheOpenFile) {
+    TestRepo repo;
+    repo.write("a.txt", "a\n");
+    repo.write("b.txt", "b\n");
+    repo.commit_all("base");
+    repo.write("a.txt", "a2\n");
+    repo.write("b.txt", "b2\n");
+    GitPage& page = show_file(repo, "a.txt");
+    QTest::keyClicks(text_element(), "x");
+    pump();
+    auto* list = widget_->sidebar()->file_list();
+    const auto open_row = page.file_list().position_of("a.txt");
+    const auto other_row = page.file_list().position_of("b.txt");
+    ASSERT_TRUE(open_row && other_row);
+    // A click and the arrow keys both choose a row.
+    const std::function<void()> choices[] = {
+        [&] { click(list->viewport(), list->row_rect(*other_row).center()); },
+        [&] {
+            list->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(list, list->row_rect(*other_row).top() > list->row_rect(*open_row).top()
+                                      ? Qt::Key_Down
+                                      : Qt::Key_Up);
+            pump();
+        }};
+    for (const auto& choose : choices) {
+        const auto asked = unsaved_.size();
+        choose();
+        ASSERT_EQ(unsaved_.size(), asked + 1);
+        unsaved_.back().answer(UnsavedChoice::Cancel);
+        pump();
+        EXPECT_EQ(page.editor()->path(), "a.txt");
+        EXPECT_EQ(page.file_list().selected_index, open_row);
+        EXPECT_EQ(page.file_list().active_path, "a.txt");
+        EXPECT_EQ(list->shown().selected_index, open_row);
+    }
+}
+
+} // namespace
+} // namespace nubex::workspace::git_page
