@@ -45,86 +45,33 @@ constexpr std::uint64_t OWN_ISSUE_COMMENT = 301;
 constexpr const char* FILE_BEFORE = "one\ntwo\nthree\nfour\n";
 constexpr const char* FILE_AFTER = "one\nTWO\nthree\nfour\nfive\n";
 
-void write_user(api::JsonWriter& w, const char* login) {
-    w.key("user");
-    w.begin_object();
-    api::json_write_field_str(w, "login", login);
-    w.key("avatar_url");
-    w.value_null();
-    w.end_object();
-}
-
-void write_review_comment(api::JsonWriter& w, std::uint64_t id, std::optional<std::uint64_t> reply_to,
-                          const char* login, const char* body) {
-    w.begin_object();
-    api::json_write_field_integer(w, "id", id);
-    api::json_write_field_str(w, "node_id", "RC_" + std::to_string(id));
-    api::json_write_field_str(w, "diff_hunk", "@@ -1,4 +1,5 @@");
-    api::json_write_field_str(w, "path", "a.txt");
-    api::json_write_field_str(w, "commit_id", "c0ffee");
-    api::json_write_field_str(w, "original_commit_id", "c0ffee");
-    w.key("in_reply_to_id");
-    if (reply_to) w.value_u64(*reply_to);
-    else w.value_null();
-    write_user(w, login);
-    api::json_write_field_str(w, "body", body);
-    api::json_write_field_str(w, "created_at", "2026-03-01T10:00:00Z");
-    api::json_write_field_str(w, "updated_at", "2026-03-01T10:00:00Z");
-    w.key("start_line");
-    w.value_null();
-    api::json_write_field_integer(w, "line", 2);
-    api::json_write_field_str(w, "side", "RIGHT");
-    w.end_object();
-}
-
-// The conversation of pull request 42: bob's comment, and alice's thread on a.txt with bob's
-// reply.
+// The conversation of pull request 42: bob's comment, and alice's thread on line 2 of a.txt
+// with bob's reply.
 std::string conversation() {
-    api::JsonWriter w;
-    w.begin_object();
-    w.key("conversation");
-    w.begin_object();
-    w.key("pullRequest");
-    w.begin_object();
-    api::json_write_field_str(w, "node_id", "PR_node_42");
-    w.key("reactions");
-    w.begin_array();
-    w.end_array();
-    w.end_object();
-    w.key("issue_comments");
-    w.begin_array();
-    w.begin_object();
-    api::json_write_field_str(w, "node_id", "IC_101");
-    w.key("reactions");
-    w.begin_array();
-    w.end_array();
-    api::json_write_field_integer(w, "id", OWN_PR_COMMENT);
-    api::json_write_field_str(w, "body", "First thoughts.");
-    api::json_write_field_str(w, "created_at", "2026-03-01T09:00:00Z");
-    api::json_write_field_str(w, "updated_at", "2026-03-01T09:00:00Z");
-    write_user(w, "bob");
-    w.end_object();
-    w.end_array();
-    w.key("reviews");
-    w.begin_array();
-    w.end_array();
-    w.key("review_comments");
-    w.begin_array();
-    write_review_comment(w, THREAD_HEAD, std::nullopt, "alice", "Why upper case?");
-    write_review_comment(w, OWN_THREAD_REPLY, THREAD_HEAD, "bob", "It stands out.");
-    w.end_array();
-    w.end_object();
-    w.end_object();
-    return w.take();
+    const auto review_comment = [](std::uint64_t id, const std::string& reply_to,
+                                   const char* login, const char* body) {
+        const std::string n = std::to_string(id);
+        return "{\"id\":" + n + ",\"node_id\":\"RC_" + n +
+               "\",\"diff_hunk\":\"@@ -1,4 +1,5 @@\",\"path\":\"a.txt\",\"commit_id\":\"c0ffee\","
+               "\"original_commit_id\":\"c0ffee\",\"in_reply_to_id\":" + reply_to +
+               ",\"user\":{\"login\":\"" + login + "\",\"avatar_url\":null},\"body\":\"" + body +
+               "\",\"created_at\":\"2026-03-01T10:00:00Z\",\"updated_at\":\"2026-03-01T10:00:00Z\","
+               "\"start_line\":null,\"line\":2,\"side\":\"RIGHT\"}";
+    };
+    return "{\"conversation\":{\"pullRequest\":{\"node_id\":\"PR_node_42\",\"reactions\":[]},"
+           "\"issue_comments\":[{\"node_id\":\"IC_101\",\"reactions\":[],\"id\":" +
+           std::to_string(OWN_PR_COMMENT) +
+           ",\"body\":\"First thoughts.\",\"created_at\":\"2026-03-01T09:00:00Z\","
+           "\"updated_at\":\"2026-03-01T09:00:00Z\",\"user\":{\"login\":\"bob\",\"avatar_url\":null}}],"
+           "\"reviews\":[],\"review_comments\":[" +
+           review_comment(THREAD_HEAD, "null", "alice", "Why upper case?") + "," +
+           review_comment(OWN_THREAD_REPLY, std::to_string(THREAD_HEAD), "bob", "It stands out.") + "]}}";
 }
 
-std::string file_text(const char* text) {
+std::string file_text(const std::string& text) {
     api::JsonWriter w;
-    w.begin_object();
-    w.key("content");
     w.value_text(text);
-    w.end_object();
-    return w.take();
+    return "{\"content\":" + w.take() + "}";
 }
 
 std::string issue(std::uint64_t number) {
@@ -159,11 +106,9 @@ class TypedTextTest : public WorkspaceWindow {
                     {200, file_text(FILE_AFTER)});
         backend_.on("GET", "/github/repos/acme/web/issues/5", {200, issue(5)});
         backend_.on("GET", "/github/repos/acme/web/issues/6", {200, issue(6)});
-        api::User user;
-        user.name = "Bob";
-        user.email = "bob@example.test";
-        user.github_login = "bob";
-        auth_state::set_auth_state(stores_, auth_state::Authenticated{user});
+        api::User bob;
+        bob.github_login = "bob";
+        auth_state::set_auth_state(stores_, auth_state::Authenticated{bob});
         settle();
     }
 
