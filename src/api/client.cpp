@@ -247,10 +247,10 @@ Result<std::optional<HttpResponse>> ApiClient::send_with_rule(const ApiRequest& 
 }
 
 Result<std::optional<HttpResponse>> ApiClient::apply_reply_rule(HttpResponse reply,
-                                                                ReplyRule rule) {
+                                                                ReplyRule rule, ReplyBody body) {
     const std::uint16_t status = reply.status;
     if (status >= 200 && status <= 299) {
-        if (!reply.body_complete) {
+        if (body == ReplyBody::Read && !reply.body_complete) {
             return fail("error reading response body: the transfer was cut short",
                         std::string(TRANSPORT_KIND));
         }
@@ -274,8 +274,11 @@ Result<std::optional<HttpResponse>> ApiClient::apply_reply_rule(HttpResponse rep
     return std::unexpected(unexpected_status_error(status));
 }
 
-Result<HttpResponse> ApiClient::send_checked(const ApiRequest& request, ReplyRule rule) const {
-    auto reply = send_with_rule(request, rule);
+Result<HttpResponse> ApiClient::send_checked(const ApiRequest& request, ReplyRule rule,
+                                             ReplyBody body) const {
+    auto sent = send(request);
+    if (!sent) return std::unexpected(std::move(sent).error());
+    auto reply = apply_reply_rule(std::move(*sent), rule, body);
     if (!reply) return std::unexpected(std::move(reply).error());
     if (!*reply) return std::unexpected(unauthorized_error());
     return std::move(**reply);

@@ -89,15 +89,15 @@ class ApiClient {
 
     // The reply rule applied to a received reply: the 2xx reply, or none under rule E for a
     // 401 (signed out), or the rule's error.
-    [[nodiscard]] static Result<std::optional<HttpResponse>> apply_reply_rule(HttpResponse reply,
-                                                                              ReplyRule rule);
+    [[nodiscard]] static Result<std::optional<HttpResponse>>
+    apply_reply_rule(HttpResponse reply, ReplyRule rule, ReplyBody body = ReplyBody::Read);
 
     // send, then the reply rule.
     [[nodiscard]] Result<std::optional<HttpResponse>> send_with_rule(const ApiRequest& request,
                                                                      ReplyRule rule) const;
     // send_with_rule for rules A to D, whose success is always a reply.
-    [[nodiscard]] Result<HttpResponse> send_checked(const ApiRequest& request,
-                                                    ReplyRule rule) const;
+    [[nodiscard]] Result<HttpResponse> send_checked(const ApiRequest& request, ReplyRule rule,
+                                                    ReplyBody body = ReplyBody::Read) const;
 
     // ---- query steps ----
     static ApiRequest with_single_query(ApiRequest request, std::string_view key,

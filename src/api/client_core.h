@@ -57,4 +57,8 @@ struct ApiClientOptions {
 // How a non-2xx reply becomes an error; see the endpoint functions.
 enum class ReplyRule { A, B, C, D, E };
 
+// Whether a 2xx reply's body is read. A status-only call succeeds on its status whatever the
+// body holds, even one cut short; a body that is read must have arrived whole.
+enum class ReplyBody { Read, Ignored };
+
 } // namespace nubex::api

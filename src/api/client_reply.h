@@ -42,10 +42,11 @@ send_and_read(const Client& client, const Request& request, ReplyRule rule) {
     return std::move((*record).*Field);
 }
 
-// Sends under a rule that always yields a reply on success (A to D); only the outcome counts.
+// Sends under a rule that always yields a reply on success (A to D); only the status counts,
+// so a 2xx reply succeeds whatever its body holds.
 template <typename Client, typename Request>
 [[nodiscard]] Status send_for_status(const Client& client, const Request& request, ReplyRule rule) {
-    auto reply = client.send_checked(request, rule);
+    auto reply = client.send_checked(request, rule, ReplyBody::Ignored);
     if (!reply) return std::unexpected(std::move(reply).error());
     return {};
 }

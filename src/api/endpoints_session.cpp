@@ -24,7 +24,7 @@ Status ApiClient::sign_out() const {
     auto reply = send(endpoint_request::sign_out(*this));
     if (!reply) return std::unexpected(std::move(reply).error()); // no reply: keep the token
     clear_token();
-    auto checked = apply_reply_rule(std::move(*reply), ReplyRule::D);
+    auto checked = apply_reply_rule(std::move(*reply), ReplyRule::D, ReplyBody::Ignored);
     if (!checked) return std::unexpected(std::move(checked).error());
     return {};
 }

@@ -139,6 +139,13 @@ bool is_bot_author(std::string_view login, bool is_bot) {
     return is_bot || text_case::to_lower_ascii(trim_white_space(login)).ends_with("[bot]");
 }
 
+bool number_matches_query(std::uint64_t number, std::string_view lower_query) {
+    if (lower_query.empty()) return false;
+    const std::string digits = std::to_string(number);
+    if (digits.find(lower_query) != std::string::npos) return true;
+    return lower_query.size() > 1 && lower_query.front() == '#' && lower_query.substr(1) == digits;
+}
+
 bool is_unauthorized_error(const Error& error) {
     return api::is_unauthorized_error(error);
 }

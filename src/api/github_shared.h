@@ -30,6 +30,11 @@ std::string author_display_name(std::string_view login);
 // ASCII case.
 bool is_bot_author(std::string_view login, bool is_bot);
 
+// The search of a row by its issue or pull-request number, as references are written: the
+// digits anywhere in the number ("13" finds 13 and 113), or "#" and exactly the number ("#13").
+// `lower_query` is the trimmed, lower-cased search text; an empty one finds nothing here.
+bool number_matches_query(std::uint64_t number, std::string_view lower_query);
+
 // True for the signed-out error of a 401 reply. Decided by the error's kind, never by
 // searching the message for a word.
 bool is_unauthorized_error(const Error& error);

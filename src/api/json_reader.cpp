@@ -1,11 +1,11 @@
 #include "api/json_reader.h"
 
 #include "api/detail/json_scan.h"
+#include "core/number_text.h"
 #include "core/utf8.h"
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace nubex::api {
@@ -337,18 +337,14 @@ bool JsonReader::parse_number(bool negative, Number* out) {
     }
     const char* b = in_.data() + start;
     const char* e = in_.data() + pos_;
-    double v = 0;
-    const auto r = std::from_chars(b, e, v);
-    if (r.ec == std::errc::result_out_of_range) {
-        // Overflow is an error; underflow reads as the nearest value (zero or a subnormal).
-        const std::string text(b, e);
-        v = std::strtod(text.c_str(), nullptr);
-        if (std::isinf(v)) return fail_here("number out of range");
-    } else if (r.ec != std::errc()) {
-        return fail_here("invalid number");
+    // Overflow is an error; underflow reads as the nearest value (zero or a subnormal).
+    const auto v = number_text::parse_decimal(std::string_view(b, static_cast<std::size_t>(e - b)));
+    if (!v) {
+        return fail_here(v.error() == number_text::ParseFailure::OutOfRange ? "number out of range"
+                                                                            : "invalid number");
     }
     out->kind = Number::Kind::Float;
-    out->f = v;
+    out->f = *v;
     return true;
 }
 

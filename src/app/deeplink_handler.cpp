@@ -7,6 +7,7 @@
 
 #include "workspace/services/page_commands.h"
 #include "app/pending_sign_in.h"
+#include "kit/root.h"
 #include "framework/stores.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/navigation/navigation.h"
@@ -69,10 +70,7 @@ void DeeplinkHandler::open_waiting_targets() {
 void DeeplinkHandler::open_github_url(const std::string& url) {
     const auto target = ui::parse_github_url(url);
     if (!target) return;
-    if (window_) {
-        window_->raise();
-        window_->activateWindow();
-    }
+    kit::bring_window_to_front(window_);
     navigation::open_github_target(stores_, *target);
 }
 

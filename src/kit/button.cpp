@@ -48,6 +48,12 @@ void Button::set_icon_path(const QString& path) {
     update();
 }
 
+void Button::set_trailing_icon_path(const QString& path) {
+    trailing_icon_path_ = path;
+    updateGeometry();
+    update();
+}
+
 void Button::set_variant(ButtonVariant variant) {
     variant_ = variant;
     update();
@@ -176,6 +182,7 @@ QSize Button::sizeHint() const {
     int w = 2 * padding_x() + label_advance() + 2;
     if (has_icon) w += icon_px() + Theme::global().rem_px(0.375);
     if (!trailing_tag_.isEmpty()) w += Theme::global().rem_px(0.5) + trailing_tag_width();
+    if (!trailing_icon_path_.isEmpty()) w += Theme::global().rem_px(0.25) + icon_px();
     return {w, h};
 }
 
@@ -336,8 +343,10 @@ void Button::paint_face(QPainter& p) {
     }
     const int tag_w = trailing_tag_width();
     const int tag_gap = tag_w ? Theme::global().rem_px(0.5) : 0;
+    const int trailing_icon_gap = Theme::global().rem_px(0.25);
+    const int trailing_icon_w = trailing_icon_path_.isEmpty() ? 0 : trailing_icon_gap + icon;
     if (!label_.isEmpty()) {
-        const int text_width = width() - x - padding_x() - tag_w - tag_gap;
+        const int text_width = width() - x - padding_x() - tag_w - tag_gap - trailing_icon_w;
         const QPixmap& picture = label_picture(text_width, fg_color);
         const int text_height = QFontMetrics(font()).height();
         p.drawPixmap(x, (height() - text_height) / 2, picture);
@@ -352,6 +361,11 @@ void Button::paint_face(QPainter& p) {
         p.setPen(c.secondary_foreground.to_qcolor());
         p.setFont(tag_font(font()));
         p.drawText(tag, Qt::AlignCenter | Qt::TextSingleLine, trailing_tag_);
+        x += tag_gap + tag_w;
+    }
+    if (trailing_icon_w) {
+        const QPixmap pm = render_icon(trailing_icon_path_, fg_color, icon, devicePixelRatioF());
+        if (!pm.isNull()) p.drawPixmap(x + trailing_icon_gap, (height() - icon) / 2, pm);
     }
 }
 

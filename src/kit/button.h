@@ -41,6 +41,9 @@ public:
     void set_loading(bool loading);
     bool is_selected() const { return selected_; }
     void set_selected(bool selected);
+    // An icon after the label (a menu trigger's "icons/chevron-down.svg"); empty for none.
+    QString trailing_icon_path() const { return trailing_icon_path_; }
+    void set_trailing_icon_path(const QString& path);
     // A small tag after the label (a tab's count, say); empty for none.
     QString trailing_tag() const { return trailing_tag_; }
     void set_trailing_tag(const QString& text);
@@ -81,6 +84,7 @@ private:
     QString label_;
     QString icon_path_;
     QString trailing_tag_;
+    QString trailing_icon_path_;
     ButtonVariant variant_ = ButtonVariant::Secondary;
     ButtonSize size_ = ButtonSize::Medium;
     bool loading_ = false;

@@ -42,6 +42,12 @@ void Label::set_bold(bool bold) {
     setFont(f);
 }
 
+void Label::set_weight(int weight) {
+    QFont f = font();
+    f.setWeight(static_cast<QFont::Weight>(weight));
+    setFont(f);
+}
+
 void Label::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
     // The program's style sheet, put on again when the theme changes, gives every widget back

@@ -23,6 +23,8 @@ public:
     // Font size in rem; the theme's body size when unset.
     void set_text_size_rem(double rem);
     void set_bold(bool bold);
+    // A CSS-like weight (400 normal, 500 medium, 700 bold).
+    void set_weight(int weight);
 
 protected:
     void changeEvent(QEvent* event) override;

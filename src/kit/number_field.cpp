@@ -1,5 +1,7 @@
 #include "kit/number_field.h"
 
+#include "core/number_text.h"
+#include "framework/strings.h"
 #include "kit/button.h"
 #include "kit/theme.h"
 
@@ -11,6 +13,11 @@
 #include <cmath>
 
 namespace nubex::kit {
+
+namespace {
+// The field shows the value with at most this many decimals, trailing zeros left out.
+constexpr int DECIMALS_SHOWN = 6;
+} // namespace
 
 NumberField::NumberField(QWidget* parent)
     : QWidget(parent), decrement_(new Button({}, this)), input_(new QLineEdit(this)),
@@ -67,13 +74,12 @@ double NumberField::normalized(double value) const {
 }
 
 void NumberField::commit_text() {
-    bool ok = false;
-    const double typed = input_->text().trimmed().toDouble(&ok);
-    if (!ok) {
+    const auto typed = number_text::parse_decimal(fw::to_std(input_->text().trimmed()));
+    if (!typed) {
         sync();
         return;
     }
-    change_to(typed);
+    change_to(*typed);
 }
 
 void NumberField::change_to(double value) {
@@ -85,7 +91,8 @@ void NumberField::change_to(double value) {
 }
 
 void NumberField::sync() {
-    const QString text = QString::number(value_);
+    const QString text =
+        fw::to_qstring(number_text::format_decimal(value_, DECIMALS_SHOWN, number_text::Zeros::Drop));
     if (input_->text() != text) input_->setText(text);
     decrement_->setEnabled(value_ > minimum_);
     increment_->setEnabled(value_ < maximum_);

@@ -602,4 +602,12 @@ void Root::focus_into(QWidget* widget) {
     widget->setFocus(Qt::OtherFocusReason);
 }
 
+void bring_window_to_front(QWidget* window) {
+    if (!window || !window->isVisible()) return;
+    if (window->isMinimized())
+        window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->raise();
+    window->activateWindow();
+}
+
 } // namespace nubex::kit

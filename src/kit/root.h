@@ -163,4 +163,8 @@ private:
     QMetaObject::Connection focus_guard_;
 };
 
+// Puts a shown top-level window in front and gives it the keyboard: a minimised one comes back
+// first (raising alone leaves it minimised). A window never shown stays hidden.
+void bring_window_to_front(QWidget* window);
+
 } // namespace nubex::kit

@@ -225,7 +225,10 @@ void SettingsView::apply_filter() {
         for (auto& group : page.groups) {
             bool group_shown = false;
             for (auto& view : group.items) {
-                const bool shown = matches(query, view.item.title, view.description->text());
+                const bool shown =
+                    matches(query, view.item.title, view.description->text()) ||
+                    (view.item.search_text && !query.isEmpty() &&
+                     view.item.search_text().contains(query, Qt::CaseInsensitive));
                 view.row->setVisible(shown);
                 group_shown = group_shown || shown;
             }

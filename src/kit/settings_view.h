@@ -26,6 +26,9 @@ struct SettingItem {
     // With a default, the view marks a value that differs from it and offers to set it back.
     std::function<bool()> is_default;
     std::function<void()> reset_to_default;
+    // More text the search matches without showing it (a key combination in another form);
+    // read at every search. May be empty.
+    std::function<QString()> search_text;
 };
 
 struct SettingGroup {

@@ -218,6 +218,12 @@ void TabBar::resizeEvent(QResizeEvent* event) {
     if (selected_ >= 0) ensure_visible(tabs_[static_cast<size_t>(selected_)]);
 }
 
+void TabBar::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    relayout();
+    if (selected_ >= 0) ensure_visible(tabs_[static_cast<size_t>(selected_)]);
+}
+
 void TabBar::wheelEvent(QWheelEvent* event) {
     if (!is_scrollable()) {
         event->ignore();

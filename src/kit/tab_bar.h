@@ -51,6 +51,10 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Tabs whose labels or tags changed while the bar was hidden are measured again: a hidden
+    // strip is not laid out for each change, and showing it would squeeze its tabs into the
+    // old width.
+    void showEvent(QShowEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

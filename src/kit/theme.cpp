@@ -1,5 +1,8 @@
 #include "kit/theme.h"
 
+#include "core/number_text.h"
+#include "framework/strings.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QFont>
@@ -25,7 +28,7 @@ QString Hsla::css() const {
         .arg(c.red())
         .arg(c.green())
         .arg(c.blue())
-        .arg(QString::number(c.alphaF(), 'f', 3));
+        .arg(fw::to_qstring(number_text::format_decimal(c.alphaF(), 3)));
 }
 
 ThemeColors light_colors() {

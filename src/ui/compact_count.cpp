@@ -1,17 +1,13 @@
 #include "ui/compact_count.h"
 
-#include <cstdio>
+#include "core/number_text.h"
 
 namespace nubex::ui {
 
 namespace {
 
 std::string one_decimal(double value, const char* unit) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.1f", value);
-    std::string text(buffer);
-    if (text.ends_with(".0")) text.resize(text.size() - 2);
-    return text + unit;
+    return number_text::format_decimal(value, 1, number_text::Zeros::Drop) + unit;
 }
 
 } // namespace

@@ -193,6 +193,11 @@ void DropdownSelect::set_elide_mode(Qt::TextElideMode mode) {
     show_value();
 }
 
+void DropdownSelect::set_notice(const QString& text) {
+    notice_ = text;
+    sync();
+}
+
 QString DropdownSelect::value_text() const { return value_full_; }
 
 void DropdownSelect::show_value() {
@@ -237,6 +242,10 @@ void DropdownSelect::sync() {
         popover_->set_anchor(anchor_);
         popover_->setFixedWidth(menu_width_);
     }
+    if (notice_label_) {
+        notice_label_->setText(notice_);
+        notice_label_->setVisible(!notice_.isEmpty());
+    }
     if (delegate_ && !list_stale_) return;
     list_stale_ = false;
     if (!delegate_) delegate_ = std::make_unique<DropdownSelectListDelegate>(items_, on_change_);
@@ -258,10 +267,26 @@ void DropdownSelect::ensure_popover() {
     new kit::DropShadow(popover_, kit::medium_shadow(), kit::Theme::global().radius());
     // The trigger is drawn selected while its panel is open.
     connect(popover_, &kit::Popover::open_changed, trigger_, [this](bool open) { trigger_->set_selected(open); });
-    list_ = new kit::SearchableList(*delegate_);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    notice_label_ = new kit::Label(notice_, content);
+    notice_label_->setObjectName(QStringLiteral("dropdown-select-notice"));
+    notice_label_->set_text_size_rem(0.75);
+    notice_label_->setWordWrap(true);
+    const int pad = kit::Theme::global().rem_px(0.5);
+    notice_label_->setContentsMargins(pad, pad, pad, pad / 2);
+    notice_label_->set_color(kit::Theme::global().danger_text());
+    notice_label_->setVisible(!notice_.isEmpty());
+    connect(&kit::Theme::global(), &kit::Theme::changed, notice_label_,
+            [label = notice_label_] { label->set_color(kit::Theme::global().danger_text()); });
+    column->addWidget(notice_label_);
+    list_ = new kit::SearchableList(*delegate_, content);
     list_->setMaximumHeight(320);
     list_->list_view()->setTextElideMode(elide_mode_);
-    popover_->set_content(list_);
+    column->addWidget(list_);
+    popover_->set_content(content);
     delegate_->dismiss = [popover = popover_] {
         if (popover) popover->close_popover();
     };

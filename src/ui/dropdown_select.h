@@ -104,6 +104,10 @@ public:
     // Where a text too long for the trigger or a row is cut (the end by default); a cut text
     // shows whole as the tooltip.
     void set_elide_mode(Qt::TextElideMode mode);
+    // A line above the rows, in the danger colour, saying why the list may be incomplete (its
+    // items could not all be loaded); empty for none.
+    void set_notice(const QString& text);
+    QString notice() const { return notice_; }
 
     kit::Button* trigger() const { return trigger_; }
     // The value line's text (the current item's label or the placeholder).
@@ -135,6 +139,7 @@ private:
     kit::Corner anchor_ = kit::Corner::TopLeft;
     bool clear_query_on_open_ = false;
     Qt::TextElideMode elide_mode_ = Qt::ElideRight;
+    QString notice_;
     // The trigger's whole text; the value line shows it cut to its width.
     QString value_full_;
     // The list is built again only when what it shows changed: an owner's re-render with the
@@ -147,6 +152,7 @@ private:
     std::unique_ptr<DropdownSelectListDelegate> delegate_;
     QPointer<kit::Popover> popover_;
     kit::SearchableList* list_ = nullptr;
+    kit::Label* notice_label_ = nullptr;
 };
 
 } // namespace nubex::ui

@@ -174,9 +174,10 @@ void SearchFilePalette::confirm(int index) {
     auto on_select = on_select_;
     QPointer<kit::Root> root = root_;
     QPointer<kit::Dialog> dialog = dialog_;
-    if (on_select && *on_select) (*on_select)(path, kind);
-    // Our own dialog, even when the callback opened another one.
+    // Closed first, so the keyboard is back where it was before the palette and the choice
+    // can move it on (to the page that shows the file) or open a dialog of its own.
     if (root && dialog) root->close_dialog(dialog);
+    if (on_select && *on_select) (*on_select)(path, kind);
 }
 
 void SearchFilePalette::set_on_text(SearchFileOnText on_text) {

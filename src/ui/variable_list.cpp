@@ -237,12 +237,36 @@ protected:
     }
 };
 
+// The rows. The keys go to `focus_owner` (the list's state widget, which holds the key context);
+// while it has the keyboard focus a ring in the theme's ring colour runs round the rows, so
+// the list that takes Up, Down and Enter shows it.
 class RowView final : public QListView {
 public:
-    RowView(VariableListState* state, QWidget* parent) : QListView(parent), state_(state) {}
+    RowView(VariableListState* state, QWidget* focus_owner, QWidget* parent)
+        : QListView(parent), state_(state), focus_owner_(focus_owner) {
+        focus_owner_->installEventFilter(this);
+    }
     using QListView::setViewportMargins;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == focus_owner_ &&
+            (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+            viewport()->update();
+        return QListView::eventFilter(watched, event);
+    }
+
+    void paintEvent(QPaintEvent* event) override {
+        QListView::paintEvent(event);
+        if (!focus_owner_->hasFocus()) return;
+        QPainter p(viewport());
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(kit::theme().colors().ring.to_qcolor(), 1));
+        p.setBrush(Qt::NoBrush);
+        const double radius = kit::theme().radius();
+        p.drawRoundedRect(QRectF(viewport()->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    }
+
     bool viewportEvent(QEvent* event) override {
         if (event->type() == QEvent::ToolTip) {
             auto* help = static_cast<QHelpEvent*>(event);
@@ -273,6 +297,7 @@ private:
     }
 
     VariableListState* state_;
+    QWidget* focus_owner_;
     std::optional<int> hovered_;
 };
 
@@ -330,6 +355,9 @@ VariableList::VariableList(VariableListState* state, QWidget* parent)
     root_->setObjectName(QStringLiteral("variable-list-state"));
     root_->setFocusPolicy(Qt::StrongFocus);
     fw::set_key_context(root_, "VariableList");
+    // The list's keys are bound on the state widget: focusing the list (or tabbing to it)
+    // focuses that.
+    setFocusProxy(root_);
     outer->addWidget(root_);
     auto* column = new QVBoxLayout(root_);
     column->setContentsMargins(0, 0, 0, 0);
@@ -353,7 +381,7 @@ VariableList::VariableList(VariableListState* state, QWidget* parent)
     body_layout->addWidget(stack_);
     column->addWidget(body_, 1);
 
-    auto* view = new RowView(state_, stack_);
+    auto* view = new RowView(state_, root_, stack_);
     view_ = view;
     view_->setObjectName(QStringLiteral("variable-list-virtual-list"));
     view_->setFocusPolicy(Qt::NoFocus);

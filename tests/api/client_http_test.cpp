@@ -1,4 +1,5 @@
 #include "api/client.h"
+#include "api/records/repositories.h"
 #include "support/fake_backend.h"
 
 #include <gtest/gtest.h>
@@ -263,6 +264,28 @@ TEST(ClientTransport, ABodyCutOffByTheTimeLimitStillYieldsTheStatus) {
     ASSERT_TRUE(reply) << reply.error().message();
     EXPECT_EQ(reply->status, 503);
     EXPECT_FALSE(reply->body_complete);
+}
+
+TEST(ClientReplies, AStatusOnlyCallSucceedsOnA2xxWhateverItsBodyButARecordNeedsItWhole) {
+    FakeBackend backend;
+    FakeReply cut{200, R"({"starred":true,"stargazersCount":3})"};
+    cut.body_delay = std::chrono::milliseconds(3000);
+    for (const auto& [method, path] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"POST", "/api/auth/sign-out"},
+             {"PATCH", "/github/notifications/n1/read"},
+             {"PUT", "/github/repos/o/r/star"}})
+        backend.on(method, path, cut);
+    const ApiClient client = client_for(backend, "", std::chrono::milliseconds(1000));
+    client.set_token("t");
+    const auto signed_out = client.sign_out();
+    EXPECT_TRUE(signed_out) << signed_out.error().message();
+    EXPECT_FALSE(client.has_token());
+    const auto read = client.mark_notification_read("n1");
+    EXPECT_TRUE(read) << read.error().message();
+    // The star's reply is a record: without its whole body there is nothing to read.
+    const auto starred = client.star_repository("o", "r", "R_1");
+    ASSERT_FALSE(starred);
+    EXPECT_EQ(starred.error().message(), "error reading response body: the transfer was cut short");
 }
 
 // A minimal forward proxy: records the absolute-form request targets it receives.

@@ -98,14 +98,15 @@ TEST(SettingsView, SearchFiltersTheShownPageByTitleAndCurrentDescription) {
         {QStringLiteral("Appearance"),
          {{QStringLiteral("dark"), QStringLiteral("Dark Mode"),
            [] { return QStringLiteral("Switch between light and dark themes."); }, new Switch,
-           [&] { return !on; }, [&] { on = false; }},
-          {QStringLiteral("font"), QStringLiteral("Font Size"), {}, new NumberField, {}, {}}}});
+           [&] { return !on; }, [&] { on = false; }, {}},
+          {QStringLiteral("font"), QStringLiteral("Font Size"), {}, new NumberField, {}, {}, {}}}});
     SettingPage keys{QStringLiteral("Keyboard Shortcuts"), QStringLiteral("Edit shortcuts."), {}};
     keys.groups.push_back({QStringLiteral("Core"),
                            {{QStringLiteral("palette"),
                              QStringLiteral("Command Palette"),
                              [&] { return QStringLiteral("Shortcut: ") + key + "."; },
                              new QWidget,
+                             {},
                              {},
                              {}}}});
     view.add_page(std::move(general));

@@ -14,6 +14,7 @@
 #include <QAbstractScrollArea>
 #include <QSignalSpy>
 #include <QSplitterHandle>
+#include <QStackedWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -147,6 +148,33 @@ TEST(FetchImageLoader, FetchesAndDecodesOffTheUiThread) {
     EXPECT_TRUE(good.has_image());
     EXPECT_FALSE(missing.has_image());
     EXPECT_FALSE(garbage.has_image());
+}
+
+TEST(TabBar, TagsThatChangeWhileTheBarIsHiddenAreMeasuredWhenItShowsAgain) {
+    // The bar is one page of a stack, as the repository page's state tabs are: its counts
+    // change while another page is shown, more than once (a load, then its reply).
+    QStackedWidget stack;
+    auto* bar = new TabBar;
+    auto* other = new QWidget;
+    stack.addWidget(bar);
+    stack.addWidget(other);
+    for (const char* label : {"Open", "Merged", "Closed"}) bar->add_tab(QString::fromLatin1(label));
+    for (int i = 0; i < 3; ++i) bar->tab(i)->set_trailing_tag(QStringLiteral("!"));
+    stack.resize(900, 60);
+    stack.show();
+    QApplication::processEvents();
+    stack.setCurrentWidget(other);
+    QApplication::processEvents();
+    for (const char* tag : {"0", "12345"}) {
+        for (int i = 0; i < 3; ++i) bar->tab(i)->set_trailing_tag(QString::fromLatin1(tag));
+        QApplication::processEvents();
+    }
+    stack.setCurrentWidget(bar);
+    QApplication::processEvents();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(bar->tab(i)->width(), bar->tab(i)->sizeHint().width());
+    }
 }
 
 TEST(TabBar, ClickReportsTheTabAndSelectionMarksIt) {

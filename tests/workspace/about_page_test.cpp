@@ -7,6 +7,7 @@
 #include "kit/button.h"
 #include "kit/label.h"
 #include "workspace/about_page/about_page.h"
+#include "workspace/updates/update_flow.h"
 #include "workspace_window.h"
 
 namespace nubex::workspace::about_page {
@@ -77,6 +78,37 @@ TEST_F(AboutPageTest, TheStatusLineNamesTheOutcomeOfACheck) {
         backend_.on("POST", "/desktop/update/check", test::FakeReply(c.http, c.body));
         click(find<kit::Button>("about-check-updates"));
         EXPECT_EQ(status(), c.line);
+    }
+}
+
+TEST_F(AboutPageTest, ThePagesOwnMessageStaysWhenABackgroundCheckChangesTheUpdateState) {
+    app_update::UpdateInfo update;
+    update.latest_version = "2.0.0";
+    const std::pair<std::string, std::string> cases[] = {
+        {check_reply(false, false), "You're already on the latest version."},
+        {"oops", "Update failed: unexpected status: 500 Internal Server Error"},
+    };
+    for (const auto& [reply, line] : cases) {
+        SCOPED_TRACE(line);
+        app_update::AppUpdateStore::set(stores_, app_update::Idle{});
+        backend_.on("POST", "/desktop/update/check",
+                    test::FakeReply(reply == "oops" ? 500 : 200, reply));
+        click(find<kit::Button>("about-check-updates"));
+        ASSERT_EQ(status(), line);
+        // The workspace's own check lands: the state moves, the page's message stays.
+        app_update::AppUpdateStore::set(stores_, app_update::Available{update});
+        settle();
+        EXPECT_EQ(status(), line);
+        app_update::AppUpdateStore::set(stores_, app_update::Failed{"offline", std::nullopt});
+        settle();
+        EXPECT_EQ(status(), line);
+        // A download the user started is theirs: the line follows it, and its failure.
+        app_update::AppUpdateStore::set(stores_, app_update::Downloading{update, 0});
+        settle();
+        EXPECT_EQ(status(), "Downloading update artifact... 0%");
+        app_update::AppUpdateStore::set(stores_, app_update::Failed{"disk full", update});
+        settle();
+        EXPECT_EQ(status(), "Update failed: disk full");
     }
 }
 

@@ -97,25 +97,19 @@ TEST_F(SettingsPageTest, AppearanceChangesApplyToTheThemeAtOnceAndAreStored) {
     EXPECT_TRUE(kit::theme().is_dark());
     EXPECT_TRUE(config::load_settings().dark_mode);
     EXPECT_TRUE(dark_reset->isVisibleTo(root_)); // dark mode differs from its default
-    // Chosen by hand, the mode is kept: automatic switching is off, so the next start (which
-    // applies the stored settings) is dark too, whatever the desktop prefers.
-    EXPECT_FALSE(auto_switch->is_on());
-    EXPECT_FALSE(config::load_settings().auto_switch_theme);
-    for (const bool desktop_dark : {false, true}) {
-        kit::Theme restarted;
-        config::apply_settings_to_theme(config::load_settings(), desktop_dark, restarted);
-        EXPECT_TRUE(restarted.is_dark());
-    }
+    // "Auto Switch Theme" is a setting of its own: choosing the mode leaves it on.
+    EXPECT_TRUE(auto_switch->is_on());
+    EXPECT_TRUE(config::load_settings().auto_switch_theme);
 
-    // Turning automatic switching on follows the desktop; off again leaves the theme alone.
+    // Turning automatic switching off leaves the theme alone; on again follows the desktop.
+    click(auto_switch);
+    EXPECT_TRUE(kit::theme().is_dark());
+    EXPECT_FALSE(config::load_settings().auto_switch_theme);
     const bool desktop_dark = config::SystemAppearance().is_dark();
     click(auto_switch);
     EXPECT_TRUE(config::load_settings().auto_switch_theme);
     EXPECT_EQ(kit::theme().is_dark(), desktop_dark);
     EXPECT_EQ(dark->is_on(), desktop_dark); // the switch shows the theme's mode
-    click(auto_switch);
-    EXPECT_EQ(kit::theme().is_dark(), desktop_dark);
-    EXPECT_FALSE(config::load_settings().auto_switch_theme);
 
     auto* font = find("settings-font-size")->findChild<kit::NumberField*>();
     EXPECT_EQ(font->minimum(), 12);
@@ -151,10 +145,14 @@ TEST_F(SettingsPageTest, TheShortcutsPageListsEveryGroupInTableOrder) {
                             ->findChild<kit::Label*>("settings-view-item-description");
     EXPECT_EQ(description->text(), QStringLiteral("Commit changes from the Git page. Shortcut: "
                                                   "Ctrl+Enter. Available on Git page."));
-    // The search finds a shortcut by its key combination, as the page shows it.
-    settings_view()->set_query(QStringLiteral("Ctrl+Shift+Y"));
-    EXPECT_TRUE(settings_view()->is_item_shown("settings-shortcut-force_push_changes"));
-    EXPECT_FALSE(settings_view()->is_item_shown("settings-shortcut-push_changes"));
+    // The search finds a shortcut by its key combination, as the page shows it and as its key
+    // text writes it.
+    for (const char* query : {"Ctrl+Shift+Y", "ctrl-shift-y", "CTRL-SHIFT-Y"}) {
+        SCOPED_TRACE(query);
+        settings_view()->set_query(QString::fromLatin1(query));
+        EXPECT_TRUE(settings_view()->is_item_shown("settings-shortcut-force_push_changes"));
+        EXPECT_FALSE(settings_view()->is_item_shown("settings-shortcut-push_changes"));
+    }
 }
 
 TEST_F(SettingsPageTest, ARecordedShortcutIsStoredAndWorksAtOnce) {

@@ -127,5 +127,27 @@ TEST_F(TitleBarTest, WhenNoBrowserOpensTheWindowNamesTheAddressToCopy) {
     EXPECT_TRUE(root_->notifications().ids().contains(QString::fromLatin1(BROWSER_NOTICE_ID)));
 }
 
+TEST_F(TitleBarTest, ThePullRequestPagesRefreshShowsInTheRefreshButtonUntilItsLoadsEnd) {
+    ASSERT_EQ(backend_.load_fixtures(NUBEX_BACKEND_FIXTURES), "");
+    sign_in();
+    go_to("/github/acme/web/pull/42");
+    auto* refresh = button("workspace-global-refresh");
+    ASSERT_NE(refresh, nullptr);
+    ASSERT_FALSE(view_->title_bar_state().refresh_loading);
+    for (const char* tab : {"/github/acme/web/pull/42", "/github/acme/web/pull/42/changes"}) {
+        SCOPED_TRACE(tab);
+        go_to(tab);
+        QTest::mouseClick(refresh, Qt::LeftButton);
+        // The requests wait; the views take the page's state.
+        while (executor_.run_one_turn() > 0) {
+        }
+        EXPECT_TRUE(view_->title_bar_state().refresh_loading);
+        EXPECT_TRUE(refresh->is_loading());
+        settle();
+        EXPECT_FALSE(view_->title_bar_state().refresh_loading);
+        EXPECT_FALSE(refresh->is_loading());
+    }
+}
+
 } // namespace
 } // namespace nubex::workspace

@@ -9,14 +9,25 @@ namespace nubex::workspace::about_page {
 AboutPage::AboutPage(fw::GlobalStores& stores, app_update::UpdateFlow& updates,
                      std::string build_version, QObject* parent)
     : Page("about", parent), stores_(stores), updates_(updates),
-      build_version_(std::move(build_version)) {
-    stores_.observe<app_update::UpdateState>(this, [this] {
-        if (status_for_ && *status_for_ != app_update::AppUpdateStore::get(stores_)) {
-            status_ = {};
-            status_for_.reset();
-        }
-        notify();
-    });
+      build_version_(std::move(build_version)), last_state_(app_update::AppUpdateStore::get(stores_)) {
+    stores_.observe<app_update::UpdateState>(this, [this] { follow_update_state(); });
+}
+
+void AboutPage::follow_update_state() {
+    using app_update::Downloading;
+    using app_update::Ready;
+    const app_update::UpdateState state = app_update::AppUpdateStore::get(stores_);
+    const bool was_installing =
+        std::holds_alternative<Downloading>(last_state_) || std::holds_alternative<Ready>(last_state_);
+    // The page's own message stays until the user acts; a background check landing changes
+    // nothing of it. A download that starts or ends is the user's doing: the line follows it.
+    if (std::holds_alternative<Downloading>(state) || std::holds_alternative<Ready>(state)) {
+        status_ = {};
+    } else if (const auto* failed = std::get_if<app_update::Failed>(&state); failed && was_installing) {
+        status_ = {AboutUpdateStatus::Kind::Failed, failed->message};
+    }
+    last_state_ = state;
+    notify();
 }
 
 std::string AboutPage::client_version() const {
@@ -54,7 +65,6 @@ void AboutPage::check_for_updates() {
     if (checking_) return;
     checking_ = true;
     status_ = {};
-    status_for_.reset();
     notify();
     check_task_ = updates_.request_check().then(
         this, [this](CheckResult result) { apply_check_result(std::move(result)); });
@@ -66,7 +76,6 @@ void AboutPage::apply_check_result(CheckResult result) {
     if (!result) {
         // The update state stays as it was: the title bar keeps showing a known update.
         status_ = {Kind::Failed, result.error().message()};
-        status_for_ = app_update::AppUpdateStore::get(stores_);
         notify();
         return;
     }
@@ -81,7 +90,6 @@ void AboutPage::apply_check_result(CheckResult result) {
     } else {
         status_ = {}; // a download of this update runs, or its package is ready
     }
-    status_for_ = state;
     notify();
 }
 

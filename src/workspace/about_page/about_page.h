@@ -58,14 +58,14 @@ class AboutPage final : public Page {
   private:
     using CheckResult = Result<api::DesktopUpdateCheckResponse>;
     void apply_check_result(CheckResult result);
+    void follow_update_state();
 
     fw::GlobalStores& stores_;
     app_update::UpdateFlow& updates_;
     std::string build_version_;
     AboutUpdateStatus status_;
-    // The update state the page's own message was written for; once the state moves on, the
-    // line follows the state again.
-    std::optional<app_update::UpdateState> status_for_;
+    // The shared update state as last seen, to tell what a change of it was.
+    app_update::UpdateState last_state_;
     bool checking_ = false;
     fw::Task<void> check_task_;
 };

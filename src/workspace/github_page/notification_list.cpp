@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+#include "api/github_shared.h"
 #include "api/request.h"
 #include "core/relative_time.h"
 #include "core/text_case.h"
@@ -66,11 +67,19 @@ std::optional<std::string> notification_web_url(const api::GithubNotification& n
     return url;
 }
 
+std::optional<std::uint64_t> notification_subject_number(const api::GithubNotification& n) {
+    if (!n.subject.url || (n.subject.type_ != "Issue" && n.subject.type_ != "PullRequest")) return std::nullopt;
+    return parse_last_path_number(*n.subject.url);
+}
+
 bool notification_matches_query(const api::GithubNotification& n, std::string_view lower_query) {
     if (lower_query.empty()) return true;
-    return text_case::lower_contains(n.subject.title, lower_query) ||
-           text_case::lower_contains(n.repository.full_name, lower_query) ||
-           text_case::lower_contains(n.reason, lower_query);
+    if (text_case::lower_contains(n.subject.title, lower_query) ||
+        text_case::lower_contains(n.repository.full_name, lower_query) ||
+        text_case::lower_contains(n.reason, lower_query))
+        return true;
+    const auto number = notification_subject_number(n);
+    return number && api::github_shared::number_matches_query(*number, lower_query);
 }
 
 GithubNotificationListDelegate::GithubNotificationListDelegate(DoneHandler on_done)

@@ -35,7 +35,12 @@ std::optional<RepositoryName> split_full_name(std::string_view full_name);
 // segment is percent-encoded. None when the repository's name is not "owner/repo".
 std::optional<std::string> notification_web_url(const api::GithubNotification& notification);
 
-// The search of the inbox: title, repository full name, then reason.
+// The issue or pull request a notification is about: the number its subject's address ends
+// in; none for every other subject.
+std::optional<std::uint64_t> notification_subject_number(const api::GithubNotification& notification);
+
+// The search of the inbox: title, repository full name, then reason, then the number of the
+// issue or pull request (as the repository's lists find numbers).
 bool notification_matches_query(const api::GithubNotification& notification,
                                 std::string_view lower_query);
 

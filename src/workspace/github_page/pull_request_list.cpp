@@ -28,10 +28,7 @@ bool pull_request_matches_query(const api::GithubPullRequest& pr, std::string_vi
                                   lower_query) ||
         text_case::lower_contains(pull_request_group_key(pr), lower_query))
         return true;
-    // The number, as the repository lists find it: digits anywhere in it, or "#" and exactly it.
-    const std::string number = std::to_string(pr.number);
-    if (number.find(lower_query) != std::string::npos) return true;
-    return lower_query.size() > 1 && lower_query.front() == '#' && lower_query.substr(1) == number;
+    return api::github_shared::number_matches_query(pr.number, lower_query);
 }
 
 GithubPullRequestListDelegate::GithubPullRequestListDelegate(rows::AvatarImages* avatars)

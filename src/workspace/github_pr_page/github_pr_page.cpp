@@ -27,6 +27,8 @@ GithubPrDetailsPage::GithubPrDetailsPage(fw::GlobalStores& stores, fw::PlatformS
     // route) loads it; opening through the handle sets the page first, so nothing repeats.
     stores_.observe<navigation::RouterLocation>(this, [this] { follow_route(); });
     init_overview_state();
+    // An open asked for before this page existed set only the route: it is taken up now.
+    if (stores_.has<PendingPrOpen>()) follow_route();
     // `changed` comes after each turn's updates, when a load that ended has left its slot.
     connect(this, &fw::Model::changed, this, &GithubPrDetailsPage::give_back_memory_once_loaded);
 }
@@ -72,14 +74,23 @@ void GithubPrDetailsPage::open_pull_request(std::string owner, std::string repo,
 void GithubPrDetailsPage::follow_route() {
     const auto routed = pull_request_from_route(navigation::current_location(stores_));
     if (!routed) return;
-    if (pr_ref_ && *pr_ref_ == routed->ref) {
+    // The route an open set while no page existed: its record and origin come with it.
+    std::optional<PendingPrOpen> pending = stores_.get<PendingPrOpen>();
+    if (pending) stores_.remove<PendingPrOpen>();
+    if (pending && pending->ref != routed->ref) pending.reset();
+    if (pr_ref_ && *pr_ref_ == routed->ref && !pending) {
         if (active_tab_ != routed->tab) set_active_tab(routed->tab);
         return;
     }
     PrOpenTarget target;
     target.open_files = routed->tab == GithubPrTab::Changes;
-    if (!may_open(routed->ref, target, std::nullopt, true)) return;
-    origin_ref_.reset();
+    std::optional<GithubPrRef> origin;
+    if (pending) {
+        target = std::move(pending->target);
+        origin = std::move(pending->origin);
+    }
+    if (!may_open(routed->ref, target, origin, true)) return;
+    origin_ref_ = std::move(origin);
     load_pull_request(routed->ref.owner, routed->ref.repo, routed->ref.number, target);
 }
 

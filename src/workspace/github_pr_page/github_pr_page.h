@@ -81,6 +81,10 @@ public:
     // Drops everything of the previous pull request and starts every load of this one.
     void load_pull_request(std::string owner, std::string repo, std::uint64_t number,
                            PrOpenTarget target);
+    // Loads the pull request on show again from the start, on the tab it is on (after a merge).
+    // Text typed for it and not sent yet is never dropped for that: with some, every load
+    // starts again over what is shown instead, and the composers keep their text.
+    void reload_pull_request();
 
     // ---- loads (github_pr_page_loading.cpp) -------------------------------------------------
     void refresh_details();
@@ -234,6 +238,8 @@ Q_SIGNALS:
     void notification_requested(bool error, const QString& title, const QString& message);
     // A pull request was opened from elsewhere: the view closes the window's side sheet.
     void pull_request_opened();
+    // A pull request is being loaded: the view puts its window in front.
+    void window_activation_requested();
     // The tab changed to Changes: the view focuses the file tree now and at the next frame.
     void changes_tab_shown();
     // Opening another pull request would drop text typed on the Overview or in the diff: the

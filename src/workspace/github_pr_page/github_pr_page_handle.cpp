@@ -23,16 +23,17 @@ void GithubPrDetailsPageHandle::open_pull_request(fw::GlobalStores& stores,
     open.open_files = target.open_files;
     open.review_comment_id = target.review_comment_id;
     if (summary) open.summary = *summary;
-    auto* page = live_page(stores);
-    if (!page) {
-        navigation::navigate(stores, github_pr_page::pull_request_route(
-                                         {target.owner, target.repo, target.number}, open.tab()));
-        return;
-    }
     std::optional<github_pr_page::GithubPrRef> origin_ref;
     if (origin)
         origin_ref = github_pr_page::GithubPrRef::from_parts(std::move(origin->first),
                                                              std::move(origin->second));
+    auto* page = live_page(stores);
+    if (!page) {
+        const github_pr_page::PrRef ref{target.owner, target.repo, target.number};
+        stores.set(github_pr_page::PendingPrOpen{ref, open, std::move(origin_ref)});
+        navigation::navigate(stores, github_pr_page::pull_request_route(ref, open.tab()));
+        return;
+    }
     page->open_pull_request(target.owner, target.repo, target.number, std::move(origin_ref), open);
 }
 

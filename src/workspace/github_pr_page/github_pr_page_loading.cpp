@@ -11,8 +11,10 @@
 
 #include "api/records/checks.h"
 #include "core/process_memory.h"
+#include "editor/editor.h"
 #include "markdown/core/code_reference.h"
 #include "markdown/core/parse_cache.h"
+#include "workspace/github_pr_page/changes/changes_model.h"
 #include "workspace/services/failure_text.h"
 
 namespace nubex::workspace::github_pr_page {
@@ -27,6 +29,7 @@ void GithubPrDetailsPage::load_pull_request(std::string owner, std::string repo,
     // previous pull request.
     update_crash_context();
     add_breadcrumb("Load pull request started");
+    Q_EMIT window_activation_requested();
     start_details_load(false);
     load_filter_options();
     load_conversation(true, "Load");
@@ -128,6 +131,27 @@ void GithubPrDetailsPage::refresh() {
         reload_files();
     }
     notify();
+}
+
+void GithubPrDetailsPage::reload_pull_request() {
+    if (!pr_ref_) return;
+    const GithubPrTab tab = active_tab_;
+    if (overview_->has_unsent_text() || changes_->diff_editor().has_unsent_comment()) {
+        // The refresh restarts what the tab shows; the rest of a load follows.
+        refresh();
+        if (tab == GithubPrTab::Overview) {
+            reload_files();
+        } else {
+            load_conversation(true, "Refresh");
+            load_filter_options();
+        }
+        return;
+    }
+    PrOpenTarget target;
+    target.open_files = tab == GithubPrTab::Changes;
+    const PrRef ref = *pr_ref_;
+    load_pull_request(ref.owner, ref.repo, ref.number, target);
+    active_tab_ = tab;
 }
 
 void GithubPrDetailsPage::refresh_details() {

@@ -98,6 +98,8 @@ GithubPrDetailsPageWidget::GithubPrDetailsPageWidget(GithubPrDetailsPage& page, 
         if (auto* root = kit::Root::of(this); root && root->has_sheet()) root->dismiss_sheet();
         focus_content_when_shown();
     });
+    connect(&page_, &GithubPrDetailsPage::window_activation_requested, this,
+            [this] { kit::bring_window_to_front(window()); });
     connect(&kit::theme(), &kit::Theme::changed, this, &GithubPrDetailsPageWidget::sync);
     sync();
     // Built for a pull request being opened (the first one, by a link or a list).

@@ -50,6 +50,14 @@ struct PrOpenTarget {
     }
 };
 
+// An open asked for while no pull-request page existed: the route was set, and the page takes
+// the rest (the record the opener has, the origin) when it follows that route.
+struct PendingPrOpen {
+    PrRef ref;
+    PrOpenTarget target;
+    std::optional<GithubPrRef> origin;
+};
+
 enum class ReviewerStatus : std::uint8_t { Pending = 0, Approved = 1, Commented = 2, ChangesRequested = 3 };
 
 // A reviewer's status from the submitted reviews: requested again means Pending; otherwise the

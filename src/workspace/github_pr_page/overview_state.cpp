@@ -52,8 +52,8 @@ void GithubPrDetailsPage::init_overview_state() {
         on_changes_conversation_changed();
         notify();
     });
-    // A merged pull request is shown again from fresh loads; a refresh keeps what is typed.
-    connect(&o, &PrOverview::reload_requested, this, &GithubPrDetailsPage::refresh);
+    // A merged pull request is shown again from fresh loads.
+    connect(&o, &PrOverview::reload_requested, this, &GithubPrDetailsPage::reload_pull_request);
     connect(&o, &PrOverview::branch_work_requested, this, [this] { changes_->open_pr_branch_in_git_page(); });
     connect(&o, &PrOverview::details_refresh_requested, this,
             &GithubPrDetailsPage::refresh_details);

@@ -194,6 +194,9 @@ void GithubRepoPage::show_details(api::GithubRepositoryDetails details, std::opt
     // this details reply must not cut the choice down to one branch.
     set_branch_dropdown_items(sorted_branch_names(branch_names_, shown_branch, details_->default_branch), shown_branch);
     details_error_.reset();
+    // The details carry the star as the server has it: a failed star or unstar before them says
+    // nothing about what is shown now.
+    star_error_.reset();
 }
 
 bool GithubRepoPage::took_details_failure(const DetailsResult& result) {

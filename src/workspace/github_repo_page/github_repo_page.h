@@ -299,6 +299,9 @@ private:
     void apply_file_asset(const std::string& path, std::uint64_t generation, AssetResult result);
     void apply_file_commit(CommitResult result);
     void clear_file_view_for_tree();
+    // A path the loaded tree does not hold: "File not found", unless the tree is partial and
+    // the backend has the file.
+    void open_unlisted_file(const std::string& path);
     void show_file_not_found(const std::string& path);
     void select_tree_row(const std::string& path);
     void show_file_text(const std::string& path, const std::string& text);

@@ -31,6 +31,8 @@ bool is_blank(std::string_view text) { return utf8::trim_whitespace(text).empty(
 
 bool has_preview(std::string_view path) { return file_kind::is_markdown_path(path) || file_kind::is_svg_path(path); }
 
+bool is_not_found(const Error& error) { return reply_status(error) == 404; }
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -178,7 +180,9 @@ void GithubRepoPage::apply_file_tree(const std::string& owner, const std::string
     file_tree_ = std::move(*result);
     std::optional<std::string> reopen = std::move(file_reopen_path_);
     file_reopen_path_.reset();
-    const auto resolved = reopen ? resolve_tree_path(*reopen) : std::nullopt;
+    auto resolved = reopen ? resolve_tree_path(*reopen) : std::nullopt;
+    // A partial tree may lack the file to open again: it is asked for all the same.
+    if (reopen && !resolved && file_tree_->truncated()) resolved = std::move(reopen);
     selected_file_path_.reset();
     load_file(resolved);
     file_tree_error_.reset();
@@ -339,6 +343,8 @@ void GithubRepoPage::apply_file_contents(const std::string& owner, const std::st
     const bool selected = selected_file_path_ == path;
     if (!result) {
         // Not cached: opening the file again asks again.
+        if (selected && is_not_found(result.error()) && !file_tree_->contains_file(path))
+            return show_file_not_found(path);
         if (selected) {
             file_loading_ = false;
             file_error_ = "Failed to load file contents";
@@ -373,6 +379,8 @@ void GithubRepoPage::apply_file_asset(const std::string& path, std::uint64_t gen
         file_error_ = text;
     };
     if (!result) {
+        if (selected && is_not_found(result.error()) && !file_tree_->contains_file(path))
+            return show_file_not_found(path);
         fail("Failed to load file contents");
     } else if (!*result) {
         fail("File contents unavailable");

@@ -38,6 +38,12 @@ ui::PaletteAnswer GithubRepoPage::run_palette_command(const ui::GitPageCommand& 
 }
 
 
+void GithubRepoPage::open_unlisted_file(const std::string& path) {
+    // A tree the backend cut short may lack the file: it is asked for before it is called missing.
+    if (file_tree_->truncated()) load_file(path);
+    else show_file_not_found(path);
+}
+
 void GithubRepoPage::show_file_not_found(const std::string& path) {
     selected_file_path_.reset();
     file_loading_ = false;
@@ -61,7 +67,7 @@ bool GithubRepoPage::open_typed_path(std::string_view typed) {
             (void)run_palette_command(ui::palette::OpenGithubPrTarget{std::get<ui::GithubPrTarget>(*target)});
         return false;
     }
-    show_file_not_found(text);
+    open_unlisted_file(text);
     return false;
 }
 
@@ -123,7 +129,7 @@ bool GithubRepoPage::open_url_or_path(const std::string& link, bool control_held
         const bool found = reveal_and_open_path(*path);
         file_reopen_path_.reset();
         select_tab(RepoPageTab::Code);
-        if (!found) show_file_not_found(*path);
+        if (!found) open_unlisted_file(*path);
         return true;
     }
 

@@ -1,6 +1,7 @@
 #include "workspace/github_repo_page/github_repo_page_widget.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -12,6 +13,7 @@
 #include "kit/button.h"
 #include "kit/label.h"
 #include "kit/root.h"
+#include "kit/scroll_area.h"
 #include "kit/tab_bar.h"
 #include "kit/theme.h"
 #include "ui/command_palette.h"
@@ -108,6 +110,14 @@ QWidget* GithubRepoPageWidget::build_header() {
 }
 
 QWidget* GithubRepoPageWidget::tab_widget(int index) const { return body_->widget(index); }
+
+void GithubRepoPageWidget::keyPressEvent(QKeyEvent* event) {
+    QAbstractScrollArea* area = nullptr;
+    if (page_.active_tab() == RepoPageTab::Overview) area = overview_->scroll_area();
+    if (page_.active_tab() == RepoPageTab::Readme) area = readme_->scroll_area();
+    if (area && area->isVisible() && kit::scroll_by_key(*area, *event)) return event->accept();
+    QWidget::keyPressEvent(event);
+}
 
 void GithubRepoPageWidget::sync() {
     title_->setText(fw::to_qstring(page_.title()));

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QKeyEvent;
 class QStackedWidget;
 
 namespace nubex::kit {
@@ -39,6 +40,11 @@ public:
     RepoOverviewWidget* overview() const { return overview_; }
     RepoReadmeWidget* readme() const { return readme_; }
     RepoCodeWidget* code() const { return code_; }
+
+protected:
+    // With the keys on the page itself (after a switch to the Overview or the Readme), the
+    // page and Home/End keys scroll what the tab shows.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* build_header();

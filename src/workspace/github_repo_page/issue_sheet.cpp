@@ -14,6 +14,7 @@
 #include "markdown/core/inline_images.h"
 #include "ui/github_url.h"
 #include "workspace/navigation/auth_state.h"
+#include "workspace/services/page.h"
 #include "workspace/services/page_commands.h"
 #include "workspace/services/workspace_api.h"
 
@@ -194,9 +195,10 @@ bool GithubIssueDetailsSheetView::on_markdown_link_click(const std::string& url,
         });
         return true;
     }
-    leave([this, target = std::get<ui::GithubPrTarget>(*target)] {
+    // The pull request opens with this issue's repository as its origin, for its own links.
+    leave([this, target = std::get<ui::GithubPrTarget>(*target), origin = std::make_pair(owner_, repo_)] {
         Q_EMIT close_requested();
-        navigation::open_github_pr_target(stores_, target);
+        GithubPrDetailsPageHandle::open_pull_request(stores_, target, origin);
     });
     return true;
 }

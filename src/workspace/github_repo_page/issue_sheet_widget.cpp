@@ -23,6 +23,7 @@
 #include "kit/label_chip.h"
 #include "kit/popover.h"
 #include "kit/root.h"
+#include "kit/scroll_area.h"
 #include "kit/text_input.h"
 #include "kit/widget_list.h"
 #include "kit/theme.h"
@@ -694,31 +695,7 @@ void IssueSheetWidget::take_scroll_keys_of(QWidget* frame) {
 }
 
 bool IssueSheetWidget::scroll_by_key(const QKeyEvent& event) {
-    if (faces_->currentWidget() != list_) return false;
-    // Plain or with Ctrl (Ctrl+End, Ctrl+Home); Shift and Alt belong to others.
-    const Qt::KeyboardModifiers modifiers = event.modifiers();
-    if (modifiers.testFlag(Qt::ShiftModifier) || modifiers.testFlag(Qt::AltModifier) ||
-        modifiers.testFlag(Qt::MetaModifier))
-        return false;
-    QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
-    switch (event.key()) {
-    case Qt::Key_PageDown:
-        action = QAbstractSlider::SliderPageStepAdd;
-        break;
-    case Qt::Key_PageUp:
-        action = QAbstractSlider::SliderPageStepSub;
-        break;
-    case Qt::Key_End:
-        action = QAbstractSlider::SliderToMaximum;
-        break;
-    case Qt::Key_Home:
-        action = QAbstractSlider::SliderToMinimum;
-        break;
-    default:
-        return false;
-    }
-    list_->verticalScrollBar()->triggerAction(action);
-    return true;
+    return faces_->currentWidget() == list_ && kit::scroll_by_key(*list_, event);
 }
 
 void IssueSheetWidget::keyPressEvent(QKeyEvent* event) {

@@ -36,7 +36,7 @@ template <typename Row> void MatchedRows<Row>::match() {
     const std::string lower = text_case::to_lower(query_);
     matched_.clear();
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (search_text_matches(lowered_[i], lower)) matched_.push_back(items_[i]);
+        if (search_text_matches(lowered_[i], items_[i]->number, lower)) matched_.push_back(items_[i]);
     }
 }
 

@@ -15,20 +15,6 @@ void add_field(std::string& out, std::string_view field) {
     out.push_back('\0');
 }
 
-// The number's field starts with a mark no text holds, so "#2" can ask for exactly number 2.
-constexpr char NUMBER_MARK = '\x01';
-
-void add_number(std::string& out, std::uint64_t number) {
-    out.push_back(NUMBER_MARK);
-    add_field(out, std::to_string(number));
-}
-
-// "#" and digits: a number asked for by its reference.
-bool is_number_reference(std::string_view query) {
-    return query.size() > 1 && query.front() == '#' &&
-           query.find_first_not_of("0123456789", 1) == std::string_view::npos;
-}
-
 } // namespace
 
 IssueStateTab issue_state_tab_of(std::uint64_t index) {
@@ -67,7 +53,6 @@ std::string issue_user_display_name(const std::optional<api::GithubIssueUser>& u
 std::string issue_search_text(const api::GithubIssue& issue) {
     std::string out;
     add_field(out, issue.title);
-    add_number(out, issue.number);
     for (const auto& label : issue.labels) add_field(out, label.name);
     if (issue.user) {
         add_field(out, issue.user->login);
@@ -80,29 +65,25 @@ std::string pull_request_search_text(const api::GithubPullRequest& pull_request)
     std::string out;
     add_field(out, pull_request.title);
     add_field(out, api::github_shared::author_display_name(pull_request.author.login));
-    add_number(out, pull_request.number);
     for (const auto& label : pull_request.labels) add_field(out, label.name);
     return out;
 }
 
-bool search_text_matches(std::string_view search_text, std::string_view lower_query) {
-    if (lower_query.empty() || search_text.find(lower_query) != std::string_view::npos) return true;
-    if (!is_number_reference(lower_query)) return false;
-    std::string number(1, NUMBER_MARK);
-    number += lower_query.substr(1);
-    number.push_back('\0');
-    return search_text.find(number) != std::string_view::npos;
+bool search_text_matches(std::string_view search_text, std::uint64_t number,
+                         std::string_view lower_query) {
+    return lower_query.empty() || search_text.find(lower_query) != std::string_view::npos ||
+           api::github_shared::number_matches_query(number, lower_query);
 }
 
 bool issue_matches_query(const api::GithubIssue& issue, std::string_view query) {
     const std::string lower = text_case::to_lower(utf8::trim_whitespace(query));
-    return search_text_matches(issue_search_text(issue), lower);
+    return search_text_matches(issue_search_text(issue), issue.number, lower);
 }
 
 bool pull_request_matches_query(const api::GithubPullRequest& pull_request,
                                 std::string_view query) {
     const std::string lower = text_case::to_lower(utf8::trim_whitespace(query));
-    return search_text_matches(pull_request_search_text(pull_request), lower);
+    return search_text_matches(pull_request_search_text(pull_request), pull_request.number, lower);
 }
 
 bool searchable_item_matches(std::string_view title, std::string_view typed) {

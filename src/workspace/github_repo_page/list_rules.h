@@ -51,16 +51,17 @@ PrListTab pull_request_state_list(const api::GithubPullRequest& pull_request);
 // stored), else the login when not blank, else "unknown".
 std::string issue_user_display_name(const std::optional<api::GithubIssueUser>& user);
 
-// What a row is searched in, lower-cased once when rows arrive: the fields in the order they
-// are tried, each ended by a NUL byte so that a query never matches across two fields.
-// Issues: title, number, label names, login, name. Pull requests: title, author display name,
-// number, label names.
+// What a row's texts are searched in, lower-cased once when rows arrive: the fields in the
+// order they are tried, each ended by a NUL byte so that a query never matches across two
+// fields. Issues: title, label names, login, name. Pull requests: title, author display name,
+// label names. The number is searched apart (`github_shared::number_matches_query`).
 std::string issue_search_text(const api::GithubIssue& issue);
 std::string pull_request_search_text(const api::GithubPullRequest& pull_request);
 
-// `lower_query` is the trimmed query after Unicode lower-casing; an empty one matches all. A
-// query of "#" and digits also matches the row of exactly that number, the way it is written.
-bool search_text_matches(std::string_view search_text, std::string_view lower_query);
+// `lower_query` is the trimmed query after Unicode lower-casing; an empty one matches all. The
+// row matches when a text holds the query or its number matches it.
+bool search_text_matches(std::string_view search_text, std::uint64_t number,
+                         std::string_view lower_query);
 bool issue_matches_query(const api::GithubIssue& issue, std::string_view query);
 bool pull_request_matches_query(const api::GithubPullRequest& pull_request,
                                 std::string_view query);

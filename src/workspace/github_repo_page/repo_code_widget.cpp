@@ -14,6 +14,7 @@
 #include "ui/dropdown_select.h"
 #include "ui/file_icons.h"
 #include "workspace/github_repo_page/github_repo_page.h"
+#include "workspace/github_repo_page/list_rules.h"
 #include "workspace/github_repo_page/repo_file_view_widget.h"
 #include "workspace/github_repo_page/repo_page_parts.h"
 
@@ -32,7 +33,9 @@ public:
     BranchItem(QString name, bool selected) : name_(std::move(name)), selected_(selected) {}
     bool is_selected() const override { return selected_; }
     QString trigger_label() const override { return name_; }
-    bool matches(const QString& query) const override { return name_.contains(query, Qt::CaseInsensitive); }
+    bool matches(const QString& query) const override {
+        return searchable_item_matches(fw::to_std(name_), fw::to_std(query));
+    }
     bool same_key(const DropdownSelectItem& other) const override { return other.item_label() == name_; }
     QString item_label() const override { return name_; }
 
@@ -190,6 +193,8 @@ void RepoCodeWidget::sync_branch_select() {
     branch_select_->set_placeholder(failure && items_empty(page_) ? QStringLiteral("Branches unavailable")
                                                                   : QStringLiteral("Select branch..."));
     branch_select_->setToolTip(failure ? fw::to_qstring(failure->text) : QString());
+    // With the default branch alone the list would look complete: it says the rest is missing.
+    branch_select_->set_notice(failure ? fw::to_qstring(failure->text) : QString());
 }
 
 void RepoCodeWidget::sync_tree() {

@@ -15,6 +15,7 @@
 #include "kit/icons.h"
 #include "kit/label.h"
 #include "kit/resizable_panels.h"
+#include "kit/scroll_area.h"
 #include "kit/theme.h"
 #include "markdown/markdown_view.h"
 #include "ui/file_icons.h"
@@ -95,7 +96,7 @@ RepoFileViewWidget::RepoFileViewWidget(GithubRepoPage& page, QWidget* parent) : 
     filled_background(preview_area_);
     auto* preview_column = new QVBoxLayout(preview_area_);
     preview_column->setContentsMargins(0, 0, 0, 0);
-    markdown_scroll_ = new QScrollArea(preview_area_);
+    markdown_scroll_ = new kit::ScrollArea(preview_area_);
     markdown_scroll_->setWidgetResizable(true);
     markdown_scroll_->setFrameShape(QFrame::NoFrame);
     auto* markdown_body = new QWidget;

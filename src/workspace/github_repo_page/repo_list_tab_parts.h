@@ -13,7 +13,9 @@
 #include <QString>
 #include <QWidget>
 
+#include "framework/strings.h"
 #include "ui/dropdown_select.h"
+#include "workspace/github_repo_page/list_rules.h"
 
 class QStackedWidget;
 class QVBoxLayout;
@@ -75,7 +77,7 @@ public:
     bool is_selected() const override { return selected_; }
     QString trigger_label() const override { return title_; }
     bool matches(const QString& query) const override {
-        return query.isEmpty() || title_.toLower().contains(query.toLower());
+        return searchable_item_matches(fw::to_std(title_), fw::to_std(query));
     }
     bool same_key(const ui::DropdownSelectItem& other) const override {
         const auto* o = dynamic_cast<const ValueSelectItem*>(&other);

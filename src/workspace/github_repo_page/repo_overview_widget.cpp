@@ -19,6 +19,7 @@
 #include "kit/flow_layout.h"
 #include "kit/icons.h"
 #include "kit/label.h"
+#include "kit/scroll_area.h"
 #include "kit/theme.h"
 #include "ui/commit_row.h"
 #include "ui/compact_count.h"
@@ -132,7 +133,7 @@ RepoOverviewWidget::RepoOverviewWidget(GithubRepoPage& page, QWidget* parent) : 
     layout->addWidget(states_);
     message_ = new CentredMessage(QStringLiteral("github-repo-overview-message"), false, states_);
     states_->addWidget(message_);
-    scroll_ = new QScrollArea(states_);
+    scroll_ = new kit::ScrollArea(states_);
     scroll_->setObjectName(QStringLiteral("github-repo-overview-scroll"));
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);

@@ -31,6 +31,7 @@ public:
     explicit RepoOverviewWidget(GithubRepoPage& page, QWidget* parent = nullptr);
 
     void sync();
+    QScrollArea* scroll_area() const { return scroll_; }
 
 private:
     void rebuild();

@@ -109,7 +109,10 @@ void RepoPageLists::reset_for_repository() {
     ++issues_.generation;
     ++pull_requests_.generation;
 
+    // Every filter of both tabs starts from its default: a label chosen in one repository would
+    // quietly hide most of the next one's issues or pull requests.
     pull_requests_.filters = {};
+    issues_.filters = {};
     pr_list_tab_ = PrListTab::Open;
     pull_requests_.pages = {};
     issues_.pages = {};
@@ -119,11 +122,12 @@ void RepoPageLists::reset_for_repository() {
     pull_requests_.failure.reset();
     issues_.request_failed = {};
     pull_requests_.request_failed = {};
-    // Both searches and the pull-request filter inputs start empty: a search typed for one
-    // repository must not hide the next one's issues or pull requests.
+    // Both searches and every filter input start empty, for the same reason.
     pull_requests_.search_text.clear();
     issues_.search_text.clear();
     for (auto& input : pull_requests_.filter_inputs)
+        input.clear();
+    for (auto& input : issues_.filter_inputs)
         input.clear();
     filter_options_ = {};
     filter_options_loading_ = false;

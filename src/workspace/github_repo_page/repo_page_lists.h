@@ -44,10 +44,9 @@ public:
     ~RepoPageLists() override;
 
     // ---- repository ----
-    // The page was pointed at another repository: running loads are dropped; the pull-request
-    // filters, every page, count, error and row, the pull-request state tab and the filter
-    // options, both searches and the pull-request filter inputs start over; the issue filters
-    // and the issue state tab stay.
+    // The page was pointed at another repository: running loads are dropped; the filters of
+    // both tabs, every page, count, error and row, the pull-request state tab and the filter
+    // options, both searches and every filter input start over; the issue state tab stays.
     // The lists show their loading look only when a load can follow (owner and name not blank).
     void reset_for_repository();
     // The loads of a newly shown repository: pull requests, filter options, issues.

@@ -1,6 +1,7 @@
 #include "workspace/github_repo_page/repo_page_lists_widget.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -110,6 +111,8 @@ TabFrame build_frame(QWidget* tab, const QString& prefix, const QString& search_
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Its inputs take the keys; the panel itself would hold them with nothing to show for it.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* panel = new QWidget(scroll);
     f.panel = new QVBoxLayout(panel);
     f.panel->setContentsMargins(0, 0, theme.rem_px(0.5), 0);
@@ -142,6 +145,30 @@ TabFrame build_frame(QWidget* tab, const QString& prefix, const QString& search_
     row->addWidget(list_column, 1);
     return f;
 }
+
+// Tab in the search goes to the list it narrows, the one shown, when it has rows to move
+// through; otherwise Tab goes on in reading order (to the filters).
+class TabIntoList final : public QObject {
+public:
+    TabIntoList(kit::TextInput* search, StateListStack* lists) : QObject(search), lists_(lists) {
+        search->editor()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        ui::VariableList* list = lists_->current();
+        if (key->key() != Qt::Key_Tab || key->modifiers() != Qt::NoModifier || !list ||
+            list->state()->delegate().loading() || list->state()->delegate().items_count() == 0)
+            return QObject::eventFilter(watched, event);
+        list->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+
+private:
+    StateListStack* lists_;
+};
 
 // A state tab's count, or "!" with the failure as its tooltip when the state's load failed.
 void show_state_count(kit::TabBar* states, int index, const std::optional<QString>& count,
@@ -230,6 +257,7 @@ public:
                 [this](std::uint64_t p) { lists_.go_to_issue_page(p); });
         connect(&lists_, &RepoPageLists::changed, this, &IssuesTab::sync);
         connect(&page_, &GithubRepoPage::changed, this, &IssuesTab::sync_page);
+        new TabIntoList(f_.search, f_.lists);
         connect(&lists_, &RepoPageLists::issue_sheet_requested, this,
                 [this](const std::string& owner, const std::string& repo, std::uint64_t number,
                        std::optional<std::uint64_t> comment_id) {
@@ -294,7 +322,7 @@ private:
 
 class PullRequestsTab final : public QWidget {
 public:
-    PullRequestsTab(GithubRepoPage& page, QWidget* parent) : QWidget(parent), lists_(page.lists()) {
+    PullRequestsTab(GithubRepoPage& page, QWidget* parent) : QWidget(parent), page_(page), lists_(page.lists()) {
         setObjectName(QStringLiteral("github-repo-pull-requests"));
         f_ = build_frame(this, QStringLiteral("github-repo-pr"), QStringLiteral("Search pull requests..."),
                          {&lists_.pr_list(PrListTab::Open), &lists_.pr_list(PrListTab::Merged),
@@ -360,13 +388,22 @@ public:
             f_.lists->list(static_cast<int>(tab))->setFocus(Qt::OtherFocusReason);
         });
         connect(&lists_, &RepoPageLists::changed, this, &PullRequestsTab::sync);
+        connect(&page_, &GithubRepoPage::changed, this, &PullRequestsTab::sync_branches_failure);
+        new TabIntoList(f_.search, f_.lists);
         sync();
     }
 
     kit::TextInput* search() const { return f_.search; }
 
 private:
+    // The base choices come from the branch list: when it failed, the select says so.
+    void sync_branches_failure() {
+        const auto failure = page_.branches_failure();
+        base_->set_notice(failure ? fw::to_qstring(failure->text) : QString());
+    }
+
     void sync() {
+        sync_branches_failure();
         const QString typed = fw::to_qstring(lists_.pr_search_text());
         if (f_.search->text() != typed) f_.search->set_text(typed);
         const auto& filters = lists_.pr_filters();
@@ -402,6 +439,7 @@ private:
         sync_pagination(f_.pagination, lists_.pr_pagination());
     }
 
+    GithubRepoPage& page_;
     RepoPageLists& lists_;
     TabFrame f_;
     std::vector<FilterSection*> sections_;

@@ -1,10 +1,10 @@
 #include "workspace/github_repo_page/repo_page_rules.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "api/records/repositories.h"
 #include "api/request.h"
+#include "core/number_text.h"
 #include "core/percent_decoding.h"
 #include "core/text_case.h"
 #include "core/utf8.h"
@@ -24,11 +24,7 @@ std::optional<std::string> non_blank(const std::optional<std::string>& text) {
     return t;
 }
 
-std::string one_decimal(double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.1f", value);
-    return buffer;
-}
+std::string one_decimal(double value) { return number_text::format_decimal(value, 1); }
 
 void replace_all(std::string& text, std::string_view what) {
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at))

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "framework/strings.h"
+#include "kit/scroll_area.h"
 #include "kit/theme.h"
 #include "markdown/markdown_view.h"
 #include "workspace/github_repo_page/github_repo_page.h"
@@ -33,7 +34,7 @@ RepoReadmeWidget::RepoReadmeWidget(GithubRepoPage& page, QWidget* parent) : QWid
     message_ = new CentredMessage(QStringLiteral("github-repo-readme-message"), false, states_);
     states_->addWidget(message_);
 
-    scroll_ = new QScrollArea(states_);
+    scroll_ = new kit::ScrollArea(states_);
     scroll_->setObjectName(QStringLiteral("github-repo-readme-scroll"));
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);

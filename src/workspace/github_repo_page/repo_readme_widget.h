@@ -28,6 +28,7 @@ public:
 
     void sync();
     markdown::MarkdownView* view() const { return view_; }
+    QScrollArea* scroll_area() const { return scroll_; }
 
 private:
     GithubRepoPage& page_;

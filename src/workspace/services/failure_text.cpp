@@ -25,25 +25,6 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// The status of the failed reply, whichever way the client reported it.
-std::optional<std::uint16_t> reply_status(const Error& error) {
-    if (api::is_unauthorized_error(error)) return 401;
-    if (const auto api_error = api::api_error_of(error)) return api_error->status;
-    for (const Error* e = &error; e; e = e->cause()) {
-        if (e->kind() != api::UNEXPECTED_STATUS_KIND) continue;
-        std::string_view text = e->message();
-        if (text.starts_with(UNEXPECTED_STATUS_PREFIX)) text.remove_prefix(UNEXPECTED_STATUS_PREFIX.size());
-        unsigned value = 0;
-        for (char c : text) {
-            if (!std::isdigit(static_cast<unsigned char>(c))) break;
-            value = value * 10 + static_cast<unsigned>(c - '0');
-            if (value > 0xFFFF) return std::nullopt;
-        }
-        if (value > 0) return static_cast<std::uint16_t>(value);
-    }
-    return std::nullopt;
-}
-
 // The explanation the reply carried, when it is more than the client's status fallback or the
 // status's own reason phrase.
 std::optional<std::string> reply_reason(const Error& error) {
@@ -91,6 +72,24 @@ FailureText make_text(std::string_view action, const std::string& reason, std::s
 }
 
 } // namespace
+
+std::optional<std::uint16_t> reply_status(const Error& error) {
+    if (api::is_unauthorized_error(error)) return 401;
+    if (const auto api_error = api::api_error_of(error)) return api_error->status;
+    for (const Error* e = &error; e; e = e->cause()) {
+        if (e->kind() != api::UNEXPECTED_STATUS_KIND) continue;
+        std::string_view text = e->message();
+        if (text.starts_with(UNEXPECTED_STATUS_PREFIX)) text.remove_prefix(UNEXPECTED_STATUS_PREFIX.size());
+        unsigned value = 0;
+        for (char c : text) {
+            if (!std::isdigit(static_cast<unsigned char>(c))) break;
+            value = value * 10 + static_cast<unsigned>(c - '0');
+            if (value > 0xFFFF) return std::nullopt;
+        }
+        if (value > 0) return static_cast<std::uint16_t>(value);
+    }
+    return std::nullopt;
+}
 
 FailureText failure_text(std::string_view what, const Error& error) {
     return make_text(what, reason_of(error), detail_of(error));

@@ -3,6 +3,8 @@
 // How every GitHub page words a failed request: one sentence naming what failed and why, in
 // the words a person can act on, and a detail line that keeps the status for whoever reports it.
 
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,6 +31,10 @@ FailureText failure_text(std::string_view what, const Error& error);
 // The same as one text for a place that shows a single message: the sentence, and the detail
 // on a line of its own beneath it when there is one.
 std::string failure_message(std::string_view what, const Error& error);
+
+// The HTTP status of the failed reply, whichever way the client reported it; none when no
+// reply came (the server could not be reached).
+std::optional<std::uint16_t> reply_status(const Error& error);
 
 // Several requests that failed together, said once: those failing for the same reason share one
 // text ("Couldn't load the issues and the labels. The server ran into a problem."), in the order

@@ -1,7 +1,5 @@
 #include "workspace/services/notification_poll.h"
 
-#include <algorithm>
-
 #include "api/records/notifications.h"
 #include "framework/stores.h"
 #include "workspace/navigation/auth_state.h"
@@ -28,12 +26,6 @@ NotificationCountPoll::NotificationCountPoll(fw::GlobalStores& stores, api::ApiC
     schedule(INTERVAL);
 }
 
-std::chrono::seconds NotificationCountPoll::next_delay() const {
-    std::chrono::seconds delay = INTERVAL;
-    for (int i = 0; i < failures_ && delay < MAX_DELAY; ++i) delay *= 2;
-    return std::min(delay, MAX_DELAY);
-}
-
 void NotificationCountPoll::schedule(std::chrono::seconds delay) {
     timer_ = fw::timer(delay).then(this, [this] { tick(); });
 }
@@ -48,13 +40,8 @@ void NotificationCountPoll::tick() {
     // The next tick is planned once this request is over, so two never overlap.
     request_ = fw::spawn_blocking([client = client_] { return client.list_notifications(); })
                    .then(this, [this](Result<std::vector<api::GithubNotification>> result) {
-                       if (result) {
-                           failures_ = 0;
-                           notification_count::apply_notifications_result(stores_, result);
-                       } else {
-                           ++failures_;
-                       }
-                       schedule(next_delay());
+                       if (result) notification_count::apply_notifications_result(stores_, result);
+                       schedule(INTERVAL);
                        if (result) Q_EMIT succeeded();
                    });
 }
@@ -63,7 +50,6 @@ void NotificationCountPoll::on_auth_changed() {
     auto account = signed_in_account(stores_);
     if (account == account_) return;
     account_ = std::move(account);
-    failures_ = 0;
     if (request_.is_pending()) {
         request_.cancel();
         schedule(INTERVAL);

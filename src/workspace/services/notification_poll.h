@@ -17,19 +17,17 @@ class GlobalStores;
 namespace nubex::workspace {
 
 // The workspace's unread-notification count, asked of the backend every 60 seconds while the
-// user is signed in. One request at a time; after a failure the next one waits twice as long
-// (up to ten minutes) and keeps the count shown, and a success brings back the 60-second pace.
-// Signing out or in drops a request in flight, so one account's count never lands in another's.
+// user is signed in. One request at a time; a failure keeps the count shown and the next
+// request comes 60 seconds later, as after a success, so the count is never older than a
+// minute once the backend answers again. Signing out or in drops a request in flight, so one
+// account's count never lands in another's.
 class NotificationCountPoll final : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::seconds INTERVAL{60};
-    static constexpr std::chrono::seconds MAX_DELAY{600};
 
     NotificationCountPoll(fw::GlobalStores& stores, api::ApiClient client, QObject* parent = nullptr);
 
-    // The wait before the next request: the interval, doubled per failure in a row.
-    std::chrono::seconds next_delay() const;
     bool request_in_flight() const { return request_.is_pending(); }
     // One step of the loop, as the timer takes it: asks when signed in and no request runs, and
     // plans the next step once the answer is in.
@@ -48,7 +46,6 @@ private:
     fw::Task<void> timer_;
     fw::Task<void> request_;
     std::optional<std::string> account_; // the signed-in user's id, none when signed out
-    int failures_ = 0;
 };
 
 } // namespace nubex::workspace

@@ -39,12 +39,8 @@ void SettingsPage::change(const std::function<void(config::AppSettings&)>& edit)
 }
 
 void SettingsPage::set_dark_mode(bool on) {
-    // A mode chosen by hand is kept: the desktop's appearance no longer overrides it, now or
-    // at the next start.
-    change([on](config::AppSettings& s) {
-        s.dark_mode = on;
-        s.auto_switch_theme = false;
-    });
+    // "Auto Switch Theme" is its own setting: choosing a mode by hand leaves it as it is.
+    change([on](config::AppSettings& s) { s.dark_mode = on; });
     theme_.set_mode(on ? kit::ThemeMode::Dark : kit::ThemeMode::Light);
 }
 

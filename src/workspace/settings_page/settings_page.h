@@ -36,8 +36,7 @@ class SettingsPage final : public Page {
     float font_size() const;
     config::AppSettings settings() const;
 
-    // "Dark Mode": the theme's mode and the stored dark mode; choosing it by hand turns "Auto
-    // Switch Theme" off.
+    // "Dark Mode": the theme's mode and the stored dark mode; "Auto Switch Theme" stays as it is.
     void set_dark_mode(bool on);
     // "Auto Switch Theme": turning it on switches the theme to the desktop's appearance at once.
     void set_auto_switch_theme(bool on);

@@ -150,6 +150,16 @@ void SettingsPageWidget::build_shortcuts() {
                 return fw::to_qstring(
                     page_.recorder().shortcut_row(shortcuts::shortcut_definition(id), window()).label);
             };
+            // It writes the key as it reads ("Ctrl+Shift+P"); the search takes the key's text
+            // as well, as stored ("cmd-shift-p") and with the platform key named as the
+            // Control key it is here ("ctrl-shift-p").
+            entry.search_text = [this, id = shortcut.id] {
+                const auto row = page_.recorder().shortcut_row(shortcuts::shortcut_definition(id), window());
+                fw::Keystroke control = row.keystroke;
+                control.modifiers.control = control.modifiers.control || control.modifiers.platform;
+                control.modifiers.platform = false;
+                return fw::to_qstring(row.keystroke_text + '\n' + control.text());
+            };
             entry.control = row;
             group.items.push_back(std::move(entry));
         }

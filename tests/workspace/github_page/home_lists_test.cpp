@@ -10,6 +10,7 @@
 #include "workspace/github_page/notification_list.h"
 #include "workspace/github_page/pull_request_list.h"
 #include "workspace/github_page/repository_list.h"
+#include "workspace/github_repo_page/list_delegates.h"
 
 namespace nubex::workspace::github_page {
 namespace {
@@ -159,6 +160,53 @@ TEST(NotificationList, GroupsSearchesAndCollapsesLikeThePullRequestList) {
     d.confirm(false);
     d.apply_query("");
     EXPECT_EQ(shown(d), (std::vector<std::string>{"acme/web", "1", "3", "Acme/Web", "2"}));
+}
+
+TEST(NotificationList, EveryListFindsAnIssueOrPullRequestByItsNumberTheSameWay) {
+    // Number 127 in each list that searches numbers: the home page's pull requests and
+    // notifications, the repository page's issues and pull requests.
+    const auto issue = [] {
+        api::GithubIssue i;
+        i.number = 127;
+        i.title = "Crash";
+        return std::make_shared<const api::GithubIssue>(std::move(i));
+    }();
+    const auto repo_pr = std::make_shared<const api::GithubPullRequest>(*pr(127, "octo", "web", "Fix"));
+    struct Case {
+        std::string query; // trimmed, as the lists hand it over
+        bool matches;
+    };
+    const Case cases[] = {{"127", true}, {"27", true},   {"#127", true}, {"#12", false},
+                          {"#", false},  {"128", false}, {"#0127", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        GithubPullRequestListDelegate pulls;
+        pulls.set_items({pr(127, "octo", "web", "Fix")});
+        pulls.apply_search_query(c.query);
+        EXPECT_EQ(!pulls.rows().empty(), c.matches);
+        for (const char* type : {"Issue", "PullRequest"}) {
+            SCOPED_TRACE(type);
+            GithubNotificationListDelegate inbox;
+            inbox.set_items({note("1", "octo/web", "Crash", true, "mention", type,
+                                  "https://api.github.com/repos/octo/web/issues/127")});
+            inbox.apply_query(c.query);
+            EXPECT_EQ(inbox.match_count() == 1, c.matches);
+        }
+        github_repo_page::GithubRepoIssueListDelegate issues;
+        issues.set_items({issue});
+        issues.set_query(c.query);
+        EXPECT_EQ(issues.matched_items().size() == 1, c.matches);
+        github_repo_page::GithubRepoPullRequestListDelegate repo_pulls;
+        repo_pulls.set_items({repo_pr});
+        repo_pulls.set_query(c.query);
+        EXPECT_EQ(repo_pulls.matched_items().size() == 1, c.matches);
+    }
+    // Only issues and pull requests have a number: a release's address ends in its id.
+    GithubNotificationListDelegate inbox;
+    inbox.set_items({note("1", "octo/web", "v2", true, "subscribed", "Release",
+                          "https://api.github.com/repos/octo/web/releases/127")});
+    inbox.apply_query("127");
+    EXPECT_EQ(inbox.match_count(), 0u);
 }
 
 TEST(NotificationList, ASearchWithoutMatchesSaysSoAndAnEmptyInboxSaysItIsEmpty) {

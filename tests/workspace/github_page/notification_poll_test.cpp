@@ -34,26 +34,26 @@ TEST_F(NotificationPollTest, CountsEveryMinuteOnlyWhileSignedIn) {
     EXPECT_EQ(polls(), 2u);
 }
 
-TEST_F(NotificationPollTest, FailuresKeepTheCountAndBackOffUntilASuccess) {
+TEST_F(NotificationPollTest, FailuresKeepTheCountAndTheNextRequestStillComesAMinuteLater) {
     auto poll = start();
     sign_in();
     executor_.advance(60s);
     ASSERT_EQ(NotificationCountStore::get(stores_), 3u);
     backend_.on("GET", "/github/notifications", test::FakeReply(503, "{}"));
-    const std::vector<std::chrono::seconds> waits = {60s, 120s, 240s, 480s, 600s, 600s};
     std::size_t expected = 1;
-    for (const auto wait : waits) {
-        SCOPED_TRACE(wait.count());
-        executor_.advance(wait - 1s);
+    for (int failure = 1; failure <= 5; ++failure) {
+        SCOPED_TRACE(failure);
+        executor_.advance(59s);
         EXPECT_EQ(polls(), expected);
         executor_.advance(1s);
         EXPECT_EQ(polls(), ++expected);
         EXPECT_EQ(NotificationCountStore::get(stores_), 3u);
     }
+    // Back after five failures: the count is a minute old at most.
     backend_.on("GET", "/github/notifications", test::FakeReply(200, R"({"notifications":[]})"));
-    executor_.advance(600s);
+    executor_.advance(60s);
+    EXPECT_EQ(polls(), expected + 1);
     EXPECT_EQ(NotificationCountStore::get(stores_), 0u);
-    EXPECT_EQ(poll->next_delay(), 60s);
 }
 
 TEST_F(NotificationPollTest, OneRequestAtATimeAndAnAnswerForALeftAccountIsDropped) {

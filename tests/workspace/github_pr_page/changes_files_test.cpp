@@ -99,6 +99,42 @@ TEST_F(ChangesFilesTest, AFilesTextsAreFetchedOnceAndDiffedOnThePool) {
     EXPECT_EQ(file_reads().size(), 2u);
 }
 
+TEST_F(ChangesFilesTest, AFileChosenBeforeTheDetailsWaitsForThemAndSaysWhenTheyCannotBeHad) {
+    serve_files({{"a.txt"}});
+    serve_pair("a.txt", "one\n", "two\n");
+    std::string blank_head = test::generate_pr_fixture(small_).details;
+    const std::string head_field = "\"head_sha\":\"" + head_;
+    ASSERT_NE(blank_head.find(head_field), std::string::npos);
+    blank_head.replace(blank_head.find(head_field), head_field.size(), "\"head_sha\":\"");
+    struct Case {
+        const char* name;
+        int status;
+        std::string details;
+        std::optional<std::string> error; // none: the diff is shown
+    };
+    const Case cases[] = {
+        {"loaded", 200, test::generate_pr_fixture(small_).details, std::nullopt},
+        {"failed", 500, R"({"error":"details down"})",
+         std::string("Couldn't load the pull request. The server ran into a problem.\n"
+                     "HTTP 500 Internal Server Error")},
+        {"blank head", 200, blank_head, std::string("File contents unavailable")},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        answer(42, "", k.status, k.details);
+        open_changes();
+        auto& c = changes();
+        ASSERT_TRUE(c.selected_file());
+        EXPECT_EQ(c.selected_file()->path, "a.txt");
+        EXPECT_FALSE(c.file_loading());
+        EXPECT_EQ(c.file_error(), k.error);
+        EXPECT_FALSE(page_->is_loading());
+        if (!k.error) {
+            EXPECT_EQ(editor_text(), "two\n");
+        }
+    }
+}
+
 TEST_F(ChangesFilesTest, WhitespaceAndLayoutFollowTheShownFile) {
     serve_files({{"a.py"}, {"new.py", "added"}});
     serve_pair("a.py", "def f():\n    return 1\n", "def f():\n        return 1\n");

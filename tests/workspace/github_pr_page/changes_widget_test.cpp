@@ -2,6 +2,7 @@
 // header and faces, and the previews.
 
 #include <QBuffer>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -313,6 +314,35 @@ TEST_F(ChangesWidgetTest, FindAndTheFileSearchAnswerWithTheFocusInTheFileTree) {
     page_->set_active_tab(GithubPrTab::Overview);
     fw::dispatch_action(widget_, ShowFileSearch{});
     EXPECT_EQ(searched.size(), 1u);
+}
+
+TEST_F(ChangesWidgetTest, AFileFromTheSearchOrACommitChosenGivesTheKeyboardToThePage) {
+    show_two_files();
+    auto& c = page_->changes();
+    kit::TreeView* tree = widget_->changes_tab()->file_tree();
+    // Where the keyboard was before: the title bar's search, say.
+    auto* outside = new QLineEdit(root_.get());
+    outside->show();
+    outside->setFocus();
+    ASSERT_TRUE(outside->hasFocus());
+    fw::dispatch_action(widget_, ShowFileSearch{});
+    settle();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("b.txt"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(c.selected_file()->path, "b.txt");
+    EXPECT_EQ(QApplication::focusWidget(), tree);
+
+    outside->setFocus();
+    auto* commits = find<kit::Button>("github-pr-commit-select");
+    ASSERT_NE(commits, nullptr);
+    QTest::mouseClick(commits, Qt::LeftButton);
+    settle();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(page_->selected_commit_sha().has_value());
+    EXPECT_EQ(QApplication::focusWidget(), tree);
 }
 
 TEST_F(ChangesWidgetTest, TheTabOpensWithTheSelectedFilesFoldersInView) {

@@ -115,6 +115,29 @@ TEST_F(PrLoadingTest, OpeningTheSamePullRequestAgainReloadsItAndKeepsTheRoute) {
     EXPECT_EQ(stores_.get_or_default<navigation::NavigationHistory>().paths.size(), history);
 }
 
+TEST_F(PrLoadingTest, AnOpenBeforeThePageExistsHandsItsRecordAndOriginToThePage) {
+    api::GithubPullRequest created;
+    created.number = 42;
+    created.title = "Created just now";
+    ui::GithubPrTarget target;
+    target.owner = "acme";
+    target.repo = "web";
+    target.number = 42;
+    GithubPrDetailsPageHandle::open_pull_request(stores_, target, std::pair<std::string, std::string>{"acme", "web"},
+                                                 &created);
+    EXPECT_EQ(location(), "/github/acme/web/pull/42");
+    auto page = make_page();
+    ASSERT_TRUE(page->pr_ref().has_value());
+    EXPECT_EQ(page->pr_ref()->number, 42u);
+    ASSERT_TRUE(page->preloaded_summary().has_value());
+    EXPECT_EQ(page->preloaded_summary()->title, "Created just now");
+    EXPECT_EQ(page->origin_ref(), (GithubPrRef{"acme", "web"}));
+    settle();
+    EXPECT_EQ(count_requests("GET /github/pr/42"), 1u);
+    EXPECT_TRUE(page->details().has_value());
+    EXPECT_FALSE(stores_.has<PendingPrOpen>());
+}
+
 TEST_F(PrLoadingTest, ARouteToAnotherPullRequestLoadsItAndGoingBackLoadsTheFirstAgain) {
     auto page = make_page();
     open(*page, 42);
@@ -156,6 +179,43 @@ TEST_F(PrLoadingTest, RefreshReloadsWhatTheActiveTabShows) {
     EXPECT_EQ(count_requests("GET /github/pr/42/files"), 1u);
     EXPECT_EQ(count_requests("POST /github/pr/filter-options"), 0u);
     EXPECT_FALSE(page->is_loading());
+}
+
+TEST_F(PrLoadingTest, AMergeLoadsThePullRequestAgainOnTheTabItIsOnAndKeepsTypedText) {
+    struct Case {
+        GithubPrTab tab;
+        bool typed;
+    };
+    const Case cases[] = {{GithubPrTab::Overview, false}, {GithubPrTab::Changes, false},
+                          {GithubPrTab::Overview, true},  {GithubPrTab::Changes, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tab == GithubPrTab::Overview ? "overview" : "changes") +
+                     (c.typed ? ", typed" : ""));
+        auto page = make_page();
+        open(*page, 42);
+        settle();
+        page->set_active_tab(c.tab);
+        settle();
+        if (c.typed) page->overview().conversation().set_comment_draft("Shipping it");
+        backend_.on("PUT", "/github/pr/42/merge",
+                    test::FakeReply(200, R"({"mergeResult":{"merged":true,"sha":"m1",)"
+                                         R"("message":"Merged","method":"merge"}})"));
+        backend_.clear_requests();
+        page->overview().merge().merge_pull_request();
+        settle();
+        // Every load of an opening ran again: the files on the Overview and the filter options
+        // on the Changes tab too, which a refresh leaves out.
+        for (const char* request : {"GET /github/pr/42", "GET /github/pr/42/commits",
+                                    "GET /github/pr/42/checks", "GET /github/pr/42/conversation",
+                                    "GET /github/pr/42/merge-readiness", "GET /github/pr/42/files",
+                                    "POST /github/pr/filter-options"})
+            EXPECT_EQ(count_requests(request), 1u) << request;
+        EXPECT_EQ(page->active_tab(), c.tab);
+        EXPECT_TRUE(page->details().has_value());
+        EXPECT_FALSE(page->is_loading());
+        EXPECT_EQ(page->overview().conversation().comment_draft(), c.typed ? "Shipping it" : "");
+        settle();
+    }
 }
 
 TEST_F(PrLoadingTest, ACommitThatLeftTheListFallsBackToAllChangesWithItsFilesReloaded) {

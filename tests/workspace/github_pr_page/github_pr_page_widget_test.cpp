@@ -9,6 +9,7 @@
 #include "kit/button.h"
 #include "kit/label.h"
 #include "kit/popup_menu.h"
+#include "kit/spinner.h"
 #include "kit/tab_bar.h"
 #include "kit/tag.h"
 #include "ui/status.h"
@@ -70,6 +71,54 @@ TEST_F(PrWidgetTest, AFailedLoadShowsItsErrorInTheOverviewAndKeepsTheHeaderPlace
     // The Changes tab hides the overview's error.
     click(tab(1));
     EXPECT_EQ(shown_panel(), widget_->changes_tab());
+}
+
+TEST_F(PrWidgetTest, OpeningAPullRequestPutsItsWindowInFrontEvenFromMinimised) {
+    QWidget* window = widget_->window();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    window->showMinimized();
+    ASSERT_TRUE(window->isMinimized());
+    open(*page_, 42);
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    settle();
+}
+
+TEST_F(PrWidgetTest, TheEmptyTimelineSpinsWhileLoadingAndOnlyFailuresAreInTheDangerColour) {
+    answer(42, "/commits", 500, R"({"error":"commits down"})");
+    answer(42, "/conversation", 500, R"({"error":"conversation down"})");
+    open(*page_, 42);
+    settle();
+    // The header row on screen; rows of the first, empty, loading state may linger hidden.
+    auto* header = find("github-pr-overview-header");
+    ASSERT_TRUE(header && header->isVisible());
+    auto* loading = header->findChild<QWidget*>("github-pr-overview-timeline-loading");
+    auto* empty = header->findChild<kit::Label*>("github-pr-overview-timeline-empty");
+    auto* errors = header->findChild<kit::Label*>("github-pr-overview-timeline-errors");
+    ASSERT_TRUE(loading && empty && errors);
+    EXPECT_FALSE(loading->isVisible());
+    EXPECT_TRUE(errors->isVisible());
+    EXPECT_TRUE(errors->text().startsWith(QStringLiteral("Commits: ")))
+        << errors->text().toStdString();
+    EXPECT_EQ(errors->palette().color(QPalette::WindowText), kit::theme().danger_text().to_qcolor());
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(empty->palette().color(QPalette::WindowText),
+              kit::theme().colors().muted_foreground.to_qcolor());
+    // Loading again, with nothing to show yet: the spinner and its text, in the muted colour.
+    page_->refresh();
+    while (executor_.run_one_turn() > 0) {
+    }  // the views take the loads; the requests wait
+    ASSERT_TRUE(page_->commits_loading());
+    EXPECT_TRUE(loading->isVisible());
+    EXPECT_NE(loading->findChild<kit::Spinner*>(), nullptr);
+    EXPECT_FALSE(empty->isVisible());
+    EXPECT_FALSE(errors->isVisible());
+    for (auto* text : loading->findChildren<kit::Label*>())
+        EXPECT_EQ(text->palette().color(QPalette::WindowText),
+                  kit::theme().colors().muted_foreground.to_qcolor());
+    settle();
 }
 
 TEST_F(PrWidgetTest, TabsSwitchByClickAndByTheTabActions) {

@@ -11,6 +11,7 @@
 #include "framework/strings.h"
 #include "kit/button.h"
 #include "kit/dialog.h"
+#include "kit/label.h"
 #include "kit/popup_menu.h"
 #include "kit/text_input.h"
 #include "kit/widget_list.h"
@@ -106,6 +107,18 @@ TEST_F(OverviewPageTest, TheLoadedPullRequestFillsTheOverviewAndTheHeaderHoldsMe
     EXPECT_TRUE(actions->isAncestorOf(shown("pr-merge-button")));
     EXPECT_TRUE(actions->isAncestorOf(shown("pr-review-button")));
     EXPECT_TRUE(shown("pr-merge-button")->isEnabled());
+    // Each trigger opens a popover whose title is of medium weight.
+    const std::pair<const char*, const char*> popovers[] = {
+        {"pr-merge-button", "pr-merge-popover-title"}, {"pr-review-button", "pr-review-popover-title"}};
+    for (const auto& [trigger, title] : popovers) {
+        SCOPED_TRACE(trigger);
+        auto* button = find<kit::Button>(QString::fromLatin1(trigger));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->trailing_icon_path(), QStringLiteral("icons/chevron-down.svg"));
+        auto* label = find<kit::Label>(QString::fromLatin1(title));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->font().weight(), QFont::Medium);
+    }
     EXPECT_NE(row(QStringLiteral("github-pr-overview-timeline-conversation-2-%1").arg(FIRST_THREAD)),
               nullptr);
     EXPECT_NE(row(QStringLiteral("github-pr-overview-composer")), nullptr);

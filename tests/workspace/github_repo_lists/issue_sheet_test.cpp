@@ -32,6 +32,7 @@
 #include "markdown/core/code_reference.h"
 #include "markdown/markdown_view.h"
 #include "support/fake_backend.h"
+#include "workspace/github_pr_page/github_pr_page.h"
 #include "workspace/github_repo_page/github_repo_page.h"
 #include "workspace/github_repo_page/github_repo_page_widget.h"
 #include "workspace/github_repo_page/repo_page_lists.h"
@@ -242,9 +243,15 @@ TEST_F(IssueSheetTest, LinksStayInTheSheetOnlyForThisRepositorysIssues) {
     EXPECT_FALSE(sheet->on_markdown_link_click("javascript:alert(1)"));
     int closed = 0;
     QObject::connect(sheet.get(), &GithubIssueDetailsSheetView::close_requested, [&] { ++closed; });
-    EXPECT_TRUE(sheet->on_markdown_link_click("https://github.com/octo/app/pull/3"));
+    // A pull request opens on its page with this issue's repository as its origin.
+    github_pr_page::GithubPrDetailsPage pull_request_page(stores_, platform_);
+    stores_.set(GithubPrDetailsPageHandle{&pull_request_page});
+    EXPECT_TRUE(sheet->on_markdown_link_click("https://github.com/other/lib/pull/3"));
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(sheet->issue_number(), 7u);
+    EXPECT_EQ(navigation::current_location(stores_), "/github/other/lib/pull/3");
+    EXPECT_EQ(pull_request_page.origin_ref(), (github_pr_page::GithubPrRef{"octo", "app"}));
+    stores_.set(GithubPrDetailsPageHandle{});
 }
 
 TEST(PermalinkSnippet, KeepsOnlyTheReferencedLinesCutAtTheEndOfTheFile) {

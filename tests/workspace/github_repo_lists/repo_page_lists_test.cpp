@@ -358,30 +358,60 @@ TEST_F(RepoPageListsTest, AnOutageShowsInTheListsOnceAndARefreshReloadsEveryPart
               "Couldn't load the filter suggestions. The server ran into a problem.");
 }
 
-TEST_F(RepoPageListsTest, AnotherRepositoryStartsThePullRequestSideAndBothSearchesOverAndKeepsTheIssueFilters) {
+TEST_F(RepoPageListsTest, AnotherRepositoryStartsEveryFilterSearchAndInputOverAndAsksWithoutThem) {
     open_app();
-    lists().pick_issue_suggestion(FilterKind::Labels, "bug");
-    lists().pick_pr_suggestion(FilterKind::Labels, "bug");
+    // Every filter of both tabs away from its default, and text left in every input.
+    const std::vector<std::string> values{"bug", "mona", "ada", "bob"};
+    for (const FilterKind kind : ISSUE_FILTER_KINDS) {
+        lists().pick_issue_suggestion(kind, values[static_cast<std::size_t>(kind)]);
+        lists().set_issue_filter_input(kind, "typed");
+    }
+    lists().set_issue_sort(api::PullRequestSortOrder::CommentsDesc);
+    for (const FilterKind kind : PR_FILTER_KINDS) {
+        lists().pick_pr_suggestion(kind, values[static_cast<std::size_t>(kind)]);
+        lists().set_pr_filter_input(kind, "typed");
+    }
+    lists().set_pr_review_status(api::PullRequestReviewStatusFilter::Approved);
+    lists().set_include_drafts(false);
+    lists().set_pr_base_branch(std::string("main"));
+    lists().set_pr_sort(api::PullRequestSortOrder::CreatedAsc);
     lists().set_pr_list_tab(1);
     lists().set_pr_search_text("fix");
-    lists().set_pr_filter_input(FilterKind::Authors, "mon");
     lists().set_issue_search_text("crash");
     settle();
+    ASSERT_TRUE(lists().can_clear_issue_filters());
+    ASSERT_EQ(lists().pr_filters().labels, (std::vector<std::string>{"bug"}));
+    backend_.clear_requests();
+
     page_->set_repository("octo", "other", {});
-    // A search typed for one repository does not hide the next one's issues or pull requests.
+    EXPECT_EQ(lists().issue_filters().labels, std::vector<std::string>{});
+    EXPECT_EQ(lists().issue_filters().authors, std::vector<std::string>{});
+    EXPECT_EQ(lists().issue_filters().assignees, std::vector<std::string>{});
+    EXPECT_EQ(lists().issue_filters().sort, api::PullRequestSortOrder::UpdatedDesc);
+    EXPECT_FALSE(lists().can_clear_issue_filters());
+    EXPECT_EQ(lists().pr_filters(), api::GithubPullRequestSearchFilters{});
+    EXPECT_FALSE(lists().can_clear_pr_filters());
+    for (const FilterKind kind : ISSUE_FILTER_KINDS) EXPECT_EQ(lists().issue_filter_input(kind), "");
+    for (const FilterKind kind : PR_FILTER_KINDS) EXPECT_EQ(lists().pr_filter_input(kind), "");
+    // A search typed for one repository does not hide the next one's rows either.
     EXPECT_EQ(lists().pr_search_text(), "");
-    EXPECT_EQ(lists().pr_delegate(PrListTab::Open).query(), "");
-    EXPECT_EQ(lists().pr_filter_input(FilterKind::Authors), "");
     EXPECT_EQ(lists().issue_search_text(), "");
+    for (auto tab : {PrListTab::Open, PrListTab::Merged, PrListTab::Closed})
+        EXPECT_EQ(lists().pr_delegate(tab).query(), "");
     for (auto tab : {IssueStateTab::Open, IssueStateTab::Closed, IssueStateTab::NotPlanned})
         EXPECT_EQ(lists().issue_delegate(tab).query(), "");
-    EXPECT_TRUE(lists().pr_filters().labels.empty());
     EXPECT_EQ(lists().pr_list_tab(), PrListTab::Open);
-    EXPECT_EQ(lists().issue_filters().labels, (std::vector<std::string>{"bug"}));
     EXPECT_TRUE(lists().pr_delegate(PrListTab::Merged).items().empty());
     EXPECT_EQ(lists().pr_total_counts()[1], std::nullopt);
     settle();
     EXPECT_FALSE(lists().pull_requests_loading());
+    // The next repository is asked for with no filter at all.
+    EXPECT_EQ(list_requests(), (std::vector<std::string>{"/github/repos/octo/other/pr?state=open&page=1",
+                                                         "/github/repos/octo/other/pr?state=merged&page=1",
+                                                         "/github/repos/octo/other/pr?state=closed&page=1",
+                                                         "/github/pr/filter-options?",
+                                                         "/github/repos/octo/other/issues?state=open&page=1",
+                                                         "/github/repos/octo/other/issues?state=closed&page=1"}));
 }
 
 TEST_F(RepoPageListsTest, AConfirmedPullRequestOpensWithThisRepositoryAsItsOrigin) {

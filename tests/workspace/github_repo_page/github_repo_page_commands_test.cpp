@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "api/request.h"
 #include "repo_page_test_support.h"
 #include "workspace/github_pr_page/github_pr_page.h"
 
@@ -88,6 +89,51 @@ TEST_F(RepoPageCommandsTest, ALinkToAFileTheTreeLacksSaysSoInTheCodeTab) {
     EXPECT_EQ(page_->active_tab(), RepoPageTab::Code);
     EXPECT_EQ(page_->file_error(), "File not found: docs/guide/missing.md");
     EXPECT_EQ(page_->selected_file_path(), std::nullopt);
+}
+
+TEST_F(RepoPageCommandsTest, APathAPartialTreeLacksIsAskedForBeforeItIsCalledMissing) {
+    // The server listed only part of the tree: setup.md exists but is not in it, missing.md does
+    // not exist at all.
+    backend_.on("GET", "/github/repos/octo/hello/trees/main", test::FakeReply(200, R"({"sha":"t","tree":[
+        {"path":"docs/guide/README.md","mode":"100644","type":"blob","sha":"s"}],"truncated":true})"));
+    struct Case {
+        std::string how; // "link": a README link; "typed": text typed into the file search
+        std::string text;
+        std::string asked; // the path the backend is asked for
+        std::optional<std::string> shown; // the file on show, else "File not found"
+    };
+    const Case cases[] = {
+        {"link", "setup.md", "docs/guide/setup.md", "# Setup\n"},
+        {"link", "missing.md", "docs/guide/missing.md", std::nullopt},
+        {"typed", "docs/guide/setup.md", "docs/guide/setup.md", "# Setup\n"},
+        {"typed", "nope.md", "nope.md", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how + " " + c.text);
+        open_guide_readme();
+        ASSERT_TRUE(page_->file_tree()->truncated());
+        if (c.how == "link") {
+            EXPECT_TRUE(page_->open_url_or_path(c.text));
+        } else {
+            // The file search is the Code tab's.
+            page_->select_tab(RepoPageTab::Code);
+            page_->open_typed_path(c.text);
+        }
+        settle();
+        EXPECT_EQ(page_->active_tab(), RepoPageTab::Code);
+        std::size_t asked = 0;
+        for (const auto& r : backend_.requests())
+            asked += r.path == "/github/file" && r.query.find("&path=" + api::form_encode(c.asked) + "&") != std::string::npos;
+        EXPECT_EQ(asked, 1u);
+        if (c.shown) {
+            EXPECT_EQ(page_->file_error(), std::nullopt);
+            EXPECT_EQ(page_->selected_file_path(), c.asked);
+            EXPECT_EQ(editor_text(), *c.shown);
+        } else {
+            EXPECT_EQ(page_->file_error(), "File not found: " + c.asked);
+            EXPECT_EQ(page_->selected_file_path(), std::nullopt);
+        }
+    }
 }
 
 TEST_F(RepoPageCommandsTest, ControlClicksAndAttachmentsTakeTheirOwnWay) {

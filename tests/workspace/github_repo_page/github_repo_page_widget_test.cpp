@@ -1,6 +1,8 @@
 // The repository page's view in an offscreen window against the fake backend, driven with real
 // mouse and key events and the page's actions.
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QAbstractItemModel>
 
@@ -34,6 +36,7 @@
 #include "ui/dropdown_select.h"
 #include "ui/file_search.h"
 #include "workspace/github_repo_page/github_repo_page_widget.h"
+#include "workspace/github_repo_page/list_rules.h"
 #include "workspace/github_repo_page/repo_code_widget.h"
 #include "workspace/github_repo_page/repo_readme_widget.h"
 #include "workspace/github_repo_lists/repo_lists_test_support.h"
@@ -167,6 +170,59 @@ TEST_F(RepoPageWidgetTest, AnOutageSaysSoWhereEachPartWouldShowAndARefreshBrings
     page_->select_tab(RepoPageTab::Readme);
     settle();
     EXPECT_TRUE(page_->readme_content());
+}
+
+TEST_F(RepoPageWidgetTest, ARefreshThatSucceedsLeavesNoFailureOfTheOutageOnAnyTab) {
+    page_->set_repository("octo", "hello", {});
+    settle();
+    for (const char* method : {"GET", "POST", "PUT", "DELETE"}) {
+        std::string pattern = "/github";
+        for (int depth = 0; depth < 6; ++depth) {
+            pattern += "/{p" + std::to_string(depth) + "}";
+            backend_.on(method, pattern, test::FakeReply(500, "{}"));
+        }
+    }
+    // A write and every load fail: the star, then a refresh on each tab.
+    click(find(QStringLiteral("repo-toggle-star")));
+    ASSERT_TRUE(page_->star_error());
+    for (const RepoPageTab tab : {RepoPageTab::Readme, RepoPageTab::Code, RepoPageTab::PullRequests,
+                                  RepoPageTab::Issues, RepoPageTab::Overview}) {
+        page_->select_tab(tab);
+        page_->refresh_repository();
+        settle();
+    }
+    ASSERT_TRUE(page_->details_error());
+
+    ASSERT_EQ(backend_.load_fixtures(NUBEX_GITHUB_REPO_FIXTURES), "");
+    for (const char* state : {"open", "closed"})
+        backend_.on("GET", std::string("/github/repos/octo/hello/issues?state=") + state,
+                    test::FakeReply(200, test::issues_page({}, 0, 1)));
+    for (const char* state : {"open", "merged", "closed"})
+        backend_.on("GET", std::string("/github/repos/octo/hello/pr?state=") + state,
+                    test::FakeReply(200, test::prs_page({}, 0, 1)));
+    backend_.on("POST", "/github/pr/filter-options", test::FakeReply(200, R"({"options":{"labels":[],"authors":[],"assignees":[]}})"));
+    page_->refresh_repository();
+    settle();
+    // Whatever tab is shown, no failure line, no "!" and no failing tooltip stays.
+    auto* tabs = find<kit::TabBar>(QStringLiteral("github-repo-tabs"));
+    ASSERT_NE(tabs, nullptr);
+    for (const RepoPageTab tab : {RepoPageTab::Overview, RepoPageTab::Readme, RepoPageTab::Code,
+                                  RepoPageTab::PullRequests, RepoPageTab::Issues}) {
+        page_->select_tab(tab);
+        settle();
+        SCOPED_TRACE(static_cast<int>(tab));
+        for (const QLabel* shown : root_->findChildren<QLabel*>()) {
+            if (!shown->isVisible()) continue;
+            EXPECT_FALSE(shown->text().startsWith(QStringLiteral("Couldn't"))) << shown->text().toStdString();
+        }
+        for (const kit::ElidedLabel* shown : root_->findChildren<kit::ElidedLabel*>()) {
+            if (!shown->isVisible()) continue;
+            EXPECT_FALSE(shown->text().startsWith(QStringLiteral("Couldn't"))) << shown->text().toStdString();
+        }
+        for (int i = 0; i < tabs->count(); ++i) EXPECT_NE(tabs->tab(i)->trailing_tag(), QStringLiteral("!"));
+    }
+    EXPECT_EQ(page_->star_error(), std::nullopt);
+    EXPECT_EQ(widget_->code()->branch_select()->toolTip(), QString());
 }
 
 TEST_F(RepoPageWidgetTest, ARefreshAfterAnOutageAsksAgainAndShowsOnlyWhatItsRepliesBrought) {
@@ -354,6 +410,118 @@ TEST_F(RepoPageWidgetTest, TheBranchSelectCutsLongNamesInTheMiddleNamesThemWhole
     EXPECT_EQ(select->list()->cut_row_text(0), QString());
 }
 
+TEST_F(RepoPageWidgetTest, BothBranchPickersSayTheBranchesCouldNotBeLoadedUntilTheyAre) {
+    backend_.on("GET", "/github/repos/octo/hello/branches", test::FakeReply(503, "{}"));
+    page_->set_repository("octo", "hello", {});
+    settle();
+    page_->select_tab(RepoPageTab::Code);
+    settle();
+    auto* branch = widget_->code()->branch_select();
+    auto* base_trigger = find(QStringLiteral("github-repo-pr-base"));
+    ASSERT_NE(base_trigger, nullptr);
+    auto* base = qobject_cast<ui::DropdownSelect*>(base_trigger->parentWidget());
+    ASSERT_NE(base, nullptr);
+    const QString failure = QStringLiteral("Couldn't load the branches. The server ran into a problem.");
+    // The branch select has the default branch to offer, and says the others are missing.
+    click(branch->trigger());
+    ASSERT_NE(branch->list_delegate(), nullptr);
+    EXPECT_EQ(branch->list_delegate()->items_count(), 1);
+    auto* notice = branch->popover()->findChild<QLabel*>(QStringLiteral("dropdown-select-notice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), failure) << notice->text().toStdString();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    page_->select_tab(RepoPageTab::PullRequests);
+    settle();
+    click(base->trigger());
+    ASSERT_NE(base->popover(), nullptr);
+    auto* base_notice = base->popover()->findChild<QLabel*>(QStringLiteral("dropdown-select-notice"));
+    ASSERT_NE(base_notice, nullptr);
+    EXPECT_TRUE(base_notice->isVisible());
+    EXPECT_EQ(base_notice->text(), failure);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+
+    ASSERT_EQ(backend_.load_fixtures(NUBEX_GITHUB_REPO_FIXTURES), "");
+    page_->refresh_repository();
+    settle();
+    EXPECT_EQ(base->notice(), QString());
+    click(base->trigger());
+    EXPECT_FALSE(base_notice->isVisible());
+    EXPECT_GT(base->list_delegate()->items_count(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    page_->select_tab(RepoPageTab::Code);
+    settle();
+    EXPECT_EQ(branch->notice(), QString());
+}
+
+TEST_F(RepoPageWidgetTest, TheBranchSelectAndTheBaseSelectNarrowTheirBranchesByOneRule) {
+    std::string branches = "[";
+    for (const char* name : {"main", "dev", "\u039f\u0394\u039f\u03a3", "\u00c9t\u00e9", "ma\u017fter"})
+        branches += (branches.size() > 1 ? "," : "") + std::string("{\"name\":\"") + name +
+                    "\",\"commit\":{\"sha\":\"" + std::string(40, 'c') + "\",\"url\":\"u\"},\"protected\":false}";
+    backend_.on("GET", "/github/repos/octo/hello/branches", test::FakeReply(200, branches + "]"));
+    page_->set_repository("octo", "hello", {});
+    settle();
+    // The rows a select shows for `typed`, typed into its search as a person would.
+    const auto shown = [this](ui::DropdownSelect* select, const QString& typed) {
+        std::vector<QString> rows;
+        if (!select) return rows;
+        click(select->trigger());
+        if (!select->list()) return rows;
+        kit::TextInput* search = select->list()->search_input();
+        search->set_text(QString());
+        // One key per character, text outside ASCII included.
+        for (const QChar ch : typed) QTest::sendKeyEvent(QTest::Click, search->editor(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        settle();
+        for (int i = 0; i < select->list_delegate()->items_count(); ++i) rows.push_back(select->list_delegate()->item_text(i));
+        std::sort(rows.begin(), rows.end());
+        QTest::keyClick(search->editor(), Qt::Key_Escape);
+        settle();
+        return rows;
+    };
+    const QString odos = QStringLiteral("\u039f\u0394\u039f\u03a3");
+    const QString ete = QStringLiteral("\u00c9t\u00e9");
+    const QString master = QStringLiteral("ma\u017fter");
+    struct Case {
+        QString typed;
+        std::vector<QString> branches;
+    };
+    const Case cases[] = {
+        // Spaces around the text do not count; a blank text shows every branch.
+        {QStringLiteral("  MA "), {QStringLiteral("main"), master}},
+        {QStringLiteral("   "), {QStringLiteral("dev"), QStringLiteral("main"), master, odos, ete}},
+        // Unicode lower case on both sides: accents, and a capital sigma at a word's end.
+        {QStringLiteral("\u00e9T"), {ete}},
+        {QStringLiteral("\u03bf\u03b4\u03bf\u03c2"), {odos}},
+        // Lower case, not case folding: a long s is no "s".
+        {QStringLiteral("st"), {}},
+    };
+    page_->select_tab(RepoPageTab::Code);
+    settle();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        auto expected = c.branches;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(shown(widget_->code()->branch_select(), c.typed), expected);
+    }
+    page_->select_tab(RepoPageTab::PullRequests);
+    settle();
+    auto* base_trigger = find(QStringLiteral("github-repo-pr-base"));
+    ASSERT_NE(base_trigger, nullptr);
+    auto* base = qobject_cast<ui::DropdownSelect*>(base_trigger->parentWidget());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        auto expected = c.branches;
+        // The base select's first row, "Any base branch", is narrowed by the same rule.
+        if (searchable_item_matches("Any base branch", c.typed.toStdString())) expected.push_back(QStringLiteral("Any base branch"));
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(shown(base, c.typed), expected);
+    }
+}
+
 TEST_F(RepoPageWidgetTest, ALongCommitMessageInRecentActivityEndsInAnEllipsis) {
     root_->resize(1000, 700);
     std::ifstream file(std::string(NUBEX_GITHUB_REPO_FIXTURES) + "/details.json");
@@ -461,6 +629,58 @@ TEST_F(RepoPageWidgetTest, TypedTextThatMatchesNoFileOpensWhatItNamesOrSaysTheFi
     // A folder typed whole opens its README, as a link to it does.
     EXPECT_TRUE(page_->open_typed_path(" docs/guide "));
     EXPECT_EQ(page_->selected_file_path(), "docs/guide/README.md");
+}
+
+TEST_F(RepoPageWidgetTest, TheReadmeAndTheOverviewScrollWithHomeEndAndThePageKeys) {
+    std::string content = "# Hello\\n\\n";
+    for (int i = 0; i < 120; ++i) content += "Paragraph " + std::to_string(i) + ".\\n\\n";
+    backend_.on("GET", "/github/repos/octo/hello/readme",
+                test::FakeReply(200, "{\"content\": \"" + content + "\", \"path\": \"README.md\"}"));
+    root_->resize(1000, 700);
+    page_->set_repository("octo", "hello", {});
+    settle();
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* at; // "start", "end", or "page" (one page from the start)
+    };
+    const Case cases[] = {{Qt::Key_End, Qt::NoModifier, "end"},        {Qt::Key_Home, Qt::NoModifier, "start"},
+                          {Qt::Key_End, Qt::ControlModifier, "end"},   {Qt::Key_Home, Qt::ControlModifier, "start"},
+                          {Qt::Key_PageDown, Qt::NoModifier, "page"}, {Qt::Key_PageUp, Qt::NoModifier, "start"}};
+    // Right after the tab switch the page has the keys; after a click the text has them.
+    for (const bool clicked : {false, true}) {
+        SCOPED_TRACE(clicked ? "clicked into the text" : "after the switch");
+        page_->select_tab(RepoPageTab::Overview);
+        settle();
+        page_->select_tab(RepoPageTab::Readme);
+        settle();
+        auto* scroll = find<QScrollArea>(QStringLiteral("github-repo-readme-scroll"));
+        ASSERT_NE(scroll, nullptr);
+        QScrollBar* bar = scroll->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 2 * bar->pageStep());
+        if (clicked) click(widget_->readme()->view(), QPoint(5, 5));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.at) + " " + std::to_string(c.key));
+            QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+            settle();
+            const int expected = std::string_view(c.at) == "end" ? bar->maximum()
+                               : std::string_view(c.at) == "page" ? bar->pageStep() : 0;
+            EXPECT_EQ(bar->value(), expected);
+        }
+    }
+    // The Overview takes them too, at a size where it scrolls.
+    root_->resize(1000, 300);
+    page_->select_tab(RepoPageTab::Overview);
+    settle();
+    auto* overview = find<QScrollArea>(QStringLiteral("github-repo-overview-scroll"));
+    ASSERT_NE(overview, nullptr);
+    ASSERT_GT(overview->verticalScrollBar()->maximum(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(overview->verticalScrollBar()->value(), overview->verticalScrollBar()->maximum());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    settle();
+    EXPECT_EQ(overview->verticalScrollBar()->value(), 0);
 }
 
 TEST_F(RepoPageWidgetTest, AContentsLinkScrollsTheReadmeToItsHeadingAndOpensNothing) {

@@ -236,7 +236,7 @@ void GithubPrChanges::load_file_contents(const ChangedFile& file) {
     if (file_contents_cache_.contains(path) || file_content_loads_.contains(path)) return;
     const auto sources =
         file_source_refs(page_.details_, page_.selected_commit_sha_, page_.commits_by_sha_);
-    if (!sources) return;
+    if (!sources) return no_file_sources(path, "File contents unavailable");
     const FileReadPaths reads = file_read_paths(*file);
     using Pair = std::pair<ContentsOutcome, ContentsOutcome>;
     auto task =
@@ -419,7 +419,7 @@ void GithubPrChanges::open_file_preview(const ChangedFile& file) {
     if (file_preview_cache_.contains(path) || file_preview_loads_.contains(path)) return;
     const auto sources =
         file_source_refs(page_.details_, page_.selected_commit_sha_, page_.commits_by_sha_);
-    if (!sources) return;
+    if (!sources) return no_file_sources(path, "File preview unavailable");
     const bool removed = file->status == GithubPrFileStatus::Removed;
     const std::string owner = removed ? sources->base_owner : sources->head_owner;
     const std::string repo = removed ? sources->base_repo : sources->head_repo;
@@ -456,6 +456,15 @@ void GithubPrChanges::open_file_preview(const ChangedFile& file) {
             notify();
         });
     file_preview_loads_.insert_or_assign(path, std::move(task));
+}
+
+void GithubPrChanges::no_file_sources(const std::string& path, const char* unavailable) {
+    if (page_.selected_file_key_ != path || !page_.file_loading_) return;
+    if (!page_.details_ && !page_.details_error_) return;  // the details are still loading
+    page_.file_loading_ = false;
+    file_error_ = page_.details_ ? std::string(unavailable) : *page_.details_error_;
+    clear_diff_editor();
+    notify();
 }
 
 void GithubPrChanges::reload_selected_file() {

@@ -12,6 +12,7 @@
 #include "kit/button.h"
 #include "kit/label.h"
 #include "kit/popover.h"
+#include "kit/root.h"
 #include "kit/spinner.h"
 #include "kit/switch.h"
 #include "kit/tag.h"
@@ -99,6 +100,7 @@ ChangesFilesPanel::ChangesFilesPanel(GithubPrDetailsPage& page, QWidget* parent)
     commit_select_->set_on_change([this](const ui::DropdownSelectItem& chosen) {
         if (const auto* item = dynamic_cast<const CommitSelectDropdownItem*>(&chosen))
             changes_.choose_commit(item->item().sha);
+        focus_page();
     });
     bar->addWidget(commit_select_);
     column->addWidget(header);
@@ -385,6 +387,12 @@ void ChangesFilesPanel::sync_options() {
     };
     show_error(clone_error_, changes_.local_project_error());
     show_error(branch_error_, changes_.local_branch_error());
+}
+
+void ChangesFilesPanel::focus_page() {
+    const auto* root = kit::Root::of(this);
+    if (root && root->top_dialog()) return;
+    tree_->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace nubex::workspace::github_pr_page

@@ -38,6 +38,8 @@ class ChangesFilesPanel final : public QWidget {
 
     ui::DropdownSelect* commit_select() const { return commit_select_; }
     kit::TreeView* file_tree() const { return tree_; }
+    // The file tree takes the keyboard, unless a question (a dialog) is open over the page.
+    void focus_page();
     kit::TextInput* search_input() const { return search_; }
     kit::Popover* options_popover() const { return options_popover_; }
     void sync();

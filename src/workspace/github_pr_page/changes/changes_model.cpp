@@ -84,7 +84,8 @@ void GithubPrChanges::reset() {
 
 void GithubPrChanges::on_details_changed(bool loaded) {
     refresh_review_threads();
-    if (!loaded) return;
+    // Without details a file waiting for them cannot be fetched: the failure is said there.
+    if (!loaded) return reload_selected_file();
     reload_selected_file();
     load_permalink_snippets(page_.description_code_references_);
     load_thread_root_files();

@@ -252,6 +252,11 @@ class GithubPrChanges final : public QObject {
     void update_diff_editor_mode();
     void open_file_preview(const ChangedFile& file);
     void reload_selected_file();
+    // The selected file `path` cannot be fetched now. While the details are on their way it
+    // stays loading (their arrival fetches it); after they failed, or when they name no
+    // revision to read, the loading ends with `unavailable` or the details' failure said in
+    // the file's place.
+    void no_file_sources(const std::string& path, const char* unavailable);
     void reset_file_view();
     // Runs `action` now, or after the user agreed to drop the comment typed in the diff.
     void unless_comment_lost(std::function<void()> action);

@@ -57,9 +57,11 @@ ChangesTabWidget::ChangesTabWidget(GithubPrDetailsPage& page, QWidget* parent)
                     entries.push_back(
                         {fw::to_qstring(file_search_item(path)), fw::to_qstring(path), 0});
                 ui::open_file_search(*root, std::move(entries), true,
-                                     [page = QPointer<GithubPrDetailsPage>(&page_)](
+                                     [this, tab = QPointer<ChangesTabWidget>(this)](
                                          const QString& path, std::uint8_t) {
-                                         if (page) page->changes().choose_path(fw::to_std(path));
+                                         if (!tab) return;
+                                         page_.changes().choose_path(fw::to_std(path));
+                                         focus_page();
                                      });
             });
 }
@@ -74,6 +76,10 @@ kit::TreeView* ChangesTabWidget::file_tree() const {
 
 QWidget* ChangesTabWidget::focus_target() const {
     return files_->file_tree();
+}
+
+void ChangesTabWidget::focus_page() {
+    files_->focus_page();
 }
 
 } // namespace nubex::workspace::github_pr_page

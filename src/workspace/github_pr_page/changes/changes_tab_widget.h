@@ -31,6 +31,8 @@ class ChangesTabWidget final : public QWidget {
     kit::TreeView* file_tree() const;
     // Where the keyboard goes when the tab is shown: the file tree.
     QWidget* focus_target() const;
+    // After a file or commit is chosen: the keyboard goes to the page, so its keys apply.
+    void focus_page();
 
   private:
     GithubPrDetailsPage& page_;

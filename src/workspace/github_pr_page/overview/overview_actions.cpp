@@ -59,6 +59,9 @@ OverviewActions::OverviewActions(PrOverview& overview, QWidget* parent)
     merge_button_->set_icon_path(QStringLiteral("icons/git-merge.svg"));
     review_button_ = button(QStringLiteral("pr-review-button"), QStringLiteral("Review"), this);
     review_button_->set_icon_path(QStringLiteral("icons/eye.svg"));
+    // Both open a popover: the chevron after the label says so.
+    for (kit::Button* trigger : {merge_button_, review_button_})
+        trigger->set_trailing_icon_path(QStringLiteral("icons/chevron-down.svg"));
     row->addWidget(merge_button_);
     row->addWidget(review_button_);
     build_merge_popover();
@@ -81,7 +84,8 @@ void OverviewActions::build_merge_popover() {
     content->setFixedWidth(520);
     auto* col = new QVBoxLayout(content);
     auto* title = small_label(QStringLiteral("Merge pull request"), content, 0.875);
-    title->set_bold(true);
+    title->setObjectName(QStringLiteral("pr-merge-popover-title"));
+    title->set_weight(500);
     col->addWidget(title);
     merge_hint_ = small_label(QStringLiteral("Choose how GitHub should merge this pull request."),
                               content, 0.75);
@@ -150,7 +154,8 @@ void OverviewActions::build_review_popover() {
     content->setFixedWidth(500);
     auto* col = new QVBoxLayout(content);
     auto* title = small_label(QStringLiteral("Submit review"), content, 0.875);
-    title->set_bold(true);
+    title->setObjectName(QStringLiteral("pr-review-popover-title"));
+    title->set_weight(500);
     col->addWidget(title);
     review_body_ = new kit::TextInput(kit::InputMode::MultiLine, content);
     review_body_->setObjectName(QStringLiteral("pr-review-body"));

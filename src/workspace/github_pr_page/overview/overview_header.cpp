@@ -278,9 +278,23 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
     status_ = new OverviewStatusBox(overview_, this);
     col->addWidget(status_);
 
-    timeline_state_ = small_label({}, this, 0.8125);
-    timeline_state_->setObjectName(QStringLiteral("github-pr-overview-timeline-state"));
-    col->addWidget(timeline_state_);
+    timeline_errors_ = small_label({}, this, 0.8125);
+    timeline_errors_->setObjectName(QStringLiteral("github-pr-overview-timeline-errors"));
+    col->addWidget(timeline_errors_);
+    timeline_loading_ = new QWidget(this);
+    timeline_loading_->setObjectName(QStringLiteral("github-pr-overview-timeline-loading"));
+    auto* loading = new QHBoxLayout(timeline_loading_);
+    loading->setContentsMargins(0, 0, 0, 0);
+    loading->setSpacing(kit::theme().rem_px(0.5));
+    loading->addWidget(new kit::Spinner(timeline_loading_));
+    auto* loading_text = small_label(QStringLiteral("Loading timeline..."), timeline_loading_, 0.8125);
+    loading_text->set_color_role(&kit::ThemeColors::muted_foreground);
+    loading->addWidget(loading_text, 1);
+    col->addWidget(timeline_loading_);
+    timeline_empty_ = small_label(QStringLiteral("No timeline activity yet"), this, 0.8125);
+    timeline_empty_->setObjectName(QStringLiteral("github-pr-overview-timeline-empty"));
+    timeline_empty_->set_color_role(&kit::ThemeColors::muted_foreground);
+    col->addWidget(timeline_empty_);
 }
 
 void OverviewHeader::set_markdown_options(const markdown::MarkdownViewOptions& options) {
@@ -345,19 +359,15 @@ void OverviewHeader::sync(const TimelineEntry*, bool, bool) {
     status_->sync();
 
     // The timeline's load state under everything: failed loads, then loading or empty.
-    QStringList lines;
+    QStringList errors;
     for (const auto& l : overview_.load_error_lines())
-        lines << to_qstring(l);
-    if (overview_.timeline().empty()) {
-        lines << (overview_.timeline_loading() ? QStringLiteral("Loading timeline...")
-                                               : QStringLiteral("No timeline activity yet"));
-    }
-    timeline_state_->setVisible(!lines.isEmpty());
-    timeline_state_->setText(lines.join(QLatin1Char('\n')));
-    if (!overview_.load_error_lines().empty())
-        timeline_state_->set_color(kit::theme().danger_text());
-    else
-        timeline_state_->set_color_role(&kit::ThemeColors::muted_foreground);
+        errors << to_qstring(l);
+    timeline_errors_->setVisible(!errors.isEmpty());
+    timeline_errors_->setText(errors.join(QLatin1Char('\n')));
+    timeline_errors_->set_color(kit::theme().danger_text());
+    const bool empty = overview_.timeline().empty();
+    timeline_loading_->setVisible(empty && overview_.timeline_loading());
+    timeline_empty_->setVisible(empty && !overview_.timeline_loading());
 }
 
 void OverviewHeader::sync_meta() {

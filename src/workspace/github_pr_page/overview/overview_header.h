@@ -71,7 +71,11 @@ class OverviewHeader final : public OverviewRow {
     ui::ReactionBar* description_reactions_;
     // status and timeline state
     OverviewStatusBox* status_;
-    kit::Label* timeline_state_;
+    // The timeline's load state under everything: the failed loads' lines in the danger colour,
+    // then, while the timeline is empty, the spinning "Loading timeline..." or the empty text.
+    kit::Label* timeline_errors_;
+    QWidget* timeline_loading_;
+    kit::Label* timeline_empty_;
 };
 
 } // namespace nubex::workspace::github_pr_page
