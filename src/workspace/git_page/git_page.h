@@ -241,7 +241,7 @@ public:
     // the files, and opens the first.
     void cherry_pick_commits(std::vector<std::string> commits);
     // Asks, naming the stash, then drops it (found by its id, wherever newer stashes moved it);
-    // a notice gives its commit id, with which it can still be applied.
+    // a notice gives its commit's short id, with which it can still be applied.
     void drop_stash(const git::StashEntry& stash);
     // Rebases the current branch onto `branch`, or skips the commit a rebase stopped on. A stop
     // on a conflict opens the conflicted file; a rebase that ended marks the branch for force

@@ -245,10 +245,11 @@ void GitPage::drop_stash(const git::StashEntry& stash) {
                 return git::stash_drop(repo, found->index);
             },
             [page, stash, dropped] {
-                // As git says it: the id is what it takes to apply the stash again.
+                // As a deleted branch's notice does: the id is what it takes to apply it again.
                 if (page)
                     page->show_notice(NoticeKind::Success, "Stash dropped",
-                                      "Dropped stash@{" + std::to_string(*dropped) + "} (" + stash.id + ").");
+                                      "Dropped stash@{" + std::to_string(*dropped) + "} (was " +
+                                          stash.id.substr(0, 7) + ").");
             });
     };
     Q_EMIT confirm_requested(request);

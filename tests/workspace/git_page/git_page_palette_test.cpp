@@ -595,9 +595,11 @@ TEST_F(PageTest, DroppingAStashAsksNamingItAndSaysWhatWasDropped) {
     ASSERT_EQ(notices_.size(), 1u);
     EXPECT_EQ(notices_[0].kind, NoticeKind::Success);
     EXPECT_EQ(notices_[0].title, QStringLiteral("Stash dropped"));
-    EXPECT_EQ(notices_[0].message.toStdString(), "Dropped stash@{1} (" + id + ").");
+    EXPECT_EQ(notices_[0].message.toStdString(), "Dropped stash@{1} (was " + id.substr(0, 7) + ").");
+    EXPECT_EQ(repo.git({"stash", "apply", "-q", id.substr(0, 7)}), ""); // what it takes to get it back
     EXPECT_TRUE(shown_.empty());
 
+    repo.git({"checkout", "-q", "--", "f.txt"});
     // Gone already: nothing else is dropped, and the failure says so.
     notices_.clear();
     confirms_[0].on_confirm();
