@@ -170,7 +170,8 @@ void GitFileListWidget::scrollContentsBy(int dx, int dy) {
 }
 
 QString GitFileListWidget::placeholder_text() const {
-    if (!lines_.empty()) return {};
+    // A repository that cannot be read has no rows either: why is said below the list.
+    if (!lines_.empty() || page_.repository_unavailable()) return {};
     // Until the first read of the repository is back, no rows does not mean no changes.
     return loading_ ? QStringLiteral("Loading changes...") : QStringLiteral("No changes");
 }

@@ -207,6 +207,8 @@ void GitPage::open_file(const std::string& path, bool jump_to_conflict) {
     svg_preview_slot_.cancel();
     file_list_.active_path = selected_file_;
     file_list_.selected_index = file_list_.position_of(path);
+    // A folder row has no text: the file view says what the folder is, and no editor opens.
+    if (is_folder_row(path)) return notify();
     const std::string repo = *selected_repository_;
     const bool split = effective_split_view(path);
     notify();
