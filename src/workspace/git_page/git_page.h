@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <QPointer>
+
 #include "api/client.h"
 #include "api/records/pull_requests.h"
 #include "crash/json_value.h"
@@ -42,6 +44,7 @@ class PlatformServices;
 namespace nubex::workspace::git_page {
 
 class WorkTreeMonitor;
+class CreatePullRequestDialog;
 
 class GitPage final : public Page, public GitPageState {
     Q_OBJECT
@@ -62,8 +65,11 @@ public:
     // Page: the workspace's refresh and busy state.
     void refresh() override;
     bool is_refreshing() const override { return refreshing_ || branches_loading_; }
+    // The open file's unsaved edits, and the text typed in an open create-pull-request dialog.
     bool has_unsaved_edits() const override;
     void settle_unsaved_edits(std::function<void()> proceed, std::function<void()> stopped) override;
+    // The create-pull-request dialog on screen, which quitting asks about while it holds text.
+    void set_pull_request_dialog(CreatePullRequestDialog* dialog);
 
     // The operations' busy state: which run, which changes the repository right now, how many
     // wait for it.
@@ -322,6 +328,8 @@ Q_SIGNALS:
 
 private:
     friend class GitPageTestAccess;
+
+    QPointer<CreatePullRequestDialog> pull_request_dialog_;
 
     using LoadResult = Result<LoadedRepoState>;
     using BranchResult = Result<BranchListState>;

@@ -17,6 +17,7 @@
 #include "syntax/language_registry.h"
 #include "workspace/config/config.h"
 #include "workspace/config/file_kind.h"
+#include "workspace/git_page/create_pull_request_dialog.h"
 #include "workspace/git_page/file_editor.h"
 #include "workspace/git_page/git_page.h"
 
@@ -68,10 +69,23 @@ struct LoadedHistoryFile {
 
 } // namespace
 
-bool GitPage::has_unsaved_edits() const { return editor_ && editor_->is_dirty(); }
+bool GitPage::has_unsaved_edits() const {
+    return (editor_ && editor_->is_dirty()) ||
+           (pull_request_dialog_ && pull_request_dialog_->has_unsent_text());
+}
+
+void GitPage::set_pull_request_dialog(CreatePullRequestDialog* dialog) {
+    pull_request_dialog_ = dialog;
+}
 
 void GitPage::settle_unsaved_edits(std::function<void()> proceed, std::function<void()> stopped) {
-    when_unsaved_edits_settled(std::move(proceed), std::move(stopped));
+    if (!pull_request_dialog_) return when_unsaved_edits_settled(std::move(proceed), std::move(stopped));
+    // The dialog's text first (it is on top), then the open file.
+    pull_request_dialog_->leave(
+        [page = QPointer<GitPage>(this), proceed = std::move(proceed), stopped] {
+            if (page) page->when_unsaved_edits_settled(proceed, stopped);
+        },
+        stopped);
 }
 
 void GitPage::when_unsaved_edits_settled(std::function<void()> proceed,
