@@ -1,10 +1,10 @@
 // Operations that local changes stand in the way of refuse with a sentence that names the files in
-// the way and says what to do, whether libgit2 or a spawned git refused, and change nothing.
+// the way and says what to do, whether libgit2 or a spawned git refused, and change nothing. (A
+// pull's refusal is tested with the pulls.)
 
 #include "fixture.h"
 #include "git/interactive_rebase.h"
 #include "git/merge.h"
-#include "git/remote_repository.h"
 #include "git/stash.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,6 @@
 namespace nubex::git {
 namespace {
 
-using testing::TempDir;
 using testing::TestRepo;
 
 // main: f.txt, g.txt, other.txt; feature: f.txt changed and new.txt added on top of it; side:
@@ -162,59 +161,6 @@ TEST(ChangesInTheWay, EveryRefusalNamesTheFilesInTheWayAndChangesNothing) {
         EXPECT_EQ(repo.git({"stash", "list"}), stashes);
         EXPECT_FALSE(repo.exists(".git/MERGE_HEAD") || repo.exists(".git/CHERRY_PICK_HEAD") ||
                      repo.exists(".git/rebase-merge") || repo.exists(".git/rebase-apply"));
-    }
-}
-
-// `repo` tracks main of a bare remote, which has moved on with a change of f.txt.
-struct BehindRemote {
-    TempDir remote;
-    TestRepo repo;
-    TestRepo theirs;
-    BehindRemote() {
-        EXPECT_EQ(run_git(remote.str(), {"init", "-q", "--bare", "-b", "main"})->exit_code, 0);
-        repo.write("f.txt", "1\n");
-        repo.write("g.txt", "g\n");
-        repo.commit_all("base");
-        repo.git({"remote", "add", "origin", "file://" + remote.str()});
-        repo.git({"push", "-q", "-u", "origin", "main"});
-        theirs.git({"pull", "-q", remote.str(), "main"});
-        theirs.write("f.txt", "theirs\n");
-        theirs.write("h.txt", "theirs\n");
-        theirs.commit_all("theirs");
-        theirs.git({"push", "-q", remote.str(), "HEAD:main"});
-    }
-};
-
-TEST(ChangesInTheWay, APullRefusedOverLocalChangesNamesThem) {
-    struct PullCase {
-        const char* name;
-        std::function<void(const TestRepo&)> setup;
-        std::string refusal;
-    };
-    const PullCase cases[] = {
-        {"merging over an edit and an untracked file",
-         [](const TestRepo& r) {
-             r.write("f.txt", "mine\n");
-             r.write("h.txt", "mine\n");
-         },
-         "Pulling would overwrite your changes to f.txt. Commit or stash them first. Pulling would "
-         "overwrite the untracked file h.txt. Move or remove it first."},
-        {"rebasing over any edit",
-         [](const TestRepo& r) {
-             r.git({"config", "pull.rebase", "true"});
-             r.write("g.txt", "mine\n");
-         },
-         "Pulling needs your changes to g.txt committed or stashed first."},
-    };
-    for (const PullCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        BehindRemote s;
-        c.setup(s.repo);
-        const std::string head = s.repo.head();
-        auto pulled = pull(s.repo.root());
-        ASSERT_FALSE(pulled.has_value());
-        EXPECT_EQ(pulled.error().message(), c.refusal);
-        EXPECT_EQ(s.repo.head(), head);
     }
 }
 
