@@ -1,8 +1,11 @@
 #include "fixture.h"
+#include "git/commit.h"
 #include "git/discover.h"
 #include "git/error.h"
+#include "git/history.h"
 #include "git/repository.h"
 #include "git/runner.h"
+#include "git/status.h"
 
 #include <git2.h>
 #include <gtest/gtest.h>
@@ -122,6 +125,35 @@ TEST(OpenRepository, ARepositoryThatNeedsWhatLibgit2LacksSaysWhatInASentence) {
         EXPECT_EQ(work_tree_problem(root + "/"), root + c.what);
         EXPECT_EQ(discover_work_tree(root + "/sub").value_or("none"), root);
     }
+}
+
+// A SHA-1 repository may spell its object format out (format version 1); git reads it as any
+// other, and so does every read and write here, which git then reads back.
+TEST(OpenRepository, ASha1RepositoryThatNamesItsObjectFormatOpensAndWorks) {
+    TestRepo repo;
+    repo.git({"config", "core.repositoryformatversion", "1"});
+    repo.git({"config", "extensions.objectformat", "sha1"});
+    repo.write("sub/f.txt", "base\n");
+    repo.commit_all("base"); // git itself reads and writes it
+    repo.write("sub/f.txt", "changed\n");
+    repo.write("new.txt", "new\n");
+
+    ASSERT_TRUE(open_repository(repo.root()).has_value());
+    EXPECT_EQ(work_tree_problem(repo.root()), std::nullopt);
+    EXPECT_EQ(discover_work_tree(repo.root() + "/sub").value_or("none"), repo.root());
+    auto entries = list_status_entries(repo.root());
+    ASSERT_TRUE(entries.has_value()) << entries.error().chain();
+    EXPECT_EQ(testing::describe_status(*entries), "new.txt Unstaged Untracked\n"
+                                                  "sub/f.txt Unstaged Modified\n");
+    ASSERT_TRUE(stage_all(repo.root()).has_value());
+    ASSERT_TRUE(commit(repo.root(), "second").has_value());
+    auto history = list_history(repo.root(), 10);
+    ASSERT_TRUE(history.has_value()) << history.error().chain();
+    ASSERT_EQ(history->size(), 2u);
+    EXPECT_EQ((*history)[0].summary, "second");
+    EXPECT_EQ(repo.git({"log", "--format=%s"}), "second\nbase");
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
+    EXPECT_EQ(repo.git({"fsck", "--no-progress"}), "");
 }
 
 TEST(CheckConfigText, AcceptsWhatGitReadsAndRefusesWithGitsLineAndTheFileName) {
