@@ -17,6 +17,8 @@ using namespace detail;
 
 namespace {
 
+constexpr const char* CONTINUING = "Continuing the rebase";
+
 bool in_rebase_state(int state) {
     return state == GIT_REPOSITORY_STATE_REBASE || state == GIT_REPOSITORY_STATE_REBASE_INTERACTIVE ||
            state == GIT_REPOSITORY_STATE_REBASE_MERGE;
@@ -64,7 +66,67 @@ Status fast_forward(git_repository* repo, git_commit* target, const std::string&
     return {};
 }
 
-Status drive_rebase(git_rebase* rebase, git_repository* repo, const git_signature* sig) {
+bool index_has_conflicts(git_repository* repo) {
+    auto index = repo_index(repo);
+    git_error_clear();
+    return index && git_index_has_conflicts(index->get());
+}
+
+// The rebase's step `current` back to not started, on disk where the next opening reads it:
+// libgit2 counts a step as begun before it checks that the step can be applied, and the next
+// continue would then commit an unapplied step as "already applied", dropping its changes.
+void rewind_rebase_step(git_repository* repo, size_t current) {
+    const std::filesystem::path msgnum =
+        std::filesystem::path(git_repository_path(repo)) / "rebase-merge" / "msgnum";
+    std::error_code ec;
+    if (current == 0) {
+        std::filesystem::remove(msgnum, ec);
+        std::filesystem::remove(msgnum.parent_path() / "current", ec);
+        return;
+    }
+    std::ofstream out(msgnum, std::ios::binary | std::ios::trunc);
+    out << current << '\n';
+}
+
+// What to say when libgit2 refused to apply the rebase's current step, with `refused`, because
+// local changes stand in the way: those files, named. Nothing was written; the step is left to
+// be applied again.
+Error rebase_step_refusal(git_rebase* rebase, git_repository* repo, Error refused,
+                          const std::string& action) {
+    const size_t current = git_rebase_operation_current(rebase);
+    const git_rebase_operation* op = current == GIT_REBASE_NO_OPERATION
+                                         ? nullptr
+                                         : git_rebase_operation_byindex(rebase, current);
+    if (!op) return refused;
+    rewind_rebase_step(repo, current);
+    auto picked = lookup_commit(repo, &op->id);
+    auto head = head_commit(repo);
+    if (!picked || !head) {
+        git_error_clear();
+        return refused;
+    }
+    git_index* raw_merged = nullptr;
+    const int rc = git_cherrypick_commit(&raw_merged, repo, picked->get(), head->get(), 0, nullptr);
+    IndexPtr merged(raw_merged);
+    git_error_clear();
+    return refusal_naming_changes(repo, std::move(refused), rc == 0 ? merged.get() : nullptr,
+                                  action);
+}
+
+// Refuses, naming them, the work-tree changes that were never staged: libgit2 commits a rebase
+// step only from a work tree that matches the index. None while the index holds conflicts.
+std::optional<Error> unstaged_changes_refusal(git_repository* repo, const std::string& action) {
+    if (index_has_conflicts(repo)) return std::nullopt;
+    auto unstaged = changed_tracked_files(repo, /*work_tree_only=*/true);
+    git_error_clear();
+    if (!unstaged || unstaged->empty()) return std::nullopt;
+    return uncommitted_changes_refusal(action, *unstaged);
+}
+
+// `action` says what goes on with the rebase ("Continuing the rebase") in a refusal over local
+// changes.
+Status drive_rebase(git_rebase* rebase, git_repository* repo, const git_signature* sig,
+                    const std::string& action) {
     for (;;) {
         git_rebase_operation* op = nullptr;
         const int rc = git_rebase_next(&op, rebase);
@@ -79,6 +141,9 @@ Status drive_rebase(git_rebase* rebase, git_repository* repo, const git_signatur
         }
         if (rc < 0) {
             Error e = last_error(rc);
+            // Refused before anything was written, with a conflict's code: files in the way.
+            if (rc == GIT_ECONFLICT && !index_has_conflicts(repo))
+                return std::unexpected(rebase_step_refusal(rebase, repo, std::move(e), action));
             if (is_conflict_error(repo, e)) return fail("rebase has conflicts");
             git_rebase_abort(rebase);
             git_error_clear();
@@ -238,8 +303,11 @@ Status abort_merge(const std::string& repo_path, const RunControl& control) {
     repo->reset();
     auto out = run_git(repo_path, {"merge", "--abort"}, {}, control);
     if (!out) return std::unexpected(run_failure(out.error(), "run git merge --abort"));
-    if (out->exit_code != 0) return fail(failure_message("git merge --abort", *out));
-    return {};
+    if (out->exit_code == 0) return {};
+    if (auto refusal =
+            refusal_in_git_output(repo_path, "Aborting the merge", combined_output(*out)))
+        return std::unexpected(std::move(*refusal));
+    return fail(failure_message("git merge --abort", *out));
 }
 
 Status rebase_onto(const std::string& repo_path, const BranchInfo& branch) {
@@ -265,14 +333,23 @@ Status rebase_onto(const std::string& repo_path, const BranchInfo& branch) {
         Error error = last_error(rc);
         if (in_rebase_state(git_repository_state(repo->get())))
             return std::unexpected(std::move(error));
+        const std::string action = "Rebasing onto " + branch.name;
         if (refused)
             if (auto changed = changed_tracked_files(repo->get()); changed && !changed->empty())
-                return std::unexpected(
-                    uncommitted_changes_refusal("Rebasing onto " + branch.name, *changed));
+                return std::unexpected(uncommitted_changes_refusal(action, *changed));
+        // Its checkout of the branch refused: untracked files in the way, named by a dry run.
+        if (rc == GIT_ECONFLICT)
+            if (auto onto = lookup_commit(repo->get(), &id)) {
+                auto named = checkout_naming_changes(
+                    repo->get(), reinterpret_cast<const git_object*>(onto->get()), action, {},
+                    GIT_CHECKOUT_DRY_RUN);
+                if (!named && libgit2_code(named.error()) == 0)
+                    return std::unexpected(std::move(named).error());
+            }
         git_error_clear();
         return std::unexpected(std::move(error));
     }
-    return drive_rebase(rebase.get(), repo->get(), sig->get());
+    return drive_rebase(rebase.get(), repo->get(), sig->get(), "Rebasing onto " + branch.name);
 }
 
 Status continue_rebase(const std::string& repo_path, const RunControl& control,
@@ -304,6 +381,9 @@ Status continue_rebase(const std::string& repo_path, const RunControl& control,
         return run_git_rebase(repo_path, "--continue", "continue rebase", control);
     }
     if (git_rebase_operation_current(rebase->get()) != GIT_REBASE_NO_OPERATION) {
+        // Refused here, before a failed commit would abort the whole rebase.
+        if (auto refusal = unstaged_changes_refusal(repo->get(), CONTINUING))
+            return std::unexpected(std::move(*refusal));
         auto outcome = commit_rebase_operation(rebase->get(), repo->get(), sig->get(),
                                                message ? message->c_str() : nullptr);
         if (!outcome) {
@@ -313,7 +393,7 @@ Status continue_rebase(const std::string& repo_path, const RunControl& control,
         }
         if (*outcome == RebaseStepOutcome::Conflicts) return fail("rebase has conflicts");
     }
-    return drive_rebase(rebase->get(), repo->get(), sig->get());
+    return drive_rebase(rebase->get(), repo->get(), sig->get(), CONTINUING);
 }
 
 Status skip_rebase(const std::string& repo_path, const RunControl& control) {
@@ -335,7 +415,7 @@ Status skip_rebase(const std::string& repo_path, const RunControl& control) {
             return wrap(reset.error(), "reset conflicted rebase state before skip");
         }
     }
-    return drive_rebase(rebase->get(), repo->get(), sig->get());
+    return drive_rebase(rebase->get(), repo->get(), sig->get(), "Skipping the commit");
 }
 
 Status abort_rebase(const std::string& repo_path, const RunControl& control) {
@@ -348,6 +428,18 @@ Status abort_rebase(const std::string& repo_path, const RunControl& control) {
         repo->reset();
         return run_git_rebase(repo_path, "--abort", "abort rebase", control);
     }
+    // libgit2 resets by force and would overwrite untracked files that the branch as it was
+    // holds; git refuses to, and so does this.
+    if (auto orig = lookup_commit(repo->get(), git_rebase_orig_head_id(rebase->get()))) {
+        git_tree* raw_tree = nullptr;
+        const int trc = git_commit_tree(&raw_tree, orig->get());
+        TreePtr tree(raw_tree);
+        if (trc == 0)
+            if (auto untracked = untracked_files_in_the_way_of(repo->get(), tree.get());
+                untracked && !untracked->empty())
+                return std::unexpected(overwrite_refusal("Aborting the rebase", {{}, *untracked}));
+    }
+    git_error_clear();
     const int rc = git_rebase_abort(rebase->get());
     if (rc < 0) return git_fail(rc, "abort rebase");
     return {};
@@ -359,6 +451,13 @@ Status run_git_rebase(const std::string& repo_path, const std::string& option, c
     if (!out) return std::unexpected(run_failure(out.error(), "run git rebase " + option));
     if (out->exit_code == 0) return {};
     const std::string combined = combined_output(*out);
+    // Local changes in the way come first: git's refusal of the next step says "Could not
+    // apply" too, and its refusal to go on over unstaged changes speaks of conflicts.
+    const std::string action = option == "--abort"  ? "Aborting the rebase"
+                               : option == "--skip" ? "Skipping the commit"
+                                                    : "Continuing the rebase";
+    if (auto refusal = refusal_in_git_output(repo_path, action, combined))
+        return std::unexpected(std::move(*refusal));
     const std::string lower = text_case::to_lower_ascii(combined);
     for (const char* word : {"conflict", "could not apply", "resolve all conflicts", "unmerged"}) {
         if (lower.find(word) != std::string::npos) return fail("rebase has conflicts");
@@ -433,7 +532,12 @@ Status abort_cherry_pick(const std::string& repo_path) {
     // `git reset --merge` undoes what the pick brought and keeps unrelated local changes.
     auto out = run_git(repo_path, {"reset", "--merge"});
     if (!out) return wrap(out.error(), "run git reset --merge");
-    if (out->exit_code != 0) return fail(failure_message("git reset --merge", *out));
+    if (out->exit_code != 0) {
+        if (auto refusal =
+                refusal_in_git_output(repo_path, "Aborting the cherry-pick", combined_output(*out)))
+            return std::unexpected(std::move(*refusal));
+        return fail(failure_message("git reset --merge", *out));
+    }
     const int rc = git_repository_state_cleanup(repo->get());
     if (rc < 0) return git_fail(rc, "cleanup cherry-pick state");
     return {};

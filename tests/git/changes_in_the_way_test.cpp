@@ -111,6 +111,15 @@ TEST(ChangesInTheWay, EveryRefusalNamesTheFilesInTheWayAndChangesNothing) {
              return std::string("Rebasing onto feature needs your changes to g.txt and other.txt "
                                 "committed or stashed first.");
          }},
+        {"a rebase whose checkout of the branch would overwrite an untracked file",
+         edit({{"new.txt", "mine\n"}}),
+         [](const TestRepo& r) {
+             return rebase_onto(r.root(), {"feature", false});
+         },
+         [](const TestRepo&) {
+             return std::string("Rebasing onto feature would overwrite the untracked file new.txt. "
+                                "Move or remove it first.");
+         }},
         {"a cherry-pick over an edit it would overwrite", edit({{"f.txt", "mine\n"}}),
          [](const TestRepo& r) { return cherry_pick(r.root(), {"feature"}); },
          [](const TestRepo& r) {
@@ -161,6 +170,207 @@ TEST(ChangesInTheWay, EveryRefusalNamesTheFilesInTheWayAndChangesNothing) {
         EXPECT_EQ(repo.git({"stash", "list"}), stashes);
         EXPECT_FALSE(repo.exists(".git/MERGE_HEAD") || repo.exists(".git/CHERRY_PICK_HEAD") ||
                      repo.exists(".git/rebase-merge") || repo.exists(".git/rebase-apply"));
+    }
+}
+
+// main: a.txt, b.txt, c.txt; topic: a commit that changes a.txt and b.txt, then one that
+// changes c.txt and adds n.txt; main then changes a.txt, so the first commit conflicts with it.
+void diverged(const TestRepo& repo) {
+    repo.write("a.txt", "a\n");
+    repo.write("b.txt", "b\n");
+    repo.write("c.txt", "c\n");
+    repo.commit_all("base");
+    repo.git({"checkout", "-q", "-b", "topic"});
+    repo.write("a.txt", "a on topic\n");
+    repo.write("b.txt", "b on topic\n");
+    repo.commit_all("topic first");
+    repo.write("c.txt", "c on topic\n");
+    repo.write("n.txt", "n on topic\n");
+    repo.commit_all("topic second");
+    repo.git({"checkout", "-q", "main"});
+    repo.write("a.txt", "a on main\n");
+    repo.commit_all("main moves on");
+}
+
+enum class Runner { Libgit2, Git };
+
+// topic rebased onto main, stopped on the conflict in a.txt: by libgit2 (rebase_onto) or by git,
+// whose rebase libgit2 cannot open, so that continuing, skipping and aborting run git.
+void stopped_rebase(const TestRepo& repo, Runner runner) {
+    diverged(repo);
+    repo.git({"checkout", "-q", "topic"});
+    if (runner == Runner::Libgit2)
+        ASSERT_EQ(rebase_onto(repo.root(), {"main", false}).error().message(),
+                  "rebase has conflicts");
+    else
+        ASSERT_NE(repo.git_raw({"rebase", "main"}).exit_code, 0);
+}
+
+// The same stop with a.txt resolved and staged, so that only `in_the_way` stands in the way.
+void resolved_rebase(const TestRepo& repo, Runner runner) {
+    stopped_rebase(repo, runner);
+    repo.write("a.txt", "a resolved\n");
+    repo.git({"add", "a.txt"});
+}
+
+bool operation_in_progress(const TestRepo& repo) {
+    return repo.exists(".git/MERGE_HEAD") || repo.exists(".git/CHERRY_PICK_HEAD") ||
+           repo.exists(".git/rebase-merge") || repo.exists(".git/rebase-apply");
+}
+
+// Ending or going on with a merge, a cherry-pick or a rebase that local changes stand in the
+// way of says which files, in the words of the refusals above, whether git or libgit2 refused;
+// the operation stays where it was and the files keep what the user wrote.
+TEST(ChangesInTheWay, RefusalsToEndOrGoOnWithAnOperationNameTheFilesInTheWay) {
+    struct InProgress {
+        const char* name;
+        std::function<void(const TestRepo&)> setup;
+        std::function<Status(const TestRepo&)> run;
+        const char* refusal;
+        std::vector<std::pair<std::string, std::string>> in_the_way; // written after setup
+    };
+    const auto merge_stop = [](const TestRepo& r) {
+        diverged(r);
+        r.git({"checkout", "-q", "topic~1"});
+        r.git({"checkout", "-q", "-b", "feature"});
+        r.git({"checkout", "-q", "main"});
+        ASSERT_FALSE(merge_branch(r.root(), {"feature", false}).has_value());
+    };
+    const auto pick_stop = [](const TestRepo& r) {
+        diverged(r);
+        ASSERT_FALSE(cherry_pick(r.root(), {"topic~1"}).has_value());
+    };
+    const auto rebase = [](Runner runner, bool resolved) {
+        return [runner, resolved](const TestRepo& r) {
+            resolved ? resolved_rebase(r, runner) : stopped_rebase(r, runner);
+        };
+    };
+    const auto continue_ = [](const TestRepo& r) { return continue_rebase(r.root()); };
+    const auto skip = [](const TestRepo& r) { return skip_rebase(r.root()); };
+    const auto abort = [](const TestRepo& r) { return abort_rebase(r.root()); };
+    const char* const edit_b =
+        "Aborting the merge would overwrite your changes to b.txt. Commit or "
+        "stash them first.";
+    const char* const continue_over_c =
+        "Continuing the rebase needs your changes to c.txt committed or stashed first.";
+    const char* const continue_over_n = "Continuing the rebase would overwrite the untracked file "
+                                        "n.txt. Move or remove it first.";
+    const char* const skip_over_n =
+        "Skipping the commit would overwrite the untracked file n.txt. Move or remove it first.";
+    const char* const abort_over_n =
+        "Aborting the rebase would overwrite the untracked file n.txt. Move or remove it first.";
+    const InProgress cases[] = {
+        // git: "Entry 'b.txt' not uptodate. Cannot merge."
+        {"merge abort over an edit of a file the merge brought",
+         merge_stop,
+         [](const TestRepo& r) { return abort_merge(r.root()); },
+         edit_b,
+         {{"b.txt", "mine\n"}}},
+        {"cherry-pick abort over an edit of a file the pick brought",
+         pick_stop,
+         [](const TestRepo& r) { return abort_cherry_pick(r.root()); },
+         "Aborting the cherry-pick would overwrite your changes to b.txt. Commit or stash them "
+         "first.",
+         {{"b.txt", "mine\n"}}},
+        // libgit2: "unstaged changes exist in workdir"; git: "You must edit all merge conflicts".
+        {"libgit2 continue over an unstaged edit",
+         rebase(Runner::Libgit2, true),
+         continue_,
+         continue_over_c,
+         {{"c.txt", "mine\n"}}},
+        {"git continue over an unstaged edit",
+         rebase(Runner::Git, true),
+         continue_,
+         continue_over_c,
+         {{"c.txt", "mine\n"}}},
+        // The next commit adds n.txt; git says "Could not apply" after its refusal.
+        {"libgit2 continue over an untracked file",
+         rebase(Runner::Libgit2, true),
+         continue_,
+         continue_over_n,
+         {{"n.txt", "mine\n"}}},
+        {"git continue over an untracked file",
+         rebase(Runner::Git, true),
+         continue_,
+         continue_over_n,
+         {{"n.txt", "mine\n"}}},
+        {"libgit2 skip over an untracked file",
+         rebase(Runner::Libgit2, false),
+         skip,
+         skip_over_n,
+         {{"n.txt", "mine\n"}}},
+        {"git skip over an untracked file",
+         rebase(Runner::Git, false),
+         skip,
+         skip_over_n,
+         {{"n.txt", "mine\n"}}},
+        // The branch as it was holds n.txt: libgit2's forced reset would overwrite it.
+        {"libgit2 abort over an untracked file",
+         rebase(Runner::Libgit2, false),
+         abort,
+         abort_over_n,
+         {{"n.txt", "mine\n"}}},
+        {"git abort over an untracked file",
+         rebase(Runner::Git, false),
+         abort,
+         abort_over_n,
+         {{"n.txt", "mine\n"}}},
+    };
+    for (const InProgress& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRepo repo;
+        c.setup(repo);
+        ASSERT_TRUE(operation_in_progress(repo));
+        for (const auto& [path, content] : c.in_the_way)
+            repo.write(path, content);
+        const Status done = c.run(repo);
+        ASSERT_FALSE(done.has_value());
+        EXPECT_EQ(done.error().message(), c.refusal);
+        EXPECT_EQ(done.error().cause(), nullptr);
+        EXPECT_TRUE(operation_in_progress(repo));
+        for (const auto& [path, content] : c.in_the_way)
+            EXPECT_EQ(repo.read(path), content) << path;
+    }
+}
+
+// A commit of the rebase that libgit2 refused to apply over an untracked file, the first or a
+// later one, is applied once the file is gone: it is not taken for one already applied.
+TEST(ChangesInTheWay, ARebaseStepRefusedOverAnUntrackedFileIsAppliedOnceItIsGone) {
+    for (const bool later : {false, true}) {
+        SCOPED_TRACE(later ? "a later commit" : "the first commit");
+        TestRepo repo;
+        repo.write("a.txt", "a\n");
+        repo.commit_all("base");
+        repo.git({"checkout", "-q", "-b", "topic"});
+        if (later) {
+            repo.write("a.txt", "a on topic\n");
+            repo.commit_all("first");
+        }
+        repo.write("x.txt", "x on topic\n");
+        repo.commit_all("adds x");
+        repo.remove("x.txt");
+        repo.commit_all("removes x");
+        repo.git({"checkout", "-q", "main"});
+        repo.write("m.txt", "m\n");
+        repo.commit_all("main moves on");
+        repo.git({"checkout", "-q", "topic"});
+        repo.write("x.txt", "mine\n");
+
+        const Status started = rebase_onto(repo.root(), {"main", false});
+        ASSERT_FALSE(started.has_value());
+        EXPECT_EQ(started.error().message(),
+                  "Rebasing onto main would overwrite the untracked file x.txt. Move or remove it "
+                  "first.");
+        ASSERT_TRUE(operation_in_progress(repo));
+        EXPECT_EQ(repo.read("x.txt"), "mine\n");
+        repo.remove("x.txt");
+        const Status continued = continue_rebase(repo.root());
+        ASSERT_TRUE(continued.has_value()) << continued.error().chain();
+        EXPECT_FALSE(operation_in_progress(repo));
+        EXPECT_EQ(repo.git({"log", "--format=%s", "main..HEAD"}),
+                  later ? "removes x\nadds x\nfirst" : "removes x\nadds x");
+        EXPECT_EQ(repo.git({"show", "--format=", "--name-status", "HEAD~1"}), "A\tx.txt");
+        EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
     }
 }
 

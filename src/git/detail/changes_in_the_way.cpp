@@ -91,6 +91,19 @@ std::string unquoted(std::string_view text) {
     return out;
 }
 
+// The path in git's one-file refusals of a merge-like reset (git merge --abort, git reset
+// --merge), which quote it as it is:
+//   error: Entry 'a.txt' not uptodate. Cannot merge.
+//   error: Entry 'a.txt' would be overwritten by merge. Cannot merge.
+//   error: Untracked working tree file 'b.txt' would be overwritten by merge.
+std::optional<std::string_view> quoted_path(std::string_view line, std::string_view before,
+                                            std::string_view after) {
+    if (line.size() <= before.size() + after.size() || !line.starts_with(before) ||
+        !line.ends_with(after))
+        return std::nullopt;
+    return line.substr(before.size(), line.size() - before.size() - after.size());
+}
+
 std::string_view without_prefix(std::string_view line) {
     for (const std::string_view prefix : {"error: ", "fatal: "})
         if (line.starts_with(prefix)) return line.substr(prefix.size());
@@ -120,10 +133,10 @@ Error uncommitted_changes_refusal(const std::string& action,
                  " committed or stashed first.");
 }
 
-Result<std::vector<std::string>> changed_tracked_files(git_repository* repo) {
+Result<std::vector<std::string>> changed_tracked_files(git_repository* repo, bool work_tree_only) {
     git_status_options opts;
     git_status_options_init(&opts, GIT_STATUS_OPTIONS_VERSION);
-    opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
+    opts.show = work_tree_only ? GIT_STATUS_SHOW_WORKDIR_ONLY : GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
     opts.flags = GIT_STATUS_OPT_SORT_CASE_SENSITIVELY;
     git_status_list* raw = nullptr;
     const int rc = git_status_list_new(&raw, repo, &opts);
@@ -139,6 +152,39 @@ Result<std::vector<std::string>> changed_tracked_files(git_repository* repo) {
         const char* path = delta->new_file.path ? delta->new_file.path : delta->old_file.path;
         if (path) paths.push_back(utf8::visible(path));
     }
+    return paths;
+}
+
+Result<std::vector<std::string>> untracked_files_in_the_way_of(git_repository* repo,
+                                                               git_tree* tree) {
+    git_status_options opts;
+    git_status_options_init(&opts, GIT_STATUS_OPTIONS_VERSION);
+    opts.show = GIT_STATUS_SHOW_WORKDIR_ONLY;
+    opts.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS |
+                 GIT_STATUS_OPT_SORT_CASE_SENSITIVELY;
+    git_status_list* raw = nullptr;
+    const int rc = git_status_list_new(&raw, repo, &opts);
+    StatusListPtr list(raw);
+    if (rc < 0) return git_fail(rc);
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < git_status_list_entrycount(list.get()); ++i) {
+        const git_status_entry* entry = git_status_byindex(list.get(), i);
+        if (entry->status != GIT_STATUS_WT_NEW || !entry->index_to_workdir) continue;
+        const std::string path = entry->index_to_workdir->new_file.path;
+        // The file itself, or a file of the tree where one of its folders is.
+        for (std::size_t end = path.size(); end != std::string::npos && end > 0;
+             end = path.rfind('/', end - 1)) {
+            git_tree_entry* raw_entry = nullptr;
+            const int found = git_tree_entry_bypath(&raw_entry, tree, path.substr(0, end).c_str());
+            TreeEntryPtr held(raw_entry);
+            if (found == 0 &&
+                (end == path.size() || git_tree_entry_type(held.get()) != GIT_OBJECT_TREE)) {
+                paths.push_back(utf8::visible(path));
+                break;
+            }
+        }
+    }
+    git_error_clear();
     return paths;
 }
 
@@ -235,6 +281,7 @@ std::optional<Error> refusal_in_git_output(const std::string& repo_path, const s
     std::string verb = "overwrite";
     std::vector<std::string>* listing = nullptr;
     bool names_no_file = false;
+    bool unstaged_only = false;
     std::string_view rest = output;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
@@ -257,17 +304,39 @@ std::optional<Error> refusal_in_git_output(const std::string& repo_path, const s
                    line.ends_with(EXISTS)) {
             files.untracked.push_back(
                 utf8::visible(unquoted(line.substr(0, line.size() - EXISTS.size()))));
+        } else if (auto changed = quoted_path(line, "Entry '", "' not uptodate. Cannot merge.")) {
+            files.changed.push_back(utf8::visible(*changed));
+        } else if (auto kept = quoted_path(line, "Entry '",
+                                           "' would be overwritten by merge. Cannot merge.")) {
+            files.changed.push_back(utf8::visible(*kept));
+        } else if (auto untracked = quoted_path(line, "Untracked working tree file '",
+                                                "' would be overwritten by merge.")) {
+            files.untracked.push_back(utf8::visible(*untracked));
+        } else if (auto removed = quoted_path(line, "Untracked working tree file '",
+                                              "' would be removed by merge.")) {
+            files.untracked.push_back(utf8::visible(*removed));
+            verb = "remove";
         } else if (line.find("You have unstaged changes.") != std::string_view::npos ||
                    line.find("Your index contains uncommitted changes.") !=
                        std::string_view::npos) {
             names_no_file = true;
+        } else if (line.starts_with("You must edit all merge conflicts and then")) {
+            // git rebase --continue over unstaged changes, conflicts or not.
+            names_no_file = unstaged_only = true;
         }
     }
     if (!files.empty()) return overwrite_refusal(action, files, verb);
     if (!names_no_file) return std::nullopt;
     auto repo = open_repository(repo_path);
     if (!repo) return std::nullopt;
-    auto changed = changed_tracked_files(repo->get());
+    if (unstaged_only) {
+        auto index = repo_index(repo->get());
+        if (!index || git_index_has_conflicts(index->get())) {
+            git_error_clear();
+            return std::nullopt;
+        }
+    }
+    auto changed = changed_tracked_files(repo->get(), unstaged_only);
     if (!changed || changed->empty()) return std::nullopt;
     return uncommitted_changes_refusal(action, *changed);
 }

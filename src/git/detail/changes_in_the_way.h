@@ -30,8 +30,15 @@ Error uncommitted_changes_refusal(const std::string& action,
                                   const std::vector<std::string>& changed);
 
 // The tracked files whose index entry or work-tree file differs from HEAD, in path order
-// (untracked and ignored files left out).
-[[nodiscard]] Result<std::vector<std::string>> changed_tracked_files(git_repository* repo);
+// (untracked and ignored files left out); with `work_tree_only` those whose work-tree file
+// differs from the index.
+[[nodiscard]] Result<std::vector<std::string>> changed_tracked_files(git_repository* repo,
+                                                                     bool work_tree_only = false);
+
+// The untracked files (ignored ones left out) that making the work tree look like `tree` would
+// overwrite or remove: those at a path `tree` holds, or under a path where it holds a file.
+[[nodiscard]] Result<std::vector<std::string>> untracked_files_in_the_way_of(git_repository* repo,
+                                                                             git_tree* tree);
 
 // What a merge whose result is `merged` (made in memory) stops on, as libgit2 checks it before it
 // writes anything: the paths the result changes or leaves conflicted that have an unstaged
@@ -48,7 +55,9 @@ Error uncommitted_changes_refusal(const std::string& action,
 
 // git's own refusal, in the output of a failed run in `repo_path`, because of local changes in
 // the way, said as the program's refusals say it; none when the output is no such refusal. A
-// refusal that names no file ("You have unstaged changes") is told with the changed files.
+// refusal that names no file ("You have unstaged changes") is told with the changed files; a
+// rebase that will not go on over unstaged changes, with the files changed since they were
+// staged (none while the index holds conflicts: those are what stops it).
 std::optional<Error> refusal_in_git_output(const std::string& repo_path, const std::string& action,
                                            const std::string& output);
 

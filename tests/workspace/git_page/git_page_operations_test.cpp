@@ -477,6 +477,64 @@ TEST_F(PageTest, OperationsRefusedOverLocalChangesNameTheFilesInTheWay) {
     }
 }
 
+// Aborting a merge or going on with a rebase that an edit stands in the way of says so, naming
+// the file, where the user looks for the outcome: the notification of the abort, the commit
+// area of the continue. The operation stays in progress and the edit stays.
+TEST_F(PageTest, AbortAndContinueRefusedOverAnEditNameTheFile) {
+    {
+        SCOPED_TRACE("abort merge");
+        TestRepo repo;
+        repo.write("f.txt", "base\n");
+        repo.write("g.txt", "base\n");
+        repo.commit_all("base");
+        repo.git({"checkout", "-q", "-b", "other"});
+        repo.write("f.txt", "theirs\n");
+        repo.write("g.txt", "theirs\n");
+        repo.commit_all("theirs");
+        repo.git({"checkout", "-q", "main"});
+        repo.write("f.txt", "ours\n");
+        repo.commit_all("ours");
+        repo.git_raw({"merge", "other"}); // f.txt conflicts, g.txt is merged and staged
+        repo.write("g.txt", "mine\n");
+        GitPage& page = make_page(repo.root());
+        ASSERT_TRUE(page.merge_in_progress());
+        shown_.clear();
+        page.abort_merge();
+        ASSERT_EQ(confirms_.size(), 1u);
+        confirms_[0].on_confirm();
+        settle();
+        ASSERT_EQ(shown_.size(), 1u);
+        EXPECT_EQ(shown_[0].title, QStringLiteral("Abort merge failed"));
+        EXPECT_EQ(shown_[0].message,
+                  QStringLiteral("Aborting the merge would overwrite your changes "
+                                 "to g.txt. Commit or stash them first."));
+        EXPECT_TRUE(page.merge_in_progress());
+        EXPECT_EQ(repo.read("g.txt"), "mine\n");
+    }
+    {
+        SCOPED_TRACE("continue rebase");
+        TestRepo repo;
+        repo.write("f.txt", "base\n");
+        repo.write("g.txt", "base\n");
+        repo.commit_all("base");
+        diverge_topic(repo);
+        ASSERT_NE(repo.git_raw({"rebase", "main"}).exit_code, 0);
+        repo.write("f.txt", "resolved\n");
+        repo.git({"add", "f.txt"});
+        repo.write("g.txt", "mine\n");
+        GitPage& page = make_page(repo.root());
+        ASSERT_TRUE(page.rebase_in_progress());
+        shown_.clear();
+        page.continue_rebase();
+        settle();
+        EXPECT_EQ(page.status_message(), "Continue rebase failed: Continuing the rebase needs your "
+                                         "changes to g.txt committed or stashed first.");
+        EXPECT_TRUE(shown_.empty());
+        EXPECT_TRUE(page.rebase_in_progress());
+        EXPECT_EQ(repo.read("g.txt"), "mine\n");
+    }
+}
+
 TEST_F(PageTest, TheOpenRepositoryPromptIsOneAtATimeAndSelectsTheChosenFolder) {
     TwoFiles fx;
     GitPage& page = make_page();
