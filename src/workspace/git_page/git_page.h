@@ -235,10 +235,12 @@ public:
     // ends with a notice that gives the tip's short id, so the branch can be made again.
     void delete_branch(const git::BranchInfo& branch);
     // Applies and drops a stash; one that stops on conflicts is kept, which a notice says, and
-    // the first conflicted file opens.
-    void pop_stash(std::uint64_t index);
-    // Applies a stash; one that stops on conflicts says so, naming the files, and opens the first.
-    void apply_stash(std::uint64_t index);
+    // the first conflicted file opens. The stash goes by its id, wherever stashes made or
+    // dropped since it was listed moved it; one that is gone is said to be and nothing is done.
+    void pop_stash(const git::StashEntry& stash);
+    // Applies a stash, found as a pop finds it; one that stops on conflicts says so, naming the
+    // files, and opens the first.
+    void apply_stash(const git::StashEntry& stash);
     // Applies the commits in order onto the current branch; a stop on conflicts says so, naming
     // the files, and opens the first.
     void cherry_pick_commits(std::vector<std::string> commits);
@@ -446,7 +448,7 @@ private:
                             const std::string& key = {}, const std::string& breadcrumb = {},
                             crash::JsonMap properties = {});
     // Applies the stash (and with `drop` drops it unless it stopped on conflicts).
-    void run_stash_apply(std::uint64_t index, bool drop);
+    void run_stash_apply(const git::StashEntry& stash, bool drop);
     void run_palette_operation(std::string name, std::string failure_title,
                                GitWork work,
                                std::function<void()> on_success = {});

@@ -35,6 +35,19 @@ RebaseStop read_rebase_stop(const std::string& repo) {
     return stop;
 }
 
+// The stash's number now: stashes made or dropped since it was listed shift it. It goes by its
+// id (by the number alone when it came without one).
+Result<std::uint64_t> current_stash_index(const std::string& repo, const git::StashEntry& stash) {
+    auto stashes = git::list_stashes(repo);
+    if (!stashes) return std::unexpected(stashes.error());
+    const auto found =
+        std::find_if(stashes->begin(), stashes->end(), [&](const git::StashEntry& e) {
+            return stash.id.empty() ? e.index == stash.index : e.id == stash.id;
+        });
+    if (found == stashes->end()) return fail("The stash is no longer there.");
+    return found->index;
+}
+
 } // namespace
 
 void GitPage::delete_branch(const git::BranchInfo& branch) {
@@ -230,19 +243,14 @@ void GitPage::drop_stash(const git::StashEntry& stash) {
     request.danger = true;
     request.on_confirm = [page = QPointer<GitPage>(this), repo = *selected_repository_, stash] {
         if (!page || page->selected_repository_ != repo) return;
-        // Newer stashes shift the older ones' numbers: the stash goes by its id.
         auto dropped = std::make_shared<std::uint64_t>(stash.index);
         page->run_palette_operation(
             "Drop stash", "Drop stash failed",
             [stash, dropped](const std::string& repo, const git::RunControl&) -> Status {
-                auto stashes = git::list_stashes(repo);
-                if (!stashes) return std::unexpected(stashes.error());
-                const auto found = std::find_if(stashes->begin(), stashes->end(), [&](const git::StashEntry& e) {
-                    return stash.id.empty() ? e.index == stash.index : e.id == stash.id;
-                });
-                if (found == stashes->end()) return fail("The stash is no longer there.");
-                *dropped = found->index;
-                return git::stash_drop(repo, found->index);
+                auto index = current_stash_index(repo, stash);
+                if (!index) return std::unexpected(index.error());
+                *dropped = *index;
+                return git::stash_drop(repo, *index);
             },
             [page, stash, dropped] {
                 // As a deleted branch's notice does: the id is what it takes to apply it again.
@@ -268,22 +276,25 @@ void GitPage::show_conflict_stop(const ConflictStop& stop, const std::string& ti
     open_file(stop.files.front(), true);
 }
 
-void GitPage::apply_stash(std::uint64_t index) {
-    run_stash_apply(index, false);
+void GitPage::apply_stash(const git::StashEntry& stash) {
+    run_stash_apply(stash, false);
 }
 
-void GitPage::pop_stash(std::uint64_t index) {
-    run_stash_apply(index, true);
+void GitPage::pop_stash(const git::StashEntry& stash) {
+    run_stash_apply(stash, true);
 }
 
-void GitPage::run_stash_apply(std::uint64_t index, bool drop) {
+void GitPage::run_stash_apply(const git::StashEntry& stash, bool drop) {
     // git applies what it can and leaves the conflicts in the files; a pop that stopped on them
     // keeps the stash too, so it is read where git left them.
     auto stop = std::make_shared<ConflictStop>();
     run_palette_operation(
         drop ? "Pop stash" : "Apply stash", drop ? "Pop stash failed" : "Apply stash failed",
-        [index, drop, stop](const std::string& repo, const git::RunControl& control) -> Status {
-            Status applied = drop ? git::stash_pop(repo, index, control) : git::stash_apply(repo, index, control);
+        [stash, drop, stop](const std::string& repo, const git::RunControl& control) -> Status {
+            auto index = current_stash_index(repo, stash);
+            if (!index) return std::unexpected(index.error());
+            Status applied = drop ? git::stash_pop(repo, *index, control)
+                                  : git::stash_apply(repo, *index, control);
             if (applied) *stop = read_conflict_stop(repo);
             return applied;
         },

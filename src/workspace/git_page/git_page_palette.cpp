@@ -36,6 +36,11 @@ QString disabled(const char* what) {
 const QString REMOTE_BUSY = QStringLiteral("A pull or push is running; try again once it is done.");
 const QString COMMIT_BUSY = QStringLiteral("A commit is being made; try again once it is done.");
 
+// The stash a palette row stands for: its message, and its commit id, by which it is found.
+git::StashEntry stash_entry(const ui::PaletteStash& row) {
+    return {row.index, fw::to_std(row.title), fw::to_std(row.detail)};
+}
+
 } // namespace
 
 void GitPage::show_command_palette(bool branch_picker) {
@@ -347,11 +352,11 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
                                           return git::stash_push(repo, untracked, message, control);
                                       });
             } else if constexpr (std::is_same_v<C, p::ApplyStash>) {
-                apply_stash(c.stash.index);
+                apply_stash(stash_entry(c.stash));
             } else if constexpr (std::is_same_v<C, p::DropStash>) {
-                drop_stash({c.stash.index, fw::to_std(c.stash.title), fw::to_std(c.stash.detail)});
+                drop_stash(stash_entry(c.stash));
             } else if constexpr (std::is_same_v<C, p::PopStash>) {
-                pop_stash(c.stash.index);
+                pop_stash(stash_entry(c.stash));
             } else {
                 return QStringLiteral("Command not available.");
             }

@@ -454,7 +454,7 @@ TEST_F(PageTest, OperationsRefusedOverLocalChangesNameTheFilesInTheWay) {
          "Rebasing onto main needs your changes to f.txt committed or stashed first."},
         {"merge", [](GitPage& page) { page.merge_branch({"main", false}, false, "Merge failed"); },
          "Merge failed", "Merging main would overwrite your changes to f.txt. Commit or stash them first."},
-        {"stash pop", [](GitPage& page) { page.pop_stash(0); }, "Pop stash failed",
+        {"stash pop", [](GitPage& page) { page.pop_stash({0, {}, {}}); }, "Pop stash failed",
          "Popping stash@{0} would overwrite your changes to f.txt. Commit or stash them first."},
     };
     for (const Case& c : cases) {

@@ -610,6 +610,58 @@ TEST_F(PageTest, DroppingAStashAsksNamingItAndSaysWhatWasDropped) {
     EXPECT_EQ(shown_[0].message, QStringLiteral("The stash is no longer there."));
 }
 
+// Apply and Pop act on the stash picked in the palette, by its id: a stash made meanwhile moves
+// it to stash@{1}, and one that is gone is said to be, with nothing applied or dropped.
+TEST_F(PageTest, ApplyingAndPoppingActOnThePickedStashWhereverItMoved) {
+    struct Case {
+        const char* name;
+        bool pop;
+        bool gone;
+    };
+    const Case cases[] = {{"apply", false, false},
+                          {"pop", true, false},
+                          {"apply of a dropped stash", false, true},
+                          {"pop of a dropped stash", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRepo repo;
+        repo.write("f.txt", "base\n");
+        repo.write("g.txt", "base\n");
+        repo.commit_all("base");
+        repo.write("f.txt", "picked\n");
+        repo.git({"stash", "push", "-q", "-m", "picked work"});
+        GitPage& page = make_page(repo.root());
+        const auto stashes = open_palette(page).at(0).stashes;
+        ASSERT_EQ(stashes.size(), 1u);
+        const ui::PaletteStash picked = stashes[0];
+        ASSERT_EQ(picked.detail.toStdString(), repo.rev("stash@{0}"));
+
+        repo.write("g.txt", "newer\n");
+        repo.git({"stash", "push", "-q", "-m", "newer work"});
+        const std::string newer = repo.rev("stash@{0}");
+        if (c.gone) repo.git({"stash", "drop", "-q", "stash@{1}"});
+        shown_.clear();
+        const ui::GitPageCommand command = c.pop ? ui::GitPageCommand(p::PopStash{picked})
+                                                 : ui::GitPageCommand(p::ApplyStash{picked});
+        EXPECT_EQ(page.run_command(command), std::nullopt);
+        settle();
+        EXPECT_EQ(repo.read("g.txt"), "base\n"); // the newer stash is never applied
+        if (c.gone) {
+            ASSERT_EQ(shown_.size(), 1u);
+            EXPECT_EQ(shown_[0].title, c.pop ? QStringLiteral("Pop stash failed")
+                                             : QStringLiteral("Apply stash failed"));
+            EXPECT_EQ(shown_[0].message, QStringLiteral("The stash is no longer there."));
+            EXPECT_EQ(repo.read("f.txt"), "base\n");
+            EXPECT_EQ(repo.git({"stash", "list", "--format=%H"}), newer);
+            continue;
+        }
+        EXPECT_TRUE(shown_.empty());
+        EXPECT_EQ(repo.read("f.txt"), "picked\n");
+        const std::string kept = c.pop ? newer : newer + "\n" + picked.detail.toStdString();
+        EXPECT_EQ(repo.git({"stash", "list", "--format=%H"}), kept);
+    }
+}
+
 TEST_F(PageTest, APopThatStopsOnConflictsKeepsTheStashSaysSoAndOpensTheFile) {
     TestRepo repo;
     repo.write("f.txt", "base\n");
