@@ -79,10 +79,11 @@ AppShell::AppShell(fw::GlobalStores& stores, fw::Keymap& keymap, api::ApiClient 
 
     // Quitting closes the window first: the guard refuses that while a page holds unsaved
     // edits, asks about them and quits itself once they are saved or dropped.
-    quit_guard_ = new QuitGuard(*window_,
-                                {&workspace_->page(workspace::WorkspaceView::Git),
-                                 &workspace_->page(workspace::WorkspaceView::GitConfig)},
-                                [] { QCoreApplication::quit(); }, this);
+    // Every page is asked: one without typed or unsaved text lets the program go at once.
+    std::vector<QPointer<workspace::Page>> pages;
+    for (std::size_t i = 0; i < workspace::WorkspaceView::PAGE_COUNT; ++i)
+        pages.emplace_back(&workspace_->page(static_cast<workspace::WorkspaceView::PageIndex>(i)));
+    quit_guard_ = new QuitGuard(*window_, std::move(pages), [] { QCoreApplication::quit(); }, this);
     const auto quit = [window = QPointer<QMainWindow>(window_.get())] {
         if (!window || window->close()) QCoreApplication::quit();
     };

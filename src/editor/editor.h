@@ -371,9 +371,12 @@ class Editor final : public fw::Model {
     // when a height changed.
     void report_comment_body_heights(EditorPane pane, float width,
                                      const std::vector<std::pair<std::uint64_t, float>>& heights);
-    // True while a composer holds text that was not sent (a new comment, a reply or an edit
-    // that changes the comment).
+    // True while a composer, open or closed, holds text that was not sent (a new comment, a
+    // reply or an edit that changes the comment).
     bool has_unsent_comment() const;
+    // Opens the composer that holds unsent text (a closed one with its kept text) and asks for
+    // the keyboard to go there; false when there is none or a request is in flight.
+    bool reopen_unsent_comment();
 
     void close_comment_composer();
     void begin_comment_delete(std::uint64_t id);
@@ -565,6 +568,11 @@ private:
     void rebuild_or_repaint();
     void close_new_comment_composer();
     void close_reply_composer();
+    // Puts the typed text of the open composers aside for their next opening (before they
+    // close without sending).
+    void keep_composer_texts();
+    // The kept text of a new comment on `target`'s lines, taken out of the kept ones.
+    std::string take_kept_new_comment(const NewCommentTarget& target);
     bool request_in_flight() const;
     std::optional<std::pair<std::uint64_t, CommentSide>> commentable(std::uint64_t row) const;
 

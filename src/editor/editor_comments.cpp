@@ -18,6 +18,14 @@ namespace {
 
 constexpr int MAX_REPLY_LINKS = 64;
 
+bool typed(std::string_view text) { return !trim_white_space(text).empty(); }
+
+// The lines a new comment was written on, whatever rows the layout puts them on.
+bool same_lines(const NewCommentTarget& a, const NewCommentTarget& b) {
+    return a.start_line == b.start_line && a.line == b.line && a.side == b.side &&
+           a.start_side == b.start_side;
+}
+
 } // namespace
 
 // --- Reads -----------------------------------------------------------------------------------
@@ -121,12 +129,77 @@ void Editor::report_comment_body_heights(
 }
 
 bool Editor::has_unsent_comment() const {
-    auto typed = [](const std::string& text) { return !trim_white_space(text).empty(); };
-    if (review_.new_comment_target && !review_.selecting_lines && typed(review_.new_comment_draft))
-        return true;
+    // A new comment's box being dragged over other lines still holds its text.
+    if (review_.new_comment_target && typed(review_.new_comment_draft)) return true;
     if (review_.replying_to && typed(review_.reply_draft)) return true;
+    if (!review_.kept_new_comments.empty() || !review_.kept_replies.empty() ||
+        !review_.kept_edits.empty())
+        return true;
     return review_.editing_comment && review_.body_before_edit &&
            trim_white_space(review_.edit_draft) != trim_white_space(*review_.body_before_edit);
+}
+
+void Editor::keep_composer_texts() {
+    if (review_.new_comment_target && !review_.new_comment_in_flight &&
+        typed(review_.new_comment_draft)) {
+        take_kept_new_comment(*review_.new_comment_target);
+        review_.kept_new_comments.emplace_back(*review_.new_comment_target,
+                                               std::move(review_.new_comment_draft));
+    }
+    review_.new_comment_draft.clear();
+    if (review_.replying_to && !review_.reply_in_flight && typed(review_.reply_draft))
+        review_.kept_replies[*review_.replying_to] = std::move(review_.reply_draft);
+    review_.reply_draft.clear();
+    if (review_.editing_comment && review_.body_before_edit && !review_.updating_comment &&
+        trim_white_space(review_.edit_draft) != trim_white_space(*review_.body_before_edit))
+        review_.kept_edits[*review_.editing_comment] = {std::move(review_.edit_draft),
+                                                        *review_.body_before_edit};
+    review_.edit_draft.clear();
+}
+
+std::string Editor::take_kept_new_comment(const NewCommentTarget& target) {
+    auto& kept = review_.kept_new_comments;
+    const auto it = std::find_if(kept.begin(), kept.end(),
+                                 [&](const auto& k) { return same_lines(k.first, target); });
+    if (it == kept.end()) return {};
+    std::string text = std::move(it->second);
+    kept.erase(it);
+    return text;
+}
+
+bool Editor::reopen_unsent_comment() {
+    if (request_in_flight() || review_.selecting_lines) return false;
+    const bool open = (review_.new_comment_target && typed(review_.new_comment_draft)) ||
+                      (review_.replying_to && typed(review_.reply_draft)) ||
+                      (review_.editing_comment && review_.body_before_edit &&
+                       trim_white_space(review_.edit_draft) !=
+                           trim_white_space(*review_.body_before_edit));
+    if (!open) {
+        if (!review_.kept_new_comments.empty() && review_.on_create_comment) {
+            keep_composer_texts();
+            close_comment_composer();
+            close_reply_composer();
+            auto [target, text] = std::move(review_.kept_new_comments.front());
+            review_.kept_new_comments.erase(review_.kept_new_comments.begin());
+            review_.new_comment_target = target;
+            review_.new_comment_draft = std::move(text);
+            review_.new_comment_error.reset();
+        } else if (!review_.kept_replies.empty()) {
+            open_reply(review_.kept_replies.begin()->first);
+            if (!review_.replying_to) return false;
+        } else if (!review_.kept_edits.empty()) {
+            const std::uint64_t id = review_.kept_edits.begin()->first;
+            const std::string body = review_.kept_edits.begin()->second.second;
+            begin_comment_edit(id, body);
+            if (!review_.editing_comment) return false;
+        } else {
+            return false;
+        }
+    }
+    Q_EMIT focus_composer_requested();
+    rebuild_or_repaint();
+    if (review_.new_comment_target) scroll_composer_into_view();
+    return true;
 }
 
 void Editor::set_comment_markdown_options(CommentMarkdownOptions options) {
@@ -221,6 +294,9 @@ void Editor::set_review_threads(std::vector<InlineReviewComment> comments) {
     if (review_.deleting_comment && !known(*review_.deleting_comment))
         review_.deleting_comment.reset();
     if (review_.replying_to && !known(*review_.replying_to)) close_reply_composer();
+    // The comment a kept reply or edit was for is gone: nothing is left to send it to.
+    std::erase_if(review_.kept_replies, [&](const auto& e) { return !known(e.first); });
+    std::erase_if(review_.kept_edits, [&](const auto& e) { return !known(e.first); });
     if (diffs_) rebuild_projection();
 }
 
@@ -275,6 +351,10 @@ void Editor::set_on_create_comment(CreateCommentCallback callback) {
     if (review_.on_create_comment) return repaint();
     close_new_comment_composer();
     close_reply_composer();
+    review_.new_comment_draft.clear();
+    review_.reply_draft.clear();
+    review_.kept_new_comments.clear();
+    review_.kept_replies.clear();
     rebuild_or_repaint();
 }
 
@@ -334,6 +414,12 @@ void Editor::clear_review_state() {
     close_comment_composer();
     close_new_comment_composer();
     close_reply_composer();
+    review_.new_comment_draft.clear();
+    review_.reply_draft.clear();
+    review_.edit_draft.clear();
+    review_.kept_new_comments.clear();
+    review_.kept_replies.clear();
+    review_.kept_edits.clear();
     review_.deleting_comment.reset();
 }
 
@@ -341,6 +427,7 @@ void Editor::begin_comment_delete(std::uint64_t id) {
     if (!review_.editable_comment_ids.contains(id) || !comment_by_id(id)) return;
     review_.deleting_comment = id;
     if (review_.editing_comment == id) close_comment_composer();
+    review_.kept_edits.erase(id);
     rebuild_or_repaint();
 }
 
@@ -353,16 +440,21 @@ void Editor::end_comment_delete(std::uint64_t id) {
 void Editor::finish_comment_submit(std::optional<std::string> error) {
     if (review_.reply_in_flight) {
         review_.reply_in_flight = false;
-        if (error)
+        if (error) {
             review_.reply_error = std::move(error);
-        else
+        } else {
+            if (review_.replying_to) review_.kept_replies.erase(*review_.replying_to);
+            review_.reply_draft.clear();
             close_reply_composer();
+        }
     } else if (review_.new_comment_in_flight) {
         review_.new_comment_in_flight = false;
-        if (error)
+        if (error) {
             review_.new_comment_error = std::move(error);
-        else
+        } else {
+            review_.new_comment_draft.clear();
             close_new_comment_composer();
+        }
     } else {
         return;
     }
@@ -372,10 +464,12 @@ void Editor::finish_comment_submit(std::optional<std::string> error) {
 void Editor::finish_comment_update(std::uint64_t id, std::optional<std::string> error) {
     if (review_.updating_comment != id) return;
     review_.updating_comment.reset();
-    if (error)
+    if (error) {
         review_.update_error = std::pair{id, std::move(*error)};
-    else
+    } else {
+        review_.edit_draft.clear();
         close_comment_composer();
+    }
     rebuild_or_repaint();
 }
 
@@ -385,9 +479,15 @@ void Editor::open_reply(std::uint64_t id) {
     if (review_.selecting_lines || request_in_flight() || !review_.on_create_comment) return;
     const auto* list = thread_comments(thread_root_of(id));
     if (!list || list->empty() || list->back() != id || !comment_by_id(id)) return;
+    keep_composer_texts();
     close_comment_composer();
     close_new_comment_composer();
-    review_.reply_draft.clear();
+    close_reply_composer();
+    // A reply typed to this comment before comes back.
+    if (auto kept = review_.kept_replies.find(id); kept != review_.kept_replies.end()) {
+        review_.reply_draft = std::move(kept->second);
+        review_.kept_replies.erase(kept);
+    }
     review_.replying_to = id;
     review_.reply_error.reset();
     Q_EMIT focus_composer_requested();
@@ -414,17 +514,26 @@ void Editor::submit_reply() {
 
 void Editor::cancel_reply() {
     if (review_.reply_in_flight || !review_.replying_to) return;
+    keep_composer_texts();
     close_reply_composer();
     rebuild_or_repaint();
 }
 
 void Editor::begin_comment_edit(std::uint64_t id, std::string_view body) {
     if (request_in_flight() || !review_.editable_comment_ids.contains(id)) return;
+    keep_composer_texts();
     close_new_comment_composer();
     close_reply_composer();
+    close_comment_composer();
     review_.edit_draft = std::string(body);
-    review_.editing_comment = id;
     review_.body_before_edit = std::string(body);
+    // An edit of this comment closed before comes back, with the body it began from.
+    if (auto kept = review_.kept_edits.find(id); kept != review_.kept_edits.end()) {
+        review_.edit_draft = std::move(kept->second.first);
+        review_.body_before_edit = std::move(kept->second.second);
+        review_.kept_edits.erase(kept);
+    }
+    review_.editing_comment = id;
     review_.update_error.reset();
     Q_EMIT focus_composer_requested();
     rebuild_or_repaint();
@@ -440,6 +549,7 @@ void Editor::save_comment_edit(std::uint64_t id) {
     }
     const std::string_view body = trim_white_space(review_.edit_draft);
     if (body.empty() || body == *review_.body_before_edit || !review_.on_update_comment) {
+        if (!review_.on_update_comment) keep_composer_texts();
         close_comment_composer();
         return rebuild_or_repaint();
     }
@@ -451,6 +561,7 @@ void Editor::save_comment_edit(std::uint64_t id) {
 
 void Editor::cancel_comment_edit() {
     if (review_.updating_comment || !review_.editing_comment) return;
+    keep_composer_texts();
     close_comment_composer();
     rebuild_or_repaint();
 }
@@ -493,6 +604,8 @@ void Editor::begin_line_selection(std::uint64_t row) {
         return;
     const auto c = commentable(row);
     if (!c) return;
+    // A box open on other lines closes: its text waits for those lines.
+    keep_composer_texts();
     mouse_selecting_ = false;
     row_selection_.reset();
     review_.selection_anchor_row = row;
@@ -551,7 +664,7 @@ void Editor::end_line_selection() {
         close_new_comment_composer();
         return rebuild_or_repaint();
     }
-    review_.new_comment_draft.clear();
+    review_.new_comment_draft = take_kept_new_comment(*review_.new_comment_target);
     Q_EMIT focus_composer_requested();
     rebuild_or_repaint();
     // A box opened near the bottom edge would open out of sight.
@@ -573,6 +686,7 @@ void Editor::submit_new_comment() {
 
 void Editor::cancel_new_comment() {
     if (review_.new_comment_in_flight || !review_.new_comment_target) return;
+    keep_composer_texts();
     close_new_comment_composer();
     rebuild_or_repaint();
 }

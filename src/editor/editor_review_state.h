@@ -61,6 +61,13 @@ struct ReviewState {
     std::string new_comment_draft;
     std::string reply_draft;
     std::string edit_draft;
+    // What closed composers keep (Cancel, Escape, another composer opening): the text comes
+    // back when the same composer opens again, and counts as unsent until it is sent. A new
+    // comment's text goes with the lines it was written on, a reply's with the comment it
+    // answers, an edit's with its comment and the body it began from.
+    std::vector<std::pair<NewCommentTarget, std::string>> kept_new_comments;
+    std::map<std::uint64_t, std::string> kept_replies;
+    std::map<std::uint64_t, std::pair<std::string, std::string>> kept_edits; // (text, body)
 
     // The host page's callbacks.
     CreateCommentCallback on_create_comment;

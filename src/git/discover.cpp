@@ -19,6 +19,13 @@ std::string bare_sentence(const std::string& repository) {
     return without_trailing_slashes(repository) + " is a bare repository: it has no work tree";
 }
 
+// The sentence of a repository that git reads and libgit2 cannot, when `error` is about one.
+std::optional<std::string> unreadable_sentence(const Error& error) {
+    for (const Error* e = &error; e; e = e->cause())
+        if (e->kind() == UNREADABLE_REPOSITORY_KIND) return e->message();
+    return std::nullopt;
+}
+
 } // namespace
 
 Result<std::string> discover_work_tree(const std::string& start) {
@@ -31,12 +38,17 @@ Result<std::string> discover_work_tree(const std::string& start) {
     }
     const std::string repository(found.get()->ptr, found.get()->size);
     auto repo = open_repository(repository);
-    if (!repo && repo.error().has_kind(CONFIG_UNREADABLE_KIND)) {
-        // A repository whose configuration does not parse is still one: its work tree is shown
-        // with the reason nothing can be read from it. Without the configuration only the usual
-        // layout, a .git folder in the work tree, tells where the work tree is.
+    const bool unreadable = !repo && (repo.error().has_kind(CONFIG_UNREADABLE_KIND) ||
+                                      repo.error().has_kind(UNREADABLE_REPOSITORY_KIND));
+    if (unreadable) {
+        // A repository whose configuration does not parse, or that libgit2 cannot read, is still
+        // one: its work tree is shown with the reason nothing can be read from it. Without the
+        // configuration only the usual layout, a .git folder in the work tree, tells where the
+        // work tree is.
         const std::string git_dir = without_trailing_slashes(repository);
-        if (git_dir.size() > 5 && git_dir.ends_with("/.git")) return git_dir.substr(0, git_dir.size() - 5);
+        if (git_dir.size() > 5 && git_dir.ends_with("/.git"))
+            return git_dir.substr(0, git_dir.size() - 5);
+        if (auto sentence = unreadable_sentence(repo.error())) return fail(std::move(*sentence));
         return std::unexpected(repo.error());
     }
     if (!repo) return fail(start + " is not a Git repository");
@@ -52,7 +64,8 @@ std::optional<std::string> work_tree_problem(const std::string& folder) {
     // A configuration that does not parse stops every read, but the folder is still a work
     // tree: the read's own error says why nothing shows.
     if (!repo && repo.error().has_kind(CONFIG_UNREADABLE_KIND)) return std::nullopt;
-    if (!repo) return folder + " is not a Git repository";
+    if (!repo)
+        return unreadable_sentence(repo.error()).value_or(folder + " is not a Git repository");
     if (git_repository_is_bare(repo->get())) return bare_sentence(folder);
     return std::nullopt;
 }

@@ -5,7 +5,11 @@
 #include "git/interactive_rebase.h"
 #include "git/runner.h"
 
+#include "core/text_case.h"
+
+#include <fstream>
 #include <mutex>
+#include <string_view>
 
 namespace nubex::git {
 
@@ -24,6 +28,63 @@ void ensure_libgit2() {
     });
 }
 
+namespace {
+
+// The folder that holds the configuration of the repository at `path`, found without opening it
+// (with a "/" at its end); empty when there is none.
+std::string config_folder(const std::string& path) {
+    Buf found;
+    if (git_repository_discover(found.get(), path.c_str(), 0, nullptr) < 0) {
+        git_error_clear();
+        return {};
+    }
+    std::string folder = found.str();
+    // A linked work tree's own folder names the common one, which holds the configuration.
+    std::ifstream common_file(folder + "commondir");
+    std::string common;
+    if (common_file && std::getline(common_file, common) && !common.empty())
+        folder = (common.front() == '/' ? common : folder + common) + "/";
+    return folder;
+}
+
+// The object format that the configuration of the repository at `path` names ("sha256"),
+// lower-cased; empty when it names none.
+std::string configured_object_format(const std::string& path) {
+    const std::string folder = config_folder(path);
+    if (folder.empty()) return {};
+    git_config* raw = nullptr;
+    const int rc = git_config_open_ondisk(&raw, (folder + "config").c_str());
+    ConfigPtr config(raw);
+    Buf value;
+    if (rc < 0 ||
+        git_config_get_string_buf(value.get(), config.get(), "extensions.objectformat") < 0) {
+        git_error_clear();
+        return {};
+    }
+    return text_case::to_lower_ascii(value.str());
+}
+
+// The sentence for a repository that libgit2 refuses to open because it needs a repository
+// extension libgit2 does not know; none for any other failure (`error`, made from libgit2's
+// last error). libgit2 names the extension's configuration key in its message ("unsupported
+// extension name extensions.objectformat").
+std::optional<std::string> unknown_extension_sentence(const std::string& path, int klass,
+                                                      const Error& error) {
+    constexpr std::string_view PREFIX = "unsupported extension name extensions.";
+    const std::string_view message(error.message());
+    if (klass != GIT_ERROR_REPOSITORY || !message.starts_with(PREFIX)) return std::nullopt;
+    const std::string extension(message.substr(PREFIX.size()));
+    std::string folder = path;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (extension == "objectformat" && configured_object_format(path) == "sha256")
+        return folder + " is a SHA-256 repository, which this program cannot read";
+    return folder + " uses the repository extension '" + extension +
+           "', which this program cannot read";
+}
+
+} // namespace
+
 Result<RepositoryPtr> open_repository(const std::string& path) {
     ensure_libgit2();
     git_repository* raw = nullptr;
@@ -31,9 +92,14 @@ Result<RepositoryPtr> open_repository(const std::string& path) {
     RepositoryPtr repo(raw);
     if (rc < 0) {
         const git_error* last = git_error_last();
-        const bool config = last && last->klass == GIT_ERROR_CONFIG;
+        const int klass = last ? last->klass : GIT_ERROR_NONE;
         Error error = last_error(rc);
-        if (config) error = Error(error.message(), CONFIG_UNREADABLE_KIND).with_detail(error.detail());
+        if (klass == GIT_ERROR_CONFIG) {
+            error = Error(error.message(), CONFIG_UNREADABLE_KIND).with_detail(error.detail());
+        } else if (auto sentence = unknown_extension_sentence(path, klass, error)) {
+            error = Error(std::move(*sentence), UNREADABLE_REPOSITORY_KIND)
+                        .with_detail(error.message() + "; " + error.detail());
+        }
         return std::unexpected(std::move(error).context("open repo at " + path));
     }
     return repo;

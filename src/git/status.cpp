@@ -91,25 +91,83 @@ bool has_restorable_version(git_repository* repo, bool has_head, const std::stri
 
 } // namespace
 
+namespace {
+
+// Stages one checked path into `index` (not written).
+Status stage_into(const std::string& repo_path_text, git_index* index, const std::string& checked) {
+    if (auto ok = check_work_tree_path(repo_path_text, checked, index); !ok) return ok;
+    // lstat: a link (even a dangling one) is staged as the link itself.
+    std::error_code ec;
+    const auto st = fs::symlink_status(fs::path(repo_path_text) / checked, ec);
+    if (st.type() != fs::file_type::not_found && !ec) {
+        const int rc = git_index_add_bypath(index, checked.c_str());
+        if (rc < 0) return git_fail(rc);
+    } else {
+        const int rc = git_index_remove_bypath(index, checked.c_str());
+        if (rc < 0 && rc != GIT_ENOTFOUND) return git_fail(rc);
+        git_error_clear();
+    }
+    return {};
+}
+
+// Resets one checked path of `index` (not written) to its entry in `tree` (none: removes it).
+Status unstage_into(git_index* index, git_tree* tree, const std::string& checked) {
+    // The entry is reset by hand: libgit2's reset reads its paths as patterns, and a file
+    // named "a[1].txt" must not touch "a1.txt".
+    git_tree_entry* raw_entry = nullptr;
+    int rc = tree ? git_tree_entry_bypath(&raw_entry, tree, checked.c_str()) : GIT_ENOTFOUND;
+    TreeEntryPtr entry(raw_entry);
+    git_error_clear();
+    // A file, a link or a submodule (its commit) in HEAD gets HEAD's entry back; removing a
+    // submodule's entry instead would make the next commit delete it.
+    const git_object_t type = rc == 0 ? git_tree_entry_type(entry.get()) : GIT_OBJECT_INVALID;
+    if (type == GIT_OBJECT_BLOB || type == GIT_OBJECT_COMMIT) {
+        git_index_entry ie{};
+        ie.path = checked.c_str();
+        ie.mode = static_cast<uint32_t>(git_tree_entry_filemode(entry.get()));
+        git_oid_cpy(&ie.id, git_tree_entry_id(entry.get()));
+        if (const git_index_entry* cur = git_index_get_bypath(index, checked.c_str(), 0)) {
+            // Keep the stat data when the content is unchanged, so status needs no re-hash.
+            if (git_oid_equal(&cur->id, &ie.id) && cur->mode == ie.mode) ie = *cur;
+        }
+        git_index_conflict_remove(index, checked.c_str());
+        git_error_clear();
+        rc = git_index_add(index, &ie);
+        if (rc < 0) return git_fail(rc);
+    } else {
+        rc = git_index_remove_bypath(index, checked.c_str());
+        if (rc < 0 && rc != GIT_ENOTFOUND) return git_fail(rc);
+        git_error_clear();
+    }
+    return {};
+}
+
+// The paths checked as repository paths, in order; the first that is not one fails.
+Result<std::vector<std::string>> checked_paths(const std::vector<std::string>& paths) {
+    std::vector<std::string> out;
+    for (const std::string& path : paths) {
+        auto checked = repo_path(path);
+        if (!checked) return std::unexpected(checked.error());
+        out.push_back(std::move(*checked));
+    }
+    return out;
+}
+
+} // namespace
+
 Status stage_file(const std::string& repo_path_text, const std::string& path) {
-    auto checked = repo_path(path);
+    return stage_files(repo_path_text, {path});
+}
+
+Status stage_files(const std::string& repo_path_text, const std::vector<std::string>& paths) {
+    auto checked = checked_paths(paths);
     if (!checked) return std::unexpected(checked.error());
     auto repo = open_repository(repo_path_text);
     if (!repo) return std::unexpected(repo.error());
     auto index = repo_index(repo->get());
     if (!index) return std::unexpected(index.error());
-    if (auto ok = check_work_tree_path(repo_path_text, *checked, index->get()); !ok) return ok;
-    // lstat: a link (even a dangling one) is staged as the link itself.
-    std::error_code ec;
-    const auto st = fs::symlink_status(fs::path(repo_path_text) / *checked, ec);
-    if (st.type() != fs::file_type::not_found && !ec) {
-        const int rc = git_index_add_bypath(index->get(), checked->c_str());
-        if (rc < 0) return git_fail(rc);
-    } else {
-        const int rc = git_index_remove_bypath(index->get(), checked->c_str());
-        if (rc < 0 && rc != GIT_ENOTFOUND) return git_fail(rc);
-        git_error_clear();
-    }
+    for (const std::string& path : *checked)
+        if (auto ok = stage_into(repo_path_text, index->get(), path); !ok) return ok;
     return write_index(index->get());
 }
 
@@ -156,40 +214,19 @@ Status stage_all(const std::string& repo_path_text) {
 }
 
 Status unstage_file(const std::string& repo_path_text, const std::string& path) {
-    auto checked = repo_path(path);
+    return unstage_files(repo_path_text, {path});
+}
+
+Status unstage_files(const std::string& repo_path_text, const std::vector<std::string>& paths) {
+    auto checked = checked_paths(paths);
     if (!checked) return std::unexpected(checked.error());
     auto repo = open_repository(repo_path_text);
     if (!repo) return std::unexpected(repo.error());
-    // The entry is reset by hand: libgit2's reset reads its paths as patterns, and a file
-    // named "a[1].txt" must not touch "a1.txt".
     TreePtr tree = head_tree(repo->get());
     auto index = repo_index(repo->get());
     if (!index) return std::unexpected(index.error());
-    git_tree_entry* raw_entry = nullptr;
-    int rc = tree ? git_tree_entry_bypath(&raw_entry, tree.get(), checked->c_str()) : GIT_ENOTFOUND;
-    TreeEntryPtr entry(raw_entry);
-    git_error_clear();
-    // A file, a link or a submodule (its commit) in HEAD gets HEAD's entry back; removing a
-    // submodule's entry instead would make the next commit delete it.
-    const git_object_t type = rc == 0 ? git_tree_entry_type(entry.get()) : GIT_OBJECT_INVALID;
-    if (type == GIT_OBJECT_BLOB || type == GIT_OBJECT_COMMIT) {
-        git_index_entry ie{};
-        ie.path = checked->c_str();
-        ie.mode = static_cast<uint32_t>(git_tree_entry_filemode(entry.get()));
-        git_oid_cpy(&ie.id, git_tree_entry_id(entry.get()));
-        if (const git_index_entry* cur = git_index_get_bypath(index->get(), checked->c_str(), 0)) {
-            // Keep the stat data when the content is unchanged, so status needs no re-hash.
-            if (git_oid_equal(&cur->id, &ie.id) && cur->mode == ie.mode) ie = *cur;
-        }
-        git_index_conflict_remove(index->get(), checked->c_str());
-        git_error_clear();
-        rc = git_index_add(index->get(), &ie);
-        if (rc < 0) return git_fail(rc);
-    } else {
-        rc = git_index_remove_bypath(index->get(), checked->c_str());
-        if (rc < 0 && rc != GIT_ENOTFOUND) return git_fail(rc);
-        git_error_clear();
-    }
+    for (const std::string& path : *checked)
+        if (auto ok = unstage_into(index->get(), tree.get(), path); !ok) return ok;
     return write_index(index->get());
 }
 
@@ -244,6 +281,21 @@ Status discard_file(const std::string& repo_path_text, const std::string& path) 
     }
     if (rc < 0) return git_fail(rc);
     return {};
+}
+
+Status discard_rename(const std::string& repo_path_text, const std::string& old_path,
+                      const std::string& new_path) {
+    // The old path comes back from HEAD (or the index); the new one leaves the index and the
+    // work tree. Staged, HEAD has no version of it and the checkout removes it; renamed in the
+    // work tree only, it is an untracked file.
+    if (auto ok = discard_file(repo_path_text, old_path); !ok) return ok;
+    if (auto ok = discard_file(repo_path_text, new_path); !ok) return ok;
+    auto checked = repo_path(new_path);
+    if (!checked) return std::unexpected(checked.error());
+    std::error_code ec;
+    if (fs::symlink_status(fs::path(repo_path_text) / *checked, ec).type() == fs::file_type::not_found)
+        return {};
+    return delete_untracked(repo_path_text, new_path);
 }
 
 namespace {

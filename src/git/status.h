@@ -37,12 +37,22 @@ struct StatusEntry {
 // Adds the file (looked up without following links, so a link is staged as a link) or, when it
 // is gone from disk, removes it from the index.
 [[nodiscard]] Status stage_file(const std::string& repo_path, const std::string& path);
+// The same for each path, in one write of the index: the two paths of a rename, as `git add` of
+// both stages the rename.
+[[nodiscard]] Status stage_files(const std::string& repo_path, const std::vector<std::string>& paths);
 [[nodiscard]] Status stage_all(const std::string& repo_path);
 // Resets the index entry of exactly this path to HEAD (paths are never patterns).
 [[nodiscard]] Status unstage_file(const std::string& repo_path, const std::string& path);
+// The same for each path, in one write of the index: the two paths of a rename, as
+// `git restore --staged` of both unstages the rename.
+[[nodiscard]] Status unstage_files(const std::string& repo_path, const std::vector<std::string>& paths);
 [[nodiscard]] Status unstage_all(const std::string& repo_path);
 // Restores exactly this path from HEAD (or the index without commits).
 [[nodiscard]] Status discard_file(const std::string& repo_path, const std::string& path);
+// Undoes a rename, staged or not: `old_path` restored, `new_path` gone from the index and the
+// work tree.
+[[nodiscard]] Status discard_rename(const std::string& repo_path, const std::string& old_path,
+                                    const std::string& new_path);
 
 // Error kind of the refusal to delete a folder that holds its own repository.
 inline constexpr const char* NESTED_REPOSITORY_KIND = "nested_repository";

@@ -414,7 +414,10 @@ public:
         return hash_work_file(repo_, root_, file(side, i).path);
     }
     std::int64_t size(RenameSide side, std::size_t i) override {
-        if (side == RenameSide::Removed) return removed_sizes_[i];
+        // An entry written from a tree (a reset, an unstaged rename) has no stat data: its size
+        // is then the blob's.
+        if (side == RenameSide::Removed)
+            return removed_sizes_[i] > 0 ? removed_sizes_[i] : BlobRenameContents::size(side, i);
         struct stat st {};
         if (::lstat(absolute(i).c_str(), &st) != 0) return -1;
         return st.st_size;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QScrollArea>
+#include <QVariant>
 #include <QWidget>
 
 #include <algorithm>
@@ -114,6 +115,19 @@ bool move_focus_in_reading_order(QWidget* scope, bool next, bool (*skip)(const Q
         if (auto* area = qobject_cast<QScrollArea*>(a)) area->ensureWidgetVisible(w);
     }
     return true;
+}
+
+void set_enabled_keeping_focus(QWidget* control, bool enabled, QWidget* keeper) {
+    static const char* const RETURN_TO = "focus-returns-to";
+    if (!enabled && control->isEnabled() && control->hasFocus()) {
+        keeper->setProperty(RETURN_TO, QVariant::fromValue(static_cast<QObject*>(control)));
+        keeper->setFocus(Qt::OtherFocusReason);
+    }
+    control->setEnabled(enabled);
+    if (enabled && keeper->property(RETURN_TO).value<QObject*>() == control) {
+        keeper->setProperty(RETURN_TO, QVariant());
+        if (keeper->hasFocus()) control->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 } // namespace nubex::kit

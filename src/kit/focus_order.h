@@ -24,4 +24,10 @@ std::vector<QWidget*> tab_stops(const QWidget* scope, bool (*skip)(const QWidget
 // last. A stop inside a scroll area is scrolled into view. False when `scope` holds no stop.
 bool move_focus_in_reading_order(QWidget* scope, bool next, bool (*skip)(const QWidget*) = nullptr);
 
+// Enables or disables `control`. Qt hands the keyboard focus of a control being disabled to
+// the next one of the window, which may lie outside the popover or sheet or make the list
+// scroll away: `keeper` holds it instead while the control is disabled, and gives it back when
+// the control is enabled again and the focus has not moved on meanwhile.
+void set_enabled_keeping_focus(QWidget* control, bool enabled, QWidget* keeper);
+
 } // namespace nubex::kit

@@ -107,7 +107,6 @@ public:
     // A line above the rows, in the danger colour, saying why the list may be incomplete (its
     // items could not all be loaded); empty for none.
     void set_notice(const QString& text);
-    QString notice() const { return notice_; }
 
     kit::Button* trigger() const { return trigger_; }
     // The value line's text (the current item's label or the placeholder).

@@ -475,5 +475,92 @@ TEST_F(ReviewThreadsViewTest, AComposerClosedByItsButtonsGivesTheKeyboardBackToT
     }
 }
 
+// Escape or Cancel closes a composer without losing what was typed: the editor counts the text
+// as unsent while the composer is closed, and the same composer opened again (by the user, or
+// by the page going back to the text) shows it. Opening another composer keeps it too.
+TEST_F(ReviewThreadsViewTest, AClosedComposerKeepsItsTextForItsNextOpening) {
+    show({1100, 2400});
+    e->set_editable_comment_ids({1});
+    ASSERT_TRUE(e->projection()->doc_line_rows[21]);
+    struct Composer {
+        const char* name;
+        std::function<void()> open;
+        QString input;
+        QString cancel;
+        std::string starts_with;
+    };
+    const Composer composers[] = {
+        {"new comment", [this] {
+             e->begin_line_selection(*e->projection()->doc_line_rows[21]);
+             e->end_line_selection();
+         }, "review-comment-create-input", "review-comment-create-cancel", ""},
+        {"reply", [this] { e->open_reply(3); }, "review-comment-reply-input-3",
+         "review-comment-reply-cancel-3", ""},
+        {"edit", [this] { e->begin_comment_edit(1, "Short one."); }, "review-comment-edit-input-1",
+         "review-comment-edit-cancel-1", "Short one."},
+    };
+    enum class Close { Escape, Cancel, AnotherComposer };
+    enum class Reopen { ByUser, ByThePage };
+    for (const auto& c : composers) {
+        for (const Close close : {Close::Escape, Close::Cancel, Close::AnotherComposer}) {
+            for (const Reopen reopen : {Reopen::ByUser, Reopen::ByThePage}) {
+                SCOPED_TRACE(std::string(c.name) + " closed by " +
+                             (close == Close::Escape   ? "Escape"
+                              : close == Close::Cancel ? "Cancel"
+                                                       : "another composer") +
+                             (reopen == Reopen::ByUser ? ", opened again" : ", gone back to"));
+                c.open();
+                frame();
+                kit::TextInput* box = input(c.input);
+                ASSERT_NE(box, nullptr);
+                box->focus_input();
+                QTest::keyClick(box->editor(), Qt::Key_End, Qt::ControlModifier);
+                QTest::keyClicks(box->editor(), QStringLiteral(" Kept"));
+                frame();
+                const QString typed = box->text();
+                if (close == Close::Escape) {
+                    QTest::keyClick(box->editor(), Qt::Key_Escape);
+                } else if (close == Close::Cancel) {
+                    auto* cancel = shown<kit::Button>(c.cancel);
+                    ASSERT_NE(cancel, nullptr);
+                    QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
+                } else if (std::string_view(c.name) == "reply") {
+                    e->begin_comment_edit(1, "Short one.");
+                } else {
+                    e->open_reply(3);
+                }
+                frame();
+                EXPECT_EQ(input(c.input), nullptr) << "closed";
+                EXPECT_TRUE(e->has_unsent_comment());
+                if (close == Close::AnotherComposer) {
+                    e->cancel_reply();
+                    e->cancel_comment_edit();
+                }
+                if (reopen == Reopen::ByUser)
+                    c.open();
+                else
+                    EXPECT_TRUE(e->reopen_unsent_comment());
+                frame();
+                box = input(c.input);
+                ASSERT_NE(box, nullptr);
+                EXPECT_EQ(box->text(), typed);
+                if (reopen == Reopen::ByThePage) {
+                    EXPECT_TRUE(box->has_input_focus());
+                }
+                // Typed back to what it opened with and closed: nothing is kept for the next case.
+                box->focus_input();
+                QTest::keyClick(box->editor(), Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(box->editor(), Qt::Key_Delete);
+                QTest::keyClicks(box->editor(), QString::fromStdString(c.starts_with));
+                e->cancel_new_comment();
+                e->cancel_reply();
+                e->cancel_comment_edit();
+                frame();
+                EXPECT_FALSE(e->has_unsent_comment());
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace nubex::editor::testing

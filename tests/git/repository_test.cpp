@@ -80,10 +80,55 @@ TEST(OpenRepository, AConfigurationThatDoesNotParseIsSaidWithItsFileAndLine) {
     EXPECT_EQ(discover_work_tree(repo.root() + "/sub").value(), repo.root());
 }
 
+// Repositories git reads and libgit2 cannot open: each is named with what cannot be read, its
+// work tree is still found from a folder inside it, and its status read fails with that sentence
+// under the usual context.
+TEST(OpenRepository, ARepositoryThatNeedsWhatLibgit2LacksSaysWhatInASentence) {
+    TempDir dir;
+    struct Case {
+        std::string name;
+        std::vector<std::vector<std::string>> setup; // git commands run in the new repository
+        std::string what;
+    };
+    const Case cases[] = {
+        {"sha256",
+         {{"init", "-q", "--object-format=sha256"}},
+         " is a SHA-256 repository, which this program cannot read"},
+        {"partial",
+         {{"init", "-q"},
+          {"config", "core.repositoryformatversion", "1"},
+          {"config", "extensions.partialClone", "origin"}},
+         " uses the repository extension 'partialclone', which this program cannot read"},
+        {"per-work-tree",
+         {{"init", "-q"},
+          {"config", "extensions.worktreeConfig", "true"},
+          {"config", "core.repositoryformatversion", "1"}},
+         " uses the repository extension 'worktreeconfig', which this program cannot read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string root = dir.str() + "/" + c.name;
+        fs::create_directories(root + "/sub");
+        for (const auto& args : c.setup) {
+            const auto out = run_git(root, args);
+            ASSERT_TRUE(out && out->exit_code == 0)
+                << (out ? out->stderr_bytes : out.error().chain());
+        }
+        auto opened = open_repository(root);
+        ASSERT_FALSE(opened.has_value());
+        EXPECT_EQ(opened.error().message(), "open repo at " + root);
+        EXPECT_TRUE(opened.error().has_kind(UNREADABLE_REPOSITORY_KIND));
+        EXPECT_EQ(work_tree_problem(root), root + c.what);
+        EXPECT_EQ(work_tree_problem(root + "/"), root + c.what);
+        EXPECT_EQ(discover_work_tree(root + "/sub").value_or("none"), root);
+    }
+}
+
 TEST(CheckConfigText, AcceptsWhatGitReadsAndRefusesWithGitsLineAndTheFileName) {
     EXPECT_TRUE(check_config_text("", "/home/u/.gitconfig").has_value());
-    EXPECT_TRUE(check_config_text("[user]\n\tname = A\n[include]\n\tpath = missing\n", "/home/u/.gitconfig")
-                    .has_value());
+    EXPECT_TRUE(
+        check_config_text("[user]\n\tname = A\n[include]\n\tpath = missing\n", "/home/u/.gitconfig")
+            .has_value());
     auto refused = check_config_text("[user]\n\tname = A\n[user\n", "/home/u/.gitconfig");
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().message(), "bad config line 3 in file /home/u/.gitconfig");

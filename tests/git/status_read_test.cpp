@@ -75,6 +75,24 @@ TEST(StatusRead, UntrackedFilesRenamesNestedRepositoriesAndIgnoredFolders) {
               "vendor/lib/ Unstaged Untracked\n");
 }
 
+// An index entry written from a tree has no stat data (its size reads 0): the file moved away
+// is still paired with its new name by its contents.
+TEST(StatusRead, AMovedFileWhoseEntryCameFromATreeIsARename) {
+    TestRepo repo;
+    repo.write("old.txt", "a file long enough to be found again after its rename\n");
+    repo.write("similar.txt", std::string(300, 's') + "\nthe end\n");
+    repo.commit_all("base");
+    repo.git({"mv", "old.txt", "new.txt"});
+    repo.git({"mv", "similar.txt", "like.txt"});
+    repo.write("like.txt", std::string(300, 's') + "\nanother end\n");
+    repo.git({"restore", "--staged", "--", "old.txt", "new.txt", "similar.txt", "like.txt"});
+    ASSERT_NE(repo.git({"ls-files", "--debug", "old.txt"}).find("size: 0"), std::string::npos);
+    auto entries = list_status_entries(repo.root());
+    ASSERT_TRUE(entries.has_value()) << entries.error().chain();
+    EXPECT_EQ(describe_status(*entries), "like.txt <- similar.txt Unstaged Renamed\n"
+                                         "new.txt <- old.txt Unstaged Renamed\n");
+}
+
 // Git's changed paths with their two status letters, from `git status --porcelain -z -uall`.
 std::string git_status_lines(const TestRepo& repo) {
     const std::string out =

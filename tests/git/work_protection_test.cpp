@@ -163,5 +163,45 @@ TEST(WorkProtection, DeletingUntrackedFilesSparesTrackedAndIgnoredOnes) {
     });
 }
 
+// A rename of old.txt to new.txt: staged (git mv), staged and then edited, or done in the work
+// tree alone.
+void staged_rename(const TestRepo& repo, const fs::path&) {
+    repo.write("old.txt", "a file long enough to be found again after its rename\n");
+    repo.write("other.txt", "other\n");
+    repo.commit_all("base");
+    repo.git({"mv", "old.txt", "new.txt"});
+}
+void staged_rename_edited(const TestRepo& repo, const fs::path& outside) {
+    staged_rename(repo, outside);
+    repo.write("new.txt", "a file long enough to be found again after its rename, edited\n");
+}
+void work_tree_rename(const TestRepo& repo, const fs::path&) {
+    repo.write("old.txt", "a file long enough to be found again after its rename\n");
+    repo.commit_all("base");
+    fs::rename(repo.abs("old.txt"), repo.abs("new.txt"));
+}
+
+// Both paths of a rename go together, as git's commands given both paths take them.
+TEST(WorkProtection, ARenameIsStagedUnstagedAndUndoneWithBothItsPaths) {
+    const auto unstage = [](const TestRepo& r) { return unstage_files(r.root(), {"new.txt", "old.txt"}); };
+    const auto discard = [](const TestRepo& r) { return discard_rename(r.root(), "old.txt", "new.txt"); };
+    run_twin_cases({
+        {"unstage a staged rename", staged_rename, unstage,
+         {{"restore", "--staged", "--", "old.txt", "new.txt"}}, ""},
+        {"unstage an edited staged rename", staged_rename_edited, unstage,
+         {{"restore", "--staged", "--", "old.txt", "new.txt"}}, ""},
+        {"stage a rename in the work tree", work_tree_rename,
+         [](const TestRepo& r) { return stage_files(r.root(), {"new.txt", "old.txt"}); },
+         {{"add", "--", "old.txt", "new.txt"}}, ""},
+        {"undo a staged rename", staged_rename, discard,
+         {{"restore", "--source=HEAD", "--staged", "--worktree", "--", "old.txt", "new.txt"}}, ""},
+        {"undo an edited staged rename", staged_rename_edited, discard,
+         {{"restore", "--source=HEAD", "--staged", "--worktree", "--", "old.txt", "new.txt"}}, ""},
+        {"undo a rename in the work tree", work_tree_rename, discard,
+         {{"restore", "--source=HEAD", "--staged", "--worktree", "--", "old.txt"}, {"clean", "-q", "-f", "--", "new.txt"}},
+         ""},
+    });
+}
+
 } // namespace
 } // namespace nubex::git

@@ -78,6 +78,8 @@ CreatePullRequestDialog::CreatePullRequestDialog(fw::GlobalStores& stores, api::
                                                  QPointer<GitPage> git_page, QObject* parent)
     : fw::Model(parent), stores_(stores), api_(std::move(api)), target_(std::move(target)),
       git_page_(std::move(git_page)) {
+    // Quitting while the dialog is open asks about what it holds.
+    if (git_page_) git_page_->set_pull_request_dialog(this);
     auto task = fw::spawn_blocking([client = api_, owner = target_.owner, repo = target_.repo] {
                     return prepare_pull_request_dialog(client, owner, repo);
                 }).then(this, [this](PullRequestDialogPreparation preparation) {
@@ -97,7 +99,10 @@ void CreatePullRequestDialog::apply_preparation(PullRequestDialogPreparation pre
     // A base branch the user typed already stays.
     if (preparation.default_branch && utf8::trim_whitespace(base_branch_).empty())
         base_branch_ = *preparation.default_branch;
-    if (preparation.template_body) description_ = std::move(*preparation.template_body);
+    if (preparation.template_body) {
+        description_ = std::move(*preparation.template_body);
+        filled_description_ = description_;
+    }
     notify();
 }
 
@@ -118,7 +123,10 @@ void CreatePullRequestDialog::on_select_event(const std::string& path) {
         }).then(this, [this](Result<std::optional<std::string>> text) {
             loading_template_ = false;
             // A failed read leaves the description as it was.
-            if (text && *text) description_ = std::move(**text);
+            if (text && *text) {
+                description_ = std::move(**text);
+                filled_description_ = description_;
+            }
             notify();
         });
     template_slot_.replace(std::move(task), [this] { loading_template_ = false; });
@@ -126,7 +134,20 @@ void CreatePullRequestDialog::on_select_event(const std::string& path) {
 }
 
 void CreatePullRequestDialog::cancel() {
-    if (!submitting_) Q_EMIT close_requested();
+    if (submitting_) return;
+    leave([dialog = QPointer<CreatePullRequestDialog>(this)] {
+        if (dialog) Q_EMIT dialog->close_requested();
+    });
+}
+
+bool CreatePullRequestDialog::has_unsent_text() const {
+    return !utf8::trim_whitespace(title_).empty() ||
+           utf8::trim_whitespace(description_) != utf8::trim_whitespace(filled_description_);
+}
+
+void CreatePullRequestDialog::leave(std::function<void()> proceed, std::function<void()> kept) {
+    if (!has_unsent_text()) return proceed();
+    Q_EMIT discard_confirmation_requested(proceed, kept ? kept : [] {});
 }
 
 void CreatePullRequestDialog::submit() {

@@ -7,6 +7,7 @@
 // mirrors it; the window that shows it closes it by its own handle.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,14 +75,25 @@ class CreatePullRequestDialog final : public fw::Model {
     // A template chosen in the select: its text replaces the description.
     void on_select_event(const std::string& path);
     void submit();
-    // "Cancel": closes the dialog unless a create request runs.
+    // "Cancel": closes the dialog unless a create request runs, asking first about typed text.
     void cancel();
+
+    // A title, or a description other than the template the dialog filled in, that was not
+    // sent: closing the dialog (or quitting) asks first.
+    bool has_unsent_text() const;
+    // Runs `proceed` at once without unsent text, else once the user agreed to discard it
+    // (`discard_confirmation_requested`); `kept` runs when they keep editing.
+    void leave(std::function<void()> proceed, std::function<void()> kept = {});
 
   Q_SIGNALS:
     // The view's window shows an error notification.
     void notification_requested(const QString& title, const QString& message);
     // The window closes this dialog (a successful create, or Cancel).
     void close_requested();
+    // Typed text is about to be dropped: the view asks the user and runs `discard` when they
+    // agree, `keep` when they keep editing.
+    void discard_confirmation_requested(const std::function<void()>& discard,
+                                        const std::function<void()>& keep);
 
   private:
     void apply_preparation(PullRequestDialogPreparation preparation);
@@ -95,6 +107,8 @@ class CreatePullRequestDialog final : public fw::Model {
     std::string title_;
     std::string base_branch_;
     std::string description_;
+    // The template text the dialog put into the description (none typed by the user).
+    std::string filled_description_;
     std::vector<std::string> templates_;
     std::optional<std::string> selected_template_;
     bool draft_ = false;

@@ -14,6 +14,7 @@
 #include "kit/text_input.h"
 #include "kit/theme.h"
 #include "ui/dropdown_select.h"
+#include "ui/unsent_text_dialog.h"
 #include "workspace/git_page/create_pull_request_dialog.h"
 
 namespace nubex::workspace::git_page {
@@ -196,13 +197,31 @@ kit::DialogHandle open_create_pull_request_dialog(kit::Root& root, fw::GlobalSto
     // pull request) when the dialog was closed while it ran.
     auto* model = new CreatePullRequestDialog(stores, api, target, std::move(git_page), &root);
     CreatePullRequestDialogWidget* view = nullptr;
+    QPointer<kit::Root> window(&root);
     const kit::DialogHandle handle = root.open_dialog([&](kit::Dialog& frame) {
         frame.set_width(DIALOG_WIDTH);
         frame.set_padding(0);
         view = new CreatePullRequestDialogWidget(*model);
         frame.set_body(view);
+        // Escape, the close button and a click beside the dialog close it only once typed text
+        // was discarded.
+        frame.set_on_cancel([model, window, frame = QPointer<kit::Dialog>(&frame)] {
+            if (model->submitting() || !model->has_unsent_text()) return !model->submitting();
+            model->leave([window, frame] {
+                if (window && frame) window->close_dialog(frame);
+            });
+            return false;
+        });
     });
-    QPointer<kit::Root> window(&root);
+    QObject::connect(model, &CreatePullRequestDialog::discard_confirmation_requested, &root,
+                     [window](const std::function<void()>& discard, const std::function<void()>& keep) {
+                         if (!window) return;
+                         ui::ask_to_discard_unsent_text(
+                             *window, QStringLiteral("git-create-pull-request-leave-unsent-dialog"),
+                             QStringLiteral("The pull request you are writing has not been created. "
+                                            "Closing the dialog discards its title and description."),
+                             discard, keep);
+                     });
     QObject::connect(model, &CreatePullRequestDialog::close_requested, &root, [window, handle] {
         if (window) window->close_dialog(handle);
     });

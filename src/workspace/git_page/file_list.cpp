@@ -71,6 +71,10 @@ bool GitFileListDelegate::row_can_discard(RowPosition position) const {
     return entry && entry->stage != StageState::Staged;
 }
 
+std::string folder_row_text(std::string_view path) {
+    return visible_path(path) + " is a folder that holds a Git repository of its own";
+}
+
 std::string_view status_kind_letter(ChangeKind kind) {
     switch (kind) {
     case ChangeKind::Added: return "A";

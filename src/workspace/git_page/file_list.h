@@ -56,6 +56,12 @@ private:
     bool grouped_ = true;
 };
 
+// Whether a row stands for a whole folder rather than a file: an untracked folder that holds a
+// repository of its own is listed as one row, its path ending in "/". It has no text to show.
+inline bool is_folder_row(std::string_view path) { return !path.empty() && path.back() == '/'; }
+// What the file view says in place of a folder row's contents.
+std::string folder_row_text(std::string_view path);
+
 // The change kind's letter ("M"), label ("Modified") and colour in the current theme.
 std::string_view status_kind_letter(git::ChangeKind kind);
 std::string_view status_kind_label(git::ChangeKind kind);

@@ -80,6 +80,7 @@ FileViewWidget::FileViewWidget(GitPage& page, QWidget* parent) : QWidget(parent)
     column->addWidget(states_);
     no_file_ = centred_message(QStringLiteral("git-no-file-selected"), QStringLiteral("Select a file to view diff"), false);
     loading_ = centred_message(QStringLiteral("git-editor-loading-state"), QStringLiteral("Loading file..."), true);
+    folder_ = centred_message(QStringLiteral("git-folder-row-state"), QString(), false);
 
     open_ = new QWidget(states_);
     auto* open_column = new QVBoxLayout(open_);
@@ -135,6 +136,7 @@ FileViewWidget::FileViewWidget(GitPage& page, QWidget* parent) : QWidget(parent)
 
     states_->addWidget(no_file_);
     states_->addWidget(loading_);
+    states_->addWidget(folder_);
     states_->addWidget(open_);
     connect(&page_, &GitPage::changed, this, &FileViewWidget::sync);
     connect(&kit::theme(), &kit::Theme::changed, this, &FileViewWidget::sync);
@@ -207,6 +209,11 @@ void FileViewWidget::sync() {
         return;
     }
     attach_editor();
+    if (page_.selected_file() && is_folder_row(*page_.selected_file()) && !page_.editor()) {
+        folder_->findChild<kit::Label*>()->setText(fw::to_qstring(folder_row_text(*page_.selected_file())));
+        states_->setCurrentWidget(folder_);
+        return;
+    }
     if (!page_.editor() || !editor_area_->view()) {
         // A pull request's branch being brought up to date may open a conflicted file.
         const bool syncing_branch = !page_.selected_file() && page_.pending_pr_branch();

@@ -7,6 +7,7 @@
 #include "framework/executor.h"
 #include "framework/platform.h"
 #include "framework/stores.h"
+#include "git/discover.h"
 #include "terminal/terminal_view.h"
 #include "workspace/config/config.h"
 #include "workspace/config/file_kind.h"
@@ -70,14 +71,16 @@ void GitPage::rebuild_recent_repositories() {
         recent_repositories_.push_back(RecentRepoItem::from_path(path, selected_repository_));
 }
 
-void GitPage::select_repository(const std::string& path) {
+void GitPage::select_repository(const std::string& path) { select_folder(path, true); }
+
+void GitPage::select_folder(const std::string& path, bool remember) {
     if (selected_repository_ && paths_equal(*selected_repository_, path)) return;
-    when_unsaved_edits_settled([page = QPointer<GitPage>(this), path] {
-        if (page) page->set_repository_now(path);
+    when_unsaved_edits_settled([page = QPointer<GitPage>(this), path, remember] {
+        if (page) page->set_repository_now(path, remember);
     });
 }
 
-void GitPage::set_repository_now(const std::string& path) {
+void GitPage::set_repository_now(const std::string& path, bool remember) {
     if (selected_repository_ && paths_equal(*selected_repository_, path)) return;
     const std::optional<std::string> previous = selected_repository_;
     selected_repository_ = path;
@@ -103,7 +106,7 @@ void GitPage::set_repository_now(const std::string& path) {
     monitor_repo_.reset();
     ActiveLocalRepoStore::set(stores_, std::nullopt);
 
-    config::record_recent_repository(path);
+    if (remember) config::record_recent_repository(path);
     reload_status();
     load_branches();
     rebuild_recent_repositories();
@@ -156,8 +159,13 @@ void GitPage::open_repository() {
     auto task = platform_.prompt_for_folder(nullptr, "Select a repository").then(
         this, [this](std::optional<std::string> folder) {
             if (!folder) return;
-            config::record_recent_repository(*folder);
-            select_repository(*folder);
+            open_folder_slot_.replace(
+                fw::spawn_blocking([folder = *folder] { return git::discover_work_tree(folder); })
+                    .then(this, [this, folder = *folder](Result<std::string> work_tree) {
+                        if (!work_tree) return select_folder(folder, false);
+                        config::record_recent_repository(*work_tree);
+                        select_repository(*work_tree);
+                    }));
         });
     open_repository_slot_.replace(std::move(task));
 }

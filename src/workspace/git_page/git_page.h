@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <QPointer>
+
 #include "api/client.h"
 #include "api/records/pull_requests.h"
 #include "crash/json_value.h"
@@ -42,6 +44,7 @@ class PlatformServices;
 namespace nubex::workspace::git_page {
 
 class WorkTreeMonitor;
+class CreatePullRequestDialog;
 
 class GitPage final : public Page, public GitPageState {
     Q_OBJECT
@@ -62,8 +65,11 @@ public:
     // Page: the workspace's refresh and busy state.
     void refresh() override;
     bool is_refreshing() const override { return refreshing_ || branches_loading_; }
+    // The open file's unsaved edits, and the text typed in an open create-pull-request dialog.
     bool has_unsaved_edits() const override;
     void settle_unsaved_edits(std::function<void()> proceed, std::function<void()> stopped) override;
+    // The create-pull-request dialog on screen, which quitting asks about while it holds text.
+    void set_pull_request_dialog(CreatePullRequestDialog* dialog);
 
     // The operations' busy state: which run, which changes the repository right now, how many
     // wait for it.
@@ -91,7 +97,9 @@ public:
     // A failure is notified under `failure_title`; the branch select's own title, naming the
     // branch, when none is given.
     void switch_branch(const git::BranchInfo& branch, std::optional<std::string> failure_title = std::nullopt);
-    // The folder prompt, then the chosen folder becomes the selected repository.
+    // The folder prompt, then the work tree that holds the chosen folder (found as git finds
+    // it) becomes the selected repository. A folder in no work tree is selected, to show why,
+    // but not remembered among the recent repositories.
     void open_repository();
 
     // --- View modes and context -------------------------------------------------------------
@@ -321,6 +329,8 @@ Q_SIGNALS:
 private:
     friend class GitPageTestAccess;
 
+    QPointer<CreatePullRequestDialog> pull_request_dialog_;
+
     using LoadResult = Result<LoadedRepoState>;
     using BranchResult = Result<BranchListState>;
 
@@ -341,9 +351,16 @@ private:
     // operation reloads the status) the read after that.
     void set_status_message(std::string text, bool reload_follows = false);
 
+    // A rename row's two paths are staged, unstaged and restored together: the old path of
+    // the rename listed at `path`, and every path of the row at `path`.
+    std::optional<std::string> rename_source(const std::string& path) const;
+    std::vector<std::string> row_paths(const std::string& path) const;
+
     // Repository selection.
     void rebuild_recent_repositories();
-    void set_repository_now(const std::string& path);
+    // `remember`: records the folder among the recent repositories.
+    void select_folder(const std::string& path, bool remember);
+    void set_repository_now(const std::string& path, bool remember);
     // Puts the commit message away for the repository left, and takes out the one kept for the
     // repository selected now (none: an empty box).
     void swap_commit_draft(const std::optional<std::string>& left, const std::string& selected);
@@ -502,6 +519,7 @@ private:
     std::vector<CommitDraft> commit_drafts_;
 
     fw::TaskSlot open_repository_slot_;
+    fw::TaskSlot open_folder_slot_; // finds the work tree of the folder the prompt chose
     fw::TaskSlot palette_slot_;
     fw::TaskSlot rebase_commits_slot_;
     fw::TaskSlot session_slot_;

@@ -17,6 +17,7 @@
 #include "syntax/language_registry.h"
 #include "workspace/config/config.h"
 #include "workspace/config/file_kind.h"
+#include "workspace/git_page/create_pull_request_dialog.h"
 #include "workspace/git_page/file_editor.h"
 #include "workspace/git_page/git_page.h"
 
@@ -68,10 +69,23 @@ struct LoadedHistoryFile {
 
 } // namespace
 
-bool GitPage::has_unsaved_edits() const { return editor_ && editor_->is_dirty(); }
+bool GitPage::has_unsaved_edits() const {
+    return (editor_ && editor_->is_dirty()) ||
+           (pull_request_dialog_ && pull_request_dialog_->has_unsent_text());
+}
+
+void GitPage::set_pull_request_dialog(CreatePullRequestDialog* dialog) {
+    pull_request_dialog_ = dialog;
+}
 
 void GitPage::settle_unsaved_edits(std::function<void()> proceed, std::function<void()> stopped) {
-    when_unsaved_edits_settled(std::move(proceed), std::move(stopped));
+    if (!pull_request_dialog_) return when_unsaved_edits_settled(std::move(proceed), std::move(stopped));
+    // The dialog's text first (it is on top), then the open file.
+    pull_request_dialog_->leave(
+        [page = QPointer<GitPage>(this), proceed = std::move(proceed), stopped] {
+            if (page) page->when_unsaved_edits_settled(proceed, stopped);
+        },
+        stopped);
 }
 
 void GitPage::when_unsaved_edits_settled(std::function<void()> proceed,
@@ -193,6 +207,8 @@ void GitPage::open_file(const std::string& path, bool jump_to_conflict) {
     svg_preview_slot_.cancel();
     file_list_.active_path = selected_file_;
     file_list_.selected_index = file_list_.position_of(path);
+    // A folder row has no text: the file view says what the folder is, and no editor opens.
+    if (is_folder_row(path)) return notify();
     const std::string repo = *selected_repository_;
     const bool split = effective_split_view(path);
     notify();

@@ -109,6 +109,19 @@ void GitPage::run_index_operation(IndexOperationSpec spec) {
 
 // --- Index operations ----------------------------------------------------------------------
 
+std::optional<std::string> GitPage::rename_source(const std::string& path) const {
+    for (const auto& entry : status_entries_)
+        if (entry.kind == git::ChangeKind::Renamed && entry.old_path && paths_equal(entry.path, path))
+            return entry.old_path;
+    return std::nullopt;
+}
+
+std::vector<std::string> GitPage::row_paths(const std::string& path) const {
+    std::vector<std::string> paths{path};
+    if (auto old_path = rename_source(path)) paths.push_back(std::move(*old_path));
+    return paths;
+}
+
 void GitPage::stage_file(const std::string& path) {
     when_edits_saved_or_left(path, "Save them before staging it?", "Stage without saving",
                              [this, path](bool) { stage_file_now(path); });
@@ -119,7 +132,9 @@ void GitPage::stage_file_now(const std::string& path) {
     run_index_operation({Operation::StageFile, "Stage file", "Stage file failed", "git.stage_file",
                          "Failed to stage " + text, {{"file", text}}, {}, {{"file", text}}, path,
                          false,
-                         [path](const std::string& repo) { return git::stage_file(repo, path); },
+                         [paths = row_paths(path)](const std::string& repo) {
+                             return git::stage_files(repo, paths);
+                         },
                          nullptr});
 }
 
@@ -128,7 +143,9 @@ void GitPage::unstage_file(const std::string& path) {
     run_index_operation({Operation::UnstageFile, "Unstage file", "Unstage file failed",
                          "git.unstage_file", "Failed to unstage " + text, {{"file", text}}, {},
                          {{"file", text}}, path, false,
-                         [path](const std::string& repo) { return git::unstage_file(repo, path); },
+                         [paths = row_paths(path)](const std::string& repo) {
+                             return git::unstage_files(repo, paths);
+                         },
                          nullptr});
 }
 
@@ -150,10 +167,12 @@ void GitPage::restore_file_with(const std::string& path, git::ChangeKind kind,
                             {{"delete", del}, {"file", text}},
                             path,
                             true,
-                            [path, del, delete_nested_repository](const std::string& repo) {
+                            [path, del, delete_nested_repository,
+                             old_path = rename_source(path)](const std::string& repo) {
                                 if (del)
                                     return git::delete_untracked(repo, path,
                                                                  delete_nested_repository);
+                                if (old_path) return git::discard_rename(repo, *old_path, path);
                                 return git::discard_file(repo, path);
                             },
                             nullptr};
@@ -196,9 +215,11 @@ void GitPage::restore_all() {
     auto work = [entries = status_entries_](const std::string& repo) -> Status {
         std::optional<Error> first;
         for (const auto& entry : entries) {
+            const bool renamed = entry.kind == git::ChangeKind::Renamed && entry.old_path;
             const Status done = entry.kind == git::ChangeKind::Untracked
                                     ? git::delete_untracked(repo, entry.path)
-                                    : git::discard_file(repo, entry.path);
+                                : renamed ? git::discard_rename(repo, *entry.old_path, entry.path)
+                                          : git::discard_file(repo, entry.path);
             if (!done && !first) first = done.error();
         }
         if (first) return std::unexpected(std::move(*first));

@@ -172,7 +172,7 @@ void GitPage::switch_to_pull_request_branch(const std::string& repo_path,
     when_unsaved_edits_settled(
         [page = QPointer<GitPage>(this), repo_path, branch] {
             if (!page) return;
-            page->set_repository_now(repo_path);
+            page->set_repository_now(repo_path, true);
             page->pending_pr_branch_ = branch;
             page->update_pull_request_branch(branch);
         },

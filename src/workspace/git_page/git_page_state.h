@@ -109,7 +109,7 @@ class GitPageState {
     // The open file left the status while its editor held unsaved edits: it stays open.
     bool selected_file_unchanged() const { return selected_file_unchanged_; }
     const std::shared_ptr<OpenFileEditor>& editor() const { return editor_; }
-    bool file_loading() const { return selected_file_ && !editor_; }
+    bool file_loading() const { return selected_file_ && !editor_ && !is_folder_row(*selected_file_); }
     const PreviewKind& binary_preview() const { return binary_preview_; }
     const SvgPreviewState& svg_preview() const { return svg_preview_; }
 

@@ -8,23 +8,24 @@
 namespace nubex::workspace::github_pr_page {
 
 ConfirmDialogSpec delete_overview_comment_dialog() {
-    return {"Delete comment?", "This comment will be permanently deleted.", "Delete", "Cancel", true};
+    return {"pr-overview-delete-comment-dialog", "Delete comment?",
+            "This comment will be permanently deleted.", "Delete", "Cancel", true};
 }
 
 ConfirmDialogSpec delete_review_comment_dialog() {
-    return {"Delete comment?", "This review comment will be permanently deleted.", "Delete", "Cancel",
-            true};
+    return {"pr-review-comment-delete-dialog", "Delete comment?",
+            "This review comment will be permanently deleted.", "Delete", "Cancel", true};
 }
 
 ConfirmDialogSpec stash_before_switch_dialog(std::string_view branch) {
-    return {"Stash changes before switching branches?",
+    return {"pr-stash-before-switch-dialog", "Stash changes before switching branches?",
             "Create a stash with tracked and untracked files, then switch to " + std::string(branch) +
                 "?",
             "Stash and switch", "Cancel", false};
 }
 
 ConfirmDialogSpec stash_before_git_page_dialog() {
-    return {"Stash changes before opening Git page?",
+    return {"pr-stash-before-git-page-dialog", "Stash changes before opening Git page?",
             "Create a stash with tracked and untracked files, then prepare this PR branch in the Git "
             "page?",
             "Stash and open Git page", "Cancel", false};
@@ -33,6 +34,7 @@ ConfirmDialogSpec stash_before_git_page_dialog() {
 void open_confirm_dialog(kit::Root& root, const ConfirmDialogSpec& spec,
                          std::function<void()> on_confirm) {
     root.open_dialog([&spec, on_confirm = std::move(on_confirm)](kit::Dialog& dialog) mutable {
+        if (!spec.id.empty()) dialog.setObjectName(fw::to_qstring(spec.id));
         auto confirm = ui::ConfirmDialog(fw::to_qstring(spec.title), fw::to_qstring(spec.body))
                            .confirm_label(fw::to_qstring(spec.confirm_label))
                            .cancel_label(fw::to_qstring(spec.cancel_label))

@@ -15,6 +15,8 @@ class Root;
 namespace nubex::workspace::github_pr_page {
 
 struct ConfirmDialogSpec {
+    // The dialog's element id; none when empty.
+    std::string id;
     std::string title;
     std::string body;
     std::string confirm_label;

@@ -52,6 +52,17 @@ void GithubPrDetailsPage::open_pull_request(std::string owner, std::string repo,
                                             std::optional<GithubPrRef> origin_ref,
                                             PrOpenTarget target) {
     const PrRef ref{owner, repo, number};
+    if (pr_ref_ && *pr_ref_ == ref && has_unsent_text()) {
+        // Loading it again would drop what was typed: the page stays as the user left it.
+        if (origin_ref) origin_ref_ = std::move(origin_ref);
+        const bool asks_for_a_tab = target.open_files || target.review_comment_id;
+        const GithubPrTab tab = asks_for_a_tab ? target.tab() : active_tab_;
+        Q_EMIT pull_request_opened();
+        navigation::navigate(stores_, pull_request_route(ref, tab));
+        if (active_tab_ != tab) set_active_tab(tab);
+        if (target.review_comment_id) focus_pending_review_comment(number, *target.review_comment_id);
+        return;
+    }
     if (!may_open(ref, target, origin_ref, false)) return;
     origin_ref_ = std::move(origin_ref);
     load_pull_request(std::move(owner), std::move(repo), number, target);

@@ -11,6 +11,7 @@
 // The Overview and Changes tabs add their state in files of their own (overview_*, changes_*).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -65,10 +66,16 @@ public:
     // The workspace's refresh: reloads the pull request on show without resetting it.
     void refresh() override;
     bool is_refreshing() const override { return is_loading(); }
+    // Text typed on the Overview or in the diff and not sent: quitting asks about it
+    // (`leave_confirmation_requested`) and, when the user keeps editing, returns to it.
+    bool has_unsaved_edits() const override;
+    void settle_unsaved_edits(std::function<void()> proceed, std::function<void()> stopped) override;
     // The loading query: merge readiness, commits or checks, then the active tab's own loads.
     bool is_loading() const;
 
-    // Re-points the page: keeps `origin_ref`, loads the pull request and goes to its route.
+    // Re-points the page: keeps `origin_ref`, loads the pull request and goes to its route. The
+    // pull request on show while it holds unsent text is not loaded again: the page goes to
+    // its route as the user left it (the tab the target asks for, else the one shown).
     void open_pull_request(std::string owner, std::string repo, std::uint64_t number,
                            std::optional<GithubPrRef> origin_ref, PrOpenTarget target);
     // Drops everything of the previous pull request and starts every load of this one.
@@ -213,14 +220,18 @@ public:
     // ---- the Overview tab (overview_state.cpp) ----------------------------------------------
     // What the Overview shows and writes; the page pushes its loads into it.
     PrOverview& overview() const { return *overview_; }
-    // Another pull request waits to be opened until the user agrees to drop the text typed on
+    // Another pull request, or quitting, waits until the user agrees to drop the text typed on
     // the Overview or in the diff (`leave_confirmation_requested`).
-    bool leave_pending() const { return pending_open_.has_value(); }
+    bool leave_pending() const { return pending_open_.has_value() || pending_quit_.has_value(); }
     // What leaving now does to the typed text, for the question ("Opening pull request #7
     // discards it."); empty when nothing waits.
     std::string leave_consequence() const;
-    // The user's answer: open the waiting pull request and drop the text, or stay.
+    // The user's answer: open the waiting pull request (or quit) and drop the text, or stay
+    // and go back to the text (`return_to_unsent_text`).
     void answer_leave(bool leave);
+    // Shows the pull request on the tab that holds unsent text, with the composer holding it
+    // open again and taking the keyboard.
+    void return_to_unsent_text();
 
 Q_SIGNALS:
     // The view pushes a window notification (information or error).
@@ -295,6 +306,7 @@ private:
 
     // Hooks of the tabs, defined with their state (overview_state.cpp, changes_state.cpp).
     void init_overview_state();
+    bool has_unsent_text() const;
     // Whether opening `ref` may go ahead now; otherwise it waits for the user's answer.
     bool may_open(const PrRef& ref, const PrOpenTarget& target, std::optional<GithubPrRef> origin,
                   bool from_route);
@@ -411,6 +423,11 @@ private:
         bool from_route = false;
     };
     std::optional<PendingOpen> pending_open_;
+    struct PendingQuit {
+        std::function<void()> proceed;
+        std::function<void()> stopped;
+    };
+    std::optional<PendingQuit> pending_quit_;
     // The user agreed to drop the typed text: the open that follows asks nothing.
     bool leave_agreed_ = false;
     std::uint64_t overview_commits_revision_ = 0;

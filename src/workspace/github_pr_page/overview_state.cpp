@@ -6,6 +6,7 @@
 #include "workspace/github_pr_page/changes/changes_model.h"
 #include "workspace/github_pr_page/github_pr_page.h"
 
+#include "framework/executor.h"
 #include "framework/stores.h"
 #include "framework/strings.h"
 #include "ui/github_url.h"
@@ -39,6 +40,9 @@ void GithubPrDetailsPage::init_overview_state() {
                    const std::vector<markdown::CodeReference>& code_references) {
                 description_code_references_ = code_references;
                 changes_->load_permalink_snippets(description_code_references_);
+                // A details load still running was sent before the server took the new text
+                // and would bring the old description back: a fresh one replaces it.
+                if (details_slot_.is_pending()) refresh_details();
             });
     connect(&o, &PrOverview::conversation_edited, this, [this] {
         const PrConversation& c = overview_->conversation();
@@ -181,20 +185,37 @@ void GithubPrDetailsPage::sync_overview_code() {
 
 // ---- leaving with unsent text -------------------------------------------------------------------
 
+bool GithubPrDetailsPage::has_unsent_text() const {
+    // Text typed on the Overview and a comment typed in the diff are both lost by leaving.
+    return overview_->has_unsent_text() || changes_->diff_editor().has_unsent_comment();
+}
+
+bool GithubPrDetailsPage::has_unsaved_edits() const {
+    return pr_ref_.has_value() && has_unsent_text();
+}
+
+void GithubPrDetailsPage::settle_unsaved_edits(std::function<void()> proceed,
+                                               std::function<void()> stopped) {
+    if (!has_unsaved_edits()) return proceed();
+    pending_open_.reset();
+    pending_quit_ = PendingQuit{std::move(proceed), std::move(stopped)};
+    Q_EMIT leave_confirmation_requested();
+}
+
 bool GithubPrDetailsPage::may_open(const PrRef& ref, const PrOpenTarget& target,
                                    std::optional<GithubPrRef> origin, bool from_route) {
-    // Text typed on the Overview and a comment typed in the diff are both lost by leaving.
-    const bool unsent = overview_->has_unsent_text() || changes_->diff_editor().has_unsent_comment();
-    if (!pr_ref_ || !unsent || leave_agreed_) {
+    if (!pr_ref_ || !has_unsent_text() || leave_agreed_) {
         pending_open_.reset();
         return true;
     }
+    pending_quit_.reset();
     pending_open_ = PendingOpen{ref, target, std::move(origin), from_route};
     Q_EMIT leave_confirmation_requested();
     return false;
 }
 
 std::string GithubPrDetailsPage::leave_consequence() const {
+    if (pending_quit_) return "Quitting discards it.";
     if (!pending_open_) return {};
     const std::string number = "pull request #" + std::to_string(pending_open_->ref.number);
     // A route that names another pull request comes from Back; an open names its target.
@@ -203,16 +224,19 @@ std::string GithubPrDetailsPage::leave_consequence() const {
 }
 
 void GithubPrDetailsPage::answer_leave(bool leave) {
+    if (pending_quit_) {
+        PendingQuit quit = std::move(*pending_quit_);
+        pending_quit_.reset();
+        // Quitting goes on with the text where it is: should another page keep the program
+        // open, nothing was lost.
+        if (leave) return quit.proceed();
+        if (quit.stopped) quit.stopped();
+        return return_to_unsent_text();
+    }
     if (!pending_open_) return;
     PendingOpen pending = std::move(*pending_open_);
     pending_open_.reset();
-    if (!leave) {
-        // The route may already name the other pull request (back, a typed route): it goes
-        // back to the one on show.
-        if (pending.from_route && pr_ref_)
-            navigation::set_router_location(stores_, pull_request_route(*pr_ref_, active_tab_));
-        return;
-    }
+    if (!leave) return return_to_unsent_text();
     // The typed text goes with the pull request it was typed for.
     overview_->open(pr_ref_);
     if (pending.from_route) {
@@ -224,6 +248,35 @@ void GithubPrDetailsPage::answer_leave(bool leave) {
                           std::move(pending.origin), pending.target);
         leave_agreed_ = false;
     }
+}
+
+void GithubPrDetailsPage::return_to_unsent_text() {
+    if (!pr_ref_) return;
+    const bool on_overview = overview_->has_unsent_text();
+    const bool in_diff = changes_->diff_editor().has_unsent_comment();
+    if (!on_overview && !in_diff) return;
+    GithubPrTab tab = active_tab_;
+    if (tab == GithubPrTab::Overview && !on_overview) tab = GithubPrTab::Changes;
+    if (tab == GithubPrTab::Changes && !in_diff) tab = GithubPrTab::Overview;
+    // The route may name another page or pull request (the question came from elsewhere, or
+    // Back already moved it): it goes back to this one without a history entry of its own.
+    const std::string route = pull_request_route(*pr_ref_, tab);
+    if (navigation::current_location(stores_) != route) {
+        if (navigation::page_kind_for_location(navigation::current_location(stores_)) ==
+            navigation::WorkspaceRoute::GithubPr)
+            navigation::set_router_location(stores_, route);
+        else
+            navigation::navigate(stores_, route);
+    }
+    if (active_tab_ != tab) set_active_tab(tab);
+    // After the page switch has placed the keyboard on the page (and the Changes tab on its
+    // file tree): the composer takes it then.
+    fw::executor().post_next_frame(this, [this, tab] {
+        if (tab == GithubPrTab::Overview)
+            overview_->reopen_unsent_text();
+        else
+            changes_->diff_editor().reopen_unsent_comment();
+    });
 }
 
 } // namespace nubex::workspace::github_pr_page

@@ -144,9 +144,30 @@ void GithubRepoPage::set_issue_sheet(GithubIssueDetailsSheetView* sheet) { issue
 
 GithubIssueDetailsSheetView* GithubRepoPage::issue_sheet() const { return issue_sheet_.data(); }
 
-void GithubRepoPage::leave_issue_sheet(std::function<void()> proceed) {
-    if (issue_sheet_) issue_sheet_->leave(std::move(proceed));
-    else proceed();
+void GithubRepoPage::leave_issue_sheet(std::function<void()> proceed, std::function<void()> stopped) {
+    if (!issue_sheet_) return proceed();
+    issue_sheet_->leave(std::move(proceed), [page = QPointer<GithubRepoPage>(this), stopped] {
+        if (!page) return;
+        if (stopped) stopped();
+        // The question may have come from another page (a repository opened elsewhere, quitting):
+        // the sheet with the text shows again.
+        const std::string route = route_for_tab(page->owner_, page->repo_, page->active_tab_);
+        if (navigation::current_location(page->stores_) != route) navigation::navigate(page->stores_, route);
+    });
+}
+
+void GithubRepoPage::go_back() {
+    leave_issue_sheet([page = QPointer<GithubRepoPage>(this)] {
+        if (!page) return;
+        Q_EMIT page->sheet_close_requested();
+        navigation::navigate_back(page->stores_);
+    });
+}
+
+bool GithubRepoPage::has_unsaved_edits() const { return issue_sheet_ && issue_sheet_->has_unsent_text(); }
+
+void GithubRepoPage::settle_unsaved_edits(std::function<void()> proceed, std::function<void()> stopped) {
+    leave_issue_sheet(std::move(proceed), std::move(stopped));
 }
 
 void GithubRepoPage::issue_sheet_dismissed() {

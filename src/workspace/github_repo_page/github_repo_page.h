@@ -77,6 +77,9 @@ public:
     // ---- Page ----
     void refresh() override { refresh_repository(); }
     bool is_refreshing() const override { return is_loading(); }
+    // Text typed in the issue sheet and not sent: quitting asks about it first.
+    bool has_unsaved_edits() const override;
+    void settle_unsaved_edits(std::function<void()> proceed, std::function<void()> stopped) override;
 
     // ---- lifecycle ----
     // Points the page at a repository: resets every per-repository state, shows the target's
@@ -228,8 +231,12 @@ public:
     void set_issue_sheet(GithubIssueDetailsSheetView* sheet);
     GithubIssueDetailsSheetView* issue_sheet() const;
     // Runs `proceed` once the open issue sheet may stop showing its issue: at once without a
-    // sheet or unsent text, else when the user agreed to discard the text.
-    void leave_issue_sheet(std::function<void()> proceed);
+    // sheet or unsent text, else when the user agreed to discard the text. When they keep
+    // editing, `stopped` runs and the page (back on screen) gives the keyboard to the text.
+    void leave_issue_sheet(std::function<void()> proceed, std::function<void()> stopped = {});
+    // Back: the issue sheet closes (asking first about unsent text) and the previous page
+    // shows.
+    void go_back();
 
     // The user closed the issue sheet (Escape, the close button, a discard): after the current
     // update the keyboard focus goes back to the issue list on show, where Up, Down and Enter

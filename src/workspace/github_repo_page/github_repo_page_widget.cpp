@@ -55,6 +55,8 @@ GithubRepoPageWidget::GithubRepoPageWidget(GithubRepoPage& page, QWidget* parent
     fw::on_action<ShowFileSearch>(this, [this] { show_file_search(); });
     fw::on_action<NextPageTab>(this, [this] { page_.select_next_tab(); });
     fw::on_action<PreviousPageTab>(this, [this] { page_.select_previous_tab(); });
+    // Back from the page or from its issue sheet closes the sheet (asking about unsent text).
+    fw::on_action<NavigateBack>(this, [this] { page_.go_back(); });
     connect(&page_, &GithubRepoPage::changed, this, &GithubRepoPageWidget::sync);
     connect(&kit::theme(), &kit::Theme::changed, this, &GithubRepoPageWidget::sync);
     connect(&page_, &GithubRepoPage::focus_requested, this, [this](RepoPageFocus target) {
@@ -83,7 +85,7 @@ QWidget* GithubRepoPageWidget::build_header() {
     back->set_variant(kit::ButtonVariant::Ghost);
     back->set_button_size(kit::ButtonSize::Small);
     back->set_tooltip(QStringLiteral("Back"));
-    connect(back, &kit::Button::clicked, this, [this] { navigation::navigate_back(page_.stores()); });
+    connect(back, &kit::Button::clicked, this, [this] { page_.go_back(); });
     title_row->addWidget(back);
     title_ = new kit::Label(QString(), header);
     title_->setObjectName(QStringLiteral("github-repo-title"));

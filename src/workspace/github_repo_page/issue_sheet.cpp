@@ -219,6 +219,14 @@ std::optional<std::string> GithubIssueDetailsSheetView::changed_description_text
     return text;
 }
 
+bool GithubIssueDetailsSheetView::can_save_description() const {
+    return editing_description_ && !comment_busy() && changed_description_text().has_value();
+}
+
+bool GithubIssueDetailsSheetView::can_create_issue_comment() const {
+    return !comment_busy() && issue_ && !trimmed(composer_draft_).empty();
+}
+
 void GithubIssueDetailsSheetView::start_description_edit() {
     if (comment_busy() || !issue_ || editing_description_) return;
     description_draft_ = issue_->body.value_or("");
@@ -374,6 +382,8 @@ void GithubIssueDetailsSheetView::create_issue_comment() {
             if (trimmed(composer_draft_) == text) composer_draft_.clear();
         }
         notify();
+        // The keyboard goes back to the composer, for the next comment or another try.
+        Q_EMIT composer_focus_requested();
         finish_write();
     });
     notify();
@@ -465,17 +475,35 @@ void GithubIssueDetailsSheetView::apply_reaction_result(const std::string& node_
     }
 }
 
-void GithubIssueDetailsSheetView::leave(std::function<void()> proceed) {
+void GithubIssueDetailsSheetView::leave(std::function<void()> proceed, std::function<void()> kept) {
     if (!has_unsent_text()) {
         proceed();
         return;
     }
     // The answer may come after the sheet is gone: then there is nothing left to leave.
-    Q_EMIT discard_confirmation_requested([sheet = QPointer<GithubIssueDetailsSheetView>(this), proceed] {
-        if (!sheet) return;
-        sheet->discard_drafts();
-        proceed();
-    });
+    const QPointer<GithubIssueDetailsSheetView> sheet(this);
+    Q_EMIT discard_confirmation_requested(
+        [sheet, proceed] {
+            if (!sheet) return;
+            sheet->discard_drafts();
+            proceed();
+        },
+        [sheet, kept] {
+            if (!sheet) return;
+            if (kept) kept();
+            sheet->return_to_unsent_text();
+        });
+}
+
+void GithubIssueDetailsSheetView::return_to_unsent_text() {
+    if (editing_description_ && changed_description_text()) {
+        Q_EMIT description_focus_requested();
+    } else if (editing_comment_id_ && editing_comment_initial_body_ &&
+               trimmed(comment_edit_draft_) != trimmed(*editing_comment_initial_body_)) {
+        Q_EMIT comment_edit_focus_requested();
+    } else if (!trimmed(composer_draft_).empty()) {
+        Q_EMIT composer_focus_requested();
+    }
 }
 
 void GithubIssueDetailsSheetView::discard_drafts() {

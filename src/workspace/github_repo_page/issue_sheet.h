@@ -107,6 +107,8 @@ public:
     const std::optional<FailureText>& description_error() const { return description_error_; }
     // The trimmed draft when it differs from the trimmed initial body.
     std::optional<std::string> changed_description_text() const;
+    // Save (and Ctrl+Enter) has a changed text to send and no other write or load runs.
+    bool can_save_description() const;
     void start_description_edit();
     void cancel_description_edit();
     void update_issue_description();
@@ -121,6 +123,8 @@ public:
     bool can_save_comment_edit() const;
     const std::string& composer_draft() const { return composer_draft_; }
     void set_composer_draft(std::string text);
+    // Comment (and Ctrl+Enter) has text to send and no other write or load runs.
+    bool can_create_issue_comment() const;
     bool comment_request_in_flight() const { return comment_request_in_flight_; }
     bool comment_update_in_flight() const { return comment_update_in_flight_; }
     const std::optional<FailureText>& comment_error() const { return comment_error_; }
@@ -165,8 +169,11 @@ public:
     bool has_unsent_text() const;
     // Runs `proceed` once the sheet may stop showing its issue (it closes, or another issue or
     // page takes its place): at once without unsent text, else after the user agreed to discard
-    // it (`discard_confirmation_requested`); never when they keep editing.
-    void leave(std::function<void()> proceed);
+    // it (`discard_confirmation_requested`). When they keep editing, `kept` runs instead and the
+    // keyboard goes back to the text (`return_to_unsent_text`).
+    void leave(std::function<void()> proceed, std::function<void()> kept = {});
+    // Asks for the keyboard to go to the editor or composer holding unsent text.
+    void return_to_unsent_text();
     // Drops every draft: the composer, and the description and comment editors.
     void discard_drafts();
 
@@ -179,11 +186,14 @@ Q_SIGNALS:
     // A link leads away from the sheet: the window closes it (the sheet asked already).
     void close_requested();
     // The sheet holds unsent text and is about to stop showing it: the view asks the user and
-    // runs `discard` when they agree.
-    void discard_confirmation_requested(const std::function<void()>& discard);
-    // The input of an editor that just opened should take the keyboard focus.
+    // runs `discard` when they agree, `keep` when they keep editing.
+    void discard_confirmation_requested(const std::function<void()>& discard,
+                                        const std::function<void()>& keep);
+    // The input of an editor that just opened (or holds the text the user went back to) should
+    // take the keyboard focus; the composer's also once a comment was posted.
     void description_focus_requested();
     void comment_edit_focus_requested();
+    void composer_focus_requested();
 
 private:
     using LoadResult = Result<api::GithubIssueDetails>;

@@ -11,12 +11,14 @@
 #include <QVBoxLayout>
 
 #include "core/relative_time.h"
+#include "framework/dispatch.h"
 #include "framework/strings.h"
 #include "workspace/github_repo_page/github_repo_page.h"
 #include "kit/avatar.h"
 #include "kit/button.h"
 #include "kit/dialog.h"
 #include "kit/flow_layout.h"
+#include "kit/focus_order.h"
 #include "kit/label.h"
 #include "kit/label_chip.h"
 #include "kit/popover.h"
@@ -31,6 +33,7 @@
 #include "ui/github_rows.h"
 #include "ui/reaction_bar.h"
 #include "ui/status.h"
+#include "ui/unsent_text_dialog.h"
 #include "workspace/github_repo_page/issue_sheet.h"
 #include "workspace/github_repo_page/list_rules.h"
 #include "workspace/github_repo_page/repo_page_parts.h"
@@ -172,6 +175,10 @@ public:
                              editor_);
         connect(input_, &kit::TextInput::changed, this,
                 [this](const QString& text) { sheet_.set_comment_edit_draft(to_std(text)); });
+        // Ctrl+Enter saves what the enabled Save would.
+        connect(input_, &kit::TextInput::entered, this, [this](bool secondary) {
+            if (secondary && sheet_.can_save_comment_edit()) sheet_.update_issue_comment();
+        });
         // ':' offers emoji, as in every comment box of the GitHub pages.
         edit_column->addWidget(new ui::GithubEmojiInput(input_, editor_));
         edit_error_ = error_label(QStringLiteral("issue-sheet-comment-edit-error-") + n, editor_);
@@ -223,7 +230,7 @@ public:
             set_input_text(input_, sheet_.comment_edit_draft());
             input_->setEnabled(!sheet_.comment_update_in_flight());
             edit_error_->set_failure(sheet_.comment_edit_error());
-            save_->setEnabled(sheet_.can_save_comment_edit());
+            kit::set_enabled_keeping_focus(save_, sheet_.can_save_comment_edit(), input_);
         }
         sync_reactions(sheet_, reactions_, comment.node_id, comment.reactions);
     }
@@ -317,6 +324,9 @@ public:
                                          QStringLiteral("Edit description..."), 16, description_editor_);
         connect(description_input_, &kit::TextInput::changed, this,
                 [this](const QString& text) { sheet_.set_description_draft(to_std(text)); });
+        connect(description_input_, &kit::TextInput::entered, this, [this](bool secondary) {
+            if (secondary && sheet_.can_save_description()) sheet_.update_issue_description();
+        });
         editor_column->addWidget(description_input_);
         description_error_ = error_label(QStringLiteral("issue-sheet-description-error"), description_editor_);
         editor_column->addWidget(description_error_);
@@ -427,8 +437,8 @@ private:
             description_input_->setEnabled(!sheet_.description_save_in_flight());
             description_error_->set_failure(sheet_.description_error());
             description_cancel_->setEnabled(!sheet_.description_save_in_flight());
-            description_save_->setEnabled(!sheet_.description_save_in_flight() &&
-                                          sheet_.changed_description_text());
+            kit::set_enabled_keeping_focus(description_save_, sheet_.can_save_description(),
+                                           description_input_);
         }
         description_box_->setVisible(!sheet_.editing_description());
         description_editor_->setVisible(sheet_.editing_description());
@@ -471,6 +481,10 @@ public:
         input_->set_auto_grow(6, 12);
         connect(input_, &kit::TextInput::changed, this,
                 [this](const QString& text) { sheet_.set_composer_draft(to_std(text)); });
+        // Ctrl+Enter posts what the enabled Comment button would.
+        connect(input_, &kit::TextInput::entered, this, [this](bool secondary) {
+            if (secondary && sheet_.can_create_issue_comment()) sheet_.create_issue_comment();
+        });
         column->addWidget(new ui::GithubEmojiInput(input_, this));
         error_ = error_label(QStringLiteral("issue-sheet-comment-error"), this);
         column->addWidget(error_);
@@ -487,8 +501,8 @@ public:
     void sync() {
         set_input_text(input_, sheet_.composer_draft());
         error_->set_failure(sheet_.comment_error());
-        send_->setEnabled(!sheet_.comment_busy() &&
-                          !QString::fromStdString(sheet_.composer_draft()).trimmed().isEmpty());
+        // While a comment is posted the keyboard waits in the input rather than leaving the sheet.
+        kit::set_enabled_keeping_focus(send_, sheet_.can_create_issue_comment(), input_);
         send_->set_loading(sheet_.comment_request_in_flight());
     }
 
@@ -581,6 +595,13 @@ IssueSheetWidget::IssueSheetWidget(GithubIssueDetailsSheetView* sheet, QWidget* 
         sync();
         list_->scroll_to_row(0, kit::WidgetList::ScrollHint::Nearest);
         if (auto* header = static_cast<IssueHeaderRow*>(list_->row_widget(0))) header->description_input()->focus_input();
+    });
+    connect(sheet_, &GithubIssueDetailsSheetView::composer_focus_requested, this, [this] {
+        sync();
+        const int last = list_->row_count() - 1;
+        if (last < 0) return;
+        list_->scroll_to_row(last);
+        if (auto* input = composer()) input->focus_input();
     });
     connect(sheet_, &GithubIssueDetailsSheetView::comment_edit_focus_requested, this, [this] {
         // The row shows its editor on the next sync; focus it then.
@@ -729,32 +750,28 @@ void open_issue_sheet(QWidget* anchor, GithubIssueDetailsSheetView* sheet, Githu
         });
         return false;
     };
-    content->take_scroll_keys_of(root->open_sheet(content, std::move(options)));
+    QWidget* frame = root->open_sheet(content, std::move(options));
+    content->take_scroll_keys_of(frame);
+    // The sheet belongs to the page it was opened from: the page's keys (Back, the page keys,
+    // refresh, the palette) reach the page from inside it too.
+    fw::set_focus_parent(frame, anchor);
     page.set_issue_sheet(sheet);
     QObject::connect(sheet, &GithubIssueDetailsSheetView::discard_confirmation_requested, root,
-                     [weak_root](const std::function<void()>& discard) {
-                         if (weak_root) ask_to_discard_unsent_text(*weak_root, discard);
+                     [weak_root](const std::function<void()>& discard,
+                                 const std::function<void()>& keep) {
+                         if (weak_root) ask_to_discard_unsent_text(*weak_root, discard, keep);
                      });
     QObject::connect(sheet, &GithubIssueDetailsSheetView::close_requested, root, [weak_root] {
         if (weak_root) weak_root->close_sheet();
     });
 }
 
-void ask_to_discard_unsent_text(kit::Root& root, const std::function<void()>& discard) {
-    root.open_dialog([&](kit::Dialog& dialog) {
-        dialog.setObjectName(QStringLiteral("issue-sheet-leave-unsent-dialog"));
-        ui::ConfirmDialog(QStringLiteral("Discard unsent text?"),
-                          QStringLiteral("What you typed on this issue has not been sent. Leaving the issue "
-                                         "discards it."))
-            .confirm_label(QStringLiteral("Discard"))
-            .cancel_label(QStringLiteral("Keep editing"))
-            .confirm_variant(kit::ButtonVariant::Danger)
-            .on_confirm([discard] {
-                discard();
-                return true;
-            })
-            .into_dialog(dialog);
-    });
+void ask_to_discard_unsent_text(kit::Root& root, const std::function<void()>& discard,
+                                const std::function<void()>& keep) {
+    ui::ask_to_discard_unsent_text(
+        root, QStringLiteral("issue-sheet-leave-unsent-dialog"),
+        QStringLiteral("What you typed on this issue has not been sent. Leaving the issue discards it."),
+        discard, keep);
 }
 
 } // namespace nubex::workspace::github_repo_page

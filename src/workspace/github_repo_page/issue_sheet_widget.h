@@ -77,7 +77,9 @@ private:
 // a link leads away. Callers replacing an open sheet ask it first (`leave_issue_sheet`).
 void open_issue_sheet(QWidget* anchor, GithubIssueDetailsSheetView* sheet, GithubRepoPage& page);
 
-// The question before typed text of an issue is dropped: `discard` runs when the user agrees.
-void ask_to_discard_unsent_text(kit::Root& root, const std::function<void()>& discard);
+// The question before typed text of an issue is dropped: `discard` runs when the user agrees,
+// `keep` when they keep editing.
+void ask_to_discard_unsent_text(kit::Root& root, const std::function<void()>& discard,
+                                const std::function<void()>& keep);
 
 } // namespace nubex::workspace::github_repo_page

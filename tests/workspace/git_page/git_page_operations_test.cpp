@@ -46,6 +46,45 @@ TEST_F(PageTest, StagingAndUnstagingAFileRecordTheirStepsAndReload) {
     EXPECT_TRUE(shown_.empty());
 }
 
+// A rename is one row, and every operation on the row takes both its paths: no "D old.txt"
+// stays behind staged, and nothing of it is left after a restore.
+TEST_F(PageTest, ARenameRowIsStagedUnstagedAndRestoredWithBothItsPaths) {
+    TestRepo repo;
+    repo.write("old.txt", "a file long enough to be found again after its rename\n");
+    repo.write("kept.txt", "kept\n");
+    repo.commit_all("base");
+    repo.git({"mv", "old.txt", "new.txt"});
+    GitPage& page = make_page(repo.root());
+    const auto listed = [&] { return git::testing::describe_status(page.status_entries()); };
+    ASSERT_EQ(listed(), "new.txt <- old.txt Staged Renamed\n");
+
+    page.unstage_file("new.txt");
+    settle();
+    EXPECT_EQ(listed(), "new.txt <- old.txt Unstaged Renamed\n");
+    EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "");
+    page.stage_file("new.txt");
+    settle();
+    EXPECT_EQ(listed(), "new.txt <- old.txt Staged Renamed\n");
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "R  old.txt -> new.txt");
+
+    page.restore_file("new.txt", git::ChangeKind::Renamed);
+    settle();
+    EXPECT_EQ(listed(), "");
+    EXPECT_TRUE(repo.exists("old.txt"));
+    EXPECT_FALSE(repo.exists("new.txt"));
+
+    // Restore all undoes a rename made in the work tree alone, staged and not.
+    std::filesystem::rename(repo.abs("old.txt"), repo.abs("moved.txt"));
+    repo.git({"mv", "kept.txt", "kept2.txt"});
+    page.reload_status();
+    settle();
+    ASSERT_EQ(listed(), "kept2.txt <- kept.txt Staged Renamed\nmoved.txt <- old.txt Unstaged Renamed\n");
+    page.restore_all();
+    settle();
+    EXPECT_EQ(listed(), "");
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
+}
+
 TEST_F(PageTest, ARunningOperationIsNeitherCancelledByReloadsNorByTheNextOperation) {
     TwoFiles fx;
     fx.repo.write("a.txt", "edited\n");
@@ -401,6 +440,43 @@ TEST_F(PageTest, BranchSwitchesReloadAfterSuccessAndAfterFailure) {
     EXPECT_FALSE(page.operation_running(Operation::SwitchBranch));
 }
 
+// Refused over local changes, a rebase, a merge and a stash pop say which files are in the way
+// and what to do, as a refused branch switch does, never libgit2's or git's own words.
+TEST_F(PageTest, OperationsRefusedOverLocalChangesNameTheFilesInTheWay) {
+    struct Case {
+        const char* name;
+        std::function<void(GitPage&)> start;
+        const char* title;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"rebase", [](GitPage& page) { page.rebase_branch({"main", false}); }, "Rebase failed",
+         "Rebasing onto main needs your changes to f.txt committed or stashed first."},
+        {"merge", [](GitPage& page) { page.merge_branch({"main", false}, false, "Merge failed"); },
+         "Merge failed", "Merging main would overwrite your changes to f.txt. Commit or stash them first."},
+        {"stash pop", [](GitPage& page) { page.pop_stash(0); }, "Pop stash failed",
+         "Popping stash@{0} would overwrite your changes to f.txt. Commit or stash them first."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRepo repo;
+        repo.write("f.txt", "base\n");
+        repo.commit_all("base");
+        diverge_topic(repo);
+        repo.write("f.txt", "stashed\n");
+        repo.git({"stash", "-q"});
+        repo.write("f.txt", "mine\n");
+        GitPage& page = make_page(repo.root());
+        shown_.clear();
+        c.start(page);
+        settle();
+        ASSERT_EQ(shown_.size(), 1u);
+        EXPECT_EQ(shown_[0].title, QString::fromUtf8(c.title));
+        EXPECT_EQ(shown_[0].message, QString::fromUtf8(c.message));
+        EXPECT_EQ(repo.read("f.txt"), "mine\n");
+    }
+}
+
 TEST_F(PageTest, TheOpenRepositoryPromptIsOneAtATimeAndSelectsTheChosenFolder) {
     TwoFiles fx;
     GitPage& page = make_page();
@@ -427,6 +503,42 @@ TEST_F(PageTest, TheOpenRepositoryPromptIsOneAtATimeAndSelectsTheChosenFolder) {
     // Once answered, the next request opens a new prompt.
     page.open_repository();
     EXPECT_EQ(platform_.folder_prompts(), 2u);
+}
+
+// As git does, a folder inside a work tree stands for that work tree; a folder in none is shown
+// with why, but not remembered.
+TEST_F(PageTest, TheOpenRepositoryPromptOpensTheWorkTreeAChosenFolderBelongsTo) {
+    TwoFiles fx;
+    fx.repo.write("deep/er/x.txt", "x\n");
+    git::testing::TempDir outside;
+    const std::string plain = outside.str() + "/plain";
+    std::filesystem::create_directories(plain);
+    GitPage& page = make_page();
+    struct Case {
+        std::string chosen;
+        std::string selected;
+        bool remembered;
+    };
+    const Case cases[] = {
+        {fx.repo.root() + "/deep/er", fx.repo.root(), true},
+        {plain, plain, false},
+        {fx.repo.root() + "/.git", fx.repo.root(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        page.open_repository();
+        ASSERT_TRUE(platform_.answer_folder_prompt(c.chosen));
+        settle();
+        EXPECT_EQ(page.selected_repository(), c.selected);
+        const auto recent = config::load_recent_repositories();
+        EXPECT_EQ(std::count(recent.begin(), recent.end(), c.selected), c.remembered ? 1 : 0);
+        if (c.chosen != c.selected) {
+            EXPECT_EQ(std::count(recent.begin(), recent.end(), c.chosen), 0);
+        }
+        if (!c.remembered) {
+            EXPECT_EQ(page.repository_unavailable(), plain + " is not a Git repository");
+        }
+    }
 }
 
 TEST_F(PageTest, ThePageContextHoldsWhereTheUserStands) {

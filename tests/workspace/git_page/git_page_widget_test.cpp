@@ -256,6 +256,24 @@ TEST_F(WidgetTest, TheStateOfTheRepositoryIsSaidAndOnlyWhereItIs) {
     std::filesystem::rename(away, repo.root());
 }
 
+// A repository git reads and this program cannot: the page names what it cannot read, and its
+// empty list claims no "No changes".
+TEST_F(WidgetTest, ASha256RepositorySaysWhyItCannotBeReadAndClaimsNoChanges) {
+    git::testing::TempDir dir;
+    const std::string root = dir.str() + "/objects by sha256";
+    std::filesystem::create_directories(root);
+    const auto made = git::run_git(root, {"init", "-q", "--object-format=sha256"});
+    ASSERT_TRUE(made && made->exit_code == 0);
+    GitPage& page = make_page(root);
+    show(page);
+    auto* alert = find<ui::StatusAlert>("git-load-error");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(),
+              QString::fromStdString(root + " is a SHA-256 repository, which this program cannot read"));
+    EXPECT_TRUE(page.repository_unavailable().has_value());
+    EXPECT_EQ(list()->placeholder_text(), QString());
+}
+
 TEST_F(WidgetTest, AStartInAFolderThatIsNoRepositorySaysWhyOnTheEmptyPage) {
     stores_.set(StartFolderProblem{"/home/me/photos is not a Git repository"});
     GitPage& page = make_page();
@@ -297,6 +315,46 @@ TEST_F(WidgetTest, ScreenshotOfThePageWithChanges) {
     QTest::mouseMove(list()->viewport(), list()->row_rect({1, 1}).center());
     pump();
     screenshot("git_page.png");
+}
+
+// An untracked folder that holds a repository of its own is one row: clicked, or reached with the
+// arrow keys, it says what it is, and no editor (an empty "Untitled" buffer) opens for it.
+TEST_F(WidgetTest, AFolderRowSaysWhatItIsAndOpensNoEditor) {
+    TestRepo repo;
+    repo.write("a.txt", "one\n");
+    repo.commit_all("base");
+    repo.write("a.txt", "two\n");
+    repo.write("vendor/nested/.git/HEAD", "ref: refs/heads/main\n");
+    repo.write("vendor/nested/x.txt", "inside\n");
+    GitPage& page = make_page(repo.root());
+    show(page);
+    ASSERT_EQ(page.status_entries().size(), 2u);
+    ASSERT_EQ(page.status_entries()[1].path, "vendor/nested/");
+    const auto labels = list()->row_path_labels(RowPosition{0, 1});
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0].prefix, QStringLiteral("vendor/"));
+    EXPECT_EQ(labels[0].name, QStringLiteral("nested/"));
+
+    click(list()->viewport(), list()->row_rect(RowPosition{0, 1}).center());
+    pump();
+    EXPECT_EQ(page.selected_file(), "vendor/nested/");
+    EXPECT_FALSE(page.editor());
+    EXPECT_FALSE(page.file_loading());
+    auto* folder = find<QWidget>("git-folder-row-state");
+    ASSERT_TRUE(folder->isVisible());
+    EXPECT_EQ(folder->findChild<kit::Label*>()->text(),
+              QStringLiteral("vendor/nested/ is a folder that holds a Git repository of its own"));
+
+    // The file above opens as usual, and going back down shows the folder again.
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_Up);
+    pump();
+    ASSERT_TRUE(page.editor());
+    EXPECT_EQ(page.editor()->path(), "a.txt");
+    QTest::keyClick(list(), Qt::Key_Down);
+    pump();
+    EXPECT_FALSE(page.editor());
+    EXPECT_TRUE(find<QWidget>("git-folder-row-state")->isVisible());
 }
 
 TEST_F(WidgetTest, AClickedFileOpensInTheFileViewWhereEditsAreSavedFromTheToolbar) {

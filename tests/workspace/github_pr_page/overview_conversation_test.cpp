@@ -193,14 +193,17 @@ TEST_F(ConversationTest, EditBoxesReplyComposerAndDeletesFollowEachOther) {
     c.start_comment_edit(11, CommentKind::ReviewComment);  // and the reverse
     EXPECT_EQ(c.reply_target(), std::nullopt);
 
-    // Unchanged or blank edits close without a request.
-    c.set_edit_draft("  line note \n");
-    c.update_overview_comment();
-    EXPECT_FALSE(c.editing_comment());
-    EXPECT_EQ(backend_.request_count(), 0u);
+    // Unchanged or blank edits send nothing and leave the box open, as their disabled Save.
+    for (const char* text : {"  line note \n", "  \n"}) {
+        SCOPED_TRACE(text);
+        c.set_edit_draft(text);
+        EXPECT_FALSE(c.can_save_comment_edit());
+        c.update_overview_comment();
+        EXPECT_TRUE(c.editing_comment());
+        EXPECT_EQ(backend_.request_count(), 0u);
+    }
 
     // Deleting the comment whose box is open closes the box once the server confirms.
-    c.start_comment_edit(11, CommentKind::ReviewComment);
     c.delete_overview_comment(11, CommentKind::ReviewComment);
     EXPECT_TRUE(c.editing_comment());
     settle();

@@ -437,6 +437,13 @@ bool shows_text(QWidget* view, const std::string& text) {
     return false;
 }
 
+// `text` as a JSON string, quotes included.
+std::string json_text(const std::string& text) {
+    api::JsonWriter w;
+    w.value_text(text);
+    return w.take();
+}
+
 std::string description_reply(const std::string& body) {
     api::JsonWriter w;
     w.begin_object();
@@ -535,6 +542,37 @@ TEST_F(OverviewPageTest, AnEditOpenedAfterASavedOneTakesWhatIsTyped) {
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" and second"));
     settle();
     EXPECT_EQ(input->text(), QStringLiteral("First and second"));
+}
+
+// A details load that was on its way when the description was saved answers with the body the
+// server had before: the saved description stays on screen, the page's record included.
+TEST_F(OverviewPageTest, ADetailsLoadRunningWhenTheDescriptionIsSavedDoesNotBringTheOldOneBack) {
+    auto* input = edit_description();
+    ASSERT_NE(input, nullptr);
+    QTest::keyClick(input->editor(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(input->editor(), QStringLiteral("Saved text"));
+    settle();
+    backend_.on("PATCH", "/github/pr/42", test::FakeReply(200, description_reply("Saved text")));
+    // The save goes out, then a refresh of the details, before either reply is in: the refresh
+    // reads the old details and its reply comes after the save's.
+    QTest::keyClick(input->editor(), Qt::Key_Return, Qt::ControlModifier);
+    page_->refresh_details();
+    executor_.run_blocking_jobs();
+    // From now on the server has the new text.
+    test::PrFixtureOptions saved = small_;
+    saved.number = 42;
+    test::PrFixture fixture = test::generate_pr_fixture(saved);
+    const std::string old_body = *page_->details()->body;
+    const auto at = fixture.details.find(json_text(old_body));
+    ASSERT_NE(at, std::string::npos);
+    fixture.details.replace(at, json_text(old_body).size(), json_text("Saved text"));
+    answer(42, "", 200, fixture.details);
+    settle();
+    EXPECT_FALSE(overview().conversation().description_editing());
+    ASSERT_TRUE(page_->details() && page_->details()->body);
+    EXPECT_EQ(*page_->details()->body, "Saved text");
+    EXPECT_EQ(overview().details()->body, "Saved text");
+    EXPECT_TRUE(shows_text(shown(QStringLiteral("pr-overview-description")), "Saved text"));
 }
 
 TEST_F(OverviewPageTest, APermalinkAddedToTheDescriptionShowsItsCodeOnceSaved) {

@@ -1,5 +1,7 @@
 #include "workspace/github_pr_page/overview/overview_widget.h"
 
+#include "workspace/github_pr_page/confirm_dialogs.h"
+#include "workspace/github_pr_page/overview/overview_actions.h"
 #include "workspace/github_pr_page/overview/overview_cards.h"
 
 #include "framework/fake_platform.h"
@@ -938,4 +940,120 @@ TEST_F(OverviewWidgetTest, AComposerClosedByMouseLeavesTheFocusInItsRow) {
         ASSERT_NE(thread, nullptr);
         EXPECT_TRUE(thread->isAncestorOf(focused)) << focused->objectName().toStdString();
     }
+}
+
+// Ctrl+Enter in a composer does what its Save (Comment, Submit review) button would: with a
+// blank or unchanged text the button is disabled, and the key sends nothing and leaves the
+// composer open with the text; with something to send it sends once.
+TEST_F(OverviewWidgetTest, CtrlEnterSendsOnlyWhatTheEnabledSaveWouldAndLeavesTheComposerOpen) {
+    overview_->conversation().set_conversation(comments(), {}, threads());
+    auto* actions = new OverviewActions(*overview_, widget_);
+    actions->show();
+    settle();
+    // Scrolls the row into view and clicks the button in it.
+    const auto open_by = [this](const char* row_name, const char* button) {
+        return [this, row_name, button] {
+            ASSERT_NE(row(QString::fromLatin1(row_name)), nullptr);
+            click(find(QString::fromLatin1(button)));
+        };
+    };
+    const auto composer_row = [this] {
+        ASSERT_NE(row(QStringLiteral("github-pr-overview-composer")), nullptr);
+    };
+    const char* const header = "github-pr-overview-header";
+    const char* const thread = "github-pr-overview-timeline-conversation-2-400";
+    const char* const own_comment = "github-pr-overview-timeline-conversation-0-101";
+    struct Case {
+        const char* composer;
+        std::function<void()> open;
+        const char* input;
+        const char* save;
+        const char* text; // typed over what the composer starts with; none: left as it opened
+        const char* request;
+    };
+    const std::string reply = "POST " + std::string(PR) + "/comments/400/replies";
+    const std::string edit = "PATCH " + std::string(ISSUE_COMMENTS) + "/101";
+    const std::string comment = "POST " + std::string(ISSUE_COMMENTS);
+    const std::string description = "PATCH " + std::string(PR);
+    const std::string review = "POST " + std::string(PR) + "/reviews";
+    const Case cases[] = {
+        {"comment", composer_row, "pr-overview-issue-comment-input", "pr-overview-issue-comment-save", "   ", nullptr},
+        {"comment", composer_row, "pr-overview-issue-comment-input", "pr-overview-issue-comment-save", "Thanks", comment.c_str()},
+        {"reply", open_by(thread, "pr-overview-comment-reply-400"), "pr-overview-reply-input-400", "pr-overview-reply-save-400", "   ", nullptr},
+        {"reply", open_by(thread, "pr-overview-comment-reply-400"), "pr-overview-reply-input-400", "pr-overview-reply-save-400", "On it", reply.c_str()},
+        {"edit", open_by(own_comment, "pr-overview-comment-edit-0-101"), "pr-overview-edit-input-101", "pr-overview-edit-save-101",
+         nullptr, nullptr},
+        {"edit", open_by(own_comment, "pr-overview-comment-edit-0-101"), "pr-overview-edit-input-101", "pr-overview-edit-save-101", " ", nullptr},
+        {"edit", open_by(own_comment, "pr-overview-comment-edit-0-101"), "pr-overview-edit-input-101", "pr-overview-edit-save-101", "Kept.", edit.c_str()},
+        {"description", open_by(header, "pr-description-edit-5"), "pr-description-edit-input-5", "pr-description-edit-save-5",
+         nullptr, nullptr},
+        {"description", open_by(header, "pr-description-edit-5"), "pr-description-edit-input-5", "pr-description-edit-save-5",
+         "Shorter.", description.c_str()},
+        {"review", [this] { click(find(QStringLiteral("pr-review-button"))); }, "pr-review-body", "pr-review-submit", " ", nullptr},
+        {"review", [this] { click(find(QStringLiteral("pr-review-button"))); }, "pr-review-body", "pr-review-submit", "Fine", review.c_str()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.composer) + " \"" + (c.text ? c.text : "as opened") + "\"");
+        backend_.clear_requests();
+        c.open();
+        auto* input = find<kit::TextInput>(QString::fromLatin1(c.input));
+        ASSERT_NE(input, nullptr);
+        ASSERT_TRUE(input->isVisible());
+        input->editor()->setFocus();
+        if (c.text) {
+            QTest::keyClick(input->editor(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(input->editor(), Qt::Key_Delete);
+            QTest::keyClicks(input->editor(), QString::fromUtf8(c.text));
+        }
+        settle();
+        const QString typed = input->text();
+        const bool sends = c.request != nullptr;
+        EXPECT_EQ(find<kit::Button>(QString::fromLatin1(c.save))->isEnabled(), sends);
+        QTest::keyClick(input->editor(), Qt::Key_Return, Qt::ControlModifier);
+        settle();
+        EXPECT_EQ(requests().size(), sends ? 1u : 0u);
+        if (sends) {
+            EXPECT_EQ(count_requests(c.request), 1u);
+        } else {
+            EXPECT_TRUE(input->isVisible()) << "the composer stays open";
+            EXPECT_EQ(input->text(), typed);
+            if (std::string_view(c.composer) == "review") {
+                EXPECT_FALSE(overview_->people().review_error()) << "a refusal is no answer to a key";
+            }
+        }
+        // Each case starts from a closed composer.
+        if (auto* cancel = find<kit::Button>(QString::fromLatin1(c.save).replace(QStringLiteral("-save"), QStringLiteral("-cancel")));
+            cancel && cancel->isVisible())
+            click(cancel);
+        if (std::string_view(c.composer) == "review" && overview_->people().review_popover_open())
+            click(find(QStringLiteral("pr-review-cancel")));
+        overview_->conversation().set_comment_draft("");
+        settle();
+    }
+}
+
+// The Overview's Delete asks the page's deletion question, as its builder describes it, and
+// only its Delete sends the request.
+TEST_F(OverviewWidgetTest, DeletingACommentAsksThePagesDeletionQuestionFirst) {
+    backend_.on("DELETE", std::string(ISSUE_COMMENTS) + "/101", {204, ""});
+    const ConfirmDialogSpec spec = delete_overview_comment_dialog();
+    ASSERT_NE(row(QStringLiteral("github-pr-overview-timeline-conversation-0-101")), nullptr);
+    for (const char* answer : {"dialog-cancel", "dialog-confirm"}) {
+        SCOPED_TRACE(answer);
+        click(find(QStringLiteral("pr-overview-comment-delete-0-101")));
+        kit::Dialog* dialog = root_->top_dialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->objectName().toStdString(), spec.id);
+        EXPECT_EQ(dialog->title().toStdString(), spec.title);
+        auto* body = qobject_cast<kit::Label*>(dialog->body());
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->text().toStdString(), spec.body);
+        auto* confirm = dialog->findChild<kit::Button*>(QStringLiteral("dialog-confirm"));
+        ASSERT_NE(confirm, nullptr);
+        EXPECT_EQ(confirm->label().toStdString(), spec.confirm_label);
+        EXPECT_EQ(count_requests("DELETE " + std::string(ISSUE_COMMENTS) + "/101"), 0u);
+        click(dialog->findChild<kit::Button*>(QString::fromLatin1(answer)));
+    }
+    EXPECT_EQ(count_requests("DELETE " + std::string(ISSUE_COMMENTS) + "/101"), 1u);
+    EXPECT_EQ(overview_->conversation().issue_comments().size(), 2u);
 }

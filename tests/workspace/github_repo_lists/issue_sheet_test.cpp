@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "api/client.h"
+#include "framework/app_actions.h"
+#include "framework/dispatch.h"
 #include "framework/executor.h"
 #include "framework/fake_platform.h"
 #include "framework/stores.h"
@@ -34,6 +36,7 @@
 #include "workspace/github_repo_page/github_repo_page.h"
 #include "workspace/github_repo_page/github_repo_page_widget.h"
 #include "workspace/github_repo_page/repo_page_lists.h"
+#include "workspace/github_repo_page/repo_page_rules.h"
 #include "workspace/github_repo_page/issue_sheet.h"
 #include "workspace/github_repo_page/issue_sheet_widget.h"
 #include "workspace/navigation/auth_state.h"
@@ -144,7 +147,7 @@ TEST_F(IssueSheetTest, CommentWorkWaitsForTheLoadAndALoadWaitsForTheWrite) {
     // The text is not sent until the server took it: leaving asks first.
     int asked = 0;
     QObject::connect(&sheet, &GithubIssueDetailsSheetView::discard_confirmation_requested,
-                     [&](const std::function<void()>& discard) {
+                     [&](const std::function<void()>& discard, const std::function<void()>&) {
                          ++asked;
                          discard();
                      });
@@ -776,6 +779,132 @@ TEST_F(IssueSheetRoutesTest, WithoutUnsentTextTheRoutesGoAtOnceAndAReloadKeepsTh
     answer("dialog-confirm");
     EXPECT_EQ(page_->repo(), "else");
     EXPECT_FALSE(root_->has_sheet());
+}
+
+// Ctrl+Enter in the sheet's editors does what their enabled Save or Comment would: nothing
+// without something to send, the request with it. A posted comment leaves the keys in the
+// composer, ready for the next one.
+TEST_F(IssueSheetRoutesTest, CtrlEnterSendsFromEveryEditorOfTheSheetAndTheKeysStayInTheComposer) {
+    backend_.on("POST", "/github/repos/octo/app/issues/7/comments",
+                FakeReply(200, "{\"comment\":" + comment_json(4, "ada", "sent") + "}"));
+    backend_.on("PATCH", "/github/repos/octo/app/issues/7/comments/1",
+                FakeReply(200, "{\"comment\":" + comment_json(1, "ada", "mine, better") + "}"));
+    backend_.on("PATCH", "/github/repos/octo/app/issues/7",
+                FakeReply(200, R"({"issue":{"id":9007,"number":7,"body":"The body, better","updated_at":"2026-01-03T00:00:00Z"}})"));
+    struct Case {
+        const char* editor;
+        const char* opener; // the button that opens it; none: it is always there
+        const char* input;
+        const char* typed;  // at the end of what it starts with
+        const char* request;
+    };
+    const Case cases[] = {
+        {"composer", nullptr, "issue-sheet-comment-input", "   ", nullptr},
+        {"composer", nullptr, "issue-sheet-comment-input", "sent", "POST /github/repos/octo/app/issues/7/comments"},
+        {"comment edit", "issue-sheet-comment-edit-1", "issue-sheet-comment-edit-input-1", "  ", nullptr},
+        {"comment edit", "issue-sheet-comment-edit-1", "issue-sheet-comment-edit-input-1", ", better",
+         "PATCH /github/repos/octo/app/issues/7/comments/1"},
+        {"description", "issue-sheet-description-edit-9007", "issue-sheet-description-input", " ", nullptr},
+        {"description", "issue-sheet-description-edit-9007", "issue-sheet-description-input", ", better",
+         "PATCH /github/repos/octo/app/issues/7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.editor) + " + \"" + c.typed + "\"");
+        ASSERT_TRUE(root_->has_sheet());
+        auto* content = root_->sheet()->findChild<IssueSheetWidget*>();
+        ASSERT_NE(content, nullptr);
+        if (c.opener) {
+            auto* opener = root_->sheet()->findChild<QAbstractButton*>(QString::fromLatin1(c.opener));
+            ASSERT_NE(opener, nullptr);
+            opener->click();
+            settle();
+        } else {
+            content->thread()->scroll_to_row(content->thread()->row_count() - 1);
+            settle();
+        }
+        kit::TextInput* input = nullptr;
+        for (auto* candidate : root_->sheet()->findChildren<kit::TextInput*>(QString::fromLatin1(c.input)))
+            if (candidate->isVisible()) input = candidate;
+        ASSERT_NE(input, nullptr);
+        input->focus_input();
+        QTest::keyClick(input->editor(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(input->editor(), QString::fromLatin1(c.typed));
+        settle();
+        backend_.clear_requests();
+        QTest::keyClick(input->editor(), Qt::Key_Return, Qt::ControlModifier);
+        settle();
+        EXPECT_EQ(requests(), c.request ? std::vector<std::string>{c.request} : std::vector<std::string>{});
+        if (std::string_view(c.editor) == "composer") {
+            // Sent or not, the keys are still in the composer, not on the sheet's close button.
+            ASSERT_NE(content->composer(), nullptr);
+            EXPECT_TRUE(content->composer()->has_input_focus());
+            if (c.request) {
+                EXPECT_TRUE(content->composer()->text().isEmpty());
+            }
+        } else if (!c.request) {
+            EXPECT_TRUE(input->isVisible()) << "nothing to send: the editor stays open";
+            QTest::keyClick(input->editor(), Qt::Key_End, Qt::ControlModifier);
+            for (const char* ch = c.typed; *ch; ++ch)
+                QTest::keyClick(input->editor(), Qt::Key_Backspace);
+            settle();
+            auto* cancel = root_->sheet()->findChild<QAbstractButton*>(
+                QString::fromLatin1(c.opener).replace(QStringLiteral("-edit"), QStringLiteral("-edit-cancel")));
+            if (cancel) cancel->click();
+            sheet()->cancel_comment_edit();
+            sheet()->cancel_description_edit();
+            settle();
+        }
+        EXPECT_FALSE(sheet()->has_unsent_text());
+    }
+    // Posted with the Comment button: the keys go back to the composer too.
+    auto* content = root_->sheet()->findChild<IssueSheetWidget*>();
+    ASSERT_NE(content->composer(), nullptr);
+    QTest::keyClicks(content->composer()->editor(), QStringLiteral("sent"));
+    settle();
+    auto* comment = root_->sheet()->findChild<QAbstractButton*>(QStringLiteral("issue-sheet-comment-create"));
+    ASSERT_NE(comment, nullptr);
+    QTest::mouseClick(comment, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(count_requests("POST /github/repos/octo/app/issues/7/comments"), 1u);
+    ASSERT_NE(content->composer(), nullptr);
+    EXPECT_TRUE(content->composer()->has_input_focus());
+}
+
+// Back from inside the sheet (the menu's Back and Ctrl+[ go to where the keys are) closes the
+// sheet and goes back, as from anywhere else; with unsent text it asks first, and "Keep
+// editing" stays with the text.
+TEST_F(IssueSheetRoutesTest, BackClosesTheSheetAndGoesBackAskingFirstAboutUnsentText) {
+    const auto back_from_the_sheet = [this] {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        ASSERT_TRUE(root_->sheet()->isAncestorOf(focus)) << focus->objectName().toStdString();
+        fw::dispatch_action(focus, NavigateBack{});
+        settle();
+    };
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "with unsent text" : "without");
+        navigation::set_router_location(stores_, "/github");
+        navigation::navigate(stores_, route_for_tab("octo", "app", RepoPageTab::Issues));
+        if (!root_->has_sheet()) page_->lists().open_issue("octo", "app", 7);
+        settle();
+        ASSERT_TRUE(root_->has_sheet());
+        auto* composer = root_->sheet()->findChild<kit::TextInput*>(QStringLiteral("issue-sheet-comment-input"));
+        ASSERT_NE(composer, nullptr);
+        composer->focus_input();
+        if (typed) {
+            type_comment(QStringLiteral("half"));
+            back_from_the_sheet();
+            answer("dialog-cancel");
+            EXPECT_TRUE(root_->has_sheet());
+            EXPECT_EQ(navigation::current_location(stores_), route_for_tab("octo", "app", RepoPageTab::Issues));
+            EXPECT_EQ(sheet()->composer_draft(), "half");
+            EXPECT_TRUE(composer->has_input_focus()) << "back at the text";
+        }
+        back_from_the_sheet();
+        if (typed) answer("dialog-confirm");
+        EXPECT_FALSE(root_->has_sheet());
+        EXPECT_EQ(navigation::current_location(stores_), "/github");
+    }
 }
 
 } // namespace

@@ -446,7 +446,6 @@ TEST_F(RepoPageWidgetTest, BothBranchPickersSayTheBranchesCouldNotBeLoadedUntilT
     ASSERT_EQ(backend_.load_fixtures(NUBEX_GITHUB_REPO_FIXTURES), "");
     page_->refresh_repository();
     settle();
-    EXPECT_EQ(base->notice(), QString());
     click(base->trigger());
     EXPECT_FALSE(base_notice->isVisible());
     EXPECT_GT(base->list_delegate()->items_count(), 1);
@@ -454,7 +453,9 @@ TEST_F(RepoPageWidgetTest, BothBranchPickersSayTheBranchesCouldNotBeLoadedUntilT
     settle();
     page_->select_tab(RepoPageTab::Code);
     settle();
-    EXPECT_EQ(branch->notice(), QString());
+    click(branch->trigger());
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_GT(branch->list_delegate()->items_count(), 1);
 }
 
 TEST_F(RepoPageWidgetTest, TheBranchSelectAndTheBaseSelectNarrowTheirBranchesByOneRule) {

@@ -231,6 +231,13 @@ bool PrOverview::has_unsent_text() const {
     return conversation_.has_unsent_text() || people_.has_unsent_text();
 }
 
+bool PrOverview::reopen_unsent_text() {
+    if (conversation_.reopen_unsent_text()) return true;
+    if (!people_.has_unsent_text()) return false;
+    people_.set_review_popover_open(true);
+    return true;
+}
+
 void PrOverview::rebuild_timeline() {
     timeline_ = std::make_shared<const std::vector<TimelineEntry>>(
         build_timeline(commits_, conversation_.issue_comments(), conversation_.reviews(),

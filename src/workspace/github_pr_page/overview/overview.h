@@ -147,6 +147,8 @@ class PrOverview final : public fw::Model {
 
     // Typed text the server has not accepted anywhere on the Overview.
     bool has_unsent_text() const;
+    // Opens the composer or the review form holding unsent text and gives it the keyboard.
+    bool reopen_unsent_text();
 
   Q_SIGNALS:
     void commit_selected(const std::string& sha);

@@ -189,9 +189,9 @@ void OverviewActions::build_review_popover() {
             [&p](const QString& t) { p.set_review_body(fw::to_std(t)); });
     connect(review_cancel_, &kit::Button::clicked, &p, &PrPeopleState::cancel_review);
     connect(review_submit_, &kit::Button::clicked, &p, &PrPeopleState::submit_review);
-    // Ctrl+Enter submits as every composer of the page sends; the model refuses what may not go.
+    // Ctrl+Enter submits only what the enabled Submit review would.
     connect(review_body_, &kit::TextInput::entered, &p, [&p](bool secondary) {
-        if (secondary) p.submit_review();
+        if (secondary && !p.review_submit_disabled()) p.submit_review();
     });
 }
 

@@ -388,11 +388,15 @@ void ConversationCard::sync(const TimelineEntry* entry, bool first, bool last) {
 
     if (focus_pending_) {
         focus_pending_ = false;
-        if (!head_->focus_open_editor()) {
-            for (std::size_t i = 0; i < e->replies.size(); ++i)
-                if (replies_[i]->focus_open_editor()) break;
-        }
+        focus_open_editor();
     }
+}
+
+bool ConversationCard::focus_open_editor() {
+    if (head_->focus_open_editor()) return true;
+    for (auto* reply : replies_)
+        if (reply->isVisibleTo(this) && reply->focus_open_editor()) return true;
+    return false;
 }
 
 // ---- composer ----
@@ -421,8 +425,10 @@ ComposerRow::ComposerRow(PrOverview& overview, QWidget* parent)
     connect(input_, &kit::TextInput::changed, this, [this](const QString& t) {
         overview_.conversation().set_comment_draft(fw::to_std(t));
     });
+    // Ctrl+Enter sends only what the Comment button would.
     connect(input_, &kit::TextInput::entered, this, [this](bool secondary) {
-        if (secondary) overview_.conversation().create_issue_comment();
+        if (secondary && overview_.conversation().can_create_issue_comment())
+            overview_.conversation().create_issue_comment();
     });
     connect(send_, &kit::Button::clicked, this,
             [this] { overview_.conversation().create_issue_comment(); });
@@ -432,8 +438,7 @@ void ComposerRow::sync(const TimelineEntry*, bool, bool) {
     const PrConversation& c = overview_.conversation();
     set_text_if_changed(input_, c.comment_draft());
     send_->set_loading(c.issue_comment_sending());
-    send_->setEnabled(!c.conversation_locked() &&
-                      !utf8::trim_whitespace(c.comment_draft()).empty());
+    send_->setEnabled(c.can_create_issue_comment());
     show_error(error_, c.issue_comment_error());
 }
 

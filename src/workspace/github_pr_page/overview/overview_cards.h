@@ -117,6 +117,8 @@ class ConversationCard final : public OverviewRow {
                      QWidget* parent = nullptr);
     void sync(const TimelineEntry* entry, bool first, bool last) override;
     void set_markdown_options(const markdown::MarkdownViewOptions& options) override;
+    // Moves the keyboard into the card's open edit box or reply composer; false without one.
+    bool focus_open_editor();
 
   private:
     CommentBlock* reply_block(std::size_t index);
@@ -140,6 +142,7 @@ class ComposerRow final : public OverviewRow {
   public:
     explicit ComposerRow(PrOverview& overview, QWidget* parent = nullptr);
     void sync(const TimelineEntry* entry, bool first, bool last) override;
+    kit::TextInput* input() const { return input_; }
 
   private:
     PrOverview& overview_;

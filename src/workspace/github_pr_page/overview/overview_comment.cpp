@@ -1,7 +1,6 @@
 #include "workspace/github_pr_page/overview/overview_comment.h"
 
 #include "core/text_case.h"
-#include "core/utf8.h"
 #include "framework/strings.h"
 #include "kit/avatar.h"
 #include "kit/button.h"
@@ -13,9 +12,9 @@
 #include "kit/text_input.h"
 #include "kit/theme.h"
 #include "markdown/markdown_view.h"
-#include "ui/confirm_dialog.h"
 #include "ui/emoji_completion.h"
 #include "ui/reaction_bar.h"
+#include "workspace/github_pr_page/confirm_dialogs.h"
 #include "workspace/github_pr_page/overview/overview_controls.h"
 
 #include <QHBoxLayout>
@@ -54,8 +53,9 @@ void paint_top_line(QWidget* w) {
 
 // ---- edit box / composer ----
 
-CommentEditor::CommentEditor(QString prefix, const QString& placeholder, QWidget* parent)
-    : QWidget(parent), prefix_(std::move(prefix)),
+CommentEditor::CommentEditor(QString prefix, const QString& placeholder,
+                             std::function<bool()> can_submit, QWidget* parent)
+    : QWidget(parent), prefix_(std::move(prefix)), can_submit_(std::move(can_submit)),
       input_(new kit::TextInput(kit::InputMode::MultiLine, this)), error_(new kit::Label({}, this)),
       submit_(new kit::Button(QStringLiteral("Save"), this)),
       cancel_(new kit::Button(QStringLiteral("Cancel"), this)) {
@@ -86,7 +86,7 @@ CommentEditor::CommentEditor(QString prefix, const QString& placeholder, QWidget
     // Ctrl+Enter sends as Save does; what may be sent is the model's to decide, not the
     // button's, which shows the model's answer only once the last keystroke reached it.
     connect(input_, &kit::TextInput::entered, this, [this](bool secondary) {
-        if (secondary) Q_EMIT submitted();
+        if (secondary && can_submit_()) Q_EMIT submitted();
     });
     connect(input_, &kit::TextInput::escape_pressed, this, &CommentEditor::cancelled);
     connect(submit_, &kit::Button::clicked, this, &CommentEditor::submitted);
@@ -102,7 +102,7 @@ void CommentEditor::set_comment_id(std::uint64_t id) {
     cancel_->setObjectName(prefix_ + QStringLiteral("-cancel") + suffix);
 }
 
-void CommentEditor::show_state(const std::string& draft, bool busy, bool can_submit,
+void CommentEditor::show_state(const std::string& draft, bool busy,
                                const std::optional<std::string>& error) {
     set_text_if_changed(input_, draft);
     // Nothing can be typed while the text is sent: a keystroke then would be lost when the
@@ -111,7 +111,7 @@ void CommentEditor::show_state(const std::string& draft, bool busy, bool can_sub
     submit_->set_loading(busy);
     // A pressed Save that waits for its answer keeps the focus in the box, where the comment
     // gets it when the box closes; Qt would hand it to the window's next control.
-    set_enabled_keeping_focus(submit_, can_submit, this);
+    set_enabled_keeping_focus(submit_, can_submit_(), this);
     set_enabled_keeping_focus(cancel_, !busy, this);
     show_error(error_, error);
 }
@@ -120,7 +120,8 @@ void CommentEditor::show_state(const std::string& draft, bool busy, bool can_sub
 
 ReplyArea::ReplyArea(PrConversation& conversation, const QString& prefix, QWidget* parent)
     : QWidget(parent), conversation_(conversation), sending_(new QWidget(this)),
-      composer_(new CommentEditor(prefix, QStringLiteral("Reply to review comment..."), this)) {
+      composer_(new CommentEditor(prefix, QStringLiteral("Reply to review comment..."),
+                                  [c = &conversation] { return c->can_send_reply(); }, this)) {
     setFocusPolicy(Qt::ClickFocus);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, kit::theme().rem_px(0.5), 0, 0);
@@ -157,10 +158,7 @@ void ReplyArea::sync(std::uint64_t comment_id) {
     sending_->setVisible(sending);
     composer_->setVisible(!sending);
     if (!sending && focused == this) composer_->input()->focus_input();
-    composer_->show_state(c.reply_draft(), false,
-                          !c.conversation_locked() &&
-                              !utf8::trim_whitespace(c.reply_draft()).empty(),
-                          c.overview_reply_error());
+    composer_->show_state(c.reply_draft(), false, c.overview_reply_error());
 }
 
 void ReplyArea::paintEvent(QPaintEvent*) {
@@ -252,12 +250,13 @@ void CommentBlock::name_controls(TimelineEvent::Kind entry_kind, std::uint64_t e
 CommentEditor* CommentBlock::edit_box() {
     if (edit_box_) return edit_box_;
     // Built on the first edit of this comment, in place of its body.
+    PrConversation* c = &overview_.conversation();
     edit_box_ = new CommentEditor(role_ == Role::Reply ? QStringLiteral("pr-overview-reply-edit")
                                                        : QStringLiteral("pr-overview-edit"),
-                                  QStringLiteral("Edit comment..."), this);
+                                  QStringLiteral("Edit comment..."),
+                                  [c] { return c->can_save_comment_edit(); }, this);
     auto* col = static_cast<QVBoxLayout*>(layout());
     col->insertWidget(col->indexOf(body_) + 1, edit_box_);
-    PrConversation* c = &overview_.conversation();
     connect(edit_box_, &CommentEditor::edited, this,
             [c](const QString& t) { c->set_edit_draft(fw::to_std(t)); });
     connect(edit_box_, &CommentEditor::submitted, this, [c] { c->update_overview_comment(); });
@@ -310,10 +309,7 @@ void CommentBlock::sync(const CommentShown& s, TimelineEvent::Kind entry_kind,
     if (editing) {
         CommentEditor* box = edit_box();
         box->set_comment_id(s.id);
-        const auto& base = c.editing_comment_body();
-        box->show_state(c.edit_draft(), c.overview_comment_saving(),
-                        !busy && base && edited_body(c.edit_draft(), *base).has_value(),
-                        c.overview_comment_error());
+        box->show_state(c.edit_draft(), c.overview_comment_saving(), c.overview_comment_error());
     }
     body_->setVisible(!editing && !s.body.empty());
     if (s.body != shown_body_) {
@@ -357,22 +353,10 @@ void CommentBlock::ask_delete() {
     if (overview_.conversation().conversation_locked()) return;
     auto* root = kit::Root::of(this);
     if (!root) return;
-    QPointer<PrOverview> overview(&overview_);
-    const std::uint64_t id = id_;
-    const CommentKind kind = kind_;
-    root->open_dialog([&](kit::Dialog& dialog) {
-        dialog.setObjectName(QStringLiteral("pr-overview-delete-comment-dialog"));
-        ui::ConfirmDialog(QStringLiteral("Delete comment?"),
-                          QStringLiteral("This comment will be permanently deleted."))
-            .confirm_label(QStringLiteral("Delete"))
-            .cancel_label(QStringLiteral("Cancel"))
-            .confirm_variant(kit::ButtonVariant::Danger)
-            .on_confirm([overview, id, kind] {
-                if (overview) overview->conversation().delete_overview_comment(id, kind);
-                return true;
-            })
-            .into_dialog(dialog);
-    });
+    open_confirm_dialog(*root, delete_overview_comment_dialog(),
+                        [overview = QPointer<PrOverview>(&overview_), id = id_, kind = kind_] {
+                            if (overview) overview->conversation().delete_overview_comment(id, kind);
+                        });
 }
 
 void CommentBlock::paintEvent(QPaintEvent*) {

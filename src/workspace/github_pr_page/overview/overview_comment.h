@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,15 +38,17 @@ namespace nubex::workspace::github_pr_page {
 // The edit box or reply composer of a comment: a multi-line input with its buttons and error.
 // Its controls are named after a prefix ("<prefix>-input", "<prefix>-cancel", "<prefix>-save"),
 // and once it belongs to a comment, after the comment's id too ("<prefix>-save-<id>").
+// `can_submit` is the model's answer to whether there is something to send: it enables Save,
+// and Ctrl+Enter sends only when it holds, as a press of the enabled Save would.
 class CommentEditor final : public QWidget {
     Q_OBJECT
   public:
-    CommentEditor(QString prefix, const QString& placeholder, QWidget* parent = nullptr);
+    CommentEditor(QString prefix, const QString& placeholder, std::function<bool()> can_submit,
+                  QWidget* parent = nullptr);
     void set_comment_id(std::uint64_t id);
     kit::TextInput* input() const { return input_; }
     // Shows the draft (without moving the cursor when it is the same), the busy and error state.
-    void show_state(const std::string& draft, bool busy, bool can_submit,
-                    const std::optional<std::string>& error);
+    void show_state(const std::string& draft, bool busy, const std::optional<std::string>& error);
 
   Q_SIGNALS:
     void edited(const QString& text);
@@ -54,6 +57,7 @@ class CommentEditor final : public QWidget {
 
   private:
     QString prefix_;
+    std::function<bool()> can_submit_;
     kit::TextInput* input_;
     kit::Label* error_;
     kit::Button* submit_;

@@ -8,7 +8,6 @@
 
 #include <QHBoxLayout>
 #include <QLayout>
-#include <QVariant>
 #include <QWidget>
 
 #include <chrono>
@@ -64,19 +63,6 @@ void show_error(kit::Label* label, const std::optional<std::string>& text) {
     if (!text) return;
     label->setText(fw::to_qstring(*text));
     label->set_color(kit::theme().danger_text());
-}
-
-void set_enabled_keeping_focus(QWidget* control, bool enabled, QWidget* keeper) {
-    static const char* const RETURN_TO = "focus-returns-to";
-    if (!enabled && control->isEnabled() && control->hasFocus()) {
-        keeper->setProperty(RETURN_TO, QVariant::fromValue(static_cast<QObject*>(control)));
-        keeper->setFocus(Qt::OtherFocusReason);
-    }
-    control->setEnabled(enabled);
-    if (enabled && keeper->property(RETURN_TO).value<QObject*>() == control) {
-        keeper->setProperty(RETURN_TO, QVariant());
-        if (keeper->hasFocus()) control->setFocus(Qt::OtherFocusReason);
-    }
 }
 
 void set_text_if_changed(kit::TextInput* input, const std::string& text) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "kit/button.h"
+#include "kit/focus_order.h"
 #include "kit/theme.h"
 
 class QHBoxLayout;
@@ -33,11 +34,7 @@ kit::Button* button(const QString& id, const QString& label, QWidget* parent,
                     kit::ButtonVariant variant = kit::ButtonVariant::Secondary);
 // Shows `text` in the error colour, or hides the line.
 void show_error(kit::Label* label, const std::optional<std::string>& text);
-// Enables or disables `control`. Qt hands the keyboard focus of a control being disabled to
-// the next one of the window, which may lie outside the popover or make the list scroll away:
-// `keeper` holds it instead while the control is disabled, and gives it back when the control
-// is enabled again and the focus has not moved on meanwhile.
-void set_enabled_keeping_focus(QWidget* control, bool enabled, QWidget* keeper);
+using kit::set_enabled_keeping_focus;
 // Sets the input's text only when it differs, so the cursor stays where the user typed.
 void set_text_if_changed(kit::TextInput* input, const std::string& text);
 // How long ago an RFC 3339 time was ("3 hours ago"); "-" for no time.

@@ -76,6 +76,7 @@ void PrConversation::open(std::optional<PrRef> ref) {
     editing_comment_.reset();
     editing_comment_body_.reset();
     edit_draft_.clear();
+    kept_edits_.clear();
     overview_comment_saving_ = false;
     overview_comment_error_.reset();
     reply_target_.reset();
@@ -104,6 +105,14 @@ void PrConversation::set_conversation(
     issue_comments_ = std::move(issue_comments);
     reviews_ = std::move(reviews);
     review_comments_ = std::move(review_comments);
+    // A kept edit of a comment that is gone (deleted elsewhere) has nothing left to change.
+    std::erase_if(kept_edits_, [this](const auto& kept) {
+        const auto& [id, kind] = kept.first;
+        const auto has = [id](const auto& list) {
+            return std::ranges::any_of(list, [id](const auto& c) { return c.id == id; });
+        };
+        return kind == CommentKind::ReviewComment ? !has(review_comments_) : !has(issue_comments_);
+    });
     changed_lists(true);
     notify();
 }
@@ -143,9 +152,42 @@ bool PrConversation::has_unsent_text() const {
     auto typed = [](const std::string& t) { return !utf8::trim_whitespace(t).empty(); };
     const bool reply_typed = std::ranges::any_of(
         reply_drafts_, [&typed](const auto& draft) { return typed(draft.second); });
-    return typed(comment_draft_) || reply_typed ||
+    return typed(comment_draft_) || reply_typed || !kept_edits_.empty() ||
            (editing_comment_ && edited_body(edit_draft_, editing_comment_body_.value_or(""))) ||
-           (description_editing_ && !description_unchanged());
+           !description_unchanged();
+}
+
+bool PrConversation::reopen_unsent_text() {
+    if (!utf8::trim_whitespace(comment_draft_).empty()) {
+        Q_EMIT focus_requested(QStringLiteral("issue-comment"));
+        return true;
+    }
+    // An open composer first, then the kept texts: the description, edits, replies.
+    if (editing_comment_ && edited_body(edit_draft_, editing_comment_body_.value_or(""))) {
+        Q_EMIT focus_requested(QStringLiteral("comment-edit"));
+        return true;
+    }
+    if (reply_target_ && !utf8::trim_whitespace(reply_draft()).empty()) {
+        Q_EMIT focus_requested(QStringLiteral("reply"));
+        return true;
+    }
+    if (conversation_locked()) return false;
+    if (!description_unchanged()) {
+        if (description_editing_) Q_EMIT focus_requested(QStringLiteral("description"));
+        else start_description_edit();
+        return true;
+    }
+    if (!kept_edits_.empty()) {
+        const EditTarget target = kept_edits_.begin()->first;
+        start_comment_edit(target.id, target.kind);
+        return editing_comment_ == target;
+    }
+    for (const auto& [id, draft] : reply_drafts_) {
+        if (utf8::trim_whitespace(draft).empty()) continue;
+        start_reply(id);
+        return reply_target_ == id;
+    }
+    return false;
 }
 
 // ---- issue comments ----
@@ -153,6 +195,10 @@ bool PrConversation::has_unsent_text() const {
 void PrConversation::set_comment_draft(std::string text) {
     comment_draft_ = std::move(text);
     notify();
+}
+
+bool PrConversation::can_create_issue_comment() const {
+    return !conversation_locked() && !utf8::trim_whitespace(comment_draft_).empty();
 }
 
 void PrConversation::create_issue_comment() {
@@ -203,12 +249,34 @@ void PrConversation::start_comment_edit(std::uint64_t id, CommentKind kind) {
     if (!body) return;
     reply_target_.reset();
     overview_reply_error_.reset();
-    editing_comment_ = EditTarget{id, kind};
+    close_comment_edit();
+    const EditTarget target{id, kind};
+    editing_comment_ = target;
     editing_comment_body_ = *body;
     edit_draft_ = *body;
+    // What was typed before the box closed comes back, with the body it was an edit of.
+    if (auto kept = kept_edits_.find(target); kept != kept_edits_.end()) {
+        editing_comment_body_ = std::move(kept->second.body);
+        edit_draft_ = std::move(kept->second.draft);
+        kept_edits_.erase(kept);
+    }
     overview_comment_error_.reset();
     notify();
     Q_EMIT focus_requested(QStringLiteral("comment-edit"));
+}
+
+void PrConversation::close_comment_edit() {
+    if (editing_comment_ && editing_comment_body_ &&
+        edited_body(edit_draft_, *editing_comment_body_))
+        kept_edits_[*editing_comment_] = KeptEdit{edit_draft_, *editing_comment_body_};
+    editing_comment_.reset();
+    editing_comment_body_.reset();
+    edit_draft_.clear();
+}
+
+bool PrConversation::can_save_comment_edit() const {
+    return !conversation_locked() && editing_comment_ && editing_comment_body_ &&
+           edited_body(edit_draft_, *editing_comment_body_).has_value();
 }
 
 void PrConversation::set_edit_draft(std::string text) {
@@ -218,9 +286,7 @@ void PrConversation::set_edit_draft(std::string text) {
 
 void PrConversation::cancel_comment_edit() {
     if (overview_comment_saving_) return;
-    editing_comment_.reset();
-    editing_comment_body_.reset();
-    edit_draft_.clear();
+    close_comment_edit();
     overview_comment_error_.reset();
     notify();
 }
@@ -232,14 +298,10 @@ void PrConversation::update_overview_comment() {
         return notify();
     }
     if (!editing_comment_body_) return;
+    // A blank or unchanged text has nothing to send: the box stays open, as with its
+    // disabled Save.
     const auto body = edited_body(edit_draft_, *editing_comment_body_);
-    if (!body) {
-        editing_comment_.reset();
-        editing_comment_body_.reset();
-        edit_draft_.clear();
-        overview_comment_error_.reset();
-        return notify();
-    }
+    if (!body) return;
     overview_comment_saving_ = true;
     overview_comment_error_.reset();
     notify();
@@ -300,9 +362,7 @@ void PrConversation::start_reply(std::uint64_t comment_id) {
     reply_target_ = comment_id;
     overview_reply_error_.reset();
     // Opening the reply composer closes an edit box.
-    editing_comment_.reset();
-    editing_comment_body_.reset();
-    edit_draft_.clear();
+    close_comment_edit();
     overview_comment_error_.reset();
     notify();
     Q_EMIT focus_requested(QStringLiteral("reply"));
@@ -322,6 +382,11 @@ void PrConversation::set_reply_draft(std::string text) {
     else
         reply_drafts_[*reply_target_] = std::move(text);
     notify();
+}
+
+bool PrConversation::can_send_reply() const {
+    return !conversation_locked() && reply_target_ &&
+           !utf8::trim_whitespace(reply_draft()).empty();
 }
 
 // Closes the composer; what was typed stays with its comment for the next Reply.
@@ -391,12 +456,16 @@ void PrConversation::delete_overview_comment(std::uint64_t id, CommentKind kind)
                 // Only an open edit box shows that text: without one, the line under the
                 // composer says why the comment came back, as for a conversation comment.
                 if (!editing_comment_) issue_comment_error_ = overview_comment_error_;
-            } else if (editing_comment_ &&
-                       *editing_comment_ == EditTarget{id, CommentKind::ReviewComment}) {
-                editing_comment_.reset();
-                editing_comment_body_.reset();
-                edit_draft_.clear();
-                overview_comment_error_.reset();
+            } else {
+                // The comment is gone, and with it whatever was typed to change it.
+                kept_edits_.erase(EditTarget{id, CommentKind::ReviewComment});
+                if (editing_comment_ &&
+                    *editing_comment_ == EditTarget{id, CommentKind::ReviewComment}) {
+                    editing_comment_.reset();
+                    editing_comment_body_.reset();
+                    edit_draft_.clear();
+                    overview_comment_error_.reset();
+                }
             }
             changed_lists(true);
             notify();
@@ -411,7 +480,7 @@ void PrConversation::delete_overview_comment(std::uint64_t id, CommentKind kind)
     notify();
     requests_.add(fw::spawn_blocking([api = api_, ref = *ref_, id] {
                       return api.delete_issue_comment(ref.owner, ref.repo, ref.number, id);
-                  }).then(this, [this, removed = std::move(*removed)](Status r) mutable {
+                  }).then(this, [this, id, removed = std::move(*removed)](Status r) mutable {
         issue_comment_sending_ = false;
         if (!r) {
             restore_removed(issue_comments_, std::move(removed));
@@ -419,6 +488,7 @@ void PrConversation::delete_overview_comment(std::uint64_t id, CommentKind kind)
                  r.error());
             changed_lists(false);
         } else {
+            kept_edits_.erase(EditTarget{id, CommentKind::IssueComment});
             issue_comment_error_.reset();
         }
         notify();
@@ -429,9 +499,12 @@ void PrConversation::delete_overview_comment(std::uint64_t id, CommentKind kind)
 
 void PrConversation::start_description_edit() {
     if (conversation_locked() || !has_details()) return;
-    const std::string text = details_->body.value_or("");
-    description_text_ = text;
-    description_draft_ = text;
+    // A changed text the editor kept when it closed comes back; otherwise the stored body.
+    if (description_unchanged()) {
+        const std::string text = details_->body.value_or("");
+        description_text_ = text;
+        description_draft_ = text;
+    }
     description_editing_ = true;
     description_error_.reset();
     notify();
@@ -448,10 +521,15 @@ bool PrConversation::description_unchanged() const {
                                       utf8::trim_whitespace(*description_draft_);
 }
 
+bool PrConversation::can_save_description() const {
+    return description_editing_ && !conversation_locked() && !description_unchanged();
+}
+
 void PrConversation::cancel_description_edit() {
     if (description_saving_) return;
     description_editing_ = false;
-    description_draft_.reset();
+    // A changed text stays for the next edit.
+    if (description_unchanged()) description_draft_.reset();
     description_error_.reset();
     notify();
 }

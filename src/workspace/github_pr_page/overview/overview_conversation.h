@@ -74,21 +74,27 @@ class PrConversation final : public fw::Model {
     // ---- the issue-comment composer ----
     const std::string& comment_draft() const { return comment_draft_; }
     void set_comment_draft(std::string text);
+    // Comment (its button and Ctrl+Enter) has something to send and nothing else is written.
+    bool can_create_issue_comment() const;
     bool issue_comment_sending() const { return issue_comment_sending_; }
     const std::optional<std::string>& issue_comment_error() const { return issue_comment_error_; }
     void create_issue_comment();
 
     // ---- edit boxes of comments ----
+    // An edit box closed with Cancel or Escape, or by opening another composer, keeps its
+    // changed text with its comment: the next Edit of that comment shows it again.
     struct EditTarget {
         std::uint64_t id = 0;
         CommentKind kind = CommentKind::IssueComment;
-        bool operator==(const EditTarget&) const = default;
+        auto operator<=>(const EditTarget&) const = default;
     };
     const std::optional<EditTarget>& editing_comment() const { return editing_comment_; }
     const std::string& edit_draft() const { return edit_draft_; }
     // The comment's body when the edit began.
     const std::optional<std::string>& editing_comment_body() const { return editing_comment_body_; }
     void set_edit_draft(std::string text);
+    // Save (and Ctrl+Enter) has a changed, non-blank text to send and nothing else is written.
+    bool can_save_comment_edit() const;
     bool overview_comment_saving() const { return overview_comment_saving_; }
     const std::optional<std::string>& overview_comment_error() const {
         return overview_comment_error_;
@@ -103,6 +109,7 @@ class PrConversation final : public fw::Model {
     // composer is closed (Cancel, Escape) until the server accepts the reply.
     const std::string& reply_draft() const;
     void set_reply_draft(std::string text);
+    bool can_send_reply() const;
     bool overview_reply_sending() const { return overview_reply_sending_; }
     const std::optional<std::string>& overview_reply_error() const { return overview_reply_error_; }
     void start_reply(std::uint64_t comment_id);
@@ -113,11 +120,14 @@ class PrConversation final : public fw::Model {
     void delete_overview_comment(std::uint64_t id, CommentKind kind);
 
     // ---- the description ----
+    // Cancel or Escape closes the editor and keeps a changed text: the next edit shows it
+    // again instead of the stored description.
     bool description_editing() const { return description_editing_; }
     const std::string& description_text() const { return description_text_; }
     void set_description_text(std::string text);
     // The text, trimmed, is the one the edit began with (trimmed): Save has nothing to send.
     bool description_unchanged() const;
+    bool can_save_description() const;
     bool description_saving() const { return description_saving_; }
     const std::optional<std::string>& description_error() const { return description_error_; }
     void start_description_edit();
@@ -138,8 +148,12 @@ class PrConversation final : public fw::Model {
         return issue_comment_sending_ || overview_comment_saving_ || overview_reply_sending_ ||
                description_saving_;
     }
-    // Typed text the server has not accepted: leaving the page should ask first.
+    // Typed text the server has not accepted, in an open composer or kept by a closed one:
+    // leaving the page should ask first.
     bool has_unsent_text() const;
+    // Opens the composer holding unsent text (its kept text back in it) and gives it the
+    // keyboard; false when there is none. The issue-comment composer is always open.
+    bool reopen_unsent_text();
     std::size_t requests_in_flight() const { return requests_.pending(); }
 
   Q_SIGNALS:
@@ -168,6 +182,8 @@ class PrConversation final : public fw::Model {
     void changed_reactions(ReactionSubjectKind kind, const std::string& node_id);
     void fail(const char* key, std::string_view what, std::optional<std::string>& field,
               const Error& error);
+    // Closes the edit box; a changed text stays with its comment.
+    void close_comment_edit();
 
     api::ApiClient api_;
     std::optional<PrRef> ref_;
@@ -184,6 +200,11 @@ class PrConversation final : public fw::Model {
     std::optional<EditTarget> editing_comment_;
     std::optional<std::string> editing_comment_body_;
     std::string edit_draft_;
+    struct KeptEdit {
+        std::string draft;
+        std::string body; // the comment's body when the edit began
+    };
+    std::map<EditTarget, KeptEdit> kept_edits_;
     bool overview_comment_saving_ = false;
     std::optional<std::string> overview_comment_error_;
 
@@ -193,7 +214,8 @@ class PrConversation final : public fw::Model {
     std::optional<std::string> overview_reply_error_;
 
     bool description_editing_ = false;
-    std::optional<std::string> description_draft_; // the text when the edit began
+    // The description when the edit began; kept with a changed text after the editor closed.
+    std::optional<std::string> description_draft_;
     std::string description_text_;
     bool description_saving_ = false;
     std::optional<std::string> description_error_;

@@ -243,8 +243,9 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
     description_->setObjectName(QStringLiteral("pr-overview-description"));
     description_->set_options(std::move(options));
     description->addWidget(description_);
-    description_editor_ = new CommentEditor(QStringLiteral("pr-description-edit"),
-                                            QStringLiteral("Edit description..."), this);
+    description_editor_ = new CommentEditor(
+        QStringLiteral("pr-description-edit"), QStringLiteral("Edit description..."),
+        [c = &overview_.conversation()] { return c->can_save_description(); }, this);
     description->addWidget(description_editor_);
     description_reactions_ =
         new ui::ReactionBar(QStringLiteral("pr-overview-description-reaction"), this);
@@ -337,7 +338,6 @@ void OverviewHeader::sync(const TimelineEntry*, bool, bool) {
     description_editor_->setVisible(editing);
     if (editing) {
         description_editor_->show_state(c.description_text(), c.description_saving(),
-                                        !c.conversation_locked() && !c.description_unchanged(),
                                         c.description_error());
     }
     // After the state: the input that a save left disabled takes no focus until it is enabled.

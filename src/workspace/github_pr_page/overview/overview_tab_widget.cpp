@@ -6,14 +6,13 @@
 #include <QVBoxLayout>
 
 #include "framework/strings.h"
-#include "kit/dialog.h"
 #include "kit/icons.h"
 #include "kit/label.h"
 #include "kit/root.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
 #include "kit/widget_list.h"
-#include "ui/confirm_dialog.h"
+#include "ui/unsent_text_dialog.h"
 #include "workspace/github_pr_page/github_pr_page.h"
 #include "workspace/github_pr_page/overview/overview_actions.h"
 #include "workspace/github_pr_page/overview/overview_widget.h"
@@ -200,25 +199,16 @@ void OverviewTabWidget::ask_to_leave() {
     auto* root = kit::Root::of(this);
     if (!root) return;
     QPointer<GithubPrDetailsPage> page(&page_);
-    auto handle = root->open_dialog([&](kit::Dialog& dialog) {
-        dialog.setObjectName(QStringLiteral("pr-leave-unsent-dialog"));
-        ui::ConfirmDialog(QStringLiteral("Discard unsent text?"),
-                          QStringLiteral("What you typed on this pull request has not been sent. ") +
-                              fw::to_qstring(page_.leave_consequence()))
-            .confirm_label(QStringLiteral("Discard"))
-            .cancel_label(QStringLiteral("Keep editing"))
-            .confirm_variant(kit::ButtonVariant::Danger)
-            .on_confirm([page] {
-                if (page) page->answer_leave(true);
-                return true;
-            })
-            .into_dialog(dialog);
-        // Cancel, Escape and a click outside all keep the pull request on show.
-        connect(&dialog, &kit::Dialog::closed, this, [page] {
+    ui::ask_to_discard_unsent_text(
+        *root, QStringLiteral("pr-leave-unsent-dialog"),
+        QStringLiteral("What you typed on this pull request has not been sent. ") +
+            fw::to_qstring(page_.leave_consequence()),
+        [page] {
+            if (page) page->answer_leave(true);
+        },
+        [page] {
             if (page) page->answer_leave(false);
         });
-    });
-    (void)handle;
 }
 
 } // namespace nubex::workspace::github_pr_page

@@ -1,7 +1,10 @@
 #include "workspace/github_pr_page/overview/overview_widget.h"
 
+#include "framework/executor.h"
 #include "framework/strings.h"
+#include "kit/text_input.h"
 #include "kit/widget_list.h"
+#include "workspace/github_pr_page/overview/overview_cards.h"
 #include "workspace/github_pr_page/overview/overview_header.h"
 
 #include <QPointer>
@@ -85,6 +88,8 @@ OverviewWidget::OverviewWidget(PrOverview& overview, markdown::MarkdownViewOptio
     apply_markdown_options();
     list_->set_delegate(rows_.get());
     connect(&overview_, &PrOverview::changed, this, &OverviewWidget::sync);
+    connect(&overview_.conversation(), &PrConversation::focus_requested, this,
+            &OverviewWidget::focus_composer);
     sync();
 }
 
@@ -111,6 +116,46 @@ void OverviewWidget::apply_markdown_options() {
             row->set_markdown_options(options);
     }
     rows_->set_options(std::move(options));
+}
+
+int OverviewWidget::row_of_comment(std::uint64_t id, CommentKind kind) const {
+    const auto& timeline = overview_.timeline();
+    for (std::size_t i = 0; i < timeline.size(); ++i) {
+        const auto* e = std::get_if<TimelineEvent>(&timeline[i]);
+        if (!e) continue;
+        const bool found = kind == CommentKind::IssueComment
+                               ? e->kind == TimelineEvent::Kind::IssueComment && e->id == id
+                               : e->kind == TimelineEvent::Kind::Thread &&
+                                     std::ranges::find(e->comment_ids, id) != e->comment_ids.end();
+        if (found) return static_cast<int>(i) + 1;
+    }
+    return -1;
+}
+
+void OverviewWidget::focus_composer(const QString& editor) {
+    const PrConversation& c = overview_.conversation();
+    int row = -1;
+    if (editor == QStringLiteral("issue-comment")) {
+        row = list_->row_count() - 1;
+    } else if (editor == QStringLiteral("comment-edit") && c.editing_comment()) {
+        row = row_of_comment(c.editing_comment()->id, c.editing_comment()->kind);
+    } else if (editor == QStringLiteral("reply") && c.reply_target()) {
+        row = row_of_comment(*c.reply_target(), CommentKind::ReviewComment);
+    } else if (editor == QStringLiteral("description")) {
+        row = 0; // the header focuses its own editor
+    }
+    if (row < 0) return;
+    // After the model's change has reached the rows: the composer is shown by then.
+    fw::executor().post(this, [this, row, editor] {
+        if (row >= list_->row_count()) return;
+        // A built row is in view or near it: the focus brings the composer in.
+        if (!list_->row_widget(row)) list_->scroll_to_row(row);
+        QWidget* widget = list_->row_widget(row);
+        if (auto* composer = dynamic_cast<ComposerRow*>(widget))
+            composer->input()->focus_input();
+        else if (auto* card = dynamic_cast<ConversationCard*>(widget))
+            card->focus_open_editor();
+    });
 }
 
 void OverviewWidget::sync() {

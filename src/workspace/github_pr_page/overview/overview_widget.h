@@ -34,6 +34,10 @@ class OverviewWidget final : public QWidget {
 
   private:
     void apply_markdown_options();
+    // Brings the row of the composer that was opened into view and gives it the keyboard
+    // (its row may not have been built while it was out of view).
+    void focus_composer(const QString& editor);
+    int row_of_comment(std::uint64_t id, CommentKind kind) const;
 
     PrOverview& overview_;
     markdown::MarkdownViewOptions options_; // as given; the code previews are added

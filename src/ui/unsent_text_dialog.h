@@ -1,0 +1,23 @@
+#pragma once
+
+// The question asked before text the user typed and has not sent would be dropped (another
+// pull request or issue takes its place, the page goes back, a dialog closes, the program
+// quits): "Discard unsent text?", answered with Discard or Keep editing.
+
+#include <functional>
+
+#include <QString>
+
+#include "kit/root.h"
+
+namespace nubex::ui {
+
+// Opens the question in `root` with the element id `id` and `message` as its body. `discard`
+// runs on Discard. `keep` runs on Keep editing, Escape, the close button or a click beside the
+// question, once the question has closed and handed the keyboard back, so that it may move
+// the keyboard to the kept text.
+kit::DialogHandle ask_to_discard_unsent_text(kit::Root& root, const QString& id,
+                                             const QString& message, std::function<void()> discard,
+                                             std::function<void()> keep = {});
+
+} // namespace nubex::ui
