@@ -1,6 +1,6 @@
 #include "git/branches.h"
 
-#include "core/utf8.h"
+#include "git/detail/changes_in_the_way.h"
 #include "git/detail/reach.h"
 #include "git/detail/repo_helpers.h"
 #include "git/detail/topo_walk.h"
@@ -20,57 +20,6 @@ bool in_rebase_state(int state) {
     return state == GIT_REPOSITORY_STATE_REBASE ||
            state == GIT_REPOSITORY_STATE_REBASE_INTERACTIVE ||
            state == GIT_REPOSITORY_STATE_REBASE_MERGE;
-}
-
-git_checkout_options safe_checkout_options() {
-    git_checkout_options opts;
-    git_checkout_options_init(&opts, GIT_CHECKOUT_OPTIONS_VERSION);
-    opts.checkout_strategy = GIT_CHECKOUT_SAFE;
-    return opts;
-}
-
-// Collects the paths whose local changes a checkout would overwrite.
-int collect_checkout_conflict(git_checkout_notify_t, const char* path, const git_diff_file*,
-                              const git_diff_file*, const git_diff_file*, void* payload) noexcept {
-    try {
-        // Named as every path is shown: hidden characters written as escapes.
-        if (path) static_cast<std::vector<std::string>*>(payload)->push_back(utf8::visible(path));
-        return 0;
-    } catch (...) {
-        return -1;
-    }
-}
-
-// The refusal of a switch that would overwrite local changes, naming the files in the way.
-Error overwritten_changes_refusal(const std::string& target, const std::vector<std::string>& paths) {
-    constexpr std::size_t NAMED = 5;
-    std::string files;
-    const std::size_t named = std::min(paths.size(), NAMED);
-    for (std::size_t i = 0; i < named; ++i) {
-        if (i > 0) files += i + 1 == named && paths.size() <= NAMED ? " and " : ", ";
-        files += paths[i];
-    }
-    if (paths.size() > NAMED) files += " and " + std::to_string(paths.size() - NAMED) + " more files";
-    return Error("Switching to " + target + " would overwrite your changes to " + files +
-                 ". Commit or stash them first.");
-}
-
-// Checks `target_tree` out safely; a refusal because of local changes names the files in the way
-// (as switching to `target` would overwrite them), any other failure comes with `context`.
-Status checkout_tree_naming_conflicts(git_repository* repo, const git_object* target_tree,
-                                      const std::string& target, const std::string& context) {
-    git_checkout_options opts = safe_checkout_options();
-    std::vector<std::string> in_the_way;
-    opts.notify_flags = GIT_CHECKOUT_NOTIFY_CONFLICT;
-    opts.notify_cb = collect_checkout_conflict;
-    opts.notify_payload = &in_the_way;
-    const int rc = git_checkout_tree(repo, target_tree, &opts);
-    if (rc == GIT_ECONFLICT && !in_the_way.empty()) {
-        git_error_clear();
-        return std::unexpected(overwritten_changes_refusal(target, in_the_way));
-    }
-    if (rc < 0) return git_fail(rc, context);
-    return {};
 }
 
 bool local_branch_exists(git_repository* repo, const std::string& name) {
@@ -281,8 +230,9 @@ Status checkout_branch(const std::string& repo_path, const BranchInfo& branch) {
     int rc = git_object_lookup(&raw_obj, repo->get(), &id, GIT_OBJECT_ANY);
     ObjectPtr obj(raw_obj);
     if (rc < 0) return git_fail(rc, "find target object for " + target_ref);
-    if (auto checked_out = checkout_tree_naming_conflicts(repo->get(), obj.get(), branch.name,
-                                                          "checkout target tree for " + target_ref);
+    if (auto checked_out =
+            checkout_naming_changes(repo->get(), obj.get(), "Switching to " + branch.name,
+                                    "checkout target tree for " + target_ref);
         !checked_out)
         return checked_out;
     rc = detach ? git_repository_set_head_detached(repo->get(), &id)
@@ -480,8 +430,8 @@ Status checkout_detached(const std::string& repo_path, const std::string& target
     if (rc < 0) return git_fail(rc, "resolve commit for detached target " + trimmed);
     // The files first: a checkout that would overwrite local edits fails before HEAD moves,
     // so HEAD never points at a commit whose files are not in the work tree.
-    if (auto checked_out =
-            checkout_tree_naming_conflicts(repo->get(), commit.get(), trimmed, "checkout detached HEAD");
+    if (auto checked_out = checkout_naming_changes(
+            repo->get(), commit.get(), "Switching to " + trimmed, "checkout detached HEAD");
         !checked_out)
         return checked_out;
     rc = git_repository_set_head_detached(repo->get(), git_object_id(commit.get()));

@@ -1,5 +1,6 @@
 #include "git/interactive_rebase.h"
 
+#include "git/detail/changes_in_the_way.h"
 #include "git/detail/repo_helpers.h"
 #include "git/repository.h"
 #include "git/runner.h"
@@ -239,6 +240,8 @@ Status interactive_rebase(const std::string& repo_path, const InteractiveRebaseM
     if (!out) return wrap(out.error(), "run interactive rebase");
     if (out->exit_code == 0) return {};
     const std::string combined = combined_output(*out);
+    if (auto refusal = detail::refusal_in_git_output(repo_path, "The interactive rebase", combined))
+        return std::unexpected(std::move(*refusal));
     return fail(combined.empty() ? "interactive rebase failed" : "interactive rebase failed: " + combined);
 }
 

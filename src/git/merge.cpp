@@ -1,6 +1,7 @@
 #include "git/merge.h"
 
 #include "core/text_case.h"
+#include "git/detail/changes_in_the_way.h"
 #include "git/detail/repo_helpers.h"
 #include "git/error.h"
 #include "git/repository.h"
@@ -28,25 +29,30 @@ git_checkout_options checkout_options(unsigned strategy) {
     return opts;
 }
 
-const char* const OVERWRITE_REFUSAL =
-    "the merge would overwrite uncommitted changes; commit or stash them first";
+// What to say when libgit2 refused, with `refused`, a merge whose result is `merged` (made in
+// memory; null when it could not be made) before writing anything: the local changes it would
+// overwrite, named; libgit2's error when none stands in the way.
+Error refusal_naming_changes(git_repository* repo, Error refused, git_index* merged,
+                             const std::string& action) {
+    if (!merged) return refused;
+    auto in_the_way = changes_in_the_way_of(repo, merged);
+    git_error_clear();
+    if (!in_the_way || in_the_way->empty()) return refused;
+    return overwrite_refusal(action, *in_the_way);
+}
 
-Status fast_forward(git_repository* repo, git_commit* target) {
+Status fast_forward(git_repository* repo, git_commit* target, const std::string& action) {
     // The files first, safely: edits the merge would overwrite stop it before any ref moves.
-    git_checkout_options opts = checkout_options(GIT_CHECKOUT_SAFE);
-    int rc = git_checkout_tree(repo, reinterpret_cast<git_object*>(target), &opts);
-    if (rc == GIT_ECONFLICT) {
-        git_error_clear();
-        return fail(OVERWRITE_REFUSAL);
-    }
-    if (rc < 0) return git_fail(rc);
+    if (auto moved = checkout_naming_changes(repo, reinterpret_cast<git_object*>(target), action);
+        !moved)
+        return moved;
     auto head = head_reference(repo);
     if (!head) return std::unexpected(head.error());
     const char* raw_name = git_reference_name(head->get());
     auto name = utf8_or_none(raw_name);
     if (!name) return fail("invalid HEAD");
     git_reference* raw_ref = nullptr;
-    rc = git_reference_lookup(&raw_ref, repo, name->c_str());
+    int rc = git_reference_lookup(&raw_ref, repo, name->c_str());
     ReferencePtr ref(raw_ref);
     if (rc < 0) return git_fail(rc);
     git_reference* raw_moved = nullptr;
@@ -174,8 +180,9 @@ Result<MergeOutcome> merge_branch(const std::string& repo_path, const BranchInfo
     rc = git_merge_analysis(&analysis, &preference, repo->get(), heads, 1);
     if (rc < 0) return git_fail(rc);
     if (analysis & GIT_MERGE_ANALYSIS_UP_TO_DATE) return MergeOutcome::UpToDate;
+    const std::string action = "Merging " + branch.name;
     if (analysis & GIT_MERGE_ANALYSIS_FASTFORWARD) {
-        if (auto moved = fast_forward(repo->get(), their_commit->get()); !moved)
+        if (auto moved = fast_forward(repo->get(), their_commit->get(), action); !moved)
             return std::unexpected(moved.error());
         return MergeOutcome::FastForward;
     }
@@ -188,6 +195,17 @@ Result<MergeOutcome> merge_branch(const std::string& repo_path, const BranchInfo
     // full reference name.
     co.their_label = branch.name.c_str();
     rc = git_merge(repo->get(), heads, 1, &merge_opts, &co);
+    if (rc == GIT_ECONFLICT) {
+        // Refused before anything was written: local changes stand in the way.
+        Error refused = last_error(rc);
+        git_index* raw_merged = nullptr;
+        const int merged_rc = git_merge_commits(&raw_merged, repo->get(), head->get(),
+                                                their_commit->get(), &merge_opts);
+        IndexPtr merged(raw_merged);
+        git_error_clear();
+        return std::unexpected(refusal_naming_changes(repo->get(), std::move(refused),
+                                                      merged_rc == 0 ? merged.get() : nullptr, action));
+    }
     if (rc < 0) return git_fail(rc);
     auto index = repo_index(repo->get());
     if (!index) return std::unexpected(index.error());
@@ -239,7 +257,21 @@ Status rebase_onto(const std::string& repo_path, const BranchInfo& branch) {
     git_rebase* raw_rebase = nullptr;
     rc = git_rebase_init(&raw_rebase, repo->get(), nullptr, upstream.get(), nullptr, nullptr);
     RebasePtr rebase(raw_rebase);
-    if (rc < 0) return git_fail(rc);
+    if (rc < 0) {
+        // libgit2 refuses to start over any change to a tracked file ("unstaged changes exist in
+        // workdir"); those files are named.
+        const git_error* last = git_error_last();
+        const bool refused = last && last->klass == GIT_ERROR_REBASE;
+        Error error = last_error(rc);
+        if (in_rebase_state(git_repository_state(repo->get())))
+            return std::unexpected(std::move(error));
+        if (refused)
+            if (auto changed = changed_tracked_files(repo->get()); changed && !changed->empty())
+                return std::unexpected(
+                    uncommitted_changes_refusal("Rebasing onto " + branch.name, *changed));
+        git_error_clear();
+        return std::unexpected(std::move(error));
+    }
     return drive_rebase(rebase.get(), repo->get(), sig->get());
 }
 
@@ -355,6 +387,19 @@ Status cherry_pick(const std::string& repo_path, const std::vector<std::string>&
         git_cherrypick_options opts;
         git_cherrypick_options_init(&opts, GIT_CHERRYPICK_OPTIONS_VERSION);
         rc = git_cherrypick(repo->get(), picked, &opts);
+        if (rc == GIT_ECONFLICT) {
+            // Refused before anything was written: local changes stand in the way.
+            Error refused = last_error(rc);
+            git_index* raw_merged = nullptr;
+            const int merged_rc = git_cherrypick_commit(&raw_merged, repo->get(), picked,
+                                                        head->get(), 0, &opts.merge_opts);
+            IndexPtr merged(raw_merged);
+            git_error_clear();
+            return std::unexpected(refusal_naming_changes(
+                repo->get(), std::move(refused).context("cherry-pick commit " + trimmed),
+                merged_rc == 0 ? merged.get() : nullptr,
+                "Cherry-picking " + take_chars(oid_hex(git_commit_id(picked)), 7)));
+        }
         if (rc < 0) return git_fail(rc, "cherry-pick commit " + trimmed);
         auto index = repo_index(repo->get());
         if (!index) return std::unexpected(index.error());

@@ -1,8 +1,9 @@
 #include "git/remote_repository.h"
 
+#include "git/detail/changes_in_the_way.h"
+#include "git/detail/commit_table.h"
 #include "git/detail/reach.h"
 #include "git/detail/repo_helpers.h"
-#include "git/detail/commit_table.h"
 #include "git/remote.h"
 #include "git/repository.h"
 #include "git/runner.h"
@@ -130,7 +131,10 @@ Status pull(const std::string& repo_path, const RunControl& control) {
     auto out = run_git(repo_path, args, {}, control, REMOTE_IDLE_TIMEOUT);
     if (!out) return std::unexpected(run_failure(out.error(), "run git pull"));
     if (out->exit_code == 0) return {};
-    return fail("git pull failed: " + combined_output(*out));
+    const std::string said = combined_output(*out);
+    if (auto refusal = detail::refusal_in_git_output(repo_path, "Pulling", said))
+        return std::unexpected(std::move(*refusal));
+    return fail("git pull failed: " + said);
 }
 
 namespace {
@@ -261,11 +265,12 @@ Status sync_branch_to_pr_head(const std::string& repo_path, const std::string& b
 
     // The files first, safely (ignored files included): if anything local stands in the way,
     // nothing has moved yet.
-    git_checkout_options opts;
-    git_checkout_options_init(&opts, GIT_CHECKOUT_OPTIONS_VERSION);
-    opts.checkout_strategy = GIT_CHECKOUT_SAFE | GIT_CHECKOUT_DONT_OVERWRITE_IGNORED;
-    rc = git_checkout_tree(repo->get(), reinterpret_cast<git_object*>(commit->get()), &opts);
-    if (rc < 0) return git_fail(rc, "checkout synced pull request head");
+    if (auto checked_out = detail::checkout_naming_changes(
+            repo->get(), reinterpret_cast<git_object*>(commit->get()),
+            "Updating " + branch + " to the pull request's head",
+            "checkout synced pull request head", GIT_CHECKOUT_DONT_OVERWRITE_IGNORED);
+        !checked_out)
+        return checked_out;
     git_reference* raw_local = nullptr;
     rc = git_branch_lookup(&raw_local, repo->get(), branch.c_str(), GIT_BRANCH_LOCAL);
     ReferencePtr local(raw_local);

@@ -1,6 +1,7 @@
 #include "git/stash.h"
 
 #include "core/text_case.h"
+#include "git/detail/changes_in_the_way.h"
 #include "git/detail/repo_helpers.h"
 #include "git/repository.h"
 #include "git/runner.h"
@@ -41,6 +42,9 @@ Status apply_or_pop(const std::string& repo_path, uint64_t index, const std::str
     // page shows as conflicts. Anything else is a failure, whatever words git printed (a file
     // name may hold "conflict").
     if (!conflicted_before && index_has_conflicts(repo_path)) return {};
+    const std::string action = (word == "pop" ? "Popping stash@{" : "Applying stash@{") + n + "}";
+    if (auto refusal = detail::refusal_in_git_output(repo_path, action, combined_output(*out)))
+        return std::unexpected(std::move(*refusal));
     return fail(failure_message("git stash " + word, *out));
 }
 

@@ -76,10 +76,10 @@ TEST(FailureReporting, StashApplyAndPopFailUnlessTheyStoppedOnConflicts) {
     testing::run_twin_cases({
         {"stash apply blocked by an untracked file", untracked_file_in_the_way,
          [](const TestRepo& r) { return stash_apply(r.root(), 0); }, {{"stash", "apply"}},
-         "git stash apply failed: conflict.txt already exists, no checkout"},
+         "Applying stash@{0} would overwrite the untracked file conflict.txt. Move or remove it first."},
         {"stash pop blocked by an untracked file", untracked_file_in_the_way,
          [](const TestRepo& r) { return stash_pop(r.root(), 0); }, {{"stash", "pop"}},
-         "git stash pop failed: conflict.txt already exists, no checkout"},
+         "Popping stash@{0} would overwrite the untracked file conflict.txt. Move or remove it first."},
         {"stash apply that stops on conflicts", conflicting_stash,
          [](const TestRepo& r) { return stash_apply(r.root(), 0); }, {{"stash", "apply"}}, ""},
         {"stash pop that stops on conflicts", conflicting_stash,

@@ -35,7 +35,8 @@ TEST(MergeBranch, UpToDateAndFastForwardKeepUnrelatedEditsAndRefuseTouchedOnes) 
     d.repo.write("f.txt", "my edit\n");
     auto refused = merge_branch(d.repo.root(), {"feature", false});
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error().message(), "the merge would overwrite uncommitted changes; commit or stash them first");
+    EXPECT_EQ(refused.error().message(),
+              "Merging feature would overwrite your changes to f.txt. Commit or stash them first.");
     EXPECT_EQ(d.repo.head(), d.base);
     EXPECT_EQ(d.repo.read("f.txt"), "my edit\n");
 

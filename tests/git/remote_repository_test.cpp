@@ -6,6 +6,7 @@
 #include <malloc.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace nubex::git {
@@ -162,6 +163,43 @@ TEST(Pull, FastForwardsMergesOrRebasesAsConfiguredAndStopsOnConflicts) {
     }
 }
 
+// Refused over local changes, a pull names the files in the way, never git's own words.
+TEST(Pull, ARefusalOverLocalChangesNamesTheFilesInTheWay) {
+    struct Case {
+        const char* name;
+        std::function<void(const TestRepo&)> local;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"merging over an edit and an untracked file",
+         [](const TestRepo& r) {
+             r.write("f", "mine\n");
+             r.write("h", "mine\n");
+         },
+         "Pulling would overwrite your changes to f. Commit or stash them first. Pulling would "
+         "overwrite the untracked file h. Move or remove it first."},
+        {"rebasing over any edit",
+         [](const TestRepo& r) {
+             r.git({"config", "pull.rebase", "true"});
+             r.write("f", "mine\n");
+         },
+         "Pulling needs your changes to f committed or stashed first."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PullSetup s;
+        s.push_theirs("f", "1\ntheirs\n3\n");
+        s.push_theirs("h", "theirs\n");
+        c.local(s.repo);
+        const std::string head = s.repo.head();
+        auto pulled = pull(s.repo.root());
+        ASSERT_FALSE(pulled.has_value());
+        EXPECT_EQ(pulled.error().message(), c.refusal);
+        EXPECT_EQ(s.repo.head(), head);
+        EXPECT_EQ(s.repo.read("f"), "mine\n");
+    }
+}
+
 struct PrSetup {
     TempDir remote;
     TestRepo producer;
@@ -204,7 +242,8 @@ TEST(SyncBranchToPrHead, FastForwardsSafelyAndRefusesWhatItMustNot) {
     s.repo.write("config.local", "my secret settings\n");
     auto refused = sync_branch_to_pr_head(s.repo.root(), "feature", s.pr_head);
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error().message(), "checkout synced pull request head");
+    EXPECT_EQ(refused.error().message(), "Updating feature to the pull request's head would overwrite the "
+                                         "untracked file config.local. Move or remove it first.");
     EXPECT_EQ(s.repo.head(), s.base);
     EXPECT_EQ(s.repo.read("config.local"), "my secret settings\n");
 

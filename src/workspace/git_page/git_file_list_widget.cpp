@@ -304,7 +304,9 @@ void GitFileListWidget::paint_row(QPainter& painter, const QRect& rect, RowPosit
                             14));
     x += 20;
     const QString name = text_of(file_name_of(entry.path));
-    const auto file_icon = ui::file_icon_for_path(name);
+    // A folder row (an untracked folder holding a repository of its own) shows as a folder.
+    const auto file_icon = is_folder_row(entry.path) ? std::optional<QString>(QStringLiteral("icons/folder.svg"))
+                                                     : ui::file_icon_for_path(name);
     const QColor icon_color = colors.sidebar_foreground.to_qcolor();
     const QPixmap* drawing = file_icon ? &icon(*file_icon, icon_color, 16) : nullptr;
     if (!drawing || drawing->isNull()) drawing = &icon(QStringLiteral("icons/file.svg"), icon_color, 16);
@@ -362,7 +364,7 @@ std::vector<RowPathLabel> layout_row_path(const git::StatusEntry& entry, int wid
     const auto parts_of = [&](const std::string& path) {
         Parts parts;
         const QString full = text_of(path);
-        parts.name = text_of(file_name_of(path));
+        parts.name = text_of(file_name_of(path) + (is_folder_row(path) ? "/" : ""));
         if (full.endsWith(parts.name)) parts.prefix = full.left(full.size() - parts.name.size());
         parts.prefix_width = metrics.horizontalAdvance(parts.prefix);
         parts.name_width = metrics.horizontalAdvance(parts.name) + 2;

@@ -440,6 +440,43 @@ TEST_F(PageTest, BranchSwitchesReloadAfterSuccessAndAfterFailure) {
     EXPECT_FALSE(page.operation_running(Operation::SwitchBranch));
 }
 
+// Refused over local changes, a rebase, a merge and a stash pop say which files are in the way
+// and what to do, as a refused branch switch does, never libgit2's or git's own words.
+TEST_F(PageTest, OperationsRefusedOverLocalChangesNameTheFilesInTheWay) {
+    struct Case {
+        const char* name;
+        std::function<void(GitPage&)> start;
+        const char* title;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"rebase", [](GitPage& page) { page.rebase_branch({"main", false}); }, "Rebase failed",
+         "Rebasing onto main needs your changes to f.txt committed or stashed first."},
+        {"merge", [](GitPage& page) { page.merge_branch({"main", false}, false, "Merge failed"); },
+         "Merge failed", "Merging main would overwrite your changes to f.txt. Commit or stash them first."},
+        {"stash pop", [](GitPage& page) { page.pop_stash(0); }, "Pop stash failed",
+         "Popping stash@{0} would overwrite your changes to f.txt. Commit or stash them first."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRepo repo;
+        repo.write("f.txt", "base\n");
+        repo.commit_all("base");
+        diverge_topic(repo);
+        repo.write("f.txt", "stashed\n");
+        repo.git({"stash", "-q"});
+        repo.write("f.txt", "mine\n");
+        GitPage& page = make_page(repo.root());
+        shown_.clear();
+        c.start(page);
+        settle();
+        ASSERT_EQ(shown_.size(), 1u);
+        EXPECT_EQ(shown_[0].title, QString::fromUtf8(c.title));
+        EXPECT_EQ(shown_[0].message, QString::fromUtf8(c.message));
+        EXPECT_EQ(repo.read("f.txt"), "mine\n");
+    }
+}
+
 TEST_F(PageTest, TheOpenRepositoryPromptIsOneAtATimeAndSelectsTheChosenFolder) {
     TwoFiles fx;
     GitPage& page = make_page();

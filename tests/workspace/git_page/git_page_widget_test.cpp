@@ -324,22 +324,26 @@ TEST_F(WidgetTest, AFolderRowSaysWhatItIsAndOpensNoEditor) {
     repo.write("a.txt", "one\n");
     repo.commit_all("base");
     repo.write("a.txt", "two\n");
-    repo.write("nested/.git/HEAD", "ref: refs/heads/main\n");
-    repo.write("nested/x.txt", "inside\n");
+    repo.write("vendor/nested/.git/HEAD", "ref: refs/heads/main\n");
+    repo.write("vendor/nested/x.txt", "inside\n");
     GitPage& page = make_page(repo.root());
     show(page);
     ASSERT_EQ(page.status_entries().size(), 2u);
-    ASSERT_EQ(page.status_entries()[1].path, "nested/");
+    ASSERT_EQ(page.status_entries()[1].path, "vendor/nested/");
+    const auto labels = list()->row_path_labels(RowPosition{0, 1});
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0].prefix, QStringLiteral("vendor/"));
+    EXPECT_EQ(labels[0].name, QStringLiteral("nested/"));
 
     click(list()->viewport(), list()->row_rect(RowPosition{0, 1}).center());
     pump();
-    EXPECT_EQ(page.selected_file(), "nested/");
+    EXPECT_EQ(page.selected_file(), "vendor/nested/");
     EXPECT_FALSE(page.editor());
     EXPECT_FALSE(page.file_loading());
     auto* folder = find<QWidget>("git-folder-row-state");
     ASSERT_TRUE(folder->isVisible());
     EXPECT_EQ(folder->findChild<kit::Label*>()->text(),
-              QStringLiteral("nested/ is a folder that holds a Git repository of its own"));
+              QStringLiteral("vendor/nested/ is a folder that holds a Git repository of its own"));
 
     // The file above opens as usual, and going back down shows the folder again.
     list()->setFocus();

@@ -1,0 +1,275 @@
+#include "git/detail/changes_in_the_way.h"
+
+#include "core/utf8.h"
+#include "git/detail/repo_helpers.h"
+
+#include <algorithm>
+#include <set>
+
+namespace nubex::git::detail {
+
+namespace {
+
+// "a", "a and b", "a, b and c"; past five names, "a, b, c, d, e and 3 more files".
+std::string file_list(const std::vector<std::string>& paths) {
+    constexpr std::size_t NAMED = 5;
+    const std::size_t named = std::min(paths.size(), NAMED);
+    std::string files;
+    for (std::size_t i = 0; i < named; ++i) {
+        if (i > 0) files += i + 1 == named && paths.size() <= NAMED ? " and " : ", ";
+        files += paths[i];
+    }
+    if (paths.size() > NAMED)
+        files += " and " + std::to_string(paths.size() - NAMED) + " more files";
+    return files;
+}
+
+// Collects, as they are shown, the paths whose local state a checkout would overwrite: a path
+// HEAD's side does not have is an untracked file.
+int collect_checkout_conflict(git_checkout_notify_t, const char* path,
+                              const git_diff_file* baseline, const git_diff_file*,
+                              const git_diff_file*, void* payload) noexcept {
+    try {
+        if (!path) return 0;
+        auto* files = static_cast<InTheWay*>(payload);
+        (baseline ? files->changed : files->untracked).push_back(utf8::visible(path));
+        return 0;
+    } catch (...) {
+        return -1;
+    }
+}
+
+// A path as git writes it in its messages: C-quoted ("\"a\\tb\"", octal escapes for other
+// bytes) when it holds unusual bytes, else as it is.
+std::string unquoted(std::string_view text) {
+    if (text.size() < 2 || text.front() != '"' || text.back() != '"') return std::string(text);
+    std::string out;
+    const std::size_t last = text.size() - 1; // the closing quote
+    for (std::size_t i = 1; i < last; ++i) {
+        if (text[i] != '\\' || i + 1 >= last) {
+            out += text[i];
+            continue;
+        }
+        std::size_t j = i + 1;
+        if (text[j] >= '0' && text[j] <= '7') {
+            int value = 0;
+            for (int digits = 0; digits < 3 && j < last && text[j] >= '0' && text[j] <= '7';
+                 ++digits, ++j)
+                value = value * 8 + (text[j] - '0');
+            out += static_cast<char>(value);
+            i = j - 1;
+            continue;
+        }
+        i = j;
+        switch (text[j]) {
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 'a':
+            out += '\a';
+            break;
+        case 'b':
+            out += '\b';
+            break;
+        case 'f':
+            out += '\f';
+            break;
+        case 'v':
+            out += '\v';
+            break;
+        default:
+            out += text[j];
+            break;
+        }
+    }
+    return out;
+}
+
+std::string_view without_prefix(std::string_view line) {
+    for (const std::string_view prefix : {"error: ", "fatal: "})
+        if (line.starts_with(prefix)) return line.substr(prefix.size());
+    return line;
+}
+
+} // namespace
+
+Error overwrite_refusal(const std::string& action, const InTheWay& files, std::string_view verb) {
+    std::string text;
+    if (!files.changed.empty())
+        text = action + " would " + std::string(verb) + " your changes to " +
+               file_list(files.changed) + ". Commit or stash them first.";
+    if (!files.untracked.empty()) {
+        const bool one = files.untracked.size() == 1;
+        if (!text.empty()) text += " ";
+        text += action + " would " + std::string(verb) + " the untracked " +
+                (one ? "file " : "files ") + file_list(files.untracked) + ". Move or remove " +
+                (one ? "it" : "them") + " first.";
+    }
+    return Error(std::move(text));
+}
+
+Error uncommitted_changes_refusal(const std::string& action,
+                                  const std::vector<std::string>& changed) {
+    return Error(action + " needs your changes to " + file_list(changed) +
+                 " committed or stashed first.");
+}
+
+Result<std::vector<std::string>> changed_tracked_files(git_repository* repo) {
+    git_status_options opts;
+    git_status_options_init(&opts, GIT_STATUS_OPTIONS_VERSION);
+    opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
+    opts.flags = GIT_STATUS_OPT_SORT_CASE_SENSITIVELY;
+    git_status_list* raw = nullptr;
+    const int rc = git_status_list_new(&raw, repo, &opts);
+    StatusListPtr list(raw);
+    if (rc < 0) return git_fail(rc);
+    std::vector<std::string> paths;
+    const std::size_t count = git_status_list_entrycount(list.get());
+    for (std::size_t i = 0; i < count; ++i) {
+        const git_status_entry* entry = git_status_byindex(list.get(), i);
+        const git_diff_delta* delta =
+            entry->index_to_workdir ? entry->index_to_workdir : entry->head_to_index;
+        if (!delta) continue;
+        const char* path = delta->new_file.path ? delta->new_file.path : delta->old_file.path;
+        if (path) paths.push_back(utf8::visible(path));
+    }
+    return paths;
+}
+
+Result<InTheWay> changes_in_the_way_of(git_repository* repo, git_index* merged) {
+    auto commit = head_commit(repo);
+    if (!commit) return std::unexpected(commit.error());
+    git_tree* raw_tree = nullptr;
+    int rc = git_commit_tree(&raw_tree, commit->get());
+    TreePtr head(raw_tree);
+    if (rc < 0) return git_fail(rc);
+    // What the merge touches: the paths it changes against HEAD and those it leaves conflicted.
+    git_diff* raw_diff = nullptr;
+    rc = git_diff_tree_to_index(&raw_diff, repo, head.get(), merged, nullptr);
+    DiffPtr diff(raw_diff);
+    if (rc < 0) return git_fail(rc);
+    std::set<std::string> touched;
+    for (std::size_t i = 0; i < git_diff_num_deltas(diff.get()); ++i)
+        touched.insert(git_diff_get_delta(diff.get(), i)->new_file.path);
+    for (std::size_t i = 0; i < git_index_entrycount(merged); ++i) {
+        const git_index_entry* e = git_index_get_byindex(merged, i);
+        if (GIT_INDEX_ENTRY_STAGE(e) > 0) touched.insert(e->path);
+    }
+    InTheWay files;
+    if (touched.empty()) return files;
+    auto index = repo_index(repo);
+    if (!index) return std::unexpected(index.error());
+    std::vector<std::string> paths(touched.begin(), touched.end());
+    PathList pathspec(paths);
+    git_status_options opts;
+    git_status_options_init(&opts, GIT_STATUS_OPTIONS_VERSION);
+    opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
+    opts.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS |
+                 GIT_STATUS_OPT_DISABLE_PATHSPEC_MATCH | GIT_STATUS_OPT_SORT_CASE_SENSITIVELY;
+    opts.pathspec = *pathspec.get();
+    git_status_list* raw_list = nullptr;
+    rc = git_status_list_new(&raw_list, repo, &opts);
+    StatusListPtr list(raw_list);
+    if (rc < 0) return git_fail(rc);
+    constexpr unsigned WORK_TREE = GIT_STATUS_WT_MODIFIED | GIT_STATUS_WT_DELETED |
+                                   GIT_STATUS_WT_TYPECHANGE | GIT_STATUS_WT_RENAMED;
+    for (std::size_t i = 0; i < git_status_list_entrycount(list.get()); ++i) {
+        const git_status_entry* entry = git_status_byindex(list.get(), i);
+        const git_diff_delta* delta =
+            entry->index_to_workdir ? entry->index_to_workdir : entry->head_to_index;
+        if (!delta || !delta->new_file.path) continue;
+        const char* path = delta->new_file.path;
+        if (entry->status == GIT_STATUS_WT_NEW) {
+            files.untracked.push_back(utf8::visible(path));
+            continue;
+        }
+        // A staged change that is the merge's own result is no loss.
+        bool in_the_way = (entry->status & WORK_TREE) != 0;
+        if (!in_the_way && entry->status != GIT_STATUS_CURRENT) {
+            const git_index_entry* ours = git_index_get_bypath(index->get(), path, 0);
+            const git_index_entry* result = git_index_get_bypath(merged, path, 0);
+            in_the_way = !ours || !result
+                             ? ours != result
+                             : !git_oid_equal(&ours->id, &result->id) || ours->mode != result->mode;
+        }
+        if (in_the_way) files.changed.push_back(utf8::visible(path));
+    }
+    git_error_clear();
+    return files;
+}
+
+Status checkout_naming_changes(git_repository* repo, const git_object* target,
+                               const std::string& action, const std::string& context,
+                               unsigned extra_strategy) {
+    git_checkout_options opts;
+    git_checkout_options_init(&opts, GIT_CHECKOUT_OPTIONS_VERSION);
+    opts.checkout_strategy = GIT_CHECKOUT_SAFE | extra_strategy;
+    InTheWay in_the_way;
+    opts.notify_flags = GIT_CHECKOUT_NOTIFY_CONFLICT;
+    opts.notify_cb = collect_checkout_conflict;
+    opts.notify_payload = &in_the_way;
+    const int rc = git_checkout_tree(repo, target, &opts);
+    if (rc == GIT_ECONFLICT && !in_the_way.empty()) {
+        git_error_clear();
+        return std::unexpected(overwrite_refusal(action, in_the_way));
+    }
+    if (rc < 0) return context.empty() ? git_fail(rc) : git_fail(rc, context);
+    return {};
+}
+
+std::optional<Error> refusal_in_git_output(const std::string& repo_path, const std::string& action,
+                                           const std::string& output) {
+    // git lists the files after a line that says what they are, one per line after a tab:
+    //   error: Your local changes to the following files would be overwritten by merge:
+    //   error: The following untracked working tree files would be removed by checkout:
+    // A stash's untracked files meet a file of the same name as "<path> already exists, no
+    // checkout". Some refusals name no file: "cannot rebase: You have unstaged changes.",
+    // "cannot pull with rebase: Your index contains uncommitted changes."
+    InTheWay files;
+    std::string verb = "overwrite";
+    std::vector<std::string>* listing = nullptr;
+    bool names_no_file = false;
+    std::string_view rest = output;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view raw = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (listing && raw.starts_with('\t')) {
+            listing->push_back(utf8::visible(unquoted(raw.substr(1))));
+            continue;
+        }
+        listing = nullptr;
+        const std::string_view line = without_prefix(raw);
+        const bool changes =
+            line.starts_with("Your local changes to the following files would be ");
+        const bool untracked =
+            line.starts_with("The following untracked working tree files would be ");
+        if (changes || untracked) {
+            listing = changes ? &files.changed : &files.untracked;
+            if (line.find("would be removed") != std::string_view::npos) verb = "remove";
+        } else if (constexpr std::string_view EXISTS = " already exists, no checkout";
+                   line.ends_with(EXISTS)) {
+            files.untracked.push_back(
+                utf8::visible(unquoted(line.substr(0, line.size() - EXISTS.size()))));
+        } else if (line.find("You have unstaged changes.") != std::string_view::npos ||
+                   line.find("Your index contains uncommitted changes.") !=
+                       std::string_view::npos) {
+            names_no_file = true;
+        }
+    }
+    if (!files.empty()) return overwrite_refusal(action, files, verb);
+    if (!names_no_file) return std::nullopt;
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::nullopt;
+    auto changed = changed_tracked_files(repo->get());
+    if (!changed || changed->empty()) return std::nullopt;
+    return uncommitted_changes_refusal(action, *changed);
+}
+
+} // namespace nubex::git::detail
