@@ -20,6 +20,7 @@
 #include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -195,6 +196,9 @@ void EditorWidget::focus_composer() {
     for (const auto& p : panes_) {
         if (auto* input = p.threads->open_composer_input()) {
             input->focus_input();
+            // A composer that opens with text (an edit, or text it kept) is typed on at its end.
+            if (auto* area = qobject_cast<QPlainTextEdit*>(input->editor()))
+                area->moveCursor(QTextCursor::End);
             return;
         }
     }

@@ -1,5 +1,8 @@
 #include "kit/scroll_area.h"
 
+#include "kit/pointer_hover.h"
+
+#include <QEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
 
@@ -27,6 +30,19 @@ bool scroll_by_key(QAbstractScrollArea& area, const QKeyEvent& event) {
     }
     area.verticalScrollBar()->triggerAction(action);
     return true;
+}
+
+ScrollArea::ScrollArea(QWidget* parent) : QScrollArea(parent) { rehover_on_scroll(*this); }
+
+bool ScrollArea::eventFilter(QObject* watched, QEvent* event) {
+    const bool handled = QScrollArea::eventFilter(watched, event);
+    // The scroll area watches its widget. Qt's layout has placed the rows by the time a layout
+    // request or a resize reaches here: rows that content above them moved (it grew, shrank or
+    // went) give the hover to the row under the pointer.
+    if (watched == widget() &&
+        (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+        rehover_at_pointer(viewport());
+    return handled;
 }
 
 void ScrollArea::keyPressEvent(QKeyEvent* event) {

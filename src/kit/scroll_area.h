@@ -12,12 +12,15 @@ namespace nubex::kit {
 // Shift, Alt or Meta (those belong to others).
 bool scroll_by_key(QAbstractScrollArea& area, const QKeyEvent& event);
 
-// A scroll area that takes those keys as well as the arrows and the page keys Qt's takes.
+// A scroll area that takes those keys as well as the arrows and the page keys Qt's takes. What
+// moves its content under a pointer that stays still (a scroll, content above that grew) moves
+// the hover to what the pointer is over now.
 class ScrollArea : public QScrollArea {
 public:
-    using QScrollArea::QScrollArea;
+    explicit ScrollArea(QWidget* parent = nullptr);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 };
 

@@ -2,6 +2,7 @@
 
 #include "kit/icons.h"
 #include "kit/label.h"
+#include "kit/pointer_hover.h"
 #include "kit/spinner.h"
 #include "kit/text_input.h"
 #include "kit/theme.h"
@@ -83,6 +84,10 @@ SearchableList::SearchableList(ListDelegate& delegate, QWidget* parent)
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->installEventFilter(this);
     view_->viewport()->installEventFilter(this);
+    // The hovered row is the one under the pointer, also when the rows move under a pointer
+    // that stays still: a scroll, rows that a search replaced.
+    view_->viewport()->setMouseTracking(true);
+    rehover_on_scroll(*view_);
     layout->addWidget(view_, 1);
     skeleton_->hide();
     layout->addWidget(skeleton_, 1);
@@ -134,6 +139,7 @@ void SearchableList::set_row_height(int px) {
     model_->row_height = px;
     empty_->setFixedHeight(px);
     model_->reset();
+    rehover_at_pointer(view_->viewport());
 }
 
 void SearchableList::set_loading(bool loading) {
@@ -157,6 +163,7 @@ void SearchableList::refresh() {
     selected_.reset();
     if (keep && count > 0) set_selected_index(std::min(*keep, count - 1));
     show_parts();
+    rehover_at_pointer(view_->viewport());
 }
 
 void SearchableList::set_selected_index(std::optional<int> index) {

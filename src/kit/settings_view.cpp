@@ -2,6 +2,7 @@
 
 #include "kit/button.h"
 #include "kit/label.h"
+#include "kit/pointer_hover.h"
 #include "kit/theme.h"
 
 #include <QFrame>
@@ -83,6 +84,7 @@ void SettingsView::add_page(SettingPage page) {
     tabs_layout_->addWidget(view.tab);
 
     auto* scroll = new QScrollArea(stack_);
+    rehover_on_scroll(*scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     view.content = new QWidget(scroll);

@@ -1,6 +1,7 @@
 #include "kit/tab_bar.h"
 
 #include "kit/button.h"
+#include "kit/pointer_hover.h"
 #include "kit/theme.h"
 
 #include <QEvent>
@@ -9,6 +10,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <vector>
 
 namespace nubex::kit {
 
@@ -133,6 +135,8 @@ void TabBar::relayout() {
         }
     }
     for (Button* tab : tabs_) fit_tab(tab);
+    std::vector<QRect> before;
+    for (const Button* tab : tabs_) before.push_back(tab->geometry());
     const QSize content = layout_->sizeHint();
     strip_->resize(content);
     layout_->setGeometry(QRect(QPoint(0, 0), content));
@@ -153,6 +157,13 @@ void TabBar::relayout() {
     }
     scroll_to(first && offset_ > 0 ? first->x() : offset_);
     updateGeometry();
+    // A tab that grew or shrank moved the tabs after it under the pointer.
+    for (size_t i = 0; i < tabs_.size(); ++i) {
+        if (tabs_[i]->geometry() != before[i]) {
+            rehover_at_pointer(this);
+            break;
+        }
+    }
 }
 
 int TabBar::tab_start_from(int offset) const {
@@ -173,9 +184,13 @@ int TabBar::max_offset() const {
 void TabBar::scroll_to(int offset) {
     const int limit = max_offset();
     offset_ = std::clamp(offset, 0, limit);
-    strip_->move(-offset_, (viewport_->height() - strip_->height()) / 2);
+    const QPoint place(-offset_, (viewport_->height() - strip_->height()) / 2);
+    const bool moved = strip_->pos() != place;
+    strip_->move(place);
     back_->setEnabled(offset_ > 0);
     forward_->setEnabled(offset_ < limit);
+    // The tabs moved under the pointer: the hover goes to the tab it is over now.
+    if (moved) rehover_at_pointer(this);
 }
 
 void TabBar::scroll_by_tabs(int direction) {

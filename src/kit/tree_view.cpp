@@ -345,10 +345,13 @@ void TreeView::mouseMoveEvent(QMouseEvent* event) {
     if (moved_row) viewport()->update();
 }
 
-void TreeView::leaveEvent(QEvent* event) {
-    pointer_.reset();
-    viewport()->update();
-    QAbstractScrollArea::leaveEvent(event);
+bool TreeView::viewportEvent(QEvent* event) {
+    // The rows' own area: a pointer on the scroll bar hovers no row, also while it drags it.
+    if (event->type() == QEvent::Leave || event->type() == QEvent::Hide) {
+        pointer_.reset();
+        viewport()->update();
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 void TreeView::keyPressEvent(QKeyEvent* event) {

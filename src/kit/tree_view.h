@@ -97,7 +97,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -122,8 +122,9 @@ private:
     std::vector<int> row_slots_;
     bool folder_click_toggles_ = false;
     std::optional<std::string> selected_;
-    // Where the pointer is over the rows; the row under it is found again on every frame, so a
-    // wheel scroll under a still pointer moves the hover with it.
+    // Where the pointer is over the rows (none once it left them, for the scroll bar, say); the
+    // row under it is found again on every frame, so a scroll under a still pointer moves the
+    // hover with it.
     std::optional<QPoint> pointer_;
     TreeRowPainter painter_;
     TreeChildrenProvider children_provider_;

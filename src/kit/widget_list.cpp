@@ -1,5 +1,6 @@
 #include "kit/widget_list.h"
 
+#include "kit/pointer_hover.h"
 #include "kit/theme.h"
 
 #include <QApplication>
@@ -161,7 +162,7 @@ void WidgetList::restore_anchor() {
     laying_out_ = false;
 }
 
-void WidgetList::layout_rows() {
+void WidgetList::layout_rows(bool scrolled) {
     if (laying_out_) return;
     laying_out_ = true;
     const int width = viewport()->width();
@@ -205,6 +206,7 @@ void WidgetList::layout_rows() {
     const int top = verticalScrollBar()->value();
     const int bottom = top + viewport()->height();
     QWidget* focus = QApplication::focusWidget();
+    bool moved = scrolled;
     for (int i = 0; i < row_count(); ++i) {
         Row& row = rows_[keys_[i]];
         if (!row.widget) continue;
@@ -216,10 +218,15 @@ void WidgetList::layout_rows() {
             built_changed = true;
             continue;
         }
-        row.widget->setGeometry(0, offsets_[i] - top, width, row.height);
+        const QRect place(0, offsets_[i] - top, width, row.height);
+        moved = moved || (row.widget->geometry() != place && !row.widget->isHidden());
+        row.widget->setGeometry(place);
         if (row.widget->isHidden()) row.widget->show();
     }
     laying_out_ = false;
+    // Rows that moved under a pointer that stays still: the hover goes to what it is over now
+    // (rows just shown have theirs from Qt).
+    if (moved) rehover_at_pointer(viewport());
     if (built_changed) chain_tab_order();
     if (shown != shown_) {
         shown_ = shown;
@@ -363,7 +370,7 @@ void WidgetList::scrollContentsBy(int, int dy) {
     // The built rows move with what is already drawn of them; only the strip scrolled into
     // view, and rows built or moved by a new measurement, are painted again.
     viewport()->scroll(0, dy);
-    layout_rows();
+    layout_rows(true);
 }
 
 void WidgetList::on_focus_changed(QWidget*, QWidget* now) {

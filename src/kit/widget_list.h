@@ -94,7 +94,9 @@ private:
 
     int measure(QWidget* widget) const;
     void rebuild_offsets();
-    void layout_rows();
+    // Places the built rows, builds those coming into view and drops those far from it;
+    // `scrolled` when the view just moved them all.
+    void layout_rows(bool scrolled = false);
     void remember_anchor();
     void restore_anchor();
     void schedule_measure();

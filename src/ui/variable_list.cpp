@@ -17,6 +17,7 @@
 #include "framework/dispatch.h"
 #include "framework/keymap.h"
 #include "kit/label.h"
+#include "kit/pointer_hover.h"
 #include "kit/spinner.h"
 #include "kit/text_input.h"
 #include "kit/theme.h"
@@ -239,14 +240,20 @@ protected:
 
 // The rows. The keys go to `focus_owner` (the list's state widget, which holds the key context);
 // while it has the keyboard focus a ring in the theme's ring colour runs round the rows, so
-// the list that takes Up, Down and Enter shows it.
+// the list that takes Up, Down and Enter shows it. The hovered row is the one under the pointer:
+// found at each move of the pointer, and again whenever the rows move under a pointer that
+// stays still (a scroll, rows that grow, rows replaced).
 class RowView final : public QListView {
 public:
     RowView(VariableListState* state, QWidget* focus_owner, QWidget* parent)
         : QListView(parent), state_(state), focus_owner_(focus_owner) {
         focus_owner_->installEventFilter(this);
+        viewport()->setMouseTracking(true);
+        kit::rehover_on_scroll(*this);
     }
     using QListView::setViewportMargins;
+
+    std::optional<int> hovered() const { return hovered_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -282,7 +289,7 @@ protected:
         if (event->type() == QEvent::MouseMove) {
             const QModelIndex index = indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
             set_hovered(index.isValid() ? std::optional<int>(index.row()) : std::nullopt);
-        } else if (event->type() == QEvent::Leave) {
+        } else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide) {
             set_hovered(std::nullopt);
         }
         return QListView::viewportEvent(event);
@@ -305,8 +312,8 @@ private:
 // after the row's own controls had their chance.
 class RowPainter final : public QStyledItemDelegate {
 public:
-    RowPainter(VariableListState* state, QObject* parent)
-        : QStyledItemDelegate(parent), state_(state) {}
+    RowPainter(VariableListState* state, RowView* view)
+        : QStyledItemDelegate(view), state_(state), view_(view) {}
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
         return QSize(0, state_->delegate().item_height(index.row()));
@@ -318,7 +325,7 @@ public:
         const auto& colors = kit::Theme::global().colors();
         painter->save();
         if (selected) painter->fillRect(option.rect, colors.list_active.to_qcolor());
-        else if (option.state & QStyle::State_MouseOver)
+        else if (view_->hovered() == index.row())
             painter->fillRect(option.rect, colors.list_hover.to_qcolor());
         state_->delegate().paint_item(*painter, option.rect, index.row(), selected);
         painter->restore();
@@ -341,6 +348,7 @@ public:
 
 private:
     VariableListState* state_;
+    RowView* view_;
 };
 
 } // namespace
@@ -393,7 +401,7 @@ VariableList::VariableList(VariableListState* state, QWidget* parent)
     view_->setFrameShape(QFrame::NoFrame);
     model_ = new VariableListModel(state_, this);
     view_->setModel(model_);
-    view_->setItemDelegate(new RowPainter(state_, view_));
+    view_->setItemDelegate(new RowPainter(state_, view));
     stack_->addWidget(view_);
 
     using fw::Propagation;
@@ -469,6 +477,8 @@ void VariableList::sync() {
     if (const auto row = state_->take_pending_scroll(); row && *row < count)
         view_->scrollTo(model_->index(*row), QAbstractItemView::EnsureVisible);
     view_->viewport()->update();
+    // Rows that grew, shrank or were replaced moved under the pointer without a scroll.
+    kit::rehover_at_pointer(view_->viewport());
 }
 
 void init() {

@@ -54,7 +54,9 @@ public:
     virtual QWidget* render_empty(QWidget* parent) const;
     // The body shown while loading: six placeholder rows by default.
     virtual QWidget* render_loading(QWidget* parent) const;
-    // The row under the mouse changed (none: the mouse left the rows); the row is painted again.
+    // The row under the mouse changed (none: the mouse left the rows), because the mouse moved
+    // or because the rows moved under it (a scroll, rows above that grew or were replaced); the
+    // rows are painted again.
     virtual void hover_changed(std::optional<int> index) { (void)index; }
     // The tooltip over row `index` at `pos` (view coordinates, row in `rect`); empty for none.
     virtual QString item_tooltip(int index, const QRect& rect, const QPoint& pos) const {

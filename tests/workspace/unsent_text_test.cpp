@@ -363,6 +363,9 @@ TEST_F(TypedTextTest, EveryWayOutOfEveryComposerKeepsTheTextOrAsksFirst) {
                 EXPECT_EQ(back->text(), typed);
             } else {
                 EXPECT_EQ(quits, 0) << "quit without a question";
+                if (std::string_view(way.name) == "Escape" && c.closes_with_escape) {
+                    EXPECT_EQ(shown<kit::TextInput>(c.input), nullptr) << "Escape closes the composer";
+                }
                 // Where the user finds it again: the same pull request, issue or dialog, the
                 // composer opened once more.
                 c.open();

@@ -16,6 +16,7 @@
 #include "ui/dropdown_select.h"
 #include "ui/unsent_text_dialog.h"
 #include "workspace/git_page/create_pull_request_dialog.h"
+#include "workspace/git_page/git_page.h"
 
 namespace nubex::workspace::git_page {
 
@@ -195,7 +196,7 @@ kit::DialogHandle open_create_pull_request_dialog(kit::Root& root, fw::GlobalSto
                                                   const PullRequestTarget& target) {
     // The window owns the model, so a create request still finishes (notification, opening the
     // pull request) when the dialog was closed while it ran.
-    auto* model = new CreatePullRequestDialog(stores, api, target, std::move(git_page), &root);
+    auto* model = new CreatePullRequestDialog(stores, api, target, git_page, &root);
     CreatePullRequestDialogWidget* view = nullptr;
     QPointer<kit::Root> window(&root);
     const kit::DialogHandle handle = root.open_dialog([&](kit::Dialog& frame) {
@@ -204,9 +205,9 @@ kit::DialogHandle open_create_pull_request_dialog(kit::Root& root, fw::GlobalSto
         view = new CreatePullRequestDialogWidget(*model);
         frame.set_body(view);
         // Escape, the close button and a click beside the dialog close it only once typed text
-        // was discarded.
+        // was discarded (text on its way to the server is not dropped by closing).
         frame.set_on_cancel([model, window, frame = QPointer<kit::Dialog>(&frame)] {
-            if (model->submitting() || !model->has_unsent_text()) return !model->submitting();
+            if (model->submitting() || !model->has_unsent_text()) return true;
             model->leave([window, frame] {
                 if (window && frame) window->close_dialog(frame);
             });
@@ -234,7 +235,9 @@ kit::DialogHandle open_create_pull_request_dialog(kit::Root& root, fw::GlobalSto
                          notification.message = message;
                          window->push_notification(std::move(notification));
                      });
-    const auto release = [model] {
+    const auto release = [model, git_page] {
+        // A closed dialog holds nothing the user could still lose.
+        if (git_page) git_page->set_pull_request_dialog(nullptr);
         if (!model->submitting()) return model->deleteLater();
         QObject::connect(model, &CreatePullRequestDialog::changed, model, [model] {
             if (!model->submitting()) model->deleteLater();

@@ -22,6 +22,7 @@
 #include "framework/strings.h"
 #include "kit/button.h"
 #include "kit/label.h"
+#include "kit/pointer_hover.h"
 #include "kit/resizable_panels.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
@@ -114,6 +115,7 @@ FileViewWidget::FileViewWidget(GitPage& page, QWidget* parent) : QWidget(parent)
     auto* preview_column = new QVBoxLayout(preview_);
     preview_column->setContentsMargins(0, 0, 0, 0);
     markdown_scroll_ = new QScrollArea(preview_);
+    kit::rehover_on_scroll(*markdown_scroll_);
     markdown_scroll_->setWidgetResizable(true);
     markdown_scroll_->setFrameShape(QFrame::NoFrame);
     markdown_ = new markdown::MarkdownView;

@@ -456,13 +456,6 @@ void GitFileListWidget::mouseMoveEvent(QMouseEvent* event) {
     }
 }
 
-void GitFileListWidget::leaveEvent(QEvent* event) {
-    pointer_.reset();
-    hovered_line_.reset();
-    viewport()->update();
-    QAbstractScrollArea::leaveEvent(event);
-}
-
 void GitFileListWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const QPoint point = event->position().toPoint();
@@ -545,6 +538,12 @@ void GitFileListWidget::keyPressEvent(QKeyEvent* event) {
 }
 
 bool GitFileListWidget::viewportEvent(QEvent* event) {
+    // The rows' own area: a pointer on the scroll bar hovers no row, also while it drags it.
+    if (event->type() == QEvent::Leave || event->type() == QEvent::Hide) {
+        pointer_.reset();
+        hovered_line_.reset();
+        viewport()->update();
+    }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QPoint point = help->pos();

@@ -10,6 +10,7 @@
 #include "framework/strings.h"
 #include "kit/button.h"
 #include "kit/label.h"
+#include "kit/pointer_hover.h"
 #include "kit/theme.h"
 #include "workspace/git_page/file_list.h"
 #include "workspace/git_page/interactive_rebase_todo_view.h"
@@ -48,6 +49,7 @@ InteractiveRebaseTodoWidget::InteractiveRebaseTodoWidget(InteractiveRebaseTodoVi
                                                 "mode (use up/down while moving)."),
                                  this, true));
     scroll_ = new QScrollArea(this);
+    kit::rehover_on_scroll(*scroll_);
     scroll_->setObjectName(QStringLiteral("interactive-rebase-rows"));
     scroll_->setWidgetResizable(true);
     scroll_->setStyleSheet(QStringLiteral("#interactive-rebase-rows { border: 1px solid %1; border-radius: 6px; }")

@@ -12,6 +12,7 @@
 #include "kit/flow_layout.h"
 #include "kit/icons.h"
 #include "kit/label.h"
+#include "kit/pointer_hover.h"
 #include "kit/tag.h"
 #include "kit/theme.h"
 #include "workspace/github_page/github_page.h"
@@ -124,6 +125,7 @@ ManageTabsView::ManageTabsView(GithubPage& page, QWidget* parent) : QWidget(pare
 
     // Cards, scrolling under the fixed header.
     auto* scroll = new QScrollArea(this);
+    kit::rehover_on_scroll(*scroll);
     scroll->setObjectName(QStringLiteral("github-home-manage-scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -10,6 +10,7 @@
 #include "kit/button.h"
 #include "kit/icons.h"
 #include "kit/label.h"
+#include "kit/pointer_hover.h"
 #include "kit/theme.h"
 #include "workspace/github_page/github_page.h"
 #include "workspace/github_page/github_page_widget.h"
@@ -54,6 +55,7 @@ QWidget* make_sign_in_card(GithubPage& page, QWidget* parent) {
     const auto& theme = kit::theme();
     const auto& c = theme.colors();
     auto* scroll = new QScrollArea(parent);
+    kit::rehover_on_scroll(*scroll);
     scroll->setObjectName(QStringLiteral("github-access"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -11,6 +11,7 @@
 #include "kit/dialog.h"
 #include "kit/flow_layout.h"
 #include "kit/label.h"
+#include "kit/pointer_hover.h"
 #include "kit/root.h"
 #include "kit/spinner.h"
 #include "kit/text_input.h"
@@ -114,6 +115,7 @@ GithubPullRequestTabDialogWidget::GithubPullRequestTabDialogWidget(GithubPullReq
     root->addWidget(header);
 
     auto* scroll = new QScrollArea(this);
+    kit::rehover_on_scroll(*scroll);
     scroll->setObjectName(QStringLiteral("github-home-pull-request-tab-dialog-scroll"));
     body_ = scroll;
     scroll->setWidgetResizable(true);

@@ -1,5 +1,6 @@
 #include "workspace/github_pr_page/confirm_dialogs.h"
 
+#include "framework/executor.h"
 #include "framework/strings.h"
 #include "kit/dialog.h"
 #include "kit/root.h"
@@ -32,14 +33,19 @@ ConfirmDialogSpec stash_before_git_page_dialog() {
 }
 
 void open_confirm_dialog(kit::Root& root, const ConfirmDialogSpec& spec,
-                         std::function<void()> on_confirm) {
-    root.open_dialog([&spec, on_confirm = std::move(on_confirm)](kit::Dialog& dialog) mutable {
+                         std::function<void()> on_confirm, std::function<void()> on_cancel) {
+    root.open_dialog([&root, &spec, on_confirm = std::move(on_confirm),
+                      on_cancel = std::move(on_cancel)](kit::Dialog& dialog) mutable {
         if (!spec.id.empty()) dialog.setObjectName(fw::to_qstring(spec.id));
         auto confirm = ui::ConfirmDialog(fw::to_qstring(spec.title), fw::to_qstring(spec.body))
                            .confirm_label(fw::to_qstring(spec.confirm_label))
                            .cancel_label(fw::to_qstring(spec.cancel_label))
                            .on_confirm([on_confirm = std::move(on_confirm)] {
                                if (on_confirm) on_confirm();
+                               return true;
+                           })
+                           .on_cancel([root = &root, on_cancel = std::move(on_cancel)] {
+                               if (on_cancel) fw::executor().post(root, on_cancel);
                                return true;
                            });
         if (spec.danger) confirm = std::move(confirm).confirm_variant(kit::ButtonVariant::Danger);

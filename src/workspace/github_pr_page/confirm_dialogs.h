@@ -32,9 +32,10 @@ ConfirmDialogSpec stash_before_switch_dialog(std::string_view branch);
 ConfirmDialogSpec stash_before_git_page_dialog();
 
 // Opens the question in `root`'s dialog layer; confirming closes it and runs `on_confirm`,
-// cancelling only closes it. The caller captures what the action needs (a weak handle to the
-// page, never the page itself).
+// cancelling closes it and then runs `on_cancel` (after the keyboard went back to where it was
+// before the question). The caller captures what the actions need (a weak handle to the page,
+// never the page itself).
 void open_confirm_dialog(kit::Root& root, const ConfirmDialogSpec& spec,
-                         std::function<void()> on_confirm);
+                         std::function<void()> on_confirm, std::function<void()> on_cancel = {});
 
 } // namespace nubex::workspace::github_pr_page

@@ -72,8 +72,14 @@ GithubPrDetailsPageWidget::GithubPrDetailsPageWidget(GithubPrDetailsPage& page, 
     fw::on_action<editor::Find>(this, [this] {
         if (page_.active_tab() == GithubPrTab::Changes) page_.changes().diff_editor().open_find();
     });
+    // Escape closes the find bar only while it is open: otherwise it goes on to where the keys
+    // are (a review comment's composer closes with it).
     fw::on_action<editor::CloseFind>(this, [this] {
-        if (page_.active_tab() == GithubPrTab::Changes) page_.changes().diff_editor().close_find();
+        editor::Editor& diff = page_.changes().diff_editor();
+        if (page_.active_tab() != GithubPrTab::Changes || !diff.find_open())
+            return fw::Propagation::Continue;
+        diff.close_find();
+        return fw::Propagation::Stop;
     });
     fw::on_action<SwitchToPrBranch>(this, [this] {
         if (page_.local_project_state() == LocalProjectState::OtherBranch) page_.switch_to_pr_branch();

@@ -11,6 +11,7 @@
 #include "kit/checkbox.h"
 #include "kit/label.h"
 #include "kit/pagination.h"
+#include "kit/pointer_hover.h"
 #include "kit/tab_bar.h"
 #include "kit/text_input.h"
 #include "kit/theme.h"
@@ -107,6 +108,7 @@ TabFrame build_frame(QWidget* tab, const QString& prefix, const QString& search_
     f.search->set_placeholder(search_placeholder);
     side->addWidget(f.search);
     auto* scroll = new QScrollArea(sidebar);
+    kit::rehover_on_scroll(*scroll);
     scroll->setObjectName(prefix + QStringLiteral("-filters-scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -293,5 +293,48 @@ TEST_F(DialogWidgetTest, CancelClosesTheDialog) {
     EXPECT_EQ(root_->dialog_count(), 0);
 }
 
+// A typed title is asked about before Cancel, the close button or Escape drop it; Keep editing
+// leaves the dialog as it was, Discard closes it.
+TEST_F(DialogWidgetTest, ClosingWithATypedTitleAsksFirst) {
+    GithubRepo fx;
+    GitPage& page = signed_in_page(fx.repo.root());
+    show(page);
+    const char* closers[] = {"cancel-create-pull-request", "dialog-close", "Escape"};
+    for (const char* closer : closers) {
+        SCOPED_TRACE(closer);
+        click(find<kit::Button>("git-create-branch-pr"));
+        ASSERT_EQ(root_->dialog_count(), 1);
+        // The dialog closed last time may wait for its deletion: the one on screen.
+        kit::TextInput* title = nullptr;
+        for (auto* input : root_->findChildren<kit::TextInput*>(QStringLiteral("git-create-pull-request-title")))
+            if (input->isVisible()) title = input;
+        ASSERT_NE(title, nullptr);
+        QTest::keyClicks(title->editor(), "Add the sign-up form");
+        pump();
+        const auto close = [&] {
+            if (std::string_view(closer) == "Escape") {
+                QTest::keyClick(title->editor(), Qt::Key_Escape);
+                pump();
+            } else {
+                click(root_->top_dialog()->findChild<kit::Button*>(QString::fromLatin1(closer)));
+            }
+        };
+        for (const char* answer : {"dialog-cancel", "dialog-confirm"}) {
+            close();
+            kit::Dialog* question = root_->top_dialog();
+            ASSERT_NE(question, nullptr);
+            EXPECT_EQ(question->objectName(), QStringLiteral("git-create-pull-request-leave-unsent-dialog"));
+            click(question->findChild<kit::Button*>(QString::fromLatin1(answer)));
+            if (std::string_view(answer) == "dialog-cancel") {
+                ASSERT_EQ(root_->dialog_count(), 1);
+                EXPECT_EQ(title->text(), QStringLiteral("Add the sign-up form"));
+                EXPECT_TRUE(page.has_unsaved_edits()) << "quitting asks about it too";
+            }
+        }
+        EXPECT_EQ(root_->dialog_count(), 0);
+        EXPECT_FALSE(page.has_unsaved_edits());
+    }
+}
+
 } // namespace
 } // namespace nubex::workspace::git_page

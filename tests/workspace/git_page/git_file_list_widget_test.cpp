@@ -8,6 +8,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include "../../kit/scroll_bar_drag.h"
 #include "git_page_test_support.h"
 #include "kit/root.h"
 #include "kit/theme.h"
@@ -276,6 +277,41 @@ TEST_F(FileListWidgetTest, AfterAWheelScrollTheHoverIsOnTheRowUnderTheStillPoint
             EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), under);
         }
     }
+}
+
+// The pointer that left the rows for the scroll bar hovers no row, also while it drags the
+// thumb: no row under the place where it was shows the hover or its + and Restore.
+TEST_F(FileListWidgetTest, APointerOnTheScrollBarHoversNoRowWhileItDragsTheThumb) {
+    TestRepo repo;
+    for (int i = 0; i < 40; ++i) repo.write("f" + std::to_string(100 + i) + ".txt", "new\n");
+    GitPage& page = make_page(repo.root());
+    show(page);
+    QWidget* viewport = list()->viewport();
+    const QPoint at(viewport->width() * 3 / 5, list()->row_height() * 4 + list()->row_height() / 2);
+    QTest::mouseMove(viewport, at);
+    pump();
+    const QRgb background = kit::theme().colors().sidebar.to_qcolor().rgb();
+    const auto pixel_at_pointer = [&] {
+        const QImage frame = viewport->grab().toImage();
+        return frame.pixel(at * frame.devicePixelRatio());
+    };
+    ASSERT_NE(pixel_at_pointer(), background);
+    QScrollBar& bar = *list()->verticalScrollBar();
+    QTest::mouseMove(&bar, test::scroll_thumb_rect(bar).center());
+    pump();
+    EXPECT_EQ(pixel_at_pointer(), background);
+    test::drag_scroll_thumb(bar, 0.5);
+    pump();
+    ASSERT_GT(bar.value(), 0);
+    EXPECT_EQ(pixel_at_pointer(), background);
+    const auto row = list()->row_at(at);
+    ASSERT_TRUE(row);
+    const QImage frame = viewport->grab().toImage();
+    const QRect stage = list()->stage_button_rect(*row);
+    for (int x = stage.left(); x <= stage.right(); ++x)
+        for (int y = stage.top(); y <= stage.bottom(); ++y)
+            ASSERT_EQ(frame.pixel(QPoint(x, y) * frame.devicePixelRatio()), background)
+                << x << "," << y;
 }
 
 TEST_F(FileListWidgetTest, StagingAfterThePeriodicReReadPaintsOnlyRowsThatExist) {

@@ -15,9 +15,11 @@
 #include "framework/app_actions.h"
 #include "framework/dispatch.h"
 #include "kit/button.h"
+#include "kit/dialog.h"
 #include "kit/label.h"
 #include "kit/resizable_panels.h"
 #include "kit/root.h"
+#include "kit/text_input.h"
 #include "kit/theme.h"
 #include "kit/tree_view.h"
 #include "markdown/markdown_view.h"
@@ -123,6 +125,37 @@ TEST_F(ChangesWidgetTest, AnotherRowClickedOverATypedCommentAsksAndTheOpenFileKe
     settle();
     EXPECT_EQ(c.selected_file()->path, "b.txt");
     EXPECT_EQ(tree->selected_id(), std::optional<std::string>("b.txt"));
+}
+
+// "Keep editing" on the question that another file would drop the comment gives the keyboard
+// back to the comment, not to the file tree the click came from.
+TEST_F(ChangesWidgetTest, KeepEditingOnTheFileQuestionGoesBackToTheComment) {
+    show_two_files();
+    auto& c = page_->changes();
+    editor::Editor& e = c.diff_editor();
+    ASSERT_TRUE(e.projection()->doc_line_rows[1]);
+    e.begin_line_selection(*e.projection()->doc_line_rows[1]);
+    e.end_line_selection();
+    settle();
+    auto* input = find<kit::TextInput>(QStringLiteral("review-comment-create-input"));
+    ASSERT_NE(input, nullptr);
+    input->focus_input();
+    QTest::keyClicks(input->editor(), QStringLiteral("Why upper case?"));
+    settle();
+    click_row("b.txt");
+    kit::Dialog* question = root_->top_dialog();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->objectName(), QStringLiteral("pr-changes-unsent-comment-dialog"));
+    auto* keep = question->findChild<kit::Button*>(QStringLiteral("dialog-cancel"));
+    ASSERT_NE(keep, nullptr);
+    EXPECT_EQ(keep->label(), QStringLiteral("Keep editing"));
+    QTest::mouseClick(keep, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(c.selected_file()->path, "a.txt");
+    input = find<kit::TextInput>(QStringLiteral("review-comment-create-input"));
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->text(), QStringLiteral("Why upper case?"));
+    EXPECT_TRUE(input->has_input_focus());
 }
 
 TEST_F(ChangesWidgetTest, TheViewOfAReplacedDiffEditorGoesBeforeItsEditor) {

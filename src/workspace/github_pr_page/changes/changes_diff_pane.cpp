@@ -14,6 +14,7 @@
 #include "kit/button.h"
 #include "kit/icons.h"
 #include "kit/label.h"
+#include "kit/pointer_hover.h"
 #include "kit/resizable_panels.h"
 #include "kit/theme.h"
 #include "markdown/markdown_view.h"
@@ -157,6 +158,7 @@ ChangesDiffPane::ChangesDiffPane(GithubPrDetailsPage& page, QWidget* parent)
     const int pad = kit::theme().rem_px(1);
     preview_column->setContentsMargins(pad, pad, pad, pad);
     markdown_scroll_ = new PreviewScroll(preview_panel_);
+    kit::rehover_on_scroll(*markdown_scroll_);
     markdown_scroll_->setObjectName(QStringLiteral("github-pr-markdown-preview-scroll"));
     markdown_scroll_->setWidgetResizable(true);
     markdown_scroll_->setFrameShape(QFrame::NoFrame);

@@ -188,17 +188,25 @@ void GithubPrChanges::select_file_by_path(const std::string& path) {
 void GithubPrChanges::unless_comment_lost(std::function<void()> action) {
     if (!diff_editor_->has_unsent_comment()) return action();
     ConfirmDialogSpec spec;
+    spec.id = "pr-changes-unsent-comment-dialog";
     spec.title = "Discard unsent comment?";
     spec.body = "The comment you are writing on this file has not been sent.";
     spec.confirm_label = "Discard";
+    spec.cancel_label = "Keep editing";
     spec.danger = true;
     QPointer<GithubPrChanges> self(this);
     // The question counts as open while its answer can still come: the answer holds the token.
     auto open = std::make_shared<int>(0);
     comment_question_ = open;
-    Q_EMIT confirm_requested(spec, [self, open, action = std::move(action)] {
-        if (self) action();
-    });
+    Q_EMIT confirm_requested(
+        spec,
+        [self, open, action = std::move(action)] {
+            if (self) action();
+        },
+        // Kept: back to the comment, with the keyboard in it.
+        [self] {
+            if (self) self->diff_editor().reopen_unsent_comment();
+        });
 }
 
 bool GithubPrChanges::comment_question_open() const {

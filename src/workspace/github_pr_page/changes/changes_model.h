@@ -224,8 +224,10 @@ class GithubPrChanges final : public QObject {
     void set_file_options_open(bool open);
 
   Q_SIGNALS:
-    // The view asks the question and runs `on_confirm` when the user agrees.
-    void confirm_requested(const ConfirmDialogSpec& spec, std::function<void()> on_confirm);
+    // The view asks the question and runs `on_confirm` when the user agrees, `on_cancel` (once
+    // the question has closed) when they do not.
+    void confirm_requested(const ConfirmDialogSpec& spec, std::function<void()> on_confirm,
+                           std::function<void()> on_cancel = {});
     // The view opens the file search over these paths.
     void file_search_requested(std::vector<std::string> paths);
     // Sent when another diff editor takes the old one's place, while the old one still exists:

@@ -43,9 +43,10 @@ ChangesTabWidget::ChangesTabWidget(GithubPrDetailsPage& page, QWidget* parent)
     });
     fw::on_action<ToggleDiffView>(this, [this] { page_.changes().set_split_diff_view(); });
     connect(&changes, &GithubPrChanges::confirm_requested, this,
-            [this](const ConfirmDialogSpec& spec, std::function<void()> on_confirm) {
+            [this](const ConfirmDialogSpec& spec, std::function<void()> on_confirm,
+                   std::function<void()> on_cancel) {
                 if (auto* root = kit::Root::of(this))
-                    open_confirm_dialog(*root, spec, std::move(on_confirm));
+                    open_confirm_dialog(*root, spec, std::move(on_confirm), std::move(on_cancel));
             });
     connect(&changes, &GithubPrChanges::file_search_requested, this,
             [this](std::vector<std::string> paths) {

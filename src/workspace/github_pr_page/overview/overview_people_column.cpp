@@ -6,6 +6,7 @@
 #include "kit/flow_layout.h"
 #include "kit/icons.h"
 #include "kit/label.h"
+#include "kit/pointer_hover.h"
 #include "kit/popover.h"
 #include "kit/spinner.h"
 #include "kit/text_input.h"
@@ -127,6 +128,7 @@ class BoundedScroll final : public QScrollArea {
         setWidgetResizable(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setWidget(content);
+        kit::rehover_on_scroll(*this);
         content->setAutoFillBackground(false);
         viewport()->setAutoFillBackground(false);
         content->installEventFilter(this);
