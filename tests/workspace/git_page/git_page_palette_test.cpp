@@ -6,6 +6,23 @@ namespace {
 using namespace testing;
 namespace p = ui::palette;
 
+// f.txt and g.txt committed as "base", then f.txt changed to `content` and stashed as `message`.
+void stash_one(const TestRepo& repo, const std::string& content, const std::string& message) {
+    repo.write("f.txt", "base\n");
+    repo.write("g.txt", "base\n");
+    repo.commit_all("base");
+    repo.write("f.txt", content);
+    repo.git({"stash", "push", "-q", "-m", message});
+}
+
+// The one stash a palette lists, as the user picks it: its detail is the stash's commit id.
+ui::PaletteStash only_stash(const std::vector<PaletteRequest>& opened, const TestRepo& repo) {
+    const auto stashes = opened.at(0).stashes;
+    EXPECT_EQ(stashes.size(), 1u);
+    EXPECT_EQ(stashes.at(0).detail.toStdString(), repo.rev("stash@{0}"));
+    return stashes.at(0);
+}
+
 std::vector<QString> titles(const PaletteRequest& request) {
     std::vector<QString> out;
     for (const auto& row : request.rows) out.push_back(row.title);
@@ -564,16 +581,10 @@ TEST_F(PageTest, ABranchDeletionThatWouldLoseWorkAsksFirstAndEveryDeletionGivesT
 // and the notice gives that id, with which it can still be applied.
 TEST_F(PageTest, DroppingAStashAsksNamingItAndSaysWhatWasDropped) {
     TestRepo repo;
-    repo.write("f.txt", "base\n");
-    repo.commit_all("base");
-    repo.write("f.txt", "older\n");
-    repo.git({"stash", "push", "-q", "-m", "older work"});
+    stash_one(repo, "older\n", "older work");
     GitPage& page = make_page(repo.root());
-    const auto stashes = open_palette(page).at(0).stashes;
-    ASSERT_EQ(stashes.size(), 1u);
-    const ui::PaletteStash older = stashes[0];
+    const ui::PaletteStash older = only_stash(open_palette(page), repo);
     const std::string id = older.detail.toStdString();
-    ASSERT_EQ(id, repo.rev("stash@{0}"));
 
     EXPECT_EQ(page.run_command(p::DropStash{older}), std::nullopt);
     ASSERT_EQ(confirms_.size(), 1u);
@@ -625,16 +636,9 @@ TEST_F(PageTest, ApplyingAndPoppingActOnThePickedStashWhereverItMoved) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestRepo repo;
-        repo.write("f.txt", "base\n");
-        repo.write("g.txt", "base\n");
-        repo.commit_all("base");
-        repo.write("f.txt", "picked\n");
-        repo.git({"stash", "push", "-q", "-m", "picked work"});
+        stash_one(repo, "picked\n", "picked work");
         GitPage& page = make_page(repo.root());
-        const auto stashes = open_palette(page).at(0).stashes;
-        ASSERT_EQ(stashes.size(), 1u);
-        const ui::PaletteStash picked = stashes[0];
-        ASSERT_EQ(picked.detail.toStdString(), repo.rev("stash@{0}"));
+        const ui::PaletteStash picked = only_stash(open_palette(page), repo);
 
         repo.write("g.txt", "newer\n");
         repo.git({"stash", "push", "-q", "-m", "newer work"});
