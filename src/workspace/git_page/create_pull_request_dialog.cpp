@@ -112,6 +112,24 @@ void CreatePullRequestDialog::set_draft(bool draft) {
 }
 
 void CreatePullRequestDialog::on_select_event(const std::string& path) {
+    if (loading_template_ || trimmed(base_branch_).empty()) return;
+    if (!description_written()) return load_template(path);
+    // The question is answered after this returns; the dialog may be gone by then.
+    const QPointer<CreatePullRequestDialog> dialog(this);
+    Q_EMIT discard_confirmation_requested(
+        DiscardCause::Template,
+        [dialog, path] {
+            if (dialog) dialog->load_template(path);
+        },
+        [dialog] {
+            // The select goes on showing the template chosen before.
+            if (!dialog) return;
+            dialog->notify();
+            Q_EMIT dialog->description_focus_requested();
+        });
+}
+
+void CreatePullRequestDialog::load_template(const std::string& path) {
     if (loading_template_) return;
     const std::string base = trimmed(base_branch_);
     if (base.empty()) return;
@@ -140,14 +158,17 @@ void CreatePullRequestDialog::cancel() {
     });
 }
 
+bool CreatePullRequestDialog::description_written() const {
+    return utf8::trim_whitespace(description_) != utf8::trim_whitespace(filled_description_);
+}
+
 bool CreatePullRequestDialog::has_unsent_text() const {
-    return !utf8::trim_whitespace(title_).empty() ||
-           utf8::trim_whitespace(description_) != utf8::trim_whitespace(filled_description_);
+    return !utf8::trim_whitespace(title_).empty() || description_written();
 }
 
 void CreatePullRequestDialog::leave(std::function<void()> proceed, std::function<void()> kept) {
     if (!has_unsent_text()) return proceed();
-    Q_EMIT discard_confirmation_requested(proceed, kept ? kept : [] {});
+    Q_EMIT discard_confirmation_requested(DiscardCause::Closing, proceed, kept ? kept : [] {});
 }
 
 void CreatePullRequestDialog::submit() {

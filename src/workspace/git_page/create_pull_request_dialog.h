@@ -49,6 +49,10 @@ PullRequestDialogPreparation prepare_pull_request_dialog(const api::ApiClient& c
 class CreatePullRequestDialog final : public fw::Model {
     Q_OBJECT
   public:
+    // What would drop the typed text: closing the dialog, or a template taking the place of
+    // the description.
+    enum class DiscardCause : std::uint8_t { Closing, Template };
+
     CreatePullRequestDialog(fw::GlobalStores& stores, api::ApiClient api, PullRequestTarget target,
                             QPointer<GitPage> git_page, QObject* parent = nullptr);
 
@@ -72,7 +76,8 @@ class CreatePullRequestDialog final : public fw::Model {
     void set_base_branch(std::string text) { base_branch_ = std::move(text); }
     void set_description(std::string text) { description_ = std::move(text); }
     void set_draft(bool draft);
-    // A template chosen in the select: its text replaces the description.
+    // A template chosen in the select: its text replaces the description. A description the
+    // user wrote is replaced only once they agreed (`discard_confirmation_requested`).
     void on_select_event(const std::string& path);
     void submit();
     // "Cancel": closes the dialog unless a create request runs, asking first about typed text.
@@ -92,11 +97,16 @@ class CreatePullRequestDialog final : public fw::Model {
     void close_requested();
     // Typed text is about to be dropped: the view asks the user and runs `discard` when they
     // agree, `keep` when they keep editing.
-    void discard_confirmation_requested(const std::function<void()>& discard,
+    void discard_confirmation_requested(DiscardCause cause, const std::function<void()>& discard,
                                         const std::function<void()>& keep);
+    // The keyboard goes back to the description the user kept.
+    void description_focus_requested();
 
   private:
     void apply_preparation(PullRequestDialogPreparation preparation);
+    // The description differs from what the dialog filled in (nothing, or the last template).
+    bool description_written() const;
+    void load_template(const std::string& path);
 
     fw::GlobalStores& stores_;
     api::ApiClient api_;

@@ -162,6 +162,8 @@ CreatePullRequestDialogWidget::CreatePullRequestDialogWidget(CreatePullRequestDi
     connect(submit_, &QAbstractButton::clicked, this, [this] { dialog_.submit(); });
     connect(&dialog_, &CreatePullRequestDialog::changed, this,
             &CreatePullRequestDialogWidget::sync);
+    connect(&dialog_, &CreatePullRequestDialog::description_focus_requested, this,
+            [this] { description_->focus_input(); });
     sync();
 }
 
@@ -214,15 +216,25 @@ kit::DialogHandle open_create_pull_request_dialog(kit::Root& root, fw::GlobalSto
             return false;
         });
     });
-    QObject::connect(model, &CreatePullRequestDialog::discard_confirmation_requested, &root,
-                     [window](const std::function<void()>& discard, const std::function<void()>& keep) {
-                         if (!window) return;
-                         ui::ask_to_discard_unsent_text(
-                             *window, QStringLiteral("git-create-pull-request-leave-unsent-dialog"),
-                             QStringLiteral("The pull request you are writing has not been created. "
-                                            "Closing the dialog discards its title and description."),
-                             discard, keep);
-                     });
+    QObject::connect(
+        model, &CreatePullRequestDialog::discard_confirmation_requested, &root,
+        [window](CreatePullRequestDialog::DiscardCause cause, const std::function<void()>& discard,
+                 const std::function<void()>& keep) {
+            if (!window) return;
+            if (cause == CreatePullRequestDialog::DiscardCause::Template) {
+                ui::ask_to_discard_unsent_text(
+                    *window, QStringLiteral("git-create-pull-request-template-unsent-dialog"),
+                    QStringLiteral("The description you wrote has not been sent. The template you "
+                                   "chose takes its place."),
+                    discard, keep);
+                return;
+            }
+            ui::ask_to_discard_unsent_text(
+                *window, QStringLiteral("git-create-pull-request-leave-unsent-dialog"),
+                QStringLiteral("The pull request you are writing has not been created. "
+                               "Closing the dialog discards its title and description."),
+                discard, keep);
+        });
     QObject::connect(model, &CreatePullRequestDialog::close_requested, &root, [window, handle] {
         if (window) window->close_dialog(handle);
     });

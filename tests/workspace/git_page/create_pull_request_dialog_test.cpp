@@ -16,6 +16,7 @@
 #include "kit/root.h"
 #include "kit/text_input.h"
 #include "ui/assets.h"
+#include "ui/dropdown_select.h"
 #include "workspace/git_page/create_pull_request_dialog.h"
 #include "workspace/git_page/git_page_widget.h"
 #include "workspace/github_pr_page/github_pr_page.h"
@@ -113,7 +114,6 @@ TEST_F(DialogTest, ThePreparationFillsTheBaseAndOffersTheTemplatesWithoutReading
     dialog.on_select_event(".github/PULL_REQUEST_TEMPLATE/bug.md"); // no base: nothing
     EXPECT_FALSE(dialog.loading_template());
     dialog.set_base_branch(" develop ");
-    dialog.set_description("mine");
     dialog.on_select_event(".github/PULL_REQUEST_TEMPLATE/bug.md");
     EXPECT_TRUE(dialog.loading_template());
     settle();
@@ -233,7 +233,16 @@ TEST_F(DialogTest, AFailedCreateKeepsTheDialogOpenForAnotherTry) {
 
 // --- Offscreen, from the header ------------------------------------------------------------
 
-class DialogWidgetTest : public PageWindowTest<BackendPageTest> {};
+class DialogWidgetTest : public PageWindowTest<BackendPageTest> {
+  protected:
+    // The widget of that name on screen (a dialog closed a moment ago may wait for its
+    // deletion).
+    template <typename T> T* shown(const char* id) const {
+        for (auto* w : root_->findChildren<T*>(QString::fromLatin1(id)))
+            if (w->isVisible()) return w;
+        return nullptr;
+    }
+};
 
 TEST_F(DialogWidgetTest, TheHeaderButtonOpensTheDialogWhichClosesItselfNotTheTopDialog) {
     GithubRepo fx;
@@ -333,6 +342,91 @@ TEST_F(DialogWidgetTest, ClosingWithATypedTitleAsksFirst) {
         }
         EXPECT_EQ(root_->dialog_count(), 0);
         EXPECT_FALSE(page.has_unsaved_edits());
+    }
+}
+
+// A template chosen over a description the user wrote asks first: Keep editing leaves the
+// description as it was, with the keyboard in it, and reads no template; Discard puts the
+// template in its place. Nothing written (an empty description, or a template's text as it
+// came) is replaced at once.
+TEST_F(DialogWidgetTest, ChoosingATemplateOverAWrittenDescriptionAsksFirst) {
+    const std::string bug_path = ".github/PULL_REQUEST_TEMPLATE/bug.md";
+    const std::string feature_path = ".github/PULL_REQUEST_TEMPLATE/feature.md";
+    backend_.on("GET", "/github/file?path=" + bug_path, test::FakeReply(200, R"({"content":"## Bug\n"})"));
+    backend_.on("GET", "/github/file?path=" + feature_path,
+                test::FakeReply(200, R"({"content":"## Feature\n"})"));
+    GithubRepo fx;
+    GitPage& page = signed_in_page(fx.repo.root());
+    show(page);
+    // The select around its trigger button, which carries the select's name.
+    const auto select = [this]() -> ui::DropdownSelect* {
+        QWidget* w = shown<QWidget>("git-create-pull-request-template");
+        while (w && !qobject_cast<ui::DropdownSelect*>(w)) w = w->parentWidget();
+        return qobject_cast<ui::DropdownSelect*>(w);
+    };
+    const auto choose = [&](const char* name) {
+        ASSERT_NE(select(), nullptr);
+        click(select()->trigger());
+        // The search keeps what was typed at the last opening.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(name));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        pump();
+    };
+    struct Case {
+        const char* name;
+        const char* first;  // a template chosen before, if any
+        const char* typed;  // at the end of the description
+        const char* answer; // none: no question
+        QString description;
+    };
+    const Case cases[] = {
+        {"an empty description", nullptr, "", nullptr, QStringLiteral("## Feature\n")},
+        {"blanks only", nullptr, "   ", nullptr, QStringLiteral("## Feature\n")},
+        {"a template's text as it came", "bug", "", nullptr, QStringLiteral("## Feature\n")},
+        {"written, kept", nullptr, "Fixes the sign-in.", "dialog-cancel", QStringLiteral("Fixes the sign-in.")},
+        {"written, discarded", nullptr, "Fixes the sign-in.", "dialog-confirm", QStringLiteral("## Feature\n")},
+        {"a template's text changed, kept", "bug", "Also the sign-out.", "dialog-cancel",
+         QStringLiteral("## Bug\nAlso the sign-out.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        click(find<kit::Button>("git-create-branch-pr"));
+        ASSERT_EQ(root_->dialog_count(), 1);
+        if (c.first) choose(c.first);
+        auto* description = shown<kit::TextInput>("git-create-pull-request-description");
+        ASSERT_NE(description, nullptr);
+        ASSERT_TRUE(description->isEnabled());
+        description->focus_input();
+        QTest::keyClick(description->editor(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(description->editor(), QString::fromLatin1(c.typed));
+        pump();
+        backend_.clear_requests();
+
+        choose("feature");
+        kit::Dialog* question = root_->top_dialog();
+        ASSERT_NE(question, nullptr);
+        if (!c.answer) {
+            EXPECT_EQ(root_->dialog_count(), 1) << "replaced without a question";
+        } else {
+            ASSERT_EQ(question->objectName(), QStringLiteral("git-create-pull-request-template-unsent-dialog"));
+            EXPECT_TRUE(requests_to("GET", "/github/file").empty()) << "read before the answer";
+            click(question->findChild<kit::Button*>(QString::fromLatin1(c.answer)));
+        }
+        ASSERT_EQ(root_->dialog_count(), 1);
+        EXPECT_EQ(description->text(), c.description);
+        if (c.answer && std::string_view(c.answer) == "dialog-cancel") {
+            EXPECT_TRUE(requests_to("GET", "/github/file").empty());
+            EXPECT_TRUE(description->has_input_focus()) << "back at the kept text";
+            EXPECT_EQ(select()->value_text(), c.first ? QString::fromStdString(bug_path)
+                                                    : QStringLiteral("Select a pull request template..."));
+            EXPECT_TRUE(page.has_unsaved_edits());
+        }
+        // Closed for the next case, dropping whatever it holds.
+        click(root_->top_dialog()->findChild<kit::Button*>(QStringLiteral("cancel-create-pull-request")));
+        if (root_->dialog_count() == 2)
+            click(root_->top_dialog()->findChild<kit::Button*>(QStringLiteral("dialog-confirm")));
+        ASSERT_EQ(root_->dialog_count(), 0);
     }
 }
 
