@@ -311,6 +311,22 @@ bool GithubIssueDetailsSheetView::can_save_comment_edit() const {
 
 void GithubIssueDetailsSheetView::start_comment_edit(std::uint64_t id) {
     if (comment_busy() || !issue_ || !own_comment_ids().contains(id)) return;
+    if (editing_comment_id_ == id) return;
+    if (!comment_edit_changed()) return open_comment_edit(id);
+    // The answer comes after this returns; the sheet may be gone by then.
+    const QPointer<GithubIssueDetailsSheetView> sheet(this);
+    Q_EMIT discard_confirmation_requested(
+        DiscardCause::AnotherCommentEdit,
+        [sheet, id] {
+            if (sheet) sheet->open_comment_edit(id);
+        },
+        [sheet] {
+            if (sheet) Q_EMIT sheet->comment_edit_focus_requested();
+        });
+}
+
+void GithubIssueDetailsSheetView::open_comment_edit(std::uint64_t id) {
+    if (comment_busy() || !issue_ || !own_comment_ids().contains(id)) return;
     const auto it = std::find_if(issue_->comments.begin(), issue_->comments.end(),
                                  [id](const auto& c) { return c.id == id; });
     if (it == issue_->comments.end()) return;
@@ -483,6 +499,7 @@ void GithubIssueDetailsSheetView::leave(std::function<void()> proceed, std::func
     // The answer may come after the sheet is gone: then there is nothing left to leave.
     const QPointer<GithubIssueDetailsSheetView> sheet(this);
     Q_EMIT discard_confirmation_requested(
+        DiscardCause::Leaving,
         [sheet, proceed] {
             if (!sheet) return;
             sheet->discard_drafts();
@@ -495,11 +512,15 @@ void GithubIssueDetailsSheetView::leave(std::function<void()> proceed, std::func
         });
 }
 
+bool GithubIssueDetailsSheetView::comment_edit_changed() const {
+    return editing_comment_id_ && editing_comment_initial_body_ &&
+           trimmed(comment_edit_draft_) != trimmed(*editing_comment_initial_body_);
+}
+
 void GithubIssueDetailsSheetView::return_to_unsent_text() {
     if (editing_description_ && changed_description_text()) {
         Q_EMIT description_focus_requested();
-    } else if (editing_comment_id_ && editing_comment_initial_body_ &&
-               trimmed(comment_edit_draft_) != trimmed(*editing_comment_initial_body_)) {
+    } else if (comment_edit_changed()) {
         Q_EMIT comment_edit_focus_requested();
     } else if (!trimmed(composer_draft_).empty()) {
         Q_EMIT composer_focus_requested();
@@ -521,10 +542,7 @@ void GithubIssueDetailsSheetView::discard_drafts() {
 }
 
 bool GithubIssueDetailsSheetView::has_unsent_text() const {
-    if (!trimmed(composer_draft_).empty()) return true;
-    if (editing_comment_id_ && editing_comment_initial_body_ &&
-        trimmed(comment_edit_draft_) != trimmed(*editing_comment_initial_body_))
-        return true;
+    if (!trimmed(composer_draft_).empty() || comment_edit_changed()) return true;
     return editing_description_ && changed_description_text().has_value();
 }
 

@@ -65,6 +65,10 @@ std::string markdown_source_of(const std::optional<std::string>& body, const cha
 class GithubIssueDetailsSheetView final : public fw::Model {
     Q_OBJECT
 public:
+    // What would drop typed text: the sheet letting go of its issue, or the edit of another
+    // comment taking the place of the open one.
+    enum class DiscardCause : std::uint8_t { Leaving, AnotherCommentEdit };
+
     // The web origin of "Open on GitHub".
     inline static const std::string GITHUB_WEB_ORIGIN = "https://github.com";
 
@@ -129,6 +133,9 @@ public:
     bool comment_update_in_flight() const { return comment_update_in_flight_; }
     const std::optional<FailureText>& comment_error() const { return comment_error_; }
     const std::optional<FailureText>& comment_edit_error() const { return comment_edit_error_; }
+    // Opens the editor of comment `id`. An editor open on another comment with changed text
+    // closes only once the user agreed to drop the change (`discard_confirmation_requested`);
+    // when they keep editing, the keyboard goes back to it.
     void start_comment_edit(std::uint64_t id);
     void cancel_comment_edit();
     void update_issue_comment();
@@ -185,9 +192,9 @@ public:
 Q_SIGNALS:
     // A link leads away from the sheet: the window closes it (the sheet asked already).
     void close_requested();
-    // The sheet holds unsent text and is about to stop showing it: the view asks the user and
-    // runs `discard` when they agree, `keep` when they keep editing.
-    void discard_confirmation_requested(const std::function<void()>& discard,
+    // Unsent text is about to be dropped: the view asks the user and runs `discard` when they
+    // agree, `keep` when they keep editing.
+    void discard_confirmation_requested(DiscardCause cause, const std::function<void()>& discard,
                                         const std::function<void()>& keep);
     // The input of an editor that just opened (or holds the text the user went back to) should
     // take the keyboard focus; the composer's also once a comment was posted.
@@ -210,6 +217,9 @@ private:
     void finish_write();
     bool write_running() const;
     void close_comment_edit();
+    void open_comment_edit(std::uint64_t id);
+    // The open comment editor's text differs from the comment it started with.
+    bool comment_edit_changed() const;
     void clear_code_snippets();
     void collect_code_references();
     // Queues the permalinks not fetched yet and starts fetches up to the limit.

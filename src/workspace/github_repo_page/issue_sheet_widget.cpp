@@ -757,9 +757,17 @@ void open_issue_sheet(QWidget* anchor, GithubIssueDetailsSheetView* sheet, Githu
     fw::set_focus_parent(frame, anchor);
     page.set_issue_sheet(sheet);
     QObject::connect(sheet, &GithubIssueDetailsSheetView::discard_confirmation_requested, root,
-                     [weak_root](const std::function<void()>& discard,
+                     [weak_root](GithubIssueDetailsSheetView::DiscardCause cause,
+                                 const std::function<void()>& discard,
                                  const std::function<void()>& keep) {
-                         if (weak_root) ask_to_discard_unsent_text(*weak_root, discard, keep);
+                         if (!weak_root) return;
+                         if (cause == GithubIssueDetailsSheetView::DiscardCause::Leaving)
+                             return ask_to_discard_unsent_text(*weak_root, discard, keep);
+                         ui::ask_to_discard_unsent_text(
+                             *weak_root, QStringLiteral("issue-sheet-comment-edit-unsent-dialog"),
+                             QStringLiteral("Your changes to the comment you are editing have not "
+                                            "been saved. Editing another comment discards them."),
+                             discard, keep);
                      });
     QObject::connect(sheet, &GithubIssueDetailsSheetView::close_requested, root, [weak_root] {
         if (weak_root) weak_root->close_sheet();

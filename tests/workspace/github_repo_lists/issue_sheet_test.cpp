@@ -147,7 +147,8 @@ TEST_F(IssueSheetTest, CommentWorkWaitsForTheLoadAndALoadWaitsForTheWrite) {
     // The text is not sent until the server took it: leaving asks first.
     int asked = 0;
     QObject::connect(&sheet, &GithubIssueDetailsSheetView::discard_confirmation_requested,
-                     [&](const std::function<void()>& discard, const std::function<void()>&) {
+                     [&](GithubIssueDetailsSheetView::DiscardCause, const std::function<void()>& discard,
+                         const std::function<void()>&) {
                          ++asked;
                          discard();
                      });
@@ -779,6 +780,67 @@ TEST_F(IssueSheetRoutesTest, WithoutUnsentTextTheRoutesGoAtOnceAndAReloadKeepsTh
     answer("dialog-confirm");
     EXPECT_EQ(page_->repo(), "else");
     EXPECT_FALSE(root_->has_sheet());
+}
+
+// Edit on another comment while the open edit holds a change asks first: Keep editing goes
+// back to the change, Discard opens the other comment's editor. An untouched edit gives way at
+// once.
+TEST_F(IssueSheetRoutesTest, EditingAnotherCommentOverAChangedEditAsksFirst) {
+    struct Case {
+        const char* typed;  // at the end of comment 1's text
+        const char* answer; // none: no question
+        std::uint64_t editing;
+    };
+    const Case cases[] = {{"", nullptr, 3}, {", changed", "dialog-cancel", 1}, {", changed", "dialog-confirm", 3}};
+    const auto edit_input = [this](std::uint64_t id) -> kit::TextInput* {
+        for (auto* input : root_->sheet()->findChildren<kit::TextInput*>(
+                 QStringLiteral("issue-sheet-comment-edit-input-%1").arg(id)))
+            if (input->isVisible()) return input;
+        return nullptr;
+    };
+    const auto click_edit = [this](std::uint64_t id) {
+        auto* edit = root_->sheet()->findChild<QAbstractButton*>(QStringLiteral("issue-sheet-comment-edit-%1").arg(id));
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(edit->isVisible());
+        QTest::mouseClick(edit, Qt::LeftButton);
+        settle();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
+        ASSERT_TRUE(root_->has_sheet());
+        click_edit(1);
+        auto* first = edit_input(1);
+        ASSERT_NE(first, nullptr);
+        QTest::keyClick(first->editor(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(first->editor(), QString::fromLatin1(c.typed));
+        settle();
+
+        click_edit(3);
+        kit::Dialog* asked = root_->top_dialog();
+        if (!c.answer) {
+            EXPECT_EQ(asked, nullptr);
+        } else {
+            ASSERT_NE(asked, nullptr);
+            EXPECT_EQ(asked->objectName(), QStringLiteral("issue-sheet-comment-edit-unsent-dialog"));
+            auto* pressed = asked->findChild<QAbstractButton*>(QString::fromLatin1(c.answer));
+            ASSERT_NE(pressed, nullptr);
+            pressed->click();
+            settle();
+        }
+        EXPECT_EQ(sheet()->editing_comment_id(), c.editing);
+        if (c.editing == 1) {
+            ASSERT_NE(edit_input(1), nullptr);
+            EXPECT_EQ(edit_input(1)->text(), QStringLiteral("mine, changed"));
+            EXPECT_TRUE(edit_input(1)->has_input_focus()) << "back at the change";
+            EXPECT_TRUE(sheet()->has_unsent_text());
+        } else {
+            ASSERT_NE(edit_input(3), nullptr);
+            EXPECT_EQ(edit_input(3)->text(), QStringLiteral("also mine"));
+            EXPECT_FALSE(sheet()->has_unsent_text());
+        }
+        sheet()->cancel_comment_edit();
+        settle();
+    }
 }
 
 // Ctrl+Enter in the sheet's editors does what their enabled Save or Comment would: nothing
