@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/relative_time.h"
+#include "framework/app_actions.h"
 #include "framework/dispatch.h"
 #include "framework/strings.h"
 #include "workspace/github_repo_page/github_repo_page.h"
@@ -755,6 +756,11 @@ void open_issue_sheet(QWidget* anchor, GithubIssueDetailsSheetView* sheet, Githu
     // The sheet belongs to the page it was opened from: the page's keys (Back, the page keys,
     // refresh, the palette) reach the page from inside it too.
     fw::set_focus_parent(frame, anchor);
+    // But for the page's tab keys: the tabs lie under the sheet, which belongs to the Issues
+    // tab, so they stay as they are while it is open (a click on them beside the sheet closes
+    // the sheet first).
+    fw::on_action<NextPageTab>(frame, [] {});
+    fw::on_action<PreviousPageTab>(frame, [] {});
     page.set_issue_sheet(sheet);
     QObject::connect(sheet, &GithubIssueDetailsSheetView::discard_confirmation_requested, root,
                      [weak_root](GithubIssueDetailsSheetView::DiscardCause cause,
