@@ -145,16 +145,12 @@ Status drive_rebase(git_rebase* rebase, git_repository* repo, const git_signatur
             if (rc == GIT_ECONFLICT && !index_has_conflicts(repo))
                 return std::unexpected(rebase_step_refusal(rebase, repo, std::move(e), action));
             if (is_conflict_error(repo, e)) return fail("rebase has conflicts");
-            git_rebase_abort(rebase);
-            git_error_clear();
+            // Any other failure stops the rebase where it stands, as git's does: aborting here
+            // would throw away the commits already rewritten and what the user resolved.
             return std::unexpected(std::move(e));
         }
         auto outcome = commit_rebase_operation(rebase, repo, sig);
-        if (!outcome) {
-            git_rebase_abort(rebase);
-            git_error_clear();
-            return std::unexpected(outcome.error());
-        }
+        if (!outcome) return std::unexpected(outcome.error());
         if (*outcome == RebaseStepOutcome::Conflicts) return fail("rebase has conflicts");
     }
 }
@@ -381,16 +377,14 @@ Status continue_rebase(const std::string& repo_path, const RunControl& control,
         return run_git_rebase(repo_path, "--continue", "continue rebase", control);
     }
     if (git_rebase_operation_current(rebase->get()) != GIT_REBASE_NO_OPERATION) {
-        // Refused here, before a failed commit would abort the whole rebase.
+        // Refused here: libgit2 would take the unstaged changes for conflicts.
         if (auto refusal = unstaged_changes_refusal(repo->get(), CONTINUING))
             return std::unexpected(std::move(*refusal));
+        // A commit that fails leaves the rebase at this step with the resolution in the index
+        // and work tree, to be continued again or aborted by the user.
         auto outcome = commit_rebase_operation(rebase->get(), repo->get(), sig->get(),
                                                message ? message->c_str() : nullptr);
-        if (!outcome) {
-            git_rebase_abort(rebase->get());
-            git_error_clear();
-            return std::unexpected(outcome.error());
-        }
+        if (!outcome) return std::unexpected(outcome.error());
         if (*outcome == RebaseStepOutcome::Conflicts) return fail("rebase has conflicts");
     }
     return drive_rebase(rebase->get(), repo->get(), sig->get(), CONTINUING);

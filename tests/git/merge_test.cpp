@@ -3,6 +3,10 @@
 #include "git/commit.h"
 #include "git/merge.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 namespace nubex::git {
@@ -153,6 +157,58 @@ TEST(Rebase, RebasesStopsOnConflictsAndContinuesSkipsOrAborts) {
         EXPECT_EQ(d.repo.head(), d.feature);
         EXPECT_EQ(d.repo.git({"symbolic-ref", "--short", "HEAD"}), "feature");
         EXPECT_FALSE(*is_rebase_in_progress(d.repo.root()));
+    }
+}
+
+// A step that fails for another reason than a conflict (here a file of the rebase's state that
+// cannot be written) stops the rebase where it stands: the commits rewritten so far and the
+// conflict the user resolved stay, and Continue goes on once the cause is gone.
+TEST(Rebase, AStepThatFailsStopsTheRebaseWithTheResolutionKept) {
+    struct Case {
+        const char* blocked; // the state file made a folder
+        const char* what;
+    };
+    for (const Case c : {Case{"rewritten", "the commit of the resolved step"},
+                         Case{"msgnum", "the start of the step after it"}}) {
+        SCOPED_TRACE(c.what);
+        Diverged d;
+        d.repo.write("f.txt", "main side\n");
+        const std::string main_tip = d.repo.commit_all("main change");
+        d.repo.git({"checkout", "-q", "feature"});
+        d.repo.write("g.txt", "second\n");
+        d.repo.commit_all("second feature change");
+        ASSERT_EQ(rebase_onto(d.repo.root(), {"main", false}).error().message(),
+                  "rebase has conflicts");
+        d.repo.write("f.txt", "resolved\n");
+        d.repo.git({"add", "f.txt"});
+        const std::filesystem::path state =
+            std::filesystem::path(d.repo.root()) / ".git" / "rebase-merge" / c.blocked;
+        // The file as it was comes back once the cause is gone.
+        std::string kept;
+        if (std::filesystem::exists(state)) {
+            std::ifstream in(state, std::ios::binary);
+            kept.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        const bool existed = std::filesystem::exists(state);
+        std::filesystem::remove(state);
+        std::filesystem::create_directories(state / "in-the-way");
+
+        auto failed = continue_rebase(d.repo.root());
+        ASSERT_FALSE(failed.has_value());
+        EXPECT_NE(failed.error().message(), "rebase has conflicts");
+        EXPECT_TRUE(*is_rebase_in_progress(d.repo.root()));
+        EXPECT_EQ(d.repo.read("f.txt"), "resolved\n");
+        EXPECT_EQ(d.repo.git({"show", ":f.txt"}), "resolved");
+
+        std::filesystem::remove_all(state);
+        if (existed) std::ofstream(state, std::ios::binary) << kept;
+        ASSERT_TRUE(continue_rebase(d.repo.root()).has_value());
+        EXPECT_FALSE(*is_rebase_in_progress(d.repo.root()));
+        EXPECT_EQ(d.repo.git({"symbolic-ref", "--short", "HEAD"}), "feature");
+        EXPECT_EQ(d.repo.git({"log", "--format=%s", main_tip + "..feature"}),
+                  "second feature change\nfeature change");
+        EXPECT_EQ(d.repo.git({"show", "feature:f.txt"}), "resolved");
+        EXPECT_EQ(d.repo.read("g.txt"), "second\n");
     }
 }
 
