@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <string_view>
+
 namespace nubex::git {
 
 namespace {
@@ -24,6 +26,28 @@ std::optional<std::string> unreadable_sentence(const Error& error) {
     for (const Error* e = &error; e; e = e->cause())
         if (e->kind() == UNREADABLE_REPOSITORY_KIND) return e->message();
     return std::nullopt;
+}
+
+// The sentence of an index git wrote with an extension that must be understood and libgit2
+// does not know (a sparse index's "sdir"): no read of the changes gets past it. None when the
+// index reads, or fails for another reason (that read's own error says why).
+std::optional<std::string> unreadable_index_sentence(git_repository* repo,
+                                                     const std::string& folder) {
+    git_index* raw = nullptr;
+    const int rc = git_repository_index(&raw, repo);
+    detail::IndexPtr index(raw);
+    if (rc >= 0) return std::nullopt;
+    const git_error* last = git_error_last();
+    const std::string message = last && last->message ? last->message : "";
+    git_error_clear();
+    constexpr std::string_view PREFIX = "unsupported mandatory extension: '";
+    if (!message.starts_with(PREFIX) || !message.ends_with('\'')) return std::nullopt;
+    const std::string extension = message.substr(PREFIX.size(), message.size() - PREFIX.size() - 1);
+    const std::string where = without_trailing_slashes(folder);
+    if (extension == "sdir")
+        return where + " keeps a sparse index (index.sparse), which this program cannot read";
+    return where + " keeps its index with the extension '" + extension +
+           "', which this program cannot read";
 }
 
 } // namespace
@@ -67,7 +91,7 @@ std::optional<std::string> work_tree_problem(const std::string& folder) {
     if (!repo)
         return unreadable_sentence(repo.error()).value_or(folder + " is not a Git repository");
     if (git_repository_is_bare(repo->get())) return bare_sentence(folder);
-    return std::nullopt;
+    return unreadable_index_sentence(repo->get(), folder);
 }
 
 } // namespace nubex::git

@@ -16,7 +16,8 @@ namespace nubex::git {
 // Why `folder` cannot be shown as a work tree: "<folder> does not exist", "<folder> is not a
 // Git repository", "<folder> is a bare repository: it has no work tree", or what of the
 // repository cannot be read ("<folder> is a SHA-256 repository, which this program cannot
-// read"). None when it can.
+// read", "<folder> keeps a sparse index (index.sparse), which this program cannot read"). None
+// when it can.
 std::optional<std::string> work_tree_problem(const std::string& folder);
 
 } // namespace nubex::git

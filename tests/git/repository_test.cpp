@@ -127,6 +127,24 @@ TEST(OpenRepository, ARepositoryThatNeedsWhatLibgit2LacksSaysWhatInASentence) {
     }
 }
 
+// git may keep the index of a sparse checkout sparse: whole folders outside the checkout stand
+// as one entry of an extension that must be understood, which libgit2 does not know. The work
+// tree says so in a sentence; the same checkout with a full index reads.
+TEST(OpenRepository, ASparseIndexIsSaidInASentenceAndAFullOneReads) {
+    TestRepo repo;
+    repo.write("a/x", "1\n");
+    repo.write("b/c/y", "2\n");
+    repo.commit_all("base");
+    repo.git({"sparse-checkout", "init", "--cone", "--sparse-index"});
+    repo.git({"sparse-checkout", "set", "a"});
+    const std::string sentence =
+        repo.root() + " keeps a sparse index (index.sparse), which this program cannot read";
+    EXPECT_EQ(work_tree_problem(repo.root()), sentence);
+    EXPECT_EQ(work_tree_problem(repo.root() + "/"), sentence);
+    repo.git({"sparse-checkout", "set", "--no-sparse-index", "a"});
+    EXPECT_EQ(work_tree_problem(repo.root()), std::nullopt);
+}
+
 // A SHA-1 repository may spell its object format out (format version 1); git reads it as any
 // other, and so does every read and write here, which git then reads back.
 TEST(OpenRepository, ASha1RepositoryThatNamesItsObjectFormatOpensAndWorks) {

@@ -258,20 +258,35 @@ TEST_F(WidgetTest, TheStateOfTheRepositoryIsSaidAndOnlyWhereItIs) {
 
 // A repository git reads and this program cannot: the page names what it cannot read, and its
 // empty list claims no "No changes".
-TEST_F(WidgetTest, ASha256RepositorySaysWhyItCannotBeReadAndClaimsNoChanges) {
+TEST_F(WidgetTest, ARepositoryThisProgramCannotReadSaysWhyAndClaimsNoChanges) {
     git::testing::TempDir dir;
-    const std::string root = dir.str() + "/objects by sha256";
-    std::filesystem::create_directories(root);
-    const auto made = git::run_git(root, {"init", "-q", "--object-format=sha256"});
+    const std::string sha256 = dir.str() + "/objects by sha256";
+    std::filesystem::create_directories(sha256);
+    const auto made = git::run_git(sha256, {"init", "-q", "--object-format=sha256"});
     ASSERT_TRUE(made && made->exit_code == 0);
-    GitPage& page = make_page(root);
-    show(page);
-    auto* alert = find<ui::StatusAlert>("git-load-error");
-    ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->message(),
-              QString::fromStdString(root + " is a SHA-256 repository, which this program cannot read"));
-    EXPECT_TRUE(page.repository_unavailable().has_value());
-    EXPECT_EQ(list()->placeholder_text(), QString());
+    TestRepo sparse;
+    sparse.write("a/x", "1\n");
+    sparse.write("b/c/y", "2\n");
+    sparse.commit_all("base");
+    sparse.git({"sparse-checkout", "init", "--cone", "--sparse-index"});
+    sparse.git({"sparse-checkout", "set", "a"});
+    sparse.write("a/x", "changed\n");
+    const std::pair<std::string, std::string> cases[] = {
+        {sha256, " is a SHA-256 repository, which this program cannot read"},
+        {sparse.root(), " keeps a sparse index (index.sparse), which this program cannot read"},
+    };
+    for (const auto& [root, why] : cases) {
+        SCOPED_TRACE(root);
+        GitPage& page = make_page(root);
+        show(page);
+        auto* alert = find<ui::StatusAlert>("git-load-error");
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->message(), QString::fromStdString(root + why));
+        EXPECT_TRUE(page.repository_unavailable().has_value());
+        EXPECT_EQ(list()->placeholder_text(), QString());
+        // The window goes before the page it shows.
+        root_.reset();
+    }
 }
 
 TEST_F(WidgetTest, AStartInAFolderThatIsNoRepositorySaysWhyOnTheEmptyPage) {
