@@ -142,11 +142,18 @@ void FileViewToolbar::sync() {
                                     .arg(colors.border.css(), colors.background.css()));
 
     const std::string path = page_.selected_file() ? *page_.selected_file() : (open ? open->path() : std::string());
-    const git::StatusEntry* entry = page_.selected_file() ? page_.selected_file_entry() : nullptr;
+    // A history file is headed with what its commit did to it, whatever the working tree holds
+    // now (nothing until the commit's files are read).
+    const auto& history = page_.history_file();
+    const git::StatusEntry* entry =
+        page_.selected_file() && !history ? page_.selected_file_entry() : nullptr;
     std::optional<git::ChangeKind> kind;
     if (entry) kind = entry->kind;
+    if (history)
+        if (const auto change = page_.history_tree().change_of(*history))
+            kind = change_kind_of(*change);
     // A history file never counts as conflicted, whatever the working tree says.
-    const bool conflicted = !page_.history_file() && kind == git::ChangeKind::Conflicted;
+    const bool conflicted = !history && kind == git::ChangeKind::Conflicted;
 
     status_letter_->setVisible(kind.has_value());
     if (kind) {

@@ -373,13 +373,9 @@ bool GitPage::is_single_sided_file(const std::string& path) const {
     if (selected_file_ && paths_equal(*selected_file_, path) && binary_preview_.binary) return true;
     // A history file is as the commit changed it, whatever the working tree holds now.
     if (history_file_ && paths_equal(history_file_->path, path)) {
-        if (const auto* files = history_tree_.files(history_file_->commit_id)) {
-            for (const auto& file : *files) {
-                if (!paths_equal(file.path, path)) continue;
-                return file.kind == git::CommitFileChangeKind::Added ||
-                       file.kind == git::CommitFileChangeKind::Deleted;
-            }
-        }
+        if (const auto kind = history_tree_.change_of(*history_file_))
+            return kind == git::CommitFileChangeKind::Added ||
+                   kind == git::CommitFileChangeKind::Deleted;
     }
     for (const auto& entry : status_entries_) {
         if (!paths_equal(entry.path, path)) continue;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "workspace/git_page/repo_state.h"
+
 namespace nubex::workspace::git_page {
 
 HistoryFileEntry HistoryFileEntry::from_change(const git::CommitFileChange& change) {
@@ -76,6 +78,14 @@ void HistoryTreeState::set_expanded(const std::string& id, bool expanded) {
 const std::vector<HistoryFileEntry>* HistoryTreeState::files(const std::string& id) const {
     const auto it = files_.find(id);
     return it == files_.end() ? nullptr : &it->second;
+}
+
+std::optional<git::CommitFileChangeKind> HistoryTreeState::change_of(const HistoryFile& file) const {
+    if (const auto* changed = files(file.commit_id)) {
+        for (const auto& entry : *changed)
+            if (paths_equal(entry.path, file.path)) return entry.kind;
+    }
+    return std::nullopt;
 }
 
 bool HistoryTreeState::needs_files(const std::string& id) const {

@@ -63,6 +63,8 @@ public:
     void set_expanded(const std::string& id, bool expanded);
     // The loaded files of a commit (empty: it changed none), or null when not loaded.
     const std::vector<HistoryFileEntry>* files(const std::string& id) const;
+    // What the commit of `file` did to it; none while the commit's files are not loaded.
+    std::optional<git::CommitFileChangeKind> change_of(const HistoryFile& file) const;
     bool is_loading(const std::string& id) const { return loading_.count(id) > 0; }
     bool is_requested(const std::string& id) const { return requested_.count(id) > 0; }
     // True when the files are neither loaded, loading nor asked for.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -177,6 +178,46 @@ TEST_F(FileViewWidgetTest, EveryHeaderAndToolbarOfThePageFollowsAThemeChangeAtOn
         EXPECT_TRUE(fresh.first.contains("commit-conflicts-warning"));
         EXPECT_TRUE(fresh.second.contains("git-history-container"));
     }
+}
+
+// A commit's file opened from History is headed with what that commit did to it, not with what
+// the working tree holds now; back in Changes the working tree's letter comes back.
+TEST_F(FileViewWidgetTest, AHistoryFileIsHeadedWithTheChangeItsCommitMade) {
+    TestRepo repo;
+    repo.write("a.txt", "a\n");
+    const std::string base = repo.commit_all("base");
+    repo.write("f.txt", "f\n");
+    repo.write("a.txt", "a2\n");
+    const std::string second = repo.commit_all("adds f, changes a");
+    repo.write("f.txt", "f changed\n");
+    std::filesystem::remove(std::filesystem::path(repo.root()) / "a.txt");
+    GitPage& page = make_page(repo.root());
+    show(page);
+    page.set_sidebar_mode(true);
+    settle();
+    auto* letter = find<kit::Label>("editor-status-letter");
+    ASSERT_NE(letter, nullptr);
+    const struct {
+        std::string commit;
+        std::string path;
+        QString shown;
+    } cases[] = {{second, "f.txt", "A"}, {second, "a.txt", "M"}, {base, "a.txt", "A"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commit + " " + c.path);
+        page.request_history_commit_files(c.commit);
+        settle();
+        page.open_history_file(c.commit, c.path);
+        settle();
+        pump();
+        EXPECT_TRUE(letter->isVisible());
+        EXPECT_EQ(letter->text(), c.shown);
+    }
+    page.set_sidebar_mode(false);
+    settle();
+    page.open_file("a.txt");
+    settle();
+    pump();
+    EXPECT_EQ(letter->text(), QStringLiteral("D"));
 }
 
 TEST_F(FileViewWidgetTest, At1000By700WithTheTerminalOpenTheToolbarKeepsSaveAndTheNameInView) {
