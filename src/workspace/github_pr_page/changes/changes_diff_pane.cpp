@@ -1,10 +1,8 @@
 #include "workspace/github_pr_page/changes/changes_diff_pane.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -14,7 +12,7 @@
 #include "kit/button.h"
 #include "kit/icons.h"
 #include "kit/label.h"
-#include "kit/pointer_hover.h"
+#include "kit/scroll_area.h"
 #include "kit/resizable_panels.h"
 #include "kit/theme.h"
 #include "markdown/markdown_view.h"
@@ -83,27 +81,6 @@ namespace {
 constexpr int PREVIEW_SIDE_MIN = 240;
 constexpr int PREVIEW_DIVIDER_WIDTH = 5;
 
-// The Markdown preview's scroll area: besides the wheel, the arrows and the page keys that
-// every scroll area takes, Home and End go to the start and the end of the text, as in the
-// diff beside it.
-class PreviewScroll final : public QScrollArea {
-  public:
-    using QScrollArea::QScrollArea;
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        const auto mods = event->modifiers() & ~Qt::KeypadModifier;
-        if ((event->key() == Qt::Key_Home || event->key() == Qt::Key_End) &&
-            (mods == Qt::NoModifier || mods == Qt::ControlModifier)) {
-            verticalScrollBar()->triggerAction(event->key() == Qt::Key_Home
-                                                   ? QAbstractSlider::SliderToMinimum
-                                                   : QAbstractSlider::SliderToMaximum);
-            return event->accept();
-        }
-        QScrollArea::keyPressEvent(event);
-    }
-};
-
 kit::Button* header_button(const QString& id, const QString& label, const QString& tooltip,
                            QWidget* parent) {
     auto* button = new kit::Button(label, parent);
@@ -157,8 +134,7 @@ ChangesDiffPane::ChangesDiffPane(GithubPrDetailsPage& page, QWidget* parent)
     auto* preview_column = new QVBoxLayout(preview_panel_);
     const int pad = kit::theme().rem_px(1);
     preview_column->setContentsMargins(pad, pad, pad, pad);
-    markdown_scroll_ = new PreviewScroll(preview_panel_);
-    kit::rehover_on_scroll(*markdown_scroll_);
+    markdown_scroll_ = new kit::ScrollArea(preview_panel_);
     markdown_scroll_->setObjectName(QStringLiteral("github-pr-markdown-preview-scroll"));
     markdown_scroll_->setWidgetResizable(true);
     markdown_scroll_->setFrameShape(QFrame::NoFrame);
