@@ -124,6 +124,14 @@ std::string TestRepo::commit_all(const std::string& message) const {
     return head();
 }
 
+void TestRepo::start_sparse_index() const {
+    write("a/x", "1\n");
+    write("b/c/y", "2\n");
+    commit_all("base");
+    git({"sparse-checkout", "init", "--cone", "--sparse-index"});
+    git({"sparse-checkout", "set", "a"});
+}
+
 void TestRepo::start_conflicted_merge() const {
     write("f.txt", "base\n");
     commit_all("base");

@@ -60,6 +60,9 @@ public:
     // From main: commits f.txt as "base", then "theirs" on a new branch other and "ours" on
     // main, and merges other, which stops on the conflict in f.txt.
     void start_conflicted_merge() const;
+    // Commits a/x and b/c/y as "base", then checks out only a/ with a sparse index: git keeps
+    // b/ as one entry of an index extension that must be understood.
+    void start_sparse_index() const;
     std::string head() const;
     std::string rev(const std::string& expr) const;
 

@@ -132,11 +132,7 @@ TEST(OpenRepository, ARepositoryThatNeedsWhatLibgit2LacksSaysWhatInASentence) {
 // tree says so in a sentence; the same checkout with a full index reads.
 TEST(OpenRepository, ASparseIndexIsSaidInASentenceAndAFullOneReads) {
     TestRepo repo;
-    repo.write("a/x", "1\n");
-    repo.write("b/c/y", "2\n");
-    repo.commit_all("base");
-    repo.git({"sparse-checkout", "init", "--cone", "--sparse-index"});
-    repo.git({"sparse-checkout", "set", "a"});
+    repo.start_sparse_index();
     const std::string sentence =
         repo.root() + " keeps a sparse index (index.sparse), which this program cannot read";
     EXPECT_EQ(work_tree_problem(repo.root()), sentence);

@@ -265,11 +265,7 @@ TEST_F(WidgetTest, ARepositoryThisProgramCannotReadSaysWhyAndClaimsNoChanges) {
     const auto made = git::run_git(sha256, {"init", "-q", "--object-format=sha256"});
     ASSERT_TRUE(made && made->exit_code == 0);
     TestRepo sparse;
-    sparse.write("a/x", "1\n");
-    sparse.write("b/c/y", "2\n");
-    sparse.commit_all("base");
-    sparse.git({"sparse-checkout", "init", "--cone", "--sparse-index"});
-    sparse.git({"sparse-checkout", "set", "a"});
+    sparse.start_sparse_index();
     sparse.write("a/x", "changed\n");
     const std::pair<std::string, std::string> cases[] = {
         {sha256, " is a SHA-256 repository, which this program cannot read"},
