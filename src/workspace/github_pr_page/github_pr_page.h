@@ -287,6 +287,9 @@ private:
     // Once every load of the pull request just opened is in, hands the memory freed meanwhile
     // back to the system.
     void give_back_memory_once_loaded();
+    // Starts again, over what is shown, the loads the tab on show needs (a refresh), or with
+    // `every_tab` every load of an opening.
+    void restart_loads(bool every_tab);
     void start_details_load(bool refresh);
     void start_commits_load(bool refresh);
     void start_checks_load(bool refresh);

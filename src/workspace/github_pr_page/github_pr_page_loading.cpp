@@ -118,6 +118,10 @@ void GithubPrDetailsPage::give_back_memory_once_loaded() {
 
 void GithubPrDetailsPage::refresh() {
     if (!pr_ref_) return;
+    restart_loads(false);
+}
+
+void GithubPrDetailsPage::restart_loads(bool every_tab) {
     refresh_details();
     load_merge_readiness();
     start_commits_load(true);
@@ -125,33 +129,28 @@ void GithubPrDetailsPage::refresh() {
     if (active_tab_ == GithubPrTab::Overview) {
         load_conversation(true, "Refresh");
         load_filter_options();
+        if (every_tab) reload_files();
     } else {
         pending_file_selection_ = selected_file_key_;
-        load_conversation(false, "Refresh");
+        // The Changes tab shows only the review comments of the conversation.
+        load_conversation(every_tab, "Refresh");
         reload_files();
+        if (every_tab) load_filter_options();
     }
     notify();
 }
 
 void GithubPrDetailsPage::reload_pull_request() {
     if (!pr_ref_) return;
-    const GithubPrTab tab = active_tab_;
-    if (overview_->has_unsent_text() || changes_->diff_editor().has_unsent_comment()) {
-        // The refresh restarts what the tab shows; the rest of a load follows.
-        refresh();
-        if (tab == GithubPrTab::Overview) {
-            reload_files();
-        } else {
-            load_conversation(true, "Refresh");
-            load_filter_options();
-        }
+    if (has_unsent_text()) {
+        // Restarted in place, so the typed text stays where it is.
+        restart_loads(true);
         return;
     }
     PrOpenTarget target;
-    target.open_files = tab == GithubPrTab::Changes;
+    target.open_files = active_tab_ == GithubPrTab::Changes;
     const PrRef ref = *pr_ref_;
     load_pull_request(ref.owner, ref.repo, ref.number, target);
-    active_tab_ = tab;
 }
 
 void GithubPrDetailsPage::refresh_details() {
