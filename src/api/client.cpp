@@ -240,10 +240,11 @@ Result<HttpResponse> ApiClient::send(const ApiRequest& request) const {
 }
 
 Result<std::optional<HttpResponse>> ApiClient::send_with_rule(const ApiRequest& request,
-                                                              ReplyRule rule) const {
+                                                              ReplyRule rule,
+                                                              ReplyBody body) const {
     auto reply = send(request);
     if (!reply) return std::unexpected(std::move(reply).error());
-    return apply_reply_rule(std::move(*reply), rule);
+    return apply_reply_rule(std::move(*reply), rule, body);
 }
 
 Result<std::optional<HttpResponse>> ApiClient::apply_reply_rule(HttpResponse reply,
@@ -276,9 +277,7 @@ Result<std::optional<HttpResponse>> ApiClient::apply_reply_rule(HttpResponse rep
 
 Result<HttpResponse> ApiClient::send_checked(const ApiRequest& request, ReplyRule rule,
                                              ReplyBody body) const {
-    auto sent = send(request);
-    if (!sent) return std::unexpected(std::move(sent).error());
-    auto reply = apply_reply_rule(std::move(*sent), rule, body);
+    auto reply = send_with_rule(request, rule, body);
     if (!reply) return std::unexpected(std::move(reply).error());
     if (!*reply) return std::unexpected(unauthorized_error());
     return std::move(**reply);

@@ -93,8 +93,9 @@ class ApiClient {
     apply_reply_rule(HttpResponse reply, ReplyRule rule, ReplyBody body = ReplyBody::Read);
 
     // send, then the reply rule.
-    [[nodiscard]] Result<std::optional<HttpResponse>> send_with_rule(const ApiRequest& request,
-                                                                     ReplyRule rule) const;
+    [[nodiscard]] Result<std::optional<HttpResponse>>
+    send_with_rule(const ApiRequest& request, ReplyRule rule,
+                   ReplyBody body = ReplyBody::Read) const;
     // send_with_rule for rules A to D, whose success is always a reply.
     [[nodiscard]] Result<HttpResponse> send_checked(const ApiRequest& request, ReplyRule rule,
                                                     ReplyBody body = ReplyBody::Read) const;
