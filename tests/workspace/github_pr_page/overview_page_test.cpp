@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include "api/json_writer.h"
 #include "framework/strings.h"
@@ -253,6 +254,45 @@ TEST_F(OverviewPageTest, OpeningAnotherPullRequestWithUnsentTextAsksFirst) {
     EXPECT_EQ(location(), "/github/acme/web/pull/7");
     EXPECT_EQ(overview().conversation().comment_draft(), "");
     EXPECT_EQ(overview().details()->number, 7u);
+}
+
+// The description's edit, closed with its text kept, is far up a long conversation: the header
+// row was dropped while the user read on and clicked into the comment box. Staying on the pull
+// request reopens the edit with the keyboard in it all the same.
+TEST_F(OverviewPageTest, KeepEditingGivesTheKeyboardToADescriptionEditScrolledFarAway) {
+    test::PrFixtureOptions long_one = small_;
+    long_one.issue_comments = 120;
+    serve(long_one, 42);
+    page_->reload_pull_request();
+    settle();
+    auto* input = edit_description();
+    ASSERT_NE(input, nullptr);
+    QTest::keyClick(input->editor(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(input->editor(), QStringLiteral(" and more"));
+    QTest::keyClick(input->editor(), Qt::Key_Escape);
+    settle();
+    ASSERT_FALSE(overview().conversation().description_editing());
+    ASSERT_TRUE(overview().has_unsent_text());
+    // Read on to the end, where the keyboard goes to the comment box.
+    ASSERT_NE(row(QStringLiteral("github-pr-overview-composer")), nullptr);
+    auto* composer = shown<kit::TextInput>(QStringLiteral("pr-overview-issue-comment-input"));
+    ASSERT_NE(composer, nullptr);
+    composer->focus_input();
+    settle();
+    // The list lays its rows out again as it scrolls on: the header has no focus to keep it.
+    list()->verticalScrollBar()->setValue(list()->verticalScrollBar()->value() - 40);
+    settle();
+    ASSERT_EQ(list()->row_widget(0), nullptr) << "the header row is still built";
+
+    open(*page_, 7);
+    settle();
+    click(dialog_button(QStringLiteral("Keep editing")));
+    settle();
+    EXPECT_EQ(page_->pr_ref()->number, 42u);
+    auto* reopened = shown<kit::TextInput>(QStringLiteral("pr-description-edit-input-42"));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_TRUE(reopened->text().endsWith(QStringLiteral(" and more")));
+    EXPECT_TRUE(reopened->has_input_focus()) << focused_name();
 }
 
 TEST_F(OverviewPageTest, ADraftChangeFromTheActionsMenuHidesMergeAndClosesItsPopover) {

@@ -301,6 +301,12 @@ void OverviewHeader::set_markdown_options(const markdown::MarkdownViewOptions& o
     description_->set_options(options);
 }
 
+bool OverviewHeader::focus_description_editor() {
+    if (!overview_.conversation().description_editing()) return false;
+    description_editor_->input()->focus_input();
+    return true;
+}
+
 void OverviewHeader::sync(const TimelineEntry*, bool, bool) {
     const auto& details = overview_.details();
     const PrConversation& c = overview_.conversation();
@@ -341,7 +347,7 @@ void OverviewHeader::sync(const TimelineEntry*, bool, bool) {
                                         c.description_error());
     }
     // After the state: the input that a save left disabled takes no focus until it is enabled.
-    if (editing && description_focus_pending_) description_editor_->input()->focus_input();
+    if (description_focus_pending_) focus_description_editor();
     description_focus_pending_ = false;
 
     if (details) {

@@ -25,6 +25,8 @@ class OverviewHeader final : public OverviewRow {
                    QWidget* parent = nullptr);
     void sync(const TimelineEntry* entry, bool first, bool last) override;
     void set_markdown_options(const markdown::MarkdownViewOptions& options) override;
+    // Gives the keyboard to the description's editor when it is open; false when it is not.
+    bool focus_description_editor();
 
   private:
     void sync_meta();

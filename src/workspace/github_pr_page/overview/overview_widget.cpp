@@ -142,7 +142,7 @@ void OverviewWidget::focus_composer(const QString& editor) {
     } else if (editor == QStringLiteral("reply") && c.reply_target()) {
         row = row_of_comment(*c.reply_target(), CommentKind::ReviewComment);
     } else if (editor == QStringLiteral("description")) {
-        row = 0; // the header focuses its own editor
+        row = 0;
     }
     if (row < 0) return;
     // After the model's change has reached the rows: the composer is shown by then.
@@ -155,6 +155,8 @@ void OverviewWidget::focus_composer(const QString& editor) {
             composer->input()->focus_input();
         else if (auto* card = dynamic_cast<ConversationCard*>(widget))
             card->focus_open_editor();
+        else if (auto* header = dynamic_cast<OverviewHeader*>(widget))
+            header->focus_description_editor();
     });
 }
 
