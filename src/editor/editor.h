@@ -372,10 +372,12 @@ class Editor final : public fw::Model {
     void report_comment_body_heights(EditorPane pane, float width,
                                      const std::vector<std::pair<std::uint64_t, float>>& heights);
     // True while a composer, open or closed, holds text that was not sent (a new comment, a
-    // reply or an edit that changes the comment).
+    // reply or an edit that changes the comment) and can be shown: a closed one counts while
+    // it can open again with its text.
     bool has_unsent_comment() const;
-    // Opens the composer that holds unsent text (a closed one with its kept text) and asks for
-    // the keyboard to go there; false when there is none or a request is in flight.
+    // Opens the composer that holds unsent text (the first closed one that opens with its kept
+    // text) and asks for the keyboard to go there; false when there is none or a request is
+    // in flight.
     bool reopen_unsent_comment();
 
     void close_comment_composer();
@@ -568,6 +570,16 @@ private:
     void rebuild_or_repaint();
     void close_new_comment_composer();
     void close_reply_composer();
+    // Whether an open composer holds text not sent yet: a new comment or a reply typed, an
+    // edit that changes its comment.
+    bool new_comment_typed() const;
+    bool reply_typed() const;
+    bool edit_changed() const;
+    bool open_composer_holds_text() const;
+    // The comment the reply kept for the thread of `root` answers when its box opens again
+    // (the thread's last); none when no reply can be written there. A kept edit opens while
+    // its comment is editable.
+    std::optional<std::uint64_t> kept_reply_target(std::uint64_t root) const;
     // Puts the typed text of the open composers aside for their next opening (before they
     // close without sending).
     void keep_composer_texts();

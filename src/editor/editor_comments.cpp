@@ -9,6 +9,7 @@
 #include "markdown/core/height_estimate.h"
 #include "markdown/core/parse_cache.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -128,30 +129,49 @@ void Editor::report_comment_body_heights(
     if (changed && diffs_ && !review_.comments.empty()) rebuild_projection();
 }
 
-bool Editor::has_unsent_comment() const {
+bool Editor::new_comment_typed() const {
     // A new comment's box being dragged over other lines still holds its text.
-    if (review_.new_comment_target && typed(review_.new_comment_draft)) return true;
-    if (review_.replying_to && typed(review_.reply_draft)) return true;
-    if (!review_.kept_new_comments.empty() || !review_.kept_replies.empty() ||
-        !review_.kept_edits.empty())
-        return true;
+    return review_.new_comment_target && typed(review_.new_comment_draft);
+}
+
+bool Editor::reply_typed() const { return review_.replying_to && typed(review_.reply_draft); }
+
+bool Editor::edit_changed() const {
     return review_.editing_comment && review_.body_before_edit &&
            trim_white_space(review_.edit_draft) != trim_white_space(*review_.body_before_edit);
 }
 
+bool Editor::open_composer_holds_text() const {
+    return new_comment_typed() || reply_typed() || edit_changed();
+}
+
+std::optional<std::uint64_t> Editor::kept_reply_target(std::uint64_t root) const {
+    const auto* list = thread_comments(root);
+    if (!review_.on_create_comment || !list || list->empty()) return std::nullopt;
+    return list->back();
+}
+
+bool Editor::has_unsent_comment() const {
+    if (open_composer_holds_text() || !review_.kept_new_comments.empty()) return true;
+    return std::ranges::any_of(
+               review_.kept_replies,
+               [&](const auto& k) { return kept_reply_target(k.first).has_value(); }) ||
+           std::ranges::any_of(review_.kept_edits,
+                               [&](const auto& k) { return is_editable(k.first); });
+}
+
 void Editor::keep_composer_texts() {
-    if (review_.new_comment_target && !review_.new_comment_in_flight &&
-        typed(review_.new_comment_draft)) {
+    if (new_comment_typed() && !review_.new_comment_in_flight) {
         take_kept_new_comment(*review_.new_comment_target);
         review_.kept_new_comments.emplace_back(*review_.new_comment_target,
                                                std::move(review_.new_comment_draft));
     }
     review_.new_comment_draft.clear();
-    if (review_.replying_to && !review_.reply_in_flight && typed(review_.reply_draft))
-        review_.kept_replies[*review_.replying_to] = std::move(review_.reply_draft);
+    if (reply_typed() && !review_.reply_in_flight)
+        review_.kept_replies[thread_root_of(*review_.replying_to)] =
+            std::move(review_.reply_draft);
     review_.reply_draft.clear();
-    if (review_.editing_comment && review_.body_before_edit && !review_.updating_comment &&
-        trim_white_space(review_.edit_draft) != trim_white_space(*review_.body_before_edit))
+    if (edit_changed() && !review_.updating_comment)
         review_.kept_edits[*review_.editing_comment] = {std::move(review_.edit_draft),
                                                         *review_.body_before_edit};
     review_.edit_draft.clear();
@@ -169,12 +189,13 @@ std::string Editor::take_kept_new_comment(const NewCommentTarget& target) {
 
 bool Editor::reopen_unsent_comment() {
     if (request_in_flight() || review_.selecting_lines) return false;
-    const bool open = (review_.new_comment_target && typed(review_.new_comment_draft)) ||
-                      (review_.replying_to && typed(review_.reply_draft)) ||
-                      (review_.editing_comment && review_.body_before_edit &&
-                       trim_white_space(review_.edit_draft) !=
-                           trim_white_space(*review_.body_before_edit));
-    if (!open) {
+    if (!open_composer_holds_text()) {
+        // The first kept text whose composer opens with it.
+        const auto reply = std::ranges::find_if(review_.kept_replies, [&](const auto& k) {
+            return kept_reply_target(k.first).has_value();
+        });
+        const auto edit = std::ranges::find_if(review_.kept_edits,
+                                               [&](const auto& k) { return is_editable(k.first); });
         if (!review_.kept_new_comments.empty() && review_.on_create_comment) {
             keep_composer_texts();
             close_comment_composer();
@@ -184,12 +205,12 @@ bool Editor::reopen_unsent_comment() {
             review_.new_comment_target = target;
             review_.new_comment_draft = std::move(text);
             review_.new_comment_error.reset();
-        } else if (!review_.kept_replies.empty()) {
-            open_reply(review_.kept_replies.begin()->first);
+        } else if (reply != review_.kept_replies.end()) {
+            open_reply(*kept_reply_target(reply->first));
             if (!review_.replying_to) return false;
-        } else if (!review_.kept_edits.empty()) {
-            const std::uint64_t id = review_.kept_edits.begin()->first;
-            const std::string body = review_.kept_edits.begin()->second.second;
+        } else if (edit != review_.kept_edits.end()) {
+            const std::uint64_t id = edit->first;
+            const std::string body = edit->second.second;
             begin_comment_edit(id, body);
             if (!review_.editing_comment) return false;
         } else {
@@ -294,8 +315,10 @@ void Editor::set_review_threads(std::vector<InlineReviewComment> comments) {
     if (review_.deleting_comment && !known(*review_.deleting_comment))
         review_.deleting_comment.reset();
     if (review_.replying_to && !known(*review_.replying_to)) close_reply_composer();
-    // The comment a kept reply or edit was for is gone: nothing is left to send it to.
-    std::erase_if(review_.kept_replies, [&](const auto& e) { return !known(e.first); });
+    // The thread a kept reply or the comment a kept edit was for is gone: nothing is left to
+    // send it to.
+    std::erase_if(review_.kept_replies,
+                  [&](const auto& e) { return !review_.thread_comments.contains(e.first); });
     std::erase_if(review_.kept_edits, [&](const auto& e) { return !known(e.first); });
     if (diffs_) rebuild_projection();
 }
@@ -443,7 +466,8 @@ void Editor::finish_comment_submit(std::optional<std::string> error) {
         if (error) {
             review_.reply_error = std::move(error);
         } else {
-            if (review_.replying_to) review_.kept_replies.erase(*review_.replying_to);
+            if (review_.replying_to)
+                review_.kept_replies.erase(thread_root_of(*review_.replying_to));
             review_.reply_draft.clear();
             close_reply_composer();
         }
@@ -483,8 +507,9 @@ void Editor::open_reply(std::uint64_t id) {
     close_comment_composer();
     close_new_comment_composer();
     close_reply_composer();
-    // A reply typed to this comment before comes back.
-    if (auto kept = review_.kept_replies.find(id); kept != review_.kept_replies.end()) {
+    // A reply typed in this thread before comes back, also when replies arrived since.
+    if (auto kept = review_.kept_replies.find(thread_root_of(id));
+        kept != review_.kept_replies.end()) {
         review_.reply_draft = std::move(kept->second);
         review_.kept_replies.erase(kept);
     }
@@ -520,7 +545,7 @@ void Editor::cancel_reply() {
 }
 
 void Editor::begin_comment_edit(std::uint64_t id, std::string_view body) {
-    if (request_in_flight() || !review_.editable_comment_ids.contains(id)) return;
+    if (request_in_flight() || !is_editable(id)) return;
     keep_composer_texts();
     close_new_comment_composer();
     close_reply_composer();

@@ -63,8 +63,10 @@ struct ReviewState {
     std::string edit_draft;
     // What closed composers keep (Cancel, Escape, another composer opening): the text comes
     // back when the same composer opens again, and counts as unsent until it is sent. A new
-    // comment's text goes with the lines it was written on, a reply's with the comment it
-    // answers, an edit's with its comment and the body it began from.
+    // comment's text goes with the lines it was written on, a reply's with its thread (keyed by
+    // the thread's first comment, so replies that arrive meanwhile leave it in the thread's
+    // box), an edit's with its comment and the body it began from (kept, but not counted,
+    // while the comment is not editable).
     std::vector<std::pair<NewCommentTarget, std::string>> kept_new_comments;
     std::map<std::uint64_t, std::string> kept_replies;
     std::map<std::uint64_t, std::pair<std::string, std::string>> kept_edits; // (text, body)

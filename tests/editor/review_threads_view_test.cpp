@@ -562,5 +562,78 @@ TEST_F(ReviewThreadsViewTest, AClosedComposerKeepsItsTextForItsNextOpening) {
     }
 }
 
+// A closed composer's text counts as unsent only while that composer can open again with it:
+// a reply that arrived in the thread meanwhile takes the kept reply in its box, an edit of a
+// comment no longer editable waits (uncounted) until it is, and the page's reopening goes to
+// the first kept text that opens.
+TEST_F(ReviewThreadsViewTest, KeptTextCountsAsUnsentExactlyWhileItsComposerCanOpenWithIt) {
+    show({1100, 2400});
+    auto type = [this](const QString& name, const QString& text) {
+        kit::TextInput* box = input(name);
+        ASSERT_NE(box, nullptr) << name.toStdString();
+        box->focus_input();
+        QTest::keyClick(box->editor(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(box->editor(), text);
+        frame();
+    };
+    auto reopened = [this](const QString& name, const QString& text) {
+        EXPECT_TRUE(e->reopen_unsent_comment());
+        frame();
+        kit::TextInput* box = input(name);
+        ASSERT_NE(box, nullptr) << name.toStdString();
+        EXPECT_EQ(box->text(), text);
+        EXPECT_TRUE(box->has_input_focus());
+    };
+
+    {
+        SCOPED_TRACE("a reply kept while another reply arrived");
+        e->open_reply(3);
+        frame();
+        type(QStringLiteral("review-comment-reply-input-3"), QStringLiteral("Agreed"));
+        e->cancel_reply();
+        auto more = threads();
+        more.push_back(review_comment(8, 3, 2, "Another reply."));
+        e->set_review_threads(more);
+        frame();
+        EXPECT_TRUE(e->has_unsent_comment());
+        reopened(QStringLiteral("review-comment-reply-input-8"), QStringLiteral("Agreed"));
+        e->submit_reply();
+        e->finish_comment_submit(std::nullopt);
+        frame();
+        EXPECT_FALSE(e->has_unsent_comment());
+        e->set_review_threads(threads());
+        frame();
+    }
+    {
+        SCOPED_TRACE("an edit kept of a comment no longer editable");
+        e->set_editable_comment_ids({1});
+        e->begin_comment_edit(1, "Short one.");
+        frame();
+        type(QStringLiteral("review-comment-edit-input-1"), QStringLiteral(" Kept"));
+        e->cancel_comment_edit();
+        e->set_editable_comment_ids({});
+        frame();
+        EXPECT_FALSE(e->has_unsent_comment());
+        EXPECT_FALSE(e->reopen_unsent_comment());
+        e->set_editable_comment_ids({1});
+        EXPECT_TRUE(e->has_unsent_comment());
+        reopened(QStringLiteral("review-comment-edit-input-1"), QStringLiteral("Short one. Kept"));
+        e->cancel_comment_edit();
+    }
+    {
+        // The edit of comment 1 is still kept from above.
+        SCOPED_TRACE("two kept edits, the first no longer editable");
+        e->set_editable_comment_ids({1, 4});
+        e->begin_comment_edit(4, "Four.");
+        frame();
+        type(QStringLiteral("review-comment-edit-input-4"), QStringLiteral(" Kept"));
+        e->cancel_comment_edit();
+        e->set_editable_comment_ids({4});
+        frame();
+        EXPECT_TRUE(e->has_unsent_comment());
+        reopened(QStringLiteral("review-comment-edit-input-4"), QStringLiteral("Four. Kept"));
+    }
+}
+
 } // namespace
 } // namespace nubex::editor::testing
