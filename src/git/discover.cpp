@@ -12,13 +12,8 @@ namespace nubex::git {
 
 namespace {
 
-std::string without_trailing_slashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
 std::string bare_sentence(const std::string& repository) {
-    return without_trailing_slashes(repository) + " is a bare repository: it has no work tree";
+    return detail::without_trailing_slashes(repository) + " is a bare repository: it has no work tree";
 }
 
 // The sentence of a repository that git reads and libgit2 cannot, when `error` is about one.
@@ -43,7 +38,7 @@ std::optional<std::string> unreadable_index_sentence(git_repository* repo,
     constexpr std::string_view PREFIX = "unsupported mandatory extension: '";
     if (!message.starts_with(PREFIX) || !message.ends_with('\'')) return std::nullopt;
     const std::string extension = message.substr(PREFIX.size(), message.size() - PREFIX.size() - 1);
-    const std::string where = without_trailing_slashes(folder);
+    const std::string where = detail::without_trailing_slashes(folder);
     if (extension == "sdir")
         return where + " keeps a sparse index (index.sparse), which this program cannot read";
     return where + " keeps its index with the extension '" + extension +
@@ -69,7 +64,7 @@ Result<std::string> discover_work_tree(const std::string& start) {
         // one: its work tree is shown with the reason nothing can be read from it. Without the
         // configuration only the usual layout, a .git folder in the work tree, tells where the
         // work tree is.
-        const std::string git_dir = without_trailing_slashes(repository);
+        const std::string git_dir = detail::without_trailing_slashes(repository);
         if (git_dir.size() > 5 && git_dir.ends_with("/.git"))
             return git_dir.substr(0, git_dir.size() - 5);
         if (auto sentence = unreadable_sentence(repo.error())) return fail(std::move(*sentence));
@@ -78,7 +73,7 @@ Result<std::string> discover_work_tree(const std::string& start) {
     if (!repo) return fail(start + " is not a Git repository");
     const char* workdir = git_repository_workdir(repo->get());
     if (!workdir) return fail(bare_sentence(repository));
-    return without_trailing_slashes(workdir);
+    return detail::without_trailing_slashes(workdir);
 }
 
 std::optional<std::string> work_tree_problem(const std::string& folder) {

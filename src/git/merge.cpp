@@ -66,12 +66,6 @@ Status fast_forward(git_repository* repo, git_commit* target, const std::string&
     return {};
 }
 
-bool index_has_conflicts(git_repository* repo) {
-    auto index = repo_index(repo);
-    git_error_clear();
-    return index && git_index_has_conflicts(index->get());
-}
-
 // The rebase's step `current` back to not started, on disk where the next opening reads it:
 // libgit2 counts a step as begun before it checks that the step can be applied, and the next
 // continue would then commit an unapplied step as "already applied", dropping its changes.
@@ -111,16 +105,6 @@ Error rebase_step_refusal(git_rebase* rebase, git_repository* repo, Error refuse
     git_error_clear();
     return refusal_naming_changes(repo, std::move(refused), rc == 0 ? merged.get() : nullptr,
                                   action);
-}
-
-// Refuses, naming them, the work-tree changes that were never staged: libgit2 commits a rebase
-// step only from a work tree that matches the index. None while the index holds conflicts.
-std::optional<Error> unstaged_changes_refusal(git_repository* repo, const std::string& action) {
-    if (index_has_conflicts(repo)) return std::nullopt;
-    auto unstaged = changed_tracked_files(repo, /*work_tree_only=*/true);
-    git_error_clear();
-    if (!unstaged || unstaged->empty()) return std::nullopt;
-    return uncommitted_changes_refusal(action, *unstaged);
 }
 
 // `action` says what goes on with the rebase ("Continuing the rebase") in a refusal over local
@@ -331,8 +315,8 @@ Status rebase_onto(const std::string& repo_path, const BranchInfo& branch) {
             return std::unexpected(std::move(error));
         const std::string action = "Rebasing onto " + branch.name;
         if (refused)
-            if (auto changed = changed_tracked_files(repo->get()); changed && !changed->empty())
-                return std::unexpected(uncommitted_changes_refusal(action, *changed));
+            if (auto refusal = changed_files_refusal(repo->get(), action))
+                return std::unexpected(std::move(*refusal));
         // Its checkout of the branch refused: untracked files in the way, named by a dry run.
         if (rc == GIT_ECONFLICT)
             if (auto onto = lookup_commit(repo->get(), &id)) {
@@ -377,8 +361,9 @@ Status continue_rebase(const std::string& repo_path, const RunControl& control,
         return run_git_rebase(repo_path, "--continue", "continue rebase", control);
     }
     if (git_rebase_operation_current(rebase->get()) != GIT_REBASE_NO_OPERATION) {
-        // Refused here: libgit2 would take the unstaged changes for conflicts.
-        if (auto refusal = unstaged_changes_refusal(repo->get(), CONTINUING))
+        // Refused here, naming the changes never staged: libgit2 commits a rebase step only from
+        // a work tree that matches the index, and would take them for conflicts.
+        if (auto refusal = changed_files_refusal(repo->get(), CONTINUING, /*work_tree_only=*/true))
             return std::unexpected(std::move(*refusal));
         // A commit that fails leaves the rebase at this step with the resolution in the index
         // and work tree, to be continued again or aborted by the user.

@@ -74,9 +74,7 @@ std::optional<std::string> unknown_extension_sentence(const std::string& path, i
     const std::string_view message(error.message());
     if (klass != GIT_ERROR_REPOSITORY || !message.starts_with(PREFIX)) return std::nullopt;
     const std::string extension(message.substr(PREFIX.size()));
-    std::string folder = path;
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
+    const std::string folder = without_trailing_slashes(path);
     if (extension == "objectformat" && configured_object_format(path) == "sha256")
         return folder + " is a SHA-256 repository, which this program cannot read";
     return folder + " uses the repository extension '" + extension +

@@ -155,10 +155,6 @@ Result<std::vector<std::string>> checked_paths(const std::vector<std::string>& p
 
 } // namespace
 
-Status stage_file(const std::string& repo_path_text, const std::string& path) {
-    return stage_files(repo_path_text, {path});
-}
-
 Status stage_files(const std::string& repo_path_text, const std::vector<std::string>& paths) {
     auto checked = checked_paths(paths);
     if (!checked) return std::unexpected(checked.error());
@@ -211,10 +207,6 @@ Status stage_all(const std::string& repo_path_text) {
         Status done = stage_all_once(repo_path_text);
         if (done || attempt == ATTEMPTS || !is_changed_while_read_error(done.error())) return done;
     }
-}
-
-Status unstage_file(const std::string& repo_path_text, const std::string& path) {
-    return unstage_files(repo_path_text, {path});
 }
 
 Status unstage_files(const std::string& repo_path_text, const std::vector<std::string>& paths) {

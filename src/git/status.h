@@ -34,17 +34,14 @@ struct StatusEntry {
 // The changed paths of the work tree and index, sorted component by component.
 [[nodiscard]] Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_path);
 
-// Adds the file (looked up without following links, so a link is staged as a link) or, when it
-// is gone from disk, removes it from the index.
-[[nodiscard]] Status stage_file(const std::string& repo_path, const std::string& path);
-// The same for each path, in one write of the index: the two paths of a rename, as `git add` of
-// both stages the rename.
+// Adds each file (looked up without following links, so a link is staged as a link) or, when it
+// is gone from disk, removes it from the index, in one write of the index: the two paths of a
+// rename, as `git add` of both stages the rename.
 [[nodiscard]] Status stage_files(const std::string& repo_path, const std::vector<std::string>& paths);
 [[nodiscard]] Status stage_all(const std::string& repo_path);
-// Resets the index entry of exactly this path to HEAD (paths are never patterns).
-[[nodiscard]] Status unstage_file(const std::string& repo_path, const std::string& path);
-// The same for each path, in one write of the index: the two paths of a rename, as
-// `git restore --staged` of both unstages the rename.
+// Resets the index entries of exactly these paths to HEAD (paths are never patterns), in one
+// write of the index: the two paths of a rename, as `git restore --staged` of both unstages the
+// rename.
 [[nodiscard]] Status unstage_files(const std::string& repo_path, const std::vector<std::string>& paths);
 [[nodiscard]] Status unstage_all(const std::string& repo_path);
 // Restores exactly this path from HEAD (or the index without commits).

@@ -502,8 +502,7 @@ Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_pat
     if (!repo) return std::unexpected(repo.error());
     const char* workdir = git_repository_workdir(repo->get());
     if (!workdir) return fail("cannot status a bare repository");
-    std::string root(workdir);
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    std::string root = without_trailing_slashes(workdir);
     // The index as git reads it; libgit2's only where that reader leaves it to libgit2 (or a
     // staged rename needs content similarity).
     const StatusConfig config = read_config(repo->get());

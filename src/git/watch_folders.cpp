@@ -39,11 +39,6 @@ bool holds_git_entry(const std::string& dir) {
     return ::lstat((dir + "/.git").c_str(), &st) == 0;
 }
 
-std::string without_trailing_slash(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
 } // namespace
 
 Result<std::vector<std::string>> list_watch_folders(const std::string& repo_path, std::size_t limit) {
@@ -51,7 +46,7 @@ Result<std::vector<std::string>> list_watch_folders(const std::string& repo_path
     if (!repo) return std::unexpected(repo.error());
     const char* workdir = git_repository_workdir(repo->get());
     if (!workdir) return fail("repository has no work tree");
-    const std::string root = without_trailing_slash(workdir);
+    const std::string root = without_trailing_slashes(workdir);
 
     // Folders holding tracked files are watched even when an ignore rule names them.
     std::set<std::string, std::less<>> tracked;
@@ -93,8 +88,8 @@ Result<std::vector<std::string>> list_watch_folders(const std::string& repo_path
         if (over) return fail("too many folders to watch");
     }
 
-    const std::string git_dir = without_trailing_slash(git_repository_path(repo->get()));
-    const std::string common_dir = without_trailing_slash(git_repository_commondir(repo->get()));
+    const std::string git_dir = without_trailing_slashes(git_repository_path(repo->get()));
+    const std::string common_dir = without_trailing_slashes(git_repository_commondir(repo->get()));
     folders.push_back(git_dir);
     if (common_dir != git_dir) folders.push_back(common_dir);
     std::vector<std::string> refs{common_dir + "/refs"};
@@ -116,7 +111,7 @@ Result<std::vector<std::string>> list_tracked_files(const std::string& repo_path
     if (!repo) return std::unexpected(repo.error());
     const char* workdir = git_repository_workdir(repo->get());
     if (!workdir) return fail("repository has no work tree");
-    const std::string root = without_trailing_slash(workdir);
+    const std::string root = without_trailing_slashes(workdir);
     auto index = repo_index(repo->get());
     if (!index) return std::unexpected(index.error());
     std::vector<std::string> files;

@@ -55,6 +55,12 @@ struct Case {
     std::function<std::string(const TestRepo&)> refusal;
 };
 
+// A merge, cherry-pick or rebase is under way: git's marks of one are in the repository.
+bool operation_in_progress(const TestRepo& repo) {
+    return repo.exists(".git/MERGE_HEAD") || repo.exists(".git/CHERRY_PICK_HEAD") ||
+           repo.exists(".git/rebase-merge") || repo.exists(".git/rebase-apply");
+}
+
 TEST(ChangesInTheWay, EveryRefusalNamesTheFilesInTheWayAndChangesNothing) {
     const auto edit = [](std::vector<std::pair<std::string, std::string>> files) {
         return [files = std::move(files)](const TestRepo& repo) {
@@ -168,8 +174,7 @@ TEST(ChangesInTheWay, EveryRefusalNamesTheFilesInTheWayAndChangesNothing) {
         EXPECT_EQ(repo.head(), head);
         EXPECT_EQ(repo.git({"status", "--porcelain", "--untracked-files=all"}), status);
         EXPECT_EQ(repo.git({"stash", "list"}), stashes);
-        EXPECT_FALSE(repo.exists(".git/MERGE_HEAD") || repo.exists(".git/CHERRY_PICK_HEAD") ||
-                     repo.exists(".git/rebase-merge") || repo.exists(".git/rebase-apply"));
+        EXPECT_FALSE(operation_in_progress(repo));
     }
 }
 
@@ -211,11 +216,6 @@ void resolved_rebase(const TestRepo& repo, Runner runner) {
     stopped_rebase(repo, runner);
     repo.write("a.txt", "a resolved\n");
     repo.git({"add", "a.txt"});
-}
-
-bool operation_in_progress(const TestRepo& repo) {
-    return repo.exists(".git/MERGE_HEAD") || repo.exists(".git/CHERRY_PICK_HEAD") ||
-           repo.exists(".git/rebase-merge") || repo.exists(".git/rebase-apply");
 }
 
 // Ending or going on with a merge, a cherry-pick or a rebase that local changes stand in the

@@ -116,7 +116,7 @@ TEST(Commit, SucceedsWhileAnotherProgramRewritesAFileOfTheWorkTree) {
     for (int round = 1; round <= 15; ++round) {
         SCOPED_TRACE(round);
         repo.write("a.txt", std::to_string(round) + "\n");
-        ASSERT_TRUE(stage_file(repo.root(), "a.txt").has_value());
+        ASSERT_TRUE(stage_files(repo.root(), {"a.txt"}).has_value());
         const auto staged_only = commit(repo.root(), "staged " + std::to_string(round));
         ASSERT_TRUE(staged_only.has_value()) << staged_only.error().chain();
         EXPECT_EQ(repo.git({"diff-tree", "--no-commit-id", "--name-only", "-r", "HEAD"}), "a.txt");

@@ -121,9 +121,9 @@ TEST(IndexForms, ReadAndWrittenAsGitDoes) {
         EXPECT_EQ(sides->second, "a staged\n");
 
         // libgit2 reads the index, changes it and writes it whole; git reads what it wrote.
-        const auto stage = stage_file(repo.root(), "b.txt");
+        const auto stage = stage_files(repo.root(), {"b.txt"});
         ASSERT_TRUE(stage.has_value()) << stage.error().chain();
-        const auto unstage = unstage_file(repo.root(), "a.txt");
+        const auto unstage = unstage_files(repo.root(), {"a.txt"});
         ASSERT_TRUE(unstage.has_value()) << unstage.error().chain();
         EXPECT_EQ(repo.git({"status", "--porcelain"}), " M a.txt\n"
                                                        "M  b.txt\n"
@@ -145,7 +145,7 @@ TEST(IndexForms, ASplitIndexKeepsTheStagesOfAConflict) {
     ASSERT_TRUE(entries.has_value()) << entries.error().chain();
     EXPECT_EQ(describe_status(*entries), "f.txt Unstaged Conflicted\n");
     repo.write("f.txt", "resolved\n");
-    ASSERT_TRUE(stage_file(repo.root(), "f.txt").has_value());
+    ASSERT_TRUE(stage_files(repo.root(), {"f.txt"}).has_value());
     EXPECT_EQ(repo.git({"status", "--porcelain"}), "M  f.txt");
 }
 

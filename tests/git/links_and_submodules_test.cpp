@@ -135,7 +135,7 @@ TEST(Submodules, ACommitChangeIsDiffedAsItsSubprojectCommitLine) {
     EXPECT_EQ(describe_diff(*dirty), git_diff_lines(w.top, {"HEAD", "--", "sm1"}));
 
     // Staged, the move is HEAD against the index.
-    ASSERT_TRUE(stage_file(w.top.root(), "sm1").has_value());
+    ASSERT_TRUE(stage_files(w.top.root(), {"sm1"}).has_value());
     EXPECT_EQ(w.top.git({"diff", "--cached", "--name-only"}), "sm1");
     auto staged = diff::working_tree_diffs({w.top.root(), w.top.root() + "/sm1"});
     ASSERT_TRUE(staged.has_value());

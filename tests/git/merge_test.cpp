@@ -4,8 +4,6 @@
 #include "git/merge.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -184,12 +182,8 @@ TEST(Rebase, AStepThatFailsStopsTheRebaseWithTheResolutionKept) {
         const std::filesystem::path state =
             std::filesystem::path(d.repo.root()) / ".git" / "rebase-merge" / c.blocked;
         // The file as it was comes back once the cause is gone.
-        std::string kept;
-        if (std::filesystem::exists(state)) {
-            std::ifstream in(state, std::ios::binary);
-            kept.assign(std::istreambuf_iterator<char>(in), {});
-        }
         const bool existed = std::filesystem::exists(state);
+        const std::string kept = existed ? testing::read_file(state) : std::string();
         std::filesystem::remove(state);
         std::filesystem::create_directories(state / "in-the-way");
 
@@ -201,7 +195,7 @@ TEST(Rebase, AStepThatFailsStopsTheRebaseWithTheResolutionKept) {
         EXPECT_EQ(d.repo.git({"show", ":f.txt"}), "resolved");
 
         std::filesystem::remove_all(state);
-        if (existed) std::ofstream(state, std::ios::binary) << kept;
+        if (existed) testing::write_file(state, kept);
         ASSERT_TRUE(continue_rebase(d.repo.root()).has_value());
         EXPECT_FALSE(*is_rebase_in_progress(d.repo.root()));
         EXPECT_EQ(d.repo.git({"symbolic-ref", "--short", "HEAD"}), "feature");

@@ -122,14 +122,14 @@ TEST(RepositoryState, SkippingARebaseStepGoesOnWithTheRebase) {
 TEST(RepositoryState, SubmodulesStaySubmodules) {
     testing::run_twin_cases({
         {"unstage a submodule", submodule_moved_and_staged,
-         [](const TestRepo& r) { return unstage_file(r.root(), "sub"); }, {{"reset", "-q", "HEAD", "--", "sub"}},
+         [](const TestRepo& r) { return unstage_files(r.root(), {"sub"}); }, {{"reset", "-q", "HEAD", "--", "sub"}},
          ""},
         {"stage a file inside a submodule",
          [](const TestRepo& r, const fs::path& o) {
              with_submodule(r, o);
              r.write("sub/new.txt", "new\n");
          },
-         [](const TestRepo& r) { return stage_file(r.root(), "sub/new.txt"); }, {{"add", "sub/new.txt"}},
+         [](const TestRepo& r) { return stage_files(r.root(), {"sub/new.txt"}); }, {{"add", "sub/new.txt"}},
          "'sub/new.txt' is in submodule 'sub'"},
     });
 }
@@ -147,7 +147,7 @@ TEST(RepositoryState, CherryPickedCommitsKeepTheirAuthor) {
          [](const TestRepo& r) -> Status {
              if (cherry_pick(r.root(), {"other"})) return fail("expected conflicts");
              r.write("f.txt", "resolved\n");
-             if (auto staged = stage_file(r.root(), "f.txt"); !staged) return staged;
+             if (auto staged = stage_files(r.root(), {"f.txt"}); !staged) return staged;
              return commit(r.root(), "picked");
          },
          [](const TestRepo& r) {
@@ -189,11 +189,11 @@ TEST(RepositoryState, NamesThatAreNotUtf8AreWorkedOnByTheirExactBytes) {
     EXPECT_EQ((*listed)[1].path, untracked);
 
     // One file at a time stages what Stage all stages: the same name, byte for byte.
-    ASSERT_TRUE(stage_file(repo.root(), tracked).has_value());
-    ASSERT_TRUE(stage_file(repo.root(), untracked).has_value());
+    ASSERT_TRUE(stage_files(repo.root(), {tracked}).has_value());
+    ASSERT_TRUE(stage_files(repo.root(), {untracked}).has_value());
     const std::string one_by_one = repo.git({"diff", "--cached", "--name-only", "-z"});
-    ASSERT_TRUE(unstage_file(repo.root(), tracked).has_value());
-    ASSERT_TRUE(unstage_file(repo.root(), untracked).has_value());
+    ASSERT_TRUE(unstage_files(repo.root(), {tracked}).has_value());
+    ASSERT_TRUE(unstage_files(repo.root(), {untracked}).has_value());
     EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "");
     ASSERT_TRUE(stage_all(repo.root()).has_value());
     EXPECT_EQ(repo.git({"diff", "--cached", "--name-only", "-z"}), one_by_one);

@@ -71,7 +71,7 @@ TEST(IndexOperations, PathsAreNeverPatterns) {
     repo.write("a1.txt", "plain changed\n");
     repo.git({"add", "-A"});
 
-    ASSERT_TRUE(unstage_file(repo.root(), "a[1].txt").has_value());
+    ASSERT_TRUE(unstage_files(repo.root(), {"a[1].txt"}).has_value());
     EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "a1.txt");
 
     ASSERT_TRUE(discard_file(repo.root(), "a[1].txt").has_value());
@@ -82,23 +82,23 @@ TEST(IndexOperations, PathsAreNeverPatterns) {
 TEST(IndexOperations, StageUnstageAndDiscardInAFreshRepositoryAndWithLinks) {
     TestRepo repo;
     repo.write("f.txt", "one\n");
-    ASSERT_TRUE(stage_file(repo.root(), "f.txt").has_value());
+    ASSERT_TRUE(stage_files(repo.root(), {"f.txt"}).has_value());
     EXPECT_EQ(repo.git({"ls-files"}), "f.txt");
     repo.write("f.txt", "two\n");
     ASSERT_TRUE(discard_file(repo.root(), "f.txt").has_value());  // restored from the index
     EXPECT_EQ(repo.read("f.txt"), "one\n");
-    ASSERT_TRUE(unstage_file(repo.root(), "f.txt").has_value());  // no HEAD: removed from the index
+    ASSERT_TRUE(unstage_files(repo.root(), {"f.txt"}).has_value());  // no HEAD: removed from the index
     EXPECT_EQ(repo.git({"ls-files"}), "");
 
     // A dangling link is staged as a link.
     fs::create_symlink("nowhere", repo.abs("dangling"));
-    ASSERT_TRUE(stage_file(repo.root(), "dangling").has_value());
+    ASSERT_TRUE(stage_files(repo.root(), {"dangling"}).has_value());
     EXPECT_EQ(repo.git({"ls-files", "-s", "dangling"}).substr(0, 6), "120000");
     // Neither on disk nor in the index: nothing to do.
-    EXPECT_TRUE(stage_file(repo.root(), "never-existed").has_value());
+    EXPECT_TRUE(stage_files(repo.root(), {"never-existed"}).has_value());
     // Deleted on disk: removed from the index.
     repo.remove("dangling");
-    ASSERT_TRUE(stage_file(repo.root(), "dangling").has_value());
+    ASSERT_TRUE(stage_files(repo.root(), {"dangling"}).has_value());
     EXPECT_EQ(repo.git({"ls-files", "dangling"}), "");
 
     ASSERT_TRUE(stage_all(repo.root()).has_value());
@@ -110,11 +110,11 @@ TEST(IndexOperations, StageUnstageAndDiscardInAFreshRepositoryAndWithLinks) {
     ASSERT_TRUE(unstage_all(repo.root()).has_value());
     EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "");
 
-    auto bad = stage_file(repo.root(), "../outside");
+    auto bad = stage_files(repo.root(), {"../outside"});
     ASSERT_FALSE(bad.has_value());
     EXPECT_EQ(bad.error().message(), "repo path `../outside` should not start with `..`");
-    EXPECT_EQ(stage_file(repo.root(), "").error().message(), "repo path should not be empty");
-    EXPECT_EQ(stage_file(repo.root(), "/abs").error().message(), "repo path `/abs` should be relative");
+    EXPECT_EQ(stage_files(repo.root(), {""}).error().message(), "repo path should not be empty");
+    EXPECT_EQ(stage_files(repo.root(), {"/abs"}).error().message(), "repo path `/abs` should be relative");
 }
 
 TEST(DeleteUntracked, StaysInsideTheWorkTreeAndAsksAgainForNestedRepositories) {

@@ -40,14 +40,14 @@ TEST(WorkProtection, ABackslashIsAFileNameCharacterNotASeparator) {
     run_twin_cases({
         {"discard", backslash_names, [](const TestRepo& r) { return discard_file(r.root(), "b\\c"); },
          {{"--literal-pathspecs", "checkout", "HEAD", "--", "b\\c"}}, ""},
-        {"stage", backslash_names, [](const TestRepo& r) { return stage_file(r.root(), "b\\c"); },
+        {"stage", backslash_names, [](const TestRepo& r) { return stage_files(r.root(), {"b\\c"}); },
          {{"--literal-pathspecs", "add", "--", "b\\c"}}, ""},
         {"unstage",
          [](const TestRepo& r, const fs::path& o) {
              backslash_names(r, o);
              r.git({"add", "-A"});
          },
-         [](const TestRepo& r) { return unstage_file(r.root(), "b\\c"); },
+         [](const TestRepo& r) { return unstage_files(r.root(), {"b\\c"}); },
          {{"--literal-pathspecs", "reset", "-q", "HEAD", "--", "b\\c"}}, ""},
         {"delete untracked",
          [](const TestRepo& r, const fs::path& o) {
@@ -65,7 +65,7 @@ TEST(WorkProtection, NothingIsWrittenThroughALinkedFolder) {
         // Git replaces the link with a real folder and restores the file there.
         {"discard", linked_folder, [](const TestRepo& r) { return discard_file(r.root(), "d/f"); },
          {{"checkout", "HEAD", "--", "d/f"}}, ""},
-        {"stage", linked_folder, [](const TestRepo& r) { return stage_file(r.root(), "d/f"); },
+        {"stage", linked_folder, [](const TestRepo& r) { return stage_files(r.root(), {"d/f"}); },
          {{"add", "--", "d/f"}}, "'d/f' is beyond a symbolic link"},
         {"delete untracked",
          [](const TestRepo& r, const fs::path& o) {

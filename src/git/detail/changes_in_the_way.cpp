@@ -133,6 +133,21 @@ Error uncommitted_changes_refusal(const std::string& action,
                  " committed or stashed first.");
 }
 
+std::optional<Error> changed_files_refusal(git_repository* repo, const std::string& action,
+                                           bool work_tree_only) {
+    if (work_tree_only && index_has_conflicts(repo)) return std::nullopt;
+    auto changed = changed_tracked_files(repo, work_tree_only);
+    git_error_clear();
+    if (!changed || changed->empty()) return std::nullopt;
+    return uncommitted_changes_refusal(action, *changed);
+}
+
+bool index_has_conflicts(git_repository* repo) {
+    auto index = repo_index(repo);
+    git_error_clear();
+    return index && git_index_has_conflicts(index->get());
+}
+
 Result<std::vector<std::string>> changed_tracked_files(git_repository* repo, bool work_tree_only) {
     git_status_options opts;
     git_status_options_init(&opts, GIT_STATUS_OPTIONS_VERSION);
@@ -329,16 +344,7 @@ std::optional<Error> refusal_in_git_output(const std::string& repo_path, const s
     if (!names_no_file) return std::nullopt;
     auto repo = open_repository(repo_path);
     if (!repo) return std::nullopt;
-    if (unstaged_only) {
-        auto index = repo_index(repo->get());
-        if (!index || git_index_has_conflicts(index->get())) {
-            git_error_clear();
-            return std::nullopt;
-        }
-    }
-    auto changed = changed_tracked_files(repo->get(), unstaged_only);
-    if (!changed || changed->empty()) return std::nullopt;
-    return uncommitted_changes_refusal(action, *changed);
+    return changed_files_refusal(repo->get(), action, unstaged_only);
 }
 
 } // namespace nubex::git::detail

@@ -29,6 +29,15 @@ Error overwrite_refusal(const std::string& action, const InTheWay& files,
 Error uncommitted_changes_refusal(const std::string& action,
                                   const std::vector<std::string>& changed);
 
+// That refusal for the tracked files changed now; with `work_tree_only` for those changed since
+// they were staged, and then none while the index holds conflicts (those are what stops the
+// operation). None when no file is changed or the changes cannot be read.
+std::optional<Error> changed_files_refusal(git_repository* repo, const std::string& action,
+                                           bool work_tree_only = false);
+
+// Whether the index of `repo` holds conflicts (an index that cannot be read holds none).
+bool index_has_conflicts(git_repository* repo);
+
 // The tracked files whose index entry or work-tree file differs from HEAD, in path order
 // (untracked and ignored files left out); with `work_tree_only` those whose work-tree file
 // differs from the index.

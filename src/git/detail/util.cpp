@@ -157,6 +157,11 @@ std::string utf8_lossy(std::string_view s) {
     return out;
 }
 
+std::string without_trailing_slashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
 std::string trim(std::string_view s) {
     // Collect the scalar values' boundaries, then drop white space at both ends.
     size_t begin = 0;

@@ -34,6 +34,8 @@ std::string trim(std::string_view s);
 // The first n Unicode scalar values of `s`.
 std::string take_chars(std::string_view s, size_t n);
 std::string oid_hex(const git_oid* oid);
+// `path` without the slashes at its end; "/" stays.
+std::string without_trailing_slashes(std::string path);
 
 // Refuses a path that is not UTF-8 where file names are not bytes (Windows); elsewhere every
 // name git can hold is taken as it is.

@@ -6,12 +6,12 @@
 #include "git/repository.h"
 #include "git/status.h"
 #include "workspace/git_page/repo_state.h"
+#include "workspace/services/failure_text.h"
 
 namespace nubex::workspace::git_page {
 
 bool holds_conflict_markers(std::string_view text) {
-    // git's own test for binary content.
-    if (text.substr(0, 8000).find('\0') != std::string_view::npos) return false;
+    if (git::is_binary_text(text)) return false;
     // Most texts have no line starting with '<' at all; only those are scanned for regions.
     if (!text.starts_with("<<<<<<<") && text.find("\n<<<<<<<") == std::string_view::npos) return false;
     return !editor::scan_conflicts(editor::Rope(text)).regions.empty();
@@ -37,14 +37,10 @@ std::vector<std::string> files_with_conflict_markers(const std::string& repo, bo
 
 std::string name_list(const std::vector<std::string>& paths) {
     constexpr std::size_t NAMED = 3;
-    std::string out;
-    const std::size_t named = paths.size() > NAMED ? NAMED : paths.size();
-    for (std::size_t i = 0; i < named; ++i) {
-        if (i > 0) out += i + 1 == named && paths.size() <= NAMED ? " and " : ", ";
-        out += visible_path(paths[i]);
-    }
-    if (paths.size() > NAMED) out += " and " + std::to_string(paths.size() - NAMED) + " more";
-    return out;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < paths.size() && i < NAMED; ++i) names.push_back(visible_path(paths[i]));
+    if (paths.size() > NAMED) names.push_back(std::to_string(paths.size() - NAMED) + " more");
+    return joined_names(names);
 }
 
 } // namespace nubex::workspace::git_page

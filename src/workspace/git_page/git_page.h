@@ -188,6 +188,8 @@ public:
     void confirm_discard_file(const std::string& path, git::ChangeKind kind);
     void confirm_stage_all_resolving();
     void confirm_stage_all_dialog();
+    // A conflicted file's stage: asks to mark its conflicts resolved, unless the open editor
+    // shows the file saved without conflict regions (its unsaved edits are asked about first).
     void confirm_stage_file_resolving(const std::string& path);
     // The stage button of a row: unstages, stages, or asks first for a conflicted file.
     void row_stage_toggle(const std::string& path, bool unstage, git::ChangeKind kind);
@@ -414,6 +416,8 @@ private:
     // the edits were saved; Cancel runs nothing.
     void when_edits_saved_or_left(const std::optional<std::string>& path, const std::string& question,
                                   const std::string& go_on, std::function<void(bool saved)> proceed);
+    // That question for staging `path` (none: every file), whose disk copy the index takes.
+    void before_staging(const std::optional<std::string>& path, std::function<void()> stage);
     void restore_file_with(const std::string& path, git::ChangeKind kind,
                            bool delete_nested_repository);
     void after_index_operation(const std::optional<std::string>& path,

@@ -256,8 +256,9 @@ void GitPage::drop_stash(const git::StashEntry& stash) {
                 // As a deleted branch's notice does: the id is what it takes to apply it again.
                 if (page)
                     page->show_notice(NoticeKind::Success, "Stash dropped",
-                                      "Dropped stash@{" + std::to_string(*dropped) + "} (was " +
-                                          stash.id.substr(0, 7) + ").");
+                                      "Dropped stash@{" + std::to_string(*dropped) + "}" +
+                                          (stash.id.empty() ? "" : " (was " + stash.id.substr(0, 7) + ")") +
+                                          ".");
             });
     };
     Q_EMIT confirm_requested(request);

@@ -37,9 +37,8 @@ GitWork checked_commit_work(CommitPlan plan, std::shared_ptr<std::vector<std::st
         }
         if (plan.stage_all) {
             if (auto staged = git::stage_all(repo); !staged) return staged;
-        } else {
-            for (const auto& path : plan.stage_paths)
-                if (auto staged = git::stage_file(repo, path); !staged) return staged;
+        } else if (!plan.stage_paths.empty()) {
+            if (auto staged = git::stage_files(repo, plan.stage_paths); !staged) return staged;
         }
         return commit(repo, control);
     };

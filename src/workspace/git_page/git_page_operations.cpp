@@ -123,8 +123,7 @@ std::vector<std::string> GitPage::row_paths(const std::string& path) const {
 }
 
 void GitPage::stage_file(const std::string& path) {
-    when_edits_saved_or_left(path, "Save them before staging it?", "Stage without saving",
-                             [this, path](bool) { stage_file_now(path); });
+    before_staging(path, [this, path] { stage_file_now(path); });
 }
 
 void GitPage::stage_file_now(const std::string& path) {
@@ -193,8 +192,7 @@ void GitPage::restore_file_with(const std::string& path, git::ChangeKind kind,
 }
 
 void GitPage::stage_all() {
-    when_edits_saved_or_left(std::nullopt, "Save them before staging all files?",
-                             "Stage without saving", [this](bool) { stage_all_now(); });
+    before_staging(std::nullopt, [this] { stage_all_now(); });
 }
 
 void GitPage::stage_all_now() {
@@ -276,21 +274,17 @@ void GitPage::confirm_stage_all_resolving() {
     if (all_staged) return unstage_all();
     if (!selected_repository_) return stage_all_now();
     // The unsaved edits first: saved, they may be what resolves the conflicts.
-    when_edits_saved_or_left(std::nullopt, "Save them before staging all files?",
-                             "Stage without saving", [this](bool) {
-                                 const bool conflicted = std::any_of(
-                                     status_entries_.begin(), status_entries_.end(),
-                                     [](const git::StatusEntry& e) {
-                                         return e.kind == git::ChangeKind::Conflicted;
-                                     });
-                                 if (conflicted) return ask_stage_all_resolving();
-                                 stage_all_now();
-                             });
+    before_staging(std::nullopt, [this] {
+        const bool conflicted =
+            std::any_of(status_entries_.begin(), status_entries_.end(),
+                        [](const git::StatusEntry& e) { return e.kind == git::ChangeKind::Conflicted; });
+        if (conflicted) return ask_stage_all_resolving();
+        stage_all_now();
+    });
 }
 
 void GitPage::confirm_stage_all_dialog() {
-    when_edits_saved_or_left(std::nullopt, "Save them before staging all files?",
-                             "Stage without saving", [this](bool) { ask_stage_all_resolving(); });
+    before_staging(std::nullopt, [this] { ask_stage_all_resolving(); });
 }
 
 void GitPage::ask_stage_all_resolving() {
@@ -305,8 +299,12 @@ void GitPage::ask_stage_all_resolving() {
 }
 
 void GitPage::confirm_stage_file_resolving(const std::string& path) {
-    when_edits_saved_or_left(path, "Save them before staging it?", "Stage without saving",
-                             [this, path](bool) { ask_stage_file_resolving(path); });
+    before_staging(path, [this, path] {
+        // Only an editor showing this very file, saved and free of conflict regions, vouches
+        // that the conflicts were resolved.
+        if (conflict_resolved_in_editor(path) && !editor_->is_dirty()) return stage_file_now(path);
+        ask_stage_file_resolving(path);
+    });
 }
 
 void GitPage::ask_stage_file_resolving(const std::string& path) {
@@ -323,14 +321,7 @@ void GitPage::ask_stage_file_resolving(const std::string& path) {
 void GitPage::row_stage_toggle(const std::string& path, bool unstage, git::ChangeKind kind) {
     if (unstage) return unstage_file(path);
     if (kind != git::ChangeKind::Conflicted) return stage_file(path);
-    when_edits_saved_or_left(path, "Save them before staging it?", "Stage without saving",
-                             [this, path](bool) {
-                                 // Only an editor showing this very file, saved and free of
-                                 // conflict regions, vouches that the conflicts were resolved.
-                                 if (conflict_resolved_in_editor(path) && !editor_->is_dirty())
-                                     return stage_file_now(path);
-                                 ask_stage_file_resolving(path);
-                             });
+    confirm_stage_file_resolving(path);
 }
 
 bool GitPage::conflict_resolved_in_editor(const std::string& path) const {
@@ -350,6 +341,13 @@ bool GitPage::has_unresolved_conflicts() const {
     return std::any_of(status_entries_.begin(), status_entries_.end(), [this](const git::StatusEntry& e) {
         return e.kind == git::ChangeKind::Conflicted && !conflict_resolved_in_editor(e.path);
     });
+}
+
+void GitPage::before_staging(const std::optional<std::string>& path, std::function<void()> stage) {
+    when_edits_saved_or_left(path,
+                             path ? "Save them before staging it?"
+                                  : "Save them before staging all files?",
+                             "Stage without saving", [stage = std::move(stage)](bool) { stage(); });
 }
 
 void GitPage::when_edits_saved_or_left(const std::optional<std::string>& path,
