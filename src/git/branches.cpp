@@ -8,6 +8,8 @@
 #include "git/remote.h"
 #include "git/repository.h"
 
+#include "core/utf8.h"
+
 #include <algorithm>
 
 namespace nubex::git {
@@ -70,6 +72,30 @@ Result<bool> is_merge_in_progress(const std::string& repo_path) {
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
     return git_repository_state(repo->get()) == GIT_REPOSITORY_STATE_MERGE;
+}
+
+std::optional<std::string> merge_message(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::nullopt;
+    Buf raw;
+    if (git_repository_message(raw.get(), repo->get()) < 0) {
+        git_error_clear();
+        return std::nullopt;
+    }
+    const std::string text = raw.str();
+    std::string message;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view line(text.data() + at, end - at);
+        if (!line.starts_with('#')) {
+            message += line;
+            message += '\n';
+        }
+        at = end + 1;
+    }
+    std::string trimmed(utf8::trim_whitespace(message));
+    if (trimmed.empty() || !utf8::is_valid(trimmed)) return std::nullopt;
+    return trimmed;
 }
 
 Result<bool> is_rebase_in_progress(const std::string& repo_path) {

@@ -30,6 +30,10 @@ struct BranchInfo {
 
 [[nodiscard]] Result<HeadBranchStatus> head_branch_status(const std::string& repo_path);
 [[nodiscard]] Result<bool> is_merge_in_progress(const std::string& repo_path);
+// The message git prepared for the merge in progress (its MERGE_MSG, in the repository's own
+// folder, a linked work tree's included), without the comment lines that list the conflicts,
+// trimmed; none when there is none or it is not UTF-8.
+std::optional<std::string> merge_message(const std::string& repo_path);
 [[nodiscard]] Result<bool> is_rebase_in_progress(const std::string& repo_path);
 [[nodiscard]] Result<std::optional<std::string>> head_commit_sha(const std::string& repo_path);
 // The byte-wise smallest tag on HEAD's commit, else its short id.

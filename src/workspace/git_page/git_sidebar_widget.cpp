@@ -224,10 +224,13 @@ void GitSidebarWidget::attach_editor() {
     if (!text) return;
     connect(text, &editor::Editor::text_changed, this, [this, text] {
         const auto& entries = page_.status_entries();
-        // Only a conflicted file's edits change what the commit area says.
-        if (!page_.editor() || page_.editor()->text_editor() != text ||
-            std::none_of(entries.begin(), entries.end(),
-                         [](const git::StatusEntry& e) { return e.kind == git::ChangeKind::Conflicted; }))
+        // Only the edits of a file that is conflicted itself change what the commit area says
+        // (whether the editor shows its conflicts resolved).
+        if (!page_.editor() || page_.editor()->text_editor() != text) return;
+        const std::string open = page_.editor()->path();
+        if (std::none_of(entries.begin(), entries.end(), [&open](const git::StatusEntry& e) {
+                return e.kind == git::ChangeKind::Conflicted && paths_equal(e.path, open);
+            }))
             return;
         sync_commit_area();
     });

@@ -5,12 +5,9 @@
 #include "git/discover.h"
 #include "git/merge.h"
 #include "git/repository.h"
-#include "git/runner.h"
 #include "git/status.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 
 namespace nubex::workspace::git_page {
 
@@ -126,21 +123,7 @@ ConflictStop read_conflict_stop(const std::string& repo_path) {
     if (stop.files.empty()) return stop;
     stop.rebase = git::is_rebase_in_progress(repo_path).value_or(false);
     if (stop.rebase || !git::is_merge_in_progress(repo_path).value_or(false)) return stop;
-    // git keeps it in the repository's own folder (a linked work tree's included), with the
-    // conflicts listed in comment lines.
-    auto where = git::run_git(repo_path, {"rev-parse", "--git-path", "MERGE_MSG"});
-    if (!where || where->exit_code != 0) return stop;
-    std::filesystem::path file(std::string(utf8::trim_whitespace(where->stdout_bytes)));
-    if (file.is_relative()) file = std::filesystem::path(repo_path) / file;
-    std::ifstream in(file, std::ios::binary);
-    std::string message, line;
-    while (std::getline(in, line)) {
-        if (line.starts_with('#')) continue;
-        message += line;
-        message += '\n';
-    }
-    std::string trimmed(utf8::trim_whitespace(message));
-    if (!trimmed.empty() && utf8::is_valid(trimmed)) stop.merge_message = std::move(trimmed);
+    stop.merge_message = git::merge_message(repo_path);
     return stop;
 }
 
