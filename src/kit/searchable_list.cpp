@@ -156,6 +156,10 @@ void SearchableList::show_parts() {
     empty_->setVisible(!loading_ && !has_rows);
 }
 
+int SearchableList::shown_rows() const {
+    return std::max(1, delegate_.items_count());
+}
+
 void SearchableList::refresh() {
     const std::optional<int> keep = selected_;
     model_->reset();

@@ -62,6 +62,9 @@ public:
     // Reads the rows again (after the delegate changed them), keeping the selection in range.
     void refresh();
     std::optional<int> selected_index() const { return selected_; }
+    // The rows the list shows now: its rows, or the one "No matches" line when there are none.
+    // Hosts that size the list to its rows count by this.
+    int shown_rows() const;
     void set_selected_index(std::optional<int> index);
     void focus_search();
     // Empties the search field without telling the delegate: its owner applies the query.

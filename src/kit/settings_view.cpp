@@ -16,10 +16,16 @@ namespace nubex::kit {
 
 namespace {
 
-bool matches(const QString& query, const QString& title, const QString& description) {
+// Whether the search `query` shows the item: an empty one shows every item, another one an item
+// whose title, shown description or hidden search text (read only when the shown texts miss)
+// holds it in any case.
+bool matches(const QString& query, const SettingItem& item, const QString& description) {
     if (query.isEmpty()) return true;
-    return title.contains(query, Qt::CaseInsensitive) ||
-           description.contains(query, Qt::CaseInsensitive);
+    const auto holds = [&query](const QString& text) {
+        return text.contains(query, Qt::CaseInsensitive);
+    };
+    return holds(item.title) || holds(description) ||
+           (item.search_text && holds(item.search_text()));
 }
 
 } // namespace
@@ -227,10 +233,7 @@ void SettingsView::apply_filter() {
         for (auto& group : page.groups) {
             bool group_shown = false;
             for (auto& view : group.items) {
-                const bool shown =
-                    matches(query, view.item.title, view.description->text()) ||
-                    (view.item.search_text && !query.isEmpty() &&
-                     view.item.search_text().contains(query, Qt::CaseInsensitive));
+                const bool shown = matches(query, view.item, view.description->text());
                 view.row->setVisible(shown);
                 group_shown = group_shown || shown;
             }

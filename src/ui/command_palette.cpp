@@ -441,16 +441,7 @@ void CommandPalette::update_list_height() {
         return;
     }
     // The rows the list shows now; beyond the cap they scroll.
-    int rows = 0;
-    if (list == lists_->commands_list) rows = lists_->commands->items_count();
-    else if (list == lists_->rebase_modes_list) rows = lists_->rebase_modes->items_count();
-    else if (list == lists_->repositories_list) rows = lists_->repositories->items_count();
-    else if (list == lists_->branch_switch_list) rows = lists_->branch_switch->items_count();
-    else if (list == lists_->branches_list) rows = lists_->branches->items_count();
-    else if (list == lists_->delete_branches_list) rows = lists_->delete_branches->items_count();
-    else if (list == lists_->stashes_list) rows = lists_->stashes->items_count();
-    // With no match the list shows one "No matches" line.
-    int height = list_search_height + list_row_height * std::max(1, rows);
+    int height = list_search_height + list_row_height * list->shown_rows();
     // Capped at the window's height (less room for the dialog's frame); the list scrolls.
     const QWidget* host = root_ ? static_cast<const QWidget*>(root_.data()) : window();
     if (host && host != this) height = std::min(height, std::max(list_search_height, host->height() - 160));

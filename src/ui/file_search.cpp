@@ -159,8 +159,7 @@ void SearchFilePalette::set_dialog(kit::Root* root, QPointer<kit::Dialog> dialog
 }
 
 void SearchFilePalette::update_height() {
-    // With no match the list shows one "No matches" line.
-    int height = 35 + 32 * std::max(1, delegate_->items_count());
+    int height = 35 + 32 * list_->shown_rows();
     // Capped at the window's height (less the dialog's frame); the rest scrolls.
     if (root_) height = std::min(height, std::max(35, root_->height() - 160));
     list_->setFixedHeight(height);

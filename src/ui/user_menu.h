@@ -65,7 +65,6 @@ public:
     // at once and the next menu is built from them, while an open menu stays open as it was
     // built. The trigger of `input` is not nothing.
     void set_input(const UserMenuInput& input);
-    const UserMenuInput& input() const { return input_; }
 
 private:
     void open_menu();

@@ -9,9 +9,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
-#include <QWheelEvent>
-#include <QWindow>
-#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +81,13 @@ class Subject {
     bool wholly_in_view(int row) {
         const QRect rect = row_rect(row);
         return !rect.isEmpty() && viewport()->rect().contains(rect);
+    }
+    // The last row wholly in view (0 when none is).
+    int last_in_view() {
+        int last = 0;
+        for (int i = 0; i < row_count(); ++i)
+            if (wholly_in_view(i)) last = i;
+        return last;
     }
     std::optional<int> row_at(QPoint point) {
         for (int i = 0; i < row_count(); ++i)
@@ -181,12 +185,6 @@ class VariableListSubject final : public Subject {
     std::optional<int> delegate_hover() const { return rows_->hovered; }
 
   private:
-    int last_in_view() {
-        int last = 0;
-        for (int i = 0; i < row_count(); ++i)
-            if (wholly_in_view(i)) last = i;
-        return last;
-    }
     PaintedRows* rows_;
     VariableListState* state_;
     VariableList* list_;
@@ -226,10 +224,7 @@ class SearchableListSubject final : public Subject {
     QRgb hover_colour() override { return kit::theme().colors().list_hover.to_qcolor().rgb(); }
     QScrollBar* bar() override { return list_.list_view()->verticalScrollBar(); }
     void scroll_by_keys() override {
-        int last = 0;
-        for (int i = 0; i < row_count(); ++i)
-            if (wholly_in_view(i)) last = i;
-        list_.set_selected_index(last);
+        list_.set_selected_index(last_in_view());
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(list_.list_view(), Qt::Key_Down);
     }
@@ -481,18 +476,10 @@ TEST(ListHover, RowsMovingUnderAStillPointerTakeTheHoverAndTheClickToTheRowUnder
             ASSERT_EQ(s->hovered_rows(), std::set<int>{third});
 
             switch (move) {
-            case Move::Wheel: {
-                QWindow* window = s->window.windowHandle();
-                const QPoint global = viewport->mapToGlobal(at);
-                const QPointF local = window->mapFromGlobal(QPointF(global));
-                QWheelEvent wheel(local, QPointF(global), QPoint(), QPoint(0, -120), Qt::NoButton,
-                                  Qt::NoModifier, Qt::NoScrollPhase, false);
-                // Spontaneous, as from the window system: a row that takes no wheel passes it
-                // on to the list.
-                QSpontaneKeyEvent::setSpontaneous(&wheel);
-                qApp->notify(window, &wheel);
+            case Move::Wheel:
+                // A row that takes no wheel passes it on to the list.
+                wheel_down_from_window(*s->window.windowHandle(), viewport->mapToGlobal(at));
                 break;
-            }
             case Move::Keys:
                 s->scroll_by_keys();
                 break;

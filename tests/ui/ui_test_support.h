@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 #include "framework/dispatch.h"
 #include "framework/keymap.h"
@@ -43,6 +46,16 @@ inline void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     if (!target) target = QApplication::activeWindow();
     QTest::keyClick(target, key, modifiers);
     pump();
+}
+
+// One wheel notch down at the screen point `global`, delivered to `window` as the window system
+// delivers it: spontaneous, so a widget under the pointer that takes no wheel passes it on to
+// its parents.
+inline void wheel_down_from_window(QWindow& window, QPoint global) {
+    QWheelEvent wheel(window.mapFromGlobal(QPointF(global)), QPointF(global), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(&window, &wheel);
 }
 
 } // namespace nubex::ui::testing

@@ -262,12 +262,12 @@ void GithubPage::on_notification_list_event(const ui::VariableListEvent& event) 
     const auto& subject = n->subject;
     if (subject.type_ == "Issue") {
         if (!name) return;
-        const auto number = subject.url ? parse_last_path_number(*subject.url) : std::nullopt;
+        const auto number = notification_subject_number(*n);
         navigation::open_github_repo_target(
             stores_, ui::GithubRepoTarget{name->owner, name->repo, ui::GithubRepoTab::Issues, number, {}});
     } else if (subject.type_ == "PullRequest") {
-        if (!name || !subject.url) return;
-        const auto number = parse_last_path_number(*subject.url);
+        if (!name) return;
+        const auto number = notification_subject_number(*n);
         if (!number) return;
         navigation::open_github_pr_target(stores_,
                                           ui::GithubPrTarget{name->owner, name->repo, *number, false, {}});

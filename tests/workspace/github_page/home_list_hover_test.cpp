@@ -3,12 +3,10 @@
 // that row's notification done.
 
 #include <QScrollBar>
-#include <QWheelEvent>
-#include <QWindow>
-#include <QtTest/qtestspontaneevent.h>
 
 #include "home_widget_support.h"
 #include "kit/theme.h"
+#include "ui/ui_test_support.h"
 #include "workspace/github_page/notification_list.h"
 
 namespace nubex::workspace::github_page {
@@ -71,13 +69,8 @@ TEST_F(HomeListHoverTest, TheDoneButtonUnderAStillPointerIsThatOfTheRowTheListSc
             // By one row: 1002 comes where 1001 was.
             bar->setValue(list()->row_rect(2).top() - list()->row_rect(1).top());
         } else {
-            QWindow* window = root_->windowHandle();
-            const QPoint global = viewport()->mapToGlobal(at);
-            QWheelEvent wheel(window->mapFromGlobal(QPointF(global)), QPointF(global), QPoint(),
-                              QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                              false);
-            QSpontaneKeyEvent::setSpontaneous(&wheel);
-            qApp->notify(window, &wheel);
+            ui::testing::wheel_down_from_window(*root_->windowHandle(),
+                                                viewport()->mapToGlobal(at));
         }
         settle();
         ASSERT_GT(bar->value(), 0);
