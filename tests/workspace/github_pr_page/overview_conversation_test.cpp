@@ -237,3 +237,42 @@ TEST_F(ConversationTest, RePointingDropsEveryWriteAndNothingArrivesLate) {
     c.toggle_reaction("   ", GithubReactionContent::Heart, false);
     EXPECT_FALSE(c.reaction_error());
 }
+
+// Text typed for a review comment that then went (deleted elsewhere, missing from the next load,
+// or deleted here) can be shown nowhere: it no longer counts as unsent, so leaving the page asks
+// no question whose Keep editing would show nothing.
+TEST_F(ConversationTest, TextTypedForACommentThatWentNoLongerCountsAsUnsent) {
+    PrConversation& c = *conversation_;
+    backend_.on("DELETE", std::string(PR) + "/comments/11", {204, ""});
+    struct Case {
+        const char* typed;
+        std::function<void()> type;
+    };
+    const Case cases[] = {
+        {"an open reply", [&] { c.start_reply(11); c.set_reply_draft("Agreed"); }},
+        {"a closed reply", [&] { c.start_reply(11); c.set_reply_draft("Agreed"); c.cancel_reply(); }},
+        {"a kept edit", [&] {
+             c.start_comment_edit(11, CommentKind::ReviewComment);
+             c.set_edit_draft("Changed");
+             c.cancel_comment_edit();
+         }},
+    };
+    for (const bool deleted_here : {false, true}) {
+        for (const auto& k : cases) {
+            SCOPED_TRACE(std::string(k.typed) + (deleted_here ? ", deleted here" : ", gone at a load"));
+            c.set_conversation(c.issue_comments(), {}, {review_comment(10), review_comment(11)});
+            k.type();
+            ASSERT_TRUE(c.has_unsent_text());
+            if (deleted_here) {
+                c.cancel_reply();
+                c.delete_overview_comment(11, CommentKind::ReviewComment);
+                settle();
+            } else {
+                c.set_conversation(c.issue_comments(), {}, {review_comment(10)});
+            }
+            EXPECT_FALSE(c.has_unsent_text());
+            EXPECT_FALSE(c.reopen_unsent_text());
+            EXPECT_EQ(c.reply_target(), std::nullopt);
+        }
+    }
+}

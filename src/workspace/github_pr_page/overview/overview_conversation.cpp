@@ -105,14 +105,19 @@ void PrConversation::set_conversation(
     issue_comments_ = std::move(issue_comments);
     reviews_ = std::move(reviews);
     review_comments_ = std::move(review_comments);
-    // A kept edit of a comment that is gone (deleted elsewhere) has nothing left to change.
-    std::erase_if(kept_edits_, [this](const auto& kept) {
+    // A kept edit of a comment that is gone (deleted elsewhere) has nothing left to change, and
+    // a reply typed to one has no thread left to show or take it.
+    const auto has = [](const auto& list, std::uint64_t id) {
+        return std::ranges::any_of(list, [id](const auto& c) { return c.id == id; });
+    };
+    std::erase_if(kept_edits_, [&](const auto& kept) {
         const auto& [id, kind] = kept.first;
-        const auto has = [id](const auto& list) {
-            return std::ranges::any_of(list, [id](const auto& c) { return c.id == id; });
-        };
-        return kind == CommentKind::ReviewComment ? !has(review_comments_) : !has(issue_comments_);
+        return kind == CommentKind::ReviewComment ? !has(review_comments_, id)
+                                                  : !has(issue_comments_, id);
     });
+    std::erase_if(reply_drafts_,
+                  [&](const auto& draft) { return !has(review_comments_, draft.first); });
+    if (reply_target_ && !has(review_comments_, *reply_target_)) reply_target_.reset();
     changed_lists(true);
     notify();
 }
@@ -457,8 +462,10 @@ void PrConversation::delete_overview_comment(std::uint64_t id, CommentKind kind)
                 // composer says why the comment came back, as for a conversation comment.
                 if (!editing_comment_) issue_comment_error_ = overview_comment_error_;
             } else {
-                // The comment is gone, and with it whatever was typed to change it.
+                // The comment is gone, and with it whatever was typed to change or answer it.
                 kept_edits_.erase(EditTarget{id, CommentKind::ReviewComment});
+                reply_drafts_.erase(id);
+                if (reply_target_ == id) reply_target_.reset();
                 if (editing_comment_ &&
                     *editing_comment_ == EditTarget{id, CommentKind::ReviewComment}) {
                     editing_comment_.reset();
