@@ -1,5 +1,7 @@
 #include "ui/confirm_dialog.h"
 
+#include "framework/executor.h"
+#include "framework/strings.h"
 #include "kit/dialog.h"
 #include "kit/label.h"
 
@@ -54,6 +56,30 @@ kit::Dialog& ConfirmDialog::into_dialog(kit::Dialog& dialog) && {
     dialog.set_buttons(props);
     if (message_) dialog.set_body(std::exchange(message_, nullptr));
     return dialog;
+}
+
+kit::DialogHandle open_confirm_dialog(kit::Root& root, const ConfirmDialogSpec& spec,
+                                      std::function<void()> on_confirm,
+                                      std::function<void()> on_cancel) {
+    return root.open_dialog([&root, &spec, on_confirm = std::move(on_confirm),
+                             on_cancel = std::move(on_cancel)](kit::Dialog& dialog) mutable {
+        if (!spec.id.empty()) dialog.setObjectName(fw::to_qstring(spec.id));
+        auto confirm = ConfirmDialog(fw::to_qstring(spec.title), fw::to_qstring(spec.body))
+                           .confirm_label(fw::to_qstring(spec.confirm_label))
+                           .cancel_label(fw::to_qstring(spec.cancel_label))
+                           .on_confirm([on_confirm = std::move(on_confirm)] {
+                               if (on_confirm) on_confirm();
+                               return true;
+                           })
+                           .on_cancel([root = &root, on_cancel = std::move(on_cancel)] {
+                               // The root gives the keyboard back to where it was before the
+                               // question as the question closes; the action runs after that.
+                               if (on_cancel) fw::executor().post(root, on_cancel);
+                               return true;
+                           });
+        if (spec.danger) confirm = std::move(confirm).confirm_variant(kit::ButtonVariant::Danger);
+        std::move(confirm).into_dialog(dialog);
+    });
 }
 
 } // namespace nubex::ui

@@ -6,10 +6,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <QString>
 
 #include "kit/button.h"
+#include "kit/root.h"
 
 class QWidget;
 
@@ -50,5 +52,25 @@ private:
     std::shared_ptr<ConfirmCallback> on_confirm_;
     std::shared_ptr<ConfirmCallback> on_cancel_;
 };
+
+// A confirmation of a title, a plain-text body and two buttons, as data.
+struct ConfirmDialogSpec {
+    // The dialog's element id; none when empty.
+    std::string id;
+    std::string title;
+    std::string body;
+    std::string confirm_label;
+    std::string cancel_label = "Cancel";
+    bool danger = false;
+    bool operator==(const ConfirmDialogSpec&) const = default;
+};
+
+// Opens the question in `root`'s dialog layer; confirming closes it and runs `on_confirm`,
+// cancelling (its button, Escape, the close button or a click beside it) closes it and then
+// runs `on_cancel`, after the keyboard went back to where it was before the question. The
+// caller captures what the actions need (a weak handle to a page, never the page itself).
+kit::DialogHandle open_confirm_dialog(kit::Root& root, const ConfirmDialogSpec& spec,
+                                      std::function<void()> on_confirm,
+                                      std::function<void()> on_cancel = {});
 
 } // namespace nubex::ui

@@ -5,12 +5,18 @@
 // quits): "Discard unsent text?", answered with Discard or Keep editing.
 
 #include <functional>
+#include <string>
 
 #include <QString>
 
 #include "kit/root.h"
+#include "ui/confirm_dialog.h"
 
 namespace nubex::ui {
+
+// The question asked before typed text is dropped, titled `title` ("Discard unsent text?", or
+// what the text is), answered with Discard (in the danger style) or Keep editing.
+ConfirmDialogSpec unsent_text_question(std::string id, std::string title, std::string body);
 
 // Opens the question in `root` with the element id `id` and `message` as its body. `discard`
 // runs on Discard. `keep` runs on Keep editing, Escape, the close button or a click beside the

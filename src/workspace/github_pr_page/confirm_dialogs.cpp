@@ -1,11 +1,5 @@
 #include "workspace/github_pr_page/confirm_dialogs.h"
 
-#include "framework/executor.h"
-#include "framework/strings.h"
-#include "kit/dialog.h"
-#include "kit/root.h"
-#include "ui/confirm_dialog.h"
-
 namespace nubex::workspace::github_pr_page {
 
 ConfirmDialogSpec delete_overview_comment_dialog() {
@@ -30,27 +24,6 @@ ConfirmDialogSpec stash_before_git_page_dialog() {
             "Create a stash with tracked and untracked files, then prepare this PR branch in the Git "
             "page?",
             "Stash and open Git page", "Cancel", false};
-}
-
-void open_confirm_dialog(kit::Root& root, const ConfirmDialogSpec& spec,
-                         std::function<void()> on_confirm, std::function<void()> on_cancel) {
-    root.open_dialog([&root, &spec, on_confirm = std::move(on_confirm),
-                      on_cancel = std::move(on_cancel)](kit::Dialog& dialog) mutable {
-        if (!spec.id.empty()) dialog.setObjectName(fw::to_qstring(spec.id));
-        auto confirm = ui::ConfirmDialog(fw::to_qstring(spec.title), fw::to_qstring(spec.body))
-                           .confirm_label(fw::to_qstring(spec.confirm_label))
-                           .cancel_label(fw::to_qstring(spec.cancel_label))
-                           .on_confirm([on_confirm = std::move(on_confirm)] {
-                               if (on_confirm) on_confirm();
-                               return true;
-                           })
-                           .on_cancel([root = &root, on_cancel = std::move(on_cancel)] {
-                               if (on_cancel) fw::executor().post(root, on_cancel);
-                               return true;
-                           });
-        if (spec.danger) confirm = std::move(confirm).confirm_variant(kit::ButtonVariant::Danger);
-        std::move(confirm).into_dialog(dialog);
-    });
 }
 
 } // namespace nubex::workspace::github_pr_page

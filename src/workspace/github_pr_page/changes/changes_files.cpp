@@ -13,6 +13,7 @@
 #include "framework/stores.h"
 #include "git/diff.h"
 #include "syntax/language_registry.h"
+#include "ui/unsent_text_dialog.h"
 #include "workspace/config/config.h"
 #include "workspace/config/file_kind.h"
 #include "workspace/git_page/file_preview.h"
@@ -187,13 +188,9 @@ void GithubPrChanges::select_file_by_path(const std::string& path) {
 
 void GithubPrChanges::unless_comment_lost(std::function<void()> action) {
     if (!diff_editor_->has_unsent_comment()) return action();
-    ConfirmDialogSpec spec;
-    spec.id = "pr-changes-unsent-comment-dialog";
-    spec.title = "Discard unsent comment?";
-    spec.body = "The comment you are writing on this file has not been sent.";
-    spec.confirm_label = "Discard";
-    spec.cancel_label = "Keep editing";
-    spec.danger = true;
+    const ConfirmDialogSpec spec = ui::unsent_text_question(
+        "pr-changes-unsent-comment-dialog", "Discard unsent comment?",
+        "The comment you are writing on this file has not been sent.");
     QPointer<GithubPrChanges> self(this);
     // The question counts as open while its answer can still come: the answer holds the token.
     auto open = std::make_shared<int>(0);
