@@ -2,6 +2,7 @@
 // breaks. Each operation leaves the index and the work tree as git's own command does.
 
 #include "git/file_diff.h"
+#include "git/file_mode.h"
 #include "git/status.h"
 #include "twin.h"
 
@@ -54,6 +55,94 @@ TEST(OddFiles, TypeAndModeChangesAreStagedUnstagedAndRestoredAsGitDoes) {
         {"restore a mode change", type_changes_staged,
          [](const TestRepo& r) { return discard_file(r.root(), "tool"); }, {{"checkout", "HEAD", "--", "tool"}}, ""},
     });
+}
+
+// The old and new mode of the first line of git's raw diff (":100644 100755 …") when they
+// differ, else "".
+std::string git_raw_modes(const TestRepo& repo, const std::vector<std::string>& diff_args) {
+    std::vector<std::string> args = {"--literal-pathspecs"};
+    args.insert(args.end(), diff_args.begin(), diff_args.end());
+    const std::string out = repo.git(args);
+    if (out.size() < 15 || out[0] != ':' || out.substr(1, 6) == out.substr(8, 6)) return "";
+    return out.substr(1, 13);
+}
+
+std::string modes_text(const std::optional<ModeChange>& change) {
+    if (!change) return "";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%06o %06o", change->old_mode, change->new_mode);
+    return buf;
+}
+
+TEST(OddFiles, AModeOrTypeChangeIsTheOneGitsDiffNames) {
+    struct Case {
+        const char* name;
+        std::function<void(const TestRepo&)> change;
+        bool type_change;
+    };
+    const auto chmod_x = [](const TestRepo& r) {
+        fs::permissions(r.abs("tool"), fs::perms::owner_exec, fs::perm_options::add);
+    };
+    const Case cases[] = {
+        {"executable bit set", chmod_x, false},
+        {"executable bit set and staged", [&](const TestRepo& r) { chmod_x(r); r.git({"add", "tool"}); }, false},
+        {"executable bit cleared",
+         [](const TestRepo& r) { fs::permissions(r.abs("run"), fs::perms::owner_exec, fs::perm_options::remove); },
+         false},
+        {"a link became a file, staged",
+         [](const TestRepo& r) {
+             r.remove("link");
+             r.write("link", "a file now\n");
+             r.git({"add", "link"});
+         },
+         true},
+        {"a file became a link",
+         [](const TestRepo& r) {
+             r.remove("tool");
+             fs::create_symlink("run", r.abs("tool"));
+         },
+         true},
+        {"the executable bit with core.fileMode off",
+         [&](const TestRepo& r) {
+             r.git({"config", "core.fileMode", "false"});
+             chmod_x(r);
+         },
+         false},
+        {"only the content", [](const TestRepo& r) { r.write("tool", "edited\n"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRepo repo;
+        repo.write("tool", "#!/bin/sh\n");
+        repo.write("run", "#!/bin/sh\n");
+        fs::permissions(repo.abs("run"), fs::perms::owner_exec, fs::perm_options::add);
+        fs::create_symlink("run", repo.abs("link"));
+        repo.commit_all("base");
+        c.change(repo);
+        for (const char* path : {"tool", "run", "link"}) {
+            SCOPED_TRACE(path);
+            auto modes = path_modes(repo.root(), path);
+            ASSERT_TRUE(modes.has_value()) << modes.error().message();
+            const auto change = mode_change_of(*modes);
+            EXPECT_EQ(modes_text(change), git_raw_modes(repo, {"diff", "--raw", "HEAD", "--", path}));
+            if (change) {
+                EXPECT_EQ(change->is_type_change(), c.type_change);
+            }
+        }
+        // The same change committed reads the same from the history.
+        repo.git({"add", "-A"});
+        if (repo.git({"status", "--porcelain"}).empty()) continue;
+        repo.git({"commit", "-q", "-m", "change"});
+        auto files = list_commit_files(repo.root(), repo.head());
+        ASSERT_TRUE(files.has_value()) << files.error().message();
+        const std::string listed = repo.git({"show", "--format=", "--name-status", "HEAD"});
+        ASSERT_EQ(files->size(), 1u) << listed;
+        auto diff = commit_file_diff(repo.root(), repo.head(), (*files)[0].path);
+        ASSERT_TRUE(diff.has_value()) << diff.error().message();
+        EXPECT_EQ(modes_text(mode_change_between(diff->old_mode, diff->new_mode)),
+                  git_raw_modes(repo, {"show", "--raw", "--format=", "HEAD"}));
+        EXPECT_EQ((*files)[0].kind == CommitFileChangeKind::TypeChange, c.type_change) << listed;
+    }
 }
 
 // Names that libgit2 reads wrongly when they are handed over as patterns, each with a sibling
