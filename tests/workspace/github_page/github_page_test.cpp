@@ -240,6 +240,36 @@ TEST_F(GithubPageTest, SelectingTabsShowsCachesFetchesNewTabsAndIgnoresNoOps) {
     EXPECT_EQ(searches(), 2u);
 }
 
+TEST_F(GithubPageTest, ARefreshReloadsTheOtherSavedTabsWhenTheyAreNextShown) {
+    store_tabs({make_tab("a", "A"), make_tab("b", "B")});
+    auto page = make_page();
+    sign_in();
+    settle();
+    page->select_pull_request_tab(1);
+    settle();
+    page->select_pull_request_tab(0);
+    settle();
+    ASSERT_EQ(searches(), 2u);
+
+    // An outage: the refresh of the tab on show fails, and B, not refreshed, must not show the
+    // rows of the load before as if they were current.
+    backend_.on("POST", "/github/pr/search", test::FakeReply(500, "{}"));
+    page->refresh_all();
+    settle();
+    ASSERT_TRUE(page->pull_requests_error());
+    EXPECT_EQ(searches(), 3u);
+    page->select_pull_request_tab(1);
+    settle();
+    EXPECT_EQ(searches(), 4u);
+    EXPECT_TRUE(page->pull_request_tabs()[1].error);
+    EXPECT_TRUE(page->pull_requests_error());
+    // Shown once since, it is not asked again until the next refresh.
+    page->select_pull_request_tab(0);
+    page->select_pull_request_tab(1);
+    settle();
+    EXPECT_EQ(searches(), 4u);
+}
+
 TEST_F(GithubPageTest, MovesFollowTheDropPositionAndArePersisted) {
     struct Case {
         std::size_t from, to;
