@@ -399,10 +399,24 @@ TEST_F(GithubPageTest, OpeningANotificationMarksItReadAndGoesWhereItPoints) {
     EXPECT_EQ(platform_.opened_urls().back(), "https://github.com/ada/handbook/discussions");
     EXPECT_EQ(notices.size(), 1u);
     EXPECT_EQ(NotificationCountStore::get(stores_), 0u);
-    // Headers and rows past the end do nothing.
+    // Headers, rows past the end and a highlight do nothing: no route, no request, no address,
+    // no notice, and the inbox keeps its rows.
+    const std::string location = navigation::current_location(stores_);
+    const auto history = stores_.get_or_default<navigation::NavigationHistory>().paths;
+    const std::size_t urls = platform_.opened_urls().size();
+    const std::size_t row_count = page->notification_row_count();
+    settle();
+    backend_.clear_requests();
     page->on_notification_list_event({Kind::Confirm, 0});
     page->on_notification_list_event({Kind::Confirm, 99});
     page->on_notification_list_event({Kind::Select, row_of("1001")});
+    settle();
+    EXPECT_EQ(navigation::current_location(stores_), location);
+    EXPECT_EQ(stores_.get_or_default<navigation::NavigationHistory>().paths, history);
+    EXPECT_TRUE(requests().empty());
+    EXPECT_EQ(platform_.opened_urls().size(), urls);
+    EXPECT_EQ(notices.size(), 1u);
+    EXPECT_EQ(page->notification_row_count(), row_count);
 }
 
 TEST_F(GithubPageTest, ANotificationOfAMalformedRepositoryIsReadButOpensNothing) {

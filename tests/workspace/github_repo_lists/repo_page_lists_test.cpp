@@ -359,7 +359,8 @@ TEST_F(RepoPageListsTest, AnOutageShowsInTheListsOnceAndARefreshReloadsEveryPart
 }
 
 TEST_F(RepoPageListsTest, ARefreshDuringAnOutageOnAnotherTabLeavesNoListPagerOrTotalOfTheLoadBefore) {
-    backend_.on("GET", "/github/repos/octo/app", FakeReply(200, R"({"name":"app","default_branch":"main"})"));
+    backend_.on("GET", "/github/repos/octo/app/pr?state=open",
+                FakeReply(200, test::prs_page({test::pr_json(10, "open")}, 12, 3)));
     open_app(RepoPageTab::PullRequests);
     lists().go_to_pr_page(2);
     settle();
@@ -378,7 +379,8 @@ TEST_F(RepoPageListsTest, ARefreshDuringAnOutageOnAnotherTabLeavesNoListPagerOrT
                                                          "/github/repos/octo/app/pr?state=merged&page=1",
                                                          "/github/repos/octo/app/pr?state=closed&page=1",
                                                          "/github/repos/octo/app/issues?state=open&page=1",
-                                                         "/github/repos/octo/app/issues?state=closed&page=1"}));
+                                                         "/github/repos/octo/app/issues?state=closed&page=1",
+                                                         "/github/pr/filter-options?"}));
     EXPECT_EQ(lists().pull_request_count(), 0u);
     EXPECT_EQ(lists().issue_count(), 0u);
     EXPECT_EQ(lists().pr_pagination(), std::nullopt);
