@@ -45,23 +45,32 @@ Error refusal_naming_changes(git_repository* repo, Error refused, git_index* mer
 }
 
 Status fast_forward(git_repository* repo, git_commit* target, const std::string& action) {
-    // The files first, safely: edits the merge would overwrite stop it before any ref moves.
-    if (auto moved = checkout_naming_changes(repo, reinterpret_cast<git_object*>(target), action);
-        !moved)
-        return moved;
     auto head = head_reference(repo);
     if (!head) return std::unexpected(head.error());
     const char* raw_name = git_reference_name(head->get());
     auto name = utf8_or_none(raw_name);
     if (!name) return fail("invalid HEAD");
+    auto original = head_commit(repo);
+    if (!original) return std::unexpected(original.error());
+    // The files first, safely: edits the merge would overwrite stop it before any ref moves.
+    if (auto moved = checkout_naming_changes(repo, reinterpret_cast<git_object*>(target), action);
+        !moved)
+        return moved;
+    // A ref that then cannot move puts the files back: the branch still names the old commit.
+    const auto put_back = [&](int rc) {
+        auto failed = git_fail(rc);
+        (void)checkout_naming_changes(repo, reinterpret_cast<git_object*>(original->get()), action);
+        git_error_clear();
+        return failed;
+    };
     git_reference* raw_ref = nullptr;
     int rc = git_reference_lookup(&raw_ref, repo, name->c_str());
     ReferencePtr ref(raw_ref);
-    if (rc < 0) return git_fail(rc);
+    if (rc < 0) return put_back(rc);
     git_reference* raw_moved = nullptr;
     rc = git_reference_set_target(&raw_moved, ref.get(), git_commit_id(target), "Fast-Forward");
     ReferencePtr moved(raw_moved);
-    if (rc < 0) return git_fail(rc);
+    if (rc < 0) return put_back(rc);
     rc = git_repository_set_head(repo, git_reference_name(moved.get()));
     if (rc < 0) return git_fail(rc);
     return {};
