@@ -36,6 +36,7 @@
 #include "ui/dropdown_select.h"
 #include "ui/file_search.h"
 #include "workspace/github_repo_page/github_repo_page_widget.h"
+#include "workspace/github_repo_page/repo_page_lists.h"
 #include "workspace/github_repo_page/list_rules.h"
 #include "workspace/github_repo_page/repo_code_widget.h"
 #include "workspace/github_repo_page/repo_readme_widget.h"
