@@ -246,7 +246,7 @@ void GitPage::toggle_diff_view() {
 }
 
 void GitPage::toggle_terminal_sidebar() {
-    if (!selected_repository_) return;
+    // Without a repository too: the sidebar is there once one is chosen.
     terminal_visible_ = !terminal_visible_;
     notify();
 }
