@@ -506,11 +506,13 @@ void GitPageWidget::show_file_search(const std::vector<std::string>& paths) {
         entries.push_back({shown, shown, 0});
         names->emplace(shown, path);
     }
+    // The search covers the changed files: without any it says so.
     ui::open_file_search(*root, std::move(entries), false,
                          [page = QPointer<GitPage>(&page_), names](const QString& path, std::uint8_t) {
                              const auto found = names->find(path);
                              if (page && found != names->end()) page->open_file(found->second);
-                         });
+                         },
+                         {}, QStringLiteral("No changed files"));
 }
 
 void GitPageWidget::show_palette(const PaletteRequest& request) {

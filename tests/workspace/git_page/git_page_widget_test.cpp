@@ -1029,6 +1029,36 @@ TEST_F(WidgetTest, TheHeaderAndToolbarNameTheirControlsAndALongFileNameLosesItsM
     EXPECT_EQ(label->toolTip(), QString::fromStdString("deep/folder/" + name));
 }
 
+// The file search covers the changed files: in a repository without any it opens to say so, and
+// a search among changed files that matches none says "No matches".
+TEST_F(WidgetTest, TheFileSearchSaysWhenThereAreNoChangedFiles) {
+    struct Case {
+        bool changed;
+        const char* typed;
+        const char* says;
+    };
+    const Case cases[] = {{false, "", "No changed files"}, {true, "zzz", "No matches"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        TestRepo repo;
+        repo.write("f.txt", "base\n");
+        repo.commit_all("base");
+        if (c.changed) repo.write("f.txt", "edited\n");
+        GitPage& page = make_page(repo.root());
+        show(page);
+        page.show_file_search();
+        pump();
+        ASSERT_NE(find<QWidget>("search-file-palette"), nullptr);
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.typed));
+        pump();
+        auto* empty = find<kit::Label>("searchable-list-empty");
+        ASSERT_NE(empty, nullptr);
+        EXPECT_TRUE(empty->isVisible());
+        EXPECT_EQ(empty->text(), QLatin1String(c.says));
+        root_.reset();
+    }
+}
+
 TEST_F(WidgetTest, AFilePickedInTheFileSearchIsSelectedAndScrolledToInTheChangedFileList) {
     TestRepo repo;
     for (int i = 0; i < 80; ++i) repo.write("f" + std::to_string(100 + i) + ".txt", "base\n");
