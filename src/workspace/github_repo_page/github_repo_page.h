@@ -94,6 +94,10 @@ public:
     void refresh_repository();
     // Shows the tab, writes its route (no history entry) and starts what the tab needs.
     void select_tab(RepoPageTab tab);
+    // Shows the place the route names, as Back and every route write reach it: another
+    // repository re-points the page (asking first about unsent text), another tab is shown,
+    // an issue in the route opens in the sheet, and a route without one closes the sheet.
+    void follow_route();
     void select_next_tab() { select_tab(neighbour_tab(active_tab_, 1)); }
     void select_previous_tab() { select_tab(neighbour_tab(active_tab_, -1)); }
     // The ref README, tree and file requests use: the selected branch, else the default branch.
@@ -285,6 +289,9 @@ private:
     using AssetResult = Result<std::optional<AssetOutcome>>;
 
     bool is_same_repository(std::string_view owner, std::string_view repo) const;
+    void show_tab(RepoPageTab tab, bool write_route);
+    // The route of what the page shows: the tab, and the issue open in its sheet.
+    std::string place_route() const;
     std::optional<FailureText> own_or_details_failure(const std::optional<FailureText>& own) const;
     void start_details_request(bool refresh);
     void apply_repository_details(DetailsResult result);
@@ -325,6 +332,7 @@ private:
     std::string repo_;
     RepoPageTab active_tab_ = RepoPageTab::Overview;
     float issue_sheet_width_ = 850.0f;
+    bool following_route_ = false;
     std::optional<std::uint64_t> pending_issue_number_;
     std::optional<std::uint64_t> pending_issue_comment_id_;
     QPointer<GithubIssueDetailsSheetView> issue_sheet_;

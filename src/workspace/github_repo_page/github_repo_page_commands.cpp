@@ -25,8 +25,9 @@ ui::PaletteAnswer GithubRepoPage::run_palette_command(const ui::GitPageCommand& 
                                                       const std::function<void()>& open_feedback) {
     if (const auto* open = std::get_if<ui::palette::OpenGithubRepoTarget>(&command)) {
         // Always re-points the page, also at the repository it shows.
-        const std::string route = route_for_tab(open->target.owner, open->target.repo, RepoPageTab::Overview);
-        repoint(open->target.owner, open->target.repo, target_of(open->target),
+        const RepoPageTarget target = target_of(open->target);
+        const std::string route = route_for_target(open->target.owner, open->target.repo, target);
+        repoint(open->target.owner, open->target.repo, target,
                 [stores = &stores_, route] { navigation::navigate(*stores, route); });
         return std::nullopt;
     }

@@ -1,6 +1,7 @@
 #include "workspace/github_repo_page/repo_page_rules.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "api/records/repositories.h"
 #include "api/request.h"
@@ -10,6 +11,7 @@
 #include "core/utf8.h"
 #include "ui/github_url.h"
 #include "workspace/config/file_kind.h"
+#include "workspace/navigation/navigation.h"
 
 namespace nubex::workspace::github_repo_page {
 
@@ -269,6 +271,48 @@ std::string file_search_label(std::string_view path) {
         start = end + 1;
     }
     return label;
+}
+
+std::string route_for_issue(std::string_view owner, std::string_view repo, std::uint64_t number) {
+    return route_for_tab(owner, repo, RepoPageTab::Issues) + "/" + std::to_string(number);
+}
+
+std::string route_for_target(std::string_view owner, std::string_view repo, const RepoPageTarget& target) {
+    switch (target.kind) {
+    case RepoPageTarget::Kind::Overview:
+        return route_for_tab(owner, repo, RepoPageTab::Overview);
+    case RepoPageTarget::Kind::PullRequests:
+        return route_for_tab(owner, repo, RepoPageTab::PullRequests);
+    case RepoPageTarget::Kind::Issues:
+        break;
+    }
+    return target.issue_number ? route_for_issue(owner, repo, *target.issue_number)
+                               : route_for_tab(owner, repo, RepoPageTab::Issues);
+}
+
+std::optional<RepoRoute> repo_route_of(std::string_view path) {
+    const auto match = navigation::match_route(navigation::normalize_path(path));
+    if (!match) return std::nullopt;
+    const std::string* owner = match->param("owner");
+    const std::string* repo = match->param("repo");
+    if (!owner || !repo || match->param("number")) return std::nullopt;
+    RepoRoute route;
+    route.owner = percent_decode_text(*owner);
+    route.repo = percent_decode_text(*repo);
+    if (const std::string* issue = match->param("issue")) {
+        std::uint64_t number = 0;
+        const char* end = issue->data() + issue->size();
+        const auto [ptr, ec] = std::from_chars(issue->data(), end, number);
+        if (ec != std::errc() || ptr != end || number == 0) return std::nullopt;
+        route.tab = RepoPageTab::Issues;
+        route.issue = number;
+    } else if (const std::string* tab = match->param("tab")) {
+        if (*tab == "readme") route.tab = RepoPageTab::Readme;
+        else if (*tab == "code") route.tab = RepoPageTab::Code;
+        else if (*tab == "pulls") route.tab = RepoPageTab::PullRequests;
+        else if (*tab == "issues") route.tab = RepoPageTab::Issues;
+    }
+    return route;
 }
 
 } // namespace nubex::workspace::github_repo_page

@@ -153,7 +153,7 @@ TEST_F(RepoPageCommandsTest, GitHubLinksOpenInsideTheProgram) {
     EXPECT_TRUE(page_->open_url_or_path("https://github.com/octo/hello/issues/5"));
     EXPECT_EQ(page_->active_tab(), RepoPageTab::Issues);
     EXPECT_EQ(page_->pending_issue_number(), 5u);
-    EXPECT_EQ(navigation::current_location(stores_), "/github/octo/hello");
+    EXPECT_EQ(navigation::current_location(stores_), "/github/octo/hello/issues/5");
     EXPECT_FALSE(page_->details()); // re-pointed, even at the same repository
     settle();
     // A pull request opened from here names this repository as where it came from.
