@@ -119,7 +119,13 @@ QSize TabBar::minimumSizeHint() const {
 }
 
 void TabBar::fit_tab(Button* tab) {
-    const int cap = Theme::global().rem_px(MAX_TAB_REM);
+    int cap = Theme::global().rem_px(MAX_TAB_REM);
+    // No tab is wider than the room it scrolls in (between the arrows, when there are several
+    // tabs): its label is cut instead, and its count always shows whole.
+    if (width() > 0) {
+        const int room = width() - pinned_width() - (count() - (pinned_ ? 1 : 0) > 1 ? 2 * height() : 0);
+        cap = std::min(cap, std::max(room, Theme::global().rem_px(3)));
+    }
     tab->setMaximumWidth(cap);
     // A cut label shows whole in the tooltip.
     tab->set_tooltip(tab->Button::sizeHint().width() > cap ? tab->label() : QString());

@@ -313,7 +313,10 @@ void GithubRepoPage::follow_route() {
         pending_issue_comment_id_.reset();
         notify();
     } else if (!route->issue && issue_sheet_) {
-        Q_EMIT sheet_close_requested();
+        // Text typed in the sheet is never dropped unasked; kept, the route names the issue again.
+        leave_issue_sheet([page = QPointer<GithubRepoPage>(this)] {
+            if (page) Q_EMIT page->sheet_close_requested();
+        });
     }
     following_route_ = false;
 }

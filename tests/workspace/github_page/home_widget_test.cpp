@@ -129,7 +129,7 @@ TEST_F(HomeWidgetTest, ThePinButtonPinsWithoutOpeningAndARowClickOpens) {
     EXPECT_EQ(navigation::current_location(stores_), "/git");
     EXPECT_EQ(page_->repository_delegate().rows().front()->repository->full_name, "ada/handbook");
     click_row(list, 1);
-    EXPECT_EQ(navigation::current_location(stores_), "/github/acme/web/issues/7");
+    EXPECT_EQ(navigation::current_location(stores_), "/github/acme/web");
 }
 
 TEST_F(HomeWidgetTest, ThePalettesFrameHasNoCloseButtonItsEnterKeepsItOpenAndFeedbackOpens) {
