@@ -118,14 +118,7 @@ QSize TabBar::minimumSizeHint() const {
     return {std::min(all.width(), arrows + Theme::global().rem_px(3) + pinned_width()), all.height()};
 }
 
-void TabBar::fit_tab(Button* tab) {
-    int cap = Theme::global().rem_px(MAX_TAB_REM);
-    // No tab is wider than the room it scrolls in (between the arrows, when there are several
-    // tabs): its label is cut instead, and its count always shows whole.
-    if (width() > 0) {
-        const int room = width() - pinned_width() - (count() - (pinned_ ? 1 : 0) > 1 ? 2 * height() : 0);
-        cap = std::min(cap, std::max(room, Theme::global().rem_px(3)));
-    }
+void TabBar::fit_tab(Button* tab, int cap) {
     tab->setMaximumWidth(cap);
     // A cut label shows whole in the tooltip.
     tab->set_tooltip(tab->Button::sizeHint().width() > cap ? tab->label() : QString());
@@ -140,7 +133,18 @@ void TabBar::relayout() {
             break;
         }
     }
-    for (Button* tab : tabs_) fit_tab(tab);
+    const int cap = Theme::global().rem_px(MAX_TAB_REM);
+    for (Button* tab : tabs_) fit_tab(tab, cap);
+    layout_->invalidate();
+    // Tabs that scroll are never wider than the room they scroll in, between the arrows: a
+    // label is cut instead, so a tab's count always shows whole. (Only then: a bar as wide as
+    // its tabs has nothing to scroll.)
+    if (width() > 0 && layout_->sizeHint().width() > std::max(0, width() - pinned_width())) {
+        const int room = width() - pinned_width() - 2 * std::max(1, height());
+        const int scroll_cap = std::min(cap, std::max(room, Theme::global().rem_px(3)));
+        for (Button* tab : tabs_)
+            if (tab != pinned_) fit_tab(tab, scroll_cap);
+    }
     std::vector<QRect> before;
     for (const Button* tab : tabs_) before.push_back(tab->geometry());
     const QSize content = layout_->sizeHint();

@@ -61,7 +61,7 @@ protected:
 private:
     Button* make_tab(int index, const QString& label, const QString& id, const QString& icon_path,
                      QWidget* parent);
-    void fit_tab(Button* tab);
+    void fit_tab(Button* tab, int cap);
     void relayout();
     // The width the pinned tab takes at the end, with its gap.
     int pinned_width() const;

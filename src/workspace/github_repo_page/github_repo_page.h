@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <QByteArray>
 #include <QImage>
 #include <QPointer>
 
@@ -45,6 +47,7 @@ class GithubIssueDetailsSheetView;
 struct FileImage {
     QImage image;
     std::optional<std::string> error;
+    bool decoding = false; // the bytes are in and the picture is being decoded
 };
 // An image file's preview: a picture, or none for a binary file (nothing can be shown).
 using FileImagePreview = std::shared_ptr<const FileImage>;
@@ -281,14 +284,17 @@ private:
     using TreeResult = Result<std::shared_ptr<const RepoFileTree>>;
     using ContentsResult = Result<std::optional<std::string>>;
     using CommitResult = Result<api::GithubFileCommit>;
-    // The classified and decoded bytes of an image file.
+    // The classified bytes of an image file; a picture's bytes, still to be decoded.
     struct AssetOutcome {
         FilePreviewKind kind = FilePreviewKind::Binary;
-        FileImagePreview image;
+        QByteArray bytes;
     };
     using AssetResult = Result<std::optional<AssetOutcome>>;
 
     bool is_same_repository(std::string_view owner, std::string_view repo) const;
+    // What the Code tab shows while a picture decodes.
+    static FileImagePreview decoding_picture();
+    void decode_file_picture(const std::string& path, std::uint64_t generation, QByteArray bytes);
     void show_tab(RepoPageTab tab, bool write_route);
     // The route of what the page shows: the tab, and the issue open in its sheet.
     std::string place_route() const;
@@ -389,6 +395,7 @@ private:
     std::map<std::string, fw::Task<void>, std::less<>> file_contents_tasks_;
     std::map<std::string, FileImagePreview, std::less<>> file_asset_cache_;
     std::map<std::string, fw::Task<void>, std::less<>> file_asset_tasks_;
+    std::set<std::string, std::less<>> file_decoding_; // pictures being decoded, by path
     std::optional<api::GithubFileCommit> file_last_commit_;
     fw::Task<void> file_commit_task_;
     bool show_file_preview_ = false;

@@ -240,6 +240,44 @@ std::optional<std::string> repository_path_in(std::string_view url, std::string_
     return path;
 }
 
+std::optional<std::string> repository_path_of_link(std::string_view link, std::string_view folder) {
+    std::string_view rest = utf8::trim_whitespace(link);
+    rest = rest.substr(0, rest.find('#'));
+    rest = rest.substr(0, rest.find('?'));
+    rest = utf8::trim_whitespace(rest);
+    if (rest.empty() || rest == "." || rest == "./" || rest.find('\\') != std::string_view::npos) return std::nullopt;
+    std::vector<std::string> segments;
+    if (!rest.starts_with('/')) {
+        std::size_t start = 0;
+        while (start < folder.size()) {
+            const auto end = std::min(folder.find('/', start), folder.size());
+            if (end > start) segments.emplace_back(folder.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    // Only what the link itself names counts: a link that names no file ("..", "./") leaves the
+    // page as it is, also beside a README in a folder.
+    bool appended = false;
+    std::size_t start = 0;
+    while (start <= rest.size()) {
+        const auto end = std::min(rest.find('/', start), rest.size());
+        std::string segment = trimmed(percent_decode_text(rest.substr(start, end - start)));
+        start = end + 1;
+        if (segment.empty() || segment == ".") continue;
+        if (segment == "..") {
+            if (segments.empty()) return std::nullopt;
+            segments.pop_back();
+            continue;
+        }
+        segments.push_back(std::move(segment));
+        appended = true;
+    }
+    if (!appended || segments.empty()) return std::nullopt;
+    std::string path = segments.front();
+    for (std::size_t i = 1; i < segments.size(); ++i) path += "/" + segments[i];
+    return path;
+}
+
 std::string_view path_file_name(std::string_view path) {
     const auto slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);

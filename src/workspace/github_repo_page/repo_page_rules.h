@@ -133,6 +133,11 @@ std::string percent_decode_text(std::string_view text);
 // "." skipped, ".." climbing. None when the address is not inside the root, names the root
 // itself, climbs above it or holds a "\".
 std::optional<std::string> repository_path_in(std::string_view url, std::string_view root);
+// The repository path a README link written relative to the README's `folder` (or to the root,
+// with a leading "/") names: cut at "#" and "?", its segments trimmed and percent-decoded,
+// "." skipped and ".." climbing. None for a link that names nothing of its own (".", "./", "..",
+// "?plain=1"), climbs above the root or holds a "\".
+std::optional<std::string> repository_path_of_link(std::string_view link, std::string_view folder);
 
 // ---- Code tab ----
 
