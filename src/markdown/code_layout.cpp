@@ -1,5 +1,6 @@
 #include "markdown/layouter.h"
 
+#include "core/drawn_line.h"
 #include "markdown/code_block.h"
 #include "markdown/core/content_hash.h"
 
@@ -61,7 +62,9 @@ std::vector<StyleRun> line_runs(std::string_view text, const std::vector<StyleRu
 qreal Layouter::code_block(const MarkdownBlock::CodeBlock& code, qreal x, qreal y, qreal w) {
     const std::uint64_t n = code_count_++;
     InlineText display;
-    display.text = code_display_text(code);
+    // Only what is drawn of a long line is laid out and highlighted.
+    DrawnCode drawn = drawn_code(code_display_text(code));
+    display.text = std::move(drawn.text);
     const std::uint64_t key = code_block_key(code);
     if (const std::vector<StyleRun>* runs = env_.code_cache->get(key); runs && !runs->empty()) {
         display.runs = *runs;
@@ -73,6 +76,7 @@ qreal Layouter::code_block(const MarkdownBlock::CodeBlock& code, qreal x, qreal 
         }
         display.runs = plain_code_runs(display.text);
     }
+    write_cut_notes(display, drawn.notes);
     TextStyle style;
     style.font = env_.mono_font;
     style.color = env_.foreground;
@@ -140,7 +144,8 @@ qreal Layouter::code_preview(const CodeReferenceSnippet& snippet, qreal x, qreal
     if (!whole_file) {
         for (std::size_t i = 0; i < snippet.lines.size(); ++i) {
             if (i > 0) joined += '\n';
-            joined += snippet.lines[i];
+            const std::string& line = snippet.lines[i];
+            joined.append(line, 0, drawn_line::drawn_bytes(line));
         }
     }
     const std::string_view highlighted = whole_file ? std::string_view(*snippet.file_text) : joined;
@@ -175,12 +180,13 @@ qreal Layouter::code_preview(const CodeReferenceSnippet& snippet, qreal x, qreal
     qreal widest = 0;
     const qreal gap = env_.rem * 0.5;
     for (std::size_t r = 0; r < rows; ++r) {
-        const std::string line = r < snippet.lines.size() ? snippet.lines[r] : std::string();
+        DrawnCode line = drawn_code(r < snippet.lines.size() ? snippet.lines[r] : std::string());
         InlineText cell;
-        cell.text = line;
+        cell.text = std::move(line.text);
         cell.runs = runs && !runs->empty()
-                        ? line_runs(highlighted, *runs, first_index + r, line.size())
-                        : plain_code_runs(line);
+                        ? line_runs(highlighted, *runs, first_index + r, cell.text.size())
+                        : plain_code_runs(cell.text);
+        write_cut_notes(cell, line.notes);
         TextPiece number =
             make_plain_piece(std::to_string(snippet.start_line + r), number_style, 0, env_);
         TextPiece code = make_text_piece(cell, code_style, 0, env_);

@@ -133,6 +133,14 @@ QList<QTextLayout::FormatRange> formats_for(const InlineText& source, const Conv
         }
         formats.push_back({converted.starts[i], converted.ends[i] - converted.starts[i], format});
     }
+    // After the runs' formats, so their colour gives way.
+    for (const auto& [start, end] : source.muted) {
+        QTextCharFormat format;
+        format.setForeground(env.muted_foreground);
+        const int a = utf16_offset(source, converted, start);
+        const int b = utf16_offset(source, converted, end);
+        if (a < b) formats.push_back({a, b - a, format});
+    }
     return formats;
 }
 

@@ -55,7 +55,7 @@ TEST(CodeDirection, ControlsInCodeShowAsMarksAndTheCodeKeepsItsStoredOrder) {
         return flatten_inlines(blocks.front().get<MarkdownBlock::Paragraph>()->inlines, {});
     };
     auto block = [](const std::string& code) {
-        return InlineText{code, plain_code_runs(code), {}, {}};
+        return InlineText{code, plain_code_runs(code), {}, {}, {}};
     };
     const Case cases[] = {
         {"code block", block(TROJAN_COMMENT), TROJAN_COMMENT},

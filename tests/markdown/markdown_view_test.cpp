@@ -1,6 +1,7 @@
 // The viewer rendering real READMEs and comments offscreen: the structure of the layout, the
 // targets of links and pictures, details sections, code blocks and their copy buttons.
 
+#include "core/drawn_line.h"
 #include "framework/fake_platform.h"
 #include "kit/theme.h"
 #include "markdown/code_block.h"
@@ -240,6 +241,61 @@ TEST(MarkdownView, CodeBlocksInSeveralLanguagesAreHighlightedOnThePool) {
         }));
     }
     EXPECT_FALSE(cache->get(code_block_key(*blocks.back().get<MarkdownBlock::CodeBlock>())));
+}
+
+TEST(MarkdownView, ALongLineOfCodeIsDrawnUpToItsLimitWithANoteAndCopiedWhole) {
+    // A minified line in a code block and in a code preview, each between two short lines.
+    std::string minified = "var a=";
+    while (minified.size() < 3 * drawn_line::MAX_CHARS)
+        minified += "b(c);";
+    const std::uint64_t hidden = minified.size() - drawn_line::MAX_CHARS;
+    const std::string note = drawn_line::cut_note(hidden);
+    const std::string link =
+        "https://github.com/o/r/blob/0123456789abcdef0123456789abcdef01234567/a.js#L1-L3";
+    auto table = std::make_shared<CodeReferenceTable>();
+    CodeReferenceSnippet snippet;
+    snippet.url = link;
+    snippet.repository = "o/r";
+    snippet.path = "a.js";
+    snippet.revision = "0123456789abcdef0123456789abcdef01234567";
+    snippet.start_line = 1;
+    snippet.end_line = 3;
+    snippet.lines = {"first();", minified, "last();"};
+    table->emplace(link, snippet);
+    auto cache = std::make_shared<CodeBlockHighlightCache>();
+    fw::FakePlatformServices platform;
+    MarkdownView view;
+    MarkdownViewOptions options;
+    options.code_references = table;
+    options.highlight_cache = cache;
+    options.platform = &platform;
+    view.set_options(options);
+    const std::string code = "first();\n" + minified + "\nlast();\n";
+    view.set_markdown("```js\n" + code + "```\n\n" + link + "\n");
+    view.resize(700, 600);
+    ASSERT_TRUE(wait_until([&] { return cache->pending_count() == 0; }));
+    const auto items = view.items();
+    const std::string shown_line = minified.substr(0, drawn_line::MAX_CHARS) + note;
+    // The block's one text: the long line cut and its note, the short lines whole.
+    const MarkdownItem* block = text_item(items, "first();\n");
+    ASSERT_TRUE(block);
+    EXPECT_TRUE(block->text == "first();\n" + shown_line + "\nlast();");
+    // The preview's row of that line.
+    const MarkdownItem* row = nullptr;
+    for (const auto& item : items)
+        if (item.kind == Kind::Text && item.text == shown_line) row = &item;
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(text_item(items, "last();"));
+    // The copy button copies the code itself, every character of it.
+    const auto copy = items_of(items, Kind::CopyButton);
+    ASSERT_EQ(copy.size(), 1u);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    // The button shows while the pointer is over its block.
+    QTest::mouseMove(&view, copy.front()->rect.center() - QPoint(80, 0));
+    QTest::mouseMove(&view, copy.front()->rect.center());
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, copy.front()->rect.center());
+    EXPECT_TRUE(platform.clipboard() == code);
 }
 
 TEST(MarkdownView, TwoHundredCommentsLayOutOnlyWhatComesIntoView) {
