@@ -5,6 +5,7 @@
 #include "core/utf8.h"
 #include "editor/editor_colors.h"
 #include "framework/strings.h"
+#include "kit/code_shaping.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -67,6 +68,8 @@ ShapedLine::ShapedLine(std::string text, const QFont& font, const QColor& base,
 
     layout_.setText(shown);
     layout_.setFont(font);
+    // The code font shapes nothing; writing that is only read shaped is shaped all the same.
+    layout_.setFormats(kit::shaped_script_formats(shown));
     layout_.setCacheEnabled(true);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
