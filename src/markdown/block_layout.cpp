@@ -139,20 +139,28 @@ TextPiece Layouter::text(const Inlines& inlines, const TextStyle& style, qreal w
     options.repository = env_.options->repository;
     options.hard_breaks = env_.options->hard_breaks;
     InlineText flat = flatten_inlines(inlines, options);
-    // Links are resolved against the page's base; the ones a click cannot follow are text.
+    // Links are resolved against the page's base. One a click cannot follow from here (a
+    // relative path with no base to resolve it against) is still drawn as a link, but answers
+    // no click; one to a scheme the program never opens (javascript:, file:) is text.
     const std::optional<std::string>& base =
         env_.options->link_base_url ? env_.options->link_base_url : env_.options->base_url;
-    for (StyleRun& run : flat.runs) {
+    std::vector<StyleRun> clickable = flat.runs;
+    for (std::size_t i = 0; i < flat.runs.size(); ++i) {
+        StyleRun& run = flat.runs[i];
         if (!run.link) continue;
         // A link to a heading of this document stays a fragment: the view scrolls to it.
         if (is_fragment_link(*run.link)) {
             run.link = std::string(utf8::trim_whitespace(*run.link));
+            clickable[i].link = run.link;
             continue;
         }
         run.link = resolve_link_url(*run.link, base);
-        if (!is_live_link(*run.link, env_.options->local_link_root)) run.link.reset();
+        clickable[i].link = run.link;
+        if (is_live_link(*run.link, env_.options->local_link_root)) continue;
+        clickable[i].link.reset();
+        if (!is_relative_link(*run.link)) run.link.reset();
     }
-    flat.links = link_ranges(flat.runs);
+    flat.links = link_ranges(clickable);
     return make_text_piece(flat, style, w, env_);
 }
 
