@@ -316,7 +316,7 @@ qreal Layouter::quote(const MarkdownBlock::BlockQuote& quote, qreal x, qreal y, 
 
 qreal Layouter::details(const MarkdownDetails& details, qreal x, qreal y, qreal w,
                         std::size_t depth, bool centered) {
-    const std::uint64_t key = element_key(block_index_, details_count_++);
+    const std::uint64_t key = element_key(env_.base_id, block_index_, details_count_++);
     const bool open = env_.state.details_open(key, details.open);
     const bool link_in_summary = summary_has_link(details.summary);
     TextStyle style = body_style(false);
@@ -439,7 +439,7 @@ qreal Layouter::table(const MarkdownBlock::Table& table, qreal x, qreal y, qreal
         item.viewport = frame;
         item.content = QSizeF(content_w, cy - y);
         // Apart from the keys of code blocks, which share the scroll offsets' map.
-        item.key = element_key(block_index_, TABLE_KEY_BASE + n);
+        item.key = element_key(env_.base_id, block_index_, TABLE_KEY_BASE + n);
         item.id = "markdown-table-scroll-" + std::to_string(block_index_) + "-" + std::to_string(n);
     }
     out_.shapes.push_back({frame, {}, env_.border, ShapeItem::AllSides, 1, env_.rem * 0.375});

@@ -95,12 +95,12 @@ qreal Layouter::code_block(const MarkdownBlock::CodeBlock& code, qreal x, qreal 
     FrameItem item;
     item.viewport = frame;
     item.content = content;
-    item.key = element_key(block_index_, n);
-    item.id = "markdown-code-block-scroll-" + std::to_string(element_key(block_index_, n));
+    item.key = element_key(env_.base_id, block_index_, n);
+    item.id = "markdown-code-block-scroll-" + std::to_string(element_key(env_.base_id, block_index_, n));
     item.copy_text = code.code;
     item.copy_button = QRectF(frame.right() - env_.rem * 0.5 - COPY_BUTTON,
                               frame.top() + env_.rem * 0.5, COPY_BUTTON, COPY_BUTTON);
-    item.copy_id = "markdown-code-block-copy-" + std::to_string(element_key(block_index_, n));
+    item.copy_id = "markdown-code-block-copy-" + std::to_string(element_key(env_.base_id, block_index_, n));
     out_.frames.push_back(std::move(item));
     out_.shapes.push_back({frame, env_.muted, {}, ShapeItem::NoSides, 1, env_.rem * 0.375});
     place(std::move(piece), QPointF(x + 12 + 2, y + 8), frame_index);

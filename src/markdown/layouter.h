@@ -70,9 +70,12 @@ class Layouter {
     std::uint64_t table_count_ = 0;
 };
 
-// The key of block `index`'s n-th element of a kind (code block scrolls, details sections).
-inline std::uint64_t element_key(std::size_t block_index, std::uint64_t n) {
-    return static_cast<std::uint64_t>(block_index) * 1000003u + n;
+// The key of block `index`'s n-th element of a kind (code block scrolls, details sections) in
+// a body whose elements are keyed from `base_id` (see LayoutEnv): what a section's open state
+// and a code block's scroll offset are kept under.
+inline std::uint64_t element_key(std::uint64_t base_id, std::size_t block_index, std::uint64_t n) {
+    return (base_id + static_cast<std::uint64_t>(block_index) * 0x9E3779B97F4A7C15ull) * 1000003u +
+           n;
 }
 
 // Pixels the text of inlines takes, estimated from character counts (table column shares).

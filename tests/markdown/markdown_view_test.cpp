@@ -417,6 +417,61 @@ TEST(MarkdownView, PermalinkLinesBecomeCodePreviews) {
     EXPECT_TRUE(platform.opened_urls().empty());
 }
 
+TEST(MarkdownView, ADetailsSectionKeepsItsOpenStateForItsTextAndNoOtherSectionTakesIt) {
+    const std::string one = "<details><summary>One</summary>\n\nbody of one\n\n</details>\n\n";
+    const std::string two = "<details><summary>Two</summary>\n\nbody of two\n\n</details>\n\n";
+    const std::string zero = "<details><summary>Zero</summary>\n\nbody of zero\n\n</details>\n\n";
+    MarkdownView view;
+    view.resize(600, 400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const auto open_section = [&](std::string_view summary) {
+        const auto items = view.items();
+        for (const auto* toggle : items_of(items, Kind::DetailsToggle)) {
+            const auto* title = text_item(items, summary);
+            if (title && toggle->rect.intersects(title->rect)) {
+                QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, toggle->rect.center());
+                return;
+            }
+        }
+        ADD_FAILURE() << "no toggle for " << summary;
+    };
+    const auto shown = [&](std::string_view body) { return text_item(view.items(), body) != nullptr; };
+
+    view.set_markdown(one + two);
+    open_section("One");
+    ASSERT_TRUE(shown("body of one"));
+    // Laid out again (another width, the same text) it stays open.
+    view.resize(500, 400);
+    EXPECT_TRUE(shown("body of one"));
+    // A section put before it does not take its place's state.
+    view.set_markdown(zero + one + two);
+    EXPECT_FALSE(shown("body of zero"));
+    EXPECT_FALSE(shown("body of two"));
+    // The text it was opened in shows it open again.
+    view.set_markdown(one + two);
+    EXPECT_TRUE(shown("body of one"));
+    EXPECT_FALSE(shown("body of two"));
+
+    // Another view of the same text with a state of its own keys its sections apart.
+    MarkdownView other;
+    other.set_markdown(one + two);
+    other.resize(600, 400);
+    const auto toggle_ids = [](MarkdownView& v) {
+        std::vector<std::string> ids;
+        const auto items = v.items();
+        for (const auto* toggle : items_of(items, Kind::DetailsToggle))
+            ids.push_back(toggle->id);
+        return ids;
+    };
+    const auto mine = toggle_ids(view), theirs = toggle_ids(other);
+    ASSERT_EQ(mine.size(), 2u);
+    ASSERT_EQ(theirs.size(), 2u);
+    EXPECT_NE(mine[0], theirs[0]);
+    EXPECT_NE(mine[0], mine[1]);
+    EXPECT_FALSE(text_item(other.items(), "body of one"));
+}
+
 TEST(MarkdownView, SoftBreaksFollowTheHardBreaksOption) {
     MarkdownView view;
     view.set_markdown("one\ntwo\n");
