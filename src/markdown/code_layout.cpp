@@ -201,7 +201,9 @@ qreal Layouter::code_preview(const CodeReferenceSnippet& snippet, qreal x, qreal
               frame_index);
         cy += row_h + (r + 1 < rows ? 2 : 0);
     }
-    const QSizeF content(std::max(widest + 24, w - 2), cy + 8 - scroll_top);
+    const qreal min_width = preview_content_min_width(snippet);
+    // The content is at least as wide as its rows' characters need, and as the view.
+    const QSizeF content(std::max(std::max(widest, min_width) + 24, w - 2), cy + 8 - scroll_top);
     const QRectF viewport(x + 1, scroll_top, w - 2, std::min(content.height(), MAX_FRAME_HEIGHT));
     FrameItem frame;
     frame.viewport = viewport;

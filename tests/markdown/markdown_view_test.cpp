@@ -396,7 +396,7 @@ TEST(MarkdownView, PermalinkLinesBecomeCodePreviews) {
     options.platform = &platform;
     options.on_link_click = [&](const std::string& url) {
         handled.push_back(url);
-        return true; // the page opens permalinks itself
+        return true; // the page would take every link for itself
     };
     view.set_options(options);
     view.set_markdown("Look here:\n" + link + "\nand there.\n");
@@ -412,9 +412,10 @@ TEST(MarkdownView, PermalinkLinesBecomeCodePreviews) {
     ASSERT_EQ(areas.size(), 1u);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    // A press on the header opens the permalink in the browser, past the page's handler.
     QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, areas.front()->rect.center());
-    EXPECT_EQ(handled, std::vector<std::string>{link});
-    EXPECT_TRUE(platform.opened_urls().empty());
+    EXPECT_TRUE(handled.empty());
+    EXPECT_EQ(platform.opened_urls(), std::vector<std::string>{link});
 }
 
 TEST(MarkdownView, ADetailsSectionKeepsItsOpenStateForItsTextAndNoOtherSectionTakesIt) {
