@@ -56,6 +56,18 @@ class Layouter {
                     bool interactive);
     std::string display_address(const MarkdownImage& image, bool resolve_attachments);
 
+    // How far a nested list, quote or section moves its content right within `w`: `wanted`,
+    // or less where that would leave the content narrower than the least it keeps.
+    qreal indent(qreal w, qreal wanted) const;
+    // Counts the containers the content being laid out is nested in, for as long as it lives.
+    struct Nested {
+        explicit Nested(std::size_t& count) : count_(count) { ++count_; }
+        ~Nested() { --count_; }
+        Nested(const Nested&) = delete;
+        Nested& operator=(const Nested&) = delete;
+        std::size_t& count_;
+    };
+
     TextStyle body_style(bool centered) const;
     TextPiece text(const Inlines& inlines, const TextStyle& style, qreal w);
     // Moves a piece into the layout at `origin`, naming it.
@@ -68,6 +80,7 @@ class Layouter {
     std::uint64_t code_count_ = 0;
     std::uint64_t details_count_ = 0;
     std::uint64_t table_count_ = 0;
+    std::size_t nesting_ = 0;
 };
 
 // The key of block `index`'s n-th element of a kind (code block scrolls, details sections) in

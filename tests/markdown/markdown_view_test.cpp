@@ -473,6 +473,48 @@ TEST(MarkdownView, ADetailsSectionKeepsItsOpenStateForItsTextAndNoOtherSectionTa
     EXPECT_FALSE(text_item(other.items(), "body of one"));
 }
 
+TEST(MarkdownView, DeeplyNestedListsAndQuotesStopIndentingSoTheirTextStaysReadable) {
+    constexpr int LEVELS = 60;
+    struct Case {
+        std::string name;
+        std::string body;
+    };
+    std::string lists, mixed, quotes;
+    for (int level = 0; level < LEVELS; ++level) {
+        const std::string words = "level " + std::to_string(level) + " of the nesting";
+        lists += std::string(static_cast<std::size_t>(level) * 2, ' ') + "- " + words + "\n";
+        // A list item holding a quote holding the next list, as a hostile comment nests them.
+        mixed += std::string(static_cast<std::size_t>(level) * 2, ' ') + "- > " + words + "\n";
+        quotes += std::string(static_cast<std::size_t>(level) + 1, '>') + " " + words + "\n" +
+                  std::string(static_cast<std::size_t>(level) + 1, '>') + "\n";
+    }
+    const Case cases[] = {{"lists", lists}, {"a list and a quote in turn", mixed}, {"quotes", quotes}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarkdownView view;
+        view.set_markdown(c.body);
+        const int height = view.laid_out_height(600);
+        view.resize(600, height);
+        const auto items = view.items();
+        const int least = static_cast<int>(kit::theme().rem(15));
+        int found = 0, previous_left = -1, shallow_steps = 0;
+        for (int level = 0; level < LEVELS; ++level) {
+            const MarkdownItem* text = text_item(items, "level " + std::to_string(level) + " of");
+            if (!text) continue;
+            ++found;
+            // One line each: no word is broken letter by letter, and the text keeps its width.
+            EXPECT_LT(text->rect.height(), 40) << "level " << level;
+            EXPECT_LE(text->rect.left(), 600 - least) << "level " << level;
+            if (level < 5 && text->rect.left() > previous_left) ++shallow_steps;
+            previous_left = text->rect.left();
+        }
+        EXPECT_EQ(found, LEVELS);
+        EXPECT_EQ(shallow_steps, 5); // the first levels still indent
+        // Nothing blank: the body is about as tall as its lines.
+        EXPECT_LT(height, LEVELS * 90);
+    }
+}
+
 TEST(MarkdownView, SoftBreaksFollowTheHardBreaksOption) {
     MarkdownView view;
     view.set_markdown("one\ntwo\n");
