@@ -99,7 +99,8 @@ TEST(Document, ALongLineIsHighlightedOnlyAsFarAsItIsDrawnByEitherPass) {
         std::string name;
         bool full;
     };
-    for (const Case c : {Case{"whole-text pass", true}, Case{"viewport pass", false}}) {
+    const Case cases[] = {{"whole-text pass", true}, {"viewport pass", false}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Document doc(text, "c");
         if (c.full) {
