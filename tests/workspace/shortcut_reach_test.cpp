@@ -83,9 +83,6 @@ class ShortcutReachTest : public WorkspaceWindow {
     git_page::GitPage& git_page() const {
         return static_cast<git_page::GitPage&>(view_->page(WorkspaceView::Git));
     }
-    github_pr_page::GithubPrDetailsPage& pr_page() const {
-        return static_cast<github_pr_page::GithubPrDetailsPage&>(view_->page(WorkspaceView::GithubPr));
-    }
     github_repo_page::GithubRepoPage& repo_page() const {
         return static_cast<github_repo_page::GithubRepoPage&>(view_->page(WorkspaceView::GithubRepo));
     }
@@ -95,15 +92,6 @@ class ShortcutReachTest : public WorkspaceWindow {
         return top && top->findChild<QWidget*>(QString::fromLatin1(id));
     }
     std::size_t requests() const { return backend_.requests().size(); }
-    void show_pull_request(GithubPrTab tab) {
-        if (!location().starts_with("/github/acme/web/pull/42")) {
-            GithubPrDetailsPageHandle::open_pull_request(
-                stores_, ui::GithubPrTarget{"acme", "web", 42, false, std::nullopt});
-            settle();
-        }
-        if (pr_page().active_tab() != tab) pr_page().set_active_tab(tab);
-        settle();
-    }
 
     // Where Tab goes: inside the sheet while it is open.
     QWidget* stops_scope() const {
