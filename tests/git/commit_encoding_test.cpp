@@ -3,6 +3,7 @@
 // UTF-8, as git's does.
 
 #include "git/branches.h"
+#include "git/commit.h"
 #include "git/history.h"
 #include "git/interactive_rebase.h"
 #include "git/merge.h"
@@ -109,6 +110,21 @@ TEST(CommitEncoding, ACherryPickWritesTheMessageAndAuthorAsUtf8AsGitDoes) {
     EXPECT_EQ(raw.find("\nencoding "), std::string::npos) << raw;
     EXPECT_NE(raw.find("author Jos\u00e9 <"), std::string::npos) << raw;
     EXPECT_EQ(repo.git({"log", "-1", "--format=%B"}), LATIN1_SUMMARY + "\n\nLe d\u00e9tail.");
+}
+
+// A new message typed for an amend is UTF-8 under a header that says so, and the author kept
+// from the ISO-8859-1 commit reads as before: git's log shows what git's own amend gives.
+TEST(CommitEncoding, AnAmendWithANewMessageKeepsItReadable) {
+    const std::string message = "D\u00e9j\u00e0 vu";
+    run_twin_cases({
+        {"amend",
+         [](const TestRepo& r, const fs::path& o) {
+             encoded_commits(r, o);
+             r.git({"checkout", "-q", "other~1"});
+         },
+         [&](const TestRepo& r) { return amend_head_commit(r.root(), message); },
+         {{"commit", "-q", "--amend", "-m", message}}, ""},
+    });
 }
 
 } // namespace
