@@ -1,6 +1,7 @@
 #include "git/commit.h"
 
 #include "core/text_case.h"
+#include "git/detail/replay_plan.h"
 #include "git/detail/repo_helpers.h"
 #include "git/detail/work_tree.h"
 #include "git/repository.h"
@@ -65,13 +66,16 @@ Status commit(const std::string& repo_path, const std::string& message, const Ru
     auto tree = lookup_tree(repo->get(), &tree_id);
     if (!tree) return std::unexpected(tree.error());
     CommitPtr parent = head_commit_or_none(repo->get());
-    // A commit that would record HEAD's tree again is refused, as git commit refuses it.
-    if (parent && git_oid_equal(git_commit_tree_id(parent.get()), &tree_id))
+    CommitPtr picked = picked_commit(repo->get());
+    // A commit that would record HEAD's tree again is refused, as git commit refuses it; the
+    // cherry-pick it would end is then left with nothing of its own to commit.
+    if (parent && git_oid_equal(git_commit_tree_id(parent.get()), &tree_id)) {
+        if (picked) return std::unexpected(nothing_left_error(repo->get(), *git_commit_id(picked.get())));
         return fail("nothing to commit");
+    }
     const git_commit* parents[1] = {parent.get()};
     // Concluding a cherry-pick that stopped on conflicts keeps the picked commit's author, as
     // git commit does.
-    CommitPtr picked = picked_commit(repo->get());
     const git_signature* author = picked ? git_commit_author(picked.get()) : sig->get();
     git_oid id;
     rc = git_commit_create(&id, repo->get(), "HEAD", author, sig->get(), nullptr, trimmed.c_str(),

@@ -968,7 +968,7 @@ TEST_F(WidgetTest, AfterAnEntryOfTheCommitMenuTheKeysStayWithThePage) {
     EXPECT_TRUE(palette->isVisible());
 }
 
-TEST_F(WidgetTest, ARebaseStoppedOnACommitThatBecameEmptySaysSoAndContinueDropsIt) {
+TEST_F(WidgetTest, ARebaseStoppedOnACommitThatBecameEmptySaysSoAndContinueAsksToSkipIt) {
     struct Case {
         const char* name;
         bool git_runs_it;
@@ -991,11 +991,21 @@ TEST_F(WidgetTest, ARebaseStoppedOnACommitThatBecameEmptySaysSoAndContinueDropsI
         ASSERT_NE(said, nullptr);
         EXPECT_TRUE(said->isVisible());
         EXPECT_EQ(said->title_text(), QStringLiteral("The commit became empty"));
-        EXPECT_TRUE(said->message().contains(QStringLiteral("Continue drops the commit")));
+        EXPECT_TRUE(said->message().contains(QStringLiteral("Continue asks to skip the commit")));
 
         auto* proceed = find<kit::Button>("commit-button-main");
         ASSERT_TRUE(proceed->isEnabled());
         click(proceed);
+        // Continue drops nothing unasked: the rebase still stands at the commit.
+        EXPECT_TRUE(page.rebase_in_progress());
+        auto* question = root_->top_dialog();
+        ASSERT_TRUE(question && question->isVisible());
+        const auto texts = question->findChildren<kit::Label*>();
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const kit::Label* l) {
+            return l->text() == QStringLiteral("Skip this commit?");
+        }));
+        click(question->findChild<kit::Button*>(QStringLiteral("dialog-confirm")));
+        pump();
         EXPECT_FALSE(page.rebase_in_progress());
         EXPECT_EQ(repo.rev("topic"), repo.rev("main"));
         EXPECT_EQ(find<ui::StatusAlert>("commit-rebase-empty-info"), nullptr);
