@@ -845,6 +845,54 @@ TEST_F(WidgetTest, EachRepositoryKeepsItsOwnCommitMessage) {
     EXPECT_EQ(input->text(), QStringLiteral("Draft for B"));
 }
 
+// Resolved to the current side, a merge leaves no change of its own: the commit area still
+// offers its commit (not "Publish branch"), Ctrl+Enter makes it, and meanwhile the commit menu
+// and the palette offer nothing that would rewrite or replace HEAD under the merge.
+TEST_F(WidgetTest, AMergeWhoseConflictsWentToTheCurrentSideIsCommittedFromTheCommitArea) {
+    TestRepo repo;
+    repo.start_conflicted_merge();
+    const std::string ours = repo.head();
+    repo.git({"checkout", "--ours", "f.txt"});
+    repo.git({"add", "f.txt"});
+    GitPage& page = make_page(repo.root());
+    show(page);
+    use_key_bindings();
+    ASSERT_TRUE(page.merge_in_progress());
+    ASSERT_TRUE(page.status_entries().empty());
+    ASSERT_TRUE(page.branch_needs_publishing());
+    auto* input = widget_->sidebar()->commit_input();
+    input->focus_input();
+    QTest::keyClicks(input->editor(), QStringLiteral("Merge other"));
+    pump();
+
+    auto* commit = find<kit::Button>("commit-button-main");
+    EXPECT_EQ(commit->label(), QStringLiteral("Commit"));
+    EXPECT_TRUE(commit->isEnabled());
+    const auto rows = open_palette(page);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(palette_offers(rows[0], "Commit"));
+    for (const char* title : {"Amend", "Undo last commit", "Force push (with lease)"})
+        EXPECT_FALSE(palette_offers(rows[0], title)) << title;
+    click(find<kit::Button>("commit-button-menu"));
+    pump();
+    for (const char* entry : {"commit-menu-amend", "commit-menu-undo", "commit-menu-force-push"}) {
+        auto* item = find<QWidget>(entry);
+        ASSERT_NE(item, nullptr) << entry;
+        EXPECT_FALSE(item->isEnabled()) << entry;
+    }
+    root_->close_popovers();
+    pump();
+
+    input->focus_input();
+    QTest::keyClick(input->editor(), Qt::Key_Return, Qt::ControlModifier);
+    pump();
+    EXPECT_FALSE(page.merge_in_progress());
+    EXPECT_FALSE(repo.exists(".git/MERGE_HEAD"));
+    EXPECT_EQ(repo.git({"rev-parse", "HEAD^1", "HEAD^2"}), ours + "\n" + repo.rev("other"));
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), "Merge other");
+    EXPECT_EQ(repo.read("f.txt"), "ours\n");
+}
+
 TEST_F(WidgetTest, CtrlEnterCommitsFromTheDiffEditorAsFromTheMessage) {
     TestRepo repo;
     repo.write("f.txt", "base\n");
