@@ -137,6 +137,30 @@ Status undo_last_commit(const std::string& repo_path) {
     return {};
 }
 
+Result<HeadCommitFacts> head_commit_facts(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    auto head = head_commit(repo->get());
+    if (!head) return wrap(head.error(), "read HEAD commit");
+    HeadCommitFacts facts;
+    facts.summary = commit_summary_or_message(head->get()).value_or("");
+    facts.is_merge = git_commit_parentcount(head->get()) > 1;
+    git_reference* raw_head = nullptr;
+    git_reference* raw_up = nullptr;
+    int rc = git_repository_head(&raw_head, repo->get());
+    ReferencePtr head_ref(raw_head);
+    if (rc == 0 && git_reference_is_branch(head_ref.get())) {
+        rc = git_branch_upstream(&raw_up, head_ref.get());
+        ReferencePtr up(raw_up);
+        const git_oid* tip = rc == 0 ? git_reference_target(up.get()) : nullptr;
+        const git_oid* id = git_commit_id(head->get());
+        if (tip && (git_oid_equal(tip, id) || git_graph_descendant_of(repo->get(), tip, id) == 1))
+            facts.upstream = utf8_or_none(git_reference_shorthand(up.get()));
+    }
+    git_error_clear();
+    return facts;
+}
+
 Result<std::optional<bool>> head_has_parent(const std::string& repo_path) {
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());

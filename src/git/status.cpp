@@ -1,5 +1,6 @@
 #include "git/status.h"
 
+#include "git/detail/git_work_tree.h"
 #include "git/detail/repo_helpers.h"
 #include "git/error.h"
 #include "git/file_diff.h"
@@ -59,11 +60,20 @@ Status write_index(git_index* index) {
     return {};
 }
 
-// `path` as a pattern that matches only itself.
+// `path` as a pattern that matches only itself. libgit2 reads a pattern as a line of an ignore
+// file: a line break ends it, trailing blanks go unless escaped, a final CR goes even when
+// escaped (a class keeps it), and a leading "#" or "!" would make a comment or a negation.
 std::string escape_pattern(const std::string& path) {
     std::string out;
-    for (char c : path) {
-        if (c == '\\' || c == '*' || c == '?' || c == '[') out += '\\';
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const char c = path[i];
+        if (c == '\r' && i + 1 == path.size()) {
+            out += "[\r]";
+            continue;
+        }
+        const bool blank = c == ' ' || (c >= '\t' && c <= '\r');
+        if (c == '\\' || c == '*' || c == '?' || c == '[' || blank || (i == 0 && (c == '#' || c == '!')))
+            out += '\\';
         out += c;
     }
     return out;
@@ -96,6 +106,8 @@ namespace {
 // Stages one checked path into `index` (not written).
 Status stage_into(const std::string& repo_path_text, git_index* index, const std::string& checked) {
     if (auto ok = check_work_tree_path(repo_path_text, checked, index); !ok) return ok;
+    if (is_left_out(git_index_owner(index), index, checked.c_str()))
+        return std::unexpected(left_out_refusal(checked, "staged"));
     // lstat: a link (even a dangling one) is staged as the link itself.
     std::error_code ec;
     const auto st = fs::symlink_status(fs::path(repo_path_text) / checked, ec);
@@ -188,6 +200,10 @@ Status stage_all_once(const std::string& repo_path_text) {
     const std::size_t count = git_diff_num_deltas(diff.get());
     for (std::size_t i = 0; i < count; ++i) {
         const git_diff_delta* delta = git_diff_get_delta(diff.get(), i);
+        // A file a sparse checkout keeps out of the work tree is not deleted.
+        if (delta->status == GIT_DELTA_DELETED &&
+            is_left_out(repo->get(), index->get(), delta->old_file.path))
+            continue;
         rc = (delta->new_file.flags & GIT_DIFF_FLAG_EXISTS) == 0
                  ? git_index_remove_bypath(index->get(), delta->old_file.path)
                  : git_index_add_bypath(index->get(), delta->new_file.path);
@@ -225,11 +241,30 @@ Status unstage_files(const std::string& repo_path_text, const std::vector<std::s
 Status unstage_all(const std::string& repo_path_text) {
     auto repo = open_repository(repo_path_text);
     if (!repo) return std::unexpected(repo.error());
-    CommitPtr commit = head_commit_or_none(repo->get());
-    PathList all({"*"});
-    const int rc = git_reset_default(repo->get(), reinterpret_cast<const git_object*>(commit.get()), all.get());
+    TreePtr tree = head_tree(repo->get());
+    auto index = repo_index(repo->get());
+    if (!index) return std::unexpected(index.error());
+    // Every path where the index differs from HEAD, each reset as one path is: libgit2's reset
+    // splits a type change into a deletion and an addition and then removes the path, leaving a
+    // staged deletion where git gives back HEAD's entry.
+    git_diff_options opts;
+    git_diff_options_init(&opts, GIT_DIFF_OPTIONS_VERSION);
+    opts.flags = GIT_DIFF_INCLUDE_TYPECHANGE;
+    git_diff* raw_diff = nullptr;
+    int rc = git_diff_tree_to_index(&raw_diff, repo->get(), tree.get(), index->get(), &opts);
+    DiffPtr diff(raw_diff);
     if (rc < 0) return git_fail(rc);
-    return {};
+    const std::size_t count = git_diff_num_deltas(diff.get());
+    std::vector<std::string> paths;
+    paths.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const git_diff_delta* delta = git_diff_get_delta(diff.get(), i);
+        paths.emplace_back(delta->new_file.path ? delta->new_file.path : delta->old_file.path);
+    }
+    diff.reset();
+    for (const std::string& path : paths)
+        if (auto ok = unstage_into(index->get(), tree.get(), path); !ok) return ok;
+    return write_index(index->get());
 }
 
 Status discard_file(const std::string& repo_path_text, const std::string& path) {
@@ -241,6 +276,10 @@ Status discard_file(const std::string& repo_path_text, const std::string& path) 
     if (!repo) return std::unexpected(repo.error());
     // The checkout writes the file first and the index last: a held lock must stop it before.
     if (auto unlocked = check_index_unlocked(repo->get()); !unlocked) return unlocked;
+    if (auto index = repo_index(repo->get());
+        index && is_left_out(repo->get(), index->get(), checked->c_str()))
+        return std::unexpected(left_out_refusal(*checked, "restored"));
+    git_error_clear();
     git_reference* raw_head = nullptr;
     int rc = git_repository_head(&raw_head, repo->get());
     ReferencePtr head(raw_head);

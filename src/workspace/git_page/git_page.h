@@ -210,7 +210,9 @@ public:
     static constexpr const char* NOTHING_TO_AMEND = "Stage a change or type a new message first.";
     void undo_last_commit();
     void pull();
+    // A repository without remotes fails the fetch with NO_REMOTE_TO_FETCH.
     void fetch();
+    static constexpr const char* NO_REMOTE_TO_FETCH = "This repository has no remote to fetch from.";
     void push();
     void force_push();
     void abort_merge();
@@ -441,6 +443,11 @@ private:
     void start_amend(const std::optional<std::string>& message, CommitPlan plan);
     void start_continue_rebase(CommitPlan plan);
     void skip_cherry_pick();
+    void run_undo_last_commit();
+    // Reads HEAD's commit on the pool, then runs `go_on` (the undo with `undo`, else the amend):
+    // at once, or once the user agreed when it would undo a merge or rewrite a commit that its
+    // upstream holds already, which the question names.
+    void ask_before_rewriting_head(bool undo, std::function<void()> go_on);
     // Asks about the open file's unsaved edits when the commit would leave them out, then starts
     // it with `plan` (a file saved then is staged with it).
     void when_commit_holds_edits(CommitPlan plan, const std::string& go_on,
@@ -506,6 +513,7 @@ private:
     std::optional<std::chrono::milliseconds> git_idle_timeout_;
     fw::TaskSlot branch_tip_slot_;
     fw::TaskSlot force_push_target_slot_;
+    fw::TaskSlot head_facts_slot_;
 
     // The open file and its previews.
     fw::TaskSlot file_load_slot_;

@@ -53,7 +53,7 @@ void GitPage::run_git_operation(OperationSpec spec) {
     const Operation op = spec.op;
     run_operation(op, [this, op, repo = *selected_repository_, spec = std::move(spec)]() mutable {
         const std::uint64_t run = runs_[index_of(op)];
-        auto editor = editor_;
+        auto editor = spec.reload_open_diff ? editor_ : nullptr;
         bool* flag = spec.flag;
         auto work = spec.work;
         auto task =
@@ -191,8 +191,49 @@ void GitPage::amend_commit() {
         // It would only rewrite the commit as it is (a pushed one then needs a force push).
         return show_notice(NoticeKind::Warning, "Nothing to amend", NOTHING_TO_AMEND);
     }
-    when_commit_holds_edits({}, "Amend without saving",
-                            [this, message](CommitPlan plan) { start_amend(message, std::move(plan)); });
+    when_commit_holds_edits({}, "Amend without saving", [this, message](CommitPlan plan) {
+        ask_before_rewriting_head(false, [this, message, plan] { start_amend(message, plan); });
+    });
+}
+
+void GitPage::ask_before_rewriting_head(bool undo, std::function<void()> go_on) {
+    const std::string repo = *selected_repository_;
+    const std::string failure_title = undo ? "Undo last commit failed" : "Amend failed";
+    auto task = fw::spawn_blocking([repo] {
+                    return git::head_commit_facts(repo);
+                }).then(this, [this, repo, undo, failure_title, go_on = std::move(go_on)](Result<git::HeadCommitFacts> facts) {
+        if (selected_repository_ != repo) return;
+        if (!facts) return show_notification(failure_title, failure_text(facts.error()));
+        const bool merge = undo && facts->is_merge;
+        if (!merge && !facts->upstream) return go_on();
+        const std::string commit =
+            facts->summary.empty() ? std::string("The last commit") : "\u201C" + facts->summary + "\u201D";
+        const std::string branch = head_status_ ? head_status_->branch : std::string("the branch");
+        std::string message;
+        if (merge)
+            message = commit + " is a merge: undoing it undoes the merge. Its changes stay staged, and "
+                               "committing them makes a commit with one parent.";
+        if (facts->upstream) {
+            const std::string& up = *facts->upstream;
+            message += (merge ? std::string(" It is") : commit + " is") + " already on " + up + ": " +
+                       (undo ? "undoing it takes " + branch + " behind " + up +
+                                   ", and a commit made then needs a force push."
+                             : "amending it makes " + branch + " differ from " + up +
+                                   ", which then needs a force push.");
+        }
+        ConfirmRequest request;
+        request.title = !undo ? "Amend a pushed commit?" : merge ? "Undo the merge?" : "Undo a pushed commit?";
+        request.message = std::move(message);
+        request.confirm_label = undo ? "Undo last commit" : "Amend";
+        request.danger = facts->upstream.has_value();
+        request.on_confirm = [page = QPointer<GitPage>(this), repo, undo, go_on] {
+            if (!page || page->selected_repository_ != repo || page->committing()) return;
+            if (undo ? !page->offers_undo_last_commit() : !page->offers_amend()) return;
+            go_on();
+        };
+        Q_EMIT confirm_requested(request);
+    });
+    head_facts_slot_.replace(std::move(task));
 }
 
 void GitPage::start_amend(const std::optional<std::string>& message, CommitPlan plan) {
@@ -216,6 +257,10 @@ void GitPage::start_amend(const std::optional<std::string>& message, CommitPlan 
 
 void GitPage::undo_last_commit() {
     if (!selected_repository_ || !offers_undo_last_commit() || committing()) return;
+    ask_before_rewriting_head(true, [this] { run_undo_last_commit(); });
+}
+
+void GitPage::run_undo_last_commit() {
     OperationSpec spec;
     spec.op = Operation::UndoLastCommit;
     spec.breadcrumbs = false;
@@ -271,7 +316,11 @@ void GitPage::fetch() {
     spec.failure_title = "Fetch failed";
     spec.flag = &fetch_running_;
     spec.reload_branches = true;
-    spec.work = [](const std::string& repo, const git::RunControl& control) {
+    spec.work = [](const std::string& repo, const git::RunControl& control) -> Status {
+        // Nothing fetched is said, not passed over as a fetch that brought nothing new.
+        auto remotes = git::list_remotes(repo);
+        if (!remotes) return std::unexpected(remotes.error());
+        if (remotes->empty()) return fail(NO_REMOTE_TO_FETCH);
         return git::fetch_all_remotes(repo, control);
     };
     run_git_operation(std::move(spec));
@@ -291,7 +340,13 @@ void GitPage::force_push() {
                     return git::force_push_target(repo);
                 }).then(this, [this, repo](Result<git::ForcePushTarget> target) {
         if (selected_repository_ != repo) return;
-        if (!target) return show_notification("Force push failed", failure_text(target.error()));
+        if (!target) {
+            // As a push that fails: recorded and reported under its key, then shown.
+            const crash::JsonMap failed{{"error", target.error().message()}};
+            record_breadcrumb("Force push failed", failed);
+            report_operation_error("git.force_push", target.error(), failed);
+            return show_notification("Force push failed", failure_text(target.error()));
+        }
         const std::string remote_branch = target->remote + "/" + target->remote_branch;
         ConfirmRequest request;
         request.title = "Force push to " + remote_branch + "?";
@@ -325,6 +380,7 @@ void GitPage::run_push(bool force, std::optional<git::ForcePushTarget> target) {
     spec.key = force ? "git.force_push" : "git.push";
     spec.failure_title = spec.name + " failed";
     spec.flag = &remote_operation_running_;
+    spec.reload_open_diff = false;
     // The lease is the tip the user agreed to replace ("": a branch the remote did not have).
     std::optional<std::string> lease;
     if (target) lease = target->remote_tip.value_or("");

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "git/commit.h"
 #include "git/merge.h"
 #include "git_page_test_support.h"
@@ -75,6 +77,83 @@ TEST_F(PageTest, AmendKeepsTheAuthorAndTheMessageWhenNoneIsTyped) {
     EXPECT_EQ(repo.git({"show", "HEAD:f.txt"}), "amended");
 }
 
+// Undoing a merge commit, and undoing or amending a commit the branch's upstream holds
+// already, ask first, naming what happens; the commit stays until the user agrees. A commit
+// of the branch's own that is no merge is undone or amended at once.
+TEST_F(PageTest, UndoingAMergeAndRewritingAPushedCommitAskFirstNamingWhatHappens) {
+    struct Case {
+        const char* name;
+        std::function<void(TestRepo&)> head; // makes HEAD's commit
+        bool undo;                           // else an amend with a new message
+        const char* title;                   // none: no question
+        const char* message;
+    };
+    const auto merge_commit = [](TestRepo& repo) {
+        repo.git({"checkout", "-q", "-b", "other"});
+        repo.write("g.txt", "g\n");
+        repo.commit_all("add g");
+        repo.git({"checkout", "-q", "main"});
+        repo.write("h.txt", "h\n");
+        repo.commit_all("add h");
+        repo.git({"merge", "-q", "--no-ff", "-m", "Merge other", "other"});
+    };
+    const auto pushed = [](TestRepo& repo) {
+        repo.write("f.txt", "pushed\n");
+        repo.commit_all("pushed work");
+        repo.git({"push", "-q", "origin", "main"});
+    };
+    const auto local = [](TestRepo& repo) {
+        repo.write("f.txt", "local\n");
+        repo.commit_all("local work");
+    };
+    const Case cases[] = {
+        {"undo a merge", merge_commit, true, "Undo the merge?",
+         "\u201CMerge other\u201D is a merge: undoing it undoes the merge. Its changes stay staged, "
+         "and committing them makes a commit with one parent."},
+        {"undo a pushed commit", pushed, true, "Undo a pushed commit?",
+         "\u201Cpushed work\u201D is already on origin/main: undoing it takes main behind origin/main, "
+         "and a commit made then needs a force push."},
+        {"amend a pushed commit", pushed, false, "Amend a pushed commit?",
+         "\u201Cpushed work\u201D is already on origin/main: amending it makes main differ from "
+         "origin/main, which then needs a force push."},
+        {"undo a local commit", local, true, nullptr, nullptr},
+        {"amend a local commit", local, false, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WithRemote fx;
+        c.head(fx.repo);
+        const std::string head = fx.repo.head();
+        GitPage& page = make_page(fx.repo.root());
+        const auto asked = confirms_.size();
+        const auto act = [&] {
+            if (c.undo) return page.undo_last_commit();
+            page.set_commit_message("reworded");
+            page.amend_commit();
+        };
+        act();
+        settle();
+        if (c.title) {
+            ASSERT_EQ(confirms_.size(), asked + 1);
+            EXPECT_EQ(confirms_.back().title, c.title);
+            EXPECT_EQ(confirms_.back().message, c.message);
+            EXPECT_EQ(fx.repo.head(), head);
+            const auto agree = confirms_.back().on_confirm;
+            agree();
+            settle();
+        } else {
+            EXPECT_EQ(confirms_.size(), asked);
+        }
+        if (c.undo) {
+            EXPECT_EQ(fx.repo.head(), fx.repo.rev(head + "~1"));
+        } else {
+            EXPECT_EQ(fx.repo.git({"log", "-1", "--format=%s"}), "reworded");
+        }
+        page_.reset();
+        settle();
+    }
+}
+
 TEST_F(PageTest, PushAndPullWithARemoteClearTheirFlags) {
     WithRemote fx;
     GitPage& page = make_page(fx.repo.root());
@@ -107,6 +186,50 @@ TEST_F(PageTest, PushAndPullWithARemoteClearTheirFlags) {
     EXPECT_TRUE(fx.repo.exists("g.txt"));
 }
 
+// A push leaves the files and the index as they are: the open file's diff is not read again.
+// A pull and a fetch read it again, as they may have moved what it is compared with.
+TEST_F(PageTest, OnlyPullAndFetchReadTheOpenFilesDiffAgain) {
+    struct Case {
+        const char* name;
+        std::function<void(WithRemote&)> prepare;
+        std::function<void(GitPage&)> start;
+        bool reads_diff;
+    };
+    const Case cases[] = {
+        {"push",
+         [](WithRemote& fx) {
+             fx.repo.write("g.txt", "local\n");
+             fx.repo.commit_all("local");
+         },
+         [](GitPage& p) { p.push(); }, false},
+        {"force push",
+         [](WithRemote& fx) {
+             fx.repo.write("g.txt", "amended\n");
+             fx.repo.git({"add", "g.txt"});
+             fx.repo.git({"commit", "-q", "--amend", "-m", "amended"});
+         },
+         [this](GitPage& p) { force_push_confirmed(p); }, false},
+        {"pull", [](WithRemote&) {}, [](GitPage& p) { p.pull(); }, true},
+        {"fetch", [](WithRemote&) {}, [](GitPage& p) { p.fetch(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WithRemote fx;
+        c.prepare(fx);
+        fx.repo.write("f.txt", "edited\n");
+        GitPage& page = make_page(fx.repo.root());
+        page.open_file("f.txt");
+        settle();
+        auto editor = std::make_shared<TestEditor>("f.txt");
+        page.set_editor(editor);
+        shown_.clear();
+        c.start(page);
+        settle();
+        EXPECT_TRUE(shown_.empty());
+        EXPECT_EQ(editor->reloads > 0, c.reads_diff);
+    }
+}
+
 TEST_F(PageTest, AFailedPushNamesTheStepAndItsCause) {
     WithRemote fx;
     GitPage& page = make_page(fx.repo.root());
@@ -123,6 +246,41 @@ TEST_F(PageTest, AFailedPushNamesTheStepAndItsCause) {
     EXPECT_FALSE(shown_[0].message.isEmpty());
     ASSERT_EQ(recorded_.unexpected.size(), 1u);
     EXPECT_EQ(std::get<0>(recorded_.unexpected[0]), "git.push");
+}
+
+TEST_F(PageTest, AFetchWithoutARemoteSaysThereIsNone) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    GitPage& page = make_page(repo.root());
+    page.fetch();
+    settle();
+    EXPECT_FALSE(page.fetch_running());
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].title, QStringLiteral("Fetch failed"));
+    EXPECT_EQ(shown_[0].message, QStringLiteral("This repository has no remote to fetch from."));
+    EXPECT_NE(recorded_.breadcrumb("Fetch failed"), nullptr);
+}
+
+// The force push's question needs the remote branch it replaces: when that cannot be read, the
+// failure is recorded and reported as a failed force push, and shown.
+TEST_F(PageTest, AForcePushWhoseTargetCannotBeReadIsRecordedReportedAndShown) {
+    WithRemote fx;
+    fx.repo.write("f.txt", "amended\n");
+    fx.repo.git({"commit", "-q", "-a", "--amend", "-m", "amended"});
+    GitPage& page = make_page(fx.repo.root());
+    ASSERT_TRUE(page.can_force_push());
+    fx.repo.git({"remote", "remove", "origin"}); // its branch and the upstream go with it
+    page.force_push();
+    settle();
+    EXPECT_TRUE(confirms_.empty());
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].title, QStringLiteral("Force push failed"));
+    const auto* failed = recorded_.breadcrumb("Force push failed");
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->at("error"), crash::JsonValue(shown_[0].message.toStdString()));
+    ASSERT_EQ(recorded_.unexpected.size(), 1u);
+    EXPECT_EQ(std::get<0>(recorded_.unexpected[0]), "git.force_push");
 }
 
 TEST_F(PageTest, AbortingAMergeAsksFirstAndKeepsChangesMadeBefore) {
