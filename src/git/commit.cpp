@@ -111,9 +111,18 @@ Status amend_head_commit(const std::string& repo_path, const std::optional<std::
         std::string t = trim(*message);
         if (!t.empty()) new_message = std::move(t);
     }
+    // A new message is UTF-8. A commit whose header names another encoding keeps it for its
+    // own message, so the new one says UTF-8, with the kept author's name read over into it.
+    const char* encoding = git_commit_message_encoding(head->get());
+    SignaturePtr author;
+    if (new_message && encoding) {
+        auto read = utf8_author(head->get());
+        if (!read) return std::unexpected(read.error());
+        author = std::move(*read);
+    }
     git_oid id;
     // The author and author date stay; only the committer is the user now.
-    rc = git_commit_amend(&id, head->get(), "HEAD", nullptr, sig->get(), nullptr,
+    rc = git_commit_amend(&id, head->get(), "HEAD", author.get(), sig->get(), author ? "UTF-8" : nullptr,
                           new_message ? new_message->c_str() : nullptr, tree->get());
     if (rc < 0) return git_fail(rc);
     return {};

@@ -167,10 +167,7 @@ Result<std::vector<RebaseCommit>> list_interactive_rebase_commits(const std::str
         RebaseCommit rc_entry;
         rc_entry.id = oid_hex(&id);
         rc_entry.short_id = take_chars(rc_entry.id, 7);
-        const char* summary = git_commit_summary(commit->get());
-        const char* message = git_commit_message(commit->get());
-        std::string text = summary ? trim(utf8_lossy(summary)) : trim(utf8_lossy(message ? message : ""));
-        if (text.empty()) text = "No commit message";
+        std::string text = commit_summary_or_message(commit->get()).value_or("No commit message");
         std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
         rc_entry.summary = std::move(text);
         commits.push_back(std::move(rc_entry));

@@ -762,13 +762,18 @@ Result<ReplaySummary> cherry_pick(const std::string& repo_path, const std::vecto
         if (!tree) return std::unexpected(tree.error());
         auto sig = default_signature(repo->get());
         if (!sig) return std::unexpected(sig.error());
+        // The message as git's cherry-pick writes it: read in the encoding the picked commit
+        // names, written as UTF-8 under no encoding header.
         const char* raw_message = git_commit_message(picked);
-        std::string message = raw_message ? trim(utf8_lossy(raw_message)) : std::string();
+        auto read = raw_message ? commit_text(raw_message, git_commit_message_encoding(picked)) : std::nullopt;
+        std::string message = raw_message ? trim(read ? *read : utf8_lossy(raw_message)) : std::string();
         if (message.empty()) message = "cherry-pick";
         const git_commit* parents[1] = {head->get()};
         git_oid new_id;
         // The picked commit keeps its author, as git cherry-pick does; only the committer is us.
-        rc = git_commit_create(&new_id, repo->get(), "HEAD", git_commit_author(picked), sig->get(), nullptr,
+        auto author = utf8_author(picked);
+        if (!author) return std::unexpected(author.error());
+        rc = git_commit_create(&new_id, repo->get(), "HEAD", author->get(), sig->get(), nullptr,
                                message.c_str(), tree->get(), 1, parents);
         if (rc < 0) return git_fail(rc, "create cherry-pick commit for " + trimmed);
         rc = git_repository_state_cleanup(repo->get());

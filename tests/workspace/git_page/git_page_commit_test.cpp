@@ -50,6 +50,29 @@ TEST_F(PageTest, CommitStagesEverythingWhenNothingIsStagedAndCommitsOnce) {
     EXPECT_NE(recorded_.breadcrumb("Commit succeeded"), nullptr);
 }
 
+// A required clean filter that fails stops the commit that would stage everything, as git add
+// refuses, and the page says why; a file staged raw would be committed raw.
+TEST_F(PageTest, ACommitThatStagesEverythingStopsAtARequiredFilterThatFails) {
+    TestRepo repo;
+    repo.write(".gitattributes", "*.sec filter=crypt\n");
+    repo.commit_all("base");
+    repo.git({"config", "filter.crypt.clean", "false"});
+    repo.git({"config", "filter.crypt.required", "true"});
+    repo.write("notes.txt", "plain\n");
+    repo.write("key.sec", "secret\n");
+    GitPage& page = make_page(repo.root());
+    page.set_commit_message("Add the key");
+    page.commit();
+    settle();
+    EXPECT_EQ(repo.git({"rev-list", "--count", "HEAD"}), "1");
+    EXPECT_EQ(repo.git({"ls-files", "--", "key.sec"}), "");
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].title, QStringLiteral("Commit failed"));
+    EXPECT_TRUE(shown_[0].message.startsWith(QStringLiteral("The required clean filter 'crypt' of key.sec failed")))
+        << shown_[0].message.toStdString();
+    EXPECT_EQ(page.commit_message(), "Add the key");
+}
+
 TEST_F(PageTest, ACommitOfHeadsOwnTreeIsRefused) {
     TestRepo repo;
     repo.write("f.txt", "base\n");

@@ -184,6 +184,66 @@ TEST_F(WidgetTest, ArrowKeysMoveThroughTheRowsAndOpenTheirFiles) {
     EXPECT_EQ(page.selected_file(), "n1.txt");
 }
 
+TEST_F(WidgetTest, HomeEndAndThePageKeysReachTheRowsBeyondTheView) {
+    TestRepo repo;
+    repo.write("a.txt", "a\n");
+    repo.commit_all("base");
+    repo.write("a.txt", "edited\n");
+    repo.git({"add", "a.txt"});
+    for (int i = 0; i < 60; ++i) repo.write("n" + std::to_string(100 + i) + ".txt", "new\n");
+    GitPage& page = make_page(repo.root());
+    show(page);
+    list()->setFocus();
+    const auto visible = [&] {
+        const auto at = page.file_list().selected_index;
+        return at && list()->viewport()->rect().contains(list()->row_rect(*at));
+    };
+    QTest::keyClick(list(), Qt::Key_End);
+    pump();
+    EXPECT_EQ(page.selected_file(), "n159.txt");
+    EXPECT_TRUE(visible());
+    QTest::keyClick(list(), Qt::Key_Home);
+    pump();
+    EXPECT_EQ(page.selected_file(), "a.txt");
+    EXPECT_TRUE(visible());
+    // A page down moves by the rows in view, across the section header, and shows the row.
+    QTest::keyClick(list(), Qt::Key_PageDown);
+    pump();
+    const int rows_in_view = list()->viewport()->height() / list()->row_rect({0, 0}).height();
+    ASSERT_EQ(page.file_list().selected_index->section, 1);
+    EXPECT_GE(page.file_list().selected_index->row, rows_in_view - 4);
+    EXPECT_TRUE(visible());
+    QTest::keyClick(list(), Qt::Key_PageUp);
+    pump();
+    EXPECT_EQ(page.selected_file(), "a.txt");
+}
+
+// A name of 255 bytes in the Restore question wraps inside the dialog instead of being cut.
+TEST_F(WidgetTest, TheRestoreQuestionShowsALongNameWhole) {
+    TestRepo repo;
+    const std::string name = std::string(251, 'n') + ".txt";
+    repo.write(name, "base\n");
+    repo.commit_all("base");
+    repo.write(name, "edited\n");
+    GitPage& page = make_page(repo.root());
+    show(page);
+    const RowPosition row{0, 0};
+    QTest::mouseMove(list()->viewport(), list()->row_rect(row).center());
+    click(list()->viewport(), list()->discard_button_rect(row).center());
+    auto* dialog = root_->top_dialog();
+    ASSERT_NE(dialog, nullptr);
+    pump();
+    const QString question = QString::fromStdString("Discard changes in " + name + "?");
+    const kit::Label* shown = nullptr;
+    for (auto* label : dialog->findChildren<kit::Label*>())
+        if (QString(label->text()).remove(QChar(0x200B)) == question) shown = label;
+    ASSERT_NE(shown, nullptr);
+    // Every line fits the label's width, and the label the dialog's.
+    EXPECT_LE(shown->minimumSizeHint().width(), shown->width());
+    EXPECT_GE(shown->height(), shown->heightForWidth(shown->width()));
+    EXPECT_TRUE(dialog->rect().contains(QRect(shown->mapTo(dialog, QPoint(0, 0)), shown->size())));
+}
+
 TEST_F(WidgetTest, TheSidebarFollowsTheRepositoryState) {
     TestRepo repo;
     repo.write("f.txt", "base\n");
