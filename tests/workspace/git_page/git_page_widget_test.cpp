@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QPixmap>
 #include <QTest>
 #include <QUrl>
@@ -255,6 +256,51 @@ TEST_F(WidgetTest, TheStateOfTheRepositoryIsSaidAndOnlyWhereItIs) {
     EXPECT_FALSE(find<kit::Button>("stage-all-button")->isEnabled());
     EXPECT_FALSE(find<kit::Button>("git-toggle-terminal-sidebar")->isEnabled());
     std::filesystem::rename(away, repo.root());
+}
+
+// The titles of the notifications the window shows.
+std::vector<QString> notification_titles(kit::Root& root) {
+    std::vector<QString> out;
+    for (const QString& id : root.notifications().ids()) {
+        if (auto* title = root.notifications().find(id)->findChild<QLabel*>(QStringLiteral("notification-title")))
+            out.push_back(title->text());
+    }
+    return out;
+}
+
+// The notice of a cherry-pick that stopped on conflicts stays while the cherry-pick waits and
+// leaves the window once it is committed or aborted.
+TEST_F(WidgetTest, ACherryPicksNoticeLeavesTheWindowOnceItIsCommittedOrAborted) {
+    const QString stopped = QStringLiteral("Cherry-pick stopped on conflicts");
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "committed" : "aborted");
+        TestRepo repo;
+        repo.write("f.txt", "base\n");
+        repo.commit_all("base");
+        diverge_on_f(repo, false);
+        GitPage& page = make_page(repo.root());
+        show(page);
+        (void)page.run_command(ui::palette::CherryPick{{QString::fromStdString(repo.rev("other"))}});
+        pump();
+        tick();
+        pump();
+        EXPECT_EQ(notification_titles(*root_), std::vector<QString>{stopped});
+        if (commit) {
+            repo.write("f.txt", "resolved\n");
+            repo.git({"add", "f.txt"});
+            page.reload_status();
+            pump();
+            page.commit();
+        } else {
+            page.abort_cherry_pick();
+            pump();
+            click(root_->top_dialog()->findChild<kit::Button*>(QStringLiteral("dialog-confirm")));
+        }
+        pump();
+        EXPECT_FALSE(repo.exists(".git/CHERRY_PICK_HEAD"));
+        EXPECT_TRUE(notification_titles(*root_).empty());
+        root_.reset();
+    }
 }
 
 // A repository git reads and this program cannot: the page names what it cannot read, and its
