@@ -313,6 +313,12 @@ void GitPageWidget::sync() {
     repo_select_->set_items(dropdown_items(page_.recent_repositories()));
     branch_select_->set_items(dropdown_items(page_.branches()));
     branch_select_->set_disabled(!usable);
+    // Another repository: the boxes open on their whole lists, not on the last one's search.
+    if (page_.selected_repository() != boxes_repository_) {
+        boxes_repository_ = page_.selected_repository();
+        repo_select_->clear_query();
+        branch_select_->clear_query();
+    }
 
     const auto& head = page_.head_status();
     badges_->setVisible(head.has_value());
