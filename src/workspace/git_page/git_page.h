@@ -539,6 +539,8 @@ private:
     // The history tree's loads.
     std::map<std::string, fw::TaskSlot> history_files_slots_; // one per commit being loaded
     fw::TaskSlot history_file_slot_;
+    // The commit's file whose opening waits for the answer about the open file's unsaved edits.
+    std::optional<HistoryFile> history_file_asked_;
 
     // The commit message of each repository left while it held text, with the commits whose
     // summaries filled it, so coming back neither loses it nor fills it again.
