@@ -151,6 +151,23 @@ TEST_F(HistoryTest, AFailedLoadGoesBackToLoadFilesAndLoadsOfSeveralCommitsRunSid
     EXPECT_EQ(child_labels(page, empty_), Strings{"No files changed"});
 }
 
+// A load dropped at its start (its commit is not in the history the page has) leaves no request
+// behind: once the commit is listed, "Load files..." loads its files.
+TEST_F(HistoryTest, ALoadDroppedAtItsStartCanBeAskedForAgain) {
+    GitPage& page = *page_;
+    repo_.write("later.txt", "later\n");
+    const std::string later = repo_.commit_all("later");
+    page.request_history_commit_files(later);
+    settle();
+    EXPECT_FALSE(page.history_tree().is_requested(later));
+    page.reload_status();
+    settle();
+    ASSERT_EQ(child_labels(page, later), Strings{"Load files..."});
+    page.activate_history_row("history-hint:" + later);
+    settle();
+    EXPECT_EQ(child_labels(page, later), Strings{"later.txt"});
+}
+
 TEST_F(HistoryTest, AReloadDropsTheStateOfCommitsThatLeftAndKeepsTheRest) {
     GitPage& page = *page_;
     expand_and_load(renamed_);
