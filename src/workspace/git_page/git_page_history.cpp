@@ -31,7 +31,16 @@ void GitPage::sync_history_tree() {
             history_files_slots_.erase(it);
         }
     }
-    if (history_file_ && !history_tree_.has_commit(history_file_->commit_id)) history_file_.reset();
+    if (history_file_ && !history_tree_.has_commit(history_file_->commit_id)) {
+        // The history no longer has the commit (another branch, a rewrite): its file goes from
+        // the file view too, after this update, unless something else was opened meanwhile.
+        history_file_.reset();
+        fw::executor().post(this, [this, shown = std::weak_ptr<OpenFileEditor>(editor_)] {
+            if (history_file_ || shown.expired() || shown.lock() != editor_) return;
+            close_file_view();
+            notify();
+        });
+    }
 }
 
 void GitPage::request_history_commit_files(const std::string& commit_id) {
