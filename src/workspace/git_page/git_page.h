@@ -560,6 +560,8 @@ private:
     std::uint64_t session_generation_ = 0;
     fw::TaskSlot pull_request_lookup_slot_;
     std::uint64_t pull_request_lookup_generation_ = 0;
+    // The conflict state read for a pull request's branch while a fetch runs.
+    fw::TaskSlot conflict_state_slot_;
 
     struct ShownNotice {
         QString id;
