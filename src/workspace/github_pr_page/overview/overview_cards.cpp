@@ -7,6 +7,7 @@
 #include "framework/strings.h"
 #include "kit/avatar.h"
 #include "kit/button.h"
+#include "kit/code_shaping.h"
 #include "kit/dialog.h"
 #include "kit/icons.h"
 #include "kit/label.h"
@@ -164,8 +165,8 @@ void DiffHunkView::paintEvent(QPaintEvent*) {
     p.setClipRect(rect().adjusted(1, 1, -1, -1));
     p.fillRect(QRect(1, 1, width() - 2, lh + 3), c.muted.to_qcolor());
     p.setPen(c.muted_foreground.to_qcolor());
-    p.drawText(QRect(8, 1, width() - 16, lh + 3), Qt::AlignVCenter | Qt::AlignLeft,
-               fm.elidedText(path_, Qt::ElideMiddle, width() - 16));
+    kit::draw_code_line(p, QRectF(8, 1, width() - 16, lh + 3),
+                        fm.elidedText(path_, Qt::ElideMiddle, width() - 16), mono);
     int y = lh + 5;
     QColor added = success_green().to_qcolor();
     added.setAlphaF(0.16);
@@ -176,8 +177,8 @@ void DiffHunkView::paintEvent(QPaintEvent*) {
         if (mark == QLatin1Char('+')) p.fillRect(QRect(1, y, width() - 2, lh), added);
         if (mark == QLatin1Char('-')) p.fillRect(QRect(1, y, width() - 2, lh), removed);
         p.setPen(c.foreground.to_qcolor());
-        p.drawText(QRect(8, y, width() - 16, lh), Qt::AlignVCenter | Qt::AlignLeft,
-                   fm.elidedText(line, Qt::ElideRight, width() - 16));
+        kit::draw_code_line(p, QRectF(8, y, width() - 16, lh),
+                            fm.elidedText(line, Qt::ElideRight, width() - 16), mono);
         y += lh;
     }
 }
