@@ -1,12 +1,11 @@
 // The resident memory of the program as the user goes from one pull request to the next: four
 // pull requests (hostile: a 10 000-character title, 5 000 commits, a megabyte description, a
-// 60 KB comment, a 200 x 200 table,
-// 5 000 emoji, deep nesting, 300 KB of raw HTML and right-to-left writing; 3 000 changed files;
-// a 500-item conversation; a small one) opened in turn, six
-// rounds, each read on its Overview to its end and then shown on its Changes tab with a file
-// open. They are opened as a link opens them, in the window the program shows: the workspace
-// with its title bar and pages inside the kit's root, so every view, image, highlight and
-// layout cache, file tree and editor the window builds takes part. The resident size after
+// 60 KB comment, a 200 x 200 table, 5 000 emoji, deep nesting, 300 KB of raw HTML and
+// right-to-left writing; 3 000 changed files; a 500-item conversation; a small one) opened in
+// turn, six rounds, each read on its Overview to its end and then shown on its Changes tab with
+// a file open. They are opened as a link opens them, in the window the program shows: the
+// workspace with its title bar and pages inside the kit's root, so every view, image, highlight
+// and layout cache, file tree and editor the window builds takes part. The resident size after
 // each is a counter ("r2_files_mb": round 2, the 3 000-file pull request); what one pull
 // request keeps once another is shown makes the later rounds grow ("growth_r2_r6_mb": from the
 // end of round 2 to the end of round 6; "largest_mb": the most any pull request took). Beside

@@ -4,6 +4,7 @@
 // leaves no new branch behind.
 
 #include "git/branches.h"
+#include "git/merge.h"
 #include "git/pull_request_branch.h"
 #include "git/remote_repository.h"
 #include "twin.h"
@@ -47,10 +48,16 @@ void topic_rebased_elsewhere(const TestRepo& r, const fs::path& outside) {
     r.git_raw({"-C", wt, "rebase", "main", "topic"});
 }
 
-// main is checked out here and, forced, in <outside>/wt too.
+// main is checked out here and, forced, in <outside>/wt too; side moved on from main's commit.
 void main_twice(const TestRepo& r, const fs::path& outside) {
     r.write("f.txt", "base\n");
     r.commit_all("base");
+    r.git({"checkout", "-q", "-b", "side"});
+    r.write("g.txt", "side\n");
+    r.commit_all("side");
+    r.git({"checkout", "-q", "main"});
+    r.write("h.txt", "main\n");
+    r.commit_all("main");
     r.git({"worktree", "add", "-q", "-f", (outside / "wt").string(), "main"});
 }
 
@@ -89,6 +96,9 @@ TEST(LinkedWorktree, ABranchAnotherWorkTreeUsesIsRefusedBeforeAnythingIsWritten)
          {{"switch", "other"}}, OTHER},
         {"update the pull request's branch", main_twice,
          [](const TestRepo& r) { return sync_branch_to_pr_head(r.root(), "main", r.head()); }, {},
+         "main is already checked out in the worktree at "},
+        {"rebase the branch", main_twice,
+         [](const TestRepo& r) { return rebase_onto(r.root(), {"side", false}); }, {},
          "main is already checked out in the worktree at "},
         {"switch to a branch being rebased", topic_rebased_elsewhere,
          [](const TestRepo& r) { return checkout_branch(r.root(), {"topic", false}); },

@@ -36,6 +36,32 @@ const MarkdownItem* text_item(const std::vector<MarkdownItem>& items, std::strin
     return nullptr;
 }
 
+// A code-reference table holding the fetched permalink of `path`'s lines from `start` (in the
+// repository o/r at one revision), and that permalink.
+struct OnePreview {
+    std::string link;
+    std::shared_ptr<CodeReferenceTable> table;
+};
+OnePreview one_preview(const std::string& path, std::uint64_t start,
+                       std::vector<std::string> lines) {
+    const std::string revision = "0123456789abcdef0123456789abcdef01234567";
+    const std::uint64_t end = start + std::max<std::size_t>(lines.size(), 1) - 1;
+    OnePreview out;
+    out.link = "https://github.com/o/r/blob/" + revision + "/" + path + "#L" +
+               std::to_string(start) + "-L" + std::to_string(end);
+    CodeReferenceSnippet snippet;
+    snippet.url = out.link;
+    snippet.repository = "o/r";
+    snippet.path = path;
+    snippet.revision = revision;
+    snippet.start_line = start;
+    snippet.end_line = end;
+    snippet.lines = std::move(lines);
+    out.table = std::make_shared<CodeReferenceTable>();
+    out.table->emplace(out.link, std::move(snippet));
+    return out;
+}
+
 class ReadmeView : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -250,18 +276,7 @@ TEST(MarkdownView, ALongLineOfCodeIsDrawnUpToItsLimitWithANoteAndCopiedWhole) {
         minified += "b(c);";
     const std::uint64_t hidden = minified.size() - drawn_line::MAX_CHARS;
     const std::string note = drawn_line::cut_note(hidden);
-    const std::string link =
-        "https://github.com/o/r/blob/0123456789abcdef0123456789abcdef01234567/a.js#L1-L3";
-    auto table = std::make_shared<CodeReferenceTable>();
-    CodeReferenceSnippet snippet;
-    snippet.url = link;
-    snippet.repository = "o/r";
-    snippet.path = "a.js";
-    snippet.revision = "0123456789abcdef0123456789abcdef01234567";
-    snippet.start_line = 1;
-    snippet.end_line = 3;
-    snippet.lines = {"first();", minified, "last();"};
-    table->emplace(link, snippet);
+    const auto [link, table] = one_preview("a.js", 1, {"first();", minified, "last();"});
     auto cache = std::make_shared<CodeBlockHighlightCache>();
     fw::FakePlatformServices platform;
     MarkdownView view;
@@ -376,18 +391,7 @@ TEST(MarkdownView, APictureOnAPrivateAddressIsRefusedAndKeepsItsPlaceholder) {
 }
 
 TEST(MarkdownView, PermalinkLinesBecomeCodePreviews) {
-    const std::string link =
-        "https://github.com/o/r/blob/0123456789abcdef0123456789abcdef01234567/src/lib.rs#L2-L3";
-    auto table = std::make_shared<CodeReferenceTable>();
-    CodeReferenceSnippet snippet;
-    snippet.url = link;
-    snippet.repository = "o/r";
-    snippet.path = "src/lib.rs";
-    snippet.revision = "0123456789abcdef0123456789abcdef01234567";
-    snippet.start_line = 2;
-    snippet.end_line = 3;
-    snippet.lines = {"fn a() {}", "fn b() {}"};
-    table->emplace(link, snippet);
+    const auto [link, table] = one_preview("src/lib.rs", 2, {"fn a() {}", "fn b() {}"});
     fw::FakePlatformServices platform;
     std::vector<std::string> handled;
     MarkdownView view;
@@ -616,18 +620,7 @@ TEST(MarkdownView, TallCodeBlocksScrollWithTheWheelAndShortOnesLeaveItToThePage)
 TEST(MarkdownView, CodeShowsFaintMarksBesideItsIndentationAndCopiesItsSpaces) {
     // A code block and a code preview, each with a line indented by eight spaces and one by two
     // tabs (a code block expands its tabs to spaces).
-    const std::string link =
-        "https://github.com/o/r/blob/0123456789abcdef0123456789abcdef01234567/a.go#L1-L2";
-    auto table = std::make_shared<CodeReferenceTable>();
-    CodeReferenceSnippet snippet;
-    snippet.url = link;
-    snippet.repository = "o/r";
-    snippet.path = "a.go";
-    snippet.revision = "0123456789abcdef0123456789abcdef01234567";
-    snippet.start_line = 1;
-    snippet.end_line = 2;
-    snippet.lines = {"        if err", "\t\treturn"};
-    table->emplace(link, snippet);
+    const auto [link, table] = one_preview("a.go", 1, {"        if err", "\t\treturn"});
     fw::FakePlatformServices platform;
     MarkdownViewOptions options;
     options.code_references = table;
