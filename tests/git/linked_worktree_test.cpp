@@ -17,17 +17,22 @@ namespace {
 using testing::TestRepo;
 namespace fs = std::filesystem;
 
-// main and other edit f.txt; other is checked out in the linked work tree <outside>/wt, and
-// origin/other names the same commit.
-void other_elsewhere(const TestRepo& r, const fs::path& outside) {
+// From a base commit of f.txt, `branch` and main each edit it; main is checked out.
+void diverged(const TestRepo& r, const std::string& branch) {
     r.write("f.txt", "base\n");
     r.commit_all("base");
-    r.git({"checkout", "-q", "-b", "other"});
-    r.write("f.txt", "other\n");
-    r.commit_all("other");
+    r.git({"checkout", "-q", "-b", branch});
+    r.write("f.txt", branch + "\n");
+    r.commit_all(branch);
     r.git({"checkout", "-q", "main"});
     r.write("f.txt", "main\n");
     r.commit_all("main");
+}
+
+// other is checked out in the linked work tree <outside>/wt, and origin/other names the same
+// commit.
+void other_elsewhere(const TestRepo& r, const fs::path& outside) {
+    diverged(r, "other");
     r.git({"remote", "add", "origin", "/nowhere/origin"});
     r.git({"update-ref", "refs/remotes/origin/other", "other"});
     r.git({"worktree", "add", "-q", (outside / "wt").string(), "other"});
@@ -35,29 +40,15 @@ void other_elsewhere(const TestRepo& r, const fs::path& outside) {
 
 // Branch topic is being rebased in the linked work tree <outside>/wt, stopped on a conflict.
 void topic_rebased_elsewhere(const TestRepo& r, const fs::path& outside) {
-    r.write("f.txt", "base\n");
-    r.commit_all("base");
-    r.git({"checkout", "-q", "-b", "topic"});
-    r.write("f.txt", "topic\n");
-    r.commit_all("topic");
-    r.git({"checkout", "-q", "main"});
-    r.write("f.txt", "main\n");
-    r.commit_all("main");
+    diverged(r, "topic");
     const std::string wt = (outside / "wt").string();
     r.git({"worktree", "add", "-q", "--detach", wt, "main"});
     r.git_raw({"-C", wt, "rebase", "main", "topic"});
 }
 
-// main is checked out here and, forced, in <outside>/wt too; side moved on from main's commit.
+// main is checked out here and, forced, in <outside>/wt too; side moved on from its base.
 void main_twice(const TestRepo& r, const fs::path& outside) {
-    r.write("f.txt", "base\n");
-    r.commit_all("base");
-    r.git({"checkout", "-q", "-b", "side"});
-    r.write("g.txt", "side\n");
-    r.commit_all("side");
-    r.git({"checkout", "-q", "main"});
-    r.write("h.txt", "main\n");
-    r.commit_all("main");
+    diverged(r, "side");
     r.git({"worktree", "add", "-q", "-f", (outside / "wt").string(), "main"});
 }
 

@@ -2,6 +2,7 @@
 
 #include "api/github_shared.h"
 #include "core/bidi.h"
+#include "core/drawn_line.h"
 #include "core/text_case.h"
 #include "core/utf8.h"
 #include "framework/strings.h"
@@ -85,7 +86,8 @@ std::vector<std::string> hunk_tail(const api::GithubPullRequestReviewComment& rc
         const auto end = hunk.find('\n');
         std::string_view line = hunk.substr(0, end);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!line.starts_with("@@")) lines.emplace_back(line);
+        // Each row is cut at the view's edge; a line of megabytes is never measured whole.
+        if (!line.starts_with("@@")) lines.emplace_back(line.substr(0, drawn_line::drawn_bytes(line)));
         if (end == std::string_view::npos) break;
         hunk.remove_prefix(end + 1);
     }
