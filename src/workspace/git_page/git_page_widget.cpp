@@ -144,6 +144,7 @@ GitPageWidget::GitPageWidget(GitPage& page, fw::GlobalStores& stores, fw::Keymap
                 kit::Notification notification;
                 notification.id = id;
                 notification.kind = kind == NoticeKind::Warning ? kit::NotificationKind::Warning
+                                    : kind == NoticeKind::Info  ? kit::NotificationKind::Info
                                                                 : kit::NotificationKind::Success;
                 notification.title = title;
                 notification.message = message;
