@@ -381,7 +381,7 @@ std::vector<QString> notification_titles(kit::Root& root) {
 }
 
 // The notice of a cherry-pick that stopped on conflicts stays while the cherry-pick waits and
-// leaves the window once it is committed or aborted.
+// leaves the window once it is committed or aborted; the commit's own notice says it finished.
 TEST_F(WidgetTest, ACherryPicksNoticeLeavesTheWindowOnceItIsCommittedOrAborted) {
     const QString stopped = QStringLiteral("Cherry-pick stopped on conflicts");
     for (const bool commit : {true, false}) {
@@ -410,7 +410,10 @@ TEST_F(WidgetTest, ACherryPicksNoticeLeavesTheWindowOnceItIsCommittedOrAborted) 
         }
         pump();
         EXPECT_FALSE(repo.exists(".git/CHERRY_PICK_HEAD"));
-        EXPECT_TRUE(notification_titles(*root_).empty());
+        // A commit that concludes the pick says so in its own notice, which takes the place
+        // of the stopped one.
+        EXPECT_EQ(notification_titles(*root_),
+                  commit ? std::vector<QString>{QStringLiteral("Cherry-pick finished")} : std::vector<QString>{});
         root_.reset();
     }
 }
