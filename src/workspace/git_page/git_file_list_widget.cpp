@@ -173,7 +173,10 @@ QString GitFileListWidget::placeholder_text() const {
     // A repository that cannot be read has no rows either: why is said below the list.
     if (!lines_.empty() || page_.repository_unavailable()) return {};
     // Until the first read of the repository is back, no rows does not mean no changes.
-    return loading_ ? QStringLiteral("Loading changes...") : QStringLiteral("No changes");
+    if (loading_) return QStringLiteral("Loading changes...");
+    // A merge whose conflicts all went to the current side still waits for its commit.
+    if (page_.merge_in_progress()) return QStringLiteral("No changes. Commit to conclude the merge.");
+    return QStringLiteral("No changes");
 }
 
 void GitFileListWidget::update_scroll_range() {

@@ -1075,6 +1075,7 @@ TEST_F(WidgetTest, AMergeWhoseConflictsWentToTheCurrentSideIsCommittedFromTheCom
     QTest::keyClicks(input->editor(), QStringLiteral("Merge other"));
     pump();
 
+    EXPECT_EQ(list()->placeholder_text(), QStringLiteral("No changes. Commit to conclude the merge."));
     auto* commit = find<kit::Button>("commit-button-main");
     EXPECT_EQ(commit->label(), QStringLiteral("Commit"));
     EXPECT_TRUE(commit->isEnabled());
@@ -1101,6 +1102,7 @@ TEST_F(WidgetTest, AMergeWhoseConflictsWentToTheCurrentSideIsCommittedFromTheCom
     EXPECT_EQ(repo.git({"rev-parse", "HEAD^1", "HEAD^2"}), ours + "\n" + repo.rev("other"));
     EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), "Merge other");
     EXPECT_EQ(repo.read("f.txt"), "ours\n");
+    EXPECT_EQ(list()->placeholder_text(), QStringLiteral("No changes"));
 }
 
 TEST_F(WidgetTest, CtrlEnterCommitsFromTheDiffEditorAsFromTheMessage) {
