@@ -158,6 +158,72 @@ TEST_F(ChangesWidgetTest, KeepEditingOnTheFileQuestionGoesBackToTheComment) {
     EXPECT_TRUE(input->has_input_focus());
 }
 
+// The comment box opened by the gutter's "+" takes the keyboard and is scrolled into view on
+// any file and any line: a large file's rows are built on the pool and arrive frames after the
+// press, at the last row in view the box would open below the edge.
+TEST_F(ChangesWidgetTest, ACommentBoxOpenedOnALargeFileTakesTheKeysAndShows) {
+    constexpr std::uint64_t LINES = 20000;
+    std::string text;
+    for (std::uint64_t i = 1; i <= LINES; ++i)
+        text += "  column_" + std::to_string(i) + " integer not null,\n";
+    serve_files({{"schema.sql", "added"}});
+    serve_text("schema.sql", head_, text);
+    show_page();
+    editor::Editor& e = page_->changes().diff_editor();
+    editor::EditorWidget* view = widget_->changes_tab()->diff_pane()->editor_widget();
+    ASSERT_TRUE(view && e.projection());
+    ASSERT_GE(e.projection()->doc_line_rows.size(), LINES);
+    const float lh = editor::effective_line_height(e.line_height());
+    const auto rows_in_view = static_cast<std::uint64_t>(e.viewport_height() / lh);
+    ASSERT_GT(rows_in_view, 5u);
+    struct Case {
+        const char* name;
+        std::uint64_t line; // 0-based
+        bool click_first;   // a click into the diff before the "+"
+    };
+    const Case cases[] = {
+        {"the last row in view", rows_in_view - 1, false},
+        {"far down the file", 16000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t row = *e.projection()->doc_line_rows[c.line];
+        // The line is the last one in view.
+        if (row + 1 > rows_in_view) e.set_scroll_row(static_cast<float>(row + 1 - rows_in_view));
+        settle();
+        // The pointer over the line shows its "+".
+        QWidget* text = view->text_element();
+        const int y = static_cast<int>((static_cast<float>(row) - e.scroll_row() + 0.5f) * lh);
+        if (c.click_first) {
+            QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(text->width() / 2, y));
+            settle();
+        }
+        QTest::mouseMove(text, QPoint(text->width() / 2 + 3, y));
+        settle();
+        auto* plus = find<kit::Button>(QStringLiteral("review-comment-create-plus-inline-%1").arg(row));
+        ASSERT_NE(plus, nullptr);
+        QTest::mouseClick(plus, Qt::LeftButton, {}, plus->rect().center());
+        executor_.run_frame(); // the frame after the press comes before the rows
+        settle();
+        executor_.advance(std::chrono::seconds(1)); // the scroll's animation
+        settle();
+        auto* input = find<kit::TextInput>(QStringLiteral("review-comment-create-input"));
+        ASSERT_NE(input, nullptr);
+        EXPECT_TRUE(input->has_input_focus());
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Why not null?"));
+        settle();
+        EXPECT_EQ(input->text(), QStringLiteral("Why not null?"));
+        QWidget* box = find(QStringLiteral("review-comment-create-box"));
+        ASSERT_NE(box, nullptr);
+        const QRect in_text(box->mapTo(view->text_element(), QPoint(0, 0)), box->size());
+        EXPECT_GE(in_text.top(), 0);
+        EXPECT_LE(in_text.bottom(), view->text_element()->height()) << "the box opened below the view";
+        e.cancel_new_comment();
+        settle();
+    }
+}
+
 TEST_F(ChangesWidgetTest, TheViewOfAReplacedDiffEditorGoesBeforeItsEditor) {
     show_two_files();
     auto& c = page_->changes();

@@ -250,11 +250,11 @@ TEST_F(ConversationTest, TextTypedForACommentThatWentNoLongerCountsAsUnsent) {
     };
     const Case cases[] = {
         {"an open reply", [&] { c.start_reply(11); c.set_reply_draft("Agreed"); }},
-        {"a closed reply", [&] { c.start_reply(11); c.set_reply_draft("Agreed"); c.cancel_reply(); }},
+        {"a closed reply", [&] { c.start_reply(11); c.set_reply_draft("Agreed"); c.escape_reply(); }},
         {"a kept edit", [&] {
              c.start_comment_edit(11, CommentKind::ReviewComment);
              c.set_edit_draft("Changed");
-             c.cancel_comment_edit();
+             c.escape_comment_edit();
          }},
     };
     for (const bool deleted_here : {false, true}) {
@@ -264,7 +264,7 @@ TEST_F(ConversationTest, TextTypedForACommentThatWentNoLongerCountsAsUnsent) {
             k.type();
             ASSERT_TRUE(c.has_unsent_text());
             if (deleted_here) {
-                c.cancel_reply();
+                c.escape_reply();
                 c.delete_overview_comment(11, CommentKind::ReviewComment);
                 settle();
             } else {
