@@ -1,5 +1,6 @@
 #include "api/client.h"
 
+#include "core/app_version.h"
 #include "core/build_target.h"
 #include "core/text_case.h"
 #include "core/utf8.h"
@@ -91,9 +92,13 @@ std::string_view built_in_base_url() {
     return NUBEX_API_BASE_URL;
 }
 
+std::string user_agent_for(std::string_view version) {
+    return "Nubex-Desktop/" + app_update::normalize_version(version) + " (" + std::string(OS_NAME) +
+           "; " + std::string(ARCH_NAME) + ")";
+}
+
 std::string default_user_agent() {
-    return "Nubex-Desktop/" + std::string(NUBEX_VERSION) + " (" + std::string(OS_NAME) + "; " +
-           std::string(ARCH_NAME) + ")";
+    return user_agent_for(NUBEX_VERSION);
 }
 
 std::string choose_base_url(const std::optional<std::string>& env_value, std::string_view built_in,

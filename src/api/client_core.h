@@ -35,7 +35,10 @@ void report_http_status(const HttpStatusSink& sink, std::string_view method, std
 // The built-in backend URL of this build.
 std::string_view built_in_base_url();
 
-// "Nubex-Desktop/<version> (<os>; <arch>)" for this build.
+// "Nubex-Desktop/<version> (<os>; <arch>)", the version normalised as update checks send it.
+std::string user_agent_for(std::string_view version);
+
+// The user agent of this build's version.
 std::string default_user_agent();
 
 // Picks the base URL from the value of API_BASE_URL (none when unset or not UTF-8).

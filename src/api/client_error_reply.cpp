@@ -13,7 +13,7 @@ Error error_from_response(const HttpResponse& response) {
             text = std::move(envelope->error);
     }
     error.message =
-        text ? std::move(*text) : "unexpected status: " + status_display(response.status);
+        text ? std::move(*text) : "unexpected status: " + std::to_string(response.status);
     return make_api_error(std::move(error));
 }
 

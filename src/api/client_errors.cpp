@@ -170,7 +170,7 @@ Error unauthorized_error() {
 }
 
 Error unexpected_status_error(std::uint16_t status) {
-    return Error("unexpected status: " + status_display(status),
+    return Error("unexpected status: " + std::to_string(status),
                  std::string(UNEXPECTED_STATUS_KIND));
 }
 
@@ -215,7 +215,7 @@ bool is_unauthorized_error(const Error& error) {
 
 namespace {
 
-// The status of an "unexpected status: 502 Bad Gateway" error, read back from its text.
+// The status of an "unexpected status: 502" error, read back from its text.
 std::optional<std::uint16_t> unexpected_status_of(const Error& error) {
     for (const Error* e = &error; e; e = e->cause()) {
         if (e->kind() != UNEXPECTED_STATUS_KIND) continue;

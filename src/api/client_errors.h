@@ -38,7 +38,7 @@ std::string status_display(std::uint16_t status);
 // The error of a 401 reply: display text "unauthorized".
 Error unauthorized_error();
 
-// "unexpected status: " followed by the status display.
+// "unexpected status: " followed by the status in decimal.
 Error unexpected_status_error(std::uint16_t status);
 
 // Wraps an ApiError into the general error value; api_error_of gets it back.

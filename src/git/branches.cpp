@@ -4,6 +4,7 @@
 #include "git/detail/reach.h"
 #include "git/detail/repo_helpers.h"
 #include "git/detail/topo_walk.h"
+#include "git/detail/worktrees.h"
 #include "git/error.h"
 #include "git/remote.h"
 #include "git/repository.h"
@@ -210,12 +211,42 @@ Status create_branch_from(const std::string& repo_path, const std::string& name,
     return {};
 }
 
+namespace {
+
+// Puts the work tree and index back to `original` (HEAD's commit before a checkout wrote them;
+// none without one) after a later step of the checkout failed: the error of that step stays
+// what is said.
+void put_back_checkout(git_repository* repo, git_commit* original, const std::string& action) {
+    if (original)
+        (void)checkout_naming_changes(repo, reinterpret_cast<const git_object*>(original), action);
+    git_error_clear();
+}
+
+// Makes the local branch `name` at `commit`, tracking the remote-tracking branch `upstream`.
+Result<ReferencePtr> create_tracking_branch(git_repository* repo, const std::string& name,
+                                            git_commit* commit, const std::string& upstream) {
+    git_reference* raw = nullptr;
+    const int rc = git_branch_create(&raw, repo, name.c_str(), commit, 0);
+    ReferencePtr created(raw);
+    if (rc < 0) return git_fail(rc);
+    // Only the branch made here gets the upstream: an existing branch's stays its own.
+    git_branch_set_upstream(created.get(), upstream.c_str());
+    git_error_clear();
+    return created;
+}
+
+} // namespace
+
 Status checkout_branch(const std::string& repo_path, const BranchInfo& branch) {
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
     std::string target_ref;
     git_oid id;
     bool detach = false;
+    // A missing local branch for a remote one is made only once its files are checked out, so
+    // that a checkout that fails leaves no branch behind.
+    std::optional<std::string> to_create;
+    CommitPtr remote_commit;
     if (!branch.is_remote) {
         target_ref = "refs/heads/" + branch.name;
         const int rc = git_reference_name_to_id(&id, repo->get(), target_ref.c_str());
@@ -224,8 +255,9 @@ Status checkout_branch(const std::string& repo_path, const BranchInfo& branch) {
         int rc =
             git_reference_name_to_id(&id, repo->get(), ("refs/remotes/" + branch.name).c_str());
         if (rc < 0) return git_fail(rc, "resolve remote branch " + branch.name);
-        auto remote_commit = lookup_commit(repo->get(), &id);
-        if (!remote_commit) return std::unexpected(remote_commit.error());
+        auto found = lookup_commit(repo->get(), &id);
+        if (!found) return std::unexpected(found.error());
+        remote_commit = std::move(*found);
         const size_t slash = branch.name.find('/');
         const std::string local =
             slash == std::string::npos ? branch.name : branch.name.substr(slash + 1);
@@ -234,13 +266,13 @@ Status checkout_branch(const std::string& repo_path, const BranchInfo& branch) {
             git_reference_name_to_id(&local_id, repo->get(), ("refs/heads/" + local).c_str()) == 0;
         git_error_clear();
         if (!local_exists) {
-            git_reference* raw = nullptr;
-            rc = git_branch_create(&raw, repo->get(), local.c_str(), remote_commit->get(), 0);
-            ReferencePtr created(raw);
-            if (rc < 0) return git_fail(rc);
-            // Only the branch made here gets the upstream: an existing branch's stays its own.
-            git_branch_set_upstream(created.get(), branch.name.c_str());
-            git_error_clear();
+            // The name must make a branch before anything is written.
+            int valid = 0;
+            if (git_branch_name_is_valid(&valid, local.c_str()) < 0 || !valid) {
+                git_error_clear();
+                return fail("'" + local + "' is not a valid branch name");
+            }
+            to_create = local;
             target_ref = "refs/heads/" + local;
         } else if (git_oid_equal(&local_id, &id)) {
             target_ref = "refs/heads/" + local;  // the local branch already is what was asked
@@ -252,19 +284,61 @@ Status checkout_branch(const std::string& repo_path, const BranchInfo& branch) {
             detach = true;
         }
     }
+    // Another work tree's branch is refused before anything is written, as git refuses it.
+    if (!detach)
+        if (auto in_use = branch_in_use_elsewhere(repo->get(), target_ref))
+            return std::unexpected(std::move(*in_use));
     git_object* raw_obj = nullptr;
     int rc = git_object_lookup(&raw_obj, repo->get(), &id, GIT_OBJECT_ANY);
     ObjectPtr obj(raw_obj);
     if (rc < 0) return git_fail(rc, "find target object for " + target_ref);
+    CommitPtr original = head_commit_or_none(repo->get());
+    git_error_clear();
+    const std::string action = "Switching to " + branch.name;
     if (auto checked_out =
-            checkout_naming_changes(repo->get(), obj.get(), "Switching to " + branch.name,
+            checkout_naming_changes(repo->get(), obj.get(), action,
                                     "checkout target tree for " + target_ref);
         !checked_out)
         return checked_out;
+    ReferencePtr created;
+    if (to_create) {
+        auto made = create_tracking_branch(repo->get(), *to_create, remote_commit.get(), branch.name);
+        if (!made) {
+            put_back_checkout(repo->get(), original.get(), action);
+            return std::unexpected(made.error());
+        }
+        created = std::move(*made);
+    }
     rc = detach ? git_repository_set_head_detached(repo->get(), &id)
                 : git_repository_set_head(repo->get(), target_ref.c_str());
-    if (rc < 0) return git_fail(rc, "set HEAD to " + target_ref);
+    if (rc < 0) {
+        auto failed = git_fail(rc, "set HEAD to " + target_ref);
+        put_back_checkout(repo->get(), original.get(), action);
+        if (created) git_branch_delete(created.get());
+        git_error_clear();
+        return failed;
+    }
     return {};
+}
+
+Status create_and_switch_branch(const std::string& repo_path, const std::string& name,
+                                const std::optional<BranchInfo>& base) {
+    if (auto made = base ? create_branch_from(repo_path, name, *base)
+                         : create_branch_at_head(repo_path, name);
+        !made)
+        return made;
+    Status switched = checkout_branch(repo_path, BranchInfo{name, false});
+    if (switched) return switched;
+    // The branch was made for the switch alone: it goes with the switch that failed.
+    if (auto repo = open_repository(repo_path)) {
+        git_reference* raw = nullptr;
+        if (git_branch_lookup(&raw, repo->get(), name.c_str(), GIT_BRANCH_LOCAL) == 0) {
+            ReferencePtr made(raw);
+            git_branch_delete(made.get());
+        }
+    }
+    git_error_clear();
+    return switched;
 }
 
 Result<std::optional<std::string>> find_remote_branch(git_repository* repo,
@@ -418,6 +492,8 @@ Status delete_branch(const std::string& repo_path, const BranchInfo& branch, con
         utf8_or_none(git_reference_shorthand(head->get())) == branch.name) {
         return fail("cannot delete the current branch");
     }
+    if (auto in_use = branch_in_use_elsewhere(repo->get(), branch.full_ref()))
+        return std::unexpected(std::move(*in_use));
     git_reference* raw = nullptr;
     int rc = git_branch_lookup(&raw, repo->get(), branch.name.c_str(), GIT_BRANCH_LOCAL);
     ReferencePtr ref(raw);
@@ -456,12 +532,19 @@ Status checkout_detached(const std::string& repo_path, const std::string& target
     if (rc < 0) return git_fail(rc, "resolve commit for detached target " + trimmed);
     // The files first: a checkout that would overwrite local edits fails before HEAD moves,
     // so HEAD never points at a commit whose files are not in the work tree.
-    if (auto checked_out = checkout_naming_changes(
-            repo->get(), commit.get(), "Switching to " + trimmed, "checkout detached HEAD");
+    CommitPtr original = head_commit_or_none(repo->get());
+    git_error_clear();
+    const std::string action = "Switching to " + trimmed;
+    if (auto checked_out =
+            checkout_naming_changes(repo->get(), commit.get(), action, "checkout detached HEAD");
         !checked_out)
         return checked_out;
     rc = git_repository_set_head_detached(repo->get(), git_object_id(commit.get()));
-    if (rc < 0) return git_fail(rc, "set HEAD to detached");
+    if (rc < 0) {
+        auto failed = git_fail(rc, "set HEAD to detached");
+        put_back_checkout(repo->get(), original.get(), action);
+        return failed;
+    }
     return {};
 }
 

@@ -43,6 +43,10 @@ std::optional<std::string> merge_message(const std::string& repo_path);
 [[nodiscard]] Status create_branch_at_head(const std::string& repo_path, const std::string& name);
 [[nodiscard]] Status create_branch_from(const std::string& repo_path, const std::string& name,
                                         const BranchInfo& base);
+// Makes the new local branch `name` at `base` (HEAD's commit when none) and switches to it; a
+// switch that fails leaves no new branch behind.
+[[nodiscard]] Status create_and_switch_branch(const std::string& repo_path, const std::string& name,
+                                              const std::optional<BranchInfo>& base = std::nullopt);
 // Checks the branch out safely (uncommitted changes it would overwrite make it fail). For a
 // remote-tracking branch origin/x: a missing local x is created there tracking it; a local x
 // at the same commit is checked out; a local x elsewhere is left alone, upstream included, and

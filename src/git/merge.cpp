@@ -2,6 +2,7 @@
 
 #include "core/text_case.h"
 #include "git/detail/changes_in_the_way.h"
+#include "git/detail/git_work_tree.h"
 #include "git/detail/repo_helpers.h"
 #include "git/error.h"
 #include "git/repository.h"
@@ -44,23 +45,32 @@ Error refusal_naming_changes(git_repository* repo, Error refused, git_index* mer
 }
 
 Status fast_forward(git_repository* repo, git_commit* target, const std::string& action) {
-    // The files first, safely: edits the merge would overwrite stop it before any ref moves.
-    if (auto moved = checkout_naming_changes(repo, reinterpret_cast<git_object*>(target), action);
-        !moved)
-        return moved;
     auto head = head_reference(repo);
     if (!head) return std::unexpected(head.error());
     const char* raw_name = git_reference_name(head->get());
     auto name = utf8_or_none(raw_name);
     if (!name) return fail("invalid HEAD");
+    auto original = head_commit(repo);
+    if (!original) return std::unexpected(original.error());
+    // The files first, safely: edits the merge would overwrite stop it before any ref moves.
+    if (auto moved = checkout_naming_changes(repo, reinterpret_cast<git_object*>(target), action);
+        !moved)
+        return moved;
+    // A ref that then cannot move puts the files back: the branch still names the old commit.
+    const auto put_back = [&](int rc) {
+        auto failed = git_fail(rc);
+        (void)checkout_naming_changes(repo, reinterpret_cast<git_object*>(original->get()), action);
+        git_error_clear();
+        return failed;
+    };
     git_reference* raw_ref = nullptr;
     int rc = git_reference_lookup(&raw_ref, repo, name->c_str());
     ReferencePtr ref(raw_ref);
-    if (rc < 0) return git_fail(rc);
+    if (rc < 0) return put_back(rc);
     git_reference* raw_moved = nullptr;
     rc = git_reference_set_target(&raw_moved, ref.get(), git_commit_id(target), "Fast-Forward");
     ReferencePtr moved(raw_moved);
-    if (rc < 0) return git_fail(rc);
+    if (rc < 0) return put_back(rc);
     rc = git_repository_set_head(repo, git_reference_name(moved.get()));
     if (rc < 0) return git_fail(rc);
     return {};
@@ -168,6 +178,56 @@ Result<RebasePtr> open_rebase(git_repository* repo) {
     return rebase;
 }
 
+// The rebase in progress as libgit2 goes on with it; none where git must write the work tree
+// (git goes on with it) or libgit2 cannot open it.
+Result<RebasePtr> libgit2_rebase(git_repository* repo) {
+    if (work_tree_needs_git(repo)) return fail("the rebase is left to git");
+    return open_rebase(repo);
+}
+
+// A rebase command run by git (`args` after "rebase"), its failure said as the rebases here say
+// it: the local changes in the way named with `action`, a stop on conflicts, or git's words
+// after `label`.
+Status run_rebase_command(const std::string& repo_path, const std::vector<std::string>& args,
+                          const std::string& action, const std::string& label,
+                          const RunControl& control) {
+    std::vector<std::string> command = {"rebase"};
+    command.insert(command.end(), args.begin(), args.end());
+    auto out =
+        run_git(repo_path, command, {{"GIT_EDITOR", ":"}, {"GIT_SEQUENCE_EDITOR", ":"}}, control);
+    if (!out) return std::unexpected(run_failure(out.error(), "run git rebase " + args.front()));
+    if (out->exit_code == 0) return {};
+    const std::string combined = combined_output(*out);
+    // Local changes in the way come first: git's refusal of the next step says "Could not
+    // apply" too, and its refusal to go on over unstaged changes speaks of conflicts.
+    if (auto refusal = refusal_in_git_output(repo_path, action, combined))
+        return std::unexpected(std::move(*refusal));
+    const std::string lower = text_case::to_lower_ascii(combined);
+    for (const char* word : {"conflict", "could not apply", "resolve all conflicts", "unmerged"}) {
+        if (lower.find(word) != std::string::npos) return fail("rebase has conflicts");
+    }
+    return fail(combined.empty() ? label + " failed" : label + " failed: " + combined);
+}
+
+// A merge or a pick run by git, in a repository whose work tree git writes: success, the stop on
+// conflicts it left (`conflicts`, with MERGE_HEAD or CHERRY_PICK_HEAD and the conflicted
+// files), the local changes in the way named with `action`, or git's words after `label`.
+Status run_merging_command(const std::string& repo_path, const std::vector<std::string>& args,
+                           const std::string& action, const std::string& label,
+                           const std::string& conflicts) {
+    auto out = run_git(repo_path, args, {{"GIT_EDITOR", ":"}});
+    if (!out) return std::unexpected(run_failure(out.error(), "run " + label));
+    if (out->exit_code == 0) return {};
+    if (auto repo = open_repository(repo_path)) {
+        const int state = git_repository_state(repo->get());
+        if (state != GIT_REPOSITORY_STATE_NONE || index_has_conflicts(repo->get()))
+            return fail(conflicts);
+    }
+    if (auto refusal = refusal_in_git_output(repo_path, action, combined_output(*out)))
+        return std::unexpected(std::move(*refusal));
+    return fail(failure_message(label, *out));
+}
+
 } // namespace
 
 bool is_conflict_error(git_repository* repo, const Error& error) {
@@ -232,6 +292,17 @@ Result<MergeOutcome> merge_branch(const std::string& repo_path, const BranchInfo
         return MergeOutcome::FastForward;
     }
     if (!(analysis & GIT_MERGE_ANALYSIS_NORMAL)) return fail("unsupported merge analysis");
+    if (work_tree_needs_git(repo->get())) {
+        if (auto sig = default_signature(repo->get()); !sig) return std::unexpected(sig.error());
+        repo->reset();
+        const std::string message = "Merge branch '" + branch.name + "'";
+        if (auto merged = run_merging_command(
+                repo_path, {"merge", "--no-edit", "-m", message, "--end-of-options", branch.name},
+                action, "git merge", "merge has conflicts");
+            !merged)
+            return std::unexpected(merged.error());
+        return MergeOutcome::Merged;
+    }
 
     git_merge_options merge_opts;
     git_merge_options_init(&merge_opts, GIT_MERGE_OPTIONS_VERSION);
@@ -302,6 +373,11 @@ Status rebase_onto(const std::string& repo_path, const BranchInfo& branch) {
     if (rc < 0) return git_fail(rc);
     auto sig = default_signature(repo->get());
     if (!sig) return std::unexpected(sig.error());
+    if (work_tree_needs_git(repo->get())) {
+        repo->reset();
+        return run_rebase_command(repo_path, {"--end-of-options", branch.full_ref()},
+                                  "Rebasing onto " + branch.name, "rebase", {});
+    }
     git_rebase* raw_rebase = nullptr;
     rc = git_rebase_init(&raw_rebase, repo->get(), nullptr, upstream.get(), nullptr, nullptr);
     RebasePtr rebase(raw_rebase);
@@ -339,7 +415,7 @@ Status continue_rebase(const std::string& repo_path, const RunControl& control,
     if (!in_rebase_state(git_repository_state(repo->get()))) return {};
     auto sig = default_signature(repo->get());
     if (!sig) return std::unexpected(sig.error());
-    auto rebase = open_rebase(repo->get());
+    auto rebase = libgit2_rebase(repo->get());
     if (!rebase) {
         git_error_clear();
         // git commits the stopped step with the text of rebase-merge/message (its editor is
@@ -381,7 +457,7 @@ Status skip_rebase(const std::string& repo_path, const RunControl& control) {
     if (!in_rebase_state(git_repository_state(repo->get()))) return {};
     auto sig = default_signature(repo->get());
     if (!sig) return std::unexpected(sig.error());
-    auto rebase = open_rebase(repo->get());
+    auto rebase = libgit2_rebase(repo->get());
     if (!rebase) {
         git_error_clear();
         repo->reset();
@@ -401,7 +477,7 @@ Status abort_rebase(const std::string& repo_path, const RunControl& control) {
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
     if (!in_rebase_state(git_repository_state(repo->get()))) return {};
-    auto rebase = open_rebase(repo->get());
+    auto rebase = libgit2_rebase(repo->get());
     if (!rebase) {
         git_error_clear();
         repo->reset();
@@ -426,22 +502,10 @@ Status abort_rebase(const std::string& repo_path, const RunControl& control) {
 
 Status run_git_rebase(const std::string& repo_path, const std::string& option, const std::string& label,
                       const RunControl& control) {
-    auto out = run_git(repo_path, {"rebase", option}, {{"GIT_EDITOR", ":"}, {"GIT_SEQUENCE_EDITOR", ":"}}, control);
-    if (!out) return std::unexpected(run_failure(out.error(), "run git rebase " + option));
-    if (out->exit_code == 0) return {};
-    const std::string combined = combined_output(*out);
-    // Local changes in the way come first: git's refusal of the next step says "Could not
-    // apply" too, and its refusal to go on over unstaged changes speaks of conflicts.
     const std::string action = option == "--abort"  ? "Aborting the rebase"
                                : option == "--skip" ? "Skipping the commit"
                                                     : "Continuing the rebase";
-    if (auto refusal = refusal_in_git_output(repo_path, action, combined))
-        return std::unexpected(std::move(*refusal));
-    const std::string lower = text_case::to_lower_ascii(combined);
-    for (const char* word : {"conflict", "could not apply", "resolve all conflicts", "unmerged"}) {
-        if (lower.find(word) != std::string::npos) return fail("rebase has conflicts");
-    }
-    return fail(combined.empty() ? label + " failed" : label + " failed: " + combined);
+    return run_rebase_command(repo_path, {option}, action, label, control);
 }
 
 Status cherry_pick(const std::string& repo_path, const std::vector<std::string>& commits) {
@@ -462,6 +526,17 @@ Status cherry_pick(const std::string& repo_path, const std::vector<std::string>&
         auto* picked = reinterpret_cast<git_commit*>(peeled.get());
         auto head = head_commit(repo->get());
         if (!head) return wrap(head.error(), "read HEAD commit");
+        if (work_tree_needs_git(repo->get())) {
+            if (auto sig = default_signature(repo->get()); !sig) return std::unexpected(sig.error());
+            const std::string id = oid_hex(git_commit_id(picked));
+            if (auto done = run_merging_command(
+                    repo_path, {"cherry-pick", "--end-of-options", id},
+                    "Cherry-picking " + take_chars(id, 7), "git cherry-pick",
+                    "cherry-pick has conflicts for " + trimmed);
+                !done)
+                return done;
+            continue;
+        }
         git_cherrypick_options opts;
         git_cherrypick_options_init(&opts, GIT_CHERRYPICK_OPTIONS_VERSION);
         rc = git_cherrypick(repo->get(), picked, &opts);

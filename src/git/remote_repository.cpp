@@ -4,6 +4,7 @@
 #include "git/detail/commit_table.h"
 #include "git/detail/reach.h"
 #include "git/detail/repo_helpers.h"
+#include "git/detail/worktrees.h"
 #include "git/remote.h"
 #include "git/repository.h"
 #include "git/runner.h"
@@ -236,6 +237,9 @@ Status sync_branch_to_pr_head(const std::string& repo_path, const std::string& b
         auto changed = has_worktree_changes(repo->get(), "read worktree status");
         if (!changed) return std::unexpected(changed.error());
         if (*changed) return fail("local changes detected");
+        // Moving the branch would move another work tree's checkout too.
+        if (auto in_use = detail::branch_in_use_elsewhere(repo->get(), "refs/heads/" + branch))
+            return std::unexpected(std::move(*in_use));
     }
     if (auto fetched = fetch_all_remotes(repo_path, control); !fetched) return fetched;
 
@@ -271,16 +275,39 @@ Status sync_branch_to_pr_head(const std::string& repo_path, const std::string& b
             "checkout synced pull request head", GIT_CHECKOUT_DONT_OVERWRITE_IGNORED);
         !checked_out)
         return checked_out;
+    // A later step that fails puts back what the earlier ones wrote: the files, then the branch.
+    const git_oid before = *current_target;
+    const auto put_back_files = [&] {
+        if (auto original = lookup_commit(repo->get(), &before))
+            (void)detail::checkout_naming_changes(
+                repo->get(), reinterpret_cast<git_object*>(original->get()), "Updating " + branch);
+        git_error_clear();
+    };
     git_reference* raw_local = nullptr;
     rc = git_branch_lookup(&raw_local, repo->get(), branch.c_str(), GIT_BRANCH_LOCAL);
     ReferencePtr local(raw_local);
-    if (rc < 0) return git_fail(rc, "find local branch " + branch);
+    if (rc < 0) {
+        auto failed = git_fail(rc, "find local branch " + branch);
+        put_back_files();
+        return failed;
+    }
     git_reference* raw_moved = nullptr;
     rc = git_reference_set_target(&raw_moved, local.get(), &target, "nubex: sync to PR head");
     ReferencePtr moved(raw_moved);
-    if (rc < 0) return git_fail(rc, "advance local branch to pull request head");
+    if (rc < 0) {
+        auto failed = git_fail(rc, "advance local branch to pull request head");
+        put_back_files();
+        return failed;
+    }
     rc = git_repository_set_head(repo->get(), ("refs/heads/" + branch).c_str());
-    if (rc < 0) return git_fail(rc, "point HEAD at synced local branch");
+    if (rc < 0) {
+        auto failed = git_fail(rc, "point HEAD at synced local branch");
+        git_reference* raw_back = nullptr;
+        git_reference_set_target(&raw_back, moved.get(), &before, "nubex: sync to PR head undone");
+        ReferencePtr back(raw_back);
+        put_back_files();
+        return failed;
+    }
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "git/status.h"
 
+#include "git/detail/git_work_tree.h"
 #include "git/detail/repo_helpers.h"
 #include "git/error.h"
 #include "git/file_diff.h"
@@ -96,6 +97,8 @@ namespace {
 // Stages one checked path into `index` (not written).
 Status stage_into(const std::string& repo_path_text, git_index* index, const std::string& checked) {
     if (auto ok = check_work_tree_path(repo_path_text, checked, index); !ok) return ok;
+    if (is_left_out(git_index_owner(index), index, checked.c_str()))
+        return std::unexpected(left_out_refusal(checked, "staged"));
     // lstat: a link (even a dangling one) is staged as the link itself.
     std::error_code ec;
     const auto st = fs::symlink_status(fs::path(repo_path_text) / checked, ec);
@@ -188,6 +191,10 @@ Status stage_all_once(const std::string& repo_path_text) {
     const std::size_t count = git_diff_num_deltas(diff.get());
     for (std::size_t i = 0; i < count; ++i) {
         const git_diff_delta* delta = git_diff_get_delta(diff.get(), i);
+        // A file a sparse checkout keeps out of the work tree is not deleted.
+        if (delta->status == GIT_DELTA_DELETED &&
+            is_left_out(repo->get(), index->get(), delta->old_file.path))
+            continue;
         rc = (delta->new_file.flags & GIT_DIFF_FLAG_EXISTS) == 0
                  ? git_index_remove_bypath(index->get(), delta->old_file.path)
                  : git_index_add_bypath(index->get(), delta->new_file.path);
@@ -241,6 +248,10 @@ Status discard_file(const std::string& repo_path_text, const std::string& path) 
     if (!repo) return std::unexpected(repo.error());
     // The checkout writes the file first and the index last: a held lock must stop it before.
     if (auto unlocked = check_index_unlocked(repo->get()); !unlocked) return unlocked;
+    if (auto index = repo_index(repo->get());
+        index && is_left_out(repo->get(), index->get(), checked->c_str()))
+        return std::unexpected(left_out_refusal(*checked, "restored"));
+    git_error_clear();
     git_reference* raw_head = nullptr;
     int rc = git_repository_head(&raw_head, repo->get());
     ReferencePtr head(raw_head);

@@ -11,6 +11,7 @@
 
 #include "git/status.h"
 
+#include "git/detail/git_work_tree.h"
 #include "git/detail/ignore_rules.h"
 #include "git/detail/index_file.h"
 #include "git/detail/renames.h"
@@ -86,6 +87,10 @@ struct StatOptions {
     bool trust_ctime = true;
     bool check_stat = true; // core.checkStat=default; "minimal" compares less
     struct timespec index_mtime {};
+    // Whether a file the index marks skip-worktree is compared when it is on disk: a sparse
+    // checkout takes such a file back (git drops the mark), anywhere else the mark says to leave
+    // the file alone.
+    bool compare_present_skipped = false;
 };
 
 // What a status reads from the repository's configuration, read once from one snapshot.
@@ -116,6 +121,9 @@ StatusConfig read_config(git_repository* repo) {
             out.stat.check_stat = false;
         git_error_clear();
     }
+    out.stat.compare_present_skipped =
+        is_sparse_checkout(repo) &&
+        !(c && config_bool(c, "sparse.expectfilesoutsideofpatterns", false));
     out.rename_limit = rename_limit(c, true);
     if (const char* git_dir = git_repository_path(repo)) out.exclude_files.push_back(std::string(git_dir) + "info/exclude");
     Buf excludes;
@@ -184,12 +192,21 @@ template <typename F> void parallel_for(std::size_t count, std::size_t per_threa
     for (auto& thread : pool) thread.join();
 }
 
+bool is_skipped(const git_index_entry& e) {
+    return (e.flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE) != 0;
+}
+
+// A tracked file that is not on disk: deleted, unless the index keeps it out of the work tree.
+Tracked::Verdict missing(const git_index_entry& e) {
+    return is_skipped(e) ? Tracked::Verdict::Same : Tracked::Verdict::Deleted;
+}
+
 // Reads one folder: lstat of its tracked files, and the names on disk the index lacks.
 void read_folder(Folder& folder, const std::string& root, const StatOptions& options) {
     const std::string abs = folder.rel.empty() ? root : root + "/" + folder.rel;
     DIR* handle = ::opendir(abs.c_str());
     if (!handle) {
-        for (auto& t : folder.tracked) t.verdict = Tracked::Verdict::Deleted;
+        for (auto& t : folder.tracked) t.verdict = missing(*t.entry);
         return;
     }
     const int dir = ::dirfd(handle);
@@ -197,10 +214,12 @@ void read_folder(Folder& folder, const std::string& root, const StatOptions& opt
         struct stat st {};
         const std::string name(t.name);
         if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            t.verdict = Tracked::Verdict::Deleted;
+            t.verdict = missing(*t.entry);
             continue;
         }
-        t.verdict = judge(*t.entry, st, options);
+        t.verdict = is_skipped(*t.entry) && !options.compare_present_skipped
+                        ? Tracked::Verdict::Same
+                        : judge(*t.entry, st, options);
     }
     // Both lists are sorted, so a name on disk is looked up without building a set per folder.
     const auto tracked_file = [&](std::string_view name) {
@@ -571,7 +590,6 @@ Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_pat
             changes[e->path].flags = CONFLICTED;
             continue;
         }
-        if (e->flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE) continue;
         entries.push_back(e);
     }
     // The index is sorted by path: an entry's folder is most often the one before it.

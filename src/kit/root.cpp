@@ -25,6 +25,12 @@
 
 namespace nubex::kit {
 
+namespace {
+
+constexpr int SHEET_HANDLE_PX = 6;
+
+} // namespace
+
 // A layer covering the root: paints the scrim and reports presses that land on it, i.e. not on
 // the sheet or dialog it holds.
 class Root::Layer final : public QWidget {
@@ -52,12 +58,42 @@ private:
     Root* root_;
 };
 
+// A thin handle along the sheet's left edge that resizes the sheet while dragged. It lies in the
+// sheet layer beside the frame, so that it may stand out to the frame's left; a press on it is
+// the handle's, not a dismissal.
+class Root::SheetHandle final : public QWidget {
+public:
+    SheetHandle(Root* root, const QString& name) : QWidget(root->sheet_layer_), root_(root) {
+        setObjectName(name.isEmpty() ? QStringLiteral("sheet-resize-handle") : name);
+        setCursor(Qt::SplitHCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        dragging_ = event->button() == Qt::LeftButton;
+        event->accept();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!dragging_) return;
+        const QPoint at = root_->mapFromGlobal(event->globalPosition().toPoint());
+        root_->resize_sheet_to(std::max(0, root_->width() - at.x()));
+        event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        dragging_ = false;
+        event->accept();
+    }
+
+private:
+    Root* root_;
+    bool dragging_ = false;
+};
+
 // The frame of a titled or resizable sheet: a header with the title and a close button above
-// the content, and a thin handle along the left edge that resizes the sheet while dragged.
+// the content.
 class Root::SheetFrame final : public QWidget {
 public:
-    SheetFrame(Root* root, QWidget* content, const SheetOptions& options)
-        : QWidget(nullptr), root_(root), handle_(new Handle(this)) {
+    SheetFrame(Root* root, QWidget* content, const SheetOptions& options) : QWidget(nullptr) {
         setObjectName(QStringLiteral("sheet"));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -83,7 +119,6 @@ public:
             layout->addWidget(header);
         }
         layout->addWidget(content, 1);
-        handle_->setVisible(options.resizable);
     }
 
     void set_title(const QString& title) {
@@ -92,11 +127,6 @@ public:
     QString title() const { return title_ ? title_->text() : QString(); }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QWidget::resizeEvent(event);
-        handle_->setGeometry(0, 0, HANDLE_PX, height());
-        handle_->raise();
-    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), Theme::global().colors().background.to_qcolor());
@@ -104,39 +134,6 @@ protected:
     }
 
 private:
-    static constexpr int HANDLE_PX = 6;
-
-    class Handle final : public QWidget {
-    public:
-        explicit Handle(SheetFrame* frame) : QWidget(frame), frame_(frame) {
-            setObjectName(QStringLiteral("sheet-resize-handle"));
-            setCursor(Qt::SplitHCursor);
-        }
-
-    protected:
-        void mousePressEvent(QMouseEvent* event) override {
-            dragging_ = event->button() == Qt::LeftButton;
-            event->accept();
-        }
-        void mouseMoveEvent(QMouseEvent* event) override {
-            if (!dragging_) return;
-            Root* root = frame_->root_;
-            const QPoint at = root->mapFromGlobal(event->globalPosition().toPoint());
-            root->resize_sheet_to(std::max(0, root->width() - at.x()));
-            event->accept();
-        }
-        void mouseReleaseEvent(QMouseEvent* event) override {
-            dragging_ = false;
-            event->accept();
-        }
-
-    private:
-        SheetFrame* frame_;
-        bool dragging_ = false;
-    };
-
-    Root* root_;
-    Handle* handle_;
     ElidedLabel* title_ = nullptr;
 };
 
@@ -205,6 +202,7 @@ QWidget* Root::open_sheet(QWidget* content, SheetOptions options) {
         sheet_frame_ = new SheetFrame(this, content, options);
         content = sheet_frame_;
     }
+    if (options.resizable) sheet_handle_ = new SheetHandle(this, options.handle_name);
     sheet_options_ = std::move(options);
     close_popovers();
     focus_before_sheet_ = QApplication::focusWidget();
@@ -216,6 +214,7 @@ QWidget* Root::open_sheet(QWidget* content, SheetOptions options) {
     sheet_->setProperty("sheet_width", width_px > 0 ? width_px : Theme::global().rem_px(32));
     sheet_layer_->show();
     sheet_->show();
+    if (sheet_handle_) sheet_handle_->show();
     layout_layers();
     restack();
     focus_into(sheet_);
@@ -255,6 +254,7 @@ void Root::close_sheet() {
     sheet_ = nullptr;
     sheet_frame_ = nullptr;
     sheet_options_ = {};
+    delete sheet_handle_;
     sheet->hide();
     sheet->deleteLater();
     sheet_layer_->hide();
@@ -518,6 +518,11 @@ void Root::layout_layers() {
     if (sheet_) {
         const int w = std::min(sheet_->property("sheet_width").toInt(), all.width());
         sheet_->setGeometry(all.width() - w, 0, w, below_top.height());
+        if (sheet_handle_) {
+            sheet_handle_->setGeometry(all.width() - w - sheet_options_.handle_offset_px, 0,
+                                       SHEET_HANDLE_PX, below_top.height());
+            sheet_handle_->raise();
+        }
     }
     const int top_margin = Theme::global().rem_px(4);
     for (const auto& d : dialogs_) {

@@ -28,6 +28,10 @@ struct SheetOptions {
     // A handle on the sheet's left edge that resizes it while dragged: the width is the distance
     // from the pointer to the window's right edge, kept within [min_width_px, max_width_px].
     bool resizable = false;
+    // The handle's left edge this far to the left of the sheet's, and its name (by default
+    // "sheet-resize-handle").
+    int handle_offset_px = 0;
+    QString handle_name;
     int min_width_px = 0;
     int max_width_px = 0;
     // Runs with each new width while the handle is dragged.
@@ -57,8 +61,9 @@ public:
     // earlier sheet. Escape and a click beside it close it.
     QWidget* open_sheet(QWidget* content, int width_px = 0);
     // The same with a title, a dismissal hook and a resize handle. With a title or a handle the
-    // content sits in a frame named "sheet" (header "sheet-title", "sheet-close"; handle
-    // "sheet-resize-handle"), and `sheet()` is that frame.
+    // content sits in a frame named "sheet" (header "sheet-title", "sheet-close"), and `sheet()`
+    // is that frame; the handle lies beside it in the sheet layer, over the frame's left edge or
+    // to its left (`SheetOptions::handle_offset_px`).
     QWidget* open_sheet(QWidget* content, SheetOptions options);
     // Closes the sheet from code: `on_dismissed` does not run.
     void close_sheet();
@@ -126,6 +131,8 @@ private:
     friend class Layer;
     class SheetFrame;
     friend class SheetFrame;
+    class SheetHandle;
+    friend class SheetHandle;
 
     void layer_pressed(Layer* layer);
     // A drag of the sheet's handle asks for this width.
@@ -149,6 +156,7 @@ private:
     NotificationList* notifications_;
     QWidget* sheet_ = nullptr;
     SheetFrame* sheet_frame_ = nullptr; // sheet_ when the sheet has a frame
+    QPointer<SheetHandle> sheet_handle_; // in the sheet layer while a resizable sheet is open
     SheetOptions sheet_options_;
     int sheet_top_ = 0;
     QPointer<QWidget> focus_before_sheet_;

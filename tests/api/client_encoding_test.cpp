@@ -86,7 +86,7 @@ TEST(StatusDisplay, IsTheCodeABlankAndTheReasonPhrase) {
     EXPECT_EQ(status_display(599), "599 <unknown status code>");
     EXPECT_EQ(status_display(306), "306 <unknown status code>");
     EXPECT_EQ(status_display(509), "509 <unknown status code>");
-    EXPECT_EQ(unexpected_status_error(404).message(), "unexpected status: 404 Not Found");
+    EXPECT_EQ(unexpected_status_error(404).message(), "unexpected status: 404");
 }
 
 TEST(ApiErrors, AnApiErrorShowsItsMessageAloneAndKeepsItsStatus) {
@@ -159,6 +159,12 @@ TEST(UserAgent, NamesTheVersionTheSystemAndTheArchitecture) {
     EXPECT_TRUE(ua.ends_with(" (linux; aarch64)")) << ua;
 #endif
     EXPECT_GT(ua.find(' '), std::string("Nubex-Desktop/").size()) << "the version is missing";
+}
+
+TEST(UserAgent, AnnouncesTheVersionAsUpdateChecksNormaliseIt) {
+    const std::string suffix = default_user_agent().substr(default_user_agent().find(' '));
+    EXPECT_EQ(user_agent_for(" v0.04.+0\n"), "Nubex-Desktop/0.4.0" + suffix);
+    EXPECT_EQ(user_agent_for("0.4"), "Nubex-Desktop/0.4" + suffix);
 }
 
 TEST(HeaderValues, ControlCharactersOtherThanTabAreRefused) {

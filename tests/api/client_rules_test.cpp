@@ -64,20 +64,20 @@ TEST(ReplyRules, EachRuleTurnsStatusesIntoItsErrors) {
         {ReplyRule::A, 401, envelope, Outcome::Unauthorized, "unauthorized"},
         {ReplyRule::A, 403, envelope, Outcome::ApiErr, "backend says no"},
         {ReplyRule::A, 422, "not json", Outcome::ApiErr,
-         "unexpected status: 422 Unprocessable Entity"},
+         "unexpected status: 422"},
         {ReplyRule::B, 204, "", Outcome::Reply, ""},
         {ReplyRule::B, 401, envelope, Outcome::Unauthorized, "unauthorized"},
-        {ReplyRule::B, 403, envelope, Outcome::Unexpected, "unexpected status: 403 Forbidden"},
-        {ReplyRule::B, 304, "", Outcome::Unexpected, "unexpected status: 304 Not Modified"},
+        {ReplyRule::B, 403, envelope, Outcome::Unexpected, "unexpected status: 403"},
+        {ReplyRule::B, 304, "", Outcome::Unexpected, "unexpected status: 304"},
         {ReplyRule::C, 201, "", Outcome::Reply, ""},
         {ReplyRule::C, 401, envelope, Outcome::ApiErr, "backend says no"},
-        {ReplyRule::C, 500, "", Outcome::ApiErr, "unexpected status: 500 Internal Server Error"},
+        {ReplyRule::C, 500, "", Outcome::ApiErr, "unexpected status: 500"},
         {ReplyRule::D, 200, "{}", Outcome::Reply, ""},
-        {ReplyRule::D, 401, envelope, Outcome::Unexpected, "unexpected status: 401 Unauthorized"},
-        {ReplyRule::D, 502, envelope, Outcome::Unexpected, "unexpected status: 502 Bad Gateway"},
+        {ReplyRule::D, 401, envelope, Outcome::Unexpected, "unexpected status: 401"},
+        {ReplyRule::D, 502, envelope, Outcome::Unexpected, "unexpected status: 502"},
         {ReplyRule::E, 200, "{}", Outcome::Reply, ""},
         {ReplyRule::E, 401, envelope, Outcome::SignedOut, ""},
-        {ReplyRule::E, 403, envelope, Outcome::Unexpected, "unexpected status: 403 Forbidden"},
+        {ReplyRule::E, 403, envelope, Outcome::Unexpected, "unexpected status: 403"},
     };
     FakeBackend backend;
     const ApiClient client = client_for(backend);
@@ -105,18 +105,18 @@ TEST(ErrorReplies, TheEnvelopeTextOrTheStatusFallback) {
     const Case cases[] = {
         {404, R"({"error":"Repository not found"})", "Repository not found"},
         {422, R"({"error":""})", ""},
-        {409, R"({"message":"conflict"})", "unexpected status: 409 Conflict"},
-        {500, "<html><body>oops</body></html>", "unexpected status: 500 Internal Server Error"},
-        {500, "", "unexpected status: 500 Internal Server Error"},
-        {500, R"({"error":null})", "unexpected status: 500 Internal Server Error"},
-        {500, R"({"error":42})", "unexpected status: 500 Internal Server Error"},
+        {409, R"({"message":"conflict"})", "unexpected status: 409"},
+        {500, "<html><body>oops</body></html>", "unexpected status: 500"},
+        {500, "", "unexpected status: 500"},
+        {500, R"({"error":null})", "unexpected status: 500"},
+        {500, R"({"error":42})", "unexpected status: 500"},
         {400, R"({"code":7,"error":"Bad labels","details":[1,{"x":null}]})", "Bad labels"},
         {400, " {\"error\":\"padded\"}\r\n\t ", "padded"},
-        {400, R"({"error":"first"} trailing)", "unexpected status: 400 Bad Request"},
-        {400, R"({"error":"first"}{})", "unexpected status: 400 Bad Request"},
+        {400, R"({"error":"first"} trailing)", "unexpected status: 400"},
+        {400, R"({"error":"first"}{})", "unexpected status: 400"},
         {302, R"({"error":"moved"})", "moved"},
-        {302, "", "unexpected status: 302 Found"},
-        {599, "", "unexpected status: 599 <unknown status code>"},
+        {302, "", "unexpected status: 302"},
+        {599, "", "unexpected status: 599"},
     };
     FakeBackend backend;
     const ApiClient client = client_for(backend);
@@ -143,7 +143,7 @@ TEST(ErrorReplies, ABodyThatStallsPastTheTimeLimitGivesTheFallback) {
     const ApiClient client = client_for(backend, std::chrono::milliseconds(400));
     const auto r = client.send_with_rule(client.request(Method::Get, "/slow"), ReplyRule::A);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().message(), "unexpected status: 503 Service Unavailable");
+    EXPECT_EQ(r.error().message(), "unexpected status: 503");
     EXPECT_EQ(api_error_of(r.error())->status, 503);
 }
 

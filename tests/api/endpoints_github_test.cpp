@@ -218,7 +218,7 @@ TEST_F(GithubEndpoints, RefusedWritesPassTheBackendTextAndReadsTheStatus) {
     const auto issue = client_.get_issue("acme", "web", 5);
     ASSERT_FALSE(issue);
     EXPECT_FALSE(api_error_of(issue.error()));
-    EXPECT_EQ(issue.error().message(), "unexpected status: 403 Forbidden");
+    EXPECT_EQ(issue.error().message(), "unexpected status: 403");
 }
 
 TEST_F(GithubEndpoints, CreatingAPullRequestWithoutOneInTheReplyFails) {

@@ -62,7 +62,7 @@ TEST_F(SessionEndpoints, StatusRulesOfTheSessionEndpoints) {
     backend_.on("POST", "/auth/exchange", FakeReply(401, R"({"error":"bad code"})"));
     const auto token = client_.exchange_auth_code("c");
     ASSERT_FALSE(token);
-    EXPECT_EQ(token.error().message(), "unexpected status: 401 Unauthorized");
+    EXPECT_EQ(token.error().message(), "unexpected status: 401");
     EXPECT_FALSE(is_unauthorized_error(token.error()));
 
     backend_.on("GET", "/users/me", FakeReply(401, ""));
@@ -72,7 +72,7 @@ TEST_F(SessionEndpoints, StatusRulesOfTheSessionEndpoints) {
     backend_.on("GET", "/users/me", FakeReply(403, ""));
     const auto forbidden = client_.get_current_user();
     ASSERT_FALSE(forbidden);
-    EXPECT_EQ(forbidden.error().message(), "unexpected status: 403 Forbidden");
+    EXPECT_EQ(forbidden.error().message(), "unexpected status: 403");
 
     backend_.on("POST", "/crash-reports", FakeReply(401, R"({"error":"report rejected"})"));
     StartupCrashReport report;
@@ -101,7 +101,7 @@ TEST_F(SessionEndpoints, SignOutEmptiesTheTokenOnceAnyReplyArrives) {
     backend_.on("POST", "/api/auth/sign-out", FakeReply(500, ""));
     const auto failed = client_.sign_out();
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().message(), "unexpected status: 500 Internal Server Error");
+    EXPECT_EQ(failed.error().message(), "unexpected status: 500");
     EXPECT_FALSE(client_.has_token());
     EXPECT_EQ(backend_.requests().back().header("Authorization"), "Bearer t1");
 

@@ -60,6 +60,17 @@ template <typename Base = ::testing::Test> class GithubBackendFixture : public B
         executor_.run_until_idle();
     }
 
+    // An outage: from now on every request is answered with `status`, whatever its route.
+    void fail_every_route(int status = 500) {
+        for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
+            std::string pattern;
+            for (int depth = 1; depth <= 10; ++depth) {
+                pattern += "/{s" + std::to_string(depth) + "}";
+                backend_.on(method, pattern, FakeReply(status, "{}"));
+            }
+        }
+    }
+
     // Whether `requests` lists `r`: a page's tests may leave some to other tests.
     virtual bool listed(const RecordedRequest&) const { return true; }
 

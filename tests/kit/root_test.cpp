@@ -287,7 +287,7 @@ TEST_F(RootTest, DraggingTheSheetHandleKeepsTheWidthWithinItsBounds) {
     options.max_width_px = 500;
     options.on_resized = [&](int w) { reported.push_back(w); };
     root->open_sheet(new QWidget(), options);
-    auto* handle = root->sheet()->findChild<QWidget*>(QStringLiteral("sheet-resize-handle"));
+    auto* handle = root->findChild<QWidget*>(QStringLiteral("sheet-resize-handle"));
     ASSERT_NE(handle, nullptr);
     ASSERT_TRUE(handle->isVisible());
     auto drag_to = [&](int root_x) {
@@ -304,6 +304,36 @@ TEST_F(RootTest, DraggingTheSheetHandleKeepsTheWidthWithinItsBounds) {
     QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(2, 300));
     EXPECT_EQ(reported, (std::vector<int>{350, 500, 250}));
     EXPECT_EQ(root->sheet()->geometry(), QRect(550, 0, 250, 600));
+}
+
+TEST_F(RootTest, TheSheetHandleStandsWhereItsOptionsPlaceItAndAPressOnItIsNoDismissal) {
+    struct Case {
+        int offset;
+        QString name;
+        QString found_as;
+    };
+    const Case cases[] = {{0, {}, QStringLiteral("sheet-resize-handle")},
+                          {16, QStringLiteral("page-sheet-handle"), QStringLiteral("page-sheet-handle")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        SheetOptions options;
+        options.width_px = 300;
+        options.resizable = true;
+        options.handle_offset_px = c.offset;
+        options.handle_name = c.name;
+        root->open_sheet(new QWidget(), options);
+        auto* handle = root->findChild<QWidget*>(c.found_as);
+        ASSERT_NE(handle, nullptr);
+        const QRect sheet = root->sheet()->geometry();
+        const QRect at(handle->mapTo(root.get(), QPoint(0, 0)), handle->size());
+        EXPECT_EQ(at, QRect(sheet.left() - c.offset, sheet.top(), 6, sheet.height()));
+        QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, 100));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(2, 100));
+        EXPECT_TRUE(root->has_sheet());
+        root->close_sheet();
+        settle();
+        EXPECT_EQ(root->findChild<QWidget*>(c.found_as), nullptr); // it goes with its sheet
+    }
 }
 
 TEST_F(RootTest, DialogsStackAboveTheSheet) {

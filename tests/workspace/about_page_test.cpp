@@ -71,7 +71,7 @@ TEST_F(AboutPageTest, TheStatusLineNamesTheOutcomeOfACheck) {
         {200, check_reply(true, true), "Update available: 1.3.0"},
         {200, check_reply(true, false),
          "Update failed: Update artifact is missing for this platform."},
-        {500, "oops", "Update failed: unexpected status: 500 Internal Server Error"},
+        {500, "oops", "Update failed: unexpected status: 500"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -86,7 +86,7 @@ TEST_F(AboutPageTest, ThePagesOwnMessageStaysWhenABackgroundCheckChangesTheUpdat
     update.latest_version = "2.0.0";
     const std::pair<std::string, std::string> cases[] = {
         {check_reply(false, false), "You're already on the latest version."},
-        {"oops", "Update failed: unexpected status: 500 Internal Server Error"},
+        {"oops", "Update failed: unexpected status: 500"},
     };
     for (const auto& [reply, line] : cases) {
         SCOPED_TRACE(line);

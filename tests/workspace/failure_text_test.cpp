@@ -25,7 +25,7 @@ TEST(FailureText, NamesWhatFailedThenTheReasonAndKeepsTheStatusInTheDetail) {
         {"status only", api::unexpected_status_error(500),
          "Couldn't unstar the repository. The server ran into a problem.",
          "HTTP 500 Internal Server Error"},
-        {"reply without a reason", reply_error(502, "unexpected status: 502 Bad Gateway"),
+        {"reply without a reason", reply_error(502, "unexpected status: 502"),
          "Couldn't unstar the repository. The server ran into a problem.", "HTTP 502 Bad Gateway"},
         {"reason of the reply", reply_error(422, "Validation Failed: body is too long"),
          "Couldn't unstar the repository. Validation Failed: body is too long.",
@@ -61,7 +61,7 @@ TEST(FailureText, NamesWhatFailedThenTheReasonAndKeepsTheStatusInTheDetail) {
 TEST(FailureText, FailuresTogetherAreSaidOncePerReason) {
     const std::vector<Failure> failures = {
         {"load the issues", api::unexpected_status_error(500)},
-        {"load the filter options", reply_error(500, "unexpected status: 500 Internal Server Error")},
+        {"load the filter options", reply_error(500, "unexpected status: 500")},
         {"load the issues", api::unexpected_status_error(500)},
         {"load issue #7", api::unexpected_status_error(500)},
         {"star the repository", reply_error(422, "Validation Failed")},

@@ -277,7 +277,15 @@ TEST_F(SettingsPageTest, ThePaletteAndTheCloseButton) {
     EXPECT_TRUE(rows.contains("Send Feedback"));
     root_->close_top_dialog();
 
+    // On the settings page itself "Go to Settings" succeeds and changes nothing.
+    const auto history = [this] { return stores_.get_or_default<navigation::NavigationHistory>().paths; };
+    const auto history_before = history();
     EXPECT_EQ(handle_general_command(stores_, ui::palette::GoToSettings{}, {}), std::nullopt);
+    settle();
+    EXPECT_EQ(navigation::current_location(stores_), "/settings");
+    EXPECT_EQ(history(), history_before);
+    EXPECT_TRUE(page_widget(WorkspaceView::Settings)->isVisible());
+    EXPECT_EQ(root_->top_dialog(), nullptr);
     EXPECT_EQ(handle_general_command(stores_, ui::palette::OpenHistoryInSidebar{}, {}),
               QStringLiteral("Command not available."));
     bool feedback = false;
@@ -290,6 +298,21 @@ TEST_F(SettingsPageTest, ThePaletteAndTheCloseButton) {
 
     click(find("close-settings"));
     EXPECT_EQ(navigation::current_location(stores_), "/git"); // nothing to go back to
+
+    // From another page it shows the settings page, with that page as the one step back, and
+    // nothing else: no dialog, no sheet, no other page.
+    go_to("/about");
+    const auto from_about = history();
+    EXPECT_EQ(handle_general_command(stores_, ui::palette::GoToSettings{}, {}), std::nullopt);
+    settle();
+    EXPECT_EQ(navigation::current_location(stores_), "/settings");
+    auto expected = from_about;
+    expected.push_back("/about");
+    EXPECT_EQ(history(), expected);
+    EXPECT_TRUE(page_widget(WorkspaceView::Settings)->isVisible());
+    EXPECT_FALSE(page_widget(WorkspaceView::About)->isVisible());
+    EXPECT_EQ(root_->top_dialog(), nullptr);
+    EXPECT_FALSE(root_->has_sheet());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "git/detail/changes_in_the_way.h"
 
 #include "core/utf8.h"
+#include "git/detail/git_work_tree.h"
 #include "git/detail/repo_helpers.h"
 
 #include <algorithm>
@@ -157,10 +158,12 @@ Result<std::vector<std::string>> changed_tracked_files(git_repository* repo, boo
     const int rc = git_status_list_new(&raw, repo, &opts);
     StatusListPtr list(raw);
     if (rc < 0) return git_fail(rc);
+    IndexPtr index = repo_index(repo).value_or(nullptr);
     std::vector<std::string> paths;
     const std::size_t count = git_status_list_entrycount(list.get());
     for (std::size_t i = 0; i < count; ++i) {
         const git_status_entry* entry = git_status_byindex(list.get(), i);
+        if (is_left_out_deletion(repo, index.get(), *entry)) continue;
         const git_diff_delta* delta =
             entry->index_to_workdir ? entry->index_to_workdir : entry->head_to_index;
         if (!delta) continue;
@@ -242,6 +245,7 @@ Result<InTheWay> changes_in_the_way_of(git_repository* repo, git_index* merged) 
                                    GIT_STATUS_WT_TYPECHANGE | GIT_STATUS_WT_RENAMED;
     for (std::size_t i = 0; i < git_status_list_entrycount(list.get()); ++i) {
         const git_status_entry* entry = git_status_byindex(list.get(), i);
+        if (is_left_out_deletion(repo, index->get(), *entry)) continue;
         const git_diff_delta* delta =
             entry->index_to_workdir ? entry->index_to_workdir : entry->head_to_index;
         if (!delta || !delta->new_file.path) continue;
@@ -268,6 +272,8 @@ Result<InTheWay> changes_in_the_way_of(git_repository* repo, git_index* merged) 
 Status checkout_naming_changes(git_repository* repo, const git_object* target,
                                const std::string& action, const std::string& context,
                                unsigned extra_strategy) {
+    if (!(extra_strategy & GIT_CHECKOUT_DRY_RUN) && work_tree_needs_git(repo))
+        return checkout_with_git(repo, target, action, context);
     git_checkout_options opts;
     git_checkout_options_init(&opts, GIT_CHECKOUT_OPTIONS_VERSION);
     opts.checkout_strategy = GIT_CHECKOUT_SAFE | extra_strategy;

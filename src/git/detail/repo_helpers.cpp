@@ -1,5 +1,7 @@
 #include "git/detail/repo_helpers.h"
 
+#include "git/detail/git_work_tree.h"
+
 namespace nubex::git::detail {
 
 Result<ReferencePtr> head_reference(git_repository* repo) {
@@ -113,7 +115,10 @@ Result<bool> has_worktree_changes(git_repository* repo, std::string phrase) {
     const int rc = git_status_list_new(&raw, repo, &opts);
     StatusListPtr list(raw);
     if (rc < 0) return git_fail(rc, std::move(phrase));
-    return git_status_list_entrycount(list.get()) > 0;
+    IndexPtr index = repo_index(repo).value_or(nullptr);
+    for (std::size_t i = 0; i < git_status_list_entrycount(list.get()); ++i)
+        if (!is_left_out_deletion(repo, index.get(), *git_status_byindex(list.get(), i))) return true;
+    return false;
 }
 
 ConfigPtr config_snapshot_or_none(git_repository* repo) {

@@ -297,16 +297,14 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
             } else if constexpr (std::is_same_v<C, p::CreateBranch>) {
                 run_palette_operation("Create branch", "Create branch failed",
                                       [name = fw::to_std(c.name)](const std::string& repo, const git::RunControl&) -> Status {
-                                          if (auto made = git::create_branch_at_head(repo, name); !made) return made;
-                                          return git::checkout_branch(repo, {name, false});
+                                          return git::create_and_switch_branch(repo, name);
                                       });
             } else if constexpr (std::is_same_v<C, p::CreateBranchFrom>) {
                 run_palette_operation(
                     "Create branch", "Create branch failed",
                     [name = fw::to_std(c.name), base = git::BranchInfo{fw::to_std(c.base.name), c.base.flag}](
                         const std::string& repo, const git::RunControl&) -> Status {
-                        if (auto made = git::create_branch_from(repo, name, base); !made) return made;
-                        return git::checkout_branch(repo, {name, false});
+                        return git::create_and_switch_branch(repo, name, base);
                     });
             } else if constexpr (std::is_same_v<C, p::DeleteBranch>) {
                 delete_branch(git::BranchInfo{fw::to_std(c.branch.name), c.branch.flag});

@@ -34,6 +34,10 @@ template <typename T> std::vector<std::shared_ptr<const T>> shared_rows(std::vec
 } // namespace
 
 void GithubPage::refresh_all() {
+    // Only the tab on show fetches now; every other saved tab fetches when it is next shown,
+    // instead of showing the rows of an earlier refresh as if this one had brought them.
+    for (auto& entry : tabs_)
+        if (entry.tab.id != active_tab_id_) entry.loaded = false;
     refresh_pull_requests();
     refresh_notifications();
     refresh_repositories();

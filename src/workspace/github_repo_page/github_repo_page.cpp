@@ -205,6 +205,9 @@ bool GithubRepoPage::took_details_failure(const DetailsResult& result) {
     details_.reset();
     ++details_serial_;
     details_error_ = failure_text("load the repository", result.error());
+    // Without the repository no branch is known to be current: the select shows the failure
+    // instead of the branch of an earlier answer.
+    set_branch_dropdown_items({}, std::nullopt);
     notify();
     return true;
 }
@@ -242,34 +245,17 @@ void GithubRepoPage::refresh_repository() {
         start_details_request(true);
     }
     load_branches();
-    // What failed loads again, whichever tab shows it; what the shown tab needs follows below.
-    if (readme_error_ && active_tab_ != RepoPageTab::Readme) reset_readme();
-    if (file_tree_error_ && active_tab_ != RepoPageTab::Overview && active_tab_ != RepoPageTab::Code)
-        reset_code_view();
-    lists_->reload_failed(active_tab_ != RepoPageTab::Issues, active_tab_ != RepoPageTab::PullRequests);
-    switch (active_tab_) {
-    case RepoPageTab::Overview:
-        reset_code_view();
-        load_file_tree();
-        break;
-    case RepoPageTab::Readme:
-        reset_readme();
-        load_readme();
-        break;
-    case RepoPageTab::Code: {
-        auto reopen = selected_file_path_;
-        reset_code_view();
-        file_reopen_path_ = std::move(reopen);
-        load_file_tree();
-        break;
-    }
-    case RepoPageTab::PullRequests:
-        lists_->load_pull_requests();
-        break;
-    case RepoPageTab::Issues:
-        lists_->load_issues();
-        break;
-    }
+    // Every section shows what this refresh brought or why it failed, never an older answer
+    // as if current: both lists load again now (their totals stand on the tab bar), and the
+    // README and the file tree are dropped and load for the tab that shows them, now or when
+    // it is next shown. An open file is opened again once the new tree is in.
+    lists_->reload_all();
+    reset_readme();
+    auto reopen = selected_file_path_;
+    reset_code_view();
+    file_reopen_path_ = std::move(reopen);
+    if (active_tab_ == RepoPageTab::Readme) load_readme();
+    if (active_tab_ == RepoPageTab::Overview || active_tab_ == RepoPageTab::Code) load_file_tree();
     notify();
 }
 
@@ -316,10 +302,10 @@ bool GithubRepoPage::is_loading() const {
     return false;
 }
 
-std::optional<std::pair<std::uint64_t, std::optional<std::uint64_t>>> GithubRepoPage::take_pending_issue() {
+std::optional<GithubRepoPage::PendingIssue> GithubRepoPage::take_pending_issue() {
     if (active_tab_ != RepoPageTab::Issues || !pending_issue_number_ || is_blank(owner_) || is_blank(repo_))
         return std::nullopt;
-    auto pending = std::make_pair(*pending_issue_number_, pending_issue_comment_id_);
+    PendingIssue pending{trimmed(owner_), trimmed(repo_), *pending_issue_number_, pending_issue_comment_id_};
     pending_issue_number_.reset();
     pending_issue_comment_id_.reset();
     return pending;

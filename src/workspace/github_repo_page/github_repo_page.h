@@ -245,8 +245,15 @@ public:
 
     std::optional<std::uint64_t> pending_issue_number() const { return pending_issue_number_; }
     std::optional<std::uint64_t> pending_issue_comment_id() const { return pending_issue_comment_id_; }
+    // An issue waiting to be opened, with the trimmed owner and repository it opens in.
+    struct PendingIssue {
+        std::string owner;
+        std::string repo;
+        std::uint64_t number = 0;
+        std::optional<std::uint64_t> comment_id;
+    };
     // The pending issue when the Issues tab shows a repository; clears it (the sheet opens once).
-    std::optional<std::pair<std::uint64_t, std::optional<std::uint64_t>>> take_pending_issue();
+    std::optional<PendingIssue> take_pending_issue();
 
 Q_SIGNALS:
     // The page was re-pointed from outside (`repoint`): the window closes its sheet.

@@ -50,6 +50,8 @@ namespace {
 
 // Rows built beyond each edge of the thread's view.
 constexpr int COMMENT_OVERDRAW_PX = 300;
+// The issue sheet's resize handle sits this far left of the sheet's frame.
+constexpr int ISSUE_SHEET_HANDLE_OFFSET_PX = 16;
 
 QString relative(const std::string& timestamp) {
     return to_qstring(relative_time::format_relative_time(timestamp, std::chrono::system_clock::now()));
@@ -738,11 +740,20 @@ void open_issue_sheet(QWidget* anchor, GithubIssueDetailsSheetView* sheet, Githu
         delete sheet;
         return;
     }
-    auto* content = new IssueSheetWidget(sheet);
+    auto* view = new IssueSheetWidget(sheet);
+    // The sheet's content holds the view; the resize handle stands 16 px to its left, outside
+    // the frame, so it never covers the thread's text.
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("github-repo-issue-sheet-content"));
+    auto* fill = new QVBoxLayout(content);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(view);
     kit::SheetOptions options;
     options.width_px = static_cast<int>(std::lround(page.issue_sheet_width()));
     options.title = QStringLiteral("Issue #%1").arg(sheet->issue_number());
     options.resizable = true;
+    options.handle_offset_px = ISSUE_SHEET_HANDLE_OFFSET_PX;
+    options.handle_name = QStringLiteral("github-repo-issue-sheet-resize-handle");
     options.min_width_px = static_cast<int>(GithubRepoPage::ISSUE_SHEET_MIN_WIDTH);
     options.max_width_px = static_cast<int>(GithubRepoPage::ISSUE_SHEET_MAX_WIDTH);
     // The width the user drags to is the page's: the next issue opens as wide.
@@ -773,7 +784,7 @@ void open_issue_sheet(QWidget* anchor, GithubIssueDetailsSheetView* sheet, Githu
         return false;
     };
     QWidget* frame = root->open_sheet(content, std::move(options));
-    content->take_scroll_keys_of(frame);
+    view->take_scroll_keys_of(frame);
     // The sheet belongs to the page it was opened from: the page's keys (Back, the page keys,
     // refresh, the palette) reach the page from inside it too.
     fw::set_focus_parent(frame, anchor);

@@ -103,7 +103,18 @@ QWidget* RepoCodeWidget::build_tree_panel() {
     files->set_text_size_rem(0.875);
     row->addWidget(files);
     row->addStretch(1);
-    branch_select_ = new ui::DropdownSelect(QStringLiteral("github-repo-branch-select"), header);
+    // The select sits in a box with a 1 px left border that parts it from the title.
+    auto* branch_box = new QWidget(header);
+    branch_box->setObjectName(QStringLiteral("github-repo-branch-box"));
+    branch_box->setAttribute(Qt::WA_StyledBackground);
+    follow_theme(branch_box, [branch_box] {
+        branch_box->setStyleSheet(QStringLiteral("#github-repo-branch-box { border-left: 1px solid %1; }")
+                                      .arg(kit::theme().colors().border.css()));
+    });
+    auto* branch_row = new QHBoxLayout(branch_box);
+    branch_row->setContentsMargins(1, 0, 0, 0);
+    branch_row->setSpacing(0);
+    branch_select_ = new ui::DropdownSelect(QStringLiteral("github-repo-branch-select"), branch_box);
     branch_select_->set_width(220);
     branch_select_->set_menu_width(320);
     branch_select_->set_trigger_height(39);
@@ -115,7 +126,8 @@ QWidget* RepoCodeWidget::build_tree_panel() {
     branch_select_->set_on_change([page = QPointer<GithubRepoPage>(&page_)](const ui::DropdownSelectItem& item) {
         if (page) page->select_branch(fw::to_std(item.item_label()));
     });
-    row->addWidget(branch_select_);
+    branch_row->addWidget(branch_select_);
+    row->addWidget(branch_box);
     column->addWidget(header);
 
     tree_states_ = new QStackedWidget(panel);
@@ -187,9 +199,10 @@ void RepoCodeWidget::sync_branch_select() {
     for (const auto& name : page_.branch_dropdown_items())
         items.push_back(std::make_shared<BranchItem>(fw::to_qstring(name), selection == name));
     branch_select_->set_items(std::move(items));
-    branch_select_->set_disabled(!page_.details() || page_.branches_loading());
-    // Without a branch to show, the select says why instead of offering a choice.
+    // Without a branch to show, the select says why instead of offering a choice; it opens on
+    // that reason also when the repository itself failed to load.
     const auto failure = page_.branches_failure();
+    branch_select_->set_disabled(page_.branches_loading() || (!page_.details() && !failure));
     branch_select_->set_placeholder(failure && items_empty(page_) ? QStringLiteral("Branches unavailable")
                                                                   : QStringLiteral("Select branch..."));
     branch_select_->setToolTip(failure ? fw::to_qstring(failure->text) : QString());

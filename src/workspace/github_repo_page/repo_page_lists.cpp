@@ -353,10 +353,10 @@ void RepoPageLists::show_failures() {
     }
 }
 
-void RepoPageLists::reload_failed(bool issues, bool pull_requests) {
-    if (issues && issues_.failure) load_issues();
-    if (pull_requests && pull_requests_.failure) load_pull_requests();
-    if (filter_options_failure_) load_filter_options();
+void RepoPageLists::reload_all() {
+    load_pull_requests();
+    load_issues();
+    load_filter_options();
 }
 
 void RepoPageLists::on_issues_tab_shown() {

@@ -161,9 +161,9 @@ public:
     const api::GithubPullRequestFilterOptions& filter_options() const { return filter_options_; }
     bool filter_options_loading() const { return filter_options_loading_; }
     std::optional<FailureText> filter_options_error() const;
-    // Loads again what failed: the issues and the pull requests (each when asked for), the
-    // filter suggestions.
-    void reload_failed(bool issues, bool pull_requests);
+    // A refresh: the pull requests, the issues (each on the pages shown) and the filter
+    // suggestions load again.
+    void reload_all();
     // The last load of the tab's lists failed for at least one state.
     bool issues_failed() const { return issues_.failure.has_value(); }
     bool pull_requests_failed() const { return pull_requests_.failure.has_value(); }

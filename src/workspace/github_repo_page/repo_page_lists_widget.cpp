@@ -106,6 +106,7 @@ TabFrame build_frame(QWidget* tab, const QString& prefix, const QString& search_
     f.search = new kit::TextInput(kit::InputMode::SingleLine, sidebar);
     f.search->setObjectName(prefix + QStringLiteral("-search"));
     f.search->set_placeholder(search_placeholder);
+    f.search->set_leading_icon(QStringLiteral("icons/search.svg"));
     side->addWidget(f.search);
     auto* scroll = new QScrollArea(sidebar);
     kit::rehover_on_scroll(*scroll);
@@ -305,7 +306,7 @@ private:
     void sync_page() {
         if (page_.active_tab() != RepoPageTab::Issues || !isVisible()) return;
         if (auto pending = page_.take_pending_issue())
-            lists_.open_issue(page_.owner(), page_.repo(), pending->first, pending->second);
+            lists_.open_issue(pending->owner, pending->repo, pending->number, pending->comment_id);
     }
 
     void showEvent(QShowEvent* event) override {

@@ -161,9 +161,10 @@ bool has_url_scheme(std::string_view text) {
 }
 
 std::string homepage_open_url(std::string_view homepage) {
-    // "example.com" and "//example.com" name a web site; the browser needs the scheme.
-    if (has_url_scheme(homepage)) return std::string(homepage);
+    // "example.com" and "//example.com" name a web site; the browser needs the scheme. The
+    // scheme is looked for after the blanks around the text go, so " https://x" keeps its own.
     std::string_view rest = utf8::trim_whitespace(homepage);
+    if (has_url_scheme(rest)) return std::string(rest);
     while (rest.starts_with('/')) rest.remove_prefix(1);
     return "https://" + std::string(rest);
 }

@@ -8,15 +8,14 @@
 #include <variant>
 
 #include "api/records/account.h"
+#include "core/app_version.h"
 
 // The update flow's rules that need no UI: version texts, the update state and what a check
 // reply does to it.
 namespace nubex::workspace::app_update {
 
-// The version text of update checks and crash reports: "major.minor.patch" as three unsigned
-// decimal numbers (a leading "v" dropped, surrounding white space trimmed, leading zeros and a
-// "+" sign removed); any other text comes back unchanged, untrimmed.
-std::string normalize_version(std::string_view text);
+// The version text of update checks and crash reports.
+using ::nubex::app_update::normalize_version;
 
 // What a check reply announced: the backend's package for this system and its versions.
 // `minimum_supported_version`, `release_notes_url` and `force_update` travel along; nothing

@@ -240,6 +240,36 @@ TEST_F(GithubPageTest, SelectingTabsShowsCachesFetchesNewTabsAndIgnoresNoOps) {
     EXPECT_EQ(searches(), 2u);
 }
 
+TEST_F(GithubPageTest, ARefreshReloadsTheOtherSavedTabsWhenTheyAreNextShown) {
+    store_tabs({make_tab("a", "A"), make_tab("b", "B")});
+    auto page = make_page();
+    sign_in();
+    settle();
+    page->select_pull_request_tab(1);
+    settle();
+    page->select_pull_request_tab(0);
+    settle();
+    ASSERT_EQ(searches(), 2u);
+
+    // An outage: the refresh of the tab on show fails, and B, not refreshed, must not show the
+    // rows of the load before as if they were current.
+    backend_.on("POST", "/github/pr/search", test::FakeReply(500, "{}"));
+    page->refresh_all();
+    settle();
+    ASSERT_TRUE(page->pull_requests_error());
+    EXPECT_EQ(searches(), 3u);
+    page->select_pull_request_tab(1);
+    settle();
+    EXPECT_EQ(searches(), 4u);
+    EXPECT_TRUE(page->pull_request_tabs()[1].error);
+    EXPECT_TRUE(page->pull_requests_error());
+    // Shown once since, it is not asked again until the next refresh.
+    page->select_pull_request_tab(0);
+    page->select_pull_request_tab(1);
+    settle();
+    EXPECT_EQ(searches(), 4u);
+}
+
 TEST_F(GithubPageTest, MovesFollowTheDropPositionAndArePersisted) {
     struct Case {
         std::size_t from, to;
@@ -369,10 +399,24 @@ TEST_F(GithubPageTest, OpeningANotificationMarksItReadAndGoesWhereItPoints) {
     EXPECT_EQ(platform_.opened_urls().back(), "https://github.com/ada/handbook/discussions");
     EXPECT_EQ(notices.size(), 1u);
     EXPECT_EQ(NotificationCountStore::get(stores_), 0u);
-    // Headers and rows past the end do nothing.
+    // Headers, rows past the end and a highlight do nothing: no route, no request, no address,
+    // no notice, and the inbox keeps its rows.
+    const std::string location = navigation::current_location(stores_);
+    const auto history = stores_.get_or_default<navigation::NavigationHistory>().paths;
+    const std::size_t urls = platform_.opened_urls().size();
+    const std::size_t row_count = page->notification_row_count();
+    settle();
+    backend_.clear_requests();
     page->on_notification_list_event({Kind::Confirm, 0});
     page->on_notification_list_event({Kind::Confirm, 99});
     page->on_notification_list_event({Kind::Select, row_of("1001")});
+    settle();
+    EXPECT_EQ(navigation::current_location(stores_), location);
+    EXPECT_EQ(stores_.get_or_default<navigation::NavigationHistory>().paths, history);
+    EXPECT_TRUE(requests().empty());
+    EXPECT_EQ(platform_.opened_urls().size(), urls);
+    EXPECT_EQ(notices.size(), 1u);
+    EXPECT_EQ(page->notification_row_count(), row_count);
 }
 
 TEST_F(GithubPageTest, ANotificationOfAMalformedRepositoryIsReadButOpensNothing) {

@@ -14,6 +14,7 @@
 #include "kit/tag.h"
 #include "kit/text_input.h"
 #include "ui/status.h"
+#include "ui/variable_list.h"
 #include "workspace/git_page/git_page.h"
 #include "workspace/github_page/manage_tabs_view.h"
 #include "workspace/github_page/notification_list.h"
@@ -190,12 +191,38 @@ TEST_F(HomeWidgetTest, EachRefreshAsksForEverySectionOnce) {
     expect_one_of_each("a refresh after signing in again");
 }
 
-TEST_F(HomeWidgetTest, ScreenshotOfTheSignedInPage) {
+TEST_F(HomeWidgetTest, TheSignedInPageShowsTheGreetingTheTabsAndEveryListWithItsRowsInsideTheWindow) {
     sign_in();
     settle();
+    // The screenshot is kept for people to look at; what it must show is checked here.
     const QString path = artifact(QStringLiteral("github_home.png"));
     EXPECT_TRUE(root_->grab().toImage().save(path));
-    EXPECT_TRUE(QFileInfo::exists(path));
+    const QRect window = root_->rect();
+    const auto inside = [&](const QWidget* w) {
+        return QRect(w->mapTo(root_.get(), QPoint(0, 0)), w->size());
+    };
+    auto* greeting = find<kit::Label>(QStringLiteral("github-home-greeting"));
+    ASSERT_NE(greeting, nullptr);
+    EXPECT_TRUE(greeting->isVisible());
+    EXPECT_FALSE(greeting->text().isEmpty());
+    ASSERT_NE(tabs(), nullptr);
+    EXPECT_TRUE(tabs()->isVisible());
+    EXPECT_GE(tabs()->count(), 2); // the saved list and "Manage tabs"
+    for (const char* id : {"github-home-pull-request-list", "github-home-notification-list",
+                           "github-home-repository-list"}) {
+        SCOPED_TRACE(id);
+        auto* list = find<ui::VariableList>(QString::fromLatin1(id));
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(list->isVisible());
+        EXPECT_TRUE(window.contains(inside(list))) << "cut at the window's edge";
+        EXPECT_GT(list->list_view()->model()->rowCount(), 0) << "the fixture's rows are shown";
+        EXPECT_GT(list->list_view()->visualRect(list->list_view()->model()->index(0, 0)).height(), 0);
+    }
+    for (const char* id : {"github-home-pull-requests-error", "github-home-notifications-error",
+                           "github-home-repositories-error"}) {
+        auto* failure = find(QString::fromLatin1(id));
+        EXPECT_TRUE(!failure || !failure->isVisible()) << id;
+    }
 }
 
 } // namespace

@@ -379,8 +379,15 @@ TEST_F(IssueSheetTest, TheSheetOpensAsWideAsTheUserLastDraggedItOnThePage) {
     open_in(*root, page, 7);
     ASSERT_TRUE(root->has_sheet());
     EXPECT_EQ(root->sheet()->width(), 850);
-    auto* handle = root->sheet()->findChild<QWidget*>(QStringLiteral("sheet-resize-handle"));
+    auto* content = root->sheet()->findChild<QWidget*>(QStringLiteral("github-repo-issue-sheet-content"));
+    ASSERT_NE(content, nullptr);
+    EXPECT_NE(content->findChild<QWidget*>(QStringLiteral("github-issue-details-sheet-content")), nullptr);
+    // The handle stands 16 px left of the sheet's frame, over the page, not inside the sheet.
+    auto* handle = root->findChild<QWidget*>(QStringLiteral("github-repo-issue-sheet-resize-handle"));
     ASSERT_NE(handle, nullptr);
+    EXPECT_FALSE(root->sheet()->isAncestorOf(handle));
+    EXPECT_EQ(QRect(handle->mapTo(root.get(), QPoint(0, 0)), handle->size()),
+              QRect(root->sheet()->x() - 16, root->sheet()->y(), 6, root->sheet()->height()));
     auto drag_to = [&](int root_x) {
         const QPoint global = root->mapToGlobal(QPoint(root_x, 300));
         QMouseEvent move(QEvent::MouseMove, QPointF(handle->mapFromGlobal(global)), QPointF(global), Qt::NoButton,
@@ -395,7 +402,7 @@ TEST_F(IssueSheetTest, TheSheetOpensAsWideAsTheUserLastDraggedItOnThePage) {
     // The next issue opens at the chosen width; a drag past the bounds is kept within 600..1200.
     open_in(*root, page, 8);
     EXPECT_EQ(root->sheet()->width(), 700);
-    handle = root->sheet()->findChild<QWidget*>(QStringLiteral("sheet-resize-handle"));
+    handle = root->findChild<QWidget*>(QStringLiteral("github-repo-issue-sheet-resize-handle"));
     QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, 300));
     drag_to(100);
     QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(2, 300));

@@ -358,6 +358,43 @@ TEST_F(RepoPageListsTest, AnOutageShowsInTheListsOnceAndARefreshReloadsEveryPart
               "Couldn't load the filter suggestions. The server ran into a problem.");
 }
 
+TEST_F(RepoPageListsTest, ARefreshDuringAnOutageOnAnotherTabLeavesNoListPagerOrTotalOfTheLoadBefore) {
+    backend_.on("GET", "/github/repos/octo/app/pr?state=open",
+                FakeReply(200, test::prs_page({test::pr_json(10, "open")}, 12, 3)));
+    open_app(RepoPageTab::PullRequests);
+    lists().go_to_pr_page(2);
+    settle();
+    ASSERT_EQ(lists().pull_request_count(), 47u);
+    ASSERT_EQ(lists().issue_count(), 110u);
+    ASSERT_TRUE(lists().pr_pagination());
+    page_->select_tab(RepoPageTab::Code);
+    settle();
+
+    fail_every_route(500);
+    backend_.clear_requests();
+    page_->refresh_repository();
+    settle();
+    // Both lists asked again (the pull requests on the page shown), and say why they are empty.
+    EXPECT_EQ(list_requests(), (std::vector<std::string>{"/github/repos/octo/app/pr?state=open&page=2",
+                                                         "/github/repos/octo/app/pr?state=merged&page=1",
+                                                         "/github/repos/octo/app/pr?state=closed&page=1",
+                                                         "/github/repos/octo/app/issues?state=open&page=1",
+                                                         "/github/repos/octo/app/issues?state=closed&page=1",
+                                                         "/github/pr/filter-options?"}));
+    EXPECT_EQ(lists().pull_request_count(), 0u);
+    EXPECT_EQ(lists().issue_count(), 0u);
+    EXPECT_EQ(lists().pr_pagination(), std::nullopt);
+    for (auto tab : {PrListTab::Open, PrListTab::Merged, PrListTab::Closed}) {
+        EXPECT_TRUE(lists().pr_delegate(tab).failure());
+        EXPECT_EQ(lists().pr_delegate(tab).items_count(), 0u);
+    }
+    for (auto tab : {IssueStateTab::Open, IssueStateTab::Closed, IssueStateTab::NotPlanned}) {
+        EXPECT_TRUE(lists().issue_delegate(tab).failure());
+        EXPECT_EQ(lists().issue_delegate(tab).items_count(), 0u);
+    }
+    EXPECT_TRUE(lists().filter_options_error());
+}
+
 TEST_F(RepoPageListsTest, AnotherRepositoryStartsEveryFilterSearchAndInputOverAndAsksWithoutThem) {
     open_app();
     // Every filter of both tabs away from its default, and text left in every input.

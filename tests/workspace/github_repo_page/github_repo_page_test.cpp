@@ -49,12 +49,14 @@ TEST_F(GithubRepoPageTest, PointingAtARepositoryLoadsItsDetailsThenItsBranchesAn
 }
 
 TEST_F(GithubRepoPageTest, TargetsChooseTheTabAndThePendingIssueWaitsForTheIssuesTab) {
-    page_->set_repository("octo", "hello", {RepoPageTarget::Kind::Issues, 42, 7});
+    page_->set_repository(" octo", "hello\t", {RepoPageTarget::Kind::Issues, 42, 7});
     EXPECT_EQ(page_->active_tab(), RepoPageTab::Issues);
     const auto pending = page_->take_pending_issue();
     ASSERT_TRUE(pending);
-    EXPECT_EQ(pending->first, 42u);
-    EXPECT_EQ(pending->second, 7u);
+    EXPECT_EQ(pending->owner, "octo"); // opened with the trimmed names
+    EXPECT_EQ(pending->repo, "hello");
+    EXPECT_EQ(pending->number, 42u);
+    EXPECT_EQ(pending->comment_id, 7u);
     EXPECT_FALSE(page_->take_pending_issue()); // opened once
 
     page_->set_repository("octo", "hello", {RepoPageTarget::Kind::Issues, 5, {}});

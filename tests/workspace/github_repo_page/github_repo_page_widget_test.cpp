@@ -36,6 +36,7 @@
 #include "ui/dropdown_select.h"
 #include "ui/file_search.h"
 #include "workspace/github_repo_page/github_repo_page_widget.h"
+#include "workspace/github_repo_page/repo_page_lists.h"
 #include "workspace/github_repo_page/list_rules.h"
 #include "workspace/github_repo_page/repo_code_widget.h"
 #include "workspace/github_repo_page/repo_readme_widget.h"
@@ -132,14 +133,7 @@ TEST_F(RepoPageWidgetTest, TheOverviewShowsTheRepositoryAndItsStarTogglesAtOnce)
 }
 
 TEST_F(RepoPageWidgetTest, AnOutageSaysSoWhereEachPartWouldShowAndARefreshBringsEveryPartBack) {
-    // Every request answers 500.
-    for (const char* method : {"GET", "POST", "PUT", "DELETE"}) {
-        std::string pattern = "/github";
-        for (int depth = 0; depth < 6; ++depth) {
-            pattern += "/{p" + std::to_string(depth) + "}";
-            backend_.on(method, pattern, test::FakeReply(500, "{}"));
-        }
-    }
+    fail_every_route(500);
     page_->set_repository("octo", "hello", {});
     settle();
     const QString failure = QStringLiteral("Couldn't load the repository. The server ran into a problem.");
@@ -175,13 +169,7 @@ TEST_F(RepoPageWidgetTest, AnOutageSaysSoWhereEachPartWouldShowAndARefreshBrings
 TEST_F(RepoPageWidgetTest, ARefreshThatSucceedsLeavesNoFailureOfTheOutageOnAnyTab) {
     page_->set_repository("octo", "hello", {});
     settle();
-    for (const char* method : {"GET", "POST", "PUT", "DELETE"}) {
-        std::string pattern = "/github";
-        for (int depth = 0; depth < 6; ++depth) {
-            pattern += "/{p" + std::to_string(depth) + "}";
-            backend_.on(method, pattern, test::FakeReply(500, "{}"));
-        }
-    }
+    fail_every_route(500);
     // A write and every load fail: the star, then a refresh on each tab.
     click(find(QStringLiteral("repo-toggle-star")));
     ASSERT_TRUE(page_->star_error());
@@ -225,6 +213,75 @@ TEST_F(RepoPageWidgetTest, ARefreshThatSucceedsLeavesNoFailureOfTheOutageOnAnyTa
     EXPECT_EQ(widget_->code()->branch_select()->toolTip(), QString());
 }
 
+TEST_F(RepoPageWidgetTest, AnOutageRefreshOnAnyTabLeavesEveryTabShowingTheFailureNotTheLoadBefore) {
+    const auto serve_lists = [this] {
+        for (const char* state : {"open", "closed"})
+            backend_.on("GET", std::string("/github/repos/octo/hello/issues?state=") + state,
+                        test::FakeReply(200, test::issues_page({test::issue_json(1, "open", "", "octo", "hello")}, 900, 30)));
+        for (const char* state : {"open", "merged", "closed"})
+            backend_.on("GET", std::string("/github/repos/octo/hello/pr?state=") + state,
+                        test::FakeReply(200, test::prs_page({test::pr_json(2, "open", false, "octo", "hello")}, 5000, 167)));
+    };
+    auto* tabs = find<kit::TabBar>(QStringLiteral("github-repo-tabs"));
+    ASSERT_NE(tabs, nullptr);
+    auto* branch = widget_->code()->branch_select();
+    const RepoPageTab all[] = {RepoPageTab::Overview, RepoPageTab::Readme, RepoPageTab::Code,
+                               RepoPageTab::PullRequests, RepoPageTab::Issues};
+    for (const RepoPageTab refreshed_on : all) {
+        SCOPED_TRACE(static_cast<int>(refreshed_on));
+        ASSERT_EQ(backend_.load_fixtures(NUBEX_GITHUB_REPO_FIXTURES), "");
+        serve_lists();
+        page_->set_repository("octo", "hello", {});
+        settle();
+        // Every tab has shown what it loads; the pull requests are on a later page.
+        for (const RepoPageTab tab : all) {
+            page_->select_tab(tab);
+            settle();
+        }
+        page_->lists().go_to_pr_page(5);
+        settle();
+        ASSERT_TRUE(page_->readme_content());
+        ASSERT_FALSE(page_->file_tree()->empty());
+        ASSERT_EQ(page_->lists().pull_request_count(), 15000u);
+        page_->select_tab(refreshed_on);
+        settle();
+
+        fail_every_route(500);
+        page_->refresh_repository();
+        settle();
+        EXPECT_EQ(tabs->tab(3)->trailing_tag(), QStringLiteral("!"));
+        EXPECT_EQ(tabs->tab(4)->trailing_tag(), QStringLiteral("!"));
+        for (const RepoPageTab tab : all) {
+            SCOPED_TRACE(static_cast<int>(tab));
+            backend_.clear_requests();
+            page_->select_tab(tab);
+            settle();
+            bool failure_shown = false;
+            for (const QLabel* shown : widget_->findChildren<QLabel*>())
+                failure_shown |= shown->isVisible() && shown->text().startsWith(QStringLiteral("Couldn't"));
+            for (const kit::ElidedLabel* shown : widget_->findChildren<kit::ElidedLabel*>())
+                failure_shown |= shown->isVisible() && shown->text().startsWith(QStringLiteral("Couldn't"));
+            EXPECT_TRUE(failure_shown);
+        }
+        EXPECT_EQ(page_->readme_content(), std::nullopt);
+        EXPECT_TRUE(page_->file_tree()->empty());
+        EXPECT_EQ(page_->lists().pr_pagination(), std::nullopt);
+        EXPECT_EQ(page_->lists().issue_delegate(IssueStateTab::Open).items_count(), 0u);
+        // The branch select names no branch of the earlier answer and opens on the reason.
+        page_->select_tab(RepoPageTab::Code);
+        settle();
+        EXPECT_EQ(branch->value_text(), QStringLiteral("Branches unavailable"));
+        click(branch->trigger());
+        ASSERT_NE(branch->popover(), nullptr);
+        EXPECT_TRUE(branch->popover()->is_open());
+        auto* notice = branch->popover()->findChild<QLabel*>(QStringLiteral("dropdown-select-notice"));
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(notice->text().startsWith(QStringLiteral("Couldn't load"))) << notice->text().toStdString();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        settle();
+    }
+}
+
 TEST_F(RepoPageWidgetTest, ARefreshAfterAnOutageAsksAgainAndShowsOnlyWhatItsRepliesBrought) {
     // Requests go out as the pool starts them; a refresh is pressed as the title bar does,
     // only while the page is not loading.
@@ -240,13 +297,7 @@ TEST_F(RepoPageWidgetTest, ARefreshAfterAnOutageAsksAgainAndShowsOnlyWhatItsRepl
     settle();
     ASSERT_FALSE(page_->file_tree()->empty());
 
-    for (const char* method : {"GET", "POST", "PUT", "DELETE"}) {
-        std::string pattern = "/github";
-        for (int depth = 0; depth < 6; ++depth) {
-            pattern += "/{p" + std::to_string(depth) + "}";
-            backend_.on(method, pattern, test::FakeReply(500, "{}"));
-        }
-    }
+    fail_every_route(500);
     backend_.clear_requests();
     press_refresh();
     EXPECT_FALSE(requests().empty());

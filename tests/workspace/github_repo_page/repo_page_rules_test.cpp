@@ -62,6 +62,9 @@ TEST(RepoPageRules, HomepagesAreShownWithoutTheSchemeAndOpenedWithOne) {
                           {"http://example.com", "http://example.com"},
                           {"example.com/docs", "https://example.com/docs"},
                           {"//example.com", "https://example.com"},
+                          {"  https://example.com ", "https://example.com"},
+                          {"\thttp://example.com", "http://example.com"},
+                          {" example.com", "https://example.com"},
                           // A scheme is kept as written; the platform services refuse it.
                           {"javascript:alert(1)", "javascript:alert(1)"}};
     for (const auto& c : cases) {

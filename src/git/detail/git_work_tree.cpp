@@ -1,0 +1,114 @@
+#include "git/detail/git_work_tree.h"
+
+#include "git/detail/changes_in_the_way.h"
+#include "git/detail/repo_helpers.h"
+#include "git/runner.h"
+
+#include <sys/stat.h>
+
+namespace nubex::git::detail {
+
+namespace {
+
+bool sparse_in(git_config* config) {
+    return config && config_bool(config, "core.sparsecheckout", false);
+}
+
+int any_promisor(const git_config_entry* entry, void* payload) noexcept {
+    int value = 0;
+    if (git_config_parse_bool(&value, entry->value) == 0 && value) {
+        *static_cast<bool*>(payload) = true;
+        return 1; // found: stop
+    }
+    return 0;
+}
+
+std::string work_dir(git_repository* repo) {
+    const char* workdir = git_repository_workdir(repo);
+    return workdir ? without_trailing_slashes(workdir) : std::string();
+}
+
+} // namespace
+
+bool is_sparse_checkout(git_repository* repo) {
+    ConfigPtr config = config_snapshot_or_none(repo);
+    if (sparse_in(config.get())) return true;
+    const char* git_dir = git_repository_path(repo);
+    if (!git_dir) return false;
+    const std::string own = std::string(git_dir) + "config.worktree";
+    struct stat st {};
+    if (::stat(own.c_str(), &st) != 0) return false;
+    git_config* raw = nullptr;
+    const int rc = git_config_open_ondisk(&raw, own.c_str());
+    ConfigPtr worktree(raw);
+    if (rc < 0) {
+        git_error_clear();
+        return false;
+    }
+    return sparse_in(worktree.get());
+}
+
+bool is_partial_clone(git_repository* repo) {
+    ConfigPtr config = config_snapshot_or_none(repo);
+    if (!config) return false;
+    git_config_entry* raw = nullptr;
+    if (git_config_get_entry(&raw, config.get(), "extensions.partialclone") == 0) {
+        ConfigEntryPtr entry(raw);
+        if (entry->value && *entry->value) return true;
+    }
+    git_error_clear();
+    bool found = false;
+    git_config_foreach_match(config.get(), R"(^remote\..*\.promisor$)", any_promisor, &found);
+    git_error_clear();
+    return found;
+}
+
+bool work_tree_needs_git(git_repository* repo) {
+    return git_repository_workdir(repo) && (is_sparse_checkout(repo) || is_partial_clone(repo));
+}
+
+bool is_left_out(git_repository* repo, git_index* index, const char* path) {
+    if (!index || !path) return false;
+    const git_index_entry* entry = git_index_get_bypath(index, path, 0);
+    if (!entry || !(entry->flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE)) return false;
+    const std::string root = work_dir(repo);
+    struct stat st {};
+    return !root.empty() && ::lstat((root + "/" + path).c_str(), &st) != 0;
+}
+
+bool is_left_out_deletion(git_repository* repo, git_index* index, const git_status_entry& entry) {
+    if (entry.status != GIT_STATUS_WT_DELETED || !entry.index_to_workdir) return false;
+    return is_left_out(repo, index, entry.index_to_workdir->old_file.path);
+}
+
+Error left_out_refusal(const std::string& path, const std::string& verb) {
+    return Error("'" + path + "' is outside the sparse checkout, so it is not " + verb);
+}
+
+Status checkout_with_git(git_repository* repo, const git_object* target, const std::string& action,
+                         const std::string& context) {
+    git_object* raw_tree = nullptr;
+    int rc = git_object_peel(&raw_tree, target, GIT_OBJECT_TREE);
+    ObjectPtr tree(raw_tree);
+    if (rc < 0) return context.empty() ? git_fail(rc) : git_fail(rc, context);
+    // A two-tree read-tree is what git's checkout does to the index and the work tree: changes
+    // in the way refuse it before it writes, what the two trees share keeps its local changes.
+    std::vector<std::string> args = {"read-tree", "-m", "-u"};
+    if (CommitPtr head = head_commit_or_none(repo))
+        args.push_back(oid_hex(git_commit_tree_id(head.get())));
+    git_error_clear();
+    args.push_back(oid_hex(git_object_id(tree.get())));
+    const std::string root = work_dir(repo);
+    auto out = run_git(root, args);
+    if (!out)
+        return std::unexpected(
+            run_failure(out.error(), context.empty() ? "run git read-tree" : context));
+    if (out->exit_code == 0) return {};
+    if (auto refusal = refusal_in_git_output(root, action, combined_output(*out)))
+        return std::unexpected(std::move(*refusal));
+    Error failed(failure_message("git read-tree", *out));
+    if (context.empty()) return std::unexpected(std::move(failed));
+    return std::unexpected(std::move(failed).context(context));
+}
+
+} // namespace nubex::git::detail
