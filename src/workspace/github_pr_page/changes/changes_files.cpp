@@ -197,9 +197,8 @@ void GithubPrChanges::unless_comment_lost(std::function<void()> action) {
     comment_question_ = open;
     Q_EMIT confirm_requested(
         spec,
-        [self, open, action = std::move(action)] {
-            if (self) action();
-        },
+        // What it would move to belongs to this pull request: nothing once another is loaded.
+        for_this_pull_request([open, action = std::move(action)](GithubPrChanges&) { action(); }),
         // Kept: back to the comment, with the keyboard in it.
         [self] {
             if (self) self->diff_editor().reopen_unsent_comment();

@@ -370,9 +370,12 @@ void CommentBlock::ask_delete() {
     if (overview_.conversation().conversation_locked()) return;
     auto* root = kit::Root::of(this);
     if (!root) return;
+    // The answer is about this pull request's comment: nothing once another one is loaded.
     open_confirm_dialog(*root, delete_overview_comment_dialog(),
-                        [overview = QPointer<PrOverview>(&overview_), id = id_, kind = kind_] {
-                            if (overview) overview->conversation().delete_overview_comment(id, kind);
+                        [overview = QPointer<PrOverview>(&overview_), id = id_, kind = kind_,
+                         generation = overview_.generation()] {
+                            if (overview && overview->generation() == generation)
+                                overview->conversation().delete_overview_comment(id, kind);
                         });
 }
 
