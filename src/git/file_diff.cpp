@@ -160,6 +160,13 @@ bool is_link_or_submodule(git_repository* repo, const std::string& path) {
     return found;
 }
 
+bool marked_binary(git_repository* repo, const std::string& path) {
+    const char* value = nullptr;
+    const int rc = git_attr_get(&value, repo, GIT_ATTR_CHECK_FILE_THEN_INDEX, path.c_str(), "diff");
+    git_error_clear();
+    return rc == 0 && git_attr_value(value) == GIT_ATTR_VALUE_FALSE;
+}
+
 } // namespace
 
 namespace {
@@ -351,6 +358,14 @@ Result<std::string> commit_patch_text(git_diff* diff, size_t delta_index) {
 
 } // namespace diff
 
+Result<bool> is_marked_binary(const std::string& repo_path, const std::string& path) {
+    auto checked = detail::repo_path(path);
+    if (!checked) return std::unexpected(checked.error());
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    return diff::marked_binary(repo->get(), *checked);
+}
+
 Result<std::optional<PathVersions>> link_or_submodule_versions(const std::string& repo_path,
                                                                const std::string& path) {
     auto checked = detail::repo_path(path);
@@ -472,8 +487,13 @@ Result<CommitDiff> commit_diff(git_repository* repo, const std::string& commit_i
         }
         git_error_clear();
     }
+    // A path that stays but changes its type (a link became a file) is one change, as git
+    // lists it, not a deletion and an addition of the same name.
+    git_diff_options opts;
+    git_diff_options_init(&opts, GIT_DIFF_OPTIONS_VERSION);
+    opts.flags |= GIT_DIFF_INCLUDE_TYPECHANGE;
     git_diff* raw_diff = nullptr;
-    rc = git_diff_tree_to_tree(&raw_diff, repo, parent_tree.get(), out.tree.get(), nullptr);
+    rc = git_diff_tree_to_tree(&raw_diff, repo, parent_tree.get(), out.tree.get(), &opts);
     out.diff.reset(raw_diff);
     if (rc < 0) return git_fail(rc, "compute commit diff");
     out.changes = commit_changes(repo, out.diff.get());
@@ -548,6 +568,8 @@ Result<CommitFileDiff> commit_file_diff(const std::string& repo_path, const std:
         out.change = c.change;
         const git_diff_delta& delta = *git_diff_get_delta(cd->diff.get(), c.delta);
         const git_diff_delta* source = c.source_delta ? git_diff_get_delta(cd->diff.get(), *c.source_delta) : nullptr;
+        out.old_mode = (source ? source->old_file : delta.old_file).mode;
+        out.new_mode = delta.new_file.mode;
         // A file past the text limit is never read: it cannot be shown as text anyway.
         if (too_large_for_text(repo->get(), source ? source->old_file : delta.old_file) ||
             too_large_for_text(repo->get(), delta.new_file)) {
@@ -564,7 +586,8 @@ Result<CommitFileDiff> commit_file_diff(const std::string& repo_path, const std:
             if (is_valid_utf8(**text)) out.text = std::move(**text);
             else out.raw_bytes = std::move(**text);
         }
-        out.binary = is_binary_text(out.raw_bytes ? *out.raw_bytes : out.text);
+        out.binary = is_binary_text(out.raw_bytes ? *out.raw_bytes : out.text) ||
+                     diff::marked_binary(repo->get(), c.change.path);
         return out;
     }
     return fail("commit " + commit_id + " does not change path " + path);

@@ -47,8 +47,12 @@ struct CommitFileDiff {
     std::string patch;  // empty for binary or unchanged files
     std::string text;   // content at the commit when valid UTF-8
     std::optional<std::string> raw_bytes;  // content when not valid UTF-8
-    // Binary content, or a side past TEXT_FILE_LIMIT (then neither side was read).
+    // Binary content, a file the attributes mark binary, or a side past TEXT_FILE_LIMIT (then
+    // neither side was read).
     bool binary = false;
+    // Git's modes of the file before and after the commit (file_mode.h); 0 for an absent side.
+    std::uint32_t old_mode = 0;
+    std::uint32_t new_mode = 0;
 };
 
 // Full (HEAD to work tree), Unstaged (index to work tree) and Staged (HEAD to index).
@@ -70,6 +74,10 @@ struct PathVersions {
 // is an ordinary file everywhere. A link is never followed.
 [[nodiscard]] Result<std::optional<PathVersions>> link_or_submodule_versions(const std::string& repo_path,
                                                                              const std::string& path);
+
+// Whether the repository's attributes mark `path` as binary, as `binary` or `-diff` do: git's
+// diff then shows no text of it, only that it differs.
+[[nodiscard]] Result<bool> is_marked_binary(const std::string& repo_path, const std::string& path);
 
 [[nodiscard]] Result<std::vector<CommitFileChange>> list_commit_files(const std::string& repo_path,
                                                                       const std::string& commit_id);

@@ -60,11 +60,20 @@ Status write_index(git_index* index) {
     return {};
 }
 
-// `path` as a pattern that matches only itself.
+// `path` as a pattern that matches only itself. libgit2 reads a pattern as a line of an ignore
+// file: a line break ends it, trailing blanks go unless escaped, a final CR goes even when
+// escaped (a class keeps it), and a leading "#" or "!" would make a comment or a negation.
 std::string escape_pattern(const std::string& path) {
     std::string out;
-    for (char c : path) {
-        if (c == '\\' || c == '*' || c == '?' || c == '[') out += '\\';
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const char c = path[i];
+        if (c == '\r' && i + 1 == path.size()) {
+            out += "[\r]";
+            continue;
+        }
+        const bool blank = c == ' ' || (c >= '\t' && c <= '\r');
+        if (c == '\\' || c == '*' || c == '?' || c == '[' || blank || (i == 0 && (c == '#' || c == '!')))
+            out += '\\';
         out += c;
     }
     return out;
@@ -232,11 +241,30 @@ Status unstage_files(const std::string& repo_path_text, const std::vector<std::s
 Status unstage_all(const std::string& repo_path_text) {
     auto repo = open_repository(repo_path_text);
     if (!repo) return std::unexpected(repo.error());
-    CommitPtr commit = head_commit_or_none(repo->get());
-    PathList all({"*"});
-    const int rc = git_reset_default(repo->get(), reinterpret_cast<const git_object*>(commit.get()), all.get());
+    TreePtr tree = head_tree(repo->get());
+    auto index = repo_index(repo->get());
+    if (!index) return std::unexpected(index.error());
+    // Every path where the index differs from HEAD, each reset as one path is: libgit2's reset
+    // splits a type change into a deletion and an addition and then removes the path, leaving a
+    // staged deletion where git gives back HEAD's entry.
+    git_diff_options opts;
+    git_diff_options_init(&opts, GIT_DIFF_OPTIONS_VERSION);
+    opts.flags = GIT_DIFF_INCLUDE_TYPECHANGE;
+    git_diff* raw_diff = nullptr;
+    int rc = git_diff_tree_to_index(&raw_diff, repo->get(), tree.get(), index->get(), &opts);
+    DiffPtr diff(raw_diff);
     if (rc < 0) return git_fail(rc);
-    return {};
+    const std::size_t count = git_diff_num_deltas(diff.get());
+    std::vector<std::string> paths;
+    paths.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const git_diff_delta* delta = git_diff_get_delta(diff.get(), i);
+        paths.emplace_back(delta->new_file.path ? delta->new_file.path : delta->old_file.path);
+    }
+    diff.reset();
+    for (const std::string& path : paths)
+        if (auto ok = unstage_into(index->get(), tree.get(), path); !ok) return ok;
+    return write_index(index->get());
 }
 
 Status discard_file(const std::string& repo_path_text, const std::string& path) {

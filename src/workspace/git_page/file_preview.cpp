@@ -3,11 +3,37 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "core/utf8.h"
 #include "framework/images.h"
 
 namespace nubex::workspace::git_page {
+
+namespace {
+
+std::string octal_mode(std::uint32_t mode) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%06o", mode);
+    return buf;
+}
+
+const char* mode_type_name(std::uint32_t mode) {
+    switch (mode & 0170000) {
+    case 0120000: return "symbolic link";
+    case 0160000: return "submodule";
+    default: return "file";
+    }
+}
+
+} // namespace
+
+std::string mode_change_text(const git::ModeChange& change) {
+    if (change.is_type_change())
+        return std::string("Type changed ") + mode_type_name(change.old_mode) + " \u2192 " +
+               mode_type_name(change.new_mode);
+    return "Mode changed " + octal_mode(change.old_mode) + " \u2192 " + octal_mode(change.new_mode);
+}
 
 PreviewKind preview_kind_for_path(std::string_view path, std::optional<std::string> bytes) {
     PreviewKind kind;

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "editor/core/file_io.h"
+#include "git/file_mode.h"
 #include "workspace/config/file_kind.h"
 
 namespace nubex::workspace::git_page {
@@ -24,7 +25,13 @@ struct PreviewKind {
     // The image decoded off the UI thread; null with `decode_error` set when it cannot be.
     QImage decoded;
     std::optional<std::string> decode_error;
+    // The file's mode or type changed (text or not): the view says so, since the text alone
+    // may not show any change.
+    std::optional<git::ModeChange> mode_change;
 };
+
+// "Mode changed 100644 → 100755", or for a change of type "Type changed symbolic link → file".
+std::string mode_change_text(const git::ModeChange& change);
 
 // Classifies a loaded file. `bytes` are the file's raw bytes when they are not valid UTF-8
 // (none for a text file): an image extension makes them the preview image; a known binary

@@ -88,6 +88,13 @@ FileViewWidget::FileViewWidget(GitPage& page, QWidget* parent) : QWidget(parent)
     open_column->setSpacing(0);
     toolbar_ = new FileViewToolbar(page_, open_);
     open_column->addWidget(toolbar_);
+    mode_change_ = new kit::Label(QString(), open_);
+    mode_change_->setObjectName(QStringLiteral("git-file-mode-change"));
+    mode_change_->set_text_size_rem(0.875);
+    mode_change_->set_color_role(&kit::ThemeColors::muted_foreground);
+    mode_change_->setContentsMargins(12, 4, 12, 4);
+    mode_change_->setVisible(false);
+    open_column->addWidget(mode_change_);
     content_ = new kit::ResizablePanels(Qt::Horizontal, open_);
     content_->setObjectName(QStringLiteral("git-page-markdown-preview"));
     open_column->addWidget(content_, 1);
@@ -225,6 +232,8 @@ void FileViewWidget::sync() {
     }
     states_->setCurrentWidget(open_);
     const auto& preview = page_.binary_preview();
+    mode_change_->setVisible(preview.mode_change.has_value());
+    mode_change_->setText(preview.mode_change ? fw::to_qstring(mode_change_text(*preview.mode_change)) : QString());
     const std::string path = page_.selected_file().value_or(page_.editor()->path());
     const bool markdown = file_kind::is_markdown_path(path);
     const bool svg = file_kind::is_svg_path(path);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The Git page's file view: "Select a file to view diff", "Loading file...", or the open file
-// under its toolbar: the editor with hunk and conflict actions over the hovered change, a
+// under its toolbar (with a line naming a change of its mode or type): the editor with hunk and conflict actions over the hovered change, a
 // binary notice or an image, and beside the editor the Markdown or SVG preview.
 
 #include <QPointer>
@@ -59,6 +59,7 @@ private:
     QWidget* open_;
     QWidget* replacement_ = nullptr;
     FileViewToolbar* toolbar_;
+    kit::Label* mode_change_; // "Mode changed 100644 → 100755" under the toolbar
     kit::ResizablePanels* content_;
     editor::EditorHost* editor_area_;
     QWidget* binary_;

@@ -14,6 +14,7 @@
 #include "framework/stores.h"
 #include "git/diff.h"
 #include "git/file_diff.h"
+#include "git/file_mode.h"
 #include "syntax/language_registry.h"
 #include "workspace/config/config.h"
 #include "workspace/config/file_kind.h"
@@ -42,6 +43,9 @@ struct LoadedFile {
 // preview.
 LoadedFile load_work_tree_file(const std::string& repo, const std::string& path) {
     LoadedFile loaded;
+    auto modes = git::path_modes(repo, path);
+    const std::optional<git::ModeChange> mode_change = modes ? git::mode_change_of(*modes) : std::nullopt;
+    loaded.preview.mode_change = mode_change;
     if (auto versions = git::link_or_submodule_versions(repo, path); versions && *versions) {
         const git::PathVersions& v = **versions;
         const auto diff = [&](git::DiffKind kind, const std::optional<std::string>& before,
@@ -58,6 +62,9 @@ LoadedFile load_work_tree_file(const std::string& repo, const std::string& path)
     const std::filesystem::path full = std::filesystem::path(repo) / path;
     loaded.snapshot = editor::load_file_snapshot(repo, full);
     loaded.preview = read_file_preview_undecoded(path, full, loaded.snapshot);
+    loaded.preview.mode_change = mode_change;
+    // A file the attributes mark binary has no text diff in git: its text is not shown as one.
+    if (auto marked = git::is_marked_binary(repo, path); marked && *marked) loaded.preview.binary = true;
     return loaded;
 }
 
@@ -300,6 +307,7 @@ void GitPage::load_history_file(const std::string& commit_id, const std::string&
                 loaded.preview.binary = true;
             else
                 loaded.preview = preview_kind_for_path(path, diff->raw_bytes);
+            loaded.preview.mode_change = git::mode_change_between(diff->old_mode, diff->new_mode);
             loaded.diff = std::move(*diff);
             return loaded;
         }).then(this, [this, repo, commit_id, path](Result<LoadedHistoryFile> loaded) {

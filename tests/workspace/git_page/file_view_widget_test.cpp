@@ -295,6 +295,67 @@ TEST_F(FileViewWidgetTest, APictureSaysItIsRenderedWhileItDecodesThenShowsOrSays
     }
 }
 
+// A change only of the executable bit or of the file's type is named over the text, in the
+// work tree and in the history alike; a file the attributes mark binary shows no text.
+TEST_F(FileViewWidgetTest, AModeOrTypeChangeIsNamedAndABinaryAttributeShowsNoText) {
+    TestRepo repo;
+    repo.write(".gitattributes", "*.dat binary\n");
+    repo.write("tool.sh", "echo hi\n");
+    repo.write("target.txt", "target\n");
+    std::filesystem::create_symlink("target.txt", repo.abs("link"));
+    repo.write("data.dat", "text marked binary\n");
+    repo.write("plain.txt", "plain\n");
+    repo.commit_all("base");
+    std::filesystem::permissions(repo.abs("tool.sh"), std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    repo.remove("link");
+    repo.write("link", "a file now\n");
+    repo.git({"add", "link"});
+    repo.write("data.dat", "text marked binary, edited\n");
+    repo.write("plain.txt", "plain, edited\n");
+    struct Case {
+        const char* path;
+        const char* mode_line; // none: no line
+        bool binary;
+    };
+    const Case cases[] = {
+        {"tool.sh", "Mode changed 100644 \u2192 100755", false},
+        {"link", "Type changed symbolic link \u2192 file", false},
+        {"data.dat", nullptr, true},
+        {"plain.txt", nullptr, false},
+    };
+    GitPage& page = make_page(repo.root());
+    show(page);
+    const auto check = [&](const Case& c) {
+        auto* line = find<kit::Label>("git-file-mode-change");
+        EXPECT_EQ(line->isVisible(), c.mode_line != nullptr);
+        if (c.mode_line) {
+            EXPECT_EQ(line->text(), QString::fromUtf8(c.mode_line));
+        }
+        auto* binary = find<kit::Label>("git-binary-preview-text");
+        EXPECT_EQ(binary->isVisible(), c.binary);
+        if (c.binary) {
+            EXPECT_EQ(binary->text(), QStringLiteral("Binary file preview is not available."));
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("work tree ") + c.path);
+        page.open_file(c.path);
+        pump();
+        check(c);
+    }
+    const std::string commit = repo.commit_all("changes");
+    page.set_sidebar_mode(true);
+    pump();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("history ") + c.path);
+        page.open_history_file(commit, c.path);
+        pump();
+        ASSERT_TRUE(page.history_file());
+        check(c);
+    }
+}
+
 TEST_F(FileViewWidgetTest, AHunkTallerThanTheViewScrolledToItsMiddleKeepsItsBarAtTheTop) {
     TestRepo repo;
     std::string before = "top\n", after = "top\n";
