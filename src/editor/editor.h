@@ -488,6 +488,8 @@ private:
     void probe_watch();
     void apply_watch_result(const WatchProbe& probe);
     void finish_save(Result<FileTimes> result, bool wrote_index, std::uint64_t written_revision);
+    // `join`: the edit goes into the newest undo step (one of several resolved together).
+    void resolve_conflict_region(std::uint64_t marker_line, ConflictChoice choice, bool join);
 
     // Diff state.
     std::optional<std::string> relative_path() const;

@@ -86,6 +86,10 @@ void Editor::go_to_first_conflict() {
 }
 
 void Editor::resolve_conflict(std::uint64_t marker_line, ConflictChoice choice) {
+    resolve_conflict_region(marker_line, choice, false);
+}
+
+void Editor::resolve_conflict_region(std::uint64_t marker_line, ConflictChoice choice, bool join) {
     if (read_only_) return;
     const auto regions = current_conflict_regions();
     const auto it = std::find_if(regions->begin(), regions->end(), [&](const ConflictRegion& r) {
@@ -99,7 +103,7 @@ void Editor::resolve_conflict(std::uint64_t marker_line, ConflictChoice choice) 
                            std::min(std::max(selection_.start, selection_.end), len)};
     // The replaced range ends at the start of the line after the region: that line is not
     // edited, so a staged change on it stays staged.
-    const auto applied = apply_edit(replacement.start, replacement.end, replacement.text, false,
+    const auto applied = apply_edit(replacement.start, replacement.end, replacement.text, join,
                                     region.marker_line, region.end_line - 1);
     if (!applied) return;
     {
@@ -126,9 +130,9 @@ void Editor::accept_all_conflicts(ConflictChoice choice) {
         markers.push_back(r.marker_line);
     std::sort(markers.begin(), markers.end());
     // From the last to the first, so the regions still to do keep their line numbers. The
-    // resolutions follow one another at once and join one edit group: one Undo brings all back.
+    // resolutions join one edit group, wherever the regions are: one Undo brings all back.
     for (auto it = markers.rbegin(); it != markers.rend(); ++it)
-        resolve_conflict(*it, choice);
+        resolve_conflict_region(*it, choice, it != markers.rbegin());
 }
 
 } // namespace nubex::editor

@@ -286,8 +286,8 @@ void caret_and_selections(const Editor& editor, PaneFrame& f) {
     if (rs && rs->anchor != rs->head) {
         RowPosition s = rs->anchor, e = rs->head;
         if (std::pair{e.row, e.column} < std::pair{s.row, s.column}) std::swap(s, e);
-        std::uint64_t last = e.row;
-        if (e.column == 0 && s.row < e.row) --last;
+        const std::uint64_t rows = editor.row_count();
+        const std::uint64_t last = rows > 0 ? last_selected_row(s, e, rows) : 0;
         for (std::uint64_t r = std::max(s.row, f.rows.first); r <= last && r < f.rows.end; ++r) {
             const FrameRow* fr = f.find(r);
             if (!fr || !fr->shaped) continue;

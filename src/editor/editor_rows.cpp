@@ -319,9 +319,7 @@ std::optional<std::string> Editor::selected_text() const {
     if (row_selection_ && row_selection_->anchor != row_selection_->head && rows > 0) {
         RowPosition s = row_selection_->anchor, e = row_selection_->head;
         if (std::pair{e.row, e.column} < std::pair{s.row, s.column}) std::swap(s, e);
-        std::uint64_t last = std::min(rows - 1, e.row);
-        // A selection that ends at the start of a row does not take that row.
-        if (e.column == 0 && s.row < e.row && last == e.row && last > 0) --last;
+        const std::uint64_t last = last_selected_row(s, e, rows);
         std::vector<std::string> pieces;
         for (std::uint64_t r = s.row; r <= last; ++r) {
             const auto row = display_row(r);

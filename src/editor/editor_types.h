@@ -6,6 +6,7 @@
 #include "editor/core/review_comment.h"
 #include "git/diff.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -51,6 +52,16 @@ struct RowSelection {
     RowPosition head;
     bool operator==(const RowSelection&) const = default;
 };
+
+// The last display row a row selection from `s` to `e` (s before e) takes, of `rows` (at least
+// one): e's row, or the last row when e lies past it; one row fewer when e is at column 0 after
+// s's row (a selection that ends at the start of a row does not take that row), unless that
+// row is row 0. Copying and painting both take these rows.
+inline std::uint64_t last_selected_row(const RowPosition& s, const RowPosition& e, std::uint64_t rows) {
+    std::uint64_t last = std::min(rows - 1, e.row);
+    if (e.column == 0 && s.row < e.row && last > 0) --last;
+    return last;
+}
 
 // Characters [start, end) of the document; start <= end except while a row selection holds a
 // caret inside removed lines (see Editor::set_row_selection).

@@ -146,16 +146,16 @@ Status push_with_git(git_repository* repo, const std::string& repo_path, const P
 
 } // namespace
 
+Result<std::vector<std::string>> list_remotes(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    return remote_names(repo->get());
+}
+
 Status fetch_all_remotes(const std::string& repo_path, const RunControl& control) {
-    std::vector<std::string> names;
-    {
-        auto repo = open_repository(repo_path);
-        if (!repo) return std::unexpected(repo.error());
-        auto listed = remote_names(repo->get());
-        if (!listed) return std::unexpected(listed.error());
-        names = std::move(*listed);
-    }
-    for (const auto& name : names) {
+    auto names = list_remotes(repo_path);
+    if (!names) return std::unexpected(names.error());
+    for (const auto& name : *names) {
         auto out = run_git(repo_path, {"fetch", "--progress", "--end-of-options", name}, {}, control,
                            REMOTE_IDLE_TIMEOUT);
         if (!out) return std::unexpected(run_failure(out.error(), "fetch remote " + name));

@@ -14,6 +14,9 @@ namespace nubex::git {
 // the receiving repository's hooks all apply. Each stops when `control` cancels it or when the
 // remote stays silent for the remote idle limit.
 
+// The names of the configured remotes, in configured order.
+[[nodiscard]] Result<std::vector<std::string>> list_remotes(const std::string& repo_path);
+
 // Fetches every remote in configured order; the first failure stops.
 [[nodiscard]] Status fetch_all_remotes(const std::string& repo_path, const RunControl& control = {});
 

@@ -135,6 +135,8 @@ void SearchableList::set_placeholder(const QString& placeholder) {
     search_->set_placeholder(placeholder);
 }
 
+void SearchableList::set_empty_text(const QString& text) { empty_->setText(text); }
+
 void SearchableList::set_row_height(int px) {
     model_->row_height = px;
     empty_->setFixedHeight(px);

@@ -55,6 +55,8 @@ public:
     void set_searchable(bool searchable);
     void set_placeholder(const QString& placeholder);
     void set_row_height(int px);
+    // The line shown in place of the rows when there are none ("No matches" by default).
+    void set_empty_text(const QString& text);
     // Shows skeleton rows in place of the list.
     void set_loading(bool loading);
     bool is_loading() const { return loading_; }
@@ -99,7 +101,7 @@ private:
     QListView* view_;
     Model* model_;
     SkeletonRows* skeleton_;
-    // "No matches", in place of the rows when there are none.
+    // "No matches" (or the owner's text), in place of the rows when there are none.
     Label* empty_;
     std::optional<int> selected_;
     // The last query handed to the delegate, trimmed.

@@ -194,8 +194,9 @@ void SearchFilePalette::confirm_text() {
 }
 
 SearchFilePalette* open_file_search(kit::Root& root, std::vector<SearchFileEntry> entries,
-                                    bool sort, SearchFileOnSelect on_select, SearchFileOnText on_text) {
-    if (entries.empty()) return nullptr;
+                                    bool sort, SearchFileOnSelect on_select, SearchFileOnText on_text,
+                                    const QString& empty_text) {
+    if (entries.empty() && empty_text.isEmpty()) return nullptr;
     if (sort) {
         // By the labels' bytes, each label turned into UTF-8 once, not at every comparison.
         std::vector<std::pair<QByteArray, std::size_t>> keys;
@@ -215,6 +216,7 @@ SearchFilePalette* open_file_search(kit::Root& root, std::vector<SearchFileEntry
         dialog.set_body(palette);
     });
     if (palette) {
+        if (!palette->delegate().items_count()) palette->list()->set_empty_text(empty_text);
         palette->set_dialog(&root, handle);
         if (on_text) palette->set_on_text(std::move(on_text));
     }

@@ -87,11 +87,12 @@ private:
     QPointer<kit::Dialog> dialog_;
 };
 
-// Opens the palette over `entries` (sorted by label byte order when `sort`); nothing is opened
-// for no entries. `on_text` (may be empty) takes a typed text that matches no file. Returns the
+// Opens the palette over `entries` (sorted by label byte order when `sort`). For no entries it
+// opens only with an `empty_text`, which its list shows in place of the rows; otherwise nothing
+// is opened. `on_text` (may be empty) takes a typed text that matches no file. Returns the
 // palette, owned by its dialog.
 SearchFilePalette* open_file_search(kit::Root& root, std::vector<SearchFileEntry> entries,
                                     bool sort, SearchFileOnSelect on_select,
-                                    SearchFileOnText on_text = {});
+                                    SearchFileOnText on_text = {}, const QString& empty_text = {});
 
 } // namespace nubex::ui

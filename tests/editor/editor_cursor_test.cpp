@@ -105,9 +105,21 @@ TEST_F(EditorTest, TheCaretWalksIntoRemovedLinesOfAnInlineDiffAndCopyTakesTheRow
     e->backspace();
     EXPECT_EQ(e->row_selection()->head, (RowPosition{1, 2}));
 
-    // From the middle of the removed row to column 0 of the row after the added one.
-    e->set_row_selection({1, 4}, {3, 0});
-    EXPECT_EQ(e->selected_text(), "a.b\nnew line");
+    // A selection that ends at column 0 of a row leaves that row out, and so does one whose
+    // head lies at column 0 past the last row (row 3, "end").
+    struct Case {
+        RowPosition anchor, head;
+        std::string copied;
+    };
+    const Case cases[] = {{{1, 4}, {3, 0}, "a.b\nnew line"},
+                          {{1, 4}, {9, 0}, "a.b\nnew line"},
+                          {{1, 4}, {9, 2}, "a.b\nnew line\nend"},
+                          {{0, 0}, {0, 2}, "ke"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.copied);
+        e->set_row_selection(c.anchor, c.head);
+        EXPECT_EQ(e->selected_text(), c.copied);
+    }
 }
 
 TEST_F(EditorTest, MovingToALineCentresItWithinTheScrollLimits) {

@@ -30,10 +30,28 @@ Result<std::uint64_t> TextBuffer::edit(std::uint64_t start, std::uint64_t end,
     return record_edits(std::move(edits), now, join);
 }
 
+namespace {
+
+// Whether `next` goes on where `group` left the caret: an insertion there, a forward deletion
+// from there or a deletion that ends there. An edit anywhere else is a jump, and starts its own
+// undo step however soon it follows.
+bool continues_group(const EditGroup& group, const std::vector<Edit>& next) {
+    if (group.edits.empty() || next.empty()) return true;
+    const Edit& last = group.edits.back();
+    const std::uint64_t caret =
+        last.kind == Edit::Kind::Insert ? last.at + measure(last.text).chars : last.at;
+    const Edit& first = next.front();
+    if (first.at == caret) return true;
+    return first.kind == Edit::Kind::Remove && first.at + measure(first.text).chars == caret;
+}
+
+} // namespace
+
 std::uint64_t TextBuffer::record_edits(std::vector<Edit> edits, Clock::time_point now, bool join) {
     const std::uint64_t number = next_edit_number_++;
     std::uint64_t group_number = number;
-    const bool recent = group_interval_.count() != 0 && !undo_.empty() && now < undo_.back().time + group_interval_;
+    const bool recent = group_interval_.count() != 0 && !undo_.empty() &&
+                        now < undo_.back().time + group_interval_ && continues_group(undo_.back(), edits);
     if (!undo_.empty() && (join || recent)) {
         auto& g = undo_.back();
         for (auto& e : edits) g.edits.push_back(std::move(e));

@@ -13,7 +13,8 @@ namespace nubex::editor {
 
 using Clock = std::chrono::steady_clock;
 
-// Edits closer than this to the newest edit group join it, so one undo takes back a burst of typing.
+// Edits closer than this to the newest edit group join it when they go on where it left the
+// caret, so one undo takes back a burst of typing but never edits made at two places.
 inline constexpr std::chrono::milliseconds EDIT_GROUP_INTERVAL{300};
 
 // One recorded change: `text` was inserted at, or removed from, character offset `at`.

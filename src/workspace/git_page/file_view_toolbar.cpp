@@ -203,13 +203,15 @@ void FileViewToolbar::sync() {
     accept_all_current_->setEnabled(!read_only);
     accept_all_incoming_->setEnabled(!read_only);
     save_->setEnabled(!page_.history_file() && dirty && !read_only);
+    // A picture or another binary file is shown, never edited here: nothing could be saved.
+    const bool binary = page_.binary_preview().binary;
+    save_->setVisible(!binary);
 
     const bool previewable = page_.selected_file() && (file_kind::is_markdown_path(path) || file_kind::is_svg_path(path));
     preview_->setVisible(previewable);
     preview_->set_selected(page_.markdown_preview());
     preview_->set_icon_path(page_.markdown_preview() ? QStringLiteral("icons/eye-off.svg")
                                                      : QStringLiteral("icons/eye.svg"));
-    const bool binary = page_.binary_preview().binary;
     whitespace_->setVisible(!binary);
     whitespace_->set_icon_path(page_.hide_whitespace() ? QStringLiteral("icons/eye.svg")
                                                        : QStringLiteral("icons/eye-off.svg"));

@@ -246,7 +246,7 @@ void GitPage::toggle_diff_view() {
 }
 
 void GitPage::toggle_terminal_sidebar() {
-    if (!selected_repository_) return;
+    // Without a repository too: the sidebar is there once one is chosen.
     terminal_visible_ = !terminal_visible_;
     notify();
 }
@@ -271,7 +271,8 @@ void GitPage::set_commit_message(std::string text) {
 }
 
 void GitPage::show_file_search() {
-    if (!selected_repository_ || status_entries_.empty()) return;
+    // Without changes the search opens all the same, to say there is nothing to search.
+    if (!selected_repository_ || first_status_pending_ || unavailable_) return;
     std::vector<std::string> paths;
     paths.reserve(status_entries_.size());
     for (const auto& entry : status_entries_) paths.push_back(entry.path);

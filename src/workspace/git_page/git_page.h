@@ -210,7 +210,9 @@ public:
     static constexpr const char* NOTHING_TO_AMEND = "Stage a change or type a new message first.";
     void undo_last_commit();
     void pull();
+    // A repository without remotes fails the fetch with NO_REMOTE_TO_FETCH.
     void fetch();
+    static constexpr const char* NO_REMOTE_TO_FETCH = "This repository has no remote to fetch from.";
     void push();
     void force_push();
     void abort_merge();

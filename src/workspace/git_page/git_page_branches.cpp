@@ -253,12 +253,12 @@ void GitPage::drop_stash(const git::StashEntry& stash) {
                 return git::stash_drop(repo, *index);
             },
             [page, stash, dropped] {
-                // As a deleted branch's notice does: the id is what it takes to apply it again.
+                // The id is what it takes to apply it again; the whole of it, as git gives it:
+                // git stash reads a short id of digits alone as a stash index.
                 if (page)
                     page->show_notice(NoticeKind::Success, "Stash dropped",
                                       "Dropped stash@{" + std::to_string(*dropped) + "}" +
-                                          (stash.id.empty() ? "" : " (was " + stash.id.substr(0, 7) + ")") +
-                                          ".");
+                                          (stash.id.empty() ? "" : " (was " + stash.id + ")") + ".");
             });
     };
     Q_EMIT confirm_requested(request);

@@ -53,7 +53,7 @@ void GitPage::run_git_operation(OperationSpec spec) {
     const Operation op = spec.op;
     run_operation(op, [this, op, repo = *selected_repository_, spec = std::move(spec)]() mutable {
         const std::uint64_t run = runs_[index_of(op)];
-        auto editor = editor_;
+        auto editor = spec.reload_open_diff ? editor_ : nullptr;
         bool* flag = spec.flag;
         auto work = spec.work;
         auto task =
@@ -248,7 +248,11 @@ void GitPage::fetch() {
     spec.failure_title = "Fetch failed";
     spec.flag = &fetch_running_;
     spec.reload_branches = true;
-    spec.work = [](const std::string& repo, const git::RunControl& control) {
+    spec.work = [](const std::string& repo, const git::RunControl& control) -> Status {
+        // Nothing fetched is said, not passed over as a fetch that brought nothing new.
+        auto remotes = git::list_remotes(repo);
+        if (!remotes) return std::unexpected(remotes.error());
+        if (remotes->empty()) return fail(NO_REMOTE_TO_FETCH);
         return git::fetch_all_remotes(repo, control);
     };
     run_git_operation(std::move(spec));
@@ -268,7 +272,13 @@ void GitPage::force_push() {
                     return git::force_push_target(repo);
                 }).then(this, [this, repo](Result<git::ForcePushTarget> target) {
         if (selected_repository_ != repo) return;
-        if (!target) return show_notification("Force push failed", failure_text(target.error()));
+        if (!target) {
+            // As a push that fails: recorded and reported under its key, then shown.
+            const crash::JsonMap failed{{"error", target.error().message()}};
+            record_breadcrumb("Force push failed", failed);
+            report_operation_error("git.force_push", target.error(), failed);
+            return show_notification("Force push failed", failure_text(target.error()));
+        }
         const std::string remote_branch = target->remote + "/" + target->remote_branch;
         ConfirmRequest request;
         request.title = "Force push to " + remote_branch + "?";
@@ -302,6 +312,7 @@ void GitPage::run_push(bool force, std::optional<git::ForcePushTarget> target) {
     spec.key = force ? "git.force_push" : "git.push";
     spec.failure_title = spec.name + " failed";
     spec.flag = &remote_operation_running_;
+    spec.reload_open_diff = false;
     // The lease is the tip the user agreed to replace ("": a branch the remote did not have).
     std::optional<std::string> lease;
     if (target) lease = target->remote_tip.value_or("");

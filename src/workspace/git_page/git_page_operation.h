@@ -46,6 +46,8 @@ struct OperationSpec {
     crash::JsonMap properties;
     bool* flag = nullptr;
     bool reload_branches = false;
+    // The open file's diff is read again after it (a push leaves the files and the index alone).
+    bool reload_open_diff = true;
     GitWork work;
     std::function<void()> on_success;
     std::function<bool(const Error&)> on_failure; // true: handled, no notification

@@ -141,6 +141,7 @@ void GitPage::publish_and_create_pull_request() {
     spec.key = "git.publish_and_create_pr";
     spec.failure_title = "Publish branch failed";
     spec.flag = &remote_operation_running_;
+    spec.reload_open_diff = false;
     spec.work = [](const std::string& repo, const git::RunControl& control) {
         return git::push_current_branch(repo, false, control);
     };

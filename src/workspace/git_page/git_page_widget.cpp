@@ -342,14 +342,15 @@ void GitPageWidget::sync() {
                                                shortcuts::ShortcutId::OpenRepository, GIT_CONTEXT)
                 .display_text()));
     }
-    const bool terminal_was_visible = terminal_panel_->isVisibleTo(this);
-    const bool terminal_had_focus = terminal_->isAncestorOf(QApplication::focusWidget());
+    const bool terminal_was_visible = terminal_panel_->isVisibleTo(split_);
     terminal_panel_->setVisible(page_.terminal_visible());
     editor_terminal_split_->setMinimumWidth(
         FILE_VIEW_MIN_WIDTH +
         (page_.terminal_visible() ? TERMINAL_MIN_WIDTH + editor_terminal_split_->handleWidth() : 0));
+    // Shown, the terminal takes the keys; hidden, they go to the open file or the page, wherever
+    // they were.
     if (page_.terminal_visible() && !terminal_was_visible) terminal_->setFocus(Qt::OtherFocusReason);
-    if (!page_.terminal_visible() && terminal_had_focus) focus_content();
+    if (!page_.terminal_visible() && terminal_was_visible) focus_content();
     sync_interactive_rebase();
     sidebar_->sync();
 }
@@ -505,11 +506,13 @@ void GitPageWidget::show_file_search(const std::vector<std::string>& paths) {
         entries.push_back({shown, shown, 0});
         names->emplace(shown, path);
     }
+    // The search covers the changed files: without any it says so.
     ui::open_file_search(*root, std::move(entries), false,
                          [page = QPointer<GitPage>(&page_), names](const QString& path, std::uint8_t) {
                              const auto found = names->find(path);
                              if (page && found != names->end()) page->open_file(found->second);
-                         });
+                         },
+                         {}, QStringLiteral("No changed files"));
 }
 
 void GitPageWidget::show_palette(const PaletteRequest& request) {

@@ -128,8 +128,11 @@ void InteractiveRebaseTodoWidget::rebuild_rows() {
         up->set_button_size(kit::ButtonSize::XSmall);
         up->setFocusPolicy(Qt::NoFocus);
         up->setEnabled(i != 0);
+        // A row moved by its button stays the current row, in its new place.
         connect(up, &QAbstractButton::clicked, this, [this, i] {
-            if (view_) view_->move_row_up(i);
+            if (!view_) return;
+            view_->move_row_up(i);
+            view_->click_row(i - 1);
         });
         auto* down = new kit::Button(QString(), row);
         down->setObjectName(QStringLiteral("interactive-rebase-row-down-%1").arg(i));
@@ -138,11 +141,13 @@ void InteractiveRebaseTodoWidget::rebuild_rows() {
         down->setFocusPolicy(Qt::NoFocus);
         down->setEnabled(i + 1 != count);
         connect(down, &QAbstractButton::clicked, this, [this, i] {
-            if (view_) view_->move_row_down(i);
+            if (view_) view_->click_row(view_->move_row_down(i));
         });
         auto* summary = new kit::Label(QString(), row);
         summary->setObjectName(QStringLiteral("interactive-rebase-row-summary-%1").arg(i));
         summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // A press on the text is a press on its row, whatever the label does with it.
+        summary->installEventFilter(this);
         line->addWidget(select);
         line->addWidget(up);
         line->addWidget(down);
@@ -170,7 +175,7 @@ void InteractiveRebaseTodoWidget::sync() {
                                        : QString());
         QString background = QStringLiteral("transparent");
         if (view_->moving_row() == i) background = workspace::git_page::info_blue().css();
-        else if (view_->selected_row() == i) background = QStringLiteral("hsla(0, 0%, 100%, 1)");
+        else if (view_->selected_row() == i) background = kit::theme().colors().list_active.css();
         row->setStyleSheet(QStringLiteral("#interactive-rebase-row-%1 { background: %2; border-radius: 4px; }")
                                .arg(i)
                                .arg(background));
@@ -189,14 +194,13 @@ bool InteractiveRebaseTodoWidget::eventFilter(QObject* watched, QEvent* event) {
         if (handle_key(static_cast<QKeyEvent*>(event))) return true;
     }
     if (event->type() == QEvent::MouseButtonPress && watched != rows_) {
-        for (std::size_t i = 0; i < row_widgets_.size(); ++i) {
-            if (row_widgets_[i] == watched) {
-                view_->click_row(i);
-                rows_->setFocus(Qt::MouseFocusReason);
-            } else if (select && row_widgets_[i]->isAncestorOf(select)) {
-                // A click on a row's select selects its row; the select keeps the focus.
-                view_->click_row(i);
-            }
+        auto* pressed = qobject_cast<QWidget*>(watched);
+        for (std::size_t i = 0; pressed && i < row_widgets_.size(); ++i) {
+            if (row_widgets_[i] != pressed && !row_widgets_[i]->isAncestorOf(pressed)) continue;
+            view_->click_row(i);
+            // A click on a row's select selects its row; the select keeps the focus.
+            if (!select) rows_->setFocus(Qt::MouseFocusReason);
+            break;
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -14,7 +14,7 @@ struct Step {
     bool join = false;
 };
 
-TEST(TextBuffer, EditsCloserThan300msJoinTheNewestGroup) {
+TEST(TextBuffer, EditsCloserThan300msThatGoOnFromTheCaretJoinTheNewestGroup) {
     struct Case {
         std::string name;
         std::vector<Step> steps;
@@ -34,6 +34,22 @@ TEST(TextBuffer, EditsCloserThan300msJoinTheNewestGroup) {
          {{0ms, 0, 0, "a"}, {299ms, 1, 1, "b"}, {598ms, 2, 2, "c"}, {1000ms, 0, 1, ""}},
          {0, 0, 0, 3},
          {"abc", ""}},
+        {"backspace and forward delete go on from the caret",
+         {{0ms, 0, 0, "abc"}, {100ms, 2, 3, ""}, {200ms, 2, 2, "x"}, {250ms, 2, 3, ""}},
+         {0, 0, 0, 0},
+         {""}},
+        {"a replaced selection that ends at the caret goes on",
+         {{0ms, 0, 0, "abc"}, {100ms, 1, 3, "z"}},
+         {0, 0},
+         {""}},
+        {"an edit where the caret jumped starts a group however soon",
+         {{0ms, 0, 0, "one two"}, {1000ms, 3, 3, "!"}, {1100ms, 0, 0, "#"}, {1150ms, 1, 1, "#"}},
+         {0, 1, 2, 2},
+         {"one! two", "one two", ""}},
+        {"a deletion away from the caret starts a group",
+         {{0ms, 0, 0, "abcdef"}, {1000ms, 6, 6, "g"}, {1100ms, 0, 1, ""}},
+         {0, 1, 2},
+         {"abcdefg", "abcdef", ""}},
         {"a joined step enters the newest group after any pause",
          {{0ms, 0, 0, "a"}, {5000ms, 0, 1, "b", true}, {9000ms, 1, 1, "c", true}},
          {0, 0, 0},

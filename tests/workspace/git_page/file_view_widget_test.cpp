@@ -295,6 +295,34 @@ TEST_F(FileViewWidgetTest, APictureSaysItIsRenderedWhileItDecodesThenShowsOrSays
     }
 }
 
+// A picture or another binary file is only shown: its toolbar offers no Save and no whitespace
+// toggle, which a text file has.
+TEST_F(FileViewWidgetTest, OnlyATextFileOffersSaveAndTheWhitespaceToggle) {
+    struct Case {
+        const char* path;
+        std::string bytes;
+        bool text;
+    };
+    const Case cases[] = {{"notes.txt", "changed\n", true},
+                          {"picture.png", png_bytes(8, 5), false},
+                          {"data.bin", std::string("\x01\x00\x02binary", 9), false}};
+    TestRepo repo;
+    repo.write("base.txt", "base\n");
+    repo.commit_all("base");
+    for (const auto& c : cases) repo.write(c.path, c.bytes);
+    GitPage& page = make_page(repo.root());
+    show(page);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        page.open_file(c.path);
+        pump();
+        ASSERT_TRUE(page.editor());
+        EXPECT_EQ(find<kit::Button>("editor-save")->isVisible(), c.text);
+        EXPECT_EQ(find<kit::Button>("editor-whitespace-toggle")->isVisible(), c.text);
+        EXPECT_TRUE(find<kit::Button>("editor-diff-toggle")->isVisible());
+    }
+}
+
 // A change only of the executable bit or of the file's type is named over the text, in the
 // work tree and in the history alike; a file the attributes mark binary shows no text.
 TEST_F(FileViewWidgetTest, AModeOrTypeChangeIsNamedAndABinaryAttributeShowsNoText) {

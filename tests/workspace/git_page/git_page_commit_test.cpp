@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "git/commit.h"
 #include "git/merge.h"
 #include "git_page_test_support.h"
@@ -107,6 +109,50 @@ TEST_F(PageTest, PushAndPullWithARemoteClearTheirFlags) {
     EXPECT_TRUE(fx.repo.exists("g.txt"));
 }
 
+// A push leaves the files and the index as they are: the open file's diff is not read again.
+// A pull and a fetch read it again, as they may have moved what it is compared with.
+TEST_F(PageTest, OnlyPullAndFetchReadTheOpenFilesDiffAgain) {
+    struct Case {
+        const char* name;
+        std::function<void(WithRemote&)> prepare;
+        std::function<void(GitPage&)> start;
+        bool reads_diff;
+    };
+    const Case cases[] = {
+        {"push",
+         [](WithRemote& fx) {
+             fx.repo.write("g.txt", "local\n");
+             fx.repo.commit_all("local");
+         },
+         [](GitPage& p) { p.push(); }, false},
+        {"force push",
+         [](WithRemote& fx) {
+             fx.repo.write("g.txt", "amended\n");
+             fx.repo.git({"add", "g.txt"});
+             fx.repo.git({"commit", "-q", "--amend", "-m", "amended"});
+         },
+         [this](GitPage& p) { force_push_confirmed(p); }, false},
+        {"pull", [](WithRemote&) {}, [](GitPage& p) { p.pull(); }, true},
+        {"fetch", [](WithRemote&) {}, [](GitPage& p) { p.fetch(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WithRemote fx;
+        c.prepare(fx);
+        fx.repo.write("f.txt", "edited\n");
+        GitPage& page = make_page(fx.repo.root());
+        page.open_file("f.txt");
+        settle();
+        auto editor = std::make_shared<TestEditor>("f.txt");
+        page.set_editor(editor);
+        shown_.clear();
+        c.start(page);
+        settle();
+        EXPECT_TRUE(shown_.empty());
+        EXPECT_EQ(editor->reloads > 0, c.reads_diff);
+    }
+}
+
 TEST_F(PageTest, AFailedPushNamesTheStepAndItsCause) {
     WithRemote fx;
     GitPage& page = make_page(fx.repo.root());
@@ -123,6 +169,41 @@ TEST_F(PageTest, AFailedPushNamesTheStepAndItsCause) {
     EXPECT_FALSE(shown_[0].message.isEmpty());
     ASSERT_EQ(recorded_.unexpected.size(), 1u);
     EXPECT_EQ(std::get<0>(recorded_.unexpected[0]), "git.push");
+}
+
+TEST_F(PageTest, AFetchWithoutARemoteSaysThereIsNone) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    GitPage& page = make_page(repo.root());
+    page.fetch();
+    settle();
+    EXPECT_FALSE(page.fetch_running());
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].title, QStringLiteral("Fetch failed"));
+    EXPECT_EQ(shown_[0].message, QStringLiteral("This repository has no remote to fetch from."));
+    EXPECT_NE(recorded_.breadcrumb("Fetch failed"), nullptr);
+}
+
+// The force push's question needs the remote branch it replaces: when that cannot be read, the
+// failure is recorded and reported as a failed force push, and shown.
+TEST_F(PageTest, AForcePushWhoseTargetCannotBeReadIsRecordedReportedAndShown) {
+    WithRemote fx;
+    fx.repo.write("f.txt", "amended\n");
+    fx.repo.git({"commit", "-q", "-a", "--amend", "-m", "amended"});
+    GitPage& page = make_page(fx.repo.root());
+    ASSERT_TRUE(page.can_force_push());
+    fx.repo.git({"remote", "remove", "origin"}); // its branch and the upstream go with it
+    page.force_push();
+    settle();
+    EXPECT_TRUE(confirms_.empty());
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].title, QStringLiteral("Force push failed"));
+    const auto* failed = recorded_.breadcrumb("Force push failed");
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->at("error"), crash::JsonValue(shown_[0].message.toStdString()));
+    ASSERT_EQ(recorded_.unexpected.size(), 1u);
+    EXPECT_EQ(std::get<0>(recorded_.unexpected[0]), "git.force_push");
 }
 
 TEST_F(PageTest, AbortingAMergeAsksFirstAndKeepsChangesMadeBefore) {

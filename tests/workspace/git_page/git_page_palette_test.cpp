@@ -606,8 +606,8 @@ TEST_F(PageTest, DroppingAStashAsksNamingItAndSaysWhatWasDropped) {
     ASSERT_EQ(notices_.size(), 1u);
     EXPECT_EQ(notices_[0].kind, NoticeKind::Success);
     EXPECT_EQ(notices_[0].title, QStringLiteral("Stash dropped"));
-    EXPECT_EQ(notices_[0].message.toStdString(), "Dropped stash@{1} (was " + id.substr(0, 7) + ").");
-    EXPECT_EQ(repo.git({"stash", "apply", "-q", id.substr(0, 7)}), ""); // what it takes to get it back
+    EXPECT_EQ(notices_[0].message.toStdString(), "Dropped stash@{1} (was " + id + ").");
+    EXPECT_EQ(repo.git({"stash", "apply", "-q", id}), ""); // what it takes to get it back
     EXPECT_TRUE(shown_.empty());
 
     repo.git({"checkout", "-q", "--", "f.txt"});

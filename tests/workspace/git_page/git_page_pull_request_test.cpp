@@ -116,6 +116,9 @@ TEST_F(PullRequestTest, PublishingPushesTheBranchOnceThenAsksForTheDialogOfThatB
     QObject::connect(&page, &GitPage::create_pull_request_requested, &page,
                      [&](const PullRequestTarget& t) { asked.push_back(t); });
     ASSERT_EQ(page.branch_pull_request_status(), BranchPullRequestStatus::PublishAndCreate);
+    // The push changes no file: the open one's diff is not read again.
+    auto editor = std::make_shared<TestEditor>("f.txt");
+    page.set_editor(editor);
 
     page.publish_and_create_pull_request();
     page.publish_and_create_pull_request(); // the second press does nothing
@@ -137,6 +140,7 @@ TEST_F(PullRequestTest, PublishingPushesTheBranchOnceThenAsksForTheDialogOfThatB
     EXPECT_EQ(
         std::count(messages.begin(), messages.end(), "Publish branch and create PR succeeded"), 1);
     EXPECT_TRUE(shown_.empty());
+    EXPECT_EQ(editor->reloads, 0);
 }
 
 TEST_F(PullRequestTest, AFailedPublishIsReportedAndOpensNoDialog) {

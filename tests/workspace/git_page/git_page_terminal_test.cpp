@@ -148,6 +148,62 @@ TEST_F(TerminalSidebarTest, HidingTheTerminalGivesTheKeysToTheOpenFilesEditor) {
     EXPECT_EQ(QApplication::focusWidget(), widget_->file_view()->editor_widget()->text_element());
 }
 
+// The toggle hides the terminal wherever the keys were: they go to the open file's editor, or to
+// the page when no file is open, where the page's keys work at once.
+TEST_F(TerminalSidebarTest, HidingTheTerminalGivesTheKeysToTheOpenFileOrThePageWhereverTheyWere) {
+    struct Case {
+        const char* name;
+        bool file_open;
+        const char* focused; // what holds the keys when the terminal is hidden
+    };
+    const Case cases[] = {{"from the terminal, a file open", true, "terminal-screen"},
+                          {"from the commit message, a file open", true, "git-commit-message"},
+                          {"from the commit message, no file open", false, "git-commit-message"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRepo repo;
+        repo.write("f.txt", "f\n");
+        repo.commit_all("base");
+        repo.write("f.txt", "edited\n");
+        GitPage& page = make_page(repo.root());
+        show(page);
+        if (c.file_open) page.open_file("f.txt");
+        pump();
+        page.toggle_terminal_sidebar();
+        pump();
+        ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("terminal-screen"));
+        if (std::string(c.focused) != "terminal-screen") {
+            auto* input = find<QWidget>(c.focused);
+            input->setFocus(Qt::OtherFocusReason);
+            pump();
+        }
+        page.toggle_terminal_sidebar(); // as the action or the header's button does
+        pump();
+        EXPECT_FALSE(page.terminal_visible());
+        QWidget* expected = c.file_open ? widget_->file_view()->editor_widget()->text_element()
+                                        : static_cast<QWidget*>(widget_);
+        EXPECT_EQ(QApplication::focusWidget(), expected);
+        root_.reset();
+    }
+}
+
+// Without a repository the toggle still shows or hides the sidebar, which is there once one is
+// chosen.
+TEST_F(TerminalSidebarTest, TheToggleWorksWithoutARepository) {
+    TestRepo repo;
+    repo.write("f.txt", "f\n");
+    repo.commit_all("base");
+    GitPage& page = make_page();
+    show(page);
+    page.toggle_terminal_sidebar();
+    pump();
+    EXPECT_TRUE(page.terminal_visible());
+    page.select_repository(repo.root());
+    pump();
+    EXPECT_TRUE(find<QWidget>("git-terminal-panel")->isVisible());
+    EXPECT_EQ(page.terminal().working_directory(), repo.root());
+}
+
 TEST_F(TerminalSidebarTest, AnotherRepositoryRestartsTheShellThere) {
     TestRepo first;
     first.write("a.txt", "a\n");

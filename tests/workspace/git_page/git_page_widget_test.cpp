@@ -20,6 +20,7 @@
 #include "kit/dialog.h"
 #include "kit/label.h"
 #include "kit/text_input.h"
+#include "kit/theme.h"
 #include "markdown/markdown_view.h"
 #include "page_window_test_support.h"
 #include "ui/dropdown_select.h"
@@ -635,6 +636,54 @@ TEST_F(WidgetTest, TheInteractiveRebaseEditorTakesItsKeysAndRunsFromStart) {
     EXPECT_TRUE(repo.exists("two.txt"));
 }
 
+// A click anywhere on a todo row, its text included, makes it the current row, which is drawn
+// apart from the others in either theme; the letter keys then act on it.
+TEST_F(WidgetTest, TheTodoEditorShowsItsCurrentRowAndAClickOnARowsTextMakesItCurrent) {
+    const kit::ThemeMode modes[] = {kit::ThemeMode::Light, kit::ThemeMode::Dark};
+    for (const auto mode : modes) {
+        SCOPED_TRACE(mode == kit::ThemeMode::Dark ? "dark" : "light");
+        kit::theme().set_mode(mode);
+        TestRepo repo;
+        for (const char* name : {"base", "one", "two", "three"}) {
+            repo.write(std::string(name) + ".txt", std::string(name) + "\n");
+            repo.commit_all(name);
+        }
+        GitPage& page = make_page(repo.root());
+        show(page);
+        ASSERT_EQ(page.prepare_interactive_rebase(git::InteractiveRebaseMode::last_commits(3)), std::nullopt);
+        pump();
+        auto* text = find<QWidget>("interactive-rebase-row-summary-2");
+        ASSERT_TRUE(text && text->isVisible());
+        click(text, QPoint(4, text->height() / 2));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S);
+        pump();
+        EXPECT_EQ(find<QComboBox>("interactive-rebase-row-action-0")->currentText(), QStringLiteral("pick"));
+        EXPECT_EQ(find<QComboBox>("interactive-rebase-row-action-2")->currentText(), QStringLiteral("squash"));
+
+        // The current row's background, beside its text, differs from the other rows' and from
+        // the theme's background, which the page has in the program.
+        const QImage window = root_->grab().toImage();
+        const auto background = [&](int row) {
+            auto* w = find<QWidget>(("interactive-rebase-row-" + std::to_string(row)).c_str());
+            return window.pixelColor(w->mapTo(root_.get(), QPoint(w->width() - 3, w->height() / 2)));
+        };
+        EXPECT_EQ(background(0), background(1));
+        EXPECT_NE(background(2), background(1));
+        EXPECT_NE(background(2).rgba(), kit::theme().colors().background.to_qcolor().rgba());
+
+        // A row moved down by its button stays current in its new place.
+        const QString first = find<kit::Label>("interactive-rebase-row-summary-0")->text();
+        click(find<kit::Button>("interactive-rebase-row-down-0"));
+        QTest::keyClick(find<QWidget>("interactive-rebase-list"), Qt::Key_D);
+        pump();
+        EXPECT_EQ(find<kit::Label>("interactive-rebase-row-summary-1")->text(), first);
+        EXPECT_EQ(find<QComboBox>("interactive-rebase-row-action-1")->currentText(), QStringLiteral("drop"));
+        EXPECT_EQ(find<QComboBox>("interactive-rebase-row-action-0")->currentText(), QStringLiteral("pick"));
+        root_.reset();
+    }
+    kit::theme().set_mode(kit::ThemeMode::Light);
+}
+
 TEST_F(WidgetTest, TheTodoEditorTakesItsLetterKeysThroughARowsSelectAndClosingGivesTheKeysToTheOpenFile) {
     TestRepo repo;
     for (const char* name : {"base", "one", "two", "three"}) {
@@ -1027,6 +1076,36 @@ TEST_F(WidgetTest, TheHeaderAndToolbarNameTheirControlsAndALongFileNameLosesItsM
     EXPECT_TRUE(shown.endsWith(QStringLiteral("end.txt"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QChar(0x2026)));
     EXPECT_EQ(label->toolTip(), QString::fromStdString("deep/folder/" + name));
+}
+
+// The file search covers the changed files: in a repository without any it opens to say so, and
+// a search among changed files that matches none says "No matches".
+TEST_F(WidgetTest, TheFileSearchSaysWhenThereAreNoChangedFiles) {
+    struct Case {
+        bool changed;
+        const char* typed;
+        const char* says;
+    };
+    const Case cases[] = {{false, "", "No changed files"}, {true, "zzz", "No matches"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        TestRepo repo;
+        repo.write("f.txt", "base\n");
+        repo.commit_all("base");
+        if (c.changed) repo.write("f.txt", "edited\n");
+        GitPage& page = make_page(repo.root());
+        show(page);
+        page.show_file_search();
+        pump();
+        ASSERT_NE(find<QWidget>("search-file-palette"), nullptr);
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.typed));
+        pump();
+        auto* empty = find<kit::Label>("searchable-list-empty");
+        ASSERT_NE(empty, nullptr);
+        EXPECT_TRUE(empty->isVisible());
+        EXPECT_EQ(empty->text(), QLatin1String(c.says));
+        root_.reset();
+    }
 }
 
 TEST_F(WidgetTest, AFilePickedInTheFileSearchIsSelectedAndScrolledToInTheChangedFileList) {
