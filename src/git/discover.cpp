@@ -45,10 +45,37 @@ std::optional<std::string> unreadable_index_sentence(git_repository* repo,
            "', which this program cannot read";
 }
 
+// The nearest folder from `start` up that holds a .git (a folder or a file); none at the root.
+std::optional<std::string> folder_with_dot_git(const std::string& start) {
+    std::string folder = detail::without_trailing_slashes(start);
+    while (!folder.empty()) {
+        struct stat st {};
+        if (::lstat((folder + "/.git").c_str(), &st) == 0) return folder;
+        const auto slash = folder.rfind('/');
+        if (slash == std::string::npos || slash == 0) break;
+        folder.resize(slash);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 Result<std::string> discover_work_tree(const std::string& start) {
     ensure_libgit2();
+    // Opened as git opens it, from the folder up: a .git file that names the repository folder
+    // elsewhere (a separate git dir, a linked work tree, a submodule) leaves the work tree where
+    // the file is.
+    {
+        git_repository* raw = nullptr;
+        const int rc = git_repository_open_ext(&raw, start.c_str(), 0, nullptr);
+        RepositoryPtr repo(raw);
+        if (rc == 0) {
+            const char* workdir = git_repository_workdir(repo.get());
+            if (!workdir) return fail(bare_sentence(git_repository_path(repo.get())));
+            return detail::without_trailing_slashes(workdir);
+        }
+        git_error_clear();
+    }
     detail::Buf found;
     const int rc = git_repository_discover(found.get(), start.c_str(), 0, nullptr);
     if (rc < 0) {
@@ -62,11 +89,9 @@ Result<std::string> discover_work_tree(const std::string& start) {
     if (unreadable) {
         // A repository whose configuration does not parse, or that libgit2 cannot read, is still
         // one: its work tree is shown with the reason nothing can be read from it. Without the
-        // configuration only the usual layout, a .git folder in the work tree, tells where the
-        // work tree is.
-        const std::string git_dir = detail::without_trailing_slashes(repository);
-        if (git_dir.size() > 5 && git_dir.ends_with("/.git"))
-            return git_dir.substr(0, git_dir.size() - 5);
+        // configuration only the .git it was found by tells where the work tree is: the nearest
+        // folder from `start` up that has one.
+        if (auto work_tree = folder_with_dot_git(start)) return *work_tree;
         if (auto sentence = unreadable_sentence(repo.error())) return fail(std::move(*sentence));
         return std::unexpected(repo.error());
     }

@@ -1,6 +1,7 @@
 #include "git/file_diff.h"
 
 #include "git/detail/renames.h"
+#include "git/detail/git_work_tree.h"
 #include "git/detail/repo_helpers.h"
 #include "git/detail/submodule.h"
 #include "git/repository.h"
@@ -568,6 +569,12 @@ Result<CommitFileDiff> commit_file_diff(const std::string& repo_path, const std:
         out.change = c.change;
         const git_diff_delta& delta = *git_diff_get_delta(cd->diff.get(), c.delta);
         const git_diff_delta* source = c.source_delta ? git_diff_get_delta(cd->diff.get(), *c.source_delta) : nullptr;
+        // A partial clone may not have the contents yet: git fetches them, as it would to show them.
+        if (auto fetched = fetch_missing_objects(
+                repo->get(), {(source ? source->old_file : delta.old_file).id, delta.new_file.id},
+                "the contents of " + c.change.path + " at " + take_chars(commit_id, 7));
+            !fetched)
+            return std::unexpected(fetched.error());
         out.old_mode = (source ? source->old_file : delta.old_file).mode;
         out.new_mode = delta.new_file.mode;
         // A file past the text limit is never read: it cannot be shown as text anyway.

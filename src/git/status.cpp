@@ -356,6 +356,7 @@ bool is_ignored_path(git_repository* repo, const std::string& rel) {
 struct DeletePlan {
     std::vector<fs::path> files;         // untracked files and links
     std::vector<fs::path> repositories;  // untracked folders holding a repository of their own
+    std::vector<fs::path> dead_git_folders; // .git folders that hold no repository
     std::vector<fs::path> folders;       // removed when they end up empty, deepest first
 };
 
@@ -373,10 +374,14 @@ public:
         for (; it != fs::directory_iterator(); it.increment(ec)) {
             const std::string child = rel + "/" + it->path().filename().string();
             const auto type = it->symlink_status(ec).type();
-            if (type == fs::file_type::directory) {
+            if (it->path().filename() == ".git") {
+                // The .git of a folder that holds no repository (one that points nowhere) goes
+                // with the folder, as git clean takes it.
+                (type == fs::file_type::directory ? plan.dead_git_folders : plan.files)
+                    .push_back(it->path());
+            } else if (type == fs::file_type::directory) {
                 if (is_tracked(index_, child)) continue;  // a submodule
-                std::error_code git_ec;
-                if (fs::symlink_status(it->path() / ".git", git_ec).type() != fs::file_type::not_found) {
+                if (holds_own_repository(it->path().string())) {
                     if (!ignored(child + "/")) plan.repositories.push_back(it->path());
                     continue;
                 }
@@ -406,10 +411,12 @@ Status remove_planned(const DeletePlan& plan) {
         fs::remove(file, ec);
         if (ec) return std::unexpected(Error(ec.message()).context("remove file " + file.string()));
     }
-    for (const fs::path& dir : plan.repositories) {
-        fs::remove_all(dir, ec);
-        if (ec) return std::unexpected(Error(ec.message()).context("remove dir " + dir.string()));
-    }
+    for (const auto* whole : {&plan.repositories, &plan.dead_git_folders})
+        for (const fs::path& dir : *whole) {
+            fs::remove_all(dir, ec);
+            if (ec)
+                return std::unexpected(Error(ec.message()).context("remove dir " + dir.string()));
+        }
     for (const fs::path& dir : plan.folders) {
         // Only emptied folders go; one that still holds tracked or ignored files stays.
         if (fs::is_empty(dir, ec) && !ec) fs::remove(dir, ec);
@@ -447,7 +454,7 @@ Status delete_untracked(const std::string& repo_path_text, const std::string& pa
     }
     DeletePlan plan;
     if (st.type() == fs::file_type::directory) {
-        if (fs::symlink_status(full / ".git", ec).type() != fs::file_type::not_found) {
+        if (holds_own_repository(full_text)) {
             plan.repositories.push_back(full);
         } else {
             UntrackedWalk walk(repo->get(), index->get(), root, !is_ignored_path(repo->get(), *checked + "/"));

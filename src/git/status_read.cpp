@@ -231,7 +231,7 @@ void read_folder(Folder& folder, const std::string& root, const StatOptions& opt
     while (const dirent* entry = ::readdir(handle)) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
-        if (folder.rel.empty() && name == ".git") continue;
+        if (name == ".git") continue; // git never lists one, in any folder
         if (tracked_file(name)) continue;
         bool is_dir = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN) {
@@ -255,7 +255,7 @@ void list_untracked_folder(const std::string& root, const std::string& rel,
     if (!handle) return;
     while (const dirent* entry = ::readdir(handle)) {
         const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
+        if (name == "." || name == ".." || name == ".git") continue;
         bool is_dir = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN) {
             struct stat st {};
@@ -265,11 +265,6 @@ void list_untracked_folder(const std::string& root, const std::string& rel,
         out.emplace_back(rel + "/" + std::string(name), is_dir);
     }
     ::closedir(handle);
-}
-
-bool holds_git_entry(const std::string& abs_dir) {
-    struct stat st {};
-    return ::lstat((abs_dir + "/.git").c_str(), &st) == 0;
 }
 
 // libgit2's answer, for case-insensitive repositories (the rules read here match case exactly).
@@ -674,7 +669,7 @@ Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_pat
             if (is_ignored(path, is_dir)) continue;
             if (!is_dir) {
                 changes[path].flags |= WT_NEW;
-            } else if (holds_git_entry(root + "/" + path)) {
+            } else if (holds_own_repository(root + "/" + path)) {
                 changes[path + "/"].flags |= WT_NEW;
             } else {
                 open_folders.push_back(std::move(path));

@@ -34,11 +34,6 @@ template <typename F> void for_each_subfolder(const std::string& dir, F fn) {
     ::closedir(handle);
 }
 
-bool holds_git_entry(const std::string& dir) {
-    struct stat st {};
-    return ::lstat((dir + "/.git").c_str(), &st) == 0;
-}
-
 } // namespace
 
 Result<std::vector<std::string>> list_watch_folders(const std::string& repo_path, std::size_t limit) {
@@ -73,7 +68,7 @@ Result<std::vector<std::string>> list_watch_folders(const std::string& repo_path
             const std::string child = rel.empty() ? name : rel + "/" + name;
             const std::string child_abs = root + "/" + child;
             if (!tracked.contains(child)) {
-                if (holds_git_entry(child_abs)) return;
+                if (holds_own_repository(child_abs)) return;
                 int ignored = 0;
                 if (git_ignore_path_is_ignored(&ignored, repo->get(), (child + "/").c_str()) < 0) {
                     git_error_clear();

@@ -64,7 +64,7 @@ TEST(StatusRead, UntrackedFilesRenamesNestedRepositoriesAndIgnoredFolders) {
     repo.write("build/out.o", "ignored\n");
     repo.write("deep/er/new.txt", "n\n");
     repo.write("deep/er/skip.log", "ignored\n");
-    repo.write("vendor/lib/.git/HEAD", "ref: refs/heads/main\n");
+    repo.git({"init", "-q", "vendor/lib"});
     repo.write("vendor/lib/x.txt", "inside a nested repository\n");
     auto entries = list_status_entries(repo.root());
     ASSERT_TRUE(entries.has_value());

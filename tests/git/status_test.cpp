@@ -125,7 +125,7 @@ TEST(DeleteUntracked, StaysInsideTheWorkTreeAndAsksAgainForNestedRepositories) {
     testing::TempDir outside;
     testing::write_file(outside.path() / "victim.txt", "keep me\n");
     fs::create_symlink(outside.path(), repo.abs("escape"));
-    fs::create_directories(repo.abs("vendor/lib/.git"));
+    repo.git({"init", "-q", "vendor/lib"});
 
     EXPECT_TRUE(delete_untracked(repo.root(), "junk").has_value());
     EXPECT_FALSE(repo.exists("junk"));

@@ -6,21 +6,72 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
 namespace nubex::git::detail {
 
 namespace {
+
+// The plain sentence for what a partial clone could not fetch; git's own reason is its first
+// "fatal:" or "error:" line (the remote it could not reach), and all it said is the detail.
+Error not_downloaded(const std::string& what, const std::string& said) {
+    std::string reason;
+    for (std::size_t at = 0; at < said.size() && reason.empty();) {
+        const std::size_t end = std::min(said.find('\n', at), said.size());
+        const std::string_view line(said.data() + at, end - at);
+        for (const std::string_view prefix : {"fatal: ", "error: "})
+            if (line.starts_with(prefix)) reason = line.substr(prefix.size());
+        at = end + 1;
+    }
+    if (reason.empty())
+        reason = said.empty() ? "git fetch failed" : said.substr(0, said.find('\n'));
+    return Error("This partial clone has not downloaded " + what +
+                 ", and git could not fetch them: " + reason)
+        .with_detail(said);
+}
 
 bool sparse_in(git_config* config) {
     return config && config_bool(config, "core.sparsecheckout", false);
 }
 
-int any_promisor(const git_config_entry* entry, void* payload) noexcept {
-    int value = 0;
-    if (git_config_parse_bool(&value, entry->value) == 0 && value) {
-        *static_cast<bool*>(payload) = true;
+int first_promisor(const git_config_entry* entry, void* payload) noexcept {
+    try {
+        int value = 0;
+        if (git_config_parse_bool(&value, entry->value) < 0 || !value) return 0;
+        // "remote.<name>.promisor"
+        std::string name = entry->name;
+        name = name.substr(7, name.size() - 7 - 9);
+        *static_cast<std::optional<std::string>*>(payload) = std::move(name);
         return 1; // found: stop
+    } catch (...) {
+        return -1;
     }
-    return 0;
+}
+
+// The remote a partial clone fetches missing objects from, as git picks it: the one
+// extensions.partialClone names, else the first remote marked promisor.
+std::optional<std::string> promisor_remote(git_repository* repo) {
+    ConfigPtr config = config_snapshot_or_none(repo);
+    if (!config) return std::nullopt;
+    git_config_entry* raw = nullptr;
+    if (git_config_get_entry(&raw, config.get(), "extensions.partialclone") == 0) {
+        ConfigEntryPtr entry(raw);
+        if (entry->value && *entry->value) return std::string(entry->value);
+    }
+    git_error_clear();
+    std::optional<std::string> found;
+    git_config_foreach_match(config.get(), R"(^remote\..*\.promisor$)", first_promisor, &found);
+    git_error_clear();
+    return found;
+}
+
+// "Switching to x" as the middle of a sentence: "switching to x".
+std::string lower_first(std::string text) {
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
 }
 
 std::string work_dir(git_repository* repo) {
@@ -49,18 +100,39 @@ bool is_sparse_checkout(git_repository* repo) {
 }
 
 bool is_partial_clone(git_repository* repo) {
-    ConfigPtr config = config_snapshot_or_none(repo);
-    if (!config) return false;
-    git_config_entry* raw = nullptr;
-    if (git_config_get_entry(&raw, config.get(), "extensions.partialclone") == 0) {
-        ConfigEntryPtr entry(raw);
-        if (entry->value && *entry->value) return true;
-    }
+    return promisor_remote(repo).has_value();
+}
+
+Status fetch_missing_objects(git_repository* repo, const std::vector<git_oid>& ids,
+                             const std::string& what) {
+    const auto remote = promisor_remote(repo);
+    if (!remote) return {};
+    git_odb* raw = nullptr;
+    if (git_repository_odb(&raw, repo) < 0) return git_fail(-1);
+    OdbPtr odb(raw);
+    // The command git runs itself to fetch what a partial clone lacks.
+    std::vector<std::string> args = {"-c",
+                                     "fetch.negotiationAlgorithm=noop",
+                                     "fetch",
+                                     "--quiet",
+                                     "--no-tags",
+                                     "--no-write-fetch-head",
+                                     "--recurse-submodules=no",
+                                     "--filter=blob:none",
+                                     "--end-of-options",
+                                     *remote};
+    const std::size_t fixed = args.size();
+    for (const git_oid& id : ids)
+        if (!git_oid_is_zero(&id) && !git_odb_exists(odb.get(), &id)) args.push_back(oid_hex(&id));
+    if (args.size() == fixed) return {};
+    const char* place =
+        git_repository_workdir(repo) ? git_repository_workdir(repo) : git_repository_path(repo);
+    auto out = run_git(place, args, {}, {}, REMOTE_IDLE_TIMEOUT);
+    if (!out) return std::unexpected(run_failure(out.error(), "run git fetch"));
+    if (out->exit_code != 0) return std::unexpected(not_downloaded(what, combined_output(*out)));
+    git_odb_refresh(odb.get());
     git_error_clear();
-    bool found = false;
-    git_config_foreach_match(config.get(), R"(^remote\..*\.promisor$)", any_promisor, &found);
-    git_error_clear();
-    return found;
+    return {};
 }
 
 bool work_tree_needs_git(git_repository* repo) {
@@ -104,8 +176,11 @@ Status checkout_with_git(git_repository* repo, const git_object* target, const s
         return std::unexpected(
             run_failure(out.error(), context.empty() ? "run git read-tree" : context));
     if (out->exit_code == 0) return {};
-    if (auto refusal = refusal_in_git_output(root, action, combined_output(*out)))
+    const std::string said = combined_output(*out);
+    if (auto refusal = refusal_in_git_output(root, action, said))
         return std::unexpected(std::move(*refusal));
+    if (said.find("from promisor remote") != std::string::npos)
+        return std::unexpected(not_downloaded("the files needed for " + lower_first(action), said));
     Error failed(failure_message("git read-tree", *out));
     if (context.empty()) return std::unexpected(std::move(failed));
     return std::unexpected(std::move(failed).context(context));

@@ -8,6 +8,7 @@
 #include "git/detail/handles.h"
 
 #include <string>
+#include <vector>
 
 namespace nubex::git::detail {
 
@@ -16,6 +17,13 @@ namespace nubex::git::detail {
 bool is_sparse_checkout(git_repository* repo);
 // Whether a remote of the repository is a promisor remote: a partial clone.
 bool is_partial_clone(git_repository* repo);
+// Makes the objects among `ids` that a partial clone has not downloaded local, fetched through
+// git from its promisor remote as git fetches them on demand; nothing to do elsewhere. Fails
+// when they cannot be fetched (the remote is gone, the network is down), saying so plainly:
+// "This partial clone has not downloaded <what>, and git could not fetch them: <git's reason>",
+// with all git said as the detail.
+[[nodiscard]] Status fetch_missing_objects(git_repository* repo, const std::vector<git_oid>& ids,
+                                           const std::string& what);
 // Whether git must write this repository's work tree: a sparse checkout or a partial clone.
 bool work_tree_needs_git(git_repository* repo);
 

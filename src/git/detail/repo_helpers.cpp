@@ -2,6 +2,10 @@
 
 #include "git/detail/git_work_tree.h"
 
+#include <sys/stat.h>
+
+#include <fstream>
+
 namespace nubex::git::detail {
 
 Result<ReferencePtr> head_reference(git_repository* repo) {
@@ -119,6 +123,43 @@ Result<bool> has_worktree_changes(git_repository* repo, std::string phrase) {
     for (std::size_t i = 0; i < git_status_list_entrycount(list.get()); ++i)
         if (!is_left_out_deletion(repo, index.get(), *git_status_byindex(list.get(), i))) return true;
     return false;
+}
+
+namespace {
+
+bool is_folder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// git's test of a repository folder: HEAD, and the objects and refs folders (those of the
+// common folder a linked work tree's names).
+bool is_git_folder(const std::string& dir) {
+    struct stat st {};
+    if (::lstat((dir + "/HEAD").c_str(), &st) != 0) return false;
+    std::string common = dir;
+    std::ifstream common_file(dir + "/commondir");
+    if (std::string line; common_file && std::getline(common_file, line) && !line.empty())
+        common = line.front() == '/' ? line : dir + "/" + line;
+    return is_folder(common + "/objects") && is_folder(common + "/refs");
+}
+
+} // namespace
+
+bool holds_own_repository(const std::string& abs_dir) {
+    const std::string dot_git = abs_dir + "/.git";
+    struct stat st {};
+    if (::lstat(dot_git.c_str(), &st) != 0) return false;
+    if (S_ISDIR(st.st_mode)) return is_git_folder(dot_git);
+    std::ifstream file(dot_git, std::ios::binary);
+    std::string line;
+    constexpr std::string_view PREFIX = "gitdir: ";
+    if (!file || !std::getline(file, line) || !line.starts_with(PREFIX)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string target = line.substr(PREFIX.size());
+    if (target.empty()) return false;
+    if (target.front() != '/') target = abs_dir + "/" + target;
+    return is_git_folder(target);
 }
 
 ConfigPtr config_snapshot_or_none(git_repository* repo) {

@@ -33,6 +33,11 @@ std::optional<std::string> remote_url(git_repository* repo, const std::string& n
 // ignored ones not; `phrase` names a failure to read the status.
 [[nodiscard]] Result<bool> has_worktree_changes(git_repository* repo, std::string phrase);
 
+// Whether the folder `abs_dir` holds a Git repository of its own as git sees one: its .git is
+// a repository folder, or a file whose "gitdir:" line names one. A .git that is neither (a
+// file that points nowhere) makes the folder an ordinary one, whose files git lists.
+bool holds_own_repository(const std::string& abs_dir);
+
 // A read-only snapshot of the repository's configuration; none when it cannot be read.
 ConfigPtr config_snapshot_or_none(git_repository* repo);
 // The boolean `name` in `config`, or `fallback` when it is unset or does not read as one.

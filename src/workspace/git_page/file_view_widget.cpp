@@ -81,6 +81,13 @@ FileViewWidget::FileViewWidget(GitPage& page, QWidget* parent) : QWidget(parent)
     no_file_ = centred_message(QStringLiteral("git-no-file-selected"), QStringLiteral("Select a file to view diff"), false);
     loading_ = centred_message(QStringLiteral("git-editor-loading-state"), QStringLiteral("Loading file..."), true);
     folder_ = centred_message(QStringLiteral("git-folder-row-state"), QString(), false);
+    load_failed_ = centred_message(QStringLiteral("git-editor-load-failed-state"), QString(), false);
+    // A reason may be a long sentence: it wraps within the view.
+    if (auto* reason = load_failed_->findChild<kit::Label*>()) {
+        reason->setWordWrap(true);
+        reason->setAlignment(Qt::AlignCenter);
+        reason->setMaximumWidth(560);
+    }
 
     open_ = new QWidget(states_);
     auto* open_column = new QVBoxLayout(open_);
@@ -144,6 +151,7 @@ FileViewWidget::FileViewWidget(GitPage& page, QWidget* parent) : QWidget(parent)
     states_->addWidget(no_file_);
     states_->addWidget(loading_);
     states_->addWidget(folder_);
+    states_->addWidget(load_failed_);
     states_->addWidget(open_);
     connect(&page_, &GitPage::changed, this, &FileViewWidget::sync);
     connect(&kit::theme(), &kit::Theme::changed, this, &FileViewWidget::sync);
@@ -219,6 +227,11 @@ void FileViewWidget::sync() {
     if (page_.selected_file() && is_folder_row(*page_.selected_file()) && !page_.editor()) {
         folder_->findChild<kit::Label*>()->setText(fw::to_qstring(folder_row_text(*page_.selected_file())));
         states_->setCurrentWidget(folder_);
+        return;
+    }
+    if (!page_.editor() && page_.selected_file() && page_.file_load_error()) {
+        load_failed_->findChild<kit::Label*>()->setText(fw::to_qstring(*page_.file_load_error()));
+        states_->setCurrentWidget(load_failed_);
         return;
     }
     if (!page_.editor() || !editor_area_->view()) {

@@ -55,6 +55,7 @@ private:
     QStackedWidget* states_;
     QWidget* no_file_;
     QWidget* loading_;
+    QWidget* load_failed_; // why the open file could not be loaded
     QWidget* folder_; // what a folder row is, in place of its contents
     QWidget* open_;
     QWidget* replacement_ = nullptr;

@@ -274,6 +274,7 @@ void GitPage::after_file_view_save() {
 }
 
 void GitPage::replace_editor(std::shared_ptr<OpenFileEditor> next) {
+    file_load_error_.reset(); // what is shown next answers the newer request
     if (next == editor_) return;
     std::shared_ptr<OpenFileEditor> old = std::exchange(editor_, std::move(next));
     Q_EMIT editor_replaced();
@@ -314,8 +315,12 @@ void GitPage::load_history_file(const std::string& commit_id, const std::string&
             if (!selected_repository_ || !paths_equal(*selected_repository_, repo)) return;
             if (!history_file_ || history_file_->commit_id != commit_id || !paths_equal(history_file_->path, path))
                 return;
-            // A failed load keeps the previous editor; the tree still names the requested file.
-            if (!loaded) return;
+            // A failed load says why where the file would be: nothing else stands under its name.
+            if (!loaded) {
+                file_load_error_ = loaded.error().message();
+                notify();
+                return;
+            }
             editor::FileSnapshot snapshot;
             snapshot.language = syntax::language_name_for_path(path);
             auto text = std::make_unique<editor::Editor>(std::string(), path, std::move(snapshot));

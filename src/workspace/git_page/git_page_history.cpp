@@ -135,6 +135,10 @@ void GitPage::open_history_file(const std::string& commit_id, const std::string&
     }
     ++file_load_generation_;
     file_load_slot_.cancel();
+    // Until the commit's version arrives the file view says it is loading: the previous file's
+    // text never stands under this name.
+    replace_editor(nullptr);
+    binary_preview_ = {};
     history_file_ = HistoryFile{commit_id, path};
     selected_file_ = path;
     selected_file_unchanged_ = false;

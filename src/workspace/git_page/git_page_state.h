@@ -109,7 +109,11 @@ class GitPageState {
     // The open file left the status while its editor held unsaved edits: it stays open.
     bool selected_file_unchanged() const { return selected_file_unchanged_; }
     const std::shared_ptr<OpenFileEditor>& editor() const { return editor_; }
-    bool file_loading() const { return selected_file_ && !editor_ && !is_folder_row(*selected_file_); }
+    bool file_loading() const {
+        return selected_file_ && !editor_ && !is_folder_row(*selected_file_) && !file_load_error_;
+    }
+    // Why the open file could not be loaded: shown where its contents would be.
+    const std::optional<std::string>& file_load_error() const { return file_load_error_; }
     const PreviewKind& binary_preview() const { return binary_preview_; }
     const SvgPreviewState& svg_preview() const { return svg_preview_; }
 
@@ -195,6 +199,7 @@ class GitPageState {
 
     HistoryTreeState history_tree_;
     std::optional<HistoryFile> history_file_;
+    std::optional<std::string> file_load_error_;
 
     QPointer<interactive_rebase_todo_view::InteractiveRebaseTodoView> interactive_rebase_view_;
 

@@ -13,6 +13,7 @@
 #include "editor/editor_element.h"
 #include "editor/editor_widget.h"
 #include "framework/dispatch.h"
+#include "framework/strings.h"
 #include "git_page_test_support.h"
 #include "kit/button.h"
 #include "kit/label.h"
@@ -218,6 +219,50 @@ TEST_F(FileViewWidgetTest, AHistoryFileIsHeadedWithTheChangeItsCommitMade) {
     settle();
     pump();
     EXPECT_EQ(letter->text(), QStringLiteral("D"));
+}
+
+// A partial clone whose origin is out of reach: a commit's file it never downloaded says so where
+// its text would be, with no spinner left turning and no other file's text under its name.
+TEST_F(FileViewWidgetTest, AFileWhoseContentsAreNotDownloadedSaysSoInsteadOfLoadingForEver) {
+    TestRepo origin;
+    origin.git({"config", "uploadpack.allowFilter", "true"});
+    origin.write("a.txt", "one\n");
+    const std::string first = origin.commit_all("one");
+    origin.write("a.txt", "two\n");
+    origin.write("b.txt", "b\n");
+    const std::string second = origin.commit_all("two");
+    git::testing::TempDir clone;
+    ASSERT_EQ(git::run_git(clone.str(), {"clone", "-q", "--filter=blob:none", "file://" + origin.root(), "."})->exit_code, 0);
+    ASSERT_EQ(git::run_git(clone.str(), {"remote", "set-url", "origin", "file:///nowhere/origin"})->exit_code, 0);
+    GitPage& page = make_page(clone.str());
+    show(page);
+    page.set_sidebar_mode(true);
+    settle();
+    auto* failed = find<QWidget>("git-editor-load-failed-state");
+    auto* loading = find<QWidget>("git-editor-loading-state");
+    const QString not_downloaded = QStringLiteral(
+        "This partial clone has not downloaded the contents of a.txt at %1, and git could not fetch them: ")
+                                       .arg(fw::to_qstring(first.substr(0, 7)));
+    const auto expect_not_downloaded = [&] {
+        settle();
+        pump();
+        ASSERT_TRUE(failed->isVisible());
+        EXPECT_FALSE(loading->isVisible());
+        EXPECT_TRUE(failed->findChild<kit::Label*>()->text().startsWith(not_downloaded))
+            << failed->findChild<kit::Label*>()->text().toStdString();
+        EXPECT_FALSE(page.editor());
+    };
+    page.open_history_file(first, "a.txt");
+    expect_not_downloaded();
+    // A file that is there (b.txt, added by the second commit), then the first one again.
+    page.open_history_file(second, "b.txt");
+    settle();
+    pump();
+    EXPECT_FALSE(failed->isVisible());
+    ASSERT_TRUE(page.editor());
+    EXPECT_EQ(page.editor()->path(), "b.txt");
+    page.open_history_file(first, "a.txt");
+    expect_not_downloaded();
 }
 
 TEST_F(FileViewWidgetTest, At1000By700WithTheTerminalOpenTheToolbarKeepsSaveAndTheNameInView) {

@@ -244,8 +244,10 @@ TEST_F(FileViewTest, AHistoryFileShowsTheCommitsTextReadOnlyWithItsDiff) {
     page.open_file("b.txt");
     settle();
     page.open_history_file(second, "a.txt");
-    // The previous editor stays until the commit's version arrives.
-    EXPECT_EQ(page.editor()->path(), "b.txt");
+    // Until the commit's version arrives the view says it loads: b.txt's text never stands
+    // under the name a.txt.
+    EXPECT_FALSE(page.editor());
+    EXPECT_TRUE(page.file_loading());
     settle();
     ASSERT_TRUE(page.history_file());
     EXPECT_EQ(page.editor()->path(), "a.txt");
@@ -254,10 +256,27 @@ TEST_F(FileViewTest, AHistoryFileShowsTheCommitsTextReadOnlyWithItsDiff) {
     ASSERT_NE(text().diffs(), nullptr);
     EXPECT_FALSE(text().diffs()->displayed.hunks.empty());
 
-    // A commit that does not exist keeps what is shown.
-    page.open_history_file(std::string(40, 'f'), "a.txt");
+    // A load that fails says why where the file would be, and no other text shows under its
+    // name; each later request shows its own answer, whatever came before.
+    const std::string gone(40, 'f');
+    page.open_history_file(gone, "a.txt");
+    settle();
+    EXPECT_FALSE(page.editor());
+    EXPECT_FALSE(page.file_loading());
+    ASSERT_TRUE(page.file_load_error());
+    EXPECT_EQ(*page.file_load_error(), "find commit " + gone);
+    page.open_history_file(second, "a.txt");
+    EXPECT_FALSE(page.file_load_error());
     settle();
     EXPECT_EQ(shown_text(), "a3\n");
+    page.open_history_file(gone, "a.txt");
+    settle();
+    EXPECT_FALSE(page.editor());
+    EXPECT_TRUE(page.file_load_error());
+    page.open_file("b.txt");
+    EXPECT_FALSE(page.file_load_error());
+    settle();
+    EXPECT_EQ(shown_text(), "b2\n");
 }
 
 // (path, raw bytes or none, binary, image)

@@ -336,7 +336,7 @@ TEST_F(WidgetTest, AFolderRowSaysWhatItIsAndOpensNoEditor) {
     repo.write("a.txt", "one\n");
     repo.commit_all("base");
     repo.write("a.txt", "two\n");
-    repo.write("vendor/nested/.git/HEAD", "ref: refs/heads/main\n");
+    repo.git({"init", "-q", "vendor/nested"});
     repo.write("vendor/nested/x.txt", "inside\n");
     GitPage& page = make_page(repo.root());
     show(page);
