@@ -346,13 +346,15 @@ void Button::paint_face(QPainter& p) {
     const int trailing_icon_gap = Theme::global().rem_px(0.25);
     const int trailing_icon_w = trailing_icon_path_.isEmpty() ? 0 : trailing_icon_gap + icon;
     if (!label_.isEmpty()) {
-        const int text_width = width() - x - padding_x() - tag_w - tag_gap - trailing_icon_w;
+        const int text_width = std::max(0, width() - x - padding_x() - tag_w - tag_gap - trailing_icon_w);
         const QPixmap& picture = label_picture(text_width, fg_color);
         const int text_height = QFontMetrics(font()).height();
         p.drawPixmap(x, (height() - text_height) / 2, picture);
         x += picture_advance_;
     }
     if (tag_w) {
+        // The count shows whole: a label too long for the room gives way to it.
+        x = std::min(x, width() - padding_x() - trailing_icon_w - tag_w - tag_gap);
         const int tag_h = Theme::global().rem_px(1);
         const QRectF tag(x + tag_gap + 0.5, (height() - tag_h) / 2.0 + 0.5, tag_w - 1, tag_h - 1);
         p.setPen(QPen(c.border.to_qcolor(), 1));

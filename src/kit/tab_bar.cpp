@@ -107,7 +107,10 @@ int TabBar::pinned_width() const {
 }
 
 QSize TabBar::sizeHint() const {
-    const QSize content = layout_->sizeHint();
+    // The tabs' own widths, before any is held to the room it scrolls in: a bar as wide as its
+    // tabs never cuts them.
+    QSize content = layout_->sizeHint();
+    content.setWidth(std::max(content.width(), natural_width_));
     const int pinned_height = pinned_ ? pinned_->sizeHint().height() : 0;
     return {content.width() + pinned_width(), std::max(content.height(), pinned_height)};
 }
@@ -118,8 +121,7 @@ QSize TabBar::minimumSizeHint() const {
     return {std::min(all.width(), arrows + Theme::global().rem_px(3) + pinned_width()), all.height()};
 }
 
-void TabBar::fit_tab(Button* tab) {
-    const int cap = Theme::global().rem_px(MAX_TAB_REM);
+void TabBar::fit_tab(Button* tab, int cap) {
     tab->setMaximumWidth(cap);
     // A cut label shows whole in the tooltip.
     tab->set_tooltip(tab->Button::sizeHint().width() > cap ? tab->label() : QString());
@@ -134,7 +136,19 @@ void TabBar::relayout() {
             break;
         }
     }
-    for (Button* tab : tabs_) fit_tab(tab);
+    const int cap = Theme::global().rem_px(MAX_TAB_REM);
+    for (Button* tab : tabs_) fit_tab(tab, cap);
+    layout_->invalidate();
+    natural_width_ = layout_->sizeHint().width();
+    // Tabs that scroll are never wider than the room they scroll in, between the arrows: a
+    // label is cut instead, so a tab's count always shows whole. (Only then: a bar as wide as
+    // its tabs has nothing to scroll.)
+    if (width() > 0 && natural_width_ > std::max(0, width() - pinned_width())) {
+        const int room = width() - pinned_width() - 2 * std::max(1, height());
+        const int scroll_cap = std::min(cap, std::max(room, Theme::global().rem_px(3)));
+        for (Button* tab : tabs_)
+            if (tab != pinned_) fit_tab(tab, scroll_cap);
+    }
     std::vector<QRect> before;
     for (const Button* tab : tabs_) before.push_back(tab->geometry());
     const QSize content = layout_->sizeHint();

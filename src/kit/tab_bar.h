@@ -61,7 +61,8 @@ protected:
 private:
     Button* make_tab(int index, const QString& label, const QString& id, const QString& icon_path,
                      QWidget* parent);
-    void fit_tab(Button* tab);
+    void fit_tab(Button* tab, int cap);
+    int natural_width_ = 0; // the tabs' widths held only to MAX_TAB_REM
     void relayout();
     // The width the pinned tab takes at the end, with its gap.
     int pinned_width() const;

@@ -1,5 +1,7 @@
 #include "kit/theme.h"
 
+#include "kit/tooltip_placement.h"
+
 #include "core/number_text.h"
 #include "framework/strings.h"
 
@@ -256,6 +258,8 @@ void Theme::apply(QApplication& app) const {
     QApplication::setPalette(p);
     QApplication::setFont(ui_font());
     app.setStyleSheet(style_sheet());
+    // The style sheet gives tooltips their padding and border after the platform placed them.
+    keep_tooltips_on_screen(app);
 }
 
 QString Theme::style_sheet() const {

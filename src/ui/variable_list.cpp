@@ -11,6 +11,8 @@
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QToolTip>
+#include <QHBoxLayout>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "framework/app_actions.h"
@@ -34,22 +36,33 @@ QWidget* VariableListDelegate::render_empty(QWidget* parent) const {
 
 namespace {
 
-// One placeholder row of a loading list: two skeleton bars, a long and a shorter one.
+constexpr int PLACEHOLDER_ROW_PX = 56;
+
+// One placeholder row of a loading list, as tall as a list row: a title bar with a state pill
+// at the row's far end, and under it two shorter bars.
 QWidget* render_list_placeholder_row(QWidget* parent) {
     const auto& theme = kit::Theme::global();
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("variable-list-placeholder-row"));
+    row->setFixedHeight(PLACEHOLDER_ROW_PX);
     auto* lines = new QVBoxLayout(row);
     const int pad = theme.rem_px(0.5);
-    lines->setContentsMargins(pad, pad, pad, pad);
-    lines->setSpacing(theme.rem_px(0.375));
-    auto* first = new kit::Skeleton(row);
-    first->setFixedHeight(theme.rem_px(0.875));
-    lines->addWidget(first);
-    auto* second = new kit::Skeleton(row);
-    second->setFixedHeight(theme.rem_px(0.75));
-    second->setMaximumWidth(theme.rem_px(12));
-    lines->addWidget(second);
+    lines->setContentsMargins(pad, 0, pad, 0);
+    lines->setSpacing(theme.rem_px(0.25));
+    lines->addStretch(1);
+    auto* first = new QHBoxLayout;
+    first->setSpacing(theme.rem_px(0.5));
+    first->addWidget(new kit::Skeleton(220, 14, false, row), 0, Qt::AlignVCenter);
+    first->addStretch(1);
+    first->addWidget(new kit::Skeleton(50, 18, true, row), 0, Qt::AlignVCenter);
+    lines->addLayout(first);
+    auto* second = new QHBoxLayout;
+    second->setSpacing(theme.rem_px(0.25));
+    second->addWidget(new kit::Skeleton(200, 12, false, row), 0, Qt::AlignVCenter);
+    second->addWidget(new kit::Skeleton(60, 12, false, row), 0, Qt::AlignVCenter);
+    second->addStretch(1);
+    lines->addLayout(second);
+    lines->addStretch(1);
     return row;
 }
 
@@ -58,7 +71,8 @@ QWidget* render_list_placeholder_row(QWidget* parent) {
 QWidget* VariableListDelegate::render_loading(QWidget* parent) const {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
+    const int pad = kit::Theme::global().rem_px(0.5);
+    layout->setContentsMargins(pad, pad, pad, pad);
     layout->setSpacing(0);
     for (int i = 0; i < 6; ++i) layout->addWidget(render_list_placeholder_row(box));
     layout->addStretch(1);
@@ -467,9 +481,19 @@ void VariableList::sync() {
         stack_->setCurrentWidget(loading_);
     } else if (count == 0) {
         if (!empty_) {
-            empty_ = delegate.render_empty(stack_);
+            // The empty view keeps the list's scroll bar: a text taller than the list scrolls.
+            auto* scroll = new QScrollArea(stack_);
+            scroll->setObjectName(QStringLiteral("variable-list-empty-scroll"));
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidgetResizable(true);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            scroll->setFocusPolicy(Qt::NoFocus);
+            scroll->setWidget(delegate.render_empty(scroll));
+            empty_ = scroll;
             stack_->addWidget(empty_);
         }
+        static_cast<QScrollArea*>(empty_)->setVerticalScrollBarPolicy(
+            display.show_scrollbar ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         stack_->setCurrentWidget(empty_);
     } else {
         stack_->setCurrentWidget(view_);

@@ -56,7 +56,7 @@ TEST_F(DeeplinkHandlerTest, APullRequestLinkOpensThePullRequestRoute) {
     EXPECT_EQ(location(), "/github/o/r/pull/1");
     queue_->send({"nubex://open?url=https://github.com/o/r/issues"});
     handler_.drain();
-    EXPECT_EQ(location(), "/github/o/r");
+    EXPECT_EQ(location(), "/github/o/r/issues");
 }
 
 TEST_F(DeeplinkHandlerTest, OnceStartedTheHandlerDrainsTheQueueByItself) {

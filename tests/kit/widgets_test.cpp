@@ -14,6 +14,7 @@
 #include <QAbstractScrollArea>
 #include <QSignalSpy>
 #include <QSplitterHandle>
+#include <QHBoxLayout>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -175,6 +176,38 @@ TEST(TabBar, TagsThatChangeWhileTheBarIsHiddenAreMeasuredWhenItShowsAgain) {
         SCOPED_TRACE(i);
         EXPECT_GE(bar->tab(i)->width(), bar->tab(i)->sizeHint().width());
     }
+}
+
+TEST(TabBar, ABarAsWideAsItsTabsCutsNoneAndABarTooNarrowCutsLabelsNotCounts) {
+    // As the title bar holds its tabs: no wider than they need.
+    QWidget holder;
+    auto* row = new QHBoxLayout(&holder);
+    auto* fitted = new TabBar(&holder);
+    fitted->add_tab(QStringLiteral("Git"));
+    fitted->add_tab(QStringLiteral("GitHub"));
+    fitted->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    row->addWidget(fitted);
+    row->addStretch(1);
+    holder.resize(900, 60);
+    holder.show();
+    QApplication::processEvents();
+    for (int i = 0; i < fitted->count(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(fitted->tab(i)->width(), fitted->tab(i)->Button::sizeHint().width());
+        EXPECT_TRUE(fitted->tab(i)->tooltip_text().isEmpty()) << "the label was cut";
+    }
+
+    // Squeezed: each tab fits between the scroll arrows, its count whole.
+    TabBar narrow;
+    narrow.add_tab(QStringLiteral("Security reviews across every platform repository"));
+    narrow.add_tab(QStringLiteral("Another list"));
+    narrow.tab(0)->set_trailing_tag(QStringLiteral("200"));
+    narrow.resize(220, 36);
+    narrow.show();
+    QApplication::processEvents();
+    const int viewport = narrow.width() - 2 * narrow.height();
+    EXPECT_LE(narrow.tab(0)->width(), viewport);
+    EXPECT_FALSE(narrow.tab(0)->tooltip_text().isEmpty()) << "its label is cut instead";
 }
 
 TEST(TabBar, ClickReportsTheTabAndSelectionMarksIt) {

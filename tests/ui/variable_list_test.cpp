@@ -1,7 +1,10 @@
 #include "ui/variable_list.h"
 
+#include <algorithm>
+
 #include <QListView>
 #include <QPainter>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -50,8 +53,16 @@ public:
         painter.drawText(rect.adjusted(8, 0, 0, 0), Qt::AlignVCenter, rows_[index]);
     }
     void set_rows(std::vector<QString> rows) { all_ = rows_ = std::move(rows); }
+    QWidget* render_empty(QWidget* parent) const override {
+        if (empty_height_ == 0) return VariableListDelegate::render_empty(parent);
+        auto* tall = new QWidget(parent);
+        tall->setObjectName(QStringLiteral("test-empty-view"));
+        tall->setMinimumHeight(empty_height_);
+        return tall;
+    }
 
     bool loading_ = false;
+    int empty_height_ = 0;
 
 private:
     std::vector<QString> all_;
@@ -201,14 +212,48 @@ TEST(VariableList, WhileLoadingKeysGoToTheEnclosingWidget) {
     press(Qt::Key_Down);
     EXPECT_EQ(outer_downs, 1);
     EXPECT_FALSE(f.state->selected_index().has_value());
-    // The body shows placeholder rows of two skeleton bars each instead of the rows.
+    // The body shows six placeholder rows as tall as a list row instead of the rows: a 220 x 14
+    // bar with a 50 x 18 pill at the row's far end, and under them a 200 x 12 and a 60 x 12 bar.
     const auto placeholders = f.list->findChildren<QWidget*>("variable-list-placeholder-row");
     EXPECT_EQ(placeholders.size(), 6);
     for (QWidget* row : placeholders) {
         EXPECT_TRUE(row->isVisible());
-        EXPECT_EQ(row->findChildren<QWidget*>("skeleton").size(), 2);
+        EXPECT_EQ(row->height(), 56);
+        std::vector<QRect> blocks;
+        for (QWidget* block : row->findChildren<QWidget*>("skeleton")) blocks.push_back(block->geometry());
+        ASSERT_EQ(blocks.size(), 4u);
+        std::sort(blocks.begin(), blocks.end(), [](const QRect& a, const QRect& b) {
+            return std::pair(a.center().y(), a.left()) < std::pair(b.center().y(), b.left());
+        });
+        EXPECT_EQ(blocks[0].size(), QSize(220, 14));
+        EXPECT_EQ(blocks[1].size(), QSize(50, 18));
+        EXPECT_EQ(blocks[1].right(), row->width() - 1 - kit::theme().rem_px(0.5)) << "the pill ends the line";
+        EXPECT_EQ(blocks[2].size(), QSize(200, 12));
+        EXPECT_EQ(blocks[3].size(), QSize(60, 12));
+        EXPECT_LT(blocks[0].bottom(), blocks[2].top());
     }
     EXPECT_FALSE(f.list->list_view()->isVisible());
+}
+
+TEST(VariableList, TheEmptyViewKeepsTheScrollBarUnlessTheListHasNone) {
+    for (const bool bar : {true, false}) {
+        SCOPED_TRACE(bar);
+        Fixture f({"a"});
+        f.delegate->empty_height_ = 600; // taller than the 200 px window
+        f.delegate->set_rows({});
+        f.state->display.show_scrollbar = bar;
+        f.state->notify();
+        pump();
+        auto* empty = f.list->findChild<QWidget*>(QStringLiteral("test-empty-view"));
+        ASSERT_NE(empty, nullptr);
+        EXPECT_TRUE(empty->isVisible());
+        auto* scroll = f.list->findChild<QScrollArea*>(QStringLiteral("variable-list-empty-scroll"));
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), bar);
+        if (bar) {
+            EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the rest of the view is in reach";
+        }
+    }
 }
 
 TEST(VariableList, ClickConfirmsRowAndControlClickIsSecondary) {

@@ -57,7 +57,8 @@ class IssueSheetKeysTest : public WorkspaceWindow {
 };
 
 TEST_F(IssueSheetKeysTest, ThePageKeysReachThePageFromInsideTheSheetButTheTabKeysStayWithIt) {
-    const std::string repository = "/github/acme/web";
+    // The route names the issue the sheet shows.
+    const std::string repository = "/github/acme/web/issues/5";
     enum class Sheet { Shown, WaitingWithItsPage, Closed };
     struct Key {
         const char* name;

@@ -60,8 +60,8 @@ TEST(GithubTargets, ATargetOpensOnTheRouteOfItsPage) {
         {"https://github.com/o/r/pull/1", "/github/o/r/pull/1"},
         {"https://github.com/o/r/pull/12/files", "/github/o/r/pull/12/changes"},
         {"https://github.com/o/r", "/github/o/r"},
-        {"https://github.com/o/r/issues/3", "/github/o/r"},
-        {"https://github.com/o/r/pulls", "/github/o/r"},
+        {"https://github.com/o/r/issues/3", "/github/o/r/issues/3"},
+        {"https://github.com/o/r/pulls", "/github/o/r/pulls"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
@@ -83,7 +83,7 @@ TEST(PageMarkdownOptions, GithubLinksOpenInsideTheProgramAndOthersOnlyThroughThe
     };
     const Case cases[] = {
         {"https://github.com/o/r/pull/5", "/github/o/r/pull/5", {}},
-        {"https://github.com/o/r/issues/9", "/github/o/r", {}},
+        {"https://github.com/o/r/issues/9", "/github/o/r/issues/9", {}},
         {"https://example.com/docs", "/git", {"https://example.com/docs"}},
         {"mailto:a@example.com", "/git", {"mailto:a@example.com"}},
         {"javascript:alert(1)", "/git", {}},

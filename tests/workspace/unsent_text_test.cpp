@@ -189,9 +189,8 @@ class TypedTextTest : public WorkspaceWindow {
         const bool sheet = root_->has_sheet();
         if (navigation::page_kind_for_location(location()) != navigation::WorkspaceRoute::GithubRepo) {
             if (sheet) {
-                // The sheet waits hidden with its page: going there shows it again.
-                navigation::navigate(stores_, github_repo_page::route_for_tab(
-                                                  "acme", "web", github_repo_page::RepoPageTab::Issues));
+                // The sheet waits hidden with its page: going to its issue shows it again.
+                navigation::navigate(stores_, github_repo_page::route_for_issue("acme", "web", 5));
             } else {
                 GithubRepoPageHandle::open_repository(
                     stores_, ui::GithubRepoTarget{"acme", "web", ui::GithubRepoTab::Issues, 5, std::nullopt});

@@ -226,7 +226,14 @@ TEST_F(UpdateFlowTest, APackageOutsideTheUpdatesFolderIsNeverHandedOn) {
         SCOPED_TRACE(path.string());
         AppUpdateStore::set(stores_, Ready{info, path});
         view_->install_update();
-        EXPECT_EQ(state(), UpdateState(Failed{"failed to launch installer " + path.string(), info}));
+        // The failure says why the system refused it, naming the package.
+        const UpdateState now = state();
+        const auto* failed = std::get_if<Failed>(&now);
+        ASSERT_NE(failed, nullptr);
+        EXPECT_EQ(failed->info, info);
+        EXPECT_TRUE(failed->message.starts_with("failed to launch installer: the update package is not "))
+            << failed->message;
+        EXPECT_NE(failed->message.find(path.string()), std::string::npos) << failed->message;
     }
     EXPECT_TRUE(platform_.opened_packages().empty());
     EXPECT_EQ(quit.count(), 0);

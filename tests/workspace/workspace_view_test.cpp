@@ -106,10 +106,10 @@ TEST_F(WorkspaceViewTest, WhileTheSignInStateIsUnknownOnlyTheLoadingViewShows) {
     EXPECT_TRUE(widget_->page_widget(WorkspaceView::Git)->hasFocus());
 }
 
-// The sign-in state comes from the credential store, which can be slow to answer: the changes
-// of the repository the Git page opens show as soon as they are read, and the account controls
-// follow when the store answers.
-TEST_F(WorkspaceViewTest, TheGitPagesChangesShowWithoutWaitingForTheSignInState) {
+// The sign-in state comes from the credential store, which can be slow to answer: the Git page
+// reads its repository's changes behind the loading view, which stays until the store answers,
+// also once the changes are read. Then the changes show at once.
+TEST_F(WorkspaceViewTest, TheLoadingViewStaysUntilTheSignInStateIsKnownAndTheChangesAreReadBehindIt) {
     widget_.reset();
     view_.reset();
     const std::filesystem::path repo = root_ / "repo";
@@ -122,7 +122,6 @@ TEST_F(WorkspaceViewTest, TheGitPagesChangesShowWithoutWaitingForTheSignInState)
     widget_->resize(1200, 800);
     widget_->show();
     auto& git = static_cast<git_page::GitPage&>(view_->page(WorkspaceView::Git));
-    // Before the first status, with the sign-in state unknown: the loading view.
     ASSERT_TRUE(git.first_status_pending());
     EXPECT_TRUE(shown("workspace-loading"));
 
@@ -131,19 +130,19 @@ TEST_F(WorkspaceViewTest, TheGitPagesChangesShowWithoutWaitingForTheSignInState)
         settle();
     }
     ASSERT_FALSE(git.first_status_pending());
-    // The credential store has not answered yet.
+    // The credential store has not answered yet: still only the loading view.
     auth_state::set_auth_state(stores_, auth_state::Unknown{});
     settle();
-    EXPECT_FALSE(shown("workspace-loading"));
-    EXPECT_TRUE(shown("git-file-list"));
+    EXPECT_TRUE(shown("workspace-loading"));
+    EXPECT_FALSE(find<QWidget>("workspace-title-bar")->isVisible());
     EXPECT_EQ(git.status_entries().size(), 1u);
-    EXPECT_FALSE(shown("workspace-global-sign-in"));
-    EXPECT_EQ(view_->last_page_kind(), WorkspaceRoute::Git);
 
     auth_state::set_auth_state(stores_, auth_state::Unauthenticated{});
     settle();
+    EXPECT_FALSE(shown("workspace-loading"));
     EXPECT_TRUE(shown("workspace-global-sign-in"));
     EXPECT_TRUE(shown("git-file-list"));
+    EXPECT_EQ(view_->last_page_kind(), WorkspaceRoute::Git);
 }
 
 TEST_F(WorkspaceViewTest, ActionsSwitchPagesAndTheTitleBarFollows) {

@@ -50,6 +50,7 @@ GithubRepoPage::GithubRepoPage(fw::GlobalStores& stores, fw::PlatformServices* p
       file_tree_(RepoFileTree::build({})) {
     stores_.set(GithubRepoPageHandle{this});
     lists_ = new RepoPageLists(*this, this);
+    stores_.observe<navigation::RouterLocation>(this, [this] { follow_route(); });
     // The editor starts empty on a placeholder path; it never reads the disk.
     replace_code_editor("__nubex_github_repo_placeholder__.txt");
 }
@@ -140,7 +141,17 @@ void GithubRepoPage::repoint(std::string owner, std::string repo, RepoPageTarget
     });
 }
 
-void GithubRepoPage::set_issue_sheet(GithubIssueDetailsSheetView* sheet) { issue_sheet_ = sheet; }
+void GithubRepoPage::set_issue_sheet(GithubIssueDetailsSheetView* sheet) {
+    issue_sheet_ = sheet;
+    if (!sheet) return;
+    // Each issue the sheet shows is a place of its own: Back returns to the one before.
+    const auto show_route = [this, sheet] {
+        if (issue_sheet_ != sheet || !is_same_repository(sheet->owner(), sheet->repo())) return;
+        navigation::navigate(stores_, route_for_issue(owner_, repo_, sheet->issue_number()));
+    };
+    connect(sheet, &GithubIssueDetailsSheetView::issue_shown, this, show_route);
+    show_route();
+}
 
 GithubIssueDetailsSheetView* GithubRepoPage::issue_sheet() const { return issue_sheet_.data(); }
 
@@ -151,7 +162,7 @@ void GithubRepoPage::leave_issue_sheet(std::function<void()> proceed, std::funct
         if (stopped) stopped();
         // The question may have come from another page (a repository opened elsewhere, quitting):
         // the sheet with the text shows again.
-        const std::string route = route_for_tab(page->owner_, page->repo_, page->active_tab_);
+        const std::string route = page->place_route();
         if (navigation::current_location(page->stores_) != route) navigation::navigate(page->stores_, route);
     });
 }
@@ -171,6 +182,10 @@ void GithubRepoPage::settle_unsaved_edits(std::function<void()> proceed, std::fu
 }
 
 void GithubRepoPage::issue_sheet_dismissed() {
+    // The sheet is gone: the route names the Issues list again, in place of the issue.
+    if (const auto route = repo_route_of(navigation::current_location(stores_));
+        route && route->issue && is_same_repository(route->owner, route->repo))
+        navigation::set_router_location(stores_, route_for_tab(owner_, repo_, RepoPageTab::Issues));
     // After the current update: a confirm dialog that closes after its button ran would put
     // the focus back where it was before it opened, inside the sheet that is gone.
     fw::executor().post(this, [this] { lists_->issue_list(lists_->issue_state_tab()).focus(); });
@@ -260,9 +275,56 @@ void GithubRepoPage::refresh_repository() {
 }
 
 void GithubRepoPage::select_tab(RepoPageTab tab) {
+    show_tab(tab, true);
+}
+
+std::string GithubRepoPage::place_route() const {
+    if (issue_sheet_ && active_tab_ == RepoPageTab::Issues && is_same_repository(issue_sheet_->owner(), issue_sheet_->repo()))
+        return route_for_issue(owner_, repo_, issue_sheet_->issue_number());
+    return route_for_tab(owner_, repo_, active_tab_);
+}
+
+void GithubRepoPage::follow_route() {
+    if (following_route_) return;
+    const auto route = repo_route_of(navigation::current_location(stores_));
+    if (!route) return;
+    following_route_ = true;
+    if (!is_same_repository(route->owner, route->repo)) {
+        RepoPageTarget target;
+        if (route->tab == RepoPageTab::PullRequests) target.kind = RepoPageTarget::Kind::PullRequests;
+        if (route->tab == RepoPageTab::Issues) target = {RepoPageTarget::Kind::Issues, route->issue, std::nullopt};
+        const RepoPageTab tab = route->tab;
+        repoint(route->owner, route->repo, target, [page = QPointer<GithubRepoPage>(this), tab] {
+            if (page && page->active_tab_ != tab) page->show_tab(tab, false);
+        });
+        following_route_ = false;
+        return;
+    }
+    if (route->tab != active_tab_) show_tab(route->tab, false);
+    const bool sheet_shows = [&] {
+        if (!issue_sheet_ || !route->issue) return false;
+        return issue_sheet_->issue_number() == *route->issue &&
+               text_case::equal_ignoring_ascii_case(issue_sheet_->owner(), owner_) &&
+               text_case::equal_ignoring_ascii_case(issue_sheet_->repo(), repo_);
+    }();
+    if (route->issue && !sheet_shows) {
+        // The Issues tab opens it when it shows (asking first about text unsent in the sheet).
+        pending_issue_number_ = route->issue;
+        pending_issue_comment_id_.reset();
+        notify();
+    } else if (!route->issue && issue_sheet_) {
+        // Text typed in the sheet is never dropped unasked; kept, the route names the issue again.
+        leave_issue_sheet([page = QPointer<GithubRepoPage>(this)] {
+            if (page) Q_EMIT page->sheet_close_requested();
+        });
+    }
+    following_route_ = false;
+}
+
+void GithubRepoPage::show_tab(RepoPageTab tab, bool write_route) {
     if (tab == active_tab_) return;
     active_tab_ = tab;
-    if (!owner_.empty() && !repo_.empty())
+    if (write_route && !owner_.empty() && !repo_.empty())
         navigation::set_router_location(stores_, route_for_tab(owner_, repo_, tab));
     if (tab == RepoPageTab::Issues) {
         lists_->on_issues_tab_shown();
@@ -451,7 +513,8 @@ void GithubRepoPage::open_last_commit() {
 void open_repository(fw::GlobalStores& stores, std::string owner, std::string repo, RepoPageTarget target) {
     GithubRepoPage* page = live_page(stores);
     if (!page) return;
-    const std::string route = route_for_tab(owner, repo, RepoPageTab::Overview);
+    // The route names the tab and the issue the target opens, so that Back can return to them.
+    const std::string route = route_for_target(owner, repo, target);
     page->repoint(std::move(owner), std::move(repo), target, [&stores, route] { navigation::navigate(stores, route); });
 }
 
@@ -472,8 +535,8 @@ void GithubRepoPageHandle::open_repository(fw::GlobalStores& stores, const ui::G
     if (github_repo_page::live_page(stores)) {
         github_repo_page::open_repository(stores, target.owner, target.repo, github_repo_page::target_of(target));
     } else {
-        navigation::navigate(stores, github_repo_page::route_for_tab(target.owner, target.repo,
-                                                                     github_repo_page::RepoPageTab::Overview));
+        navigation::navigate(stores, github_repo_page::route_for_target(target.owner, target.repo,
+                                                                        github_repo_page::target_of(target)));
     }
 }
 

@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <QByteArray>
 #include <QImage>
 #include <QPointer>
 
@@ -45,6 +47,7 @@ class GithubIssueDetailsSheetView;
 struct FileImage {
     QImage image;
     std::optional<std::string> error;
+    bool decoding = false; // the bytes are in and the picture is being decoded
 };
 // An image file's preview: a picture, or none for a binary file (nothing can be shown).
 using FileImagePreview = std::shared_ptr<const FileImage>;
@@ -94,6 +97,10 @@ public:
     void refresh_repository();
     // Shows the tab, writes its route (no history entry) and starts what the tab needs.
     void select_tab(RepoPageTab tab);
+    // Shows the place the route names, as Back and every route write reach it: another
+    // repository re-points the page (asking first about unsent text), another tab is shown,
+    // an issue in the route opens in the sheet, and a route without one closes the sheet.
+    void follow_route();
     void select_next_tab() { select_tab(neighbour_tab(active_tab_, 1)); }
     void select_previous_tab() { select_tab(neighbour_tab(active_tab_, -1)); }
     // The ref README, tree and file requests use: the selected branch, else the default branch.
@@ -277,14 +284,20 @@ private:
     using TreeResult = Result<std::shared_ptr<const RepoFileTree>>;
     using ContentsResult = Result<std::optional<std::string>>;
     using CommitResult = Result<api::GithubFileCommit>;
-    // The classified and decoded bytes of an image file.
+    // The classified bytes of an image file; a picture's bytes, still to be decoded.
     struct AssetOutcome {
         FilePreviewKind kind = FilePreviewKind::Binary;
-        FileImagePreview image;
+        QByteArray bytes;
     };
     using AssetResult = Result<std::optional<AssetOutcome>>;
 
     bool is_same_repository(std::string_view owner, std::string_view repo) const;
+    // What the Code tab shows while a picture decodes.
+    static FileImagePreview decoding_picture();
+    void decode_file_picture(const std::string& path, std::uint64_t generation, QByteArray bytes);
+    void show_tab(RepoPageTab tab, bool write_route);
+    // The route of what the page shows: the tab, and the issue open in its sheet.
+    std::string place_route() const;
     std::optional<FailureText> own_or_details_failure(const std::optional<FailureText>& own) const;
     void start_details_request(bool refresh);
     void apply_repository_details(DetailsResult result);
@@ -325,6 +338,7 @@ private:
     std::string repo_;
     RepoPageTab active_tab_ = RepoPageTab::Overview;
     float issue_sheet_width_ = 850.0f;
+    bool following_route_ = false;
     std::optional<std::uint64_t> pending_issue_number_;
     std::optional<std::uint64_t> pending_issue_comment_id_;
     QPointer<GithubIssueDetailsSheetView> issue_sheet_;
@@ -381,6 +395,7 @@ private:
     std::map<std::string, fw::Task<void>, std::less<>> file_contents_tasks_;
     std::map<std::string, FileImagePreview, std::less<>> file_asset_cache_;
     std::map<std::string, fw::Task<void>, std::less<>> file_asset_tasks_;
+    std::set<std::string, std::less<>> file_decoding_; // pictures being decoded, by path
     std::optional<api::GithubFileCommit> file_last_commit_;
     fw::Task<void> file_commit_task_;
     bool show_file_preview_ = false;

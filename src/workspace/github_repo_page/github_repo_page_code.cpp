@@ -121,6 +121,7 @@ void GithubRepoPage::reset_code_view() {
     file_contents_tasks_.clear();
     file_asset_cache_.clear();
     file_asset_tasks_.clear();
+    file_decoding_.clear();
     clear_code_editor();
 }
 
@@ -138,6 +139,7 @@ void GithubRepoPage::clear_file_view_for_tree() {
     file_image_preview_.reset();
     file_asset_cache_.clear();
     file_asset_tasks_.clear();
+    file_decoding_.clear();
     clear_code_editor();
 }
 
@@ -274,6 +276,9 @@ void GithubRepoPage::load_file(std::optional<std::string> path) {
         if (const auto cached = file_asset_cache_.find(*path); cached != file_asset_cache_.end()) {
             file_image_preview_ = cached->second;
             file_loading_ = false;
+        } else if (file_decoding_.contains(*path)) {
+            file_image_preview_ = decoding_picture();
+            file_loading_ = false;
         } else {
             file_loading_ = true;
             if (!file_asset_tasks_.contains(*path) && ref) {
@@ -283,22 +288,10 @@ void GithubRepoPage::load_file(std::optional<std::string> path) {
                                 if (!*bytes) return std::optional<AssetOutcome>();
                                 AssetOutcome outcome;
                                 outcome.kind = file_preview_kind(file, *bytes);
-                                if (outcome.kind == FilePreviewKind::Image) {
-                                    // Decoded here within the framework's limits; a huge picture
-                                    // is scaled down to the preview size.
-                                    auto picture = std::make_shared<FileImage>();
-                                    auto decoded = fw::decode_image(
-                                        QByteArray((*bytes)->data(), static_cast<qsizetype>((*bytes)->size())));
-                                    if (!decoded) {
-                                        picture->error = decoded.error().message();
-                                    } else if (decoded->width() > PREVIEW_MAX_SIDE || decoded->height() > PREVIEW_MAX_SIDE) {
-                                        picture->image = decoded->scaled(PREVIEW_MAX_SIDE, PREVIEW_MAX_SIDE, Qt::KeepAspectRatio,
-                                                                         Qt::SmoothTransformation);
-                                    } else {
-                                        picture->image = std::move(*decoded);
-                                    }
-                                    outcome.image = std::move(picture);
-                                }
+                                // A picture is decoded in a job of its own, once its bytes are in:
+                                // the tab says it is rendering meanwhile.
+                                if (outcome.kind == FilePreviewKind::Image)
+                                    outcome.bytes = QByteArray((*bytes)->data(), static_cast<qsizetype>((*bytes)->size()));
                                 return std::optional<AssetOutcome>(std::move(outcome));
                             }).then(this, [this, file = *path, generation](AssetResult result) {
                     apply_file_asset(file, generation, std::move(result));
@@ -386,15 +379,57 @@ void GithubRepoPage::apply_file_asset(const std::string& path, std::uint64_t gen
         fail("File contents unavailable");
     } else if ((*result)->kind == FilePreviewKind::Text) {
         fail("Unable to render file preview");
-    } else {
-        file_asset_cache_.insert_or_assign(path, (*result)->image);
+    } else if ((*result)->kind == FilePreviewKind::Binary) {
+        file_asset_cache_.insert_or_assign(path, FileImagePreview());
         if (selected) {
-            file_image_preview_ = (*result)->image;
+            file_image_preview_ = FileImagePreview();
             file_loading_ = false;
             file_error_.reset();
         }
+    } else {
+        if (selected) {
+            file_image_preview_ = decoding_picture();
+            file_loading_ = false;
+            file_error_.reset();
+        }
+        decode_file_picture(path, generation, std::move((*result)->bytes));
     }
     notify();
+}
+
+FileImagePreview GithubRepoPage::decoding_picture() {
+    static const FileImagePreview decoding = [] {
+        auto picture = std::make_shared<FileImage>();
+        picture->decoding = true;
+        return FileImagePreview(std::move(picture));
+    }();
+    return decoding;
+}
+
+void GithubRepoPage::decode_file_picture(const std::string& path, std::uint64_t generation, QByteArray bytes) {
+    file_decoding_.insert(path);
+    auto task = fw::spawn_blocking([bytes = std::move(bytes)]() -> FileImagePreview {
+                    // Within the framework's limits; a huge picture is scaled down to the preview size.
+                    auto picture = std::make_shared<FileImage>();
+                    auto decoded = fw::decode_image(bytes);
+                    if (!decoded) {
+                        picture->error = decoded.error().message();
+                    } else if (decoded->width() > PREVIEW_MAX_SIDE || decoded->height() > PREVIEW_MAX_SIDE) {
+                        picture->image = decoded->scaled(PREVIEW_MAX_SIDE, PREVIEW_MAX_SIDE, Qt::KeepAspectRatio,
+                                                         Qt::SmoothTransformation);
+                    } else {
+                        picture->image = std::move(*decoded);
+                    }
+                    return picture;
+                }).then(this, [this, path, generation](FileImagePreview picture) {
+        if (generation != code_view_generation_) return;
+        file_asset_tasks_.erase(path);
+        file_decoding_.erase(path);
+        file_asset_cache_.insert_or_assign(path, picture);
+        if (selected_file_path_ == path) file_image_preview_ = std::move(picture);
+        notify();
+    });
+    file_asset_tasks_.insert_or_assign(path, std::move(task));
 }
 
 void GithubRepoPage::apply_file_commit(CommitResult result) {

@@ -25,8 +25,9 @@ ui::PaletteAnswer GithubRepoPage::run_palette_command(const ui::GitPageCommand& 
                                                       const std::function<void()>& open_feedback) {
     if (const auto* open = std::get_if<ui::palette::OpenGithubRepoTarget>(&command)) {
         // Always re-points the page, also at the repository it shows.
-        const std::string route = route_for_tab(open->target.owner, open->target.repo, RepoPageTab::Overview);
-        repoint(open->target.owner, open->target.repo, target_of(open->target),
+        const RepoPageTarget target = target_of(open->target);
+        const std::string route = route_for_target(open->target.owner, open->target.repo, target);
+        repoint(open->target.owner, open->target.repo, target,
                 [stores = &stores_, route] { navigation::navigate(*stores, route); });
         return std::nullopt;
     }
@@ -98,23 +99,21 @@ bool GithubRepoPage::open_url_or_path(const std::string& link, bool control_held
         const std::string root = raw_root_url(owner_, repo_, *ref);
         if (!has_url_scheme(text)) {
             // Written relative to the README's folder, or to the repository with a leading "/".
-            std::string folder;
-            if (!text.starts_with('/') && readme_path_) {
+            std::string_view folder;
+            if (readme_path_) {
                 std::string_view readme = utf8::trim_whitespace(*readme_path_);
                 while (readme.starts_with('/')) readme.remove_prefix(1);
-                folder = std::string(path_folder(readme));
-                if (!folder.empty()) folder += "/";
+                folder = path_folder(readme);
             }
-            std::string_view rest = text;
-            while (rest.starts_with('/')) rest.remove_prefix(1);
-            path = repository_path_in(root + folder + std::string(rest), root);
+            path = repository_path_of_link(text, folder);
         } else if (text.starts_with(root)) {
             // The viewer resolved it against the document's raw-file folder already. An address
             // of this repository's raw files is never a page for the browser: what is no file of
             // the repository (an anchor in a folder, a climb above the root) does nothing.
-            const std::size_t hash = text.find('#');
-            const bool folder_anchor = hash != std::string_view::npos && text.substr(0, hash).ends_with('/');
-            if (!folder_anchor) path = repository_path_in(text, root);
+            // A folder ("./", "..", "?plain=1" resolved against the README's folder) is no file:
+            // the page stays as it is.
+            const std::string_view address = text.substr(0, std::min(text.find('#'), text.find('?')));
+            if (!address.ends_with('/')) path = repository_path_in(text, root);
             if (!path) return true;
         }
     }

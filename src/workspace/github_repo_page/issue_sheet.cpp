@@ -85,11 +85,17 @@ void GithubIssueDetailsSheetView::load_issue_details(std::string owner, std::str
     repo_ = std::move(repo);
     issue_number_ = number;
     start_load();
+    if (!same_issue) Q_EMIT issue_shown();
 }
 
 void GithubIssueDetailsSheetView::reload() {
-    if (write_running() || has_unsent_text()) return;
-    load_issue_details(owner_, repo_, issue_number_);
+    if (issue_number_ == 0) return;
+    if (write_running()) {
+        // The write's result comes first; the issue loads again once it is in.
+        pending_load_ = PendingLoad{owner_, repo_, issue_number_};
+        return;
+    }
+    start_load(true);
 }
 
 void GithubIssueDetailsSheetView::reset_edit_state() {
@@ -105,11 +111,26 @@ void GithubIssueDetailsSheetView::reset_edit_state() {
     clear_code_snippets();
 }
 
-void GithubIssueDetailsSheetView::start_load() {
-    issue_.reset();
-    loading_ = true;
+void GithubIssueDetailsSheetView::start_load(bool in_place) {
+    // In place, the thread on show stays until the new one is in, and so do the open editors
+    // with their text: a refresh reloads the issue around what is being typed.
+    if (in_place && issue_) {
+        refreshing_ = true;
+        comment_error_.reset();
+        comment_edit_error_.reset();
+        description_error_.reset();
+    } else {
+        issue_.reset();
+        loading_ = true;
+        if (in_place) {
+            comment_error_.reset();
+            comment_edit_error_.reset();
+            description_error_.reset();
+        } else {
+            reset_edit_state();
+        }
+    }
     load_error_.reset();
-    reset_edit_state();
     if (load_generation_ != UINT64_MAX) ++load_generation_;
     const std::uint64_t generation = load_generation_;
     load_task_.replace(fw::spawn_blocking([api = api_, owner = owner_, repo = repo_, number = issue_number_] {
@@ -119,20 +140,26 @@ void GithubIssueDetailsSheetView::start_load() {
                        }),
                        [this, generation] {
                            // Dropped without a newer load (the sheet went away): no mark stays.
-                           if (generation == load_generation_) loading_ = false;
+                           if (generation == load_generation_) loading_ = refreshing_ = false;
                        });
     notify();
 }
 
 void GithubIssueDetailsSheetView::apply_load_result(std::uint64_t generation, LoadResult result) {
     if (generation != load_generation_) return;
-    loading_ = false;
+    loading_ = refreshing_ = false;
     if (!result) {
         issue_.reset();
         load_error_ = failure_text("load issue #" + std::to_string(issue_number_), result.error());
     } else {
         issue_ = std::move(*result);
         load_error_.reset();
+        // An editor kept through a reload closes when its comment is no longer there.
+        if (editing_comment_id_ &&
+            std::none_of(issue_->comments.begin(), issue_->comments.end(),
+                         [id = *editing_comment_id_](const auto& c) { return c.id == id; }))
+            close_comment_edit();
+        clear_code_snippets();
         collect_code_references();
         load_issue_permalink_snippets();
     }
@@ -205,7 +232,7 @@ bool GithubIssueDetailsSheetView::on_markdown_link_click(const std::string& url,
 
 // ---- description ----
 
-bool GithubIssueDetailsSheetView::comment_busy() const { return loading_ || write_running(); }
+bool GithubIssueDetailsSheetView::comment_busy() const { return loading_ || refreshing_ || write_running(); }
 
 void GithubIssueDetailsSheetView::set_description_draft(std::string text) {
     description_draft_ = std::move(text);

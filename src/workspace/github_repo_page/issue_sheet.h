@@ -193,6 +193,8 @@ public:
     const std::shared_ptr<markdown::CodeBlockHighlightCache>& highlight_cache() const { return highlight_cache_; }
 
 Q_SIGNALS:
+    // The sheet started showing another issue (a link to it was followed).
+    void issue_shown();
     // A link leads away from the sheet: the window closes it (the sheet asked already).
     void close_requested();
     // Unsent text is about to be dropped: the view asks the user and runs `discard` when they
@@ -213,7 +215,8 @@ private:
         std::uint64_t number = 0;
     };
 
-    void start_load();
+    // `in_place`: the same issue again (a refresh), its drafts and open editors kept.
+    void start_load(bool in_place = false);
     void apply_load_result(std::uint64_t generation, LoadResult result);
     void reset_edit_state();
     // Runs after a write's result applied: a load that waited for it starts now.
@@ -239,6 +242,7 @@ private:
 
     std::optional<api::GithubIssueDetails> issue_;
     bool loading_ = false;
+    bool refreshing_ = false; // the issue on show loads again in place
     std::optional<FailureText> load_error_;
     std::uint64_t load_generation_ = 0;
     fw::TaskSlot load_task_;

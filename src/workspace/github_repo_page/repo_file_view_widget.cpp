@@ -243,7 +243,8 @@ void RepoFileViewWidget::sync() {
             picture_->setVisible(shown);
             picture_->set_image(shown ? (*image)->image : QImage());
             picture_status_->setVisible(!shown);
-            if (!shown) picture_status_->set_text(QStringLiteral("Unable to render image preview"), true);
+            if ((*image)->decoding) picture_status_->set_text(QStringLiteral("Rendering image preview..."), false);
+            else if (!shown) picture_status_->set_text(QStringLiteral("Unable to render image preview"), true);
             states_->setCurrentWidget(picture_area_);
         }
     } else if (page_.selected_file_path()) {

@@ -384,6 +384,15 @@ void RepoPageLists::on_issue_list_event(IssueStateTab tab, const ui::VariableLis
     open_issue(row->repository.owner, row->repository.repo, row->number);
 }
 
+void RepoPageLists::highlight_issue(std::uint64_t number) {
+    const auto& rows = issue_delegate(issue_state_tab_).matched_items();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i]->number != number) continue;
+        issue_list(issue_state_tab_).select_index(static_cast<int>(i));
+        return;
+    }
+}
+
 void RepoPageLists::open_issue(const std::string& owner, const std::string& repo, std::uint64_t number,
                                std::optional<std::uint64_t> comment_id) {
     Q_EMIT issue_sheet_requested(owner, repo, number, comment_id);

@@ -174,6 +174,8 @@ public:
 
     // ---- rows ----
     // Asks for the issue's details sheet (a confirmed row, or the page's pending issue).
+    // Highlights the row of issue `number` in the shown state's list, when it is there.
+    void highlight_issue(std::uint64_t number);
     void open_issue(const std::string& owner, const std::string& repo, std::uint64_t number,
                     std::optional<std::uint64_t> comment_id = std::nullopt);
 

@@ -265,12 +265,20 @@ public:
                 [this](const std::string& owner, const std::string& repo, std::uint64_t number,
                        std::optional<std::uint64_t> comment_id) {
                     // An open sheet with unsent text asks before another issue replaces it.
-                    page_.leave_issue_sheet([tab = QPointer<IssuesTab>(this), owner, repo, number, comment_id] {
-                        if (!tab) return;
-                        open_issue_sheet(tab, new GithubIssueDetailsSheetView(tab->page_.stores(), tab->page_.platform(),
-                                                                              owner, repo, number, comment_id),
-                                         tab->page_);
-                    });
+                    // Kept editing: the list goes back to the row of the issue the sheet shows.
+                    const auto kept = [tab = QPointer<IssuesTab>(this)] {
+                        if (!tab || !tab->page_.issue_sheet()) return;
+                        tab->lists_.highlight_issue(tab->page_.issue_sheet()->issue_number());
+                    };
+                    page_.leave_issue_sheet(
+                        [tab = QPointer<IssuesTab>(this), owner, repo, number, comment_id] {
+                            if (!tab) return;
+                            open_issue_sheet(tab,
+                                             new GithubIssueDetailsSheetView(tab->page_.stores(), tab->page_.platform(),
+                                                                             owner, repo, number, comment_id),
+                                             tab->page_);
+                        },
+                        kept);
                 });
         sync();
     }

@@ -1,6 +1,7 @@
 #include "workspace/github_repo_page/repo_page_rules.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "api/records/repositories.h"
 #include "api/request.h"
@@ -10,6 +11,7 @@
 #include "core/utf8.h"
 #include "ui/github_url.h"
 #include "workspace/config/file_kind.h"
+#include "workspace/navigation/navigation.h"
 
 namespace nubex::workspace::github_repo_page {
 
@@ -238,6 +240,44 @@ std::optional<std::string> repository_path_in(std::string_view url, std::string_
     return path;
 }
 
+std::optional<std::string> repository_path_of_link(std::string_view link, std::string_view folder) {
+    std::string_view rest = utf8::trim_whitespace(link);
+    rest = rest.substr(0, rest.find('#'));
+    rest = rest.substr(0, rest.find('?'));
+    rest = utf8::trim_whitespace(rest);
+    if (rest.empty() || rest == "." || rest == "./" || rest.find('\\') != std::string_view::npos) return std::nullopt;
+    std::vector<std::string> segments;
+    if (!rest.starts_with('/')) {
+        std::size_t start = 0;
+        while (start < folder.size()) {
+            const auto end = std::min(folder.find('/', start), folder.size());
+            if (end > start) segments.emplace_back(folder.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    // Only what the link itself names counts: a link that names no file ("..", "./") leaves the
+    // page as it is, also beside a README in a folder.
+    bool appended = false;
+    std::size_t start = 0;
+    while (start <= rest.size()) {
+        const auto end = std::min(rest.find('/', start), rest.size());
+        std::string segment = trimmed(percent_decode_text(rest.substr(start, end - start)));
+        start = end + 1;
+        if (segment.empty() || segment == ".") continue;
+        if (segment == "..") {
+            if (segments.empty()) return std::nullopt;
+            segments.pop_back();
+            continue;
+        }
+        segments.push_back(std::move(segment));
+        appended = true;
+    }
+    if (!appended || segments.empty()) return std::nullopt;
+    std::string path = segments.front();
+    for (std::size_t i = 1; i < segments.size(); ++i) path += "/" + segments[i];
+    return path;
+}
+
 std::string_view path_file_name(std::string_view path) {
     const auto slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -269,6 +309,48 @@ std::string file_search_label(std::string_view path) {
         start = end + 1;
     }
     return label;
+}
+
+std::string route_for_issue(std::string_view owner, std::string_view repo, std::uint64_t number) {
+    return route_for_tab(owner, repo, RepoPageTab::Issues) + "/" + std::to_string(number);
+}
+
+std::string route_for_target(std::string_view owner, std::string_view repo, const RepoPageTarget& target) {
+    switch (target.kind) {
+    case RepoPageTarget::Kind::Overview:
+        return route_for_tab(owner, repo, RepoPageTab::Overview);
+    case RepoPageTarget::Kind::PullRequests:
+        return route_for_tab(owner, repo, RepoPageTab::PullRequests);
+    case RepoPageTarget::Kind::Issues:
+        break;
+    }
+    return target.issue_number ? route_for_issue(owner, repo, *target.issue_number)
+                               : route_for_tab(owner, repo, RepoPageTab::Issues);
+}
+
+std::optional<RepoRoute> repo_route_of(std::string_view path) {
+    const auto match = navigation::match_route(navigation::normalize_path(path));
+    if (!match) return std::nullopt;
+    const std::string* owner = match->param("owner");
+    const std::string* repo = match->param("repo");
+    if (!owner || !repo || match->param("number")) return std::nullopt;
+    RepoRoute route;
+    route.owner = percent_decode_text(*owner);
+    route.repo = percent_decode_text(*repo);
+    if (const std::string* issue = match->param("issue")) {
+        std::uint64_t number = 0;
+        const char* end = issue->data() + issue->size();
+        const auto [ptr, ec] = std::from_chars(issue->data(), end, number);
+        if (ec != std::errc() || ptr != end || number == 0) return std::nullopt;
+        route.tab = RepoPageTab::Issues;
+        route.issue = number;
+    } else if (const std::string* tab = match->param("tab")) {
+        if (*tab == "readme") route.tab = RepoPageTab::Readme;
+        else if (*tab == "code") route.tab = RepoPageTab::Code;
+        else if (*tab == "pulls") route.tab = RepoPageTab::PullRequests;
+        else if (*tab == "issues") route.tab = RepoPageTab::Issues;
+    }
+    return route;
 }
 
 } // namespace nubex::workspace::github_repo_page

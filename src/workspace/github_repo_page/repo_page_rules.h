@@ -48,6 +48,20 @@ RepoPageTarget target_of(const ui::GithubRepoTarget& link);
 // "/github/{owner}/{repo}" and, for every tab but Overview, "/" and "readme", "code", "pulls"
 // or "issues". Owner and name are one route segment each whatever they hold.
 std::string route_for_tab(std::string_view owner, std::string_view repo, RepoPageTab tab);
+// The route of the Issues tab with issue `number` open in its sheet.
+std::string route_for_issue(std::string_view owner, std::string_view repo, std::uint64_t number);
+// The route a target shows: the tab it opens on, and the issue it opens.
+std::string route_for_target(std::string_view owner, std::string_view repo, const RepoPageTarget& target);
+
+// A repository route read back: the repository (segments decoded), the tab, and the issue open
+// in the sheet. None for any other route.
+struct RepoRoute {
+    std::string owner;
+    std::string repo;
+    RepoPageTab tab = RepoPageTab::Overview;
+    std::optional<std::uint64_t> issue;
+};
+std::optional<RepoRoute> repo_route_of(std::string_view path);
 
 // The trimmed selected branch when it is not blank, else the trimmed default branch when it is
 // not blank, else none.
@@ -119,6 +133,11 @@ std::string percent_decode_text(std::string_view text);
 // "." skipped, ".." climbing. None when the address is not inside the root, names the root
 // itself, climbs above it or holds a "\".
 std::optional<std::string> repository_path_in(std::string_view url, std::string_view root);
+// The repository path a README link written relative to the README's `folder` (or to the root,
+// with a leading "/") names: cut at "#" and "?", its segments trimmed and percent-decoded,
+// "." skipped and ".." climbing. None for a link that names nothing of its own (".", "./", "..",
+// "?plain=1"), climbs above the root or holds a "\".
+std::optional<std::string> repository_path_of_link(std::string_view link, std::string_view folder);
 
 // ---- Code tab ----
 

@@ -58,6 +58,7 @@ inline constexpr std::string_view ROUTE_PATTERNS[] = {
     "git-config",
     "settings",
     "about",
+    "github/{owner}/{repo}/issues/{issue}",
 };
 
 // A location matched against the patterns: which pattern, and its named segments.

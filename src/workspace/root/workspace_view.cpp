@@ -167,15 +167,10 @@ Page& WorkspaceView::page_for_route(WorkspaceRoute route) const {
 }
 
 bool WorkspaceView::shows_loading_view() const {
-    if (!std::holds_alternative<auth_state::Unknown>(auth_state::current_auth_state(stores_)))
-        return false;
-    // The sign-in state comes from the credential store, which can take a second to answer (a
-    // Secret Service over D-Bus on a busy machine); the changes do not wait for it, and the
-    // account controls follow when it answers.
-    const auto* git = qobject_cast<const git_page::GitPage*>(pages_[Git]);
-    const bool git_on_screen = navigation::page_kind_for_location(
-                                   navigation::current_location(stores_)) == WorkspaceRoute::Git;
-    return !(git_on_screen && git && git->selected_repository() && !git->first_status_pending());
+    // Until the credential store answers (a Secret Service over D-Bus can take a second on a
+    // busy machine) nothing of the window is shown, whatever page and repository it opens on:
+    // no route is written and no page takes the focus before the sign-in state is known.
+    return std::holds_alternative<auth_state::Unknown>(auth_state::current_auth_state(stores_));
 }
 
 bool WorkspaceView::sync_route() {

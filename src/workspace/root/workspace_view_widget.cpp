@@ -330,6 +330,7 @@ QWidget* WorkspaceViewWidget::routed_page_widget() {
     case 5: return page_widget(WorkspaceView::GithubPr);
     case 6: return page_widget(WorkspaceView::GitConfig);
     case 7: return page_widget(WorkspaceView::Settings);
+    case 9: return page_widget(WorkspaceView::GithubRepo);
     default: return page_widget(WorkspaceView::About);
     }
 }

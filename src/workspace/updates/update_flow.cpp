@@ -88,8 +88,7 @@ void UpdateFlow::install_update() {
         if (!opened) {
             std::cerr << "Failed to open the update package: " << opened.error().chain() << '\n';
             AppUpdateStore::set(
-                stores_, Failed{"failed to launch installer " + ready->installer_path.string(),
-                                ready->info});
+                stores_, Failed{"failed to launch installer: " + opened.error().message(), ready->info});
             return;
         }
         Q_EMIT quit_requested();

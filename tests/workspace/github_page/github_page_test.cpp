@@ -376,7 +376,7 @@ TEST_F(GithubPageTest, OpeningANotificationMarksItReadAndGoesWhereItPoints) {
     EXPECT_EQ(requests(), (std::vector<std::string>{"PATCH /github/notifications/1001/read"}));
 
     page->on_notification_list_event({Kind::Confirm, row_of("1002")});
-    EXPECT_EQ(navigation::current_location(stores_), "/github/acme/web");
+    EXPECT_EQ(navigation::current_location(stores_), "/github/acme/web/issues/7");
     settle();
     // Already read: opened without a request.
     backend_.clear_requests();

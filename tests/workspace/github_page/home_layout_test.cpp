@@ -193,6 +193,33 @@ TEST_F(HomeLayoutTest, TabsCutLongNamesAndScrollToTheSelectedTab) {
     EXPECT_TRUE(visible_in_bar(last));
 }
 
+TEST_F(HomeLayoutTest, ASavedTabsCountShowsWholeHoweverNarrowTheWindow) {
+    // The list on show finds 200 pull requests.
+    std::string rows;
+    for (int i = 1; i <= 200; ++i) {
+        rows += std::string(i > 1 ? "," : "") + R"({"number":)" + std::to_string(i) +
+                R"(,"title":"Change","state":"open","created_at":"2026-03-01T10:00:00Z","closed_at":null,)"
+                R"("merged_at":null,"draft":false,"updated_at":"2026-03-02T09:30:00Z","comments_count":0,)"
+                R"("author":{"login":"ada","avatar_url":null,"is_bot":false},"labels":[],)"
+                R"("repository":{"owner":"acme","repo":"web"}})";
+    }
+    backend_.on("POST", "/github/pr/search", test::FakeReply(200, R"({"pullRequests":[)" + rows + "]}"));
+    page_->refresh_all();
+    settle();
+    kit::TabBar* bar = tabs();
+    ASSERT_EQ(bar->tab(0)->trailing_tag(), QStringLiteral("200"));
+    for (const QSize size : {QSize(800, 600), QSize(1000, 700), QSize(1200, 800)}) {
+        SCOPED_TRACE(size.width());
+        resize_window(size);
+        // The tab on show lies whole between the bar's scroll arrows, its count with it.
+        const QRect shown = rect_in(bar->tab(0), bar);
+        auto* forward = find<kit::Button>(QStringLiteral("tab-bar-scroll-forward"));
+        const int end = forward && forward->isVisible() ? rect_in(forward, bar).left() : bar->width();
+        EXPECT_GE(shown.left(), strip_start());
+        EXPECT_LE(shown.right(), end - 1) << "cut at " << end;
+    }
+}
+
 TEST_F(HomeLayoutTest, ANewListShowsWholeTabsAndADeleteLeavesTheFocusInTheManageView) {
     resize_window({1000, 700});
     GithubHomePullRequestTab added{"", "Another list with a name long enough to be cut short", {}};

@@ -114,7 +114,7 @@ TEST_F(HomeWidgetTest, TheDoneButtonRemovesANotificationWithoutOpeningIt) {
     EXPECT_EQ(requests(), (std::vector<std::string>{"DELETE /github/notifications/1001/done"}));
     // A click elsewhere on a row opens it: 1002 is an issue of acme/web.
     click_row(list, 1);
-    EXPECT_EQ(navigation::current_location(stores_), "/github/acme/web");
+    EXPECT_EQ(navigation::current_location(stores_), "/github/acme/web/issues/7");
     EXPECT_EQ(unread_badge()->text(), "1");
 }
 

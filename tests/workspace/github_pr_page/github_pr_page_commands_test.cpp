@@ -89,7 +89,7 @@ TEST_F(PrCommandsTest, ALinkToAnotherPullRequestRepointsThePageAndItsRoute) {
 
 TEST_F(PrCommandsTest, OtherLinksGoToTheirPagesOrOutside) {
     EXPECT_TRUE(page_->open_link("https://github.com/acme/api/issues/3"));
-    EXPECT_EQ(location(), "/github/acme/api");
+    EXPECT_EQ(location(), "/github/acme/api/issues/3");
     EXPECT_FALSE(page_->open_link("https://example.com/docs"));
     EXPECT_FALSE(page_->open_link("javascript:alert(1)"));
     EXPECT_TRUE(platform_.opened_urls().empty());

@@ -566,8 +566,17 @@ TEST_F(IssueSheetRoutesTest, AClickOnAnotherIssuesRowBesideTheSheetOpensThatIssu
     };
     ASSERT_TRUE(root_->has_sheet());
     type_comment(QStringLiteral("for seven"));
+    auto& open_list = page_->lists().issue_list(IssueStateTab::Open);
+    ASSERT_EQ(open_list.selected_index(), 0);
+    // Unsent text: asked first. "Keep editing" leaves issue 7 in the sheet, and the list
+    // highlights its row again, not the row that was clicked.
     click_row(1);
-    // Unsent text: asked first; "Discard" opens the issue that was clicked.
+    answer("dialog-cancel");
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_EQ(sheet()->issue_number(), 7u);
+    EXPECT_EQ(open_list.selected_index(), 0);
+    // "Discard" opens the issue that was clicked.
+    click_row(1);
     answer("dialog-confirm");
     ASSERT_TRUE(root_->has_sheet());
     ASSERT_NE(sheet(), nullptr);
@@ -792,6 +801,62 @@ TEST_F(IssueSheetRoutesTest, WithoutUnsentTextTheRoutesGoAtOnceAndAReloadKeepsTh
 // Edit on another comment while the open edit holds a change asks first: Keep editing goes
 // back to the change, Discard opens the other comment's editor. An untouched edit gives way at
 // once.
+TEST_F(IssueSheetRoutesTest, ARefreshReloadsTheOpenIssueAroundEveryDraftInIt) {
+    struct Case {
+        const char* draft;
+        std::function<void()> type;
+        std::function<std::string(const GithubIssueDetailsSheetView&)> kept;
+        const char* input; // the editor that still holds the text
+    };
+    const Case cases[] = {
+        {"the composer", [this] { type_comment(QStringLiteral("half a thought")); },
+         [](const GithubIssueDetailsSheetView& s) { return s.composer_draft(); }, "issue-sheet-comment-input"},
+        {"the description",
+         [this] {
+             sheet()->start_description_edit();
+             sheet()->set_description_draft("half a thought");
+         },
+         [](const GithubIssueDetailsSheetView& s) { return s.description_draft(); }, "issue-sheet-description-input"},
+        {"an own comment",
+         [this] {
+             sheet()->start_comment_edit(1);
+             sheet()->set_comment_edit_draft("half a thought");
+         },
+         [](const GithubIssueDetailsSheetView& s) { return s.comment_edit_draft(); }, "issue-sheet-comment-edit-input-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.draft);
+        backend_.on("GET", "/github/repos/octo/app/issues/7",
+                    FakeReply(200, issue_json(7, {comment_json(1, "ada", "mine", "C_1")})));
+        page_->repoint("octo", "app", RepoPageTarget{RepoPageTarget::Kind::Issues, 7, std::nullopt});
+        settle();
+        ASSERT_NE(sheet(), nullptr);
+        c.type();
+        settle();
+        ASSERT_TRUE(sheet()->has_unsent_text());
+
+        // Someone answered meanwhile: the refresh brings the answer and leaves the text alone.
+        backend_.on("GET", "/github/repos/octo/app/issues/7",
+                    FakeReply(200, issue_json(7, {comment_json(1, "ada", "mine", "C_1"),
+                                                  comment_json(5, "bob", "an answer", "C_5")})));
+        backend_.clear_requests();
+        page_->refresh_repository();
+        settle();
+        EXPECT_EQ(count_requests("GET /github/repos/octo/app/issues/7"), 1u);
+        ASSERT_NE(sheet(), nullptr);
+        ASSERT_TRUE(sheet()->issue());
+        EXPECT_EQ(comment_ids(*sheet()), (std::vector<std::uint64_t>{1, 5}));
+        EXPECT_EQ(c.kept(*sheet()), "half a thought");
+        kit::TextInput* input = nullptr;
+        for (auto* candidate : root_->sheet()->findChildren<kit::TextInput*>(QString::fromLatin1(c.input)))
+            if (candidate->isVisible()) input = candidate;
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(input->text(), QStringLiteral("half a thought"));
+        sheet()->discard_drafts();
+        settle();
+    }
+}
+
 TEST_F(IssueSheetRoutesTest, EditingAnotherCommentOverAChangedEditAsksFirst) {
     struct Case {
         const char* typed;  // at the end of comment 1's text
@@ -940,8 +1005,8 @@ TEST_F(IssueSheetRoutesTest, CtrlEnterSendsFromEveryEditorOfTheSheetAndTheKeysSt
 }
 
 // Back from inside the sheet (the menu's Back and Ctrl+[ go to where the keys are) closes the
-// sheet and goes back, as from anywhere else; with unsent text it asks first, and "Keep
-// editing" stays with the text.
+// sheet and goes back to the list it was opened from, then on to where the list was opened from;
+// with unsent text it asks first, and "Keep editing" stays with the text.
 TEST_F(IssueSheetRoutesTest, BackClosesTheSheetAndGoesBackAskingFirstAboutUnsentText) {
     const auto back_from_the_sheet = [this] {
         QWidget* focus = QApplication::focusWidget();
@@ -965,15 +1030,67 @@ TEST_F(IssueSheetRoutesTest, BackClosesTheSheetAndGoesBackAskingFirstAboutUnsent
             back_from_the_sheet();
             answer("dialog-cancel");
             EXPECT_TRUE(root_->has_sheet());
-            EXPECT_EQ(navigation::current_location(stores_), route_for_tab("octo", "app", RepoPageTab::Issues));
+            EXPECT_EQ(navigation::current_location(stores_), route_for_issue("octo", "app", 7));
             EXPECT_EQ(sheet()->composer_draft(), "half");
             EXPECT_TRUE(composer->has_input_focus()) << "back at the text";
         }
         back_from_the_sheet();
         if (typed) answer("dialog-confirm");
         EXPECT_FALSE(root_->has_sheet());
+        EXPECT_EQ(navigation::current_location(stores_), route_for_tab("octo", "app", RepoPageTab::Issues));
+        page_->go_back();
+        settle();
         EXPECT_EQ(navigation::current_location(stores_), "/github");
     }
+}
+
+// Every place is a Back stop: each issue the sheet showed, whichever repository it is in, and
+// the list it was opened from.
+TEST_F(IssueSheetRoutesTest, BackReturnsThroughEveryIssueTheSheetShowedAcrossRepositories) {
+    backend_.on("GET", "/github/repos/octo/other/issues/3", FakeReply(200, issue_json(3, {})));
+    const auto expect_at = [this](const std::string& repo, std::uint64_t issue) {
+        EXPECT_EQ(page_->repo(), repo);
+        EXPECT_EQ(page_->active_tab(), RepoPageTab::Issues);
+        ASSERT_TRUE(root_->has_sheet());
+        ASSERT_NE(sheet(), nullptr);
+        EXPECT_EQ(sheet()->repo(), repo);
+        EXPECT_EQ(sheet()->issue_number(), issue);
+        EXPECT_EQ(navigation::current_location(stores_), route_for_issue("octo", repo, issue));
+        EXPECT_EQ(root_->sheet_title(), QStringLiteral("Issue #%1").arg(issue));
+    };
+    // The list, then issue 7 chosen in it.
+    navigation::navigate(stores_, route_for_tab("octo", "app", RepoPageTab::Issues));
+    settle();
+    EXPECT_FALSE(root_->has_sheet()) << "the route names no issue";
+    page_->lists().open_issue("octo", "app", 7);
+    settle();
+    ASSERT_NO_FATAL_FAILURE(expect_at("app", 7));
+    ASSERT_TRUE(sheet()->on_markdown_link_click("https://github.com/octo/app/issues/8"));
+    settle();
+    ASSERT_NO_FATAL_FAILURE(expect_at("app", 8));
+    ASSERT_TRUE(sheet()->on_markdown_link_click("https://github.com/octo/other/issues/3"));
+    settle();
+    ASSERT_NO_FATAL_FAILURE(expect_at("other", 3));
+
+    page_->go_back();
+    settle();
+    ASSERT_NO_FATAL_FAILURE(expect_at("app", 8));
+    page_->go_back();
+    settle();
+    ASSERT_NO_FATAL_FAILURE(expect_at("app", 7));
+    page_->go_back();
+    settle();
+    EXPECT_FALSE(root_->has_sheet());
+    EXPECT_EQ(navigation::current_location(stores_), route_for_tab("octo", "app", RepoPageTab::Issues));
+
+    // A sheet closed by the user leaves the route of the list, not of the issue.
+    page_->lists().open_issue("octo", "app", 8);
+    settle();
+    ASSERT_NO_FATAL_FAILURE(expect_at("app", 8));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(root_->has_sheet());
+    EXPECT_EQ(navigation::current_location(stores_), route_for_tab("octo", "app", RepoPageTab::Issues));
 }
 
 } // namespace

@@ -38,6 +38,12 @@ TEST_F(RepoPageCommandsTest, ReadmeLinksToFilesOpenThemInTheCodeTab) {
         {"../../my%20file.md", "my file.md"},
         {"../../100%.md", "100%.md"},
         {"../..", std::nullopt},
+        // Links that name the README's folder or one above it name no file: the page stays.
+        {"./", std::nullopt},
+        {".", std::nullopt},
+        {"?plain=1", std::nullopt},
+        {"..", std::nullopt},
+        {"../", std::nullopt},
         {"../../..", std::nullopt},
         {"#usage", std::nullopt},
         {"a\\b.md", std::nullopt},
@@ -48,6 +54,9 @@ TEST_F(RepoPageCommandsTest, ReadmeLinksToFilesOpenThemInTheCodeTab) {
         {raw + "docs/guide/setup.md#install", "docs/guide/setup.md"},
         // A raw-file address is never left to the viewer, which would hand it to the browser.
         {raw + "docs/guide/#usage", std::nullopt, true},
+        {raw + "docs/guide/", std::nullopt, true},
+        {raw + "docs/guide/?plain=1", std::nullopt, true},
+        {raw + "docs/", std::nullopt, true},
         {raw + "../../outside.md", std::nullopt, true},
         {"https://raw.githubusercontent.com/octo/hello/LICENSE", std::nullopt, true},
     };
@@ -63,6 +72,7 @@ TEST_F(RepoPageCommandsTest, ReadmeLinksToFilesOpenThemInTheCodeTab) {
             EXPECT_EQ(page_->tree_selection(), c.opened);
         } else {
             EXPECT_EQ(page_->active_tab(), RepoPageTab::Readme);
+            EXPECT_EQ(page_->file_error(), std::nullopt);
         }
     }
 }
@@ -153,7 +163,7 @@ TEST_F(RepoPageCommandsTest, GitHubLinksOpenInsideTheProgram) {
     EXPECT_TRUE(page_->open_url_or_path("https://github.com/octo/hello/issues/5"));
     EXPECT_EQ(page_->active_tab(), RepoPageTab::Issues);
     EXPECT_EQ(page_->pending_issue_number(), 5u);
-    EXPECT_EQ(navigation::current_location(stores_), "/github/octo/hello");
+    EXPECT_EQ(navigation::current_location(stores_), "/github/octo/hello/issues/5");
     EXPECT_FALSE(page_->details()); // re-pointed, even at the same repository
     settle();
     // A pull request opened from here names this repository as where it came from.

@@ -324,7 +324,8 @@ TEST_F(GithubRepoPageTest, OpeningFromOutsideRePointsTheLivePageAndGoesToItsRout
     open_repository(stores_, "octo", "hello", {RepoPageTarget::Kind::PullRequests, {}, {}});
     EXPECT_TRUE(closed);
     EXPECT_EQ(page_->active_tab(), RepoPageTab::PullRequests);
-    EXPECT_EQ(navigation::current_location(stores_), "/github/octo/hello");
+    // The route names the tab opened, so that Back returns to it.
+    EXPECT_EQ(navigation::current_location(stores_), "/github/octo/hello/pulls");
     EXPECT_EQ(stores_.get<navigation::NavigationHistory>()->paths, (Strings{"/git"}));
     settle();
     refresh(stores_);
@@ -335,7 +336,7 @@ TEST_F(GithubRepoPageTest, OpeningFromOutsideRePointsTheLivePageAndGoesToItsRout
     page_.reset();
     open_repository(stores_, "octo", "other", {});
     refresh(stores_);
-    EXPECT_EQ(navigation::current_location(stores_), "/github/octo/hello");
+    EXPECT_EQ(navigation::current_location(stores_), "/github/octo/hello/pulls");
 }
 
 } // namespace

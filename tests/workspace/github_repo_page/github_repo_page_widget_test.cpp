@@ -800,6 +800,30 @@ TEST_F(RepoPageWidgetTest, TheCodeTabsMarkdownPreviewFollowsLinksAsTheReadmeDoes
     EXPECT_TRUE(platform_.opened_urls().empty());
 }
 
+TEST_F(RepoPageWidgetTest, APictureSaysItIsRenderingWhileItDecodesThenShows) {
+    page_->set_repository("octo", "hello", {});
+    settle();
+    page_->select_tab(RepoPageTab::Code);
+    settle();
+    page_->load_file("docs/img/a.png");
+    // The bytes are in; the picture is not decoded yet (its job waits on the pool).
+    executor_.run_blocking_jobs();
+    executor_.run_one_turn();
+    ASSERT_EQ(executor_.pending_blocking(), 1u);
+    executor_.run_one_turn();
+    QCoreApplication::processEvents();
+    auto* status = find<QLabel>(QStringLiteral("github-repo-image-status-text"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_EQ(status->text(), QStringLiteral("Rendering image preview..."));
+    EXPECT_FALSE(find(QStringLiteral("github-repo-image"))->isVisible());
+    settle();
+    EXPECT_FALSE(status->isVisible());
+    EXPECT_TRUE(find(QStringLiteral("github-repo-image"))->isVisible());
+    ASSERT_TRUE(page_->file_image_preview() && *page_->file_image_preview());
+    EXPECT_EQ((*page_->file_image_preview())->image.size(), QSize(3, 2));
+}
+
 TEST_F(RepoPageWidgetTest, TheReadmesRelativeLinksOpenTheirFilesInTheCodeTab) {
     page_->set_repository("octo", "hello", {});
     settle();

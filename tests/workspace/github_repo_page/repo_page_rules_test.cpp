@@ -122,6 +122,37 @@ TEST(RepoPageRules, TabsWrapAroundAndWriteTheirRoutes) {
     EXPECT_EQ(target_of(link).kind, RepoPageTarget::Kind::Overview);
 }
 
+TEST(RepoPageRules, EveryPlaceOfThePageHasARouteThatReadsBackAsThatPlace) {
+    struct Case {
+        RepoPageTarget target;
+        const char* route;
+        RepoPageTab tab;
+        std::optional<std::uint64_t> issue;
+    };
+    const Case cases[] = {
+        {{}, "/github/octo/hello", RepoPageTab::Overview, std::nullopt},
+        {{RepoPageTarget::Kind::PullRequests, {}, {}}, "/github/octo/hello/pulls", RepoPageTab::PullRequests, std::nullopt},
+        {{RepoPageTarget::Kind::Issues, {}, {}}, "/github/octo/hello/issues", RepoPageTab::Issues, std::nullopt},
+        {{RepoPageTarget::Kind::Issues, 42, 7}, "/github/octo/hello/issues/42", RepoPageTab::Issues, 42},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.route);
+        EXPECT_EQ(route_for_target("octo", "hello", c.target), c.route);
+        const auto back = repo_route_of(c.route);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->owner, "octo");
+        EXPECT_EQ(back->repo, "hello");
+        EXPECT_EQ(back->tab, c.tab);
+        EXPECT_EQ(back->issue, c.issue);
+    }
+    EXPECT_EQ(repo_route_of("/github/octo/hello/code")->tab, RepoPageTab::Code);
+    EXPECT_EQ(repo_route_of("/github/a%2Fb/c/readme")->owner, "a/b");
+    // Not the repository page's: a pull request, the home page, a malformed issue number.
+    for (const char* other : {"/github/octo/hello/pull/3", "/github", "/git", "/github/octo/hello/issues/x",
+                              "/github/octo/hello/issues/0"})
+        EXPECT_FALSE(repo_route_of(other)) << other;
+}
+
 TEST(RepoPageRules, TheReadmeBaseIsTheRawFolderOfTheReadme) {
     const std::string ref = "main";
     struct Case {
