@@ -112,9 +112,10 @@ std::function<void(std::string)> draft_setter(Editor& editor, void (Editor::*set
 }
 
 // A comment header's texts in one row: the author, the line label and a bullet (on a thread's
-// first comment) and the time. When the row is too narrow the time gives way first, then the
-// line label, and the author's name last; each is elided, or left out once nothing of it
-// would show.
+// first comment) and the time. When the row is too narrow the line label goes first, with its
+// bullet (the card sits under its line anyway), then the author's name is elided and the time
+// last; a text is left out once nothing readable of it would show, and the bullet never stands
+// without both its neighbours.
 class HeaderTexts final : public QWidget {
 public:
     HeaderTexts(const QString& name, const QString& line, const QString& time, QWidget* parent)
@@ -150,19 +151,24 @@ protected:
     void resizeEvent(QResizeEvent*) override {
         const int n = static_cast<int>(parts_.size());
         std::vector<int> widths(parts_.size());
-        int total = spacing() * (n - 1);
-        for (int i = 0; i < n; ++i) total += widths[i] = parts_[i]->sizeHint().width();
-        // From the right: the time, the bullet, the line label; the name last.
-        const int ellipsis = QFontMetrics(name_->font()).horizontalAdvance(QStringLiteral("\u2026"));
-        for (int i = n - 1; i >= 0 && total > width(); --i) {
-            const int give = std::min(total - width(), widths[i]);
-            widths[i] -= give;
-            total -= give;
-            if (i > 0 && widths[i] < ellipsis) {
-                // Nothing readable is left of it: it goes, with the space before it.
-                total -= widths[i] + spacing();
-                widths[i] = 0;
+        const auto total = [&] {
+            int sum = 0, shown = 0;
+            for (const int w : widths) {
+                sum += w;
+                shown += w > 0 ? 1 : 0;
             }
+            return sum + spacing() * std::max(shown - 1, 0);
+        };
+        for (int i = 0; i < n; ++i) widths[i] = parts_[i]->sizeHint().width();
+        // The line label and its bullet go together, and first.
+        if (n == 4 && total() > width()) widths[1] = widths[2] = 0;
+        // Then the name gives way, the time last; what would show nothing readable goes.
+        const int ellipsis = QFontMetrics(name_->font()).horizontalAdvance(QStringLiteral("\u2026"));
+        for (const int i : {0, n - 1}) {
+            const int over = total() - width();
+            if (over <= 0) break;
+            widths[i] = std::max(widths[i] - over, 0);
+            if (widths[i] < ellipsis) widths[i] = 0;
         }
         int x = 0;
         for (int i = 0; i < n; ++i) {

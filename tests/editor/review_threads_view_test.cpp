@@ -189,7 +189,9 @@ TEST_F(ReviewThreadsViewTest, CardsFollowTheirPaneWhenTheLayoutChangesAndTheDivi
     }
 }
 
-TEST_F(ReviewThreadsViewTest, AHeaderTooNarrowGivesUpTheTimeAndLineBeforeTheAuthorsName) {
+// A header too narrow for its texts gives up the line label with its bullet first, then cuts
+// the author's name, and keeps the time longest: a split pane's card still says when.
+TEST_F(ReviewThreadsViewTest, AHeaderTooNarrowGivesUpTheLineThenTheNameBeforeTheTime) {
     auto list = threads();
     list[0].author_login = "a-reviewer-named-at-length";
     list[0].created_label = "3 days ago";
@@ -202,26 +204,33 @@ TEST_F(ReviewThreadsViewTest, AHeaderTooNarrowGivesUpTheTimeAndLineBeforeTheAuth
             if (l->text() == text) return l;
         return nullptr;
     };
-    // Wide: everything whole. Half of a narrower pane: the time goes first and the name stays
-    // whole. Narrower still: only the name is left, cut at its end.
-    for (const int width : {1600, 900, 760}) {
+    for (const int width : {1600, 900, 760, 560}) {
         SCOPED_TRACE(width);
         show({width, 2400});
         auto* name = label(QStringLiteral("a-reviewer-named-at-length"));
         auto* line = label(QStringLiteral("L3"));
+        auto* bullet = label(QStringLiteral("\u2022"));
         auto* time = label(QStringLiteral("3 days ago"));
-        ASSERT_TRUE(name && line && time);
-        EXPECT_LE(name->geometry().right(), name->parentWidget()->width());
-        if (width == 1600) {
-            EXPECT_EQ(name->shown_text(), name->text());
+        ASSERT_TRUE(name && line && bullet && time);
+        EXPECT_LE(time->geometry().right(), time->parentWidget()->width());
+        // The time shows, whole unless the name is gone; the bullet only between the line
+        // label and the time.
+        ASSERT_TRUE(time->isVisible());
+        if (name->isVisible()) {
             EXPECT_EQ(time->shown_text(), time->text());
-        } else if (width == 900) {
+        }
+        EXPECT_EQ(bullet->isVisible(), line->isVisible());
+        // The line label stays only while everything shows whole.
+        if (line->isVisible()) {
             EXPECT_EQ(name->shown_text(), name->text());
-            EXPECT_TRUE(!time->isVisible() || time->shown_text() != time->text());
+        }
+        if (width == 1600) {
+            EXPECT_TRUE(line->isVisible());
         } else {
-            EXPECT_FALSE(time->isVisible());
             EXPECT_FALSE(line->isVisible());
-            EXPECT_TRUE(name->shown_text().startsWith(QStringLiteral("a-reviewer")));
+        }
+        if (width <= 760) {
+            EXPECT_NE(name->shown_text(), name->text());
         }
     }
 }
