@@ -242,6 +242,44 @@ TEST(WidgetList, TheWheelScrollsTheRows) {
     EXPECT_GT(list.shown_rows()->first, 0);
 }
 
+// The keys of a scrolled text: End and Ctrl+End to the last row, Home and Ctrl+Home back to the
+// first, Page Down and Page Up by a page.
+TEST(WidgetList, HomeEndAndThePageKeysScrollTheRows) {
+    Rows rows = numbered(300);
+    Shown shown(rows);
+    WidgetList& list = shown.list;
+    list.setFocus();
+    QScrollBar& bar = *list.verticalScrollBar();
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int row_shown; // -1: none in particular
+        bool at_end;
+    };
+    const Case cases[] = {
+        {Qt::Key_End, Qt::NoModifier, 299, true},      {Qt::Key_Home, Qt::NoModifier, 0, false},
+        {Qt::Key_End, Qt::ControlModifier, 299, true}, {Qt::Key_Home, Qt::ControlModifier, 0, false},
+        {Qt::Key_PageDown, Qt::NoModifier, -1, false}, {Qt::Key_PageUp, Qt::NoModifier, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
+        const int before = bar.value();
+        QTest::keyClick(&list, c.key, c.modifiers);
+        QApplication::processEvents();
+        if (c.key == Qt::Key_PageDown) {
+            EXPECT_EQ(bar.value(), before + bar.pageStep());
+        }
+        if (c.at_end) {
+            EXPECT_EQ(bar.value(), bar.maximum());
+        }
+        if (c.row_shown >= 0) {
+            ASSERT_NE(list.row_widget(c.row_shown), nullptr);
+            const QRect row = list.row_rect(c.row_shown);
+            EXPECT_TRUE(list.viewport()->rect().contains(row)) << row.top();
+        }
+    }
+}
+
 TEST(WidgetList, DraggingTheThumbToAnEndShowsThatEndAlthoughRowsAreTallerThanEstimated) {
     // Rows estimated at 30 px are 40 to 60 px, every seventh 200 px: each drag measures rows
     // that push the end further down.
