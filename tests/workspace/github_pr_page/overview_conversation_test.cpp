@@ -188,6 +188,13 @@ TEST_F(ConversationTest, EditBoxesReplyComposerAndDeletesFollowEachOther) {
 
     c.start_comment_edit(11, CommentKind::ReviewComment);
     ASSERT_TRUE(c.editing_comment());
+    // An id that is no loaded review comment (an issue comment's, or none at all) gets no
+    // composer, and the edit box stays.
+    for (const std::uint64_t missing : {1u, 99u}) {
+        c.start_reply(missing);
+        EXPECT_EQ(c.reply_target(), std::nullopt);
+        EXPECT_TRUE(c.editing_comment());
+    }
     c.start_reply(10);  // the composer closes the edit box
     EXPECT_FALSE(c.editing_comment());
     c.start_comment_edit(11, CommentKind::ReviewComment);  // and the reverse

@@ -375,6 +375,9 @@ void PrConversation::update_overview_comment() {
 
 void PrConversation::start_reply(std::uint64_t comment_id) {
     if (conversation_locked()) return;
+    // Replies go to a loaded review comment only.
+    if (std::ranges::none_of(review_comments_, [&](const auto& c) { return c.id == comment_id; }))
+        return;
     reply_target_ = comment_id;
     overview_reply_error_.reset();
     // Opening the reply composer closes an edit box.
