@@ -301,6 +301,15 @@ TEST_F(ChangesWidgetTest, PicturesBinariesAndPreviewsTakeThePane) {
     EXPECT_EQ(c.diff_editor().diff_layout(), editor::Layout::Inline);
 
     c.choose_path("logo.png");
+    // Fetched, the picture decodes on the pool: meanwhile the pane says it is being rendered.
+    bool rendering = false;
+    for (int i = 0; i < 8 && !rendering; ++i) {
+        // One pool job at a time: the fetch, then its answer; the decoding waits.
+        while (executor_.run_one_turn() > 0) {}
+        rendering = text_of("github-pr-diff-loading") == QStringLiteral("Rendering image preview...");
+        if (!rendering && executor_.pending_blocking() > 0) executor_.run_blocking_jobs();
+    }
+    EXPECT_TRUE(rendering) << text_of("github-pr-diff-loading").toStdString();
     settle();
     ASSERT_TRUE(c.file_preview());
     ASSERT_TRUE(c.file_preview()->image);
@@ -310,8 +319,14 @@ TEST_F(ChangesWidgetTest, PicturesBinariesAndPreviewsTakeThePane) {
 
     c.choose_path("tool.exe");
     settle();
+    // The kit's file icon above the notice.
     EXPECT_TRUE(find("github-pr-binary-preview"));
     EXPECT_FALSE(find("github-pr-image-preview"));
+    QWidget* icon = find("github-pr-binary-preview-icon");
+    QWidget* notice = find("github-pr-binary-preview-text");
+    ASSERT_TRUE(icon && notice);
+    EXPECT_EQ(icon->height(), kit::theme().rem_px(1.5));
+    EXPECT_LT(icon->geometry().bottom(), notice->geometry().top());
 }
 
 TEST_F(ChangesWidgetTest, TheMarkdownPreviewAndTheDiffShareThePaneAcrossADraggableDivider) {
@@ -356,6 +371,18 @@ TEST_F(ChangesWidgetTest, TheMarkdownPreviewAndTheDiffShareThePaneAcrossADraggab
             settle();
         }
         EXPECT_EQ(face->sizes(), dragged);
+        // Dragged as far as it goes either way, each side keeps 100 px.
+        for (const int by : {-5000, 5000}) {
+            const QPoint from = face->handle(1)->rect().center();
+            QTest::mousePress(face->handle(1), Qt::LeftButton, {}, from);
+            QMouseEvent far(QEvent::MouseMove, QPointF(from + QPoint(by, 0)),
+                            face->handle(1)->mapToGlobal(QPointF(from + QPoint(by, 0))),
+                            Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(face->handle(1), &far);
+            QTest::mouseRelease(face->handle(1), Qt::LeftButton, {}, from + QPoint(by, 0));
+            EXPECT_EQ(face->sizes()[by < 0 ? 0 : 1], 100) << by;
+        }
+        face->setSizes(dragged);
 
         // The preview scrolls by wheel and keys to its last paragraph.
         auto* scroll = find<QScrollArea>("github-pr-markdown-preview-scroll");
@@ -464,12 +491,26 @@ TEST_F(ChangesWidgetTest, TheTabOpensWithTheSelectedFilesFoldersInView) {
     kit::TreeView* tree = widget_->changes_tab()->file_tree();
     ASSERT_TRUE(tree->isVisible());
     const QRect viewport = tree->viewport()->rect();
-    for (const char* id : {"z", "z/deep", "z/deep/er", "z/deep/er/target.txt"}) {
-        SCOPED_TRACE(id);
-        const QRect row = tree->row_rect(id);
-        ASSERT_FALSE(row.isEmpty());
-        EXPECT_TRUE(viewport.contains(row)) << row.top() << " in " << viewport.height();
-    }
+    const auto in_view = [&] {
+        for (const char* id : {"z", "z/deep", "z/deep/er", "z/deep/er/target.txt"}) {
+            SCOPED_TRACE(id);
+            const QRect row = tree->row_rect(id);
+            ASSERT_FALSE(row.isEmpty());
+            EXPECT_TRUE(viewport.contains(row)) << row.top() << " in " << viewport.height();
+        }
+    };
+    in_view();
+
+    // Its folder closed and the tree scrolled back to the top: the tab shown again shows the
+    // file again.
+    click_row("z/deep");
+    ASSERT_TRUE(tree->row_rect("z/deep/er/target.txt").isEmpty());
+    tree->verticalScrollBar()->setValue(0);
+    page_->set_active_tab(GithubPrTab::Overview);
+    settle();
+    page_->set_active_tab(GithubPrTab::Changes);
+    settle();
+    in_view();
 }
 
 } // namespace

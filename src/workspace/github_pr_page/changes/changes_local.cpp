@@ -529,7 +529,8 @@ void GithubPrChanges::load_local_project_files(const std::string& path) {
 
 struct GithubPrChanges::LocalFileResult {
     Result<std::string> text;
-    std::optional<FilePreview> preview; // a picture or another binary file
+    std::optional<FilePreview> preview;          // a binary file that is no picture
+    std::optional<git_page::PreviewKind> picture = {}; // a picture, still to be decoded
 };
 
 void GithubPrChanges::load_local_file(std::optional<std::string> path) {
@@ -576,7 +577,8 @@ void GithubPrChanges::load_local_file(std::optional<std::string> path) {
             if (!inside) return {fail("The file is not inside the local project"), std::nullopt};
             const editor::FileSnapshot snapshot = editor::load_file_snapshot(root, *inside);
             // Its bytes and its name say whether it is a picture or another binary file.
-            auto kind = git_page::read_file_preview(relative, *inside, snapshot, PREVIEW_MAX_SIDE);
+            auto kind = git_page::read_file_preview_undecoded(relative, *inside, snapshot);
+            if (kind.image) return {std::string(), std::nullopt, std::move(kind)};
             if (kind.binary) return {std::string(), file_preview_of(std::move(kind))};
             // Text with bytes that are not UTF-8 further in: shown (read-only, as every clone
             // file is here) with each ill-formed sequence as U+FFFD.
@@ -591,6 +593,20 @@ void GithubPrChanges::load_local_file(std::optional<std::string> path) {
             page_.file_loading_ = false;
             if (diff_editor_->file_path() != file) install_diff_editor(file);
             file_preview_ = std::move(result.preview);
+            if (result.picture) {
+                // The pane says it is being rendered while it decodes.
+                file_preview_ = FilePreview{std::nullopt, std::nullopt, true};
+                local_file_task_ =
+                    decode_file_preview(std::move(*result.picture))
+                        .then(this, [this, generation, file](FilePreview preview) {
+                            if (generation != local_file_generation_ ||
+                                selected_local_file_ != file)
+                                return;
+                            file_preview_ = std::move(preview);
+                            update_diff_editor_mode();
+                            notify();
+                        });
+            }
             if (result.text) {
                 diff_editor_->set_read_only_text(*result.text);
             } else {

@@ -156,6 +156,11 @@ void GithubPrChanges::on_commit_selected() {
 
 void GithubPrChanges::on_tab_shown(bool layout_changed) {
     if (layout_changed) update_diff_editor_mode();
+    // The selected file shows in the tree again, its folders open, wherever the tree was left.
+    if (tree_selection_) {
+        ++tree_reveal_revision_;
+        notify();
+    }
 }
 
 } // namespace nubex::workspace::github_pr_page

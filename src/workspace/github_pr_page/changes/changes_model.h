@@ -78,9 +78,12 @@ struct LocalBranchTarget {
 struct FilePreview {
     std::optional<QImage> image;             // none: a binary file without preview
     std::optional<std::string> decode_error; // a picture that cannot be shown
+    bool decoding = false;                   // a picture still being decoded on the pool
 };
 // The preview of a file classified as binary (a picture, decoded, or no preview at all).
 FilePreview file_preview_of(git_page::PreviewKind kind);
+// Decodes the picture of a file classified as one, on the pool.
+fw::Task<FilePreview> decode_file_preview(git_page::PreviewKind kind);
 
 // The SVG preview: Rendering until the first render of the shown text ends.
 struct SvgRendering {};
@@ -275,6 +278,9 @@ class GithubPrChanges final : public QObject {
     // revision to read, the loading ends with `unavailable` or the details' failure said in
     // the file's place.
     void no_file_sources(const std::string& path, const char* unavailable);
+    // A changed file's preview arrived (decoded, or a binary file's notice): kept, and shown
+    // when the file is still selected.
+    void show_file_preview(const std::string& path, FilePreview preview);
     void reset_file_view();
     // Runs `action` now, or after the user agreed to drop the comment typed in the diff.
     void unless_comment_lost(std::function<void()> action);
