@@ -206,6 +206,12 @@ TEST_F(PrStateTest, ReviewsPeopleAndLabels) {
     // candidate's spelling while the typed text is what the server gets.
     p.request_reviewer(" author ");
     EXPECT_EQ(p.people_error(), "You cannot request a review from the pull request author.");
+    // Typing in either search keeps the failure shown.
+    p.set_reviewer_query("mo");
+    p.set_assignee_query("b");
+    EXPECT_EQ(p.people_error(), "You cannot request a review from the pull request author.");
+    p.set_reviewer_query("");
+    p.set_assignee_query("");
     backend_.on("POST", std::string(PR) + "/requested-reviewers", {201, "{}"});
     p.request_reviewer("MONALISA");
     p.add_assignee("bob");  // the people family runs one request at a time
