@@ -1,16 +1,18 @@
 // The resident memory of the program as the user goes from one pull request to the next: four
-// pull requests (hostile bodies: a 60 KB comment, a 200 x 200 table, 5 000 emoji and deep
-// nesting; 3 000 changed files; a 500-item conversation; a small one) opened in turn, six
-// rounds, each read on its Overview to its end and then shown on its Changes tab with a file
-// open. They are opened as a link opens them, in the window the program shows: the workspace
-// with its title bar and pages inside the kit's root, so every view, image, highlight and
-// layout cache, file tree and editor the window builds takes part. The resident size after
+// pull requests (hostile: a 10 000-character title, 5 000 commits, a megabyte description, a
+// 60 KB comment, a 200 x 200 table, 5 000 emoji, deep nesting, 300 KB of raw HTML and
+// right-to-left writing; 3 000 changed files; a 500-item conversation; a small one) opened in
+// turn, six rounds, each read on its Overview to its end and then shown on its Changes tab with
+// a file open. They are opened as a link opens them, in the window the program shows: the
+// workspace with its title bar and pages inside the kit's root, so every view, image, highlight
+// and layout cache, file tree and editor the window builds takes part. The resident size after
 // each is a counter ("r2_files_mb": round 2, the 3 000-file pull request); what one pull
 // request keeps once another is shown makes the later rounds grow ("growth_r2_r6_mb": from the
 // end of round 2 to the end of round 6; "largest_mb": the most any pull request took). Beside
 // it, the bytes the allocator has handed out and not had back ("r2_files_heap_mb"): when that
 // stays level while the resident size grows, the growth is freed memory the allocator keeps,
-// not memory the program holds.
+// not memory the program holds. After each round a line on the error stream gives each pull
+// request's own figure that round and how it compares with its first round's.
 //
 // The program's own set-up: the production executor (a thread pool reads the replies, as in
 // the program), the allocator set up as the program's start sets it, the fake backend behind
@@ -86,7 +88,20 @@ std::vector<std::string> hostile_bodies() {
     for (int depth = 0; depth < 400; ++depth)
         nested += std::string(static_cast<std::size_t>(depth % 40) * 2, ' ') + "- > level " +
                   std::to_string(depth) + "\n";
-    return {long_text, table, emoji, nested};
+    // Raw HTML pasted from a page: a few hundred kilobytes of the allowed elements.
+    std::string html = "<div align=\"center\">\n";
+    for (int i = 0; html.size() < 300 * 1024; ++i)
+        html += "<details><summary>Item " + std::to_string(i) +
+                "</summary><p>Some <b>bold</b> and <a href=\"https://example.com/" +
+                std::to_string(i) + "\">linked</a> text, <code>code()</code>.</p>"
+                "<table><tr><td>a</td><td>b</td></tr></table></details>\n";
+    html += "</div>\n";
+    // Right-to-left writing, in prose and in code.
+    std::string rtl;
+    for (int i = 0; i < 400; ++i)
+        rtl += "\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 " +
+               std::to_string(i) + " `\u0643\u0648\u062F` \u05E9\u05DC\u05D5\u05DD\n\n";
+    return {long_text, table, emoji, nested, html, rtl};
 }
 
 struct Shown {
@@ -100,6 +115,9 @@ std::vector<Shown> pull_requests() {
     hostile.number = 101;
     hostile.hostile_text = true;
     hostile.extra_comments = hostile_bodies();
+    hostile.long_body_bytes = 1024 * 1024; // a description of a megabyte
+    hostile.title_length = 10000;
+    hostile.commits = 5000;
     out.push_back({"hostile", hostile});
     test::PrFixtureOptions files;
     files.number = 102;
@@ -289,6 +307,20 @@ void BM_ResidentMemoryOverFourPullRequestsSixTimes(benchmark::State& state) {
             const double end = static_cast<double>(resident_kb()) / 1024.0;
             if (round == 2) end_of_round_2 = end;
             if (round == ROUNDS) state.counters["growth_r2_r6_mb"] = end - end_of_round_2;
+            // Each pull request's own figure this round, beside its first round's.
+            std::string line = "round " + std::to_string(round) + ":";
+            for (const auto& pr : prs) {
+                const std::string key = std::string(pr.name) + "_mb";
+                const double now = state.counters["r" + std::to_string(round) + "_" + key];
+                const double first = state.counters["r1_" + key];
+                char figure[96];
+                std::snprintf(figure, sizeof figure, "  %s %.1f MiB (%.2fx round 1)", pr.name,
+                              now, first > 0 ? now / first : 0.0);
+                line += figure;
+            }
+            char total[64];
+            std::snprintf(total, sizeof total, "  end %.1f MiB", end);
+            std::fprintf(stderr, "%s%s\n", line.c_str(), total);
         }
         state.counters["largest_mb"] = largest;
     }

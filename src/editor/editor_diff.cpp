@@ -122,7 +122,9 @@ void Editor::recompute_diff() {
     if (!rel) return;
     const std::uint64_t generation = diff_generation_->fetch_add(1) + 1;
     const bool fast = !ignore_whitespace_ && !index_text_modified_ && !text_modified();
-    const DiffBase base = *diff_base_;
+    // One copy of the base texts, shared by the steps below; the fast path reads none of them.
+    const std::shared_ptr<const DiffBase> base =
+        fast ? nullptr : std::make_shared<const DiffBase>(*diff_base_);
     const auto staged = staged_diff_;
     const bool ignore = ignore_whitespace_;
     const RepoPaths paths = *git_paths_;
@@ -147,15 +149,15 @@ void Editor::recompute_diff() {
                       return fw::spawn_blocking(
                           [snapshot = text(), base, staged, ignore, rel]() -> Result<DiffSet> {
                               const std::string current = snapshot.to_string();
-                              auto displayed = git::diff::diff_texts(git::DiffKind::Full, base.head,
+                              auto displayed = git::diff::diff_texts(git::DiffKind::Full, base->head,
                                                                      current, rel, ignore);
                               if (!displayed) return std::unexpected(displayed.error());
                               DiffSet set;
-                              if (same_text(base.head, base.index)) {
+                              if (same_text(base->head, base->index)) {
                                   set.unstaged = displayed->with_kind(git::DiffKind::Unstaged);
                               } else {
                                   auto unstaged = git::diff::diff_texts(
-                                      git::DiffKind::Unstaged, base.index, current, rel, ignore);
+                                      git::DiffKind::Unstaged, base->index, current, rel, ignore);
                                   if (!unstaged) return std::unexpected(unstaged.error());
                                   set.unstaged = std::move(*unstaged);
                               }
@@ -163,7 +165,7 @@ void Editor::recompute_diff() {
                               if (staged) {
                                   set.staged = *staged;
                               } else {
-                                  auto s = staged_between(base.head, base.index, rel);
+                                  auto s = staged_between(base->head, base->index, rel);
                                   if (!s) return fail("diff the staged text");
                                   set.staged = std::move(*s);
                               }

@@ -359,8 +359,9 @@ void visible_frame_rows(Editor& editor, PaneFrame& f, bool shape, const FrameSty
                     const std::vector<ColorRun> runs =
                         line < lines ? syntax_runs(editor, line, fr.text, style.dark)
                                      : std::vector<ColorRun>{};
-                    slot = std::make_shared<const ShapedLine>(fr.text, style.font, style.text, runs,
-                                                              style.marks);
+                    slot = std::make_shared<const ShapedLine>(
+                        fr.text, style.font, style.text, runs, style.marks,
+                        row_hidden_chars(editor, fr.display, f.pane), style.muted);
                 }
                 fr.shaped = slot;
                 kept_lines.push_back(line);
@@ -371,8 +372,9 @@ void visible_frame_rows(Editor& editor, PaneFrame& f, bool shape, const FrameSty
                     const QColor color = kind == RowKind::NoNewlineMarker
                                              ? style.muted
                                              : removed_text_color(style.dark);
-                    slot = std::make_shared<const ShapedLine>(fr.text, style.font, color,
-                                                              std::vector<ColorRun>{}, style.marks);
+                    slot = std::make_shared<const ShapedLine>(
+                        fr.text, style.font, color, std::vector<ColorRun>{}, style.marks,
+                        row_hidden_chars(editor, fr.display, f.pane), style.muted);
                 }
                 fr.shaped = slot;
                 kept_rows.push_back(r);

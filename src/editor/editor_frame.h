@@ -104,8 +104,11 @@ PointerHit hit_test(const PaneFrame& frame, const Editor& editor, float x, float
 // A point left of the pane's text (x < 0), over its gutter: the row beside it, no position.
 PointerHit gutter_hit(const PaneFrame& frame, const Editor& editor, float x, float y);
 
-// The text of a row as a pane shows it, line breaks stripped.
+// The text of a row as a pane draws it, line breaks stripped: a long line only as far as it is
+// drawn (drawn_line::MAX_CHARS characters).
 std::string row_text_in_pane(const Editor& editor, const DisplayRow& row, EditorPane pane);
+// How many characters of the row's line are left out of what the pane draws.
+std::uint64_t row_hidden_chars(const Editor& editor, const DisplayRow& row, EditorPane pane);
 std::string strip_line_breaks(std::string_view text);
 
 } // namespace nubex::editor

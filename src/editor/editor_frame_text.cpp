@@ -1,6 +1,7 @@
 // What a frame's rows say: their text in each pane and the changed parts to emphasise.
 #include "editor/editor_frame.h"
 
+#include "core/drawn_line.h"
 #include "editor/core/emphasis.h"
 #include "editor/editor.h"
 #include "editor/editor_colors.h"
@@ -11,9 +12,50 @@ namespace nubex::editor {
 
 namespace {
 
-// A document line without its line break; empty past the end.
-std::string doc_line_text(const Rope& text, std::uint64_t line) {
-    return line < text.len_lines() ? strip_line_breaks(text.line_text(line)) : std::string();
+// A document line's drawn part, without its line break; empty past the end. Only the drawn
+// characters are copied out of the text, however long the line.
+std::string drawn_doc_line(const Rope& text, std::uint64_t line) {
+    if (line >= text.len_lines()) return {};
+    const std::uint64_t start = text.line_to_char(line);
+    const std::uint64_t end =
+        std::min<std::uint64_t>(text.line_end_char(line), start + drawn_line::MAX_CHARS);
+    return strip_line_breaks(text.slice_chars(start, end));
+}
+
+// A removed line's text without its line break.
+std::string_view line_content(std::string_view text) {
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    return text;
+}
+
+std::string drawn_removed_line(std::string_view text) {
+    const std::string_view content = line_content(text);
+    return strip_line_breaks(content.substr(0, drawn_line::drawn_bytes(content)));
+}
+
+std::uint64_t hidden_removed_chars(std::string_view text) {
+    const std::string_view content = line_content(text);
+    return drawn_line::count_chars(content.substr(drawn_line::drawn_bytes(content)));
+}
+
+std::uint64_t hidden_doc_line_chars(const Rope& text, std::uint64_t line) {
+    if (line >= text.len_lines()) return 0;
+    const std::uint64_t length = text.line_len_chars(line);
+    return length > drawn_line::MAX_CHARS ? length - drawn_line::MAX_CHARS : 0;
+}
+
+// The two lines of a change as the comparison of their words reads them, or nothing when they
+// are too long to compare (checked before either is copied).
+std::optional<std::pair<std::string, std::string>>
+comparable_lines(std::string_view removed, const Rope& text, std::uint64_t line) {
+    const std::string_view old_text = line_content(removed);
+    if (line >= text.len_lines()) return std::pair{strip_line_breaks(old_text), std::string()};
+    const std::uint64_t bytes =
+        text.char_to_byte(text.line_end_char(line)) - text.line_to_byte(line);
+    if (old_text.size() + bytes > EMPHASIS_MAX_BYTES) return std::nullopt;
+    return std::pair{strip_line_breaks(old_text),
+                     strip_line_breaks(text.line_text(line))};
 }
 
 } // namespace
@@ -28,13 +70,23 @@ std::string strip_line_breaks(std::string_view text) {
 
 std::string row_text_in_pane(const Editor& editor, const DisplayRow& row, EditorPane pane) {
     if (const auto* l = std::get_if<LineRow>(&row))
-        return doc_line_text(editor.text(), l->doc_line);
+        return drawn_doc_line(editor.text(), l->doc_line);
     if (const auto* p = std::get_if<PairRow>(&row))
-        return pane == EditorPane::Left ? strip_line_breaks(p->old_text.str())
-                                        : doc_line_text(editor.text(), p->doc_line);
-    if (const auto* r = std::get_if<RemovedRow>(&row)) return strip_line_breaks(r->text.str());
+        return pane == EditorPane::Left ? drawn_removed_line(p->old_text.str())
+                                        : drawn_doc_line(editor.text(), p->doc_line);
+    if (const auto* r = std::get_if<RemovedRow>(&row)) return drawn_removed_line(r->text.str());
     if (std::holds_alternative<NoNewlineMarkerRow>(row)) return std::string(NO_NEWLINE_TEXT);
     return {};
+}
+
+std::uint64_t row_hidden_chars(const Editor& editor, const DisplayRow& row, EditorPane pane) {
+    if (const auto* l = std::get_if<LineRow>(&row))
+        return hidden_doc_line_chars(editor.text(), l->doc_line);
+    if (const auto* p = std::get_if<PairRow>(&row))
+        return pane == EditorPane::Left ? hidden_removed_chars(p->old_text.str())
+                                        : hidden_doc_line_chars(editor.text(), p->doc_line);
+    if (const auto* r = std::get_if<RemovedRow>(&row)) return hidden_removed_chars(r->text.str());
+    return 0;
 }
 
 std::optional<RowEmphasis> row_emphasis(const Editor& editor, std::uint64_t row, EditorPane pane,
@@ -44,8 +96,9 @@ std::optional<RowEmphasis> row_emphasis(const Editor& editor, std::uint64_t row,
     const DisplayRow& r = p->rows[row];
     if (const auto* pair = std::get_if<PairRow>(&r)) {
         if (pane == EditorPane::Inline) return std::nullopt;
-        const auto [old_ranges, new_ranges] = changed_ranges(
-            strip_line_breaks(pair->old_text.str()), doc_line_text(editor.text(), pair->doc_line));
+        const auto lines = comparable_lines(pair->old_text.str(), editor.text(), pair->doc_line);
+        if (!lines) return std::nullopt;
+        const auto [old_ranges, new_ranges] = changed_ranges(lines->first, lines->second);
         const auto& ranges = pane == EditorPane::Left ? old_ranges : new_ranges;
         if (ranges.empty()) return std::nullopt;
         return RowEmphasis{ranges, pane == EditorPane::Left ? removed_emphasis(dark)
@@ -76,8 +129,9 @@ std::optional<RowEmphasis> row_emphasis(const Editor& editor, std::uint64_t row,
     if (h >= removed.size() || h >= added.size()) return std::nullopt;
     const auto& rm = std::get<RemovedRow>(p->rows[removed[h]]);
     const auto& ad = std::get<LineRow>(p->rows[added[h]]);
-    const auto [old_ranges, new_ranges] =
-        changed_ranges(strip_line_breaks(rm.text.str()), doc_line_text(editor.text(), ad.doc_line));
+    const auto lines = comparable_lines(rm.text.str(), editor.text(), ad.doc_line);
+    if (!lines) return std::nullopt;
+    const auto [old_ranges, new_ranges] = changed_ranges(lines->first, lines->second);
     const auto& ranges = is_removed ? old_ranges : new_ranges;
     if (ranges.empty()) return std::nullopt;
     return RowEmphasis{ranges, is_removed ? removed_emphasis(dark) : added_emphasis(dark)};

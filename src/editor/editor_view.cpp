@@ -5,6 +5,7 @@
 
 #include "editor/core/boundaries.h"
 #include "editor/cursor_blink.h"
+#include "editor/editor_frame.h"
 #include "editor/shaped_line.h"
 
 #include <cmath>
@@ -152,23 +153,25 @@ void Editor::expand_gap_down(GapKey gap, std::uint64_t count) {
 float Editor::cursor_x(std::uint64_t row, std::uint64_t column) const {
     const auto r = display_row(row);
     if (!r) return 0;
-    std::string row_text;
     ShapedLinePtr shaped;
     if (const auto line = row_doc_line(*r)) {
-        if (*line < text().len_lines()) row_text = text().line_text(*line);
         if (const auto it = caches_.lines.find(*line); it != caches_.lines.end())
             shaped = it->second;
-    } else {
-        if (const auto* removed = std::get_if<RemovedRow>(&*r))
-            row_text = removed->text.str();
-        else if (std::holds_alternative<NoNewlineMarkerRow>(*r))
-            row_text = std::string(NO_NEWLINE_TEXT);
-        if (const auto it = caches_.rows.find(row); it != caches_.rows.end()) shaped = it->second;
+    } else if (const auto it = caches_.rows.find(row); it != caches_.rows.end()) {
+        shaped = it->second;
     }
-    const Rope rt(row_text);
-    column = std::min(column, rt.len_chars());
-    if (shaped) return shaped->x_at_byte(rt.char_to_byte(column));
-    return effective_char_width(view_.char_width) * static_cast<float>(column);
+    // The row as it is drawn: a column past a long line's drawn part stands at its end.
+    const std::string row_text = row_text_in_pane(*this, *r, EditorPane::Inline);
+    std::size_t byte = 0;
+    std::uint64_t reached = 0;
+    while (reached < column && byte < row_text.size()) {
+        ++byte;
+        while (byte < row_text.size() && (static_cast<unsigned char>(row_text[byte]) & 0xC0) == 0x80)
+            ++byte;
+        ++reached;
+    }
+    if (shaped) return shaped->x_at_byte(byte);
+    return effective_char_width(view_.char_width) * static_cast<float>(reached);
 }
 
 void Editor::autoscroll_to_cursor(bool keep_margin) {

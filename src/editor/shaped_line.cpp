@@ -1,9 +1,11 @@
 #include "editor/shaped_line.h"
 
 #include "core/bidi.h"
+#include "core/drawn_line.h"
 #include "core/utf8.h"
 #include "editor/editor_colors.h"
 #include "framework/strings.h"
+#include "kit/code_shaping.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -21,7 +23,8 @@ constexpr qsizetype GLYPHS_PER_PIECE = 48;
 } // namespace
 
 ShapedLine::ShapedLine(std::string text, const QFont& font, const QColor& base,
-                       const std::vector<ColorRun>& runs, const QColor& marks)
+                       const std::vector<ColorRun>& runs, const QColor& marks,
+                       std::uint64_t hidden_chars, const QColor& note)
     : text_(std::move(text)) {
     // The laid-out text and both maps in one pass over the UTF-8 bytes.
     QString shown;
@@ -55,9 +58,18 @@ ShapedLine::ShapedLine(std::string text, const QFont& font, const QColor& base,
     shown += fw::to_qstring(bytes.substr(std::min(copied, bytes.size())));
     utf16_of_byte_[text_.size()] = u;
     byte_of_utf16_.push_back(text_.size());
+    // The note of a cut line: every unit of it stands for the end of the text.
+    if (hidden_chars > 0) {
+        const QString note = fw::to_qstring(drawn_line::cut_note(hidden_chars));
+        shown += note;
+        byte_of_utf16_.insert(byte_of_utf16_.end(), static_cast<std::size_t>(note.size()),
+                              text_.size());
+    }
 
     layout_.setText(shown);
     layout_.setFont(font);
+    // The code font shapes nothing; writing that is only read shaped is shaped all the same.
+    layout_.setFormats(kit::shaped_script_formats(shown));
     layout_.setCacheEnabled(true);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
@@ -86,6 +98,8 @@ ShapedLine::ShapedLine(std::string text, const QFont& font, const QColor& base,
         at = std::max(at, r.end);
     }
     add(at, text_.size(), base);
+    if (hidden_chars > 0)
+        colored.emplace_back(u, static_cast<int>(shown.size()) - u, note.isValid() ? note : base);
     layout_.beginLayout();
     QTextLine line = layout_.createLine();
     if (line.isValid()) line.setLineWidth(1e7);

@@ -6,6 +6,7 @@
 #include <QTextLayout>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,12 @@ struct ColorRun {
 // (\u{202E}) in `marks`, and no control reorders what follows it.
 class ShapedLine {
   public:
-    // `runs` are sorted, disjoint and within the text; gaps take `base`.
+    // `runs` are sorted, disjoint and within the text; gaps take `base`. A line cut where it is
+    // drawn passes the number of its characters left out: a note saying so follows the text in
+    // `note` (byte offsets past the text stand for the text's end).
     ShapedLine(std::string text, const QFont& font, const QColor& base,
-               const std::vector<ColorRun>& runs, const QColor& marks = QColor());
+               const std::vector<ColorRun>& runs, const QColor& marks = QColor(),
+               std::uint64_t hidden_chars = 0, const QColor& note = QColor());
 
     const std::string& text() const { return text_; }
     float width() const { return width_; }

@@ -2,6 +2,7 @@
 
 #include "core/text_case.h"
 #include "core/utf8.h"
+#include "git/detail/git_work_tree.h"
 #include "git/detail/repo_helpers.h"
 #include "git/repository.h"
 
@@ -68,26 +69,37 @@ search_files_at_head(const std::string& repo_path, const std::vector<std::string
     if (!tree) return std::unexpected(tree.error());
     std::unordered_set<std::string> matches;
     if (!*tree) return matches;
+    std::vector<std::pair<const std::string*, git_oid>> files;
     for (const auto& path : paths) {
-        if (cancelled && cancelled()) break;
         git_tree_entry* raw_entry = nullptr;
-        int rc = git_tree_entry_bypath(&raw_entry, tree->get(), path.c_str());
+        const int rc = git_tree_entry_bypath(&raw_entry, tree->get(), path.c_str());
         TreeEntryPtr entry(raw_entry);
         if (rc < 0) {
             git_error_clear();
             continue;
         }
-        if (git_tree_entry_type(entry.get()) != GIT_OBJECT_BLOB) continue;
+        if (git_tree_entry_type(entry.get()) == GIT_OBJECT_BLOB)
+            files.emplace_back(&path, *git_tree_entry_id(entry.get()));
+    }
+    // A partial clone may lack some of them (those a sparse checkout left out): git fetches them
+    // in one go.
+    std::vector<git_oid> ids;
+    for (const auto& file : files) ids.push_back(file.second);
+    if (auto fetched = fetch_missing_objects(repo->get(), ids, "the contents of the files searched");
+        !fetched)
+        return std::unexpected(fetched.error());
+    for (const auto& [path, id] : files) {
+        if (cancelled && cancelled()) break;
         git_blob* raw_blob = nullptr;
-        rc = git_blob_lookup(&raw_blob, repo->get(), git_tree_entry_id(entry.get()));
+        const int rc = git_blob_lookup(&raw_blob, repo->get(), &id);
         BlobPtr blob(raw_blob);
-        if (rc < 0) return git_fail(rc, "read blob of " + path);
+        if (rc < 0) return git_fail(rc, "read blob of " + *path);
         const std::string_view bytes(static_cast<const char*>(git_blob_rawcontent(blob.get())),
                                      static_cast<std::size_t>(git_blob_rawsize(blob.get())));
         const bool hit = utf8::is_valid(bytes)
                              ? text_case::lower_contains(bytes, lower_query)
                              : text_case::lower_contains(utf8::sanitize(bytes), lower_query);
-        if (hit) matches.insert(path);
+        if (hit) matches.insert(*path);
     }
     return matches;
 }

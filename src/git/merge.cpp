@@ -4,6 +4,7 @@
 #include "git/detail/changes_in_the_way.h"
 #include "git/detail/git_work_tree.h"
 #include "git/detail/repo_helpers.h"
+#include "git/detail/worktrees.h"
 #include "git/error.h"
 #include "git/repository.h"
 #include "git/runner.h"
@@ -373,6 +374,11 @@ Status rebase_onto(const std::string& repo_path, const BranchInfo& branch) {
     if (rc < 0) return git_fail(rc);
     auto sig = default_signature(repo->get());
     if (!sig) return std::unexpected(sig.error());
+    // The rebased branch moves when the rebase ends: never under another work tree's checkout.
+    if (auto head = head_reference(repo->get()); head && git_reference_is_branch(head->get()))
+        if (auto in_use = branch_in_use_elsewhere(repo->get(), git_reference_name(head->get())))
+            return std::unexpected(std::move(*in_use));
+    git_error_clear();
     if (work_tree_needs_git(repo->get())) {
         repo->reset();
         return run_rebase_command(repo_path, {"--end-of-options", branch.full_ref()},

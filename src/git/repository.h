@@ -39,8 +39,8 @@ void ensure_libgit2();
 inline constexpr const char* CONFIG_UNREADABLE_KIND = "git:config-unreadable";
 
 // The kind of the error of a repository that git reads but libgit2 cannot: one that needs a
-// repository extension libgit2 does not know (a SHA-256 repository, a partial clone, per-work-tree
-// configuration, …). Its message is a whole sentence naming the folder and what cannot be read.
+// repository extension libgit2 does not know (a SHA-256 repository, a partial clone that names
+// its extension, …). Its message is a whole sentence naming the folder and what cannot be read.
 inline constexpr const char* UNREADABLE_REPOSITORY_KIND = "git:unreadable-repository";
 
 // Opens exactly `path` (a work tree, its .git folder or a bare repository); no upward search.

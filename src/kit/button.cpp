@@ -149,22 +149,9 @@ void Button::set_tooltip(const QString& text, const QString& keystroke) {
     setToolTip(html);
 }
 
-int Button::height_px() const {
-    const auto& t = Theme::global();
-    switch (size_) {
-    case ButtonSize::XSmall: return t.rem_px(1.25);
-    case ButtonSize::Small: return t.rem_px(1.5);
-    case ButtonSize::Medium: return t.rem_px(2);
-    case ButtonSize::Large: return t.rem_px(2.5);
-    }
-    return t.rem_px(2);
-}
+int Button::height_px() const { return control_height_px(size_); }
 
-int Button::icon_px() const {
-    const auto& t = Theme::global();
-    return size_ == ButtonSize::XSmall || size_ == ButtonSize::Small ? t.rem_px(0.875)
-                                                                     : t.rem_px(1);
-}
+int Button::icon_px() const { return control_icon_px(size_); }
 
 int Button::padding_x() const {
     const auto& t = Theme::global();

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "kit/control_size.h"
+
 class QPainter;
 
 namespace nubex::fw {
@@ -17,7 +19,7 @@ namespace nubex::kit {
 class Spinner;
 
 enum class ButtonVariant { Primary, Secondary, Ghost, Danger, Outline };
-enum class ButtonSize { XSmall, Small, Medium, Large };
+using ButtonSize = ControlSize;
 
 // The kit's button: an optional icon and a label, drawn from the theme. The label is plain text
 // ("&" is shown, never a mnemonic). While loading it shows a spinner in place of the icon and

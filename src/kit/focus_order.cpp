@@ -1,12 +1,15 @@
 #include "kit/focus_order.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QScrollArea>
-#include <QVariant>
 #include <QWidget>
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace nubex::kit {
 
@@ -117,17 +120,120 @@ bool move_focus_in_reading_order(QWidget* scope, bool next, bool (*skip)(const Q
     return true;
 }
 
+namespace {
+
+// A control passing its focus on to a proxy (an input to its editor) takes it through the proxy.
+bool can_take_focus_now(const QWidget* w) {
+    return w && w->isVisible() && w->isEnabled() &&
+           (w->focusPolicy() != Qt::NoFocus || w->focusProxy());
+}
+
+// The one hold of the application (UI thread only): the keeper has the keyboard for controls
+// that cannot take it now, and the first of them that can again gets it back.
+class FocusHold final : public QObject {
+public:
+    static FocusHold& instance() {
+        static QPointer<FocusHold> hold;
+        if (!hold) hold = new FocusHold(QCoreApplication::instance());
+        return *hold;
+    }
+
+    QWidget* keeper() const { return keeper_; }
+
+    void start(QWidget* keeper, std::vector<QWidget*> candidates) {
+        stop();
+        keeper_ = keeper;
+        for (QWidget* c : candidates) {
+            if (!c || c == keeper) continue;
+            candidates_.emplace_back(c);
+            c->installEventFilter(this);
+        }
+        if (candidates_.empty()) return stop();
+        focus_watch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            // The keyboard moved on: nothing is given back.
+            if (now != keeper_) stop();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if ((event->type() == QEvent::EnabledChange || event->type() == QEvent::Show) && !check_posted_) {
+            // After the change that enabled or showed it is complete (its siblings too).
+            check_posted_ = true;
+            QMetaObject::invokeMethod(this, [this] { give_back(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    explicit FocusHold(QObject* parent) : QObject(parent) {}
+
+    void give_back() {
+        check_posted_ = false;
+        if (!keeper_ || !keeper_->hasFocus()) return stop();
+        for (const auto& c : candidates_) {
+            if (!can_take_focus_now(c)) continue;
+            QWidget* target = c;
+            stop();
+            target->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        if (std::none_of(candidates_.begin(), candidates_.end(),
+                         [](const QPointer<QWidget>& c) { return !c.isNull(); }))
+            stop();
+    }
+
+    void stop() {
+        disconnect(focus_watch_);
+        for (const auto& c : candidates_)
+            if (c) c->removeEventFilter(this);
+        candidates_.clear();
+        keeper_ = nullptr;
+    }
+
+    QPointer<QWidget> keeper_;
+    std::vector<QPointer<QWidget>> candidates_; // the latest first
+    QMetaObject::Connection focus_watch_;
+    bool check_posted_ = false;
+};
+
+} // namespace
+
+QWidget* focus_keeper_for(const QWidget* lost, const QWidget* scope) {
+    QWidget* innermost = nullptr;
+    for (QWidget* w = lost->parentWidget(); w && w != scope; w = w->parentWidget()) {
+        if (!w->isVisible() || !w->isEnabled()) continue;
+        if (w->focusPolicy() != Qt::NoFocus) return w;
+        if (!innermost) innermost = w;
+    }
+    if (scope && can_take_focus_now(scope)) return const_cast<QWidget*>(scope);
+    return innermost;
+}
+
+void hold_focus(QWidget* keeper, std::vector<QWidget*> candidates) {
+    if (!keeper) return;
+    // Held first, so that whoever watches the focus can tell the keeper from a choice.
+    FocusHold::instance().start(keeper, std::move(candidates));
+    keeper->setFocus(Qt::OtherFocusReason);
+}
+
+bool is_holding_focus(const QWidget* widget) {
+    return widget && FocusHold::instance().keeper() == widget;
+}
+
 void set_enabled_keeping_focus(QWidget* control, bool enabled, QWidget* keeper) {
-    static const char* const RETURN_TO = "focus-returns-to";
-    if (!enabled && control->isEnabled() && control->hasFocus()) {
-        keeper->setProperty(RETURN_TO, QVariant::fromValue(static_cast<QObject*>(control)));
-        keeper->setFocus(Qt::OtherFocusReason);
-    }
+    if (!enabled && control->isEnabled() && control->hasFocus()) hold_focus(keeper, {control});
     control->setEnabled(enabled);
-    if (enabled && keeper->property(RETURN_TO).value<QObject*>() == control) {
-        keeper->setProperty(RETURN_TO, QVariant());
-        if (keeper->hasFocus()) control->setFocus(Qt::OtherFocusReason);
-    }
+}
+
+bool hold_focus_of_disabled_control(QWidget* scope) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->isEnabled() || !focus->isVisible() || !scope->isAncestorOf(focus))
+        return false;
+    QWidget* keeper = focus_keeper_for(focus, scope);
+    if (!keeper) return false;
+    hold_focus(keeper, {focus});
+    return true;
 }
 
 } // namespace nubex::kit

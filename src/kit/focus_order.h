@@ -30,4 +30,25 @@ bool move_focus_in_reading_order(QWidget* scope, bool next, bool (*skip)(const Q
 // the control is enabled again and the focus has not moved on meanwhile.
 void set_enabled_keeping_focus(QWidget* control, bool enabled, QWidget* keeper);
 
+// Where the keyboard waits while the control that had it cannot take it (disabled, hidden, or
+// gone with what held it): the nearest widget around `lost` (below `scope`)
+// that is shown, enabled and takes the focus, else `scope` when it takes the focus, else the
+// innermost shown and enabled widget around it; null when there is none.
+QWidget* focus_keeper_for(const QWidget* lost, const QWidget* scope);
+
+// Gives the keyboard to `keeper`, and once one of `candidates` (the latest first) can take it
+// again (enabled and shown), to the first of them that can, unless the keyboard left `keeper`
+// meanwhile. One hold at a time: a new one replaces the last.
+void hold_focus(QWidget* keeper, std::vector<QWidget*> candidates);
+// Whether `widget` holds the keyboard for controls that cannot take it now: the focus is on it
+// in their place, not by a choice of the user's.
+bool is_holding_focus(const QWidget* widget);
+
+// For a `focusNextPrevChild` override of `scope`: Qt asks it for the next control also when the
+// focus widget is being disabled (a button that starts a task), and the next control is then an
+// unrelated one where Space or Enter would act. When the focus widget under `scope` is disabled,
+// its keeper holds the keyboard and the control gets it back once it is enabled. True when it
+// did so; false for any other request (a Tab).
+bool hold_focus_of_disabled_control(QWidget* scope);
+
 } // namespace nubex::kit

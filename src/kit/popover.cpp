@@ -192,6 +192,9 @@ void Popover::reposition() {
 bool Popover::focusNextPrevChild(bool next) {
     // Closing hides the popover: where the focus goes then is decided by whoever closes it.
     if (!open_ || !isVisible()) return QFrame::focusNextPrevChild(next);
+    // A control disabled while it has the keyboard (a submit that started its request) leaves
+    // it in the popover, and gets it back when enabled.
+    if (hold_focus_of_disabled_control(this)) return true;
     if (!move_focus_in_reading_order(this, next)) setFocus(Qt::TabFocusReason);
     return true;
 }

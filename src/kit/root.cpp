@@ -145,14 +145,7 @@ Root::Root(QWidget* parent)
     setAutoFillBackground(true);
     // Dialogs and sheets are modal: focus that wanders out of them (Tab, a click on the page
     // under the scrim) is brought back.
-    focus_guard_ = connect(qApp, &QApplication::focusChanged, this,
-                           [this](QWidget*, QWidget* now) {
-                               if (now && view_ && (now == view_ || view_->isAncestorOf(now)))
-                                   last_view_focus_ = now;
-                               keep_focus_in_overlay(now);
-                               // Another page or panel may have come up under the notifications.
-                               notifications_->place();
-                           });
+    focus_guard_ = connect(qApp, &QApplication::focusChanged, this, &Root::on_focus_changed);
     connect(&Theme::global(), &Theme::changed, this, [this] { update(); });
     // Notifications never cover a control of what is shown.
     notifications_->set_keep_clear([this] { return control_rects(); });
@@ -162,6 +155,30 @@ Root::Root(QWidget* parent)
         else if (sheet_shown()) focus_into(sheet_);
         else return_focus(nullptr);
     });
+}
+
+void Root::on_focus_changed(QWidget* old, QWidget* now) {
+    const bool inside = now && isAncestorOf(now);
+    if (inside) {
+        // A keeper holding the keyboard for a control is not where it was.
+        if (!is_holding_focus(now)) {
+            std::erase_if(focus_history_,
+                          [now](const QPointer<QWidget>& w) { return !w || w == now; });
+            constexpr std::size_t HISTORY = 32;
+            if (focus_history_.size() >= HISTORY) focus_history_.erase(focus_history_.begin());
+            focus_history_.emplace_back(now);
+        }
+        focus_path_.clear();
+        for (QWidget* w = now->parentWidget(); w && w != this; w = w->parentWidget())
+            focus_path_.emplace_back(w);
+    }
+    // The focus widget deleted, or a container of it disabled: the window has none while it
+    // stays active.
+    if (old && !now && focus_was_inside_ && isActiveWindow()) schedule_focus_recovery();
+    focus_was_inside_ = inside;
+    keep_focus_in_overlay(now);
+    // Another page or panel may have come up under the notifications.
+    notifications_->place();
 }
 
 Root::~Root() {
@@ -269,11 +286,126 @@ bool Root::can_take_focus_back(const QWidget* widget) const {
            !(sheet_layer_->isAncestorOf(widget) && !sheet_);
 }
 
+bool Root::in_focus_scope(const QWidget* widget) const {
+    if (!widget) return false;
+    const QWidget* scope = top_dialog();
+    if (!scope && sheet_shown()) scope = sheet_;
+    if (scope) return widget == scope || scope->isAncestorOf(widget);
+    return (view_ && (widget == view_ || view_->isAncestorOf(widget))) ||
+           notifications_->isAncestorOf(widget);
+}
+
+bool Root::can_take_focus_in_scope(const QWidget* widget) const {
+    return widget && isAncestorOf(widget) && widget->isVisible() && widget->isEnabled() &&
+           (widget->focusPolicy() != Qt::NoFocus || widget->focusProxy()) && in_focus_scope(widget);
+}
+
+QWidget* Root::recent_focus_in_scope() const {
+    for (auto it = focus_history_.rbegin(); it != focus_history_.rend(); ++it) {
+        if (can_take_focus_in_scope(*it)) return *it;
+    }
+    return nullptr;
+}
+
+std::vector<QWidget*> Root::focus_waiting(QWidget** available) const {
+    std::vector<QWidget*> waiting;
+    *available = nullptr;
+    for (auto it = focus_history_.rbegin(); it != focus_history_.rend(); ++it) {
+        QWidget* w = *it;
+        if (!w || !in_focus_scope(w)) continue;
+        if (can_take_focus_in_scope(w)) {
+            *available = w;
+            break;
+        }
+        waiting.push_back(w);
+    }
+    return waiting;
+}
+
+namespace {
+
+bool any_only_disabled(const std::vector<QWidget*>& widgets) {
+    return std::any_of(widgets.begin(), widgets.end(),
+                       [](const QWidget* w) { return w->isVisible() && !w->isEnabled(); });
+}
+
+} // namespace
+
+void Root::keep_keyboard_near(QWidget* lost) {
+    QWidget* available = nullptr;
+    std::vector<QWidget*> waiting = focus_waiting(&available);
+    if (std::find(waiting.begin(), waiting.end(), lost) == waiting.end())
+        waiting.insert(waiting.begin(), lost);
+    // A control that is only disabled (a button whose task runs, a pencil while its editor is
+    // open) gets the keyboard back when it is enabled: it waits. Otherwise (a composer closed,
+    // a row built again) it goes back to where it was before.
+    if (available && !any_only_disabled(waiting)) {
+        available->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QWidget* layer = this;
+    for (QWidget* modal : {static_cast<QWidget*>(dialog_layer_), static_cast<QWidget*>(sheet_layer_)})
+        if (modal->isAncestorOf(lost)) layer = modal;
+    QWidget* keeper = focus_keeper_for(lost, layer);
+    if (!keeper || !in_focus_scope(keeper)) {
+        // Nothing shown holds it here (a dialog closing): whoever closed it places it, else the
+        // recovery after this update does.
+        schedule_focus_recovery();
+        return;
+    }
+    hold_focus(keeper, std::move(waiting));
+}
+
+void Root::schedule_focus_recovery() {
+    if (focus_recovery_pending_) return;
+    focus_recovery_pending_ = true;
+    QMetaObject::invokeMethod(this, [this] { recover_focus(); }, Qt::QueuedConnection);
+}
+
+void Root::recover_focus() {
+    focus_recovery_pending_ = false;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus) {
+        // Placed meanwhile, or in another window.
+        if (!isAncestorOf(focus) || (focus->isVisible() && focus->isEnabled())) return;
+    } else if (!isActiveWindow()) {
+        return;
+    }
+    QWidget* available = nullptr;
+    std::vector<QWidget*> waiting = focus_waiting(&available);
+    if (available && !any_only_disabled(waiting)) {
+        available->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // The nearest widget still shown around the one that had the focus holds it.
+    QWidget* keeper = nullptr;
+    for (const auto& w : focus_path_) {
+        if (w && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus &&
+            in_focus_scope(w)) {
+            keeper = w;
+            break;
+        }
+    }
+    if (!keeper) {
+        if (Dialog* top = top_dialog()) {
+            keeper = top;
+        } else if (sheet_shown()) {
+            keeper = sheet_;
+        } else {
+            keeper = view_;
+        }
+        if (!keeper) return;
+        if (keeper != view_) return focus_into(keeper);
+    }
+    if (waiting.empty()) return keeper->setFocus(Qt::OtherFocusReason);
+    hold_focus(keeper, std::move(waiting));
+}
+
 void Root::return_focus(QWidget* before) {
     if (can_take_focus_back(before)) {
         before->setFocus(Qt::OtherFocusReason);
-    } else if (can_take_focus_back(last_view_focus_)) {
-        last_view_focus_->setFocus(Qt::OtherFocusReason);
+    } else if (QWidget* recent = recent_focus_in_scope()) {
+        recent->setFocus(Qt::OtherFocusReason);
     } else if (sheet_ && sheet_shown()) {
         focus_into(sheet_);
     } else if (view_) {
@@ -495,9 +627,13 @@ void Root::keyPressEvent(QKeyEvent* event) {
 
 bool Root::focusNextPrevChild(bool next) {
     QWidget* focus = QApplication::focusWidget();
-    // Qt asks for the next widget also while it hides the focus widget; that choice stays Qt's.
-    if (!focus || !focus->isVisible() || !isAncestorOf(focus))
-        return QWidget::focusNextPrevChild(next);
+    // Qt asks for the next widget also while it disables or hides the focus widget: the
+    // keyboard then stays by the control, or goes back to where it was, never to the next one.
+    if (focus && isAncestorOf(focus) && (!focus->isEnabled() || !focus->isVisible())) {
+        keep_keyboard_near(focus);
+        return true;
+    }
+    if (!focus || !isAncestorOf(focus)) return QWidget::focusNextPrevChild(next);
     QWidget* scope = top_dialog();
     if (!scope && sheet_shown()) scope = sheet_;
     if (scope) {

@@ -135,6 +135,9 @@ private:
     friend class SheetHandle;
 
     void layer_pressed(Layer* layer);
+    // Dialogs and sheets are modal: focus that wanders out of them (Tab, a click on the page
+    // under the scrim) is brought back. Keeps the history of where the keyboard was.
+    void on_focus_changed(QWidget* old, QWidget* now);
     // A drag of the sheet's handle asks for this width.
     void resize_sheet_to(int width_px);
     void on_dialog_closed(Dialog* dialog);
@@ -149,6 +152,25 @@ private:
     // page's keys keep working without a click.
     void return_focus(QWidget* before);
     bool can_take_focus_back(const QWidget* widget) const;
+    // The focus widget was disabled or hidden (a button that started a task, a composer closed
+    // by its own button, a row built again): Qt would hand the keyboard to the window's next
+    // control, an unrelated one. A hidden one's keyboard goes back to where it was before; a
+    // disabled one's waits on a widget around it (`focus_keeper_for`) until the control, or
+    // what had the keyboard just before it, can take it again.
+    void keep_keyboard_near(QWidget* lost);
+    // The same for a focus widget deleted, or inside a container being disabled, which leaves
+    // the window without one: after the current update, unless something took it meanwhile.
+    void schedule_focus_recovery();
+    void recover_focus();
+    // Where the keyboard may go now: inside the top dialog, else the shown sheet, else the
+    // page and the notifications.
+    bool in_focus_scope(const QWidget* widget) const;
+    bool can_take_focus_in_scope(const QWidget* widget) const;
+    // The widget in scope that had the focus most recently and can take it now, or null.
+    QWidget* recent_focus_in_scope() const;
+    // What had the focus lately and cannot take it now, the latest first, down to the first one
+    // that can; `*available` is that one.
+    std::vector<QWidget*> focus_waiting(QWidget** available) const;
 
     QWidget* view_ = nullptr;
     Layer* sheet_layer_;
@@ -160,7 +182,12 @@ private:
     SheetOptions sheet_options_;
     int sheet_top_ = 0;
     QPointer<QWidget> focus_before_sheet_;
-    QPointer<QWidget> last_view_focus_;
+    // The widgets inside this root that had the focus, the latest last (a few dozen at most).
+    std::vector<QPointer<QWidget>> focus_history_;
+    // The widgets around the focus widget when it took the focus, innermost first.
+    std::vector<QPointer<QWidget>> focus_path_;
+    bool focus_was_inside_ = false;
+    bool focus_recovery_pending_ = false;
     struct OpenDialog {
         Dialog* dialog;
         QPointer<QWidget> focus_before;

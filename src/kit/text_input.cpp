@@ -132,6 +132,7 @@ void TextInput::set_leading_icon(const QString& path) {
     if (!leading_icon_) {
         leading_icon_ = new Icon(path, this);
         leading_icon_->setObjectName(QStringLiteral("text-input-icon"));
+        if (size_) leading_icon_->set_icon_size(control_icon_px(*size_));
         leading_icon_->set_color(theme().colors().muted_foreground);
         static_cast<QHBoxLayout*>(layout())->insertWidget(0, leading_icon_);
         // The theme's colours change with its mode.
@@ -147,6 +148,18 @@ void TextInput::set_frameless(bool frameless) {
     QWidget* editor_widget = line_ ? static_cast<QWidget*>(line_) : static_cast<QWidget*>(area_);
     editor_widget->setStyleSheet(frameless ? QStringLiteral("QLineEdit, QPlainTextEdit { border: none; background: transparent; }")
                                            : QString());
+}
+
+void TextInput::set_control_size(ControlSize size) {
+    size_ = size;
+    if (line_) {
+        // The editor, its frame included, fills the step's height.
+        setFixedHeight(control_height_px(size));
+        line_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+    const int icon = control_icon_px(size);
+    if (leading_icon_) leading_icon_->set_icon_size(icon);
+    spinner_->set_spinner_size(icon);
 }
 
 void TextInput::set_loading(bool loading) {

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 #include <QWidget>
+
+#include "kit/control_size.h"
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -49,6 +53,11 @@ public:
     // Without its own border and background, for a container that frames the input itself.
     void set_frameless(bool frameless);
     bool is_frameless() const { return frameless_; }
+    // A size step of the kit: a single-line input takes the step's height (that of a button of
+    // the same step) and its icons the step's size. An input given no step keeps the height its
+    // text and the style sheet give it.
+    void set_control_size(ControlSize size);
+    std::optional<ControlSize> control_size() const { return size_; }
 
     void focus_input();
     bool has_input_focus() const;
@@ -76,6 +85,7 @@ private:
     Spinner* spinner_;
     Button* clear_;
     Icon* leading_icon_ = nullptr;
+    std::optional<ControlSize> size_;
     bool frameless_ = false;
     bool loading_ = false;
     bool clearable_ = false;

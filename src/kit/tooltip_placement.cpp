@@ -1,6 +1,7 @@
 #include "kit/tooltip_placement.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -32,28 +33,59 @@ protected:
 private:
     void keep_inside(QWidget* tip) {
         if (busy_ || !tip->isVisible()) return;
-        QScreen* screen = QGuiApplication::screenAt(tip->geometry().center());
+        QScreen* screen = QGuiApplication::screenAt(tip->frameGeometry().center());
         if (!screen) screen = tip->screen();
         if (!screen) return;
-        const QRect area = screen->availableGeometry();
+        const QRect area = tooltip_area(screen->availableGeometry(), window_of(tip));
         busy_ = true;
-        // Wider than the screen: the text wraps at the screen's width.
-        if (tip->width() > area.width()) {
-            if (auto* label = qobject_cast<QLabel*>(tip)) {
-                label->setWordWrap(true);
-                const int height = label->heightForWidth(area.width());
-                tip->resize(area.width(), height > 0 ? height : tip->height());
-            }
+        if (auto* label = qobject_cast<QLabel*>(tip))
+            fit_text(*label, area.width() - (tip->frameGeometry().width() - tip->width()));
+        // Placed by its outer edges: `move` places the frame, where a platform draws one.
+        const QRect outer = tip->frameGeometry();
+        QRect placed = tooltip_rect_inside(outer, area);
+        // Moved up over the pointer, it would hide what it describes and go as the pointer
+        // enters it: it goes above the pointer instead.
+        const QPoint pointer = QCursor::pos();
+        if (placed != outer && placed.contains(pointer)) {
+            placed.moveBottom(pointer.y() - 4);
+            if (placed.top() < area.top()) placed.moveTop(area.top());
         }
-        const QRect placed = tooltip_rect_inside(tip->geometry(), area);
-        if (placed.topLeft() != tip->geometry().topLeft()) tip->move(placed.topLeft());
+        if (placed.topLeft() != outer.topLeft()) tip->move(placed.topLeft());
         busy_ = false;
+    }
+
+    // The text keeps one line while that fits in `room` (the platform wraps rich text, such as a
+    // tooltip with its key, into a narrow block however short it is); wider, it wraps at `room`.
+    static void fit_text(QLabel& label, int room) {
+        label.setWordWrap(false);
+        const QSize line = label.sizeHint();
+        if (line.width() <= room) {
+            if (label.size() != line) label.resize(line);
+            return;
+        }
+        label.setWordWrap(true);
+        const int height = label.heightForWidth(room);
+        label.resize(room, height > 0 ? height : label.height());
+    }
+
+    // The window of the widget that shows the tooltip: the platform parents the tooltip to that
+    // widget where it can; where it cannot, the tooltip belongs to the active window.
+    static QRect window_of(const QWidget* tip) {
+        const QWidget* owner = tip->parentWidget() ? tip->parentWidget()->window()
+                                                   : QApplication::activeWindow();
+        if (!owner || !owner->isVisible()) return {};
+        return owner->geometry();
     }
 
     bool busy_ = false;
 };
 
 } // namespace
+
+QRect tooltip_area(const QRect& screen, const QRect& window) {
+    const QRect both = screen.intersected(window);
+    return both.isEmpty() ? screen : both;
+}
 
 QRect tooltip_rect_inside(const QRect& tip, const QRect& area) {
     QRect out = tip;

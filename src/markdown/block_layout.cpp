@@ -18,6 +18,9 @@ constexpr qreal LIST_PADDING = 10;
 constexpr qreal MARKER_GAP = 4;
 constexpr qreal QUOTE_BORDER = 2;
 constexpr qreal QUOTE_PADDING = 8;
+// Nested lists, quotes and sections indent only while their content keeps this width (in
+// rem): deeper levels go on at the same left edge, so text nested fifty deep still reads.
+constexpr qreal NESTED_MIN_WIDTH_REM = 15;
 constexpr qreal ICON_SIZE = 16;
 constexpr qreal MIN_COLUMN_WIDTH = 64;
 // The widest column of a table that scrolls: longer cells wrap inside it.
@@ -139,20 +142,28 @@ TextPiece Layouter::text(const Inlines& inlines, const TextStyle& style, qreal w
     options.repository = env_.options->repository;
     options.hard_breaks = env_.options->hard_breaks;
     InlineText flat = flatten_inlines(inlines, options);
-    // Links are resolved against the page's base; the ones a click cannot follow are text.
+    // Links are resolved against the page's base. One a click cannot follow from here (a
+    // relative path with no base to resolve it against) is still drawn as a link, but answers
+    // no click; one to a scheme the program never opens (javascript:, file:) is text.
     const std::optional<std::string>& base =
         env_.options->link_base_url ? env_.options->link_base_url : env_.options->base_url;
-    for (StyleRun& run : flat.runs) {
+    std::vector<StyleRun> clickable = flat.runs;
+    for (std::size_t i = 0; i < flat.runs.size(); ++i) {
+        StyleRun& run = flat.runs[i];
         if (!run.link) continue;
         // A link to a heading of this document stays a fragment: the view scrolls to it.
         if (is_fragment_link(*run.link)) {
             run.link = std::string(utf8::trim_whitespace(*run.link));
+            clickable[i].link = run.link;
             continue;
         }
         run.link = resolve_link_url(*run.link, base);
-        if (!is_live_link(*run.link, env_.options->local_link_root)) run.link.reset();
+        clickable[i].link = run.link;
+        if (is_live_link(*run.link, env_.options->local_link_root)) continue;
+        clickable[i].link.reset();
+        if (!is_relative_link(*run.link)) run.link.reset();
     }
-    flat.links = link_ranges(flat.runs);
+    flat.links = link_ranges(clickable);
     return make_text_piece(flat, style, w, env_);
 }
 
@@ -164,9 +175,14 @@ void Layouter::place(TextPiece piece, QPointF origin, int frame) {
     out_.texts.push_back(std::move(piece));
 }
 
+qreal Layouter::indent(qreal w, qreal wanted) const {
+    if (nesting_ == 0) return wanted;
+    return std::clamp(w - env_.rem * NESTED_MIN_WIDTH_REM, qreal(0), wanted);
+}
+
 qreal Layouter::blocks(const Blocks& list, qreal x, qreal y, qreal w, std::size_t depth,
                        bool centered) {
-    const qreal padding = depth > 0 ? DEPTH_PADDING * static_cast<qreal>(depth) : 0;
+    const qreal padding = depth > 0 ? indent(w, DEPTH_PADDING * static_cast<qreal>(depth)) : 0;
     x += padding;
     w = std::max<qreal>(w - padding, 1);
     const qreal gap = env_.rem * 0.5;
@@ -240,8 +256,6 @@ qreal Layouter::heading(const MarkdownBlock::Heading& heading, qreal x, qreal y,
 }
 
 qreal Layouter::list(const MarkdownBlock::List& list, qreal x, qreal y, qreal w, bool centered) {
-    const qreal left = x + LIST_PADDING;
-    const qreal width = std::max<qreal>(w - LIST_PADDING, 1);
     TextStyle marker_style = body_style(false);
     marker_style.selectable = false;
     marker_style.interactive = false;
@@ -263,9 +277,12 @@ qreal Layouter::list(const MarkdownBlock::List& list, qreal x, qreal y, qreal w,
         TextPiece marker_piece = make_plain_piece(marker, marker_style, 0, env_);
         const qreal marker_width = marker_piece.size.width() + MARKER_GAP;
         const qreal marker_height = marker_piece.size.height();
-        place(std::move(marker_piece), QPointF(left, cy));
-        const qreal content_x = left + marker_width;
-        const qreal content_w = std::max<qreal>(width - marker_width, 1);
+        // The marker stands just left of the item's content, in the list's padding, or hanging
+        // into the margin around it once the list no longer indents.
+        const qreal content_x = x + indent(w, LIST_PADDING + marker_width);
+        const qreal content_w = std::max<qreal>(w - (content_x - x), 1);
+        place(std::move(marker_piece), QPointF(content_x - marker_width, cy));
+        const Nested nested(nesting_);
         qreal item_y = cy;
         for (std::size_t k = 0; k < item.blocks.size(); ++k) {
             if (k > 0) item_y += block_gap;
@@ -280,8 +297,12 @@ qreal Layouter::quote(const MarkdownBlock::BlockQuote& quote, qreal x, qreal y, 
                       std::size_t depth, bool centered) {
     const std::optional<Alert> alert = detect_alert(quote);
     const QColor color = alert ? alert_color(alert->kind) : env_.muted_foreground;
-    const qreal inner_x = x + QUOTE_BORDER + QUOTE_PADDING;
-    const qreal inner_w = std::max<qreal>(w - QUOTE_BORDER - QUOTE_PADDING, 1);
+    const qreal inner_x = x + indent(w, QUOTE_BORDER + QUOTE_PADDING);
+    const qreal inner_w = std::max<qreal>(w - (inner_x - x), 1);
+    // The border stands left of the content, hanging into the margin once quotes no longer
+    // indent.
+    const qreal border_x = inner_x - QUOTE_BORDER - QUOTE_PADDING;
+    const Nested nested(nesting_);
     qreal cy = y;
     if (alert) {
         TextStyle title = body_style(false);
@@ -301,14 +322,14 @@ qreal Layouter::quote(const MarkdownBlock::BlockQuote& quote, qreal x, qreal y, 
     cy += blocks(alert ? alert->body : quote.blocks, inner_x, cy, inner_w, depth + 1, centered);
     const QRectF frame(x, y, w, cy - y);
     out_.shapes.push_back(
-        {QRectF(x, y, QUOTE_BORDER, cy - y), color, {}, ShapeItem::NoSides, 1, 0});
+        {QRectF(border_x, y, QUOTE_BORDER, cy - y), color, {}, ShapeItem::NoSides, 1, 0});
     out_.landmarks.push_back({alert ? alert_id(alert->kind) : "markdown-quote", frame});
     return cy - y;
 }
 
 qreal Layouter::details(const MarkdownDetails& details, qreal x, qreal y, qreal w,
                         std::size_t depth, bool centered) {
-    const std::uint64_t key = element_key(block_index_, details_count_++);
+    const std::uint64_t key = element_key(env_.base_id, block_index_, details_count_++);
     const bool open = env_.state.details_open(key, details.open);
     const bool link_in_summary = summary_has_link(details.summary);
     TextStyle style = body_style(false);
@@ -345,6 +366,7 @@ qreal Layouter::details(const MarkdownDetails& details, qreal x, qreal y, qreal 
     qreal cy = y + row;
     if (open && !details.blocks.empty()) {
         cy += gap;
+        const Nested nested(nesting_);
         cy += blocks(details.blocks, x, cy, w, depth + 1, centered);
     }
     out_.landmarks.push_back({"markdown-details-" + std::to_string(key), QRectF(x, y, w, cy - y)});
@@ -431,7 +453,7 @@ qreal Layouter::table(const MarkdownBlock::Table& table, qreal x, qreal y, qreal
         item.viewport = frame;
         item.content = QSizeF(content_w, cy - y);
         // Apart from the keys of code blocks, which share the scroll offsets' map.
-        item.key = element_key(block_index_, TABLE_KEY_BASE + n);
+        item.key = element_key(env_.base_id, block_index_, TABLE_KEY_BASE + n);
         item.id = "markdown-table-scroll-" + std::to_string(block_index_) + "-" + std::to_string(n);
     }
     out_.shapes.push_back({frame, {}, env_.border, ShapeItem::AllSides, 1, env_.rem * 0.375});

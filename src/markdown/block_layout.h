@@ -146,6 +146,10 @@ struct LayoutEnv {
     QFont ui_font;   // the theme's user-interface font
     QFont mono_font; // the theme's monospace font
     QColor foreground, muted_foreground, muted, border, accent, background, link;
+    // What the keys of the body's elements start from: its state's view id times 0x9E3779B1,
+    // mixed with its text (or, for a body parsed by its owner, that parse). Another text keys
+    // its sections and code blocks afresh, so none takes the state another one left.
+    std::uint64_t base_id = 0;
 };
 
 // Lays out one top-level block (or one code preview) at `width`. `block_index` names its

@@ -4,6 +4,7 @@
 #include "syntax/language_config.h"
 #include "syntax/language_registry.h"
 
+#include "core/drawn_line.h"
 #include "core/utf8.h"
 
 #include <algorithm>
@@ -124,6 +125,70 @@ std::size_t longest_line_chars(std::string_view text) {
         }
     }
     return std::max(longest, current);
+}
+
+DrawnCode drawn_code(std::string_view text) {
+    DrawnCode out;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t nl = text.find('\n', start);
+        const std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+        std::string_view line = text.substr(start, end - start);
+        const bool cr = line.ends_with('\r');
+        if (cr) line.remove_suffix(1);
+        const std::size_t keep = drawn_line::drawn_bytes(line);
+        if (keep < line.size()) {
+            if (out.notes.empty()) out.text.assign(text.substr(0, start));
+            out.text.append(line.substr(0, keep));
+            out.notes.push_back(
+                {out.text.size(), drawn_line::count_chars(line.substr(keep))});
+            if (nl != std::string_view::npos) out.text += '\n';
+        } else if (!out.notes.empty()) {
+            out.text.append(text.substr(start, end - start));
+            if (nl != std::string_view::npos) out.text += '\n';
+        }
+        if (nl == std::string_view::npos) break;
+        start = nl + 1;
+    }
+    if (out.notes.empty()) out.text.assign(text);
+    return out;
+}
+
+void write_cut_notes(InlineText& code, const std::vector<DrawnCode::Note>& notes) {
+    if (notes.empty()) return;
+    std::string text;
+    std::vector<StyleRun> runs;
+    RunStyle style;
+    style.code = true;
+    std::size_t from = 0; // bytes of `code.text` before this are written
+    std::size_t next_run = 0;
+    // Copies the runs over [from, to) of the old text to `runs`, shifted to where that stretch
+    // now starts.
+    const auto copy = [&](std::size_t to) {
+        const std::size_t shift = text.size() - from;
+        for (; next_run < code.runs.size(); ++next_run) {
+            const StyleRun& run = code.runs[next_run];
+            if (run.start >= to) break;
+            StyleRun moved = run;
+            moved.start = std::max(run.start, from) + shift;
+            moved.end = std::min(run.end, to) + shift;
+            if (moved.start < moved.end) runs.push_back(moved);
+            if (run.end > to) break; // the rest of it follows the note
+        }
+        text.append(code.text, from, to - from);
+        from = to;
+    };
+    for (const DrawnCode::Note& note : notes) {
+        copy(std::min(note.at, code.text.size()));
+        const std::string written = drawn_line::cut_note(note.hidden_chars);
+        runs.push_back({text.size(), text.size() + written.size(), std::nullopt,
+                        syntax::HighlightClass::None, style});
+        code.muted.emplace_back(text.size(), text.size() + written.size());
+        text += written;
+    }
+    copy(code.text.size());
+    code.text = std::move(text);
+    code.runs = std::move(runs);
 }
 
 std::vector<StyleRun> highlight_code(std::string_view text,

@@ -35,6 +35,24 @@ std::uint64_t code_block_key(const MarkdownBlock::CodeBlock& block);
 // a details closing tag removed too; tabs expanded to stops of four columns.
 std::string code_display_text(const MarkdownBlock::CodeBlock& block);
 
+// A code text drawn without wrapping, each line only as far as it is drawn (the rest of a line
+// of megabytes is neither laid out nor highlighted): `text` holds the drawn parts with their line
+// breaks, which is what is highlighted, and `notes` where each cut line ends in `text` and how
+// many of its characters were left out.
+struct DrawnCode {
+    struct Note {
+        std::size_t at = 0;
+        std::uint64_t hidden_chars = 0;
+    };
+    std::string text;
+    std::vector<Note> notes;
+};
+DrawnCode drawn_code(std::string_view text);
+
+// `code`, a text and runs of DrawnCode::text, with each note written at its place as a plain code
+// run that is drawn in the muted colour.
+void write_cut_notes(InlineText& code, const std::vector<DrawnCode::Note>& notes);
+
 // A fence language ("rust", ".yaml", "{.python}") as a known language, or null.
 const syntax::LanguageConfig* resolve_code_language(const std::optional<std::string>& language);
 

@@ -1,5 +1,6 @@
 #include "markdown/layouter.h"
 
+#include "core/drawn_line.h"
 #include "markdown/code_block.h"
 #include "markdown/core/content_hash.h"
 
@@ -61,7 +62,9 @@ std::vector<StyleRun> line_runs(std::string_view text, const std::vector<StyleRu
 qreal Layouter::code_block(const MarkdownBlock::CodeBlock& code, qreal x, qreal y, qreal w) {
     const std::uint64_t n = code_count_++;
     InlineText display;
-    display.text = code_display_text(code);
+    // Only what is drawn of a long line is laid out and highlighted.
+    DrawnCode drawn = drawn_code(code_display_text(code));
+    display.text = std::move(drawn.text);
     const std::uint64_t key = code_block_key(code);
     if (const std::vector<StyleRun>* runs = env_.code_cache->get(key); runs && !runs->empty()) {
         display.runs = *runs;
@@ -73,6 +76,7 @@ qreal Layouter::code_block(const MarkdownBlock::CodeBlock& code, qreal x, qreal 
         }
         display.runs = plain_code_runs(display.text);
     }
+    write_cut_notes(display, drawn.notes);
     TextStyle style;
     style.font = env_.mono_font;
     style.color = env_.foreground;
@@ -91,12 +95,12 @@ qreal Layouter::code_block(const MarkdownBlock::CodeBlock& code, qreal x, qreal 
     FrameItem item;
     item.viewport = frame;
     item.content = content;
-    item.key = element_key(block_index_, n);
-    item.id = "markdown-code-block-scroll-" + std::to_string(element_key(block_index_, n));
+    item.key = element_key(env_.base_id, block_index_, n);
+    item.id = "markdown-code-block-scroll-" + std::to_string(element_key(env_.base_id, block_index_, n));
     item.copy_text = code.code;
     item.copy_button = QRectF(frame.right() - env_.rem * 0.5 - COPY_BUTTON,
                               frame.top() + env_.rem * 0.5, COPY_BUTTON, COPY_BUTTON);
-    item.copy_id = "markdown-code-block-copy-" + std::to_string(element_key(block_index_, n));
+    item.copy_id = "markdown-code-block-copy-" + std::to_string(element_key(env_.base_id, block_index_, n));
     out_.frames.push_back(std::move(item));
     out_.shapes.push_back({frame, env_.muted, {}, ShapeItem::NoSides, 1, env_.rem * 0.375});
     place(std::move(piece), QPointF(x + 12 + 2, y + 8), frame_index);
@@ -140,7 +144,8 @@ qreal Layouter::code_preview(const CodeReferenceSnippet& snippet, qreal x, qreal
     if (!whole_file) {
         for (std::size_t i = 0; i < snippet.lines.size(); ++i) {
             if (i > 0) joined += '\n';
-            joined += snippet.lines[i];
+            const std::string& line = snippet.lines[i];
+            joined.append(line, 0, drawn_line::drawn_bytes(line));
         }
     }
     const std::string_view highlighted = whole_file ? std::string_view(*snippet.file_text) : joined;
@@ -175,12 +180,13 @@ qreal Layouter::code_preview(const CodeReferenceSnippet& snippet, qreal x, qreal
     qreal widest = 0;
     const qreal gap = env_.rem * 0.5;
     for (std::size_t r = 0; r < rows; ++r) {
-        const std::string line = r < snippet.lines.size() ? snippet.lines[r] : std::string();
+        DrawnCode line = drawn_code(r < snippet.lines.size() ? snippet.lines[r] : std::string());
         InlineText cell;
-        cell.text = line;
+        cell.text = std::move(line.text);
         cell.runs = runs && !runs->empty()
-                        ? line_runs(highlighted, *runs, first_index + r, line.size())
-                        : plain_code_runs(line);
+                        ? line_runs(highlighted, *runs, first_index + r, cell.text.size())
+                        : plain_code_runs(cell.text);
+        write_cut_notes(cell, line.notes);
         TextPiece number =
             make_plain_piece(std::to_string(snippet.start_line + r), number_style, 0, env_);
         TextPiece code = make_text_piece(cell, code_style, 0, env_);
@@ -195,7 +201,9 @@ qreal Layouter::code_preview(const CodeReferenceSnippet& snippet, qreal x, qreal
               frame_index);
         cy += row_h + (r + 1 < rows ? 2 : 0);
     }
-    const QSizeF content(std::max(widest + 24, w - 2), cy + 8 - scroll_top);
+    const qreal min_width = preview_content_min_width(snippet);
+    // The content is at least as wide as its rows' characters need, and as the view.
+    const QSizeF content(std::max(std::max(widest, min_width) + 24, w - 2), cy + 8 - scroll_top);
     const QRectF viewport(x + 1, scroll_top, w - 2, std::min(content.height(), MAX_FRAME_HEIGHT));
     FrameItem frame;
     frame.viewport = viewport;

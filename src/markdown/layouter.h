@@ -56,6 +56,18 @@ class Layouter {
                     bool interactive);
     std::string display_address(const MarkdownImage& image, bool resolve_attachments);
 
+    // How far a nested list, quote or section moves its content right within `w`: `wanted`,
+    // or less where that would leave the content narrower than the least it keeps.
+    qreal indent(qreal w, qreal wanted) const;
+    // Counts the containers the content being laid out is nested in, for as long as it lives.
+    struct Nested {
+        explicit Nested(std::size_t& count) : count_(count) { ++count_; }
+        ~Nested() { --count_; }
+        Nested(const Nested&) = delete;
+        Nested& operator=(const Nested&) = delete;
+        std::size_t& count_;
+    };
+
     TextStyle body_style(bool centered) const;
     TextPiece text(const Inlines& inlines, const TextStyle& style, qreal w);
     // Moves a piece into the layout at `origin`, naming it.
@@ -68,11 +80,15 @@ class Layouter {
     std::uint64_t code_count_ = 0;
     std::uint64_t details_count_ = 0;
     std::uint64_t table_count_ = 0;
+    std::size_t nesting_ = 0;
 };
 
-// The key of block `index`'s n-th element of a kind (code block scrolls, details sections).
-inline std::uint64_t element_key(std::size_t block_index, std::uint64_t n) {
-    return static_cast<std::uint64_t>(block_index) * 1000003u + n;
+// The key of block `index`'s n-th element of a kind (code block scrolls, details sections) in
+// a body whose elements are keyed from `base_id` (see LayoutEnv): what a section's open state
+// and a code block's scroll offset are kept under.
+inline std::uint64_t element_key(std::uint64_t base_id, std::size_t block_index, std::uint64_t n) {
+    return (base_id + static_cast<std::uint64_t>(block_index) * 0x9E3779B97F4A7C15ull) * 1000003u +
+           n;
 }
 
 // Pixels the text of inlines takes, estimated from character counts (table column shares).

@@ -45,6 +45,11 @@ bool is_live_link(std::string_view url) {
     return fw::is_openable_url(url);
 }
 
+bool is_relative_link(std::string_view target) {
+    const QUrl url(fw::to_qstring(utf8::trim_whitespace(target)), QUrl::TolerantMode);
+    return url.isValid() && url.isRelative();
+}
+
 bool is_live_link(std::string_view url, const std::optional<std::string>& local_root) {
     return is_live_link(url) || (local_root && !local_root->empty() && url.starts_with(*local_root));
 }

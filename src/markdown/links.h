@@ -32,6 +32,10 @@ bool is_fragment_link(std::string_view target);
 // relative path without a base) is drawn as plain text.
 bool is_live_link(std::string_view url);
 
+// A target without a scheme ("docs/guide.md", "../a.png"): what it names depends on where the
+// text lives.
+bool is_relative_link(std::string_view target);
+
 // A live link, or a file link below `local_root` (a folder's file URL ending in "/"), which only
 // the page's handler can open.
 bool is_live_link(std::string_view url, const std::optional<std::string>& local_root);

@@ -4,6 +4,7 @@
 #include "core/utf8.h"
 #include "kit/theme.h"
 #include "markdown/code_block.h"
+#include "markdown/core/content_hash.h"
 #include "markdown/core/code_preview.h"
 #include "markdown/core/height_estimate.h"
 #include "markdown/core/parse_cache.h"
@@ -153,6 +154,9 @@ void MarkdownView::rebuild_blocks() {
         top.block = &bidi_notice()->front();
         blocks_.insert(blocks_.begin(), std::move(top));
     }
+    key_seed_ = has_source_ ? ContentHasher().text(source_).finish()
+                : documents_.empty() ? 0
+                                     : reinterpret_cast<std::uintptr_t>(documents_.front().get());
     // Positions into the old blocks mean nothing in the new ones.
     state_.set_selection(std::nullopt);
     hovered_frame_.reset();
@@ -180,6 +184,7 @@ LayoutEnv MarkdownView::layout_env() const {
     env.border = c.border.to_qcolor();
     env.accent = c.accent.to_qcolor();
     env.background = c.background.to_qcolor();
+    env.base_id = (state_.view_id() * 0x9E3779B1ull) ^ key_seed_;
     return env;
 }
 

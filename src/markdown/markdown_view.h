@@ -145,6 +145,9 @@ class MarkdownView final : public QWidget {
     std::vector<ParsedMarkdown> documents_; // keep the blocks that `blocks_` points into
     std::shared_ptr<const CodeReferenceTable> references_;
     std::vector<TopBlock> blocks_;
+    // The text's part of the elements' keys: a hash of the source, or the identity of the
+    // parse a caller keeps.
+    std::uint64_t key_seed_ = 0;
     int laid_width_ = -1;
     qreal total_height_ = 0;
     mutable std::pair<int, int> estimate_cache_{-1, 0}; // width, height

@@ -267,7 +267,9 @@ void MarkdownView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     case Hit::Kind::LinkArea:
-        follow_link(layout.link_areas[found->index].target);
+        // A code preview's header opens its permalink in the user's browser; the page's link
+        // handler never sees it (it would take a file's address for its repository's).
+        activate_link(layout.link_areas[found->index].target, LinkHandler(), options_.platform);
         return;
     case Hit::Kind::Picture:
         if (layout.pictures[found->index].target)

@@ -50,6 +50,8 @@ struct InlineText {
     std::vector<LinkRange> links;
     // Byte offsets of the thin spaces that pad code spans: drawn, but not copied.
     std::vector<std::size_t> padding;
+    // Byte ranges drawn in the muted colour: what a cut line says after it.
+    std::vector<std::pair<std::size_t, std::size_t>> muted;
 };
 
 struct FlattenOptions {

@@ -2,6 +2,7 @@
 
 #include "core/bidi.h"
 #include "framework/strings.h"
+#include "kit/code_shaping.h"
 #include "syntax/highlight_palette.h"
 
 #include <QFontMetricsF>
@@ -132,6 +133,19 @@ QList<QTextLayout::FormatRange> formats_for(const InlineText& source, const Conv
             format.setForeground(c);
         }
         formats.push_back({converted.starts[i], converted.ends[i] - converted.starts[i], format});
+    }
+    // Code's monospace font shapes nothing; writing that is only read shaped is shaped all the
+    // same (after the runs' formats, whose style strategy these override).
+    if (std::any_of(source.runs.begin(), source.runs.end(),
+                    [](const StyleRun& r) { return r.style.code; }))
+        formats.append(kit::shaped_script_formats(converted.text));
+    // After the runs' formats, so their colour gives way.
+    for (const auto& [start, end] : source.muted) {
+        QTextCharFormat format;
+        format.setForeground(env.muted_foreground);
+        const int a = utf16_offset(source, converted, start);
+        const int b = utf16_offset(source, converted, end);
+        if (a < b) formats.push_back({a, b - a, format});
     }
     return formats;
 }

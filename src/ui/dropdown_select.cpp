@@ -5,6 +5,8 @@
 #include <QListView>
 #include <QVBoxLayout>
 
+#include "framework/dispatch.h"
+#include "framework/strings.h"
 #include "kit/button.h"
 #include "kit/drop_shadow.h"
 #include "kit/icons.h"
@@ -198,6 +200,11 @@ void DropdownSelect::set_notice(const QString& text) {
     sync();
 }
 
+void DropdownSelect::set_open_key_context(const QString& context) {
+    open_key_context_ = context;
+    if (popover_) fw::set_key_context(popover_, fw::to_std(context));
+}
+
 QString DropdownSelect::value_text() const { return value_full_; }
 
 void DropdownSelect::show_value() {
@@ -264,6 +271,7 @@ void DropdownSelect::ensure_popover() {
     popover_ = new kit::Popover(trigger_, anchor_);
     popover_->setObjectName(QStringLiteral("dropdown-select-popover:") + id_);
     popover_->setFixedWidth(menu_width_);
+    if (!open_key_context_.isEmpty()) fw::set_key_context(popover_, fw::to_std(open_key_context_));
     new kit::DropShadow(popover_, kit::medium_shadow(), kit::Theme::global().radius());
     // The trigger is drawn selected while its panel is open.
     connect(popover_, &kit::Popover::open_changed, trigger_, [this](bool open) { trigger_->set_selected(open); });

@@ -107,6 +107,10 @@ public:
     // A line above the rows, in the danger colour, saying why the list may be incomplete (its
     // items could not all be loaded); empty for none.
     void set_notice(const QString& text);
+    // The key context of the open list: while it is open, keys pressed in it see this context
+    // (a page turns its shortcuts off there); the closed trigger does not carry it, so the
+    // shortcuts work again once the list closed. Empty for none.
+    void set_open_key_context(const QString& context);
 
     kit::Button* trigger() const { return trigger_; }
     // The value line's text (the current item's label or the placeholder).
@@ -139,6 +143,7 @@ private:
     bool clear_query_on_open_ = false;
     Qt::TextElideMode elide_mode_ = Qt::ElideRight;
     QString notice_;
+    QString open_key_context_;
     // The trigger's whole text; the value line shows it cut to its width.
     QString value_full_;
     // The list is built again only when what it shows changed: an owner's re-render with the

@@ -465,6 +465,7 @@ void VariableList::sync() {
     const auto& theme = kit::Theme::global();
     const int side = theme.rem_px(display.size == ControlSize::Small ? 0.375 : 0.5);
     search_bar_->layout()->setContentsMargins(side, 0, side, 1);
+    if (search_->control_size() != display.size) search_->set_control_size(display.size);
 
     static_cast<RowView*>(view_)->setViewportMargins(display.insets);
     view_->setVerticalScrollBarPolicy(display.show_scrollbar ? Qt::ScrollBarAsNeeded

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "framework/model.h"
+#include "kit/control_size.h"
 #include "framework/task.h"
 
 class QMouseEvent;
@@ -72,12 +73,12 @@ struct VariableListEvent {
     bool operator==(const VariableListEvent&) const = default;
 };
 
-enum class ControlSize { XSmall, Small, Medium, Large };
+using kit::ControlSize;
 
 // Display settings that the rendering reads.
 struct VariableListDisplay {
     QMargins insets;                // inner spacing of the list at its four edges
-    ControlSize size = ControlSize::Medium;
+    ControlSize size = ControlSize::Medium; // handed to the search input
     std::optional<int> max_height;  // maximum height of the list body
     bool show_scrollbar = true;
 };

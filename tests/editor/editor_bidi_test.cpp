@@ -9,6 +9,7 @@
 
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QTextLayout>
 
 namespace nubex::editor::testing {
 namespace {
@@ -48,6 +49,37 @@ TEST_F(EditorBidiTest, ARowShowsEachControlAsItsMarkAndKeepsItsCharactersInStore
         }
         EXPECT_EQ(controls, utf8::count_bidi_controls(text));
     }
+}
+
+TEST_F(EditorBidiTest, RightToLeftWritingReadsAsTypedWithItsLettersJoined) {
+    const std::string marhaba = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7"; // five letters
+    const QFont font = editor_frame_style(false).font;
+    QFont shaping = font;
+    shaping.setStyleStrategy(QFont::PreferDefault);
+    const auto width_of = [](const QString& text, const QFont& f) {
+        QTextLayout layout(text, f);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1e7);
+        layout.endLayout();
+        return line.naturalTextWidth();
+    };
+    const QString word = fw::to_qstring(marhaba);
+    ASSERT_NE(width_of(word, shaping), width_of(word, font)) << "the font shapes Arabic alike";
+    // The word alone is as wide as it is joined.
+    EXPECT_NEAR(ShapedLine(marhaba, font, Qt::black, {}).width(), width_of(word, shaping), 0.5);
+    // In a line of code (a Markdown heading, a control beside it): each letter left of the one
+    // typed before it, the rest left to right, the control still a mark.
+    const std::string line = "# " + marhaba + " \xE2\x80\xAE;";
+    const ShapedLine shaped(line, font, Qt::black, {}, Qt::red);
+    for (std::size_t letter = 1; letter + 1 < 5; ++letter)
+        EXPECT_GT(shaped.x_at_byte(2 + 2 * letter), shaped.x_at_byte(2 + 2 * (letter + 1)))
+            << "letter " << letter;
+    EXPECT_LT(shaped.x_at_byte(1), shaped.x_at_byte(2 + 2 * 4));
+    const std::size_t control = line.find("\xE2\x80\xAE");
+    EXPECT_NEAR(shaped.x_at_byte(control + 3) - shaped.x_at_byte(control),
+                QFontMetricsF(font).horizontalAdvance(QStringLiteral("\\u{202E}")), 1.0);
+    EXPECT_GT(shaped.x_at_byte(line.size()), shaped.x_at_byte(control + 3));
 }
 
 TEST_F(EditorBidiTest, TheViewSaysWhileTheFileOrARemovedLineHoldsControls) {

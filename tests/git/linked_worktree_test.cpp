@@ -4,6 +4,7 @@
 // leaves no new branch behind.
 
 #include "git/branches.h"
+#include "git/merge.h"
 #include "git/pull_request_branch.h"
 #include "git/remote_repository.h"
 #include "twin.h"
@@ -16,17 +17,22 @@ namespace {
 using testing::TestRepo;
 namespace fs = std::filesystem;
 
-// main and other edit f.txt; other is checked out in the linked work tree <outside>/wt, and
-// origin/other names the same commit.
-void other_elsewhere(const TestRepo& r, const fs::path& outside) {
+// From a base commit of f.txt, `branch` and main each edit it; main is checked out.
+void diverged(const TestRepo& r, const std::string& branch) {
     r.write("f.txt", "base\n");
     r.commit_all("base");
-    r.git({"checkout", "-q", "-b", "other"});
-    r.write("f.txt", "other\n");
-    r.commit_all("other");
+    r.git({"checkout", "-q", "-b", branch});
+    r.write("f.txt", branch + "\n");
+    r.commit_all(branch);
     r.git({"checkout", "-q", "main"});
     r.write("f.txt", "main\n");
     r.commit_all("main");
+}
+
+// other is checked out in the linked work tree <outside>/wt, and origin/other names the same
+// commit.
+void other_elsewhere(const TestRepo& r, const fs::path& outside) {
+    diverged(r, "other");
     r.git({"remote", "add", "origin", "/nowhere/origin"});
     r.git({"update-ref", "refs/remotes/origin/other", "other"});
     r.git({"worktree", "add", "-q", (outside / "wt").string(), "other"});
@@ -34,23 +40,15 @@ void other_elsewhere(const TestRepo& r, const fs::path& outside) {
 
 // Branch topic is being rebased in the linked work tree <outside>/wt, stopped on a conflict.
 void topic_rebased_elsewhere(const TestRepo& r, const fs::path& outside) {
-    r.write("f.txt", "base\n");
-    r.commit_all("base");
-    r.git({"checkout", "-q", "-b", "topic"});
-    r.write("f.txt", "topic\n");
-    r.commit_all("topic");
-    r.git({"checkout", "-q", "main"});
-    r.write("f.txt", "main\n");
-    r.commit_all("main");
+    diverged(r, "topic");
     const std::string wt = (outside / "wt").string();
     r.git({"worktree", "add", "-q", "--detach", wt, "main"});
     r.git_raw({"-C", wt, "rebase", "main", "topic"});
 }
 
-// main is checked out here and, forced, in <outside>/wt too.
+// main is checked out here and, forced, in <outside>/wt too; side moved on from its base.
 void main_twice(const TestRepo& r, const fs::path& outside) {
-    r.write("f.txt", "base\n");
-    r.commit_all("base");
+    diverged(r, "side");
     r.git({"worktree", "add", "-q", "-f", (outside / "wt").string(), "main"});
 }
 
@@ -89,6 +87,9 @@ TEST(LinkedWorktree, ABranchAnotherWorkTreeUsesIsRefusedBeforeAnythingIsWritten)
          {{"switch", "other"}}, OTHER},
         {"update the pull request's branch", main_twice,
          [](const TestRepo& r) { return sync_branch_to_pr_head(r.root(), "main", r.head()); }, {},
+         "main is already checked out in the worktree at "},
+        {"rebase the branch", main_twice,
+         [](const TestRepo& r) { return rebase_onto(r.root(), {"side", false}); }, {},
          "main is already checked out in the worktree at "},
         {"switch to a branch being rebased", topic_rebased_elsewhere,
          [](const TestRepo& r) { return checkout_branch(r.root(), {"topic", false}); },

@@ -4,6 +4,7 @@
 
 #include "git/branches.h"
 #include "git/file_diff.h"
+#include "git/head_files.h"
 #include "twin.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,10 @@ namespace {
 using testing::TestRepo;
 namespace fs = std::filesystem;
 
-// <outside>/origin: f.txt "one" then "two" on main; other adds g.txt and edits f.txt. The twin
-// is a partial clone of it (main checked out); `origin` names the origin's folder.
-void partial_clone(const TestRepo& r, const fs::path& outside) {
+// <outside>/origin: f.txt "one" then "two" on main, with docs/guide.md; other adds g.txt and
+// edits f.txt. The twin is a partial clone of it, main checked out (only the top folder with
+// `sparse`).
+void clone_of_origin(const TestRepo& r, const fs::path& outside, bool sparse) {
     const std::string origin = (outside / "origin").string();
     const auto at_origin = [&](std::vector<std::string> args) {
         args.insert(args.begin(), {"-C", origin});
@@ -27,7 +29,8 @@ void partial_clone(const TestRepo& r, const fs::path& outside) {
     at_origin({"config", "user.email", "origin@example.com"});
     at_origin({"config", "uploadpack.allowFilter", "true"});
     testing::write_file(outside / "origin/f.txt", "one\n");
-    at_origin({"add", "f.txt"});
+    testing::write_file(outside / "origin/docs/guide.md", "where the needle is\n");
+    at_origin({"add", "-A"});
     at_origin({"commit", "-q", "-m", "one"});
     testing::write_file(outside / "origin/f.txt", "two\n");
     at_origin({"commit", "-q", "-am", "two"});
@@ -39,11 +42,16 @@ void partial_clone(const TestRepo& r, const fs::path& outside) {
     at_origin({"checkout", "-q", "main"});
     // The twin's own folder becomes the clone.
     fs::remove_all(r.abs(".git"));
-    r.git({"clone", "-q", "--no-checkout", "--filter=blob:none", "file://" + origin, "."});
+    std::vector<std::string> clone = {"clone", "-q", "--no-checkout", "--filter=blob:none"};
+    if (sparse) clone.push_back("--sparse");
+    clone.insert(clone.end(), {"file://" + origin, "."});
+    r.git(clone);
     r.git({"config", "user.name", "Test User"});
     r.git({"config", "user.email", "test@example.com"});
     r.git({"checkout", "-q", "main"});
 }
+
+void partial_clone(const TestRepo& r, const fs::path& outside) { clone_of_origin(r, outside, false); }
 
 // The same with the origin gone: nothing more can be fetched.
 void partial_clone_offline(const TestRepo& r, const fs::path& outside) {
@@ -68,6 +76,17 @@ TEST(PartialClone, ContentsNotDownloadedAreFetchedWhenShown) {
     EXPECT_EQ(diff->text, "one\n");
     EXPECT_NE(diff->patch.find("+one"), std::string::npos) << diff->patch;
     EXPECT_FALSE(missing(repo, "HEAD~1:f.txt"));
+}
+
+TEST(PartialClone, ASearchOfFilesASparseCheckoutLeftOutFetchesThem) {
+    TestRepo repo;
+    testing::TempDir outside;
+    clone_of_origin(repo, outside.path(), true);
+    ASSERT_FALSE(repo.exists("docs"));
+    ASSERT_TRUE(missing(repo, "HEAD:docs/guide.md"));
+    auto found = search_files_at_head(repo.root(), {"docs/guide.md", "f.txt"}, "needle");
+    ASSERT_TRUE(found.has_value()) << found.error().chain();
+    EXPECT_EQ(*found, (std::unordered_set<std::string>{"docs/guide.md"}));
 }
 
 TEST(PartialClone, WhatCannotBeFetchedIsSaidPlainlyAndASwitchChangesNothing) {

@@ -102,11 +102,6 @@ TEST(OpenRepository, ARepositoryThatNeedsWhatLibgit2LacksSaysWhatInASentence) {
           {"config", "core.repositoryformatversion", "1"},
           {"config", "extensions.partialClone", "origin"}},
          " uses the repository extension 'partialclone', which this program cannot read"},
-        {"per-work-tree",
-         {{"init", "-q"},
-          {"config", "extensions.worktreeConfig", "true"},
-          {"config", "core.repositoryformatversion", "1"}},
-         " uses the repository extension 'worktreeconfig', which this program cannot read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

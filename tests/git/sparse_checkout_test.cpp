@@ -17,7 +17,6 @@ namespace nubex::git {
 namespace {
 
 using testing::TestRepo;
-using testing::TwinCase;
 namespace fs = std::filesystem;
 
 // main: README, src/main.c and docs/guide.md, then a commit of its own to README; other changes
@@ -70,27 +69,9 @@ Status merged(const TestRepo& r) {
     return {};
 }
 
-void run_cases(const std::vector<TwinCase>& cases) {
-    for (const TwinCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        testing::Twin twin(c.setup);
-        const Status result = c.ours(twin.ours);
-        if (c.refusal.empty()) {
-            EXPECT_TRUE(result.has_value()) << result.error().chain();
-        } else if (result.has_value()) {
-            ADD_FAILURE() << "went ahead instead of refusing";
-        } else {
-            EXPECT_EQ(result.error().message(), c.refusal);
-        }
-        if (c.theirs.run) c.theirs.run(twin.theirs);
-        EXPECT_EQ(state(twin.ours, twin.ours_outside.path()),
-                  state(twin.theirs, twin.theirs_outside.path()));
-    }
-}
-
 TEST(SparseCheckout, FilesLeftOutOfTheCheckoutAreNeitherChangedNorDeletedNorWrittenOut) {
     const std::string OUTSIDE = "'docs/guide.md' is outside the sparse checkout";
-    run_cases({
+    testing::run_twin_cases({
         {"stage all", sparse_edited, [](const TestRepo& r) { return stage_all(r.root()); },
          {{"add", "-A"}}, ""},
         {"commit with nothing staged", sparse_edited,
@@ -140,7 +121,7 @@ TEST(SparseCheckout, FilesLeftOutOfTheCheckoutAreNeitherChangedNorDeletedNorWrit
         {"merge over a change in the way", sparse_edited,
          [](const TestRepo& r) { return merged(r); },
          {}, "Merging other would overwrite your changes to src/main.c. Commit or stash them first."},
-    });
+    }, state);
 }
 
 TEST(SparseCheckout, StatusListsOnlyWhatChangedInTheCheckout) {

@@ -135,7 +135,8 @@ TwinCase::Steps::Steps(std::initializer_list<std::vector<std::string>> list)
           for (const auto& command : commands) repo.git_raw(command);
       }) {}
 
-void run_twin_cases(const std::vector<TwinCase>& cases) {
+void run_twin_cases(const std::vector<TwinCase>& cases, const TwinState& state) {
+    const TwinState describe = state ? state : TwinState(repo_state);
     for (const TwinCase& c : cases) {
         SCOPED_TRACE(c.name);
         Twin twin(c.setup);
@@ -148,7 +149,8 @@ void run_twin_cases(const std::vector<TwinCase>& cases) {
             EXPECT_EQ(result.error().message().substr(0, c.refusal.size()), c.refusal);
         }
         if (c.theirs.run) c.theirs.run(twin.theirs);
-        EXPECT_EQ(twin.our_state(), twin.their_state());
+        EXPECT_EQ(describe(twin.ours, twin.ours_outside.path()),
+                  describe(twin.theirs, twin.theirs_outside.path()));
     }
 }
 

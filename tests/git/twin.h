@@ -30,9 +30,6 @@ public:
     // A folder outside each work tree, for links that point out of it.
     TempDir ours_outside;
     TempDir theirs_outside;
-
-    std::string our_state() const { return repo_state(ours, ours_outside.path()); }
-    std::string their_state() const { return repo_state(theirs, theirs_outside.path()); }
 };
 
 // One request done both ways: `ours` through the layer in one twin, `theirs` with git in the
@@ -57,6 +54,8 @@ struct TwinCase {
     std::string refusal;  // empty when the layer goes ahead
 };
 
-void run_twin_cases(const std::vector<TwinCase>& cases);
+// `state` describes a twin for the comparison (`repo_state` when none is given).
+using TwinState = std::function<std::string(const TestRepo& repo, const fs::path& outside)>;
+void run_twin_cases(const std::vector<TwinCase>& cases, const TwinState& state = {});
 
 } // namespace nubex::git::testing

@@ -9,11 +9,13 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace nubex::kit;
@@ -214,4 +216,107 @@ TEST_F(FocusOrderTest, AClosedPopoverGivesTheFocusToItsTriggerWhenWhatHadItIsGon
     opener->hide();
     root->handle_escape();
     EXPECT_EQ(focus_name(), QStringLiteral("review"));
+}
+
+// The program takes the keyboard's control away (disables it while its task runs, closes the
+// panel it is in, builds it again): the keyboard stays by it or goes back to where it was
+// before, never to the window's next control, where Space would act on something unrelated.
+TEST_F(FocusOrderTest, AControlTheProgramDisablesHidesOrDeletesLeavesTheKeyboardWhereItWas) {
+    root->view()->setObjectName(QStringLiteral("page"));
+    // A composer opened by "review": its box holds the text, Save sits beside it; "review"
+    // is off while it is open, as an edit pencil is.
+    auto* opener = find(QStringLiteral("review"));
+    auto* pane = find(QStringLiteral("split"))->parentWidget();
+    pane->setObjectName(QStringLiteral("pane"));
+    struct Composer {
+        QPointer<QWidget> panel;
+        QWidget* box;
+        QWidget* save;
+    };
+    const auto open_composer = [&] {
+        auto* panel = new QWidget(pane);
+        panel->setObjectName(QStringLiteral("composer"));
+        auto* column = new QVBoxLayout(panel);
+        auto* box = new QWidget(panel);
+        (new QVBoxLayout(box))->addWidget(line_edit(QStringLiteral("body"), box));
+        column->addWidget(box);
+        Button* save = button(QStringLiteral("save"), panel);
+        column->addWidget(save);
+        static_cast<QVBoxLayout*>(pane->layout())->addWidget(panel);
+        opener->setFocus();
+        panel->show();
+        opener->setEnabled(false);
+        find(QStringLiteral("body"))->setFocus();
+        QApplication::processEvents();
+        return Composer{panel, box, save};
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act; // what the program does while the keyboard is in the pane
+        QString expected;
+    };
+    int next_clicks = 0;
+    QObject::connect(static_cast<Button*>(find(QStringLiteral("next"))), &Button::clicked,
+                     [&] { ++next_clicks; });
+    Composer c{};
+    const Case cases[] = {
+        {"a button starting its task", [&] { find(QStringLiteral("split"))->setEnabled(false); },
+         QStringLiteral("pane")},
+        {"the same task ended", [&] {
+             find(QStringLiteral("split"))->setFocus();
+             find(QStringLiteral("split"))->setEnabled(false);
+             QApplication::processEvents();
+             find(QStringLiteral("split"))->setEnabled(true);
+         }, QStringLiteral("split")},
+        {"a composer closed by its button", [&] {
+             c = open_composer();
+             c.save->setFocus();
+             opener->setEnabled(true);
+             c.panel->hide();
+         }, QStringLiteral("review")},
+        {"a composer built again", [&] {
+             c = open_composer();
+             opener->setEnabled(true);
+             delete c.panel;
+         }, QStringLiteral("review")},
+        {"a composer sending its text", [&] {
+             c = open_composer();
+             c.save->setFocus();
+             c.save->setEnabled(false);
+             c.box->setEnabled(false);
+         }, QStringLiteral("composer")},
+        {"a composer whose text was refused", [&] {
+             c = open_composer();
+             c.box->setEnabled(false);
+             QApplication::processEvents();
+             c.box->setEnabled(true);
+         }, QStringLiteral("body")},
+        {"a composer whose text was taken", [&] {
+             c = open_composer();
+             c.save->setFocus();
+             c.save->setEnabled(false);
+             c.box->setEnabled(false);
+             QApplication::processEvents();
+             c.panel->hide();
+             opener->setEnabled(true);
+         }, QStringLiteral("review")},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        find(QStringLiteral("split"))->setEnabled(true);
+        opener->setEnabled(true);
+        find(QStringLiteral("split"))->setFocus();
+        k.act();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(focus_name(), k.expected);
+        if (QApplication::focusWidget()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        EXPECT_EQ(next_clicks, 0);
+        if (c.panel) {
+            c.panel->hide();
+            c.panel->deleteLater();
+            c = {};
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }

@@ -55,7 +55,7 @@ TEST(CodeDirection, ControlsInCodeShowAsMarksAndTheCodeKeepsItsStoredOrder) {
         return flatten_inlines(blocks.front().get<MarkdownBlock::Paragraph>()->inlines, {});
     };
     auto block = [](const std::string& code) {
-        return InlineText{code, plain_code_runs(code), {}, {}};
+        return InlineText{code, plain_code_runs(code), {}, {}, {}};
     };
     const Case cases[] = {
         {"code block", block(TROJAN_COMMENT), TROJAN_COMMENT},
@@ -76,6 +76,50 @@ TEST(CodeDirection, ControlsInCodeShowAsMarksAndTheCodeKeepsItsStoredOrder) {
         const auto xs = glyph_positions(piece, shown);
         for (std::size_t i = 1; i < xs.size(); ++i)
             EXPECT_GT(xs[i], xs[i - 1]) << "character " << i;
+    }
+}
+
+TEST(CodeDirection, RightToLeftWritingInCodeIsJoinedAndReadsRightToLeft) {
+    const std::string marhaba = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7";
+    const QString word = fw::to_qstring(marhaba);
+    QFont shaping = layout_env().mono_font;
+    shaping.setStyleStrategy(QFont::PreferDefault);
+    QTextLayout reference(word, shaping);
+    reference.beginLayout();
+    reference.createLine().setLineWidth(1e7);
+    reference.endLayout();
+    QList<quint32> joined;
+    for (const QGlyphRun& run : reference.glyphRuns())
+        joined += run.glyphIndexes();
+    auto paragraph = [](const std::string& markdown) {
+        const auto blocks = parse_markdown(markdown);
+        return flatten_inlines(blocks.front().get<MarkdownBlock::Paragraph>()->inlines, {});
+    };
+    const std::string code = "x = \"" + marhaba + "\";";
+    struct Case {
+        std::string name;
+        InlineText text;
+    };
+    const Case cases[] = {
+        {"code block", InlineText{code, plain_code_runs(code), {}, {}, {}}},
+        {"code span", paragraph("Set `" + code + "` first.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextStyle style;
+        style.font = kit::theme().ui_font();
+        style.wrap = c.name == "code span";
+        const TextPiece piece = make_text_piece(c.text, style, 2000, layout_env());
+        const auto at = static_cast<int>(piece.text.indexOf(word));
+        ASSERT_GE(at, 0);
+        QList<quint32> drawn;
+        for (const QGlyphRun& run : piece.layout->glyphRuns(at, 5))
+            drawn += run.glyphIndexes();
+        EXPECT_EQ(drawn, joined);
+        const auto x_of = [&](int i) {
+            return piece.layout->glyphRuns(i, 1).front().positions().front().x();
+        };
+        EXPECT_GT(x_of(at), x_of(at + 4)); // the first letter is the rightmost
     }
 }
 

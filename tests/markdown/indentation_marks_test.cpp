@@ -94,7 +94,7 @@ TEST(IndentationMarks, DotsCentreOnSpacesArrowsOnTabsOnlyWhenNotInteractive) {
         style.wrap = false;
         style.interactive = c.interactive;
         style.indentation_guides = true;
-        const InlineText text{c.text, plain_code_runs(c.text), {}, {}};
+        const InlineText text{c.text, plain_code_runs(c.text), {}, {}, {}};
         const TextPiece piece = make_text_piece(text, style, 0, layout_env());
         // The text keeps its spaces and tabs (lines end in the layout's own separator).
         EXPECT_EQ(QString(piece.text).replace(QChar::LineSeparator, QLatin1Char('\n')).toStdString(),
@@ -112,7 +112,7 @@ TEST(IndentationMarks, DotsCentreOnSpacesArrowsOnTabsOnlyWhenNotInteractive) {
     // Without the flag nothing is marked.
     TextStyle plain;
     plain.font = kit::theme().mono_font();
-    const TextPiece piece = make_text_piece({"    x", plain_code_runs("    x"), {}, {}}, plain, 0,
+    const TextPiece piece = make_text_piece({"    x", plain_code_runs("    x"), {}, {}, {}}, plain, 0,
                                             layout_env());
     EXPECT_TRUE(piece.dots.empty());
 }

@@ -1,5 +1,11 @@
 #include "framework/fake_platform.h"
+#include "kit/theme.h"
+#include "markdown/block_layout.h"
+#include "markdown/core/parse.h"
 #include "markdown/links.h"
+#include "markdown/text_piece.h"
+
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +97,61 @@ TEST(Links, RelativeLinksJoinTheBase) {
     EXPECT_EQ(resolve_link_url("https://x.com", base), "https://x.com");
     EXPECT_EQ(resolve_link_url("javascript:alert(1)", base), "javascript:alert(1)");
     EXPECT_EQ(resolve_link_url("guide.md", std::nullopt), "guide.md");
+}
+
+} // namespace
+} // namespace nubex::markdown
+
+namespace nubex::markdown {
+namespace {
+
+TEST(MarkdownLinks, EveryLinkIsDrawnAsALinkAndOnlyOnesThatCanBeFollowedAnswerAClick) {
+    struct Case {
+        std::string target;
+        std::optional<std::string> link_base;
+        bool drawn_as_link;
+        std::optional<std::string> clicked; // the target a click follows
+    };
+    const std::string blob = "https://github.com/o/r/blob/main/docs/";
+    const Case cases[] = {
+        {"https://example.com/a", std::nullopt, true, "https://example.com/a"},
+        {"mailto:a@example.com", std::nullopt, true, "mailto:a@example.com"},
+        {"#usage", std::nullopt, true, "#usage"},
+        // A file's relative link, in a view that knows no folder for it (a pull request's
+        // preview, a comment): a link, though a click cannot follow it from here.
+        {"guide.md", std::nullopt, true, std::nullopt},
+        {"../README.md", std::nullopt, true, std::nullopt},
+        {"guide.md", blob, true, blob + "guide.md"},
+        // Schemes the program never opens stay text.
+        {"javascript:alert(1)", std::nullopt, false, std::nullopt},
+        {"file:///etc/passwd", std::nullopt, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        MarkdownViewOptions options;
+        options.link_base_url = c.link_base;
+        LayoutEnv env;
+        env.options = &options;
+        env.ui_font = kit::theme().ui_font();
+        env.mono_font = kit::theme().mono_font();
+        const Blocks blocks = parse_markdown("See [the guide](" + c.target + ") now.");
+        const BlockLayout laid = layout_top_block(blocks.front(), 600, 0, env);
+        ASSERT_EQ(laid.texts.size(), 1u);
+        const TextPiece& piece = laid.texts.front();
+        const int at = static_cast<int>(piece.text.indexOf(QStringLiteral("the guide")));
+        bool coloured = false, underlined = false;
+        for (const auto& range : piece.layout->formats()) {
+            if (range.start > at || range.start + range.length < at + 9) continue;
+            coloured = coloured || range.format.foreground().color() == link_color(false);
+            underlined = underlined || range.format.fontUnderline();
+        }
+        EXPECT_EQ(coloured, c.drawn_as_link);
+        EXPECT_EQ(underlined, c.drawn_as_link);
+        ASSERT_EQ(piece.links.size(), c.clicked ? 1u : 0u);
+        if (c.clicked) {
+            EXPECT_EQ(piece.links.front().target, *c.clicked);
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The viewer rendering real READMEs and comments offscreen: the structure of the layout, the
 // targets of links and pictures, details sections, code blocks and their copy buttons.
 
+#include "core/drawn_line.h"
 #include "framework/fake_platform.h"
 #include "kit/theme.h"
 #include "markdown/code_block.h"
@@ -33,6 +34,32 @@ const MarkdownItem* text_item(const std::vector<MarkdownItem>& items, std::strin
         if (item.kind == Kind::Text && item.text.find(text) != std::string::npos) return &item;
     }
     return nullptr;
+}
+
+// A code-reference table holding the fetched permalink of `path`'s lines from `start` (in the
+// repository o/r at one revision), and that permalink.
+struct OnePreview {
+    std::string link;
+    std::shared_ptr<CodeReferenceTable> table;
+};
+OnePreview one_preview(const std::string& path, std::uint64_t start,
+                       std::vector<std::string> lines) {
+    const std::string revision = "0123456789abcdef0123456789abcdef01234567";
+    const std::uint64_t end = start + std::max<std::size_t>(lines.size(), 1) - 1;
+    OnePreview out;
+    out.link = "https://github.com/o/r/blob/" + revision + "/" + path + "#L" +
+               std::to_string(start) + "-L" + std::to_string(end);
+    CodeReferenceSnippet snippet;
+    snippet.url = out.link;
+    snippet.repository = "o/r";
+    snippet.path = path;
+    snippet.revision = revision;
+    snippet.start_line = start;
+    snippet.end_line = end;
+    snippet.lines = std::move(lines);
+    out.table = std::make_shared<CodeReferenceTable>();
+    out.table->emplace(out.link, std::move(snippet));
+    return out;
 }
 
 class ReadmeView : public ::testing::Test {
@@ -242,6 +269,50 @@ TEST(MarkdownView, CodeBlocksInSeveralLanguagesAreHighlightedOnThePool) {
     EXPECT_FALSE(cache->get(code_block_key(*blocks.back().get<MarkdownBlock::CodeBlock>())));
 }
 
+TEST(MarkdownView, ALongLineOfCodeIsDrawnUpToItsLimitWithANoteAndCopiedWhole) {
+    // A minified line in a code block and in a code preview, each between two short lines.
+    std::string minified = "var a=";
+    while (minified.size() < 3 * drawn_line::MAX_CHARS)
+        minified += "b(c);";
+    const std::uint64_t hidden = minified.size() - drawn_line::MAX_CHARS;
+    const std::string note = drawn_line::cut_note(hidden);
+    const auto [link, table] = one_preview("a.js", 1, {"first();", minified, "last();"});
+    auto cache = std::make_shared<CodeBlockHighlightCache>();
+    fw::FakePlatformServices platform;
+    MarkdownView view;
+    MarkdownViewOptions options;
+    options.code_references = table;
+    options.highlight_cache = cache;
+    options.platform = &platform;
+    view.set_options(options);
+    const std::string code = "first();\n" + minified + "\nlast();\n";
+    view.set_markdown("```js\n" + code + "```\n\n" + link + "\n");
+    view.resize(700, 600);
+    ASSERT_TRUE(wait_until([&] { return cache->pending_count() == 0; }));
+    const auto items = view.items();
+    const std::string shown_line = minified.substr(0, drawn_line::MAX_CHARS) + note;
+    // The block's one text: the long line cut and its note, the short lines whole.
+    const MarkdownItem* block = text_item(items, "first();\n");
+    ASSERT_TRUE(block);
+    EXPECT_TRUE(block->text == "first();\n" + shown_line + "\nlast();");
+    // The preview's row of that line.
+    const MarkdownItem* row = nullptr;
+    for (const auto& item : items)
+        if (item.kind == Kind::Text && item.text == shown_line) row = &item;
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(text_item(items, "last();"));
+    // The copy button copies the code itself, every character of it.
+    const auto copy = items_of(items, Kind::CopyButton);
+    ASSERT_EQ(copy.size(), 1u);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    // The button shows while the pointer is over its block.
+    QTest::mouseMove(&view, copy.front()->rect.center() - QPoint(80, 0));
+    QTest::mouseMove(&view, copy.front()->rect.center());
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, copy.front()->rect.center());
+    EXPECT_TRUE(platform.clipboard() == code);
+}
+
 TEST(MarkdownView, TwoHundredCommentsLayOutOnlyWhatComesIntoView) {
     const std::vector<std::string> comments = read_comments();
     QScrollArea area;
@@ -320,18 +391,7 @@ TEST(MarkdownView, APictureOnAPrivateAddressIsRefusedAndKeepsItsPlaceholder) {
 }
 
 TEST(MarkdownView, PermalinkLinesBecomeCodePreviews) {
-    const std::string link =
-        "https://github.com/o/r/blob/0123456789abcdef0123456789abcdef01234567/src/lib.rs#L2-L3";
-    auto table = std::make_shared<CodeReferenceTable>();
-    CodeReferenceSnippet snippet;
-    snippet.url = link;
-    snippet.repository = "o/r";
-    snippet.path = "src/lib.rs";
-    snippet.revision = "0123456789abcdef0123456789abcdef01234567";
-    snippet.start_line = 2;
-    snippet.end_line = 3;
-    snippet.lines = {"fn a() {}", "fn b() {}"};
-    table->emplace(link, snippet);
+    const auto [link, table] = one_preview("src/lib.rs", 2, {"fn a() {}", "fn b() {}"});
     fw::FakePlatformServices platform;
     std::vector<std::string> handled;
     MarkdownView view;
@@ -340,7 +400,7 @@ TEST(MarkdownView, PermalinkLinesBecomeCodePreviews) {
     options.platform = &platform;
     options.on_link_click = [&](const std::string& url) {
         handled.push_back(url);
-        return true; // the page opens permalinks itself
+        return true; // the page would take every link for itself
     };
     view.set_options(options);
     view.set_markdown("Look here:\n" + link + "\nand there.\n");
@@ -356,9 +416,107 @@ TEST(MarkdownView, PermalinkLinesBecomeCodePreviews) {
     ASSERT_EQ(areas.size(), 1u);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    // A press on the header opens the permalink in the browser, past the page's handler.
     QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, areas.front()->rect.center());
-    EXPECT_EQ(handled, std::vector<std::string>{link});
-    EXPECT_TRUE(platform.opened_urls().empty());
+    EXPECT_TRUE(handled.empty());
+    EXPECT_EQ(platform.opened_urls(), std::vector<std::string>{link});
+}
+
+TEST(MarkdownView, ADetailsSectionKeepsItsOpenStateForItsTextAndNoOtherSectionTakesIt) {
+    const std::string one = "<details><summary>One</summary>\n\nbody of one\n\n</details>\n\n";
+    const std::string two = "<details><summary>Two</summary>\n\nbody of two\n\n</details>\n\n";
+    const std::string zero = "<details><summary>Zero</summary>\n\nbody of zero\n\n</details>\n\n";
+    MarkdownView view;
+    view.resize(600, 400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const auto open_section = [&](std::string_view summary) {
+        const auto items = view.items();
+        for (const auto* toggle : items_of(items, Kind::DetailsToggle)) {
+            const auto* title = text_item(items, summary);
+            if (title && toggle->rect.intersects(title->rect)) {
+                QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, toggle->rect.center());
+                return;
+            }
+        }
+        ADD_FAILURE() << "no toggle for " << summary;
+    };
+    const auto shown = [&](std::string_view body) { return text_item(view.items(), body) != nullptr; };
+
+    view.set_markdown(one + two);
+    open_section("One");
+    ASSERT_TRUE(shown("body of one"));
+    // Laid out again (another width, the same text) it stays open.
+    view.resize(500, 400);
+    EXPECT_TRUE(shown("body of one"));
+    // A section put before it does not take its place's state.
+    view.set_markdown(zero + one + two);
+    EXPECT_FALSE(shown("body of zero"));
+    EXPECT_FALSE(shown("body of two"));
+    // The text it was opened in shows it open again.
+    view.set_markdown(one + two);
+    EXPECT_TRUE(shown("body of one"));
+    EXPECT_FALSE(shown("body of two"));
+
+    // Another view of the same text with a state of its own keys its sections apart.
+    MarkdownView other;
+    other.set_markdown(one + two);
+    other.resize(600, 400);
+    const auto toggle_ids = [](MarkdownView& v) {
+        std::vector<std::string> ids;
+        const auto items = v.items();
+        for (const auto* toggle : items_of(items, Kind::DetailsToggle))
+            ids.push_back(toggle->id);
+        return ids;
+    };
+    const auto mine = toggle_ids(view), theirs = toggle_ids(other);
+    ASSERT_EQ(mine.size(), 2u);
+    ASSERT_EQ(theirs.size(), 2u);
+    EXPECT_NE(mine[0], theirs[0]);
+    EXPECT_NE(mine[0], mine[1]);
+    EXPECT_FALSE(text_item(other.items(), "body of one"));
+}
+
+TEST(MarkdownView, DeeplyNestedListsAndQuotesStopIndentingSoTheirTextStaysReadable) {
+    constexpr int LEVELS = 60;
+    struct Case {
+        std::string name;
+        std::string body;
+    };
+    std::string lists, mixed, quotes;
+    for (int level = 0; level < LEVELS; ++level) {
+        const std::string words = "level " + std::to_string(level) + " of the nesting";
+        lists += std::string(static_cast<std::size_t>(level) * 2, ' ') + "- " + words + "\n";
+        // A list item holding a quote holding the next list, as a hostile comment nests them.
+        mixed += std::string(static_cast<std::size_t>(level) * 2, ' ') + "- > " + words + "\n";
+        quotes += std::string(static_cast<std::size_t>(level) + 1, '>') + " " + words + "\n" +
+                  std::string(static_cast<std::size_t>(level) + 1, '>') + "\n";
+    }
+    const Case cases[] = {{"lists", lists}, {"a list and a quote in turn", mixed}, {"quotes", quotes}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarkdownView view;
+        view.set_markdown(c.body);
+        const int height = view.laid_out_height(600);
+        view.resize(600, height);
+        const auto items = view.items();
+        const int least = static_cast<int>(kit::theme().rem(15));
+        int found = 0, previous_left = -1, shallow_steps = 0;
+        for (int level = 0; level < LEVELS; ++level) {
+            const MarkdownItem* text = text_item(items, "level " + std::to_string(level) + " of");
+            if (!text) continue;
+            ++found;
+            // One line each: no word is broken letter by letter, and the text keeps its width.
+            EXPECT_LT(text->rect.height(), 40) << "level " << level;
+            EXPECT_LE(text->rect.left(), 600 - least) << "level " << level;
+            if (level < 5 && text->rect.left() > previous_left) ++shallow_steps;
+            previous_left = text->rect.left();
+        }
+        EXPECT_EQ(found, LEVELS);
+        EXPECT_EQ(shallow_steps, 5); // the first levels still indent
+        // Nothing blank: the body is about as tall as its lines.
+        EXPECT_LT(height, LEVELS * 90);
+    }
 }
 
 TEST(MarkdownView, SoftBreaksFollowTheHardBreaksOption) {
@@ -462,18 +620,7 @@ TEST(MarkdownView, TallCodeBlocksScrollWithTheWheelAndShortOnesLeaveItToThePage)
 TEST(MarkdownView, CodeShowsFaintMarksBesideItsIndentationAndCopiesItsSpaces) {
     // A code block and a code preview, each with a line indented by eight spaces and one by two
     // tabs (a code block expands its tabs to spaces).
-    const std::string link =
-        "https://github.com/o/r/blob/0123456789abcdef0123456789abcdef01234567/a.go#L1-L2";
-    auto table = std::make_shared<CodeReferenceTable>();
-    CodeReferenceSnippet snippet;
-    snippet.url = link;
-    snippet.repository = "o/r";
-    snippet.path = "a.go";
-    snippet.revision = "0123456789abcdef0123456789abcdef01234567";
-    snippet.start_line = 1;
-    snippet.end_line = 2;
-    snippet.lines = {"        if err", "\t\treturn"};
-    table->emplace(link, snippet);
+    const auto [link, table] = one_preview("a.go", 1, {"        if err", "\t\treturn"});
     fw::FakePlatformServices platform;
     MarkdownViewOptions options;
     options.code_references = table;

@@ -202,6 +202,42 @@ TEST(VariableList, TheSearchBarShowsTheSearchIconAndFramesTheInputWithItsBottomL
     EXPECT_LE(input->geometry().bottom(), bar->height() - 2);
 }
 
+// The list's size step reaches its search input, which takes that step's height; only the
+// small step narrows the bar's side spacing.
+TEST(VariableList, TheListSizeSetsTheSearchInputHeightAndTheBarSpacing) {
+    const auto& theme = kit::theme();
+    const struct {
+        ControlSize size;
+        double side_rem;
+        double height_rem;
+    } cases[] = {
+        {ControlSize::XSmall, 0.5, 1.25},
+        {ControlSize::Small, 0.375, 1.5},
+        {ControlSize::Medium, 0.5, 2},
+        {ControlSize::Large, 0.5, 2.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.size));
+        Fixture f({"apple", "banana"}, true);
+        f.state->display.size = c.size;
+        f.state->notify();
+        pump();
+        auto* bar = f.window.findChild<QWidget*>(QStringLiteral("variable-list-search-bar"));
+        ASSERT_NE(bar, nullptr);
+        auto* input = f.list->search_input();
+        EXPECT_EQ(input->control_size(), c.size);
+        EXPECT_EQ(input->height(), theme.rem_px(c.height_rem));
+        EXPECT_EQ(input->editor()->height(), input->height());
+        EXPECT_EQ(input->geometry().left(), theme.rem_px(c.side_rem));
+        EXPECT_EQ(bar->width() - 1 - input->geometry().right(), theme.rem_px(c.side_rem));
+        // The bar is the input and its bottom line.
+        EXPECT_EQ(bar->height(), input->height() + 1);
+    }
+    // A list that is given no size is of the medium step.
+    Fixture f({"apple"}, true);
+    EXPECT_EQ(f.list->search_input()->height(), theme.rem_px(2));
+}
+
 TEST(VariableList, WhileLoadingKeysGoToTheEnclosingWidget) {
     Fixture f({"a", "b"});
     f.delegate->loading_ = true;

@@ -1,5 +1,6 @@
 #include "editor/core/document.h"
 
+#include "core/drawn_line.h"
 #include "syntax/language_registry.h"
 #include "syntax/lines.h"
 
@@ -61,7 +62,8 @@ FullHighlightJob::FullHighlightJob(Rope snapshot, const syntax::LanguageConfig* 
       generation_(generation), channel_(std::make_shared<FullPassChannel>()) {}
 
 void FullHighlightJob::run() const {
-    const std::string text = snapshot_.to_string();
+    // Only what is drawn of a long line is highlighted.
+    const std::string text = drawn_line::cut_long_lines(snapshot_.to_string());
     const auto lines = syntax::line_bounds(text);
     std::vector<std::uint64_t> ends;
     ends.reserve(lines.size());
@@ -214,15 +216,15 @@ Document::highlight_window(std::uint64_t first, std::uint64_t end,
     // A window that a whole-text pass coloured throughout needs no pass: its results would keep
     // those lines' colours anyway (see apply_viewport_result), and scrolling asks for one per frame.
     if (!force && colored_by_full_pass(w0, w1)) return std::nullopt;
-    // One slice of the rope; the CR of each CR LF break goes, as lines never hold it.
-    std::string window = r.slice_bytes(r.line_to_byte(w0), w1 < lines ? r.line_to_byte(w1) - 1 : r.len_bytes());
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < window.size(); ++i) {
-        if (window[i] == '\r' && i + 1 < window.size() && window[i + 1] == '\n') continue;
-        window[out++] = window[i];
+    // The window's lines without their breaks' CR, as lines never hold it, and each only as far
+    // as it is drawn: a line of megabytes is neither copied here nor highlighted.
+    std::string window;
+    for (std::uint64_t line = w0; line < w1; ++line) {
+        if (line > w0) window += '\n';
+        const std::uint64_t start = r.line_to_char(line);
+        const std::uint64_t end = std::min<std::uint64_t>(r.line_end_char(line), start + drawn_line::MAX_CHARS);
+        window += r.slice_chars(start, end);
     }
-    window.resize(out);
-    if (w1 < lines && !window.empty() && window.back() == '\r') window.pop_back();
     return ViewportHighlightJob(std::move(window), language_, v, lines, w0, force);
 }
 

@@ -1,9 +1,11 @@
 #include "markdown/core/code_preview.h"
 
+#include "core/drawn_line.h"
 #include "markdown/core/detail/text.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace nubex::markdown {
 namespace {
@@ -99,6 +101,21 @@ std::string code_preview_label(const CodeReferenceSnippet& snippet) {
         return "Line " + std::to_string(snippet.start_line) + " in " + revision;
     return "Lines " + std::to_string(snippet.start_line) + "-" + std::to_string(snippet.end_line) +
            " in " + revision;
+}
+
+float preview_content_min_width(const CodeReferenceSnippet& snippet) {
+    const auto digits = [](std::uint64_t n) { return std::to_string(n).size(); };
+    std::uint64_t widest = snippet.lines.empty() ? digits(snippet.start_line) : 0;
+    for (std::size_t i = 0; i < snippet.lines.size(); ++i) {
+        const std::string_view line = snippet.lines[i];
+        const std::size_t drawn = drawn_line::drawn_bytes(line);
+        std::uint64_t chars = drawn_line::count_chars(line.substr(0, drawn));
+        if (drawn < line.size())
+            chars += drawn_line::count_chars(
+                drawn_line::cut_note(drawn_line::count_chars(line.substr(drawn))));
+        widest = std::max<std::uint64_t>(widest, digits(snippet.start_line + i) + chars + 2);
+    }
+    return std::ceil(8.0f * static_cast<float>(widest) + 8.0f);
 }
 
 float estimate_code_preview_height(std::uint64_t line_count, float line_height) {

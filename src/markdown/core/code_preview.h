@@ -52,6 +52,11 @@ std::optional<std::string> language_hint_for_path(std::string_view path);
 // "Line 10 in abc1234" or "Lines 10-12 in abc1234".
 std::string code_preview_label(const CodeReferenceSnippet& snippet);
 
+// The least width of a preview's content, in pixels: ceil(8 × c + 8), where c is the most, over
+// its rows, of the row number's digits, the line's characters and 2 (the number's digits alone
+// without lines). A line counts as far as it is drawn, with the note after a cut one.
+float preview_content_min_width(const CodeReferenceSnippet& snippet);
+
 // Height of a preview before it is laid out: two header lines, paddings, borders and the rows
 // (2 px apart) with the body capped at 400 px.
 float estimate_code_preview_height(std::uint64_t line_count, float line_height);

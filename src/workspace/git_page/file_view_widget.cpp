@@ -81,12 +81,19 @@ FileViewWidget::FileViewWidget(GitPage& page, QWidget* parent) : QWidget(parent)
     no_file_ = centred_message(QStringLiteral("git-no-file-selected"), QStringLiteral("Select a file to view diff"), false);
     loading_ = centred_message(QStringLiteral("git-editor-loading-state"), QStringLiteral("Loading file..."), true);
     folder_ = centred_message(QStringLiteral("git-folder-row-state"), QString(), false);
-    load_failed_ = centred_message(QStringLiteral("git-editor-load-failed-state"), QString(), false);
-    // A reason may be a long sentence: it wraps within the view.
-    if (auto* reason = load_failed_->findChild<kit::Label*>()) {
+    // Why a file could not be loaded, centred; a long sentence wraps within the view.
+    load_failed_ = new QWidget(states_);
+    load_failed_->setObjectName(QStringLiteral("git-editor-load-failed-state"));
+    {
+        auto* column = new QVBoxLayout(load_failed_);
+        column->setContentsMargins(48, 0, 48, 0);
+        column->addStretch(1);
+        auto* reason = new kit::Label(QString(), load_failed_);
+        reason->set_color_role(&kit::ThemeColors::muted_foreground);
         reason->setWordWrap(true);
         reason->setAlignment(Qt::AlignCenter);
-        reason->setMaximumWidth(560);
+        column->addWidget(reason);
+        column->addStretch(1);
     }
 
     open_ = new QWidget(states_);

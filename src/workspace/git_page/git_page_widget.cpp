@@ -177,11 +177,10 @@ void GitPageWidget::build_header(QWidget* header) {
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(8);
 
-    auto* repo_box = new QWidget(header);
-    fw::set_key_context(repo_box, "GitRepoSelect");
-    auto* repo_layout = new QHBoxLayout(repo_box);
-    repo_layout->setContentsMargins(0, 0, 0, 0);
-    repo_select_ = new ui::DropdownSelect(QStringLiteral("git-header-repo-select"), repo_box);
+    // While a select's list is open the shortcuts are off and the keys go to its search; the
+    // closed select leaves them on.
+    repo_select_ = new ui::DropdownSelect(QStringLiteral("git-header-repo-select"), header);
+    repo_select_->set_open_key_context(QStringLiteral("GitRepoSelect"));
     repo_select_->set_placeholder(QStringLiteral("Select repository..."));
     repo_select_->set_search_placeholder(QStringLiteral("Search repositories..."));
     repo_select_->set_label(QStringLiteral("Repository"));
@@ -191,14 +190,10 @@ void GitPageWidget::build_header(QWidget* header) {
         const auto& repo = static_cast<const RecentRepoItem&>(item);
         page_.on_repository_selected(repo.path);
     });
-    repo_layout->addWidget(repo_select_);
-    row->addWidget(repo_box);
+    row->addWidget(repo_select_);
 
-    auto* branch_box = new QWidget(header);
-    fw::set_key_context(branch_box, "GitBranchSelect");
-    auto* branch_layout = new QHBoxLayout(branch_box);
-    branch_layout->setContentsMargins(0, 0, 0, 0);
-    branch_select_ = new ui::DropdownSelect(QStringLiteral("git-header-branch-select"), branch_box);
+    branch_select_ = new ui::DropdownSelect(QStringLiteral("git-header-branch-select"), header);
+    branch_select_->set_open_key_context(QStringLiteral("GitBranchSelect"));
     branch_select_->set_placeholder(QStringLiteral("Select branch..."));
     branch_select_->set_search_placeholder(QStringLiteral("Search branches..."));
     branch_select_->set_label(QStringLiteral("Branch"));
@@ -209,8 +204,7 @@ void GitPageWidget::build_header(QWidget* header) {
         page_.switch_branch(branch.branch);
         setFocus(Qt::OtherFocusReason);
     });
-    branch_layout->addWidget(branch_select_);
-    row->addWidget(branch_box);
+    row->addWidget(branch_select_);
 
     badges_ = new QWidget(header);
     auto* badge_row = new QHBoxLayout(badges_);

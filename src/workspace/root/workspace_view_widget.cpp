@@ -364,6 +364,11 @@ void WorkspaceViewWidget::sync() {
         root->set_sheet_shown(next == sheet_page_);
     }
     pages_->setCurrentWidget(next);
+    // The title bar and the notifications belong to the page on screen: a key pressed while
+    // one of their controls has the keyboard reaches that page's key contexts and handlers,
+    // as it would from inside the page.
+    fw::set_focus_parent(title_bar_, next);
+    if (auto* root = kit::Root::of(this)) fw::set_focus_parent(&root->notifications(), next);
 
     dev_tag_->setVisible(state.show_dev_tag);
     tabs_->set_selected_index(state.selected_tab);

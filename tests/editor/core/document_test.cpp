@@ -1,5 +1,7 @@
 #include "editor/core/document.h"
 
+#include "core/drawn_line.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -85,6 +87,44 @@ TEST(Document, WholeTextPassCutsSpansAtLinesWithoutTheirBreaks) {
     EXPECT_EQ(doc.spans_version(), 1u);
     EXPECT_EQ(doc.take_dirty_lines(), (std::vector<std::uint64_t>{0, 1, 2, 3}));
     EXPECT_TRUE(doc.take_dirty_lines().empty());
+}
+
+TEST(Document, ALongLineIsHighlightedOnlyAsFarAsItIsDrawnByEitherPass) {
+    // A minified line: "a=1;" repeated far past what is drawn, between two short lines.
+    std::string minified;
+    while (minified.size() < 3 * drawn_line::MAX_CHARS)
+        minified += "a=1;";
+    const std::string text = "int a;\n" + minified + "\nint b;\n";
+    struct Case {
+        std::string name;
+        bool full;
+    };
+    const Case cases[] = {{"whole-text pass", true}, {"viewport pass", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc(text, "c");
+        if (c.full) {
+            const auto job = doc.schedule_highlight();
+            ASSERT_TRUE(job);
+            EXPECT_EQ(run_full(doc, *job), PassState::Finished);
+        } else {
+            const auto job = doc.highlight_window(0, 3, std::nullopt, 0);
+            ASSERT_TRUE(job);
+            EXPECT_TRUE(doc.apply_viewport_result(job->run()));
+        }
+        // The lines keep their numbers; the long one is coloured up to its drawn end only.
+        const auto long_line = doc.line_spans(1);
+        ASSERT_TRUE(long_line.spans);
+        ASSERT_FALSE(long_line.spans->empty());
+        for (const auto& span : *long_line.spans)
+            EXPECT_LE(span.end, drawn_line::MAX_CHARS);
+        EXPECT_GT(long_line.spans->back().end, drawn_line::MAX_CHARS - 8);
+        const auto after = doc.line_spans(2);
+        ASSERT_TRUE(after.spans);
+        ASSERT_FALSE(after.spans->empty());
+        EXPECT_EQ(after.spans->front().start, 0u);
+        EXPECT_EQ(after.spans->front().end, 3u); // "int"
+    }
 }
 
 TEST(Document, AnEmptyTextSendsOneBatchWithOneEmptyLine) {

@@ -1,6 +1,10 @@
 #include "markdown/core/code_preview.h"
 
+#include "core/drawn_line.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace nubex::markdown {
 namespace {
@@ -70,6 +74,33 @@ TEST(CodePreview, LabelsRevisionsAndHints) {
     EXPECT_EQ(code_preview_label(snippet), "Line 10 in main");
     snippet.end_line = 12;
     EXPECT_EQ(code_preview_label(snippet), "Lines 10-12 in main");
+}
+
+TEST(CodePreview, ContentIsAtLeastAsWideAsItsNumberedRowsCountInCharacters) {
+    struct Case {
+        std::string name;
+        std::uint64_t start_line;
+        std::vector<std::string> lines;
+        float width;
+    };
+    const std::string cut(drawn_line::MAX_CHARS + 5, 'x');
+    const Case cases[] = {
+        {"no lines: the number alone", 7, {}, 16},           // ceil(8 x 1 + 8)
+        {"one line", 9, {"fn a() {}"}, 104},                 // 1 + 9 + 2 = 12
+        {"row 10's number takes a digit more", 9, {"abc", "abc"}, 64}, // 2 + 3 + 2 = 7
+        {"characters, not bytes", 1, {"\xC3\xA9\xC3\xA9"}, 48},      // 1 + 2 + 2 = 5
+        {"a line cut where it is drawn counts with its note", 1, {cut},
+         std::ceil(8.0f * static_cast<float>(1 + drawn_line::MAX_CHARS +
+                                             drawn_line::count_chars(drawn_line::cut_note(5)) + 2) +
+                   8.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CodeReferenceSnippet snippet;
+        snippet.start_line = c.start_line;
+        snippet.lines = c.lines;
+        EXPECT_FLOAT_EQ(preview_content_min_width(snippet), c.width);
+    }
 }
 
 TEST(CodePreview, HeightEstimateCapsTheBody) {

@@ -8,10 +8,12 @@
 #include <functional>
 #include <memory>
 
+#include "core/drawn_line.h"
 #include "editor/core/projection.h"
 #include "editor/editor.h"
 #include "editor/editor_element.h"
 #include "editor/editor_widget.h"
+#include "editor/shaped_line.h"
 #include "framework/dispatch.h"
 #include "framework/strings.h"
 #include "git_page_test_support.h"
@@ -219,6 +221,47 @@ TEST_F(FileViewWidgetTest, AHistoryFileIsHeadedWithTheChangeItsCommitMade) {
     settle();
     pump();
     EXPECT_EQ(letter->text(), QStringLiteral("D"));
+}
+
+TEST_F(FileViewWidgetTest, AFileOfOneLineOfMegabytesOpensItsDiffAndItsHistoryDrawnCut) {
+    // A minified bundle committed, then changed near its middle.
+    const auto bundle = [](char marker) {
+        std::string line = "var a=";
+        while (line.size() < 3 * 1024 * 1024)
+            line += "b(c,d);";
+        line[line.size() / 2] = marker;
+        return line + "\n";
+    };
+    TestRepo repo;
+    repo.write("bundle.min.js", bundle('X'));
+    repo.commit_all("base");
+    repo.write("bundle.min.js", bundle('Y'));
+    const std::string second = repo.commit_all("changes the bundle");
+    repo.write("bundle.min.js", bundle('Z'));
+    GitPage& page = show_file(repo, "bundle.min.js");
+    // Each row the page drew of the bundle: its first characters and what it leaves out.
+    const auto drawn_rows = [&] {
+        int rows = 0;
+        for (const editor::FrameRow& fr : view()->text_element()->last_frame().visible) {
+            if (!fr.shaped || fr.text.empty()) continue;
+            ++rows;
+            EXPECT_EQ(fr.text.size(), drawn_line::MAX_CHARS);
+            EXPECT_GT(fr.shaped->width(), fr.shaped->x_at_byte(fr.text.size()) + 100);
+        }
+        return rows;
+    };
+    ASSERT_TRUE(page.editor()->text_editor()->projection());
+    EXPECT_EQ(drawn_rows(), 2); // the removed line and the added one
+    page.set_sidebar_mode(true);
+    settle();
+    page.request_history_commit_files(second);
+    settle();
+    page.open_history_file(second, "bundle.min.js");
+    settle();
+    pump();
+    ASSERT_TRUE(page.history_file());
+    ASSERT_TRUE(page.editor()->text_editor()->projection());
+    EXPECT_EQ(drawn_rows(), 2);
 }
 
 // A partial clone whose origin is out of reach: a commit's file it never downloaded says so where

@@ -4,6 +4,7 @@
 #include "workspace/github_pr_page/overview/overview_actions.h"
 #include "workspace/github_pr_page/overview/overview_cards.h"
 
+#include "core/drawn_line.h"
 #include "framework/fake_platform.h"
 #include "kit/button.h"
 #include "kit/dialog.h"
@@ -518,6 +519,13 @@ TEST_F(OverviewWidgetTest, AThreadShowsTheCodeItIsAbout) {
     overview_->conversation().set_conversation(comments(), {}, {rc});
     settle();
     EXPECT_EQ(code->lines().back(), QStringLiteral("+parse(\\u{202E}txt.exe\\u{202C});"));
+    // A line of megabytes (a minified bundle) is kept only as far as a row can show it.
+    rc.diff_hunk += "\n+var a=" + std::string(2 * 1024 * 1024, 'b');
+    rc.line = 8;
+    overview_->conversation().set_conversation(comments(), {}, {rc});
+    settle();
+    EXPECT_EQ(code->lines().back().size(), static_cast<qsizetype>(drawn_line::MAX_CHARS));
+    EXPECT_TRUE(code->lines().back().startsWith(QStringLiteral("+var a=bbb")));
 }
 
 // Reacting rebuilds the bar's buttons: the keyboard focus stays on the bar and the list does

@@ -2,11 +2,13 @@
 
 #include "api/github_shared.h"
 #include "core/bidi.h"
+#include "core/drawn_line.h"
 #include "core/text_case.h"
 #include "core/utf8.h"
 #include "framework/strings.h"
 #include "kit/avatar.h"
 #include "kit/button.h"
+#include "kit/code_shaping.h"
 #include "kit/dialog.h"
 #include "kit/icons.h"
 #include "kit/label.h"
@@ -84,7 +86,8 @@ std::vector<std::string> hunk_tail(const api::GithubPullRequestReviewComment& rc
         const auto end = hunk.find('\n');
         std::string_view line = hunk.substr(0, end);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!line.starts_with("@@")) lines.emplace_back(line);
+        // Each row is cut at the view's edge; a line of megabytes is never measured whole.
+        if (!line.starts_with("@@")) lines.emplace_back(line.substr(0, drawn_line::drawn_bytes(line)));
         if (end == std::string_view::npos) break;
         hunk.remove_prefix(end + 1);
     }
@@ -164,8 +167,8 @@ void DiffHunkView::paintEvent(QPaintEvent*) {
     p.setClipRect(rect().adjusted(1, 1, -1, -1));
     p.fillRect(QRect(1, 1, width() - 2, lh + 3), c.muted.to_qcolor());
     p.setPen(c.muted_foreground.to_qcolor());
-    p.drawText(QRect(8, 1, width() - 16, lh + 3), Qt::AlignVCenter | Qt::AlignLeft,
-               fm.elidedText(path_, Qt::ElideMiddle, width() - 16));
+    kit::draw_code_line(p, QRectF(8, 1, width() - 16, lh + 3),
+                        fm.elidedText(path_, Qt::ElideMiddle, width() - 16), mono);
     int y = lh + 5;
     QColor added = success_green().to_qcolor();
     added.setAlphaF(0.16);
@@ -176,8 +179,8 @@ void DiffHunkView::paintEvent(QPaintEvent*) {
         if (mark == QLatin1Char('+')) p.fillRect(QRect(1, y, width() - 2, lh), added);
         if (mark == QLatin1Char('-')) p.fillRect(QRect(1, y, width() - 2, lh), removed);
         p.setPen(c.foreground.to_qcolor());
-        p.drawText(QRect(8, y, width() - 16, lh), Qt::AlignVCenter | Qt::AlignLeft,
-                   fm.elidedText(line, Qt::ElideRight, width() - 16));
+        kit::draw_code_line(p, QRectF(8, y, width() - 16, lh),
+                            fm.elidedText(line, Qt::ElideRight, width() - 16), mono);
         y += lh;
     }
 }

@@ -1,0 +1,51 @@
+#include "kit/code_shaping.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextOption>
+
+namespace nubex::kit {
+
+QList<QTextLayout::FormatRange> shaped_script_formats(const QString& text) {
+    QList<QTextLayout::FormatRange> formats;
+    QTextCharFormat shaped;
+    shaped.setFontStyleStrategy(QFont::PreferDefault);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        if (text[i].unicode() < 0x80) {
+            ++i;
+            continue;
+        }
+        qsizetype start = i;
+        // A mark belongs to the letter before it: both go to the shaper together.
+        if (start > 0 && text[start].isMark()) --start;
+        while (i < n && text[i].unicode() >= 0x80)
+            ++i;
+        if (!formats.isEmpty() && formats.back().start + formats.back().length >= start) {
+            formats.back().length = static_cast<int>(i - formats.back().start);
+            continue;
+        }
+        formats.push_back({static_cast<int>(start), static_cast<int>(i - start), shaped});
+    }
+    return formats;
+}
+
+void draw_code_line(QPainter& painter, const QRectF& box, const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.setFormats(shaped_script_formats(text));
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setLineWidth(1e7);
+    layout.endLayout();
+    if (!line.isValid()) return;
+    painter.save();
+    painter.setClipRect(box, Qt::IntersectClip);
+    layout.draw(&painter, QPointF(box.left(), box.top() + (box.height() - line.height()) / 2));
+    painter.restore();
+}
+
+} // namespace nubex::kit

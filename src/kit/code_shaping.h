@@ -1,0 +1,24 @@
+#pragma once
+
+// Code is drawn in the theme's monospace font without shaping, so that "=>" or "!=" show as
+// typed and not as one ligature. Writing in a script that is only read when shaped is shaped all
+// the same: Arabic joins its letters and runs right to left, Indic scripts form their clusters,
+// marks sit on their letters. Every view that draws code lays its text out with these formats.
+
+#include <QList>
+#include <QTextLayout>
+
+class QPainter;
+class QRectF;
+
+namespace nubex::kit {
+
+// Formats that shape each stretch of `text` outside ASCII (with the letter a combining mark
+// starts on), whatever the font asks; ASCII between them stays unshaped.
+QList<QTextLayout::FormatRange> shaped_script_formats(const QString& text);
+
+// Draws `text` as one line of code in `font` from the left of `box`, vertically centred, left to
+// right in its stored order but with the stretches above shaped.
+void draw_code_line(QPainter& painter, const QRectF& box, const QString& text, const QFont& font);
+
+} // namespace nubex::kit
