@@ -51,4 +51,10 @@ inline std::unexpected<Error> fail(std::string message, std::string kind = {}) {
     return std::unexpected(Error(std::move(message), std::move(kind)));
 }
 
+// Whether `result` went well, without its value.
+template <typename T> Status status_of(const Result<T>& result) {
+    if (!result) return std::unexpected(result.error());
+    return {};
+}
+
 } // namespace nubex

@@ -84,23 +84,35 @@ void for_each_sequence(std::string_view text, Valid valid, Invalid invalid) {
 std::string visible(std::string_view text) {
     std::string out;
     out.reserve(text.size());
+    // A backslash stays single unless what follows it would read with it as an escape: another
+    // backslash (an escape starts with one) or a letter that starts one.
+    bool after_backslash = false;
+    const auto put = [&](std::string_view piece) {
+        if (after_backslash && !piece.empty() && std::string_view("\\ntrxu").find(piece[0]) != std::string_view::npos)
+            out += '\\';
+        out += piece;
+        after_backslash = false;
+    };
     const auto escape = [&](const char* prefix, std::uint32_t value, int digits, const char* suffix) {
-        out += prefix;
-        append_hex(out, value, digits);
-        out += suffix;
+        std::string piece = prefix;
+        append_hex(piece, value, digits);
+        piece += suffix;
+        put(piece);
     };
     for_each_sequence(
         text,
         [&](std::size_t i, std::size_t n) {
             std::size_t len = 0;
             const char32_t c = decode(text, i, len);
-            if (c == '\\') out += "\\\\";
-            else if (c == '\n') out += "\\n";
-            else if (c == '\t') out += "\\t";
-            else if (c == '\r') out += "\\r";
+            if (c == '\\') {
+                put("\\");
+                after_backslash = true;
+            } else if (c == '\n') put("\\n");
+            else if (c == '\t') put("\\t");
+            else if (c == '\r') put("\\r");
             else if (c < 0x20 || c == 0x7F) escape("\\x", static_cast<std::uint32_t>(c), 2, "");
-            else if (is_invisible(c)) out += code_point_mark(c);
-            else out.append(text.substr(i, n));
+            else if (is_invisible(c)) put(code_point_mark(c));
+            else put(text.substr(i, n));
         },
         [&](std::size_t i, std::size_t consumed) {
             for (std::size_t k = 0; k < consumed; ++k)

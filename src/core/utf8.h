@@ -16,7 +16,9 @@ std::string sanitize(std::string_view text);
 // that would not show, or would change how its neighbours show, is written as an escape, so
 // that no name can pass for another. Line feeds, tabs and carriage returns become \n, \t and
 // \r, other control characters and each byte that is not UTF-8 \xHH, bidirectional controls,
-// zero-width and other invisible characters \u{HHHH}, and the backslash itself \\.
+// zero-width and other invisible characters \u{HHHH}. A backslash is written \\ only where it
+// would otherwise read as the start of an escape: before another backslash or escape, or before
+// n, t, r, x or u ("dir\new" shows as dir\\new, "back\slash" as it is).
 std::string visible(std::string_view text);
 
 // Unicode white space, as trimming treats it.

@@ -1,6 +1,7 @@
 #include "git/commit.h"
 
 #include "core/text_case.h"
+#include "git/detail/replay_plan.h"
 #include "git/detail/repo_helpers.h"
 #include "git/detail/work_tree.h"
 #include "git/repository.h"
@@ -65,13 +66,16 @@ Status commit(const std::string& repo_path, const std::string& message, const Ru
     auto tree = lookup_tree(repo->get(), &tree_id);
     if (!tree) return std::unexpected(tree.error());
     CommitPtr parent = head_commit_or_none(repo->get());
-    // A commit that would record HEAD's tree again is refused, as git commit refuses it.
-    if (parent && git_oid_equal(git_commit_tree_id(parent.get()), &tree_id))
+    CommitPtr picked = picked_commit(repo->get());
+    // A commit that would record HEAD's tree again is refused, as git commit refuses it; the
+    // cherry-pick it would end is then left with nothing of its own to commit.
+    if (parent && git_oid_equal(git_commit_tree_id(parent.get()), &tree_id)) {
+        if (picked) return std::unexpected(nothing_left_error(repo->get(), *git_commit_id(picked.get())));
         return fail("nothing to commit");
+    }
     const git_commit* parents[1] = {parent.get()};
     // Concluding a cherry-pick that stopped on conflicts keeps the picked commit's author, as
     // git commit does.
-    CommitPtr picked = picked_commit(repo->get());
     const git_signature* author = picked ? git_commit_author(picked.get()) : sig->get();
     git_oid id;
     rc = git_commit_create(&id, repo->get(), "HEAD", author, sig->get(), nullptr, trimmed.c_str(),
@@ -107,9 +111,18 @@ Status amend_head_commit(const std::string& repo_path, const std::optional<std::
         std::string t = trim(*message);
         if (!t.empty()) new_message = std::move(t);
     }
+    // A new message is UTF-8. A commit whose header names another encoding keeps it for its
+    // own message, so the new one says UTF-8, with the kept author's name read over into it.
+    const char* encoding = git_commit_message_encoding(head->get());
+    SignaturePtr author;
+    if (new_message && encoding) {
+        auto read = utf8_author(head->get());
+        if (!read) return std::unexpected(read.error());
+        author = std::move(*read);
+    }
     git_oid id;
     // The author and author date stay; only the committer is the user now.
-    rc = git_commit_amend(&id, head->get(), "HEAD", nullptr, sig->get(), nullptr,
+    rc = git_commit_amend(&id, head->get(), "HEAD", author.get(), sig->get(), author ? "UTF-8" : nullptr,
                           new_message ? new_message->c_str() : nullptr, tree->get());
     if (rc < 0) return git_fail(rc);
     return {};
@@ -131,6 +144,30 @@ Status undo_last_commit(const std::string& repo_path) {
     rc = git_reset(repo->get(), reinterpret_cast<git_object*>(parent.get()), GIT_RESET_SOFT, nullptr);
     if (rc < 0) return git_fail(rc);
     return {};
+}
+
+Result<HeadCommitFacts> head_commit_facts(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    auto head = head_commit(repo->get());
+    if (!head) return wrap(head.error(), "read HEAD commit");
+    HeadCommitFacts facts;
+    facts.summary = commit_summary_or_message(head->get()).value_or("");
+    facts.is_merge = git_commit_parentcount(head->get()) > 1;
+    git_reference* raw_head = nullptr;
+    git_reference* raw_up = nullptr;
+    int rc = git_repository_head(&raw_head, repo->get());
+    ReferencePtr head_ref(raw_head);
+    if (rc == 0 && git_reference_is_branch(head_ref.get())) {
+        rc = git_branch_upstream(&raw_up, head_ref.get());
+        ReferencePtr up(raw_up);
+        const git_oid* tip = rc == 0 ? git_reference_target(up.get()) : nullptr;
+        const git_oid* id = git_commit_id(head->get());
+        if (tip && (git_oid_equal(tip, id) || git_graph_descendant_of(repo->get(), tip, id) == 1))
+            facts.upstream = utf8_or_none(git_reference_shorthand(up.get()));
+    }
+    git_error_clear();
+    return facts;
 }
 
 Result<std::optional<bool>> head_has_parent(const std::string& repo_path) {

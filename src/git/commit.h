@@ -19,4 +19,13 @@ namespace nubex::git {
 // Whether HEAD's commit has a parent; none without a HEAD commit.
 [[nodiscard]] Result<std::optional<bool>> head_has_parent(const std::string& repo_path);
 
+// What undoing or amending HEAD's commit would take back with it.
+struct HeadCommitFacts {
+    std::string summary;
+    bool is_merge = false;
+    // The branch's upstream ("origin/main") when it holds the commit already.
+    std::optional<std::string> upstream;
+};
+[[nodiscard]] Result<HeadCommitFacts> head_commit_facts(const std::string& repo_path);
+
 } // namespace nubex::git

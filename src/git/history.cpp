@@ -50,19 +50,13 @@ Result<BranchTips> branch_tips(git_repository* repo) {
 
 namespace {
 
-// A row's text fields from a commit's summary and author, either of which may be missing or not
-// UTF-8.
-void fill_row_text(HistoryCommit& row, const char* summary, const char* author) {
-    auto summary_text = utf8_or_none(summary);
+// A row's text fields from a commit's summary and author, either of which may be missing or
+// not read in the commit's encoding (null when it names none).
+void fill_row_text(HistoryCommit& row, const char* summary, const char* author, const char* encoding) {
+    auto summary_text = summary ? commit_text(summary, encoding) : std::nullopt;
     row.summary = summary_text ? std::move(*summary_text) : "No commit message";
-    auto author_name = utf8_or_none(author);
+    auto author_name = author ? commit_text(author, encoding) : std::nullopt;
     row.author = author_name ? std::move(*author_name) : "Unknown";
-}
-
-// The same for texts read from the packs, moved into the row when they are UTF-8.
-void take_row_text(HistoryCommit& row, std::string& summary, std::string& author) {
-    row.summary = is_valid_utf8(summary) ? std::move(summary) : std::string("No commit message");
-    row.author = is_valid_utf8(author) ? std::move(author) : std::string("Unknown");
 }
 
 HistoryCommit row_for(const git_oid& id) {
@@ -79,7 +73,7 @@ std::optional<HistoryCommit> pack_row(PackObjects& packs, const git_oid& id) {
     auto read = parse_commit_row(*raw);
     if (!read) return std::nullopt;
     HistoryCommit row = row_for(id);
-    take_row_text(row, read->summary, read->author);
+    fill_row_text(row, read->summary.c_str(), read->author.c_str(), read->encoding ? read->encoding->c_str() : nullptr);
     row.parents.reserve(read->parents.size());
     for (const git_oid& parent : read->parents) row.parents.push_back(oid_hex(&parent));
     return row;
@@ -96,7 +90,8 @@ std::optional<HistoryCommit> libgit2_row(git_repository* repo, const git_oid& id
     }
     HistoryCommit row = row_for(id);
     const git_signature* signature = git_commit_author(commit.get());
-    fill_row_text(row, git_commit_summary(commit.get()), signature ? signature->name : nullptr);
+    fill_row_text(row, git_commit_summary(commit.get()), signature ? signature->name : nullptr,
+                  git_commit_message_encoding(commit.get()));
     const unsigned parents = git_commit_parentcount(commit.get());
     for (unsigned p = 0; p < parents; ++p) row.parents.push_back(oid_hex(git_commit_parent_id(commit.get(), p)));
     return row;

@@ -1,5 +1,6 @@
 #include "git/hunk_apply.h"
 
+#include "git/detail/filter_driver.h"
 #include "git/detail/handles.h"
 #include "git/detail/repo_helpers.h"
 #include "git/detail/work_tree.h"
@@ -49,16 +50,21 @@ Status stage_file_contents(const RepoFilePath& file, const std::string& contents
     if (!index_path) return std::unexpected(index_path.error());
     if (auto ok = check_work_tree_path(file.repo_root, *index_path, index.get()); !ok) return ok;
 
+    // The text goes in as the file would: through the clean side of its filter driver.
+    auto cleaned = clean_with_driver(repo->get(), *index_path, contents);
+    if (!cleaned) return std::unexpected(cleaned.error());
+    const std::string& staged = *cleaned ? **cleaned : contents;
+
     git_index_entry entry{};
     entry.mode = 0100644;
-    entry.file_size = static_cast<uint32_t>(contents.size());
+    entry.file_size = static_cast<uint32_t>(staged.size());
     entry.path = index_path->c_str();
     if (const git_index_entry* existing = git_index_get_bypath(index.get(), index_path->c_str(), 0)) {
         entry.mode = existing->mode;
         entry.uid = existing->uid;
         entry.gid = existing->gid;
     }
-    int rc = git_index_add_from_buffer(index.get(), &entry, contents.data(), contents.size());
+    int rc = git_index_add_from_buffer(index.get(), &entry, staged.data(), staged.size());
     if (rc < 0) return git_fail(rc);
     rc = git_index_write(index.get());
     if (rc < 0) return git_fail(rc);

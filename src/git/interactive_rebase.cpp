@@ -1,6 +1,7 @@
 #include "git/interactive_rebase.h"
 
 #include "git/detail/changes_in_the_way.h"
+#include "git/detail/replay_plan.h"
 #include "git/detail/repo_helpers.h"
 #include "git/repository.h"
 #include "git/runner.h"
@@ -166,10 +167,7 @@ Result<std::vector<RebaseCommit>> list_interactive_rebase_commits(const std::str
         RebaseCommit rc_entry;
         rc_entry.id = oid_hex(&id);
         rc_entry.short_id = take_chars(rc_entry.id, 7);
-        const char* summary = git_commit_summary(commit->get());
-        const char* message = git_commit_message(commit->get());
-        std::string text = summary ? trim(utf8_lossy(summary)) : trim(utf8_lossy(message ? message : ""));
-        if (text.empty()) text = "No commit message";
+        std::string text = commit_summary_or_message(commit->get()).value_or("No commit message");
         std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
         rc_entry.summary = std::move(text);
         commits.push_back(std::move(rc_entry));
@@ -178,8 +176,9 @@ Result<std::vector<RebaseCommit>> list_interactive_rebase_commits(const std::str
     return commits;
 }
 
-Status interactive_rebase(const std::string& repo_path, const InteractiveRebaseMode& mode,
-                          const std::vector<RebaseTodoEntry>& todo) {
+Result<std::optional<ReplaySummary>> interactive_rebase(const std::string& repo_path,
+                                                        const InteractiveRebaseMode& mode,
+                                                        const std::vector<RebaseTodoEntry>& todo) {
     auto commits = list_interactive_rebase_commits(repo_path, mode);
     if (!commits) return std::unexpected(commits.error());
     if (commits->empty()) return fail("no commits to rebase");
@@ -208,20 +207,34 @@ Status interactive_rebase(const std::string& repo_path, const InteractiveRebaseM
     // read as options.
     std::vector<std::string> args = {"rebase", "-i"};
     std::string upstream;
+    std::string new_base;
+    ReplayPlan plan;
     {
         auto repo = open_repository(repo_path);
         if (!repo) return std::unexpected(repo.error());
         auto base = rebase_base(repo->get(), mode);
         if (!base) return std::unexpected(base.error());
-        upstream = *base;
+        upstream = new_base = *base;
+        plan.branch = head_branch_name(repo->get());
     }
     if (mode.kind == InteractiveRebaseMode::Kind::OntoMergeBase) {
         auto merge_base = merge_base_with_head(repo_path, mode.branch);
         if (!merge_base) return std::unexpected(merge_base.error());
         args.emplace_back("--onto");
         args.push_back(*merge_base);
+        new_base = *merge_base;
     }
     args.push_back(upstream);
+    // The todo's picks each make a commit; a squash or fixup folds into the one before, and a
+    // drop is the user's own.
+    for (const auto& entry : todo) {
+        if (entry.action == InteractiveRebaseAction::Squash || entry.action == InteractiveRebaseAction::Fixup)
+            plan.messages_kept = false;
+        git_oid id;
+        if (entry.action == InteractiveRebaseAction::Pick && git_oid_fromstr(&id, entry.commit_id.c_str()) == 0)
+            plan.commits.push_back(id);
+    }
+    if (git_oid_fromstr(&plan.base, new_base.c_str()) < 0) return fail("read the rebase's new base " + new_base);
 
     // Both files live in a fresh private folder that is removed on every path out of here. The
     // editor script holds no user text: it copies the todo file next to itself over git's own.
@@ -238,7 +251,17 @@ Status interactive_rebase(const std::string& repo_path, const InteractiveRebaseM
     auto out = run_git(repo_path, args,
                        {{"GIT_SEQUENCE_EDITOR", shell_single_quote(editor->path().string())}, {"GIT_EDITOR", ":"}});
     if (!out) return wrap(out.error(), "run interactive rebase");
-    if (out->exit_code == 0) return {};
+    if (out->exit_code == 0) {
+        auto repo = open_repository(repo_path);
+        if (!repo) return std::unexpected(repo.error());
+        // git stops with success at a commit the todo edits or breaks at.
+        const int state = git_repository_state(repo->get());
+        if (state != GIT_REPOSITORY_STATE_NONE) return std::optional<ReplaySummary>();
+        plan.onto = mode.kind == InteractiveRebaseMode::Kind::OntoBranch
+                        ? mode.branch.name
+                        : commit_label(repo->get(), plan.base, plan.branch);
+        return std::optional<ReplaySummary>(summarize_replay(repo->get(), plan));
+    }
     const std::string combined = combined_output(*out);
     if (auto refusal = detail::refusal_in_git_output(repo_path, "The interactive rebase", combined))
         return std::unexpected(std::move(*refusal));

@@ -2,9 +2,11 @@
 
 #include "core/error.h"
 #include "git/branches.h"
+#include "git/replay.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,7 +77,10 @@ private:
 // The commits the rebase would rewrite, oldest first.
 [[nodiscard]] Result<std::vector<RebaseCommit>> list_interactive_rebase_commits(const std::string& repo_path,
                                                                                 const InteractiveRebaseMode& mode);
-[[nodiscard]] Status interactive_rebase(const std::string& repo_path, const InteractiveRebaseMode& mode,
-                                        const std::vector<RebaseTodoEntry>& todo);
+// Once the rebase is over, says what it applied and what it left out (commits it dropped on its
+// own; not those the todo drops or folds into others); none when it stopped at a commit.
+[[nodiscard]] Result<std::optional<ReplaySummary>> interactive_rebase(const std::string& repo_path,
+                                                                      const InteractiveRebaseMode& mode,
+                                                                      const std::vector<RebaseTodoEntry>& todo);
 
 } // namespace nubex::git

@@ -3,6 +3,7 @@
 #include "core/text_case.h"
 #include "git/detail/changes_in_the_way.h"
 #include "git/detail/git_work_tree.h"
+#include "git/detail/replay_plan.h"
 #include "git/detail/repo_helpers.h"
 #include "git/detail/worktrees.h"
 #include "git/error.h"
@@ -11,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string_view>
 
 namespace nubex::git {
@@ -111,7 +113,8 @@ Error rebase_step_refusal(git_rebase* rebase, git_repository* repo, Error refuse
         return refused;
     }
     git_index* raw_merged = nullptr;
-    const int rc = git_cherrypick_commit(&raw_merged, repo, picked->get(), head->get(), 0, nullptr);
+    const git_merge_options merge_opts = git_like_merge_options();
+    const int rc = git_cherrypick_commit(&raw_merged, repo, picked->get(), head->get(), 0, &merge_opts);
     IndexPtr merged(raw_merged);
     git_error_clear();
     return refusal_naming_changes(repo, std::move(refused), rc == 0 ? merged.get() : nullptr,
@@ -171,12 +174,136 @@ Status reset_keeping_state(git_repository* repo, git_commit* commit) {
     return {};
 }
 
+// Every step of a rebase merges as git's own merges do.
+git_rebase_options rebase_options() {
+    git_rebase_options opts;
+    git_rebase_options_init(&opts, GIT_REBASE_OPTIONS_VERSION);
+    opts.merge_options = git_like_merge_options();
+    opts.checkout_options.checkout_strategy |= GIT_LIKE_CONFLICT_FILES;
+    // git's name for the side a step is replayed onto; libgit2 would write the new base's id.
+    opts.checkout_options.our_label = "HEAD";
+    return opts;
+}
+
 Result<RebasePtr> open_rebase(git_repository* repo) {
     git_rebase* raw = nullptr;
-    const int rc = git_rebase_open(&raw, repo, nullptr);
+    const git_rebase_options opts = rebase_options();
+    const int rc = git_rebase_open(&raw, repo, &opts);
     RebasePtr rebase(raw);
     if (rc < 0) return git_fail(rc);
     return rebase;
+}
+
+namespace fs = std::filesystem;
+
+// Whether libgit2 has made the commit of the rebase's step `id` already: a continue that
+// committed it and then failed to start the next step (or to note the commit in its state).
+// HEAD is then that commit, a replay of `id` with its author and message.
+bool step_committed(git_repository* repo, const git_oid& id) {
+    std::ifstream in(fs::path(git_repository_path(repo)) / "rebase-merge" / "rewritten");
+    const std::string hex = oid_hex(&id);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.starts_with(hex)) return true;
+    auto step = lookup_commit(repo, &id);
+    auto head = head_commit(repo);
+    if (!step || !head) {
+        git_error_clear();
+        return false;
+    }
+    return is_replay_of(head->get(), step->get());
+}
+
+// The commit the rebase stands at while its own commit is still to be made: none between
+// steps, at git's edit and break stops (git made the commit, or there is none), and once libgit2
+// made it. `rebase` is libgit2's open rebase, null for one git runs.
+std::optional<git_oid> pending_step(git_repository* repo, git_rebase* rebase) {
+    if (rebase) {
+        const size_t current = git_rebase_operation_current(rebase);
+        if (current == GIT_REBASE_NO_OPERATION) return std::nullopt;
+        const git_rebase_operation* op = git_rebase_operation_byindex(rebase, current);
+        if (!op || step_committed(repo, op->id)) return std::nullopt;
+        return op->id;
+    }
+    const fs::path state = fs::path(git_repository_path(repo)) / "rebase-merge";
+    std::error_code ec;
+    if (!fs::exists(state / "author-script", ec) || fs::exists(state / "amend", ec)) return std::nullopt;
+    git_oid id;
+    if (git_reference_name_to_id(&id, repo, "REBASE_HEAD") < 0) {
+        git_error_clear();
+        return std::nullopt;
+    }
+    // A step git could not start (local changes in the way) is put back first in its todo, to
+    // be applied again: nothing of it is pending.
+    std::ifstream todo(state / "git-rebase-todo");
+    std::string line;
+    while (std::getline(todo, line)) {
+        if (line.empty() || line.front() == '#') continue;
+        std::istringstream words(line);
+        std::string action, next;
+        words >> action >> next;
+        git_object* raw = nullptr;
+        const int rc = git_revparse_single(&raw, repo, next.c_str());
+        ObjectPtr object(raw);
+        if (rc == 0 && git_oid_equal(git_object_id(object.get()), &id)) return std::nullopt;
+        git_error_clear();
+        break;
+    }
+    return id;
+}
+
+// Whether the index, free of conflicts, records HEAD's tree: a commit made from it would change
+// nothing.
+bool index_matches_head(git_repository* repo) {
+    auto index = repo_index(repo);
+    auto head = head_commit(repo);
+    if (!index || !head || git_index_has_conflicts(index->get())) {
+        git_error_clear();
+        return false;
+    }
+    git_oid tree;
+    if (git_index_write_tree(&tree, index->get()) < 0) {
+        git_error_clear();
+        return false;
+    }
+    return git_oid_equal(&tree, git_commit_tree_id(head->get()));
+}
+
+// Refuses to go on from a commit the rebase stands at whose resolution leaves nothing to
+// commit: going on would drop it without a word, where skipping it says so.
+std::optional<Error> emptied_step_refusal(git_repository* repo, git_rebase* rebase) {
+    auto pending = pending_step(repo, rebase);
+    if (!pending || !index_matches_head(repo)) return std::nullopt;
+    return nothing_left_error(repo, *pending);
+}
+
+// What the rebase whose plan was read before the last step did, once it is over; none while it
+// goes on (stopped again) or when its plan could not be read.
+Result<std::optional<ReplaySummary>> summary_if_finished(const std::string& repo_path,
+                                                         const std::optional<ReplayPlan>& plan) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    if (in_rebase_state(git_repository_state(repo->get())) || !plan)
+        return std::optional<ReplaySummary>();
+    return std::optional<ReplaySummary>(summarize_replay(repo->get(), *plan));
+}
+
+// git's run of `option` ("--continue", "--skip") and, once the rebase is over, what it did; git
+// stops an interactive rebase on the next commit left with nothing to commit, which is refused
+// as continuing from it is.
+Result<std::optional<ReplaySummary>> run_git_step(const std::string& repo_path, const std::string& option,
+                                                  const std::string& label, const RunControl& control,
+                                                  const std::optional<ReplayPlan>& plan) {
+    if (auto ran = run_git_rebase(repo_path, option, label, control); !ran) {
+        // git says it could not apply the commit both for a conflict and for one that is empty;
+        // a refusal over local changes is said otherwise.
+        auto repo = open_repository(repo_path);
+        if (ran.error().message() == "rebase has conflicts" && repo &&
+            in_rebase_state(git_repository_state(repo->get())))
+            if (auto empty = emptied_step_refusal(repo->get(), nullptr)) return std::unexpected(std::move(*empty));
+        return std::unexpected(ran.error());
+    }
+    return summary_if_finished(repo_path, plan);
 }
 
 // The rebase in progress as libgit2 goes on with it; none where git must write the work tree
@@ -230,6 +357,10 @@ Status run_merging_command(const std::string& repo_path, const std::vector<std::
 }
 
 } // namespace
+
+bool is_nothing_left_error(const Error& error) {
+    return error.has_kind(NOTHING_LEFT_KIND);
+}
 
 bool is_conflict_error(git_repository* repo, const Error& error) {
     const int code = libgit2_code(error);
@@ -305,9 +436,9 @@ Result<MergeOutcome> merge_branch(const std::string& repo_path, const BranchInfo
         return MergeOutcome::Merged;
     }
 
-    git_merge_options merge_opts;
-    git_merge_options_init(&merge_opts, GIT_MERGE_OPTIONS_VERSION);
-    git_checkout_options co = checkout_options(GIT_CHECKOUT_SAFE | GIT_CHECKOUT_ALLOW_CONFLICTS);
+    const git_merge_options merge_opts = git_like_merge_options();
+    git_checkout_options co = checkout_options(GIT_CHECKOUT_SAFE | GIT_CHECKOUT_ALLOW_CONFLICTS |
+                                               GIT_LIKE_CONFLICT_FILES);
     // Conflict markers name the branch (">>>>>>> feature") where libgit2 would write its
     // full reference name.
     co.their_label = branch.name.c_str();
@@ -362,7 +493,7 @@ Status abort_merge(const std::string& repo_path, const RunControl& control) {
     return fail(failure_message("git merge --abort", *out));
 }
 
-Status rebase_onto(const std::string& repo_path, const BranchInfo& branch) {
+Result<ReplaySummary> rebase_onto(const std::string& repo_path, const BranchInfo& branch) {
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
     git_oid id;
@@ -379,13 +510,27 @@ Status rebase_onto(const std::string& repo_path, const BranchInfo& branch) {
         if (auto in_use = branch_in_use_elsewhere(repo->get(), git_reference_name(head->get())))
             return std::unexpected(std::move(*in_use));
     git_error_clear();
+    ReplayPlan plan;
+    plan.branch = head_branch_name(repo->get()); // read before the rebase detaches HEAD
+    plan.onto = branch.name;
+    plan.base = id;
     if (work_tree_needs_git(repo->get())) {
+        // The commits git replays: those of HEAD that the branch lacks.
+        if (CommitPtr head = head_commit_or_none(repo->get()))
+            if (auto own = commits_between(repo->get(), *git_commit_id(head.get()), {id})) plan.commits = *own;
+        git_error_clear();
         repo->reset();
-        return run_rebase_command(repo_path, {"--end-of-options", branch.full_ref()},
-                                  "Rebasing onto " + branch.name, "rebase", {});
+        if (auto rebased = run_rebase_command(repo_path, {"--end-of-options", branch.full_ref()},
+                                              "Rebasing onto " + branch.name, "rebase", {});
+            !rebased)
+            return std::unexpected(rebased.error());
+        auto reopened = open_repository(repo_path);
+        if (!reopened) return std::unexpected(reopened.error());
+        return summarize_replay(reopened->get(), plan);
     }
     git_rebase* raw_rebase = nullptr;
-    rc = git_rebase_init(&raw_rebase, repo->get(), nullptr, upstream.get(), nullptr, nullptr);
+    const git_rebase_options opts = rebase_options();
+    rc = git_rebase_init(&raw_rebase, repo->get(), nullptr, upstream.get(), nullptr, &opts);
     RebasePtr rebase(raw_rebase);
     if (rc < 0) {
         // libgit2 refuses to start over any change to a tracked file ("unstaged changes exist in
@@ -411,19 +556,29 @@ Status rebase_onto(const std::string& repo_path, const BranchInfo& branch) {
         git_error_clear();
         return std::unexpected(std::move(error));
     }
-    return drive_rebase(rebase.get(), repo->get(), sig->get(), "Rebasing onto " + branch.name);
+    for (size_t i = 0; i < git_rebase_operation_entrycount(rebase.get()); ++i)
+        if (const git_rebase_operation* op = git_rebase_operation_byindex(rebase.get(), i))
+            plan.commits.push_back(op->id);
+    if (auto driven = drive_rebase(rebase.get(), repo->get(), sig->get(), "Rebasing onto " + branch.name);
+        !driven)
+        return std::unexpected(driven.error());
+    return summarize_replay(repo->get(), plan);
 }
 
-Status continue_rebase(const std::string& repo_path, const RunControl& control,
-                       const std::optional<std::string>& message) {
+Result<std::optional<ReplaySummary>> continue_rebase(const std::string& repo_path, const RunControl& control,
+                                                     const std::optional<std::string>& message) {
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
-    if (!in_rebase_state(git_repository_state(repo->get()))) return {};
+    if (!in_rebase_state(git_repository_state(repo->get()))) return std::optional<ReplaySummary>();
     auto sig = default_signature(repo->get());
     if (!sig) return std::unexpected(sig.error());
+    const std::optional<ReplayPlan> plan = plan_of_rebase_in_progress(repo->get());
     auto rebase = libgit2_rebase(repo->get());
     if (!rebase) {
         git_error_clear();
+        // git would commit nothing for such a step and go on without it.
+        if (!changed_files_refusal(repo->get(), CONTINUING, /*work_tree_only=*/true))
+            if (auto empty = emptied_step_refusal(repo->get(), nullptr)) return std::unexpected(std::move(*empty));
         // git commits the stopped step with the text of rebase-merge/message (its editor is
         // told to change nothing), so the new message goes there.
         if (message) {
@@ -440,13 +595,14 @@ Status continue_rebase(const std::string& repo_path, const RunControl& control,
             }
         }
         repo->reset();
-        return run_git_rebase(repo_path, "--continue", "continue rebase", control);
+        return run_git_step(repo_path, "--continue", "continue rebase", control, plan);
     }
     if (git_rebase_operation_current(rebase->get()) != GIT_REBASE_NO_OPERATION) {
         // Refused here, naming the changes never staged: libgit2 commits a rebase step only from
         // a work tree that matches the index, and would take them for conflicts.
         if (auto refusal = changed_files_refusal(repo->get(), CONTINUING, /*work_tree_only=*/true))
             return std::unexpected(std::move(*refusal));
+        if (auto empty = emptied_step_refusal(repo->get(), rebase->get())) return std::unexpected(std::move(*empty));
         // A commit that fails leaves the rebase at this step with the resolution in the index
         // and work tree, to be continued again or aborted by the user.
         auto outcome = commit_rebase_operation(rebase->get(), repo->get(), sig->get(),
@@ -454,20 +610,23 @@ Status continue_rebase(const std::string& repo_path, const RunControl& control,
         if (!outcome) return std::unexpected(outcome.error());
         if (*outcome == RebaseStepOutcome::Conflicts) return fail("rebase has conflicts");
     }
-    return drive_rebase(rebase->get(), repo->get(), sig->get(), CONTINUING);
+    if (auto driven = drive_rebase(rebase->get(), repo->get(), sig->get(), CONTINUING); !driven)
+        return std::unexpected(driven.error());
+    return summary_if_finished(repo_path, plan);
 }
 
-Status skip_rebase(const std::string& repo_path, const RunControl& control) {
+Result<std::optional<ReplaySummary>> skip_rebase(const std::string& repo_path, const RunControl& control) {
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
-    if (!in_rebase_state(git_repository_state(repo->get()))) return {};
+    if (!in_rebase_state(git_repository_state(repo->get()))) return std::optional<ReplaySummary>();
     auto sig = default_signature(repo->get());
     if (!sig) return std::unexpected(sig.error());
+    const std::optional<ReplayPlan> plan = plan_of_rebase_in_progress(repo->get());
     auto rebase = libgit2_rebase(repo->get());
     if (!rebase) {
         git_error_clear();
         repo->reset();
-        return run_git_rebase(repo_path, "--skip", "skip rebase", control);
+        return run_git_step(repo_path, "--skip", "skip rebase", control, plan);
     }
     if (git_rebase_operation_current(rebase->get()) != GIT_REBASE_NO_OPERATION) {
         auto head = head_commit(repo->get());
@@ -476,7 +635,9 @@ Status skip_rebase(const std::string& repo_path, const RunControl& control) {
             return wrap(reset.error(), "reset conflicted rebase state before skip");
         }
     }
-    return drive_rebase(rebase->get(), repo->get(), sig->get(), "Skipping the commit");
+    if (auto driven = drive_rebase(rebase->get(), repo->get(), sig->get(), "Skipping the commit"); !driven)
+        return std::unexpected(driven.error());
+    return summary_if_finished(repo_path, plan);
 }
 
 Status abort_rebase(const std::string& repo_path, const RunControl& control) {
@@ -514,10 +675,13 @@ Status run_git_rebase(const std::string& repo_path, const std::string& option, c
     return run_rebase_command(repo_path, {option}, action, label, control);
 }
 
-Status cherry_pick(const std::string& repo_path, const std::vector<std::string>& commits) {
+Result<ReplaySummary> cherry_pick(const std::string& repo_path, const std::vector<std::string>& commits) {
     if (commits.empty()) return fail("no commits provided for cherry-pick");
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
+    ReplaySummary summary;
+    summary.kind = ReplaySummary::Kind::CherryPick;
+    summary.branch = head_branch_name(repo->get());
     for (const std::string& entry : commits) {
         const std::string trimmed = trim(entry);
         if (trimmed.empty()) return fail("empty commit hash");
@@ -539,12 +703,31 @@ Status cherry_pick(const std::string& repo_path, const std::vector<std::string>&
                     repo_path, {"cherry-pick", "--end-of-options", id},
                     "Cherry-picking " + take_chars(id, 7), "git cherry-pick",
                     "cherry-pick has conflicts for " + trimmed);
-                !done)
-                return done;
+                !done) {
+                // git stops on a pick that would change nothing; skipping it goes on.
+                auto after = open_repository(repo_path);
+                if (!after || !index_matches_head(after->get())) return std::unexpected(done.error());
+                auto skipped = run_git(repo_path, {"cherry-pick", "--skip"});
+                if (!skipped) return std::unexpected(run_failure(skipped.error(), "run git cherry-pick --skip"));
+                if (skipped->exit_code != 0) return fail(failure_message("git cherry-pick --skip", *skipped));
+                summary.left_out.insert(summary.left_out.begin(),
+                                        {id, commit_summary_or_message(picked).value_or(""), true});
+                continue;
+            }
+            ++summary.applied;
             continue;
         }
         git_cherrypick_options opts;
         git_cherrypick_options_init(&opts, GIT_CHERRYPICK_OPTIONS_VERSION);
+        opts.merge_opts = git_like_merge_options();
+        opts.checkout_opts.checkout_strategy =
+            GIT_CHECKOUT_SAFE | GIT_CHECKOUT_ALLOW_CONFLICTS | GIT_LIKE_CONFLICT_FILES;
+        // Conflict markers as git writes them: "<<<<<<< HEAD", ">>>>>>> 1a2b3c4 (Subject)".
+        const std::optional<std::string> subject = commit_summary_or_message(picked);
+        const std::string their_label =
+            take_chars(oid_hex(git_commit_id(picked)), 7) + (subject ? " (" + *subject + ")" : "");
+        opts.checkout_opts.our_label = "HEAD";
+        opts.checkout_opts.their_label = their_label.c_str();
         rc = git_cherrypick(repo->get(), picked, &opts);
         if (rc == GIT_ECONFLICT) {
             // Refused before anything was written: local changes stand in the way.
@@ -566,23 +749,38 @@ Status cherry_pick(const std::string& repo_path, const std::vector<std::string>&
         git_oid tree_id;
         rc = git_index_write_tree(&tree_id, index->get());
         if (rc < 0) return git_fail(rc);
+        if (git_oid_equal(&tree_id, git_commit_tree_id(head->get()))) {
+            // Its changes are on the branch already: git stops on such a pick, and skipping it
+            // is what goes on from there. It is left out, and said to be.
+            rc = git_repository_state_cleanup(repo->get());
+            if (rc < 0) return git_fail(rc, "cleanup cherry-pick state");
+            summary.left_out.insert(summary.left_out.begin(),
+                                    {oid_hex(git_commit_id(picked)), subject.value_or(""), true});
+            continue;
+        }
         auto tree = lookup_tree(repo->get(), &tree_id);
         if (!tree) return std::unexpected(tree.error());
         auto sig = default_signature(repo->get());
         if (!sig) return std::unexpected(sig.error());
+        // The message as git's cherry-pick writes it: read in the encoding the picked commit
+        // names, written as UTF-8 under no encoding header.
         const char* raw_message = git_commit_message(picked);
-        std::string message = raw_message ? trim(utf8_lossy(raw_message)) : std::string();
+        auto read = raw_message ? commit_text(raw_message, git_commit_message_encoding(picked)) : std::nullopt;
+        std::string message = raw_message ? trim(read ? *read : utf8_lossy(raw_message)) : std::string();
         if (message.empty()) message = "cherry-pick";
         const git_commit* parents[1] = {head->get()};
         git_oid new_id;
         // The picked commit keeps its author, as git cherry-pick does; only the committer is us.
-        rc = git_commit_create(&new_id, repo->get(), "HEAD", git_commit_author(picked), sig->get(), nullptr,
+        auto author = utf8_author(picked);
+        if (!author) return std::unexpected(author.error());
+        rc = git_commit_create(&new_id, repo->get(), "HEAD", author->get(), sig->get(), nullptr,
                                message.c_str(), tree->get(), 1, parents);
         if (rc < 0) return git_fail(rc, "create cherry-pick commit for " + trimmed);
         rc = git_repository_state_cleanup(repo->get());
         if (rc < 0) return git_fail(rc, "cleanup cherry-pick state");
+        ++summary.applied;
     }
-    return {};
+    return summary;
 }
 
 Status abort_cherry_pick(const std::string& repo_path) {

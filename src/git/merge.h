@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "git/branches.h"
+#include "git/replay.h"
 #include "git/runner.h"
 
 #include <optional>
@@ -23,15 +24,28 @@ enum class MergeOutcome { UpToDate, FastForward, Merged };
 [[nodiscard]] Result<MergeOutcome> merge_branch(const std::string& repo_path, const BranchInfo& branch);
 // Like `git merge --abort`: undoes what the merge brought and keeps unrelated local changes.
 [[nodiscard]] Status abort_merge(const std::string& repo_path, const RunControl& control = {});
-[[nodiscard]] Status rebase_onto(const std::string& repo_path, const BranchInfo& branch);
+// The error of continuing from a commit the rebase stands at, or of the commit that would end a
+// cherry-pick, when nothing is left to commit for it (its resolution left the branch as it
+// is): going on would drop it, which skipping it does and says.
+inline constexpr const char* NOTHING_LEFT_KIND = "git:nothing-left-to-commit";
+bool is_nothing_left_error(const Error& error);
+
+// Says, once the rebase is over, what it applied and what it left out.
+[[nodiscard]] Result<ReplaySummary> rebase_onto(const std::string& repo_path, const BranchInfo& branch);
 // The three run `git rebase` when libgit2 cannot open the rebase (one git started).
 // Continuing commits the step the rebase stopped on with `message`, or with the stopped
-// commit's own message when none is given.
-[[nodiscard]] Status continue_rebase(const std::string& repo_path, const RunControl& control = {},
-                                     const std::optional<std::string>& message = std::nullopt);
-[[nodiscard]] Status skip_rebase(const std::string& repo_path, const RunControl& control = {});
+// commit's own message when none is given; it refuses (NOTHING_LEFT_KIND) to go on from a step
+// left with nothing to commit. Continue and skip say what the whole rebase did once it is over;
+// none when no rebase was in progress or it stopped again on something other than a conflict.
+[[nodiscard]] Result<std::optional<ReplaySummary>> continue_rebase(
+    const std::string& repo_path, const RunControl& control = {},
+    const std::optional<std::string>& message = std::nullopt);
+[[nodiscard]] Result<std::optional<ReplaySummary>> skip_rebase(const std::string& repo_path,
+                                                               const RunControl& control = {});
 [[nodiscard]] Status abort_rebase(const std::string& repo_path, const RunControl& control = {});
-[[nodiscard]] Status cherry_pick(const std::string& repo_path, const std::vector<std::string>& commits);
+// A commit whose changes the branch has already is left out, and said to be in the summary.
+[[nodiscard]] Result<ReplaySummary> cherry_pick(const std::string& repo_path,
+                                                const std::vector<std::string>& commits);
 // Leaves a conflicted cherry-pick: undoes what it brought and clears the cherry-pick state.
 [[nodiscard]] Status abort_cherry_pick(const std::string& repo_path);
 // The step a rebase in progress stands at: the commit it applies now and that commit's summary

@@ -3,6 +3,7 @@
 #include "git/detail/changes_in_the_way.h"
 #include "git/detail/commit_table.h"
 #include "git/detail/reach.h"
+#include "git/detail/replay_plan.h"
 #include "git/detail/repo_helpers.h"
 #include "git/detail/worktrees.h"
 #include "git/remote.h"
@@ -123,15 +124,76 @@ bool has_pull_strategy(const std::string& repo_path) {
     return false;
 }
 
+// The tip of the upstream of the branch HEAD is on, or none.
+std::optional<git_oid> upstream_tip(git_repository* repo) {
+    git_reference* raw_head = nullptr;
+    git_reference* raw_up = nullptr;
+    int rc = git_repository_head(&raw_head, repo);
+    ReferencePtr head(raw_head);
+    if (rc == 0 && git_reference_is_branch(head.get())) {
+        rc = git_branch_upstream(&raw_up, head.get());
+        ReferencePtr up(raw_up);
+        if (rc == 0)
+            if (const git_oid* target = git_reference_target(up.get())) return *target;
+    }
+    git_error_clear();
+    return std::nullopt;
+}
+
+// The branch's own commits before a pull: those neither its upstream had nor the pull
+// brings. Once the pull is done and they are no longer on the branch, git rebased them.
+struct PullPlan {
+    git_oid head{};
+    std::optional<git_oid> upstream;
+};
+
+std::optional<PullPlan> pull_plan(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::nullopt;
+    CommitPtr head = head_commit_or_none(repo->get());
+    if (!head) return std::nullopt;
+    return PullPlan{*git_commit_id(head.get()), upstream_tip(repo->get())};
+}
+
+std::optional<ReplaySummary> pull_rebase_summary(const std::string& repo_path, const PullPlan& before) {
+    auto repo = open_repository(repo_path);
+    if (!repo || git_repository_state(repo->get()) != GIT_REPOSITORY_STATE_NONE) return std::nullopt;
+    const std::optional<git_oid> upstream = upstream_tip(repo->get());
+    CommitPtr head = head_commit_or_none(repo->get());
+    if (!upstream || !head) return std::nullopt;
+    ReplayPlan plan;
+    std::vector<git_oid> hidden{*upstream};
+    if (before.upstream) hidden.push_back(*before.upstream);
+    auto own = commits_between(repo->get(), before.head, hidden);
+    if (!own || own->empty()) {
+        git_error_clear();
+        return std::nullopt;
+    }
+    // A merge or a fast-forward keeps them.
+    const git_oid* now = git_commit_id(head.get());
+    if (git_oid_equal(now, &before.head) || git_graph_descendant_of(repo->get(), now, &before.head) == 1)
+        return std::nullopt;
+    git_error_clear();
+    plan.commits = std::move(*own);
+    plan.branch = head_branch_name(repo->get());
+    plan.base = *upstream;
+    plan.onto = commit_label(repo->get(), *upstream, plan.branch);
+    return summarize_replay(repo->get(), plan);
+}
+
 } // namespace
 
-Status pull(const std::string& repo_path, const RunControl& control) {
+Result<std::optional<ReplaySummary>> pull(const std::string& repo_path, const RunControl& control) {
     std::vector<std::string> args = {"pull", "--progress"};
     // Git's long-standing default: merge when the histories diverged.
     if (!has_pull_strategy(repo_path)) args.emplace_back("--no-rebase");
+    const std::optional<PullPlan> before = pull_plan(repo_path);
     auto out = run_git(repo_path, args, {}, control, REMOTE_IDLE_TIMEOUT);
     if (!out) return std::unexpected(run_failure(out.error(), "run git pull"));
-    if (out->exit_code == 0) return {};
+    if (out->exit_code == 0) {
+        if (!before) return std::optional<ReplaySummary>();
+        return pull_rebase_summary(repo_path, *before);
+    }
     const std::string said = combined_output(*out);
     if (auto refusal = detail::refusal_in_git_output(repo_path, "Pulling", said))
         return std::unexpected(std::move(*refusal));

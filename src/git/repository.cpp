@@ -1,5 +1,6 @@
 #include "git/repository.h"
 
+#include "git/detail/filter_driver.h"
 #include "git/detail/handles.h"
 #include "git/detail/util.h"
 #include "git/interactive_rebase.h"
@@ -25,6 +26,7 @@ void ensure_libgit2() {
         // Objects are checked by zlib as they are read, as git does; hashing every blob again on
         // each read costs more than the read itself on large files.
         git_libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 0);
+        detail::register_filter_driver();
     });
 }
 

@@ -108,13 +108,7 @@ Result<std::string> default_stash_message(const std::string& repo_path) {
     auto commit = head_commit(repo->get());
     if (!commit) return wrap(commit.error(), "read HEAD commit");
     const std::string short_id = take_chars(oid_hex(git_commit_id(commit->get())), 7);
-    std::string summary;
-    if (const char* s = git_commit_summary(commit->get())) {
-        summary = trim(utf8_lossy(s));
-    } else if (const char* m = git_commit_message(commit->get())) {
-        summary = trim(utf8_lossy(m));
-    }
-    if (summary.empty()) summary = "WIP";
+    const std::string summary = commit_summary_or_message(commit->get()).value_or("WIP");
     return "WIP on " + (branch ? *branch : std::string("HEAD")) + ": " + short_id + " " + summary;
 }
 

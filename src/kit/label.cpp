@@ -7,11 +7,41 @@
 #include <QPainter>
 #include <QToolTip>
 #include <QPalette>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
 
 namespace nubex::kit {
+
+QString breakable_anywhere(const QString& text) {
+    // Words up to this long wrap as words; longer ones may break between any two characters.
+    constexpr qsizetype LONGEST_WORD = 16;
+    constexpr QChar ZERO_WIDTH_SPACE(0x200B);
+    QString out;
+    out.reserve(text.size() * 2);
+    qsizetype word_start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !text[i].isSpace()) continue;
+        const QString word = text.mid(word_start, i - word_start);
+        if (word.size() <= LONGEST_WORD) {
+            out += word;
+        } else {
+            // Between characters as a reader counts them: never inside a surrogate pair, before a
+            // combining mark or within an emoji sequence.
+            QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, word);
+            qsizetype at = 0;
+            for (qsizetype next = characters.toNextBoundary(); next > 0; next = characters.toNextBoundary()) {
+                if (at > 0) out += ZERO_WIDTH_SPACE;
+                out += QStringView(word).mid(at, next - at);
+                at = next;
+            }
+        }
+        if (i < text.size()) out += text[i];
+        word_start = i + 1;
+    }
+    return out;
+}
 
 Label::Label(const QString& text, QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);

@@ -8,6 +8,11 @@
 
 namespace nubex::kit {
 
+// `text` with a break allowed between any two characters of its long words, so a wrapped label
+// never runs past its width or cuts what does not fit (a commit id, a path, a long file name).
+// A character never parts from the marks that combine with it.
+QString breakable_anywhere(const QString& text);
+
 // A label that always shows its text as plain text: text from outside (names, titles, messages)
 // is never read as markup, and "&" is shown as it is.
 class Label : public QLabel {

@@ -205,14 +205,15 @@ QFrame* NotificationList::build_view(const Notification& n) {
     auto* column = new QVBoxLayout();
     column->setSpacing(t.rem_px(0.25));
     if (!n.title.isEmpty()) {
-        auto* title = new Label(n.title, view);
+        // A long name in the text (a file that failed to stage) wraps instead of being cut.
+        auto* title = new Label(breakable_anywhere(n.title), view);
         title->setObjectName(QStringLiteral("notification-title"));
         title->set_bold(true);
         title->setWordWrap(true);
         column->addWidget(title);
     }
     if (!n.message.isEmpty()) {
-        auto* message = new Label(n.message, view);
+        auto* message = new Label(breakable_anywhere(n.message), view);
         message->setObjectName(QStringLiteral("notification-message"));
         message->setWordWrap(true);
         message->set_color(t.colors().muted_foreground);

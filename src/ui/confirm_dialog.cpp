@@ -12,7 +12,8 @@ ConfirmDialog::ConfirmDialog(QString title, QWidget* message)
 
 ConfirmDialog::ConfirmDialog(QString title, const QString& message)
     : title_(std::move(title)) {
-    auto* label = new kit::Label(message);
+    // A long name in the question wraps where it must instead of being cut off.
+    auto* label = new kit::Label(kit::breakable_anywhere(message));
     label->setWordWrap(true);
     message_ = label;
 }

@@ -20,7 +20,9 @@ void show_unsaved_changes(QWidget* anchor, const QString& id_prefix, const QStri
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* text = new kit::Label(
-        question.isEmpty() ? QStringLiteral("Save the changes to %1 before leaving it?").arg(path) : question,
+        kit::breakable_anywhere(question.isEmpty()
+                                    ? QStringLiteral("Save the changes to %1 before leaving it?").arg(path)
+                                    : question),
         body);
     text->setWordWrap(true);
     layout->addWidget(text);

@@ -40,7 +40,12 @@ TEST(Utf8, VisibleWritesEveryCharacterThatCouldHideOrDisguiseANameAsAnEscape) {
         {"new\nline.txt", "new\\nline.txt"},
         {"tab\there\r", "tab\\there\\r"},
         {"bell\x07 del\x7F", "bell\\x07 del\\x7F"},
-        {"a\\b", "a\\\\b"},
+        // A backslash is doubled only where it would start an escape.
+        {"a\\b", "a\\b"},
+        {"dir\\new", "dir\\\\new"},
+        {"trail\\", "trail\\"},
+        {"two\\\\", "two\\\\\\"},
+        {"break\\\n", "break\\\\\\n"},
         // A right-to-left override turns "abc<RLO>txt.exe" into what reads as "abcexe.txt".
         {"abc\xE2\x80\xAEtxt.exe\xE2\x80\x8Bzw.txt", "abc\\u{202E}txt.exe\\u{200B}zw.txt"},
         {"\xEF\xBB\xBF" "bom \xE2\x81\xA6iso\xE2\x81\xA9 \xE2\x80\x8Dzwj \xC2\x85nel",
@@ -56,7 +61,14 @@ TEST(Utf8, VisibleWritesEveryCharacterThatCouldHideOrDisguiseANameAsAnEscape) {
         EXPECT_TRUE(utf8::is_valid(shown));
     }
     // A name spelled like another's escape stays apart from it.
-    EXPECT_NE(utf8::visible("a\nb"), utf8::visible("a\\nb"));
+    const std::string_view alike[] = {"a\nb", "a\\nb",  "a\\\nb", "a\\\\nb", "a\\",  "a\\\\",  "a\\\\\\",
+                                      "aA",    "a\\x41", "a\\u{41}", "a\\b",   "a\\\\b", "a\tb",   "a\\tb",
+                                      "a\xE9", "a\\xE9", "a\\\xE9"};
+    for (const auto& a : alike)
+        for (const auto& b : alike)
+            if (a != b) {
+                EXPECT_NE(utf8::visible(a), utf8::visible(b)) << testing::PrintToString(std::string(a));
+            }
 }
 
 } // namespace

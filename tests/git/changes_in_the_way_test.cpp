@@ -111,7 +111,7 @@ TEST(ChangesInTheWay, EveryRefusalNamesTheFilesInTheWayAndChangesNothing) {
         {"a rebase over any edit of a tracked file",
          edit({{"other.txt", "mine\n"}, {"g.txt", "mine too\n"}}),
          [](const TestRepo& r) {
-             return rebase_onto(r.root(), {"feature", false});
+             return status_of(rebase_onto(r.root(), {"feature", false}));
          },
          [](const TestRepo&) {
              return std::string("Rebasing onto feature needs your changes to g.txt and other.txt "
@@ -120,14 +120,14 @@ TEST(ChangesInTheWay, EveryRefusalNamesTheFilesInTheWayAndChangesNothing) {
         {"a rebase whose checkout of the branch would overwrite an untracked file",
          edit({{"new.txt", "mine\n"}}),
          [](const TestRepo& r) {
-             return rebase_onto(r.root(), {"feature", false});
+             return status_of(rebase_onto(r.root(), {"feature", false}));
          },
          [](const TestRepo&) {
              return std::string("Rebasing onto feature would overwrite the untracked file new.txt. "
                                 "Move or remove it first.");
          }},
         {"a cherry-pick over an edit it would overwrite", edit({{"f.txt", "mine\n"}}),
-         [](const TestRepo& r) { return cherry_pick(r.root(), {"feature"}); },
+         [](const TestRepo& r) { return status_of(cherry_pick(r.root(), {"feature"})); },
          [](const TestRepo& r) {
              return "Cherry-picking " + r.rev("feature").substr(0, 7) +
                     " would overwrite your changes to f.txt. Commit or stash them first.";
@@ -140,7 +140,7 @@ TEST(ChangesInTheWay, EveryRefusalNamesTheFilesInTheWayAndChangesNothing) {
              std::vector<RebaseTodoEntry> todo;
              for (const auto& c : *commits)
                  todo.push_back({c.id, InteractiveRebaseAction::Pick});
-             return interactive_rebase(r.root(), onto, todo);
+             return status_of(interactive_rebase(r.root(), onto, todo));
          },
          [](const TestRepo&) {
              return std::string("The interactive rebase needs your changes to other.txt committed "
@@ -245,8 +245,8 @@ TEST(ChangesInTheWay, RefusalsToEndOrGoOnWithAnOperationNameTheFilesInTheWay) {
             resolved ? resolved_rebase(r, runner) : stopped_rebase(r, runner);
         };
     };
-    const auto continue_ = [](const TestRepo& r) { return continue_rebase(r.root()); };
-    const auto skip = [](const TestRepo& r) { return skip_rebase(r.root()); };
+    const auto continue_ = [](const TestRepo& r) { return status_of(continue_rebase(r.root())); };
+    const auto skip = [](const TestRepo& r) { return status_of(skip_rebase(r.root())); };
     const auto abort = [](const TestRepo& r) { return abort_rebase(r.root()); };
     const char* const edit_b =
         "Aborting the merge would overwrite your changes to b.txt. Commit or "
@@ -333,11 +333,14 @@ TEST(ChangesInTheWay, RefusalsToEndOrGoOnWithAnOperationNameTheFilesInTheWay) {
     }
 }
 
-// A commit of the rebase that libgit2 refused to apply over an untracked file, the first or a
-// later one, is applied once the file is gone: it is not taken for one already applied.
+// A commit of the rebase that libgit2 or git refused to apply over an untracked file, the first
+// or a later one, is applied once the file is gone: it is not taken for one already applied, nor
+// for one left with nothing to commit.
 TEST(ChangesInTheWay, ARebaseStepRefusedOverAnUntrackedFileIsAppliedOnceItIsGone) {
+    for (const Runner runner : {Runner::Libgit2, Runner::Git})
     for (const bool later : {false, true}) {
-        SCOPED_TRACE(later ? "a later commit" : "the first commit");
+        SCOPED_TRACE(std::string(runner == Runner::Git ? "git, " : "libgit2, ") +
+                     (later ? "a later commit" : "the first commit"));
         TestRepo repo;
         repo.write("a.txt", "a\n");
         repo.commit_all("base");
@@ -356,15 +359,19 @@ TEST(ChangesInTheWay, ARebaseStepRefusedOverAnUntrackedFileIsAppliedOnceItIsGone
         repo.git({"checkout", "-q", "topic"});
         repo.write("x.txt", "mine\n");
 
-        const Status started = rebase_onto(repo.root(), {"main", false});
-        ASSERT_FALSE(started.has_value());
-        EXPECT_EQ(started.error().message(),
-                  "Rebasing onto main would overwrite the untracked file x.txt. Move or remove it "
-                  "first.");
+        if (runner == Runner::Libgit2) {
+            const auto started = rebase_onto(repo.root(), {"main", false});
+            ASSERT_FALSE(started.has_value());
+            EXPECT_EQ(started.error().message(),
+                      "Rebasing onto main would overwrite the untracked file x.txt. Move or remove "
+                      "it first.");
+        } else {
+            ASSERT_NE(repo.git_raw({"rebase", "main"}).exit_code, 0);
+        }
         ASSERT_TRUE(operation_in_progress(repo));
         EXPECT_EQ(repo.read("x.txt"), "mine\n");
         repo.remove("x.txt");
-        const Status continued = continue_rebase(repo.root());
+        const auto continued = continue_rebase(repo.root());
         ASSERT_TRUE(continued.has_value()) << continued.error().chain();
         EXPECT_FALSE(operation_in_progress(repo));
         EXPECT_EQ(repo.git({"log", "--format=%s", "main..HEAD"}),

@@ -132,15 +132,19 @@ void TestRepo::start_sparse_index() const {
     git({"sparse-checkout", "set", "a"});
 }
 
-void TestRepo::start_conflicted_merge() const {
-    write("f.txt", "base\n");
+void TestRepo::diverge(const std::string& base, const std::string& ours, const std::string& theirs) const {
+    write("f.txt", base);
     commit_all("base");
     git({"checkout", "-q", "-b", "other"});
-    write("f.txt", "theirs\n");
+    write("f.txt", theirs);
     commit_all("theirs");
     git({"checkout", "-q", "main"});
-    write("f.txt", "ours\n");
+    write("f.txt", ours);
     commit_all("ours");
+}
+
+void TestRepo::start_conflicted_merge() const {
+    diverge("base\n", "ours\n", "theirs\n");
     git_raw({"merge", "other"});
 }
 

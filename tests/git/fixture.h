@@ -57,8 +57,11 @@ public:
 
     // Stages everything and commits; returns the new HEAD id.
     std::string commit_all(const std::string& message) const;
-    // From main: commits f.txt as "base", then "theirs" on a new branch other and "ours" on
-    // main, and merges other, which stops on the conflict in f.txt.
+    // From main: commits f.txt with `base` (subject "base"), then `theirs` on a new branch other
+    // (subject "theirs") and `ours` on main (subject "ours"); main stays checked out.
+    void diverge(const std::string& base, const std::string& ours, const std::string& theirs) const;
+    // diverge("base\n", "ours\n", "theirs\n"), then merges other, which stops on the conflict
+    // in f.txt.
     void start_conflicted_merge() const;
     // Commits a/x and b/c/y as "base", then checks out only a/ with a sparse index: git keeps
     // b/ as one entry of an index extension that must be understood.

@@ -89,7 +89,7 @@ TEST(LinkedWorktree, ABranchAnotherWorkTreeUsesIsRefusedBeforeAnythingIsWritten)
          [](const TestRepo& r) { return sync_branch_to_pr_head(r.root(), "main", r.head()); }, {},
          "main is already checked out in the worktree at "},
         {"rebase the branch", main_twice,
-         [](const TestRepo& r) { return rebase_onto(r.root(), {"side", false}); }, {},
+         [](const TestRepo& r) { return status_of(rebase_onto(r.root(), {"side", false})); }, {},
          "main is already checked out in the worktree at "},
         {"switch to a branch being rebased", topic_rebased_elsewhere,
          [](const TestRepo& r) { return checkout_branch(r.root(), {"topic", false}); },

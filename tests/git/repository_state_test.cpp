@@ -113,7 +113,7 @@ TEST(RepositoryState, SkippingARebaseStepGoesOnWithTheRebase) {
          [](const TestRepo& r) -> Status {
              auto started = rebase_onto(r.root(), {"main", false});
              if (started || started.error().message() != "rebase has conflicts") return fail("expected a stop");
-             return skip_rebase(r.root());
+             return status_of(skip_rebase(r.root()));
          },
          {{"rebase", "main"}, {"rebase", "--skip"}}, ""},
     });
@@ -137,7 +137,7 @@ TEST(RepositoryState, SubmodulesStaySubmodules) {
 TEST(RepositoryState, CherryPickedCommitsKeepTheirAuthor) {
     testing::run_twin_cases({
         {"cherry-pick", [](const TestRepo& r, const fs::path&) { picked_from_another_author(r, "picked\n"); },
-         [](const TestRepo& r) { return cherry_pick(r.root(), {"other"}); }, {{"cherry-pick", "other"}}, ""},
+         [](const TestRepo& r) { return status_of(cherry_pick(r.root(), {"other"})); }, {{"cherry-pick", "other"}}, ""},
         {"commit concluding a cherry-pick that stopped on conflicts",
          [](const TestRepo& r, const fs::path&) {
              picked_from_another_author(r, "theirs\n");

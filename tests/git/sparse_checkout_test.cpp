@@ -105,9 +105,9 @@ TEST(SparseCheckout, FilesLeftOutOfTheCheckoutAreNeitherChangedNorDeletedNorWrit
          {{"checkout", "-q", "--detach", "v1"}}, ""},
         {"merge", sparse, [](const TestRepo& r) { return merged(r); },
          {{"merge", "-q", "--no-edit", "-m", "Merge branch 'other'", "other"}}, ""},
-        {"rebase", sparse, [](const TestRepo& r) { return rebase_onto(r.root(), {"other", false}); },
+        {"rebase", sparse, [](const TestRepo& r) { return status_of(rebase_onto(r.root(), {"other", false})); },
          {{"rebase", "-q", "other"}}, ""},
-        {"cherry-pick", sparse, [](const TestRepo& r) { return cherry_pick(r.root(), {"other"}); },
+        {"cherry-pick", sparse, [](const TestRepo& r) { return status_of(cherry_pick(r.root(), {"other"})); },
          {{"cherry-pick", "other"}}, ""},
         {"stash and pop", sparse_edited,
          [](const TestRepo& r) -> Status {

@@ -30,6 +30,9 @@ public:
     // A folder outside each work tree, for links that point out of it.
     TempDir ours_outside;
     TempDir theirs_outside;
+
+    std::string our_state() const { return repo_state(ours, ours_outside.path()); }
+    std::string their_state() const { return repo_state(theirs, theirs_outside.path()); }
 };
 
 // One request done both ways: `ours` through the layer in one twin, `theirs` with git in the

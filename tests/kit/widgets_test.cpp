@@ -324,3 +324,20 @@ TEST(Label, ItsColourShowsInAScrollAreasViewport) {
                   theme.colors().muted_foreground.to_qcolor().rgb());
     }
 }
+
+TEST(BreakableAnywhere, LongWordsMayBreakBetweenAnyTwoCharactersButNeverInsideOne) {
+    const QChar zw(0x200B);
+    struct Case {
+        QString text;
+        QString expected;
+    };
+    const QString accented = QStringLiteral("e\u0301");             // e and a combining accent
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469"); // two people joined
+    const Case cases[] = {
+        {QStringLiteral("short words stay"), QStringLiteral("short words stay")},
+        {QStringLiteral("abcdefghijklmnopq"), QStringLiteral("a%1b%1c%1d%1e%1f%1g%1h%1i%1j%1k%1l%1m%1n%1o%1p%1q").arg(zw)},
+        {accented.repeated(17), QStringList(17, accented).join(zw)},
+        {family.repeated(17), QStringList(17, family).join(zw)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kit::breakable_anywhere(c.text), c.expected) << c.text.toStdString();
+}

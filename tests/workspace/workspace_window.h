@@ -90,7 +90,7 @@ class WorkspaceWindow : public config::testing::ConfigFolder {
         settle();
     }
     // The messages of the notifications shown, in the list's order, but for the one with the
-    // id `except`.
+    // id `except`; as written, without the breaks the card allows in long words.
     QStringList notification_messages(const QString& except = {}) const {
         QStringList out;
         for (const auto& id : root_->notifications().ids()) {
@@ -98,7 +98,8 @@ class WorkspaceWindow : public config::testing::ConfigFolder {
             out << root_->notifications()
                        .find(id)
                        ->findChild<QLabel*>("notification-message")
-                       ->text();
+                       ->text()
+                       .remove(QChar(0x200B));
         }
         return out;
     }

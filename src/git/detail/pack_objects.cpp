@@ -383,6 +383,17 @@ std::optional<CommitRow> parse_commit_row(std::string_view raw) {
         const auto found = raw.find("\n\n", header_end);
         blank = found == std::string_view::npos ? std::string_view::npos : found + 1;
     }
+    // The encoding header, as libgit2 reads it: the first line of its name among them.
+    constexpr std::string_view ENCODING = "encoding ";
+    for (std::size_t at = header_end; at < std::min(blank, raw.size());) {
+        const std::size_t end = std::min(raw.find('\n', at), raw.size());
+        const std::string_view line = raw.substr(at, end - at);
+        if (line.starts_with(ENCODING)) {
+            row.encoding = std::string(line.substr(ENCODING.size()));
+            break;
+        }
+        at = end + 1;
+    }
     const std::string_view message = blank == std::string_view::npos ? std::string_view() : raw.substr(blank + 1);
     if (message.find('\0') != std::string_view::npos) return std::nullopt;
     row.summary = summary_of(message);

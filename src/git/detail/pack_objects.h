@@ -72,6 +72,8 @@ struct CommitRow {
     std::vector<git_oid> parents;
     std::string author;
     std::string summary;
+    // The "encoding" header: what the author and the message are written in (UTF-8 without).
+    std::optional<std::string> encoding;
 };
 std::optional<CommitRow> parse_commit_row(std::string_view raw);
 

@@ -1,5 +1,7 @@
 #include "git/detail/repo_helpers.h"
 
+#include "core/text_encoding.h"
+
 #include "git/detail/git_work_tree.h"
 
 #include <sys/stat.h>
@@ -56,13 +58,33 @@ Result<TreePtr> lookup_tree(git_repository* repo, const git_oid* id) {
     return tree;
 }
 
+std::optional<std::string> commit_text(std::string_view text, const char* encoding) {
+    if (encoding && *encoding)
+        if (auto converted = text_encoding::to_utf8(text, encoding)) return converted;
+    if (!is_valid_utf8(text)) return std::nullopt;
+    return std::string(text);
+}
+
+Result<SignaturePtr> utf8_author(git_commit* commit) {
+    const git_signature* author = git_commit_author(commit);
+    git_signature* raw = nullptr;
+    int rc = git_signature_dup(&raw, author);
+    SignaturePtr out(raw);
+    if (rc < 0) return git_fail(rc);
+    const auto name = commit_text(author->name, git_commit_message_encoding(commit));
+    if (!name || *name == author->name) return out;
+    rc = git_signature_new(&raw, name->c_str(), author->email, author->when.time, author->when.offset);
+    SignaturePtr renamed(raw);
+    if (rc < 0) return git_fail(rc);
+    return renamed;
+}
+
 std::optional<std::string> commit_summary_or_message(git_commit* commit) {
-    const char* summary = git_commit_summary(commit);
-    std::string text = summary ? trim(utf8_lossy(summary)) : std::string();
-    if (!summary) {
-        const char* message = git_commit_message(commit);
-        text = message ? trim(utf8_lossy(message)) : std::string();
-    }
+    const char* raw = git_commit_summary(commit);
+    if (!raw) raw = git_commit_message(commit);
+    if (!raw) return std::nullopt;
+    auto read = commit_text(raw, git_commit_message_encoding(commit));
+    std::string text = trim(read ? *read : utf8_lossy(raw));
     if (text.empty()) return std::nullopt;
     return text;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nubex::git::detail {
@@ -20,8 +21,15 @@ CommitPtr head_commit_or_none(git_repository* repo);
 [[nodiscard]] Result<IndexPtr> repo_index(git_repository* repo);
 [[nodiscard]] Result<CommitPtr> lookup_commit(git_repository* repo, const git_oid* id);
 [[nodiscard]] Result<TreePtr> lookup_tree(git_repository* repo, const git_oid* id);
-// The commit's summary, or its whole message trimmed, or none.
+// The commit's summary, or its whole message trimmed, or none; read in the encoding the commit
+// names.
 std::optional<std::string> commit_summary_or_message(git_commit* commit);
+// A text of a commit (its message, summary or a signature's name) as UTF-8, read in the encoding
+// the commit's "encoding" header names (`encoding`, null without one): none when it does not
+// read, being neither in that encoding nor, without a known one, UTF-8.
+std::optional<std::string> commit_text(std::string_view text, const char* encoding);
+// The commit's author with the name read in the commit's encoding, for a commit written as UTF-8.
+[[nodiscard]] Result<SignaturePtr> utf8_author(git_commit* commit);
 
 // The names of the repository's remotes in configured order, leaving out names that are not
 // UTF-8.

@@ -503,13 +503,21 @@ void GitFileListWidget::choose(RowPosition position) {
 void GitFileListWidget::move_selection(int delta) {
     const auto& list = shown_;
     if (list.row_count() == 0) return;
-    int line = list.selected_index ? line_of(*list.selected_index) : (delta > 0 ? -1 : static_cast<int>(lines_.size()));
-    for (;;) {
-        line += delta;
-        if (line < 0 || line >= static_cast<int>(lines_.size())) return;
+    const int count = static_cast<int>(lines_.size());
+    const int from = list.selected_index ? line_of(*list.selected_index) : (delta > 0 ? -1 : count);
+    // A step of more than one line (a page, or to either end) stops at the last row it can reach;
+    // a single step skips the section headers.
+    const int target = std::clamp(from + delta, 0, count - 1);
+    const int step = delta > 0 ? 1 : -1;
+    std::optional<RowPosition> found;
+    for (int line = from + step; line >= 0 && line < count; line += step) {
         const Line& l = lines_[static_cast<std::size_t>(line)];
-        if (l.row >= 0) return choose({l.section, l.row});
+        if (l.row >= 0) {
+            found = RowPosition{l.section, l.row};
+            if ((step > 0 && line >= target) || (step < 0 && line <= target)) break;
+        }
     }
+    if (found && (!list.selected_index || *found != *list.selected_index)) choose(*found);
 }
 
 void GitFileListWidget::ensure_visible(int line) {
@@ -527,6 +535,18 @@ void GitFileListWidget::keyPressEvent(QKeyEvent* event) {
         return;
     case Qt::Key_Down:
         move_selection(1);
+        return;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        const int page = std::max(1, viewport()->height() / row_height_ - 1);
+        move_selection(event->key() == Qt::Key_PageDown ? page : -page);
+        return;
+    }
+    case Qt::Key_Home:
+        move_selection(-static_cast<int>(lines_.size()) - 1);
+        return;
+    case Qt::Key_End:
+        move_selection(static_cast<int>(lines_.size()) + 1);
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:

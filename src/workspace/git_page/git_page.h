@@ -219,6 +219,9 @@ public:
     void abort_rebase();
     void abort_cherry_pick();
     void continue_rebase();
+    // Leaves out the commit a rebase or a cherry-pick stands at when nothing is left to commit
+    // for it, after asking.
+    void ask_to_skip_emptied_commit(const Error& error);
     // A branch with commits and no upstream: its push publishes it.
     bool branch_needs_publishing() const;
     // The push entry's label: "Push (Publish branch)" for a branch that needs publishing.
@@ -306,6 +309,8 @@ public:
     // Shows a failure notification in the page's window (through the view).
     void show_notification(const std::string& title, const std::string& message);
     void show_notice(NoticeKind kind, const std::string& title, const std::string& message);
+    // Says what a finished rebase or cherry-pick did and names the commits it left out.
+    void show_replay_summary(const git::ReplaySummary& summary);
 
 Q_SIGNALS:
     // The view pushes an error notification into its window; nothing happens without one.
@@ -437,6 +442,12 @@ private:
     void start_commit(const std::string& message, CommitPlan plan);
     void start_amend(const std::optional<std::string>& message, CommitPlan plan);
     void start_continue_rebase(CommitPlan plan);
+    void skip_cherry_pick();
+    void run_undo_last_commit();
+    // Reads HEAD's commit on the pool, then runs `go_on` (the undo with `undo`, else the amend):
+    // at once, or once the user agreed when it would undo a merge or rewrite a commit that its
+    // upstream holds already, which the question names.
+    void ask_before_rewriting_head(bool undo, std::function<void()> go_on);
     // Asks about the open file's unsaved edits when the commit would leave them out, then starts
     // it with `plan` (a file saved then is staged with it).
     void when_commit_holds_edits(CommitPlan plan, const std::string& go_on,
@@ -502,6 +513,7 @@ private:
     std::optional<std::chrono::milliseconds> git_idle_timeout_;
     fw::TaskSlot branch_tip_slot_;
     fw::TaskSlot force_push_target_slot_;
+    fw::TaskSlot head_facts_slot_;
 
     // The open file and its previews.
     fw::TaskSlot file_load_slot_;

@@ -11,6 +11,7 @@
 #include "git/merge.h"
 #include "git/stash.h"
 #include "workspace/git_page/commit_check.h"
+#include "workspace/services/failure_text.h"
 
 namespace nubex::workspace::git_page {
 
@@ -33,6 +34,37 @@ RebaseStop read_rebase_stop(const std::string& repo) {
             stop.step = std::move(**step);
     }
     return stop;
+}
+
+// A count of commits: "1 commit", "4 commits".
+std::string commits_count(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " commit" : " commits");
+}
+
+// The commits named by their summaries (their short ids when they have none), as name_list
+// names files: the first three, then how many more.
+std::string commit_names(const std::vector<const git::LeftOutCommit*>& commits) {
+    constexpr std::size_t NAMED = 3;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < commits.size() && i < NAMED; ++i)
+        names.push_back(commits[i]->summary.empty() ? commits[i]->id.substr(0, 7) : commits[i]->summary);
+    if (commits.size() > NAMED) names.push_back(std::to_string(commits.size() - NAMED) + " more");
+    return joined_names(names);
+}
+
+// "Rebased main onto origin/main: 4 commits applied, 3 left out as already there: c5, c4, c3."
+std::string replay_summary_text(const git::ReplaySummary& summary) {
+    const std::string branch = summary.branch.empty() ? "HEAD" : summary.branch;
+    std::string text = summary.kind == git::ReplaySummary::Kind::Rebase
+                           ? "Rebased " + branch + " onto " + summary.onto + ": "
+                           : "Cherry-picked onto " + branch + ": ";
+    text += commits_count(summary.applied) + " applied";
+    std::vector<const git::LeftOutCommit*> there, skipped;
+    for (const auto& commit : summary.left_out) (commit.already_there ? there : skipped).push_back(&commit);
+    if (!there.empty())
+        text += ", " + std::to_string(there.size()) + " left out as already there: " + commit_names(there);
+    if (!skipped.empty()) text += ", " + std::to_string(skipped.size()) + " skipped: " + commit_names(skipped);
+    return text + ".";
 }
 
 // The stash's number now: stashes made or dropped since it was listed shift it. It goes by its
@@ -98,6 +130,13 @@ void GitPage::run_branch_deletion(const git::BranchInfo& branch, const git::Bran
         });
 }
 
+void GitPage::show_replay_summary(const git::ReplaySummary& summary) {
+    const bool rebase = summary.kind == git::ReplaySummary::Kind::Rebase;
+    // Something left out is worth a look: the notice stays until it is closed.
+    show_notice(summary.left_out.empty() ? NoticeKind::Success : NoticeKind::Warning,
+                rebase ? "Rebase finished" : "Cherry-pick finished", replay_summary_text(summary));
+}
+
 void GitPage::rebase_branch(const git::BranchInfo& branch) {
     RebaseCommand command;
     command.name = "Rebase";
@@ -105,8 +144,11 @@ void GitPage::rebase_branch(const git::BranchInfo& branch) {
     command.key = "git.rebase";
     command.failure_title = "Rebase failed";
     command.properties = {{"target_branch", branch.name}};
-    command.work = [branch](const std::string& repo, const git::RunControl&) {
-        return git::rebase_onto(repo, branch);
+    command.work = [branch](const std::string& repo,
+                            const git::RunControl&) -> Result<std::optional<git::ReplaySummary>> {
+        auto rebased = git::rebase_onto(repo, branch);
+        if (!rebased) return std::unexpected(std::move(rebased).error());
+        return std::optional<git::ReplaySummary>(std::move(*rebased));
     };
     run_rebase_command(std::move(command));
 }
@@ -127,17 +169,20 @@ void GitPage::run_rebase_command(RebaseCommand command) {
     if (!selected_repository_) return;
     record_breadcrumb(command.name + " started", command.properties);
     auto stop = std::make_shared<RebaseStop>();
+    auto summary = std::make_shared<std::optional<git::ReplaySummary>>();
     OperationSpec spec;
     spec.op = Operation::PaletteCommand;
     spec.name = command.name;
     spec.breadcrumbs = false;
     spec.failure_title = command.failure_title;
     spec.reload_branches = true;
-    spec.work = [work = command.work, stop](const std::string& repo,
-                                            const git::RunControl& control) {
-        Status done = work(repo, control);
+    spec.work = [work = command.work, stop, summary](const std::string& repo,
+                                                     const git::RunControl& control) -> Status {
+        auto done = work(repo, control);
         *stop = read_rebase_stop(repo);
-        return done;
+        if (!done) return std::unexpected(std::move(done).error());
+        *summary = std::move(*done);
+        return {};
     };
     // A stop on a conflict waits for the user: the conflicted file opens and the message holds
     // the summary of the commit being applied.
@@ -153,14 +198,19 @@ void GitPage::run_rebase_command(RebaseCommand command) {
         }
         open_file(*stop->conflicted_file);
     };
-    spec.on_success = [this, command, stop, stopped_on_conflict] {
+    spec.on_success = [this, command, stop, stopped_on_conflict, summary] {
         if (stop->in_progress && stop->conflicted_file)
             return stopped_on_conflict(command.properties);
         // The branch's commits were rewritten once the rebase is over.
         if (!stop->in_progress) force_push_pending_ = true;
         record_breadcrumb(command.name + " succeeded", command.properties);
+        if (*summary) show_replay_summary(**summary);
     };
     spec.on_failure = [this, command, stop, stopped_on_conflict](const Error& error) {
+        if (git::is_nothing_left_error(error)) {
+            ask_to_skip_emptied_commit(error);
+            return true;
+        }
         crash::JsonMap props = command.properties;
         props["error"] = error.message();
         if (stop->conflicted_file) {
@@ -312,26 +362,46 @@ void GitPage::run_stash_apply(const git::StashEntry& stash, bool drop) {
 }
 
 void GitPage::cherry_pick_commits(std::vector<std::string> commits) {
-    auto stop = std::make_shared<ConflictStop>();
+    struct Picked {
+        ConflictStop stop;
+        git::ReplaySummary summary;
+        std::vector<std::string> not_picked; // after a stop, the commits it did not come to
+    };
+    auto picked = std::make_shared<Picked>();
     OperationSpec spec;
     spec.op = Operation::PaletteCommand;
     spec.name = "Cherry pick";
     spec.breadcrumbs = false;
     spec.failure_title = "Cherry-pick failed";
     spec.reload_branches = true;
-    spec.work = [commits = std::move(commits), stop](const std::string& repo, const git::RunControl&) {
-        Status picked = git::cherry_pick(repo, commits);
-        if (!picked) *stop = read_conflict_stop(repo);
-        return picked;
+    // One commit at a time, so that a stop knows which of them it did not come to.
+    spec.work = [commits = std::move(commits), picked](const std::string& repo, const git::RunControl&) -> Status {
+        if (commits.empty()) return status_of(git::cherry_pick(repo, commits));
+        for (std::size_t i = 0; i < commits.size(); ++i) {
+            auto one = git::cherry_pick(repo, {commits[i]});
+            if (!one) {
+                picked->stop = read_conflict_stop(repo);
+                picked->not_picked.assign(commits.begin() + static_cast<std::ptrdiff_t>(i) + 1, commits.end());
+                return std::unexpected(std::move(one).error());
+            }
+            picked->summary.kind = one->kind;
+            picked->summary.branch = one->branch;
+            picked->summary.applied += one->applied;
+            picked->summary.left_out.insert(picked->summary.left_out.begin(), one->left_out.begin(),
+                                            one->left_out.end());
+        }
+        return {};
     };
+    spec.on_success = [this, picked] { show_replay_summary(picked->summary); };
     // The commit that finishes it takes the picked commit's message, which the next read puts
     // in the box.
-    spec.on_failure = [this, stop](const Error& error) {
-        if (stop->files.empty()) return false;
-        show_conflict_stop(*stop, "Cherry-pick stopped on conflicts",
-                           "Resolve the conflicts in " + name_list(stop->files) +
-                               ", then commit to finish the cherry-pick.",
-                           "git.cherry_pick", "Cherry-pick has conflicts", {{"error", error.message()}});
+    spec.on_failure = [this, picked](const Error& error) {
+        if (picked->stop.files.empty()) return false;
+        std::string message = "Resolve the conflicts in " + name_list(picked->stop.files) +
+                              ", then commit to finish the cherry-pick.";
+        if (!picked->not_picked.empty()) message += " Not picked: " + name_list(picked->not_picked) + ".";
+        show_conflict_stop(picked->stop, "Cherry-pick stopped on conflicts", message, "git.cherry_pick",
+                           "Cherry-pick has conflicts", {{"error", error.message()}});
         return true;
     };
     run_git_operation(std::move(spec));

@@ -131,7 +131,9 @@ void GitPage::commit() {
     if (rebase_in_progress_) return continue_rebase();
     if (!selected_repository_ || committing()) return;
     const std::string message = commit_message_;
-    if (utf8::trim_whitespace(message).empty() || status_entries_.empty()) return;
+    // A merge or cherry-pick is ended by its commit even with no change left of its own.
+    if (utf8::trim_whitespace(message).empty() || (status_entries_.empty() && !commit_ends_operation()))
+        return;
     // Staging everything would take a conflicted file with its markers as resolved: the commit
     // area says to resolve the conflicts first, whichever way the commit was asked for. A file
     // the open editor shows resolved is staged first.
@@ -154,11 +156,24 @@ void GitPage::start_commit(const std::string& message, CommitPlan plan) {
     spec.work = checked_commit_work(plan, marked, [message](const std::string& repo, const git::RunControl& control) {
         return git::commit(repo, message, control);
     });
-    spec.on_success = [this, message] {
+    // The commit that ends a cherry-pick is the last thing it does: it says so.
+    std::optional<git::ReplaySummary> picked;
+    if (cherry_pick_) {
+        picked.emplace();
+        picked->kind = git::ReplaySummary::Kind::CherryPick;
+        picked->branch = head_status_ ? head_status_->branch : std::string();
+        picked->applied = 1;
+    }
+    spec.on_success = [this, message, picked] {
         // Text typed while the commit ran stays.
         if (commit_message_ == message) commit_message_.clear();
+        if (picked) show_replay_summary(*picked);
     };
     spec.on_failure = [this, message, plan, marked](const Error& error) {
+        if (git::is_nothing_left_error(error)) {
+            ask_to_skip_emptied_commit(error);
+            return true;
+        }
         return asked_about_conflict_markers(error, *marked, "Commit", [this, message, plan]() mutable {
             plan.markers_accepted = true;
             start_commit(message, std::move(plan));
@@ -168,7 +183,7 @@ void GitPage::start_commit(const std::string& message, CommitPlan plan) {
 }
 
 void GitPage::amend_commit() {
-    if (!selected_repository_ || !can_amend_ || committing()) return;
+    if (!selected_repository_ || !offers_amend() || committing()) return;
     const std::string trimmed(utf8::trim_whitespace(commit_message_));
     std::optional<std::string> message;
     if (!trimmed.empty()) message = trimmed;
@@ -176,8 +191,49 @@ void GitPage::amend_commit() {
         // It would only rewrite the commit as it is (a pushed one then needs a force push).
         return show_notice(NoticeKind::Warning, "Nothing to amend", NOTHING_TO_AMEND);
     }
-    when_commit_holds_edits({}, "Amend without saving",
-                            [this, message](CommitPlan plan) { start_amend(message, std::move(plan)); });
+    when_commit_holds_edits({}, "Amend without saving", [this, message](CommitPlan plan) {
+        ask_before_rewriting_head(false, [this, message, plan] { start_amend(message, plan); });
+    });
+}
+
+void GitPage::ask_before_rewriting_head(bool undo, std::function<void()> go_on) {
+    const std::string repo = *selected_repository_;
+    const std::string failure_title = undo ? "Undo last commit failed" : "Amend failed";
+    auto task = fw::spawn_blocking([repo] {
+                    return git::head_commit_facts(repo);
+                }).then(this, [this, repo, undo, failure_title, go_on = std::move(go_on)](Result<git::HeadCommitFacts> facts) {
+        if (selected_repository_ != repo) return;
+        if (!facts) return show_notification(failure_title, failure_text(facts.error()));
+        const bool merge = undo && facts->is_merge;
+        if (!merge && !facts->upstream) return go_on();
+        const std::string commit =
+            facts->summary.empty() ? std::string("The last commit") : "\u201C" + facts->summary + "\u201D";
+        const std::string branch = head_status_ ? head_status_->branch : std::string("the branch");
+        std::string message;
+        if (merge)
+            message = commit + " is a merge: undoing it undoes the merge. Its changes stay staged, and "
+                               "committing them makes a commit with one parent.";
+        if (facts->upstream) {
+            const std::string& up = *facts->upstream;
+            message += (merge ? std::string(" It is") : commit + " is") + " already on " + up + ": " +
+                       (undo ? "undoing it takes " + branch + " behind " + up +
+                                   ", and a commit made then needs a force push."
+                             : "amending it makes " + branch + " differ from " + up +
+                                   ", which then needs a force push.");
+        }
+        ConfirmRequest request;
+        request.title = !undo ? "Amend a pushed commit?" : merge ? "Undo the merge?" : "Undo a pushed commit?";
+        request.message = std::move(message);
+        request.confirm_label = undo ? "Undo last commit" : "Amend";
+        request.danger = facts->upstream.has_value();
+        request.on_confirm = [page = QPointer<GitPage>(this), repo, undo, go_on] {
+            if (!page || page->selected_repository_ != repo || page->committing()) return;
+            if (undo ? !page->offers_undo_last_commit() : !page->offers_amend()) return;
+            go_on();
+        };
+        Q_EMIT confirm_requested(request);
+    });
+    head_facts_slot_.replace(std::move(task));
 }
 
 void GitPage::start_amend(const std::optional<std::string>& message, CommitPlan plan) {
@@ -200,7 +256,11 @@ void GitPage::start_amend(const std::optional<std::string>& message, CommitPlan 
 }
 
 void GitPage::undo_last_commit() {
-    if (!selected_repository_ || !can_undo_last_commit_ || committing()) return;
+    if (!selected_repository_ || !offers_undo_last_commit() || committing()) return;
+    ask_before_rewriting_head(true, [this] { run_undo_last_commit(); });
+}
+
+void GitPage::run_undo_last_commit() {
     OperationSpec spec;
     spec.op = Operation::UndoLastCommit;
     spec.breadcrumbs = false;
@@ -212,6 +272,7 @@ void GitPage::undo_last_commit() {
 void GitPage::pull() {
     if (!selected_repository_ || remote_operation_running_) return;
     auto stop = std::make_shared<ConflictStop>();
+    auto rebased = std::make_shared<std::optional<git::ReplaySummary>>();
     OperationSpec spec;
     spec.op = Operation::Pull;
     spec.name = "Pull";
@@ -219,10 +280,17 @@ void GitPage::pull() {
     spec.failure_title = "Pull failed";
     spec.flag = &remote_operation_running_;
     spec.reload_branches = true;
-    spec.work = [stop](const std::string& repo, const git::RunControl& control) {
-        Status pulled = git::pull(repo, control);
-        if (!pulled) *stop = read_conflict_stop(repo);
-        return pulled;
+    spec.work = [stop, rebased](const std::string& repo, const git::RunControl& control) -> Status {
+        auto pulled = git::pull(repo, control);
+        if (!pulled) {
+            *stop = read_conflict_stop(repo);
+            return std::unexpected(std::move(pulled).error());
+        }
+        *rebased = std::move(*pulled);
+        return {};
+    };
+    spec.on_success = [this, rebased] {
+        if (*rebased) show_replay_summary(**rebased);
     };
     // Stopped on conflicts, the pull waits for them as a merge (or a rebase) of ours does.
     spec.on_failure = [this, stop](const Error& error) {
@@ -264,7 +332,7 @@ void GitPage::push() {
 }
 
 void GitPage::force_push() {
-    if (!selected_repository_ || !can_force_push_ || remote_operation_running_) return;
+    if (!selected_repository_ || !offers_force_push() || remote_operation_running_) return;
     const std::string repo = *selected_repository_;
     // Commits of the remote branch are thrown away for everyone: the question names the branch
     // and how many leave it, as our last fetch saw it. The push then replaces only that tip.
@@ -295,7 +363,7 @@ void GitPage::force_push() {
         request.confirm_label = "Force push";
         request.danger = true;
         request.on_confirm = [page = QPointer<GitPage>(this), repo, target = *target] {
-            if (!page || page->selected_repository_ != repo || !page->can_force_push_ ||
+            if (!page || page->selected_repository_ != repo || !page->offers_force_push() ||
                 page->remote_operation_running_)
                 return;
             page->run_push(true, target);
@@ -411,6 +479,7 @@ void GitPage::start_continue_rebase(CommitPlan plan) {
     // The conflict read after a stop runs on the pool with the continuation.
     auto stopped_on = std::make_shared<std::optional<std::string>>();
     auto marked = std::make_shared<std::vector<std::string>>();
+    auto finished = std::make_shared<std::optional<git::ReplaySummary>>();
     OperationSpec spec;
     spec.op = Operation::ContinueRebase;
     spec.name = "Continue rebase";
@@ -418,7 +487,7 @@ void GitPage::start_continue_rebase(CommitPlan plan) {
     // The commit the rebase stopped on is made with the message in the box. The box starts with
     // that commit's summary: left as it is, the commit keeps its whole original message.
     const std::string typed(utf8::trim_whitespace(commit_message_));
-    spec.work = checked_commit_work(plan, marked, [stopped_on, typed](const std::string& repo, const git::RunControl& control) -> Status {
+    spec.work = checked_commit_work(plan, marked, [stopped_on, typed, finished](const std::string& repo, const git::RunControl& control) -> Status {
         std::optional<std::string> message;
         if (!typed.empty()) {
             const auto step = git::current_rebase_step(repo);
@@ -427,18 +496,27 @@ void GitPage::start_continue_rebase(CommitPlan plan) {
                 utf8::trim_whitespace((*step)->summary.value_or("")) == typed;
             if (!unchanged) message = typed;
         }
-        Status done = git::continue_rebase(repo, control, message);
-        if (!done) *stopped_on = first_conflicted_file(repo);
-        return done;
+        auto done = git::continue_rebase(repo, control, message);
+        if (!done) {
+            *stopped_on = first_conflicted_file(repo);
+            return std::unexpected(std::move(done).error());
+        }
+        *finished = std::move(*done);
+        return {};
     });
-    spec.on_success = [this] {
+    spec.on_success = [this, finished] {
         rebase_in_progress_ = false;
         status_message_.reset();
         force_push_pending_ = true;
         commit_message_.clear();
+        if (*finished) show_replay_summary(**finished);
     };
     // Continuing reports in the commit area and the file view, never in a notification.
     spec.on_failure = [this, stopped_on, marked, plan](const Error& error) {
+        if (git::is_nothing_left_error(error)) {
+            ask_to_skip_emptied_commit(error);
+            return true;
+        }
         if (asked_about_conflict_markers(error, *marked, "Continue", [this, plan]() mutable {
                 plan.markers_accepted = true;
                 start_continue_rebase(std::move(plan));
@@ -461,6 +539,42 @@ void GitPage::start_continue_rebase(CommitPlan plan) {
         }
         notify();
         return true;
+    };
+    run_git_operation(std::move(spec));
+}
+
+void GitPage::ask_to_skip_emptied_commit(const Error& error) {
+    const bool rebase = rebase_in_progress_;
+    if (!selected_repository_ || (!rebase && !cherry_pick_)) return;
+    ConfirmRequest request;
+    request.title = "Skip this commit?";
+    request.message = error.message() + (rebase ? " Skipping it goes on with the rebase without it."
+                                                : " Skipping it ends the cherry-pick without it.");
+    request.confirm_label = "Skip this commit";
+    request.on_confirm = [page = QPointer<GitPage>(this), repo = selected_repository_, rebase] {
+        if (!page || page->selected_repository_ != repo) return;
+        if (rebase && page->rebase_in_progress_) page->skip_rebase();
+        if (!rebase && page->cherry_pick_) page->skip_cherry_pick();
+    };
+    Q_EMIT confirm_requested(request);
+}
+
+void GitPage::skip_cherry_pick() {
+    if (!selected_repository_ || !cherry_pick_) return;
+    git::ReplaySummary skipped;
+    skipped.kind = git::ReplaySummary::Kind::CherryPick;
+    skipped.branch = head_status_ ? head_status_->branch : std::string();
+    // Its resolution gave the branch as it is: what the commit brought was left out.
+    skipped.left_out.push_back({cherry_pick_->commit_id, cherry_pick_->summary.value_or(""), false});
+    OperationSpec spec;
+    spec.op = Operation::AbortCherryPick;
+    spec.breadcrumbs = false;
+    spec.failure_title = "Skip commit failed";
+    // The index holds HEAD's tree: leaving the cherry-pick drops nothing but the picked commit.
+    spec.work = [](const std::string& repo, const git::RunControl&) { return git::abort_cherry_pick(repo); };
+    spec.on_success = [this, skipped] {
+        commit_message_.clear();
+        show_replay_summary(skipped);
     };
     run_git_operation(std::move(spec));
 }

@@ -10,6 +10,7 @@
 
 #include "core/error.h"
 #include "crash/json_value.h"
+#include "git/replay.h"
 #include "git/runner.h"
 #include "workspace/git_page/git_page_types.h"
 
@@ -18,6 +19,10 @@ namespace nubex::workspace::git_page {
 // An operation's Git work on the pool. `control` stops a git it spawns when the operation is
 // cancelled (another repository is selected, the page goes) or stays silent too long.
 using GitWork = std::function<Status(const std::string& repo, const git::RunControl& control)>;
+// Git work that replays commits (a rebase, a skip): what it did once it is over, none while it
+// stands at a commit.
+using ReplayWork = std::function<Result<std::optional<git::ReplaySummary>>(const std::string& repo,
+                                                                           const git::RunControl& control)>;
 
 // What one index operation records, reports and shows, and its Git work.
 struct IndexOperationSpec {
@@ -70,7 +75,7 @@ struct RebaseCommand {
     std::string key;
     std::string failure_title;
     crash::JsonMap properties;
-    GitWork work;
+    ReplayWork work;
 };
 
 } // namespace nubex::workspace::git_page

@@ -59,6 +59,7 @@ void GitPage::cancel_operations() {
     for (auto& slot : operation_slots_) slot.cancel();
     branch_tip_slot_.cancel();
     force_push_target_slot_.cancel();
+    head_facts_slot_.cancel();
     // Operations that waited in line set their flags when they were asked for.
     remote_operation_running_ = fetch_running_ = publishing_pull_request_ = false;
 }

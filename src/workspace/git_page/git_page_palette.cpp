@@ -72,13 +72,13 @@ void GitPage::show_command_palette(bool branch_picker) {
                 if (!conflicted) add_row(rows, 4);
                 add_row(rows, 5);
             } else {
-                if (!utf8::trim_whitespace(commit_message_).empty() && !status_entries_.empty() &&
-                    !conflicted)
+                if (!utf8::trim_whitespace(commit_message_).empty() &&
+                    (!status_entries_.empty() || commit_ends_operation()) && !conflicted)
                     add_row(rows, 3);
                 if (can_push_) rows.push_back(ui::push_command(branch_needs_publishing()));
-                if (can_force_push_) add_row(rows, 7);
-                if (can_undo_last_commit_) add_row(rows, 8);
-                if (can_amend_) add_row(rows, 9);
+                if (offers_force_push()) add_row(rows, 7);
+                if (offers_undo_last_commit()) add_row(rows, 8);
+                if (offers_amend()) add_row(rows, 9);
             }
             if (can_checkout_detached()) add_row(rows, 2);
             const auto some = [this](auto test) {
@@ -251,8 +251,8 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
                                           return git::checkout_detached(repo, target);
                                       });
             } else if constexpr (std::is_same_v<C, p::Commit>) {
-                if (utf8::trim_whitespace(commit_message_).empty() || status_entries_.empty() ||
-                    unresolved || rebase_in_progress_)
+                if (utf8::trim_whitespace(commit_message_).empty() ||
+                    (status_entries_.empty() && !commit_ends_operation()) || unresolved || rebase_in_progress_)
                     return disabled("Commit command");
                 if (committing()) return COMMIT_BUSY;
                 commit();
@@ -267,15 +267,15 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
                 if (remote_operation_running_) return REMOTE_BUSY;
                 push();
             } else if constexpr (std::is_same_v<C, p::ForcePushWithLease>) {
-                if (rebase_in_progress_ || !can_force_push_) return disabled("Force push command");
+                if (rebase_in_progress_ || !offers_force_push()) return disabled("Force push command");
                 if (remote_operation_running_) return REMOTE_BUSY;
                 force_push();
             } else if constexpr (std::is_same_v<C, p::UndoLastCommit>) {
-                if (rebase_in_progress_ || !can_undo_last_commit_) return disabled("Undo last commit command");
+                if (rebase_in_progress_ || !offers_undo_last_commit()) return disabled("Undo last commit command");
                 if (committing()) return COMMIT_BUSY;
                 undo_last_commit();
             } else if constexpr (std::is_same_v<C, p::Amend>) {
-                if (rebase_in_progress_ || !can_amend_) return disabled("Amend command");
+                if (rebase_in_progress_ || !offers_amend()) return disabled("Amend command");
                 if (committing()) return COMMIT_BUSY;
                 if (!has_staged_changes_ && utf8::trim_whitespace(commit_message_).empty())
                     return QStringLiteral("Nothing to amend. ") + QString::fromLatin1(NOTHING_TO_AMEND);

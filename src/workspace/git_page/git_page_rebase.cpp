@@ -35,6 +35,7 @@ struct RebaseOutcome {
     bool finished = false;
     std::optional<std::string> conflicted_path;
     std::optional<std::string> stopped_summary;
+    std::optional<git::ReplaySummary> summary;
 };
 
 } // namespace
@@ -121,7 +122,8 @@ std::optional<std::string> GitPage::run_interactive_rebase(const git::Interactiv
         if (target && onto_target(repo, mode) != target)
             return std::unexpected(Error("Interactive rebase failed: " + mode.branch.name +
                                          " moved since the todo was made"));
-        const Status rebased = git::interactive_rebase(repo, mode, todo);
+        auto rebased = git::interactive_rebase(repo, mode, todo);
+        if (rebased) outcome->summary = *rebased;
         const bool in_progress = git::is_rebase_in_progress(repo).value_or(false);
         outcome->conflicted_path = first_conflicted_file(repo);
         if (in_progress)
@@ -137,6 +139,7 @@ std::optional<std::string> GitPage::run_interactive_rebase(const git::Interactiv
             force_push_pending_ = true;
             status_message_.reset();
             commit_message_.clear();
+            if (outcome->summary) show_replay_summary(*outcome->summary);
         }
         if (outcome->conflicted_path) open_file(*outcome->conflicted_path);
         if (outcome->stopped_summary) commit_message_ = *outcome->stopped_summary;

@@ -64,14 +64,22 @@ class GitPageState {
     bool can_force_push() const { return can_force_push_; }
     bool has_unpushed_commits() const { return has_unpushed_commits_; }
     bool force_push_pending() const { return force_push_pending_; }
+    // While a merge waits for its commit, HEAD is what that commit goes on: git refuses to amend
+    // or undo HEAD then, and a force push would replace the remote branch without the merge.
+    bool offers_amend() const { return can_amend_ && !merge_in_progress_; }
+    bool offers_undo_last_commit() const { return can_undo_last_commit_ && !merge_in_progress_; }
+    bool offers_force_push() const { return can_force_push_ && !merge_in_progress_; }
+    // A merge or a cherry-pick waits for the commit that ends it, which needs no change of its
+    // own: a merge whose conflicts all went to the current side has none left.
+    bool commit_ends_operation() const { return merge_in_progress_ || cherry_pick_.has_value(); }
     bool has_staged_changes() const { return has_staged_changes_; }
     bool merge_in_progress() const { return merge_in_progress_; }
     bool rebase_in_progress() const { return rebase_in_progress_; }
     // The branch a rebase in progress rewrites; none for a rebase of a detached HEAD.
     const std::optional<std::string>& rebase_branch() const { return rebase_branch_; }
     // A rebase stands at a commit whose changes the branch already has (its conflicts were
-    // resolved to what is there): nothing but untracked files is left, and continuing drops
-    // the commit.
+    // resolved to what is there): nothing but untracked files is left, and continuing asks to
+    // skip the commit.
     bool rebase_stop_is_empty() const {
         return rebase_in_progress_ && !first_status_pending_ && !rebase_step_commit_.empty() &&
                std::all_of(status_entries_.begin(), status_entries_.end(), [](const auto& e) {

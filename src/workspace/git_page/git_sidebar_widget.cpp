@@ -277,8 +277,8 @@ void GitSidebarWidget::sync_commit_area() {
                   QStringLiteral("Cherry-pick in progress"), 0, true);
     std::optional<std::string> emptied;
     if (page_.rebase_stop_is_empty())
-        emptied = "Its changes are already on the branch, so nothing is left to commit. Continue "
-                  "drops the commit and goes on with the rebase.";
+        emptied = "Its resolution leaves nothing to commit: the branch already holds it. Continue "
+                  "asks to skip the commit and goes on with the rebase without it.";
     replace_alert(empty_step_alert_, QStringLiteral("commit-rebase-empty-info"), emptied,
                   QStringLiteral("The commit became empty"), 0, true);
 
@@ -287,7 +287,8 @@ void GitSidebarWidget::sync_commit_area() {
     const bool blank = utf8::trim_whitespace(page_.commit_message()).empty();
     const bool rebase = page_.rebase_in_progress();
     const bool publish_needed = page_.branch_needs_publishing();
-    const bool blocked = rebase ? conflicts : (blank || entries.empty() || conflicts);
+    const bool nothing = entries.empty() && !page_.commit_ends_operation();
+    const bool blocked = rebase ? conflicts : (blank || nothing || conflicts);
     // Commit and Continue show the keys of the commit shortcut as they are bound now.
     const QString commit_keys = fw::to_qstring(
         shortcuts::keybinding_for_shortcut(page_.stores(), keymap_, window(),
@@ -299,7 +300,7 @@ void GitSidebarWidget::sync_commit_area() {
         commit_button_->set_trailing_tag(commit_keys);
         commit_button_->setEnabled(!blocked);
         commit_button_->set_loading(false);
-    } else if (publish_needed && entries.empty()) {
+    } else if (publish_needed && nothing) {
         commit_button_->set_label(QStringLiteral("Publish branch"));
         commit_button_->set_trailing_tag(QString());
         commit_button_->setEnabled(!page_.remote_operation_running() && page_.can_push());
@@ -310,13 +311,14 @@ void GitSidebarWidget::sync_commit_area() {
         commit_button_->setEnabled(!blocked && !page_.committing());
         commit_button_->set_loading(page_.operation_running(Operation::Commit));
     }
-    commit_menu_->setEnabled(!rebase && (page_.can_amend() || page_.can_undo_last_commit() ||
-                                         page_.can_push() || page_.can_force_push()));
+    commit_menu_->setEnabled(!rebase && (page_.offers_amend() || page_.offers_undo_last_commit() ||
+                                         page_.can_push() || page_.offers_force_push()));
 }
 
 void GitSidebarWidget::on_commit_button() {
     if (page_.rebase_in_progress()) return page_.continue_rebase();
-    if (page_.branch_needs_publishing() && page_.status_entries().empty()) return page_.push();
+    if (page_.branch_needs_publishing() && page_.status_entries().empty() && !page_.commit_ends_operation())
+        return page_.push();
     page_.commit();
 }
 
@@ -339,16 +341,16 @@ void GitSidebarWidget::show_commit_menu() {
     };
     const bool repo = page_.selected_repository().has_value();
     menu->add_item(QStringLiteral("Amend"), QStringLiteral("icons/replace.svg"),
-                   entry(repo && page_.can_amend(), &GitPage::amend_commit),
+                   entry(repo && page_.offers_amend(), &GitPage::amend_commit),
                    QStringLiteral("commit-menu-amend"));
     menu->add_item(QStringLiteral("Undo last commit"), QStringLiteral("icons/undo.svg"),
-                   entry(repo && page_.can_undo_last_commit(), &GitPage::undo_last_commit),
+                   entry(repo && page_.offers_undo_last_commit(), &GitPage::undo_last_commit),
                    QStringLiteral("commit-menu-undo"));
     menu->add_separator();
     menu->add_item(fw::to_qstring(page_.push_label()), QStringLiteral("icons/arrow-up.svg"),
                    entry(repo && page_.can_push(), &GitPage::push), QStringLiteral("commit-menu-push"));
     menu->add_item(QStringLiteral("Force push (with lease)"), QStringLiteral("icons/arrow-up.svg"),
-                   entry(repo && page_.can_force_push(), &GitPage::force_push),
+                   entry(repo && page_.offers_force_push(), &GitPage::force_push),
                    QStringLiteral("commit-menu-force-push"));
     connect(menu, &kit::Popover::open_changed, menu, [menu](bool open) {
         if (!open) menu->deleteLater();

@@ -50,6 +50,29 @@ TEST_F(PageTest, CommitStagesEverythingWhenNothingIsStagedAndCommitsOnce) {
     EXPECT_NE(recorded_.breadcrumb("Commit succeeded"), nullptr);
 }
 
+// A required clean filter that fails stops the commit that would stage everything, as git add
+// refuses, and the page says why; a file staged raw would be committed raw.
+TEST_F(PageTest, ACommitThatStagesEverythingStopsAtARequiredFilterThatFails) {
+    TestRepo repo;
+    repo.write(".gitattributes", "*.sec filter=crypt\n");
+    repo.commit_all("base");
+    repo.git({"config", "filter.crypt.clean", "false"});
+    repo.git({"config", "filter.crypt.required", "true"});
+    repo.write("notes.txt", "plain\n");
+    repo.write("key.sec", "secret\n");
+    GitPage& page = make_page(repo.root());
+    page.set_commit_message("Add the key");
+    page.commit();
+    settle();
+    EXPECT_EQ(repo.git({"rev-list", "--count", "HEAD"}), "1");
+    EXPECT_EQ(repo.git({"ls-files", "--", "key.sec"}), "");
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].title, QStringLiteral("Commit failed"));
+    EXPECT_TRUE(shown_[0].message.startsWith(QStringLiteral("The required clean filter 'crypt' of key.sec failed")))
+        << shown_[0].message.toStdString();
+    EXPECT_EQ(page.commit_message(), "Add the key");
+}
+
 TEST_F(PageTest, ACommitOfHeadsOwnTreeIsRefused) {
     TestRepo repo;
     repo.write("f.txt", "base\n");
@@ -75,6 +98,83 @@ TEST_F(PageTest, AmendKeepsTheAuthorAndTheMessageWhenNoneIsTyped) {
     EXPECT_EQ(repo.git({"log", "-1", "--format=%an <%ae> %ad|%cn|%s", "--date=iso-strict"}),
               "Original Author <author@example.com> 2001-02-03T04:05:06+00:00|Test User|Original message");
     EXPECT_EQ(repo.git({"show", "HEAD:f.txt"}), "amended");
+}
+
+// Undoing a merge commit, and undoing or amending a commit the branch's upstream holds
+// already, ask first, naming what happens; the commit stays until the user agrees. A commit
+// of the branch's own that is no merge is undone or amended at once.
+TEST_F(PageTest, UndoingAMergeAndRewritingAPushedCommitAskFirstNamingWhatHappens) {
+    struct Case {
+        const char* name;
+        std::function<void(TestRepo&)> head; // makes HEAD's commit
+        bool undo;                           // else an amend with a new message
+        const char* title;                   // none: no question
+        const char* message;
+    };
+    const auto merge_commit = [](TestRepo& repo) {
+        repo.git({"checkout", "-q", "-b", "other"});
+        repo.write("g.txt", "g\n");
+        repo.commit_all("add g");
+        repo.git({"checkout", "-q", "main"});
+        repo.write("h.txt", "h\n");
+        repo.commit_all("add h");
+        repo.git({"merge", "-q", "--no-ff", "-m", "Merge other", "other"});
+    };
+    const auto pushed = [](TestRepo& repo) {
+        repo.write("f.txt", "pushed\n");
+        repo.commit_all("pushed work");
+        repo.git({"push", "-q", "origin", "main"});
+    };
+    const auto local = [](TestRepo& repo) {
+        repo.write("f.txt", "local\n");
+        repo.commit_all("local work");
+    };
+    const Case cases[] = {
+        {"undo a merge", merge_commit, true, "Undo the merge?",
+         "\u201CMerge other\u201D is a merge: undoing it undoes the merge. Its changes stay staged, "
+         "and committing them makes a commit with one parent."},
+        {"undo a pushed commit", pushed, true, "Undo a pushed commit?",
+         "\u201Cpushed work\u201D is already on origin/main: undoing it takes main behind origin/main, "
+         "and a commit made then needs a force push."},
+        {"amend a pushed commit", pushed, false, "Amend a pushed commit?",
+         "\u201Cpushed work\u201D is already on origin/main: amending it makes main differ from "
+         "origin/main, which then needs a force push."},
+        {"undo a local commit", local, true, nullptr, nullptr},
+        {"amend a local commit", local, false, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WithRemote fx;
+        c.head(fx.repo);
+        const std::string head = fx.repo.head();
+        GitPage& page = make_page(fx.repo.root());
+        const auto asked = confirms_.size();
+        const auto act = [&] {
+            if (c.undo) return page.undo_last_commit();
+            page.set_commit_message("reworded");
+            page.amend_commit();
+        };
+        act();
+        settle();
+        if (c.title) {
+            ASSERT_EQ(confirms_.size(), asked + 1);
+            EXPECT_EQ(confirms_.back().title, c.title);
+            EXPECT_EQ(confirms_.back().message, c.message);
+            EXPECT_EQ(fx.repo.head(), head);
+            const auto agree = confirms_.back().on_confirm;
+            agree();
+            settle();
+        } else {
+            EXPECT_EQ(confirms_.size(), asked);
+        }
+        if (c.undo) {
+            EXPECT_EQ(fx.repo.head(), fx.repo.rev(head + "~1"));
+        } else {
+            EXPECT_EQ(fx.repo.git({"log", "-1", "--format=%s"}), "reworded");
+        }
+        page_.reset();
+        settle();
+    }
 }
 
 TEST_F(PageTest, PushAndPullWithARemoteClearTheirFlags) {

@@ -1,4 +1,6 @@
 #include "git_page_test_support.h"
+#include "core/utf8.h"
+#include "git/runner.h"
 
 namespace nubex::workspace::git_page {
 namespace {
@@ -59,6 +61,12 @@ TEST_F(PageTest, ThePaletteOffersWhatTheLoadedStateAllowsAndReadsItsListsOffTheU
 // Every command of the palette either runs (a Git operation starts, a question is asked, the
 // page or sidebar changes and reads the repository again) or answers why it does not; none
 // closes the palette and does nothing.
+// The subject of the commit HEAD is at in the page's repository.
+std::string head_subject(const GitPage& page) {
+    auto out = git::run_git(*page.selected_repository(), {"log", "-1", "--format=%s"});
+    return out ? std::string(utf8::trim_whitespace(out->stdout_bytes)) : std::string();
+}
+
 TEST_F(PageTest, EveryPaletteCommandRunsOrSaysWhyNot) {
     // Plain: main one commit ahead of its upstream, f.txt changed and open, a branch "side"
     // at the pushed commit, one stash. Staged: f.txt staged. Merge: f.txt conflicted, open with
@@ -91,8 +99,11 @@ TEST_F(PageTest, EveryPaletteCommandRunsOrSaysWhyNot) {
         {"push", State::Plain, p::Push{}, Outcome::Operation},
         {"force push not offered", State::Plain, p::ForcePushWithLease{}, Outcome::Says,
          q("Force push command is currently disabled.")},
-        {"undo last commit", State::Plain, p::UndoLastCommit{}, Outcome::Operation},
-        {"amend", State::Plain, p::Amend{}, Outcome::Operation},
+        // Both read HEAD's commit first (a pushed one is asked about): done once that is read.
+        {"undo last commit", State::Plain, p::UndoLastCommit{}, Outcome::Operation, {},
+         [](GitPage& page) { return head_subject(page) == "base"; }},
+        {"amend", State::Plain, p::Amend{}, Outcome::Operation, {},
+         [](GitPage& page) { return head_subject(page) == "Message"; }},
         {"stage file", State::Plain, p::StageFile{}, Outcome::Operation},
         {"unstage an unstaged file", State::Plain, p::UnstageFile{}, Outcome::Says,
          q("Unstage file command is currently disabled.")},

@@ -184,6 +184,66 @@ TEST_F(WidgetTest, ArrowKeysMoveThroughTheRowsAndOpenTheirFiles) {
     EXPECT_EQ(page.selected_file(), "n1.txt");
 }
 
+TEST_F(WidgetTest, HomeEndAndThePageKeysReachTheRowsBeyondTheView) {
+    TestRepo repo;
+    repo.write("a.txt", "a\n");
+    repo.commit_all("base");
+    repo.write("a.txt", "edited\n");
+    repo.git({"add", "a.txt"});
+    for (int i = 0; i < 60; ++i) repo.write("n" + std::to_string(100 + i) + ".txt", "new\n");
+    GitPage& page = make_page(repo.root());
+    show(page);
+    list()->setFocus();
+    const auto visible = [&] {
+        const auto at = page.file_list().selected_index;
+        return at && list()->viewport()->rect().contains(list()->row_rect(*at));
+    };
+    QTest::keyClick(list(), Qt::Key_End);
+    pump();
+    EXPECT_EQ(page.selected_file(), "n159.txt");
+    EXPECT_TRUE(visible());
+    QTest::keyClick(list(), Qt::Key_Home);
+    pump();
+    EXPECT_EQ(page.selected_file(), "a.txt");
+    EXPECT_TRUE(visible());
+    // A page down moves by the rows in view, across the section header, and shows the row.
+    QTest::keyClick(list(), Qt::Key_PageDown);
+    pump();
+    const int rows_in_view = list()->viewport()->height() / list()->row_rect({0, 0}).height();
+    ASSERT_EQ(page.file_list().selected_index->section, 1);
+    EXPECT_GE(page.file_list().selected_index->row, rows_in_view - 4);
+    EXPECT_TRUE(visible());
+    QTest::keyClick(list(), Qt::Key_PageUp);
+    pump();
+    EXPECT_EQ(page.selected_file(), "a.txt");
+}
+
+// A name of 255 bytes in the Restore question wraps inside the dialog instead of being cut.
+TEST_F(WidgetTest, TheRestoreQuestionShowsALongNameWhole) {
+    TestRepo repo;
+    const std::string name = std::string(251, 'n') + ".txt";
+    repo.write(name, "base\n");
+    repo.commit_all("base");
+    repo.write(name, "edited\n");
+    GitPage& page = make_page(repo.root());
+    show(page);
+    const RowPosition row{0, 0};
+    QTest::mouseMove(list()->viewport(), list()->row_rect(row).center());
+    click(list()->viewport(), list()->discard_button_rect(row).center());
+    auto* dialog = root_->top_dialog();
+    ASSERT_NE(dialog, nullptr);
+    pump();
+    const QString question = QString::fromStdString("Discard changes in " + name + "?");
+    const kit::Label* shown = nullptr;
+    for (auto* label : dialog->findChildren<kit::Label*>())
+        if (QString(label->text()).remove(QChar(0x200B)) == question) shown = label;
+    ASSERT_NE(shown, nullptr);
+    // Every line fits the label's width, and the label the dialog's.
+    EXPECT_LE(shown->minimumSizeHint().width(), shown->width());
+    EXPECT_GE(shown->height(), shown->heightForWidth(shown->width()));
+    EXPECT_TRUE(dialog->rect().contains(QRect(shown->mapTo(dialog, QPoint(0, 0)), shown->size())));
+}
+
 TEST_F(WidgetTest, TheSidebarFollowsTheRepositoryState) {
     TestRepo repo;
     repo.write("f.txt", "base\n");
@@ -894,6 +954,54 @@ TEST_F(WidgetTest, EachRepositoryKeepsItsOwnCommitMessage) {
     EXPECT_EQ(input->text(), QStringLiteral("Draft for B"));
 }
 
+// Resolved to the current side, a merge leaves no change of its own: the commit area still
+// offers its commit (not "Publish branch"), Ctrl+Enter makes it, and meanwhile the commit menu
+// and the palette offer nothing that would rewrite or replace HEAD under the merge.
+TEST_F(WidgetTest, AMergeWhoseConflictsWentToTheCurrentSideIsCommittedFromTheCommitArea) {
+    TestRepo repo;
+    repo.start_conflicted_merge();
+    const std::string ours = repo.head();
+    repo.git({"checkout", "--ours", "f.txt"});
+    repo.git({"add", "f.txt"});
+    GitPage& page = make_page(repo.root());
+    show(page);
+    use_key_bindings();
+    ASSERT_TRUE(page.merge_in_progress());
+    ASSERT_TRUE(page.status_entries().empty());
+    ASSERT_TRUE(page.branch_needs_publishing());
+    auto* input = widget_->sidebar()->commit_input();
+    input->focus_input();
+    QTest::keyClicks(input->editor(), QStringLiteral("Merge other"));
+    pump();
+
+    auto* commit = find<kit::Button>("commit-button-main");
+    EXPECT_EQ(commit->label(), QStringLiteral("Commit"));
+    EXPECT_TRUE(commit->isEnabled());
+    const auto rows = open_palette(page);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(palette_offers(rows[0], "Commit"));
+    for (const char* title : {"Amend", "Undo last commit", "Force push (with lease)"})
+        EXPECT_FALSE(palette_offers(rows[0], title)) << title;
+    click(find<kit::Button>("commit-button-menu"));
+    pump();
+    for (const char* entry : {"commit-menu-amend", "commit-menu-undo", "commit-menu-force-push"}) {
+        auto* item = find<QWidget>(entry);
+        ASSERT_NE(item, nullptr) << entry;
+        EXPECT_FALSE(item->isEnabled()) << entry;
+    }
+    root_->close_popovers();
+    pump();
+
+    input->focus_input();
+    QTest::keyClick(input->editor(), Qt::Key_Return, Qt::ControlModifier);
+    pump();
+    EXPECT_FALSE(page.merge_in_progress());
+    EXPECT_FALSE(repo.exists(".git/MERGE_HEAD"));
+    EXPECT_EQ(repo.git({"rev-parse", "HEAD^1", "HEAD^2"}), ours + "\n" + repo.rev("other"));
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), "Merge other");
+    EXPECT_EQ(repo.read("f.txt"), "ours\n");
+}
+
 TEST_F(WidgetTest, CtrlEnterCommitsFromTheDiffEditorAsFromTheMessage) {
     TestRepo repo;
     repo.write("f.txt", "base\n");
@@ -951,6 +1059,38 @@ TEST_F(WidgetTest, AConflictResolvedByHandTakesItsAcceptButtonsWithIt) {
     ASSERT_EQ(page.status_entries()[0].kind, git::ChangeKind::Conflicted);
     for (const char* id : {"editor-accept-all-current", "editor-accept-all-incoming"})
         EXPECT_FALSE(find<kit::Button>(id)->isVisible()) << id;
+}
+
+// With nothing to commit or push, the palette's first row is Undo last commit: Ctrl+K Enter on
+// a commit origin/main holds already asks first, and the commit stays.
+TEST_F(WidgetTest, CtrlKEnterAsksBeforeUndoingAPushedCommit) {
+    git::testing::TempDir remote;
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    repo.write("f.txt", "pushed\n");
+    const std::string pushed = repo.commit_all("pushed work");
+    repo.git({"init", "-q", "--bare", remote.str()});
+    repo.git({"remote", "add", "origin", remote.str()});
+    repo.git({"push", "-q", "-u", "origin", "main"});
+    GitPage& page = make_page(repo.root());
+    show(page);
+    use_key_bindings();
+    widget_->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
+    pump();
+    ASSERT_NE(find<QWidget>("command-palette"), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    pump();
+
+    auto* question = find<QWidget>("git-confirm-dialog");
+    ASSERT_TRUE(question && question->isVisible());
+    const auto texts = question->findChildren<kit::Label*>();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const kit::Label* l) {
+        return l->text() == QStringLiteral("Undo a pushed commit?");
+    }));
+    EXPECT_EQ(repo.head(), pushed);
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
 }
 
 TEST_F(WidgetTest, EnterOnThePalettesForcePushAsksBeforeAnythingIsPushed) {
@@ -1017,7 +1157,7 @@ TEST_F(WidgetTest, AfterAnEntryOfTheCommitMenuTheKeysStayWithThePage) {
     EXPECT_TRUE(palette->isVisible());
 }
 
-TEST_F(WidgetTest, ARebaseStoppedOnACommitThatBecameEmptySaysSoAndContinueDropsIt) {
+TEST_F(WidgetTest, ARebaseStoppedOnACommitThatBecameEmptySaysSoAndContinueAsksToSkipIt) {
     struct Case {
         const char* name;
         bool git_runs_it;
@@ -1040,11 +1180,21 @@ TEST_F(WidgetTest, ARebaseStoppedOnACommitThatBecameEmptySaysSoAndContinueDropsI
         ASSERT_NE(said, nullptr);
         EXPECT_TRUE(said->isVisible());
         EXPECT_EQ(said->title_text(), QStringLiteral("The commit became empty"));
-        EXPECT_TRUE(said->message().contains(QStringLiteral("Continue drops the commit")));
+        EXPECT_TRUE(said->message().contains(QStringLiteral("Continue asks to skip the commit")));
 
         auto* proceed = find<kit::Button>("commit-button-main");
         ASSERT_TRUE(proceed->isEnabled());
         click(proceed);
+        // Continue drops nothing unasked: the rebase still stands at the commit.
+        EXPECT_TRUE(page.rebase_in_progress());
+        auto* question = root_->top_dialog();
+        ASSERT_TRUE(question && question->isVisible());
+        const auto texts = question->findChildren<kit::Label*>();
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const kit::Label* l) {
+            return l->text() == QStringLiteral("Skip this commit?");
+        }));
+        click(question->findChild<kit::Button*>(QStringLiteral("dialog-confirm")));
+        pump();
         EXPECT_FALSE(page.rebase_in_progress());
         EXPECT_EQ(repo.rev("topic"), repo.rev("main"));
         EXPECT_EQ(find<ui::StatusAlert>("commit-rebase-empty-info"), nullptr);

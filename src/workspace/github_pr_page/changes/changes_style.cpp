@@ -57,34 +57,8 @@ QWidget* message_face(bool spinner, kit::Label** text, QWidget* parent) {
     return face;
 }
 
-QString breakable_anywhere(const QString& text) {
-    // Words up to this long wrap as words; longer ones (commit ids, paths, addresses) may break
-    // between any two characters.
-    constexpr qsizetype LONGEST_WORD = 16;
-    constexpr QChar ZERO_WIDTH_SPACE(0x200B);
-    QString out;
-    out.reserve(text.size() * 2);
-    qsizetype word_start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !text[i].isSpace()) continue;
-        const QStringView word = QStringView(text).mid(word_start, i - word_start);
-        if (word.size() <= LONGEST_WORD) {
-            out += word;
-        } else {
-            for (qsizetype k = 0; k < word.size(); ++k) {
-                out += word[k];
-                // Never between the halves of a surrogate pair.
-                if (k + 1 < word.size() && !word[k].isHighSurrogate()) out += ZERO_WIDTH_SPACE;
-            }
-        }
-        if (i < text.size()) out += text[i];
-        word_start = i + 1;
-    }
-    return out;
-}
-
 void show_message(kit::Label* text, const QString& message, bool error) {
-    text->setText(breakable_anywhere(message));
+    text->setText(kit::breakable_anywhere(message));
     if (error)
         text->set_color(kit::theme().danger_text());
     else

@@ -24,9 +24,6 @@ kit::Hsla amber_text();
 // A centred column for loading, empty and error texts: an optional spinner above a small
 // text. `text` is where the caller writes.
 QWidget* message_face(bool spinner, kit::Label** text, QWidget* parent);
-// `text` with a break allowed between any two characters of its long words, so a wrapped label
-// never runs past its width (a commit id or a path in git's message did).
-QString breakable_anywhere(const QString& text);
 // Shows `message` in `text`, its long words breakable: the error colour, or muted.
 void show_message(kit::Label* text, const QString& message, bool error);
 

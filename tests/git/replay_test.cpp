@@ -1,0 +1,278 @@
+// Rebases, cherry-picks and merges end where git's end for the same steps: file texts merged as
+// git merges them, commits whose changes are already there left out and named, and a commit
+// left with nothing to commit by its resolution never dropped unasked.
+
+#include "git/commit.h"
+#include "git/interactive_rebase.h"
+#include "git/merge.h"
+#include "git/remote_repository.h"
+#include "twin.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace nubex::git {
+namespace {
+
+using testing::TestRepo;
+namespace fs = std::filesystem;
+
+// The lines of a file with the labels of its conflict markers left out: libgit2 names the
+// sides of a rebase's conflict otherwise than git does.
+std::string without_marker_labels(const std::string& text) {
+    return std::regex_replace(text, std::regex("^(<<<<<<<|>>>>>>>) .*$", std::regex::multiline), "$1");
+}
+
+TEST(ContentMerges, MergeRebaseAndCherryPickMergeTextsAsGitDoes) {
+    struct Texts {
+        const char* name;
+        std::string base, ours, theirs;
+        bool conflicts;
+    };
+    // Two texts the Myers diff merges otherwise than git, whose merges use the histogram diff:
+    // one git merges cleanly to another text, one where git stops on a conflict.
+    const Texts texts[] = {
+        {"merged cleanly, to git's text", "c\n{\nc\n{\nc\n", "c\nc\n{\n{\nc\nc\n{\nc\n", "c\n{\nc\nc\n{\nc\n",
+         false},
+        {"stopped where git stops", "{\n{\na\n{\n", "{\n{\n{\na\n", "{\n{\n{\n", true},
+    };
+    struct Op {
+        const char* name;
+        std::function<Status(const TestRepo&)> ours;
+        std::vector<std::string> theirs;
+    };
+    const Op ops[] = {
+        {"merge", [](const TestRepo& r) { return status_of(merge_branch(r.root(), {"other", false})); },
+         {"merge", "-q", "--no-edit", "other"}},
+        {"cherry-pick", [](const TestRepo& r) { return status_of(cherry_pick(r.root(), {"other"})); },
+         {"cherry-pick", "other"}},
+        {"rebase",
+         [](const TestRepo& r) {
+             r.git({"checkout", "-q", "other"});
+             return status_of(rebase_onto(r.root(), {"main", false}));
+         },
+         {"-c", "advice.detachedHead=false", "rebase", "-q", "main", "other"}},
+    };
+    for (const Texts& t : texts) {
+        for (const Op& op : ops) {
+            SCOPED_TRACE(std::string(t.name) + ", " + op.name);
+            TestRepo ours, theirs;
+            ours.diverge(t.base, t.ours, t.theirs);
+            theirs.diverge(t.base, t.ours, t.theirs);
+            const Status done = op.ours(ours);
+            const GitOutput git_did = theirs.git_raw(op.theirs);
+            EXPECT_EQ(done.has_value(), !t.conflicts) << (done ? "" : done.error().message());
+            EXPECT_EQ(git_did.exit_code == 0, !t.conflicts) << git_did.stderr_bytes;
+            EXPECT_EQ(ours.git({"ls-files", "--stage"}), theirs.git({"ls-files", "--stage"}));
+            EXPECT_EQ(without_marker_labels(ours.read("f.txt")), without_marker_labels(theirs.read("f.txt")));
+            if (!t.conflicts) {
+                EXPECT_EQ(ours.git({"rev-parse", "HEAD^{tree}"}), theirs.git({"rev-parse", "HEAD^{tree}"}));
+            }
+        }
+    }
+}
+
+TEST(ContentMerges, ACherryPicksConflictMarkersNameItsSidesAsGitsDo) {
+    TestRepo repo;
+    repo.diverge("base\n", "ours\n", "theirs\n");
+    ASSERT_FALSE(cherry_pick(repo.root(), {"other"}));
+    EXPECT_EQ(repo.read("f.txt"),
+              "<<<<<<< HEAD\nours\n=======\ntheirs\n>>>>>>> " + repo.rev("other").substr(0, 7) + " (theirs)\n");
+}
+
+// Branch up adds x.txt, then y.txt and z.txt; main, from the same base, adds x.txt (as up
+// did), y.txt (a part of what up did) and w.txt: its first two commits are already on up.
+void partly_upstream(const TestRepo& repo, const fs::path&) {
+    repo.write("base.txt", "base\n");
+    repo.commit_all("base");
+    repo.git({"checkout", "-q", "-b", "up"});
+    repo.write("x.txt", "x\n");
+    repo.commit_all("up adds x");
+    repo.write("y.txt", "y\n");
+    repo.write("z.txt", "z\n");
+    repo.commit_all("up adds y and z");
+    repo.git({"checkout", "-q", "main"});
+    repo.write("x.txt", "x\n");
+    repo.commit_all("add x");
+    repo.write("y.txt", "y\n");
+    repo.commit_all("add y");
+    repo.write("w.txt", "w\n");
+    repo.commit_all("add w");
+}
+
+// The same, with up as main of a bare remote origin that main tracks and pulls with a rebase.
+void partly_upstream_on_origin(const TestRepo& repo, const fs::path& outside) {
+    partly_upstream(repo, outside);
+    const std::string origin = (outside / "origin.git").string();
+    repo.git({"init", "-q", "--bare", "-b", "main", origin});
+    repo.git({"remote", "add", "origin", origin});
+    repo.git({"push", "-q", "origin", "up:main"});
+    repo.git({"fetch", "-q", "origin"});
+    repo.git({"branch", "-q", "-D", "up"});
+    repo.git({"branch", "-q", "--set-upstream-to=origin/main", "main"});
+    repo.git({"config", "pull.rebase", "true"});
+}
+
+TEST(Replay, EveryRebaseAndCherryPickNamesTheCommitsItLeftOut) {
+    using Kind = ReplaySummary::Kind;
+    struct Case {
+        const char* name;
+        testing::Twin::Setup setup;
+        // What the layer does; the summary of the step that ended it.
+        std::function<Result<std::optional<ReplaySummary>>(const TestRepo&)> ours;
+        testing::TwinCase::Steps theirs;
+        ReplaySummary said;
+    };
+    const auto left_out = [](const TestRepo& r) {
+        return std::vector<LeftOutCommit>{{r.rev("main~1"), "add y", true}, {r.rev("main~2"), "add x", true}};
+    };
+    const auto picks = [](const TestRepo& r) {
+        return std::vector<std::string>{r.rev("main~2"), r.rev("main~1"), r.rev("main")};
+    };
+    const Case cases[] = {
+        {"rebase", partly_upstream,
+         [](const TestRepo& r) -> Result<std::optional<ReplaySummary>> {
+             auto rebased = rebase_onto(r.root(), {"up", false});
+             if (!rebased) return std::unexpected(rebased.error());
+             return std::optional<ReplaySummary>(*rebased);
+         },
+         {{"rebase", "-q", "up"}},
+         {Kind::Rebase, "main", "up", 1, {}}},
+        // git stops on each picked commit that became empty in an interactive rebase; skipping
+        // it goes on.
+        {"interactive rebase", partly_upstream,
+         [](const TestRepo& r) -> Result<std::optional<ReplaySummary>> {
+             std::vector<RebaseTodoEntry> todo;
+             const auto mode = InteractiveRebaseMode::onto_branch({"up", false});
+             const auto commits = list_interactive_rebase_commits(r.root(), mode);
+             if (!commits) return std::unexpected(commits.error());
+             for (const auto& c : *commits) todo.push_back({c.id, InteractiveRebaseAction::Pick});
+             EXPECT_FALSE(interactive_rebase(r.root(), mode, todo).has_value());
+             auto refused = continue_rebase(r.root());
+             EXPECT_TRUE(!refused && is_nothing_left_error(refused.error()));
+             auto skipped = skip_rebase(r.root());
+             EXPECT_TRUE(!skipped && is_nothing_left_error(skipped.error()));
+             return skip_rebase(r.root());
+         },
+         [](const TestRepo& r) {
+             r.git_raw({"-c", "sequence.editor=:", "rebase", "-i", "up"});
+             r.git_raw({"rebase", "--skip"});
+         },
+         {Kind::Rebase, "main", "up", 1, {}}},
+        {"pull with a rebase", partly_upstream_on_origin,
+         [](const TestRepo& r) { return pull(r.root()); }, {{"pull", "-q"}},
+         {Kind::Rebase, "main", "origin/main", 1, {}}},
+        // git stops on each pick that would be empty; skipping it goes on.
+        {"cherry-pick", partly_upstream,
+         [picks](const TestRepo& r) -> Result<std::optional<ReplaySummary>> {
+             r.git({"checkout", "-q", "up"});
+             auto picked = cherry_pick(r.root(), picks(r));
+             if (!picked) return std::unexpected(picked.error());
+             return std::optional<ReplaySummary>(*picked);
+         },
+         [picks](const TestRepo& r) {
+             const auto ids = picks(r);
+             r.git({"checkout", "-q", "up"});
+             r.git_raw({"cherry-pick", ids[0], ids[1], ids[2]});
+             r.git_raw({"cherry-pick", "--skip"});
+             r.git_raw({"cherry-pick", "--skip"});
+         },
+         {Kind::CherryPick, "up", "", 1, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::Twin twin(c.setup);
+        ReplaySummary said = c.said;
+        said.left_out = left_out(twin.ours);
+        auto summary = c.ours(twin.ours);
+        ASSERT_TRUE(summary.has_value()) << summary.error().message();
+        EXPECT_EQ(*summary, std::optional<ReplaySummary>(said));
+        c.theirs.run(twin.theirs);
+        EXPECT_EQ(twin.our_state(), twin.their_state());
+    }
+}
+
+// f.txt "base", then "main" on main and "topic" on topic; topic checked out.
+void topic_against_main(const TestRepo& repo, const fs::path&) {
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    repo.git({"checkout", "-q", "-b", "topic"});
+    repo.write("f.txt", "topic\n");
+    repo.commit_all("topic change");
+    repo.write("g.txt", "g\n");
+    repo.commit_all("add g");
+    repo.git({"checkout", "-q", "main"});
+    repo.write("f.txt", "main\n");
+    repo.commit_all("main change");
+    repo.git({"checkout", "-q", "topic"});
+}
+
+TEST(Replay, AResolutionThatLeavesNothingToCommitIsNeverDroppedUnasked) {
+    struct Case {
+        const char* name;
+        std::function<void(const TestRepo&)> stop; // stops on f.txt's conflict
+        std::function<Status(const TestRepo&)> go_on;
+        std::function<Result<std::optional<ReplaySummary>>(const TestRepo&)> skip;
+        std::string stopped_at; // rev
+        ReplaySummary said;     // left_out filled in below
+        testing::TwinCase::Steps theirs;
+    };
+    using Kind = ReplaySummary::Kind;
+    const auto rebase_stop = [](const TestRepo& r) { EXPECT_FALSE(rebase_onto(r.root(), {"main", false})); };
+    const auto git_rebase_stop = [](const TestRepo& r) { r.git_raw({"rebase", "main"}); };
+    const auto continue_ = [](const TestRepo& r) { return status_of(continue_rebase(r.root())); };
+    const auto skip = [](const TestRepo& r) { return skip_rebase(r.root()); };
+    const Case cases[] = {
+        {"a rebase of the layer", rebase_stop, continue_, skip, "topic~1",
+         {Kind::Rebase, "topic", "main", 1, {}},
+         {{"rebase", "main"}, {"checkout", "main", "--", "f.txt"}, {"rebase", "--continue"}}},
+        {"a rebase git runs", git_rebase_stop, continue_, skip, "topic~1",
+         {Kind::Rebase, "topic", "main", 1, {}},
+         {{"rebase", "main"}, {"checkout", "main", "--", "f.txt"}, {"rebase", "--continue"}}},
+        {"a cherry-pick",
+         [](const TestRepo& r) {
+             r.git({"checkout", "-q", "main"});
+             EXPECT_FALSE(cherry_pick(r.root(), {"topic~1"}));
+         },
+         [](const TestRepo& r) { return commit(r.root(), "topic change"); },
+         [](const TestRepo& r) -> Result<std::optional<ReplaySummary>> {
+             if (auto left = abort_cherry_pick(r.root()); !left) return std::unexpected(left.error());
+             return std::optional<ReplaySummary>();
+         },
+         "topic~1", {},
+         {{"checkout", "-q", "main"}, {"cherry-pick", "topic~1"}, {"checkout", "main", "--", "f.txt"},
+          {"cherry-pick", "--skip"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::Twin twin(topic_against_main);
+        const TestRepo& r = twin.ours;
+        const std::string stopped_at = r.rev(c.stopped_at);
+        c.stop(r);
+        // Resolved to the side the branch has: what the commit brought is gone.
+        r.write("f.txt", "main\n");
+        r.git({"add", "f.txt"});
+        const std::string before = twin.our_state();
+        auto refused = c.go_on(r);
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_TRUE(is_nothing_left_error(refused.error()));
+        EXPECT_EQ(refused.error().message(),
+                  stopped_at.substr(0, 7) + " \u201Ctopic change\u201D has nothing left to commit: the branch "
+                                            "already holds what its resolution gives.");
+        EXPECT_EQ(twin.our_state(), before);
+
+        auto skipped = c.skip(r);
+        ASSERT_TRUE(skipped.has_value()) << skipped.error().message();
+        if (c.said.kind == Kind::Rebase && !c.said.onto.empty()) {
+            ReplaySummary said = c.said;
+            said.left_out = {{stopped_at, "topic change", false}};
+            EXPECT_EQ(*skipped, std::optional<ReplaySummary>(said));
+        }
+        c.theirs.run(twin.theirs);
+        EXPECT_EQ(twin.our_state(), twin.their_state());
+    }
+}
+
+} // namespace
+} // namespace nubex::git

@@ -1,0 +1,172 @@
+// Every operation of the page that stops on a conflict is concluded from the page whichever way
+// the conflict was resolved, also when nothing is left to commit, and ends where git ends for the
+// same steps, saying what it left out.
+
+#include <regex>
+
+#include "git/interactive_rebase.h"
+#include "git/merge.h"
+#include "git_page_test_support.h"
+#include "twin.h"
+
+namespace nubex::workspace::git_page {
+namespace {
+
+using namespace testing;
+using git::testing::Twin;
+namespace fs = std::filesystem;
+
+// A twin's state without commit dates (the commit that ends a merge is made by git at the time
+// it runs) and without the REBASE_HEAD that git leaves behind when a rebase ends on the commit
+// it stopped at.
+std::string comparable(std::string state) {
+    if (state.find("in progress: rebase-merge") == std::string::npos)
+        state = std::regex_replace(state, std::regex("in progress: REBASE_HEAD\n"), "");
+    return std::regex_replace(state, std::regex("[0-9]{9,} [+-][0-9]{4}"), "<date>");
+}
+
+// The same, with other as main of a bare remote that main tracks, pulled with a merge or a
+// rebase.
+Twin::Setup pulling(bool rebase) {
+    return [rebase](const git::testing::TestRepo& repo, const fs::path& outside) {
+        repo.diverge("base\n", "ours\n", "theirs\n");
+        const std::string origin = (outside / "origin.git").string();
+        repo.git({"init", "-q", "--bare", "-b", "main", origin});
+        repo.git({"remote", "add", "origin", origin});
+        repo.git({"push", "-q", "origin", "other:main"});
+        repo.git({"fetch", "-q", "origin"});
+        repo.git({"branch", "-q", "-D", "other"});
+        repo.git({"branch", "-q", "--set-upstream-to=origin/main", "main"});
+        repo.git({"config", "pull.rebase", rebase ? "true" : "false"});
+    };
+}
+
+TEST_F(PageTest, EveryConflictedOperationIsConcludedAsGitConcludesItAndSaysWhatItLeftOut) {
+    // How the operation is concluded once its conflict is resolved.
+    enum class Ends { ByCommit, ByContinue, ByItself };
+    struct Op {
+        const char* name;
+        Twin::Setup setup;
+        std::function<void(GitPage&, const git::testing::TestRepo&)> start;
+        std::vector<std::string> git_start;
+        std::string current, incoming; // the two sides' texts of f.txt
+        Ends ends;
+        const char* picked; // the subject of the commit a rebase or cherry-pick replays
+    };
+    const auto on_topic = [](const git::testing::TestRepo& repo, const fs::path&) {
+        repo.diverge("base\n", "ours\n", "theirs\n");
+        repo.git({"checkout", "-q", "other"});
+    };
+    const Op ops[] = {
+        {"merge", [](const auto& r, const fs::path&) { r.diverge("base\n", "ours\n", "theirs\n"); },
+         [](GitPage& page, const auto&) { page.merge_branch({"other", false}); },
+         {"merge", "other"}, "ours\n", "theirs\n", Ends::ByCommit, nullptr},
+        {"pull with a merge", pulling(false), [](GitPage& page, const auto&) { page.pull(); },
+         {"pull"}, "ours\n", "theirs\n", Ends::ByCommit, nullptr},
+        {"pull with a rebase", pulling(true), [](GitPage& page, const auto&) { page.pull(); },
+         {"pull"}, "theirs\n", "ours\n", Ends::ByContinue, "ours"},
+        {"rebase", on_topic, [](GitPage& page, const auto&) { page.rebase_branch({"main", false}); },
+         {"rebase", "main"}, "ours\n", "theirs\n", Ends::ByContinue, "theirs"},
+        {"interactive rebase", on_topic,
+         [](GitPage& page, const auto& repo) {
+             const auto mode = git::InteractiveRebaseMode::onto_branch({"main", false});
+             ASSERT_EQ(page.run_interactive_rebase(mode, {{repo.rev("other"), git::InteractiveRebaseAction::Pick}}),
+                       std::nullopt);
+         },
+         {"-c", "sequence.editor=:", "rebase", "-i", "main"}, "ours\n", "theirs\n", Ends::ByContinue,
+         "theirs"},
+        {"cherry-pick", [](const auto& r, const fs::path&) { r.diverge("base\n", "ours\n", "theirs\n"); },
+         [](GitPage& page, const auto& repo) { page.cherry_pick_commits({repo.rev("other")}); },
+         {"cherry-pick", "other"}, "ours\n", "theirs\n", Ends::ByCommit, "theirs"},
+        {"stash pop",
+         [](const auto& r, const fs::path&) {
+             r.write("f.txt", "base\n");
+             r.commit_all("base");
+             r.write("f.txt", "stashed\n");
+             r.git({"stash", "-q"});
+             r.write("f.txt", "moved on\n");
+             r.commit_all("move on");
+         },
+         [](GitPage& page, const auto& repo) { page.pop_stash({0, "stash", repo.rev("stash@{0}")}); },
+         {"stash", "pop"}, "moved on\n", "stashed\n", Ends::ByItself, nullptr},
+    };
+    struct Resolution {
+        const char* name;
+        std::function<std::string(const Op&)> text;
+    };
+    const Resolution resolutions[] = {
+        {"to the current side", [](const Op& op) { return op.current; }},
+        {"to the incoming side", [](const Op& op) { return op.incoming; }},
+        {"by hand", [](const Op&) { return std::string("by hand\n"); }},
+    };
+    for (const Op& op : ops) {
+        for (const Resolution& resolution : resolutions) {
+            SCOPED_TRACE(std::string(op.name) + ", resolved " + resolution.name);
+            Twin twin(op.setup);
+            GitPage& page = make_page(twin.ours.root());
+            op.start(page, twin.ours);
+            settle();
+            ASSERT_EQ(paths(), std::vector<std::string>{"f.txt"});
+            const std::string text = resolution.text(op);
+            // Accept All Current (or Incoming, or an edit), saved, then "+".
+            twin.ours.write("f.txt", text);
+            twin.ours.git({"add", "f.txt"});
+            page.reload_status();
+            settle();
+            const bool nothing_left = op.ends != Ends::ByItself && text == op.current;
+            // The message names the remote a pull merged from, which is each twin's own.
+            const auto in_theirs = [&twin](std::string m) {
+                const std::string from = twin.ours_outside.str(), to = twin.theirs_outside.str();
+                for (auto at = m.find(from); at != std::string::npos; at = m.find(from, at + to.size()))
+                    m.replace(at, from.size(), to);
+                return m;
+            };
+            const std::string message = page.commit_message();
+            const auto notices = notices_.size();
+            const auto asked = confirms_.size();
+            if (op.ends == Ends::ByCommit) page.commit();
+            if (op.ends == Ends::ByContinue) page.continue_rebase();
+            settle();
+            // A commit left with nothing of its own is skipped only once the user says so.
+            if (nothing_left && op.picked) {
+                ASSERT_EQ(confirms_.size(), asked + 1);
+                EXPECT_EQ(confirms_.back().title, "Skip this commit?");
+                EXPECT_EQ(confirms_.back().confirm_label, "Skip this commit");
+                const auto skip = confirms_.back().on_confirm;
+                skip();
+                settle();
+            } else {
+                EXPECT_EQ(confirms_.size(), asked);
+            }
+            EXPECT_FALSE(page.merge_in_progress());
+            EXPECT_FALSE(page.rebase_in_progress());
+            EXPECT_FALSE(page.cherry_pick().has_value());
+
+            // git, for the same steps.
+            const auto& theirs = twin.theirs;
+            theirs.git_raw(op.git_start);
+            theirs.write("f.txt", text);
+            theirs.git({"add", "f.txt"});
+            if (op.ends == Ends::ByCommit && nothing_left && op.picked)
+                theirs.git_raw({"cherry-pick", "--skip"});
+            else if (op.ends == Ends::ByCommit)
+                theirs.git_raw({"commit", "-m", in_theirs(message)});
+            else if (op.ends == Ends::ByContinue)
+                theirs.git_raw({"-c", "core.editor=:", "rebase", "--continue"});
+            EXPECT_EQ(comparable(twin.our_state()), comparable(twin.their_state()));
+
+            if (op.picked) {
+                ASSERT_GT(notices_.size(), notices);
+                const std::string said = notices_.back().message.toStdString();
+                const std::string done = nothing_left ? "0 commits applied, 1 skipped: " + std::string(op.picked)
+                                                      : std::string("1 commit applied.");
+                EXPECT_NE(said.find(done), std::string::npos) << said;
+            }
+            page_.reset();
+            settle();
+        }
+    }
+}
+
+} // namespace
+} // namespace nubex::workspace::git_page
