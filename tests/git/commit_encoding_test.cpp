@@ -100,7 +100,7 @@ TEST(CommitEncoding, ACherryPickWritesTheMessageAndAuthorAsUtf8AsGitDoes) {
              encoded_commits(r, o);
              r.git({"reset", "-q", "--hard", "HEAD~1"});
          },
-         [](const TestRepo& r) { return cherry_pick(r.root(), {"other~1"}); }, {{"cherry-pick", "other~1"}}, ""},
+         [](const TestRepo& r) { return status_of(cherry_pick(r.root(), {"other~1"})); }, {{"cherry-pick", "other~1"}}, ""},
     });
     TestRepo repo;
     encoded_commits(repo);
