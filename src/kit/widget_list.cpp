@@ -6,6 +6,7 @@
 #include "kit/theme.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QResizeEvent>
 #include <QKeyEvent>
@@ -389,9 +390,13 @@ void WidgetList::scrollContentsBy(int, int dy) {
     layout_rows(true);
 }
 
-void WidgetList::on_focus_changed(QWidget*, QWidget* now) {
+void WidgetList::on_focus_changed(QWidget* old, QWidget* now) {
     if (!now || !viewport()->isAncestorOf(now) || laying_out_) return;
-    // Keeps the focused control in view when the keyboard moves into a row out of sight.
+    // Keeps the focused control in view when the keyboard moves into a row out of sight. A
+    // press that focused it, or a control that went (a row rebuilding its buttons hands the
+    // focus on to the next one), leaves the rows where they are: what lies under the pointer
+    // stays there.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton || (old && !old->isVisible())) return;
     focus_to_show_ = now;
     keep_in_view(now);
 }

@@ -213,6 +213,37 @@ TEST(WidgetList, TheFocusedRowKeepsItsWidgetAndTextWhileScrolledAwayAndTabBrings
     EXPECT_TRUE(list.viewport()->rect().contains(area));
 }
 
+// The rows stay where they are when the focus comes from a press (on a control half out of
+// view) or moves on because the focused control went (a row rebuilding its controls): what
+// lies under the pointer stays there. Tab scrolls (above).
+TEST(WidgetList, APressOrAControlThatGoesMovesNoRows) {
+    Rows rows = numbered(200);
+    Shown shown(rows);
+    WidgetList& list = shown.list;
+    list.set_overscan(200);
+    list.setFocus();
+    QScrollBar& bar = *list.verticalScrollBar();
+    bar.setValue(20);
+    QApplication::processEvents();
+    const int last = list.shown_rows()->second;
+    // The last row in view reaches past the view's bottom edge.
+    ASSERT_GT(list.row_rect(last).bottom(), list.viewport()->height() - 1);
+    const int before = bar.value();
+
+    auto* half_shown = list.row_widget(last)->findChild<QLineEdit*>();
+    QTest::mouseClick(half_shown, Qt::LeftButton, {}, QPoint(4, 4));
+    QApplication::processEvents();
+    ASSERT_TRUE(half_shown->hasFocus());
+    EXPECT_EQ(bar.value(), before) << "a press moved the rows";
+
+    // The focused control goes: the focus moves on to the next row's, below the view.
+    half_shown->hide();
+    QApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("input-%1").arg(last + 1));
+    EXPECT_EQ(bar.value(), before) << "a control that went moved the rows";
+}
+
 TEST(WidgetList, ResettingWhileARowHasTheFocusBuildsOnlyRowsOfTheNewContent) {
     // Hiding the focused row hands the focus to the next row's input, which would scroll the
     // list to it while the rows still are the old ones.
