@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QFontMetricsF>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -113,9 +114,9 @@ std::function<void(std::string)> draft_setter(Editor& editor, void (Editor::*set
 
 // A comment header's texts in one row: the author, the line label and a bullet (on a thread's
 // first comment) and the time. When the row is too narrow the line label goes first, with its
-// bullet (the card sits under its line anyway), then the author's name is elided and the time
-// last; a text is left out once nothing readable of it would show, and the bullet never stands
-// without both its neighbours.
+// bullet (the card sits under its line anyway), then the author's name is cut down to its first
+// letters, then the time gives way and the rest of the name last; a text is left out once
+// nothing readable of it would show, and the bullet never stands without both neighbours.
 class HeaderTexts final : public QWidget {
 public:
     HeaderTexts(const QString& name, const QString& line, const QString& time, QWidget* parent)
@@ -162,14 +163,25 @@ protected:
         for (int i = 0; i < n; ++i) widths[i] = parts_[i]->sizeHint().width();
         // The line label and its bullet go together, and first.
         if (n == 4 && total() > width()) widths[1] = widths[2] = 0;
-        // Then the name gives way, the time last; what would show nothing readable goes.
-        const int ellipsis = QFontMetrics(name_->font()).horizontalAdvance(QStringLiteral("\u2026"));
-        for (const int i : {0, n - 1}) {
+        // Then the name gives way down to its first letters, then the time, then the rest of
+        // the name; what would show nothing readable goes.
+        // Rounded up, as the labels' own widths are: a width rounded down cuts one more letter.
+        const QFontMetricsF metrics(name_->font());
+        const auto advance = [&](const QString& text) {
+            return static_cast<int>(std::ceil(metrics.horizontalAdvance(text)));
+        };
+        const int ellipsis = advance(QStringLiteral("\u2026"));
+        const int name_start =
+            std::min(widths[0], advance(name_->text().left(3) + QStringLiteral("\u2026")));
+        const auto give = [&](int i, int down_to) {
             const int over = total() - width();
-            if (over <= 0) break;
-            widths[i] = std::max(widths[i] - over, 0);
+            if (over <= 0) return;
+            widths[i] = std::max(widths[i] - over, down_to);
             if (widths[i] < ellipsis) widths[i] = 0;
-        }
+        };
+        give(0, name_start);
+        give(n - 1, 0);
+        give(0, 0);
         int x = 0;
         for (int i = 0; i < n; ++i) {
             parts_[i]->setVisible(widths[i] > 0);

@@ -190,7 +190,8 @@ TEST_F(ReviewThreadsViewTest, CardsFollowTheirPaneWhenTheLayoutChangesAndTheDivi
 }
 
 // A header too narrow for its texts gives up the line label with its bullet first, then cuts
-// the author's name, and keeps the time longest: a split pane's card still says when.
+// the author's name down to its first letters, and keeps the time longer: a split pane's card
+// still says who and when.
 TEST_F(ReviewThreadsViewTest, AHeaderTooNarrowGivesUpTheLineThenTheNameBeforeTheTime) {
     auto list = threads();
     list[0].author_login = "a-reviewer-named-at-length";
@@ -213,11 +214,12 @@ TEST_F(ReviewThreadsViewTest, AHeaderTooNarrowGivesUpTheLineThenTheNameBeforeThe
         auto* time = label(QStringLiteral("3 days ago"));
         ASSERT_TRUE(name && line && bullet && time);
         EXPECT_LE(time->geometry().right(), time->parentWidget()->width());
-        // The time shows, whole unless the name is gone; the bullet only between the line
-        // label and the time.
+        // The time shows, cut only once the name is down to its first letters; the bullet
+        // only between the line label and the time.
         ASSERT_TRUE(time->isVisible());
-        if (name->isVisible()) {
-            EXPECT_EQ(time->shown_text(), time->text());
+        if (time->shown_text() != time->text()) {
+            EXPECT_TRUE(name->isVisible());
+            EXPECT_EQ(name->shown_text(), QStringLiteral("a-r\u2026"));
         }
         EXPECT_EQ(bullet->isVisible(), line->isVisible());
         // The line label stays only while everything shows whole.
@@ -231,6 +233,22 @@ TEST_F(ReviewThreadsViewTest, AHeaderTooNarrowGivesUpTheLineThenTheNameBeforeThe
         }
         if (width <= 760) {
             EXPECT_NE(name->shown_text(), name->text());
+        }
+    }
+
+    // Narrower than any card gets: down to its first letters the name gives way before the
+    // time, and the time before the rest of the name.
+    auto* name = label(QStringLiteral("a-reviewer-named-at-length"));
+    auto* time = label(QStringLiteral("3 days ago"));
+    QWidget* header = time->parentWidget();
+    for (int w = header->width(); w >= 0; w -= 3) {
+        SCOPED_TRACE(w);
+        header->resize(w, header->height());
+        if (!time->isVisible()) continue;
+        EXPECT_LE(time->geometry().right(), w);
+        ASSERT_TRUE(name->isVisible());
+        if (time->shown_text() != time->text()) {
+            EXPECT_EQ(name->shown_text(), QStringLiteral("a-r\u2026"));
         }
     }
 }
