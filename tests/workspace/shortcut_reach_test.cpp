@@ -83,9 +83,6 @@ class ShortcutReachTest : public WorkspaceWindow {
     git_page::GitPage& git_page() const {
         return static_cast<git_page::GitPage&>(view_->page(WorkspaceView::Git));
     }
-    github_pr_page::GithubPrDetailsPage& pr_page() const {
-        return static_cast<github_pr_page::GithubPrDetailsPage&>(view_->page(WorkspaceView::GithubPr));
-    }
     github_repo_page::GithubRepoPage& repo_page() const {
         return static_cast<github_repo_page::GithubRepoPage&>(view_->page(WorkspaceView::GithubRepo));
     }
@@ -95,15 +92,6 @@ class ShortcutReachTest : public WorkspaceWindow {
         return top && top->findChild<QWidget*>(QString::fromLatin1(id));
     }
     std::size_t requests() const { return backend_.requests().size(); }
-    void show_pull_request(GithubPrTab tab) {
-        if (!location().starts_with("/github/acme/web/pull/42")) {
-            GithubPrDetailsPageHandle::open_pull_request(
-                stores_, ui::GithubPrTarget{"acme", "web", 42, false, std::nullopt});
-            settle();
-        }
-        if (pr_page().active_tab() != tab) pr_page().set_active_tab(tab);
-        settle();
-    }
 
     // Where Tab goes: inside the sheet while it is open.
     QWidget* stops_scope() const {
@@ -135,24 +123,29 @@ struct PageCase {
     const char* name;
     std::function<void()> show; // brings the page up as the user left it
     std::vector<Key> keys;
+    std::string before = "/about"; // the page Back returns to
 };
 
 TEST_F(ShortcutReachTest, EveryShortcutRunsFromEveryPlaceOfEveryPage) {
-    const std::string before = "/about";
     const auto palette = [this] {
         return Key{"Ctrl+K", Qt::Key_K, Qt::ControlModifier,
                    [this] { return dialog_shows("command-palette"); },
                    // Closed as the user closes it: the next keys are pressed after a dialog closed.
                    [this] { press(Qt::Key_Escape); }};
     };
-    const auto back = [this, before](const char* name, Qt::Key key, Qt::KeyboardModifiers m,
-                                     bool text_takes_it) {
+    const auto back = [this](const std::string& before, const char* name, Qt::Key key,
+                             Qt::KeyboardModifiers m, bool text_takes_it) {
         return Key{name, key, m, [this, before] { return location() == before; }, {}, text_takes_it};
     };
     const auto file_search = [this] {
         return Key{"Ctrl+P", Qt::Key_P, Qt::ControlModifier,
                    [this] { return dialog_shows("search-file-palette"); },
                    [this] { press(Qt::Key_Escape); }};
+    };
+    // The secondary pages' Close Page.
+    const auto close_page = [this](std::string page) {
+        return Key{"Ctrl+W", Qt::Key_W, Qt::ControlModifier,
+                   [this, page] { return location() != page; }, [this, page] { go_to(page); }};
     };
     std::size_t prompts = 0;
     std::size_t requests_before = 0;
@@ -209,20 +202,20 @@ TEST_F(ShortcutReachTest, EveryShortcutRunsFromEveryPlaceOfEveryPage) {
            [this] { show_pull_request(GithubPrTab::Overview); }}}},
         {"pull request Changes", [this] { show_pull_request(GithubPrTab::Changes); },
          {palette(), file_search()}},
-        {"Settings", [this] { go_to("/settings"); },
-         {palette(),
-          {"Ctrl+W", Qt::Key_W, Qt::ControlModifier, [this] { return location() != "/settings"; },
-           [this] { go_to("/settings"); }}}},
+        {"Settings", [this] { go_to("/settings"); }, {palette(), close_page("/settings")}},
+        {"Git Config", [this] { go_to("/git-config"); }, {palette(), close_page("/git-config")}},
+        {"About", [this] { go_to("/about"); }, {palette(), close_page("/about")}, "/settings"},
     };
     for (const auto& page : pages) {
         SCOPED_TRACE(page.name);
+        const std::string& before = page.before;
         go_to(before);
         page.show();
         const std::string path = location();
         std::vector<Key> keys = page.keys;
         // Back ends every round: it leaves the page, which is shown again after it.
-        keys.push_back(back("Alt+Left", Qt::Key_Left, Qt::AltModifier, true));
-        keys.push_back(back("Ctrl+[", Qt::Key_BracketLeft, Qt::ControlModifier, false));
+        keys.push_back(back(before, "Alt+Left", Qt::Key_Left, Qt::AltModifier, true));
+        keys.push_back(back(before, "Ctrl+[", Qt::Key_BracketLeft, Qt::ControlModifier, false));
 
         // The places: every stop Tab reaches (inside the sheet while it is open).
         struct Place {

@@ -22,9 +22,13 @@
 #include "kit/root.h"
 #include "kit/theme.h"
 #include "support/fake_backend.h"
+#include "ui/github_url.h"
+#include "workspace/github_pr_page/github_pr_page.h"
 #include "workspace/navigation/auth_state.h"
+#include "workspace/navigation/navigation.h"
 #include "workspace/root/workspace_view.h"
 #include "workspace/root/workspace_view_widget.h"
+#include "workspace/services/page_commands.h"
 
 namespace nubex::workspace::testing {
 
@@ -77,6 +81,19 @@ class WorkspaceWindow : public config::testing::ConfigFolder {
     }
     QWidget* page_widget(WorkspaceView::PageIndex index) const {
         return widget_->page_widget(index);
+    }
+    github_pr_page::GithubPrDetailsPage& pr_page() const {
+        return static_cast<github_pr_page::GithubPrDetailsPage&>(view_->page(WorkspaceView::GithubPr));
+    }
+    // Pull request 42 of acme/web on `tab`, opened as a link to it opens it.
+    void show_pull_request(github_pr_page::GithubPrTab tab) {
+        if (!navigation::current_location(stores_).starts_with("/github/acme/web/pull/42")) {
+            GithubPrDetailsPageHandle::open_pull_request(
+                stores_, ui::GithubPrTarget{"acme", "web", 42, false, std::nullopt});
+            settle();
+        }
+        if (pr_page().active_tab() != tab) pr_page().set_active_tab(tab);
+        settle();
     }
     // A key press as the user types it, to the focused widget.
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {

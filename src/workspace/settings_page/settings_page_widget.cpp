@@ -185,6 +185,14 @@ void SettingsPageWidget::sync() {
     for (auto* row : rows_)
         row->sync();
     view_->refresh();
+    // Recording takes the keyboard onto the page; once it ends (a key stored, Escape) with the
+    // keyboard still there, it goes back to the row's Edit, which started it.
+    const auto recording = page_.recorder().recording_shortcut();
+    if (recording_ && !recording && hasFocus()) {
+        for (auto* row : rows_)
+            if (row->id() == *recording_) row->focus_edit();
+    }
+    recording_ = recording;
     fw::set_key_context(this, page_.recorder().recording_shortcut()
                                   ? std::string_view("WorkspaceShortcutRecording")
                                   : std::string_view());

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <QWidget>
+
+#include "workspace/shortcuts/shortcut_table.h"
 
 namespace nubex::kit {
 class NumberField;
@@ -43,6 +46,8 @@ class SettingsPageWidget final : public QWidget {
     kit::Switch* indent_rainbow_ = nullptr;
     kit::Switch* unified_file_view_ = nullptr;
     std::vector<ShortcutRecorderRow*> rows_;
+    // The shortcut recording when the page last synced.
+    std::optional<shortcuts::ShortcutId> recording_;
 };
 
 } // namespace nubex::workspace::settings_page

@@ -55,6 +55,8 @@ ShortcutRecorderRow::ShortcutRecorderRow(SettingsPage& page, shortcuts::Shortcut
     sync();
 }
 
+void ShortcutRecorderRow::focus_edit() { edit_->setFocus(Qt::OtherFocusReason); }
+
 void ShortcutRecorderRow::sync() {
     const auto& recorder = page_.recorder();
     const bool recording = recorder.recording_shortcut() == id_;

@@ -24,6 +24,9 @@ class ShortcutRecorderRow final : public QWidget {
 
     // Mirrors the page's recorder.
     void sync();
+    shortcuts::ShortcutId id() const { return id_; }
+    // Gives the keyboard to "Edit", the control that starts this row's recording.
+    void focus_edit();
 
   private:
     SettingsPage& page_;

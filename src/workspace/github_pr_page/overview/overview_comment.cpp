@@ -5,6 +5,7 @@
 #include "kit/avatar.h"
 #include "kit/button.h"
 #include "kit/dialog.h"
+#include "kit/focus_order.h"
 #include "kit/label.h"
 #include "kit/popover.h"
 #include "kit/root.h"
@@ -344,14 +345,20 @@ void CommentBlock::sync(const CommentShown& s, TimelineEvent::Kind entry_kind,
                               : std::nullopt);
 
     if (replying) reply_area()->sync(s.id);
-    // A box that closes with the keyboard focus in it hands the focus to this comment's
-    // reactions rather than to the window's first control.
+    // A box that closes with the keyboard focus in it (Cancel, a saved edit, a sent reply)
+    // hands the focus back to the control that opened it, never to the window's next control;
+    // while that control waits hidden (a write runs), the comment holds the keyboard for it.
     QWidget* focused = window()->focusWidget(); // also while the window is not active
     const auto closes_with_focus = [focused](QWidget* box, bool stays) {
         return box && !stays && focused && (box == focused || box->isAncestorOf(focused));
     };
-    if (closes_with_focus(edit_box_, editing) || closes_with_focus(reply_area_, replying))
-        reactions_->add_button()->setFocus();
+    QWidget* opener = closes_with_focus(edit_box_, editing)      ? edit_
+                      : closes_with_focus(reply_area_, replying) ? reply_
+                                                                 : nullptr;
+    if (opener && opener->isVisibleTo(this) && opener->isEnabled())
+        opener->setFocus(Qt::OtherFocusReason);
+    else if (opener)
+        kit::hold_focus(this, {opener});
     if (edit_box_) edit_box_->setVisible(editing);
     if (reply_area_) reply_area_->setVisible(replying);
 }
