@@ -73,6 +73,46 @@ TEST(ContentMerges, MergeRebaseAndCherryPickMergeTextsAsGitDoes) {
     }
 }
 
+// A cherry-pick merges against the picked commit's parent, not against the common base: other
+// first commits `parent` texts of a.txt, b.txt and c.txt, then the picked commit's texts, while
+// main changed the same lines from the common base.
+TEST(ContentMerges, ACherryPickOfACommitOnAnotherBranchMergesAgainstItsParentAsGitDoes) {
+    struct File {
+        const char* path;
+        std::string parent, ours, picked;
+    };
+    const File files[] = {
+        // Merged cleanly from the parent (git's histogram text); from the common base, a conflict.
+        {"a.txt", "c\n{\nc\n{\nc\n", "c\nc\n{\n{\nc\nc\n{\nc\n", "c\n{\nc\nc\n{\nc\n"},
+        // A conflict from the parent, which the Myers diff merges cleanly.
+        {"b.txt", "{\n{\na\n{\n", "{\n{\n{\na\n", "{\n{\n{\n"},
+        // Lines next to each other changed on both sides.
+        {"c.txt", "1\n2\n3 other\n4\n5\n", "1\n2\n3 main\n4\n5\n", "1\n2\n3 other\n4 picked\n5\n"},
+    };
+    const auto setup = [&files](const TestRepo& repo, const fs::path&) {
+        for (const File& f : files) repo.write(f.path, "common\n");
+        repo.commit_all("base");
+        repo.git({"checkout", "-q", "-b", "other"});
+        for (const File& f : files) repo.write(f.path, f.parent);
+        repo.commit_all("prepare");
+        for (const File& f : files) repo.write(f.path, f.picked);
+        repo.commit_all("picked");
+        repo.git({"checkout", "-q", "main"});
+        for (const File& f : files) repo.write(f.path, f.ours);
+        repo.commit_all("ours");
+    };
+    testing::Twin twin(setup);
+    const Status picked = status_of(cherry_pick(twin.ours.root(), {"other"}));
+    const GitOutput git_did = twin.theirs.git_raw({"cherry-pick", "other"});
+    ASSERT_NE(git_did.exit_code, 0) << "git stops on the conflicts";
+    EXPECT_FALSE(picked.has_value());
+    EXPECT_EQ(twin.ours.git({"ls-files", "--stage"}), twin.theirs.git({"ls-files", "--stage"}));
+    for (const File& f : files) {
+        SCOPED_TRACE(f.path);
+        EXPECT_EQ(without_marker_labels(twin.ours.read(f.path)), without_marker_labels(twin.theirs.read(f.path)));
+    }
+}
+
 TEST(ContentMerges, ACherryPicksConflictMarkersNameItsSidesAsGitsDo) {
     TestRepo repo;
     repo.diverge("base\n", "ours\n", "theirs\n");
