@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <regex>
 
 namespace nubex::git::testing {
 
@@ -116,6 +117,11 @@ std::string repo_state(const TestRepo& repo, const fs::path& outside) {
     replace_all(s, outside.string(), "<outside>");
     replace_all(s, repo.root(), "<root>");
     return s;
+}
+
+std::string undated_repo_state(const TestRepo& repo, const fs::path& outside) {
+    static const std::regex date(R"(\b\d{9,11} [+-]\d{4}\b)");
+    return std::regex_replace(repo_state(repo, outside), date, "<date>");
 }
 
 Twin::Twin(const Setup& setup) {

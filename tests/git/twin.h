@@ -19,6 +19,9 @@ namespace nubex::git::testing {
 // with its mode and exact bytes; a bare repository "name.git" there by its refs). Commit ids are left out on purpose: commits made through
 // libgit2 carry the current time.
 std::string repo_state(const TestRepo& repo, const fs::path& outside);
+// `repo_state` with the dates left out, for operations that commit: a commit made through the
+// layer carries the time it was made, git's in the twin a fixed one.
+std::string undated_repo_state(const TestRepo& repo, const fs::path& outside);
 
 class Twin {
 public:

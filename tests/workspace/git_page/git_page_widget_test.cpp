@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QPixmap>
 #include <QTest>
 #include <QUrl>
@@ -315,6 +316,106 @@ TEST_F(WidgetTest, TheStateOfTheRepositoryIsSaidAndOnlyWhereItIs) {
     EXPECT_FALSE(find<kit::Button>("stage-all-button")->isEnabled());
     EXPECT_FALSE(find<kit::Button>("git-toggle-terminal-sidebar")->isEnabled());
     std::filesystem::rename(away, repo.root());
+}
+
+// A search typed in the header's Repository or Branch box belongs to its repository: in the next
+// one the boxes open on their whole lists. The Repository box finds a piece of the path it shows.
+TEST_F(WidgetTest, TheHeaderBoxesOpenWithoutTheLastRepositorysSearchAndFindAPieceOfThePath) {
+    TestRepo first;
+    first.write("f.txt", "f\n");
+    first.commit_all("base");
+    first.git({"branch", "feature-only-here"});
+    // The second repository is ".../work/me".
+    git::testing::TempDir outer;
+    const std::string second = outer.str() + "/work/me";
+    std::filesystem::create_directories(second);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"init", "-q", "-b", "main"}, {"commit", "-q", "--allow-empty", "-m", "base"},
+          {"branch", "elsewhere"}}) {
+        const auto ran = git::run_git(second, args,
+                                      {{"GIT_AUTHOR_NAME", "A"}, {"GIT_AUTHOR_EMAIL", "a@example.com"},
+                                       {"GIT_COMMITTER_NAME", "A"}, {"GIT_COMMITTER_EMAIL", "a@example.com"}});
+        ASSERT_TRUE(ran && ran->exit_code == 0);
+    }
+    config::record_recent_repository(second);
+    GitPage& page = make_page(first.root());
+    show(page);
+    const auto box = [this](const char* id) {
+        return qobject_cast<ui::DropdownSelect*>(find<QWidget>(id)->parentWidget());
+    };
+    const auto search = [&](const char* id, const QString& typed) {
+        ui::DropdownSelect* select = box(id);
+        click(select->trigger());
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        pump();
+        const int rows = select->list_delegate()->items_count();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        pump();
+        return rows;
+    };
+    EXPECT_EQ(search("git-header-branch-select", QStringLiteral("feature-only")), 1);
+    // The path shown as one: the end of the folder and the name.
+    EXPECT_EQ(search("git-header-repo-select", QStringLiteral("work/me")), 1);
+
+    page.select_repository(second);
+    pump();
+    for (const char* id : {"git-header-branch-select", "git-header-repo-select"}) {
+        SCOPED_TRACE(id);
+        ui::DropdownSelect* select = box(id);
+        click(select->trigger());
+        EXPECT_EQ(select->list()->search_input()->text(), QString());
+        EXPECT_EQ(select->list_delegate()->items_count(), 2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        pump();
+    }
+}
+
+// The titles of the notifications the window shows.
+std::vector<QString> notification_titles(kit::Root& root) {
+    std::vector<QString> out;
+    for (const QString& id : root.notifications().ids()) {
+        if (auto* title = root.notifications().find(id)->findChild<QLabel*>(QStringLiteral("notification-title")))
+            out.push_back(title->text());
+    }
+    return out;
+}
+
+// The notice of a cherry-pick that stopped on conflicts stays while the cherry-pick waits and
+// leaves the window once it is committed or aborted; the commit's own notice says it finished.
+TEST_F(WidgetTest, ACherryPicksNoticeLeavesTheWindowOnceItIsCommittedOrAborted) {
+    const QString stopped = QStringLiteral("Cherry-pick stopped on conflicts");
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "committed" : "aborted");
+        TestRepo repo;
+        repo.write("f.txt", "base\n");
+        repo.commit_all("base");
+        diverge_on_f(repo, false);
+        GitPage& page = make_page(repo.root());
+        show(page);
+        (void)page.run_command(ui::palette::CherryPick{{QString::fromStdString(repo.rev("other"))}});
+        pump();
+        tick();
+        pump();
+        EXPECT_EQ(notification_titles(*root_), std::vector<QString>{stopped});
+        if (commit) {
+            repo.write("f.txt", "resolved\n");
+            repo.git({"add", "f.txt"});
+            page.reload_status();
+            pump();
+            page.commit();
+        } else {
+            page.abort_cherry_pick();
+            pump();
+            click(root_->top_dialog()->findChild<kit::Button*>(QStringLiteral("dialog-confirm")));
+        }
+        pump();
+        EXPECT_FALSE(repo.exists(".git/CHERRY_PICK_HEAD"));
+        // A commit that concludes the pick says so in its own notice, which takes the place
+        // of the stopped one.
+        EXPECT_EQ(notification_titles(*root_),
+                  commit ? std::vector<QString>{QStringLiteral("Cherry-pick finished")} : std::vector<QString>{});
+        root_.reset();
+    }
 }
 
 // A repository git reads and this program cannot: the page names what it cannot read, and its
