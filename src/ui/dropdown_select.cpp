@@ -192,6 +192,18 @@ void DropdownSelect::set_anchor(kit::Corner anchor) {
     sync();
 }
 void DropdownSelect::set_clear_query_on_open(bool clear) { clear_query_on_open_ = clear; }
+
+void DropdownSelect::clear_query() {
+    if (!delegate_ || delegate_->query().isEmpty()) return;
+    if (list_) list_->clear_search();
+    delegate_->apply_query({}, nullptr);
+    if (!list_) return;
+    // Read before the refresh, which carries the list's old row (a row of the filtered list)
+    // over to the whole one.
+    const std::optional<int> wanted = delegate_->selected_index();
+    list_->refresh();
+    list_->set_selected_index(wanted);
+}
 void DropdownSelect::set_elide_mode(Qt::TextElideMode mode) {
     elide_mode_ = mode;
     if (list_) list_->list_view()->setTextElideMode(mode);
@@ -314,15 +326,7 @@ void DropdownSelect::ensure_popover() {
     list_->set_selected_index(wanted);
     connect(popover_, &kit::Popover::open_changed, list_, [this](bool open) {
         if (!open) return;
-        if (clear_query_on_open_ && !delegate_->query().isEmpty()) {
-            list_->clear_search();
-            delegate_->apply_query({}, nullptr);
-            // Read before the refresh, which carries the list's old row (a row of the filtered
-            // list) over to the whole one.
-            const std::optional<int> wanted = delegate_->selected_index();
-            list_->refresh();
-            list_->set_selected_index(wanted);
-        }
+        if (clear_query_on_open_) clear_query();
         if (!searchable_) list_->list_view()->setFocus(Qt::PopupFocusReason);
     });
 }

@@ -103,6 +103,8 @@ public:
     // Each opening starts from an empty search, the current item highlighted (the query is kept
     // from one opening to the next otherwise).
     void set_clear_query_on_open(bool clear);
+    // Empties the search: the list shows every item again, the current one highlighted.
+    void clear_query();
     // Where a text too long for the trigger or a row is cut (the end by default); a cut text
     // shows whole as the tooltip.
     void set_elide_mode(Qt::TextElideMode mode);
