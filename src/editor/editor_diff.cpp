@@ -85,6 +85,15 @@ void Editor::store_diffs(DiffSet diffs) {
     rebuild_projection();
 }
 
+// A diff git would refuse too (a required filter that fails): the text is shown with no hunks,
+// so the notice says why rather than letting the file pass for unchanged. The same failure again
+// (at the next edit) does not bring back a notice the user dismissed.
+void Editor::show_diff_failure(const Error& error) {
+    if (diff_failure_ == error.message()) return;
+    diff_failure_ = error.message();
+    set_notice(EditorNotice::Kind::Error, *diff_failure_);
+}
+
 void Editor::reload_diff_from_git() {
     if (!git_paths_ || !diff_handle_) return;
     const auto rel = relative_path();
@@ -173,7 +182,10 @@ void Editor::recompute_diff() {
                           });
                   })
             .then(this, [this, generation](Result<DiffSet> set) {
-                if (!set || diff_generation_->load() != generation) return;
+                if (diff_generation_->load() != generation) return;
+                if (!set) return show_diff_failure(set.error());
+                if (diff_failure_ && notice_ && notice_->text == *diff_failure_) dismiss_notice();
+                diff_failure_.reset();
                 store_diffs(std::move(*set));
             });
 }
@@ -246,6 +258,8 @@ void Editor::apply_projection(std::shared_ptr<const Projection> projection,
     view_.scroll_row = clamp_scroll_row(
         view_.scroll_row, rows,
         rows_in_view(view_.viewport_height, effective_line_height(view_.line_height)));
+    // A new comment's box opened before its rows were built shows now that they are.
+    if (review_.composer_reveal_pending && review_.new_comment_target) scroll_composer_into_view();
     repaint();
 }
 

@@ -18,6 +18,7 @@
 #include <QRegion>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace nubex::editor {
@@ -149,6 +150,22 @@ void EditorElement::paint_frame(QPainter& painter) {
             comment_range_color(style.dark));
     }
     fill(painter, f.selections);
+    // The endings of lines whose ending alone changed, after their text, in a smaller muted face.
+    {
+        QFont small = style.font;
+        if (small.pixelSize() > 0) small.setPixelSize(std::max(1, small.pixelSize() * 4 / 5));
+        else small.setPointSizeF(std::max(1.0, small.pointSizeF() * 0.8));
+        painter.save();
+        painter.setFont(small);
+        painter.setPen(style.muted);
+        const float gap = static_cast<float>(QFontMetricsF(style.font).horizontalAdvance(QLatin1Char(' ')));
+        for (const FrameRow& fr : f.visible) {
+            if (fr.line_break.empty() || !fr.shaped) continue;
+            const QRectF box(fr.shaped->width() + gap, f.row_top(fr.row), 8 * f.line_height, f.line_height);
+            painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, fw::to_qstring(fr.line_break));
+        }
+        painter.restore();
+    }
     painter.setPen(style.text);
     for (const FrameRow& fr : f.visible) {
         if (!fr.shaped) continue;

@@ -346,7 +346,7 @@ void visible_frame_rows(Editor& editor, PaneFrame& f, bool shape, const FrameSty
     for (std::uint64_t r = f.rows.first; r < f.rows.end; ++r) {
         auto display = editor.display_row(r);
         if (!display) continue;
-        FrameRow fr{r, *display, {}, {}, is_blank(*display, f.pane), {}, {}};
+        FrameRow fr{r, *display, {}, {}, is_blank(*display, f.pane), {}, {}, {}};
         if (!fr.blank) fr.text = row_text_in_pane(editor, fr.display, f.pane);
         if (shape && !fr.blank) {
             const auto kind = row_kind(fr.display);
@@ -455,6 +455,9 @@ PaneFrame build_text_frame(Editor& editor, EditorPane pane, float width, float h
         f.widest = std::max(f.widest, fr.shaped->width());
         if (fr.blank) continue;
         if (indent_rainbow()) indent_guides(f, fr, style.dark);
+        // A line whose ending alone changed would look like the line it replaced: its ending is
+        // named after its text.
+        if (const auto ending = row_line_break_change(editor, fr.row, pane)) fr.line_break = *ending;
         // Emphasis is a comparison per changed row: kept until the rows or the text change.
         auto& memo = editor.layout_caches().emphasis[static_cast<std::size_t>(pane)];
         auto slot = memo.find(fr.row);

@@ -38,6 +38,8 @@ struct FrameRow {
     // The changed words of the row and what they lie on: their text is drawn to read there.
     std::vector<QRectF> emphasis;
     QColor emphasis_backdrop;
+    // The line's ending, drawn after its text, when the ending alone changed ("CRLF").
+    std::string line_break;
 };
 
 // The changed parts of a row and their colour.
@@ -96,6 +98,9 @@ PaneFrame build_gutter_frame(Editor& editor, EditorPane pane, float width, float
 
 // The changed parts of a row: split panes pair a removed line with its added line; the inline
 // view pairs the n-th removed and the n-th added row of a change block.
+// The ending a changed row's line has ("LF", "CRLF", ...) when a change of the ending is all that
+// tells it from the line it replaced or that replaced it; none otherwise.
+std::optional<std::string> row_line_break_change(const Editor& editor, std::uint64_t row, EditorPane pane);
 std::optional<RowEmphasis> row_emphasis(const Editor& editor, std::uint64_t row, EditorPane pane,
                                         bool dark);
 

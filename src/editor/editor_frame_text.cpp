@@ -89,6 +89,87 @@ std::uint64_t row_hidden_chars(const Editor& editor, const DisplayRow& row, Edit
     return 0;
 }
 
+namespace {
+
+// The removed and the added row an inline row is compared with: in a run of changed rows of one
+// side, the nth removed row goes with the nth added one.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> inline_counterparts(const Projection& p,
+                                                                           std::uint64_t row) {
+    auto side_of = [](const DisplayRow& d) -> std::optional<std::uint8_t> {
+        if (const auto* rm = std::get_if<RemovedRow>(&d))
+            return static_cast<std::uint8_t>(rm->unstaged ? 1 : 0);
+        if (const auto* l = std::get_if<LineRow>(&d); l && l->status == 1 && l->unstaged != 2)
+            return l->unstaged;
+        return std::nullopt;
+    };
+    const auto side = side_of(p.rows[row]);
+    if (!side) return std::nullopt;
+    std::uint64_t first = row, last = row;
+    while (first > 0 && side_of(p.rows[first - 1]) == side)
+        --first;
+    while (last + 1 < p.rows.size() && side_of(p.rows[last + 1]) == side)
+        ++last;
+    std::vector<std::uint64_t> removed, added;
+    for (std::uint64_t k = first; k <= last; ++k)
+        (std::holds_alternative<RemovedRow>(p.rows[k]) ? removed : added).push_back(k);
+    const bool is_removed = std::holds_alternative<RemovedRow>(p.rows[row]);
+    const auto& own = is_removed ? removed : added;
+    const std::size_t h =
+        static_cast<std::size_t>(std::find(own.begin(), own.end(), row) - own.begin());
+    if (h >= removed.size() || h >= added.size()) return std::nullopt;
+    return std::pair{removed[h], added[h]};
+}
+
+// How document line `line` ends: the CRs after its text, then its LF (none on a last line
+// without one).
+LineBreak doc_line_break(const Rope& text, std::uint64_t line) {
+    LineBreak out;
+    if (line >= text.len_lines()) return out;
+    const std::uint64_t next = line + 1 < text.len_lines() ? text.line_to_char(line + 1) : text.len_chars();
+    for (std::uint64_t c = text.line_end_char(line); c < next; ++c)
+        if (text.char_at(c) == U'\r') ++out.crs;
+    out.lf = next > 0 && next > text.line_to_char(line) && text.char_at(next - 1) == U'\n';
+    return out;
+}
+
+std::string break_label(const LineBreak& b) {
+    std::string out;
+    for (std::uint32_t i = 0; i < b.crs; ++i) out += "CR";
+    if (b.lf) out += "LF";
+    return out.empty() ? "no line break" : out;
+}
+
+// The two lines' endings when they differ though their texts are the same.
+std::optional<std::pair<LineBreak, LineBreak>> only_breaks_differ(std::string_view removed, LineBreak old_break,
+                                                                 const Rope& text, std::uint64_t line) {
+    const LineBreak new_break = doc_line_break(text, line);
+    if (old_break == new_break) return std::nullopt;
+    const auto lines = comparable_lines(removed, text, line);
+    if (!lines || lines->first != lines->second) return std::nullopt;
+    return std::pair{old_break, new_break};
+}
+
+} // namespace
+
+std::optional<std::string> row_line_break_change(const Editor& editor, std::uint64_t row, EditorPane pane) {
+    const auto& p = editor.projection();
+    if (!p || row >= p->rows.size()) return std::nullopt;
+    const DisplayRow& r = p->rows[row];
+    if (const auto* pair = std::get_if<PairRow>(&r)) {
+        const auto breaks = only_breaks_differ(pair->old_text.str(), pair->old_break, editor.text(), pair->doc_line);
+        if (!breaks) return std::nullopt;
+        return break_label(pane == EditorPane::Left ? breaks->first : breaks->second);
+    }
+    if (pane != EditorPane::Inline) return std::nullopt;
+    const auto rows = inline_counterparts(*p, row);
+    if (!rows) return std::nullopt;
+    const auto& rm = std::get<RemovedRow>(p->rows[rows->first]);
+    const auto& ad = std::get<LineRow>(p->rows[rows->second]);
+    const auto breaks = only_breaks_differ(rm.text.str(), rm.line_break, editor.text(), ad.doc_line);
+    if (!breaks) return std::nullopt;
+    return break_label(rows->first == row ? breaks->first : breaks->second);
+}
+
 std::optional<RowEmphasis> row_emphasis(const Editor& editor, std::uint64_t row, EditorPane pane,
                                         bool dark) {
     const auto& p = editor.projection();
@@ -105,30 +186,11 @@ std::optional<RowEmphasis> row_emphasis(const Editor& editor, std::uint64_t row,
                                                             : added_emphasis(dark)};
     }
     if (pane != EditorPane::Inline) return std::nullopt;
-    auto side_of = [](const DisplayRow& d) -> std::optional<std::uint8_t> {
-        if (const auto* rm = std::get_if<RemovedRow>(&d))
-            return static_cast<std::uint8_t>(rm->unstaged ? 1 : 0);
-        if (const auto* l = std::get_if<LineRow>(&d); l && l->status == 1 && l->unstaged != 2)
-            return l->unstaged;
-        return std::nullopt;
-    };
-    const auto side = side_of(r);
-    if (!side) return std::nullopt;
-    std::uint64_t first = row, last = row;
-    while (first > 0 && side_of(p->rows[first - 1]) == side)
-        --first;
-    while (last + 1 < p->rows.size() && side_of(p->rows[last + 1]) == side)
-        ++last;
-    std::vector<std::uint64_t> removed, added;
-    for (std::uint64_t k = first; k <= last; ++k)
-        (std::holds_alternative<RemovedRow>(p->rows[k]) ? removed : added).push_back(k);
-    const bool is_removed = std::holds_alternative<RemovedRow>(r);
-    const auto& own = is_removed ? removed : added;
-    const std::size_t h =
-        static_cast<std::size_t>(std::find(own.begin(), own.end(), row) - own.begin());
-    if (h >= removed.size() || h >= added.size()) return std::nullopt;
-    const auto& rm = std::get<RemovedRow>(p->rows[removed[h]]);
-    const auto& ad = std::get<LineRow>(p->rows[added[h]]);
+    const auto rows = inline_counterparts(*p, row);
+    if (!rows) return std::nullopt;
+    const bool is_removed = rows->first == row;
+    const auto& rm = std::get<RemovedRow>(p->rows[rows->first]);
+    const auto& ad = std::get<LineRow>(p->rows[rows->second]);
     const auto lines = comparable_lines(rm.text.str(), editor.text(), ad.doc_line);
     if (!lines) return std::nullopt;
     const auto [old_ranges, new_ranges] = changed_ranges(lines->first, lines->second);

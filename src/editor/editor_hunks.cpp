@@ -96,10 +96,19 @@ std::optional<SharedText> Editor::hunk_at_caret() const {
     return key ? *key : std::nullopt;
 }
 
+namespace {
+
+// Why a request acts on nothing: its change left the diff (the file changed since its button was
+// drawn).
+constexpr const char* CHANGE_GONE = "That change is no longer in the diff: the file changed since it was shown.";
+
+} // namespace
+
 void Editor::request_hunk_action(std::string_view hunk_key, HunkAction action) {
     if (!projection_) return;
     const auto it = projection_->hunks.find(std::string(hunk_key));
-    if (it == projection_->hunks.end()) return;
+    // A button drawn for a change the diff lost since acts on nothing, and says so.
+    if (it == projection_->hunks.end()) return set_notice(EditorNotice::Kind::Info, CHANGE_GONE);
     if (action == HunkAction::Restore && text_modified()) {
         // A restore reloads the file from disk, which would drop the unsaved edits.
         return set_notice(EditorNotice::Kind::Info,
@@ -133,6 +142,12 @@ void Editor::process_hunk_actions() {
         }
         if (!hunk) {
             hunks_.requests.pop_front();
+            // Gone, not moved: a change staged or unstaged already is found on its other side.
+            const bool moved = projection_ && std::any_of(projection_->hunks.begin(), projection_->hunks.end(),
+                                                          [&](const auto& entry) {
+                                                              return entry.second.content_key == request.content_key;
+                                                          });
+            if (!moved) set_notice(EditorNotice::Kind::Info, CHANGE_GONE);
             continue;
         }
         const bool unstaged = hunk->unstaged;
@@ -165,11 +180,13 @@ void Editor::process_hunk_actions() {
                                                          action != HunkAction::Stage);
             if (!applied) {
                 // The editor's copy of the staged text no longer fits the hunk (or the file
-                // has no staged text, as during a merge conflict): say so and read it again.
-                hunks_.requests.clear();
+                // has no staged text, as during a merge conflict): this request fails and says
+                // so; the others go on once the texts are read again.
+                hunks_.requests.pop_front();
                 set_notice(EditorNotice::Kind::Error,
                            "The change no longer matches the file's staged text. Its diff has "
                            "been reloaded; try again.");
+                hunks_.after_reload = !hunks_.requests.empty();
                 reload_diff_from_git();
                 return;
             }
@@ -185,12 +202,13 @@ void Editor::process_hunk_actions() {
                      }).then(this, [this](Result<HunkOutcome> outcome) {
             if (!outcome) {
                 hunks_.in_flight = false;
-                // The failure is shown; a refused write also means the queued requests were
-                // made against what the editor read before, so they go too.
+                // The failure is shown and only this request fails. A refused write means the
+                // texts the editor read are old: the queued requests go on, found again by their
+                // changes, once they are read again.
                 set_notice(EditorNotice::Kind::Error, outcome.error().message());
                 if (git::is_index_changed_error(outcome.error()) ||
                     git::is_unmerged_path_error(outcome.error())) {
-                    hunks_.requests.clear();
+                    hunks_.after_reload = !hunks_.requests.empty();
                     reload_diff_from_git();
                     return;
                 }

@@ -25,6 +25,28 @@ bool in_rebase_state(int state) {
            state == GIT_REPOSITORY_STATE_REBASE_MERGE;
 }
 
+// What git switch refuses to leave half done, in plain words: the operation this work tree
+// stopped in, with the way out of it.
+std::optional<Error> operation_in_the_way(git_repository* repo) {
+    const int state = git_repository_state(repo);
+    if (in_rebase_state(state) || state == GIT_REPOSITORY_STATE_APPLY_MAILBOX_OR_REBASE)
+        return Error("A rebase is in progress: continue or abort it before switching branches.");
+    switch (state) {
+    case GIT_REPOSITORY_STATE_MERGE:
+        return Error("A merge is in progress: commit or abort it before switching branches.");
+    case GIT_REPOSITORY_STATE_CHERRYPICK:
+    case GIT_REPOSITORY_STATE_CHERRYPICK_SEQUENCE:
+        return Error("A cherry-pick is in progress: commit or abort it before switching branches.");
+    case GIT_REPOSITORY_STATE_REVERT:
+    case GIT_REPOSITORY_STATE_REVERT_SEQUENCE:
+        return Error("A revert is in progress: commit or abort it before switching branches.");
+    case GIT_REPOSITORY_STATE_APPLY_MAILBOX:
+        return Error("Patches are being applied (git am): finish or abort them before switching branches.");
+    default:
+        return std::nullopt;
+    }
+}
+
 bool local_branch_exists(git_repository* repo, const std::string& name) {
     git_reference* raw = nullptr;
     const int rc = git_branch_lookup(&raw, repo, name.c_str(), GIT_BRANCH_LOCAL);
@@ -240,6 +262,7 @@ Result<ReferencePtr> create_tracking_branch(git_repository* repo, const std::str
 Status checkout_branch(const std::string& repo_path, const BranchInfo& branch) {
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
+    if (auto in_the_way = operation_in_the_way(repo->get())) return std::unexpected(std::move(*in_the_way));
     std::string target_ref;
     git_oid id;
     bool detach = false;
@@ -513,6 +536,7 @@ Status checkout_detached(const std::string& repo_path, const std::string& target
     if (trimmed.empty()) return fail("detached target cannot be empty");
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
+    if (auto in_the_way = operation_in_the_way(repo->get())) return std::unexpected(std::move(*in_the_way));
     git_object* raw_obj = nullptr;
     git_reference* raw_ref = nullptr;
     int rc = git_revparse_ext(&raw_obj, &raw_ref, repo->get(), trimmed.c_str());

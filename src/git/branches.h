@@ -50,7 +50,9 @@ std::optional<std::string> merge_message(const std::string& repo_path);
 // Checks the branch out safely (uncommitted changes it would overwrite make it fail). For a
 // remote-tracking branch origin/x: a missing local x is created there tracking it; a local x
 // at the same commit is checked out; a local x elsewhere is left alone, upstream included, and
-// origin/x's commit is checked out on a detached HEAD, as git checkout origin/x does.
+// origin/x's commit is checked out on a detached HEAD, as git checkout origin/x does. Refused,
+// as git switch refuses it, while a merge, rebase, cherry-pick, revert or git am waits in the
+// work tree: the sentence says which and how to end it.
 [[nodiscard]] Status checkout_branch(const std::string& repo_path, const BranchInfo& branch);
 [[nodiscard]] Result<std::optional<std::string>> find_remote_branch(git_repository* repo,
                                                                     const std::string& name);
@@ -74,6 +76,7 @@ struct BranchTip {
                                    const RunControl& control = {},
                                    const std::optional<std::string>& expected_tip = std::nullopt);
 // Detaches HEAD at a commit or tag; the target's files are checked out safely before HEAD moves.
+// Refused while an operation waits in the work tree, as a branch switch is.
 [[nodiscard]] Status checkout_detached(const std::string& repo_path, const std::string& target);
 
 } // namespace nubex::git

@@ -418,8 +418,8 @@ std::optional<CommitFileChangeKind> kind_of(git_delta_t status) {
 }
 
 // The commit's changes in path order, renames paired as git pairs them (every identical pair,
-// then similar ones while few enough files are left). Names are kept as their bytes, as git
-// keeps them; the views show them escaped.
+// then similar ones while few enough files are left), then copies as git -C finds them. Names
+// are kept as their bytes, as git keeps them; the views show them escaped.
 std::vector<CommitChange> commit_changes(git_repository* repo, git_diff* diff) {
     const size_t n = git_diff_num_deltas(diff);
     std::vector<RenameFile> removed, added;
@@ -437,10 +437,32 @@ std::vector<CommitChange> commit_changes(git_repository* repo, git_diff* diff) {
     BlobRenameContents contents(repo, removed, added);
     std::map<std::size_t, std::size_t> source_of; // target delta -> source delta
     std::vector<bool> is_source(n, false);
-    for (const auto& [r, a] : find_renames(removed, added, contents, rename_limit(repo, false))) {
+    const std::size_t limit = rename_limit(repo, false);
+    for (const auto& [r, a] : find_renames(removed, added, contents, limit)) {
         source_of[added_delta[a]] = removed_delta[r];
         is_source[removed_delta[r]] = true;
     }
+    // Copies, as git -C finds them: a file that came which copies one the commit changed (as it
+    // was before) or removed.
+    std::vector<RenameFile> copy_sources, copy_targets;
+    std::vector<std::size_t> copy_source_delta, copy_target_delta;
+    for (size_t i = 0; i < n; ++i) {
+        const git_diff_delta* d = git_diff_get_delta(diff, i);
+        if ((d->status == GIT_DELTA_MODIFIED || d->status == GIT_DELTA_DELETED) &&
+            d->old_file.mode != GIT_FILEMODE_COMMIT) {
+            copy_sources.push_back({d->old_file.path, d->old_file.id, d->old_file.mode == GIT_FILEMODE_LINK});
+            copy_source_delta.push_back(i);
+        }
+    }
+    for (std::size_t a = 0; a < added.size(); ++a) {
+        if (source_of.count(added_delta[a])) continue;
+        copy_targets.push_back(added[a]);
+        copy_target_delta.push_back(added_delta[a]);
+    }
+    std::map<std::size_t, std::size_t> copy_of; // target delta -> source delta
+    BlobRenameContents copy_contents(repo, copy_sources, copy_targets);
+    for (const auto& [s, t] : find_copies(copy_sources, copy_targets, copy_contents, limit))
+        copy_of[copy_target_delta[t]] = copy_source_delta[s];
     std::vector<CommitChange> out;
     for (size_t i = 0; i < n; ++i) {
         if (is_source[i]) continue;
@@ -457,6 +479,10 @@ std::vector<CommitChange> commit_changes(git_repository* repo, git_diff* diff) {
             c.source_delta = found->second;
             c.change.kind = CommitFileChangeKind::Renamed;
             c.change.old_path = git_diff_get_delta(diff, found->second)->old_file.path;
+        } else if (const auto copy = copy_of.find(i); copy != copy_of.end()) {
+            c.source_delta = copy->second;
+            c.change.kind = CommitFileChangeKind::Copied;
+            c.change.old_path = git_diff_get_delta(diff, copy->second)->old_file.path;
         }
         out.push_back(std::move(c));
     }
@@ -524,9 +550,10 @@ bool too_large_for_text(git_repository* repo, const git_diff_file& file) {
     return size && *size > TEXT_FILE_LIMIT;
 }
 
-// The patch of a rename: the source's blob against the target's.
-Result<std::string> rename_patch_text(git_repository* repo, const git_diff_delta& source,
-                                      const git_diff_delta& target) {
+// The patch of the source's old blob against the target's new one: a rename's, and a type
+// change's (one delta for both sides), for which libgit2's patch of the delta holds no lines.
+Result<std::string> blobs_patch_text(git_repository* repo, const git_diff_delta& source,
+                                     const git_diff_delta& target) {
     git_blob* raw_old = nullptr;
     int rc = git_blob_lookup(&raw_old, repo, &source.old_file.id);
     BlobPtr old_blob(raw_old);
@@ -583,8 +610,14 @@ Result<CommitFileDiff> commit_file_diff(const std::string& repo_path, const std:
             out.binary = true;
             return out;
         }
-        auto patch = source ? rename_patch_text(repo->get(), *source, delta)
-                            : diff::commit_patch_text(cd->diff.get(), c.delta);
+        // A type change between a file and a link has both blobs to compare, as git's patch
+        // removes the one and adds the other; a submodule's side has no blob.
+        const bool blob_type_change = delta.status == GIT_DELTA_TYPECHANGE &&
+                                      delta.old_file.mode != GIT_FILEMODE_COMMIT &&
+                                      delta.new_file.mode != GIT_FILEMODE_COMMIT;
+        auto patch = source             ? blobs_patch_text(repo->get(), *source, delta)
+                     : blob_type_change ? blobs_patch_text(repo->get(), delta, delta)
+                                        : diff::commit_patch_text(cd->diff.get(), c.delta);
         if (!patch) return std::unexpected(patch.error());
         out.patch = std::move(*patch);
         auto text = diff::tree_file_text(repo->get(), cd->tree.get(), c.change.path);

@@ -137,14 +137,9 @@ Result<std::vector<HistoryCommit>> list_history(const std::string& repo_path, ui
         git_error_clear();
         return rows;
     }
-    // HEAD on a branch reads "HEAD -> main" in place of that branch's own label, as in git.
-    auto& head_tips = (*tips)[head->first];
-    if (head->second.starts_with("HEAD -> ")) {
-        const std::string branch = head->second.substr(8);
-        if (auto it = std::find(head_tips.begin(), head_tips.end(), branch); it != head_tips.end())
-            head_tips.erase(it);
-    }
-    head_tips.push_back(head->second);
+    // HEAD's label joins the labels of its commit; the branch it names keeps its own label too,
+    // so a branch's label is on its tip whether HEAD is there or not.
+    (*tips)[head->first].push_back(head->second);
 
     return with_commit_graph(repo->get(), [&](std::optional<CommitGraph> graph) -> Result<std::vector<HistoryCommit>> {
         TopoWalk walk(repo->get(), std::move(graph));

@@ -32,8 +32,8 @@ struct HistoryRefLabels {
 using BranchTips = std::map<std::string, std::vector<std::string>>;
 
 // The commits reachable from HEAD in the order of `git log --topo-order`, at most `limit`. With
-// a commit-graph the first rows read only the commits they need; HEAD's branch is labelled
-// "HEAD -> main" once, not again as "main".
+// a commit-graph the first rows read only the commits they need. HEAD's commit also carries
+// HEAD's label: "HEAD -> main", "main" and "origin/main" on a tip the three share.
 [[nodiscard]] Result<std::vector<HistoryCommit>> list_history(const std::string& repo_path, uint64_t limit);
 [[nodiscard]] Result<HistoryRefLabels> history_ref_labels(const std::string& repo_path);
 // HEAD's commit id (hex) and label ("HEAD -> main" or "HEAD"), or none when HEAD cannot be read.

@@ -74,8 +74,15 @@ Result<PushTarget> publish_target(git_repository* repo) {
     return t;
 }
 
-// The porcelain line of a ref git could not push ("!\tsrc:dst\t[rejected] (reason)").
-std::optional<std::string> rejected_ref(const GitOutput& out) {
+// A ref git could not push, from its porcelain line ("!\tsrc:dst\t[rejected] (reason)"): the
+// destination and git's summary of why.
+struct RejectedRef {
+    std::string ref;
+    std::string summary;
+    std::string text() const { return summary.empty() ? ref : ref + " " + summary; }
+};
+
+std::optional<RejectedRef> rejected_ref(const GitOutput& out) {
     const std::string text = utf8_lossy(out.stdout_bytes);
     size_t start = 0;
     while (start < text.size()) {
@@ -84,9 +91,9 @@ std::optional<std::string> rejected_ref(const GitOutput& out) {
         if (line.starts_with("!\t")) {
             const size_t tab = line.find('\t', 2);
             const std::string refs = line.substr(2, tab == std::string::npos ? std::string::npos : tab - 2);
-            const std::string dst = refs.substr(refs.find(':') + 1);
             const std::string summary = tab == std::string::npos ? std::string() : trim(line.substr(tab + 1));
-            return redact_url_credentials(summary.empty() ? dst : dst + " " + summary);
+            return RejectedRef{redact_url_credentials(refs.substr(refs.find(':') + 1)),
+                               redact_url_credentials(summary)};
         }
         if (end == std::string::npos) break;
         start = end + 1;
@@ -94,11 +101,51 @@ std::optional<std::string> rejected_ref(const GitOutput& out) {
     return std::nullopt;
 }
 
-// What a failed push says: git's messages (the remote's own among them), then the ref it refused.
-std::string push_failure_text(const GitOutput& out) {
-    std::string text = trimmed_stderr(out);
-    if (auto rejected = rejected_ref(out)) text += (text.empty() ? "" : "\n") + *rejected;
-    return text.empty() ? "git push failed" : "git push failed: " + text;
+// git's words without its advice ("hint:" lines), which the plain reason says in short.
+std::string without_hints(const std::string& text) {
+    std::string out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.starts_with("hint:")) out += (out.empty() ? "" : "\n") + line;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return out;
+}
+
+// git's messages without its advice, then the refused ref: the detail under a plain reason.
+std::string push_detail(const GitOutput& out, const std::optional<RejectedRef>& rejected) {
+    std::string detail = without_hints(trimmed_stderr(out));
+    if (rejected) detail += (detail.empty() ? "" : "\n") + rejected->text();
+    return detail;
+}
+
+// The reason in git's summary of a refused ref: " (pre-receive hook declined)", or empty.
+std::string summary_reason(const std::string& summary) {
+    const size_t open = summary.find('(');
+    return open == std::string::npos ? std::string() : " " + summary.substr(open);
+}
+
+// What a failed push says: for a ref the remote refused, why in plain words, with git's messages
+// (the remote's own among them) and the refused ref as the detail; otherwise git's messages.
+Error push_failure(const PushTarget& t, const GitOutput& out) {
+    const auto rejected = rejected_ref(out);
+    const std::string detail = push_detail(out, rejected);
+    if (!rejected) return Error(detail.empty() ? "git push failed" : "git push failed: " + detail);
+    const std::string remote_branch = t.remote + "/" + t.remote_branch;
+    const std::string& summary = rejected->summary;
+    std::string reason;
+    if (summary.find("(fetch first)") != std::string::npos)
+        reason = remote_branch + " has commits that " + t.local + " does not have. Pull them, then push again.";
+    else if (summary.find("(non-fast-forward)") != std::string::npos)
+        reason = t.local + " is behind " + remote_branch + ". Pull, then push again.";
+    else if (summary.starts_with("[remote rejected]"))
+        reason = "The remote refused the push to " + remote_branch + summary_reason(summary) + ".";
+    else
+        reason = "The push to " + remote_branch + " was rejected" + summary_reason(summary) + ".";
+    return Error(detail).context(reason);
 }
 
 // The commit our remote-tracking ref of the target's branch points at, or none.
@@ -132,7 +179,7 @@ Status push_with_git(git_repository* repo, const std::string& repo_path, const P
     auto out = run_git(repo_path, args, {}, control, REMOTE_IDLE_TIMEOUT);
     if (!out) return std::unexpected(run_failure(out.error(), "run git push"));
     if (out->exit_code == 0) return {};
-    if (auto rejected = rejected_ref(*out); force && rejected && rejected->find("stale info") != std::string::npos) {
+    if (auto rejected = rejected_ref(*out); force && rejected && rejected->summary.find("stale info") != std::string::npos) {
         // A lease older than our remote-tracking ref: a fetch since the question showed the
         // remote branch somewhere else.
         if (lease && *lease != tracking_tip(repo, t).value_or(""))
@@ -141,7 +188,7 @@ Status push_with_git(git_repository* repo, const std::string& repo_path, const P
         return fail("the remote branch " + t.remote + "/" + t.remote_branch +
                     " has commits that were not fetched; fetch before force pushing");
     }
-    return fail(push_failure_text(*out));
+    return std::unexpected(push_failure(t, *out));
 }
 
 } // namespace
@@ -221,7 +268,13 @@ Status delete_remote_branch(const std::string& repo_path, const std::string& rem
         if (expected_tip && combined_output(*out).find("(stale info)") != std::string::npos)
             return fail(remote + "/" + branch + " has commits on " + remote +
                         " that were not fetched yet; it was not deleted. Fetch to see them.");
-        return std::unexpected(Error(push_failure_text(*out)).context("delete remote branch " + remote + "/" + branch));
+        const auto rejected = rejected_ref(*out);
+        const std::string detail = push_detail(*out, rejected);
+        if (rejected)
+            return std::unexpected(Error(detail).context("The remote refused to delete " + remote + "/" + branch +
+                                                         summary_reason(rejected->summary) + "."));
+        return std::unexpected(Error(detail.empty() ? "git push failed" : "git push failed: " + detail)
+                                   .context("delete remote branch " + remote + "/" + branch));
     }
     // git drops the remote-tracking ref only through the remote's fetch refspec; without one
     // the ref would stay behind.

@@ -1,5 +1,6 @@
 #include "git/status.h"
 
+#include "core/utf8.h"
 #include "git/detail/git_work_tree.h"
 #include "git/detail/repo_helpers.h"
 #include "git/error.h"
@@ -103,6 +104,29 @@ bool has_restorable_version(git_repository* repo, bool has_head, const std::stri
 
 namespace {
 
+bool is_ignored_path(git_repository* repo, const std::string& rel) {
+    int is_ignored = 0;
+    const int rc = git_ignore_path_is_ignored(&is_ignored, repo, rel.c_str());
+    git_error_clear();
+    return rc == 0 && is_ignored != 0;
+}
+
+// Stages the repository of its own at `rel` (a folder) as the commit it has checked out, as git
+// adds it; one with no commit yet is refused in git's words, where libgit2 would name a missing
+// branch.
+Status add_nested_repository(git_index* index, const fs::path& root, const std::string& rel) {
+    git_repository* raw = nullptr;
+    int rc = git_repository_open(&raw, (root / rel).c_str());
+    RepositoryPtr nested(raw);
+    if (rc < 0) return git_fail(rc);
+    if (git_repository_head_unborn(nested.get()) == 1)
+        return std::unexpected(
+            Error("'" + utf8::visible(rel) + "/' does not have a commit checked out, so it is not staged"));
+    rc = git_index_add_bypath(index, rel.c_str());
+    if (rc < 0) return git_fail(rc);
+    return {};
+}
+
 // Stages one checked path into `index` (not written).
 Status stage_into(const std::string& repo_path_text, git_index* index, const std::string& checked) {
     if (auto ok = check_work_tree_path(repo_path_text, checked, index); !ok) return ok;
@@ -111,6 +135,9 @@ Status stage_into(const std::string& repo_path_text, git_index* index, const std
     // lstat: a link (even a dangling one) is staged as the link itself.
     std::error_code ec;
     const auto st = fs::symlink_status(fs::path(repo_path_text) / checked, ec);
+    if (st.type() == fs::file_type::directory && !ec &&
+        holds_own_repository((fs::path(repo_path_text) / checked).string()))
+        return add_nested_repository(index, repo_path_text, checked);
     if (st.type() != fs::file_type::not_found && !ec) {
         const int rc = git_index_add_bypath(index, checked.c_str());
         if (rc < 0) return git_fail(rc);
@@ -181,6 +208,31 @@ Status stage_files(const std::string& repo_path_text, const std::vector<std::str
 
 namespace {
 
+// Stages an untracked folder libgit2 lists whole because it holds a .git. A repository of its
+// own is staged as the commit it has checked out; a folder whose .git holds none (a file that
+// points nowhere, an empty .git folder) is an ordinary one to git, so its files are staged.
+Status stage_untracked_folder(git_index* index, const fs::path& root, const std::string& rel) {
+    git_repository* repo = git_index_owner(index);
+    if (holds_own_repository((root / rel).string())) return add_nested_repository(index, root, rel);
+    std::error_code ec;
+    fs::directory_iterator it(root / rel, ec);
+    if (ec) return std::unexpected(Error(ec.message()).context("metadata " + (root / rel).string()));
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name == ".git") continue;
+        const std::string child = rel + "/" + name;
+        const bool is_dir = it->symlink_status(ec).type() == fs::file_type::directory;
+        if (is_ignored_path(repo, is_dir ? child + "/" : child)) continue;
+        if (is_dir) {
+            if (auto ok = stage_untracked_folder(index, root, child); !ok) return ok;
+        } else if (const int rc = git_index_add_bypath(index, child.c_str()); rc < 0) {
+            return git_fail(rc);
+        }
+    }
+    if (ec) return std::unexpected(Error(ec.message()).context("metadata " + (root / rel).string()));
+    return {};
+}
+
 Status stage_all_once(const std::string& repo_path_text) {
     auto repo = open_repository(repo_path_text);
     if (!repo) return std::unexpected(repo.error());
@@ -204,6 +256,13 @@ Status stage_all_once(const std::string& repo_path_text) {
         if (delta->status == GIT_DELTA_DELETED &&
             is_left_out(repo->get(), index->get(), delta->old_file.path))
             continue;
+        const std::string_view path = delta->new_file.path;
+        if (delta->status == GIT_DELTA_UNTRACKED && path.ends_with('/')) {
+            auto ok = stage_untracked_folder(index->get(), repo_path_text,
+                                             std::string(path.substr(0, path.size() - 1)));
+            if (!ok) return ok;
+            continue;
+        }
         rc = (delta->new_file.flags & GIT_DIFF_FLAG_EXISTS) == 0
                  ? git_index_remove_bypath(index->get(), delta->old_file.path)
                  : git_index_add_bypath(index->get(), delta->new_file.path);
@@ -343,13 +402,6 @@ bool holds_tracked_files(git_index* index, const std::string& rel_folder) {
     const bool found = git_index_find_prefix(&pos, index, (rel_folder + "/").c_str()) == 0;
     git_error_clear();
     return found;
-}
-
-bool is_ignored_path(git_repository* repo, const std::string& rel) {
-    int is_ignored = 0;
-    const int rc = git_ignore_path_is_ignored(&is_ignored, repo, rel.c_str());
-    git_error_clear();
-    return rc == 0 && is_ignored != 0;
 }
 
 // What deleting the untracked content of a folder removes, found before anything is removed.

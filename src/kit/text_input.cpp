@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -127,6 +128,7 @@ void TextInput::fit_rows() {
 void TextInput::set_leading_icon(const QString& path) {
     if (path.isEmpty()) {
         if (leading_icon_) leading_icon_->hide();
+        sync_frame();
         return;
     }
     if (!leading_icon_) {
@@ -141,13 +143,42 @@ void TextInput::set_leading_icon(const QString& path) {
     }
     leading_icon_->set_path(path);
     leading_icon_->show();
+    sync_frame();
 }
 
 void TextInput::set_frameless(bool frameless) {
     frameless_ = frameless;
-    QWidget* editor_widget = line_ ? static_cast<QWidget*>(line_) : static_cast<QWidget*>(area_);
-    editor_widget->setStyleSheet(frameless ? QStringLiteral("QLineEdit, QPlainTextEdit { border: none; background: transparent; }")
-                                           : QString());
+    sync_frame();
+}
+
+void TextInput::sync_frame() {
+    // A single-line input with an icon is framed as one: the icon sits inside the frame, before
+    // the text. The editor keeps its height (its padding above and below) within that frame.
+    const bool around = !frameless_ && line_ && leading_icon_ && !leading_icon_->isHidden();
+    frame_around_ = around;
+    QString sheet;
+    if (frameless_)
+        sheet = QStringLiteral("QLineEdit, QPlainTextEdit { border: none; background: transparent; padding: 0; }");
+    else if (around)
+        sheet = QStringLiteral("QLineEdit { border: none; background: transparent; padding: 2px 0; }");
+    set_style_sheet(*editor(), sheet);
+    const auto& theme = Theme::global();
+    const int side = around ? 1 + theme.rem_px(0.375) : 0;
+    layout()->setContentsMargins(side, around ? 1 : 0, side, around ? 1 : 0);
+    update();
+}
+
+void TextInput::paintEvent(QPaintEvent* event) {
+    if (!frame_around_) return QWidget::paintEvent(event);
+    // The frame the style sheet gives a line editor: the input colour, the ring colour while
+    // the text has the keyboard.
+    const auto& colors = Theme::global().colors();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen((line_->hasFocus() ? colors.ring : colors.input).to_qcolor(), 1));
+    p.setBrush(colors.background.to_qcolor());
+    const double r = Theme::global().radius();
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
 }
 
 void TextInput::set_control_size(ControlSize size) {
@@ -239,9 +270,11 @@ bool TextInput::eventFilter(QObject* watched, QEvent* event) {
         fit_rows();
         break;
     case QEvent::FocusIn:
+        if (frame_around_) update();
         Q_EMIT focused();
         break;
     case QEvent::FocusOut:
+        if (frame_around_) update();
         Q_EMIT blurred();
         break;
     default:

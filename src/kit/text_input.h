@@ -48,9 +48,10 @@ public:
     void set_clearable(bool clearable);
     void set_read_only(bool read_only);
     // An icon before the text (an asset path such as "icons/search.svg") in the theme's muted
-    // foreground colour; empty for none.
+    // foreground colour, inside the input's frame; empty for none.
     void set_leading_icon(const QString& path);
-    // Without its own border and background, for a container that frames the input itself.
+    // Without its own border, background and inner spacing, for a container that frames the
+    // input and spaces it itself.
     void set_frameless(bool frameless);
     bool is_frameless() const { return frameless_; }
     // A size step of the kit: a single-line input takes the step's height (that of a button of
@@ -73,11 +74,13 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void on_text_changed();
     void fit_rows();
     void sync_clear_button();
+    void sync_frame();
 
     InputMode mode_;
     QLineEdit* line_ = nullptr;
@@ -87,6 +90,8 @@ private:
     Icon* leading_icon_ = nullptr;
     std::optional<ControlSize> size_;
     bool frameless_ = false;
+    // The input draws the frame around its icon and its editor, instead of the editor's own.
+    bool frame_around_ = false;
     bool loading_ = false;
     bool clearable_ = false;
     bool setting_text_ = false;

@@ -106,6 +106,9 @@ DropdownSelect::DropdownSelect(const QString& id, QWidget* parent) : QWidget(par
     caption_->setObjectName(QStringLiteral("dropdown-select-label"));
     caption_->set_text_size_rem(0.75);
     caption_->set_color_role(&kit::ThemeColors::muted_foreground);
+    // Like the value, the caption is clipped by a narrow trigger instead of widening it.
+    caption_->setMinimumWidth(0);
+    caption_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     caption_->hide();
     value_ = new kit::Label({}, trigger_);
     value_->setObjectName(QStringLiteral("dropdown-select-value"));
@@ -189,6 +192,18 @@ void DropdownSelect::set_anchor(kit::Corner anchor) {
     sync();
 }
 void DropdownSelect::set_clear_query_on_open(bool clear) { clear_query_on_open_ = clear; }
+
+void DropdownSelect::clear_query() {
+    if (!delegate_ || delegate_->query().isEmpty()) return;
+    if (list_) list_->clear_search();
+    delegate_->apply_query({}, nullptr);
+    if (!list_) return;
+    // Read before the refresh, which carries the list's old row (a row of the filtered list)
+    // over to the whole one.
+    const std::optional<int> wanted = delegate_->selected_index();
+    list_->refresh();
+    list_->set_selected_index(wanted);
+}
 void DropdownSelect::set_elide_mode(Qt::TextElideMode mode) {
     elide_mode_ = mode;
     if (list_) list_->list_view()->setTextElideMode(mode);
@@ -218,9 +233,13 @@ bool DropdownSelect::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+QSize DropdownSelect::sizeHint() const { return {width_, QWidget::sizeHint().height()}; }
+
 void DropdownSelect::sync() {
     const auto& colors = kit::Theme::global().colors();
-    setFixedWidth(width_);
+    setMaximumWidth(width_);
+    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
+    updateGeometry();
     if (trigger_height_) trigger_->setFixedHeight(*trigger_height_);
     else {
         trigger_->setMinimumHeight(0);
@@ -307,15 +326,7 @@ void DropdownSelect::ensure_popover() {
     list_->set_selected_index(wanted);
     connect(popover_, &kit::Popover::open_changed, list_, [this](bool open) {
         if (!open) return;
-        if (clear_query_on_open_ && !delegate_->query().isEmpty()) {
-            list_->clear_search();
-            delegate_->apply_query({}, nullptr);
-            // Read before the refresh, which carries the list's old row (a row of the filtered
-            // list) over to the whole one.
-            const std::optional<int> wanted = delegate_->selected_index();
-            list_->refresh();
-            list_->set_selected_index(wanted);
-        }
+        if (clear_query_on_open_) clear_query();
         if (!searchable_) list_->list_view()->setFocus(Qt::PopupFocusReason);
     });
 }

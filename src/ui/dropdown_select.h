@@ -93,6 +93,8 @@ public:
     void set_label(std::optional<QString> label);
     void set_trigger_height(std::optional<int> px);
     void set_on_change(DropdownOnChange on_change);
+    // The select's width where its row has room; in a narrower row it gives up width like its
+    // neighbours, down to its chevron and spacing, rather than being drawn over them.
     void set_width(int px);
     void set_menu_width(int px);
     void set_disabled(bool disabled);
@@ -101,6 +103,8 @@ public:
     // Each opening starts from an empty search, the current item highlighted (the query is kept
     // from one opening to the next otherwise).
     void set_clear_query_on_open(bool clear);
+    // Empties the search: the list shows every item again, the current one highlighted.
+    void clear_query();
     // Where a text too long for the trigger or a row is cut (the end by default); a cut text
     // shows whole as the tooltip.
     void set_elide_mode(Qt::TextElideMode mode);
@@ -119,6 +123,8 @@ public:
     kit::Popover* popover() const { return popover_; }
     kit::SearchableList* list() const { return list_; }
     DropdownSelectListDelegate* list_delegate() const { return delegate_.get(); }
+
+    QSize sizeHint() const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -222,6 +222,54 @@ TEST_F(EditorTest, StagingIsRefusedWhenTheIndexEntryChangedSinceTheEditorReadIt)
     EXPECT_FALSE(e->hunk_action_in_flight());
 }
 
+// One request that no longer applies fails alone, and says so: the requests queued behind it go
+// on once the repository's texts are read again.
+TEST_F(EditorTest, ARequestThatNoLongerAppliesFailsAloneAndTheOthersGoOn) {
+    TestRepo repo;
+    std::string head;
+    for (int i = 1; i <= 12; ++i) head += std::to_string(i) + "\n";
+    const auto with = [&](int line, const std::string& text, std::string base) {
+        const std::string old = std::to_string(line) + "\n";
+        base.replace(base.find("\n" + old) + 1, old.size(), text + "\n");
+        return base;
+    };
+    repo.write("f.txt", head);
+    repo.commit_all("init");
+    const std::string work = with(11, "ELEVEN", with(2, "TWO", head));
+    repo.write("f.txt", work);
+    auto e = open(repo, "f.txt");
+    const std::string two = hunk_with(*e, "TWO");
+    const std::string eleven = hunk_with(*e, "ELEVEN");
+    // Another program stages a change of its own after the editor read the index.
+    repo.write("f.txt", with(6, "six", head));
+    repo.git({"add", "f.txt"});
+    repo.write("f.txt", work);
+
+    e->request_hunk_action(two, HunkAction::Stage);
+    e->request_hunk_action(eleven, HunkAction::Stage);
+    settle();
+    ASSERT_TRUE(e->notice());
+    EXPECT_EQ(e->notice()->kind, EditorNotice::Kind::Error);
+    // The first was refused; the second was staged on the index as it is now.
+    EXPECT_EQ(repo.git({"show", ":f.txt"}) + "\n", with(11, "ELEVEN", with(6, "six", head)));
+    EXPECT_FALSE(e->hunk_action_in_flight());
+    EXPECT_EQ(e->queued_hunk_actions(), 0u);
+}
+
+// A button drawn for a change the diff has lost since acts on nothing and says why.
+TEST_F(EditorTest, ARequestForAChangeTheDiffLostSaysSo) {
+    TestRepo repo;
+    repo.write("f.txt", "a\nb\nc\n");
+    repo.commit_all("init");
+    repo.write("f.txt", "a\nB\nc\n");
+    auto e = open(repo, "f.txt");
+    e->request_hunk_action("a key of a change drawn before the file changed", HunkAction::Stage);
+    settle();
+    ASSERT_TRUE(e->notice());
+    EXPECT_EQ(e->notice()->text, "That change is no longer in the diff: the file changed since it was shown.");
+    EXPECT_EQ(repo.git({"show", ":f.txt"}), "a\nb\nc");
+}
+
 TEST_F(EditorTest, AHunkOfAFileWithAnUnresolvedConflictIsRefusedAndTheRefusalShown) {
     TestRepo repo;
     repo.write("f.txt", "base\n");

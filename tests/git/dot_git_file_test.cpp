@@ -101,5 +101,57 @@ TEST(DotGitFile, AFolderWhoseGitFilePointsNowhereIsListedByItsFilesAsGitListsThe
     });
 }
 
+// Folders git walks into when it stages everything: one whose .git points nowhere, at the top
+// and inside a tracked folder, and a repository of its own with a commit, which git stages as
+// the commit it has checked out.
+void folders_git_walks_into(const TestRepo& r, const fs::path&) {
+    r.write("tracked.txt", "t\n");
+    r.write("pkg/kept.txt", "k\n");
+    r.commit_all("base");
+    r.write("vendor/.git", "gitdir: /nowhere/at/all\n");
+    r.write("vendor/a.txt", "a\n");
+    r.write("vendor/lib/b.txt", "b\n");
+    r.write("pkg/dep/.git", "gitdir: ../../gone\n");
+    r.write("pkg/dep/c.txt", "c\n");
+    r.git({"init", "-q", "nested"});
+    r.write("nested/n.txt", "n\n");
+    r.git({"-C", "nested", "add", "n.txt"});
+    r.git({"-C", "nested", "-c", "user.name=Nested", "-c", "user.email=n@example.com", "commit", "-q", "-m",
+           "nested"});
+}
+
+// A repository of its own with no commit yet, beside a file to stage: git adds nothing.
+void nested_without_commit(const TestRepo& r, const fs::path&) {
+    r.write("tracked.txt", "t\n");
+    r.commit_all("base");
+    r.git({"init", "-q", "nested"});
+    r.write("nested/n.txt", "n\n");
+    r.write("loose.txt", "l\n");
+}
+
+TEST(DotGitFile, StagingEverythingTakesTheFilesOfAFolderWhoseGitFilePointsNowhereAsGitAddDoes) {
+    testing::run_twin_cases({
+        {"stage all", folders_git_walks_into, [](const TestRepo& r) { return stage_all(r.root()); },
+         {{"add", "-A"}}, ""},
+        {"stage one of its files", folders_git_walks_into,
+         [](const TestRepo& r) { return stage_files(r.root(), {"vendor/lib/b.txt"}); },
+         {{"add", "--", "vendor/lib/b.txt"}}, ""},
+        {"stage all and commit", folders_git_walks_into,
+         [](const TestRepo& r) -> Status {
+             if (auto staged = stage_all(r.root()); !staged) return staged;
+             auto made = commit(r.root(), "all");
+             if (!made) return std::unexpected(made.error());
+             return {};
+         },
+         {{"add", "-A"}, {"commit", "-q", "-m", "all"}}, ""},
+        {"stage all beside a repository with no commit", nested_without_commit,
+         [](const TestRepo& r) { return stage_all(r.root()); }, {{"add", "-A"}},
+         "'nested/' does not have a commit checked out"},
+        {"stage a repository with no commit", nested_without_commit,
+         [](const TestRepo& r) { return stage_files(r.root(), {"loose.txt", "nested/"}); },
+         {{"add", "--", "loose.txt", "nested/"}}, "'nested/' does not have a commit checked out"},
+    }, testing::undated_repo_state);
+}
+
 } // namespace
 } // namespace nubex::git

@@ -1,6 +1,7 @@
 // An operation that git refuses is refused here too, with git's reason, and leaves the
 // repositories as git leaves them; an operation that only stopped on conflicts succeeds.
 
+#include "git/branches.h"
 #include "git/commit.h"
 #include "git/remote.h"
 #include "git/stash.h"
@@ -68,7 +69,102 @@ TEST(FailureReporting, APushToARepositoryOnThisMachineRunsItsHooks) {
     testing::run_twin_cases({
         {"push to a path runs the remote's hooks", remote_with_refusing_hook,
          [](const TestRepo& r) { return push_current_branch(r.root(), false); }, {{"push", "-q"}},
-         "git push failed: remote: pushes are closed"},
+         "The remote refused the push to origin/main (pre-receive hook declined)."},
+    });
+}
+
+// A push the remote refuses says why in plain words, naming the branches; git's words, without
+// its advice, stay under it as the detail.
+TEST(FailureReporting, ARefusedPushSaysWhyInPlainWordsWithGitsWordsUnderIt) {
+    struct Case {
+        const char* name;
+        bool fetched;  // the other commit was fetched before the push
+        bool hook;     // the remote's hook refuses every push
+        const char* reason;
+        const char* detail; // a line of git's words under it
+    };
+    const Case cases[] = {
+        {"commits on the remote not fetched", false, false,
+         "origin/main has commits that main does not have. Pull them, then push again.",
+         "main [rejected] (fetch first)"},
+        {"commits on the remote fetched, not merged", true, false, "main is behind origin/main. Pull, then push again.",
+         "main [rejected] (non-fast-forward)"},
+        {"a hook that refuses", false, true, "The remote refused the push to origin/main (pre-receive hook declined).",
+         "remote: pushes are closed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir outside;
+        TestRepo repo;
+        if (c.hook) {
+            remote_with_refusing_hook(repo, outside.path());
+        } else {
+            const std::string remote = (outside.path() / "remote.git").string();
+            repo.git({"init", "-q", "--bare", "-b", "main", remote});
+            repo.write("f.txt", "base\n");
+            repo.commit_all("base");
+            repo.git({"remote", "add", "origin", remote});
+            repo.git({"push", "-q", "-u", "origin", "main"});
+            TestRepo other;
+            other.git({"pull", "-q", remote, "main"});
+            other.write("g.txt", "theirs\n");
+            other.commit_all("theirs");
+            other.git({"push", "-q", remote, "HEAD:main"});
+            if (c.fetched) repo.git({"fetch", "-q", "origin"});
+            repo.write("f.txt", "ours\n");
+            repo.commit_all("ours");
+        }
+        const auto pushed = push_current_branch(repo.root(), false);
+        ASSERT_FALSE(pushed);
+        EXPECT_EQ(pushed.error().message(), c.reason);
+        ASSERT_NE(pushed.error().cause(), nullptr);
+        const std::string words = pushed.error().cause()->message();
+        EXPECT_NE(words.find(c.detail), std::string::npos) << words;
+        EXPECT_EQ(words.find("hint:"), std::string::npos) << words;
+    }
+}
+
+// f.txt changed on main ("ours") and on branch other ("theirs"), with a third branch to switch to.
+void diverged(const TestRepo& repo) {
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    repo.git({"branch", "elsewhere"});
+    repo.git({"checkout", "-q", "-b", "other"});
+    repo.write("f.txt", "theirs\n");
+    repo.commit_all("theirs");
+    repo.git({"checkout", "-q", "main"});
+    repo.write("f.txt", "ours\n");
+    repo.commit_all("ours");
+}
+
+TEST(FailureReporting, ASwitchIsRefusedInPlainWordsWhileAnOperationWaits) {
+    const auto to_elsewhere = [](const TestRepo& r) { return checkout_branch(r.root(), {"elsewhere", false}); };
+    testing::run_twin_cases({
+        {"during a merge", [](const TestRepo& r, const fs::path&) {
+             diverged(r);
+             r.git_raw({"merge", "other"});
+         },
+         to_elsewhere, {{"switch", "elsewhere"}},
+         "A merge is in progress: commit or abort it before switching branches."},
+        {"during a rebase", [](const TestRepo& r, const fs::path&) {
+             diverged(r);
+             r.git_raw({"rebase", "other"});
+         },
+         to_elsewhere, {{"switch", "elsewhere"}},
+         "A rebase is in progress: continue or abort it before switching branches."},
+        {"during a cherry-pick", [](const TestRepo& r, const fs::path&) {
+             diverged(r);
+             r.git_raw({"cherry-pick", "other"});
+         },
+         to_elsewhere, {{"switch", "elsewhere"}},
+         "A cherry-pick is in progress: commit or abort it before switching branches."},
+        {"to a commit during a rebase", [](const TestRepo& r, const fs::path&) {
+             diverged(r);
+             r.git_raw({"rebase", "other"});
+         },
+         [](const TestRepo& r) { return checkout_detached(r.root(), "elsewhere"); },
+         {{"switch", "--detach", "elsewhere"}},
+         "A rebase is in progress: continue or abort it before switching branches."},
     });
 }
 

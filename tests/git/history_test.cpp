@@ -39,7 +39,8 @@ TEST(History, ListsTopologicallyWithLabelsParentsAndSummaries) {
     EXPECT_EQ((*rows)[0].id, tip);
     EXPECT_EQ((*rows)[0].short_id, tip.substr(0, 7));
     EXPECT_EQ((*rows)[0].summary, "");
-    EXPECT_EQ((*rows)[0].labels, (Strings{"HEAD -> main", "origin/main"}));
+    // HEAD's label stands beside its branch's own; byte order puts it first.
+    EXPECT_EQ((*rows)[0].labels, (Strings{"HEAD -> main", "main", "origin/main"}));
     EXPECT_EQ((*rows)[1].summary, "merge side");
     EXPECT_EQ((*rows)[1].parents, (Strings{main_c, side}));
     EXPECT_EQ((*rows)[1].author, "Test User");

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 namespace nubex::git {
 namespace {
@@ -146,6 +147,74 @@ TEST(RenameDetection, IdenticalPairsComeFirstAndOnlySimilarPairsAreLimited) {
         const std::string commit = repo.commit_all("moves");
         EXPECT_EQ(history_renames(repo, commit), git_show_renames(repo));
     }
+}
+
+// What `git show -C` lists: each changed path with its status letter, and a copy's source.
+std::set<std::tuple<char, std::string, std::string>> git_show_copies(const TestRepo& repo) {
+    const std::string out = repo.git_raw({"show", "-C", "--format=", "--name-status", "-z", "HEAD"}).stdout_bytes;
+    std::set<std::tuple<char, std::string, std::string>> listed;
+    std::size_t pos = 0;
+    const auto field = [&] {
+        const std::size_t end = out.find('\0', pos);
+        std::string text = out.substr(pos, end - pos);
+        pos = end + 1;
+        return text;
+    };
+    while (pos < out.size()) {
+        const std::string status = field();
+        const std::string first = field();
+        if (status[0] == 'R' || status[0] == 'C') listed.emplace(status[0], field(), first);
+        else listed.emplace(status[0], first, "");
+    }
+    return listed;
+}
+
+std::set<std::tuple<char, std::string, std::string>> our_copies(const TestRepo& repo, const std::string& commit) {
+    std::set<std::tuple<char, std::string, std::string>> listed;
+    auto files = list_commit_files(repo.root(), commit);
+    EXPECT_TRUE(files.has_value());
+    if (!files) return listed;
+    for (const auto& f : *files) {
+        const char letter = f.kind == CommitFileChangeKind::Added      ? 'A'
+                            : f.kind == CommitFileChangeKind::Deleted  ? 'D'
+                            : f.kind == CommitFileChangeKind::Modified ? 'M'
+                            : f.kind == CommitFileChangeKind::Renamed  ? 'R'
+                            : f.kind == CommitFileChangeKind::Copied   ? 'C'
+                                                                       : '?';
+        listed.emplace(letter, f.path, f.old_path.value_or(""));
+    }
+    return listed;
+}
+
+// A file copied from one the commit changed or removed is a copy of it, as git -C lists it: the
+// same or alike enough, whichever source comes first; a copy of a file the commit left alone is
+// an added file, as git -C lists it too.
+TEST(RenameDetection, ACopyOfAFileTheCommitChangedIsListedWithItsSourceAsGitShowsIt) {
+    std::string text, other;
+    for (int i = 0; i < 30; ++i) {
+        text += numbered(i);
+        other += numbered(i + 500);
+    }
+    TestRepo repo;
+    repo.write("source.txt", text);
+    repo.write("untouched.txt", other);
+    repo.commit_all("base");
+    repo.write("copy.txt", text);                     // identical to source.txt before the commit
+    repo.write("edited copy.txt", text + "edited\n"); // alike
+    repo.write("source.txt", text + "changed\n");     // the source itself changed
+    repo.write("of untouched.txt", other);            // a copy of a file the commit leaves alone
+    const std::string commit = repo.commit_all("copies");
+    const auto git = git_show_copies(repo);
+    EXPECT_EQ(our_copies(repo, commit), git);
+    EXPECT_TRUE(git.count({'C', "copy.txt", "source.txt"}));
+    EXPECT_TRUE(git.count({'A', "of untouched.txt", ""}));
+
+    // A copy's patch is its source's text before the commit against the copy.
+    auto diff = commit_file_diff(repo.root(), commit, "edited copy.txt");
+    ASSERT_TRUE(diff);
+    EXPECT_EQ(diff->change.old_path, "source.txt");
+    EXPECT_NE(diff->patch.find("+edited"), std::string::npos) << diff->patch;
+    EXPECT_EQ(diff->patch.find("+" + numbered(0)), std::string::npos) << diff->patch;
 }
 
 TEST(RenameDetection, ACommittedRenameShowsItsEditAsThePatch) {

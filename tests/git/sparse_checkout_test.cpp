@@ -55,11 +55,9 @@ void sparse_staged(const TestRepo& r, const fs::path& outside) {
     r.git({"add", "-A"});
 }
 
-// Commits made here carry the time they were made, git's in the twin a fixed one: dates are
-// left out of the comparison. The index is compared with the skip-worktree marks ("S").
+// The index is compared with the skip-worktree marks ("S").
 std::string state(const TestRepo& r, const fs::path& outside) {
-    static const std::regex date(R"(\b\d{9,11} [+-]\d{4}\b)");
-    return std::regex_replace(testing::repo_state(r, outside), date, "<date>") + "marks\n" +
+    return testing::undated_repo_state(r, outside) + "marks\n" +
            r.git_raw({"ls-files", "-t"}).stdout_bytes;
 }
 

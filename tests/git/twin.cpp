@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <regex>
 
 namespace nubex::git::testing {
 
@@ -118,6 +119,11 @@ std::string repo_state(const TestRepo& repo, const fs::path& outside) {
     return s;
 }
 
+std::string undated_repo_state(const TestRepo& repo, const fs::path& outside) {
+    static const std::regex date(R"(\b\d{9,11} [+-]\d{4}\b)");
+    return std::regex_replace(repo_state(repo, outside), date, "<date>");
+}
+
 Twin::Twin(const Setup& setup) {
     ours.fix_commit_dates();
     theirs.fix_commit_dates();
@@ -152,6 +158,36 @@ void run_twin_cases(const std::vector<TwinCase>& cases, const TwinState& state) 
         EXPECT_EQ(describe(twin.ours, twin.ours_outside.path()),
                   describe(twin.theirs, twin.theirs_outside.path()));
     }
+}
+
+void partly_upstream(const TestRepo& repo, const fs::path&) {
+    repo.write("base.txt", "base\n");
+    repo.commit_all("base");
+    repo.git({"checkout", "-q", "-b", "up"});
+    repo.write("x.txt", "x\n");
+    repo.commit_all("up adds x");
+    repo.write("y.txt", "y\n");
+    repo.write("z.txt", "z\n");
+    repo.commit_all("up adds y and z");
+    repo.git({"checkout", "-q", "main"});
+    repo.write("x.txt", "x\n");
+    repo.commit_all("add x");
+    repo.write("y.txt", "y\n");
+    repo.commit_all("add y");
+    repo.write("w.txt", "w\n");
+    repo.commit_all("add w");
+}
+
+void partly_upstream_on_origin(const TestRepo& repo, const fs::path& outside) {
+    partly_upstream(repo, outside);
+    const std::string origin = (outside / "origin.git").string();
+    repo.git({"init", "-q", "--bare", "-b", "main", origin});
+    repo.git({"remote", "add", "origin", origin});
+    repo.git({"push", "-q", "origin", "up:main"});
+    repo.git({"fetch", "-q", "origin"});
+    repo.git({"branch", "-q", "-D", "up"});
+    repo.git({"branch", "-q", "--set-upstream-to=origin/main", "main"});
+    repo.git({"config", "pull.rebase", "true"});
 }
 
 } // namespace nubex::git::testing

@@ -19,6 +19,9 @@ namespace nubex::git::testing {
 // with its mode and exact bytes; a bare repository "name.git" there by its refs). Commit ids are left out on purpose: commits made through
 // libgit2 carry the current time.
 std::string repo_state(const TestRepo& repo, const fs::path& outside);
+// `repo_state` with the dates left out, for operations that commit: a commit made through the
+// layer carries the time it was made, git's in the twin a fixed one.
+std::string undated_repo_state(const TestRepo& repo, const fs::path& outside);
 
 class Twin {
 public:
@@ -60,5 +63,12 @@ struct TwinCase {
 // `state` describes a twin for the comparison (`repo_state` when none is given).
 using TwinState = std::function<std::string(const TestRepo& repo, const fs::path& outside)>;
 void run_twin_cases(const std::vector<TwinCase>& cases, const TwinState& state = {});
+
+// Setups of rebases and cherry-picks that leave commits out. Branch up adds x.txt, then y.txt
+// and z.txt; main, from the same base, adds x.txt (as up did), y.txt (a part of what up did)
+// and w.txt: its first two commits are already on up.
+void partly_upstream(const TestRepo& repo, const fs::path& outside);
+// The same, with up as main of a bare remote origin that main tracks and pulls with a rebase.
+void partly_upstream_on_origin(const TestRepo& repo, const fs::path& outside);
 
 } // namespace nubex::git::testing

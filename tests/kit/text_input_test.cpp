@@ -2,6 +2,7 @@
 
 #include "framework/dispatch.h"
 #include "kit/input_actions.h"
+#include "kit/theme.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -184,6 +185,71 @@ TEST(TextInput, CtrlYAndCtrlShiftZRedoWhatCtrlZUndid) {
             EXPECT_EQ(w.input->text(), QString());
             QTest::keyClick(w.input->editor(), key, redo);
             EXPECT_EQ(w.input->text(), QStringLiteral("fix"));
+        }
+    }
+
+}
+
+// An input with an icon before its text is framed as one: the frame runs round the icon too, in
+// the input colour, and in the ring colour while the text has the keyboard; the editor draws no
+// frame of its own inside it. An input without an icon keeps the editor's own frame.
+TEST(TextInput, AnIconBeforeTheTextSitsInsideTheFrame) {
+    Theme::global().apply(*qApp);
+    Window w(InputMode::SingleLine);
+    w.input->set_leading_icon(QStringLiteral("icons/search.svg"));
+    w.input->set_placeholder(QStringLiteral("Search issues..."));
+    w.other->setFocus();
+    QApplication::processEvents();
+    auto* icon = w.input->findChild<QWidget*>(QStringLiteral("text-input-icon"));
+    ASSERT_NE(icon, nullptr);
+    const auto& colors = Theme::global().colors();
+    const auto left_edge = [&] {
+        const QImage shot = w.input->grab().toImage();
+        return shot.pixelColor(0, shot.height() / 2).rgb();
+    };
+    EXPECT_GT(icon->geometry().left(), 1);
+    EXPECT_LT(icon->geometry().right(), w.input->editor()->geometry().left());
+    EXPECT_EQ(left_edge(), colors.input.to_qcolor().rgb());
+    w.input->focus_input();
+    QApplication::processEvents();
+    EXPECT_EQ(left_edge(), colors.ring.to_qcolor().rgb());
+    // The editor's own border would show as a line at its left edge, right of the icon.
+    const QImage editor = w.input->editor()->grab().toImage();
+    EXPECT_NE(editor.pixelColor(0, editor.height() / 2).rgb(), colors.ring.to_qcolor().rgb());
+    // Without the icon, the editor frames itself again, as tall as before.
+    const int framed_height = w.input->height();
+    w.input->set_leading_icon({});
+    QApplication::processEvents();
+    EXPECT_EQ(w.input->editor()->geometry().left(), 0);
+    EXPECT_EQ(w.input->height(), framed_height);
+}
+
+// Where the placeholder's first ink is, from the editor's left edge, past a frame's line.
+int text_inset(const TextInput& input) {
+    const QImage shot = input.editor()->grab().toImage();
+    const QRgb background = shot.pixel(shot.width() - 4, shot.height() / 2);
+    for (int x = 2; x < shot.width(); ++x)
+        for (int y = 3; y < shot.height() - 3; ++y)
+            if (shot.pixel(x, y) != background) return x;
+    return shot.width();
+}
+
+// A frameless input (one that a container frames and spaces) keeps no inner spacing: its text
+// starts at its editor's edge, less the few pixels every line editor keeps; a framed one keeps
+// the theme's spacing inside its frame.
+TEST(TextInput, AFramelessInputKeepsNoInnerSpacing) {
+    Theme::global().apply(*qApp);
+    for (const bool frameless : {true, false}) {
+        SCOPED_TRACE(frameless ? "frameless" : "framed");
+        Window w(InputMode::SingleLine);
+        w.input->set_frameless(frameless);
+        w.input->set_placeholder(QStringLiteral("Search"));
+        w.other->setFocus();
+        QApplication::processEvents();
+        if (frameless) {
+            EXPECT_LT(text_inset(*w.input), 5);
+        } else {
+            EXPECT_GE(text_inset(*w.input), 6);
         }
     }
 }

@@ -77,7 +77,12 @@ struct QueuedLine {
     std::uint64_t doc_line = 0;
     std::optional<SharedText> hunk_key;
     bool staged = false;
+    LineBreak line_break;
 };
+
+LineBreak break_of(const DiffLine& line) {
+    return {static_cast<std::uint32_t>(line.cr_count), !line.no_newline};
+}
 
 // Builds the rows of one displayed hunk; shared by both layouts.
 class BlockBuilder {
@@ -158,10 +163,10 @@ private:
             n_ = sat_add(n_, 1);
         } else {
             if (mapped) {
-                block_.rows.push_back(RemovedRow{true, false, n_, o_, std::move(mapped), line.text});
+                block_.rows.push_back(RemovedRow{true, false, n_, o_, std::move(mapped), line.text, break_of(line)});
             } else {
                 group_->rows.push_back(block_.rows.size());
-                block_.rows.push_back(RemovedRow{false, true, n_, o_, std::nullopt, line.text});
+                block_.rows.push_back(RemovedRow{false, true, n_, o_, std::nullopt, line.text, break_of(line)});
             }
             o_ = sat_add(o_, 1);
         }
@@ -178,7 +183,7 @@ private:
         auto mapped = unstaged_key(key);
         const bool staged = !mapped;
         if (staged) join_group(line, std::move(key));
-        QueuedLine q{line.text, o_, n_, std::move(mapped), staged};
+        QueuedLine q{line.text, o_, n_, std::move(mapped), staged, break_of(line)};
         if (line.kind == DiffLineKind::Added) {
             added_.push_back(std::move(q));
             n_ = sat_add(n_, 1);
@@ -223,7 +228,7 @@ void BlockBuilder::projection_pair(std::deque<QueuedLine>& removed, std::deque<Q
         const bool both_staged = r.staged && a.staged;
         if (both_staged && group) group->rows.push_back(block.rows.size());
         block.rows.push_back(PairRow{!r.staged || !a.staged, both_staged, a.doc_line, r.old_line,
-                                     std::move(key), std::move(r.text)});
+                                     std::move(key), std::move(r.text), r.line_break});
         block.touch(a.doc_line);
     }
     while (!removed.empty()) {
@@ -231,7 +236,7 @@ void BlockBuilder::projection_pair(std::deque<QueuedLine>& removed, std::deque<Q
         removed.pop_front();
         if (r.staged && group) group->rows.push_back(block.rows.size());
         block.rows.push_back(RemovedRow{!r.staged, r.staged, r.doc_line, r.old_line,
-                                        std::move(r.hunk_key), std::move(r.text)});
+                                        std::move(r.hunk_key), std::move(r.text), r.line_break});
     }
     while (!added.empty()) {
         QueuedLine a = std::move(added.front());

@@ -53,6 +53,14 @@ struct LineRow {
     bool operator==(const LineRow&) const = default;
 };
 
+// How a line of the old text ends: its CRs, then an LF unless it is the text's last line
+// without one. The text of a row leaves them out; a change of the ending alone is shown by them.
+struct LineBreak {
+    std::uint32_t crs = 0;
+    bool lf = true;
+    bool operator==(const LineBreak&) const = default;
+};
+
 struct PairRow {
     bool unstaged = false;
     bool staged = false;
@@ -60,6 +68,7 @@ struct PairRow {
     std::uint64_t old_line = 0;  // the removed line
     std::optional<SharedText> hunk_key;
     SharedText old_text;
+    LineBreak old_break;
     bool operator==(const PairRow&) const = default;
 };
 
@@ -70,6 +79,7 @@ struct RemovedRow {
     std::uint64_t old_line = 0;
     std::optional<SharedText> hunk_key;
     SharedText text;
+    LineBreak line_break;
     bool operator==(const RemovedRow&) const = default;
 };
 

@@ -206,6 +206,65 @@ std::vector<RenamePair> find_renames(const std::vector<RenameFile>& removed,
     return pairs;
 }
 
+std::vector<RenamePair> find_copies(const std::vector<RenameFile>& sources,
+                                    const std::vector<RenameFile>& targets, RenameContents& contents,
+                                    std::size_t limit) {
+    std::vector<RenamePair> pairs;
+    if (sources.empty() || targets.empty()) return pairs;
+    Cache from(contents, RenameSide::Removed, sources);
+    Cache to(contents, RenameSide::Added, targets);
+    std::vector<bool> copied(targets.size(), false);
+    std::unordered_multimap<git_oid, std::size_t, OidHash, OidEqual> by_id;
+    for (std::size_t s = 0; s < sources.size(); ++s)
+        if (const auto& id = from.id(s)) by_id.emplace(*id, s);
+    for (std::size_t t = 0; t < targets.size(); ++t) {
+        const auto& id = to.id(t);
+        if (!id) continue;
+        const auto [begin, end] = by_id.equal_range(*id);
+        std::optional<std::size_t> best;
+        bool best_same_name = false;
+        const std::string_view name = base_name(targets[t].path);
+        for (auto it = begin; it != end; ++it) {
+            const std::size_t s = it->second;
+            if (sources[s].is_link != targets[t].is_link) continue;
+            const bool same_name = base_name(sources[s].path) == name;
+            if (!best || std::pair(!same_name, s) < std::pair(!best_same_name, *best)) {
+                best = s;
+                best_same_name = same_name;
+            }
+        }
+        if (!best) continue;
+        copied[t] = true;
+        pairs.push_back({*best, t});
+    }
+    std::vector<std::size_t> left;
+    for (std::size_t t = 0; t < targets.size(); ++t)
+        if (!copied[t]) left.push_back(t);
+    if (left.empty() || sources.size() * left.size() > limit * limit) return pairs;
+    for (const std::size_t t : left) {
+        const std::int64_t size = to.size(t);
+        if (size <= 0) continue;
+        const git_hashsig* target = nullptr;
+        std::optional<std::size_t> best;
+        int best_score = RENAME_SIMILARITY - 1;
+        for (std::size_t s = 0; s < sources.size(); ++s) {
+            if (sources[s].is_link != targets[t].is_link) continue;
+            const std::int64_t other = from.size(s);
+            if (other <= 0 || other * 2 < size || other > size * 2) continue;
+            if (!target && !(target = to.signature(t))) break;
+            const git_hashsig* source = from.signature(s);
+            if (!source) continue;
+            const int score = git_hashsig_compare(source, target);
+            if (score > best_score) {
+                best = s;
+                best_score = score;
+            }
+        }
+        if (best) pairs.push_back({*best, t});
+    }
+    return pairs;
+}
+
 std::size_t rename_limit(git_repository* repo, bool for_status) {
     ConfigPtr config = config_snapshot_or_none(repo);
     return rename_limit(config.get(), for_status);

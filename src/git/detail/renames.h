@@ -75,6 +75,15 @@ std::vector<RenamePair> find_renames(const std::vector<RenameFile>& removed,
                                      const std::vector<RenameFile>& added, RenameContents& contents,
                                      std::size_t limit);
 
+// The copies among `targets` (files that came) of `sources` (files the change modified, as they
+// were before it, or removed), as git -C finds them: each target identical to a source takes it
+// (one with the target's own file name first, else the first in path order); when the files left
+// make at most `limit` squared pairs to compare, each other target takes the source most like it,
+// if alike enough. A source may be copied to many targets; links copy only links.
+std::vector<RenamePair> find_copies(const std::vector<RenameFile>& sources,
+                                    const std::vector<RenameFile>& targets, RenameContents& contents,
+                                    std::size_t limit);
+
 // The limit on inexact rename detection configured for `key` ("status.renameLimit" falls back
 // to "diff.renameLimit"), or git's default of 1000.
 std::size_t rename_limit(git_repository* repo, bool for_status);

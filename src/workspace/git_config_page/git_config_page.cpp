@@ -73,6 +73,11 @@ GitConfigPage::GitConfigPage(std::optional<std::string> home, FindGlobalConfig f
         editor_ = std::make_unique<editor::Editor>(parent.empty() ? std::string(".") : parent.string(), path_,
                                                    std::move(loaded->snapshot));
         connect(editor_.get(), &editor::Editor::changed, this, [this] { notify(); });
+        // The editor takes the file's new text when it changed on disk and holds no edits: that
+        // text is then what the page loaded, and what a save compares the disk with.
+        connect(editor_.get(), &editor::Editor::text_changed, this, [this] {
+            if (!saving_ && !editor_->text_modified()) baseline_ = editor_->text().to_string();
+        });
         connect(editor_.get(), &editor::Editor::save_finished, this, [this](bool ok) {
             saving_ = false;
             if (ok) baseline_ = writing_;

@@ -173,7 +173,10 @@ QString GitFileListWidget::placeholder_text() const {
     // A repository that cannot be read has no rows either: why is said below the list.
     if (!lines_.empty() || page_.repository_unavailable()) return {};
     // Until the first read of the repository is back, no rows does not mean no changes.
-    return loading_ ? QStringLiteral("Loading changes...") : QStringLiteral("No changes");
+    if (loading_) return QStringLiteral("Loading changes...");
+    // A merge whose conflicts all went to the current side still waits for its commit.
+    if (page_.merge_in_progress()) return QStringLiteral("No changes. Commit to conclude the merge.");
+    return QStringLiteral("No changes");
 }
 
 void GitFileListWidget::update_scroll_range() {
@@ -462,16 +465,27 @@ void GitFileListWidget::mousePressEvent(QMouseEvent* event) {
     pointer_ = point;
     const auto position = row_at(point);
     if (!position || !shown_.entry_at(*position)) return;
+    const bool on_stage = stage_button_rect(*position).contains(point);
+    const bool on_discard = discard_button_rect(*position).contains(point);
     // The rows just moved and this point showed another file a moment ago: the click was aimed
-    // at that one. Nothing is done rather than acting on a file the user did not see there.
-    if (drawn_otherwise_a_moment_ago(point)) return;
+    // at that one. Nothing is done rather than acting on a file the user did not see there, and
+    // a button says so.
+    if (drawn_otherwise_a_moment_ago(point)) {
+        if (on_stage || on_discard)
+            page_.show_notice(NoticeKind::Info,
+                              on_discard                         ? "Nothing discarded"
+                              : shown_.row_unstages(*position) ? "Nothing unstaged"
+                                                                 : "Nothing staged",
+                              "The list changed under the pointer as you clicked. Click the file again.");
+        return;
+    }
     // A copy: the page's operations may replace the list before this handler ends.
     const git::StatusEntry entry = *shown_.entry_at(*position);
-    if (stage_button_rect(*position).contains(point)) {
+    if (on_stage) {
         page_.row_stage_toggle(entry.path, shown_.row_unstages(*position), entry.kind);
         return;
     }
-    if (discard_button_rect(*position).contains(point)) {
+    if (on_discard) {
         page_.confirm_discard_file(entry.path, entry.kind);
         return;
     }

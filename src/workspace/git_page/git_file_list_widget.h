@@ -64,8 +64,8 @@ public:
     // Takes a fresh copy of the page's list.
     void sync();
     // What the list says while it shows no rows: "Loading changes..." until the page has read
-    // the repository, then "No changes"; empty while there are rows or the repository cannot
-    // be read.
+    // the repository, then "No changes" (that a commit concludes the merge, during one); empty
+    // while there are rows or the repository cannot be read.
     QString placeholder_text() const;
     // The list as shown: the rows that paint and mouse events refer to.
     const GitFileListDelegate& shown() const { return shown_; }

@@ -32,6 +32,8 @@ GitPage::GitPage(fw::GlobalStores& stores, fw::PlatformServices& platform,
         recent_repositories_.push_back(RecentRepoItem::from_path(path, selected_repository_));
     // Runs before any view syncs: the history tree follows every new commit list.
     connect(this, &fw::Model::changed, this, &GitPage::sync_history_tree);
+    // A notice about a state goes once the state ended, and every notice with its repository.
+    connect(this, &fw::Model::changed, this, &GitPage::withdraw_ended_notices);
     // The terminal's shell starts the first time the terminal is shown (before it is drawn),
     // in the selected repository: a start does not pay for a shell and the user's shell start-up
     // files that it may never show. From then on the terminal follows the repository on every
@@ -102,6 +104,7 @@ void GitPage::set_repository_now(const std::string& path, bool remember) {
     start_problem_.reset();
     rebase_branch_.reset();
     cherry_pick_.reset();
+    stash_ids_.clear();
     monitor_.reset();
     monitor_repo_.reset();
     ActiveLocalRepoStore::set(stores_, std::nullopt);
@@ -279,13 +282,39 @@ void GitPage::show_file_search() {
     Q_EMIT file_search_requested(paths);
 }
 
-void GitPage::show_notification(const std::string& title, const std::string& message) {
-    Q_EMIT notification_requested(QString::fromLatin1(OPERATION_NOTIFICATION_ID),
-                                  QString::fromStdString(title), QString::fromStdString(message));
+void GitPage::show_notification(const std::string& title, const std::string& message, const char* id) {
+    const QString identity = QString::fromLatin1(id);
+    track_notice(identity, {});
+    Q_EMIT notification_requested(identity, QString::fromStdString(title), QString::fromStdString(message));
 }
 
-void GitPage::show_notice(NoticeKind kind, const std::string& title, const std::string& message) {
-    Q_EMIT notice_requested(kind, QString::fromStdString(title), QString::fromStdString(message));
+void GitPage::show_notice(NoticeKind kind, const std::string& title, const std::string& message,
+                          NoticeState state) {
+    const QString id = QStringLiteral("git-page-notice-%1").arg(++notices_shown_);
+    track_notice(id, std::move(state));
+    Q_EMIT notice_requested(id, kind, QString::fromStdString(title), QString::fromStdString(message));
+}
+
+void GitPage::track_notice(const QString& id, NoticeState state) {
+    // A failure takes the place of the one of its kind still on screen.
+    std::erase_if(shown_notices_, [&](const ShownNotice& n) { return n.id == id; });
+    if (!selected_repository_) return;
+    shown_notices_.push_back({id, *selected_repository_, std::move(state), loads_started_});
+    // The view shows it after this turn; a state that ended meanwhile takes it away then.
+    notify();
+}
+
+void GitPage::withdraw_ended_notices() {
+    std::vector<QString> ended;
+    std::erase_if(shown_notices_, [&](const ShownNotice& n) {
+        bool gone = !selected_repository_ || !paths_equal(n.repo, *selected_repository_);
+        // A state read from the repository is judged once a read started after the notice is in.
+        const bool judged = !n.state.read || last_applied_load_ > n.shown_after_load;
+        if (!gone && n.state.holds && judged) gone = !n.state.holds(*this);
+        if (gone) ended.push_back(n.id);
+        return gone;
+    });
+    for (const auto& id : ended) Q_EMIT notice_withdrawn(id);
 }
 
 } // namespace nubex::workspace::git_page

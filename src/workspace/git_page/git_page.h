@@ -45,6 +45,17 @@ namespace nubex::workspace::git_page {
 
 class WorkTreeMonitor;
 class CreatePullRequestDialog;
+class GitPage;
+
+// What a notice tells about: a state of the repository, whose end takes the notice away. Every
+// notice goes when another repository is selected.
+struct NoticeState {
+    // Whether the state still holds; none: the notice is about no state.
+    std::function<bool(const GitPage&)> holds;
+    // The state is what a read of the repository finds: it is judged from the first read that
+    // started after the notice was shown.
+    bool read = false;
+};
 
 class GitPage final : public Page, public GitPageState {
     Q_OBJECT
@@ -306,17 +317,23 @@ public:
     // Resolves every conflict region of the open file to one side (incoming when true).
     void accept_all_conflicts(bool incoming);
 
-    // Shows a failure notification in the page's window (through the view).
-    void show_notification(const std::string& title, const std::string& message);
-    void show_notice(NoticeKind kind, const std::string& title, const std::string& message);
+    // Shows a failure notification in the page's window (through the view), under the identity
+    // that failures of its kind share.
+    void show_notification(const std::string& title, const std::string& message,
+                           const char* id = OPERATION_NOTIFICATION_ID);
+    void show_notice(NoticeKind kind, const std::string& title, const std::string& message,
+                     NoticeState state = {});
     // Says what a finished rebase or cherry-pick did and names the commits it left out.
     void show_replay_summary(const git::ReplaySummary& summary);
 
 Q_SIGNALS:
     // The view pushes an error notification into its window; nothing happens without one.
     void notification_requested(const QString& id, const QString& title, const QString& message);
-    // The view shows a notification that reports no failure.
-    void notice_requested(NoticeKind kind, const QString& title, const QString& message);
+    // The view shows a notification that reports no failure, under the identity `id`.
+    void notice_requested(const QString& id, NoticeKind kind, const QString& title, const QString& message);
+    // The notice or failure notification `id` is about a state that ended, or about another
+    // repository than the one selected now: the view takes it away.
+    void notice_withdrawn(const QString& id);
     void confirm_requested(const ConfirmRequest& request);
     void unsaved_changes_requested(const UnsavedChangesRequest& request);
     void file_search_requested(const std::vector<std::string>& paths);
@@ -462,8 +479,8 @@ private:
     // reported as an expected conflict and recorded as `breadcrumb`, with `properties` and the
     // first file.
     void show_conflict_stop(const ConflictStop& stop, const std::string& title, const std::string& message,
-                            const std::string& key = {}, const std::string& breadcrumb = {},
-                            crash::JsonMap properties = {});
+                            NoticeState state, const std::string& key = {},
+                            const std::string& breadcrumb = {}, crash::JsonMap properties = {});
     // Applies the stash (and with `drop` drops it unless it stopped on conflicts).
     void run_stash_apply(const git::StashEntry& stash, bool drop);
     void run_palette_operation(std::string name, std::string failure_title,
@@ -472,6 +489,13 @@ private:
 
     // The status, the branches and the open file's diff read again after a palette command.
     void reload_after_command();
+
+    // Notices and failure notifications on screen: each goes with its repository, and one
+    // about a state when that state ends.
+    void track_notice(const QString& id, NoticeState state);
+    void withdraw_ended_notices();
+    // One of `paths` is listed conflicted.
+    bool has_conflict_in(const std::vector<std::string>& paths) const;
 
     // Session and reporting.
     std::optional<api::ApiClient> api_client() const;
@@ -527,6 +551,8 @@ private:
     // The history tree's loads.
     std::map<std::string, fw::TaskSlot> history_files_slots_; // one per commit being loaded
     fw::TaskSlot history_file_slot_;
+    // The commit's file whose opening waits for the answer about the open file's unsaved edits.
+    std::optional<HistoryFile> history_file_asked_;
 
     // The commit message of each repository left while it held text, with the commits whose
     // summaries filled it, so coming back neither loses it nor fills it again.
@@ -546,6 +572,21 @@ private:
     std::uint64_t session_generation_ = 0;
     fw::TaskSlot pull_request_lookup_slot_;
     std::uint64_t pull_request_lookup_generation_ = 0;
+    // The conflict state read for a pull request's branch while a fetch runs.
+    fw::TaskSlot conflict_state_slot_;
+
+    struct ShownNotice {
+        QString id;
+        std::string repo;
+        NoticeState state;
+        std::uint64_t shown_after_load = 0; // the reads started before it was shown
+    };
+    std::vector<ShownNotice> shown_notices_;
+    std::uint64_t notices_shown_ = 0;
+    // The newest read of the repository that was applied, by the order reads started in.
+    std::uint64_t last_applied_load_ = 0;
+    // The stashes' ids as the last read found them.
+    std::vector<std::string> stash_ids_;
 };
 
 } // namespace nubex::workspace::git_page

@@ -67,9 +67,9 @@ std::string replay_summary_text(const git::ReplaySummary& summary) {
     return text + ".";
 }
 
-// The stash's number now: stashes made or dropped since it was listed shift it. It goes by its
-// id (by the number alone when it came without one).
-Result<std::uint64_t> current_stash_index(const std::string& repo, const git::StashEntry& stash) {
+// The stash as it is listed now: stashes made or dropped since it was listed shift its number.
+// It goes by its id (by the number alone when it came without one).
+Result<git::StashEntry> current_stash(const std::string& repo, const git::StashEntry& stash) {
     auto stashes = git::list_stashes(repo);
     if (!stashes) return std::unexpected(stashes.error());
     const auto found =
@@ -77,7 +77,7 @@ Result<std::uint64_t> current_stash_index(const std::string& repo, const git::St
             return stash.id.empty() ? e.index == stash.index : e.id == stash.id;
         });
     if (found == stashes->end()) return fail("The stash is no longer there.");
-    return found->index;
+    return *found;
 }
 
 } // namespace
@@ -297,10 +297,10 @@ void GitPage::drop_stash(const git::StashEntry& stash) {
         page->run_palette_operation(
             "Drop stash", "Drop stash failed",
             [stash, dropped](const std::string& repo, const git::RunControl&) -> Status {
-                auto index = current_stash_index(repo, stash);
-                if (!index) return std::unexpected(index.error());
-                *dropped = *index;
-                return git::stash_drop(repo, *index);
+                auto current = current_stash(repo, stash);
+                if (!current) return std::unexpected(current.error());
+                *dropped = current->index;
+                return git::stash_drop(repo, current->index);
             },
             [page, stash, dropped] {
                 // The id is what it takes to apply it again; the whole of it, as git gives it:
@@ -315,7 +315,7 @@ void GitPage::drop_stash(const git::StashEntry& stash) {
 }
 
 void GitPage::show_conflict_stop(const ConflictStop& stop, const std::string& title, const std::string& message,
-                                 const std::string& key, const std::string& breadcrumb,
+                                 NoticeState state, const std::string& key, const std::string& breadcrumb,
                                  crash::JsonMap properties) {
     if (stop.files.empty()) return;
     if (!key.empty()) {
@@ -323,7 +323,9 @@ void GitPage::show_conflict_stop(const ConflictStop& stop, const std::string& ti
         report_expected_error(key, "conflict", properties);
         record_breadcrumb(breadcrumb, properties);
     }
-    show_notice(NoticeKind::Warning, title, message);
+    // The state is the one the operation left: the reload after it reads it.
+    state.read = true;
+    show_notice(NoticeKind::Warning, title, message, std::move(state));
     open_file(stop.files.front(), true);
 }
 
@@ -339,25 +341,34 @@ void GitPage::run_stash_apply(const git::StashEntry& stash, bool drop) {
     // git applies what it can and leaves the conflicts in the files; a pop that stopped on them
     // keeps the stash too, so it is read where git left them.
     auto stop = std::make_shared<ConflictStop>();
+    auto applied_id = std::make_shared<std::string>();
     run_palette_operation(
         drop ? "Pop stash" : "Apply stash", drop ? "Pop stash failed" : "Apply stash failed",
-        [stash, drop, stop](const std::string& repo, const git::RunControl& control) -> Status {
-            auto index = current_stash_index(repo, stash);
-            if (!index) return std::unexpected(index.error());
-            Status applied = drop ? git::stash_pop(repo, *index, control)
-                                  : git::stash_apply(repo, *index, control);
+        [stash, drop, stop, applied_id](const std::string& repo, const git::RunControl& control) -> Status {
+            auto current = current_stash(repo, stash);
+            if (!current) return std::unexpected(current.error());
+            *applied_id = current->id;
+            Status applied = drop ? git::stash_pop(repo, current->index, control)
+                                  : git::stash_apply(repo, current->index, control);
             if (applied) *stop = read_conflict_stop(repo);
             return applied;
         },
-        [this, stop, drop] {
+        [this, stop, drop, applied_id] {
             const std::string files = name_list(stop->files);
-            if (drop)
+            if (drop) {
+                // It tells that the stash is still there, until it is not.
                 show_conflict_stop(*stop, "Stash kept",
                                    "Its changes stopped on conflicts in " + files +
-                                       ", so the stash was kept. Resolve them, then drop the stash.");
-            else
+                                       ", so the stash was kept. Resolve them, then drop the stash.",
+                                   {[id = *applied_id](const GitPage& page) {
+                                       return std::find(page.stash_ids_.begin(), page.stash_ids_.end(), id) !=
+                                              page.stash_ids_.end();
+                                   }});
+            } else {
                 show_conflict_stop(*stop, "Stash applied with conflicts",
-                                   "Resolve the conflicts in " + files + ". The stash is kept.");
+                                   "Resolve the conflicts in " + files + ". The stash is kept.",
+                                   {[files = stop->files](const GitPage& page) { return page.has_conflict_in(files); }});
+            }
         });
 }
 
@@ -400,8 +411,9 @@ void GitPage::cherry_pick_commits(std::vector<std::string> commits) {
         std::string message = "Resolve the conflicts in " + name_list(picked->stop.files) +
                               ", then commit to finish the cherry-pick.";
         if (!picked->not_picked.empty()) message += " Not picked: " + name_list(picked->not_picked) + ".";
-        show_conflict_stop(picked->stop, "Cherry-pick stopped on conflicts", message, "git.cherry_pick",
-                           "Cherry-pick has conflicts", {{"error", error.message()}});
+        show_conflict_stop(picked->stop, "Cherry-pick stopped on conflicts", message,
+                           {[](const GitPage& page) { return page.cherry_pick_.has_value(); }},
+                           "git.cherry_pick", "Cherry-pick has conflicts", {{"error", error.message()}});
         return true;
     };
     run_git_operation(std::move(spec));

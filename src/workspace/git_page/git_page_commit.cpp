@@ -189,7 +189,12 @@ void GitPage::amend_commit() {
     if (!trimmed.empty()) message = trimmed;
     if (!message && !has_staged_changes_) {
         // It would only rewrite the commit as it is (a pushed one then needs a force push).
-        return show_notice(NoticeKind::Warning, "Nothing to amend", NOTHING_TO_AMEND);
+        // It stays while there is still nothing to amend with.
+        return show_notice(NoticeKind::Warning, "Nothing to amend", NOTHING_TO_AMEND,
+                           {[](const GitPage& page) {
+                               return !page.has_staged_changes_ &&
+                                      utf8::trim_whitespace(page.commit_message_).empty();
+                           }});
     }
     when_commit_holds_edits({}, "Amend without saving", [this, message](CommitPlan plan) {
         ask_before_rewriting_head(false, [this, message, plan] { start_amend(message, plan); });
@@ -301,6 +306,9 @@ void GitPage::pull() {
         show_conflict_stop(*stop, "Pull stopped on conflicts",
                            "Resolve the conflicts in " + name_list(stop->files) +
                                (stop->rebase ? ", then continue the rebase." : ", then commit the merge."),
+                           {[rebase = stop->rebase](const GitPage& page) {
+                               return rebase ? page.rebase_in_progress_ : page.merge_in_progress_;
+                           }},
                            "git.pull", "Pull has conflicts", {{"error", error.message()}});
         return true;
     };

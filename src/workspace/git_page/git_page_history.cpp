@@ -31,7 +31,16 @@ void GitPage::sync_history_tree() {
             history_files_slots_.erase(it);
         }
     }
-    if (history_file_ && !history_tree_.has_commit(history_file_->commit_id)) history_file_.reset();
+    if (history_file_ && !history_tree_.has_commit(history_file_->commit_id)) {
+        // The history no longer has the commit (another branch, a rewrite): its file goes from
+        // the file view too, after this update, unless something else was opened meanwhile.
+        history_file_.reset();
+        fw::executor().post(this, [this, shown = std::weak_ptr<OpenFileEditor>(editor_)] {
+            if (history_file_ || shown.expired() || shown.lock() != editor_) return;
+            close_file_view();
+            notify();
+        });
+    }
 }
 
 void GitPage::request_history_commit_files(const std::string& commit_id) {
@@ -117,17 +126,26 @@ void GitPage::reveal_history_commit() {
 
 void GitPage::open_history_file(const std::string& commit_id, const std::string& path) {
     if (!selected_repository_) return;
-    // A history file never takes the place of unsaved edits without asking.
+    // A history file never takes the place of unsaved edits without asking, and asks once: a
+    // click selects its row and activates it, and both open the file.
     if (editor_ && editor_->is_dirty()) {
+        const HistoryFile asked{commit_id, path};
+        if (history_file_asked_ && history_file_asked_->commit_id == commit_id &&
+            paths_equal(history_file_asked_->path, path))
+            return;
+        history_file_asked_ = asked;
         when_unsaved_edits_settled(
             [page = QPointer<GitPage>(this), commit_id, path] {
                 if (!page) return;
+                page->history_file_asked_.reset();
                 page->replace_editor(nullptr);
                 page->open_history_file(commit_id, path);
             },
             [page = QPointer<GitPage>(this)] {
+                if (!page) return;
+                page->history_file_asked_.reset();
                 // The working-tree file stays open: no row of the history is it.
-                if (!page || page->history_file_) return;
+                if (page->history_file_) return;
                 page->history_tree_.set_selected_row(std::nullopt);
                 page->notify();
             });

@@ -176,6 +176,8 @@ void GitPage::apply_history(LoadedRepoState& state) {
 bool GitPage::apply_loaded_state(LoadedRepoState state, bool refresh_editor,
                                  std::uint64_t load_number) {
     status_entries_ = std::move(state.entries);
+    stash_ids_ = std::move(state.stash_ids);
+    last_applied_load_ = std::max(last_applied_load_, load_number);
     const bool branch_changed =
         head_status_.has_value() != state.head.has_value() ||
         (head_status_ && state.head && head_status_->branch != state.head->branch);

@@ -344,6 +344,12 @@ bool GitPage::has_unresolved_conflicts() const {
     });
 }
 
+bool GitPage::has_conflict_in(const std::vector<std::string>& paths) const {
+    return std::any_of(status_entries_.begin(), status_entries_.end(), [&](const git::StatusEntry& e) {
+        return e.kind == git::ChangeKind::Conflicted && lists_path(paths, e.path);
+    });
+}
+
 void GitPage::before_staging(const std::optional<std::string>& path, std::function<void()> stage) {
     when_edits_saved_or_left(path,
                              path ? "Save them before staging it?"
@@ -384,11 +390,7 @@ void GitPage::switch_branch(const git::BranchInfo& branch, std::optional<std::st
             fw::spawn_blocking([repo, branch] { return git::checkout_branch(repo, branch); })
                 .then(this, [this, run, title, editor](Status result) {
                     finish_operation(Operation::SwitchBranch, run);
-                    if (!result) {
-                        Q_EMIT notification_requested(
-                            QString::fromLatin1(BRANCH_SWITCH_NOTIFICATION_ID), QString::fromStdString(title),
-                            QString::fromStdString(failure_text(result.error())));
-                    }
+                    if (!result) show_notification(title, failure_text(result.error()), BRANCH_SWITCH_NOTIFICATION_ID);
                     // Reloaded after a failure too: the checkout may have changed files before
                     // it stopped, and the busy state must end.
                     reload_status();

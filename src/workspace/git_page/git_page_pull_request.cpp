@@ -194,7 +194,20 @@ void GitPage::update_pull_request_branch(const std::string& branch) {
         pending_pr_branch_.reset();
         return notify();
     }
-    if (fetch_running_) return;
+    if (fetch_running_) {
+        // No second update starts while a fetch runs, but the merge and rebase flags follow what
+        // the repository holds now, as an update that starts reads it first.
+        const std::string repo = *selected_repository_;
+        conflict_state_slot_.replace(
+            fw::spawn_blocking([repo] { return load_conflict_state(repo); })
+                .then(this, [this, repo](std::optional<ConflictState> state) {
+                    if (!state || !selected_repository_ || !paths_equal(*selected_repository_, repo)) return;
+                    merge_in_progress_ = state->merge_in_progress;
+                    rebase_in_progress_ = state->rebase_in_progress;
+                    notify();
+                }));
+        return;
+    }
 
     struct Outcome {
         std::optional<ConflictState> blocked;

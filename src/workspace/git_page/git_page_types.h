@@ -159,8 +159,8 @@ enum class BranchPullRequestStatus { None, Checking, PublishAndCreate, Open, Cre
 std::string pull_request_web_url(const api::GithubPullRequest& pull_request);
 
 // What a notification that reports no failure tells: a finished step worth keeping (a deleted
-// branch's tip), or a step that stopped short of what was asked.
-enum class NoticeKind { Success, Warning };
+// branch's tip), a step that stopped short of what was asked, or why a click did nothing.
+enum class NoticeKind { Success, Warning, Info };
 
 // Notification identities: one shared by operation failures, one for branch switches.
 inline constexpr const char* OPERATION_NOTIFICATION_ID = "git-page-operation-failure";

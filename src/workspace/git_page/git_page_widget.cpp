@@ -138,19 +138,25 @@ GitPageWidget::GitPageWidget(GitPage& page, fw::GlobalStores& stores, fw::Keymap
     connect(&page_, &GitPage::unsaved_changes_requested, this, &GitPageWidget::show_unsaved_changes);
     connect(&page_, &GitPage::notification_requested, this, &GitPageWidget::show_notification);
     connect(&page_, &GitPage::notice_requested, this,
-            [this](NoticeKind kind, const QString& title, const QString& message) {
+            [this](const QString& id, NoticeKind kind, const QString& title, const QString& message) {
                 auto* root = kit::Root::of(this);
                 if (!root) return;
                 kit::Notification notification;
+                notification.id = id;
                 notification.kind = kind == NoticeKind::Warning ? kit::NotificationKind::Warning
+                                    : kind == NoticeKind::Info  ? kit::NotificationKind::Info
                                                                 : kit::NotificationKind::Success;
                 notification.title = title;
                 notification.message = message;
                 // A success says what happened and goes by itself; a warning (a stash that
-                // stayed) asks for something to be done and stays until it is closed.
+                // stayed) asks for something to be done and stays until it is closed or what it
+                // is about ended.
                 if (kind == NoticeKind::Warning) notification.auto_hide.reset();
                 root->push_notification(std::move(notification));
             });
+    connect(&page_, &GitPage::notice_withdrawn, this, [this](const QString& id) {
+        if (auto* root = kit::Root::of(this)) root->remove_notification(id);
+    });
     connect(&page_, &GitPage::file_search_requested, this, &GitPageWidget::show_file_search);
     connect(&page_, &GitPage::palette_requested, this, &GitPageWidget::show_palette);
     connect(&page_, &GitPage::create_pull_request_requested, this,
@@ -302,6 +308,12 @@ void GitPageWidget::sync() {
     repo_select_->set_items(dropdown_items(page_.recent_repositories()));
     branch_select_->set_items(dropdown_items(page_.branches()));
     branch_select_->set_disabled(!usable);
+    // Another repository: the boxes open on their whole lists, not on the last one's search.
+    if (page_.selected_repository() != boxes_repository_) {
+        boxes_repository_ = page_.selected_repository();
+        repo_select_->clear_query();
+        branch_select_->clear_query();
+    }
 
     const auto& head = page_.head_status();
     badges_->setVisible(head.has_value());

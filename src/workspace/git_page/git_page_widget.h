@@ -6,6 +6,9 @@
 
 #include <QWidget>
 
+#include <optional>
+#include <string>
+
 namespace nubex::fw {
 class GlobalStores;
 class Keymap;
@@ -68,6 +71,9 @@ private:
     fw::Keymap& keymap_;
     ui::DropdownSelect* repo_select_ = nullptr;
     ui::DropdownSelect* branch_select_ = nullptr;
+    // The repository the header's boxes were last synced for: a search typed in them belongs
+    // to it.
+    std::optional<std::string> boxes_repository_;
     QWidget* badges_ = nullptr;
     kit::Button* ahead_ = nullptr;
     kit::Button* behind_ = nullptr;

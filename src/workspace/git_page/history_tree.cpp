@@ -98,6 +98,8 @@ void HistoryTreeState::mark_loading(const std::string& id) {
 }
 
 void HistoryTreeState::finish_loading(const std::string& id, std::optional<std::vector<HistoryFileEntry>> files) {
+    // Also a load dropped before it started: its request ends with it, so it can be asked again.
+    requested_.erase(id);
     loading_.erase(id);
     if (files) {
         files_[id] = std::move(*files);

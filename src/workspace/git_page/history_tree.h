@@ -71,7 +71,8 @@ public:
     bool needs_files(const std::string& id) const;
     void mark_requested(const std::string& id) { requested_.insert(id); }
     void mark_loading(const std::string& id);
-    // A load ended: its files, or none when it failed or was cancelled (back to "Load files...").
+    // A load ended, or was dropped before it started: its files, or none when it failed, was
+    // cancelled or dropped (back to "Load files...").
     void finish_loading(const std::string& id, std::optional<std::vector<HistoryFileEntry>> files);
 
     // The tree's rows as the view shows them, rebuilt from the state above.

@@ -5,6 +5,7 @@
 #include "git/discover.h"
 #include "git/merge.h"
 #include "git/repository.h"
+#include "git/stash.h"
 #include "git/status.h"
 
 #include <algorithm>
@@ -72,6 +73,8 @@ Result<LoadedRepoState> read_repository_state(const std::string& repo_path,
     }
     if (auto github = git::github_remote_repository(repo_path)) state.github = std::move(*github);
     if (auto sha = git::head_commit_sha(repo_path)) state.head_sha = std::move(*sha);
+    if (auto stashes = git::list_stashes(repo_path))
+        for (auto& stash : *stashes) state.stash_ids.push_back(std::move(stash.id));
     return state;
 }
 

@@ -43,6 +43,8 @@ struct LoadedRepoState {
     // Read here, on the pool, for the active local repository.
     std::optional<git::GithubRemoteRepository> github;
     std::optional<std::string> head_sha;
+    // The stashes' ids, newest first; empty also when they cannot be read.
+    std::vector<std::string> stash_ids;
 };
 
 // What a read should do about the history.

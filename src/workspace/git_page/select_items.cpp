@@ -25,8 +25,11 @@ QString RecentRepoItem::trigger_label() const {
 bool RecentRepoItem::matches(const QString& query) const {
     const QString q = query.trimmed().toLower();
     if (q.isEmpty()) return true;
+    // The row shows the location and the name as one path: a piece of it that spans both
+    // matches too ("work/me" of "~/work/me").
     return fw::to_qstring(name).toLower().contains(q) ||
-           fw::to_qstring(location).toLower().contains(q);
+           fw::to_qstring(location).toLower().contains(q) ||
+           fw::to_qstring(location + name).toLower().contains(q);
 }
 
 bool RecentRepoItem::same_key(const ui::DropdownSelectItem& other) const {

@@ -12,6 +12,7 @@
 #include "editor/editor.h"
 #include "framework/executor.h"
 #include "fixture.h"
+#include "git/runner.h"
 #include "workspace/git_config_page/git_config_page.h"
 
 namespace nubex::workspace::git_config_page {
@@ -117,6 +118,29 @@ TEST_F(GitConfigPageTest, EditsMadeOutsideThePageAreNeverOverwrittenWithoutAskin
     executor_.run_until_idle();
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(read(file), "[a]\n[b]\n[c]\n");
+}
+
+// A configuration in a home that is a work tree is watched: the editor takes what another
+// program wrote while it held no edits, and the page's save compares the disk with that, not
+// with what it read at first.
+TEST_F(GitConfigPageTest, ATextTheEditorTookFromDiskIsWhatASaveComparesWith) {
+    const auto made = git::run_git(home_.str(), {"init", "-q"});
+    ASSERT_TRUE(made && made->exit_code == 0);
+    const fs::path file = home_.path() / ".gitconfig";
+    make();
+    ASSERT_TRUE(page_->editor());
+    write(file, "[user]\n\tname = A\n");
+    executor_.advance(std::chrono::seconds(1));
+    executor_.run_until_idle();
+    ASSERT_EQ(page_->editor()->text().to_string(), "[user]\n\tname = A\n");
+    std::vector<OverwriteRequest> asked;
+    QObject::connect(page_.get(), &GitConfigPage::overwrite_requested, page_.get(),
+                     [&](const OverwriteRequest& r) { asked.push_back(r); });
+    type("\temail = a@example.com\n");
+    page_->save();
+    executor_.run_until_idle();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(read(file), "[user]\n\tname = A\n\temail = a@example.com\n");
 }
 
 TEST_F(GitConfigPageTest, TextGitCannotReadNeverReplacesTheFileAndGitsLineIsKept) {

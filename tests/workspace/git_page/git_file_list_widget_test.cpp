@@ -162,7 +162,7 @@ TEST_F(ChurnTest, AClickOnTheStageButtonWhileRowsAreInsertedAboveStagesTheFileUn
     EXPECT_EQ(staged(), std::vector<std::string>{TARGET});
 }
 
-TEST_F(ChurnTest, AClickRightAfterAnotherFileSlidUnderThePointerDoesNothingAndLaterActsOnWhatIsShown) {
+TEST_F(ChurnTest, AClickRightAfterAnotherFileSlidUnderThePointerSaysItDidNothingAndLaterActsOnWhatIsShown) {
     TestRepo repo;
     GitPage& page = show_long_list(repo);
     churn(repo, 3, true);
@@ -179,10 +179,15 @@ TEST_F(ChurnTest, AClickRightAfterAnotherFileSlidUnderThePointerDoesNothingAndLa
     ASSERT_TRUE(now_under);
     ASSERT_NE(*now_under, churned(1));
 
-    // Aimed at the file that went: nothing is staged.
+    // Aimed at the file that went: nothing is staged, which the page says.
+    notices_.clear();
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
     pump();
     EXPECT_TRUE(staged().empty());
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_EQ(notices_[0].title, QStringLiteral("Nothing staged"));
+    EXPECT_EQ(notices_[0].message,
+              QStringLiteral("The list changed under the pointer as you clicked. Click the file again."));
     // A moment later the click is meant for what the row shows now.
     executor_.advance(GitFileListWidget::MOVED_ROWS_GRACE);
     pump();

@@ -271,6 +271,40 @@ TEST_F(PageTest, AFailedPushNamesTheStepAndItsCause) {
     EXPECT_EQ(std::get<0>(recorded_.unexpected[0]), "git.push");
 }
 
+// A push the remote rejects is said in plain words first, git's own words under them without
+// its advice; a switch refused during a rebase says so in a sentence.
+TEST_F(PageTest, ARejectedPushAndARefusedSwitchSayWhyInPlainWords) {
+    WithRemote fx;
+    TestRepo other;
+    other.git({"pull", "-q", fx.remote_dir.str(), "main"});
+    other.write("g.txt", "theirs\n");
+    other.commit_all("theirs");
+    other.git({"push", "-q", fx.remote_dir.str(), "HEAD:main"});
+    fx.repo.write("f.txt", "ours\n");
+    fx.repo.commit_all("ours");
+    GitPage& page = make_page(fx.repo.root());
+    ASSERT_TRUE(page.can_push());
+    page.push();
+    settle();
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].title, QStringLiteral("Push failed"));
+    const QStringList lines = shown_[0].message.split(QLatin1Char('\n'));
+    EXPECT_EQ(lines[0], QStringLiteral("origin/main has commits that main does not have. Pull them, then push again."));
+    EXPECT_FALSE(shown_[0].message.contains(QStringLiteral("hint:"))) << shown_[0].message.toStdString();
+    ASSERT_EQ(recorded_.unexpected.size(), 1u);
+
+    TestRepo rebasing;
+    stop_topic_rebase(rebasing, false);
+    GitPage& stopped = make_page(rebasing.root());
+    shown_.clear();
+    stopped.switch_branch({"main", false});
+    settle();
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].title, QStringLiteral("Failed to switch to main"));
+    EXPECT_EQ(shown_[0].message, QStringLiteral("A rebase is in progress: continue or abort it before switching branches."));
+    EXPECT_TRUE(stopped.rebase_in_progress());
+}
+
 TEST_F(PageTest, AFetchWithoutARemoteSaysThereIsNone) {
     TestRepo repo;
     repo.write("f.txt", "base\n");

@@ -151,6 +151,59 @@ TEST_F(HistoryTest, AFailedLoadGoesBackToLoadFilesAndLoadsOfSeveralCommitsRunSid
     EXPECT_EQ(child_labels(page, empty_), Strings{"No files changed"});
 }
 
+// After a branch switch the history shows the other branch: a file of a commit that only the
+// branch left had is no longer shown, and one of a commit both have stays.
+TEST_F(HistoryTest, AfterABranchSwitchAFileOfACommitTheHistoryLostIsNoLongerShown) {
+    GitPage& page = *page_;
+    repo_.git({"checkout", "-q", "-b", "feature"});
+    repo_.write("feature.txt", "feature\n");
+    const std::string feature = repo_.commit_all("feature work");
+    page.reload_status();
+    settle();
+    struct Case {
+        const char* name;
+        std::string commit;
+        const char* path;
+        bool stays;
+    };
+    const Case cases[] = {{"a commit of the branch left", feature, "feature.txt", false},
+                          {"a commit both branches have", renamed_, "a.txt", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        repo_.git({"checkout", "-q", "feature"});
+        page.reload_status();
+        settle();
+        expand_and_load(c.commit);
+        page.open_history_file(c.commit, c.path);
+        settle();
+        ASSERT_TRUE(page.history_file());
+        ASSERT_TRUE(page.editor());
+        page.switch_branch({"main", false});
+        settle();
+        ASSERT_EQ(page.head_status()->branch, "main");
+        EXPECT_EQ(page.history_file().has_value(), c.stays);
+        EXPECT_EQ(page.editor() != nullptr, c.stays);
+        EXPECT_EQ(page.selected_file().has_value(), c.stays);
+    }
+}
+
+// A load dropped at its start (its commit is not in the history the page has) leaves no request
+// behind: once the commit is listed, "Load files..." loads its files.
+TEST_F(HistoryTest, ALoadDroppedAtItsStartCanBeAskedForAgain) {
+    GitPage& page = *page_;
+    repo_.write("later.txt", "later\n");
+    const std::string later = repo_.commit_all("later");
+    page.request_history_commit_files(later);
+    settle();
+    EXPECT_FALSE(page.history_tree().is_requested(later));
+    page.reload_status();
+    settle();
+    ASSERT_EQ(child_labels(page, later), Strings{"Load files..."});
+    page.activate_history_row("history-hint:" + later);
+    settle();
+    EXPECT_EQ(child_labels(page, later), Strings{"later.txt"});
+}
+
 TEST_F(HistoryTest, AReloadDropsTheStateOfCommitsThatLeftAndKeepsTheRest) {
     GitPage& page = *page_;
     expand_and_load(renamed_);

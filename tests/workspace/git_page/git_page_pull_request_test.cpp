@@ -340,6 +340,25 @@ TEST_F(PullRequestTest, AConflictInTheWayIsShownWithoutAnyNetworkAccess) {
     EXPECT_EQ(page.selected_file(), "f.txt");
 }
 
+// While a fetch runs no update of the pull request's branch starts, but the merge and rebase
+// flags follow the repository at once, not only with the status read after the fetch.
+TEST_F(PullRequestTest, ARequestWhileAFetchRunsReadsTheConflictStateStartingNoUpdate) {
+    GithubRepo fx(false);
+    GitPage& page = make_page(fx.repo.root());
+    page.fetch();
+    ASSERT_TRUE(page.fetch_running());
+    diverge_on_f(fx.repo, true); // a conflicted merge, made while the fetch runs
+    ASSERT_FALSE(page.merge_in_progress());
+    page.switch_to_pull_request_branch(fx.repo.root(), "other");
+    EXPECT_EQ(page.pending_pr_branch(), "other");
+    executor_.run_blocking_jobs(); // the fetch and the conflict state are read
+    executor_.run_one_turn();      // both come back; the status read after the fetch waits
+    EXPECT_TRUE(page.merge_in_progress());
+    EXPECT_EQ(page.pending_pr_branch(), "other"); // no update ran to clear it
+    settle();
+    EXPECT_TRUE(page.merge_in_progress());
+}
+
 TEST_F(PullRequestTest, AnUpdateThatConflictsOpensTheFileAtItsFirstConflictAndAFailedMergeIsAnUpdateFailure) {
     // The pull request's branch and main both change the last line of f.txt.
     GithubRepo fx(false);

@@ -197,9 +197,11 @@ protected:
                              shown_.push_back({id, title, message});
                          });
         QObject::connect(page_.get(), &GitPage::notice_requested, page_.get(),
-                         [this](NoticeKind kind, const QString& title, const QString& message) {
-                             notices_.push_back({kind, title, message});
+                         [this](const QString& id, NoticeKind kind, const QString& title, const QString& message) {
+                             notices_.push_back({kind, title, message, id});
                          });
+        QObject::connect(page_.get(), &GitPage::notice_withdrawn, page_.get(),
+                         [this](const QString& id) { withdrawn_.push_back(id); });
         QObject::connect(page_.get(), &GitPage::confirm_requested, page_.get(),
                          [this](const ConfirmRequest& r) { confirms_.push_back(r); });
         QObject::connect(page_.get(), &GitPage::unsaved_changes_requested, page_.get(),
@@ -261,8 +263,11 @@ protected:
     struct Notice {
         NoticeKind kind;
         QString title, message;
+        QString id;
     };
     std::vector<Notice> notices_;
+    // The identities of the notices and failure notifications the page took away, in order.
+    std::vector<QString> withdrawn_;
     std::vector<ConfirmRequest> confirms_;
     std::vector<UnsavedChangesRequest> unsaved_;
     std::unique_ptr<GitPage> page_;

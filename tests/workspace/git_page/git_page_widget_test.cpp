@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QPixmap>
 #include <QTest>
 #include <QUrl>
@@ -315,6 +316,106 @@ TEST_F(WidgetTest, TheStateOfTheRepositoryIsSaidAndOnlyWhereItIs) {
     EXPECT_FALSE(find<kit::Button>("stage-all-button")->isEnabled());
     EXPECT_FALSE(find<kit::Button>("git-toggle-terminal-sidebar")->isEnabled());
     std::filesystem::rename(away, repo.root());
+}
+
+// A search typed in the header's Repository or Branch box belongs to its repository: in the next
+// one the boxes open on their whole lists. The Repository box finds a piece of the path it shows.
+TEST_F(WidgetTest, TheHeaderBoxesOpenWithoutTheLastRepositorysSearchAndFindAPieceOfThePath) {
+    TestRepo first;
+    first.write("f.txt", "f\n");
+    first.commit_all("base");
+    first.git({"branch", "feature-only-here"});
+    // The second repository is ".../work/me".
+    git::testing::TempDir outer;
+    const std::string second = outer.str() + "/work/me";
+    std::filesystem::create_directories(second);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"init", "-q", "-b", "main"}, {"commit", "-q", "--allow-empty", "-m", "base"},
+          {"branch", "elsewhere"}}) {
+        const auto ran = git::run_git(second, args,
+                                      {{"GIT_AUTHOR_NAME", "A"}, {"GIT_AUTHOR_EMAIL", "a@example.com"},
+                                       {"GIT_COMMITTER_NAME", "A"}, {"GIT_COMMITTER_EMAIL", "a@example.com"}});
+        ASSERT_TRUE(ran && ran->exit_code == 0);
+    }
+    config::record_recent_repository(second);
+    GitPage& page = make_page(first.root());
+    show(page);
+    const auto box = [this](const char* id) {
+        return qobject_cast<ui::DropdownSelect*>(find<QWidget>(id)->parentWidget());
+    };
+    const auto search = [&](const char* id, const QString& typed) {
+        ui::DropdownSelect* select = box(id);
+        click(select->trigger());
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        pump();
+        const int rows = select->list_delegate()->items_count();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        pump();
+        return rows;
+    };
+    EXPECT_EQ(search("git-header-branch-select", QStringLiteral("feature-only")), 1);
+    // The path shown as one: the end of the folder and the name.
+    EXPECT_EQ(search("git-header-repo-select", QStringLiteral("work/me")), 1);
+
+    page.select_repository(second);
+    pump();
+    for (const char* id : {"git-header-branch-select", "git-header-repo-select"}) {
+        SCOPED_TRACE(id);
+        ui::DropdownSelect* select = box(id);
+        click(select->trigger());
+        EXPECT_EQ(select->list()->search_input()->text(), QString());
+        EXPECT_EQ(select->list_delegate()->items_count(), 2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        pump();
+    }
+}
+
+// The titles of the notifications the window shows.
+std::vector<QString> notification_titles(kit::Root& root) {
+    std::vector<QString> out;
+    for (const QString& id : root.notifications().ids()) {
+        if (auto* title = root.notifications().find(id)->findChild<QLabel*>(QStringLiteral("notification-title")))
+            out.push_back(title->text());
+    }
+    return out;
+}
+
+// The notice of a cherry-pick that stopped on conflicts stays while the cherry-pick waits and
+// leaves the window once it is committed or aborted; the commit's own notice says it finished.
+TEST_F(WidgetTest, ACherryPicksNoticeLeavesTheWindowOnceItIsCommittedOrAborted) {
+    const QString stopped = QStringLiteral("Cherry-pick stopped on conflicts");
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "committed" : "aborted");
+        TestRepo repo;
+        repo.write("f.txt", "base\n");
+        repo.commit_all("base");
+        diverge_on_f(repo, false);
+        GitPage& page = make_page(repo.root());
+        show(page);
+        (void)page.run_command(ui::palette::CherryPick{{QString::fromStdString(repo.rev("other"))}});
+        pump();
+        tick();
+        pump();
+        EXPECT_EQ(notification_titles(*root_), std::vector<QString>{stopped});
+        if (commit) {
+            repo.write("f.txt", "resolved\n");
+            repo.git({"add", "f.txt"});
+            page.reload_status();
+            pump();
+            page.commit();
+        } else {
+            page.abort_cherry_pick();
+            pump();
+            click(root_->top_dialog()->findChild<kit::Button*>(QStringLiteral("dialog-confirm")));
+        }
+        pump();
+        EXPECT_FALSE(repo.exists(".git/CHERRY_PICK_HEAD"));
+        // A commit that concludes the pick says so in its own notice, which takes the place
+        // of the stopped one.
+        EXPECT_EQ(notification_titles(*root_),
+                  commit ? std::vector<QString>{QStringLiteral("Cherry-pick finished")} : std::vector<QString>{});
+        root_.reset();
+    }
 }
 
 // A repository git reads and this program cannot: the page names what it cannot read, and its
@@ -657,6 +758,44 @@ TEST_F(WidgetTest, TheAcceptAllButtonsStayToldApartInNarrowerWindows) {
     }
 }
 
+// The header fits its controls side by side at every window width the program is used at: the
+// Repository and Branch boxes are 350 px where there is room and give up width evenly where
+// there is not, and no control is drawn over another or past the header's end.
+TEST_F(WidgetTest, TheHeaderControlsNeverOverlapInNarrowerWindows) {
+    TestRepo repo;
+    repo.write("f.txt", "f\n");
+    repo.commit_all("base");
+    show(make_page(repo.root()));
+    auto* header = find<QWidget>("git-header");
+    ASSERT_NE(header, nullptr);
+    for (const int width : {1400, 1200, 1000, 800}) {
+        SCOPED_TRACE(width);
+        root_->resize(width, 700);
+        pump();
+        std::vector<QWidget*> shown;
+        for (int i = 0; i < header->layout()->count(); ++i)
+            if (QWidget* w = header->layout()->itemAt(i)->widget(); w && w->isVisible())
+                shown.push_back(w);
+        ASSERT_GE(shown.size(), 5u);
+        int right_of_previous = 0;
+        for (QWidget* w : shown) {
+            SCOPED_TRACE(w->objectName().toStdString());
+            EXPECT_GE(w->geometry().left(), right_of_previous);
+            right_of_previous = w->geometry().right() + 1;
+        }
+        EXPECT_LE(right_of_previous, header->width());
+        const auto selects = header->findChildren<ui::DropdownSelect*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(selects.size(), 2);
+        EXPECT_EQ(selects[0]->width(), selects[1]->width());
+        EXPECT_LE(selects[0]->width(), 350);
+        if (width >= 1200) {
+            EXPECT_EQ(selects[0]->width(), 350);
+        }
+        // A box's frame is its own width: the trigger fills the box and no more.
+        for (auto* select : selects) EXPECT_EQ(select->trigger()->width(), select->width());
+    }
+}
+
 TEST_F(WidgetTest, TheInteractiveRebaseEditorTakesItsKeysAndRunsFromStart) {
     TestRepo repo;
     for (const char* name : {"base", "one", "two", "three"}) {
@@ -974,6 +1113,7 @@ TEST_F(WidgetTest, AMergeWhoseConflictsWentToTheCurrentSideIsCommittedFromTheCom
     QTest::keyClicks(input->editor(), QStringLiteral("Merge other"));
     pump();
 
+    EXPECT_EQ(list()->placeholder_text(), QStringLiteral("No changes. Commit to conclude the merge."));
     auto* commit = find<kit::Button>("commit-button-main");
     EXPECT_EQ(commit->label(), QStringLiteral("Commit"));
     EXPECT_TRUE(commit->isEnabled());
@@ -1000,6 +1140,7 @@ TEST_F(WidgetTest, AMergeWhoseConflictsWentToTheCurrentSideIsCommittedFromTheCom
     EXPECT_EQ(repo.git({"rev-parse", "HEAD^1", "HEAD^2"}), ours + "\n" + repo.rev("other"));
     EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), "Merge other");
     EXPECT_EQ(repo.read("f.txt"), "ours\n");
+    EXPECT_EQ(list()->placeholder_text(), QStringLiteral("No changes"));
 }
 
 TEST_F(WidgetTest, CtrlEnterCommitsFromTheDiffEditorAsFromTheMessage) {
@@ -1061,36 +1202,51 @@ TEST_F(WidgetTest, AConflictResolvedByHandTakesItsAcceptButtonsWithIt) {
         EXPECT_FALSE(find<kit::Button>(id)->isVisible()) << id;
 }
 
-// With nothing to commit or push, the palette's first row is Undo last commit: Ctrl+K Enter on
-// a commit origin/main holds already asks first, and the commit stays.
-TEST_F(WidgetTest, CtrlKEnterAsksBeforeUndoingAPushedCommit) {
-    git::testing::TempDir remote;
-    TestRepo repo;
-    repo.write("f.txt", "base\n");
-    repo.commit_all("base");
-    repo.write("f.txt", "pushed\n");
-    const std::string pushed = repo.commit_all("pushed work");
-    repo.git({"init", "-q", "--bare", remote.str()});
-    repo.git({"remote", "add", "origin", remote.str()});
-    repo.git({"push", "-q", "-u", "origin", "main"});
-    GitPage& page = make_page(repo.root());
-    show(page);
-    use_key_bindings();
-    widget_->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
-    pump();
-    ASSERT_NE(find<QWidget>("command-palette"), nullptr);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    pump();
+// With nothing to commit or push, Ctrl+K Enter neither undoes nor amends the last commit: the
+// palette offers both, after the row it opens on.
+TEST_F(WidgetTest, CtrlKEnterNeverUndoesOrAmendsTheLastCommit) {
+    struct Case {
+        const char* name;
+        bool detached; // else main as origin/main holds it
+    };
+    for (const Case c : {Case{"a pushed commit", false}, Case{"a commit on a detached HEAD", true}}) {
+        SCOPED_TRACE(c.name);
+        git::testing::TempDir remote;
+        TestRepo repo;
+        repo.write("f.txt", "base\n");
+        repo.commit_all("base");
+        repo.write("f.txt", "pushed\n");
+        const std::string head = repo.commit_all("pushed work");
+        repo.git({"init", "-q", "--bare", remote.str()});
+        repo.git({"remote", "add", "origin", remote.str()});
+        repo.git({"push", "-q", "-u", "origin", "main"});
+        if (c.detached) repo.git({"checkout", "-q", "--detach"});
+        GitPage& page = make_page(repo.root());
+        const auto rows = open_palette(page);
+        ASSERT_EQ(rows.size(), 1u);
+        ASSERT_FALSE(rows[0].rows.empty());
+        for (const char* title : {"Undo last commit", "Amend"}) {
+            EXPECT_TRUE(palette_offers(rows[0], title)) << title;
+            EXPECT_NE(rows[0].rows.front().title, QString::fromLatin1(title));
+        }
+        show(page);
+        use_key_bindings();
+        widget_->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
+        pump();
+        ASSERT_NE(find<QWidget>("command-palette"), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        pump();
+        settle();
 
-    auto* question = find<QWidget>("git-confirm-dialog");
-    ASSERT_TRUE(question && question->isVisible());
-    const auto texts = question->findChildren<kit::Label*>();
-    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const kit::Label* l) {
-        return l->text() == QStringLiteral("Undo a pushed commit?");
-    }));
-    EXPECT_EQ(repo.head(), pushed);
-    EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
+        auto* question = find<QWidget>("git-confirm-dialog");
+        EXPECT_FALSE(question && question->isVisible());
+        EXPECT_EQ(repo.head(), head);
+        EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
+        root_.reset();
+        page_.reset();
+        settle();
+    }
 }
 
 TEST_F(WidgetTest, EnterOnThePalettesForcePushAsksBeforeAnythingIsPushed) {

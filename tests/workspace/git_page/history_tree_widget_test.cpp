@@ -9,6 +9,7 @@
 
 #include <set>
 
+#include "editor/editor.h"
 #include "framework/keymap.h"
 #include "git_page_test_support.h"
 #include "kit/button.h"
@@ -122,6 +123,32 @@ TEST_F(HistoryWidgetTest, ChevronsLoadFilesAndTheKeysOpenACommitsFile) {
     const QString file = dir.filePath(QStringLiteral("git_page_history.png"));
     ASSERT_TRUE(root_->grab().save(file));
     EXPECT_GT(QFileInfo(file).size(), 0);
+}
+
+// One click on a commit's file over unsaved edits asks about them once, though it both selects
+// and activates the row.
+TEST_F(HistoryWidgetTest, AClickOnACommitsFileOverUnsavedEditsAsksOnce) {
+    repo_.write("README.md", "# Title, edited\n");
+    page_->reload_status();
+    pump();
+    page_->open_file("README.md");
+    pump();
+    ASSERT_TRUE(page_->editor() && page_->editor()->text_editor());
+    page_->editor()->text_editor()->replace_text_in_range(std::nullopt, "typed ");
+    ASSERT_TRUE(page_->editor()->is_dirty());
+    page_->set_sidebar_mode(true);
+    pump();
+    page_->set_history_commit_expanded(second_, true);
+    pump();
+    const QRect file_row = tree()->row_rect("history-file:" + second_ + ":0");
+    ASSERT_FALSE(file_row.isEmpty());
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, file_row.center());
+    pump();
+    ASSERT_EQ(unsaved_.size(), 1u);
+    unsaved_[0].answer(UnsavedChoice::Discard);
+    pump();
+    EXPECT_EQ(unsaved_.size(), 1u);
+    EXPECT_EQ(page_->history_file(), (HistoryFile{second_, "docs/guide.md"}));
 }
 
 TEST_F(HistoryWidgetTest, WhileTheHistoryLoadsTheKitsSpinnerTurnsBesideLoadingHistory) {
