@@ -385,12 +385,16 @@ class Editor final : public fw::Model {
     void end_comment_delete(std::uint64_t id);
     void finish_comment_submit(std::optional<std::string> error);
     void finish_comment_update(std::uint64_t id, std::optional<std::string> error);
+    // A composer closes two ways. Its Cancel button drops what was typed in it (the view asks
+    // first); Escape closes it with the text kept, and opening it again brings the text back.
     void open_reply(std::uint64_t id);
     void submit_reply();
     void cancel_reply();
+    void escape_reply();
     void begin_comment_edit(std::uint64_t id, std::string_view body);
     void save_comment_edit(std::uint64_t id);
     void cancel_comment_edit();
+    void escape_comment_edit();
     void request_comment_delete(std::uint64_t id);
     void toggle_thread_collapsed(std::uint64_t root);
     void begin_line_selection(std::uint64_t row);
@@ -398,9 +402,21 @@ class Editor final : public fw::Model {
     void end_line_selection();
     void submit_new_comment();
     void cancel_new_comment();
+    void escape_new_comment();
+    // True while the open composer holds text its Cancel would drop: a new comment or a reply
+    // with text, an edit that changes the comment.
+    bool open_composer_holds_text() const;
     // A link clicked in a comment body: a link to a shown review comment of this pull request
     // scrolls to its thread; any other goes to the page. True when handled.
     bool handle_comment_link(const std::string& address, bool control_held);
+
+    // The composer opened last waits for the keyboard and to be scrolled into view until its
+    // rows are laid out; the view then gives it the focus and says where its box lies (pixels
+    // from the top of the text area) unless the editor placed it itself (a new comment's box).
+    bool composer_focus_pending() const { return review_.composer_focus_pending; }
+    void composer_focus_taken() { review_.composer_focus_pending = false; }
+    bool composer_reveal_pending() const { return review_.composer_reveal_pending; }
+    void reveal_composer(float top_px, float bottom_px);
 
     // Composer texts; the view's inputs mirror them.
     const std::string& new_comment_draft() const { return review_.new_comment_draft; }
@@ -577,13 +593,14 @@ private:
     bool new_comment_typed() const;
     bool reply_typed() const;
     bool edit_changed() const;
-    bool open_composer_holds_text() const;
     // The comment the reply kept for the thread of `root` answers when its box opens again
     // (the thread's last); none when no reply can be written there. A kept edit opens while
     // its comment is editable.
     std::optional<std::uint64_t> kept_reply_target(std::uint64_t root) const;
     // Puts the typed text of the open composers aside for their next opening (before they
     // close without sending).
+    // Asks for the open composer to take the keyboard and show once it is laid out.
+    void request_composer_focus();
     void keep_composer_texts();
     // The kept text of a new comment on `target`'s lines, taken out of the kept ones.
     std::string take_kept_new_comment(const NewCommentTarget& target);

@@ -187,6 +187,12 @@ std::string Editor::take_kept_new_comment(const NewCommentTarget& target) {
     return text;
 }
 
+void Editor::request_composer_focus() {
+    review_.composer_focus_pending = true;
+    review_.composer_reveal_pending = true;
+    Q_EMIT focus_composer_requested();
+}
+
 bool Editor::reopen_unsent_comment() {
     if (request_in_flight() || review_.selecting_lines) return false;
     if (!open_composer_holds_text()) {
@@ -217,7 +223,7 @@ bool Editor::reopen_unsent_comment() {
             return false;
         }
     }
-    Q_EMIT focus_composer_requested();
+    request_composer_focus();
     rebuild_or_repaint();
     if (review_.new_comment_target) scroll_composer_into_view();
     return true;
@@ -515,7 +521,7 @@ void Editor::open_reply(std::uint64_t id) {
     }
     review_.replying_to = id;
     review_.reply_error.reset();
-    Q_EMIT focus_composer_requested();
+    request_composer_focus();
     rebuild_or_repaint();
 }
 
@@ -539,6 +545,14 @@ void Editor::submit_reply() {
 
 void Editor::cancel_reply() {
     if (review_.reply_in_flight || !review_.replying_to) return;
+    review_.kept_replies.erase(thread_root_of(*review_.replying_to));
+    review_.reply_draft.clear();
+    close_reply_composer();
+    rebuild_or_repaint();
+}
+
+void Editor::escape_reply() {
+    if (review_.reply_in_flight || !review_.replying_to) return;
     keep_composer_texts();
     close_reply_composer();
     rebuild_or_repaint();
@@ -560,7 +574,7 @@ void Editor::begin_comment_edit(std::uint64_t id, std::string_view body) {
     }
     review_.editing_comment = id;
     review_.update_error.reset();
-    Q_EMIT focus_composer_requested();
+    request_composer_focus();
     rebuild_or_repaint();
 }
 
@@ -585,6 +599,14 @@ void Editor::save_comment_edit(std::uint64_t id) {
 }
 
 void Editor::cancel_comment_edit() {
+    if (review_.updating_comment || !review_.editing_comment) return;
+    review_.kept_edits.erase(*review_.editing_comment);
+    review_.edit_draft.clear();
+    close_comment_composer();
+    rebuild_or_repaint();
+}
+
+void Editor::escape_comment_edit() {
     if (review_.updating_comment || !review_.editing_comment) return;
     keep_composer_texts();
     close_comment_composer();
@@ -690,7 +712,7 @@ void Editor::end_line_selection() {
         return rebuild_or_repaint();
     }
     review_.new_comment_draft = take_kept_new_comment(*review_.new_comment_target);
-    Q_EMIT focus_composer_requested();
+    request_composer_focus();
     rebuild_or_repaint();
     // A box opened near the bottom edge would open out of sight.
     scroll_composer_into_view();
@@ -710,6 +732,14 @@ void Editor::submit_new_comment() {
 }
 
 void Editor::cancel_new_comment() {
+    if (review_.new_comment_in_flight || !review_.new_comment_target) return;
+    take_kept_new_comment(*review_.new_comment_target);
+    review_.new_comment_draft.clear();
+    close_new_comment_composer();
+    rebuild_or_repaint();
+}
+
+void Editor::escape_new_comment() {
     if (review_.new_comment_in_flight || !review_.new_comment_target) return;
     keep_composer_texts();
     close_new_comment_composer();

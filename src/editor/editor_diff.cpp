@@ -246,6 +246,8 @@ void Editor::apply_projection(std::shared_ptr<const Projection> projection,
     view_.scroll_row = clamp_scroll_row(
         view_.scroll_row, rows,
         rows_in_view(view_.viewport_height, effective_line_height(view_.line_height)));
+    // A new comment's box opened before its rows were built shows now that they are.
+    if (review_.composer_reveal_pending && review_.new_comment_target) scroll_composer_into_view();
     repaint();
 }
 

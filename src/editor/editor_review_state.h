@@ -61,7 +61,7 @@ struct ReviewState {
     std::string new_comment_draft;
     std::string reply_draft;
     std::string edit_draft;
-    // What closed composers keep (Cancel, Escape, another composer opening): the text comes
+    // What closed composers keep (Escape, another composer opening): the text comes
     // back when the same composer opens again, and counts as unsent until it is sent. A new
     // comment's text goes with the lines it was written on, a reply's with its thread (keyed by
     // the thread's first comment, so replies that arrive meanwhile leave it in the thread's
@@ -70,6 +70,10 @@ struct ReviewState {
     std::vector<std::pair<NewCommentTarget, std::string>> kept_new_comments;
     std::map<std::uint64_t, std::string> kept_replies;
     std::map<std::uint64_t, std::pair<std::string, std::string>> kept_edits; // (text, body)
+    // A composer opened and waits for its rows: once it is laid out it takes the keyboard, and
+    // it is scrolled into view. A large file's rows are built on the pool, after the opening.
+    bool composer_focus_pending = false;
+    bool composer_reveal_pending = false;
 
     // The host page's callbacks.
     CreateCommentCallback on_create_comment;

@@ -253,7 +253,8 @@ void Editor::scroll_composer_into_view() {
         if (const auto* t = std::get_if<ThreadRow>(&projection_->rows[r]);
             t && t->comment_id == NEW_COMMENT_ENTRY_ID)
             last = r;
-    if (!last) return;
+    if (!last) return; // its rows are still being built: this runs again once they are in
+    review_.composer_reveal_pending = false;
     const float v = rows_in_view(view_.viewport_height, effective_line_height(view_.line_height));
     const float end = static_cast<float>(*last + 1);
     if (end <= view_.scroll_row + v) return;
@@ -261,6 +262,19 @@ void Editor::scroll_composer_into_view() {
     // box is taller than the view.
     float target = std::min(end - v, static_cast<float>(review_.new_comment_target->first_row));
     target = clamp_scroll_row(target, projection_->rows.size(), v);
+    if (target <= view_.scroll_row) return;
+    review_.thread_scroll_generation = sat_add(review_.thread_scroll_generation, 1);
+    animate_scroll(target, review_.thread_scroll_generation, false);
+}
+
+void Editor::reveal_composer(float top_px, float bottom_px) {
+    review_.composer_reveal_pending = false;
+    if (!projection_ || bottom_px <= view_.viewport_height) return;
+    // The box's bottom at the bottom edge, its top kept in view when it is taller than the view.
+    const float lh = effective_line_height(view_.line_height);
+    const float by = std::min(bottom_px - view_.viewport_height, std::max(top_px, 0.0f));
+    const float target = clamp_scroll_row(view_.scroll_row + by / lh, projection_->rows.size(),
+                                          rows_in_view(view_.viewport_height, lh));
     if (target <= view_.scroll_row) return;
     review_.thread_scroll_generation = sat_add(review_.thread_scroll_generation, 1);
     animate_scroll(target, review_.thread_scroll_generation, false);

@@ -20,7 +20,6 @@
 #include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -193,15 +192,8 @@ void EditorWidget::focus_text() {
 }
 
 void EditorWidget::focus_composer() {
-    for (const auto& p : panes_) {
-        if (auto* input = p.threads->open_composer_input()) {
-            input->focus_input();
-            // A composer that opens with text (an edit, or text it kept) is typed on at its end.
-            if (auto* area = qobject_cast<QPlainTextEdit*>(input->editor()))
-                area->moveCursor(QTextCursor::End);
-            return;
-        }
-    }
+    for (const auto& p : panes_)
+        if (p.threads->give_composer_focus()) return;
 }
 
 bool EditorWidget::inner_input_has_focus() const {

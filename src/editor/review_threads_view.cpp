@@ -10,6 +10,7 @@
 #include "kit/theme.h"
 #include "markdown/markdown_view.h"
 #include "ui/emoji_completion.h"
+#include "ui/unsent_text_dialog.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QFontMetricsF>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -88,6 +90,22 @@ std::function<void()> on_editor(Editor& editor, std::function<void(Editor&)> act
     };
 }
 
+// A composer's Cancel: it drops what was typed, after asking when there is something to drop;
+// Keep editing puts the keyboard back in the composer.
+std::function<void()> on_cancel(Editor& editor, QWidget* from, void (Editor::*cancel)()) {
+    return [editor = QPointer<Editor>(&editor), from = QPointer<QWidget>(from), cancel] {
+        if (!editor) return;
+        ui::cancel_composer(
+            from, editor->open_composer_holds_text(),
+            [editor, cancel] {
+                if (editor) ((*editor).*cancel)();
+            },
+            [editor] {
+                if (editor) editor->reopen_unsent_comment();
+            });
+    };
+}
+
 std::function<void(std::string)> draft_setter(Editor& editor, void (Editor::*set)(std::string)) {
     return [editor = QPointer<Editor>(&editor), set](std::string text) {
         if (editor) ((*editor).*set)(std::move(text));
@@ -95,9 +113,10 @@ std::function<void(std::string)> draft_setter(Editor& editor, void (Editor::*set
 }
 
 // A comment header's texts in one row: the author, the line label and a bullet (on a thread's
-// first comment) and the time. When the row is too narrow the time gives way first, then the
-// line label, and the author's name last; each is elided, or left out once nothing of it
-// would show.
+// first comment) and the time. When the row is too narrow the line label goes first, with its
+// bullet (the card sits under its line anyway), then the author's name is cut down to its first
+// letters, then the time gives way and the rest of the name last; a text is left out once
+// nothing readable of it would show, and the bullet never stands without both neighbours.
 class HeaderTexts final : public QWidget {
 public:
     HeaderTexts(const QString& name, const QString& line, const QString& time, QWidget* parent)
@@ -133,20 +152,36 @@ protected:
     void resizeEvent(QResizeEvent*) override {
         const int n = static_cast<int>(parts_.size());
         std::vector<int> widths(parts_.size());
-        int total = spacing() * (n - 1);
-        for (int i = 0; i < n; ++i) total += widths[i] = parts_[i]->sizeHint().width();
-        // From the right: the time, the bullet, the line label; the name last.
-        const int ellipsis = QFontMetrics(name_->font()).horizontalAdvance(QStringLiteral("\u2026"));
-        for (int i = n - 1; i >= 0 && total > width(); --i) {
-            const int give = std::min(total - width(), widths[i]);
-            widths[i] -= give;
-            total -= give;
-            if (i > 0 && widths[i] < ellipsis) {
-                // Nothing readable is left of it: it goes, with the space before it.
-                total -= widths[i] + spacing();
-                widths[i] = 0;
+        const auto total = [&] {
+            int sum = 0, shown = 0;
+            for (const int w : widths) {
+                sum += w;
+                shown += w > 0 ? 1 : 0;
             }
-        }
+            return sum + spacing() * std::max(shown - 1, 0);
+        };
+        for (int i = 0; i < n; ++i) widths[i] = parts_[i]->sizeHint().width();
+        // The line label and its bullet go together, and first.
+        if (n == 4 && total() > width()) widths[1] = widths[2] = 0;
+        // Then the name gives way down to its first letters, then the time, then the rest of
+        // the name; what would show nothing readable goes.
+        // Rounded up, as the labels' own widths are: a width rounded down cuts one more letter.
+        const QFontMetricsF metrics(name_->font());
+        const auto advance = [&](const QString& text) {
+            return static_cast<int>(std::ceil(metrics.horizontalAdvance(text)));
+        };
+        const int ellipsis = advance(QStringLiteral("\u2026"));
+        const int name_start =
+            std::min(widths[0], advance(name_->text().left(3) + QStringLiteral("\u2026")));
+        const auto give = [&](int i, int down_to) {
+            const int over = total() - width();
+            if (over <= 0) return;
+            widths[i] = std::max(widths[i] - over, down_to);
+            if (widths[i] < ellipsis) widths[i] = 0;
+        };
+        give(0, name_start);
+        give(n - 1, 0);
+        give(0, 0);
         int x = 0;
         for (int i = 0; i < n; ++i) {
             parts_[i]->setVisible(widths[i] > 0);
@@ -219,6 +254,7 @@ ui::GithubEmojiInput* composer_input(const QString& id, const QString& placehold
 // reserved, the editor reserves the measured height and the card is built again to it.
 QWidget* composer_box(Editor& editor, QWidget* input, QWidget* buttons, QWidget* parent) {
     auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("review-comment-composer-box"));
     const int height = static_cast<int>(std::lround(editor.composer_height()));
     box->setFixedHeight(height);
     auto* v = new QVBoxLayout(box);
@@ -536,10 +572,7 @@ QWidget* ReviewThreadsView::build_edit_composer(const InlineReviewComment& c, QW
     auto* input = composer_input(id_of("review-comment-edit-input-", id),
                                  QStringLiteral("Edit review comment..."), e.edit_draft(), !pending,
                                  draft_setter(e, &Editor::set_edit_draft),
-                                 on_editor(e,
-                                           [](Editor& e) {
-                                               if (!e.updating_comment()) e.cancel_comment_edit();
-                                           }),
+                                 on_editor(e, [](Editor& e) { e.escape_comment_edit(); }),
                                  on_editor(e, [id](Editor& e) { e.save_comment_edit(id); }),
                                  parent);
     std::optional<std::string> error;
@@ -547,7 +580,7 @@ QWidget* ReviewThreadsView::build_edit_composer(const InlineReviewComment& c, QW
     auto* buttons = button_row(error, id_of("review-comment-edit-cancel-", id),
                                id_of("review-comment-edit-save-", id), !pending,
                                !e.comment_busy() && !pending && e.has_update_callback(),
-                               on_editor(e, [](Editor& e) { e.cancel_comment_edit(); }),
+                               on_cancel(e, host_, &Editor::cancel_comment_edit),
                                on_editor(e, [id](Editor& e) { e.save_comment_edit(id); }), parent);
     return composer_box(e, input, buttons, parent);
 }
@@ -562,12 +595,12 @@ QWidget* ReviewThreadsView::build_reply_composer(QWidget* parent) {
     auto* input = composer_input(id_of("review-comment-reply-input-", target),
                                  QStringLiteral("Reply to review comment..."), e.reply_draft(),
                                  !in_flight, draft_setter(e, &Editor::set_reply_draft),
-                                 on_editor(e, [](Editor& e) { e.cancel_reply(); }),
+                                 on_editor(e, [](Editor& e) { e.escape_reply(); }),
                                  on_editor(e, [](Editor& e) { e.submit_reply(); }), block);
     auto* buttons = button_row(e.reply_error(), id_of("review-comment-reply-cancel-", target),
                                id_of("review-comment-reply-save-", target), !in_flight,
                                !e.comment_busy() && !in_flight && e.has_create_callback(),
-                               on_editor(e, [](Editor& e) { e.cancel_reply(); }),
+                               on_cancel(e, host_, &Editor::cancel_reply),
                                on_editor(e, [](Editor& e) { e.submit_reply(); }), block);
     add_reply_parts(
         block, you,
@@ -654,13 +687,13 @@ QWidget* ReviewThreadsView::build_new_comment_box() {
     auto* input = composer_input(QStringLiteral("review-comment-create-input"),
                                  QStringLiteral("Add review comment..."), e.new_comment_draft(),
                                  !in_flight, draft_setter(e, &Editor::set_new_comment_draft),
-                                 on_editor(e, [](Editor& e) { e.cancel_new_comment(); }),
+                                 on_editor(e, [](Editor& e) { e.escape_new_comment(); }),
                                  on_editor(e, [](Editor& e) { e.submit_new_comment(); }), box);
     auto* buttons =
         button_row(e.new_comment_error(), QStringLiteral("review-comment-create-cancel"),
                    QStringLiteral("review-comment-create-save"), !in_flight,
                    !in_flight && e.has_create_callback(),
-                   on_editor(e, [](Editor& e) { e.cancel_new_comment(); }),
+                   on_cancel(e, host_, &Editor::cancel_new_comment),
                    on_editor(e, [](Editor& e) { e.submit_new_comment(); }), box);
     v->addWidget(
         composer_box(e, input, buttons, box));
@@ -765,6 +798,35 @@ void ReviewThreadsView::sync() {
     // Forget the viewer states of comments that left.
     std::erase_if(viewer_states_,
                   [&](const auto& entry) { return !editor_->comment_by_id(entry.first); });
+    // A composer opened before its rows were laid out (a large file's rows come from the pool)
+    // takes the keyboard and shows now that it is here.
+    give_composer_focus();
+    reveal_card_composer();
+}
+
+bool ReviewThreadsView::give_composer_focus() {
+    if (!editor_ || !editor_->composer_focus_pending()) return false;
+    kit::TextInput* input = open_composer_input();
+    if (!input) return false;
+    editor_->composer_focus_taken();
+    input->focus_input();
+    if (auto* area = qobject_cast<QPlainTextEdit*>(input->editor()))
+        area->moveCursor(QTextCursor::End);
+    return true;
+}
+
+void ReviewThreadsView::reveal_card_composer() {
+    // The new comment's box is placed by the editor, which knows the lines it is for.
+    if (!editor_->composer_reveal_pending() || editor_->new_comment_target()) return;
+    for (const auto& [root, card] : cards_) {
+        if (!card.widget) continue;
+        auto* box = card.widget->findChild<QWidget*>(QStringLiteral("review-comment-composer-box"));
+        if (!box) continue;
+        card.widget->layout()->activate();
+        const int top = box->mapTo(host_, QPoint(0, 0)).y();
+        editor_->reveal_composer(static_cast<float>(top), static_cast<float>(top + box->height()));
+        return;
+    }
 }
 
 kit::TextInput* ReviewThreadsView::open_composer_input() const {

@@ -75,6 +75,9 @@ class ReviewThreadsView {
     void report_measurements();
     // The composer input that is open in this pane, if any.
     kit::TextInput* open_composer_input() const;
+    // When the editor waits for a composer to take the keyboard and this pane shows it: gives
+    // it the focus (a composer that opens with text is typed on at its end); true then.
+    bool give_composer_focus();
 
   private:
     struct Card {
@@ -98,6 +101,8 @@ class ReviewThreadsView {
     bool measure(Card& card);
     int body_width() const;
     std::uint64_t card_root(const InlineReviewComment& c) const;
+    // Tells the editor where a reply or edit composer waiting to be shown lies.
+    void reveal_card_composer();
 
     QPointer<Editor> editor_;
     EditorPane pane_;

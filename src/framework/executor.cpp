@@ -146,6 +146,16 @@ std::size_t ManualExecutor::run_one_turn() {
     return ran;
 }
 
+std::size_t ManualExecutor::run_frame() {
+    std::size_t ran = run_one_turn();
+    auto batch = std::move(frames_);
+    frames_.clear();
+    for (auto& e : batch) {
+        if (run_entry(*e)) ++ran;
+    }
+    return ran + run_one_turn();
+}
+
 std::size_t ManualExecutor::run_blocking_jobs() {
     std::size_t ran = 0;
     while (!blocking_.empty()) {

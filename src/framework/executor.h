@@ -92,6 +92,9 @@ public:
     std::size_t run_until_idle();
     // Runs only the jobs queued for the UI thread before this call (one turn of the loop).
     std::size_t run_one_turn();
+    // Runs the queued updates and one frame, leaving the blocking jobs queued: the UI thread
+    // goes on while the pool is still busy.
+    std::size_t run_frame();
     // Runs only the queued blocking jobs: their results are then queued for the UI thread.
     std::size_t run_blocking_jobs();
     // Moves the clock forward, firing due timers in time order, and drains after each.

@@ -300,6 +300,28 @@ void TreeView::paintEvent(QPaintEvent*) {
         }
         painter.restore();
     }
+    // Where the keyboard is: a ring around the selected row, or around the view while no row
+    // is selected.
+    if (hasFocus()) {
+        const QRectF ring = selected ? QRectF(0, *selected * row_height_ - offset,
+                                              viewport()->width(), row_height_)
+                                     : QRectF(viewport()->rect());
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(colors.ring.to_qcolor(), 1));
+        const qreal radius = theme().radius();
+        painter.drawRoundedRect(ring.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    }
+}
+
+void TreeView::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void TreeView::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 void TreeView::resizeEvent(QResizeEvent* event) {

@@ -1,11 +1,15 @@
 #include "kit/widget_list.h"
 
+#include "kit/scroll_area.h"
+
 #include "kit/pointer_hover.h"
 #include "kit/theme.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QResizeEvent>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QWidget>
 
@@ -100,8 +104,21 @@ void WidgetList::update_rows() {
     }
 }
 
+void WidgetList::set_max_row_width(int px) {
+    if (px == max_row_width_) return;
+    max_row_width_ = px;
+    schedule_measure();
+}
+
+int WidgetList::row_width() const {
+    const int view = viewport()->width();
+    return max_row_width_ > 0 ? std::min(view, max_row_width_) : view;
+}
+
+int WidgetList::row_left() const { return (viewport()->width() - row_width()) / 2; }
+
 int WidgetList::measure(QWidget* widget) const {
-    const int width = viewport()->width();
+    const int width = row_width();
     int h = widget->hasHeightForWidth() ? widget->heightForWidth(width) : -1;
     if (h < 0) h = widget->sizeHint().height();
     h = std::max(h, widget->minimumSizeHint().height());
@@ -165,7 +182,7 @@ void WidgetList::restore_anchor() {
 void WidgetList::layout_rows(bool scrolled) {
     if (laying_out_) return;
     laying_out_ = true;
-    const int width = viewport()->width();
+    const int width = row_width();
     std::optional<std::pair<int, int>> shown;
     bool built_changed = false;
     // Building rows measures them; a measured height that differs from the estimate moves the
@@ -218,7 +235,7 @@ void WidgetList::layout_rows(bool scrolled) {
             built_changed = true;
             continue;
         }
-        const QRect place(0, offsets_[i] - top, width, row.height);
+        const QRect place(row_left(), offsets_[i] - top, width, row.height);
         moved = moved || (row.widget->geometry() != place && !row.widget->isHidden());
         row.widget->setGeometry(place);
         if (row.widget->isHidden()) row.widget->show();
@@ -268,7 +285,7 @@ QWidget* WidgetList::row_widget(int index) const {
 
 QRect WidgetList::row_rect(int index) const {
     if (index < 0 || index >= row_count()) return {};
-    return {0, offsets_[index] - verticalScrollBar()->value(), viewport()->width(),
+    return {row_left(), offsets_[index] - verticalScrollBar()->value(), row_width(),
             offsets_[index + 1] - offsets_[index]};
 }
 
@@ -373,11 +390,22 @@ void WidgetList::scrollContentsBy(int, int dy) {
     layout_rows(true);
 }
 
-void WidgetList::on_focus_changed(QWidget*, QWidget* now) {
+void WidgetList::on_focus_changed(QWidget* old, QWidget* now) {
     if (!now || !viewport()->isAncestorOf(now) || laying_out_) return;
-    // Keeps the focused control in view when the keyboard moves into a row out of sight.
+    // Keeps the focused control in view when the keyboard moves into a row out of sight. A
+    // press that focused it, or a control that went (a row rebuilding its buttons hands the
+    // focus on to the next one), leaves the rows where they are: what lies under the pointer
+    // stays there.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton || (old && !old->isVisible())) return;
     focus_to_show_ = now;
     keep_in_view(now);
+}
+
+void WidgetList::keyPressEvent(QKeyEvent* event) {
+    if (scroll_by_key(*this, *event))
+        event->accept();
+    else
+        QAbstractScrollArea::keyPressEvent(event);
 }
 
 void WidgetList::keep_in_view(QWidget* now) {

@@ -72,6 +72,8 @@ public:
     void scroll_to_row(int index, ScrollHint hint = ScrollHint::Nearest);
     // Rows built beyond each edge of the view, in pixels.
     void set_overscan(int px) { overscan_ = px; }
+    // Rows at most `px` wide, centred in a wider view (0: the view's width).
+    void set_max_row_width(int px);
 
     QSize sizeHint() const override;
 
@@ -81,6 +83,9 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Home and End (with Ctrl too) go to either end and the page keys by a page, as in any
+    // scrolled text.
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
@@ -93,6 +98,8 @@ private:
     };
 
     int measure(QWidget* widget) const;
+    int row_width() const;
+    int row_left() const;
     void rebuild_offsets();
     // Places the built rows, builds those coming into view and drops those far from it;
     // `scrolled` when the view just moved them all.
@@ -118,6 +125,7 @@ private:
     int anchor_offset_ = 0;  // how far the view's top lies below the anchor row's top
     bool anchor_at_end_ = false;  // the view showed the end of the rows
     int overscan_ = 200;
+    int max_row_width_ = 0;
     int width_ = 0;
     bool measure_pending_ = false;
     bool laying_out_ = false;

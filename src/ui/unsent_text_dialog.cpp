@@ -17,4 +17,15 @@ kit::DialogHandle ask_to_discard_unsent_text(kit::Root& root, const QString& id,
         std::move(discard), std::move(keep));
 }
 
+void cancel_composer(QWidget* from, bool holds_text, std::function<void()> discard,
+                     std::function<void()> keep) {
+    if (!holds_text) return discard();
+    kit::Root* root = kit::Root::of(from);
+    if (!root) return;
+    ask_to_discard_unsent_text(*root, QStringLiteral("composer-cancel-unsent-dialog"),
+                               QStringLiteral("What you typed here has not been sent. Cancel "
+                                              "discards it."),
+                               std::move(discard), std::move(keep));
+}
+
 } // namespace nubex::ui

@@ -12,6 +12,8 @@
 #include "kit/root.h"
 #include "ui/confirm_dialog.h"
 
+class QWidget;
+
 namespace nubex::ui {
 
 // The question asked before typed text is dropped, titled `title` ("Discard unsent text?", or
@@ -25,5 +27,11 @@ ConfirmDialogSpec unsent_text_question(std::string id, std::string title, std::s
 kit::DialogHandle ask_to_discard_unsent_text(kit::Root& root, const QString& id,
                                              const QString& message, std::function<void()> discard,
                                              std::function<void()> keep = {});
+
+// The Cancel button of a composer: the user's own discard. With nothing typed (`holds_text`
+// false) `discard` runs at once; otherwise the question of the window that holds `from` asks
+// first, `discard` runs on Discard and `keep` on Keep editing. Without a window nothing runs.
+void cancel_composer(QWidget* from, bool holds_text, std::function<void()> discard,
+                     std::function<void()> keep);
 
 } // namespace nubex::ui

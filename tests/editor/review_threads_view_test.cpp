@@ -189,7 +189,10 @@ TEST_F(ReviewThreadsViewTest, CardsFollowTheirPaneWhenTheLayoutChangesAndTheDivi
     }
 }
 
-TEST_F(ReviewThreadsViewTest, AHeaderTooNarrowGivesUpTheTimeAndLineBeforeTheAuthorsName) {
+// A header too narrow for its texts gives up the line label with its bullet first, then cuts
+// the author's name down to its first letters, and keeps the time longer: a split pane's card
+// still says who and when.
+TEST_F(ReviewThreadsViewTest, AHeaderTooNarrowGivesUpTheLineThenTheNameBeforeTheTime) {
     auto list = threads();
     list[0].author_login = "a-reviewer-named-at-length";
     list[0].created_label = "3 days ago";
@@ -202,26 +205,50 @@ TEST_F(ReviewThreadsViewTest, AHeaderTooNarrowGivesUpTheTimeAndLineBeforeTheAuth
             if (l->text() == text) return l;
         return nullptr;
     };
-    // Wide: everything whole. Half of a narrower pane: the time goes first and the name stays
-    // whole. Narrower still: only the name is left, cut at its end.
-    for (const int width : {1600, 900, 760}) {
+    for (const int width : {1600, 900, 760, 560}) {
         SCOPED_TRACE(width);
         show({width, 2400});
         auto* name = label(QStringLiteral("a-reviewer-named-at-length"));
         auto* line = label(QStringLiteral("L3"));
+        auto* bullet = label(QStringLiteral("\u2022"));
         auto* time = label(QStringLiteral("3 days ago"));
-        ASSERT_TRUE(name && line && time);
-        EXPECT_LE(name->geometry().right(), name->parentWidget()->width());
+        ASSERT_TRUE(name && line && bullet && time);
+        EXPECT_LE(time->geometry().right(), time->parentWidget()->width());
+        // The time shows, cut only once the name is down to its first letters; the bullet
+        // only between the line label and the time.
+        ASSERT_TRUE(time->isVisible());
+        if (time->shown_text() != time->text()) {
+            EXPECT_TRUE(name->isVisible());
+            EXPECT_EQ(name->shown_text(), QStringLiteral("a-r\u2026"));
+        }
+        EXPECT_EQ(bullet->isVisible(), line->isVisible());
+        // The line label stays only while everything shows whole.
+        if (line->isVisible()) {
+            EXPECT_EQ(name->shown_text(), name->text());
+        }
         if (width == 1600) {
-            EXPECT_EQ(name->shown_text(), name->text());
-            EXPECT_EQ(time->shown_text(), time->text());
-        } else if (width == 900) {
-            EXPECT_EQ(name->shown_text(), name->text());
-            EXPECT_TRUE(!time->isVisible() || time->shown_text() != time->text());
+            EXPECT_TRUE(line->isVisible());
         } else {
-            EXPECT_FALSE(time->isVisible());
             EXPECT_FALSE(line->isVisible());
-            EXPECT_TRUE(name->shown_text().startsWith(QStringLiteral("a-reviewer")));
+        }
+        if (width <= 760) {
+            EXPECT_NE(name->shown_text(), name->text());
+        }
+    }
+
+    // Narrower than any card gets: down to its first letters the name gives way before the
+    // time, and the time before the rest of the name.
+    auto* name = label(QStringLiteral("a-reviewer-named-at-length"));
+    auto* time = label(QStringLiteral("3 days ago"));
+    QWidget* header = time->parentWidget();
+    for (int w = header->width(); w >= 0; w -= 3) {
+        SCOPED_TRACE(w);
+        header->resize(w, header->height());
+        if (!time->isVisible()) continue;
+        EXPECT_LE(time->geometry().right(), w);
+        ASSERT_TRUE(name->isVisible());
+        if (time->shown_text() != time->text()) {
+            EXPECT_EQ(name->shown_text(), QStringLiteral("a-r\u2026"));
         }
     }
 }
@@ -475,9 +502,10 @@ TEST_F(ReviewThreadsViewTest, AComposerClosedByItsButtonsGivesTheKeyboardBackToT
     }
 }
 
-// Escape or Cancel closes a composer without losing what was typed: the editor counts the text
-// as unsent while the composer is closed, and the same composer opened again (by the user, or
-// by the page going back to the text) shows it. Opening another composer keeps it too.
+// Escape closes a composer without losing what was typed: the editor counts the text as unsent
+// while the composer is closed, and the same composer opened again (by the user, or by the page
+// going back to the text) shows it. Opening another composer keeps it too. (Cancel is the
+// user's own discard; the page's typed-text tests hold what it drops.)
 TEST_F(ReviewThreadsViewTest, AClosedComposerKeepsItsTextForItsNextOpening) {
     show({1100, 2400});
     e->set_editable_comment_ids({1});
@@ -486,28 +514,24 @@ TEST_F(ReviewThreadsViewTest, AClosedComposerKeepsItsTextForItsNextOpening) {
         const char* name;
         std::function<void()> open;
         QString input;
-        QString cancel;
         std::string starts_with;
     };
     const Composer composers[] = {
         {"new comment", [this] {
              e->begin_line_selection(*e->projection()->doc_line_rows[21]);
              e->end_line_selection();
-         }, "review-comment-create-input", "review-comment-create-cancel", ""},
-        {"reply", [this] { e->open_reply(3); }, "review-comment-reply-input-3",
-         "review-comment-reply-cancel-3", ""},
+         }, "review-comment-create-input", ""},
+        {"reply", [this] { e->open_reply(3); }, "review-comment-reply-input-3", ""},
         {"edit", [this] { e->begin_comment_edit(1, "Short one."); }, "review-comment-edit-input-1",
-         "review-comment-edit-cancel-1", "Short one."},
+         "Short one."},
     };
-    enum class Close { Escape, Cancel, AnotherComposer };
+    enum class Close { Escape, AnotherComposer };
     enum class Reopen { ByUser, ByThePage };
     for (const auto& c : composers) {
-        for (const Close close : {Close::Escape, Close::Cancel, Close::AnotherComposer}) {
+        for (const Close close : {Close::Escape, Close::AnotherComposer}) {
             for (const Reopen reopen : {Reopen::ByUser, Reopen::ByThePage}) {
                 SCOPED_TRACE(std::string(c.name) + " closed by " +
-                             (close == Close::Escape   ? "Escape"
-                              : close == Close::Cancel ? "Cancel"
-                                                       : "another composer") +
+                             (close == Close::Escape ? "Escape" : "another composer") +
                              (reopen == Reopen::ByUser ? ", opened again" : ", gone back to"));
                 c.open();
                 frame();
@@ -520,10 +544,6 @@ TEST_F(ReviewThreadsViewTest, AClosedComposerKeepsItsTextForItsNextOpening) {
                 const QString typed = box->text();
                 if (close == Close::Escape) {
                     QTest::keyClick(box->editor(), Qt::Key_Escape);
-                } else if (close == Close::Cancel) {
-                    auto* cancel = shown<kit::Button>(c.cancel);
-                    ASSERT_NE(cancel, nullptr);
-                    QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
                 } else if (std::string_view(c.name) == "reply") {
                     e->begin_comment_edit(1, "Short one.");
                 } else {
@@ -533,8 +553,8 @@ TEST_F(ReviewThreadsViewTest, AClosedComposerKeepsItsTextForItsNextOpening) {
                 EXPECT_EQ(input(c.input), nullptr) << "closed";
                 EXPECT_TRUE(e->has_unsent_comment());
                 if (close == Close::AnotherComposer) {
-                    e->cancel_reply();
-                    e->cancel_comment_edit();
+                    e->escape_reply();
+                    e->escape_comment_edit();
                 }
                 if (reopen == Reopen::ByUser)
                     c.open();
@@ -590,7 +610,7 @@ TEST_F(ReviewThreadsViewTest, KeptTextCountsAsUnsentExactlyWhileItsComposerCanOp
         e->open_reply(3);
         frame();
         type(QStringLiteral("review-comment-reply-input-3"), QStringLiteral("Agreed"));
-        e->cancel_reply();
+        e->escape_reply();
         auto more = threads();
         more.push_back(review_comment(8, 3, 2, "Another reply."));
         e->set_review_threads(more);
@@ -610,7 +630,7 @@ TEST_F(ReviewThreadsViewTest, KeptTextCountsAsUnsentExactlyWhileItsComposerCanOp
         e->begin_comment_edit(1, "Short one.");
         frame();
         type(QStringLiteral("review-comment-edit-input-1"), QStringLiteral(" Kept"));
-        e->cancel_comment_edit();
+        e->escape_comment_edit();
         e->set_editable_comment_ids({});
         frame();
         EXPECT_FALSE(e->has_unsent_comment());
@@ -618,7 +638,7 @@ TEST_F(ReviewThreadsViewTest, KeptTextCountsAsUnsentExactlyWhileItsComposerCanOp
         e->set_editable_comment_ids({1});
         EXPECT_TRUE(e->has_unsent_comment());
         reopened(QStringLiteral("review-comment-edit-input-1"), QStringLiteral("Short one. Kept"));
-        e->cancel_comment_edit();
+        e->escape_comment_edit();
     }
     {
         // The edit of comment 1 is still kept from above.
@@ -627,7 +647,7 @@ TEST_F(ReviewThreadsViewTest, KeptTextCountsAsUnsentExactlyWhileItsComposerCanOp
         e->begin_comment_edit(4, "Four.");
         frame();
         type(QStringLiteral("review-comment-edit-input-4"), QStringLiteral(" Kept"));
-        e->cancel_comment_edit();
+        e->escape_comment_edit();
         e->set_editable_comment_ids({4});
         frame();
         EXPECT_TRUE(e->has_unsent_comment());

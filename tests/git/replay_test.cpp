@@ -73,45 +73,52 @@ TEST(ContentMerges, MergeRebaseAndCherryPickMergeTextsAsGitDoes) {
     }
 }
 
+// A cherry-pick merges against the picked commit's parent, not against the common base: other
+// first commits `parent` texts of a.txt, b.txt and c.txt, then the picked commit's texts, while
+// main changed the same lines from the common base.
+TEST(ContentMerges, ACherryPickOfACommitOnAnotherBranchMergesAgainstItsParentAsGitDoes) {
+    struct File {
+        const char* path;
+        std::string parent, ours, picked;
+    };
+    const File files[] = {
+        // Merged cleanly from the parent (git's histogram text); from the common base, a conflict.
+        {"a.txt", "c\n{\nc\n{\nc\n", "c\nc\n{\n{\nc\nc\n{\nc\n", "c\n{\nc\nc\n{\nc\n"},
+        // A conflict from the parent, which the Myers diff merges cleanly.
+        {"b.txt", "{\n{\na\n{\n", "{\n{\n{\na\n", "{\n{\n{\n"},
+        // Lines next to each other changed on both sides.
+        {"c.txt", "1\n2\n3 other\n4\n5\n", "1\n2\n3 main\n4\n5\n", "1\n2\n3 other\n4 picked\n5\n"},
+    };
+    const auto setup = [&files](const TestRepo& repo, const fs::path&) {
+        for (const File& f : files) repo.write(f.path, "common\n");
+        repo.commit_all("base");
+        repo.git({"checkout", "-q", "-b", "other"});
+        for (const File& f : files) repo.write(f.path, f.parent);
+        repo.commit_all("prepare");
+        for (const File& f : files) repo.write(f.path, f.picked);
+        repo.commit_all("picked");
+        repo.git({"checkout", "-q", "main"});
+        for (const File& f : files) repo.write(f.path, f.ours);
+        repo.commit_all("ours");
+    };
+    testing::Twin twin(setup);
+    const Status picked = status_of(cherry_pick(twin.ours.root(), {"other"}));
+    const GitOutput git_did = twin.theirs.git_raw({"cherry-pick", "other"});
+    ASSERT_NE(git_did.exit_code, 0) << "git stops on the conflicts";
+    EXPECT_FALSE(picked.has_value());
+    EXPECT_EQ(twin.ours.git({"ls-files", "--stage"}), twin.theirs.git({"ls-files", "--stage"}));
+    for (const File& f : files) {
+        SCOPED_TRACE(f.path);
+        EXPECT_EQ(without_marker_labels(twin.ours.read(f.path)), without_marker_labels(twin.theirs.read(f.path)));
+    }
+}
+
 TEST(ContentMerges, ACherryPicksConflictMarkersNameItsSidesAsGitsDo) {
     TestRepo repo;
     repo.diverge("base\n", "ours\n", "theirs\n");
     ASSERT_FALSE(cherry_pick(repo.root(), {"other"}));
     EXPECT_EQ(repo.read("f.txt"),
               "<<<<<<< HEAD\nours\n=======\ntheirs\n>>>>>>> " + repo.rev("other").substr(0, 7) + " (theirs)\n");
-}
-
-// Branch up adds x.txt, then y.txt and z.txt; main, from the same base, adds x.txt (as up
-// did), y.txt (a part of what up did) and w.txt: its first two commits are already on up.
-void partly_upstream(const TestRepo& repo, const fs::path&) {
-    repo.write("base.txt", "base\n");
-    repo.commit_all("base");
-    repo.git({"checkout", "-q", "-b", "up"});
-    repo.write("x.txt", "x\n");
-    repo.commit_all("up adds x");
-    repo.write("y.txt", "y\n");
-    repo.write("z.txt", "z\n");
-    repo.commit_all("up adds y and z");
-    repo.git({"checkout", "-q", "main"});
-    repo.write("x.txt", "x\n");
-    repo.commit_all("add x");
-    repo.write("y.txt", "y\n");
-    repo.commit_all("add y");
-    repo.write("w.txt", "w\n");
-    repo.commit_all("add w");
-}
-
-// The same, with up as main of a bare remote origin that main tracks and pulls with a rebase.
-void partly_upstream_on_origin(const TestRepo& repo, const fs::path& outside) {
-    partly_upstream(repo, outside);
-    const std::string origin = (outside / "origin.git").string();
-    repo.git({"init", "-q", "--bare", "-b", "main", origin});
-    repo.git({"remote", "add", "origin", origin});
-    repo.git({"push", "-q", "origin", "up:main"});
-    repo.git({"fetch", "-q", "origin"});
-    repo.git({"branch", "-q", "-D", "up"});
-    repo.git({"branch", "-q", "--set-upstream-to=origin/main", "main"});
-    repo.git({"config", "pull.rebase", "true"});
 }
 
 TEST(Replay, EveryRebaseAndCherryPickNamesTheCommitsItLeftOut) {
@@ -131,7 +138,7 @@ TEST(Replay, EveryRebaseAndCherryPickNamesTheCommitsItLeftOut) {
         return std::vector<std::string>{r.rev("main~2"), r.rev("main~1"), r.rev("main")};
     };
     const Case cases[] = {
-        {"rebase", partly_upstream,
+        {"rebase", testing::partly_upstream,
          [](const TestRepo& r) -> Result<std::optional<ReplaySummary>> {
              auto rebased = rebase_onto(r.root(), {"up", false});
              if (!rebased) return std::unexpected(rebased.error());
@@ -141,7 +148,7 @@ TEST(Replay, EveryRebaseAndCherryPickNamesTheCommitsItLeftOut) {
          {Kind::Rebase, "main", "up", 1, {}}},
         // git stops on each picked commit that became empty in an interactive rebase; skipping
         // it goes on.
-        {"interactive rebase", partly_upstream,
+        {"interactive rebase", testing::partly_upstream,
          [](const TestRepo& r) -> Result<std::optional<ReplaySummary>> {
              std::vector<RebaseTodoEntry> todo;
              const auto mode = InteractiveRebaseMode::onto_branch({"up", false});
@@ -160,11 +167,11 @@ TEST(Replay, EveryRebaseAndCherryPickNamesTheCommitsItLeftOut) {
              r.git_raw({"rebase", "--skip"});
          },
          {Kind::Rebase, "main", "up", 1, {}}},
-        {"pull with a rebase", partly_upstream_on_origin,
+        {"pull with a rebase", testing::partly_upstream_on_origin,
          [](const TestRepo& r) { return pull(r.root()); }, {{"pull", "-q"}},
          {Kind::Rebase, "main", "origin/main", 1, {}}},
         // git stops on each pick that would be empty; skipping it goes on.
-        {"cherry-pick", partly_upstream,
+        {"cherry-pick", testing::partly_upstream,
          [picks](const TestRepo& r) -> Result<std::optional<ReplaySummary>> {
              r.git({"checkout", "-q", "up"});
              auto picked = cherry_pick(r.root(), picks(r));

@@ -160,4 +160,34 @@ void run_twin_cases(const std::vector<TwinCase>& cases, const TwinState& state) 
     }
 }
 
+void partly_upstream(const TestRepo& repo, const fs::path&) {
+    repo.write("base.txt", "base\n");
+    repo.commit_all("base");
+    repo.git({"checkout", "-q", "-b", "up"});
+    repo.write("x.txt", "x\n");
+    repo.commit_all("up adds x");
+    repo.write("y.txt", "y\n");
+    repo.write("z.txt", "z\n");
+    repo.commit_all("up adds y and z");
+    repo.git({"checkout", "-q", "main"});
+    repo.write("x.txt", "x\n");
+    repo.commit_all("add x");
+    repo.write("y.txt", "y\n");
+    repo.commit_all("add y");
+    repo.write("w.txt", "w\n");
+    repo.commit_all("add w");
+}
+
+void partly_upstream_on_origin(const TestRepo& repo, const fs::path& outside) {
+    partly_upstream(repo, outside);
+    const std::string origin = (outside / "origin.git").string();
+    repo.git({"init", "-q", "--bare", "-b", "main", origin});
+    repo.git({"remote", "add", "origin", origin});
+    repo.git({"push", "-q", "origin", "up:main"});
+    repo.git({"fetch", "-q", "origin"});
+    repo.git({"branch", "-q", "-D", "up"});
+    repo.git({"branch", "-q", "--set-upstream-to=origin/main", "main"});
+    repo.git({"config", "pull.rebase", "true"});
+}
+
 } // namespace nubex::git::testing

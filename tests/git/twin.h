@@ -64,4 +64,11 @@ struct TwinCase {
 using TwinState = std::function<std::string(const TestRepo& repo, const fs::path& outside)>;
 void run_twin_cases(const std::vector<TwinCase>& cases, const TwinState& state = {});
 
+// Setups of rebases and cherry-picks that leave commits out. Branch up adds x.txt, then y.txt
+// and z.txt; main, from the same base, adds x.txt (as up did), y.txt (a part of what up did)
+// and w.txt: its first two commits are already on up.
+void partly_upstream(const TestRepo& repo, const fs::path& outside);
+// The same, with up as main of a bare remote origin that main tracks and pulls with a rebase.
+void partly_upstream_on_origin(const TestRepo& repo, const fs::path& outside);
+
 } // namespace nubex::git::testing

@@ -3,6 +3,8 @@
 #include "kit/tree_view.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -53,6 +55,35 @@ struct Fixture {
     }
     TreeView view;
 };
+
+// Where the keyboard is shows while the tree has the focus (Tab entering it, say): around the
+// selected row, or around the view while no row is selected, and goes when the focus leaves.
+TEST(TreeView, TheKeyboardsPlaceShowsWhileTheTreeHasTheFocus) {
+    QWidget window;
+    window.resize(300, 260);
+    auto* before = new QPushButton(QStringLiteral("before"), &window);
+    auto* tree = new TreeView(&window);
+    tree->setGeometry(0, 40, 300, 200);
+    tree->set_items(project());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected ? "a row selected" : "no row selected");
+        if (selected) tree->set_selected_id(std::string("src/lib.rs"));
+        before->setFocus();
+        QApplication::processEvents();
+        const QImage away = tree->viewport()->grab().toImage();
+        QTest::keyClick(before, Qt::Key_Tab);
+        QApplication::processEvents();
+        ASSERT_TRUE(tree->hasFocus());
+        const QImage focused = tree->viewport()->grab().toImage();
+        EXPECT_NE(focused, away);
+        before->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(tree->viewport()->grab().toImage(), away);
+    }
+}
 
 TEST(TreeView, AFolderClickOnlyOpensOrClosesItWhenFoldersToggle) {
     Fixture f;

@@ -213,6 +213,37 @@ TEST(WidgetList, TheFocusedRowKeepsItsWidgetAndTextWhileScrolledAwayAndTabBrings
     EXPECT_TRUE(list.viewport()->rect().contains(area));
 }
 
+// The rows stay where they are when the focus comes from a press (on a control half out of
+// view) or moves on because the focused control went (a row rebuilding its controls): what
+// lies under the pointer stays there. Tab scrolls (above).
+TEST(WidgetList, APressOrAControlThatGoesMovesNoRows) {
+    Rows rows = numbered(200);
+    Shown shown(rows);
+    WidgetList& list = shown.list;
+    list.set_overscan(200);
+    list.setFocus();
+    QScrollBar& bar = *list.verticalScrollBar();
+    bar.setValue(20);
+    QApplication::processEvents();
+    const int last = list.shown_rows()->second;
+    // The last row in view reaches past the view's bottom edge.
+    ASSERT_GT(list.row_rect(last).bottom(), list.viewport()->height() - 1);
+    const int before = bar.value();
+
+    auto* half_shown = list.row_widget(last)->findChild<QLineEdit*>();
+    QTest::mouseClick(half_shown, Qt::LeftButton, {}, QPoint(4, 4));
+    QApplication::processEvents();
+    ASSERT_TRUE(half_shown->hasFocus());
+    EXPECT_EQ(bar.value(), before) << "a press moved the rows";
+
+    // The focused control goes: the focus moves on to the next row's, below the view.
+    half_shown->hide();
+    QApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("input-%1").arg(last + 1));
+    EXPECT_EQ(bar.value(), before) << "a control that went moved the rows";
+}
+
 TEST(WidgetList, ResettingWhileARowHasTheFocusBuildsOnlyRowsOfTheNewContent) {
     // Hiding the focused row hands the focus to the next row's input, which would scroll the
     // list to it while the rows still are the old ones.
@@ -240,6 +271,44 @@ TEST(WidgetList, TheWheelScrollsTheRows) {
     QApplication::sendEvent(list.viewport(), &wheel);
     EXPECT_GT(list.verticalScrollBar()->value(), 0);
     EXPECT_GT(list.shown_rows()->first, 0);
+}
+
+// The keys of a scrolled text: End and Ctrl+End to the last row, Home and Ctrl+Home back to the
+// first, Page Down and Page Up by a page.
+TEST(WidgetList, HomeEndAndThePageKeysScrollTheRows) {
+    Rows rows = numbered(300);
+    Shown shown(rows);
+    WidgetList& list = shown.list;
+    list.setFocus();
+    QScrollBar& bar = *list.verticalScrollBar();
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int row_shown; // -1: none in particular
+        bool at_end;
+    };
+    const Case cases[] = {
+        {Qt::Key_End, Qt::NoModifier, 299, true},      {Qt::Key_Home, Qt::NoModifier, 0, false},
+        {Qt::Key_End, Qt::ControlModifier, 299, true}, {Qt::Key_Home, Qt::ControlModifier, 0, false},
+        {Qt::Key_PageDown, Qt::NoModifier, -1, false}, {Qt::Key_PageUp, Qt::NoModifier, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
+        const int before = bar.value();
+        QTest::keyClick(&list, c.key, c.modifiers);
+        QApplication::processEvents();
+        if (c.key == Qt::Key_PageDown) {
+            EXPECT_EQ(bar.value(), before + bar.pageStep());
+        }
+        if (c.at_end) {
+            EXPECT_EQ(bar.value(), bar.maximum());
+        }
+        if (c.row_shown >= 0) {
+            ASSERT_NE(list.row_widget(c.row_shown), nullptr);
+            const QRect row = list.row_rect(c.row_shown);
+            EXPECT_TRUE(list.viewport()->rect().contains(row)) << row.top();
+        }
+    }
 }
 
 TEST(WidgetList, DraggingTheThumbToAnEndShowsThatEndAlthoughRowsAreTallerThanEstimated) {

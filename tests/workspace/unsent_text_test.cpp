@@ -87,6 +87,17 @@ std::string issue(std::uint64_t number) {
            "\"reactions\":[]}}";
 }
 
+// A composer: how to get to it and open it (as the user's clicks do) and the input it types in.
+// `closes_with_escape`: Escape closes it (and with nothing typed, nothing is kept). `cancel`:
+// its Cancel button, the user's own discard (none for the composers that are always open).
+struct Composer {
+    const char* name;
+    std::function<void()> open;
+    QString input;
+    bool closes_with_escape = true;
+    QString cancel = {};
+};
+
 class TypedTextTest : public WorkspaceWindow {
   protected:
     void SetUp() override {
@@ -191,6 +202,66 @@ class TypedTextTest : public WorkspaceWindow {
             settle();
         }
     }
+    // Every composer of the program, opened as the user opens it.
+    std::vector<Composer> composers() {
+        using github_pr_page::GithubPrTab;
+        // Clicks the Overview's button that opens the composer, unless it is open.
+        const auto by_button = [this](const char* button, QString input) {
+            return [this, button, input] {
+                show_pull_request(GithubPrTab::Overview);
+                if (!reach_on_overview(input)) click(reach_on_overview(QString::fromLatin1(button)));
+            };
+        };
+        return {
+            {"Overview comment", [this] {
+                 show_pull_request(GithubPrTab::Overview);
+                 reach_on_overview(QStringLiteral("pr-overview-issue-comment-input"));
+             }, "pr-overview-issue-comment-input", false},
+            {"Overview reply", by_button("pr-overview-reply-action-202", "pr-overview-reply-composer-input-202"),
+             "pr-overview-reply-composer-input-202", true, "pr-overview-reply-composer-cancel-202"},
+            {"Overview comment edit", by_button("pr-overview-comment-edit-0-101", "pr-overview-edit-input-101"),
+             "pr-overview-edit-input-101", true, "pr-overview-edit-cancel-101"},
+            {"description edit", by_button("pr-description-edit-42", "pr-description-edit-input-42"),
+             "pr-description-edit-input-42", true, "pr-description-edit-cancel-42"},
+            {"review body", [this] {
+                 show_pull_request(GithubPrTab::Overview);
+                 if (!shown(QStringLiteral("pr-review-body"))) click(shown(QStringLiteral("pr-review-button")));
+             }, "pr-review-body", true, "pr-review-cancel"},
+            {"diff comment", [this] {
+                 show_pull_request(GithubPrTab::Changes);
+                 editor::Editor& e = diff_editor();
+                 ASSERT_TRUE(e.projection() && e.projection()->doc_line_rows.size() > 4 &&
+                             e.projection()->doc_line_rows[4]);
+                 if (e.new_comment_target()) return;
+                 // A press and release on the line's gutter.
+                 e.begin_line_selection(*e.projection()->doc_line_rows[4]);
+                 e.end_line_selection();
+                 settle();
+             }, "review-comment-create-input", true, "review-comment-create-cancel"},
+            {"thread reply", [this] {
+                 show_pull_request(GithubPrTab::Changes);
+                 if (!diff_editor().replying_to()) diff_editor().open_reply(OWN_THREAD_REPLY);
+                 settle();
+             }, "review-comment-reply-input-202", true, "review-comment-reply-cancel-202"},
+            {"thread edit", [this] {
+                 show_pull_request(GithubPrTab::Changes);
+                 if (!diff_editor().editing_comment())
+                     diff_editor().begin_comment_edit(OWN_THREAD_REPLY, "It stands out.");
+                 settle();
+             }, "review-comment-edit-input-202", true, "review-comment-edit-cancel-202"},
+            {"issue comment", [this] {
+                 show_issue_sheet();
+                 reach(QStringLiteral("issue-sheet-thread"), QStringLiteral("issue-sheet-comment-input"));
+             }, "issue-sheet-comment-input", false},
+            {"issue comment edit", [this] {
+                 show_issue_sheet();
+                 if (shown(QStringLiteral("issue-sheet-comment-edit-input-301"))) return;
+                 click(reach(QStringLiteral("issue-sheet-thread"), QStringLiteral("issue-sheet-comment-edit-301")));
+             }, "issue-sheet-comment-edit-input-301", true, "issue-sheet-comment-edit-cancel-301"},
+            {"create pull request", [this] { show_create_pull_request_dialog(); },
+             "git-create-pull-request-title", true, "cancel-create-pull-request"},
+        };
+    }
     void show_create_pull_request_dialog() {
         if (shown(QStringLiteral("git-create-pull-request-dialog"))) return;
         if (location() != "/git") go_to("/git");
@@ -205,15 +276,6 @@ class TypedTextTest : public WorkspaceWindow {
     }
 };
 
-// A composer: how to get to it and open it (as the user's clicks do) and the input it types in.
-// `closes_with_escape`: Escape closes it (and with nothing typed, nothing is kept).
-struct Composer {
-    const char* name;
-    std::function<void()> open;
-    QString input;
-    bool closes_with_escape = true;
-};
-
 // A way out. `from` says whether it can be taken from the composer (none: from every one).
 struct WayOut {
     const char* name;
@@ -225,63 +287,7 @@ bool in_dialog(const Composer& c) { return std::string_view(c.name) == "create p
 bool in_issue_sheet(const Composer& c) { return std::string_view(c.name).starts_with("issue"); }
 
 TEST_F(TypedTextTest, EveryWayOutOfEveryComposerKeepsTheTextOrAsksFirst) {
-    using github_pr_page::GithubPrTab;
-    // Clicks the Overview's button that opens the composer, unless it is open.
-    const auto by_button = [this](const char* button, QString input) {
-        return [this, button, input] {
-            show_pull_request(GithubPrTab::Overview);
-            if (!reach_on_overview(input)) click(reach_on_overview(QString::fromLatin1(button)));
-        };
-    };
-    const Composer composers[] = {
-        {"Overview comment", [this] {
-             show_pull_request(GithubPrTab::Overview);
-             reach_on_overview(QStringLiteral("pr-overview-issue-comment-input"));
-         }, "pr-overview-issue-comment-input", false},
-        {"Overview reply", by_button("pr-overview-reply-action-202", "pr-overview-reply-composer-input-202"),
-         "pr-overview-reply-composer-input-202"},
-        {"Overview comment edit", by_button("pr-overview-comment-edit-0-101", "pr-overview-edit-input-101"),
-         "pr-overview-edit-input-101"},
-        {"description edit", by_button("pr-description-edit-42", "pr-description-edit-input-42"),
-         "pr-description-edit-input-42"},
-        {"review body", [this] {
-             show_pull_request(GithubPrTab::Overview);
-             if (!shown(QStringLiteral("pr-review-body"))) click(shown(QStringLiteral("pr-review-button")));
-         }, "pr-review-body"},
-        {"diff comment", [this] {
-             show_pull_request(GithubPrTab::Changes);
-             editor::Editor& e = diff_editor();
-             ASSERT_TRUE(e.projection() && e.projection()->doc_line_rows.size() > 4 &&
-                         e.projection()->doc_line_rows[4]);
-             if (e.new_comment_target()) return;
-             // A press and release on the line's gutter.
-             e.begin_line_selection(*e.projection()->doc_line_rows[4]);
-             e.end_line_selection();
-             settle();
-         }, "review-comment-create-input"},
-        {"thread reply", [this] {
-             show_pull_request(GithubPrTab::Changes);
-             if (!diff_editor().replying_to()) diff_editor().open_reply(OWN_THREAD_REPLY);
-             settle();
-         }, "review-comment-reply-input-202"},
-        {"thread edit", [this] {
-             show_pull_request(GithubPrTab::Changes);
-             if (!diff_editor().editing_comment())
-                 diff_editor().begin_comment_edit(OWN_THREAD_REPLY, "It stands out.");
-             settle();
-         }, "review-comment-edit-input-202"},
-        {"issue comment", [this] {
-             show_issue_sheet();
-             reach(QStringLiteral("issue-sheet-thread"), QStringLiteral("issue-sheet-comment-input"));
-         }, "issue-sheet-comment-input", false},
-        {"issue comment edit", [this] {
-             show_issue_sheet();
-             if (shown(QStringLiteral("issue-sheet-comment-edit-input-301"))) return;
-             click(reach(QStringLiteral("issue-sheet-thread"), QStringLiteral("issue-sheet-comment-edit-301")));
-         }, "issue-sheet-comment-edit-input-301"},
-        {"create pull request", [this] { show_create_pull_request_dialog(); },
-         "git-create-pull-request-title"},
-    };
+    const std::vector<Composer> all = composers();
     const auto key = [this](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
         return [this, k, m](const Composer&) { press(k, m); };
     };
@@ -294,6 +300,9 @@ TEST_F(TypedTextTest, EveryWayOutOfEveryComposerKeepsTheTextOrAsksFirst) {
     int stops = 0;
     const WayOut ways[] = {
         {"Escape", key(Qt::Key_Escape)},
+        // The user's own discard: it asks first (what Discard does is the next test's).
+        {"Cancel", [this](const Composer& c) { click(shown(c.cancel)); },
+         [](const Composer& c) { return !c.cancel.isEmpty(); }},
         {"Ctrl+1", key(Qt::Key_1, Qt::ControlModifier)},
         {"Ctrl+2", key(Qt::Key_2, Qt::ControlModifier)},
         {"Ctrl+,", key(Qt::Key_Comma, Qt::ControlModifier)},
@@ -326,7 +335,7 @@ TEST_F(TypedTextTest, EveryWayOutOfEveryComposerKeepsTheTextOrAsksFirst) {
     };
 
     int n = 0;
-    for (const auto& c : composers) {
+    for (const auto& c : all) {
         TearDown();
         SetUp();
         go_to("/github");
@@ -347,6 +356,9 @@ TEST_F(TypedTextTest, EveryWayOutOfEveryComposerKeepsTheTextOrAsksFirst) {
 
             way.take(c);
             settle();
+            if (std::string_view(way.name) == "Cancel") {
+                EXPECT_NE(question(), nullptr) << "Cancel dropped typed text without a question";
+            }
             if (kit::Dialog* asked = question()) {
                 click(asked->findChild<kit::Button*>(QStringLiteral("dialog-cancel")));
                 settle();
@@ -385,6 +397,56 @@ TEST_F(TypedTextTest, EveryWayOutOfEveryComposerKeepsTheTextOrAsksFirst) {
             EXPECT_FALSE(any_unsaved_edits());
             EXPECT_FALSE(question());
         }
+    }
+}
+
+// Cancel is the user's own discard: with text typed it asks first and Discard drops the text,
+// so that nothing asks about it later and the composer opens again as it first opened (empty,
+// or with the stored text); with nothing typed it closes without a question.
+TEST_F(TypedTextTest, CancelAsksThenDropsWhatItCancels) {
+    for (const auto& c : composers()) {
+        if (c.cancel.isEmpty()) continue;
+        TearDown();
+        SetUp();
+        go_to("/github");
+        SCOPED_TRACE(c.name);
+        c.open();
+        auto* input = shown<kit::TextInput>(c.input);
+        ASSERT_NE(input, nullptr);
+        const QString opened = input->text();
+        click(shown(c.cancel));
+        EXPECT_EQ(question(), nullptr) << "asked with nothing typed";
+        EXPECT_EQ(shown<kit::TextInput>(c.input), nullptr) << "Cancel closes the composer";
+
+        c.open();
+        input = shown<kit::TextInput>(c.input);
+        ASSERT_NE(input, nullptr);
+        input->focus_input();
+        QTest::keyClick(input->editor(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(input->editor(), QStringLiteral(" dropped"));
+        settle();
+        click(shown(c.cancel));
+        kit::Dialog* asked = question();
+        ASSERT_NE(asked, nullptr) << "Cancel dropped typed text without a question";
+        EXPECT_EQ(asked->title(), QStringLiteral("Discard unsent text?"));
+        click(asked->findChild<kit::Button*>(QStringLiteral("dialog-confirm")));
+        EXPECT_EQ(question(), nullptr);
+        EXPECT_EQ(shown<kit::TextInput>(c.input), nullptr) << "Discard closes the composer";
+        EXPECT_FALSE(any_unsaved_edits());
+
+        if (!in_dialog(c)) {
+            if (in_issue_sheet(c))
+                repo_page().lists().open_issue("acme", "web", 6);
+            else
+                GithubPrDetailsPageHandle::open_pull_request(
+                    stores_, ui::GithubPrTarget{"acme", "web", 7, false, std::nullopt});
+            settle();
+            EXPECT_EQ(question(), nullptr) << "asked about text that Cancel dropped";
+        }
+        c.open();
+        auto* again = shown<kit::TextInput>(c.input);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->text(), opened) << "cancelled text came back";
     }
 }
 

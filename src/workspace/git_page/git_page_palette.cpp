@@ -77,8 +77,6 @@ void GitPage::show_command_palette(bool branch_picker) {
                     add_row(rows, 3);
                 if (can_push_) rows.push_back(ui::push_command(branch_needs_publishing()));
                 if (offers_force_push()) add_row(rows, 7);
-                if (offers_undo_last_commit()) add_row(rows, 8);
-                if (offers_amend()) add_row(rows, 9);
             }
             if (can_checkout_detached()) add_row(rows, 2);
             const auto some = [this](auto test) {
@@ -95,6 +93,13 @@ void GitPage::show_command_palette(bool branch_picker) {
             }
             add_row(rows, 29);
             add_row(rows, 30);
+            // Undo last commit and Amend rewrite the last commit: they follow Pull and Fetch,
+            // which are always offered, so the row Enter picks as the palette opens is never one
+            // of them.
+            if (!rebase_in_progress_) {
+                if (offers_undo_last_commit()) add_row(rows, 8);
+                if (offers_amend()) add_row(rows, 9);
+            }
             add_row(rows, 26);
             const bool tracked = some([](const auto& e) { return e.kind != git::ChangeKind::Untracked; });
             if (tracked) add_row(rows, 31);

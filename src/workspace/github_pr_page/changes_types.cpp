@@ -20,13 +20,17 @@ GithubPrFileStatus parse_file_status(std::string_view status) {
     return GithubPrFileStatus::Modified;
 }
 
+std::string changed_file_path(const api::GithubPullRequestFile& record) {
+    return record.filename.empty() ? "unknown" : record.filename;
+}
+
 ChangedFiles
 changed_files_from(const std::map<std::string, api::GithubPullRequestFile, std::less<>>& files) {
     ChangedFiles out;
     out.reserve(files.size());
     for (const auto& [key, record] : files) {
         auto file = std::make_shared<GithubPrChangedFile>();
-        file->path = record.filename.empty() ? "unknown" : record.filename;
+        file->path = changed_file_path(record);
         file->status = parse_file_status(record.status);
         if (file->status == GithubPrFileStatus::Renamed) file->previous_path = record.previous_filename;
         std::string path = file->path;

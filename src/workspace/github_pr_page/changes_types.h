@@ -30,6 +30,9 @@ enum class GithubPrFileStatus : std::uint8_t { Added = 0, Modified = 1, Removed 
 
 // "added", "removed"/"deleted", "renamed" (trimmed, any ASCII case); anything else is Modified.
 GithubPrFileStatus parse_file_status(std::string_view status);
+// The path a changed file is listed and keyed by: its name, or "unknown" for a record without
+// one (so that two such records are one entry).
+std::string changed_file_path(const api::GithubPullRequestFile& record);
 
 // One changed file of the current list; shared by the list, the tree and the selection.
 struct GithubPrChangedFile {

@@ -454,7 +454,7 @@ void GithubPrDetailsPage::load_files() {
             if (!files) return std::unexpected(std::move(files).error());
             FilesByPath by_path;
             for (auto& file : *files) {
-                std::string path = file.filename;
+                std::string path = changed_file_path(file);
                 by_path.insert_or_assign(std::move(path), std::move(file));
             }
             return by_path;

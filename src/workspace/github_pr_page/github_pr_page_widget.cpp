@@ -81,6 +81,9 @@ GithubPrDetailsPageWidget::GithubPrDetailsPageWidget(GithubPrDetailsPage& page, 
         diff.close_find();
         return fw::Propagation::Stop;
     });
+    // The diff's layout switches from anywhere on the page (its header, the Overview, the
+    // palette), not only from inside the Changes tab.
+    fw::on_action<ToggleDiffView>(this, [this] { page_.changes().set_split_diff_view(); });
     fw::on_action<SwitchToPrBranch>(this, [this] {
         if (page_.local_project_state() == LocalProjectState::OtherBranch) page_.switch_to_pr_branch();
     });
@@ -247,6 +250,7 @@ void GithubPrDetailsPageWidget::sync() {
     tabs_->set_selected_index(tab);
     tabs_->tab(1)->set_trailing_tag(details ? QString::number(details->changed_files) : QString());
     body_->setCurrentIndex(tab);
+    sync_actions_menu();
 }
 
 kit::PopupMenu* GithubPrDetailsPageWidget::open_actions_menu() {
@@ -255,36 +259,57 @@ kit::PopupMenu* GithubPrDetailsPageWidget::open_actions_menu() {
     auto* menu = new kit::PopupMenu(actions_, kit::Corner::TopRight);
     menu->setObjectName(QStringLiteral("pr-actions-menu-popover"));
     QPointer<GithubPrDetailsPage> page(&page_);
-    for (const auto& entry : actions_menu_entries(inputs)) {
+    const auto entries = actions_menu_entries(inputs);
+    for (const auto& entry : entries) {
         std::function<void()> choose;
-        if (!entry.disabled) {
-            switch (entry.action) {
-            case ActionsMenuAction::ViewOnGithub:
-                choose = [page, url = *inputs.web_url] {
-                    // Through the allow-list, like every other address that leaves the program.
-                    if (page) (void)page->platform().open_url(url);
-                };
-                break;
-            case ActionsMenuAction::UpdateBranch:
-                choose = [page] {
-                    if (page) page->update_branch();
-                };
-                break;
-            case ActionsMenuAction::ReadyForReview:
-            case ActionsMenuAction::ConvertToDraft:
-                choose = [page, draft = entry.action == ActionsMenuAction::ConvertToDraft] {
-                    if (page) page->set_draft_state(draft);
-                };
-                break;
-            }
+        switch (entry.action) {
+        case ActionsMenuAction::ViewOnGithub:
+            choose = [page, url = *inputs.web_url] {
+                // Through the allow-list, like every other address that leaves the program.
+                if (page) (void)page->platform().open_url(url);
+            };
+            break;
+        case ActionsMenuAction::UpdateBranch:
+            choose = [page] {
+                if (page) page->update_branch();
+            };
+            break;
+        case ActionsMenuAction::ReadyForReview:
+        case ActionsMenuAction::ConvertToDraft:
+            choose = [page, draft = entry.action == ActionsMenuAction::ConvertToDraft] {
+                if (page) page->set_draft_state(draft);
+            };
+            break;
         }
-        menu->add_item(fw::to_qstring(entry.label), fw::to_qstring(entry.icon), std::move(choose));
+        // Every entry can be chosen once it is enabled: the page's flags may change while the
+        // menu is open.
+        menu->add_item(fw::to_qstring(entry.label), fw::to_qstring(entry.icon), std::move(choose))
+            ->setEnabled(!entry.disabled);
     }
     connect(menu, &kit::Popover::open_changed, menu, [menu](bool open) {
         if (!open) menu->deleteLater();
     });
+    actions_menu_ = menu;
     menu->open();
     return menu;
+}
+
+void GithubPrDetailsPageWidget::sync_actions_menu() {
+    if (!actions_menu_ || !actions_menu_->is_open()) return;
+    const auto entries = actions_menu_entries(actions_menu_inputs(
+        page_.details(), page_.merge_readiness(), page_.updating_branch(), page_.draft_updating()));
+    const auto& items = actions_menu_->items();
+    const bool same = entries.size() == items.size() &&
+                      std::equal(entries.begin(), entries.end(), items.begin(),
+                                 [](const ActionsMenuEntry& e, const kit::Button* item) {
+                                     return item->label() == fw::to_qstring(e.label);
+                                 });
+    if (!same) {
+        actions_menu_->close_popover();
+        open_actions_menu();
+        return;
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) items[i]->setEnabled(!entries[i].disabled);
 }
 
 void GithubPrDetailsPageWidget::show_command_palette() {

@@ -4,6 +4,7 @@
 // Overview's popover triggers, the actions menu), the tab bar and the active tab's panel. It
 // mirrors `GithubPrDetailsPage` and forwards input to it.
 
+#include <QPointer>
 #include <QWidget>
 
 class QHBoxLayout;
@@ -43,6 +44,9 @@ public:
 private:
     QWidget* build_header();
     void sync();
+    // An open actions menu follows the page: its entries' disabled flags, or the entries
+    // themselves when they changed.
+    void sync_actions_menu();
     void show_command_palette();
     void focus_changes_tab();
     void focus_content_when_shown();
@@ -58,6 +62,7 @@ private:
     QWidget* header_actions_widget_;
     QHBoxLayout* header_actions_;
     kit::Button* actions_;
+    QPointer<kit::PopupMenu> actions_menu_;
     kit::TabBar* tabs_;
     QStackedWidget* body_;
     OverviewTabWidget* overview_;

@@ -181,6 +181,9 @@ public:
     void leave(std::function<void()> proceed, std::function<void()> kept = {});
     // Asks for the keyboard to go to the editor or composer holding unsent text.
     void return_to_unsent_text();
+    // The open comment editor's text differs from the comment it started with: its Cancel
+    // asks before it drops the text.
+    bool comment_edit_changed() const;
     // Drops every draft: the composer, and the description and comment editors.
     void discard_drafts();
 
@@ -221,8 +224,6 @@ private:
     bool write_running() const;
     void close_comment_edit();
     void open_comment_edit(std::uint64_t id);
-    // The open comment editor's text differs from the comment it started with.
-    bool comment_edit_changed() const;
     void clear_code_snippets();
     void collect_code_references();
     // Queues the permalinks not fetched yet and starts fetches up to the limit.

@@ -77,6 +77,21 @@ FailureView* error_label(const QString& id, QWidget* parent) {
     return view;
 }
 
+// An editor's Cancel: drops the edit, after asking when it changed the text; Keep editing
+// goes back to the text.
+void cancel_composer(QWidget* from, GithubIssueDetailsSheetView& sheet, bool changed,
+                     void (GithubIssueDetailsSheetView::*cancel)()) {
+    QPointer<GithubIssueDetailsSheetView> weak(&sheet);
+    ui::cancel_composer(
+        from, changed,
+        [weak, cancel] {
+            if (weak) ((*weak).*cancel)();
+        },
+        [weak] {
+            if (weak) weak->return_to_unsent_text();
+        });
+}
+
 kit::Button* small_button(const QString& label, const QString& id, QWidget* parent) {
     auto* button = new kit::Button(label, parent);
     button->setObjectName(id);
@@ -190,7 +205,10 @@ public:
         buttons->addStretch(1);
         cancel_ = small_button(QStringLiteral("Cancel"), QStringLiteral("issue-sheet-comment-edit-cancel-") + n, editor_);
         cancel_->set_variant(kit::ButtonVariant::Ghost);
-        connect(cancel_, &QAbstractButton::clicked, this, [this] { sheet_.cancel_comment_edit(); });
+        connect(cancel_, &QAbstractButton::clicked, this, [this] {
+            cancel_composer(cancel_, sheet_, sheet_.comment_edit_changed(),
+                            &GithubIssueDetailsSheetView::cancel_comment_edit);
+        });
         buttons->addWidget(cancel_);
         save_ = small_button(QStringLiteral("Save"), QStringLiteral("issue-sheet-comment-edit-save-") + n, editor_);
         connect(save_, &QAbstractButton::clicked, this, [this] { sheet_.update_issue_comment(); });
@@ -338,7 +356,10 @@ public:
         description_cancel_ = small_button(QStringLiteral("Cancel"), QStringLiteral("issue-sheet-description-cancel"),
                                            description_editor_);
         description_cancel_->set_variant(kit::ButtonVariant::Ghost);
-        connect(description_cancel_, &QAbstractButton::clicked, this, [this] { sheet_.cancel_description_edit(); });
+        connect(description_cancel_, &QAbstractButton::clicked, this, [this] {
+            cancel_composer(description_cancel_, sheet_, sheet_.changed_description_text().has_value(),
+                            &GithubIssueDetailsSheetView::cancel_description_edit);
+        });
         buttons->addWidget(description_cancel_);
         description_save_ = small_button(QStringLiteral("Save"), QStringLiteral("issue-sheet-description-save"),
                                          description_editor_);

@@ -168,5 +168,82 @@ TEST_F(PageTest, EveryConflictedOperationIsConcludedAsGitConcludesItAndSaysWhatI
     }
 }
 
+// Commits whose changes the new base holds already are left out as git leaves them out, and the
+// notice at the end names them; where a commit is stopped on because it became empty, the page
+// asks to skip it as git stops on it.
+TEST_F(PageTest, EveryRebaseAndCherryPickSaysWhichCommitsItLeftOutAsAlreadyThere) {
+    struct Case {
+        const char* name;
+        Twin::Setup setup;
+        std::function<void(GitPage&, const git::testing::TestRepo&)> start;
+        git::testing::TwinCase::Steps theirs;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"rebase", git::testing::partly_upstream,
+         [](GitPage& page, const auto&) { page.rebase_branch({"up", false}); }, {{"rebase", "up"}},
+         "Rebased main onto up: 1 commit applied, 2 left out as already there: add y and add x."},
+        {"pull with a rebase", git::testing::partly_upstream_on_origin,
+         [](GitPage& page, const auto&) { page.pull(); }, {{"pull"}},
+         "Rebased main onto origin/main: 1 commit applied, 2 left out as already there: add y and add x."},
+        {"interactive rebase", git::testing::partly_upstream,
+         [](GitPage& page, const auto& repo) {
+             const auto mode = git::InteractiveRebaseMode::onto_branch({"up", false});
+             std::vector<git::RebaseTodoEntry> todo;
+             for (const char* rev : {"main~2", "main~1", "main"})
+                 todo.push_back({repo.rev(rev), git::InteractiveRebaseAction::Pick});
+             ASSERT_EQ(page.run_interactive_rebase(mode, todo), std::nullopt);
+         },
+         [](const auto& r) {
+             r.git_raw({"-c", "sequence.editor=:", "rebase", "-i", "up"});
+             r.git_raw({"rebase", "--skip"});
+         },
+         "Rebased main onto up: 1 commit applied, 2 left out as already there: add y and add x."},
+        {"cherry-pick", git::testing::partly_upstream,
+         [](GitPage& page, const auto& repo) {
+             repo.git({"checkout", "-q", "up"});
+             page.reload_status();
+             page.cherry_pick_commits({repo.rev("main~2"), repo.rev("main~1"), repo.rev("main")});
+         },
+         [](const auto& r) {
+             const std::string picks[] = {r.rev("main~2"), r.rev("main~1"), r.rev("main")};
+             r.git({"checkout", "-q", "up"});
+             r.git_raw({"cherry-pick", picks[0], picks[1], picks[2]});
+             r.git_raw({"cherry-pick", "--skip"});
+             r.git_raw({"cherry-pick", "--skip"});
+         },
+         "Cherry-picked onto up: 1 commit applied, 2 left out as already there: add y and add x."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Twin twin(c.setup);
+        GitPage& page = make_page(twin.ours.root());
+        settle();
+        const auto notices = notices_.size();
+        c.start(page, twin.ours);
+        settle();
+        // A commit that became empty is stopped on; Continue asks to skip it, and skipping goes on.
+        for (int stops = 0; page.rebase_in_progress() && stops < 3; ++stops) {
+            const auto asked = confirms_.size();
+            page.continue_rebase();
+            settle();
+            ASSERT_EQ(confirms_.size(), asked + 1);
+            EXPECT_EQ(confirms_.back().title, "Skip this commit?");
+            const auto skip = confirms_.back().on_confirm;
+            skip();
+            settle();
+        }
+        EXPECT_FALSE(page.rebase_in_progress());
+        EXPECT_FALSE(page.cherry_pick().has_value());
+        ASSERT_GT(notices_.size(), notices);
+        EXPECT_EQ(notices_.back().kind, NoticeKind::Warning);
+        EXPECT_EQ(notices_.back().message.toStdString(), c.said);
+        c.theirs.run(twin.theirs);
+        EXPECT_EQ(comparable(twin.our_state()), comparable(twin.their_state()));
+        page_.reset();
+        settle();
+    }
+}
+
 } // namespace
 } // namespace nubex::workspace::git_page

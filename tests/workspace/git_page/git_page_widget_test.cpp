@@ -1164,36 +1164,51 @@ TEST_F(WidgetTest, AConflictResolvedByHandTakesItsAcceptButtonsWithIt) {
         EXPECT_FALSE(find<kit::Button>(id)->isVisible()) << id;
 }
 
-// With nothing to commit or push, the palette's first row is Undo last commit: Ctrl+K Enter on
-// a commit origin/main holds already asks first, and the commit stays.
-TEST_F(WidgetTest, CtrlKEnterAsksBeforeUndoingAPushedCommit) {
-    git::testing::TempDir remote;
-    TestRepo repo;
-    repo.write("f.txt", "base\n");
-    repo.commit_all("base");
-    repo.write("f.txt", "pushed\n");
-    const std::string pushed = repo.commit_all("pushed work");
-    repo.git({"init", "-q", "--bare", remote.str()});
-    repo.git({"remote", "add", "origin", remote.str()});
-    repo.git({"push", "-q", "-u", "origin", "main"});
-    GitPage& page = make_page(repo.root());
-    show(page);
-    use_key_bindings();
-    widget_->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
-    pump();
-    ASSERT_NE(find<QWidget>("command-palette"), nullptr);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    pump();
+// With nothing to commit or push, Ctrl+K Enter neither undoes nor amends the last commit: the
+// palette offers both, after the row it opens on.
+TEST_F(WidgetTest, CtrlKEnterNeverUndoesOrAmendsTheLastCommit) {
+    struct Case {
+        const char* name;
+        bool detached; // else main as origin/main holds it
+    };
+    for (const Case c : {Case{"a pushed commit", false}, Case{"a commit on a detached HEAD", true}}) {
+        SCOPED_TRACE(c.name);
+        git::testing::TempDir remote;
+        TestRepo repo;
+        repo.write("f.txt", "base\n");
+        repo.commit_all("base");
+        repo.write("f.txt", "pushed\n");
+        const std::string head = repo.commit_all("pushed work");
+        repo.git({"init", "-q", "--bare", remote.str()});
+        repo.git({"remote", "add", "origin", remote.str()});
+        repo.git({"push", "-q", "-u", "origin", "main"});
+        if (c.detached) repo.git({"checkout", "-q", "--detach"});
+        GitPage& page = make_page(repo.root());
+        const auto rows = open_palette(page);
+        ASSERT_EQ(rows.size(), 1u);
+        ASSERT_FALSE(rows[0].rows.empty());
+        for (const char* title : {"Undo last commit", "Amend"}) {
+            EXPECT_TRUE(palette_offers(rows[0], title)) << title;
+            EXPECT_NE(rows[0].rows.front().title, QString::fromLatin1(title));
+        }
+        show(page);
+        use_key_bindings();
+        widget_->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
+        pump();
+        ASSERT_NE(find<QWidget>("command-palette"), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        pump();
+        settle();
 
-    auto* question = find<QWidget>("git-confirm-dialog");
-    ASSERT_TRUE(question && question->isVisible());
-    const auto texts = question->findChildren<kit::Label*>();
-    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const kit::Label* l) {
-        return l->text() == QStringLiteral("Undo a pushed commit?");
-    }));
-    EXPECT_EQ(repo.head(), pushed);
-    EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
+        auto* question = find<QWidget>("git-confirm-dialog");
+        EXPECT_FALSE(question && question->isVisible());
+        EXPECT_EQ(repo.head(), head);
+        EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
+        root_.reset();
+        page_.reset();
+        settle();
+    }
 }
 
 TEST_F(WidgetTest, EnterOnThePalettesForcePushAsksBeforeAnythingIsPushed) {

@@ -36,6 +36,17 @@ TEST_F(ChangesFilesTest, TheTreeListsFoldersFirstAndSelectsTheFirstFile) {
     EXPECT_EQ(editor_text(), "2\n");
 }
 
+// A record without a name is listed as "unknown", and keyed so: two of them, or one beside a
+// file named "unknown", are one entry of the page's list.
+TEST_F(ChangesFilesTest, RecordsWithoutANameAreOneUnknownEntry) {
+    serve_files({{""}, {"", "added"}, {"unknown"}, {"a.txt"}});
+    auto& page = open_changes();
+    std::vector<std::string> keys;
+    for (const auto& [path, record] : page.files_by_path()) keys.push_back(path);
+    EXPECT_EQ(keys, (std::vector<std::string>{"a.txt", "unknown"}));
+    EXPECT_EQ(page.changes().visible_entry_count(), 2u);
+}
+
 TEST_F(ChangesFilesTest, AFilesTextsAreFetchedOnceAndDiffedOnThePool) {
     serve_files({{"a.txt"}, {"new.txt", "added"}, {"gone.txt", "removed"},
                  {"moved.txt", "renamed", std::nullopt}, {"bad.txt"}, {"empty.txt"}});

@@ -440,5 +440,96 @@ TEST_F(ChangesLocalTest, AFailedSwitchShowsWhyAndLosesNothing) {
     EXPECT_EQ(branch(), "main");
 }
 
+// What the page started or asked for one pull request and is still running or open when
+// another pull request is loaded is dropped: a switch or an update of the clone (its error, its
+// files and its hand-off to the Git page never land, and its busy flag goes with it) and the
+// questions before stashing (their answer does nothing: no stash, no switch, no Git page).
+TEST_F(ChangesLocalTest, WhatOutlivesALoadOfAnotherPullRequestIsDropped) {
+    std::string behind = test::generate_pr_fixture(small_).merge_readiness;
+    replace_all(behind, "\"mergeable_state\":\"clean\"", "\"mergeable_state\":\"behind\"");
+    // The clone on the pull request's branch, a commit behind its head (or at it).
+    const auto on_pr_branch = [this](bool at_head, bool changes) {
+        clone_.git({"checkout", "-q", "-b", "feature/rework-42",
+                    at_head ? "origin/feature/rework-42" : "main"});
+        if (changes) clone_.write("docs/guide.md", "# Guide, edited\n");
+        publish_clone(changes);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        // Starts the task or opens the question (whose answer it keeps).
+        std::function<void(GithubPrChanges&)> start;
+        bool asks = false;
+    };
+    const Case cases[] = {
+        {"a switch that fails", [this] { clone_.write("notes.txt", "mine\n"); },
+         [](GithubPrChanges& c) { c.switch_to_pr_branch(); }},
+        {"an update that fails", [&] {
+             on_pr_branch(false, false);
+             clone_.write("notes.txt", "mine\n");
+         }, [](GithubPrChanges& c) { c.start_update_to_pr_head(false, std::nullopt); }},
+        {"an update that hands the branch to the Git page", [&] {
+             answer(42, "/merge-readiness", 200, behind);
+             on_pr_branch(false, false);
+         }, [](GithubPrChanges& c) { c.open_pr_branch_in_git_page(); }},
+        {"the question before stashing and switching", [this] {
+             clone_.write("docs/guide.md", "# Guide, edited\n");
+             publish_clone(true);
+         }, [](GithubPrChanges& c) { c.switch_to_pr_branch(); }, true},
+        {"the question before stashing and opening the Git page", [&] {
+             answer(42, "/merge-readiness", 200, behind);
+             on_pr_branch(true, true);
+         }, [](GithubPrChanges& c) { c.open_pr_branch_in_git_page(); }, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        k.prepare();
+        const std::string before = branch();
+        auto& page = open_changes();
+        auto& c = page.changes();
+        std::vector<std::function<void()>> answers;
+        QObject::connect(&c, &GithubPrChanges::confirm_requested,
+                         [&](const ConfirmDialogSpec&, std::function<void()> go) {
+                             answers.push_back(std::move(go));
+                         });
+        k.start(c);
+        if (k.asks) {
+            settle();
+            ASSERT_EQ(answers.size(), 1u);
+        } else {
+            ASSERT_TRUE(c.checking_out_branch() || c.updating_to_head());
+        }
+
+        open(page, 7, PrOpenTarget{});
+        EXPECT_FALSE(c.checking_out_branch());
+        EXPECT_FALSE(c.updating_to_head());
+        settle();
+        if (k.asks) {
+            answers.front()();
+            settle();
+        }
+        EXPECT_EQ(page.pr_ref()->number, 7u);
+        EXPECT_EQ(c.local_project_error(), std::nullopt);
+        EXPECT_EQ(c.local_branch_error(), std::nullopt);
+        EXPECT_FALSE(c.checking_out_branch());
+        EXPECT_FALSE(c.updating_to_head());
+        EXPECT_NE(location(), "/git") << "the Git page took the old pull request's branch";
+        EXPECT_EQ(branch(), before);
+        EXPECT_EQ(clone_.git({"stash", "list"}), "");
+
+        // The clone as it was, for the next case.
+        page_.reset();
+        settle();
+        clone_.git({"checkout", "-q", "-f", "main"});
+        clone_.git({"reset", "-q", "--hard", "origin/main"});
+        clone_.git({"clean", "-qfd"});
+        (void)clone_.git_raw({"branch", "-q", "-D", "feature/rework-42"});
+        clone_.git({"stash", "clear"});
+        answer(42, "/merge-readiness", 200, test::generate_pr_fixture(small_).merge_readiness);
+        navigation::navigate(stores_, "/github");
+        publish_clone(false);
+    }
+}
+
 } // namespace
 } // namespace nubex::workspace::github_pr_page::testing

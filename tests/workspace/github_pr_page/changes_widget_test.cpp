@@ -158,6 +158,72 @@ TEST_F(ChangesWidgetTest, KeepEditingOnTheFileQuestionGoesBackToTheComment) {
     EXPECT_TRUE(input->has_input_focus());
 }
 
+// The comment box opened by the gutter's "+" takes the keyboard and is scrolled into view on
+// any file and any line: a large file's rows are built on the pool and arrive frames after the
+// press, at the last row in view the box would open below the edge.
+TEST_F(ChangesWidgetTest, ACommentBoxOpenedOnALargeFileTakesTheKeysAndShows) {
+    constexpr std::uint64_t LINES = 20000;
+    std::string text;
+    for (std::uint64_t i = 1; i <= LINES; ++i)
+        text += "  column_" + std::to_string(i) + " integer not null,\n";
+    serve_files({{"schema.sql", "added"}});
+    serve_text("schema.sql", head_, text);
+    show_page();
+    editor::Editor& e = page_->changes().diff_editor();
+    editor::EditorWidget* view = widget_->changes_tab()->diff_pane()->editor_widget();
+    ASSERT_TRUE(view && e.projection());
+    ASSERT_GE(e.projection()->doc_line_rows.size(), LINES);
+    const float lh = editor::effective_line_height(e.line_height());
+    const auto rows_in_view = static_cast<std::uint64_t>(e.viewport_height() / lh);
+    ASSERT_GT(rows_in_view, 5u);
+    struct Case {
+        const char* name;
+        std::uint64_t line; // 0-based
+        bool click_first;   // a click into the diff before the "+"
+    };
+    const Case cases[] = {
+        {"the last row in view", rows_in_view - 1, false},
+        {"far down the file", 16000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t row = *e.projection()->doc_line_rows[c.line];
+        // The line is the last one in view.
+        if (row + 1 > rows_in_view) e.set_scroll_row(static_cast<float>(row + 1 - rows_in_view));
+        settle();
+        // The pointer over the line shows its "+".
+        QWidget* text = view->text_element();
+        const int y = static_cast<int>((static_cast<float>(row) - e.scroll_row() + 0.5f) * lh);
+        if (c.click_first) {
+            QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(text->width() / 2, y));
+            settle();
+        }
+        QTest::mouseMove(text, QPoint(text->width() / 2 + 3, y));
+        settle();
+        auto* plus = find<kit::Button>(QStringLiteral("review-comment-create-plus-inline-%1").arg(row));
+        ASSERT_NE(plus, nullptr);
+        QTest::mouseClick(plus, Qt::LeftButton, {}, plus->rect().center());
+        executor_.run_frame(); // the frame after the press comes before the rows
+        settle();
+        executor_.advance(std::chrono::seconds(1)); // the scroll's animation
+        settle();
+        auto* input = find<kit::TextInput>(QStringLiteral("review-comment-create-input"));
+        ASSERT_NE(input, nullptr);
+        EXPECT_TRUE(input->has_input_focus());
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Why not null?"));
+        settle();
+        EXPECT_EQ(input->text(), QStringLiteral("Why not null?"));
+        QWidget* box = find(QStringLiteral("review-comment-create-box"));
+        ASSERT_NE(box, nullptr);
+        const QRect in_text(box->mapTo(view->text_element(), QPoint(0, 0)), box->size());
+        EXPECT_GE(in_text.top(), 0);
+        EXPECT_LE(in_text.bottom(), view->text_element()->height()) << "the box opened below the view";
+        e.cancel_new_comment();
+        settle();
+    }
+}
+
 TEST_F(ChangesWidgetTest, TheViewOfAReplacedDiffEditorGoesBeforeItsEditor) {
     show_two_files();
     auto& c = page_->changes();
@@ -235,6 +301,15 @@ TEST_F(ChangesWidgetTest, PicturesBinariesAndPreviewsTakeThePane) {
     EXPECT_EQ(c.diff_editor().diff_layout(), editor::Layout::Inline);
 
     c.choose_path("logo.png");
+    // Fetched, the picture decodes on the pool: meanwhile the pane says it is being rendered.
+    bool rendering = false;
+    for (int i = 0; i < 8 && !rendering; ++i) {
+        // One pool job at a time: the fetch, then its answer; the decoding waits.
+        while (executor_.run_one_turn() > 0) {}
+        rendering = text_of("github-pr-diff-loading") == QStringLiteral("Rendering image preview...");
+        if (!rendering && executor_.pending_blocking() > 0) executor_.run_blocking_jobs();
+    }
+    EXPECT_TRUE(rendering) << text_of("github-pr-diff-loading").toStdString();
     settle();
     ASSERT_TRUE(c.file_preview());
     ASSERT_TRUE(c.file_preview()->image);
@@ -244,8 +319,14 @@ TEST_F(ChangesWidgetTest, PicturesBinariesAndPreviewsTakeThePane) {
 
     c.choose_path("tool.exe");
     settle();
+    // The kit's file icon above the notice.
     EXPECT_TRUE(find("github-pr-binary-preview"));
     EXPECT_FALSE(find("github-pr-image-preview"));
+    QWidget* icon = find("github-pr-binary-preview-icon");
+    QWidget* notice = find("github-pr-binary-preview-text");
+    ASSERT_TRUE(icon && notice);
+    EXPECT_EQ(icon->height(), kit::theme().rem_px(1.5));
+    EXPECT_LT(icon->geometry().bottom(), notice->geometry().top());
 }
 
 TEST_F(ChangesWidgetTest, TheMarkdownPreviewAndTheDiffShareThePaneAcrossADraggableDivider) {
@@ -290,6 +371,18 @@ TEST_F(ChangesWidgetTest, TheMarkdownPreviewAndTheDiffShareThePaneAcrossADraggab
             settle();
         }
         EXPECT_EQ(face->sizes(), dragged);
+        // Dragged as far as it goes either way, each side keeps 100 px.
+        for (const int by : {-5000, 5000}) {
+            const QPoint from = face->handle(1)->rect().center();
+            QTest::mousePress(face->handle(1), Qt::LeftButton, {}, from);
+            QMouseEvent far(QEvent::MouseMove, QPointF(from + QPoint(by, 0)),
+                            face->handle(1)->mapToGlobal(QPointF(from + QPoint(by, 0))),
+                            Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(face->handle(1), &far);
+            QTest::mouseRelease(face->handle(1), Qt::LeftButton, {}, from + QPoint(by, 0));
+            EXPECT_EQ(face->sizes()[by < 0 ? 0 : 1], 100) << by;
+        }
+        face->setSizes(dragged);
 
         // The preview scrolls by wheel and keys to its last paragraph.
         auto* scroll = find<QScrollArea>("github-pr-markdown-preview-scroll");
@@ -398,12 +491,26 @@ TEST_F(ChangesWidgetTest, TheTabOpensWithTheSelectedFilesFoldersInView) {
     kit::TreeView* tree = widget_->changes_tab()->file_tree();
     ASSERT_TRUE(tree->isVisible());
     const QRect viewport = tree->viewport()->rect();
-    for (const char* id : {"z", "z/deep", "z/deep/er", "z/deep/er/target.txt"}) {
-        SCOPED_TRACE(id);
-        const QRect row = tree->row_rect(id);
-        ASSERT_FALSE(row.isEmpty());
-        EXPECT_TRUE(viewport.contains(row)) << row.top() << " in " << viewport.height();
-    }
+    const auto in_view = [&] {
+        for (const char* id : {"z", "z/deep", "z/deep/er", "z/deep/er/target.txt"}) {
+            SCOPED_TRACE(id);
+            const QRect row = tree->row_rect(id);
+            ASSERT_FALSE(row.isEmpty());
+            EXPECT_TRUE(viewport.contains(row)) << row.top() << " in " << viewport.height();
+        }
+    };
+    in_view();
+
+    // Its folder closed and the tree scrolled back to the top: the tab shown again shows the
+    // file again.
+    click_row("z/deep");
+    ASSERT_TRUE(tree->row_rect("z/deep/er/target.txt").isEmpty());
+    tree->verticalScrollBar()->setValue(0);
+    page_->set_active_tab(GithubPrTab::Overview);
+    settle();
+    page_->set_active_tab(GithubPrTab::Changes);
+    settle();
+    in_view();
 }
 
 } // namespace

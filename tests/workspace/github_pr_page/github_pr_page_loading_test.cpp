@@ -50,9 +50,10 @@ TEST_F(PrLoadingTest, OpeningLoadsEverySectionAndGoesToTheRoute) {
     EXPECT_EQ(page->issue_comments().size(), small_.issue_comments);
     EXPECT_TRUE(page->checks().has_value());
     EXPECT_TRUE(page->merge_readiness().has_value());
-    // The merge form starts from the pull request's own default method.
+    // The merge form starts from merge, which the readiness offers (beside its default).
     ASSERT_TRUE(page->merge_readiness()->default_method);
-    EXPECT_EQ(page->overview().merge().merge_method(), *page->merge_readiness()->default_method);
+    EXPECT_NE(*page->merge_readiness()->default_method, api::GithubPullRequestMergeMethod::Merge);
+    EXPECT_EQ(page->overview().merge().merge_method(), api::GithubPullRequestMergeMethod::Merge);
     EXPECT_EQ(page->filter_option_users().size(), 6u);
     EXPECT_EQ(page->filter_option_labels().front(), "ui");
     EXPECT_EQ(requests_of(42), (std::vector<std::string>{

@@ -171,6 +171,28 @@ TEST_F(PrWidgetTest, UpdateBranchFromTheActionsMenuShowsItRunsOnTheMenuButton) {
     EXPECT_FALSE(actions->is_loading());
 }
 
+// The menu open while a request of the page ends shows the page as it is now.
+TEST_F(PrWidgetTest, AnOpenActionsMenuFollowsTheRequestsThatEnd) {
+    open(*page_, 42);
+    settle();
+    backend_.on("PUT", "/github/pr/42/update-branch", test::FakeReply(204, ""));
+    page_->update_branch();
+    while (executor_.run_one_turn() > 0) {}  // the request still waits
+    ASSERT_TRUE(page_->updating_branch());
+    // Opened as its button does (which shows the request running and takes no click then).
+    auto* menu = widget_->open_actions_menu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->items()[1]->label(), QStringLiteral("Update branch"));
+    EXPECT_FALSE(menu->items()[1]->isEnabled());
+    EXPECT_TRUE(menu->items()[2]->isEnabled());
+    settle();
+    ASSERT_FALSE(page_->updating_branch());
+    ASSERT_TRUE(menu->is_open());
+    EXPECT_TRUE(menu->items()[1]->isEnabled());
+    click(menu->items()[1]);
+    EXPECT_EQ(count_requests("PUT /github/pr/42/update-branch"), 2u);
+}
+
 TEST_F(PrWidgetTest, AMergedPullRequestHasNoMergeOrReviewTriggers) {
     test::PrFixtureOptions merged = small_;
     merged.merged = true;

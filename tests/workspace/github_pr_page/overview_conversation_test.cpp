@@ -188,6 +188,13 @@ TEST_F(ConversationTest, EditBoxesReplyComposerAndDeletesFollowEachOther) {
 
     c.start_comment_edit(11, CommentKind::ReviewComment);
     ASSERT_TRUE(c.editing_comment());
+    // An id that is no loaded review comment (an issue comment's, or none at all) gets no
+    // composer, and the edit box stays.
+    for (const std::uint64_t missing : {1u, 99u}) {
+        c.start_reply(missing);
+        EXPECT_EQ(c.reply_target(), std::nullopt);
+        EXPECT_TRUE(c.editing_comment());
+    }
     c.start_reply(10);  // the composer closes the edit box
     EXPECT_FALSE(c.editing_comment());
     c.start_comment_edit(11, CommentKind::ReviewComment);  // and the reverse
@@ -250,11 +257,11 @@ TEST_F(ConversationTest, TextTypedForACommentThatWentNoLongerCountsAsUnsent) {
     };
     const Case cases[] = {
         {"an open reply", [&] { c.start_reply(11); c.set_reply_draft("Agreed"); }},
-        {"a closed reply", [&] { c.start_reply(11); c.set_reply_draft("Agreed"); c.cancel_reply(); }},
+        {"a closed reply", [&] { c.start_reply(11); c.set_reply_draft("Agreed"); c.escape_reply(); }},
         {"a kept edit", [&] {
              c.start_comment_edit(11, CommentKind::ReviewComment);
              c.set_edit_draft("Changed");
-             c.cancel_comment_edit();
+             c.escape_comment_edit();
          }},
     };
     for (const bool deleted_here : {false, true}) {
@@ -264,7 +271,7 @@ TEST_F(ConversationTest, TextTypedForACommentThatWentNoLongerCountsAsUnsent) {
             k.type();
             ASSERT_TRUE(c.has_unsent_text());
             if (deleted_here) {
-                c.cancel_reply();
+                c.escape_reply();
                 c.delete_overview_comment(11, CommentKind::ReviewComment);
                 settle();
             } else {

@@ -59,15 +59,16 @@ protected:
 
 } // namespace
 
-TEST_F(PrStateTest, OneMergeInFlightSendsTheShownHeadAndARefusalKeepsThePopoverAndReloadsReadiness) {
+TEST_F(PrStateTest, OneMergeInFlightSendsTheReadinessHeadAndARefusalKeepsThePopoverAndReloadsReadiness) {
     PrMergeState& m = *merge_;
     QSignalSpy reloads(&m, &PrMergeState::readiness_reload_requested);
-    // The server's readiness already knows a newer head than the page shows.
+    // The readiness was judged on a newer head than the details show.
     backend_.on("PUT", std::string(PR) + "/merge",
                 {409, R"({"error":"Head branch was modified. Review and try the merge again."})"});
     m.set_readiness(readiness("newer-head", true), false, std::nullopt);
     ASSERT_TRUE(m.readiness());
-    EXPECT_EQ(m.merge_method(), GithubPullRequestMergeMethod::Squash);  // the default
+    // Merge is offered: it stays, whatever the readiness' default.
+    EXPECT_EQ(m.merge_method(), GithubPullRequestMergeMethod::Merge);
     m.set_popover_open(true);
     m.choose_method(0);
     EXPECT_EQ(m.merge_method(), GithubPullRequestMergeMethod::Merge);
@@ -84,7 +85,7 @@ TEST_F(PrStateTest, OneMergeInFlightSendsTheShownHeadAndARefusalKeepsThePopoverA
 
     ASSERT_EQ(count_requests(std::string("PUT ") + PR + "/merge"), 1u);
     const std::string body = last_body("PUT", std::string(PR) + "/merge");
-    EXPECT_NE(body.find(R"("expectedHeadSha":"shown-head")"), std::string::npos) << body;
+    EXPECT_NE(body.find(R"("expectedHeadSha":"newer-head")"), std::string::npos) << body;
     EXPECT_NE(body.find(R"("method":"squash")"), std::string::npos) << body;
     EXPECT_NE(body.find(R"("commitTitle":"Add the overview")"), std::string::npos) << body;
     EXPECT_EQ(body.find("commitMessage"), std::string::npos) << body;
@@ -136,7 +137,9 @@ TEST_F(PrStateTest, MergeOutcomes) {
     EXPECT_EQ(m.merge_error(), std::nullopt);
 }
 
-TEST_F(PrStateTest, EachPullRequestStartsFromItsOwnDefaultMethodAndAChoiceLastsWhileOffered) {
+// The method starts as merge for each pull request and stays while the readiness offers it
+// (its default method stands in only for one it does not offer).
+TEST_F(PrStateTest, EachPullRequestStartsFromMergeAndAMethodLastsWhileOffered) {
     PrMergeState& m = *merge_;
     using M = GithubPullRequestMergeMethod;
     auto offering = [](std::vector<M> methods, M default_method) {
@@ -148,7 +151,7 @@ TEST_F(PrStateTest, EachPullRequestStartsFromItsOwnDefaultMethodAndAChoiceLastsW
     EXPECT_EQ(m.merge_method(), M::Squash);
 
     m.open(PrRef{"octo", "app", 6});
-    m.set_readiness(offering({M::Merge, M::Squash}, M::Merge), false, std::nullopt);
+    m.set_readiness(offering({M::Merge, M::Squash}, M::Squash), false, std::nullopt);
     EXPECT_EQ(m.merge_method(), M::Merge);
     m.set_popover_open(true);
     m.choose_method(1);
@@ -203,6 +206,12 @@ TEST_F(PrStateTest, ReviewsPeopleAndLabels) {
     // candidate's spelling while the typed text is what the server gets.
     p.request_reviewer(" author ");
     EXPECT_EQ(p.people_error(), "You cannot request a review from the pull request author.");
+    // Typing in either search keeps the failure shown.
+    p.set_reviewer_query("mo");
+    p.set_assignee_query("b");
+    EXPECT_EQ(p.people_error(), "You cannot request a review from the pull request author.");
+    p.set_reviewer_query("");
+    p.set_assignee_query("");
     backend_.on("POST", std::string(PR) + "/requested-reviewers", {201, "{}"});
     p.request_reviewer("MONALISA");
     p.add_assignee("bob");  // the people family runs one request at a time

@@ -435,6 +435,12 @@ TEST_F(OverviewPageTest, TheDescriptionEditorIsNamedForItsPullRequestAndHandsThe
         button->setFocus(Qt::TabFocusReason);
         QTest::mouseClick(button, Qt::LeftButton);
         settle();
+        if (kit::Dialog* asked = root_->top_dialog()) {
+            // Cancel drops the typed text once the user agrees.
+            QTest::mouseClick(asked->findChild<kit::Button*>(QStringLiteral("dialog-confirm")),
+                              Qt::LeftButton);
+            settle();
+        }
         EXPECT_FALSE(overview().conversation().description_editing());
         EXPECT_EQ(QApplication::focusWidget(), edit) << focused_name();
     }

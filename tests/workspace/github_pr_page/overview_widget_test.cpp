@@ -711,24 +711,52 @@ TEST_F(OverviewWidgetTest, TheLabelInputWaitsForItsNamesAndItsRequestAndAReopene
     EXPECT_FALSE(input->isEnabled());
 }
 
-TEST_F(OverviewWidgetTest, ScreenshotsInBothThemes) {
+// The pictures are kept for people to look at; what they must show is checked: every row in the
+// window, inside the centred column of 1100 px, on the theme's background, and the two themes
+// drawn in their own colours.
+TEST_F(OverviewWidgetTest, ScreenshotsInBothThemesShowTheColumnInTheThemesColours) {
     overview_->conversation().set_conversation(comments(), {}, threads());
     overview_->conversation().start_reply(302);
+    root_->resize(1400, 800);
+    std::vector<QImage> tops;
     for (auto mode : {kit::ThemeMode::Light, kit::ThemeMode::Dark}) {
         kit::theme().set_mode(mode);
         kit::theme().apply(*qApp);
         settle();
         const QString name = mode == kit::ThemeMode::Dark ? QStringLiteral("dark") : QStringLiteral("light");
-        widget_->list()->scroll_to_row(0, kit::WidgetList::ScrollHint::Top);
-        settle();
-        save_screenshot(QStringLiteral("overview-top-") + name + QStringLiteral(".png"));
-        widget_->list()->scroll_to_row(widget_->list()->row_count() - 1);
-        settle();
-        save_screenshot(QStringLiteral("overview-timeline-") + name + QStringLiteral(".png"));
+        SCOPED_TRACE(name.toStdString());
+        auto* list = widget_->list();
+        for (const bool top : {true, false}) {
+            if (top)
+                list->scroll_to_row(0, kit::WidgetList::ScrollHint::Top);
+            else
+                list->scroll_to_row(list->row_count() - 1);
+            settle();
+            save_screenshot(QStringLiteral("overview-%1-%2.png")
+                                .arg(top ? QStringLiteral("top") : QStringLiteral("timeline"), name));
+            const QImage shot = root_->grab().toImage();
+            if (top) tops.push_back(shot);
+            // Beside the column, the page's own background.
+            const QPoint beside = list->viewport()->mapTo(root_.get(), QPoint(4, 4));
+            EXPECT_EQ(shot.pixelColor(beside).rgb(), kit::theme().colors().background.to_qcolor().rgb());
+            // Every row shown lies in the window, in the centred column.
+            const int view = list->viewport()->width();
+            for (int i = 0; i < list->row_count(); ++i) {
+                QWidget* row = list->row_widget(i);
+                if (!row || !row->isVisible()) continue;
+                SCOPED_TRACE(row->objectName().toStdString());
+                EXPECT_LE(row->width(), 1100);
+                EXPECT_LE(std::abs(row->x() - (view - row->width() - row->x())), 1) << "not centred";
+                const QRect in_root(row->mapTo(root_.get(), QPoint(0, 0)), row->size());
+                EXPECT_GE(in_root.left(), 0);
+                EXPECT_LE(in_root.right(), root_->width());
+            }
+        }
     }
+    ASSERT_EQ(tops.size(), 2u);
+    EXPECT_NE(tops[0], tops[1]);
     kit::theme().set_mode(kit::ThemeMode::Light);
     kit::theme().apply(*qApp);
-    SUCCEED();
 }
 
 TEST_F(OverviewWidgetTest, EachReplyIsARowWithItsOwnActionsAndReplyingShowsProgressAndKeepsText) {

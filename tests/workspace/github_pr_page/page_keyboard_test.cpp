@@ -112,6 +112,44 @@ TEST_F(PageKeyboardTest, TabGoesThroughTheChangesTabInReadingOrderAndOnOutOfTheD
     EXPECT_EQ(backward, reversed);
 }
 
+// With review comments on the file, Tab goes from the file tree through the diff header's
+// previous and next comment buttons to the diff, and Shift+Tab back.
+TEST_F(PageKeyboardTest, TabReachesTheDiffHeadersCommentButtons) {
+    serve_files({{"src/a.txt"}});
+    serve_pair("src/a.txt", "one\ntwo\n", "one\nTWO\n");
+    serve_comments({{1, "src/a.txt", 2}});
+    show_page(true);
+    ASSERT_TRUE(shown(QStringLiteral("pr-review-comment-next")));
+    ASSERT_TRUE(shown(QStringLiteral("pr-review-comment-next"))->isEnabled());
+    tree()->setFocus();
+    const QStringList forward = tab_cycle(true);
+    const auto at = [&](const char* id) { return forward.indexOf(QString::fromLatin1(id)); };
+    EXPECT_GE(at("pr-review-comment-prev"), 0) << forward.join(' ').toStdString();
+    EXPECT_EQ(at("pr-review-comment-next"), at("pr-review-comment-prev") + 1)
+        << forward.join(' ').toStdString();
+    EXPECT_LT(at("pr-review-comment-next"), at("editor-content")) << forward.join(' ').toStdString();
+}
+
+// The diff's layout key answers wherever the focus is on the Changes tab's page, its header
+// included, not only inside the tab's body.
+TEST_F(PageKeyboardTest, TheDiffLayoutKeyAnswersFromThePagesHeader) {
+    serve_files({{"a.txt"}});
+    serve_pair("a.txt", "one\ntwo\n", "one\nTWO\n");
+    show_page(true);
+    // The workspace's key context of the Changes tab's route.
+    fw::set_key_context(root_.get(),
+                        shortcuts::key_context_for_route("/github/acme/web/pull/42/changes", stores_));
+    ASSERT_TRUE(page_->changes().split_applicable());
+    auto* back = shown(QStringLiteral("pr-back"));
+    ASSERT_NE(back, nullptr);
+    back->setFocus();
+    const bool split = page_->split_diff_view();
+    press(Qt::Key_Slash, Qt::ControlModifier);
+    EXPECT_NE(page_->split_diff_view(), split);
+    press(Qt::Key_Slash, Qt::ControlModifier);
+    EXPECT_EQ(page_->split_diff_view(), split);
+}
+
 TEST_F(PageKeyboardTest, TheArrowsWalkEveryRowOfA3000FileTreeAcrossItsFolders) {
     // 10 folders of 10 subfolders of 30 files: 3 000 files, every folder open.
     std::vector<FileSpec> files;

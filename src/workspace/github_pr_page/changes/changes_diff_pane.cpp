@@ -78,7 +78,7 @@ class PreviewImage final : public QWidget {
 namespace {
 
 // The narrowest the diff and the preview beside it get, and the divider between them.
-constexpr int PREVIEW_SIDE_MIN = 240;
+constexpr int PREVIEW_SIDE_MIN = 100;
 constexpr int PREVIEW_DIVIDER_WIDTH = 5;
 
 kit::Button* header_button(const QString& id, const QString& label, const QString& tooltip,
@@ -114,13 +114,26 @@ ChangesDiffPane::ChangesDiffPane(GithubPrDetailsPage& page, QWidget* parent)
     picture_ = new PreviewImage(picture_face_);
     picture_->setObjectName(QStringLiteral("github-pr-image-preview"));
     picture_column->addWidget(picture_, 1);
-    picture_note_ =
-        new kit::Label(QStringLiteral("Binary file preview is not available."), picture_face_);
+    // A binary file: the kit's file icon above the notice, in the middle of the pane.
+    picture_note_ = new QWidget(picture_face_);
     picture_note_->setObjectName(QStringLiteral("github-pr-binary-preview"));
-    picture_note_->setAlignment(Qt::AlignCenter);
-    picture_note_->set_text_size_rem(0.875);
-    picture_note_->set_color_role(&kit::ThemeColors::muted_foreground);
-    picture_column->addWidget(picture_note_);
+    auto* note_column = new QVBoxLayout(picture_note_);
+    note_column->setSpacing(kit::theme().rem_px(0.5));
+    note_column->addStretch(1);
+    auto* note_icon = new kit::Icon(QStringLiteral("icons/file.svg"), picture_note_);
+    note_icon->setObjectName(QStringLiteral("github-pr-binary-preview-icon"));
+    note_icon->set_icon_size(kit::theme().rem_px(1.5));
+    note_icon->set_color_role(&kit::ThemeColors::muted_foreground);
+    note_column->addWidget(note_icon, 0, Qt::AlignHCenter);
+    auto* note_text =
+        new kit::Label(QStringLiteral("Binary file preview is not available."), picture_note_);
+    note_text->setObjectName(QStringLiteral("github-pr-binary-preview-text"));
+    note_text->setAlignment(Qt::AlignCenter);
+    note_text->set_text_size_rem(0.875);
+    note_text->set_color_role(&kit::ThemeColors::muted_foreground);
+    note_column->addWidget(note_text);
+    note_column->addStretch(1);
+    picture_column->addWidget(picture_note_, 1);
     faces_->addWidget(picture_face_);
 
     // The editor, with the Markdown or SVG preview beside it when that is on.
@@ -308,6 +321,7 @@ void ChangesDiffPane::sync_content() {
     if (const auto& error = changes_.file_error()) return show(fw::to_qstring(*error), true);
     if (selected && changes_.file_preview()) {
         const FilePreview& preview = *changes_.file_preview();
+        if (preview.decoding) return loading(QStringLiteral("Rendering image preview..."));
         picture_->setVisible(preview.image.has_value());
         picture_note_->setVisible(!preview.image);
         if (preview.image) {

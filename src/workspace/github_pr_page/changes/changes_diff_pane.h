@@ -69,7 +69,7 @@ class ChangesDiffPane final : public QWidget {
     kit::Label* message_;
     QWidget* picture_face_;
     PreviewImage* picture_;
-    kit::Label* picture_note_;
+    QWidget* picture_note_;
     kit::ResizablePanels* editor_face_;
     editor::EditorHost* editor_host_;
     QWidget* preview_panel_;

@@ -197,9 +197,8 @@ void GithubPrChanges::unless_comment_lost(std::function<void()> action) {
     comment_question_ = open;
     Q_EMIT confirm_requested(
         spec,
-        [self, open, action = std::move(action)] {
-            if (self) action();
-        },
+        // What it would move to belongs to this pull request: nothing once another is loaded.
+        for_this_pull_request([open, action = std::move(action)](GithubPrChanges&) { action(); }),
         // Kept: back to the comment, with the keyboard in it.
         [self] {
             if (self) self->diff_editor().reopen_unsent_comment();
@@ -415,8 +414,15 @@ FilePreview file_preview_of(git_page::PreviewKind kind) {
     return preview;
 }
 
+fw::Task<FilePreview> decode_file_preview(git_page::PreviewKind kind) {
+    return fw::spawn_blocking([kind = std::move(kind)]() mutable {
+        git_page::decode_preview_image(kind, GithubPrChanges::PREVIEW_MAX_SIDE);
+        return file_preview_of(std::move(kind));
+    });
+}
+
 struct GithubPrChanges::PreviewResult {
-    Result<std::optional<FilePreview>> preview; // none: no bytes; a text file fails
+    Result<std::optional<git_page::PreviewKind>> kind; // none: no bytes; a text file fails
 };
 
 void GithubPrChanges::open_file_preview(const ChangedFile& file) {
@@ -435,32 +441,51 @@ void GithubPrChanges::open_file_preview(const ChangedFile& file) {
         fw::spawn_blocking([api = page_.api_, owner, repo, ref, read_path]() -> PreviewResult {
             auto bytes = api.get_file_asset(owner, repo, read_path, ref);
             if (!bytes) return {std::unexpected(std::move(bytes).error())};
-            if (!*bytes) return {std::optional<FilePreview>()};
+            if (!*bytes) return {std::optional<git_page::PreviewKind>()};
             auto kind = git_page::preview_kind_for_path(read_path, std::move(**bytes));
             if (!kind.binary) return {fail("Unable to render file preview")};
-            git_page::decode_preview_image(kind, PREVIEW_MAX_SIDE);
-            return {std::optional<FilePreview>(file_preview_of(std::move(kind)))};
+            return {std::optional(std::move(kind))};
         }).then(this, [this, path](PreviewResult result) {
-            file_preview_loads_.erase(path);
             const bool selected = page_.selected_file_key_ == path;
-            if (!result.preview || !*result.preview) {
+            if (!result.kind || !*result.kind) {
+                file_preview_loads_.erase(path);
                 if (selected) {
                     page_.file_loading_ = false;
-                    file_error_ = result.preview ? std::string("File preview unavailable")
-                                                 : result.preview.error().message();
+                    file_error_ = result.kind ? std::string("File preview unavailable")
+                                              : result.kind.error().message();
                 }
                 return notify();
             }
-            file_preview_cache_.insert_or_assign(path, **result.preview);
+            if (!(*result.kind)->image) {
+                file_preview_loads_.erase(path);
+                return show_file_preview(path, file_preview_of(std::move(**result.kind)));
+            }
+            // A picture: the pane says it is being rendered while it decodes.
             if (selected) {
-                file_preview_ = **result.preview;
+                file_preview_ = FilePreview{std::nullopt, std::nullopt, true};
                 page_.file_loading_ = false;
                 file_error_.reset();
-                update_diff_editor_mode();
             }
+            file_preview_loads_.insert_or_assign(
+                path, decode_file_preview(std::move(**result.kind))
+                          .then(this, [this, path](FilePreview preview) {
+                              file_preview_loads_.erase(path);
+                              show_file_preview(path, std::move(preview));
+                          }));
             notify();
         });
     file_preview_loads_.insert_or_assign(path, std::move(task));
+}
+
+void GithubPrChanges::show_file_preview(const std::string& path, FilePreview preview) {
+    file_preview_cache_.insert_or_assign(path, preview);
+    if (page_.selected_file_key_ == path) {
+        file_preview_ = std::move(preview);
+        page_.file_loading_ = false;
+        file_error_.reset();
+        update_diff_editor_mode();
+    }
+    notify();
 }
 
 void GithubPrChanges::no_file_sources(const std::string& path, const char* unavailable) {

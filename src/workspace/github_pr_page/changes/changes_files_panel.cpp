@@ -254,7 +254,7 @@ QWidget* ChangesFilesPanel::build_options() {
     update_head_ = new kit::Button(QStringLiteral("Update to PR head"), content);
     update_head_->setObjectName(QStringLiteral("github-pr-local-project-update"));
     connect(update_head_, &QAbstractButton::clicked, this,
-            [this] { changes_.start_update_to_pr_head(false, LocalBranchFollowUp::None); });
+            [this] { changes_.start_update_to_pr_head(false, std::nullopt); });
     buttons->addWidget(update_head_);
     buttons->addStretch();
     column->addLayout(buttons);

@@ -236,14 +236,33 @@ void GithubPrChanges::switch_to_pr_branch() {
     if (checking_out_branch_) return;
     const LocalProjectInfo clone = local_project();
     if (clone.state != LocalProjectState::OtherBranch) return;
-    if (!clone.has_changes) return checkout_pr_branch(false, LocalBranchFollowUp::None);
+    if (!clone.has_changes) return checkout_pr_branch(false, std::nullopt);
     // Stashing is offered only when git can stash; otherwise the switch tells why it refuses.
     when_stash_known(clone.path, true, [this](bool can_stash) {
         if (can_stash)
-            confirm_stash_before_switch(LocalBranchFollowUp::None);
+            confirm_stash_before_switch(std::nullopt);
         else
-            checkout_pr_branch(false, LocalBranchFollowUp::None);
+            checkout_pr_branch(false, std::nullopt);
     });
+}
+
+std::optional<LocalBranchTarget> GithubPrChanges::branch_target(const std::string& path) const {
+    if (!page_.details_) return std::nullopt;
+    const auto& d = *page_.details_;
+    return LocalBranchTarget{path, d.head_ref_name, d.head_repository.value_or(d.repository),
+                             d.head_sha};
+}
+
+std::optional<GitPageHandOff> GithubPrChanges::hand_off(bool immediate) const {
+    if (!page_.details_) return std::nullopt;
+    return GitPageHandOff{immediate, page_.details_->base_ref_name};
+}
+
+std::function<void()> GithubPrChanges::for_this_pull_request(std::function<void(GithubPrChanges&)> act) {
+    return [self = QPointer<GithubPrChanges>(this), load = page_.load_generation_,
+            act = std::move(act)] {
+        if (self && load == self->page_.load_generation_) act(*self);
+    };
 }
 
 void GithubPrChanges::open_pr_branch_in_git_page() {
@@ -253,17 +272,16 @@ void GithubPrChanges::open_pr_branch_in_git_page() {
     case LocalProjectState::Unavailable:
         return;
     case LocalProjectState::OtherBranch:
-        if (!clone.has_changes)
-            return checkout_pr_branch(false, LocalBranchFollowUp::OpenGitPageAtPrHead);
+        if (!clone.has_changes) return checkout_pr_branch(false, hand_off(false));
         // A merge or a rebase in progress cannot be stashed: the Git page is where it ends.
         return when_stash_known(clone.path, true, [this, path = clone.path](bool can_stash) {
             if (can_stash)
-                confirm_stash_before_switch(LocalBranchFollowUp::OpenGitPageAtPrHead);
-            else
-                finish_local_branch_change(LocalBranchFollowUp::OpenGitPage, path);
+                confirm_stash_before_switch(hand_off(false));
+            else if (const auto h = hand_off(true))
+                finish_local_branch_change(*h, path);
         });
     case LocalProjectState::PrBranchNotAtHead:
-        return start_update_to_pr_head(false, LocalBranchFollowUp::OpenGitPage);
+        return start_update_to_pr_head(false, hand_off(true));
     case LocalProjectState::AtPrHead:
     case LocalProjectState::PrBranchNotAtHeadWithChanges:
         break;
@@ -271,12 +289,17 @@ void GithubPrChanges::open_pr_branch_in_git_page() {
     const bool changes =
         clone.has_changes || clone.state == LocalProjectState::PrBranchNotAtHeadWithChanges;
     when_stash_known(clone.path, changes, [this, path = clone.path](bool can_stash) {
-        if (!can_stash) return finish_local_branch_change(LocalBranchFollowUp::OpenGitPage, path);
-        QPointer<GithubPrChanges> self(this);
-        Q_EMIT confirm_requested(stash_before_git_page_dialog(), [self, path] {
-            // Stashed, then brought to the pull request's head (nothing to do when it is there).
-            if (self) self->update_to_pr_head(path, true, LocalBranchFollowUp::OpenGitPage);
-        });
+        const auto target = branch_target(path);
+        const auto h = hand_off(true);
+        if (!target || !h) return;
+        if (!can_stash) return finish_local_branch_change(*h, path);
+        // The question's answer acts on the clone and the branch it was asked about.
+        Q_EMIT confirm_requested(stash_before_git_page_dialog(),
+                                 for_this_pull_request([target = *target, h](GithubPrChanges& c) {
+                                     // Stashed, then brought to the pull request's head
+                                     // (nothing to do when it is there).
+                                     c.start_update(target, true, h);
+                                 }));
     });
 }
 
@@ -292,31 +315,33 @@ void GithubPrChanges::when_stash_known(const std::string& path, bool has_changes
                                   }));
 }
 
-void GithubPrChanges::confirm_stash_before_switch(LocalBranchFollowUp follow_up) {
-    if (!page_.details_) return;
-    QPointer<GithubPrChanges> self(this);
-    Q_EMIT confirm_requested(stash_before_switch_dialog(page_.details_->head_ref_name),
-                             [self, follow_up] {
-                                 if (self) self->checkout_pr_branch(true, follow_up);
-                             });
+void GithubPrChanges::confirm_stash_before_switch(std::optional<GitPageHandOff> hand_off) {
+    const auto target = branch_target(local_project().path);
+    if (!target) return;
+    Q_EMIT confirm_requested(stash_before_switch_dialog(target->branch),
+                             for_this_pull_request([target = *target, hand_off](GithubPrChanges& c) {
+                                 c.start_checkout(target, true, hand_off);
+                             }));
 }
 
-void GithubPrChanges::checkout_pr_branch(bool stash, LocalBranchFollowUp follow_up) {
+void GithubPrChanges::checkout_pr_branch(bool stash, std::optional<GitPageHandOff> hand_off) {
     const LocalProjectInfo clone = local_project();
-    if (clone.state != LocalProjectState::OtherBranch || checking_out_branch_ || !page_.details_)
-        return;
+    if (clone.state != LocalProjectState::OtherBranch) return;
+    if (const auto target = branch_target(clone.path)) start_checkout(*target, stash, hand_off);
+}
+
+void GithubPrChanges::start_checkout(const LocalBranchTarget& target, bool stash,
+                                     std::optional<GitPageHandOff> hand_off) {
+    if (checking_out_branch_ || !page_.details_) return;
     checking_out_branch_ = true;
     local_project_error_.reset();
     local_branch_error_.reset();
     notify();
-    const api::GithubRepository id =
-        page_.details_->head_repository.value_or(page_.details_->repository);
-    git::PullRequestBranch target{page_.details_->head_ref_name,
-                                  git::GithubRemoteRepository{id.owner, id.repo}};
-    const std::string path = clone.path;
-    const std::optional<api::GithubRepository> known = id;
+    const git::PullRequestBranch branch{
+        target.branch, git::GithubRemoteRepository{target.repository.owner, target.repository.repo}};
+    const std::optional<api::GithubRepository> known = target.repository;
     checkout_slot_.replace(
-        fw::spawn_blocking([path, target, stash, known]() -> BranchResult {
+        fw::spawn_blocking([path = target.path, branch, stash, known]() -> BranchResult {
             BranchOutcome out;
             if (stash) {
                 auto made = stash_local_changes(path);
@@ -324,59 +349,64 @@ void GithubPrChanges::checkout_pr_branch(bool stash, LocalBranchFollowUp follow_
                 out.stash = std::move(*made);
             }
             // Refuses while changes are open, never moves a branch of the user's.
-            if (auto switched = git::switch_to_pull_request_branch(path, target); !switched)
+            if (auto switched = git::switch_to_pull_request_branch(path, branch); !switched)
                 return {std::unexpected(switched.error())};
-            out.project = read_local_project(path, target.branch, known);
+            out.project = read_local_project(path, branch.branch, known);
             return {std::move(out)};
         })
             .then(this,
-                  [this, path, follow_up](BranchResult result) {
-                      on_branch_result(std::move(result), path, follow_up, false);
+                  [this, path = target.path, hand_off](BranchResult result) {
+                      on_branch_result(std::move(result), path, hand_off, false);
                   }),
         [this] { checking_out_branch_ = false; });
 }
 
-void GithubPrChanges::start_update_to_pr_head(bool stash, LocalBranchFollowUp follow_up) {
+void GithubPrChanges::start_update_to_pr_head(bool stash, std::optional<GitPageHandOff> hand_off) {
     const LocalProjectInfo clone = local_project();
     if (clone.state != LocalProjectState::AtPrHead &&
         clone.state != LocalProjectState::PrBranchNotAtHead &&
         clone.state != LocalProjectState::PrBranchNotAtHeadWithChanges)
         return;
-    update_to_pr_head(clone.path, stash, follow_up);
+    update_to_pr_head(clone.path, stash, hand_off);
 }
 
 void GithubPrChanges::update_to_pr_head(const std::string& path, bool stash,
-                                        LocalBranchFollowUp follow_up) {
+                                        std::optional<GitPageHandOff> hand_off) {
+    if (const auto target = branch_target(path)) start_update(*target, stash, hand_off);
+}
+
+void GithubPrChanges::start_update(const LocalBranchTarget& target, bool stash,
+                                   std::optional<GitPageHandOff> hand_off) {
     if (updating_to_head_ || !page_.details_) return;
     updating_to_head_ = true;
     local_branch_error_.reset();
     notify();
     update_slot_.replace(
-        fw::spawn_blocking(
-            [path, stash, branch = page_.details_->head_ref_name, head = page_.details_->head_sha,
-             known = std::optional<api::GithubRepository>(page_.details_->head_repository.value_or(
-                 page_.details_->repository))]() -> BranchResult {
-                BranchOutcome out;
-                if (stash) {
-                    auto made = stash_local_changes(path);
-                    if (!made) return {std::unexpected(made.error())};
-                    out.stash = std::move(*made);
-                }
-                // Fast-forward only, after refusing local changes: nothing of the user's is lost.
-                if (auto synced = git::sync_branch_to_pr_head(path, branch, head); !synced)
-                    return {std::unexpected(synced.error())};
-                out.project = read_local_project(path, branch, known);
-                return {std::move(out)};
-            })
+        fw::spawn_blocking([path = target.path, stash, branch = target.branch,
+                            head = target.head_sha,
+                            known = std::optional<api::GithubRepository>(
+                                target.repository)]() -> BranchResult {
+            BranchOutcome out;
+            if (stash) {
+                auto made = stash_local_changes(path);
+                if (!made) return {std::unexpected(made.error())};
+                out.stash = std::move(*made);
+            }
+            // Fast-forward only, after refusing local changes: nothing of the user's is lost.
+            if (auto synced = git::sync_branch_to_pr_head(path, branch, head); !synced)
+                return {std::unexpected(synced.error())};
+            out.project = read_local_project(path, branch, known);
+            return {std::move(out)};
+        })
             .then(this,
-                  [this, path, follow_up](BranchResult result) {
-                      on_branch_result(std::move(result), path, follow_up, true);
+                  [this, path = target.path, hand_off](BranchResult result) {
+                      on_branch_result(std::move(result), path, hand_off, true);
                   }),
         [this] { updating_to_head_ = false; });
 }
 
 void GithubPrChanges::on_branch_result(BranchResult result, const std::string& path,
-                                       LocalBranchFollowUp follow_up, bool update) {
+                                       std::optional<GitPageHandOff> hand_off, bool update) {
     (update ? updating_to_head_ : checking_out_branch_) = false;
     if (!result.outcome) {
         (update ? local_branch_error_ : local_project_error_) =
@@ -394,25 +424,25 @@ void GithubPrChanges::on_branch_result(BranchResult result, const std::string& p
     refresh_active_repo_snapshot(project);
     remember_local_project(project);
     load_local_project_files(path);
-    if (follow_up != LocalBranchFollowUp::None) finish_local_branch_change(follow_up, path);
+    if (hand_off) finish_local_branch_change(*hand_off, path);
     notify();
 }
 
-void GithubPrChanges::finish_local_branch_change(LocalBranchFollowUp follow_up,
+void GithubPrChanges::finish_local_branch_change(const GitPageHandOff& hand_off,
                                                  const std::string& path) {
-    if (!page_.details_) return;
-    const std::string base = page_.details_->base_ref_name;
-    if (follow_up != LocalBranchFollowUp::OpenGitPageAtPrHead)
-        return GitPageHandle::open_pull_request_branch(page_.stores_, path, base);
+    if (hand_off.immediate)
+        return GitPageHandle::open_pull_request_branch(page_.stores_, path, hand_off.branch);
     // Where HEAD stands is read on the pool; a clone behind the head is brought to it first.
     head_check_slot_.replace(
         fw::spawn_blocking([path] { return git::head_commit_sha(path); })
-            .then(this, [this, path, base,
+            .then(this, [this, path, branch = hand_off.branch,
                          load = page_.load_generation_](Result<std::optional<std::string>> head) {
-                if (load != page_.load_generation_ || !page_.details_) return;
-                if (!head || !*head || **head != page_.details_->head_sha)
-                    return update_to_pr_head(path, false, LocalBranchFollowUp::OpenGitPage);
-                GitPageHandle::open_pull_request_branch(page_.stores_, path, base);
+                if (load != page_.load_generation_) return;
+                const bool unknown = !head || !*head;
+                const bool at_head = page_.details_ ? !unknown && **head == page_.details_->head_sha
+                                                    : unknown;
+                if (at_head) return GitPageHandle::open_pull_request_branch(page_.stores_, path, branch);
+                update_to_pr_head(path, false, GitPageHandOff{true, branch});
             }));
 }
 
@@ -499,7 +529,8 @@ void GithubPrChanges::load_local_project_files(const std::string& path) {
 
 struct GithubPrChanges::LocalFileResult {
     Result<std::string> text;
-    std::optional<FilePreview> preview; // a picture or another binary file
+    std::optional<FilePreview> preview;          // a binary file that is no picture
+    std::optional<git_page::PreviewKind> picture = {}; // a picture, still to be decoded
 };
 
 void GithubPrChanges::load_local_file(std::optional<std::string> path) {
@@ -546,7 +577,8 @@ void GithubPrChanges::load_local_file(std::optional<std::string> path) {
             if (!inside) return {fail("The file is not inside the local project"), std::nullopt};
             const editor::FileSnapshot snapshot = editor::load_file_snapshot(root, *inside);
             // Its bytes and its name say whether it is a picture or another binary file.
-            auto kind = git_page::read_file_preview(relative, *inside, snapshot, PREVIEW_MAX_SIDE);
+            auto kind = git_page::read_file_preview_undecoded(relative, *inside, snapshot);
+            if (kind.image) return {std::string(), std::nullopt, std::move(kind)};
             if (kind.binary) return {std::string(), file_preview_of(std::move(kind))};
             // Text with bytes that are not UTF-8 further in: shown (read-only, as every clone
             // file is here) with each ill-formed sequence as U+FFFD.
@@ -561,6 +593,20 @@ void GithubPrChanges::load_local_file(std::optional<std::string> path) {
             page_.file_loading_ = false;
             if (diff_editor_->file_path() != file) install_diff_editor(file);
             file_preview_ = std::move(result.preview);
+            if (result.picture) {
+                // The pane says it is being rendered while it decodes.
+                file_preview_ = FilePreview{std::nullopt, std::nullopt, true};
+                local_file_task_ =
+                    decode_file_preview(std::move(*result.picture))
+                        .then(this, [this, generation, file](FilePreview preview) {
+                            if (generation != local_file_generation_ ||
+                                selected_local_file_ != file)
+                                return;
+                            file_preview_ = std::move(preview);
+                            update_diff_editor_mode();
+                            notify();
+                        });
+            }
             if (result.text) {
                 diff_editor_->set_read_only_text(*result.text);
             } else {

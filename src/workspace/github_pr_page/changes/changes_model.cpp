@@ -68,6 +68,10 @@ void GithubPrChanges::reset() {
 
     recent_local_project_.reset();
     local_project_task_.cancel();
+    // A switch or an update of the clone started for the previous pull request goes with it
+    // (cancelling clears its busy flag); so does its hand-off to the Git page.
+    checkout_slot_.cancel();
+    update_slot_.cancel();
     stash_check_slot_.cancel();
     head_check_slot_.cancel();
     local_project_error_.reset();
@@ -152,6 +156,11 @@ void GithubPrChanges::on_commit_selected() {
 
 void GithubPrChanges::on_tab_shown(bool layout_changed) {
     if (layout_changed) update_diff_editor_mode();
+    // The selected file shows in the tree again, its folders open, wherever the tree was left.
+    if (tree_selection_) {
+        ++tree_reveal_revision_;
+        notify();
+    }
 }
 
 } // namespace nubex::workspace::github_pr_page

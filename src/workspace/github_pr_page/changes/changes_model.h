@@ -56,16 +56,34 @@ struct LocalProjectInfo {
     bool has_changes = false;
 };
 
-// What follows a successful branch operation.
-enum class LocalBranchFollowUp { None, OpenGitPageAtPrHead, OpenGitPage };
+// Asks that, after a branch change, the Git page takes over the pull request's branch: at once
+// (`immediate`), or once the clone's HEAD is the pull request's head commit. `branch` is what
+// the Git page is given (the pull request's base branch), read when the change was asked for.
+struct GitPageHandOff {
+    bool immediate = false;
+    std::string branch;
+};
+
+// The clone and the pull request's branch a branch change is for, read when it was asked for
+// (a question acts on what it showed): the clone's folder, the head branch with its repository
+// and the head commit.
+struct LocalBranchTarget {
+    std::string path;
+    std::string branch;
+    api::GithubRepository repository;
+    std::string head_sha;
+};
 
 // The picture or binary notice of the selected file.
 struct FilePreview {
     std::optional<QImage> image;             // none: a binary file without preview
     std::optional<std::string> decode_error; // a picture that cannot be shown
+    bool decoding = false;                   // a picture still being decoded on the pool
 };
 // The preview of a file classified as binary (a picture, decoded, or no preview at all).
 FilePreview file_preview_of(git_page::PreviewKind kind);
+// Decodes the picture of a file classified as one, on the pool.
+fw::Task<FilePreview> decode_file_preview(git_page::PreviewKind kind);
 
 // The SVG preview: Rendering until the first render of the shown text ends.
 struct SvgRendering {};
@@ -208,9 +226,10 @@ class GithubPrChanges final : public QObject {
     // Whether the clone at `path` can be stashed: it has changes and no merge, rebase or
     // conflicted file stands in the way (an unreadable status does not). Blocks: pool only.
     static bool can_stash_local_changes(const std::string& path, bool has_changes);
-    void checkout_pr_branch(bool stash, LocalBranchFollowUp follow_up);
-    void start_update_to_pr_head(bool stash, LocalBranchFollowUp follow_up);
-    void update_to_pr_head(const std::string& path, bool stash, LocalBranchFollowUp follow_up);
+    void checkout_pr_branch(bool stash, std::optional<GitPageHandOff> hand_off);
+    void start_update_to_pr_head(bool stash, std::optional<GitPageHandOff> hand_off);
+    void update_to_pr_head(const std::string& path, bool stash,
+                           std::optional<GitPageHandOff> hand_off);
     void set_show_unchanged_files(bool show);
     void load_local_project_files(const std::string& path);
     void load_local_file(std::optional<std::string> path);
@@ -259,6 +278,9 @@ class GithubPrChanges final : public QObject {
     // revision to read, the loading ends with `unavailable` or the details' failure said in
     // the file's place.
     void no_file_sources(const std::string& path, const char* unavailable);
+    // A changed file's preview arrived (decoded, or a binary file's notice): kept, and shown
+    // when the file is still selected.
+    void show_file_preview(const std::string& path, FilePreview preview);
     void reset_file_view();
     // Runs `action` now, or after the user agreed to drop the comment typed in the diff.
     void unless_comment_lost(std::function<void()> action);
@@ -293,10 +315,21 @@ class GithubPrChanges final : public QObject {
     // shows another pull request by then.
     void when_stash_known(const std::string& path, bool has_changes,
                           std::function<void(bool)> then);
-    void confirm_stash_before_switch(LocalBranchFollowUp follow_up);
-    void finish_local_branch_change(LocalBranchFollowUp follow_up, const std::string& path);
+    void confirm_stash_before_switch(std::optional<GitPageHandOff> hand_off);
+    void finish_local_branch_change(const GitPageHandOff& hand_off, const std::string& path);
     void on_branch_result(BranchResult result, const std::string& path,
-                          LocalBranchFollowUp follow_up, bool update);
+                          std::optional<GitPageHandOff> hand_off, bool update);
+    // The loaded pull request's branch for the clone at `path`, and its hand-off to the Git
+    // page; none without details.
+    std::optional<LocalBranchTarget> branch_target(const std::string& path) const;
+    std::optional<GitPageHandOff> hand_off(bool immediate) const;
+    void start_checkout(const LocalBranchTarget& target, bool stash,
+                        std::optional<GitPageHandOff> hand_off);
+    void start_update(const LocalBranchTarget& target, bool stash,
+                      std::optional<GitPageHandOff> hand_off);
+    // The answer to a question asked about the loaded pull request: it acts (on what the
+    // question captured) only while that pull request is still the one loaded.
+    std::function<void()> for_this_pull_request(std::function<void(GithubPrChanges&)> act);
     void cancel_local_file_load();
 
     // Files and selection.

@@ -342,10 +342,10 @@ void GithubPrChanges::confirm_delete_review_comment(std::uint64_t comment_id) {
     }
     const auto own = viewer_review_comment_ids(page_.review_comments_, page_.viewer_login());
     if (std::find(own.begin(), own.end(), comment_id) == own.end()) return;
-    QPointer<GithubPrChanges> self(this);
-    Q_EMIT confirm_requested(delete_review_comment_dialog(), [self, comment_id] {
-        if (self) self->delete_review_comment(comment_id);
-    });
+    Q_EMIT confirm_requested(delete_review_comment_dialog(),
+                             for_this_pull_request([comment_id](GithubPrChanges& c) {
+                                 c.delete_review_comment(comment_id);
+                             }));
 }
 
 void GithubPrChanges::delete_review_comment(std::uint64_t comment_id) {

@@ -41,7 +41,6 @@ ChangesTabWidget::ChangesTabWidget(GithubPrDetailsPage& page, QWidget* parent)
         return page_.changes().previous_review_comment(true) ? fw::Propagation::Stop
                                                              : fw::Propagation::Continue;
     });
-    fw::on_action<ToggleDiffView>(this, [this] { page_.changes().set_split_diff_view(); });
     connect(&changes, &GithubPrChanges::confirm_requested, this,
             [this](const ConfirmDialogSpec& spec, std::function<void()> on_confirm,
                    std::function<void()> on_cancel) {

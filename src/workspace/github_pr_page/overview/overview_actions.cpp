@@ -9,10 +9,12 @@
 #include "kit/text_input.h"
 #include "kit/theme.h"
 #include "ui/emoji_completion.h"
+#include "ui/unsent_text_dialog.h"
 #include "workspace/github_pr_page/overview/overview.h"
 #include "workspace/github_pr_page/overview/overview_controls.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace nubex::workspace::github_pr_page {
@@ -187,7 +189,19 @@ void OverviewActions::build_review_popover() {
     connect(review_decisions_, &kit::RadioGroup::chosen, &p, &PrPeopleState::choose_review_event);
     connect(review_body_, &kit::TextInput::changed, this,
             [&p](const QString& t) { p.set_review_body(fw::to_std(t)); });
-    connect(review_cancel_, &kit::Button::clicked, &p, &PrPeopleState::cancel_review);
+    // Cancel drops the review's text, after asking when there is some; Keep editing goes
+    // back to the form.
+    connect(review_cancel_, &kit::Button::clicked, this, [this] {
+        QPointer<PrPeopleState> people(&overview_.people());
+        ui::cancel_composer(
+            review_cancel_, people->has_unsent_text(),
+            [people] {
+                if (people) people->cancel_review();
+            },
+            [people] {
+                if (people) people->set_review_popover_open(true);
+            });
+    });
     connect(review_submit_, &kit::Button::clicked, &p, &PrPeopleState::submit_review);
     // Ctrl+Enter submits only what the enabled Submit review would.
     connect(review_body_, &kit::TextInput::entered, &p, [&p](bool secondary) {

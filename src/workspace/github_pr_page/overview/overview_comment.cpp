@@ -15,6 +15,7 @@
 #include "markdown/markdown_view.h"
 #include "ui/emoji_completion.h"
 #include "ui/reaction_bar.h"
+#include "ui/unsent_text_dialog.h"
 #include "workspace/github_pr_page/confirm_dialogs.h"
 #include "workspace/github_pr_page/overview/overview_controls.h"
 
@@ -55,8 +56,10 @@ void paint_top_line(QWidget* w) {
 // ---- edit box / composer ----
 
 CommentEditor::CommentEditor(QString prefix, const QString& placeholder,
-                             std::function<bool()> can_submit, QWidget* parent)
+                             std::function<bool()> can_submit, std::function<bool()> holds_text,
+                             QWidget* parent)
     : QWidget(parent), prefix_(std::move(prefix)), can_submit_(std::move(can_submit)),
+      holds_text_(std::move(holds_text)),
       input_(new kit::TextInput(kit::InputMode::MultiLine, this)), error_(new kit::Label({}, this)),
       submit_(new kit::Button(QStringLiteral("Save"), this)),
       cancel_(new kit::Button(QStringLiteral("Cancel"), this)) {
@@ -89,9 +92,19 @@ CommentEditor::CommentEditor(QString prefix, const QString& placeholder,
     connect(input_, &kit::TextInput::entered, this, [this](bool secondary) {
         if (secondary && can_submit_()) Q_EMIT submitted();
     });
-    connect(input_, &kit::TextInput::escape_pressed, this, &CommentEditor::cancelled);
+    connect(input_, &kit::TextInput::escape_pressed, this, &CommentEditor::escaped);
     connect(submit_, &kit::Button::clicked, this, &CommentEditor::submitted);
-    connect(cancel_, &kit::Button::clicked, this, &CommentEditor::cancelled);
+    connect(cancel_, &kit::Button::clicked, this, [this] {
+        QPointer<CommentEditor> self(this);
+        ui::cancel_composer(
+            this, holds_text_(),
+            [self] {
+                if (self) Q_EMIT self->cancelled();
+            },
+            [self] {
+                if (self && self->isVisible()) self->input_->focus_input();
+            });
+    });
 }
 
 void CommentEditor::set_comment_id(std::uint64_t id) {
@@ -122,7 +135,8 @@ void CommentEditor::show_state(const std::string& draft, bool busy,
 ReplyArea::ReplyArea(PrConversation& conversation, const QString& prefix, QWidget* parent)
     : QWidget(parent), conversation_(conversation), sending_(new QWidget(this)),
       composer_(new CommentEditor(prefix, QStringLiteral("Reply to review comment..."),
-                                  [c = &conversation] { return c->can_send_reply(); }, this)) {
+                                  [c = &conversation] { return c->can_send_reply(); },
+                                  [c = &conversation] { return c->reply_typed(); }, this)) {
     setFocusPolicy(Qt::ClickFocus);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, kit::theme().rem_px(0.5), 0, 0);
@@ -146,6 +160,7 @@ ReplyArea::ReplyArea(PrConversation& conversation, const QString& prefix, QWidge
             [c](const QString& t) { c->set_reply_draft(fw::to_std(t)); });
     connect(composer_, &CommentEditor::submitted, this, [c] { c->reply_from_overview(); });
     connect(composer_, &CommentEditor::cancelled, this, [c] { c->cancel_reply(); });
+    connect(composer_, &CommentEditor::escaped, this, [c] { c->escape_reply(); });
 }
 
 void ReplyArea::sync(std::uint64_t comment_id) {
@@ -255,13 +270,15 @@ CommentEditor* CommentBlock::edit_box() {
     edit_box_ = new CommentEditor(role_ == Role::Reply ? QStringLiteral("pr-overview-reply-edit")
                                                        : QStringLiteral("pr-overview-edit"),
                                   QStringLiteral("Edit comment..."),
-                                  [c] { return c->can_save_comment_edit(); }, this);
+                                  [c] { return c->can_save_comment_edit(); },
+                                  [c] { return c->comment_edit_changed(); }, this);
     auto* col = static_cast<QVBoxLayout*>(layout());
     col->insertWidget(col->indexOf(body_) + 1, edit_box_);
     connect(edit_box_, &CommentEditor::edited, this,
             [c](const QString& t) { c->set_edit_draft(fw::to_std(t)); });
     connect(edit_box_, &CommentEditor::submitted, this, [c] { c->update_overview_comment(); });
     connect(edit_box_, &CommentEditor::cancelled, this, [c] { c->cancel_comment_edit(); });
+    connect(edit_box_, &CommentEditor::escaped, this, [c] { c->escape_comment_edit(); });
     return edit_box_;
 }
 
@@ -360,9 +377,12 @@ void CommentBlock::ask_delete() {
     if (overview_.conversation().conversation_locked()) return;
     auto* root = kit::Root::of(this);
     if (!root) return;
+    // The answer is about this pull request's comment: nothing once another one is loaded.
     open_confirm_dialog(*root, delete_overview_comment_dialog(),
-                        [overview = QPointer<PrOverview>(&overview_), id = id_, kind = kind_] {
-                            if (overview) overview->conversation().delete_overview_comment(id, kind);
+                        [overview = QPointer<PrOverview>(&overview_), id = id_, kind = kind_,
+                         generation = overview_.generation()] {
+                            if (overview && overview->generation() == generation)
+                                overview->conversation().delete_overview_comment(id, kind);
                         });
 }
 

@@ -39,12 +39,14 @@ namespace nubex::workspace::github_pr_page {
 // Its controls are named after a prefix ("<prefix>-input", "<prefix>-cancel", "<prefix>-save"),
 // and once it belongs to a comment, after the comment's id too ("<prefix>-save-<id>").
 // `can_submit` is the model's answer to whether there is something to send: it enables Save,
-// and Ctrl+Enter sends only when it holds, as a press of the enabled Save would.
+// and Ctrl+Enter sends only when it holds, as a press of the enabled Save would. `holds_text`
+// says whether Cancel would drop typed text: Cancel then asks first, and `cancelled` comes
+// with Discard. Escape closes the box with its text kept (`escaped`).
 class CommentEditor final : public QWidget {
     Q_OBJECT
   public:
     CommentEditor(QString prefix, const QString& placeholder, std::function<bool()> can_submit,
-                  QWidget* parent = nullptr);
+                  std::function<bool()> holds_text, QWidget* parent = nullptr);
     void set_comment_id(std::uint64_t id);
     kit::TextInput* input() const { return input_; }
     // Shows the draft (without moving the cursor when it is the same), the busy and error state.
@@ -54,10 +56,12 @@ class CommentEditor final : public QWidget {
     void edited(const QString& text);
     void submitted();
     void cancelled();
+    void escaped();
 
   private:
     QString prefix_;
     std::function<bool()> can_submit_;
+    std::function<bool()> holds_text_;
     kit::TextInput* input_;
     kit::Label* error_;
     kit::Button* submit_;

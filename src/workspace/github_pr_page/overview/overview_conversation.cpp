@@ -270,9 +270,13 @@ void PrConversation::start_comment_edit(std::uint64_t id, CommentKind kind) {
     Q_EMIT focus_requested(QStringLiteral("comment-edit"));
 }
 
-void PrConversation::close_comment_edit() {
-    if (editing_comment_ && editing_comment_body_ &&
-        edited_body(edit_draft_, *editing_comment_body_))
+bool PrConversation::comment_edit_changed() const {
+    return editing_comment_ && editing_comment_body_ &&
+           edited_body(edit_draft_, *editing_comment_body_).has_value();
+}
+
+void PrConversation::close_comment_edit(bool keep) {
+    if (keep && comment_edit_changed())
         kept_edits_[*editing_comment_] = KeptEdit{edit_draft_, *editing_comment_body_};
     editing_comment_.reset();
     editing_comment_body_.reset();
@@ -290,6 +294,13 @@ void PrConversation::set_edit_draft(std::string text) {
 }
 
 void PrConversation::cancel_comment_edit() {
+    if (overview_comment_saving_) return;
+    close_comment_edit(false);
+    overview_comment_error_.reset();
+    notify();
+}
+
+void PrConversation::escape_comment_edit() {
     if (overview_comment_saving_) return;
     close_comment_edit();
     overview_comment_error_.reset();
@@ -364,6 +375,9 @@ void PrConversation::update_overview_comment() {
 
 void PrConversation::start_reply(std::uint64_t comment_id) {
     if (conversation_locked()) return;
+    // Replies go to a loaded review comment only.
+    if (std::ranges::none_of(review_comments_, [&](const auto& c) { return c.id == comment_id; }))
+        return;
     reply_target_ = comment_id;
     overview_reply_error_.reset();
     // Opening the reply composer closes an edit box.
@@ -394,8 +408,20 @@ bool PrConversation::can_send_reply() const {
            !utf8::trim_whitespace(reply_draft()).empty();
 }
 
-// Closes the composer; what was typed stays with its comment for the next Reply.
+bool PrConversation::reply_typed() const {
+    return reply_target_ && !utf8::trim_whitespace(reply_draft()).empty();
+}
+
 void PrConversation::cancel_reply() {
+    if (overview_reply_sending_) return;
+    if (reply_target_) reply_drafts_.erase(*reply_target_);
+    reply_target_.reset();
+    overview_reply_error_.reset();
+    notify();
+}
+
+// Closes the composer; what was typed stays with its comment for the next Reply.
+void PrConversation::escape_reply() {
     if (overview_reply_sending_) return;
     reply_target_.reset();
     overview_reply_error_.reset();
@@ -533,7 +559,16 @@ bool PrConversation::can_save_description() const {
 }
 
 void PrConversation::cancel_description_edit() {
-    if (description_saving_) return;
+    if (description_saving_ || !description_editing_) return;
+    description_editing_ = false;
+    description_draft_.reset();
+    description_text_.clear();
+    description_error_.reset();
+    notify();
+}
+
+void PrConversation::escape_description_edit() {
+    if (description_saving_ || !description_editing_) return;
     description_editing_ = false;
     // A changed text stays for the next edit.
     if (description_unchanged()) description_draft_.reset();

@@ -81,8 +81,8 @@ class PrConversation final : public fw::Model {
     void create_issue_comment();
 
     // ---- edit boxes of comments ----
-    // An edit box closed with Cancel or Escape, or by opening another composer, keeps its
-    // changed text with its comment: the next Edit of that comment shows it again.
+    // An edit box closed with Escape, or by opening another composer, keeps its changed text
+    // with its comment: the next Edit of that comment shows it again. Its Cancel drops it.
     struct EditTarget {
         std::uint64_t id = 0;
         CommentKind kind = CommentKind::IssueComment;
@@ -99,29 +99,35 @@ class PrConversation final : public fw::Model {
     const std::optional<std::string>& overview_comment_error() const {
         return overview_comment_error_;
     }
+    // The open edit changes the comment: its Cancel asks before it drops the text.
+    bool comment_edit_changed() const;
     void start_comment_edit(std::uint64_t id, CommentKind kind);
     void cancel_comment_edit();
+    void escape_comment_edit();
     void update_overview_comment();
 
     // ---- replies to review threads ----
     const std::optional<std::uint64_t>& reply_target() const { return reply_target_; }
     // The draft of the open reply composer; each comment keeps its own reply draft while the
-    // composer is closed (Cancel, Escape) until the server accepts the reply.
+    // composer is closed by Escape until the server accepts the reply. Cancel drops it.
     const std::string& reply_draft() const;
     void set_reply_draft(std::string text);
     bool can_send_reply() const;
     bool overview_reply_sending() const { return overview_reply_sending_; }
     const std::optional<std::string>& overview_reply_error() const { return overview_reply_error_; }
+    // The open reply composer holds text.
+    bool reply_typed() const;
     void start_reply(std::uint64_t comment_id);
     void cancel_reply();
+    void escape_reply();
     void reply_from_overview();
 
     // ---- deleting ----
     void delete_overview_comment(std::uint64_t id, CommentKind kind);
 
     // ---- the description ----
-    // Cancel or Escape closes the editor and keeps a changed text: the next edit shows it
-    // again instead of the stored description.
+    // Escape closes the editor and keeps a changed text: the next edit shows it again instead
+    // of the stored description. Cancel drops it: the next edit starts from the description.
     bool description_editing() const { return description_editing_; }
     const std::string& description_text() const { return description_text_; }
     void set_description_text(std::string text);
@@ -132,6 +138,7 @@ class PrConversation final : public fw::Model {
     const std::optional<std::string>& description_error() const { return description_error_; }
     void start_description_edit();
     void cancel_description_edit();
+    void escape_description_edit();
     void save_description();
 
     // ---- reactions ----
@@ -182,8 +189,8 @@ class PrConversation final : public fw::Model {
     void changed_reactions(ReactionSubjectKind kind, const std::string& node_id);
     void fail(const char* key, std::string_view what, std::optional<std::string>& field,
               const Error& error);
-    // Closes the edit box; a changed text stays with its comment.
-    void close_comment_edit();
+    // Closes the edit box; a changed text stays with its comment when `keep` holds.
+    void close_comment_edit(bool keep = true);
 
     api::ApiClient api_;
     std::optional<PrRef> ref_;

@@ -245,7 +245,11 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
     description->addWidget(description_);
     description_editor_ = new CommentEditor(
         QStringLiteral("pr-description-edit"), QStringLiteral("Edit description..."),
-        [c = &overview_.conversation()] { return c->can_save_description(); }, this);
+        [c = &overview_.conversation()] { return c->can_save_description(); },
+        [c = &overview_.conversation()] {
+            return c->description_editing() && !c->description_unchanged();
+        },
+        this);
     description->addWidget(description_editor_);
     description_reactions_ =
         new ui::ReactionBar(QStringLiteral("pr-overview-description-reaction"), this);
@@ -265,6 +269,8 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
             [this] { overview_.conversation().save_description(); });
     connect(description_editor_, &CommentEditor::cancelled, this,
             [this] { overview_.conversation().cancel_description_edit(); });
+    connect(description_editor_, &CommentEditor::escaped, this,
+            [this] { overview_.conversation().escape_description_edit(); });
     // The editor shows at the next sync; the focus goes into it then.
     connect(&overview_.conversation(), &PrConversation::focus_requested, this,
             [this](const QString& editor) {

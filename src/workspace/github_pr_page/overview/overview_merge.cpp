@@ -16,9 +16,8 @@ void PrMergeState::open(std::optional<PrRef> ref) {
     requests_.cancel_all();
     ref_ = std::move(ref);
     details_.reset();
-    // Each pull request starts from its own default method.
+    // Each pull request starts from merge, which stays while its readiness offers it.
     merge_method_ = GithubPullRequestMergeMethod::Merge;
-    method_chosen_ = false;
     readiness_.reset();
     readiness_loading_ = false;
     readiness_error_.reset();
@@ -35,8 +34,7 @@ void PrMergeState::set_details(std::optional<api::GithubPullRequestDetails> deta
 }
 
 void PrMergeState::settle_method() {
-    merge_method_ = settle_merge_method(
-        readiness_, method_chosen_ ? std::optional(merge_method_) : std::nullopt);
+    merge_method_ = settle_merge_method(readiness_, merge_method_);
 }
 
 void PrMergeState::reset_form() {
@@ -70,7 +68,6 @@ void PrMergeState::choose_method(int position) {
         return;
     }
     merge_method_ = readiness_->available_methods[position];
-    method_chosen_ = true;
     merge_error_.reset();
     notify();
 }
@@ -125,11 +122,10 @@ void PrMergeState::merge_pull_request() {
         if (utf8::trim_whitespace(t).empty()) return std::nullopt;
         return t;
     };
-    // The head the page shows, not the readiness' newer one: a head that moved since the page
-    // was drawn makes the server refuse the merge instead of merging commits nobody saw.
+    // The head the readiness was judged on: a head that moved since makes the server refuse.
     requests_.add(
         fw::spawn_blocking([api = api_, ref = *ref_, method = merge_method_,
-                            head = details_->head_sha, title = text_or_none(commit_title_),
+                            head = readiness_->current_head_sha, title = text_or_none(commit_title_),
                             message = text_or_none(commit_message_)] {
             return api.merge_pull_request(ref.owner, ref.repo, ref.number, method, head, title,
                                           message);

@@ -82,7 +82,6 @@ class PrMergeState final : public fw::Model {
 
     api::GithubPullRequestMergeMethod merge_method_ = api::GithubPullRequestMergeMethod::Merge;
     // The user picked `merge_method_` for this pull request; until then it is the default.
-    bool method_chosen_ = false;
     std::string commit_title_;
     std::string commit_message_;
     bool popover_open_ = false;

@@ -147,15 +147,14 @@ std::vector<api::GithubPullRequestFilterOptionUser>* PrPeopleState::people(Peopl
     return which == People::Reviewers ? &details_->requested_reviewers : &details_->assignees;
 }
 
+// Typing a search leaves the last failure shown; opening a popover again clears it.
 void PrPeopleState::set_reviewer_query(std::string text) {
     reviewer_query_ = std::move(text);
-    people_error_.reset();
     notify();
 }
 
 void PrPeopleState::set_assignee_query(std::string text) {
     assignee_query_ = std::move(text);
-    people_error_.reset();
     notify();
 }
 

@@ -98,8 +98,11 @@ ReviewerChip::ReviewerChip(const api::GithubPullRequestFilterOptionUser& user, R
             p.setPen(QPen(c.background.to_qcolor(), 1));
             p.setBrush(fill.to_qcolor());
             p.drawEllipse(circle);
-            const QPixmap pm = kit::render_icon(icon, mark, 8, devicePixelRatioF());
-            p.drawPixmap(QPointF(2.5, 2.5), pm);
+            // The mark is 0.75 rem high, in the middle of the circle.
+            const int size = kit::theme().rem_px(0.75);
+            const QPixmap pm = kit::render_icon(icon, mark, size, devicePixelRatioF());
+            const QPointF middle = circle.center();
+            p.drawPixmap(QPointF(middle.x() - size / 2.0, middle.y() - size / 2.0), pm);
         }
 
       private:

@@ -21,9 +21,6 @@ namespace nubex::workspace::github_pr_page {
 
 namespace {
 
-// The widest the overview's column grows.
-constexpr int COLUMN_MAX_WIDTH = 1100;
-
 // A row of placeholder blocks (width, height; a negative width is a circle of that size) and
 // bullet texts.
 QHBoxLayout* skeleton_row(std::initializer_list<std::pair<int, int>> blocks, QWidget* parent,
@@ -44,13 +41,13 @@ QHBoxLayout* skeleton_row(std::initializer_list<std::pair<int, int>> blocks, QWi
     return row;
 }
 
-// A centred column at most COLUMN_MAX_WIDTH wide inside `parent`'s padding.
+// A centred column at most OVERVIEW_COLUMN_MAX_WIDTH wide inside `parent`'s padding.
 QVBoxLayout* centred_column(QWidget* parent, QWidget*& column) {
     auto* outer = new QHBoxLayout(parent);
     const int pad = kit::theme().rem_px(1);
     outer->setContentsMargins(pad, pad, pad, pad);
     column = new QWidget(parent);
-    column->setMaximumWidth(COLUMN_MAX_WIDTH);
+    column->setMaximumWidth(OVERVIEW_COLUMN_MAX_WIDTH);
     outer->addStretch();
     outer->addWidget(column, 100);
     outer->addStretch();

@@ -80,6 +80,7 @@ OverviewWidget::OverviewWidget(PrOverview& overview, markdown::MarkdownViewOptio
       list_(new kit::WidgetList(this)) {
     setObjectName(QStringLiteral("github-pr-overview"));
     list_->setObjectName(QStringLiteral("github-pr-overview-list"));
+    list_->set_max_row_width(OVERVIEW_COLUMN_MAX_WIDTH);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list_);

@@ -19,6 +19,9 @@ namespace nubex::workspace::github_pr_page {
 
 class OverviewRowsDelegate;
 
+// The widest the overview's column grows: its rows, and the placeholder shown while loading.
+constexpr int OVERVIEW_COLUMN_MAX_WIDTH = 1100;
+
 class OverviewWidget final : public QWidget {
     Q_OBJECT
   public:
