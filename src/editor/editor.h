@@ -484,6 +484,7 @@ private:
     void highlight_visible_lines(std::optional<std::pair<std::uint64_t, std::uint64_t>> force);
     void text_did_change();
     void set_notice(EditorNotice::Kind kind, std::string text);
+    void show_diff_failure(const Error& error);
     void watch_cycle();
     void probe_watch();
     void apply_watch_result(const WatchProbe& probe);
@@ -622,6 +623,9 @@ private:
     std::pair<std::uint64_t, std::uint64_t> open_group_revision_{~std::uint64_t{0}, 0};
     bool changed_on_disk_ = false;
     std::optional<EditorNotice> notice_;
+    // The message of the last diff that could not be computed, shown in the notice; none once
+    // a diff succeeds.
+    std::optional<std::string> diff_failure_;
 
     std::optional<RepoPaths> git_paths_;
     std::optional<git::RepoHandle> diff_handle_;

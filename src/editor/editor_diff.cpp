@@ -85,6 +85,15 @@ void Editor::store_diffs(DiffSet diffs) {
     rebuild_projection();
 }
 
+// A diff git would refuse too (a required filter that fails): the text is shown with no hunks,
+// so the notice says why rather than letting the file pass for unchanged. The same failure again
+// (at the next edit) does not bring back a notice the user dismissed.
+void Editor::show_diff_failure(const Error& error) {
+    if (diff_failure_ == error.message()) return;
+    diff_failure_ = error.message();
+    set_notice(EditorNotice::Kind::Error, *diff_failure_);
+}
+
 void Editor::reload_diff_from_git() {
     if (!git_paths_ || !diff_handle_) return;
     const auto rel = relative_path();
@@ -173,7 +182,10 @@ void Editor::recompute_diff() {
                           });
                   })
             .then(this, [this, generation](Result<DiffSet> set) {
-                if (!set || diff_generation_->load() != generation) return;
+                if (diff_generation_->load() != generation) return;
+                if (!set) return show_diff_failure(set.error());
+                if (diff_failure_ && notice_ && notice_->text == *diff_failure_) dismiss_notice();
+                diff_failure_.reset();
                 store_diffs(std::move(*set));
             });
 }

@@ -313,13 +313,24 @@ int MarkdownView::laid_out_height(int width) {
 
 int MarkdownView::heightForWidth(int width) const {
     width = std::max(width, 1);
-    if (width == laid_width_) return static_cast<int>(std::ceil(total_height_));
-    if (estimate_cache_.first == width) return estimate_cache_.second;
-    qreal y = 0;
-    for (std::size_t i = 0; i < blocks_.size(); ++i)
-        y += gap_before(i) + estimated_height(i, width);
-    estimate_cache_ = {width, static_cast<int>(std::ceil(y))};
-    return estimate_cache_.second;
+    const bool at_laid_width = width == laid_width_;
+    int height = 0;
+    if (at_laid_width) {
+        height = static_cast<int>(std::ceil(total_height_));
+    } else if (estimate_cache_.first == width) {
+        height = estimate_cache_.second;
+    } else {
+        qreal y = 0;
+        for (std::size_t i = 0; i < blocks_.size(); ++i)
+            y += gap_before(i) + estimated_height(i, width);
+        estimate_cache_ = {width, static_cast<int>(std::ceil(y))};
+        height = estimate_cache_.second;
+    }
+    if (whole_layout_limit_ <= 0 || height > whole_layout_limit_) return height;
+    if (at_laid_width && laid_out_blocks() == blocks_.size()) return height;
+    // Laying out is what the view does anyway once shown at this width; the answer is the
+    // layout's, not a guess.
+    return const_cast<MarkdownView*>(this)->laid_out_height(width);
 }
 
 QSize MarkdownView::sizeHint() const {

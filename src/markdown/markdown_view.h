@@ -67,6 +67,11 @@ class MarkdownView final : public QWidget {
     // Lays the whole body out at `width` and answers its height: what the view takes at that
     // width, with no estimated block in it. A view then given that width keeps this layout.
     int laid_out_height(int width);
+    // A body whose height at the asked width is estimated at `height` or less is laid out whole
+    // when its height is asked, so the height it is given is its own from the start; a longer
+    // one is laid out as it comes into view and its estimate gives way as it does. 0 (the
+    // default): every body is laid out as it comes into view.
+    void set_whole_layout_limit(int height) { whole_layout_limit_ = height; }
     // Brings the heading whose anchor is `fragment` (without "#", percent-encoded or not) to the
     // top of the scroll area the view is in; the n-th repeat of a heading's anchor is "anchor-n".
     // False when no heading has it.
@@ -154,6 +159,7 @@ class MarkdownView final : public QWidget {
     bool in_paint_ = false;
     bool geometry_pending_ = false;
     qreal reported_height_ = -1; // the height `height_changed` last told
+    int whole_layout_limit_ = 0;
 
     std::optional<std::string> pressed_picture_;
     std::optional<std::pair<std::size_t, std::size_t>> hovered_frame_;

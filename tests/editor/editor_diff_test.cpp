@@ -94,6 +94,30 @@ TEST_F(EditorTest, TypingOnARemovedLineSaysWhyNothingWasTyped) {
     EXPECT_TRUE(e->notice()->text.starts_with("Removed lines are not part of the file")) << e->notice()->text;
 }
 
+// git diff refuses such a file ("clean filter 'crypt' failed"): the file is not shown as
+// unchanged with no word, and the word goes once the diff can be read again.
+TEST_F(EditorTest, ADiffThatCannotBeReadIsSaidAndNotShownAsNoChange) {
+    TestRepo repo;
+    repo.write(".gitattributes", "*.sec filter=crypt\n");
+    repo.write("f.sec", "secret\n");
+    repo.commit_all("init");
+    repo.git({"config", "filter.crypt.clean", "false"});
+    repo.git({"config", "filter.crypt.required", "true"});
+    repo.write("f.sec", "secret\nedited\n");
+    EXPECT_NE(repo.git_raw({"diff"}).exit_code, 0);
+    auto e = open(repo, "f.sec");
+    ASSERT_TRUE(e->notice());
+    EXPECT_EQ(e->notice()->kind, EditorNotice::Kind::Error);
+    EXPECT_EQ(e->notice()->text,
+              "The required clean filter 'crypt' of f.sec failed: external filter 'false' failed 1");
+
+    repo.git({"config", "filter.crypt.clean", "cat"});
+    e->reload_diff();
+    settle();
+    EXPECT_FALSE(e->notice());
+    EXPECT_FALSE(hunk_changing(*e, "edited").empty());
+}
+
 TEST_F(EditorTest, IgnoringWhitespaceHidesWhitespaceOnlyChangesAndSplitPairsLines) {
     TestRepo repo;
     repo.write("f.txt", "x = 1\ny = 2\n");

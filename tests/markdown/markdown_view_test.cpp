@@ -363,6 +363,46 @@ TEST(MarkdownView, HeightForWidthIsExactOnceLaidOutAndEstimatedBefore) {
     EXPECT_NEAR(exact, bottom, 2);
 }
 
+// With a whole-layout limit, a body estimated within it answers its laid-out height at the
+// first ask, at any width; a longer one is estimated and laid out as it comes into view.
+TEST(MarkdownView, ABodyWithinTheWholeLayoutLimitAnswersItsOwnHeightAtOnce) {
+    const std::string comments = read_comments().front() + "\n" + read_comments().back();
+    std::string long_body;
+    for (int i = 0; i < 200; ++i)
+        long_body += "Paragraph " + std::to_string(i) + " of a long body.\n\n";
+    struct Case {
+        const char* name;
+        const std::string& body;
+        int limit;
+        bool whole;
+    };
+    const Case cases[] = {{"no limit", comments, 0, false},
+                          {"within the limit", comments, 2000, true},
+                          {"over the limit", long_body, 2000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int width : {700, 420}) {
+            SCOPED_TRACE(width);
+            MarkdownView view;
+            view.set_whole_layout_limit(c.limit);
+            view.set_markdown(c.body);
+            const int asked = view.heightForWidth(width);
+            EXPECT_EQ(view.laid_out_blocks() == view.block_count(), c.whole);
+            MarkdownView reference;
+            reference.set_markdown(c.body);
+            const int exact = reference.laid_out_height(width);
+            if (c.whole) {
+                EXPECT_EQ(asked, exact);
+                // Shown at that width, it keeps it.
+                view.resize(width, asked);
+                EXPECT_EQ(view.heightForWidth(width), exact);
+            } else {
+                EXPECT_EQ(view.laid_out_blocks(), 0u);
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace nubex::markdown
 

@@ -452,6 +452,60 @@ TEST_F(OverviewWidgetTest, TheHeaderShowsDatesSizeLabelsAndPeopleOrTheirPlacehol
     EXPECT_TRUE(shown(QStringLiteral("github-pr-reviewer-MonaLisa")));
 }
 
+// The description reads under a heading in small text of medium weight, in a bordered,
+// rounded and padded block with its reactions; its editor takes the block's place and shows a
+// refused save in small text in the danger colour.
+TEST_F(OverviewWidgetTest, TheDescriptionSitsInABorderedBlockAndItsEditorSaysWhyASaveFailed) {
+    backend_.on("PATCH", PR, {422, R"({"error":"Body is too long"})"});
+    widget_->list()->scroll_to_row(0, kit::WidgetList::ScrollHint::Top);
+    settle();
+    const auto& theme = kit::theme();
+    auto* header = find(QStringLiteral("github-pr-overview-header"));
+    ASSERT_NE(header, nullptr);
+    kit::Label* heading = nullptr;
+    for (auto* l : header->findChildren<kit::Label*>())
+        if (l->text() == QStringLiteral("Description")) heading = l;
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->font().pixelSize(), theme.rem_px(0.875));
+    EXPECT_EQ(heading->font().weight(), QFont::Medium);
+
+    auto* block = find(QStringLiteral("pr-overview-description-view"));
+    auto* body = find(QStringLiteral("pr-overview-description"));
+    auto* reactions = find(QStringLiteral("pr-overview-description-reaction-5"));
+    ASSERT_TRUE(block && body && reactions);
+    ASSERT_TRUE(block->isVisible());
+    EXPECT_TRUE(block->isAncestorOf(body));
+    EXPECT_TRUE(block->isAncestorOf(reactions));
+    const int padding = theme.rem_px(0.75);
+    for (QWidget* inside : {body, reactions}) {
+        const QRect r(inside->mapTo(block, QPoint(0, 0)), inside->size());
+        EXPECT_TRUE(block->rect().adjusted(padding, padding, -padding, -padding).contains(r))
+            << inside->objectName().toStdString();
+    }
+    // A border along the edges that rounds off at the corners.
+    const QImage picture = block->grab().toImage();
+    const QColor border = theme.colors().border.to_qcolor();
+    EXPECT_EQ(picture.pixelColor(picture.width() / 2, 0).rgb(), border.rgb());
+    EXPECT_EQ(picture.pixelColor(0, picture.height() / 2).rgb(), border.rgb());
+    EXPECT_NE(picture.pixelColor(0, 0).rgb(), border.rgb());
+
+    click(find(QStringLiteral("pr-description-edit-5")));
+    auto* input = find<kit::TextInput>(QStringLiteral("pr-description-edit-input-5"));
+    ASSERT_NE(input, nullptr);
+    EXPECT_TRUE(input->isVisible());
+    EXPECT_FALSE(block->isVisible());
+    EXPECT_FALSE(reactions->isVisible());
+    QTest::keyClicks(input->editor(), QStringLiteral(" More."));
+    settle();
+    click(find(QStringLiteral("pr-description-edit-save-5")));
+    kit::Label* error = nullptr;
+    for (auto* l : find(QStringLiteral("pr-description-edit-box-5"))->findChildren<kit::Label*>())
+        if (l->isVisible() && l->text().contains(QStringLiteral("Body is too long"))) error = l;
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->font().pixelSize(), theme.rem_px(0.875));
+    EXPECT_EQ(error->palette().color(QPalette::WindowText), theme.danger_text().to_qcolor());
+}
+
 // A refused deletion of a thread's comment brings the comment back and says why, as a refused
 // deletion of a conversation comment does: no edit box is open to show the text in.
 TEST_F(OverviewWidgetTest, ARefusedDeletionOfAThreadCommentBringsItBackAndSaysWhy) {

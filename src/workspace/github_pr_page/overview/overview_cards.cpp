@@ -329,7 +329,7 @@ void ConversationCard::sync(const TimelineEntry* entry, bool first, bool last) {
     const bool preview =
         link && options_.code_references && options_.code_references->contains(*link);
     if (preview && !code_preview_) {
-        code_preview_ = new markdown::MarkdownView(card_);
+        code_preview_ = row_markdown(card_);
         code_preview_->setObjectName(QStringLiteral("pr-overview-thread-code-preview"));
         code_preview_->set_options(options_);
         column_->insertWidget(column_->indexOf(code_) + 1, code_preview_);

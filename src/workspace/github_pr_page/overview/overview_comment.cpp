@@ -107,6 +107,10 @@ CommentEditor::CommentEditor(QString prefix, const QString& placeholder,
     });
 }
 
+void CommentEditor::set_error_text_size_rem(double rem) {
+    error_->set_text_size_rem(rem);
+}
+
 void CommentEditor::set_comment_id(std::uint64_t id) {
     const QString suffix = QLatin1Char('-') + QString::number(id);
     if (objectName() == prefix_ + QStringLiteral("-box") + suffix) return;
@@ -196,7 +200,7 @@ CommentBlock::CommentBlock(PrOverview& overview, Role role, markdown::MarkdownVi
           icon_button(QStringLiteral("icons/delete.svg"), QStringLiteral("Delete comment"), this)),
       reply_(icon_button(QStringLiteral("icons/message-circle-reply.svg"), QStringLiteral("Reply"),
                          this)),
-      body_(new markdown::MarkdownView(this)),
+      body_(row_markdown(this)),
       reactions_(new ui::ReactionBar(QStringLiteral("pr-overview-comment-reactions"), this)) {
     const bool reply = role_ == Role::Reply;
     auto* col = new QVBoxLayout(this);

@@ -49,6 +49,8 @@ class CommentEditor final : public QWidget {
                   std::function<bool()> holds_text, QWidget* parent = nullptr);
     void set_comment_id(std::uint64_t id);
     kit::TextInput* input() const { return input_; }
+    // The error line's text size (extra-small unless set).
+    void set_error_text_size_rem(double rem);
     // Shows the draft (without moving the cursor when it is the same), the busy and error state.
     void show_state(const std::string& draft, bool busy, const std::optional<std::string>& error);
 

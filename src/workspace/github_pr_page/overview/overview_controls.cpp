@@ -5,6 +5,7 @@
 #include "kit/label.h"
 #include "kit/text_input.h"
 #include "kit/theme.h"
+#include "markdown/markdown_view.h"
 
 #include <QHBoxLayout>
 #include <QLayout>
@@ -18,6 +19,13 @@ std::string age_label(std::string_view timestamp) {
     if (timestamp.empty()) return "-";
     return relative_time::format_relative_time(std::string(timestamp),
                                                std::chrono::system_clock::now());
+}
+
+markdown::MarkdownView* row_markdown(QWidget* parent) {
+    constexpr int WHOLE_LAYOUT_LIMIT = 2000;
+    auto* view = new markdown::MarkdownView(parent);
+    view->set_whole_layout_limit(WHOLE_LAYOUT_LIMIT);
+    return view;
 }
 
 kit::Label* small_label(const QString& text, QWidget* parent, double rem) {
@@ -43,9 +51,8 @@ QHBoxLayout* row_layout(QWidget* parent) {
 }
 
 kit::Label* heading(const QString& text, QWidget* parent) {
-    auto* l = small_label(text, parent, 0.75);
-    l->set_bold(true);
-    l->set_color_role(&kit::ThemeColors::muted_foreground);
+    auto* l = small_label(text, parent, 0.875);
+    l->set_weight(500);
     return l;
 }
 

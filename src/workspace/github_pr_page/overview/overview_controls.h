@@ -21,14 +21,23 @@ class Label;
 class TextInput;
 } // namespace nubex::kit
 
+namespace nubex::markdown {
+class MarkdownView;
+}
+
 namespace nubex::workspace::github_pr_page {
+
+// A Markdown body of a row, laid out whole when it is up to two screens long: the row's height
+// is then its own from the first layout, and nothing under the pointer moves when a body
+// scrolled into view replaces its estimate. Longer bodies are laid out as they come into view.
+markdown::MarkdownView* row_markdown(QWidget* parent);
 
 kit::Label* small_label(const QString& text, QWidget* parent, double rem = 0.8125);
 // A caption before a value ("Created", "Source"): extra small and muted.
 kit::Label* caption(const QString& text, QWidget* parent);
 // A row of small items, left to right, centred vertically; on `parent` when given.
 QHBoxLayout* row_layout(QWidget* parent = nullptr);
-// A section heading: small, bold, muted.
+// A section heading: small text of medium weight.
 kit::Label* heading(const QString& text, QWidget* parent);
 kit::Button* button(const QString& id, const QString& label, QWidget* parent,
                     kit::ButtonVariant variant = kit::ButtonVariant::Secondary);

@@ -239,10 +239,18 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
     description_edit_->set_tooltip(QStringLiteral("Edit description"));
     description_head->addWidget(description_edit_);
     description->addLayout(description_head);
-    description_ = new markdown::MarkdownView(this);
+    // The body and its reactions in a bordered, rounded block; the editor takes its place.
+    description_view_ = new CardFrame(this);
+    description_view_->setObjectName(QStringLiteral("pr-overview-description-view"));
+    auto* view_column = new QVBoxLayout(description_view_);
+    const int padding = theme.rem_px(0.75);
+    view_column->setContentsMargins(padding, padding, padding, padding);
+    view_column->setSpacing(theme.rem_px(0.5));
+    description_ = row_markdown(description_view_);
     description_->setObjectName(QStringLiteral("pr-overview-description"));
     description_->set_options(std::move(options));
-    description->addWidget(description_);
+    view_column->addWidget(description_);
+    description->addWidget(description_view_);
     description_editor_ = new CommentEditor(
         QStringLiteral("pr-description-edit"), QStringLiteral("Edit description..."),
         [c = &overview_.conversation()] { return c->can_save_description(); },
@@ -250,15 +258,16 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
             return c->description_editing() && !c->description_unchanged();
         },
         this);
+    description_editor_->set_error_text_size_rem(0.875);
     description->addWidget(description_editor_);
-    description_reactions_ =
-        new ui::ReactionBar(QStringLiteral("pr-overview-description-reaction"), this);
+    description_reactions_ = new ui::ReactionBar(
+        QStringLiteral("pr-overview-description-reaction"), description_view_);
     description_reactions_->set_options(ui::github_reaction_options());
     PrConversation& conversation = overview_.conversation();
     description_reactions_->set_on_toggle([&conversation](const ui::ReactionToggle& t) {
         conversation.toggle_reaction(fw::to_std(t.subject_id), t.content, t.viewer_has_reacted);
     });
-    description->addWidget(description_reactions_);
+    view_column->addWidget(description_reactions_);
     col->addLayout(description);
     connect(description_edit_, &kit::Button::clicked, this,
             [this] { overview_.conversation().start_description_edit(); });
@@ -334,7 +343,7 @@ void OverviewHeader::sync(const TimelineEntry*, bool, bool) {
     std::string body = details && details->body ? *details->body : std::string();
     if (utf8::trim_whitespace(body).empty()) body = "No description provided.";
     const bool editing = c.description_editing();
-    description_->setVisible(!editing);
+    description_view_->setVisible(!editing);
     if (body != shown_description_) {
         shown_description_ = body;
         description_->set_markdown(body);

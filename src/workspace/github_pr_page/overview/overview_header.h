@@ -66,6 +66,7 @@ class OverviewHeader final : public OverviewRow {
     kit::Label* people_error_;
     // description
     kit::Button* description_edit_;
+    CardFrame* description_view_;
     markdown::MarkdownView* description_;
     std::string shown_description_;
     CommentEditor* description_editor_;
