@@ -106,6 +106,9 @@ DropdownSelect::DropdownSelect(const QString& id, QWidget* parent) : QWidget(par
     caption_->setObjectName(QStringLiteral("dropdown-select-label"));
     caption_->set_text_size_rem(0.75);
     caption_->set_color_role(&kit::ThemeColors::muted_foreground);
+    // Like the value, the caption is clipped by a narrow trigger instead of widening it.
+    caption_->setMinimumWidth(0);
+    caption_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     caption_->hide();
     value_ = new kit::Label({}, trigger_);
     value_->setObjectName(QStringLiteral("dropdown-select-value"));
@@ -230,9 +233,13 @@ bool DropdownSelect::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+QSize DropdownSelect::sizeHint() const { return {width_, QWidget::sizeHint().height()}; }
+
 void DropdownSelect::sync() {
     const auto& colors = kit::Theme::global().colors();
-    setFixedWidth(width_);
+    setMaximumWidth(width_);
+    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
+    updateGeometry();
     if (trigger_height_) trigger_->setFixedHeight(*trigger_height_);
     else {
         trigger_->setMinimumHeight(0);

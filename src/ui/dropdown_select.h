@@ -93,6 +93,8 @@ public:
     void set_label(std::optional<QString> label);
     void set_trigger_height(std::optional<int> px);
     void set_on_change(DropdownOnChange on_change);
+    // The select's width where its row has room; in a narrower row it gives up width like its
+    // neighbours, down to its chevron and spacing, rather than being drawn over them.
     void set_width(int px);
     void set_menu_width(int px);
     void set_disabled(bool disabled);
@@ -121,6 +123,8 @@ public:
     kit::Popover* popover() const { return popover_; }
     kit::SearchableList* list() const { return list_; }
     DropdownSelectListDelegate* list_delegate() const { return delegate_.get(); }
+
+    QSize sizeHint() const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -758,6 +758,44 @@ TEST_F(WidgetTest, TheAcceptAllButtonsStayToldApartInNarrowerWindows) {
     }
 }
 
+// The header fits its controls side by side at every window width the program is used at: the
+// Repository and Branch boxes are 350 px where there is room and give up width evenly where
+// there is not, and no control is drawn over another or past the header's end.
+TEST_F(WidgetTest, TheHeaderControlsNeverOverlapInNarrowerWindows) {
+    TestRepo repo;
+    repo.write("f.txt", "f\n");
+    repo.commit_all("base");
+    show(make_page(repo.root()));
+    auto* header = find<QWidget>("git-header");
+    ASSERT_NE(header, nullptr);
+    for (const int width : {1400, 1200, 1000, 800}) {
+        SCOPED_TRACE(width);
+        root_->resize(width, 700);
+        pump();
+        std::vector<QWidget*> shown;
+        for (int i = 0; i < header->layout()->count(); ++i)
+            if (QWidget* w = header->layout()->itemAt(i)->widget(); w && w->isVisible())
+                shown.push_back(w);
+        ASSERT_GE(shown.size(), 5u);
+        int right_of_previous = 0;
+        for (QWidget* w : shown) {
+            SCOPED_TRACE(w->objectName().toStdString());
+            EXPECT_GE(w->geometry().left(), right_of_previous);
+            right_of_previous = w->geometry().right() + 1;
+        }
+        EXPECT_LE(right_of_previous, header->width());
+        const auto selects = header->findChildren<ui::DropdownSelect*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(selects.size(), 2);
+        EXPECT_EQ(selects[0]->width(), selects[1]->width());
+        EXPECT_LE(selects[0]->width(), 350);
+        if (width >= 1200) {
+            EXPECT_EQ(selects[0]->width(), 350);
+        }
+        // A box's frame is its own width: the trigger fills the box and no more.
+        for (auto* select : selects) EXPECT_EQ(select->trigger()->width(), select->width());
+    }
+}
+
 TEST_F(WidgetTest, TheInteractiveRebaseEditorTakesItsKeysAndRunsFromStart) {
     TestRepo repo;
     for (const char* name : {"base", "one", "two", "three"}) {
