@@ -550,9 +550,10 @@ bool too_large_for_text(git_repository* repo, const git_diff_file& file) {
     return size && *size > TEXT_FILE_LIMIT;
 }
 
-// The patch of a rename: the source's blob against the target's.
-Result<std::string> rename_patch_text(git_repository* repo, const git_diff_delta& source,
-                                      const git_diff_delta& target) {
+// The patch of the source's old blob against the target's new one: a rename's, and a type
+// change's (one delta for both sides), for which libgit2's patch of the delta holds no lines.
+Result<std::string> blobs_patch_text(git_repository* repo, const git_diff_delta& source,
+                                     const git_diff_delta& target) {
     git_blob* raw_old = nullptr;
     int rc = git_blob_lookup(&raw_old, repo, &source.old_file.id);
     BlobPtr old_blob(raw_old);
@@ -609,8 +610,14 @@ Result<CommitFileDiff> commit_file_diff(const std::string& repo_path, const std:
             out.binary = true;
             return out;
         }
-        auto patch = source ? rename_patch_text(repo->get(), *source, delta)
-                            : diff::commit_patch_text(cd->diff.get(), c.delta);
+        // A type change between a file and a link has both blobs to compare, as git's patch
+        // removes the one and adds the other; a submodule's side has no blob.
+        const bool blob_type_change = delta.status == GIT_DELTA_TYPECHANGE &&
+                                      delta.old_file.mode != GIT_FILEMODE_COMMIT &&
+                                      delta.new_file.mode != GIT_FILEMODE_COMMIT;
+        auto patch = source             ? blobs_patch_text(repo->get(), *source, delta)
+                     : blob_type_change ? blobs_patch_text(repo->get(), delta, delta)
+                                        : diff::commit_patch_text(cd->diff.get(), c.delta);
         if (!patch) return std::unexpected(patch.error());
         out.patch = std::move(*patch);
         auto text = diff::tree_file_text(repo->get(), cd->tree.get(), c.change.path);

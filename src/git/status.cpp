@@ -1,5 +1,6 @@
 #include "git/status.h"
 
+#include "core/utf8.h"
 #include "git/detail/git_work_tree.h"
 #include "git/detail/repo_helpers.h"
 #include "git/error.h"
@@ -110,6 +111,22 @@ bool is_ignored_path(git_repository* repo, const std::string& rel) {
     return rc == 0 && is_ignored != 0;
 }
 
+// Stages the repository of its own at `rel` (a folder) as the commit it has checked out, as git
+// adds it; one with no commit yet is refused in git's words, where libgit2 would name a missing
+// branch.
+Status add_nested_repository(git_index* index, const fs::path& root, const std::string& rel) {
+    git_repository* raw = nullptr;
+    int rc = git_repository_open(&raw, (root / rel).c_str());
+    RepositoryPtr nested(raw);
+    if (rc < 0) return git_fail(rc);
+    if (git_repository_head_unborn(nested.get()) == 1)
+        return std::unexpected(
+            Error("'" + utf8::visible(rel) + "/' does not have a commit checked out, so it is not staged"));
+    rc = git_index_add_bypath(index, rel.c_str());
+    if (rc < 0) return git_fail(rc);
+    return {};
+}
+
 // Stages one checked path into `index` (not written).
 Status stage_into(const std::string& repo_path_text, git_index* index, const std::string& checked) {
     if (auto ok = check_work_tree_path(repo_path_text, checked, index); !ok) return ok;
@@ -118,6 +135,9 @@ Status stage_into(const std::string& repo_path_text, git_index* index, const std
     // lstat: a link (even a dangling one) is staged as the link itself.
     std::error_code ec;
     const auto st = fs::symlink_status(fs::path(repo_path_text) / checked, ec);
+    if (st.type() == fs::file_type::directory && !ec &&
+        holds_own_repository((fs::path(repo_path_text) / checked).string()))
+        return add_nested_repository(index, repo_path_text, checked);
     if (st.type() != fs::file_type::not_found && !ec) {
         const int rc = git_index_add_bypath(index, checked.c_str());
         if (rc < 0) return git_fail(rc);
@@ -193,11 +213,7 @@ namespace {
 // points nowhere, an empty .git folder) is an ordinary one to git, so its files are staged.
 Status stage_untracked_folder(git_index* index, const fs::path& root, const std::string& rel) {
     git_repository* repo = git_index_owner(index);
-    if (holds_own_repository((root / rel).string())) {
-        const int rc = git_index_add_bypath(index, rel.c_str());
-        if (rc < 0) return git_fail(rc);
-        return {};
-    }
+    if (holds_own_repository((root / rel).string())) return add_nested_repository(index, root, rel);
     std::error_code ec;
     fs::directory_iterator it(root / rel, ec);
     if (ec) return std::unexpected(Error(ec.message()).context("metadata " + (root / rel).string()));

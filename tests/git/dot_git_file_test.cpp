@@ -120,6 +120,15 @@ void folders_git_walks_into(const TestRepo& r, const fs::path&) {
            "nested"});
 }
 
+// A repository of its own with no commit yet, beside a file to stage: git adds nothing.
+void nested_without_commit(const TestRepo& r, const fs::path&) {
+    r.write("tracked.txt", "t\n");
+    r.commit_all("base");
+    r.git({"init", "-q", "nested"});
+    r.write("nested/n.txt", "n\n");
+    r.write("loose.txt", "l\n");
+}
+
 TEST(DotGitFile, StagingEverythingTakesTheFilesOfAFolderWhoseGitFilePointsNowhereAsGitAddDoes) {
     testing::run_twin_cases({
         {"stage all", folders_git_walks_into, [](const TestRepo& r) { return stage_all(r.root()); },
@@ -135,6 +144,12 @@ TEST(DotGitFile, StagingEverythingTakesTheFilesOfAFolderWhoseGitFilePointsNowher
              return {};
          },
          {{"add", "-A"}, {"commit", "-q", "-m", "all"}}, ""},
+        {"stage all beside a repository with no commit", nested_without_commit,
+         [](const TestRepo& r) { return stage_all(r.root()); }, {{"add", "-A"}},
+         "'nested/' does not have a commit checked out"},
+        {"stage a repository with no commit", nested_without_commit,
+         [](const TestRepo& r) { return stage_files(r.root(), {"loose.txt", "nested/"}); },
+         {{"add", "--", "loose.txt", "nested/"}}, "'nested/' does not have a commit checked out"},
     }, testing::undated_repo_state);
 }
 

@@ -74,6 +74,20 @@ std::string modes_text(const std::optional<ModeChange>& change) {
     return buf;
 }
 
+// The removed and added lines of a patch, in order, without its file headers.
+std::string changed_lines(const std::string& patch) {
+    std::string out;
+    std::size_t start = 0;
+    while (start < patch.size()) {
+        const std::size_t end = std::min(patch.find('\n', start), patch.size());
+        const std::string line = patch.substr(start, end - start);
+        if ((line.starts_with('-') && !line.starts_with("--- ")) || (line.starts_with('+') && !line.starts_with("+++ ")))
+            out += line + "\n";
+        start = end + 1;
+    }
+    return out;
+}
+
 TEST(OddFiles, AModeOrTypeChangeIsTheOneGitsDiffNames) {
     struct Case {
         const char* name;
@@ -142,6 +156,8 @@ TEST(OddFiles, AModeOrTypeChangeIsTheOneGitsDiffNames) {
         EXPECT_EQ(modes_text(mode_change_between(diff->old_mode, diff->new_mode)),
                   git_raw_modes(repo, {"show", "--raw", "--format=", "HEAD"}));
         EXPECT_EQ((*files)[0].kind == CommitFileChangeKind::TypeChange, c.type_change) << listed;
+        // What the history shows of it: the lines git's patch of the commit removes and adds.
+        EXPECT_EQ(changed_lines(diff->patch), changed_lines(repo.git({"show", "--format=", "HEAD"})));
     }
 }
 
