@@ -248,13 +248,8 @@ TEST_F(PageTest, EveryRebaseAndCherryPickSaysWhichCommitsItLeftOutAsAlreadyThere
 // A branch one commit ahead of origin/main, rebased onto it, is up to date: the page says so as
 // git does, the commit stays as it was, and the branch still needs a push, not a force push.
 TEST_F(PageTest, ARebaseOntoACommitTheBranchHoldsSaysItIsUpToDateAndRewritesNothing) {
-    git::testing::TempDir remote;
-    git::testing::TestRepo repo;
-    repo.write("f.txt", "base\n");
-    repo.commit_all("base");
-    repo.git({"init", "-q", "--bare", remote.str()});
-    repo.git({"remote", "add", "origin", remote.str()});
-    repo.git({"push", "-q", "-u", "origin", "main"});
+    WithRemote fx;
+    const auto& repo = fx.repo;
     repo.write("f.txt", "local\n");
     const std::string local = repo.commit_all("local work");
     GitPage& page = make_page(repo.root());
