@@ -334,7 +334,7 @@ Status run_rebase_command(const std::string& repo_path, const std::vector<std::s
     for (const char* word : {"conflict", "could not apply", "resolve all conflicts", "unmerged"}) {
         if (lower.find(word) != std::string::npos) return fail("rebase has conflicts");
     }
-    return fail(combined.empty() ? label + " failed" : label + " failed: " + combined);
+    return fail(combined.empty() ? label + " failed" : label + " failed: " + without_hints(combined));
 }
 
 // A merge or a pick run by git, in a repository whose work tree git writes: success, the stop on
@@ -514,6 +514,23 @@ Result<ReplaySummary> rebase_onto(const std::string& repo_path, const BranchInfo
     plan.branch = head_branch_name(repo->get()); // read before the rebase detaches HEAD
     plan.onto = branch.name;
     plan.base = id;
+    // A branch that holds the new base already, with no merge above it, is up to date, as git
+    // says: nothing is replayed, so no commit is made again with a new id. Merges above the
+    // base are what a rebase flattens, so such a branch is rebased.
+    ReplaySummary up_to_date;
+    up_to_date.branch = plan.branch;
+    up_to_date.onto = plan.onto;
+    up_to_date.up_to_date = true;
+    bool holds_base = false;
+    if (CommitPtr head = head_commit_or_none(repo->get())) {
+        const git_oid* at = git_commit_id(head.get());
+        std::size_t ahead = 0, behind = 0;
+        if (git_graph_ahead_behind(&ahead, &behind, repo->get(), at, &id) == 0 && behind == 0) {
+            auto own = commits_between(repo->get(), *at, {id});
+            holds_base = own && own->size() == ahead;
+        }
+    }
+    git_error_clear();
     if (work_tree_needs_git(repo->get())) {
         // The commits git replays: those of HEAD that the branch lacks.
         if (CommitPtr head = head_commit_or_none(repo->get()))
@@ -524,9 +541,16 @@ Result<ReplaySummary> rebase_onto(const std::string& repo_path, const BranchInfo
                                               "Rebasing onto " + branch.name, "rebase", {});
             !rebased)
             return std::unexpected(rebased.error());
+        if (holds_base) return up_to_date;
         auto reopened = open_repository(repo_path);
         if (!reopened) return std::unexpected(reopened.error());
         return summarize_replay(reopened->get(), plan);
+    }
+    if (holds_base) {
+        // git refuses over changes to tracked files all the same.
+        if (auto refusal = changed_files_refusal(repo->get(), "Rebasing onto " + branch.name))
+            return std::unexpected(std::move(*refusal));
+        return up_to_date;
     }
     git_rebase* raw_rebase = nullptr;
     const git_rebase_options opts = rebase_options();

@@ -26,6 +26,8 @@ struct ReplaySummary {
     std::string onto;
     std::size_t applied = 0; // commits it made
     std::vector<LeftOutCommit> left_out; // newest first, as the history lists them
+    // A rebase onto a commit the branch holds already: nothing was replayed or rewritten.
+    bool up_to_date = false;
     bool operator==(const ReplaySummary&) const = default;
 };
 

@@ -200,6 +200,59 @@ TEST(Replay, EveryRebaseAndCherryPickNamesTheCommitsItLeftOut) {
     }
 }
 
+// A branch above its new base with no merge between is up to date, as git says, and keeps its
+// commits as they are; merges between are flattened, as git flattens them.
+TEST(Replay, ARebaseOntoACommitTheBranchHoldsIsUpToDateUnlessMergesAreAbove) {
+    struct Case {
+        const char* name;
+        testing::Twin::Setup setup;
+        bool up_to_date;
+    };
+    const auto linear = [](const TestRepo& r, const fs::path&) {
+        r.write("a.txt", "a\n");
+        r.commit_all("a");
+        r.git({"branch", "old"});
+        r.write("b.txt", "b\n");
+        r.commit_all("b");
+        r.write("c.txt", "c\n");
+        r.commit_all("c");
+    };
+    const auto on_it = [](const TestRepo& r, const fs::path&) {
+        r.write("a.txt", "a\n");
+        r.commit_all("a");
+        r.git({"branch", "old"});
+    };
+    const auto merged_above = [](const TestRepo& r, const fs::path&) {
+        r.write("a.txt", "a\n");
+        r.commit_all("a");
+        r.git({"branch", "old"});
+        r.git({"checkout", "-q", "-b", "side"});
+        r.write("s.txt", "s\n");
+        r.commit_all("s");
+        r.git({"checkout", "-q", "main"});
+        r.git({"merge", "-q", "--no-ff", "-m", "merge side", "side"});
+    };
+    const Case cases[] = {
+        {"commits above the base", linear, true},
+        {"on the base itself", on_it, true},
+        {"a merge above the base", merged_above, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::Twin twin(c.setup);
+        const std::string before = twin.ours.head();
+        auto rebased = rebase_onto(twin.ours.root(), {"old", false});
+        ASSERT_TRUE(rebased.has_value()) << rebased.error().message();
+        EXPECT_EQ(rebased->up_to_date, c.up_to_date);
+        if (c.up_to_date) {
+            EXPECT_EQ(twin.ours.head(), before);
+            EXPECT_EQ(rebased->applied, 0u);
+        }
+        twin.theirs.git({"rebase", "-q", "old"});
+        EXPECT_EQ(twin.our_state(), twin.their_state());
+    }
+}
+
 // f.txt "base", then "main" on main and "topic" on topic; topic checked out.
 void topic_against_main(const TestRepo& repo, const fs::path&) {
     repo.write("f.txt", "base\n");

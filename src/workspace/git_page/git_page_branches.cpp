@@ -53,8 +53,11 @@ std::string commit_names(const std::vector<const git::LeftOutCommit*>& commits) 
 }
 
 // "Rebased main onto origin/main: 4 commits applied, 3 left out as already there: c5, c4, c3."
+// A rebase that found the branch on its new base already says so as git does.
 std::string replay_summary_text(const git::ReplaySummary& summary) {
     const std::string branch = summary.branch.empty() ? "HEAD" : summary.branch;
+    if (summary.up_to_date)
+        return summary.branch.empty() ? "HEAD is up to date." : "Current branch " + branch + " is up to date.";
     std::string text = summary.kind == git::ReplaySummary::Kind::Rebase
                            ? "Rebased " + branch + " onto " + summary.onto + ": "
                            : "Cherry-picked onto " + branch + ": ";
@@ -134,7 +137,10 @@ void GitPage::show_replay_summary(const git::ReplaySummary& summary) {
     const bool rebase = summary.kind == git::ReplaySummary::Kind::Rebase;
     // Something left out is worth a look: the notice stays until it is closed.
     show_notice(summary.left_out.empty() ? NoticeKind::Success : NoticeKind::Warning,
-                rebase ? "Rebase finished" : "Cherry-pick finished", replay_summary_text(summary));
+                summary.up_to_date ? "Already up to date"
+                : rebase           ? "Rebase finished"
+                                   : "Cherry-pick finished",
+                replay_summary_text(summary));
 }
 
 void GitPage::rebase_branch(const git::BranchInfo& branch) {
@@ -201,8 +207,8 @@ void GitPage::run_rebase_command(RebaseCommand command) {
     spec.on_success = [this, command, stop, stopped_on_conflict, summary] {
         if (stop->in_progress && stop->conflicted_file)
             return stopped_on_conflict(command.properties);
-        // The branch's commits were rewritten once the rebase is over.
-        if (!stop->in_progress) force_push_pending_ = true;
+        // The branch's commits were rewritten once the rebase is over, unless it was up to date.
+        if (!stop->in_progress && !(*summary && (*summary)->up_to_date)) force_push_pending_ = true;
         record_breadcrumb(command.name + " succeeded", command.properties);
         if (*summary) show_replay_summary(**summary);
     };

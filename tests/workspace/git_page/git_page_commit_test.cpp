@@ -9,19 +9,6 @@ namespace {
 
 using namespace testing;
 
-// A repository with one commit and a bare remote it tracks.
-struct WithRemote {
-    git::testing::TempDir remote_dir;
-    TestRepo repo;
-    WithRemote() {
-        repo.write("f.txt", "base\n");
-        repo.commit_all("base");
-        repo.git({"init", "-q", "--bare", remote_dir.str()});
-        repo.git({"remote", "add", "origin", remote_dir.str()});
-        repo.git({"push", "-q", "-u", "origin", "main"});
-    }
-};
-
 TEST_F(PageTest, CommitStagesEverythingWhenNothingIsStagedAndCommitsOnce) {
     TestRepo repo;
     repo.write("f.txt", "base\n");

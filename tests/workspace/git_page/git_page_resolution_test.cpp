@@ -245,5 +245,25 @@ TEST_F(PageTest, EveryRebaseAndCherryPickSaysWhichCommitsItLeftOutAsAlreadyThere
     }
 }
 
+// A branch one commit ahead of origin/main, rebased onto it, is up to date: the page says so as
+// git does, the commit stays as it was, and the branch still needs a push, not a force push.
+TEST_F(PageTest, ARebaseOntoACommitTheBranchHoldsSaysItIsUpToDateAndRewritesNothing) {
+    WithRemote fx;
+    const auto& repo = fx.repo;
+    repo.write("f.txt", "local\n");
+    const std::string local = repo.commit_all("local work");
+    GitPage& page = make_page(repo.root());
+    ASSERT_TRUE(page.can_push());
+    const auto notices = notices_.size();
+    page.rebase_branch({"origin/main", true});
+    settle();
+    EXPECT_EQ(repo.head(), local);
+    ASSERT_GT(notices_.size(), notices);
+    EXPECT_EQ(notices_.back().title, "Already up to date");
+    EXPECT_EQ(notices_.back().message, "Current branch main is up to date.");
+    EXPECT_TRUE(page.can_push());
+    EXPECT_FALSE(page.can_force_push());
+}
+
 } // namespace
 } // namespace nubex::workspace::git_page

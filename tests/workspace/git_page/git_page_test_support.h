@@ -152,6 +152,19 @@ inline bool palette_offers(const PaletteRequest& request, const char* title) {
     });
 }
 
+// A repository with one commit and a bare remote it tracks.
+struct WithRemote {
+    git::testing::TempDir remote_dir;
+    TestRepo repo;
+    WithRemote() {
+        repo.write("f.txt", "base\n");
+        repo.commit_all("base");
+        repo.git({"init", "-q", "--bare", remote_dir.str()});
+        repo.git({"remote", "add", "origin", remote_dir.str()});
+        repo.git({"push", "-q", "-u", "origin", "main"});
+    }
+};
+
 // f.txt committed as "base", topic diverged from main as `diverge_topic` leaves it, and the
 // rebase of topic onto main stopped on its first commit's conflict: a rebase the page's Git
 // layer runs, or, with `git_runs_it`, one git runs itself (which libgit2 cannot continue).

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QScrollArea>
+#include <QKeySequence>
 #include <QScrollBar>
 
 #include "kit/button.h"
@@ -149,7 +150,29 @@ TEST_F(OverviewPeopleTest, TheReviewersEditorScrollsItsListBelowItsTrigger) {
         EXPECT_TRUE(root_->rect().contains(in_root(popover)));
         auto* scroll = popover->findChild<QScrollArea*>();
         ASSERT_NE(scroll, nullptr);
-        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+        QScrollBar* bar = scroll->verticalScrollBar();
+        EXPECT_GT(bar->maximum(), 0);
+        // From a control in the list, the keys of a scrolled text scroll it.
+        kit::Button* first = nullptr;
+        for (auto* b : scroll->widget()->findChildren<kit::Button*>())
+            if (!first && b->isVisible()) first = b;
+        ASSERT_NE(first, nullptr);
+        first->setFocus();
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            int value;
+        } keys[] = {{Qt::Key_End, Qt::NoModifier, bar->maximum()},
+                    {Qt::Key_Home, Qt::NoModifier, 0},
+                    {Qt::Key_End, Qt::ControlModifier, bar->maximum()},
+                    {Qt::Key_Home, Qt::ControlModifier, 0},
+                    {Qt::Key_PageDown, Qt::NoModifier, std::min(bar->pageStep(), bar->maximum())},
+                    {Qt::Key_PageUp, Qt::NoModifier, 0}};
+        for (const auto& k : keys) {
+            SCOPED_TRACE(QKeySequence(k.key | k.modifiers).toString().toStdString());
+            QTest::keyClick(QApplication::focusWidget(), k.key, k.modifiers);
+            EXPECT_EQ(bar->value(), k.value);
+        }
         // The long team name is cut at its end on one line, never broken inside a word.
         auto* remove = popover->findChild<QWidget*>(
             QStringLiteral("pr-reviewer-remove-platform-infrastructure-and-developer-experience-team-5"));

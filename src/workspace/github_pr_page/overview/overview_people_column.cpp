@@ -6,8 +6,8 @@
 #include "kit/flow_layout.h"
 #include "kit/icons.h"
 #include "kit/label.h"
-#include "kit/pointer_hover.h"
 #include "kit/popover.h"
+#include "kit/scroll_area.h"
 #include "kit/spinner.h"
 #include "kit/text_input.h"
 #include "kit/theme.h"
@@ -18,7 +18,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -122,16 +121,16 @@ constexpr int POPOVER_WIDTH = 300;
 constexpr int POPOVER_LIST_HEIGHT = 240;
 
 // Its content at its own height up to `max_height`, scrolled past it: a popover listing many
-// people stays inside the window instead of growing over the page's header.
-class BoundedScroll final : public QScrollArea {
+// people stays inside the window instead of growing over the page's header. It takes the keys
+// of a scrolled text.
+class BoundedScroll final : public kit::ScrollArea {
   public:
     BoundedScroll(QWidget* content, int max_height, QWidget* parent)
-        : QScrollArea(parent), max_height_(max_height) {
+        : kit::ScrollArea(parent), max_height_(max_height) {
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setWidget(content);
-        kit::rehover_on_scroll(*this);
         content->setAutoFillBackground(false);
         viewport()->setAutoFillBackground(false);
         content->installEventFilter(this);
@@ -150,7 +149,7 @@ class BoundedScroll final : public QScrollArea {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
-        return QScrollArea::eventFilter(watched, event);
+        return kit::ScrollArea::eventFilter(watched, event);
     }
 
   private:
