@@ -342,5 +342,37 @@ TEST_F(PageTest, AReplayThatKeepsTheBranchsCommitsKeepsTheirIdsAndNeedsNoForcePu
     }
 }
 
+// A merge started in a terminal that stopped on conflicts offers the message git prepared for
+// it, once, and is committed from the page as git's own commit concludes it; what the user types
+// over it stays through the next reads.
+TEST_F(PageTest, AMergeStartedElsewhereIsCommittedWithTheMessageGitPreparedForIt) {
+    Twin twin([](const auto& r, const fs::path&) { r.diverge("base\n", "ours\n", "theirs\n"); });
+    for (const auto* repo : {&twin.ours, &twin.theirs}) repo->git_raw({"merge", "other"});
+    GitPage& page = make_page(twin.ours.root());
+    settle();
+    ASSERT_TRUE(page.merge_in_progress());
+    const std::string prepared = page.commit_message();
+    EXPECT_EQ(prepared, "Merge branch 'other'");
+    for (const char* typed : {"Merge other by hand", ""}) {
+        page.set_commit_message(typed);
+        page.reload_status();
+        settle();
+        EXPECT_EQ(page.commit_message(), typed);
+    }
+    page.set_commit_message(prepared);
+    for (const auto* repo : {&twin.ours, &twin.theirs}) {
+        repo->write("f.txt", "resolved\n");
+        repo->git({"add", "f.txt"});
+    }
+    page.reload_status();
+    settle();
+    page.commit();
+    settle();
+    EXPECT_FALSE(page.merge_in_progress());
+    twin.theirs.git({"-c", "core.editor=:", "commit", "-q"});
+    EXPECT_EQ(comparable(twin.our_state()), comparable(twin.their_state()));
+    EXPECT_EQ(twin.ours.git({"log", "-1", "--format=%B"}), "Merge branch 'other'");
+}
+
 } // namespace
 } // namespace nubex::workspace::git_page

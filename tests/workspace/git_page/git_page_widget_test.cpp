@@ -1108,10 +1108,9 @@ TEST_F(WidgetTest, AMergeWhoseConflictsWentToTheCurrentSideIsCommittedFromTheCom
     ASSERT_TRUE(page.merge_in_progress());
     ASSERT_TRUE(page.status_entries().empty());
     ASSERT_TRUE(page.branch_needs_publishing());
+    // The merge was started outside the page: its box holds the message git prepared for it.
     auto* input = widget_->sidebar()->commit_input();
-    input->focus_input();
-    QTest::keyClicks(input->editor(), QStringLiteral("Merge other"));
-    pump();
+    EXPECT_EQ(input->text(), QStringLiteral("Merge branch 'other'"));
 
     EXPECT_EQ(list()->placeholder_text(), QStringLiteral("No changes. Commit to conclude the merge."));
     auto* commit = find<kit::Button>("commit-button-main");
@@ -1138,7 +1137,7 @@ TEST_F(WidgetTest, AMergeWhoseConflictsWentToTheCurrentSideIsCommittedFromTheCom
     EXPECT_FALSE(page.merge_in_progress());
     EXPECT_FALSE(repo.exists(".git/MERGE_HEAD"));
     EXPECT_EQ(repo.git({"rev-parse", "HEAD^1", "HEAD^2"}), ours + "\n" + repo.rev("other"));
-    EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), "Merge other");
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), "Merge branch 'other'");
     EXPECT_EQ(repo.read("f.txt"), "ours\n");
     EXPECT_EQ(list()->placeholder_text(), QStringLiteral("No changes"));
 }
