@@ -25,7 +25,7 @@ Status commit_merge_with_git(git_repository* repo, const std::string& repo_path,
     if (out->exit_code == 0) return {};
     const std::string combined = combined_output(*out);
     if (text_case::to_lower_ascii(combined).find("conflict") != std::string::npos) return fail("merge has conflicts");
-    return fail(combined.empty() ? "commit failed" : "commit failed: " + combined);
+    return fail(combined.empty() ? "commit failed" : "commit failed: " + without_hints(combined));
 }
 
 // The commit a cherry-pick in progress is picking, or none.

@@ -266,7 +266,7 @@ Result<std::optional<ReplaySummary>> interactive_rebase(const std::string& repo_
     const std::string combined = combined_output(*out);
     if (auto refusal = detail::refusal_in_git_output(repo_path, "The interactive rebase", combined))
         return std::unexpected(std::move(*refusal));
-    return fail(combined.empty() ? "interactive rebase failed" : "interactive rebase failed: " + combined);
+    return fail(combined.empty() ? "interactive rebase failed" : "interactive rebase failed: " + without_hints(combined));
 }
 
 } // namespace nubex::git

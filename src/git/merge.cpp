@@ -334,7 +334,7 @@ Status run_rebase_command(const std::string& repo_path, const std::vector<std::s
     for (const char* word : {"conflict", "could not apply", "resolve all conflicts", "unmerged"}) {
         if (lower.find(word) != std::string::npos) return fail("rebase has conflicts");
     }
-    return fail(combined.empty() ? label + " failed" : label + " failed: " + combined);
+    return fail(combined.empty() ? label + " failed" : label + " failed: " + without_hints(combined));
 }
 
 // A merge or a pick run by git, in a repository whose work tree git writes: success, the stop on

@@ -41,7 +41,7 @@ Status fetch_branch(const std::string& repo_path, const std::string& remote,
                        control, REMOTE_IDLE_TIMEOUT);
     if (!out) return std::unexpected(run_failure(out.error(), "fetch remote " + remote));
     if (out->exit_code != 0) {
-        const std::string said = trimmed_stderr(*out);
+        const std::string said = without_hints(trimmed_stderr(*out));
         return fail("fetch remote " + remote + ": " + (said.empty() ? "git fetch failed" : said));
     }
     return {};

@@ -101,20 +101,6 @@ std::optional<RejectedRef> rejected_ref(const GitOutput& out) {
     return std::nullopt;
 }
 
-// git's words without its advice ("hint:" lines), which the plain reason says in short.
-std::string without_hints(const std::string& text) {
-    std::string out;
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t end = text.find('\n', start);
-        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!line.starts_with("hint:")) out += (out.empty() ? "" : "\n") + line;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return out;
-}
-
 // git's messages without its advice, then the refused ref: the detail under a plain reason.
 std::string push_detail(const GitOutput& out, const std::optional<RejectedRef>& rejected) {
     std::string detail = without_hints(trimmed_stderr(out));
@@ -207,7 +193,7 @@ Status fetch_all_remotes(const std::string& repo_path, const RunControl& control
                            REMOTE_IDLE_TIMEOUT);
         if (!out) return std::unexpected(run_failure(out.error(), "fetch remote " + name));
         if (out->exit_code != 0) {
-            const std::string err = trimmed_stderr(*out);
+            const std::string err = without_hints(trimmed_stderr(*out));
             return std::unexpected(Error(err.empty() ? "git fetch failed" : err).context("fetch remote " + name));
         }
     }

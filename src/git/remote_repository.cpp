@@ -198,7 +198,7 @@ Result<std::optional<ReplaySummary>> pull(const std::string& repo_path, const Ru
     const std::string said = combined_output(*out);
     if (auto refusal = detail::refusal_in_git_output(repo_path, "Pulling", said))
         return std::unexpected(std::move(*refusal));
-    return fail("git pull failed: " + said);
+    return fail("git pull failed: " + without_hints(said));
 }
 
 namespace {

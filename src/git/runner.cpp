@@ -240,9 +240,26 @@ std::string trimmed_stderr(const GitOutput& out) {
     return redact_url_credentials(strip_progress(detail::utf8_lossy(out.stderr_bytes)));
 }
 
+std::string without_hints(std::string_view text) {
+    std::string out;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = text.find('\n', start);
+        const std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (!line.starts_with("hint:")) {
+            if (!out.empty()) out += '\n';
+            out += line;
+        }
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return out;
+}
+
 std::string failure_message(const std::string& label, const GitOutput& out) {
-    std::string said = trimmed_stderr(out);
-    if (said.empty()) said = redact_url_credentials(strip_progress(detail::utf8_lossy(out.stdout_bytes)));
+    std::string said = without_hints(trimmed_stderr(out));
+    if (said.empty())
+        said = without_hints(redact_url_credentials(strip_progress(detail::utf8_lossy(out.stdout_bytes))));
     if (!said.empty()) return label + " failed: " + said;
     if (out.exit_code < 0) return label + " failed: git was stopped by a signal";
     return label + " failed with exit status " + std::to_string(out.exit_code);

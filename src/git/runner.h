@@ -68,8 +68,13 @@ std::string combined_output(const GitOutput& out);
 std::string trimmed_stderr(const GitOutput& out);
 
 // What a failed git run says: "{label} failed: " and its standard error, else its standard
-// output (some refusals go there: "f: needs merge"), else "{label} failed with exit status N".
+// output (some refusals go there: "f: needs merge"), else "{label} failed with exit status N";
+// git's advice ("hint:" lines) left out.
 std::string failure_message(const std::string& label, const GitOutput& out);
+
+// git's words without its advice ("hint:" lines): a failure says what went wrong, not which
+// commands git suggests typing.
+std::string without_hints(std::string_view text);
 
 // `text` without git's progress meters ("Receiving objects:  45% (9/20)", "remote: Counting
 // objects: 5, done.", "Total 3 (delta 0), ...") and without empty lines.

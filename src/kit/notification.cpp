@@ -151,7 +151,12 @@ void NotificationList::relayout() {
     const int width = t.rem_px(22);
     const int gap = t.rem_px(0.5);
     const int margin = t.rem_px(1);
-    const QRect area = area_ ? *area_ : parentWidget() ? parentWidget()->rect() : rect();
+    const QRect whole = parentWidget() ? parentWidget()->rect() : rect();
+    QRect area = area_ ? *area_ : whole;
+    // An area too narrow for the column (beside a sheet that leaves little of the window) gives
+    // way to the whole window: the column shows whole, over the sheet, rather than cut at the
+    // window's edge.
+    if (area.width() < width + 2 * margin) area = whole;
     const int room = std::max(0, area.height() - 2 * margin);
     // The newest is nearest the corner; older ones stack above it while they fit whole, so a
     // text is never squeezed into fewer lines than it needs.

@@ -4,6 +4,7 @@
 #include "git/branches.h"
 #include "git/commit.h"
 #include "git/remote.h"
+#include "git/remote_repository.h"
 #include "git/stash.h"
 #include "twin.h"
 
@@ -165,6 +166,25 @@ TEST(FailureReporting, ASwitchIsRefusedInPlainWordsWhileAnOperationWaits) {
          [](const TestRepo& r) { return checkout_detached(r.root(), "elsewhere"); },
          {{"switch", "--detach", "elsewhere"}},
          "A rebase is in progress: continue or abort it before switching branches."},
+    });
+}
+
+// A failure git reports says what went wrong in git's words, without the commands git advises
+// typing ("hint:" lines).
+TEST(FailureReporting, GitsWordsInAFailureLeaveItsAdviceOut) {
+    testing::run_twin_cases({
+        {"a pull over a cherry-pick stopped on conflicts", [](const TestRepo& r, const fs::path&) {
+             diverged(r);
+             r.git_raw({"cherry-pick", "other"});
+         },
+         [](const TestRepo& r) -> Status {
+             auto pulled = pull(r.root());
+             if (!pulled) return std::unexpected(std::move(pulled).error());
+             return {};
+         },
+         {{"pull", "--no-rebase"}},
+         "git pull failed: error: Pulling is not possible because you have unmerged files.\n"
+         "fatal: Exiting because of an unresolved conflict."},
     });
 }
 

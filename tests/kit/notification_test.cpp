@@ -251,11 +251,30 @@ TEST_F(NotificationOverPageTest, NotificationsMakeWayForAControlInTheCorner) {
     EXPECT_GE(root->notifications().geometry().right(), root->width() - 20);
 }
 
-TEST_F(NotificationOverPageTest, NotificationsKeepClearOfAnOpenSheet) {
-    root->open_sheet(new QWidget, 300);
-    root->push_notification(wordy(QStringLiteral("a")));
-    QApplication::processEvents();
-    EXPECT_LE(root->notifications().geometry().right(), root->width() - 300);
+// Beside an open sheet where there is room for them; over it where the sheet leaves too little
+// room (a wide sheet in a narrow window), so that they show whole inside the window instead of
+// being cut at its left edge.
+TEST_F(NotificationOverPageTest, NotificationsKeepClearOfAnOpenSheetWhereTheyFitBesideIt) {
+    const struct {
+        int sheet_width;
+        bool beside;
+    } cases[] = {{300, true}, {650, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sheet_width);
+        root->open_sheet(new QWidget, c.sheet_width);
+        root->push_notification(wordy(QStringLiteral("a")));
+        QApplication::processEvents();
+        const QRect list = root->notifications().geometry();
+        EXPECT_GE(list.left(), 0);
+        EXPECT_LE(list.right(), root->width() - 1);
+        EXPECT_EQ(list.width(), Theme::global().rem_px(22)); // whole, not squeezed
+        if (c.beside) {
+            EXPECT_LE(list.right(), root->width() - c.sheet_width);
+        }
+        root->notifications().clear();
+        root->dismiss_sheet();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(NotificationOverPageTest, ClosingANotificationLeavesTheKeyboardFocusInThePage) {

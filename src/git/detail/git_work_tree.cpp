@@ -129,7 +129,7 @@ Status fetch_missing_objects(git_repository* repo, const std::vector<git_oid>& i
         git_repository_workdir(repo) ? git_repository_workdir(repo) : git_repository_path(repo);
     auto out = run_git(place, args, {}, {}, REMOTE_IDLE_TIMEOUT);
     if (!out) return std::unexpected(run_failure(out.error(), "run git fetch"));
-    if (out->exit_code != 0) return std::unexpected(not_downloaded(what, combined_output(*out)));
+    if (out->exit_code != 0) return std::unexpected(not_downloaded(what, without_hints(combined_output(*out))));
     git_odb_refresh(odb.get());
     git_error_clear();
     return {};

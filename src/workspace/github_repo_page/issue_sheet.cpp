@@ -14,6 +14,7 @@
 #include "markdown/core/inline_images.h"
 #include "ui/github_url.h"
 #include "workspace/navigation/auth_state.h"
+#include "workspace/services/notices.h"
 #include "workspace/services/page.h"
 #include "workspace/services/page_commands.h"
 #include "workspace/services/workspace_api.h"
@@ -180,8 +181,9 @@ std::optional<std::string> GithubIssueDetailsSheetView::web_url() const {
 }
 
 void GithubIssueDetailsSheetView::open_on_github() {
+    // An address no browser could be opened for is named in a notice, to be opened by hand.
     const auto url = web_url();
-    if (url && platform_) (void)platform_->open_url(*url);
+    if (url && platform_) (void)open_in_browser(stores_, *platform_, *url);
 }
 
 // ---- links ----
@@ -191,7 +193,8 @@ bool GithubIssueDetailsSheetView::on_markdown_link_click(const std::string& url,
         // Resolved on the pool; the browser gets the resolved address, or the link itself.
         fw::spawn_blocking([api = api_, url] { return api::github_shared::attachment_link_target(api, url); })
             .then(this, [this](std::string target) {
-                if (platform_) (void)platform_->open_url(target);
+                // Only web and mail addresses open; a refused one is not named in a notice.
+                if (platform_ && fw::is_openable_url(target)) (void)open_in_browser(stores_, *platform_, target);
             })
             .detach();
         return true;

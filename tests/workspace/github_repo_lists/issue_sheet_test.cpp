@@ -41,6 +41,7 @@
 #include "workspace/github_repo_page/issue_sheet_widget.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/navigation/navigation.h"
+#include "workspace/services/notices.h"
 #include "workspace/services/workspace_api.h"
 #include "repo_lists_test_support.h"
 #include "ui/ui_test_support.h"
@@ -253,6 +254,44 @@ TEST_F(IssueSheetTest, LinksStayInTheSheetOnlyForThisRepositorysIssues) {
     EXPECT_EQ(navigation::current_location(stores_), "/github/other/lib/pull/3");
     EXPECT_EQ(pull_request_page.origin_ref(), (github_pr_page::GithubPrRef{"octo", "app"}));
     stores_.set(GithubPrDetailsPageHandle{});
+}
+
+// What the sheet opens in the browser, and, where no browser could be opened, the notice that
+// names the address so it can be opened by hand (as the repository page's own links do).
+TEST_F(IssueSheetTest, AnAddressNoBrowserCouldOpenIsNamedInANotice) {
+    auto sheet = open();
+    NoticeBoard board;
+    std::vector<Notice> notices;
+    QObject::connect(&board, &NoticeBoard::posted, [&](const Notice& notice) { notices.push_back(notice); });
+    stores_.set(NoticeBoardHandle{&board});
+    const std::string attachment = "https://github.com/user-attachments/assets/1234";
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        std::string address;
+    } cases[] = {
+        {"Open on GitHub", [&] { sheet->open_on_github(); }, "https://github.com/octo/app/issues/7"},
+        // Resolving fails against this backend: the link itself opens.
+        {"an attachment", [&] { EXPECT_TRUE(sheet->on_markdown_link_click(attachment)); }, attachment},
+    };
+    for (const bool browser : {true, false}) {
+        platform_.fail_open_urls(!browser);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (browser ? ", with a browser" : ", without one"));
+            notices.clear();
+            c.open();
+            settle();
+            if (browser) {
+                ASSERT_FALSE(platform_.opened_urls().empty());
+                EXPECT_EQ(platform_.opened_urls().back(), c.address);
+                EXPECT_TRUE(notices.empty());
+            } else {
+                ASSERT_EQ(notices.size(), 1u);
+                EXPECT_EQ(notices[0].copy_text.toStdString(), c.address);
+            }
+        }
+    }
+    stores_.set(NoticeBoardHandle{});
 }
 
 TEST(PermalinkSnippet, KeepsOnlyTheReferencedLinesCutAtTheEndOfTheFile) {
