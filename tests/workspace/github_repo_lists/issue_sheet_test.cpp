@@ -926,35 +926,31 @@ TEST_F(IssueSheetRoutesTest, ALinkStillAsksAboutAChangedEditor) {
 // Quitting with a comment kept with an issue the sheet left asks; Keep editing opens that issue
 // with its comment, Discard lets the program go.
 TEST_F(IssueSheetRoutesTest, QuittingAsksAboutACommentKeptWithAnIssue) {
-    type_comment(QStringLiteral("for seven"));
-    ASSERT_TRUE(sheet()->on_markdown_link_click("https://github.com/octo/app/issues/8"));
-    settle();
-    ASSERT_EQ(sheet()->issue_number(), 8u);
-    const auto kept_question = [this]() -> kit::Dialog* {
-        kit::Dialog* top = root_->top_dialog();
-        return top && top->objectName() == QStringLiteral("github-repo-kept-unsent-dialog") ? top : nullptr;
-    };
     int quits = 0;
     int stops = 0;
-    ASSERT_TRUE(page_->has_unsaved_edits());
-    page_->settle_unsaved_edits([&quits] { ++quits; }, [&stops] { ++stops; });
-    settle();
-    ASSERT_NE(kept_question(), nullptr);
-    kept_question()->findChild<QAbstractButton*>(QStringLiteral("dialog-cancel"))->click();
-    settle();
+    // Leaves #7 by a link with its comment kept, then quits and answers the question.
+    const auto link_then_quit = [&](const char* button) {
+        ASSERT_TRUE(sheet()->on_markdown_link_click("https://github.com/octo/app/issues/8"));
+        settle();
+        ASSERT_EQ(sheet()->issue_number(), 8u);
+        ASSERT_TRUE(page_->has_unsaved_edits());
+        page_->settle_unsaved_edits([&quits] { ++quits; }, [&stops] { ++stops; });
+        settle();
+        kit::Dialog* asked = root_->top_dialog();
+        ASSERT_NE(asked, nullptr);
+        ASSERT_EQ(asked->objectName(), QStringLiteral("github-repo-kept-unsent-dialog"));
+        asked->findChild<QAbstractButton*>(QString::fromLatin1(button))->click();
+        settle();
+    };
+    type_comment(QStringLiteral("for seven"));
+    ASSERT_NO_FATAL_FAILURE(link_then_quit("dialog-cancel"));
     EXPECT_EQ(quits, 0);
     EXPECT_EQ(stops, 1);
     ASSERT_NE(sheet(), nullptr);
     EXPECT_EQ(sheet()->issue_number(), 7u);
     EXPECT_EQ(sheet()->composer_draft(), "for seven");
 
-    ASSERT_TRUE(sheet()->on_markdown_link_click("https://github.com/octo/app/issues/8"));
-    settle();
-    page_->settle_unsaved_edits([&quits] { ++quits; }, [&stops] { ++stops; });
-    settle();
-    ASSERT_NE(kept_question(), nullptr);
-    kept_question()->findChild<QAbstractButton*>(QStringLiteral("dialog-confirm"))->click();
-    settle();
+    ASSERT_NO_FATAL_FAILURE(link_then_quit("dialog-confirm"));
     EXPECT_EQ(quits, 1);
     EXPECT_FALSE(page_->has_unsaved_edits());
 }
