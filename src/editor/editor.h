@@ -578,6 +578,10 @@ private:
     // repaints when it changed.
     void hover_row(std::optional<std::uint64_t> row, bool inside_text, bool in_gutter_strip);
     float cursor_x(std::uint64_t row, std::uint64_t column) const;
+    // Where the note after a cut line ends, when the caret at `column` stands at the end of the
+    // row's drawn part; none for a row that is drawn whole or a caret inside it.
+    std::optional<float> cut_note_end_x(std::uint64_t row, std::uint64_t column) const;
+    ShapedLinePtr cached_row_shape(std::uint64_t row, const DisplayRow& display) const;
 
     // Hunks.
     void run_hunk_job(HunkActionRequest request, const ProjectedHunk& hunk,

@@ -3,6 +3,7 @@
 
 #include "editor/editor.h"
 
+#include "core/drawn_line.h"
 #include "editor/core/boundaries.h"
 #include "editor/cursor_blink.h"
 #include "editor/editor_frame.h"
@@ -150,16 +151,31 @@ void Editor::expand_gap_down(GapKey gap, std::uint64_t count) {
         recompute_diff();
 }
 
+ShapedLinePtr Editor::cached_row_shape(std::uint64_t row, const DisplayRow& display) const {
+    if (const auto line = row_doc_line(display)) {
+        if (const auto it = caches_.lines.find(*line); it != caches_.lines.end()) return it->second;
+    } else if (const auto it = caches_.rows.find(row); it != caches_.rows.end()) {
+        return it->second;
+    }
+    return nullptr;
+}
+
+std::optional<float> Editor::cut_note_end_x(std::uint64_t row, std::uint64_t column) const {
+    const auto r = display_row(row);
+    if (!r) return std::nullopt;
+    const std::uint64_t hidden = row_hidden_chars(*this, *r, EditorPane::Inline);
+    if (hidden == 0) return std::nullopt;
+    const std::uint64_t drawn = drawn_line::count_chars(row_text_in_pane(*this, *r, EditorPane::Inline));
+    if (column < drawn) return std::nullopt;
+    if (const ShapedLinePtr shaped = cached_row_shape(row, *r)) return shaped->width();
+    const auto note = drawn_line::count_chars(drawn_line::cut_note(hidden));
+    return effective_char_width(view_.char_width) * static_cast<float>(drawn + note);
+}
+
 float Editor::cursor_x(std::uint64_t row, std::uint64_t column) const {
     const auto r = display_row(row);
     if (!r) return 0;
-    ShapedLinePtr shaped;
-    if (const auto line = row_doc_line(*r)) {
-        if (const auto it = caches_.lines.find(*line); it != caches_.lines.end())
-            shaped = it->second;
-    } else if (const auto it = caches_.rows.find(row); it != caches_.rows.end()) {
-        shaped = it->second;
-    }
+    const ShapedLinePtr shaped = cached_row_shape(row, *r);
     // The row as it is drawn: a column past a long line's drawn part stands at its end.
     const std::string row_text = row_text_in_pane(*this, *r, EditorPane::Inline);
     std::size_t byte = 0;
@@ -217,6 +233,12 @@ void Editor::autoscroll_to_cursor(bool keep_margin) {
     if (keep_margin ? x < g - sx : x < -sx) offset = std::min(std::max(g - x, -extent), 0.0f);
     if (keep_margin ? x > vw - sx - g : x > vw - sx)
         offset = std::min(std::max(vw - g - x, -extent), 0.0f);
+    // At the end of a cut line the note after the caret comes into view whole, as long as the
+    // caret stays in view with it.
+    const float pad = effective_char_width(view_.char_width);
+    if (const auto note_end = cut_note_end_x(at->row, at->column);
+        note_end && *note_end > vw - offset.value_or(sx) - pad && *note_end - x <= vw - pad)
+        offset = std::min(std::max(vw - pad - *note_end, -extent), 0.0f);
     if (offset) view_.horizontal_offset = *offset;
     view_.scroll_row = clamp_scroll_row(view_.scroll_row, rows, v);
     if (view_.scroll_row != before) highlight_visible_lines(std::nullopt);

@@ -115,6 +115,8 @@ TEST_F(EditorLongLinesTest, EveryViewOfALineOfMegabytesDrawsItsStartAndSaysHowMu
         ASSERT_TRUE(row);
         EXPECT_NEAR(f.caret->left(), row->shaped->x_at_byte(MAX_CHARS), 1);
         EXPECT_EQ(e->head(), CHARS);
+        // The view follows the caret far enough to show the note after it whole.
+        EXPECT_LE(row->shaped->width() + f.x_offset, f.width);
         widget_.reset();
     }
 }

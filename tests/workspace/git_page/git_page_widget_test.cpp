@@ -77,6 +77,17 @@ protected:
         pump();
         return page;
     }
+    // The interactive rebase editor on the last three of four commits, each adding its file.
+    void show_todo_of_three_commits(TestRepo& repo) {
+        for (const char* name : {"base", "one", "two", "three"}) {
+            repo.write(std::string(name) + ".txt", std::string(name) + "\n");
+            repo.commit_all(name);
+        }
+        GitPage& page = make_page(repo.root());
+        show(page);
+        EXPECT_EQ(page.prepare_interactive_rebase(git::InteractiveRebaseMode::last_commits(3)), std::nullopt);
+        pump();
+    }
     std::unique_ptr<fw::KeyDispatcher> dispatcher_;
     // Writes the window to the build folder's artifacts (looked at, not compared).
     void screenshot(const char* name) {
@@ -798,14 +809,7 @@ TEST_F(WidgetTest, TheHeaderControlsNeverOverlapInNarrowerWindows) {
 
 TEST_F(WidgetTest, TheInteractiveRebaseEditorTakesItsKeysAndRunsFromStart) {
     TestRepo repo;
-    for (const char* name : {"base", "one", "two", "three"}) {
-        repo.write(std::string(name) + ".txt", std::string(name) + "\n");
-        repo.commit_all(name);
-    }
-    GitPage& page = make_page(repo.root());
-    show(page);
-    ASSERT_EQ(page.prepare_interactive_rebase(git::InteractiveRebaseMode::last_commits(3)), std::nullopt);
-    pump();
+    show_todo_of_three_commits(repo);
     auto* rows = find<QWidget>("interactive-rebase-list");
     ASSERT_TRUE(rows && rows->isVisible());
     EXPECT_EQ(find<kit::Label>("interactive-rebase-target")->text(), QStringLiteral("Target: HEAD~3"));
@@ -843,14 +847,7 @@ TEST_F(WidgetTest, TheTodoEditorShowsItsCurrentRowAndAClickOnARowsTextMakesItCur
         SCOPED_TRACE(mode == kit::ThemeMode::Dark ? "dark" : "light");
         kit::theme().set_mode(mode);
         TestRepo repo;
-        for (const char* name : {"base", "one", "two", "three"}) {
-            repo.write(std::string(name) + ".txt", std::string(name) + "\n");
-            repo.commit_all(name);
-        }
-        GitPage& page = make_page(repo.root());
-        show(page);
-        ASSERT_EQ(page.prepare_interactive_rebase(git::InteractiveRebaseMode::last_commits(3)), std::nullopt);
-        pump();
+        show_todo_of_three_commits(repo);
         auto* text = find<QWidget>("interactive-rebase-row-summary-2");
         ASSERT_TRUE(text && text->isVisible());
         click(text, QPoint(4, text->height() / 2));
