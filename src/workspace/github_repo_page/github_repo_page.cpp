@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "api/github_shared.h"
 #include "core/utf8.h"
@@ -152,8 +153,11 @@ void GithubRepoPage::set_issue_sheet(GithubIssueDetailsSheetView* sheet) {
     // the comment that was being typed there when a link left it.
     const auto show_route = [this, sheet] {
         if (issue_sheet_ != sheet) return;
-        if (auto kept = take_kept_draft(sheet->owner(), sheet->repo(), sheet->issue_number()))
+        const bool to_the_text = std::exchange(focus_kept_draft_, false);
+        if (auto kept = take_kept_draft(sheet->owner(), sheet->repo(), sheet->issue_number())) {
             sheet->set_composer_draft(std::move(*kept));
+            if (to_the_text) sheet->return_to_unsent_text();
+        }
         if (!is_same_repository(sheet->owner(), sheet->repo())) return;
         navigation::navigate(stores_, route_for_issue(owner_, repo_, sheet->issue_number()));
     };
@@ -226,7 +230,9 @@ void GithubRepoPage::settle_unsaved_edits(std::function<void()> proceed, std::fu
                 [page, stopped, route = route_for_issue(first.owner, first.repo, first.number)] {
                     if (!page) return;
                     if (stopped) stopped();
-                    // Kept editing: the issue opens with its comment in the composer.
+                    // Kept editing: the issue opens with its comment in the composer, and the
+                    // keyboard goes there.
+                    page->focus_kept_draft_ = true;
                     navigation::navigate(page->stores_, route);
                 });
         },

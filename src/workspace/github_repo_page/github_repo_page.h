@@ -357,6 +357,8 @@ private:
     // Removes and returns the comment kept with the issue, if any.
     std::optional<std::string> take_kept_draft(const std::string& owner, const std::string& repo, std::uint64_t number);
     std::vector<KeptDraft> kept_drafts_;
+    // The next kept comment put back in the composer takes the keyboard (Keep editing on quit).
+    bool focus_kept_draft_ = false;
     std::optional<std::uint64_t> pending_issue_number_;
     std::optional<std::uint64_t> pending_issue_comment_id_;
     QPointer<GithubIssueDetailsSheetView> issue_sheet_;

@@ -166,6 +166,8 @@ void GithubIssueDetailsSheetView::apply_load_result(std::uint64_t generation, Lo
         load_issue_permalink_snippets();
     }
     notify();
+    if (std::exchange(focus_composer_on_load_, false) && issue_ && !trimmed(composer_draft_).empty())
+        Q_EMIT composer_focus_requested();
 }
 
 void GithubIssueDetailsSheetView::finish_write() {
@@ -565,7 +567,10 @@ void GithubIssueDetailsSheetView::return_to_unsent_text() {
     } else if (comment_edit_changed()) {
         Q_EMIT comment_edit_focus_requested();
     } else if (!trimmed(composer_draft_).empty()) {
-        Q_EMIT composer_focus_requested();
+        // The composer is drawn under the issue: before it is in, the keyboard goes there once
+        // it is.
+        if (issue_) Q_EMIT composer_focus_requested();
+        else focus_composer_on_load_ = true;
     }
 }
 

@@ -267,6 +267,8 @@ private:
     std::optional<std::string> editing_comment_initial_body_;
     std::string comment_edit_draft_;
     std::string composer_draft_;
+    // The user went back to the composer's text before the issue was in (`return_to_unsent_text`).
+    bool focus_composer_on_load_ = false;
     bool comment_request_in_flight_ = false;
     bool comment_update_in_flight_ = false;
     std::optional<FailureText> comment_error_;

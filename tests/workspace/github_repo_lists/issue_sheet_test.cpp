@@ -949,6 +949,10 @@ TEST_F(IssueSheetRoutesTest, QuittingAsksAboutACommentKeptWithAnIssue) {
     ASSERT_NE(sheet(), nullptr);
     EXPECT_EQ(sheet()->issue_number(), 7u);
     EXPECT_EQ(sheet()->composer_draft(), "for seven");
+    auto* content = root_->sheet()->findChild<IssueSheetWidget*>();
+    ASSERT_NE(content, nullptr);
+    ASSERT_NE(content->composer(), nullptr);
+    EXPECT_TRUE(content->composer()->has_input_focus()) << "Keep editing left the keyboard elsewhere";
 
     ASSERT_NO_FATAL_FAILURE(link_then_quit("dialog-confirm"));
     EXPECT_EQ(quits, 1);
