@@ -97,11 +97,11 @@ Result<bool> is_merge_in_progress(const std::string& repo_path) {
     return git_repository_state(repo->get()) == GIT_REPOSITORY_STATE_MERGE;
 }
 
-std::optional<std::string> merge_message(const std::string& repo_path) {
-    auto repo = open_repository(repo_path);
-    if (!repo) return std::nullopt;
+namespace {
+
+std::optional<std::string> prepared_merge_message(git_repository* repo) {
     Buf raw;
-    if (git_repository_message(raw.get(), repo->get()) < 0) {
+    if (git_repository_message(raw.get(), repo) < 0) {
         git_error_clear();
         return std::nullopt;
     }
@@ -119,6 +119,27 @@ std::optional<std::string> merge_message(const std::string& repo_path) {
     std::string trimmed(utf8::trim_whitespace(message));
     if (trimmed.empty() || !utf8::is_valid(trimmed)) return std::nullopt;
     return trimmed;
+}
+
+} // namespace
+
+std::optional<std::string> merge_message(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::nullopt;
+    return prepared_merge_message(repo->get());
+}
+
+std::optional<MergeInProgress> current_merge(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo || git_repository_state(repo->get()) != GIT_REPOSITORY_STATE_MERGE) return std::nullopt;
+    MergeInProgress merge;
+    const auto each = [](const git_oid* id, void* heads) {
+        static_cast<std::vector<std::string>*>(heads)->push_back(oid_hex(id));
+        return 0;
+    };
+    if (git_repository_mergehead_foreach(repo->get(), each, &merge.heads) < 0) git_error_clear();
+    merge.message = prepared_merge_message(repo->get());
+    return merge;
 }
 
 Result<bool> is_rebase_in_progress(const std::string& repo_path) {

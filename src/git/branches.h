@@ -34,6 +34,15 @@ struct BranchInfo {
 // folder, a linked work tree's included), without the comment lines that list the conflicts,
 // trimmed; none when there is none or it is not UTF-8.
 std::optional<std::string> merge_message(const std::string& repo_path);
+// A merge in progress, whoever started it: the commits it merges (MERGE_HEAD's ids, in order),
+// which tell one merge from the next, and `merge_message`.
+struct MergeInProgress {
+    std::vector<std::string> heads;
+    std::optional<std::string> message;
+    bool operator==(const MergeInProgress&) const = default;
+};
+// None outside a merge or when the repository cannot be read.
+std::optional<MergeInProgress> current_merge(const std::string& repo_path);
 [[nodiscard]] Result<bool> is_rebase_in_progress(const std::string& repo_path);
 [[nodiscard]] Result<std::optional<std::string>> head_commit_sha(const std::string& repo_path);
 // The byte-wise smallest tag on HEAD's commit, else its short id.

@@ -216,6 +216,7 @@ Result<std::optional<ReplaySummary>> interactive_rebase(const std::string& repo_
         if (!base) return std::unexpected(base.error());
         upstream = new_base = *base;
         plan.branch = head_branch_name(repo->get());
+        if (auto head = head_commit(repo->get())) plan.original_head = *git_commit_id(head->get());
     }
     if (mode.kind == InteractiveRebaseMode::Kind::OntoMergeBase) {
         auto merge_base = merge_base_with_head(repo_path, mode.branch);

@@ -520,10 +520,11 @@ Result<ReplaySummary> rebase_onto(const std::string& repo_path, const BranchInfo
     ReplaySummary up_to_date;
     up_to_date.branch = plan.branch;
     up_to_date.onto = plan.onto;
-    up_to_date.up_to_date = true;
+    up_to_date.up_to_date = up_to_date.history_kept = true;
     bool holds_base = false;
     if (CommitPtr head = head_commit_or_none(repo->get())) {
         const git_oid* at = git_commit_id(head.get());
+        plan.original_head = *at;
         std::size_t ahead = 0, behind = 0;
         if (git_graph_ahead_behind(&ahead, &behind, repo->get(), at, &id) == 0 && behind == 0) {
             auto own = commits_between(repo->get(), *at, {id});
@@ -705,6 +706,7 @@ Result<ReplaySummary> cherry_pick(const std::string& repo_path, const std::vecto
     if (!repo) return std::unexpected(repo.error());
     ReplaySummary summary;
     summary.kind = ReplaySummary::Kind::CherryPick;
+    summary.history_kept = true; // a cherry-pick only adds commits
     summary.branch = head_branch_name(repo->get());
     for (const std::string& entry : commits) {
         const std::string trimmed = trim(entry);

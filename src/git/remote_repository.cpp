@@ -177,6 +177,7 @@ std::optional<ReplaySummary> pull_rebase_summary(const std::string& repo_path, c
     plan.commits = std::move(*own);
     plan.branch = head_branch_name(repo->get());
     plan.base = *upstream;
+    plan.original_head = before.head;
     plan.onto = commit_label(repo->get(), *upstream, plan.branch);
     return summarize_replay(repo->get(), plan);
 }

@@ -28,6 +28,9 @@ struct ReplaySummary {
     std::vector<LeftOutCommit> left_out; // newest first, as the history lists them
     // A rebase onto a commit the branch holds already: nothing was replayed or rewritten.
     bool up_to_date = false;
+    // Every commit the branch held before is still in its history, under the same id (git kept
+    // the commits as they were, or fast-forwarded over them): nothing needs a force push.
+    bool history_kept = false;
     bool operator==(const ReplaySummary&) const = default;
 };
 

@@ -102,8 +102,8 @@ TEST(DotGitFile, AFolderWhoseGitFilePointsNowhereIsListedByItsFilesAsGitListsThe
 }
 
 // Folders git walks into when it stages everything: one whose .git points nowhere, at the top
-// and inside a tracked folder, and a repository of its own with a commit, which git stages as
-// the commit it has checked out.
+// and inside a tracked folder, one whose .git folder holds no repository, and a repository of its
+// own with a commit, which git stages as the commit it has checked out.
 void folders_git_walks_into(const TestRepo& r, const fs::path&) {
     r.write("tracked.txt", "t\n");
     r.write("pkg/kept.txt", "k\n");
@@ -113,6 +113,8 @@ void folders_git_walks_into(const TestRepo& r, const fs::path&) {
     r.write("vendor/lib/b.txt", "b\n");
     r.write("pkg/dep/.git", "gitdir: ../../gone\n");
     r.write("pkg/dep/c.txt", "c\n");
+    fs::create_directories(r.abs("husk/.git/objects"));
+    r.write("husk/d.txt", "d\n");
     r.git({"init", "-q", "nested"});
     r.write("nested/n.txt", "n\n");
     r.git({"-C", "nested", "add", "n.txt"});

@@ -185,7 +185,8 @@ TEST(Replay, EveryRebaseAndCherryPickNamesTheCommitsItLeftOut) {
              r.git_raw({"cherry-pick", "--skip"});
              r.git_raw({"cherry-pick", "--skip"});
          },
-         {Kind::CherryPick, "up", "", 1, {}}},
+         // Picks only add commits: the branch's history is kept.
+         {Kind::CherryPick, "up", "", 1, {}, false, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -48,17 +48,10 @@ class KeyboardAfterActionTest : public WorkspaceWindow {
         test::serve_pr_fixture(backend_, fixture, 42);
         test::serve_pr_changes_fixture(backend_, test::generate_pr_changes_fixture(options, fixture), 42);
         pr_details_ = fixture.details;
-        backend_.on("GET", "/github/repos/acme/web/issues/5",
-                    {200, R"({"issue":{"id":9005,"node_id":"I_5","number":5,"title":"Issue 5",)"
-                          R"("body":"The body","state":"open","created_at":"2026-01-01T00:00:00Z",)"
-                          R"("updated_at":"2026-01-02T00:00:00Z","labels":[],"comments":[{"id":301,)"
-                          R"("node_id":"C_1","body":"Seen it too.","created_at":"2026-01-01T00:00:00Z",)"
-                          R"("updated_at":"2026-01-01T00:00:00Z","user":{"login":"mona"},"reactions":[]}],)"
-                          R"("user":{"login":"bob"},"repository":{"owner":"acme","repo":"web"},)"
-                          R"("reactions":[]}})"});
-        api::User bob;
-        bob.github_login = "bob";
-        auth_state::set_auth_state(stores_, auth_state::Authenticated{bob});
+        serve_issue_5("bob", R"([{"id":301,"node_id":"C_1","body":"Seen it too.",)"
+                             R"("created_at":"2026-01-01T00:00:00Z","updated_at":"2026-01-01T00:00:00Z",)"
+                             R"("user":{"login":"mona"},"reactions":[]}])");
+        sign_in_as_bob();
         settle();
     }
 

@@ -62,15 +62,8 @@ class ShortcutReachTest : public WorkspaceWindow {
     void SetUp() override {
         WorkspaceWindow::SetUp();
         ASSERT_EQ(backend_.load_fixtures(NUBEX_BACKEND_FIXTURES), "");
-        backend_.on("GET", "/github/repos/acme/web/issues/5",
-                    {200, R"({"issue":{"id":9005,"node_id":"I_5","number":5,"title":"Issue 5",)"
-                          R"("body":"The body","state":"open","created_at":"2026-01-01T00:00:00Z",)"
-                          R"("updated_at":"2026-01-02T00:00:00Z","labels":[],"comments":[],)"
-                          R"("user":{"login":"mona"},"repository":{"owner":"acme","repo":"web"},)"
-                          R"("reactions":[]}})"});
-        api::User bob;
-        bob.github_login = "bob";
-        auth_state::set_auth_state(stores_, auth_state::Authenticated{bob});
+        serve_issue_5();
+        sign_in_as_bob();
         // A repository with a changed file, which the Git page shows in its file view.
         repo_ = config::testing::ConfigFolder::root_ / "repo";
         std::filesystem::create_directories(repo_);

@@ -5,6 +5,7 @@
 // workspace's client, and a fresh configuration folder.
 
 #include <memory>
+#include <string>
 
 #include <QApplication>
 #include <QLabel>
@@ -94,6 +95,21 @@ class WorkspaceWindow : public config::testing::ConfigFolder {
         }
         if (pr_page().active_tab() != tab) pr_page().set_active_tab(tab);
         settle();
+    }
+    // Issue 5 of acme/web, opened by `author`, with the comments `comments` (a JSON array).
+    void serve_issue_5(const std::string& author = "mona", const std::string& comments = "[]") {
+        backend_.on("GET", "/github/repos/acme/web/issues/5",
+                    {200, R"({"issue":{"id":9005,"node_id":"I_5","number":5,"title":"Issue 5",)"
+                          R"("body":"The body","state":"open","created_at":"2026-01-01T00:00:00Z",)"
+                          R"("updated_at":"2026-01-02T00:00:00Z","labels":[],"comments":)" +
+                              comments + R"(,"user":{"login":")" + author +
+                              R"("},"repository":{"owner":"acme","repo":"web"},"reactions":[]}})"});
+    }
+    // Signs bob in.
+    void sign_in_as_bob() {
+        api::User bob;
+        bob.github_login = "bob";
+        auth_state::set_auth_state(stores_, auth_state::Authenticated{bob});
     }
     // A key press as the user types it, to the focused widget.
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {

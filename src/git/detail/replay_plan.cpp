@@ -142,6 +142,7 @@ std::optional<ReplayPlan> plan_of_rebase_in_progress(git_repository* repo) {
         auto orig = oid_in_file(repo, state / "orig-head");
         if (!onto || !orig) return std::nullopt;
         plan.base = *onto;
+        plan.original_head = *orig;
         plan.onto = commit_label(repo, *onto, plan.branch);
         if (fs::exists(state / "cmt.1", ec)) {
             // libgit2's own rebase: one file per commit, cmt.1 to cmt.<end>.
@@ -224,6 +225,11 @@ ReplaySummary summarize_replay(git_repository* repo, const ReplayPlan& plan) {
         return summary;
     }
     summary.applied = made->size();
+    if (plan.original_head) {
+        const git_oid* now = git_commit_id(head->get());
+        summary.history_kept = git_oid_equal(now, &*plan.original_head) ||
+                               git_graph_descendant_of(repo, now, &*plan.original_head) == 1;
+    }
     // A replayed commit keeps its author and date (and, unless reworded or squashed, its
     // message), in the order it was replayed: each planned commit is looked for among the new
     // ones after the last one found.

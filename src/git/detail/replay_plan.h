@@ -26,6 +26,8 @@ struct ReplayPlan {
     // Whether a replayed commit keeps its message (no reword or squash): it is then known by its
     // author, date and message, else by its author and date alone.
     bool messages_kept = true;
+    // HEAD before the replay, when known: a replay that ends on it or above it kept the history.
+    std::optional<git_oid> original_head;
 };
 
 // Whether `replayed` is `original` made again by a rebase or cherry-pick: the same author and

@@ -143,6 +143,7 @@ void GitPage::swap_commit_draft(const std::optional<std::string>& left,
     commit_message_.clear();
     rebase_step_commit_.clear();
     cherry_pick_message_commit_.clear();
+    merge_message_heads_.clear();
     if (auto kept = kept_for(selected); kept != commit_drafts_.end()) {
         commit_message_ = std::move(kept->message);
         rebase_step_commit_ = std::move(kept->rebase_step_commit);

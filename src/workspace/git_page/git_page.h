@@ -325,6 +325,9 @@ public:
                      NoticeState state = {});
     // Says what a finished rebase or cherry-pick did and names the commits it left out.
     void show_replay_summary(const git::ReplaySummary& summary);
+    // After a rebase that ended: its history needs a force push unless `finished`, what it did,
+    // says every commit the branch had is still there (git kept them or fast-forwarded).
+    void note_rebase_finished(const std::optional<git::ReplaySummary>& finished);
 
 Q_SIGNALS:
     // The view pushes an error notification into its window; nothing happens without one.

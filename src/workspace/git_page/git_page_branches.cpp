@@ -143,6 +143,10 @@ void GitPage::show_replay_summary(const git::ReplaySummary& summary) {
                 replay_summary_text(summary));
 }
 
+void GitPage::note_rebase_finished(const std::optional<git::ReplaySummary>& finished) {
+    if (!finished || !finished->history_kept) force_push_pending_ = true;
+}
+
 void GitPage::rebase_branch(const git::BranchInfo& branch) {
     RebaseCommand command;
     command.name = "Rebase";
@@ -207,8 +211,7 @@ void GitPage::run_rebase_command(RebaseCommand command) {
     spec.on_success = [this, command, stop, stopped_on_conflict, summary] {
         if (stop->in_progress && stop->conflicted_file)
             return stopped_on_conflict(command.properties);
-        // The branch's commits were rewritten once the rebase is over, unless it was up to date.
-        if (!stop->in_progress && !(*summary && (*summary)->up_to_date)) force_push_pending_ = true;
+        if (!stop->in_progress) note_rebase_finished(*summary);
         record_breadcrumb(command.name + " succeeded", command.properties);
         if (*summary) show_replay_summary(**summary);
     };

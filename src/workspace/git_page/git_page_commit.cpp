@@ -515,7 +515,7 @@ void GitPage::start_continue_rebase(CommitPlan plan) {
     spec.on_success = [this, finished] {
         rebase_in_progress_ = false;
         status_message_.reset();
-        force_push_pending_ = true;
+        note_rebase_finished(*finished);
         commit_message_.clear();
         if (*finished) show_replay_summary(**finished);
     };

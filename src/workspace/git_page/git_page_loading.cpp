@@ -31,6 +31,7 @@ void GitPage::clear_status_flags() {
     has_staged_changes_ = merge_in_progress_ = rebase_in_progress_ = false;
     rebase_step_commit_.clear();
     cherry_pick_message_commit_.clear();
+    merge_message_heads_.clear();
     rebase_branch_.reset();
     cherry_pick_.reset();
     status_message_.reset();
@@ -204,6 +205,17 @@ bool GitPage::apply_loaded_state(LoadedRepoState state, bool refresh_editor,
         if (!summary.empty()) commit_message_ = summary;
     }
     cherry_pick_ = std::move(state.cherry_pick);
+    // A merge is concluded by a commit with the message git prepared for it, as git's own commit
+    // writes it, also when the merge was started elsewhere (a terminal): the message fills an
+    // empty box once, when the page first sees that merge. What the box holds stays: the page's
+    // own merge message, a draft, what the user typed since.
+    if (!state.merge) {
+        merge_message_heads_.clear();
+    } else if (state.merge->heads != merge_message_heads_) {
+        merge_message_heads_ = state.merge->heads;
+        if (state.merge->message && utf8::trim_whitespace(commit_message_).empty())
+            commit_message_ = *state.merge->message;
+    }
     // The message takes the summary of the commit a rebase applies when the rebase moves on to
     // it, not at every read: what the user types meanwhile (a reworded message) stays.
     if (rebase_in_progress_ && state.rebase_step &&

@@ -136,7 +136,7 @@ std::optional<std::string> GitPage::run_interactive_rebase(const git::Interactiv
     };
     spec.on_success = [this, outcome] {
         if (outcome->finished) {
-            force_push_pending_ = true;
+            note_rebase_finished(outcome->summary);
             status_message_.reset();
             commit_message_.clear();
             if (outcome->summary) show_replay_summary(*outcome->summary);

@@ -168,6 +168,8 @@ class GitPageState {
     std::string rebase_step_commit_;
     // The same for the commit a cherry-pick in progress picks.
     std::string cherry_pick_message_commit_;
+    // The commits merged by the merge in progress the page last saw, which offered its message.
+    std::vector<std::string> merge_message_heads_;
     std::optional<std::string> rebase_branch_;
     std::optional<git::RebaseStep> cherry_pick_;
 

@@ -53,6 +53,7 @@ Result<LoadedRepoState> read_repository_state(const std::string& repo_path,
         state.has_unpushed = *unpushed;
     }
     if (auto merge = git::is_merge_in_progress(repo_path)) state.merge_in_progress = *merge;
+    if (state.merge_in_progress) state.merge = git::current_merge(repo_path);
     if (auto rebase = git::is_rebase_in_progress(repo_path)) state.rebase_in_progress = *rebase;
     if (state.rebase_in_progress) {
         if (auto step = git::current_rebase_step(repo_path)) state.rebase_step = std::move(*step);

@@ -31,6 +31,8 @@ struct LoadedRepoState {
     std::optional<std::string> rebase_branch;
     // The commit a cherry-pick in progress picks.
     std::optional<git::RebaseStep> cherry_pick;
+    // The merge in progress, whoever started it.
+    std::optional<git::MergeInProgress> merge;
     std::optional<std::vector<git::HistoryCommit>> history;
     std::optional<git::HistoryRefLabels> labels;
     HeadCommit head_commit = HeadCommit::Unreadable;

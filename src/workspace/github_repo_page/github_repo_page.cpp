@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "api/github_shared.h"
 #include "core/utf8.h"
@@ -144,12 +145,28 @@ void GithubRepoPage::repoint(std::string owner, std::string repo, RepoPageTarget
 void GithubRepoPage::set_issue_sheet(GithubIssueDetailsSheetView* sheet) {
     issue_sheet_ = sheet;
     if (!sheet) return;
-    // Each issue the sheet shows is a place of its own: Back returns to the one before.
+    sheet->set_draft_keeper([page = QPointer<GithubRepoPage>(this)](const std::string& owner, const std::string& repo,
+                                                                     std::uint64_t number, std::string text) {
+        if (page) page->keep_issue_draft(owner, repo, number, std::move(text));
+    });
+    // Each issue the sheet shows is a place of its own: Back returns to the one before, with
+    // the comment that was being typed there when a link left it.
     const auto show_route = [this, sheet] {
-        if (issue_sheet_ != sheet || !is_same_repository(sheet->owner(), sheet->repo())) return;
+        if (issue_sheet_ != sheet) return;
+        const bool to_the_text = std::exchange(focus_kept_draft_, false);
+        if (auto kept = take_kept_draft(sheet->owner(), sheet->repo(), sheet->issue_number())) {
+            sheet->set_composer_draft(std::move(*kept));
+            if (to_the_text) sheet->return_to_unsent_text();
+        }
+        if (!is_same_repository(sheet->owner(), sheet->repo())) return;
         navigation::navigate(stores_, route_for_issue(owner_, repo_, sheet->issue_number()));
     };
     connect(sheet, &GithubIssueDetailsSheetView::issue_shown, this, show_route);
+    // A link that leads away closes the sheet: from then on the page shows no issue, even
+    // before the sheet is deleted, so that Back to the issue opens it again.
+    connect(sheet, &GithubIssueDetailsSheetView::close_requested, this, [this, sheet] {
+        if (issue_sheet_ == sheet) issue_sheet_ = nullptr;
+    });
     show_route();
 }
 
@@ -175,10 +192,51 @@ void GithubRepoPage::go_back() {
     });
 }
 
-bool GithubRepoPage::has_unsaved_edits() const { return issue_sheet_ && issue_sheet_->has_unsent_text(); }
+void GithubRepoPage::keep_issue_draft(std::string owner, std::string repo, std::uint64_t number, std::string text) {
+    (void)take_kept_draft(owner, repo, number);
+    kept_drafts_.push_back({std::move(owner), std::move(repo), number, std::move(text)});
+}
+
+std::optional<std::string> GithubRepoPage::take_kept_draft(const std::string& owner, const std::string& repo,
+                                                           std::uint64_t number) {
+    const auto it = std::find_if(kept_drafts_.begin(), kept_drafts_.end(), [&](const KeptDraft& d) {
+        return d.number == number && text_case::equal_ignoring_ascii_case(d.owner, owner) &&
+               text_case::equal_ignoring_ascii_case(d.repo, repo);
+    });
+    if (it == kept_drafts_.end()) return std::nullopt;
+    std::string text = std::move(it->text);
+    kept_drafts_.erase(it);
+    return text;
+}
+
+bool GithubRepoPage::has_unsaved_edits() const {
+    return (issue_sheet_ && issue_sheet_->has_unsent_text()) || !kept_drafts_.empty();
+}
 
 void GithubRepoPage::settle_unsaved_edits(std::function<void()> proceed, std::function<void()> stopped) {
-    leave_issue_sheet(std::move(proceed), std::move(stopped));
+    // The sheet's own text first, then the comments kept with issues a link left.
+    leave_issue_sheet(
+        [page = QPointer<GithubRepoPage>(this), proceed, stopped] {
+            if (!page) return;
+            if (page->kept_drafts_.empty()) return proceed();
+            const KeptDraft& first = page->kept_drafts_.front();
+            Q_EMIT page->kept_drafts_question_requested(
+                first.number, page->kept_drafts_.size(),
+                [page, proceed] {
+                    if (!page) return;
+                    page->kept_drafts_.clear();
+                    proceed();
+                },
+                [page, stopped, route = route_for_issue(first.owner, first.repo, first.number)] {
+                    if (!page) return;
+                    if (stopped) stopped();
+                    // Kept editing: the issue opens with its comment in the composer, and the
+                    // keyboard goes there.
+                    page->focus_kept_draft_ = true;
+                    navigation::navigate(page->stores_, route);
+                });
+        },
+        stopped);
 }
 
 void GithubRepoPage::issue_sheet_dismissed() {

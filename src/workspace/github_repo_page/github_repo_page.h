@@ -80,7 +80,8 @@ public:
     // ---- Page ----
     void refresh() override { refresh_repository(); }
     bool is_refreshing() const override { return is_loading(); }
-    // Text typed in the issue sheet and not sent: quitting asks about it first.
+    // Text typed in the issue sheet or kept with an issue a link left, and not sent: quitting
+    // asks about it first.
     bool has_unsaved_edits() const override;
     void settle_unsaved_edits(std::function<void()> proceed, std::function<void()> stopped) override;
 
@@ -244,6 +245,10 @@ public:
     // Back: the issue sheet closes (asking first about unsent text) and the previous page
     // shows.
     void go_back();
+    // The comment typed on an issue that a link in the sheet left: it waits with that issue
+    // (owner and name compared ignoring ASCII case) and is back in the composer when the sheet
+    // shows the issue again. A newer text for the same issue replaces the older one.
+    void keep_issue_draft(std::string owner, std::string repo, std::uint64_t number, std::string text);
 
     // The user closed the issue sheet (Escape, the close button, a discard): after the current
     // update the keyboard focus goes back to the issue list on show, where Up, Down and Enter
@@ -265,6 +270,10 @@ public:
 Q_SIGNALS:
     // The page was re-pointed from outside (`repoint`): the window closes its sheet.
     void sheet_close_requested();
+    // Quitting would drop the comments kept with `count` issues no longer shown, the first of
+    // them issue `number`: the view asks, then runs `discard` or `keep`.
+    void kept_drafts_question_requested(std::uint64_t number, std::size_t count, const std::function<void()>& discard,
+                                        const std::function<void()>& keep);
     void focus_requested(RepoPageFocus target);
     // The read-only editor was replaced (another file's language); the old one is deleted
     // after the current update, once the view has let go of it.
@@ -339,6 +348,17 @@ private:
     RepoPageTab active_tab_ = RepoPageTab::Overview;
     float issue_sheet_width_ = 850.0f;
     bool following_route_ = false;
+    struct KeptDraft {
+        std::string owner;
+        std::string repo;
+        std::uint64_t number = 0;
+        std::string text;
+    };
+    // Removes and returns the comment kept with the issue, if any.
+    std::optional<std::string> take_kept_draft(const std::string& owner, const std::string& repo, std::uint64_t number);
+    std::vector<KeptDraft> kept_drafts_;
+    // The next kept comment put back in the composer takes the keyboard (Keep editing on quit).
+    bool focus_kept_draft_ = false;
     std::optional<std::uint64_t> pending_issue_number_;
     std::optional<std::uint64_t> pending_issue_comment_id_;
     QPointer<GithubIssueDetailsSheetView> issue_sheet_;

@@ -18,6 +18,7 @@
 #include "kit/theme.h"
 #include "ui/command_palette.h"
 #include "ui/file_search.h"
+#include "ui/unsent_text_dialog.h"
 #include "workspace/feedback_dialog/feedback_dialog.h"
 #include "workspace/github_repo_page/github_repo_page.h"
 #include "workspace/github_repo_page/repo_code_widget.h"
@@ -66,6 +67,18 @@ GithubRepoPageWidget::GithubRepoPageWidget(GithubRepoPage& page, QWidget* parent
     connect(&page_, &GithubRepoPage::sheet_close_requested, this, [this] {
         if (auto* root = kit::Root::of(this); root && root->has_sheet()) root->close_sheet();
     });
+    connect(&page_, &GithubRepoPage::kept_drafts_question_requested, this,
+            [this](std::uint64_t number, std::size_t count, const std::function<void()>& discard,
+                   const std::function<void()>& keep) {
+                auto* root = kit::Root::of(this);
+                if (!root) return;
+                const QString on = count == 1 ? QStringLiteral("issue #%1").arg(number)
+                                              : QStringLiteral("issue #%1 and %2 other issues").arg(number).arg(count - 1);
+                ui::ask_to_discard_unsent_text(
+                    *root, QStringLiteral("github-repo-kept-unsent-dialog"),
+                    QStringLiteral("What you typed on %1 has not been sent. Quitting discards it.").arg(on), discard,
+                    keep);
+            });
     sync();
 }
 

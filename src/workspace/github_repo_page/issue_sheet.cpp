@@ -1,6 +1,7 @@
 #include "workspace/github_repo_page/issue_sheet.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QPointer>
 
@@ -165,6 +166,8 @@ void GithubIssueDetailsSheetView::apply_load_result(std::uint64_t generation, Lo
         load_issue_permalink_snippets();
     }
     notify();
+    if (std::exchange(focus_composer_on_load_, false) && issue_ && !trimmed(composer_draft_).empty())
+        Q_EMIT composer_focus_requested();
 }
 
 void GithubIssueDetailsSheetView::finish_write() {
@@ -213,24 +216,35 @@ bool GithubIssueDetailsSheetView::on_markdown_link_click(const std::string& url,
                 }
                 return true;
             }
-            leave([this, target = *repo_target] {
+            follow_link([this, target = *repo_target] {
                 target_comment_id_ = target.comment_id;
                 load_issue_details(target.owner, target.repo, *target.issue_number);
             });
             return true;
         }
-        leave([this, target = *repo_target] {
+        follow_link([this, target = *repo_target] {
             Q_EMIT close_requested();
             navigation::open_github_repo_target(stores_, target);
         });
         return true;
     }
     // The pull request opens with this issue's repository as its origin, for its own links.
-    leave([this, target = std::get<ui::GithubPrTarget>(*target), origin = std::make_pair(owner_, repo_)] {
+    follow_link([this, target = std::get<ui::GithubPrTarget>(*target), origin = std::make_pair(owner_, repo_)] {
         Q_EMIT close_requested();
         GithubPrDetailsPageHandle::open_pull_request(stores_, target, origin);
     });
     return true;
+}
+
+void GithubIssueDetailsSheetView::follow_link(std::function<void()> proceed) {
+    // The comment being typed goes with this issue and comes back when Back (or anything else)
+    // shows the issue again. An open editor with a change still asks: its text only means
+    // something against the issue as loaded here. A comment being posted stays where it is, the
+    // post decides what becomes of it.
+    const bool editor_changed = comment_edit_changed() || (editing_description_ && changed_description_text());
+    if (draft_keeper_ && !editor_changed && !comment_request_in_flight_ && !trimmed(composer_draft_).empty())
+        draft_keeper_(owner_, repo_, issue_number_, std::exchange(composer_draft_, std::string()));
+    leave(std::move(proceed));
 }
 
 // ---- description ----
@@ -553,7 +567,10 @@ void GithubIssueDetailsSheetView::return_to_unsent_text() {
     } else if (comment_edit_changed()) {
         Q_EMIT comment_edit_focus_requested();
     } else if (!trimmed(composer_draft_).empty()) {
-        Q_EMIT composer_focus_requested();
+        // The composer is drawn under the issue: before it is in, the keyboard goes there once
+        // it is.
+        if (issue_) Q_EMIT composer_focus_requested();
+        else focus_composer_on_load_ = true;
     }
 }
 

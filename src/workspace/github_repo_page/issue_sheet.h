@@ -102,6 +102,12 @@ public:
     // GitHub pages close the sheet and open inside the program. False leaves the link to the
     // viewer (which opens only web and mail links through the platform).
     bool on_markdown_link_click(const std::string& url, bool control_held = false);
+    // Takes the comment being typed when a link leads away from the issue: the text stays with
+    // the issue (the place Back returns to) instead of being asked about. Without a keeper a
+    // link asks first, as every other way out does.
+    using DraftKeeper =
+        std::function<void(const std::string& owner, const std::string& repo, std::uint64_t number, std::string text)>;
+    void set_draft_keeper(DraftKeeper keeper) { draft_keeper_ = std::move(keeper); }
 
     // ---- description ----
     bool editing_description() const { return editing_description_; }
@@ -231,6 +237,9 @@ private:
     void start_snippet_fetches();
     void apply_code_snippet(std::uint64_t generation, const std::string& url,
                             std::optional<markdown::CodeReferenceSnippet> snippet);
+    // Runs `proceed` for a link that leads away from the issue, the composer's text handed to
+    // the keeper first.
+    void follow_link(std::function<void()> proceed);
 
     fw::GlobalStores& stores_;
     fw::PlatformServices* platform_;
@@ -258,6 +267,8 @@ private:
     std::optional<std::string> editing_comment_initial_body_;
     std::string comment_edit_draft_;
     std::string composer_draft_;
+    // The user went back to the composer's text before the issue was in (`return_to_unsent_text`).
+    bool focus_composer_on_load_ = false;
     bool comment_request_in_flight_ = false;
     bool comment_update_in_flight_ = false;
     std::optional<FailureText> comment_error_;
@@ -277,6 +288,7 @@ private:
     std::uint64_t snippets_serial_ = 0;
 
     std::shared_ptr<markdown::CodeBlockHighlightCache> highlight_cache_;
+    DraftKeeper draft_keeper_;
 };
 
 } // namespace nubex::workspace::github_repo_page

@@ -214,18 +214,21 @@ std::string percent_decode_text(std::string_view text) {
     return utf8::is_valid(out) ? out : utf8::sanitize(out);
 }
 
-std::optional<std::string> repository_path_in(std::string_view url, std::string_view root) {
-    if (!url.starts_with(root)) return std::nullopt;
-    std::string_view rest = url.substr(root.size());
-    rest = rest.substr(0, rest.find('#'));
-    rest = rest.substr(0, rest.find('?'));
-    std::vector<std::string> segments;
+namespace {
+
+// Walks a link's '/'-separated path onto `segments`, each segment decoded and trimmed: empty
+// segments and "." are skipped, ".." takes the last segment off. Returns whether the path added
+// any segment of its own, or nothing when ".." climbs above the first segment or, with
+// `refuse_backslash`, a decoded segment holds a backslash.
+std::optional<bool> walk_segments(std::string_view path, std::vector<std::string>& segments,
+                                  bool refuse_backslash) {
+    bool appended = false;
     std::size_t start = 0;
-    while (start <= rest.size()) {
-        const auto end = std::min(rest.find('/', start), rest.size());
-        std::string segment = trimmed(percent_decode_text(rest.substr(start, end - start)));
+    while (start <= path.size()) {
+        const auto end = std::min(path.find('/', start), path.size());
+        std::string segment = trimmed(percent_decode_text(path.substr(start, end - start)));
         start = end + 1;
-        if (segment.find('\\') != std::string::npos) return std::nullopt;
+        if (refuse_backslash && segment.find('\\') != std::string::npos) return std::nullopt;
         if (segment.empty() || segment == ".") continue;
         if (segment == "..") {
             if (segments.empty()) return std::nullopt;
@@ -233,11 +236,27 @@ std::optional<std::string> repository_path_in(std::string_view url, std::string_
             continue;
         }
         segments.push_back(std::move(segment));
+        appended = true;
     }
-    if (segments.empty()) return std::nullopt;
+    return appended;
+}
+
+std::string joined_path(const std::vector<std::string>& segments) {
     std::string path = segments.front();
     for (std::size_t i = 1; i < segments.size(); ++i) path += "/" + segments[i];
     return path;
+}
+
+} // namespace
+
+std::optional<std::string> repository_path_in(std::string_view url, std::string_view root) {
+    if (!url.starts_with(root)) return std::nullopt;
+    std::string_view rest = url.substr(root.size());
+    rest = rest.substr(0, rest.find('#'));
+    rest = rest.substr(0, rest.find('?'));
+    std::vector<std::string> segments;
+    if (!walk_segments(rest, segments, true) || segments.empty()) return std::nullopt;
+    return joined_path(segments);
 }
 
 std::optional<std::string> repository_path_of_link(std::string_view link, std::string_view folder) {
@@ -257,25 +276,9 @@ std::optional<std::string> repository_path_of_link(std::string_view link, std::s
     }
     // Only what the link itself names counts: a link that names no file ("..", "./") leaves the
     // page as it is, also beside a README in a folder.
-    bool appended = false;
-    std::size_t start = 0;
-    while (start <= rest.size()) {
-        const auto end = std::min(rest.find('/', start), rest.size());
-        std::string segment = trimmed(percent_decode_text(rest.substr(start, end - start)));
-        start = end + 1;
-        if (segment.empty() || segment == ".") continue;
-        if (segment == "..") {
-            if (segments.empty()) return std::nullopt;
-            segments.pop_back();
-            continue;
-        }
-        segments.push_back(std::move(segment));
-        appended = true;
-    }
-    if (!appended || segments.empty()) return std::nullopt;
-    std::string path = segments.front();
-    for (std::size_t i = 1; i < segments.size(); ++i) path += "/" + segments[i];
-    return path;
+    const auto appended = walk_segments(rest, segments, false);
+    if (!appended || !*appended || segments.empty()) return std::nullopt;
+    return joined_path(segments);
 }
 
 std::string_view path_file_name(std::string_view path) {

@@ -265,5 +265,114 @@ TEST_F(PageTest, ARebaseOntoACommitTheBranchHoldsSaysItIsUpToDateAndRewritesNoth
     EXPECT_FALSE(page.can_force_push());
 }
 
+// main tracks origin/main one commit behind it, with two commits of its own (one, two); branch
+// ahead is main with a third commit. Pulls rebase.
+void two_ahead_of_origin(const git::testing::TestRepo& repo, const fs::path& outside) {
+    repo.write("base.txt", "base\n");
+    repo.commit_all("base");
+    const std::string origin = (outside / "origin.git").string();
+    repo.git({"init", "-q", "--bare", "-b", "main", origin});
+    repo.git({"remote", "add", "origin", origin});
+    repo.git({"push", "-q", "-u", "origin", "main"});
+    repo.git({"config", "pull.rebase", "true"});
+    for (const char* name : {"one", "two", "three"}) {
+        repo.write(std::string(name) + ".txt", std::string(name) + "\n");
+        repo.commit_all(name);
+    }
+    repo.git({"branch", "-q", "ahead"});
+    repo.git({"reset", "-q", "--hard", "HEAD~1"});
+}
+
+// A replay whose result keeps every commit the branch had (git leaves them as they were, or
+// fast-forwards over them) keeps their ids as git does and needs a push, not a force push; one
+// that takes a commit away needs a force push even where the upstream is still below it.
+TEST_F(PageTest, AReplayThatKeepsTheBranchsCommitsKeepsTheirIdsAndNeedsNoForcePush) {
+    using Start = std::function<void(GitPage&, const git::testing::TestRepo&)>;
+    const auto interactive = [](git::InteractiveRebaseMode mode, std::vector<const char*> picks,
+                                std::vector<const char*> drops = {}) -> Start {
+        return [=](GitPage& page, const git::testing::TestRepo& repo) {
+            std::vector<git::RebaseTodoEntry> todo;
+            for (const char* rev : picks) todo.push_back({repo.rev(rev), git::InteractiveRebaseAction::Pick});
+            for (const char* rev : drops) todo.push_back({repo.rev(rev), git::InteractiveRebaseAction::Drop});
+            ASSERT_EQ(page.run_interactive_rebase(mode, todo), std::nullopt);
+        };
+    };
+    struct Case {
+        const char* name;
+        Start start;
+        git::testing::TwinCase::Steps theirs;
+        const char* ends_at; // in the repository as it was before
+        bool force_push;
+    };
+    const Case cases[] = {
+        {"interactive rebase of the last two commits, unchanged",
+         interactive(git::InteractiveRebaseMode::last_commits(2), {"main~1", "main"}),
+         {{"-c", "sequence.editor=:", "rebase", "-i", "HEAD~2"}}, "main", false},
+        {"interactive rebase onto the upstream it stands on, unchanged",
+         interactive(git::InteractiveRebaseMode::onto_branch({"origin/main", true}), {"main~1", "main"}),
+         {{"-c", "sequence.editor=:", "rebase", "-i", "origin/main"}}, "main", false},
+        {"rebase onto a branch ahead of it",
+         [](GitPage& page, const auto&) { page.rebase_branch({"ahead", false}); }, {{"rebase", "ahead"}},
+         "ahead", false},
+        {"pull with a rebase and nothing new upstream", [](GitPage& page, const auto&) { page.pull(); },
+         {{"pull"}}, "main", false},
+        {"interactive rebase that drops the last commit",
+         interactive(git::InteractiveRebaseMode::last_commits(2), {"main~1"}, {"main"}),
+         {{"-c", "sequence.editor=sed -i 2s/^pick/drop/", "rebase", "-i", "HEAD~2"}}, "main~1", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Twin twin(two_ahead_of_origin);
+        const std::string expected = twin.ours.rev(c.ends_at);
+        GitPage& page = make_page(twin.ours.root());
+        settle();
+        ASSERT_TRUE(page.can_push());
+        c.start(page, twin.ours);
+        settle();
+        c.theirs.run(twin.theirs);
+        EXPECT_FALSE(page.rebase_in_progress());
+        EXPECT_EQ(twin.ours.head(), expected);
+        EXPECT_EQ(twin.theirs.head(), expected);
+        EXPECT_EQ(comparable(twin.our_state()), comparable(twin.their_state()));
+        EXPECT_EQ(page.force_push_pending(), c.force_push);
+        EXPECT_EQ(page.offers_force_push(), c.force_push);
+        EXPECT_EQ(page.can_push(), !c.force_push);
+        page_.reset();
+        settle();
+    }
+}
+
+// A merge started in a terminal that stopped on conflicts offers the message git prepared for
+// it, once, and is committed from the page as git's own commit concludes it; what the user types
+// over it stays through the next reads.
+TEST_F(PageTest, AMergeStartedElsewhereIsCommittedWithTheMessageGitPreparedForIt) {
+    Twin twin([](const auto& r, const fs::path&) { r.diverge("base\n", "ours\n", "theirs\n"); });
+    for (const auto* repo : {&twin.ours, &twin.theirs}) repo->git_raw({"merge", "other"});
+    GitPage& page = make_page(twin.ours.root());
+    settle();
+    ASSERT_TRUE(page.merge_in_progress());
+    const std::string prepared = page.commit_message();
+    EXPECT_EQ(prepared, "Merge branch 'other'");
+    for (const char* typed : {"Merge other by hand", ""}) {
+        page.set_commit_message(typed);
+        page.reload_status();
+        settle();
+        EXPECT_EQ(page.commit_message(), typed);
+    }
+    page.set_commit_message(prepared);
+    for (const auto* repo : {&twin.ours, &twin.theirs}) {
+        repo->write("f.txt", "resolved\n");
+        repo->git({"add", "f.txt"});
+    }
+    page.reload_status();
+    settle();
+    page.commit();
+    settle();
+    EXPECT_FALSE(page.merge_in_progress());
+    twin.theirs.git({"-c", "core.editor=:", "commit", "-q"});
+    EXPECT_EQ(comparable(twin.our_state()), comparable(twin.their_state()));
+    EXPECT_EQ(twin.ours.git({"log", "-1", "--format=%B"}), "Merge branch 'other'");
+}
+
 } // namespace
 } // namespace nubex::workspace::git_page

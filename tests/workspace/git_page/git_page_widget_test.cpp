@@ -77,6 +77,17 @@ protected:
         pump();
         return page;
     }
+    // The interactive rebase editor on the last three of four commits, each adding its file.
+    void show_todo_of_three_commits(TestRepo& repo) {
+        for (const char* name : {"base", "one", "two", "three"}) {
+            repo.write(std::string(name) + ".txt", std::string(name) + "\n");
+            repo.commit_all(name);
+        }
+        GitPage& page = make_page(repo.root());
+        show(page);
+        EXPECT_EQ(page.prepare_interactive_rebase(git::InteractiveRebaseMode::last_commits(3)), std::nullopt);
+        pump();
+    }
     std::unique_ptr<fw::KeyDispatcher> dispatcher_;
     // Writes the window to the build folder's artifacts (looked at, not compared).
     void screenshot(const char* name) {
@@ -798,14 +809,7 @@ TEST_F(WidgetTest, TheHeaderControlsNeverOverlapInNarrowerWindows) {
 
 TEST_F(WidgetTest, TheInteractiveRebaseEditorTakesItsKeysAndRunsFromStart) {
     TestRepo repo;
-    for (const char* name : {"base", "one", "two", "three"}) {
-        repo.write(std::string(name) + ".txt", std::string(name) + "\n");
-        repo.commit_all(name);
-    }
-    GitPage& page = make_page(repo.root());
-    show(page);
-    ASSERT_EQ(page.prepare_interactive_rebase(git::InteractiveRebaseMode::last_commits(3)), std::nullopt);
-    pump();
+    show_todo_of_three_commits(repo);
     auto* rows = find<QWidget>("interactive-rebase-list");
     ASSERT_TRUE(rows && rows->isVisible());
     EXPECT_EQ(find<kit::Label>("interactive-rebase-target")->text(), QStringLiteral("Target: HEAD~3"));
@@ -843,14 +847,7 @@ TEST_F(WidgetTest, TheTodoEditorShowsItsCurrentRowAndAClickOnARowsTextMakesItCur
         SCOPED_TRACE(mode == kit::ThemeMode::Dark ? "dark" : "light");
         kit::theme().set_mode(mode);
         TestRepo repo;
-        for (const char* name : {"base", "one", "two", "three"}) {
-            repo.write(std::string(name) + ".txt", std::string(name) + "\n");
-            repo.commit_all(name);
-        }
-        GitPage& page = make_page(repo.root());
-        show(page);
-        ASSERT_EQ(page.prepare_interactive_rebase(git::InteractiveRebaseMode::last_commits(3)), std::nullopt);
-        pump();
+        show_todo_of_three_commits(repo);
         auto* text = find<QWidget>("interactive-rebase-row-summary-2");
         ASSERT_TRUE(text && text->isVisible());
         click(text, QPoint(4, text->height() / 2));
@@ -1108,10 +1105,9 @@ TEST_F(WidgetTest, AMergeWhoseConflictsWentToTheCurrentSideIsCommittedFromTheCom
     ASSERT_TRUE(page.merge_in_progress());
     ASSERT_TRUE(page.status_entries().empty());
     ASSERT_TRUE(page.branch_needs_publishing());
+    // The merge was started outside the page: its box holds the message git prepared for it.
     auto* input = widget_->sidebar()->commit_input();
-    input->focus_input();
-    QTest::keyClicks(input->editor(), QStringLiteral("Merge other"));
-    pump();
+    EXPECT_EQ(input->text(), QStringLiteral("Merge branch 'other'"));
 
     EXPECT_EQ(list()->placeholder_text(), QStringLiteral("No changes. Commit to conclude the merge."));
     auto* commit = find<kit::Button>("commit-button-main");
@@ -1138,7 +1134,7 @@ TEST_F(WidgetTest, AMergeWhoseConflictsWentToTheCurrentSideIsCommittedFromTheCom
     EXPECT_FALSE(page.merge_in_progress());
     EXPECT_FALSE(repo.exists(".git/MERGE_HEAD"));
     EXPECT_EQ(repo.git({"rev-parse", "HEAD^1", "HEAD^2"}), ours + "\n" + repo.rev("other"));
-    EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), "Merge other");
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), "Merge branch 'other'");
     EXPECT_EQ(repo.read("f.txt"), "ours\n");
     EXPECT_EQ(list()->placeholder_text(), QStringLiteral("No changes"));
 }

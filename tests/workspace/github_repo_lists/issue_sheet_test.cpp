@@ -768,15 +768,6 @@ TEST_F(IssueSheetRoutesTest, EveryRouteAwayFromTheIssueAsksFirstWhenTextIsUnsent
              (void)t.page().run_palette_command(ui::palette::OpenGithubRepoTarget{target});
          },
          "other", 0},
-        {"a link in the issue to another repository",
-         [](IssueSheetRoutesTest& t) { t.sheet()->on_markdown_link_click("https://github.com/octo/other"); },
-         "other", 0},
-        {"a link in the issue to a pull request",
-         [](IssueSheetRoutesTest& t) { t.sheet()->on_markdown_link_click("https://github.com/octo/app/pull/3"); },
-         "app", 0},
-        {"a link in the issue to another issue of the repository",
-         [](IssueSheetRoutesTest& t) { t.sheet()->on_markdown_link_click("https://github.com/octo/app/issues/8"); },
-         "app", 8},
         {"another issue chosen in the list",
          [](IssueSheetRoutesTest& t) { t.page().lists().open_issue("octo", "app", 8); }, "app", 8},
     };
@@ -814,6 +805,158 @@ TEST_F(IssueSheetRoutesTest, EveryRouteAwayFromTheIssueAsksFirstWhenTextIsUnsent
             EXPECT_TRUE(content->composer()->text().isEmpty());
         }
     }
+}
+
+// A link leads on from the issue without asking: the comment being typed stays with the
+// issue, and Back to it shows the text in its box again, ready to be posted.
+TEST_F(IssueSheetRoutesTest, ALinkKeepsTheTypedCommentWithTheIssueAndBackShowsItAgain) {
+    backend_.on("GET", "/github/repos/octo/other/issues/3", FakeReply(200, issue_json(3, {})));
+    backend_.on("POST", "/github/repos/octo/app/issues/7/comments",
+                FakeReply(200, "{\"comment\":" + comment_json(40, "ada", "for seven") + "}"));
+    struct Link {
+        const char* name;
+        std::string url;
+        // Where the link leads: the repository the page shows and the issue the sheet shows
+        // (0: closed).
+        std::string repo;
+        std::uint64_t issue;
+    };
+    const Link links[] = {
+        {"another issue of the repository", "https://github.com/octo/app/issues/8", "app", 8},
+        {"an issue of another repository", "https://github.com/octo/other/issues/3", "other", 3},
+        {"another repository", "https://github.com/octo/other", "other", 0},
+        {"a pull request", "https://github.com/octo/app/pull/3", "app", 0},
+    };
+    // The composer on screen (the one of a sheet closed a moment ago waits hidden for its deletion).
+    const auto composer = [this]() -> kit::TextInput* {
+        if (!root_->has_sheet()) return nullptr;
+        for (auto* input : root_->sheet()->findChildren<kit::TextInput*>(QStringLiteral("issue-sheet-comment-input")))
+            if (input->isVisible()) return input;
+        return nullptr;
+    };
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.name);
+        page_->repoint("octo", "app", RepoPageTarget{RepoPageTarget::Kind::Issues, 7, std::nullopt});
+        settle();
+        ASSERT_NE(sheet(), nullptr);
+        ASSERT_EQ(sheet()->issue_number(), 7u);
+        type_comment(QStringLiteral("for seven"));
+
+        ASSERT_TRUE(sheet()->on_markdown_link_click(link.url));
+        settle();
+        EXPECT_EQ(question(), nullptr) << "asked, though the text stays with the issue";
+        EXPECT_EQ(page_->repo(), link.repo);
+        EXPECT_NE(navigation::current_location(stores_), route_for_issue("octo", "app", 7));
+        ASSERT_EQ(root_->has_sheet(), link.issue != 0);
+        if (link.issue) {
+            ASSERT_NE(sheet(), nullptr);
+            EXPECT_EQ(sheet()->issue_number(), link.issue);
+            // The text typed on #7 is #7's alone.
+            EXPECT_EQ(sheet()->composer_draft(), "");
+            ASSERT_NE(composer(), nullptr);
+            EXPECT_TRUE(composer()->text().isEmpty());
+        }
+        // Quitting now would drop the text: it asks.
+        EXPECT_TRUE(page_->has_unsaved_edits());
+
+        page_->go_back();
+        settle();
+        EXPECT_EQ(question(), nullptr);
+        EXPECT_EQ(page_->repo(), "app");
+        ASSERT_NE(sheet(), nullptr);
+        EXPECT_EQ(sheet()->issue_number(), 7u);
+        EXPECT_EQ(navigation::current_location(stores_), route_for_issue("octo", "app", 7));
+        ASSERT_NE(composer(), nullptr);
+        EXPECT_EQ(composer()->text(), QStringLiteral("for seven"));
+
+        // Posted as it would have been before the link; once sent, nothing comes back.
+        backend_.clear_requests();
+        auto* comment = root_->sheet()->findChild<QAbstractButton*>(QStringLiteral("issue-sheet-comment-create"));
+        ASSERT_NE(comment, nullptr);
+        ASSERT_TRUE(comment->isEnabled());
+        comment->click();
+        settle();
+        ASSERT_EQ(backend_.requests().size(), 1u);
+        EXPECT_EQ(backend_.requests()[0].method + " " + backend_.requests()[0].path,
+                  "POST /github/repos/octo/app/issues/7/comments");
+        EXPECT_NE(backend_.requests()[0].body.find("for seven"), std::string::npos);
+        EXPECT_TRUE(composer()->text().isEmpty());
+        EXPECT_FALSE(page_->has_unsaved_edits());
+        ASSERT_TRUE(sheet()->on_markdown_link_click(link.url));
+        settle();
+        page_->go_back();
+        settle();
+        ASSERT_NE(composer(), nullptr);
+        EXPECT_TRUE(composer()->text().isEmpty()) << "a posted comment came back";
+    }
+}
+
+// A changed comment or description editor belongs to the issue as it was loaded: a link still
+// asks about it, Keep editing stays, and Discard drops everything typed on the issue.
+TEST_F(IssueSheetRoutesTest, ALinkStillAsksAboutAChangedEditor) {
+    type_comment(QStringLiteral("for seven"));
+    auto* edit = root_->sheet()->findChild<QAbstractButton*>(QStringLiteral("issue-sheet-comment-edit-1"));
+    ASSERT_NE(edit, nullptr);
+    edit->click();
+    settle();
+    auto* input = root_->sheet()->findChild<kit::TextInput*>(QStringLiteral("issue-sheet-comment-edit-input-1"));
+    ASSERT_NE(input, nullptr);
+    QTest::keyClicks(input->editor(), QStringLiteral(" changed"));
+    settle();
+
+    ASSERT_TRUE(sheet()->on_markdown_link_click("https://github.com/octo/app/issues/8"));
+    settle();
+    answer("dialog-cancel");
+    EXPECT_EQ(sheet()->issue_number(), 7u);
+    EXPECT_EQ(sheet()->composer_draft(), "for seven");
+    EXPECT_TRUE(sheet()->comment_edit_changed());
+
+    ASSERT_TRUE(sheet()->on_markdown_link_click("https://github.com/octo/app/issues/8"));
+    settle();
+    answer("dialog-confirm");
+    EXPECT_EQ(sheet()->issue_number(), 8u);
+    EXPECT_FALSE(page_->has_unsaved_edits());
+    page_->go_back();
+    settle();
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_EQ(sheet()->issue_number(), 7u);
+    EXPECT_EQ(sheet()->composer_draft(), "") << "discarded text came back";
+}
+
+// Quitting with a comment kept with an issue the sheet left asks; Keep editing opens that issue
+// with its comment, Discard lets the program go.
+TEST_F(IssueSheetRoutesTest, QuittingAsksAboutACommentKeptWithAnIssue) {
+    int quits = 0;
+    int stops = 0;
+    // Leaves #7 by a link with its comment kept, then quits and answers the question.
+    const auto link_then_quit = [&](const char* button) {
+        ASSERT_TRUE(sheet()->on_markdown_link_click("https://github.com/octo/app/issues/8"));
+        settle();
+        ASSERT_EQ(sheet()->issue_number(), 8u);
+        ASSERT_TRUE(page_->has_unsaved_edits());
+        page_->settle_unsaved_edits([&quits] { ++quits; }, [&stops] { ++stops; });
+        settle();
+        kit::Dialog* asked = root_->top_dialog();
+        ASSERT_NE(asked, nullptr);
+        ASSERT_EQ(asked->objectName(), QStringLiteral("github-repo-kept-unsent-dialog"));
+        asked->findChild<QAbstractButton*>(QString::fromLatin1(button))->click();
+        settle();
+    };
+    type_comment(QStringLiteral("for seven"));
+    ASSERT_NO_FATAL_FAILURE(link_then_quit("dialog-cancel"));
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(stops, 1);
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_EQ(sheet()->issue_number(), 7u);
+    EXPECT_EQ(sheet()->composer_draft(), "for seven");
+    auto* content = root_->sheet()->findChild<IssueSheetWidget*>();
+    ASSERT_NE(content, nullptr);
+    ASSERT_NE(content->composer(), nullptr);
+    EXPECT_TRUE(content->composer()->has_input_focus()) << "Keep editing left the keyboard elsewhere";
+
+    ASSERT_NO_FATAL_FAILURE(link_then_quit("dialog-confirm"));
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(page_->has_unsaved_edits());
 }
 
 TEST_F(IssueSheetRoutesTest, WithoutUnsentTextTheRoutesGoAtOnceAndAReloadKeepsTheDraft) {
