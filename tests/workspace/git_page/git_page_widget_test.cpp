@@ -88,6 +88,17 @@ protected:
         EXPECT_EQ(page.prepare_interactive_rebase(git::InteractiveRebaseMode::last_commits(3)), std::nullopt);
         pump();
     }
+    // Ctrl+K from the page with the program's key bindings, then Enter on the row the palette
+    // opens on.
+    void press_enter_in_palette() {
+        use_key_bindings();
+        widget_->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
+        pump();
+        ASSERT_NE(find<QWidget>("command-palette"), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        pump();
+    }
     std::unique_ptr<fw::KeyDispatcher> dispatcher_;
     // Writes the window to the build folder's artifacts (looked at, not compared).
     void screenshot(const char* name) {
@@ -1226,13 +1237,7 @@ TEST_F(WidgetTest, CtrlKEnterNeverUndoesOrAmendsTheLastCommit) {
             EXPECT_NE(rows[0].rows.front().title, QString::fromLatin1(title));
         }
         show(page);
-        use_key_bindings();
-        widget_->setFocus();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
-        pump();
-        ASSERT_NE(find<QWidget>("command-palette"), nullptr);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        pump();
+        ASSERT_NO_FATAL_FAILURE(press_enter_in_palette());
         settle();
 
         auto* question = find<QWidget>("git-confirm-dialog");
@@ -1261,13 +1266,7 @@ TEST_F(WidgetTest, EnterOnThePalettesForcePushAsksBeforeAnythingIsPushed) {
     GitPage& page = make_page(repo.root());
     ASSERT_TRUE(page.can_force_push());
     show(page);
-    use_key_bindings();
-    widget_->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
-    pump();
-    ASSERT_NE(find<QWidget>("command-palette"), nullptr);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    pump();
+    ASSERT_NO_FATAL_FAILURE(press_enter_in_palette());
 
     auto* question = find<QWidget>("git-confirm-dialog");
     ASSERT_TRUE(question && question->isVisible());
