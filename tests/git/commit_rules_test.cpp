@@ -5,6 +5,7 @@
 #include "git/commit.h"
 #include "git/interactive_rebase.h"
 #include "git/merge.h"
+#include "git/remote_repository.h"
 #include "twin.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,13 @@ std::vector<Rules> all_rules() {
              write_hook(r.abs("team hooks/prepare-commit-msg"),
                         "printf '\\nReviewed-by: Team\\n' >> \"$1\"\n");
          }},
+        // git passes over a hook that is not executable, and so does the layer.
+        {"HookNotExecutable", "a refusing pre-commit hook that is not executable",
+         [=](const TestRepo& r) {
+             in_hooks(r, "pre-commit", "exit 1\n");
+             fs::permissions(r.abs(".git/hooks/pre-commit"),
+                             fs::perms::owner_read | fs::perms::owner_write);
+         }},
         {"GpgSigning", "gpg signing",
          [=](const TestRepo& r) {
              r.git({"config", "commit.gpgsign", "true"});
@@ -335,6 +343,30 @@ INSTANTIATE_TEST_SUITE_P(Rules, CommitRules, ::testing::ValuesIn(all_rules()),
                          [](const ::testing::TestParamInfo<Rules>& info) {
                              return std::string(info.param.id);
                          });
+
+// The merge of a pull is made by a git that git pull starts: a hook that refuses it there is
+// named as well, and the merge waits for its commit as git leaves it.
+TEST(CommitRulesOfAPull, AHookThatRefusesThePullsMergeIsNamed) {
+    TestRepo repo;
+    testing::TempDir outside;
+    branches(repo, outside.path());
+    const std::string origin = (outside.path() / "origin.git").string();
+    repo.git({"init", "-q", "--bare", "-b", "main", origin});
+    repo.git({"remote", "add", "origin", origin});
+    repo.git({"push", "-q", "origin", "other:main"});
+    repo.git({"fetch", "-q", "origin"});
+    repo.git({"branch", "-q", "--set-upstream-to=origin/main", "main"});
+    repo.git({"config", "pull.rebase", "false"});
+    write_hook(repo.abs(".git/hooks/commit-msg"), "echo 'Name the issue (KEY-123).'\nexit 1\n");
+    const std::string head = repo.head();
+    const auto pulled = pull(repo.root());
+    ASSERT_FALSE(pulled.has_value());
+    EXPECT_EQ(pulled.error().message(), "The commit-msg hook refused the commit.");
+    ASSERT_NE(pulled.error().cause(), nullptr);
+    EXPECT_EQ(pulled.error().cause()->message(), "Name the issue (KEY-123).");
+    EXPECT_EQ(repo.head(), head);
+    EXPECT_TRUE(fs::exists(repo.abs(".git/MERGE_HEAD")));
+}
 
 } // namespace
 } // namespace nubex::git
