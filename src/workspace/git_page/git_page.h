@@ -272,6 +272,8 @@ public:
     // The getter of the same name stays visible: the branch a rebase in progress rewrites.
     using GitPageState::rebase_branch;
     void skip_rebase();
+    // Asks, naming the commit the rebase stands at, then skips it.
+    void confirm_skip_rebase();
     // A repository on a branch with a commit, and no merge or rebase in progress.
     bool can_checkout_detached() const;
     // The status entry of the file shown in the file view.
@@ -541,6 +543,7 @@ private:
     fw::TaskSlot branch_tip_slot_;
     fw::TaskSlot force_push_target_slot_;
     fw::TaskSlot head_facts_slot_;
+    fw::TaskSlot skip_question_slot_;
 
     // The open file and its previews.
     fw::TaskSlot file_load_slot_;
