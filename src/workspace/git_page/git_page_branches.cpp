@@ -234,7 +234,7 @@ void GitPage::run_rebase_command(RebaseCommand command) {
         if (stop->step) {
             rebase_step_commit_ = stop->step->commit_id;
             const std::string summary(utf8::trim_whitespace(stop->step->summary.value_or("")));
-            if (!summary.empty()) commit_message_ = summary;
+            if (!summary.empty()) fill_commit_message(FilledFor::Rebase, summary);
         }
         open_file(*stop->conflicted_file);
     };
@@ -313,7 +313,7 @@ void GitPage::merge_branch(const git::BranchInfo& branch, bool jump_to_conflict,
         record_breadcrumb("Merge has conflicts", props);
         const std::string current =
             merged->current ? *merged->current : head_status_ ? head_status_->branch : "HEAD";
-        commit_message_ = "Merge branch '" + target + "' into " + current;
+        fill_commit_message(FilledFor::Merge, "Merge branch '" + target + "' into " + current);
         open_file(*merged->conflicted_file, jump_to_conflict);
         return true;
     };
