@@ -213,13 +213,15 @@ public:
     bool has_unresolved_conflicts() const;
 
     // --- Commit, remote and merge-state operations (git_page_commit.cpp) --------------------
-    // Commits the staged changes, or every change when nothing is staged; continues a rebase
-    // while one is in progress. Unsaved edits the commit would leave out are asked about first,
-    // and so is conflict-marker text it would take.
+    // Commits the staged changes, or every change when nothing is staged; the commit that ends
+    // a merge or a cherry-pick takes only what it brought and the conflicts resolved. Continues a
+    // rebase while one is in progress. Unsaved edits the commit would leave out are asked about
+    // first, and so is conflict-marker text it would take.
     void commit();
-    // Refuses, with a notice, an amend that would change neither the tree nor the message.
+    // Replaces HEAD's commit with one of the staged tree; an empty message keeps its message,
+    // so with nothing staged only the commit's committer changes, as `git commit --amend
+    // --no-edit` does.
     void amend_commit();
-    static constexpr const char* NOTHING_TO_AMEND = "Stage a change or type a new message first.";
     void undo_last_commit();
     void pull();
     // A repository without remotes fails the fetch with NO_REMOTE_TO_FETCH.

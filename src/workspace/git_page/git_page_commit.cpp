@@ -139,7 +139,9 @@ void GitPage::commit() {
     // the open editor shows resolved is staged first.
     if (has_unresolved_conflicts()) return;
     CommitPlan plan;
-    plan.stage_all = !has_staged_changes_;
+    // The commit that ends a merge or a cherry-pick holds what it brought and the conflicts
+    // resolved, never other changes of the work tree: it stages only those resolutions.
+    plan.stage_all = !has_staged_changes_ && !commit_ends_operation();
     plan.stage_paths = conflicts_resolved_in_editor();
     when_commit_holds_edits(std::move(plan), "Commit without saving",
                             [this, message](CommitPlan plan) { start_commit(message, std::move(plan)); });
@@ -187,15 +189,6 @@ void GitPage::amend_commit() {
     const std::string trimmed(utf8::trim_whitespace(commit_message_));
     std::optional<std::string> message;
     if (!trimmed.empty()) message = trimmed;
-    if (!message && !has_staged_changes_) {
-        // It would only rewrite the commit as it is (a pushed one then needs a force push).
-        // It stays while there is still nothing to amend with.
-        return show_notice(NoticeKind::Warning, "Nothing to amend", NOTHING_TO_AMEND,
-                           {[](const GitPage& page) {
-                               return !page.has_staged_changes_ &&
-                                      utf8::trim_whitespace(page.commit_message_).empty();
-                           }});
-    }
     when_commit_holds_edits({}, "Amend without saving", [this, message](CommitPlan plan) {
         ask_before_rewriting_head(false, [this, message, plan] { start_amend(message, plan); });
     });

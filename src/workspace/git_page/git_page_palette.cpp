@@ -283,8 +283,6 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
             } else if constexpr (std::is_same_v<C, p::Amend>) {
                 if (rebase_in_progress_ || !offers_amend()) return disabled("Amend command");
                 if (committing()) return COMMIT_BUSY;
-                if (!has_staged_changes_ && utf8::trim_whitespace(commit_message_).empty())
-                    return QStringLiteral("Nothing to amend. ") + QString::fromLatin1(NOTHING_TO_AMEND);
                 amend_commit();
             } else if constexpr (std::is_same_v<C, p::StageFile>) {
                 const auto* entry = selected_file_entry();

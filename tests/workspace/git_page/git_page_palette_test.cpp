@@ -72,7 +72,7 @@ TEST_F(PageTest, EveryPaletteCommandRunsOrSaysWhyNot) {
     // at the pushed commit, one stash. Staged: f.txt staged. Merge: f.txt conflicted, open with
     // its conflict. Rebase: stopped on f.txt, resolved and staged. Diverged: the pushed commit
     // amended. The busy states start a pull, a fetch or a commit that is still running.
-    enum class State { Plain, Staged, Merge, Rebase, Diverged, Pulling, Fetching, Committing, NothingToAmend };
+    enum class State { Plain, Staged, Merge, Rebase, Diverged, Pulling, Fetching, Committing, NothingStaged };
     enum class Outcome { Operation, Asks, Reloads, Says };
     struct Case {
         const char* name;
@@ -173,8 +173,14 @@ TEST_F(PageTest, EveryPaletteCommandRunsOrSaysWhyNot) {
         {"commit while one runs", State::Committing, p::Commit{}, Outcome::Says, busy_commit},
         {"amend while a commit runs", State::Committing, p::Amend{}, Outcome::Says, busy_commit},
         {"undo while a commit runs", State::Committing, p::UndoLastCommit{}, Outcome::Says, busy_commit},
-        {"amend with nothing staged and no message", State::NothingToAmend, p::Amend{}, Outcome::Says,
-         q("Nothing to amend. Stage a change or type a new message first.")},
+        // The commit is made again with its message and author, as git's amend without an edit
+        // makes it: only its committer date is new.
+        {"amend with nothing staged and no message", State::NothingStaged, p::Amend{}, Outcome::Operation, {},
+         [](GitPage& page) {
+             auto out = git::run_git(*page.selected_repository(), {"log", "-1", "--format=%s %at %ct"});
+             return out && out->stdout_bytes != "local 1700000000 1700000000\n" &&
+                    out->stdout_bytes.starts_with("local 1700000000 ");
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,13 +209,15 @@ TEST_F(PageTest, EveryPaletteCommandRunsOrSaysWhyNot) {
             repo.git({"add", "f.txt"});
         } else {
             repo.write("g.txt", "g\n");
+            // Made at another time than its amend, which then makes another commit.
+            if (c.state == State::NothingStaged) repo.fix_commit_dates();
             repo.commit_all("local");
             if (c.state == State::Diverged) {
                 repo.git({"push", "-q"});
                 repo.write("g.txt", "g amended\n");
                 repo.git({"commit", "-q", "-a", "--amend", "-m", "local, amended"});
             }
-            if (c.state != State::NothingToAmend) repo.write("f.txt", "edited\n");
+            if (c.state != State::NothingStaged) repo.write("f.txt", "edited\n");
             if (c.state == State::Staged) repo.git({"add", "f.txt"});
         }
         GitPage& page = make_page(repo.root());
@@ -220,7 +228,7 @@ TEST_F(PageTest, EveryPaletteCommandRunsOrSaysWhyNot) {
         auto editor = std::make_shared<TestEditor>("f.txt");
         editor->conflicts = c.state == State::Merge;
         page.set_editor(editor);
-        page.set_commit_message(c.state == State::NothingToAmend ? "" : "Message");
+        page.set_commit_message(c.state == State::NothingStaged ? "" : "Message");
         if (c.state == State::Pulling) page.pull();
         if (c.state == State::Fetching) page.fetch();
         if (c.state == State::Committing) page.commit();
