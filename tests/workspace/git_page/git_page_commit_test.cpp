@@ -24,9 +24,10 @@ TEST_F(PageTest, CommitStagesEverythingWhenNothingIsStagedAndCommitsOnce) {
 
     page.set_commit_message("Edit files");
     page.commit();
-    page.commit(); // a second press while the first runs does nothing
+    page.commit(); // a second press while the first runs is refused, and says so
     EXPECT_TRUE(page.committing());
-    EXPECT_EQ(page.queued_operations(), 0u);
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_EQ(notices_[0].title, QStringLiteral("Commit not started"));
     settle();
     EXPECT_FALSE(page.committing());
     EXPECT_TRUE(page.status_entries().empty());

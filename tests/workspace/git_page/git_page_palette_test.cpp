@@ -84,8 +84,9 @@ TEST_F(PageTest, EveryPaletteCommandRunsOrSaysWhyNot) {
     };
     const auto q = [](const char* text) { return QString::fromUtf8(text); };
     const auto side = ui::PaletteBranch{QStringLiteral("side"), false};
-    const QString busy_remote = q("A pull or push is running; try again once it is done.");
-    const QString busy_commit = q("A commit is being made; try again once it is done.");
+    const QString pulling = q("Pulling is still under way. Try again when it is done.");
+    const QString fetching = q("Fetching is still under way. Try again when it is done.");
+    const QString committing = q("Committing is still under way. Try again when it is done.");
     std::size_t feedback_opened = 0;
     const auto feedback = [&] { ++feedback_opened; };
     const Case cases[] = {
@@ -167,12 +168,27 @@ TEST_F(PageTest, EveryPaletteCommandRunsOrSaysWhyNot) {
         {"push during a rebase", State::Rebase, p::Push{}, Outcome::Says, q("Push command is currently disabled.")},
         {"abort rebase", State::Rebase, p::AbortRebase{}, Outcome::Asks},
         {"force push", State::Diverged, p::ForcePushWithLease{}, Outcome::Asks},
-        {"pull while one runs", State::Pulling, p::Pull{}, Outcome::Says, busy_remote},
-        {"push while a pull runs", State::Pulling, p::Push{}, Outcome::Says, busy_remote},
-        {"fetch while one runs", State::Fetching, p::Fetch{}, Outcome::Says, q("A fetch is running already.")},
-        {"commit while one runs", State::Committing, p::Commit{}, Outcome::Says, busy_commit},
-        {"amend while a commit runs", State::Committing, p::Amend{}, Outcome::Says, busy_commit},
-        {"undo while a commit runs", State::Committing, p::UndoLastCommit{}, Outcome::Says, busy_commit},
+        // Any Git command while an operation runs says what runs, and starts neither now nor later.
+        {"pull while one runs", State::Pulling, p::Pull{}, Outcome::Says, pulling},
+        {"push while a pull runs", State::Pulling, p::Push{}, Outcome::Says, pulling},
+        {"fetch while one runs", State::Fetching, p::Fetch{}, Outcome::Says, fetching},
+        {"push while a fetch runs", State::Fetching, p::Push{}, Outcome::Says, fetching},
+        {"switch branch while a fetch runs", State::Fetching, p::SwitchBranch{side}, Outcome::Says,
+         fetching},
+        {"stash while a fetch runs", State::Fetching, p::Stash{std::nullopt, false}, Outcome::Says,
+         fetching},
+        {"commit while one runs", State::Committing, p::Commit{}, Outcome::Says, committing},
+        {"amend while a commit runs", State::Committing, p::Amend{}, Outcome::Says, committing},
+        {"undo while a commit runs", State::Committing, p::UndoLastCommit{}, Outcome::Says,
+         committing},
+        {"stage file while a commit runs", State::Committing, p::StageFile{}, Outcome::Says,
+         committing},
+        {"merge while a commit runs", State::Committing, p::MergeBranch{side}, Outcome::Says,
+         committing},
+        {"interactive rebase while a commit runs", State::Committing,
+         p::InteractiveRebaseLastCommits{1}, Outcome::Says, committing},
+        {"accept all current while a commit runs", State::Committing, p::AcceptAllCurrent{},
+         Outcome::Says, q("Accept all current conflicts is currently disabled.")},
         // The commit is made again with its message and author, as git's amend without an edit
         // makes it: only its committer date is new.
         {"amend with nothing staged and no message", State::NothingStaged, p::Amend{}, Outcome::Operation, {},
@@ -237,7 +253,7 @@ TEST_F(PageTest, EveryPaletteCommandRunsOrSaysWhyNot) {
         if (auto* same = std::get_if<p::SwitchRepository>(&command)) same->repository = QString::fromStdString(repo.root());
 
         const PaletteAnswer answer = page.run_command(command, feedback);
-        const bool operation = page.mutating_operation().has_value() || page.queued_operations() > 0;
+        const bool operation = page.mutating_operation().has_value();
         const bool reloads = page.refreshing() && page.branches_loading() && editor->reloads > reloads_before;
         settle();
         QCoreApplication::processEvents();
