@@ -91,12 +91,17 @@ protected:
     }
     // Ctrl+K from the page with the program's key bindings, then Enter on the row the palette
     // opens on.
-    void press_enter_in_palette() {
+    // Ctrl+K, then `typed` into the palette's search (none: nothing), then Enter.
+    void press_enter_in_palette(const char* typed = nullptr) {
         use_key_bindings();
         widget_->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
         pump();
         ASSERT_NE(find<QWidget>("command-palette"), nullptr);
+        if (typed) {
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(typed));
+            pump();
+        }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         pump();
     }
@@ -1305,6 +1310,41 @@ TEST_F(WidgetTest, CtrlKEnterNeverUndoesOrAmendsTheLastCommit) {
     }
 }
 
+// During a rebase stopped on a conflict, Ctrl+K Enter leaves the commit where it is; "Rebase
+// skip", found by its name, asks first and names the commit it would drop.
+TEST_F(WidgetTest, CtrlKEnterNeverSkipsTheCommitARebaseStoppedOn) {
+    TestRepo repo;
+    ASSERT_NO_FATAL_FAILURE(stop_topic_rebase(repo, true, {"Topic: greet"}));
+    const std::string stopped = repo.rev("REBASE_HEAD");
+    GitPage& page = make_page(repo.root());
+    ASSERT_TRUE(page.rebase_in_progress());
+    show(page);
+    ASSERT_NO_FATAL_FAILURE(press_enter_in_palette());
+    settle();
+    EXPECT_TRUE(page.rebase_in_progress());
+    EXPECT_EQ(repo.rev("REBASE_HEAD"), stopped);
+    if (auto* question = find<QWidget>("git-confirm-dialog"); question && question->isVisible()) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        pump();
+    }
+
+    ASSERT_NO_FATAL_FAILURE(press_enter_in_palette("rebase skip"));
+    settle();
+    pump();
+    QWidget* question = nullptr;
+    for (auto* dialog : root_->findChildren<QWidget*>(QStringLiteral("git-confirm-dialog")))
+        if (dialog->isVisible()) question = dialog;
+    ASSERT_TRUE(question);
+    const auto texts = question->findChildren<kit::Label*>();
+    const std::string named =
+        stopped.substr(0, 7) + " \u201CTopic: greet\u201D is left out of topic";
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const kit::Label* l) {
+        return l->text().toStdString().rfind(named, 0) == 0;
+    }));
+    EXPECT_TRUE(page.rebase_in_progress());
+    EXPECT_EQ(repo.rev("REBASE_HEAD"), stopped);
+}
+
 TEST_F(WidgetTest, EnterOnThePalettesForcePushAsksBeforeAnythingIsPushed) {
     git::testing::TempDir remote;
     TestRepo repo;
@@ -1313,7 +1353,7 @@ TEST_F(WidgetTest, EnterOnThePalettesForcePushAsksBeforeAnythingIsPushed) {
     repo.git({"init", "-q", "--bare", remote.str()});
     repo.git({"remote", "add", "origin", remote.str()});
     repo.git({"push", "-q", "-u", "origin", "main"});
-    // Rewritten after the push: the palette's first row is the force push.
+    // Rewritten after the push: the force push is the row the search finds.
     repo.write("f.txt", "amended\n");
     repo.git({"commit", "-q", "--amend", "-am", "amended"});
     const auto remote_tip = [&] { return git::run_git(remote.str(), {"rev-parse", "main"})->stdout_bytes; };
@@ -1321,7 +1361,7 @@ TEST_F(WidgetTest, EnterOnThePalettesForcePushAsksBeforeAnythingIsPushed) {
     GitPage& page = make_page(repo.root());
     ASSERT_TRUE(page.can_force_push());
     show(page);
-    ASSERT_NO_FATAL_FAILURE(press_enter_in_palette());
+    ASSERT_NO_FATAL_FAILURE(press_enter_in_palette("force push"));
 
     auto* question = find<QWidget>("git-confirm-dialog");
     ASSERT_TRUE(question && question->isVisible());
