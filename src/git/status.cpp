@@ -169,6 +169,8 @@ Status unstage_into(git_index* index, git_tree* tree, const std::string& checked
             // Keep the stat data when the content is unchanged, so status needs no re-hash.
             if (git_oid_equal(&cur->id, &ie.id) && cur->mode == ie.mode) ie = *cur;
         }
+        // HEAD's entry is content in the index, never an intent to add it.
+        ie.flags_extended &= static_cast<std::uint16_t>(~GIT_INDEX_ENTRY_INTENT_TO_ADD);
         git_index_conflict_remove(index, checked.c_str());
         git_error_clear();
         rc = git_index_add(index, &ie);

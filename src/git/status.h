@@ -25,11 +25,22 @@ enum class ChangeKind : uint8_t {
 
 struct StatusEntry {
     std::string path;  // relative to the work tree, "/" separators
-    std::optional<std::string> old_path;
+    std::optional<std::string> old_path; // a rename's path before, on either side
     StageState stage = StageState::Unstaged;
     ChangeKind kind = ChangeKind::Modified;
+    // A path changed in the index and in the work tree in two ways (a staged deletion of a file
+    // still on disk: Deleted and Untracked; a staged edit of a file since deleted: Modified and
+    // Deleted) has the kind of each side here; `kind` is then the entry's as a whole.
+    std::optional<ChangeKind> staged_kind;
+    std::optional<ChangeKind> unstaged_kind;
     bool operator==(const StatusEntry&) const = default;
 };
+
+// The kind a list shows for one side of `entry`: the index's (`staged`) or the work tree's.
+inline ChangeKind side_kind(const StatusEntry& entry, bool staged) {
+    const auto& side = staged ? entry.staged_kind : entry.unstaged_kind;
+    return side.value_or(entry.kind);
+}
 
 // The changed paths of the work tree and index, sorted component by component.
 [[nodiscard]] Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_path);
