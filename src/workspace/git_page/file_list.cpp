@@ -71,6 +71,13 @@ bool GitFileListDelegate::row_can_discard(RowPosition position) const {
     return entry && entry->stage != StageState::Staged;
 }
 
+git::ChangeKind GitFileListDelegate::row_kind(RowPosition position) const {
+    const auto* entry = entry_at(position);
+    if (!entry) return ChangeKind::Modified;
+    if (!grouped_) return entry->kind;
+    return git::side_kind(*entry, sections_[static_cast<std::size_t>(position.section)].is_staged);
+}
+
 std::string folder_row_text(std::string_view path) {
     return visible_path(path) + " is a folder that holds a Git repository of its own";
 }

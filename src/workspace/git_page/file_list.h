@@ -46,6 +46,10 @@ public:
     bool row_unstages(RowPosition position) const;
     // The discard button shows while the working tree differs (not fully staged).
     bool row_can_discard(RowPosition position) const;
+    // The kind a row shows: in the grouped list its section's side of the entry (a staged
+    // deletion of a file still on disk is Deleted among the staged rows and Untracked among the
+    // others), in the flat list the entry's.
+    git::ChangeKind row_kind(RowPosition position) const;
 
     std::optional<std::string> active_path;
     std::optional<RowPosition> selected_index;
