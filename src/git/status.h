@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,19 @@ enum class ChangeKind : uint8_t {
     Conflicted = 6,
 };
 
+// Which sides of a merge changed an unmerged path, in git status's words: "both modified",
+// "deleted by us", "deleted by them", "both added", "added by us", "added by them", "both deleted".
+enum class ConflictSides : uint8_t {
+    BothModified,
+    DeletedByUs,
+    DeletedByThem,
+    BothAdded,
+    AddedByUs,
+    AddedByThem,
+    BothDeleted,
+};
+std::string_view conflict_sides_words(ConflictSides sides);
+
 struct StatusEntry {
     std::string path;  // relative to the work tree, "/" separators
     std::optional<std::string> old_path; // a rename's path before, on either side
@@ -33,6 +47,8 @@ struct StatusEntry {
     // Deleted) has the kind of each side here; `kind` is then the entry's as a whole.
     std::optional<ChangeKind> staged_kind;
     std::optional<ChangeKind> unstaged_kind;
+    // Set for a Conflicted entry.
+    std::optional<ConflictSides> conflict;
     bool operator==(const StatusEntry&) const = default;
 };
 
@@ -55,6 +71,9 @@ inline ChangeKind side_kind(const StatusEntry& entry, bool staged) {
 // rename.
 [[nodiscard]] Status unstage_files(const std::string& repo_path, const std::vector<std::string>& paths);
 [[nodiscard]] Status unstage_all(const std::string& repo_path);
+// Deletes a tracked file as git rm does: it leaves the work tree and the index, and an unmerged
+// path is concluded with its deletion.
+[[nodiscard]] Status remove_file(const std::string& repo_path, const std::string& path);
 // Restores exactly this path from HEAD (or the index without commits).
 [[nodiscard]] Status discard_file(const std::string& repo_path, const std::string& path);
 // Undoes a rename, staged or not: `old_path` restored, `new_path` gone from the index and the

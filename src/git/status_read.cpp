@@ -59,6 +59,10 @@ enum : unsigned {
     // Not libgit2's: the index entry is an intent to add (`git add -N`), so a new file in the
     // work tree is an added file of the work tree, not an untracked one.
     INTENT_TO_ADD = 1u << 20,
+    // Not libgit2's either: the stages an unmerged path has in the index (base, ours, theirs).
+    CONFLICT_BASE = 1u << 21,
+    CONFLICT_OURS = 1u << 22,
+    CONFLICT_THEIRS = 1u << 23,
 };
 constexpr unsigned IX_ANY = IX_NEW | IX_MODIFIED | IX_DELETED | IX_RENAMED | IX_TYPECHANGE;
 constexpr unsigned WT_ANY = WT_NEW | WT_MODIFIED | WT_DELETED | WT_TYPECHANGE | WT_RENAMED;
@@ -513,6 +517,17 @@ ChangeKind work_tree_side(unsigned s) {
     return ChangeKind::Modified;
 }
 
+ConflictSides conflict_sides(unsigned s) {
+    const bool base = s & CONFLICT_BASE, ours = s & CONFLICT_OURS, theirs = s & CONFLICT_THEIRS;
+    if (base && ours && theirs) return ConflictSides::BothModified;
+    if (base && ours) return ConflictSides::DeletedByThem;
+    if (base && theirs) return ConflictSides::DeletedByUs;
+    if (ours && theirs) return ConflictSides::BothAdded;
+    if (ours) return ConflictSides::AddedByUs;
+    if (theirs) return ConflictSides::AddedByThem;
+    return ConflictSides::BothDeleted;
+}
+
 StatusEntry to_entry(const std::string& path, const Change& c) {
     const unsigned s = c.flags;
     const bool w = (s & WT_ANY) != 0;
@@ -523,6 +538,7 @@ StatusEntry to_entry(const std::string& path, const Change& c) {
     if (s & CONFLICTED) {
         entry.kind = ChangeKind::Conflicted;
         entry.stage = StageState::Unstaged;
+        entry.conflict = conflict_sides(s);
     } else if ((s & WT_NEW) && !ix) {
         // Added when the index holds an intent to add it, else untracked. A new file beside a
         // staged deletion of its path (`git rm --cached`) makes the entry that deletion.
@@ -559,6 +575,26 @@ StatusEntry to_entry(const std::string& path, const Change& c) {
 }
 
 } // namespace
+
+std::string_view conflict_sides_words(ConflictSides sides) {
+    switch (sides) {
+    case ConflictSides::BothModified:
+        return "both modified";
+    case ConflictSides::DeletedByUs:
+        return "deleted by us";
+    case ConflictSides::DeletedByThem:
+        return "deleted by them";
+    case ConflictSides::BothAdded:
+        return "both added";
+    case ConflictSides::AddedByUs:
+        return "added by us";
+    case ConflictSides::AddedByThem:
+        return "added by them";
+    case ConflictSides::BothDeleted:
+        return "both deleted";
+    }
+    return "both modified";
+}
 
 Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_path_text) {
     auto repo = open_repository(repo_path_text);
@@ -630,8 +666,8 @@ Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_pat
     std::vector<const git_index_entry*> entries;
     entries.reserve(all_entries.size());
     for (const git_index_entry* e : all_entries) {
-        if (GIT_INDEX_ENTRY_STAGE(e) > 0) {
-            changes[e->path].flags = CONFLICTED;
+        if (const int stage = GIT_INDEX_ENTRY_STAGE(e); stage > 0) {
+            changes[e->path].flags |= CONFLICTED | (CONFLICT_BASE << (stage - 1));
             continue;
         }
         entries.push_back(e);

@@ -59,7 +59,7 @@ TEST(ListStatusEntries, AConflictedFileIsUnstagedAndConflicted) {
     repo.start_conflicted_merge();
     auto entries = list_status_entries(repo.root());
     ASSERT_TRUE(entries.has_value());
-    EXPECT_EQ(describe_status(*entries), "f.txt Unstaged Conflicted\n");
+    EXPECT_EQ(describe_status(*entries), "f.txt Unstaged Conflicted (both modified)\n");
 }
 
 TEST(IndexOperations, PathsAreNeverPatterns) {

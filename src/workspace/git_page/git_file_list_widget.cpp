@@ -502,7 +502,7 @@ bool GitFileListWidget::viewportEvent(QEvent* event) {
             else if (discard_button_rect(*position).contains(point))
                 tip = QStringLiteral("Discard changes");
             else if (point.x() < PAD + 16)
-                tip = fw::to_qstring(status_kind_label(list.row_kind(*position)));
+                tip = fw::to_qstring(row_kind_label(*entry, list.row_kind(*position)));
             else if (point.x() < PAD + 38 && entry->stage != git::StageState::Unstaged)
                 tip = entry->stage == git::StageState::Both ? QStringLiteral("Partially staged")
                                                             : QStringLiteral("Staged");
