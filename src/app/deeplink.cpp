@@ -103,6 +103,12 @@ DeeplinkWork collect_deeplinks(std::span<const std::string> batch, std::string_v
 void DeepLinkQueue::send(std::vector<std::string> batch) {
     const std::lock_guard lock(mutex_);
     batches_.push_back(std::move(batch));
+    if (waker_) waker_();
+}
+
+void DeepLinkQueue::set_waker(std::function<void()> waker) {
+    const std::lock_guard lock(mutex_);
+    waker_ = std::move(waker);
 }
 
 std::vector<std::vector<std::string>> DeepLinkQueue::take_all() {

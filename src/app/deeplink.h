@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -54,10 +55,15 @@ class DeepLinkQueue {
     void send(std::vector<std::string> batch);
     // Every waiting batch, oldest first, without waiting for more.
     std::vector<std::vector<std::string>> take_all();
+    // Called on the sending thread after every send, until replaced; it must only post. The
+    // handler is woken this way instead of looking at the queue on a clock, so a program with
+    // no links to handle is never woken for them.
+    void set_waker(std::function<void()> waker);
 
   private:
     std::mutex mutex_;
     std::vector<std::vector<std::string>> batches_;
+    std::function<void()> waker_;
 };
 
 } // namespace nubex::app::main

@@ -2,15 +2,15 @@
 
 #include <variant>
 
-#include <QTimer>
+#include <QMetaObject>
 #include <QWidget>
 
-#include "workspace/services/page_commands.h"
 #include "app/pending_sign_in.h"
-#include "kit/root.h"
 #include "framework/stores.h"
+#include "kit/root.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/navigation/navigation.h"
+#include "workspace/services/page_commands.h"
 
 namespace nubex::app::main {
 
@@ -28,14 +28,20 @@ bool auth_state_known(const fw::GlobalStores& stores) {
 DeeplinkHandler::DeeplinkHandler(std::shared_ptr<DeepLinkQueue> queue, std::string scheme,
                                  fw::GlobalStores& stores, PendingSignIn& sign_in, QObject* parent)
     : QObject(parent), queue_(std::move(queue)), scheme_(std::move(scheme)), stores_(stores),
-      sign_in_(sign_in), timer_(new QTimer(this)) {
-    timer_->setInterval(INTERVAL_MS);
-    connect(timer_, &QTimer::timeout, this, &DeeplinkHandler::drain);
+      sign_in_(sign_in) {
     stores_.observe<auth_state::AuthStateStore>(this, [this] { open_waiting_targets(); });
 }
 
+DeeplinkHandler::~DeeplinkHandler() {
+    queue_->set_waker({});
+}
+
 void DeeplinkHandler::start() {
-    timer_->start();
+    // The sender's thread only posts; a wake posted before the handler goes is dropped with it.
+    queue_->set_waker(
+        [this] { QMetaObject::invokeMethod(this, &DeeplinkHandler::drain, Qt::QueuedConnection); });
+    // Links sent before the start (the start-up link) are handled now.
+    QMetaObject::invokeMethod(this, &DeeplinkHandler::drain, Qt::QueuedConnection);
 }
 
 void DeeplinkHandler::drain() {

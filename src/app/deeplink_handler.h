@@ -10,8 +10,6 @@
 
 #include "app/deeplink.h"
 
-class QTimer;
-
 namespace nubex::fw {
 class GlobalStores;
 }
@@ -22,17 +20,17 @@ class PendingSignIn;
 
 namespace nubex::app::main {
 
-// The deep-link handler on the UI thread: every 200 ms it drains the queue, hands sign-in
-// codes to the pending sign-in and opens GitHub targets. Targets that arrive before the
-// sign-in state is known (a cold start by a link) wait for it.
+// The deep-link handler on the UI thread: once started, every link sent to the queue wakes it
+// (within a turn of the event loop); it drains the queue, hands sign-in codes to the pending
+// sign-in and opens GitHub targets. Targets that arrive before the sign-in state is known (a
+// cold start by a link) wait for it.
 class DeeplinkHandler final : public QObject {
     Q_OBJECT
   public:
-    static constexpr int INTERVAL_MS = 200;
-
     // `stores` and `sign_in` outlive the handler.
     DeeplinkHandler(std::shared_ptr<DeepLinkQueue> queue, std::string scheme,
                     fw::GlobalStores& stores, PendingSignIn& sign_in, QObject* parent = nullptr);
+    ~DeeplinkHandler() override;
 
     // The window raised when a link opens something.
     void set_window(QWidget* window) { window_ = window; }
@@ -53,7 +51,6 @@ class DeeplinkHandler final : public QObject {
     fw::GlobalStores& stores_;
     PendingSignIn& sign_in_;
     QPointer<QWidget> window_;
-    QTimer* timer_;
     std::deque<std::string> waiting_targets_;
 };
 

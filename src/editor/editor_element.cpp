@@ -153,15 +153,19 @@ void EditorElement::paint_frame(QPainter& painter) {
     // The endings of lines whose ending alone changed, after their text, in a smaller muted face.
     {
         QFont small = style.font;
-        if (small.pixelSize() > 0) small.setPixelSize(std::max(1, small.pixelSize() * 4 / 5));
-        else small.setPointSizeF(std::max(1.0, small.pointSizeF() * 0.8));
+        if (small.pixelSize() > 0)
+            small.setPixelSize(std::max(1, small.pixelSize() * 4 / 5));
+        else
+            small.setPointSizeF(std::max(1.0, small.pointSizeF() * 0.8));
         painter.save();
         painter.setFont(small);
         painter.setPen(style.muted);
-        const float gap = static_cast<float>(QFontMetricsF(style.font).horizontalAdvance(QLatin1Char(' ')));
+        const float gap =
+            static_cast<float>(QFontMetricsF(style.font).horizontalAdvance(QLatin1Char(' ')));
         for (const FrameRow& fr : f.visible) {
             if (fr.line_break.empty() || !fr.shaped) continue;
-            const QRectF box(fr.shaped->width() + gap, f.row_top(fr.row), 8 * f.line_height, f.line_height);
+            const QRectF box(fr.shaped->width() + gap, f.row_top(fr.row), 8 * f.line_height,
+                             f.line_height);
             painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, fw::to_qstring(fr.line_break));
         }
         painter.restore();
@@ -325,6 +329,16 @@ QVariant EditorElement::inputMethodQuery(Qt::InputMethodQuery query) const {
     default:
         return QWidget::inputMethodQuery(query);
     }
+}
+
+QRect EditorElement::caret_area() const {
+    if (is_passive() || !hasFocus() || !frame_.caret) return {};
+    return frame_.caret->translated(frame_.x_offset, 0).toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
+void EditorElement::update_caret() {
+    const QRect area = caret_area();
+    if (!area.isEmpty()) update(area);
 }
 
 void EditorElement::focusInEvent(QFocusEvent* event) {

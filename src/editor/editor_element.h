@@ -37,6 +37,12 @@ class EditorElement final : public QWidget {
     EditorPane pane() const { return pane_; }
     bool is_passive() const { return pane_ == EditorPane::Left; }
     const PaneFrame& last_frame() const { return frame_; }
+    // Redraws the caret's place, for a blink: nothing when no caret is drawn here (the element
+    // has no focus, or is the old side of a split view), so an editor that only shows text is
+    // not redrawn twice a second for a caret it does not draw.
+    void update_caret();
+    // The area a blink redraws, in the element's coordinates; empty when no caret is drawn.
+    QRect caret_area() const;
     // Lays out one frame and paints it; the paint event and the benchmarks call it.
     void paint_frame(QPainter& painter);
 

@@ -17,8 +17,8 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
-#include <QHash>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -123,7 +123,7 @@ EditorWidget::EditorWidget(Editor& editor, QWidget* parent)
     // Connections made with this widget as the context end with either side.
     connect(&editor, &Editor::changed, this, &EditorWidget::sync);
     connect(&editor.cursor_blink(), &CursorBlink::changed, this, [this] {
-        if (auto* e = text_element()) e->update();
+        if (auto* e = text_element()) e->update_caret();
     });
     connect(&editor, &Editor::focus_text_requested, this, &EditorWidget::focus_text);
     connect(&editor, &Editor::focus_find_input_requested, this, [this] {

@@ -1,6 +1,7 @@
 #include "git/commit.h"
 
 #include "core/text_case.h"
+#include "git/detail/commit_rules.h"
 #include "git/detail/index_tree.h"
 #include "git/detail/replay_plan.h"
 #include "git/detail/repo_helpers.h"
@@ -14,6 +15,24 @@ using namespace detail;
 
 namespace {
 
+// `git commit` with `args`, where the repository's rules need git to make the commit or a merge
+// is concluded (`merge`). A hook's refusal and a signature that could not be made are said in
+// plain words over what was said; a merge's failure that speaks of conflicts is that; else git's
+// words.
+Status run_git_commit(git_repository* repo, const std::string& repo_path,
+                      const std::vector<std::string>& args, const RunControl& control,
+                      bool merge = false) {
+    if (auto unlocked = check_index_unlocked(repo); !unlocked) return unlocked;
+    auto run = run_committing_git(repo_path, args, {{"GIT_EDITOR", ":"}}, control);
+    if (!run) return std::unexpected(run_failure(run.error(), "run git commit"));
+    if (run->output.exit_code == 0) return {};
+    if (auto rule = commit_rule_failure(repo, *run)) return std::unexpected(std::move(*rule));
+    const std::string combined = combined_output(run->output);
+    if (merge && text_case::to_lower_ascii(combined).find("conflict") != std::string::npos)
+        return fail("merge has conflicts");
+    return fail(combined.empty() ? "commit failed" : "commit failed: " + without_hints(combined));
+}
+
 Status commit_merge_with_git(git_repository* repo, const std::string& repo_path, const std::string& message,
                              const RunControl& control) {
     {
@@ -21,12 +40,7 @@ Status commit_merge_with_git(git_repository* repo, const std::string& repo_path,
         if (!index) return std::unexpected(index.error());
         if (git_index_has_conflicts(index->get())) return fail("merge has conflicts");
     }
-    auto out = run_git(repo_path, {"commit", "-m", message}, {{"GIT_EDITOR", ":"}}, control);
-    if (!out) return std::unexpected(run_failure(out.error(), "run git commit for merge"));
-    if (out->exit_code == 0) return {};
-    const std::string combined = combined_output(*out);
-    if (text_case::to_lower_ascii(combined).find("conflict") != std::string::npos) return fail("merge has conflicts");
-    return fail(combined.empty() ? "commit failed" : "commit failed: " + without_hints(combined));
+    return run_git_commit(repo, repo_path, {"commit", "-m", message}, control, /*merge=*/true);
 }
 
 // The commit a cherry-pick in progress is picking, or none.
@@ -55,10 +69,16 @@ Status commit(const std::string& repo_path, const std::string& message, const Ru
     // The identity comes first, so nothing is written without one.
     auto sig = default_signature(repo->get());
     if (!sig) return std::unexpected(sig.error());
+    // A hook or a signature makes git make the commit; git takes the index lock itself.
+    const bool with_git = commits_need_git(repo->get());
     // Like git commit, hold the index lock: another Git process that holds it is changing
     // the index this commit is made from.
-    auto lock = IndexLock::acquire(repo->get());
-    if (!lock) return std::unexpected(lock.error());
+    std::optional<IndexLock> lock;
+    if (!with_git) {
+        auto acquired = IndexLock::acquire(repo->get());
+        if (!acquired) return std::unexpected(acquired.error());
+        lock.emplace(std::move(*acquired));
+    }
     auto index = repo_index(repo->get());
     if (!index) return std::unexpected(index.error());
     auto written = write_index_tree(repo->get(), index->get());
@@ -76,13 +96,16 @@ Status commit(const std::string& repo_path, const std::string& message, const Ru
         return fail(has_intent_to_add(index->get()) ? "no changes added to commit"
                                                     : "nothing to commit");
     }
+    // git keeps the picked commit's author too, and ends the cherry-pick or revert itself.
+    if (with_git) return run_git_commit(repo->get(), repo_path, {"commit", "-m", trimmed}, control);
     const git_commit* parents[1] = {parent.get()};
     // Concluding a cherry-pick that stopped on conflicts keeps the picked commit's author, as
     // git commit does.
     const git_signature* author = picked ? git_commit_author(picked.get()) : sig->get();
     git_oid id;
-    int rc = git_commit_create(&id, repo->get(), "HEAD", author, sig->get(), nullptr,
-                               trimmed.c_str(), tree->get(), parent ? 1 : 0, parents);
+    const std::string text = git_commit_message_text(trimmed);
+    int rc = git_commit_create(&id, repo->get(), "HEAD", author, sig->get(), nullptr, text.c_str(),
+                               tree->get(), parent ? 1 : 0, parents);
     if (rc < 0) return git_fail(rc);
     // A resolved cherry-pick or revert is concluded by this commit: leave that state.
     const int state = git_repository_state(repo->get());
@@ -100,6 +123,21 @@ Status amend_head_commit(const std::string& repo_path, const std::optional<std::
     if (!head) return wrap(head.error(), "read HEAD commit");
     auto sig = default_signature(repo->get());
     if (!sig) return std::unexpected(sig.error());
+    std::optional<std::string> new_message;
+    if (message) {
+        std::string t = trim(*message);
+        if (!t.empty()) new_message = std::move(t);
+    }
+    const bool with_git = commits_need_git(repo->get());
+    if (new_message && !with_git) new_message = git_commit_message_text(*new_message);
+    if (with_git) {
+        std::vector<std::string> args = {"commit", "--amend"};
+        if (new_message)
+            args.insert(args.end(), {"-m", *new_message});
+        else
+            args.emplace_back("--no-edit");
+        return run_git_commit(repo->get(), repo_path, args, {});
+    }
     auto lock = IndexLock::acquire(repo->get());
     if (!lock) return std::unexpected(lock.error());
     auto index = repo_index(repo->get());
@@ -108,11 +146,6 @@ Status amend_head_commit(const std::string& repo_path, const std::optional<std::
     if (!tree_id) return std::unexpected(tree_id.error());
     auto tree = lookup_tree(repo->get(), &*tree_id);
     if (!tree) return std::unexpected(tree.error());
-    std::optional<std::string> new_message;
-    if (message) {
-        std::string t = trim(*message);
-        if (!t.empty()) new_message = std::move(t);
-    }
     // A new message is UTF-8. A commit whose header names another encoding keeps it for its
     // own message, so the new one says UTF-8, with the kept author's name read over into it.
     const char* encoding = git_commit_message_encoding(head->get());

@@ -1,6 +1,7 @@
 #include "git/interactive_rebase.h"
 
 #include "git/detail/changes_in_the_way.h"
+#include "git/detail/commit_rules.h"
 #include "git/detail/replay_plan.h"
 #include "git/detail/repo_helpers.h"
 #include "git/repository.h"
@@ -249,9 +250,12 @@ Result<std::optional<ReplaySummary>> interactive_rebase(const std::string& repo_
     if (!editor) return std::unexpected(editor.error());
 
     // git runs the sequence editor through the shell, so its path is quoted for it.
-    auto out = run_git(repo_path, args,
-                       {{"GIT_SEQUENCE_EDITOR", shell_single_quote(editor->path().string())}, {"GIT_EDITOR", ":"}});
-    if (!out) return wrap(out.error(), "run interactive rebase");
+    auto run =
+        run_committing_git(repo_path, args,
+                           {{"GIT_SEQUENCE_EDITOR", shell_single_quote(editor->path().string())},
+                            {"GIT_EDITOR", ":"}});
+    if (!run) return wrap(run.error(), "run interactive rebase");
+    const GitOutput* out = &run->output;
     if (out->exit_code == 0) {
         auto repo = open_repository(repo_path);
         if (!repo) return std::unexpected(repo.error());
@@ -263,6 +267,9 @@ Result<std::optional<ReplaySummary>> interactive_rebase(const std::string& repo_
                         : commit_label(repo->get(), plan.base, plan.branch);
         return std::optional<ReplaySummary>(summarize_replay(repo->get(), plan));
     }
+    if (auto repo = open_repository(repo_path))
+        if (auto rule = commit_rule_failure(repo->get(), *run))
+            return std::unexpected(std::move(*rule));
     const std::string combined = combined_output(*out);
     if (auto refusal = detail::refusal_in_git_output(repo_path, "The interactive rebase", combined))
         return std::unexpected(std::move(*refusal));

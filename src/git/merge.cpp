@@ -2,6 +2,7 @@
 
 #include "core/text_case.h"
 #include "git/detail/changes_in_the_way.h"
+#include "git/detail/commit_rules.h"
 #include "git/detail/git_work_tree.h"
 #include "git/detail/replay_plan.h"
 #include "git/detail/repo_helpers.h"
@@ -313,6 +314,20 @@ Result<RebasePtr> libgit2_rebase(git_repository* repo) {
     return open_rebase(repo);
 }
 
+// The failure of a committing git run that the repository's rules caused (a hook's refusal, a
+// signature that could not be made); none for any other.
+std::optional<Error> rule_failure(const std::string& repo_path, const CommittingRun& run) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::nullopt;
+    return commit_rule_failure(repo->get(), run);
+}
+
+// Whether git makes the commits of a merge, rebase or cherry-pick here: git must write the work
+// tree, or the repository's hooks or signing ask for git.
+bool git_makes_commits(git_repository* repo) {
+    return work_tree_needs_git(repo) || commits_need_git(repo);
+}
+
 // A rebase command run by git (`args` after "rebase"), its failure said as the rebases here say
 // it: the local changes in the way named with `action`, a stop on conflicts, or git's words
 // after `label`.
@@ -321,11 +336,12 @@ Status run_rebase_command(const std::string& repo_path, const std::vector<std::s
                           const RunControl& control) {
     std::vector<std::string> command = {"rebase"};
     command.insert(command.end(), args.begin(), args.end());
-    auto out =
-        run_git(repo_path, command, {{"GIT_EDITOR", ":"}, {"GIT_SEQUENCE_EDITOR", ":"}}, control);
-    if (!out) return std::unexpected(run_failure(out.error(), "run git rebase " + args.front()));
-    if (out->exit_code == 0) return {};
-    const std::string combined = combined_output(*out);
+    auto run = run_committing_git(repo_path, command,
+                                  {{"GIT_EDITOR", ":"}, {"GIT_SEQUENCE_EDITOR", ":"}}, control);
+    if (!run) return std::unexpected(run_failure(run.error(), "run git rebase " + args.front()));
+    if (run->output.exit_code == 0) return {};
+    if (auto rule = rule_failure(repo_path, *run)) return std::unexpected(std::move(*rule));
+    const std::string combined = combined_output(run->output);
     // Local changes in the way come first: git's refusal of the next step says "Could not
     // apply" too, and its refusal to go on over unstaged changes speaks of conflicts.
     if (auto refusal = refusal_in_git_output(repo_path, action, combined))
@@ -337,15 +353,20 @@ Status run_rebase_command(const std::string& repo_path, const std::vector<std::s
     return fail(combined.empty() ? label + " failed" : label + " failed: " + without_hints(combined));
 }
 
-// A merge or a pick run by git, in a repository whose work tree git writes: success, the stop on
-// conflicts it left (`conflicts`, with MERGE_HEAD or CHERRY_PICK_HEAD and the conflicted
-// files), the local changes in the way named with `action`, or git's words after `label`.
+// A merge or a pick run by git, where git makes the commits: success, a refusal by the
+// repository's rules, the stop on conflicts it left (`conflicts`, with MERGE_HEAD or
+// CHERRY_PICK_HEAD and the conflicted files), the local changes in the way named with `action`, or
+// git's words after `label`.
 Status run_merging_command(const std::string& repo_path, const std::vector<std::string>& args,
                            const std::string& action, const std::string& label,
                            const std::string& conflicts) {
-    auto out = run_git(repo_path, args, {{"GIT_EDITOR", ":"}});
-    if (!out) return std::unexpected(run_failure(out.error(), "run " + label));
+    auto run = run_committing_git(repo_path, args, {{"GIT_EDITOR", ":"}});
+    if (!run) return std::unexpected(run_failure(run.error(), "run " + label));
+    const GitOutput* out = &run->output;
     if (out->exit_code == 0) return {};
+    // A hook that refused the commit leaves the merge or the pick waiting for it, conflicts
+    // resolved: that is said, not taken for a stop on conflicts.
+    if (auto rule = rule_failure(repo_path, *run)) return std::unexpected(std::move(*rule));
     if (auto repo = open_repository(repo_path)) {
         const int state = git_repository_state(repo->get());
         if (state != GIT_REPOSITORY_STATE_NONE || index_has_conflicts(repo->get()))
@@ -424,7 +445,7 @@ Result<MergeOutcome> merge_branch(const std::string& repo_path, const BranchInfo
         return MergeOutcome::FastForward;
     }
     if (!(analysis & GIT_MERGE_ANALYSIS_NORMAL)) return fail("unsupported merge analysis");
-    if (work_tree_needs_git(repo->get())) {
+    if (git_makes_commits(repo->get())) {
         if (auto sig = default_signature(repo->get()); !sig) return std::unexpected(sig.error());
         repo->reset();
         const std::string message = "Merge branch '" + branch.name + "'";
@@ -466,7 +487,7 @@ Result<MergeOutcome> merge_branch(const std::string& repo_path, const BranchInfo
     auto sig = default_signature(repo->get());
     if (!sig) return std::unexpected(sig.error());
     const git_commit* parents[2] = {head->get(), their_commit->get()};
-    const std::string message = "Merge branch '" + branch.name + "'";
+    const std::string message = "Merge branch '" + branch.name + "'\n";
     git_oid commit_id;
     rc = git_commit_create(&commit_id, repo->get(), "HEAD", sig->get(), sig->get(), nullptr, message.c_str(),
                            tree->get(), 2, parents);
@@ -532,7 +553,7 @@ Result<ReplaySummary> rebase_onto(const std::string& repo_path, const BranchInfo
         }
     }
     git_error_clear();
-    if (work_tree_needs_git(repo->get())) {
+    if (git_makes_commits(repo->get())) {
         // The commits git replays: those of HEAD that the branch lacks.
         if (CommitPtr head = head_commit_or_none(repo->get()))
             if (auto own = commits_between(repo->get(), *git_commit_id(head.get()), {id})) plan.commits = *own;
@@ -722,7 +743,7 @@ Result<ReplaySummary> cherry_pick(const std::string& repo_path, const std::vecto
         auto* picked = reinterpret_cast<git_commit*>(peeled.get());
         auto head = head_commit(repo->get());
         if (!head) return wrap(head.error(), "read HEAD commit");
-        if (work_tree_needs_git(repo->get())) {
+        if (git_makes_commits(repo->get())) {
             if (auto sig = default_signature(repo->get()); !sig) return std::unexpected(sig.error());
             const std::string id = oid_hex(git_commit_id(picked));
             if (auto done = run_merging_command(
@@ -792,8 +813,10 @@ Result<ReplaySummary> cherry_pick(const std::string& repo_path, const std::vecto
         // names, written as UTF-8 under no encoding header.
         const char* raw_message = git_commit_message(picked);
         auto read = raw_message ? commit_text(raw_message, git_commit_message_encoding(picked)) : std::nullopt;
-        std::string message = raw_message ? trim(read ? *read : utf8_lossy(raw_message)) : std::string();
-        if (message.empty()) message = "cherry-pick";
+        std::string message = raw_message
+                                  ? git_commit_message_text(read ? *read : utf8_lossy(raw_message))
+                                  : std::string();
+        if (message.empty()) message = "cherry-pick\n";
         const git_commit* parents[1] = {head->get()};
         git_oid new_id;
         // The picked commit keeps its author, as git cherry-pick does; only the committer is us.

@@ -1,6 +1,7 @@
 #include "git/remote_repository.h"
 
 #include "git/detail/changes_in_the_way.h"
+#include "git/detail/commit_rules.h"
 #include "git/detail/commit_table.h"
 #include "git/detail/reach.h"
 #include "git/detail/replay_plan.h"
@@ -189,12 +190,17 @@ Result<std::optional<ReplaySummary>> pull(const std::string& repo_path, const Ru
     // Git's long-standing default: merge when the histories diverged.
     if (!has_pull_strategy(repo_path)) args.emplace_back("--no-rebase");
     const std::optional<PullPlan> before = pull_plan(repo_path);
-    auto out = run_git(repo_path, args, {}, control, REMOTE_IDLE_TIMEOUT);
-    if (!out) return std::unexpected(run_failure(out.error(), "run git pull"));
+    auto run = detail::run_committing_git(repo_path, args, {}, control, REMOTE_IDLE_TIMEOUT);
+    if (!run) return std::unexpected(run_failure(run.error(), "run git pull"));
+    const GitOutput* out = &run->output;
     if (out->exit_code == 0) {
         if (!before) return std::optional<ReplaySummary>();
         return pull_rebase_summary(repo_path, *before);
     }
+    // The merge or rebase of the pull made its commits under the repository's rules.
+    if (auto repo = open_repository(repo_path))
+        if (auto rule = detail::commit_rule_failure(repo->get(), *run))
+            return std::unexpected(std::move(*rule));
     const std::string said = combined_output(*out);
     if (auto refusal = detail::refusal_in_git_output(repo_path, "Pulling", said))
         return std::unexpected(std::move(*refusal));

@@ -33,7 +33,8 @@ Button* make_arrow(const QString& id, const QString& icon, QWidget* parent) {
 TabBar::TabBar(QWidget* parent)
     : QWidget(parent), viewport_(new QWidget(this)), strip_(new QWidget(viewport_)),
       layout_(new QHBoxLayout(strip_)),
-      back_(make_arrow(QStringLiteral("tab-bar-scroll-back"), QStringLiteral("icons/chevron-left.svg"), this)),
+      back_(make_arrow(QStringLiteral("tab-bar-scroll-back"),
+                       QStringLiteral("icons/chevron-left.svg"), this)),
       forward_(make_arrow(QStringLiteral("tab-bar-scroll-forward"),
                           QStringLiteral("icons/chevron-right.svg"), this)) {
     setObjectName(QStringLiteral("tab-bar"));
@@ -47,8 +48,8 @@ TabBar::TabBar(QWidget* parent)
     connect(forward_, &Button::clicked, this, [this] { scroll_by_tabs(1); });
 }
 
-Button* TabBar::make_tab(int index, const QString& label, const QString& id, const QString& icon_path,
-                         QWidget* parent) {
+Button* TabBar::make_tab(int index, const QString& label, const QString& id,
+                         const QString& icon_path, QWidget* parent) {
     auto* button = new Button(label, parent);
     button->setObjectName(id.isEmpty() ? QStringLiteral("tab-%1").arg(index) : id);
     button->set_variant(ButtonVariant::Ghost);
@@ -79,7 +80,8 @@ int TabBar::add_pinned_tab(const QString& label, const QString& id, const QStrin
 }
 
 void TabBar::clear() {
-    for (Button* b : tabs_) delete b;
+    for (Button* b : tabs_)
+        delete b;
     tabs_.clear();
     pinned_ = nullptr;
     selected_ = -1;
@@ -95,11 +97,14 @@ Button* TabBar::tab(int index) const {
 void TabBar::set_selected_index(int index) {
     if (index < -1 || index >= count()) index = -1;
     selected_ = index;
-    for (int i = 0; i < count(); ++i) tabs_[static_cast<size_t>(i)]->set_selected(i == index);
+    for (int i = 0; i < count(); ++i)
+        tabs_[static_cast<size_t>(i)]->set_selected(i == index);
     if (index >= 0) ensure_visible(tabs_[static_cast<size_t>(index)]);
 }
 
-bool TabBar::is_scrollable() const { return strip_->width() > width() - pinned_width(); }
+bool TabBar::is_scrollable() const {
+    return strip_->width() > width() - pinned_width();
+}
 
 int TabBar::pinned_width() const {
     if (!pinned_) return 0;
@@ -118,7 +123,22 @@ QSize TabBar::sizeHint() const {
 QSize TabBar::minimumSizeHint() const {
     const QSize all = sizeHint();
     const int arrows = 2 * all.height();
-    return {std::min(all.width(), arrows + Theme::global().rem_px(3) + pinned_width()), all.height()};
+    return {std::min(all.width(), arrows + Theme::global().rem_px(3) + pinned_width()),
+            all.height()};
+}
+
+int TabBar::natural_strip_width(int cap) const {
+    // What the strip's layout asks for once every tab in it is held to `cap`: the hidden tabs
+    // take no room, the others their own width up to the cap, with the gaps between them.
+    int width = 0;
+    int shown = 0;
+    for (const Button* tab : tabs_) {
+        if (tab == pinned_ || tab->isHidden()) continue;
+        width += std::max(std::min(tab->sizeHint().width(), cap), tab->minimumWidth());
+        ++shown;
+    }
+    const QMargins margins = layout_->contentsMargins();
+    return width + std::max(0, shown - 1) * layout_->spacing() + margins.left() + margins.right();
 }
 
 void TabBar::fit_tab(Button* tab, int cap) {
@@ -136,21 +156,28 @@ void TabBar::relayout() {
             break;
         }
     }
+    // The widths are worked out from the tabs' own sizes before any is set, and each tab's
+    // maximum is set once: setting a maximum that changes asks the strip for a new layout, whose
+    // handling comes back here, so this pass must reach the same widths again and change
+    // nothing, or the bar would lay itself out on every turn of the event loop.
     const int cap = Theme::global().rem_px(MAX_TAB_REM);
-    for (Button* tab : tabs_) fit_tab(tab, cap);
-    layout_->invalidate();
-    natural_width_ = layout_->sizeHint().width();
+    natural_width_ = natural_strip_width(cap);
+    int strip_cap = cap;
     // Tabs that scroll are never wider than the room they scroll in, between the arrows: a
     // label is cut instead, so a tab's count always shows whole. (Only then: a bar as wide as
     // its tabs has nothing to scroll.)
     if (width() > 0 && natural_width_ > std::max(0, width() - pinned_width())) {
         const int room = width() - pinned_width() - 2 * std::max(1, height());
-        const int scroll_cap = std::min(cap, std::max(room, Theme::global().rem_px(3)));
-        for (Button* tab : tabs_)
-            if (tab != pinned_) fit_tab(tab, scroll_cap);
+        strip_cap = std::min(cap, std::max(room, Theme::global().rem_px(3)));
     }
+    for (Button* tab : tabs_)
+        fit_tab(tab, tab == pinned_ ? cap : strip_cap);
+    // A tab whose size changed without saying so (a new font, say) left the layout's measure
+    // stale: measure again, once, so that the next pass finds them equal.
+    if (layout_->sizeHint().width() != natural_strip_width(strip_cap)) layout_->invalidate();
     std::vector<QRect> before;
-    for (const Button* tab : tabs_) before.push_back(tab->geometry());
+    for (const Button* tab : tabs_)
+        before.push_back(tab->geometry());
     const QSize content = layout_->sizeHint();
     strip_->resize(content);
     layout_->setGeometry(QRect(QPoint(0, 0), content));
@@ -167,10 +194,17 @@ void TabBar::relayout() {
         // Right after the tabs, or at the end once they scroll.
         const int w = pinned - layout_->spacing();
         const int h = pinned_->sizeHint().height();
-        pinned_->setGeometry(overflow ? width() - w : content.width() + layout_->spacing(), (height() - h) / 2, w, h);
+        pinned_->setGeometry(overflow ? width() - w : content.width() + layout_->spacing(),
+                             (height() - h) / 2, w, h);
     }
     scroll_to(first && offset_ > 0 ? first->x() : offset_);
-    updateGeometry();
+    // The parent lays the bar out again only when what the bar asks for changed; asking on
+    // every pass would bring the parent's layout, and its resize of the bar, back here.
+    const QSize hint = sizeHint();
+    if (hint != last_hint_) {
+        last_hint_ = hint;
+        updateGeometry();
+    }
     // A tab that grew or shrank moved the tabs after it under the pointer.
     for (size_t i = 0; i < tabs_.size(); ++i) {
         if (tabs_[i]->geometry() != before[i]) {
@@ -236,7 +270,8 @@ void TabBar::ensure_visible(const QWidget* tab) {
     layout_->setGeometry(QRect(QPoint(0, 0), strip_->size()));
     const int left = tab->x();
     const int right = tab->x() + tab->width();
-    if (left < offset_) scroll_to(left);
+    if (left < offset_)
+        scroll_to(left);
     else if (right > offset_ + viewport_->width())
         scroll_to(std::min(left, tab_start_from(right - viewport_->width())));
 }
@@ -262,12 +297,16 @@ void TabBar::wheelEvent(QWheelEvent* event) {
     const QPoint angle = event->angleDelta();
     const int step = Theme::global().rem_px(3);
     int delta = 0;
-    if (!pixels.isNull()) delta = pixels.x() != 0 ? pixels.x() : pixels.y();
-    else delta = (angle.x() != 0 ? angle.x() : angle.y()) * step / 120;
+    if (!pixels.isNull())
+        delta = pixels.x() != 0 ? pixels.x() : pixels.y();
+    else
+        delta = (angle.x() != 0 ? angle.x() : angle.y()) * step / 120;
     // A notch of the wheel moves one tab; smooth scrolling adds up to a notch first.
     wheel_rest_ += delta;
-    for (; wheel_rest_ >= step; wheel_rest_ -= step) scroll_by_tabs(-1);
-    for (; wheel_rest_ <= -step; wheel_rest_ += step) scroll_by_tabs(1);
+    for (; wheel_rest_ >= step; wheel_rest_ -= step)
+        scroll_by_tabs(-1);
+    for (; wheel_rest_ <= -step; wheel_rest_ += step)
+        scroll_by_tabs(1);
     event->accept();
 }
 

@@ -21,7 +21,7 @@ class Button;
 // pinned tab stays at the bar's end, in view whatever the scroll.
 class TabBar : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr double MAX_TAB_REM = 16;
 
     explicit TabBar(QWidget* parent = nullptr);
@@ -46,10 +46,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void tab_clicked(int index);
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
     // Tabs whose labels or tags changed while the bar was hidden are measured again: a hidden
     // strip is not laid out for each change, and showing it would squeeze its tabs into the
@@ -58,11 +58,13 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     Button* make_tab(int index, const QString& label, const QString& id, const QString& icon_path,
                      QWidget* parent);
     void fit_tab(Button* tab, int cap);
+    int natural_strip_width(int cap) const;
     int natural_width_ = 0; // the tabs' widths held only to MAX_TAB_REM
+    QSize last_hint_;       // the size hint the parent last heard of
     void relayout();
     // The width the pinned tab takes at the end, with its gap.
     int pinned_width() const;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QTest>
@@ -61,9 +62,15 @@ TEST_F(DeeplinkHandlerTest, APullRequestLinkOpensThePullRequestRoute) {
 
 TEST_F(DeeplinkHandlerTest, OnceStartedTheHandlerDrainsTheQueueByItself) {
     sign_in();
+    // A link sent before the start (the start-up link) is handled once the handler starts.
+    queue_->send({"nubex://open?url=https%3A%2F%2Fgithub.com%2Fo%2Fr%2Fpull%2F1"});
     handler_.start();
-    queue_->send({"nubex://open?url=https%3A%2F%2Fgithub.com%2Fo%2Fr%2Fpull%2F2"});
-    // The handler's own timer drains the queue; waiting for its effect, not for a fixed time.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return location() == "/github/o/r/pull/1"; }, 10000));
+    // A sent link wakes the handler, from whatever thread it was sent; waiting for its effect,
+    // not for a fixed time.
+    std::thread([queue = queue_] {
+        queue->send({"nubex://open?url=https%3A%2F%2Fgithub.com%2Fo%2Fr%2Fpull%2F2"});
+    }).join();
     EXPECT_TRUE(QTest::qWaitFor([&] { return location() == "/github/o/r/pull/2"; }, 10000));
 }
 

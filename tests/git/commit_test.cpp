@@ -19,7 +19,9 @@ TEST(Commit, CommitsTheIndexWithTheTrimmedMessageAndRefusesEmptyOnes) {
     repo.write("a.txt", "a\n");
     repo.git({"add", "a.txt"});
     ASSERT_TRUE(commit(repo.root(), "  First line\n\nBody\n").has_value());
-    EXPECT_EQ(repo.git({"log", "-1", "--format=%B%x00%P"}), std::string("First line\n\nBody") + '\0');
+    // Ending in a newline, as git writes a message.
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%B%x00%P"}),
+              std::string("First line\n\nBody\n") + '\0');
     EXPECT_EQ(repo.git({"rev-parse", "--abbrev-ref", "HEAD"}), "main");
     EXPECT_EQ(head_has_parent(repo.root())->value(), false);
 

@@ -8,13 +8,14 @@
 
 #include "framework/executor.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QBuffer>
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QPointer>
-#include <QAbstractScrollArea>
 #include <QSignalSpy>
 #include <QSplitterHandle>
-#include <QHBoxLayout>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -30,7 +31,7 @@ namespace {
 
 // Holds every request until the test answers it, as a network fetch would.
 class FakeLoader final : public ImageLoader {
-public:
+  public:
     struct Request {
         QString url;
         QPointer<QObject> context;
@@ -109,10 +110,11 @@ TEST(Avatar, UsesTheInstalledLoaderAndInitialsOfOddNames) {
         QString name;
         QString initials;
     };
-    for (const auto& c : {Case{QStringLiteral("octocat"), QStringLiteral("O")},
-                          Case{QStringLiteral("  grace   hopper  x"), QStringLiteral("GH")},
-                          Case{QStringLiteral(""), QString()},
-                          Case{QStringLiteral("\U0001F600 smile"), QStringLiteral("\U0001F600S")}}) {
+    for (const auto& c :
+         {Case{QStringLiteral("octocat"), QStringLiteral("O")},
+          Case{QStringLiteral("  grace   hopper  x"), QStringLiteral("GH")},
+          Case{QStringLiteral(""), QString()},
+          Case{QStringLiteral("\U0001F600 smile"), QStringLiteral("\U0001F600S")}}) {
         avatar.set_name(c.name);
         EXPECT_EQ(avatar.initials(), c.initials) << c.name.toStdString();
     }
@@ -159,15 +161,18 @@ TEST(TabBar, TagsThatChangeWhileTheBarIsHiddenAreMeasuredWhenItShowsAgain) {
     auto* other = new QWidget;
     stack.addWidget(bar);
     stack.addWidget(other);
-    for (const char* label : {"Open", "Merged", "Closed"}) bar->add_tab(QString::fromLatin1(label));
-    for (int i = 0; i < 3; ++i) bar->tab(i)->set_trailing_tag(QStringLiteral("!"));
+    for (const char* label : {"Open", "Merged", "Closed"})
+        bar->add_tab(QString::fromLatin1(label));
+    for (int i = 0; i < 3; ++i)
+        bar->tab(i)->set_trailing_tag(QStringLiteral("!"));
     stack.resize(900, 60);
     stack.show();
     QApplication::processEvents();
     stack.setCurrentWidget(other);
     QApplication::processEvents();
     for (const char* tag : {"0", "12345"}) {
-        for (int i = 0; i < 3; ++i) bar->tab(i)->set_trailing_tag(QString::fromLatin1(tag));
+        for (int i = 0; i < 3; ++i)
+            bar->tab(i)->set_trailing_tag(QString::fromLatin1(tag));
         QApplication::processEvents();
     }
     stack.setCurrentWidget(bar);
@@ -208,6 +213,41 @@ TEST(TabBar, ABarAsWideAsItsTabsCutsNoneAndABarTooNarrowCutsLabelsNotCounts) {
     const int viewport = narrow.width() - 2 * narrow.height();
     EXPECT_LE(narrow.tab(0)->width(), viewport);
     EXPECT_FALSE(narrow.tab(0)->tooltip_text().isEmpty()) << "its label is cut instead";
+}
+
+TEST(TabBar, OnceLaidOutABarAsksForNoFurtherLayout) {
+    // Counts the layout requests the whole application receives.
+    struct Requests final : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            count += event->type() == QEvent::LayoutRequest ? 1 : 0;
+            return false;
+        }
+    };
+    struct Case {
+        const char* name;
+        int width;
+        bool pinned;
+    };
+    const Case cases[] = {
+        {"fits", 900, false}, {"scrolls", 220, false}, {"scrolls, pinned", 260, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TabBar bar;
+        bar.add_tab(QStringLiteral("Security reviews across every platform repository"));
+        bar.add_tab(QStringLiteral("Another list"));
+        bar.tab(0)->set_trailing_tag(QStringLiteral("200"));
+        if (c.pinned) bar.add_pinned_tab(QStringLiteral("New"));
+        bar.resize(c.width, 36);
+        bar.show();
+        QTest::qWait(20);
+        Requests requests;
+        QCoreApplication::instance()->installEventFilter(&requests);
+        QTest::qWait(100);
+        QCoreApplication::instance()->removeEventFilter(&requests);
+        EXPECT_EQ(requests.count, 0);
+        EXPECT_EQ(bar.is_scrollable(), c.width < 900);
+    }
 }
 
 TEST(TabBar, ClickReportsTheTabAndSelectionMarksIt) {
@@ -331,13 +371,15 @@ TEST(BreakableAnywhere, LongWordsMayBreakBetweenAnyTwoCharactersButNeverInsideOn
         QString text;
         QString expected;
     };
-    const QString accented = QStringLiteral("e\u0301");             // e and a combining accent
+    const QString accented = QStringLiteral("e\u0301");                  // e and a combining accent
     const QString family = QStringLiteral("\U0001F468\u200D\U0001F469"); // two people joined
     const Case cases[] = {
         {QStringLiteral("short words stay"), QStringLiteral("short words stay")},
-        {QStringLiteral("abcdefghijklmnopq"), QStringLiteral("a%1b%1c%1d%1e%1f%1g%1h%1i%1j%1k%1l%1m%1n%1o%1p%1q").arg(zw)},
+        {QStringLiteral("abcdefghijklmnopq"),
+         QStringLiteral("a%1b%1c%1d%1e%1f%1g%1h%1i%1j%1k%1l%1m%1n%1o%1p%1q").arg(zw)},
         {accented.repeated(17), QStringList(17, accented).join(zw)},
         {family.repeated(17), QStringList(17, family).join(zw)},
     };
-    for (const auto& c : cases) EXPECT_EQ(kit::breakable_anywhere(c.text), c.expected) << c.text.toStdString();
+    for (const auto& c : cases)
+        EXPECT_EQ(kit::breakable_anywhere(c.text), c.expected) << c.text.toStdString();
 }

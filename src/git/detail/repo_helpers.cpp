@@ -79,6 +79,17 @@ Result<SignaturePtr> utf8_author(git_commit* commit) {
     return renamed;
 }
 
+std::string git_commit_message_text(std::string_view text) {
+    Buf buf;
+    const std::string message(text);
+    if (git_message_prettify(buf.get(), message.c_str(), 0, '#') < 0) {
+        git_error_clear();
+        const std::string trimmed = trim(text);
+        return trimmed.empty() ? trimmed : trimmed + "\n";
+    }
+    return buf.str();
+}
+
 std::optional<std::string> commit_summary_or_message(git_commit* commit) {
     const char* raw = git_commit_summary(commit);
     if (!raw) raw = git_commit_message(commit);

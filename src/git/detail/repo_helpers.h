@@ -21,6 +21,9 @@ CommitPtr head_commit_or_none(git_repository* repo);
 [[nodiscard]] Result<IndexPtr> repo_index(git_repository* repo);
 [[nodiscard]] Result<CommitPtr> lookup_commit(git_repository* repo, const git_oid* id);
 [[nodiscard]] Result<TreePtr> lookup_tree(git_repository* repo, const git_oid* id);
+// A commit message as git writes one given with -m: trailing white space of each line and blank
+// lines at either end gone, runs of blank lines made one, ending in a newline; "" for a blank one.
+std::string git_commit_message_text(std::string_view text);
 // The commit's summary, or its whole message trimmed, or none; read in the encoding the commit
 // names.
 std::optional<std::string> commit_summary_or_message(git_commit* commit);

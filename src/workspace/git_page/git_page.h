@@ -9,7 +9,6 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -82,11 +81,13 @@ public:
     // The create-pull-request dialog on screen, which quitting asks about while it holds text.
     void set_pull_request_dialog(CreatePullRequestDialog* dialog);
 
-    // The operations' busy state: which run, which changes the repository right now, how many
-    // wait for it.
+    // The operations' busy state: which run, and which changes the repository right now.
     bool operation_running(Operation op) const { return running_[static_cast<std::size_t>(op)]; }
     std::optional<Operation> mutating_operation() const { return mutating_; }
-    std::size_t queued_operations() const { return queued_.size(); }
+    // What the header says while an operation that changes the repository runs ("Switching to
+    // main"); none while none runs, or while it is one whose own control shows it (the remote
+    // operations' "Syncing", the Fetch button's busy state).
+    std::optional<std::string> running_operation_text() const;
     bool committing() const {
         return operation_running(Operation::Commit) || operation_running(Operation::Amend) ||
                operation_running(Operation::UndoLastCommit);
@@ -216,13 +217,15 @@ public:
     bool has_unresolved_conflicts() const;
 
     // --- Commit, remote and merge-state operations (git_page_commit.cpp) --------------------
-    // Commits the staged changes, or every change when nothing is staged; continues a rebase
-    // while one is in progress. Unsaved edits the commit would leave out are asked about first,
-    // and so is conflict-marker text it would take.
+    // Commits the staged changes, or every change when nothing is staged; the commit that ends
+    // a merge or a cherry-pick takes only what it brought and the conflicts resolved. Continues a
+    // rebase while one is in progress. Unsaved edits the commit would leave out are asked about
+    // first, and so is conflict-marker text it would take.
     void commit();
-    // Refuses, with a notice, an amend that would change neither the tree nor the message.
+    // Replaces HEAD's commit with one of the staged tree; an empty message keeps its message,
+    // so with nothing staged only the commit's committer changes, as `git commit --amend
+    // --no-edit` does.
     void amend_commit();
-    static constexpr const char* NOTHING_TO_AMEND = "Stage a change or type a new message first.";
     void undo_last_commit();
     void pull();
     // A repository without remotes fails the fetch with NO_REMOTE_TO_FETCH.
@@ -427,12 +430,17 @@ private:
     void load_history_commit_files(const std::string& commit_id);
 
     // Operations (git_page_operations.cpp, git_page_commit.cpp, git_page_branches.cpp).
-    // Runs the operation now when nothing changes the repository, else after the running one.
-    void run_operation(Operation op, std::function<void()> start);
-    // Clears the operation's flag and lets the next one in line start; a stale call (another
-    // run of the same operation started since) does nothing, so it is safe to run twice.
+    // An operation asked for while another changes the repository does not start, now or later:
+    // a notice titled after `asked` ("Push not started") says what runs. True when refused.
+    bool refused_while_busy(const std::string& asked);
+    // The sentence that says so ("Fetching is still under way. ..."); none while nothing runs.
+    std::optional<std::string> busy_reason() const;
+    // Runs the operation, which the header describes as `running` ("Merging topic"; empty: the
+    // operation's own words). The caller has checked `refused_while_busy`.
+    void run_operation(Operation op, std::string running, std::function<void()> start);
+    // Clears the operation's flag; a stale call (another run of the same operation started
+    // since) does nothing, so it is safe to run twice.
     void finish_operation(Operation op, std::uint64_t run);
-    void start_next_queued();
     void cancel_operations();
     // Stores the operation's task in its own slot; cancelling it finishes the operation.
     template <typename T> void keep_operation(Operation op, fw::Task<T> task);
@@ -453,7 +461,8 @@ private:
                            bool delete_nested_repository);
     void after_index_operation(const std::optional<std::string>& path,
                                const std::shared_ptr<OpenFileEditor>& editor);
-    void run_git_operation(OperationSpec spec);
+    // False when it did not start (no usable repository, or refused while another runs).
+    bool run_git_operation(OperationSpec spec);
     // Asks (with `ask`) before aborting a merge, a cherry-pick or a rebase that stopped, then
     // runs `work` if it is still `in_progress`; `after` follows a success.
     void confirm_abort(const std::string& what, std::string message, Operation op,
@@ -490,9 +499,9 @@ private:
                             const std::string& breadcrumb = {}, crash::JsonMap properties = {});
     // Applies the stash (and with `drop` drops it unless it stopped on conflicts).
     void run_stash_apply(const git::StashEntry& stash, bool drop);
-    void run_palette_operation(std::string name, std::string failure_title,
-                               GitWork work,
-                               std::function<void()> on_success = {});
+    // `running`: the header's words while it runs ("Stashing").
+    void run_palette_operation(std::string name, std::string running, std::string failure_title,
+                               GitWork work, std::function<void()> on_success = {});
 
     // The status, the branches and the open file's diff read again after a palette command.
     void reload_after_command();
@@ -534,12 +543,12 @@ private:
     std::uint64_t watch_reads_ = 0;
 
     // Operations: one slot, busy flag and run count each; one that changes the repository at a
-    // time, the others in line behind it.
+    // time, described in the header by `running_text_`.
     std::array<fw::TaskSlot, static_cast<std::size_t>(Operation::Count)> operation_slots_;
     std::array<bool, static_cast<std::size_t>(Operation::Count)> running_{};
     std::array<std::uint64_t, static_cast<std::size_t>(Operation::Count)> runs_{};
     std::optional<Operation> mutating_;
-    std::deque<std::pair<Operation, std::function<void()>>> queued_;
+    std::string running_text_;
     // How long a spawned git may stay silent; none: the Git layer's limit for the operation.
     std::optional<std::chrono::milliseconds> git_idle_timeout_;
     fw::TaskSlot branch_tip_slot_;

@@ -121,7 +121,7 @@ void GitPage::delete_branch(const git::BranchInfo& branch) {
 
 void GitPage::run_branch_deletion(const git::BranchInfo& branch, const git::BranchTip& tip) {
     run_palette_operation(
-        "Delete branch", "Delete branch failed",
+        "Delete branch", "Deleting " + branch.name, "Delete branch failed",
         [branch, id = tip.id](const std::string& repo, const git::RunControl& control) {
             return git::delete_branch(repo, branch, control, id);
         },
@@ -150,6 +150,7 @@ void GitPage::note_rebase_finished(const std::optional<git::ReplaySummary>& fini
 void GitPage::rebase_branch(const git::BranchInfo& branch) {
     RebaseCommand command;
     command.name = "Rebase";
+    command.running = "Rebasing onto " + branch.name;
     command.conflict_breadcrumb = "Rebase has conflicts";
     command.key = "git.rebase";
     command.failure_title = "Rebase failed";
@@ -166,6 +167,7 @@ void GitPage::rebase_branch(const git::BranchInfo& branch) {
 void GitPage::skip_rebase() {
     RebaseCommand command;
     command.name = "Skip rebase";
+    command.running = "Skipping the commit";
     command.conflict_breadcrumb = "Skip rebase blocked by conflicts";
     command.key = "git.rebase.skip";
     command.failure_title = "Action failed";
@@ -176,13 +178,14 @@ void GitPage::skip_rebase() {
 }
 
 void GitPage::run_rebase_command(RebaseCommand command) {
-    if (!selected_repository_) return;
+    if (!selected_repository_ || refused_while_busy(command.name)) return;
     record_breadcrumb(command.name + " started", command.properties);
     auto stop = std::make_shared<RebaseStop>();
     auto summary = std::make_shared<std::optional<git::ReplaySummary>>();
     OperationSpec spec;
     spec.op = Operation::PaletteCommand;
     spec.name = command.name;
+    spec.running = command.running;
     spec.breadcrumbs = false;
     spec.failure_title = command.failure_title;
     spec.reload_branches = true;
@@ -236,6 +239,7 @@ void GitPage::run_rebase_command(RebaseCommand command) {
 void GitPage::merge_branch(const git::BranchInfo& branch, bool jump_to_conflict,
                            std::string failure_title) {
     const std::string target = branch.name;
+    if (refused_while_busy("Merge")) return;
     record_breadcrumb("Merge started", {{"target_branch", target}});
     struct Merged {
         std::optional<std::string> conflicted_file;
@@ -248,6 +252,7 @@ void GitPage::merge_branch(const git::BranchInfo& branch, bool jump_to_conflict,
     OperationSpec spec;
     spec.op = Operation::PaletteCommand;
     spec.name = "Merge";
+    spec.running = "Merging " + target;
     spec.breadcrumbs = false;
     spec.failure_title = std::move(failure_title);
     spec.reload_branches = true;
@@ -304,7 +309,7 @@ void GitPage::drop_stash(const git::StashEntry& stash) {
         if (!page || page->selected_repository_ != repo) return;
         auto dropped = std::make_shared<std::uint64_t>(stash.index);
         page->run_palette_operation(
-            "Drop stash", "Drop stash failed",
+            "Drop stash", "Dropping the stash", "Drop stash failed",
             [stash, dropped](const std::string& repo, const git::RunControl&) -> Status {
                 auto current = current_stash(repo, stash);
                 if (!current) return std::unexpected(current.error());
@@ -352,8 +357,10 @@ void GitPage::run_stash_apply(const git::StashEntry& stash, bool drop) {
     auto stop = std::make_shared<ConflictStop>();
     auto applied_id = std::make_shared<std::string>();
     run_palette_operation(
-        drop ? "Pop stash" : "Apply stash", drop ? "Pop stash failed" : "Apply stash failed",
-        [stash, drop, stop, applied_id](const std::string& repo, const git::RunControl& control) -> Status {
+        drop ? "Pop stash" : "Apply stash", drop ? "Popping the stash" : "Applying the stash",
+        drop ? "Pop stash failed" : "Apply stash failed",
+        [stash, drop, stop, applied_id](const std::string& repo,
+                                        const git::RunControl& control) -> Status {
             auto current = current_stash(repo, stash);
             if (!current) return std::unexpected(current.error());
             *applied_id = current->id;
@@ -391,6 +398,7 @@ void GitPage::cherry_pick_commits(std::vector<std::string> commits) {
     OperationSpec spec;
     spec.op = Operation::PaletteCommand;
     spec.name = "Cherry pick";
+    spec.running = "Cherry-picking";
     spec.breadcrumbs = false;
     spec.failure_title = "Cherry-pick failed";
     spec.reload_branches = true;

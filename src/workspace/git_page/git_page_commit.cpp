@@ -46,12 +46,13 @@ GitWork checked_commit_work(CommitPlan plan, std::shared_ptr<std::vector<std::st
 
 } // namespace
 
-void GitPage::run_git_operation(OperationSpec spec) {
-    if (!selected_repository_ || unavailable_) return;
+bool GitPage::run_git_operation(OperationSpec spec) {
+    if (!selected_repository_ || unavailable_ || refused_while_busy(spec.name)) return false;
     if (spec.breadcrumbs) record_breadcrumb(spec.name + " started", spec.properties);
     if (spec.flag) *spec.flag = true;
     const Operation op = spec.op;
-    run_operation(op, [this, op, repo = *selected_repository_, spec = std::move(spec)]() mutable {
+    std::string running = spec.running;
+    run_operation(op, std::move(running), [this, op, repo = *selected_repository_, spec = std::move(spec)]() mutable {
         const std::uint64_t run = runs_[index_of(op)];
         auto editor = spec.reload_open_diff ? editor_ : nullptr;
         bool* flag = spec.flag;
@@ -87,6 +88,7 @@ void GitPage::run_git_operation(OperationSpec spec) {
             finish_operation(op, run);
         });
     });
+    return true;
 }
 
 bool GitPage::asked_about_conflict_markers(const Error& error, const std::vector<std::string>& marked,
@@ -100,7 +102,7 @@ bool GitPage::asked_about_conflict_markers(const Error& error, const std::vector
     request.confirm_label = verb + " anyway";
     request.danger = true;
     request.on_confirm = [page = QPointer<GitPage>(this), repo = selected_repository_, go_on = std::move(go_on)] {
-        if (page && page->selected_repository_ == repo && !page->committing()) go_on();
+        if (page && page->selected_repository_ == repo) go_on();
     };
     Q_EMIT confirm_requested(request);
     return true;
@@ -129,17 +131,20 @@ void GitPage::when_commit_holds_edits(CommitPlan plan, const std::string& go_on,
 
 void GitPage::commit() {
     if (rebase_in_progress_) return continue_rebase();
-    if (!selected_repository_ || committing()) return;
+    if (!selected_repository_) return;
     const std::string message = commit_message_;
     // A merge or cherry-pick is ended by its commit even with no change left of its own.
     if (utf8::trim_whitespace(message).empty() || (status_entries_.empty() && !commit_ends_operation()))
         return;
+    if (refused_while_busy("Commit")) return;
     // Staging everything would take a conflicted file with its markers as resolved: the commit
     // area says to resolve the conflicts first, whichever way the commit was asked for. A file
     // the open editor shows resolved is staged first.
     if (has_unresolved_conflicts()) return;
     CommitPlan plan;
-    plan.stage_all = !has_staged_changes_;
+    // The commit that ends a merge or a cherry-pick holds what it brought and the conflicts
+    // resolved, never other changes of the work tree: it stages only those resolutions.
+    plan.stage_all = !has_staged_changes_ && !commit_ends_operation();
     plan.stage_paths = conflicts_resolved_in_editor();
     when_commit_holds_edits(std::move(plan), "Commit without saving",
                             [this, message](CommitPlan plan) { start_commit(message, std::move(plan)); });
@@ -183,19 +188,10 @@ void GitPage::start_commit(const std::string& message, CommitPlan plan) {
 }
 
 void GitPage::amend_commit() {
-    if (!selected_repository_ || !offers_amend() || committing()) return;
+    if (!selected_repository_ || !offers_amend() || refused_while_busy("Amend")) return;
     const std::string trimmed(utf8::trim_whitespace(commit_message_));
     std::optional<std::string> message;
     if (!trimmed.empty()) message = trimmed;
-    if (!message && !has_staged_changes_) {
-        // It would only rewrite the commit as it is (a pushed one then needs a force push).
-        // It stays while there is still nothing to amend with.
-        return show_notice(NoticeKind::Warning, "Nothing to amend", NOTHING_TO_AMEND,
-                           {[](const GitPage& page) {
-                               return !page.has_staged_changes_ &&
-                                      utf8::trim_whitespace(page.commit_message_).empty();
-                           }});
-    }
     when_commit_holds_edits({}, "Amend without saving", [this, message](CommitPlan plan) {
         ask_before_rewriting_head(false, [this, message, plan] { start_amend(message, plan); });
     });
@@ -232,7 +228,7 @@ void GitPage::ask_before_rewriting_head(bool undo, std::function<void()> go_on) 
         request.confirm_label = undo ? "Undo last commit" : "Amend";
         request.danger = facts->upstream.has_value();
         request.on_confirm = [page = QPointer<GitPage>(this), repo, undo, go_on] {
-            if (!page || page->selected_repository_ != repo || page->committing()) return;
+            if (!page || page->selected_repository_ != repo) return;
             if (undo ? !page->offers_undo_last_commit() : !page->offers_amend()) return;
             go_on();
         };
@@ -245,6 +241,7 @@ void GitPage::start_amend(const std::optional<std::string>& message, CommitPlan 
     auto marked = std::make_shared<std::vector<std::string>>();
     OperationSpec spec;
     spec.op = Operation::Amend;
+    spec.name = "Amend";
     spec.breadcrumbs = false;
     spec.failure_title = "Amend failed";
     spec.work = checked_commit_work(plan, marked, [message](const std::string& repo, const git::RunControl&) {
@@ -261,13 +258,16 @@ void GitPage::start_amend(const std::optional<std::string>& message, CommitPlan 
 }
 
 void GitPage::undo_last_commit() {
-    if (!selected_repository_ || !offers_undo_last_commit() || committing()) return;
+    if (!selected_repository_ || !offers_undo_last_commit() ||
+        refused_while_busy("Undo last commit"))
+        return;
     ask_before_rewriting_head(true, [this] { run_undo_last_commit(); });
 }
 
 void GitPage::run_undo_last_commit() {
     OperationSpec spec;
     spec.op = Operation::UndoLastCommit;
+    spec.name = "Undo last commit";
     spec.breadcrumbs = false;
     spec.failure_title = "Undo last commit failed";
     spec.work = [](const std::string& repo, const git::RunControl&) { return git::undo_last_commit(repo); };
@@ -275,7 +275,7 @@ void GitPage::run_undo_last_commit() {
 }
 
 void GitPage::pull() {
-    if (!selected_repository_ || remote_operation_running_) return;
+    if (!selected_repository_ || refused_while_busy("Pull")) return;
     auto stop = std::make_shared<ConflictStop>();
     auto rebased = std::make_shared<std::optional<git::ReplaySummary>>();
     OperationSpec spec;
@@ -316,7 +316,7 @@ void GitPage::pull() {
 }
 
 void GitPage::fetch() {
-    if (!selected_repository_ || fetch_running_) return;
+    if (!selected_repository_ || refused_while_busy("Fetch")) return;
     OperationSpec spec;
     spec.op = Operation::Fetch;
     spec.name = "Fetch";
@@ -335,12 +335,12 @@ void GitPage::fetch() {
 }
 
 void GitPage::push() {
-    if (!selected_repository_ || !can_push_ || remote_operation_running_) return;
+    if (!selected_repository_ || !can_push_ || refused_while_busy("Push")) return;
     run_push(false);
 }
 
 void GitPage::force_push() {
-    if (!selected_repository_ || !offers_force_push() || remote_operation_running_) return;
+    if (!selected_repository_ || !offers_force_push() || refused_while_busy("Force push")) return;
     const std::string repo = *selected_repository_;
     // Commits of the remote branch are thrown away for everyone: the question names the branch
     // and how many leave it, as our last fetch saw it. The push then replaces only that tip.
@@ -371,9 +371,7 @@ void GitPage::force_push() {
         request.confirm_label = "Force push";
         request.danger = true;
         request.on_confirm = [page = QPointer<GitPage>(this), repo, target = *target] {
-            if (!page || page->selected_repository_ != repo || !page->offers_force_push() ||
-                page->remote_operation_running_)
-                return;
+            if (!page || page->selected_repository_ != repo || !page->offers_force_push()) return;
             page->run_push(true, target);
         };
         Q_EMIT confirm_requested(request);
@@ -413,12 +411,13 @@ void GitPage::run_push(bool force, std::optional<git::ForcePushTarget> target) {
 void GitPage::confirm_abort(const std::string& what, std::string message, Operation op,
                             std::function<bool(const GitPage&)> in_progress, GitWork work, bool ask,
                             std::function<void(GitPage&)> after) {
-    if (!selected_repository_ || !in_progress(*this)) return;
+    if (!selected_repository_ || !in_progress(*this) || refused_while_busy("Abort " + what)) return;
     auto run = [page = QPointer<GitPage>(this), what, op, in_progress, work = std::move(work),
                 after = std::move(after)] {
         if (!page || !page->selected_repository_ || !in_progress(*page)) return;
         OperationSpec spec;
         spec.op = op;
+        spec.name = "Abort " + what;
         spec.breadcrumbs = false;
         spec.failure_title = "Abort " + what + " failed";
         spec.work = work;
@@ -467,7 +466,8 @@ void GitPage::abort_rebase() {
 }
 
 void GitPage::continue_rebase() {
-    if (!selected_repository_ || !rebase_in_progress_) return;
+    if (!selected_repository_ || !rebase_in_progress_ || refused_while_busy("Continue rebase"))
+        return;
     status_message_.reset();
     // A file the open editor shows resolved is staged first, as its row's stage button would.
     if (has_unresolved_conflicts()) {
@@ -576,6 +576,8 @@ void GitPage::skip_cherry_pick() {
     skipped.left_out.push_back({cherry_pick_->commit_id, cherry_pick_->summary.value_or(""), false});
     OperationSpec spec;
     spec.op = Operation::AbortCherryPick;
+    spec.name = "Skip commit";
+    spec.running = "Skipping the commit";
     spec.breadcrumbs = false;
     spec.failure_title = "Skip commit failed";
     // The index holds HEAD's tree: leaving the cherry-pick drops nothing but the picked commit.

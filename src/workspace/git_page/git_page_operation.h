@@ -45,6 +45,8 @@ struct IndexOperationSpec {
 struct OperationSpec {
     Operation op;
     std::string name; // "Push": breadcrumbs "Push started", "Push succeeded", "Push failed"
+    // "Merging topic": the header's words while it runs; empty: the operation's default.
+    std::string running;
     bool breadcrumbs = true;
     std::string key; // report key; empty: no report
     std::string failure_title;
@@ -71,6 +73,7 @@ struct CommitPlan {
 // conflicts"), report key, failure title and Git work.
 struct RebaseCommand {
     std::string name;
+    std::string running; // the header's words while it runs
     std::string conflict_breadcrumb;
     std::string key;
     std::string failure_title;

@@ -15,6 +15,75 @@ constexpr std::size_t index_of(Operation op) {
     return static_cast<std::size_t>(op);
 }
 
+// What the header says while the operation runs, unless its caller says more ("Merging topic").
+const char* default_running_text(Operation op) {
+    switch (op) {
+    case Operation::StageFile:
+        return "Staging";
+    case Operation::UnstageFile:
+        return "Unstaging";
+    case Operation::RestoreFile:
+        return "Restoring";
+    case Operation::StageAll:
+        return "Staging all changes";
+    case Operation::UnstageAll:
+        return "Unstaging all changes";
+    case Operation::RestoreAll:
+        return "Restoring all changes";
+    case Operation::SwitchBranch:
+        return "Switching branch";
+    case Operation::Commit:
+        return "Committing";
+    case Operation::Amend:
+        return "Amending";
+    case Operation::UndoLastCommit:
+        return "Undoing the last commit";
+    case Operation::Pull:
+        return "Pulling";
+    case Operation::Fetch:
+        return "Fetching";
+    case Operation::Push:
+        return "Pushing";
+    case Operation::ForcePush:
+        return "Force pushing";
+    case Operation::AbortMerge:
+        return "Aborting the merge";
+    case Operation::AbortRebase:
+        return "Aborting the rebase";
+    case Operation::AbortCherryPick:
+        return "Aborting the cherry-pick";
+    case Operation::ContinueRebase:
+        return "Continuing the rebase";
+    case Operation::PublishAndCreatePullRequest:
+        return "Publishing the branch";
+    case Operation::UpdateBranch:
+        return "Updating the branch";
+    case Operation::PaletteCommand:
+        return "Running a Git command";
+    case Operation::InteractiveRebase:
+        return "Rebasing";
+    case Operation::Count:
+        break;
+    }
+    return "";
+}
+
+// Operations whose own controls show that they run: the header's "Syncing" and the Fetch
+// button's busy state.
+bool shown_by_own_control(Operation op) {
+    switch (op) {
+    case Operation::Pull:
+    case Operation::Fetch:
+    case Operation::Push:
+    case Operation::ForcePush:
+    case Operation::PublishAndCreatePullRequest:
+    case Operation::UpdateBranch:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 // --- Operation bookkeeping -----------------------------------------------------------------
@@ -25,13 +94,28 @@ template <typename T> void GitPage::keep_operation(Operation op, fw::Task<T> tas
                                            [this, op, run] { finish_operation(op, run); });
 }
 
-void GitPage::run_operation(Operation op, std::function<void()> start) {
-    if (mutating_) {
-        queued_.emplace_back(op, std::move(start));
-        notify();
-        return;
-    }
+std::optional<std::string> GitPage::running_operation_text() const {
+    if (!mutating_ || shown_by_own_control(*mutating_)) return std::nullopt;
+    return running_text_;
+}
+
+std::optional<std::string> GitPage::busy_reason() const {
+    if (!mutating_) return std::nullopt;
+    return running_text_ + " is still under way. Try again when it is done.";
+}
+
+bool GitPage::refused_while_busy(const std::string& asked) {
+    const auto reason = busy_reason();
+    if (!reason) return false;
+    // Waiting in line would start it unseen, maybe long after, against whatever the running one
+    // left (a push behind a fetch that hangs on a dead remote): the user asks again instead.
+    show_notice(NoticeKind::Info, asked + " not started", *reason);
+    return true;
+}
+
+void GitPage::run_operation(Operation op, std::string running, std::function<void()> start) {
     mutating_ = op;
+    running_text_ = running.empty() ? std::string(default_running_text(op)) : std::move(running);
     running_[index_of(op)] = true;
     ++runs_[index_of(op)];
     start();
@@ -42,25 +126,20 @@ void GitPage::finish_operation(Operation op, std::uint64_t run) {
     const auto i = index_of(op);
     if (!running_[i] || runs_[i] != run) return;
     running_[i] = false;
-    if (mutating_ == op) mutating_.reset();
-    if (!queued_.empty()) fw::executor().post(this, [this] { start_next_queued(); });
+    if (mutating_ == op) {
+        mutating_.reset();
+        running_text_.clear();
+    }
     notify();
 }
 
-void GitPage::start_next_queued() {
-    if (mutating_ || queued_.empty()) return;
-    auto [op, start] = std::move(queued_.front());
-    queued_.pop_front();
-    run_operation(op, std::move(start));
-}
-
 void GitPage::cancel_operations() {
-    queued_.clear();
     for (auto& slot : operation_slots_) slot.cancel();
     branch_tip_slot_.cancel();
     force_push_target_slot_.cancel();
     head_facts_slot_.cancel();
-    // Operations that waited in line set their flags when they were asked for.
+    // The cancelled operations' hooks clear their own flags; the publish flag has no hook, and
+    // nothing of the repository left stays set for the next one.
     remote_operation_running_ = fetch_running_ = publishing_pull_request_ = false;
 }
 
@@ -75,10 +154,10 @@ void GitPage::after_index_operation(const std::optional<std::string>& path,
 }
 
 void GitPage::run_index_operation(IndexOperationSpec spec) {
-    if (!selected_repository_ || unavailable_) return;
+    if (!selected_repository_ || unavailable_ || refused_while_busy(spec.name)) return;
     record_breadcrumb(spec.name + " started", spec.started);
     const Operation op = spec.op;
-    run_operation(op, [this, repo = *selected_repository_, spec = std::move(spec)]() mutable {
+    run_operation(op, {}, [this, repo = *selected_repository_, spec = std::move(spec)]() mutable {
         const std::uint64_t run = runs_[index_of(spec.op)];
         // The all-files operations reload the diff of the editor open when they started.
         std::shared_ptr<OpenFileEditor> editor = spec.file ? nullptr : editor_;
@@ -418,10 +497,12 @@ void GitPage::switch_branch(const git::BranchInfo& branch, std::optional<std::st
     if (!selected_repository_ || unavailable_) return;
     Q_EMIT focus_page_requested();
     if (!branch.is_remote && branch.name == DETACHED_HEAD_NAME) return;
+    if (refused_while_busy("Switch branch")) return;
     // No status load started before the switch is applied after it.
     ++status_load_generation_;
     const std::string title = failure_title.value_or("Failed to switch to " + branch.name);
-    run_operation(Operation::SwitchBranch, [this, repo = *selected_repository_, branch, title] {
+    // A checkout of thousands of files takes a while: the header names the branch meanwhile.
+    run_operation(Operation::SwitchBranch, "Switching to " + branch.name, [this, repo = *selected_repository_, branch, title] {
         const std::uint64_t run = runs_[index_of(Operation::SwitchBranch)];
         auto editor = editor_;
         auto task =

@@ -32,10 +32,6 @@ QString disabled(const char* what) {
     return QString::fromLatin1(what) + QStringLiteral(" is currently disabled.");
 }
 
-// Why a command that would start behind a running one of its kind does not.
-const QString REMOTE_BUSY = QStringLiteral("A pull or push is running; try again once it is done.");
-const QString COMMIT_BUSY = QStringLiteral("A commit is being made; try again once it is done.");
-
 // The stash a palette row stands for: its message, and its commit id, by which it is found.
 git::StashEntry stash_entry(const ui::PaletteStash& row) {
     return {row.index, fw::to_std(row.title), fw::to_std(row.detail)};
@@ -170,12 +166,13 @@ const git::StatusEntry* GitPage::selected_file_entry() const {
     return nullptr;
 }
 
-void GitPage::run_palette_operation(std::string name, std::string failure_title,
-                                    GitWork work,
+void GitPage::run_palette_operation(std::string name, std::string running,
+                                    std::string failure_title, GitWork work,
                                     std::function<void()> on_success) {
     OperationSpec spec;
     spec.op = Operation::PaletteCommand;
     spec.name = std::move(name);
+    spec.running = std::move(running);
     spec.breadcrumbs = false;
     spec.failure_title = std::move(failure_title);
     spec.reload_branches = true;
@@ -237,6 +234,11 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
     if (!selected_repository_) return QStringLiteral("No repository selected.");
     // The folder stopped being a work tree: nothing of it can run, and the reason is the page's.
     if (unavailable_) return fw::to_qstring(*unavailable_);
+    // A Git command asked for while an operation changes the repository does not start, now or
+    // later, and says why; taking a side of the open file's conflicts is the editor's alone.
+    const bool editor_only = std::holds_alternative<p::AcceptAllCurrent>(command) ||
+                             std::holds_alternative<p::AcceptAllIncoming>(command);
+    if (auto busy = busy_reason(); busy && !editor_only) return fw::to_qstring(*busy);
 
     const bool conflicted = std::any_of(status_entries_.begin(), status_entries_.end(), [](const auto& e) {
         return e.kind == git::ChangeKind::Conflicted;
@@ -251,15 +253,16 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
             } else if constexpr (std::is_same_v<C, p::CheckoutDetached>) {
                 if (!can_checkout_detached()) return disabled("Checkout detached");
                 ++status_load_generation_;
-                run_palette_operation("Checkout detached", "Checkout failed",
-                                      [target = fw::to_std(c.target)](const std::string& repo, const git::RunControl&) {
+                run_palette_operation("Checkout detached", "Checking out " + fw::to_std(c.target),
+                                      "Checkout failed",
+                                      [target = fw::to_std(c.target)](const std::string& repo,
+                                                                      const git::RunControl&) {
                                           return git::checkout_detached(repo, target);
                                       });
             } else if constexpr (std::is_same_v<C, p::Commit>) {
                 if (utf8::trim_whitespace(commit_message_).empty() ||
                     (status_entries_.empty() && !commit_ends_operation()) || unresolved || rebase_in_progress_)
                     return disabled("Commit command");
-                if (committing()) return COMMIT_BUSY;
                 commit();
             } else if constexpr (std::is_same_v<C, p::RebaseContinue>) {
                 if (!rebase_in_progress_ || unresolved) return disabled("Rebase continue");
@@ -269,21 +272,15 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
                 skip_rebase();
             } else if constexpr (std::is_same_v<C, p::Push>) {
                 if (rebase_in_progress_ || !can_push_) return disabled("Push command");
-                if (remote_operation_running_) return REMOTE_BUSY;
                 push();
             } else if constexpr (std::is_same_v<C, p::ForcePushWithLease>) {
                 if (rebase_in_progress_ || !offers_force_push()) return disabled("Force push command");
-                if (remote_operation_running_) return REMOTE_BUSY;
                 force_push();
             } else if constexpr (std::is_same_v<C, p::UndoLastCommit>) {
                 if (rebase_in_progress_ || !offers_undo_last_commit()) return disabled("Undo last commit command");
-                if (committing()) return COMMIT_BUSY;
                 undo_last_commit();
             } else if constexpr (std::is_same_v<C, p::Amend>) {
                 if (rebase_in_progress_ || !offers_amend()) return disabled("Amend command");
-                if (committing()) return COMMIT_BUSY;
-                if (!has_staged_changes_ && utf8::trim_whitespace(commit_message_).empty())
-                    return QStringLiteral("Nothing to amend. ") + QString::fromLatin1(NOTHING_TO_AMEND);
                 amend_commit();
             } else if constexpr (std::is_same_v<C, p::StageFile>) {
                 const auto* entry = selected_file_entry();
@@ -300,14 +297,15 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
                 if (!can_accept_all_conflicts()) return disabled("Accept all incoming conflicts");
                 accept_all_conflicts(true);
             } else if constexpr (std::is_same_v<C, p::CreateBranch>) {
-                run_palette_operation("Create branch", "Create branch failed",
-                                      [name = fw::to_std(c.name)](const std::string& repo, const git::RunControl&) -> Status {
-                                          return git::create_and_switch_branch(repo, name);
-                                      });
+                run_palette_operation(
+                    "Create branch", "Creating " + fw::to_std(c.name), "Create branch failed",
+                    [name = fw::to_std(c.name)](const std::string& repo, const git::RunControl&)
+                        -> Status { return git::create_and_switch_branch(repo, name); });
             } else if constexpr (std::is_same_v<C, p::CreateBranchFrom>) {
                 run_palette_operation(
-                    "Create branch", "Create branch failed",
-                    [name = fw::to_std(c.name), base = git::BranchInfo{fw::to_std(c.base.name), c.base.flag}](
+                    "Create branch", "Creating " + fw::to_std(c.name), "Create branch failed",
+                    [name = fw::to_std(c.name),
+                     base = git::BranchInfo{fw::to_std(c.base.name), c.base.flag}](
                         const std::string& repo, const git::RunControl&) -> Status {
                         return git::create_and_switch_branch(repo, name, base);
                     });
@@ -341,17 +339,15 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
             } else if constexpr (std::is_same_v<C, p::UnstageAll>) {
                 unstage_all();
             } else if constexpr (std::is_same_v<C, p::Pull>) {
-                if (remote_operation_running_) return REMOTE_BUSY;
                 pull();
             } else if constexpr (std::is_same_v<C, p::Fetch>) {
-                if (fetch_running_) return QStringLiteral("A fetch is running already.");
                 fetch();
             } else if constexpr (std::is_same_v<C, p::Stash>) {
                 std::optional<std::string> message;
                 if (c.message) message = fw::to_std(*c.message);
-                run_palette_operation("Stash", "Stash failed",
-                                      [message, untracked = c.include_untracked](const std::string& repo,
-                                                                                 const git::RunControl& control) {
+                run_palette_operation("Stash", "Stashing", "Stash failed",
+                                      [message, untracked = c.include_untracked](
+                                          const std::string& repo, const git::RunControl& control) {
                                           return git::stash_push(repo, untracked, message, control);
                                       });
             } else if constexpr (std::is_same_v<C, p::ApplyStash>) {

@@ -131,8 +131,10 @@ void GitPage::create_pull_request() {
 }
 
 void GitPage::publish_and_create_pull_request() {
-    if (!selected_repository_ || remote_operation_running_ || publishing_pull_request_) return;
-    if (branch_pull_request_status() != BranchPullRequestStatus::PublishAndCreate) return;
+    if (!selected_repository_ ||
+        branch_pull_request_status() != BranchPullRequestStatus::PublishAndCreate)
+        return;
+    if (refused_while_busy("Publish branch")) return;
     const auto target = github_branch_context(stores_);
     publishing_pull_request_ = true;
     OperationSpec spec;
@@ -156,17 +158,17 @@ void GitPage::publish_and_create_pull_request() {
         publishing_pull_request_ = false;
         return false;
     };
-    run_git_operation(std::move(spec));
+    if (!run_git_operation(std::move(spec))) publishing_pull_request_ = false;
 }
 
 // --- The pull-request page's branch --------------------------------------------------------
 
 void GitPage::switch_to_pull_request_branch(const std::string& repo_path,
                                             const std::string& branch) {
-    pending_pr_branch_ = branch;
-    notify();
     if (selected_repository_ && paths_equal(*selected_repository_, repo_path))
         return update_pull_request_branch(branch);
+    pending_pr_branch_ = branch;
+    notify();
     // Another repository takes the place of the open file only once its unsaved edits are
     // saved or dropped; the update then runs for the repository selected by the answer.
     // Cancel leaves everything as it was, which the page says.
@@ -194,9 +196,9 @@ void GitPage::update_pull_request_branch(const std::string& branch) {
         pending_pr_branch_.reset();
         return notify();
     }
-    if (fetch_running_) {
-        // No second update starts while a fetch runs, but the merge and rebase flags follow what
-        // the repository holds now, as an update that starts reads it first.
+    if (mutating_) {
+        // No second update starts while another operation runs, but the merge and rebase flags
+        // follow what the repository holds now, as an update that starts reads it first.
         const std::string repo = *selected_repository_;
         conflict_state_slot_.replace(
             fw::spawn_blocking([repo] { return load_conflict_state(repo); })
@@ -206,8 +208,14 @@ void GitPage::update_pull_request_branch(const std::string& branch) {
                     rebase_in_progress_ = state->rebase_in_progress;
                     notify();
                 }));
+        // An update of this branch under way does what was asked; anything else refuses it, and
+        // the branch it names stays the one being updated, if any.
+        if (mutating_ != Operation::UpdateBranch || pending_pr_branch_ != branch)
+            refused_while_busy("Update branch");
         return;
     }
+    pending_pr_branch_ = branch;
+    notify();
 
     struct Outcome {
         std::optional<ConflictState> blocked;
@@ -216,6 +224,8 @@ void GitPage::update_pull_request_branch(const std::string& branch) {
     auto outcome = std::make_shared<Outcome>();
     OperationSpec spec;
     spec.op = Operation::UpdateBranch;
+    spec.name = "Update branch";
+    spec.running = "Updating " + branch;
     spec.breadcrumbs = false;
     spec.failure_title = "Update branch failed";
     spec.flag = &fetch_running_;

@@ -109,6 +109,8 @@ std::optional<std::string> GitPage::run_interactive_rebase(const git::Interactiv
                                                            std::optional<std::string> target) {
     if (!selected_repository_) return "No repository selected.";
     if (!can_start_interactive_rebase()) return DISABLED;
+    // The todo editor stays open with the sentence, so the rebase can be started again later.
+    if (auto busy = busy_reason()) return busy;
     status_message_.reset();
     auto outcome = std::make_shared<RebaseOutcome>();
     OperationSpec spec;

@@ -100,7 +100,8 @@ struct UnsavedChangesRequest {
 };
 
 // The Git operations of the page. Each has its own task slot and busy flag; at most one that
-// changes the repository runs at a time, later ones wait in line.
+// changes the repository runs at a time, and one asked for meanwhile is refused with a notice
+// that names what runs (it never starts by itself later).
 enum class Operation : std::uint8_t {
     StageFile,
     UnstageFile,

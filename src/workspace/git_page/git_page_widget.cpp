@@ -242,6 +242,19 @@ void GitPageWidget::build_header(QWidget* header) {
     fetch_->set_tooltip(QStringLiteral("Fetch updates from remotes"));
     connect(fetch_, &QAbstractButton::clicked, this, [this] { page_.fetch(); });
     row->addWidget(fetch_);
+    // A switch that rewrites thousands of files takes seconds: the header says what runs, so
+    // the branch and history still shown are known to be the old ones meanwhile.
+    operation_running_ = new QWidget(header);
+    operation_running_->setObjectName(QStringLiteral("git-operation-running"));
+    auto* running_row = new QHBoxLayout(operation_running_);
+    running_row->setContentsMargins(4, 0, 0, 0);
+    running_row->addWidget(new kit::Spinner(operation_running_));
+    operation_running_text_ = new kit::ElidedLabel(QString(), operation_running_);
+    operation_running_text_->setObjectName(QStringLiteral("git-operation-running-text"));
+    operation_running_text_->set_color_role(&kit::ThemeColors::muted_foreground);
+    running_row->addWidget(operation_running_text_, 1);
+    operation_running_->hide();
+    row->addWidget(operation_running_, 1);
     row->addStretch(1);
 
     // One button whose id, label and action follow the branch's pull-request status.
@@ -330,6 +343,9 @@ void GitPageWidget::sync() {
                 .arg((head->behind > 0 ? deleted_color(dark) : colors.muted_foreground).css()));
     }
     syncing_->setVisible(page_.remote_operation_running());
+    const auto running = page_.running_operation_text();
+    operation_running_->setVisible(running.has_value());
+    operation_running_text_->set_text(fw::to_qstring(visible_path(running.value_or(""))));
     fetch_->setEnabled(usable && !page_.fetch_running());
     fetch_->set_loading(page_.fetch_running());
     sync_pull_request_button();

@@ -15,6 +15,7 @@ class Keymap;
 } // namespace nubex::fw
 namespace nubex::kit {
 class Button;
+class ElidedLabel;
 class Label;
 class ResizablePanels;
 class Spinner;
@@ -79,6 +80,9 @@ private:
     kit::Button* behind_ = nullptr;
     QWidget* syncing_ = nullptr;
     kit::Button* fetch_ = nullptr;
+    // A local operation that changes the repository (a switch, a merge) and what it is.
+    QWidget* operation_running_ = nullptr;
+    kit::ElidedLabel* operation_running_text_ = nullptr;
     kit::Button* pull_request_ = nullptr;
     kit::Button* terminal_toggle_ = nullptr;
     QStackedWidget* body_ = nullptr;

@@ -3,6 +3,7 @@
 #include "git/commit.h"
 #include "git/merge.h"
 #include "git_page_test_support.h"
+#include "twin.h"
 
 namespace nubex::workspace::git_page {
 namespace {
@@ -23,9 +24,10 @@ TEST_F(PageTest, CommitStagesEverythingWhenNothingIsStagedAndCommitsOnce) {
 
     page.set_commit_message("Edit files");
     page.commit();
-    page.commit(); // a second press while the first runs does nothing
+    page.commit(); // a second press while the first runs is refused, and says so
     EXPECT_TRUE(page.committing());
-    EXPECT_EQ(page.queued_operations(), 0u);
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_EQ(notices_[0].title, QStringLiteral("Commit not started"));
     settle();
     EXPECT_FALSE(page.committing());
     EXPECT_TRUE(page.status_entries().empty());
@@ -85,6 +87,79 @@ TEST_F(PageTest, AmendKeepsTheAuthorAndTheMessageWhenNoneIsTyped) {
     EXPECT_EQ(repo.git({"log", "-1", "--format=%an <%ae> %ad|%cn|%s", "--date=iso-strict"}),
               "Original Author <author@example.com> 2001-02-03T04:05:06+00:00|Test User|Original message");
     EXPECT_EQ(repo.git({"show", "HEAD:f.txt"}), "amended");
+}
+
+// A commit or an amend that a hook of the repository refuses is not made: the page says which
+// hook refused, with the hook's own words under it, and the typed message stays.
+TEST_F(PageTest, ACommitAHookRefusesIsSaidInTheHooksWordsAndKeepsTheMessage) {
+    struct Case {
+        const char* name;
+        std::string hook, script;
+        std::function<void(GitPage&)> run;
+        QString title, says;
+    };
+    const Case cases[] = {
+        {"a commit refused by pre-commit", "pre-commit", "echo 'secret found in f.txt' >&2\nexit 1\n",
+         [](GitPage& page) { page.commit(); }, QStringLiteral("Commit failed"),
+         QStringLiteral("The pre-commit hook refused the commit.\nsecret found in f.txt")},
+        {"an amend refused by commit-msg", "commit-msg",
+         "grep -q 'KEY-[0-9]' \"$1\" || { echo 'Name the issue (KEY-123).'; exit 1; }\n",
+         [](GitPage& page) { page.amend_commit(); }, QStringLiteral("Amend failed"),
+         QStringLiteral("The commit-msg hook refused the commit.\nName the issue (KEY-123).")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRepo repo;
+        repo.write("f.txt", "base\n");
+        repo.commit_all("base");
+        const std::string head = repo.head();
+        const auto hook = repo.abs(".git/hooks/" + c.hook);
+        git::testing::write_file(hook, "#!/bin/sh\n" + c.script);
+        std::filesystem::permissions(hook, std::filesystem::perms::owner_all);
+        repo.write("f.txt", "edited\n");
+        repo.git({"add", "f.txt"});
+        GitPage& page = make_page(repo.root());
+        page.set_commit_message("Edit f");
+        shown_.clear();
+        c.run(page);
+        settle();
+        EXPECT_EQ(repo.head(), head);
+        ASSERT_EQ(shown_.size(), 1u);
+        EXPECT_EQ(shown_[0].title, c.title);
+        EXPECT_EQ(shown_[0].message, c.says);
+        EXPECT_EQ(page.commit_message(), "Edit f");
+        page_.reset();
+        settle();
+    }
+}
+
+// Amend with no message typed is git's `commit --amend --no-edit`, with a change staged or with
+// none: the commit is made again with its message, author and tree.
+TEST_F(PageTest, AmendWithNoMessageIsGitsAmendWithoutEditStagedOrNot) {
+    for (const bool staged : {true, false}) {
+        SCOPED_TRACE(staged ? "a change staged" : "nothing staged");
+        git::testing::Twin twin([staged](const TestRepo& repo, const std::filesystem::path&) {
+            repo.write("f.txt", "base\n");
+            repo.commit_all("Original message\n\nWith a body.");
+            repo.write("f.txt", "amended\n");
+            if (staged) repo.git({"add", "f.txt"});
+        });
+        const std::string before = twin.ours.head();
+        GitPage& page = make_page(twin.ours.root());
+        page.amend_commit();
+        settle();
+        EXPECT_TRUE(notices_.empty());
+        EXPECT_TRUE(shown_.empty());
+        EXPECT_NE(twin.ours.head(), before);
+        twin.theirs.git({"commit", "-q", "--amend", "--no-edit"});
+        const std::vector<std::string> log = {"log", "--format=%an <%ae> %ad|%cn|%T|%B",
+                                              "--date=raw"};
+        EXPECT_EQ(twin.ours.git(log), twin.theirs.git(log));
+        EXPECT_EQ(twin.ours.git({"status", "--porcelain"}),
+                  twin.theirs.git({"status", "--porcelain"}));
+        page_.reset();
+        settle();
+    }
 }
 
 // Undoing a merge commit, and undoing or amending a commit the branch's upstream holds
@@ -366,6 +441,65 @@ TEST_F(PageTest, ACommitDuringAConflictedMergeStagesNoMarkers) {
     EXPECT_EQ(repo.head(), head);
     EXPECT_EQ(repo.git({"diff", "--name-only", "--diff-filter=U"}), "f.txt");
     EXPECT_EQ(recorded_.breadcrumb("Commit started"), nullptr);
+}
+
+// The commit that ends a merge or a cherry-pick, with nothing staged and the conflicted file
+// resolved and saved in the file view, holds the operation's result: the resolution, never the
+// work tree's other changes (an edited file, an untracked one), as git's commit holds it.
+TEST_F(PageTest, TheCommitEndingAMergeOrCherryPickHoldsOnlyItsResolution) {
+    struct Case {
+        const char* name;
+        std::function<void(GitPage&, const TestRepo&)> start;
+        std::vector<std::string> git_start;
+    };
+    const Case cases[] = {
+        {"merge",
+         [](GitPage& page, const TestRepo&) {
+             page.merge_branch({"other", false});
+         },
+         {"merge", "other"}},
+        {"cherry-pick",
+         [](GitPage& page, const TestRepo& repo) { page.cherry_pick_commits({repo.rev("other")}); },
+         {"cherry-pick", "other"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        git::testing::Twin twin([](const TestRepo& repo, const std::filesystem::path&) {
+            repo.write("notes.txt", "notes\n");
+            repo.diverge("base\n", "ours\n", "theirs\n");
+            repo.write("notes.txt", "edited, not for this commit\n");
+            repo.write("scratch.txt", "untracked\n");
+        });
+        GitPage& page = make_page(twin.ours.root());
+        c.start(page, twin.ours);
+        settle();
+        ASSERT_TRUE(page.commit_ends_operation());
+        // Resolved in the file view and saved, not staged.
+        twin.ours.write("f.txt", "resolved\n");
+        page.open_file("f.txt");
+        page.set_editor(std::make_shared<TestEditor>("f.txt"));
+        page.reload_status();
+        settle();
+        ASSERT_FALSE(page.has_staged_changes());
+        const std::string message = page.commit_message();
+        ASSERT_FALSE(message.empty());
+        page.commit();
+        settle();
+        EXPECT_FALSE(page.commit_ends_operation());
+
+        twin.theirs.git_raw(c.git_start);
+        twin.theirs.write("f.txt", "resolved\n");
+        twin.theirs.git({"add", "f.txt"});
+        twin.theirs.git({"commit", "-q", "-m", message});
+        EXPECT_EQ(twin.ours.git({"log", "--format=%T %s"}),
+                  twin.theirs.git({"log", "--format=%T %s"}));
+        EXPECT_EQ(twin.ours.git({"rev-list", "--parents", "-1", "HEAD"}).size(),
+                  twin.theirs.git({"rev-list", "--parents", "-1", "HEAD"}).size());
+        EXPECT_EQ(twin.ours.git({"status", "--porcelain"}),
+                  twin.theirs.git({"status", "--porcelain"}));
+        page_.reset();
+        settle();
+    }
 }
 
 TEST_F(PageTest, ContinuingARebaseWithConflictsLeftSaysSo) {

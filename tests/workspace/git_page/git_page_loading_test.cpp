@@ -284,7 +284,6 @@ TEST_F(PageTest, ADeletedRepositoryFolderClearsThePageAndStopsEveryOperationUnti
     page.push();
     page.open_file("f.txt");
     EXPECT_FALSE(page.mutating_operation());
-    EXPECT_EQ(page.queued_operations(), 0u);
     EXPECT_FALSE(page.selected_file());
     EXPECT_TRUE(open_palette(page, true).empty());
     const auto opened = open_palette(page);

@@ -102,13 +102,6 @@ TEST_F(NoticeTest, ANoticeGoesWhenWhatItToldEndsAndNeverFollowsIntoAnotherReposi
         settle();
         page.pull();
     };
-    const auto amend_nothing = [this](TestRepo& repo, GitPage& page) {
-        repo.write("f.txt", "base\n");
-        repo.commit_all("base");
-        page.reload_status();
-        settle();
-        page.amend_commit();
-    };
     const auto fetch_nowhere = [this](TestRepo& repo, GitPage& page) {
         repo.write("f.txt", "base\n");
         repo.commit_all("base");
@@ -150,13 +143,6 @@ TEST_F(NoticeTest, ANoticeGoesWhenWhatItToldEndsAndNeverFollowsIntoAnotherReposi
         {"a stash's conflicts resolved", "Stash applied with conflicts", apply_stash,
          [this](TestRepo& repo, GitPage& page) { resolve_f(page, repo); }},
         {"a pull's merge committed", "Pull stopped on conflicts", pull_theirs, commit_it},
-        {"something to amend typed", "Nothing to amend", amend_nothing,
-         [this](TestRepo&, GitPage& page) {
-             page.set_commit_message("A better message");
-             settle();
-         }},
-        {"nothing to amend left for another repository", "Nothing to amend", amend_nothing,
-         other_repository},
         {"a failure left for another repository", "Fetch failed", fetch_nowhere, other_repository},
         {"a success left for another repository", "Stash dropped",
          [this](TestRepo& repo, GitPage& page) {

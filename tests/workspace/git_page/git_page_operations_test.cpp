@@ -130,17 +130,17 @@ TEST_F(PageTest, ARunningOperationIsNeitherCancelledByReloadsNorByTheNextOperati
 
     page.stage_file("a.txt");
     page.reload_status();
-    page.stage_file("b.txt"); // waits for the first
+    page.stage_file("b.txt"); // refused while the first runs
     EXPECT_EQ(page.mutating_operation(), Operation::StageFile);
-    EXPECT_EQ(page.queued_operations(), 1u);
     tick();
     settle();
-    EXPECT_EQ(page.queued_operations(), 0u);
     EXPECT_FALSE(page.mutating_operation());
     EXPECT_EQ(stage_of(page, "a.txt"), git::StageState::Staged);
-    EXPECT_EQ(stage_of(page, "b.txt"), git::StageState::Staged);
+    EXPECT_EQ(stage_of(page, "b.txt"), git::StageState::Unstaged);
     const auto messages = recorded_.messages();
-    EXPECT_EQ(std::count(messages.begin(), messages.end(), "Stage file succeeded"), 2);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "Stage file succeeded"), 1);
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_EQ(notices_[0].title, QStringLiteral("Stage file not started"));
 }
 
 TEST_F(PageTest, AFailureIsReadAndReportedAsItsTextAloneWithoutLibgit2sClassCodeOrCauses) {
@@ -193,7 +193,6 @@ TEST_F(PageTest, SelectingAnotherRepositoryCancelsItsOperationsAndClearsTheirFla
     page.select_repository(second.repo.root());
     EXPECT_FALSE(page.operation_running(Operation::StageFile));
     EXPECT_FALSE(page.mutating_operation());
-    EXPECT_EQ(page.queued_operations(), 0u);
     settle();
     EXPECT_EQ(recorded_.breadcrumb("Stage file succeeded"), nullptr);
 }
@@ -363,8 +362,7 @@ TEST_F(PageTest, AConflictedFileIsStagedWithoutAskingOnlyWhenItsSavedEditorHasNo
         page.row_stage_toggle("f.txt", false, git::ChangeKind::Conflicted);
         EXPECT_EQ(!confirms_.empty(), c.asks);
         EXPECT_EQ(!unsaved_.empty(), c.asks_to_save);
-        EXPECT_EQ(page.operation_running(Operation::StageFile) || page.queued_operations() > 0,
-                  !c.asks && !c.asks_to_save);
+        EXPECT_EQ(page.operation_running(Operation::StageFile), !c.asks && !c.asks_to_save);
         settle();
     }
     confirms_.clear();

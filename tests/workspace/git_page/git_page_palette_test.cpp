@@ -72,7 +72,7 @@ TEST_F(PageTest, EveryPaletteCommandRunsOrSaysWhyNot) {
     // at the pushed commit, one stash. Staged: f.txt staged. Merge: f.txt conflicted, open with
     // its conflict. Rebase: stopped on f.txt, resolved and staged. Diverged: the pushed commit
     // amended. The busy states start a pull, a fetch or a commit that is still running.
-    enum class State { Plain, Staged, Merge, Rebase, Diverged, Pulling, Fetching, Committing, NothingToAmend };
+    enum class State { Plain, Staged, Merge, Rebase, Diverged, Pulling, Fetching, Committing, NothingStaged };
     enum class Outcome { Operation, Asks, Reloads, Says };
     struct Case {
         const char* name;
@@ -84,8 +84,9 @@ TEST_F(PageTest, EveryPaletteCommandRunsOrSaysWhyNot) {
     };
     const auto q = [](const char* text) { return QString::fromUtf8(text); };
     const auto side = ui::PaletteBranch{QStringLiteral("side"), false};
-    const QString busy_remote = q("A pull or push is running; try again once it is done.");
-    const QString busy_commit = q("A commit is being made; try again once it is done.");
+    const QString pulling = q("Pulling is still under way. Try again when it is done.");
+    const QString fetching = q("Fetching is still under way. Try again when it is done.");
+    const QString committing = q("Committing is still under way. Try again when it is done.");
     std::size_t feedback_opened = 0;
     const auto feedback = [&] { ++feedback_opened; };
     const Case cases[] = {
@@ -167,14 +168,35 @@ TEST_F(PageTest, EveryPaletteCommandRunsOrSaysWhyNot) {
         {"push during a rebase", State::Rebase, p::Push{}, Outcome::Says, q("Push command is currently disabled.")},
         {"abort rebase", State::Rebase, p::AbortRebase{}, Outcome::Asks},
         {"force push", State::Diverged, p::ForcePushWithLease{}, Outcome::Asks},
-        {"pull while one runs", State::Pulling, p::Pull{}, Outcome::Says, busy_remote},
-        {"push while a pull runs", State::Pulling, p::Push{}, Outcome::Says, busy_remote},
-        {"fetch while one runs", State::Fetching, p::Fetch{}, Outcome::Says, q("A fetch is running already.")},
-        {"commit while one runs", State::Committing, p::Commit{}, Outcome::Says, busy_commit},
-        {"amend while a commit runs", State::Committing, p::Amend{}, Outcome::Says, busy_commit},
-        {"undo while a commit runs", State::Committing, p::UndoLastCommit{}, Outcome::Says, busy_commit},
-        {"amend with nothing staged and no message", State::NothingToAmend, p::Amend{}, Outcome::Says,
-         q("Nothing to amend. Stage a change or type a new message first.")},
+        // Any Git command while an operation runs says what runs, and starts neither now nor later.
+        {"pull while one runs", State::Pulling, p::Pull{}, Outcome::Says, pulling},
+        {"push while a pull runs", State::Pulling, p::Push{}, Outcome::Says, pulling},
+        {"fetch while one runs", State::Fetching, p::Fetch{}, Outcome::Says, fetching},
+        {"push while a fetch runs", State::Fetching, p::Push{}, Outcome::Says, fetching},
+        {"switch branch while a fetch runs", State::Fetching, p::SwitchBranch{side}, Outcome::Says,
+         fetching},
+        {"stash while a fetch runs", State::Fetching, p::Stash{std::nullopt, false}, Outcome::Says,
+         fetching},
+        {"commit while one runs", State::Committing, p::Commit{}, Outcome::Says, committing},
+        {"amend while a commit runs", State::Committing, p::Amend{}, Outcome::Says, committing},
+        {"undo while a commit runs", State::Committing, p::UndoLastCommit{}, Outcome::Says,
+         committing},
+        {"stage file while a commit runs", State::Committing, p::StageFile{}, Outcome::Says,
+         committing},
+        {"merge while a commit runs", State::Committing, p::MergeBranch{side}, Outcome::Says,
+         committing},
+        {"interactive rebase while a commit runs", State::Committing,
+         p::InteractiveRebaseLastCommits{1}, Outcome::Says, committing},
+        {"accept all current while a commit runs", State::Committing, p::AcceptAllCurrent{},
+         Outcome::Says, q("Accept all current conflicts is currently disabled.")},
+        // The commit is made again with its message and author, as git's amend without an edit
+        // makes it: only its committer date is new.
+        {"amend with nothing staged and no message", State::NothingStaged, p::Amend{}, Outcome::Operation, {},
+         [](GitPage& page) {
+             auto out = git::run_git(*page.selected_repository(), {"log", "-1", "--format=%s %at %ct"});
+             return out && out->stdout_bytes != "local 1700000000 1700000000\n" &&
+                    out->stdout_bytes.starts_with("local 1700000000 ");
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,13 +225,15 @@ TEST_F(PageTest, EveryPaletteCommandRunsOrSaysWhyNot) {
             repo.git({"add", "f.txt"});
         } else {
             repo.write("g.txt", "g\n");
+            // Made at another time than its amend, which then makes another commit.
+            if (c.state == State::NothingStaged) repo.fix_commit_dates();
             repo.commit_all("local");
             if (c.state == State::Diverged) {
                 repo.git({"push", "-q"});
                 repo.write("g.txt", "g amended\n");
                 repo.git({"commit", "-q", "-a", "--amend", "-m", "local, amended"});
             }
-            if (c.state != State::NothingToAmend) repo.write("f.txt", "edited\n");
+            if (c.state != State::NothingStaged) repo.write("f.txt", "edited\n");
             if (c.state == State::Staged) repo.git({"add", "f.txt"});
         }
         GitPage& page = make_page(repo.root());
@@ -220,7 +244,7 @@ TEST_F(PageTest, EveryPaletteCommandRunsOrSaysWhyNot) {
         auto editor = std::make_shared<TestEditor>("f.txt");
         editor->conflicts = c.state == State::Merge;
         page.set_editor(editor);
-        page.set_commit_message(c.state == State::NothingToAmend ? "" : "Message");
+        page.set_commit_message(c.state == State::NothingStaged ? "" : "Message");
         if (c.state == State::Pulling) page.pull();
         if (c.state == State::Fetching) page.fetch();
         if (c.state == State::Committing) page.commit();
@@ -229,7 +253,7 @@ TEST_F(PageTest, EveryPaletteCommandRunsOrSaysWhyNot) {
         if (auto* same = std::get_if<p::SwitchRepository>(&command)) same->repository = QString::fromStdString(repo.root());
 
         const PaletteAnswer answer = page.run_command(command, feedback);
-        const bool operation = page.mutating_operation().has_value() || page.queued_operations() > 0;
+        const bool operation = page.mutating_operation().has_value();
         const bool reloads = page.refreshing() && page.branches_loading() && editor->reloads > reloads_before;
         settle();
         QCoreApplication::processEvents();

@@ -257,8 +257,8 @@ TEST_F(PullRequestTest, APullRequestBranchIsFetchedAndMergedIntoTheCurrentBranch
     EXPECT_EQ(page.selected_repository(), fx.repo.root());
     EXPECT_EQ(page.pending_pr_branch(), "feature");
     EXPECT_TRUE(page.fetch_running());
-    page.fetch(); // a fetch waits for the sync's flag
-    page.switch_to_pull_request_branch(fx.repo.root(), "feature"); // no second sync
+    page.fetch();                                                  // refused while the sync runs
+    page.switch_to_pull_request_branch(fx.repo.root(), "feature"); // the sync under way
     settle();
     EXPECT_FALSE(page.fetch_running());
     EXPECT_FALSE(page.pending_pr_branch());
@@ -340,21 +340,27 @@ TEST_F(PullRequestTest, AConflictInTheWayIsShownWithoutAnyNetworkAccess) {
     EXPECT_EQ(page.selected_file(), "f.txt");
 }
 
-// While a fetch runs no update of the pull request's branch starts, but the merge and rebase
-// flags follow the repository at once, not only with the status read after the fetch.
-TEST_F(PullRequestTest, ARequestWhileAFetchRunsReadsTheConflictStateStartingNoUpdate) {
+// While a fetch runs no update of the pull request's branch starts: it is refused, saying why,
+// and nothing waits for the fetch to end. The merge and rebase flags follow the repository at
+// once, not only with the status read after the fetch.
+TEST_F(PullRequestTest, ARequestWhileAFetchRunsIsRefusedAndReadsTheConflictState) {
     GithubRepo fx(false);
     GitPage& page = make_page(fx.repo.root());
     page.fetch();
     ASSERT_TRUE(page.fetch_running());
     diverge_on_f(fx.repo, true); // a conflicted merge, made while the fetch runs
     ASSERT_FALSE(page.merge_in_progress());
+    notices_.clear();
     page.switch_to_pull_request_branch(fx.repo.root(), "other");
-    EXPECT_EQ(page.pending_pr_branch(), "other");
+    EXPECT_FALSE(page.pending_pr_branch());
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_EQ(notices_[0].title, QStringLiteral("Update branch not started"));
+    EXPECT_EQ(notices_[0].message,
+              QStringLiteral("Fetching is still under way. Try again when it is done."));
     executor_.run_blocking_jobs(); // the fetch and the conflict state are read
     executor_.run_one_turn();      // both come back; the status read after the fetch waits
     EXPECT_TRUE(page.merge_in_progress());
-    EXPECT_EQ(page.pending_pr_branch(), "other"); // no update ran to clear it
+    EXPECT_FALSE(page.pending_pr_branch());
     settle();
     EXPECT_TRUE(page.merge_in_progress());
 }

@@ -818,6 +818,40 @@ TEST_F(WidgetTest, TheHeaderControlsNeverOverlapInNarrowerWindows) {
     }
 }
 
+// A checkout of thousands of files takes seconds: meanwhile the header says which branch it
+// goes to, and a remote operation keeps its own "Syncing" instead.
+TEST_F(WidgetTest, TheHeaderSaysWhatLocalOperationRunsUntilItEnds) {
+    WithRemote fx;
+    fx.repo.git({"branch", "side"});
+    fx.repo.write("g.txt", "g\n");
+    fx.repo.commit_all("local");
+    GitPage& page = make_page(fx.repo.root());
+    show(page);
+    auto* running = find<QWidget>("git-operation-running");
+    auto* text = find<kit::ElidedLabel>("git-operation-running-text");
+    ASSERT_TRUE(running && text);
+    EXPECT_FALSE(running->isVisible());
+
+    page.switch_branch({"side", false});
+    executor_.run_frame(); // the view syncs; the checkout still waits on the pool
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(running->isVisible());
+    EXPECT_EQ(text->text(), QStringLiteral("Switching to side"));
+    pump();
+    EXPECT_FALSE(running->isVisible());
+    EXPECT_EQ(page.head_status()->branch, "side");
+
+    page.switch_branch({"main", false});
+    pump();
+    page.push();
+    executor_.run_frame();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(running->isVisible());
+    EXPECT_TRUE(find<QWidget>("git-syncing")->isVisible());
+    pump();
+    EXPECT_FALSE(find<QWidget>("git-syncing")->isVisible());
+}
+
 TEST_F(WidgetTest, TheInteractiveRebaseEditorTakesItsKeysAndRunsFromStart) {
     TestRepo repo;
     show_todo_of_three_commits(repo);
