@@ -861,8 +861,11 @@ TEST_F(WidgetTest, TheHeaderSaysWhatLocalOperationRunsUntilItEnds) {
     page.switch_branch({"side", false});
     executor_.run_frame(); // the view syncs; the checkout still waits on the pool
     QCoreApplication::processEvents();
+    QCoreApplication::processEvents(); // the header is laid out again
     EXPECT_TRUE(running->isVisible());
     EXPECT_EQ(text->text(), QStringLiteral("Switching to side"));
+    EXPECT_EQ(text->shown_text(), text->text()); // whole, where the header has room
+    screenshot("header-switching.png");
     pump();
     EXPECT_FALSE(running->isVisible());
     EXPECT_EQ(page.head_status()->branch, "side");
