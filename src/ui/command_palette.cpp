@@ -224,7 +224,7 @@ CommandPalette::CommandPalette(CommandPaletteOptions options, QWidget* parent)
     status_ = new kit::Label({}, this);
     status_->setObjectName(QStringLiteral("command-palette-status"));
     status_->set_text_size_rem(0.875);
-    status_->set_color(kit::Theme::global().colors().danger);
+    status_->set_color_role(&kit::ThemeColors::danger);
     status_->setWordWrap(true);
     status_->hide();
     column->addWidget(status_);
