@@ -5,7 +5,19 @@
 
 #include <iostream>
 
+#include <QMetaMethod>
+
 namespace nubex::editor {
+
+namespace {
+
+// The kind of a save that found the file changed on disk since the editor last knew it.
+constexpr const char* CHANGED_ON_DISK_KIND = "editor:changed-on-disk";
+constexpr const char* CHANGED_ON_DISK_NOTICE =
+    "This file changed on disk. Your unsaved edits are kept; saving asks before it replaces the "
+    "file, Reload shows its new content.";
+
+} // namespace
 
 namespace {
 
@@ -153,6 +165,8 @@ void Editor::load_text(std::string_view text) {
     saved_revision_ = edit_revision_;
     changed_on_disk_ = false;
     if (notice_ && notice_->kind == EditorNotice::Kind::ChangedOnDisk) notice_.reset();
+    // The text on disk replaced the edits a save asked about: that save is over, unwritten.
+    if (std::exchange(asking_to_overwrite_, false)) Q_EMIT save_finished(false);
     view_.scroll_row = 0;
     view_.content_width = 800.0f;
     view_.widest_row = 0.0f;
@@ -273,10 +287,7 @@ void Editor::apply_watch_result(const WatchProbe& probe) {
             file_modified_ = times->file;
             if (!changed_on_disk_) {
                 changed_on_disk_ = true;
-                set_notice(
-                    EditorNotice::Kind::ChangedOnDisk,
-                    "This file changed on disk. Your unsaved edits are kept; saving replaces "
-                    "the file, Reload shows its new content.");
+                set_notice(EditorNotice::Kind::ChangedOnDisk, CHANGED_ON_DISK_NOTICE);
             }
         } else if (read && *read) {
             file_modified_ = times->file;
@@ -296,11 +307,37 @@ void Editor::apply_watch_result(const WatchProbe& probe) {
 // --- Saving ----------------------------------------------------------------------------------
 
 void Editor::save() {
-    if (read_only_) return;
+    if (read_only_ || asking_to_overwrite_) return; // the question is open already
     if (saving_) {
         save_again_ = true; // one write at a time; the newest text follows
         return;
     }
+    // Another program wrote the file since it was loaded or saved here: not over that unasked.
+    if (changed_on_disk_) return ask_to_overwrite();
+    start_save(false);
+}
+
+void Editor::answer_overwrite(bool overwrite) {
+    if (!asking_to_overwrite_) return;
+    asking_to_overwrite_ = false;
+    if (overwrite && !read_only_) return start_save(true);
+    Q_EMIT save_finished(false);
+}
+
+std::string Editor::shown_file_name() const { return relative_path().value_or(file_path_); }
+
+void Editor::ask_to_overwrite() {
+    asking_to_overwrite_ = true;
+    if (!changed_on_disk_) {
+        changed_on_disk_ = true;
+        set_notice(EditorNotice::Kind::ChangedOnDisk, CHANGED_ON_DISK_NOTICE);
+    }
+    // Nobody to ask: the file stays as the other program left it.
+    if (!isSignalConnected(QMetaMethod::fromSignal(&Editor::overwrite_asked))) return answer_overwrite(false);
+    Q_EMIT overwrite_asked();
+}
+
+void Editor::start_save(bool overwrite) {
     saving_ = true;
     save_again_ = false;
     const std::string path = file_path_;
@@ -310,13 +347,19 @@ void Editor::save() {
     std::optional<std::string> new_index;
     std::optional<std::string> expected_index;
     const std::uint64_t written_revision = edit_revision_;
+    // The file as the editor last knew it; a write finds out whether it is still so.
+    const std::optional<FileTime> known = file_modified_;
     const bool write_index = index_text_modified_ && git_paths_ && diff_base_ && diff_base_->index;
     if (write_index) {
         new_index = *diff_base_->index;
         expected_index = diff_base_->repo_index;
     }
     save_task_ = fw::spawn_blocking([path, content = std::move(content), paths, index_path,
-                                     new_index, expected_index]() -> Result<FileTimes> {
+                                     new_index, expected_index, known, overwrite]() -> Result<FileTimes> {
+                     // Written by another program since (a file that is gone is left to the
+                     // write, which says where it cannot go).
+                     if (const auto now = modification_time(path); !overwrite && now && now != known)
+                         return fail("the file changed on disk", CHANGED_ON_DISK_KIND);
                      if (auto written = write_file_atomically(path, content); !written)
                          return std::unexpected(written.error());
                      FileTimes times;
@@ -339,6 +382,10 @@ void Editor::save() {
 void Editor::finish_save(Result<FileTimes> result, bool wrote_index,
                          std::uint64_t written_revision) {
     saving_ = false;
+    if (!result && result.error().has_kind(CHANGED_ON_DISK_KIND)) {
+        save_again_ = false;
+        return ask_to_overwrite();
+    }
     if (!result) {
         std::cerr << "[editor] save failed: " << result.error().message() << '\n';
         set_notice(EditorNotice::Kind::Error, result.error().message());
