@@ -2,6 +2,7 @@
 
 #include "core/text_case.h"
 #include "git/detail/commit_rules.h"
+#include "git/detail/index_tree.h"
 #include "git/detail/replay_plan.h"
 #include "git/detail/repo_helpers.h"
 #include "git/detail/work_tree.h"
@@ -80,9 +81,9 @@ Status commit(const std::string& repo_path, const std::string& message, const Ru
     }
     auto index = repo_index(repo->get());
     if (!index) return std::unexpected(index.error());
-    git_oid tree_id;
-    int rc = git_index_write_tree(&tree_id, index->get());
-    if (rc < 0) return git_fail(rc);
+    auto written = write_index_tree(repo->get(), index->get());
+    if (!written) return std::unexpected(written.error());
+    const git_oid tree_id = *written;
     auto tree = lookup_tree(repo->get(), &tree_id);
     if (!tree) return std::unexpected(tree.error());
     CommitPtr parent = head_commit_or_none(repo->get());
@@ -91,7 +92,9 @@ Status commit(const std::string& repo_path, const std::string& message, const Ru
     // cherry-pick it would end is then left with nothing of its own to commit.
     if (parent && git_oid_equal(git_commit_tree_id(parent.get()), &tree_id)) {
         if (picked) return std::unexpected(nothing_left_error(repo->get(), *git_commit_id(picked.get())));
-        return fail("nothing to commit");
+        // A file only meant to be added (`git add -N`) is a change of the work tree.
+        return fail(has_intent_to_add(index->get()) ? "no changes added to commit"
+                                                    : "nothing to commit");
     }
     // git keeps the picked commit's author too, and ends the cherry-pick or revert itself.
     if (with_git) return run_git_commit(repo->get(), repo_path, {"commit", "-m", trimmed}, control);
@@ -101,8 +104,8 @@ Status commit(const std::string& repo_path, const std::string& message, const Ru
     const git_signature* author = picked ? git_commit_author(picked.get()) : sig->get();
     git_oid id;
     const std::string text = git_commit_message_text(trimmed);
-    rc = git_commit_create(&id, repo->get(), "HEAD", author, sig->get(), nullptr, text.c_str(),
-                           tree->get(), parent ? 1 : 0, parents);
+    int rc = git_commit_create(&id, repo->get(), "HEAD", author, sig->get(), nullptr, text.c_str(),
+                               tree->get(), parent ? 1 : 0, parents);
     if (rc < 0) return git_fail(rc);
     // A resolved cherry-pick or revert is concluded by this commit: leave that state.
     const int state = git_repository_state(repo->get());
@@ -139,10 +142,9 @@ Status amend_head_commit(const std::string& repo_path, const std::optional<std::
     if (!lock) return std::unexpected(lock.error());
     auto index = repo_index(repo->get());
     if (!index) return std::unexpected(index.error());
-    git_oid tree_id;
-    int rc = git_index_write_tree(&tree_id, index->get());
-    if (rc < 0) return git_fail(rc);
-    auto tree = lookup_tree(repo->get(), &tree_id);
+    auto tree_id = write_index_tree(repo->get(), index->get());
+    if (!tree_id) return std::unexpected(tree_id.error());
+    auto tree = lookup_tree(repo->get(), &*tree_id);
     if (!tree) return std::unexpected(tree.error());
     // A new message is UTF-8. A commit whose header names another encoding keeps it for its
     // own message, so the new one says UTF-8, with the kept author's name read over into it.
@@ -155,8 +157,9 @@ Status amend_head_commit(const std::string& repo_path, const std::optional<std::
     }
     git_oid id;
     // The author and author date stay; only the committer is the user now.
-    rc = git_commit_amend(&id, head->get(), "HEAD", author.get(), sig->get(), author ? "UTF-8" : nullptr,
-                          new_message ? new_message->c_str() : nullptr, tree->get());
+    const int rc = git_commit_amend(&id, head->get(), "HEAD", author.get(), sig->get(),
+                                    author ? "UTF-8" : nullptr,
+                                    new_message ? new_message->c_str() : nullptr, tree->get());
     if (rc < 0) return git_fail(rc);
     return {};
 }

@@ -169,6 +169,8 @@ Status unstage_into(git_index* index, git_tree* tree, const std::string& checked
             // Keep the stat data when the content is unchanged, so status needs no re-hash.
             if (git_oid_equal(&cur->id, &ie.id) && cur->mode == ie.mode) ie = *cur;
         }
+        // HEAD's entry is content in the index, never an intent to add it.
+        ie.flags_extended &= static_cast<std::uint16_t>(~GIT_INDEX_ENTRY_INTENT_TO_ADD);
         git_index_conflict_remove(index, checked.c_str());
         git_error_clear();
         rc = git_index_add(index, &ie);
@@ -323,6 +325,30 @@ Status unstage_all(const std::string& repo_path_text) {
     diff.reset();
     for (const std::string& path : paths)
         if (auto ok = unstage_into(index->get(), tree.get(), path); !ok) return ok;
+    return write_index(index->get());
+}
+
+Status remove_file(const std::string& repo_path_text, const std::string& path) {
+    auto checked = repo_path(path);
+    if (!checked) return std::unexpected(checked.error());
+    auto repo = open_repository(repo_path_text);
+    if (!repo) return std::unexpected(repo.error());
+    auto index = repo_index(repo->get());
+    if (!index) return std::unexpected(index.error());
+    if (auto ok = check_work_tree_path(repo_path_text, *checked, index->get()); !ok) return ok;
+    // Nothing is deleted while another git holds the index it would then fail to write.
+    if (auto unlocked = check_index_unlocked(repo->get()); !unlocked) return unlocked;
+    const fs::path full = fs::path(repo_path_text) / *checked;
+    std::error_code ec;
+    const auto type = fs::symlink_status(full, ec).type();
+    if (type == fs::file_type::directory)
+        return fail("'" + utf8::visible(*checked) + "' is a folder; only a file is deleted");
+    if (type != fs::file_type::not_found && !ec) {
+        fs::remove(full, ec);
+        if (ec) return std::unexpected(Error(ec.message()).context("remove file " + full.string()));
+    }
+    // Gone from the work tree, the path is staged as git stages it: its entry and its stages leave.
+    if (auto ok = stage_into(repo_path_text, index->get(), *checked); !ok) return ok;
     return write_index(index->get());
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,13 +24,39 @@ enum class ChangeKind : uint8_t {
     Conflicted = 6,
 };
 
+// Which sides of a merge changed an unmerged path, in git status's words: "both modified",
+// "deleted by us", "deleted by them", "both added", "added by us", "added by them", "both deleted".
+enum class ConflictSides : uint8_t {
+    BothModified,
+    DeletedByUs,
+    DeletedByThem,
+    BothAdded,
+    AddedByUs,
+    AddedByThem,
+    BothDeleted,
+};
+std::string_view conflict_sides_words(ConflictSides sides);
+
 struct StatusEntry {
     std::string path;  // relative to the work tree, "/" separators
-    std::optional<std::string> old_path;
+    std::optional<std::string> old_path; // a rename's path before, on either side
     StageState stage = StageState::Unstaged;
     ChangeKind kind = ChangeKind::Modified;
+    // A path changed in the index and in the work tree in two ways (a staged deletion of a file
+    // still on disk: Deleted and Untracked; a staged edit of a file since deleted: Modified and
+    // Deleted) has the kind of each side here; `kind` is then the entry's as a whole.
+    std::optional<ChangeKind> staged_kind;
+    std::optional<ChangeKind> unstaged_kind;
+    // Set for a Conflicted entry.
+    std::optional<ConflictSides> conflict;
     bool operator==(const StatusEntry&) const = default;
 };
+
+// The kind a list shows for one side of `entry`: the index's (`staged`) or the work tree's.
+inline ChangeKind side_kind(const StatusEntry& entry, bool staged) {
+    const auto& side = staged ? entry.staged_kind : entry.unstaged_kind;
+    return side.value_or(entry.kind);
+}
 
 // The changed paths of the work tree and index, sorted component by component.
 [[nodiscard]] Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_path);
@@ -44,6 +71,9 @@ struct StatusEntry {
 // rename.
 [[nodiscard]] Status unstage_files(const std::string& repo_path, const std::vector<std::string>& paths);
 [[nodiscard]] Status unstage_all(const std::string& repo_path);
+// Deletes a tracked file as git rm does: it leaves the work tree and the index, and an unmerged
+// path is concluded with its deletion.
+[[nodiscard]] Status remove_file(const std::string& repo_path, const std::string& path);
 // Restores exactly this path from HEAD (or the index without commits).
 [[nodiscard]] Status discard_file(const std::string& repo_path, const std::string& path);
 // Undoes a rename, staged or not: `old_path` restored, `new_path` gone from the index and the

@@ -14,6 +14,7 @@
 #include "git/detail/git_work_tree.h"
 #include "git/detail/ignore_rules.h"
 #include "git/detail/index_file.h"
+#include "git/detail/index_tree.h"
 #include "git/detail/renames.h"
 #include "git/detail/repo_helpers.h"
 #include "git/detail/staged_changes.h"
@@ -55,6 +56,13 @@ enum : unsigned {
     WT_TYPECHANGE = 1u << 10,
     WT_RENAMED = 1u << 11,
     CONFLICTED = 1u << 15,
+    // Not libgit2's: the index entry is an intent to add (`git add -N`), so a new file in the
+    // work tree is an added file of the work tree, not an untracked one.
+    INTENT_TO_ADD = 1u << 20,
+    // Not libgit2's either: the stages an unmerged path has in the index (base, ours, theirs).
+    CONFLICT_BASE = 1u << 21,
+    CONFLICT_OURS = 1u << 22,
+    CONFLICT_THEIRS = 1u << 23,
 };
 constexpr unsigned IX_ANY = IX_NEW | IX_MODIFIED | IX_DELETED | IX_RENAMED | IX_TYPECHANGE;
 constexpr unsigned WT_ANY = WT_NEW | WT_MODIFIED | WT_DELETED | WT_TYPECHANGE | WT_RENAMED;
@@ -377,17 +385,28 @@ Status diff_head_to_index(git_repository* repo, const IndexFile* file, LazyIndex
     if (rc < 0) return git_fail(rc);
     // Submodules never take part in renames.
     std::vector<RenameFile> removed, added;
+    const auto remove = [&](const git_diff_file& file) {
+        if (file.mode == GIT_FILEMODE_COMMIT)
+            changes[file.path].flags |= IX_DELETED;
+        else
+            removed.push_back({file.path, file.id, file.mode == GIT_FILEMODE_LINK});
+    };
     const size_t count = git_diff_num_deltas(diff.get());
     for (size_t i = 0; i < count; ++i) {
         const git_diff_delta* d = git_diff_get_delta(diff.get(), i);
+        // libgit2 reads an intent-to-add entry as a staged empty file; to git the index does not
+        // hold that path yet, so HEAD's version of it (if any) is staged for deletion.
+        if (d->status != GIT_DELTA_DELETED && is_intent_to_add(*libgit2_index, d->new_file.path)) {
+            if (d->status != GIT_DELTA_ADDED) remove(d->old_file);
+            continue;
+        }
         switch (d->status) {
         case GIT_DELTA_ADDED:
             if (d->new_file.mode == GIT_FILEMODE_COMMIT) changes[d->new_file.path].flags |= IX_NEW;
             else added.push_back({d->new_file.path, d->new_file.id, d->new_file.mode == GIT_FILEMODE_LINK});
             break;
         case GIT_DELTA_DELETED:
-            if (d->old_file.mode == GIT_FILEMODE_COMMIT) changes[d->old_file.path].flags |= IX_DELETED;
-            else removed.push_back({d->old_file.path, d->old_file.id, d->old_file.mode == GIT_FILEMODE_LINK});
+            remove(d->old_file);
             break;
         case GIT_DELTA_MODIFIED:
             changes[d->new_file.path].flags |= IX_MODIFIED;
@@ -481,6 +500,34 @@ void find_work_tree_renames(git_repository* repo, const std::string& root,
     }
 }
 
+// What the index holds against HEAD, and the work tree against the index, each as one kind.
+ChangeKind index_side(unsigned s) {
+    if (s & IX_NEW) return ChangeKind::Added;
+    if (s & IX_DELETED) return ChangeKind::Deleted;
+    if (s & IX_RENAMED) return ChangeKind::Renamed;
+    if (s & IX_TYPECHANGE) return ChangeKind::TypeChange;
+    return ChangeKind::Modified;
+}
+
+ChangeKind work_tree_side(unsigned s) {
+    if (s & WT_NEW) return (s & INTENT_TO_ADD) ? ChangeKind::Added : ChangeKind::Untracked;
+    if (s & WT_DELETED) return ChangeKind::Deleted;
+    if (s & WT_RENAMED) return ChangeKind::Renamed;
+    if (s & WT_TYPECHANGE) return ChangeKind::TypeChange;
+    return ChangeKind::Modified;
+}
+
+ConflictSides conflict_sides(unsigned s) {
+    const bool base = s & CONFLICT_BASE, ours = s & CONFLICT_OURS, theirs = s & CONFLICT_THEIRS;
+    if (base && ours && theirs) return ConflictSides::BothModified;
+    if (base && ours) return ConflictSides::DeletedByThem;
+    if (base && theirs) return ConflictSides::DeletedByUs;
+    if (ours && theirs) return ConflictSides::BothAdded;
+    if (ours) return ConflictSides::AddedByUs;
+    if (theirs) return ConflictSides::AddedByThem;
+    return ConflictSides::BothDeleted;
+}
+
 StatusEntry to_entry(const std::string& path, const Change& c) {
     const unsigned s = c.flags;
     const bool w = (s & WT_ANY) != 0;
@@ -491,25 +538,63 @@ StatusEntry to_entry(const std::string& path, const Change& c) {
     if (s & CONFLICTED) {
         entry.kind = ChangeKind::Conflicted;
         entry.stage = StageState::Unstaged;
-    } else if (s & WT_NEW) {
-        entry.kind = ix ? ChangeKind::Added : ChangeKind::Untracked;
+        entry.conflict = conflict_sides(s);
+    } else if ((s & WT_NEW) && !ix) {
+        // Added when the index holds an intent to add it, else untracked. A new file beside a
+        // staged deletion of its path (`git rm --cached`) makes the entry that deletion.
+        entry.kind = work_tree_side(s);
     } else if (s & IX_NEW) {
         entry.kind = ChangeKind::Added;
     } else if (s & (IX_DELETED | WT_DELETED)) {
         entry.kind = ChangeKind::Deleted;
     } else if (s & (IX_RENAMED | WT_RENAMED)) {
         entry.kind = ChangeKind::Renamed;
-        const auto& old_path = c.index_old_path ? c.index_old_path : c.wt_old_path;
-        if (old_path && !path_equal(*old_path, path)) entry.old_path = *old_path;
     } else if (s & (IX_TYPECHANGE | WT_TYPECHANGE)) {
         entry.kind = ChangeKind::TypeChange;
     } else {
         entry.kind = ChangeKind::Modified;
     }
+    // Changed on both sides, and differently: each side says its own, as git status lists a
+    // staged deletion beside the untracked file, or a staged edit of a file since deleted.
+    if (entry.stage == StageState::Both) {
+        const ChangeKind staged = index_side(s), unstaged = work_tree_side(s);
+        if (staged != unstaged) {
+            entry.staged_kind = staged;
+            entry.unstaged_kind = unstaged;
+        }
+    }
+    const auto renamed = [](const std::optional<ChangeKind>& kind) {
+        return kind == ChangeKind::Renamed;
+    };
+    if (entry.kind == ChangeKind::Renamed || renamed(entry.staged_kind) ||
+        renamed(entry.unstaged_kind)) {
+        const auto& old_path = c.index_old_path ? c.index_old_path : c.wt_old_path;
+        if (old_path && !path_equal(*old_path, path)) entry.old_path = *old_path;
+    }
     return entry;
 }
 
 } // namespace
+
+std::string_view conflict_sides_words(ConflictSides sides) {
+    switch (sides) {
+    case ConflictSides::BothModified:
+        return "both modified";
+    case ConflictSides::DeletedByUs:
+        return "deleted by us";
+    case ConflictSides::DeletedByThem:
+        return "deleted by them";
+    case ConflictSides::BothAdded:
+        return "both added";
+    case ConflictSides::AddedByUs:
+        return "added by us";
+    case ConflictSides::AddedByThem:
+        return "added by them";
+    case ConflictSides::BothDeleted:
+        return "both deleted";
+    }
+    return "both modified";
+}
 
 Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_path_text) {
     auto repo = open_repository(repo_path_text);
@@ -581,8 +666,8 @@ Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_pat
     std::vector<const git_index_entry*> entries;
     entries.reserve(all_entries.size());
     for (const git_index_entry* e : all_entries) {
-        if (GIT_INDEX_ENTRY_STAGE(e) > 0) {
-            changes[e->path].flags = CONFLICTED;
+        if (const int stage = GIT_INDEX_ENTRY_STAGE(e); stage > 0) {
+            changes[e->path].flags |= CONFLICTED | (CONFLICT_BASE << (stage - 1));
             continue;
         }
         entries.push_back(e);
@@ -650,7 +735,8 @@ Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_pat
                     flag = WT_MODIFIED;
                 break;
             }
-            if (intent_to_add) flag = WT_NEW;
+            // An intent to add is compared with nothing: the file is new unless it is gone.
+            if (intent_to_add) flag = (flag == WT_DELETED ? WT_DELETED : WT_NEW) | INTENT_TO_ADD;
             if (flag) changes[path].flags |= flag;
         }
         for (const auto& [name, is_dir] : folder.untracked)

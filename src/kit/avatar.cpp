@@ -43,6 +43,7 @@ Avatar::Avatar(QWidget* parent) : QWidget(parent) {
 }
 
 void Avatar::set_name(const QString& name) {
+    if (name_ == name) return;
     name_ = name;
     setAccessibleName(name);
     update();
@@ -82,6 +83,7 @@ void Avatar::set_url(const QString& url, ImageLoader* loader) {
 }
 
 void Avatar::set_avatar_size(int px) {
+    if (size_ == px) return;
     size_ = px;
     updateGeometry();
     update();

@@ -36,6 +36,7 @@ Button::Button(const QString& label, QWidget* parent) : QAbstractButton(parent),
 Button::~Button() = default;
 
 void Button::set_label(const QString& label) {
+    if (label_ == label) return;
     label_ = label;
     setAccessibleName(label);
     updateGeometry();
@@ -43,23 +44,27 @@ void Button::set_label(const QString& label) {
 }
 
 void Button::set_icon_path(const QString& path) {
+    if (icon_path_ == path) return;
     icon_path_ = path;
     updateGeometry();
     update();
 }
 
 void Button::set_trailing_icon_path(const QString& path) {
+    if (trailing_icon_path_ == path) return;
     trailing_icon_path_ = path;
     updateGeometry();
     update();
 }
 
 void Button::set_variant(ButtonVariant variant) {
+    if (variant_ == variant) return;
     variant_ = variant;
     update();
 }
 
 void Button::set_button_size(ButtonSize size) {
+    if (size_ == size) return;
     size_ = size;
     updateGeometry();
     update();
@@ -83,11 +88,13 @@ void Button::set_loading(bool loading) {
 }
 
 void Button::set_selected(bool selected) {
+    if (selected_ == selected) return;
     selected_ = selected;
     update();
 }
 
 void Button::set_trailing_tag(const QString& text) {
+    if (trailing_tag_ == text) return;
     trailing_tag_ = text;
     updateGeometry();
     update();

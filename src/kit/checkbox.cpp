@@ -27,12 +27,14 @@ Checkbox::Checkbox(const QString& label, QWidget* parent) : QAbstractButton(pare
 }
 
 void Checkbox::set_on(bool on) {
+    if (isChecked() == on) return;
     const QSignalBlocker block(this);
     setChecked(on);
     update();
 }
 
 void Checkbox::set_label(const QString& label) {
+    if (text() == label) return;
     setText(label);
     updateGeometry();
     update();

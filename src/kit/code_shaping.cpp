@@ -30,6 +30,20 @@ QList<QTextLayout::FormatRange> shaped_script_formats(const QString& text) {
     return formats;
 }
 
+QString unjoined_arrows(const QString& text) {
+    const auto joins = [](QChar c) {
+        return c == QLatin1Char('-') || c == QLatin1Char('<') || c == QLatin1Char('>') ||
+               c == QLatin1Char('=');
+    };
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (i > 0 && joins(text[i - 1]) && joins(text[i])) out += QChar(0x200C);
+        out += text[i];
+    }
+    return out;
+}
+
 void draw_code_line(QPainter& painter, const QRectF& box, const QString& text, const QFont& font) {
     QTextLayout layout(text, font);
     QTextOption option;

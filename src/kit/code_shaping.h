@@ -17,6 +17,11 @@ namespace nubex::kit {
 // starts on), whatever the font asks; ASCII between them stays unshaped.
 QList<QTextLayout::FormatRange> shaped_script_formats(const QString& text);
 
+// `text` with a zero-width non-joiner between each two of "-", "<", ">" and "=" in a row. The UI
+// font draws "->" or "=>" as one arrow glyph, so a name holding them would read like a rename
+// ("a -> b.txt" as "a → b.txt"); names shown in the UI font go through this.
+QString unjoined_arrows(const QString& text);
+
 // Draws `text` as one line of code in `font` from the left of `box`, vertically centred, left to
 // right in its stored order but with the stretches above shaped.
 void draw_code_line(QPainter& painter, const QRectF& box, const QString& text, const QFont& font);

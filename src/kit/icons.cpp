@@ -120,23 +120,27 @@ Icon::Icon(const QString& path, QWidget* parent) : QWidget(parent), path_(path) 
 }
 
 void Icon::set_path(const QString& path) {
+    if (path_ == path) return;
     path_ = path;
     update();
 }
 
 void Icon::set_color(std::optional<Hsla> color) {
+    if (color_ == color && !role_) return;
     color_ = color;
     role_ = nullptr;
     update();
 }
 
 void Icon::set_color_role(Hsla ThemeColors::*role) {
+    if (role_ == role && !color_) return;
     role_ = role;
     color_.reset();
     update();
 }
 
 void Icon::set_icon_size(int px) {
+    if (size_ == px) return;
     size_ = px;
     updateGeometry();
     update();

@@ -130,12 +130,14 @@ QString ElidedLabel::shown_text() const {
 }
 
 void ElidedLabel::set_color_role(Hsla ThemeColors::*role) {
+    if (role_ == role && !color_) return;
     role_ = role;
     color_.reset();
     update();
 }
 
 void ElidedLabel::set_color(std::optional<Hsla> color) {
+    if (color_ == color) return;
     color_ = color;
     update();
 }
@@ -151,6 +153,7 @@ void ElidedLabel::set_weight(int weight) {
 }
 
 void ElidedLabel::set_elide_mode(Qt::TextElideMode mode) {
+    if (elide_mode_ == mode) return;
     elide_mode_ = mode;
     update();
 }

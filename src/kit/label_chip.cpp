@@ -39,6 +39,7 @@ LabelChip::LabelChip(const QString& text, QWidget* parent)
 QString LabelChip::text() const { return caption_->text(); }
 
 void LabelChip::set_text(const QString& text) {
+    if (caption_->text() == text) return;
     caption_->setText(text);
     setAccessibleName(text);
     updateGeometry();

@@ -21,6 +21,7 @@ CountBadge::CountBadge(int count, QWidget* parent) : QWidget(parent) {
 }
 
 void CountBadge::set_count(int count) {
+    if (std::max(0, count) == count_ && isHidden() == (count_ == 0)) return;
     count_ = std::max(0, count);
     setVisible(count_ > 0);
     updateGeometry();
@@ -28,6 +29,7 @@ void CountBadge::set_count(int count) {
 }
 
 void CountBadge::set_max(int max) {
+    if (std::max(1, max) == max_) return;
     max_ = std::max(1, max);
     updateGeometry();
     update();

@@ -19,6 +19,7 @@ Switch::Switch(QWidget* parent) : QAbstractButton(parent) {
 }
 
 void Switch::set_on(bool on) {
+    if (isChecked() == on) return;
     const QSignalBlocker block(this);
     setChecked(on);
     update();

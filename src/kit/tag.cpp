@@ -18,6 +18,7 @@ Tag::Tag(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
 }
 
 void Tag::set_text(const QString& text) {
+    if (text_ == text) return;
     text_ = text;
     setAccessibleName(text);
     updateGeometry();
@@ -25,16 +26,19 @@ void Tag::set_text(const QString& text) {
 }
 
 void Tag::set_variant(TagVariant variant) {
+    if (variant_ == variant) return;
     variant_ = variant;
     update();
 }
 
 void Tag::set_color(std::optional<Hsla> color) {
+    if (color_ == color) return;
     color_ = color;
     update();
 }
 
 void Tag::set_small(bool small) {
+    if (small_ == small) return;
     small_ = small;
     updateGeometry();
     update();

@@ -120,6 +120,7 @@ bool TreeView::select_item(const std::string& id) {
 }
 
 void TreeView::set_selected_id(const std::optional<std::string>& id) {
+    if (selected_ == id) return;
     selected_ = id;
     viewport()->update();
 }

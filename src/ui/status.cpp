@@ -109,6 +109,7 @@ StatusTag::StatusTag(kit::Hsla color, const QString& text, QWidget* parent)
     : QWidget(parent), color_(color), text_(text) {}
 
 void StatusTag::set_size(StatusTagSize size) {
+    if (size_ == size) return;
     size_ = size;
     updateGeometry();
     update();
@@ -119,10 +120,12 @@ void StatusTag::set_color(kit::Hsla color) {
     update();
 }
 void StatusTag::set_outline(bool outline) {
+    if (outline_ == outline) return;
     outline_ = outline;
     update();
 }
 void StatusTag::set_text(const QString& text) {
+    if (text_ == text) return;
     text_ = text;
     updateGeometry();
     update();

@@ -158,8 +158,14 @@ std::string describe_status(const std::vector<StatusEntry>& entries) {
     static const char* kinds[] = {"Added", "Modified", "Deleted", "Renamed", "TypeChange", "Untracked", "Conflicted"};
     std::string out;
     for (const auto& e : entries) {
-        out += e.path + (e.old_path ? " <- " + *e.old_path : "") + " " + stages[static_cast<int>(e.stage)] +
-               " " + kinds[static_cast<int>(e.kind)] + "\n";
+        out += e.path + (e.old_path ? " <- " + *e.old_path : "") + " " +
+               stages[static_cast<int>(e.stage)] + " " + kinds[static_cast<int>(e.kind)];
+        if (e.conflict)
+            out += std::string(" (") + std::string(conflict_sides_words(*e.conflict)) + ")";
+        if (e.staged_kind || e.unstaged_kind)
+            out += std::string(" (staged ") + kinds[static_cast<int>(side_kind(e, true))] +
+                   ", unstaged " + kinds[static_cast<int>(side_kind(e, false))] + ")";
+        out += "\n";
     }
     return out;
 }

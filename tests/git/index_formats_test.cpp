@@ -143,7 +143,7 @@ TEST(IndexForms, ASplitIndexKeepsTheStagesOfAConflict) {
     EXPECT_EQ(reader_entries(repo), repo.git({"ls-files", "--stage"}) + "\n");
     auto entries = list_status_entries(repo.root());
     ASSERT_TRUE(entries.has_value()) << entries.error().chain();
-    EXPECT_EQ(describe_status(*entries), "f.txt Unstaged Conflicted\n");
+    EXPECT_EQ(describe_status(*entries), "f.txt Unstaged Conflicted (both modified)\n");
     repo.write("f.txt", "resolved\n");
     ASSERT_TRUE(stage_files(repo.root(), {"f.txt"}).has_value());
     EXPECT_EQ(repo.git({"status", "--porcelain"}), "M  f.txt");

@@ -47,7 +47,7 @@ TEST(ListStatusEntries, ReportsStageAndKindForEachChangedPathInPathOrder) {
               "a-b Staged Modified\n"
               "deleted.txt Unstaged Deleted\n"
               "link-later Staged TypeChange\n"
-              "new-staged-edited.txt Both Added\n"
+              "new-staged-edited.txt Both Added (staged Added, unstaged Modified)\n"
               "renamed.txt <- rename-me.txt Staged Renamed\n"
               "untracked-dir/x.txt Unstaged Untracked\n"
               "untracked-dir/y.txt Unstaged Untracked\n"
@@ -59,7 +59,7 @@ TEST(ListStatusEntries, AConflictedFileIsUnstagedAndConflicted) {
     repo.start_conflicted_merge();
     auto entries = list_status_entries(repo.root());
     ASSERT_TRUE(entries.has_value());
-    EXPECT_EQ(describe_status(*entries), "f.txt Unstaged Conflicted\n");
+    EXPECT_EQ(describe_status(*entries), "f.txt Unstaged Conflicted (both modified)\n");
 }
 
 TEST(IndexOperations, PathsAreNeverPatterns) {

@@ -1,8 +1,8 @@
 // A window with nothing to do does nothing: once a page has loaded and drawn, a second with no
 // input brings no layout request, no paint and no timer event, on every page, in both themes and
-// at the window sizes people use. The page's own timed work (the Git page's watch cycle, an
-// open file's watcher, the caret's blink) runs meanwhile on the test's clock and must not redraw
-// or relayout anything either, since nothing changed.
+// at the window sizes people use. The program's own timed work of a minute (the Git page's watch
+// cycles, an open file's watcher, the caret's blink, the unread count's poll) runs meanwhile on
+// the test's clock and must not redraw or relayout anything either, since nothing changed.
 
 #include <cstdlib>
 #include <cxxabi.h>
@@ -170,10 +170,12 @@ class IdleTest : public WorkspaceWindow {
         settle();
     }
 
-    // One second with no input: the Qt loop runs for real and the test's clock moves with it, so
-    // the page's timed work runs as it would.
+    // One second with no input: the Qt loop runs for real, and the test's clock first moves a
+    // minute and then along with it, so the page's timed work of a minute (watch cycles, the
+    // file's watcher, the caret's blink, the unread count's poll) runs meanwhile.
     std::string wakes_over_a_quiet_second() {
         WakeCounter counter;
+        executor_.advance(std::chrono::seconds(61));
         for (int i = 0; i < 10; ++i) {
             QTest::qWait(100);
             executor_.advance(std::chrono::milliseconds(100));
@@ -193,6 +195,16 @@ TEST_F(IdleTest, NoPageKeepsTheEventLoopBusyOnceItHasDrawn) {
     const std::vector<Page> pages = {
         {"Git page without a repository", [&] { go_to("/git"); }},
         {"Git page with a repository", [&] { open_repository(); }},
+        {"Git page with a file's diff",
+         [&] {
+             open_repository();
+             git_page().open_file("a.txt");
+         }},
+        {"Git page's history",
+         [&] {
+             open_repository();
+             git_page().set_sidebar_mode(true);
+         }},
         {"GitHub home, signed in",
          [&] {
              sign_in_as_bob();

@@ -71,6 +71,32 @@ bool GitFileListDelegate::row_can_discard(RowPosition position) const {
     return entry && entry->stage != StageState::Staged;
 }
 
+git::ChangeKind GitFileListDelegate::row_kind(RowPosition position) const {
+    const auto* entry = entry_at(position);
+    if (!entry) return ChangeKind::Modified;
+    if (!grouped_) return entry->kind;
+    return git::side_kind(*entry, sections_[static_cast<std::size_t>(position.section)].is_staged);
+}
+
+std::optional<std::string> one_side_deleted_text(const git::StatusEntry& entry) {
+    if (entry.kind != ChangeKind::Conflicted || !entry.conflict) return std::nullopt;
+    switch (*entry.conflict) {
+    case git::ConflictSides::DeletedByThem:
+        return "Deleted by them and changed by us: keep the file with our changes, or delete it.";
+    case git::ConflictSides::DeletedByUs:
+        return "Deleted by us and changed by them: keep the file with their changes, or delete it.";
+    default:
+        return std::nullopt;
+    }
+}
+
+std::string row_kind_label(const git::StatusEntry& entry, git::ChangeKind kind) {
+    std::string label(status_kind_label(kind));
+    if (kind == ChangeKind::Conflicted && entry.conflict)
+        label += " (" + std::string(git::conflict_sides_words(*entry.conflict)) + ")";
+    return label;
+}
+
 std::string folder_row_text(std::string_view path) {
     return visible_path(path) + " is a folder that holds a Git repository of its own";
 }

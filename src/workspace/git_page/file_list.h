@@ -46,6 +46,10 @@ public:
     bool row_unstages(RowPosition position) const;
     // The discard button shows while the working tree differs (not fully staged).
     bool row_can_discard(RowPosition position) const;
+    // The kind a row shows: in the grouped list its section's side of the entry (a staged
+    // deletion of a file still on disk is Deleted among the staged rows and Untracked among the
+    // others), in the flat list the entry's.
+    git::ChangeKind row_kind(RowPosition position) const;
 
     std::optional<std::string> active_path;
     std::optional<RowPosition> selected_index;
@@ -61,6 +65,14 @@ private:
 inline bool is_folder_row(std::string_view path) { return !path.empty() && path.back() == '/'; }
 // What the file view says in place of a folder row's contents.
 std::string folder_row_text(std::string_view path);
+
+// For a conflict where one side of the merge deleted the file and the other changed it, what the
+// file view says about it ("Deleted by them and changed by us: keep the file with our changes, or
+// delete it."); none for any other entry.
+std::optional<std::string> one_side_deleted_text(const git::StatusEntry& entry);
+// What a row's status letter says about `entry` shown as `kind`: the kind's label, and for a
+// conflict which sides changed it, in git status's words ("Conflicted (deleted by them)").
+std::string row_kind_label(const git::StatusEntry& entry, git::ChangeKind kind);
 
 // The change kind's letter ("M"), label ("Modified") and colour in the current theme.
 std::string_view status_kind_letter(git::ChangeKind kind);

@@ -10,6 +10,7 @@
 #include "editor/editor.h"
 #include "framework/strings.h"
 #include "kit/button.h"
+#include "kit/code_shaping.h"
 #include "kit/icons.h"
 #include "kit/label.h"
 #include "kit/theme.h"
@@ -33,9 +34,12 @@ kit::Button* tool_button(const QString& id, const QString& label, QWidget* paren
 }
 
 // The path's last component, or "Untitled" when it has none.
+// A name as the toolbar shows it; "->" in it stays two characters, since only a rename is drawn
+// with an arrow.
 QString file_name(const std::string& path) {
     const auto name = std::filesystem::path(path).filename().string();
-    return name.empty() ? QStringLiteral("Untitled") : fw::to_qstring(visible_path(name));
+    return name.empty() ? QStringLiteral("Untitled")
+                        : kit::unjoined_arrows(fw::to_qstring(visible_path(name)));
 }
 
 } // namespace
@@ -185,7 +189,7 @@ void FileViewToolbar::sync() {
                          QStringLiteral("background: %1; border-radius: 4px;").arg(colors.foreground.css()));
     const auto parent = std::filesystem::path(path).parent_path().string();
     parent_->setVisible(!parent.empty());
-    parent_->set_text(fw::to_qstring("- " + visible_path(parent)));
+    parent_->set_text(kit::unjoined_arrows(fw::to_qstring("- " + visible_path(parent))));
 
     const auto position = conflicted && text ? text->conflict_position() : std::nullopt;
     conflict_nav_->setVisible(position.has_value());

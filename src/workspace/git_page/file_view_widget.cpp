@@ -109,6 +109,35 @@ FileViewWidget::FileViewWidget(GitPage& page, QWidget* parent) : QWidget(parent)
     mode_change_->setContentsMargins(12, 4, 12, 4);
     mode_change_->setVisible(false);
     open_column->addWidget(mode_change_);
+    one_side_deleted_ = new QWidget(open_);
+    one_side_deleted_->setObjectName(QStringLiteral("git-conflict-one-side-deleted"));
+    {
+        auto* row = new QHBoxLayout(one_side_deleted_);
+        row->setContentsMargins(12, 4, 12, 4);
+        row->setSpacing(6);
+        one_side_deleted_text_ = new kit::Label(QString(), one_side_deleted_);
+        one_side_deleted_text_->setObjectName(QStringLiteral("git-conflict-one-side-deleted-text"));
+        one_side_deleted_text_->set_text_size_rem(0.875);
+        one_side_deleted_text_->setWordWrap(true);
+        row->addWidget(one_side_deleted_text_, 1);
+        auto* keep = new kit::Button(QStringLiteral("Keep file"), one_side_deleted_);
+        keep->setObjectName(QStringLiteral("git-conflict-keep-file"));
+        keep->set_button_size(kit::ButtonSize::XSmall);
+        auto* remove = new kit::Button(QStringLiteral("Delete file"), one_side_deleted_);
+        remove->setObjectName(QStringLiteral("git-conflict-delete-file"));
+        remove->set_button_size(kit::ButtonSize::XSmall);
+        row->addWidget(keep);
+        row->addWidget(remove);
+        connect(keep, &QAbstractButton::clicked, this, [this] {
+            if (const auto path = page_.selected_file()) page_.stage_file(*path);
+        });
+        connect(remove, &QAbstractButton::clicked, this, [this] {
+            if (const auto path = page_.selected_file())
+                page_.confirm_delete_conflicted_file(*path);
+        });
+    }
+    one_side_deleted_->setVisible(false);
+    open_column->addWidget(one_side_deleted_);
     content_ = new kit::ResizablePanels(Qt::Horizontal, open_);
     content_->setObjectName(QStringLiteral("git-page-markdown-preview"));
     open_column->addWidget(content_, 1);
@@ -254,6 +283,10 @@ void FileViewWidget::sync() {
     const auto& preview = page_.binary_preview();
     mode_change_->setVisible(preview.mode_change.has_value());
     mode_change_->setText(preview.mode_change ? fw::to_qstring(mode_change_text(*preview.mode_change)) : QString());
+    const git::StatusEntry* entry = page_.history_file() ? nullptr : page_.selected_file_entry();
+    const auto deleted = entry ? one_side_deleted_text(*entry) : std::nullopt;
+    one_side_deleted_->setVisible(deleted.has_value());
+    one_side_deleted_text_->setText(fw::to_qstring(deleted.value_or("")));
     const std::string path = page_.selected_file().value_or(page_.editor()->path());
     const bool markdown = file_kind::is_markdown_path(path);
     const bool svg = file_kind::is_svg_path(path);

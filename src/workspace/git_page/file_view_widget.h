@@ -61,6 +61,10 @@ private:
     QWidget* replacement_ = nullptr;
     FileViewToolbar* toolbar_;
     kit::Label* mode_change_; // "Mode changed 100644 → 100755" under the toolbar
+    // For a file one side of a merge deleted and the other changed: which did which, and the two
+    // ways to conclude it.
+    QWidget* one_side_deleted_;
+    kit::Label* one_side_deleted_text_;
     kit::ResizablePanels* content_;
     editor::EditorHost* editor_area_;
     QWidget* binary_;

@@ -27,7 +27,7 @@ constexpr int BUTTON = 22;
 constexpr int PATH_LEFT = PAD + 60;
 
 QString text_of(std::string_view s) {
-    return fw::to_qstring(visible_path(s));
+    return row_path_text(s);
 }
 
 } // namespace
@@ -293,10 +293,12 @@ void GitFileListWidget::paint_row(QPainter& painter, const QRect& rect, RowPosit
     else if (hovered) painter.fillRect(rect, colors.list_hover.to_qcolor());
 
     const int mid = rect.top() + row_height_ / 2;
+    // Each section tells its own side of a path changed in two ways.
+    const git::ChangeKind kind = list.row_kind(position);
     int x = PAD;
-    painter.setPen(status_kind_color(entry.kind, dark).to_qcolor());
+    painter.setPen(status_kind_color(kind, dark).to_qcolor());
     painter.drawText(QRect(x, rect.top(), 14, row_height_), Qt::AlignCenter,
-                     fw::to_qstring(status_kind_letter(entry.kind)));
+                     fw::to_qstring(status_kind_letter(kind)));
     x += 18;
     const bool staged = entry.stage != git::StageState::Unstaged;
     painter.drawPixmap(x, mid - 7,
@@ -335,105 +337,11 @@ void GitFileListWidget::paint_row(QPainter& painter, const QRect& rect, RowPosit
     }
 
     // The path: a muted folder prefix that gives way first, then the whole file name.
-    const auto labels = layout_row_path(entry, right - x, painter.fontMetrics());
-    painter.save();
-    painter.setClipRect(QRect(x, rect.top(), std::max(0, right - x), row_height_));
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        const RowPathLabel& label = labels[i];
-        const int left = x + label.x;
-        painter.setPen(colors.muted_foreground.to_qcolor());
-        painter.drawText(QRect(left, rect.top(), label.prefix_width, row_height_),
-                         Qt::AlignVCenter | Qt::AlignLeft, label.prefix);
-        painter.setPen(label.muted_name ? colors.muted_foreground.to_qcolor()
-                                        : colors.sidebar_foreground.to_qcolor());
-        painter.drawText(QRect(left + label.prefix_width, rect.top(), label.name_width, row_height_),
-                         Qt::AlignVCenter | Qt::AlignLeft, label.name);
-        if (label.struck)
-            painter.drawLine(left, mid, left + label.prefix_width + label.name_width, mid);
-        if (i + 1 < labels.size())
-            painter.drawPixmap(left + label.prefix_width + label.name_width + 2, mid - 7,
-                               icon(QStringLiteral("icons/arrow-right.svg"),
-                                    colors.muted_foreground.to_qcolor(), 14));
-    }
-    painter.restore();
-}
-
-std::vector<RowPathLabel> layout_row_path(const git::StatusEntry& entry, int width,
-                                          const QFontMetrics& metrics) {
-    struct Parts {
-        QString prefix, name;
-        int prefix_width = 0, name_width = 0;
-    };
-    const auto parts_of = [&](const std::string& path) {
-        Parts parts;
-        const QString full = text_of(path);
-        parts.name = text_of(file_name_of(path) + (is_folder_row(path) ? "/" : ""));
-        if (full.endsWith(parts.name)) parts.prefix = full.left(full.size() - parts.name.size());
-        parts.prefix_width = metrics.horizontalAdvance(parts.prefix);
-        parts.name_width = metrics.horizontalAdvance(parts.name) + 2;
-        return parts;
-    };
-    // "…/": what is left of a folder that gives way entirely, so that a folder always shows.
-    const QString least = QString(QChar(0x2026)) + QLatin1Char('/');
-    const int least_width = metrics.horizontalAdvance(least);
-    const auto least_room = [&](const Parts& parts) {
-        return parts.prefix.isEmpty() ? 0 : std::min(parts.prefix_width, least_width);
-    };
-    // The label of `parts` at `x`: its folder in `folder_room` pixels (cut in the middle, never
-    // below "…/"), its name in `name_room` (cut in the middle when it does not fit).
-    const auto label = [&](const Parts& parts, int x, int folder_room, int name_room, bool muted_name,
-                           bool struck) {
-        RowPathLabel out;
-        out.prefix = parts.prefix_width <= folder_room
-                         ? parts.prefix
-                         : metrics.elidedText(parts.prefix, Qt::ElideMiddle, std::max(0, folder_room));
-        out.prefix_width = metrics.horizontalAdvance(out.prefix);
-        if (out.prefix != parts.prefix && (out.prefix.isEmpty() || out.prefix_width < least_width)) {
-            out.prefix = least;
-            out.prefix_width = least_width;
-        }
-        out.name = parts.name_width <= name_room
-                       ? parts.name
-                       : metrics.elidedText(parts.name, Qt::ElideMiddle, std::max(0, name_room - 2));
-        out.name_width = out.name == parts.name ? parts.name_width : metrics.horizontalAdvance(out.name) + 2;
-        out.x = x;
-        out.muted_name = muted_name;
-        out.struck = struck;
-        return out;
-    };
-    // Two lengths that share `room`: each gets up to half, and one that needs less gives the
-    // rest to the other.
-    const auto share = [](int first, int second, int room) {
-        room = std::max(0, room);
-        int a = std::min(first, room / 2);
-        const int b = std::min(second, room - a);
-        a = std::min(first, room - b);
-        return std::pair{a, b};
-    };
-    if (entry.kind != git::ChangeKind::Renamed || !entry.old_path) {
-        // The folder gives way first, down to "…/"; a name longer than the rest is cut in its
-        // middle, keeping its extension.
-        const Parts parts = parts_of(entry.path);
-        const bool deleted = entry.kind == git::ChangeKind::Deleted;
-        const int name_room = width - least_room(parts);
-        return {label(parts, 0, width - std::min(parts.name_width, name_room), name_room, false, deleted)};
-    }
-    // A rename: the old path (muted, struck through), an arrow, the new path. The folders give
-    // way first, sharing what the whole names leave; when even "…/" and the names do not fit,
-    // the names share the row and are cut in their middles, so both always show.
-    const Parts from = parts_of(*entry.old_path);
-    const Parts to = parts_of(entry.path);
-    const int room = std::max(0, width - RENAME_ARROW);
-    const int least_folders = least_room(from) + least_room(to);
-    int from_name = from.name_width, to_name = to.name_width;
-    if (from_name + to_name + least_folders > room)
-        std::tie(from_name, to_name) = share(from.name_width, to.name_width, room - least_folders);
-    const auto [from_folder, to_folder] =
-        share(from.prefix_width, to.prefix_width, room - from_name - to_name);
-    RowPathLabel first = label(from, 0, from_folder, from_name, true, true);
-    RowPathLabel second = label(to, first.prefix_width + first.name_width + RENAME_ARROW, to_folder,
-                                to_name, false, false);
-    return {std::move(first), std::move(second)};
+    const auto labels = layout_row_path(row_path_of(entry, kind), right - x, painter.fontMetrics());
+    paint_row_path(
+        painter, labels, QRect(x, rect.top(), std::max(0, right - x), row_height_),
+        icon(QStringLiteral("icons/arrow-right.svg"), colors.muted_foreground.to_qcolor(), 14),
+        colors.muted_foreground.to_qcolor(), colors.sidebar_foreground.to_qcolor());
 }
 
 std::vector<RowPathLabel> GitFileListWidget::row_path_labels(RowPosition position) const {
@@ -441,7 +349,8 @@ std::vector<RowPathLabel> GitFileListWidget::row_path_labels(RowPosition positio
     if (!entry) return {};
     QFont font = kit::theme().ui_font();
     font.setPixelSize(kit::theme().rem_px(0.8125));
-    return layout_row_path(*entry, viewport()->rect().right() - PAD - PATH_LEFT, QFontMetrics(font));
+    return layout_row_path(row_path_of(*entry, shown_.row_kind(position)),
+                           viewport()->rect().right() - PAD - PATH_LEFT, QFontMetrics(font));
 }
 
 void GitFileListWidget::resizeEvent(QResizeEvent* event) {
@@ -481,12 +390,13 @@ void GitFileListWidget::mousePressEvent(QMouseEvent* event) {
     }
     // A copy: the page's operations may replace the list before this handler ends.
     const git::StatusEntry entry = *shown_.entry_at(*position);
+    const git::ChangeKind kind = shown_.row_kind(*position);
     if (on_stage) {
-        page_.row_stage_toggle(entry.path, shown_.row_unstages(*position), entry.kind);
+        page_.row_stage_toggle(entry.path, shown_.row_unstages(*position), kind);
         return;
     }
     if (on_discard) {
-        page_.confirm_discard_file(entry.path, entry.kind);
+        page_.confirm_discard_file(entry.path, kind);
         return;
     }
     choose(*position);
@@ -592,14 +502,16 @@ bool GitFileListWidget::viewportEvent(QEvent* event) {
             else if (discard_button_rect(*position).contains(point))
                 tip = QStringLiteral("Discard changes");
             else if (point.x() < PAD + 16)
-                tip = fw::to_qstring(status_kind_label(entry->kind));
+                tip = fw::to_qstring(row_kind_label(*entry, list.row_kind(*position)));
             else if (point.x() < PAD + 38 && entry->stage != git::StageState::Unstaged)
                 tip = entry->stage == git::StageState::Both ? QStringLiteral("Partially staged")
                                                             : QStringLiteral("Staged");
             else if (point.x() >= PAD + 38)
-                // The whole path, which the row may show cut.
-                tip = entry->old_path && entry->kind == git::ChangeKind::Renamed
-                          ? text_of(*entry->old_path) + QStringLiteral(" \u2192 ") + text_of(entry->path)
+                // The whole path, which the row may show cut; a rename says so on a line of
+                // its own, which no name can hold.
+                tip = row_path_of(*entry, list.row_kind(*position)).old_path
+                          ? text_of(entry->path) + QStringLiteral("\nrenamed from ") +
+                                text_of(*entry->old_path)
                           : text_of(entry->path);
         }
         if (tip.isEmpty()) QToolTip::hideText();

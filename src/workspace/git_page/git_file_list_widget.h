@@ -23,35 +23,13 @@
 #include <QPixmap>
 #include <QString>
 
-class QFontMetrics;
-
 #include "framework/executor.h"
 #include "workspace/git_page/file_list.h"
+#include "workspace/git_page/row_path.h"
 
 namespace nubex::workspace::git_page {
 
 class GitPage;
-
-// One path of a row as drawn: the folder prefix as it fits (cut in the middle) and the file
-// name, starting `x` pixels into the row's path area.
-struct RowPathLabel {
-    QString prefix;
-    QString name;
-    int x = 0;
-    int prefix_width = 0;
-    int name_width = 0;
-    bool muted_name = false;
-    bool struck = false;
-};
-
-// Room left between a rename's old and new path for the arrow.
-inline constexpr int RENAME_ARROW = 20;
-
-// The labels of a row's path in `width` pixels: one, or for a rename the old path (muted, struck
-// through) and the new one. The folders give way first, cut in the middle; a folder never goes
-// entirely ("…/" stays), and a file name that alone overflows is cut in its middle.
-std::vector<RowPathLabel> layout_row_path(const git::StatusEntry& entry, int width,
-                                          const QFontMetrics& metrics);
 
 class GitFileListWidget final : public QAbstractScrollArea {
     Q_OBJECT

@@ -201,6 +201,10 @@ public:
     void restore_all();
     void confirm_restore_all();
     void confirm_discard_file(const std::string& path, git::ChangeKind kind);
+    // Concludes the conflict of a file one side deleted with its deletion, after asking (as
+    // git rm does); keeping it is staging it.
+    void confirm_delete_conflicted_file(const std::string& path);
+    void delete_conflicted_file(const std::string& path);
     void confirm_stage_all_resolving();
     void confirm_stage_all_dialog();
     // A conflicted file's stage: asks to mark its conflicts resolved, unless the open editor

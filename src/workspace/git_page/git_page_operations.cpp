@@ -271,6 +271,22 @@ void GitPage::restore_file_with(const std::string& path, git::ChangeKind kind,
     run_index_operation(std::move(spec));
 }
 
+void GitPage::delete_conflicted_file(const std::string& path) {
+    const std::string text = visible_path(path);
+    run_index_operation({Operation::RestoreFile,
+                         "Delete file",
+                         "Delete file failed",
+                         "git.restore_file",
+                         "Failed to delete " + text,
+                         {{"file", text}},
+                         {},
+                         {{"file", text}},
+                         path,
+                         true,
+                         [path](const std::string& repo) { return git::remove_file(repo, path); },
+                         nullptr});
+}
+
 void GitPage::stage_all() {
     before_staging(std::nullopt, [this] { stage_all_now(); });
 }
@@ -323,6 +339,19 @@ void GitPage::confirm_restore_all() {
     request.danger = true;
     request.on_confirm = [page = QPointer<GitPage>(this)] {
         if (page) page->restore_all();
+    };
+    Q_EMIT confirm_requested(request);
+}
+
+void GitPage::confirm_delete_conflicted_file(const std::string& path) {
+    ConfirmRequest request;
+    request.title = "Delete file?";
+    request.message =
+        "Delete " + visible_path(path) + " from disk, concluding its conflict with the deletion?";
+    request.confirm_label = "Delete";
+    request.danger = true;
+    request.on_confirm = [page = QPointer<GitPage>(this), repo = selected_repository_, path] {
+        if (page && page->selected_repository_ == repo) page->delete_conflicted_file(path);
     };
     Q_EMIT confirm_requested(request);
 }
@@ -405,8 +434,17 @@ void GitPage::row_stage_toggle(const std::string& path, bool unstage, git::Chang
 }
 
 bool GitPage::conflict_resolved_in_editor(const std::string& path) const {
-    return editor_ && !history_file_ && paths_equal(editor_->path(), path) &&
-           !editor_->is_read_only() && !editor_->has_conflicts();
+    if (!editor_ || history_file_ || !paths_equal(editor_->path(), path) ||
+        editor_->is_read_only() || editor_->has_conflicts())
+        return false;
+    // Only a conflict of the file's text has regions an editor can resolve: a file one side
+    // deleted holds none, and is concluded by keeping or deleting it.
+    return std::none_of(status_entries_.begin(), status_entries_.end(),
+                        [&](const git::StatusEntry& e) {
+                            return paths_equal(e.path, path) && e.conflict &&
+                                   *e.conflict != git::ConflictSides::BothModified &&
+                                   *e.conflict != git::ConflictSides::BothAdded;
+                        });
 }
 
 std::vector<std::string> GitPage::conflicts_resolved_in_editor() const {

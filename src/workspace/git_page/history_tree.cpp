@@ -9,6 +9,7 @@ namespace nubex::workspace::git_page {
 HistoryFileEntry HistoryFileEntry::from_change(const git::CommitFileChange& change) {
     HistoryFileEntry entry;
     entry.path = change.path;
+    entry.old_path = change.old_path;
     entry.label = change.old_path ? *change.old_path + " -> " + change.path : change.path;
     entry.kind = change.kind;
     return entry;

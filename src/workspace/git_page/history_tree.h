@@ -22,6 +22,7 @@ namespace nubex::workspace::git_page {
 struct HistoryFileEntry {
     std::string label; // the path, or for a rename "old -> new"
     std::string path;
+    std::optional<std::string> old_path; // the path before, for a rename or a copy
     git::CommitFileChangeKind kind = git::CommitFileChangeKind::Modified;
 
     static HistoryFileEntry from_change(const git::CommitFileChange& change);

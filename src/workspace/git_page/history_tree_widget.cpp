@@ -92,7 +92,28 @@ QFont row_font() {
     return font;
 }
 
+// Where a file row draws its path: after the change letter and the file-type icon.
+QRect file_path_area(const QRect& rect, int depth) {
+    const int x = PAD + depth * kit::TreeView::INDENT + 18 + 22;
+    return QRect(x, rect.top(), std::max(0, rect.right() - PAD - x), rect.height());
+}
+
 } // namespace
+
+RowPath file_row_path(const HistoryFileEntry& file) {
+    return {file.path, file.old_path, file.kind == git::CommitFileChangeKind::Deleted};
+}
+
+std::vector<RowPathLabel> HistoryTreeWidget::file_row_labels(const std::string& row_id) const {
+    const HistoryRow* meaning = page_.history_tree().row(row_id);
+    if (!meaning || meaning->kind != HistoryRow::Kind::File) return {};
+    const auto& rows = tree_->rows();
+    const auto row = std::find_if(rows.begin(), rows.end(),
+                                  [&](const kit::TreeRow& r) { return r.item->id == row_id; });
+    if (row == rows.end()) return {};
+    const QRect area = file_path_area(tree_->row_rect(row_id), row->depth);
+    return layout_row_path(file_row_path(meaning->file), area.width(), QFontMetrics(row_font()));
+}
 
 HistoryTreeWidget::HistoryTreeWidget(GitPage& page, QWidget* parent) : QWidget(parent), page_(page) {
     setObjectName(QStringLiteral("git-history-tree-container"));
@@ -260,15 +281,16 @@ void HistoryTreeWidget::paint_row(QPainter& painter, const QRect& rect, const ki
         const QPixmap* drawing = file_icon ? &tree_->icon(*file_icon, icon_color, 16) : nullptr;
         if (!drawing || drawing->isNull()) drawing = &tree_->icon(QStringLiteral("icons/file.svg"), icon_color, 16);
         painter.drawPixmap(x, mid - 8, *drawing);
-        x += 22;
         QFont font = painter.font();
         font.setBold(is_open);
         painter.setFont(font);
-        painter.setPen(colors.sidebar_foreground.to_qcolor());
-        const QString label = fw::to_qstring(visible_path(meaning->file.label));
-        painter.drawText(QRect(x, rect.top(), std::max(0, rect.right() - PAD - x), rect.height()),
-                         Qt::AlignVCenter | Qt::AlignLeft,
-                         QFontMetrics(font).elidedText(label, Qt::ElideMiddle, std::max(0, rect.right() - PAD - x)));
+        const QRect area = file_path_area(rect, row.depth);
+        paint_row_path(
+            painter,
+            layout_row_path(file_row_path(meaning->file), area.width(), QFontMetrics(font)), area,
+            tree_->icon(QStringLiteral("icons/arrow-right.svg"),
+                        colors.muted_foreground.to_qcolor(), 14),
+            colors.muted_foreground.to_qcolor(), colors.sidebar_foreground.to_qcolor());
         return;
     }
     }

@@ -5,10 +5,14 @@
 // icon and path, and a line saying the history is loading or empty.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include <QPoint>
 #include <QString>
 #include <QWidget>
+
+#include "workspace/git_page/row_path.h"
 
 namespace nubex::kit {
 class Label;
@@ -20,6 +24,11 @@ class QPainter;
 namespace nubex::workspace::git_page {
 
 class GitPage;
+struct HistoryFileEntry;
+
+// How a commit's file row draws its path: as the changed-file list draws one, a rename as its
+// two paths with an arrow between, never as one text that a file name could also hold.
+RowPath file_row_path(const HistoryFileEntry& file);
 
 class HistoryTreeWidget final : public QWidget {
     Q_OBJECT
@@ -32,8 +41,10 @@ public:
     // to fit its chip; over the summary or the author of a row that cuts either, both (the
     // summary on the first line, the author on the second). Empty elsewhere.
     QString tooltip_at(QPoint point) const;
+    // The path of a file row as drawn (not bold); empty for any other row or one not shown.
+    std::vector<RowPathLabel> file_row_labels(const std::string& row_id) const;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -2,7 +2,9 @@
 // theme and the window's width, its picture preview and the hunk bar of a long hunk.
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 #include <filesystem>
 #include <functional>
@@ -592,6 +594,94 @@ TEST_F(FileViewWidgetTest, AfterCancelOnTheUnsavedEditsQuestionTheListSelectsThe
         EXPECT_EQ(page.file_list().selected_index, open_row);
         EXPECT_EQ(page.file_list().active_path, "a.txt");
         EXPECT_EQ(list->shown().selected_index, open_row);
+    }
+}
+
+// A merge stopped on a file one side deleted and the other changed: the row and the file view
+// say which side deleted it, as git status does; the commit does not take the open file as
+// resolved; and both conclusions are a click away, each ending where git add or git rm ends.
+TEST_F(FileViewWidgetTest, AFileOneSideDeletedSaysWhoDeletedItAndIsKeptOrDeletedAsGitDoes) {
+    // f.txt deleted on one branch and changed on the other, then the merge that stops on it.
+    const auto modify_delete = [](TestRepo& repo, bool deleted_here) {
+        repo.write("f.txt", "base\n");
+        repo.commit_all("base");
+        repo.git({"checkout", "-q", "-b", "other"});
+        if (deleted_here)
+            repo.write("f.txt", "changed there\n");
+        else
+            repo.remove("f.txt");
+        repo.commit_all("other");
+        repo.git({"checkout", "-q", "main"});
+        if (deleted_here)
+            repo.remove("f.txt");
+        else
+            repo.write("f.txt", "changed here\n");
+        repo.commit_all("main");
+        repo.git_raw({"merge", "-q", "other"});
+    };
+    struct Case {
+        bool deleted_here;
+        bool keep;
+        const char* label;
+        const char* text;
+        std::vector<std::string> git;
+    };
+    const Case cases[] = {
+        {false,
+         true,
+         "Conflicted (deleted by them)",
+         "Deleted by them and changed by us: keep the file with our changes, or delete it.",
+         {"add", "f.txt"}},
+        {false,
+         false,
+         "Conflicted (deleted by them)",
+         "Deleted by them and changed by us: keep the file with our changes, or delete it.",
+         {"rm", "-q", "f.txt"}},
+        {true,
+         true,
+         "Conflicted (deleted by us)",
+         "Deleted by us and changed by them: keep the file with their changes, or delete it.",
+         {"add", "f.txt"}},
+        {true,
+         false,
+         "Conflicted (deleted by us)",
+         "Deleted by us and changed by them: keep the file with their changes, or delete it.",
+         {"rm", "-q", "f.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + (c.keep ? ", kept" : ", deleted"));
+        TestRepo ours, theirs;
+        modify_delete(ours, c.deleted_here);
+        modify_delete(theirs, c.deleted_here);
+        confirms_.clear();
+        GitPage& page = show_file(ours, "f.txt");
+        auto* list = widget_->sidebar()->file_list();
+        QWidget* viewport = list->viewport();
+        const QPoint at(10, list->row_rect({0, 0}).center().y());
+        QHelpEvent tip(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QCoreApplication::sendEvent(viewport, &tip);
+        EXPECT_EQ(QToolTip::text().toStdString(), c.label);
+        auto* bar = find<QWidget>("git-conflict-one-side-deleted");
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_EQ(find<kit::Label>("git-conflict-one-side-deleted-text")->text().toStdString(),
+                  c.text);
+        // The open file holds no conflict region, and is no resolved conflict all the same.
+        EXPECT_TRUE(page.has_unresolved_conflicts());
+
+        click(find<kit::Button>(c.keep ? "git-conflict-keep-file" : "git-conflict-delete-file"));
+        if (!c.keep) {
+            ASSERT_EQ(confirms_.size(), 1u);
+            EXPECT_EQ(confirms_[0].title, "Delete file?");
+            confirms_[0].on_confirm();
+        }
+        pump();
+        theirs.git(c.git);
+        EXPECT_EQ(ours.git({"status", "--porcelain"}), theirs.git({"status", "--porcelain"}));
+        EXPECT_EQ(ours.git({"ls-files", "--stage"}), theirs.git({"ls-files", "--stage"}));
+        EXPECT_EQ(ours.exists("f.txt"), theirs.exists("f.txt"));
+        EXPECT_FALSE(page.has_unresolved_conflicts());
+        root_.reset();
     }
 }
 

@@ -419,7 +419,9 @@ TEST_F(FileListWidgetTest, ARenameRowShowsBothWholeNamesAndTheFoldersGiveWay) {
     // With room enough everything shows.
     QFont font = kit::theme().ui_font();
     font.setPixelSize(kit::theme().rem_px(0.8125));
-    const auto wide = layout_row_path(page.status_entries()[0], 2000, QFontMetrics(font));
+    const auto wide =
+        layout_row_path(row_path_of(page.status_entries()[0], page.status_entries()[0].kind), 2000,
+                        QFontMetrics(font));
     for (const auto* labels : {&narrow, &wide}) {
         ASSERT_EQ(labels->size(), 2u);
         const RowPathLabel& old_path = (*labels)[0];
@@ -440,9 +442,9 @@ TEST_F(FileListWidgetTest, ARenameRowShowsBothWholeNamesAndTheFoldersGiveWay) {
 }
 
 TEST_F(FileListWidgetTest, ARenameRowTooNarrowForBothNamesCutsEachInItsMiddleAndFits) {
-    const git::StatusEntry entry{"t/new-tree-confusing-names-in-the-index.sh",
-                                 "t/t1014-read-tree-confusing.sh", git::StageState::Staged,
-                                 git::ChangeKind::Renamed};
+    git::StatusEntry entry;
+    entry.path = "t/new-tree-confusing-names-in-the-index.sh";
+    entry.old_path = "t/t1014-read-tree-confusing.sh";
     QFont font = kit::theme().ui_font();
     font.setPixelSize(kit::theme().rem_px(0.8125));
     const QFontMetrics metrics(font);
@@ -456,7 +458,7 @@ TEST_F(FileListWidgetTest, ARenameRowTooNarrowForBothNamesCutsEachInItsMiddleAnd
     };
     for (const Case c : {Case{names + 200, true}, Case{names - 40, false}, Case{names / 2, false}, Case{160, false}}) {
         SCOPED_TRACE(c.width);
-        const auto labels = layout_row_path(entry, c.width, metrics);
+        const auto labels = layout_row_path({entry.path, entry.old_path}, c.width, metrics);
         ASSERT_EQ(labels.size(), 2u);
         const RowPathLabel& from = labels[0];
         const RowPathLabel& to = labels[1];
@@ -500,7 +502,7 @@ TEST_F(FileListWidgetTest, ALongPathKeepsItsFileNameWholeCutsItsFolderInTheMiddl
     for (const Case c : {Case{2000, true, true}, Case{name_width + 80, false, true}, Case{name_width + 4, false, false},
                          Case{name_width / 2, false, false}}) {
         SCOPED_TRACE(c.width);
-        const auto labels = layout_row_path(entry, c.width, metrics);
+        const auto labels = layout_row_path({entry.path, entry.old_path}, c.width, metrics);
         ASSERT_EQ(labels.size(), 1u);
         const RowPathLabel& label = labels[0];
         if (c.folder_whole) {
@@ -525,6 +527,90 @@ TEST_F(FileListWidgetTest, ALongPathKeepsItsFileNameWholeCutsItsFolderInTheMiddl
     QHelpEvent tip(QEvent::ToolTip, at, viewport->mapToGlobal(at));
     QCoreApplication::sendEvent(viewport, &tip);
     EXPECT_EQ(QToolTip::text().toStdString(), folder + name);
+}
+
+// What a tooltip over a row says at `x`.
+QString row_tooltip(GitFileListWidget& list, RowPosition row, int x) {
+    QWidget* viewport = list.viewport();
+    const QPoint at(x, list.row_rect(row).center().y());
+    QHelpEvent tip(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+    QCoreApplication::sendEvent(viewport, &tip);
+    return QToolTip::text();
+}
+
+TEST_F(FileListWidgetTest, EachSectionShowsItsOwnSideOfAPathChangedTwoWays) {
+    TestRepo repo;
+    repo.write("crlf.txt", "kept on disk\r\n");
+    repo.write("edited.txt", "base\n");
+    repo.commit_all("base");
+    repo.git({"rm", "-q", "--cached", "crlf.txt"});
+    repo.write("edited.txt", "staged\n");
+    repo.git({"add", "edited.txt"});
+    repo.remove("edited.txt");
+    GitPage& page = make_page(repo.root());
+    show(page);
+    const auto& shown = list()->shown();
+    ASSERT_EQ(shown.sections().size(), 2u);
+    struct Row {
+        RowPosition at;
+        const char* path;
+        const char* label; // the status letter's tooltip
+        bool struck;
+    };
+    // As git status lists them: staged "deleted: crlf.txt" and "modified: edited.txt"; not
+    // staged "deleted: edited.txt"; untracked "crlf.txt".
+    for (const Row row :
+         {Row{{0, 0}, "crlf.txt", "Deleted", true}, Row{{0, 1}, "edited.txt", "Modified", false},
+          Row{{1, 0}, "crlf.txt", "Untracked", false},
+          Row{{1, 1}, "edited.txt", "Deleted", true}}) {
+        SCOPED_TRACE(std::to_string(row.at.section) + "/" + std::to_string(row.at.row));
+        ASSERT_EQ(shown.entry_at(row.at)->path, row.path);
+        EXPECT_EQ(row_tooltip(*list(), row.at, 10).toStdString(), row.label);
+        EXPECT_EQ(list()->row_path_labels(row.at).at(0).struck, row.struck);
+    }
+
+    // The untracked side is deleted from disk, as git clean deletes it; the staged deletion stays.
+    click_row_button({1, 0}, false);
+    ASSERT_EQ(confirms_.size(), 1u);
+    EXPECT_EQ(confirms_[0].title, "Delete file?");
+    confirms_[0].on_confirm();
+    pump();
+    EXPECT_FALSE(repo.exists("crlf.txt"));
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "D  crlf.txt\nMD edited.txt");
+}
+
+// A file whose name holds "->" is drawn as the characters it holds, never as the arrow of a
+// rename row, and the tooltip of a rename names both paths in words no file name can hold.
+TEST_F(FileListWidgetTest, ANameNeverReadsLikeARenameNorARenameLikeAName) {
+    TestRepo repo;
+    repo.write("old.txt", "content long enough to be found again as a rename\n");
+    repo.commit_all("base");
+    repo.git({"mv", "old.txt", "new.txt"});
+    repo.write("x -> y.txt", "x\n");
+    repo.write("a \u2192 b.txt", "x\n");
+    GitPage& page = make_page(repo.root());
+    show(page);
+    const auto& shown = list()->shown();
+    ASSERT_EQ(shown.entry_at({0, 0})->path, "new.txt");
+    ASSERT_EQ(shown.entry_at({1, 0})->path, "a \u2192 b.txt");
+    ASSERT_EQ(shown.entry_at({1, 1})->path, "x -> y.txt");
+
+    // The row's text shapes "-" and ">" apart: the UI font would join them into one arrow.
+    const auto named = list()->row_path_labels({1, 1});
+    ASSERT_EQ(named.size(), 1u);
+    QFont font = kit::theme().ui_font();
+    font.setPixelSize(kit::theme().rem_px(0.8125));
+    const QFontMetrics metrics(font);
+    EXPECT_EQ(metrics.horizontalAdvance(named[0].name),
+              metrics.horizontalAdvance(QStringLiteral("x -")) +
+                  metrics.horizontalAdvance(QStringLiteral("> y.txt")));
+    EXPECT_EQ(named[0].name.toStdString(), "x -\u200C> y.txt");
+    EXPECT_EQ(list()->row_path_labels({0, 0}).size(), 2u);
+
+    const int path_x = list()->viewport()->width() / 3;
+    EXPECT_EQ(row_tooltip(*list(), {0, 0}, path_x).toStdString(), "new.txt\nrenamed from old.txt");
+    EXPECT_EQ(row_tooltip(*list(), {1, 0}, path_x).toStdString(), "a \u2192 b.txt");
+    EXPECT_EQ(row_tooltip(*list(), {1, 1}, path_x).toStdString(), "x -\u200C> y.txt");
 }
 
 } // namespace

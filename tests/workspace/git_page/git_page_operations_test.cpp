@@ -46,6 +46,43 @@ TEST_F(PageTest, StagingAndUnstagingAFileRecordTheirStepsAndReload) {
     EXPECT_TRUE(shown_.empty());
 }
 
+// A file only meant to be added (git add -N) is a change of the work tree: the commit of what is
+// staged leaves it out, as git commit does, and with nothing staged the page's commit takes it
+// with its text, as git commit -a does.
+TEST_F(PageTest, AnIntentToAddIsCommittedOnlyWithItsTextAsGitCommitsIt) {
+    const auto prepared = [](TestRepo& repo, bool stage_other) {
+        repo.write("a.txt", "a\n");
+        repo.commit_all("base");
+        repo.write("ita.txt", "text\n");
+        repo.git({"add", "-N", "ita.txt"});
+        if (!stage_other) return;
+        repo.write("a.txt", "edited\n");
+        repo.git({"add", "a.txt"});
+    };
+    struct Case {
+        const char* name;
+        bool stage_other;
+        std::vector<std::string> git_commit;
+    };
+    for (const Case& c : {Case{"beside a staged file", true, {"commit", "-q", "-m", "Commit"}},
+                          Case{"alone", false, {"commit", "-q", "-a", "-m", "Commit"}}}) {
+        SCOPED_TRACE(c.name);
+        TestRepo ours, theirs;
+        prepared(ours, c.stage_other);
+        prepared(theirs, c.stage_other);
+        GitPage& page = make_page(ours.root());
+        ASSERT_EQ(git::testing::describe_status(page.status_entries()),
+                  std::string(c.stage_other ? "a.txt Staged Modified\n" : "") + "ita.txt Unstaged Added\n");
+        page.set_commit_message("Commit");
+        page.commit();
+        settle();
+        theirs.git(c.git_commit);
+        EXPECT_EQ(ours.git({"ls-tree", "-r", "HEAD"}), theirs.git({"ls-tree", "-r", "HEAD"}));
+        EXPECT_EQ(ours.git({"status", "--porcelain"}), theirs.git({"status", "--porcelain"}));
+        EXPECT_TRUE(shown_.empty());
+    }
+}
+
 // A rename is one row, and every operation on the row takes both its paths: no "D old.txt"
 // stays behind staged, and nothing of it is left after a restore.
 TEST_F(PageTest, ARenameRowIsStagedUnstagedAndRestoredWithBothItsPaths) {

@@ -20,6 +20,7 @@
 #include "kit/button.h"
 #include "kit/dialog.h"
 #include "kit/label.h"
+#include "kit/scroll_area.h"
 #include "kit/text_input.h"
 #include "kit/theme.h"
 #include "markdown/markdown_view.h"
@@ -247,29 +248,49 @@ TEST_F(WidgetTest, HomeEndAndThePageKeysReachTheRowsBeyondTheView) {
 }
 
 // A name of 255 bytes in the Restore question wraps inside the dialog instead of being cut.
-TEST_F(WidgetTest, TheRestoreQuestionShowsALongNameWhole) {
-    TestRepo repo;
-    const std::string name = std::string(251, 'n') + ".txt";
-    repo.write(name, "base\n");
-    repo.commit_all("base");
-    repo.write(name, "edited\n");
-    GitPage& page = make_page(repo.root());
-    show(page);
-    const RowPosition row{0, 0};
-    QTest::mouseMove(list()->viewport(), list()->row_rect(row).center());
-    click(list()->viewport(), list()->discard_button_rect(row).center());
-    auto* dialog = root_->top_dialog();
-    ASSERT_NE(dialog, nullptr);
-    pump();
-    const QString question = QString::fromStdString("Discard changes in " + name + "?");
-    const kit::Label* shown = nullptr;
-    for (auto* label : dialog->findChildren<kit::Label*>())
-        if (QString(label->text()).remove(QChar(0x200B)) == question) shown = label;
-    ASSERT_NE(shown, nullptr);
-    // Every line fits the label's width, and the label the dialog's.
-    EXPECT_LE(shown->minimumSizeHint().width(), shown->width());
-    EXPECT_GE(shown->height(), shown->heightForWidth(shown->width()));
-    EXPECT_TRUE(dialog->rect().contains(QRect(shown->mapTo(dialog, QPoint(0, 0)), shown->size())));
+// A 255-byte name wraps; a file deep in folders has a path of thousands of bytes, which the
+// question shows whole too, in a 1000 x 700 window, with its buttons in view and its end reached
+// by the keys.
+TEST_F(WidgetTest, TheRestoreQuestionShowsALongNameOrPathWhole) {
+    std::string deep;
+    for (char c = 'a'; c < 'a' + 12; ++c) deep += std::string(240, c) + "/";
+    deep += "deep.txt";
+    for (const std::string& name : {std::string(251, 'n') + ".txt", deep}) {
+        SCOPED_TRACE(name.size());
+        TestRepo repo;
+        repo.write(name, "base\n");
+        repo.commit_all("base");
+        repo.write(name, "edited\n");
+        GitPage& page = make_page(repo.root());
+        show(page);
+        root_->resize(1000, 700);
+        pump();
+        const RowPosition row{0, 0};
+        QTest::mouseMove(list()->viewport(), list()->row_rect(row).center());
+        click(list()->viewport(), list()->discard_button_rect(row).center());
+        auto* dialog = root_->top_dialog();
+        ASSERT_NE(dialog, nullptr);
+        pump();
+        const QString question = QString::fromStdString("Discard changes in " + name + "?");
+        const kit::Label* shown = nullptr;
+        for (auto* label : dialog->findChildren<kit::Label*>())
+            if (QString(label->text()).remove(QChar(0x200B)) == question) shown = label;
+        ASSERT_NE(shown, nullptr);
+        // Every line fits the label's width, and the label has the height its lines take.
+        EXPECT_LE(shown->minimumSizeHint().width(), shown->width());
+        EXPECT_GE(shown->height(), shown->heightForWidth(shown->width()));
+        EXPECT_TRUE(root_->rect().contains(dialog->geometry()));
+        auto* confirm = dialog->findChild<kit::Button*>(QStringLiteral("dialog-confirm"));
+        ASSERT_NE(confirm, nullptr);
+        EXPECT_TRUE(root_->rect().contains(QRect(confirm->mapTo(root_.get(), QPoint()), confirm->size())));
+        // Its last line is in view, at once or after End.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        pump();
+        auto* viewport = dialog->content_scroll()->viewport();
+        EXPECT_LE(shown->mapTo(viewport, QPoint(0, shown->height())).y(), viewport->height());
+        root_->close_top_dialog();
+        pump();
+    }
 }
 
 TEST_F(WidgetTest, TheSidebarFollowsTheRepositoryState) {

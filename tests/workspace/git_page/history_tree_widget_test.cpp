@@ -127,6 +127,33 @@ TEST_F(HistoryWidgetTest, ChevronsLoadFilesAndTheKeysOpenACommitsFile) {
 
 // One click on a commit's file over unsaved edits asks about them once, though it both selects
 // and activates the row.
+// A commit's renamed file is drawn as its two paths with an arrow between; a file whose name
+// holds "->" is drawn as one path, shaped apart so that the font makes no arrow of it.
+TEST_F(HistoryWidgetTest, ARenamedFileAndAFileNamedLikeARenameReadApart) {
+    repo_.git({"mv", "README.md", "READ.md"});
+    repo_.write("x -> y.txt", "x\n");
+    const std::string third = repo_.commit_all("Rename the readme, add an oddly named file");
+    page_->reload_status();
+    auto* toggle = root_->findChild<kit::Button*>(QStringLiteral("sidebar-mode-toggle-button"));
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    pump();
+    const QRect row = tree()->row_rect(HISTORY_COMMIT_PREFIX + third);
+    ASSERT_FALSE(row.isEmpty());
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(12 + 7, row.center().y()));
+    pump();
+    auto* history = root_->findChild<HistoryTreeWidget*>();
+    ASSERT_NE(history, nullptr);
+    const auto renamed = history->file_row_labels("history-file:" + third + ":0");
+    ASSERT_EQ(renamed.size(), 2u);
+    EXPECT_EQ(renamed[0].name, QStringLiteral("README.md"));
+    EXPECT_TRUE(renamed[0].struck);
+    EXPECT_EQ(renamed[1].name, QStringLiteral("READ.md"));
+    const auto named = history->file_row_labels("history-file:" + third + ":1");
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(named[0].name.toStdString(), "x -\u200C> y.txt");
+}
+
 TEST_F(HistoryWidgetTest, AClickOnACommitsFileOverUnsavedEditsAsksOnce) {
     repo_.write("README.md", "# Title, edited\n");
     page_->reload_status();
