@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "editor/core/actions.h"
 #include "editor/core/conflicts.h"
 #include "editor/core/document.h"
@@ -88,10 +90,12 @@ class Editor final : public fw::Model {
     void reload_from_disk();
 
     // Writes the text (and the edited index text) to disk, one write at a time; a save asked for
-    // while one runs follows it with the newest text. Ignored while read-only. A file another
-    // program changed since it was loaded or saved here is not written over: the editor asks
-    // (`overwrite_asked`) and waits for `answer_overwrite`.
+    // while one runs follows it with the newest text. Ignored while read-only. A file whose bytes
+    // another program changed since they were loaded or saved here is not written over: the
+    // editor asks (`overwrite_asked`) and waits for `answer_overwrite`.
     void save();
+    // A save for an owner whose user agreed already to replace what is on disk now.
+    void save_over_changes_on_disk();
     bool is_saving() const { return saving_; }
     // A save waits for the answer whether to write over what another program wrote.
     bool is_asking_to_overwrite() const { return asking_to_overwrite_; }
@@ -657,6 +661,9 @@ private:
     bool saving_ = false;
     bool save_again_ = false;
     bool asking_to_overwrite_ = false;
+    // The BLAKE3 of the file's bytes as the editor last read or wrote them; none when it has
+    // not read the file (it was missing) — a file there now is then another program's.
+    std::optional<std::array<std::uint8_t, 32>> disk_digest_;
 
     // Highlighting.
     fw::Task<void> full_highlight_task_;

@@ -50,7 +50,7 @@ TEST_F(EditorTest, AChangeOnDiskReloadsAnUnmodifiedBufferButNeverReplacesUnsaved
 
 // A save over a file another program wrote since it was loaded asks first, whether the watch
 // had seen that write or not; only a yes writes over it. A save over a file nobody else
-// touched asks nothing.
+// changed asks nothing, also when its time moved with its bytes as they were.
 TEST_F(EditorTest, ASaveOverAFileChangedOnDiskAsksFirstAndWritesOnlyOnYes) {
     struct Case {
         const char* name;
@@ -62,7 +62,8 @@ TEST_F(EditorTest, ASaveOverAFileChangedOnDiskAsksFirstAndWritesOnlyOnYes) {
         {"the watch saw the other program's line", true, true, true},
         {"the line came just before the save", true, false, true},
         {"nobody to ask", true, true, false},
-        {"nobody else wrote", false, false, true},
+        {"only its time moved, unseen", false, false, true},
+        {"only its time moved, seen by the watch", false, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,7 +76,7 @@ TEST_F(EditorTest, ASaveOverAFileChangedOnDiskAsksFirstAndWritesOnlyOnYes) {
         std::vector<bool> finished;
         if (c.answered) QObject::connect(e.get(), &Editor::overwrite_asked, e.get(), [&] { ++asked; });
         QObject::connect(e.get(), &Editor::save_finished, e.get(), [&](bool ok) { finished.push_back(ok); });
-        if (c.outside_write) write_later(repo.abs("f.txt"), "one\ntheirs\n");
+        write_later(repo.abs("f.txt"), c.outside_write ? "one\ntheirs\n" : "one\n");
         if (c.watch_saw_it) {
             executor_.advance(500ms);
             settle();
