@@ -939,16 +939,45 @@ TEST_F(WidgetTest, TheTodoEditorShowsItsCurrentRowAndAClickOnARowsTextMakesItCur
         EXPECT_NE(background(2).rgba(), kit::theme().colors().background.to_qcolor().rgba());
 
         // A row moved down by its button stays current in its new place.
-        const QString first = find<kit::Label>("interactive-rebase-row-summary-0")->text();
+        const QString first = find<kit::ElidedLabel>("interactive-rebase-row-summary-0")->text();
         click(find<kit::Button>("interactive-rebase-row-down-0"));
         QTest::keyClick(find<QWidget>("interactive-rebase-list"), Qt::Key_D);
         pump();
-        EXPECT_EQ(find<kit::Label>("interactive-rebase-row-summary-1")->text(), first);
+        EXPECT_EQ(find<kit::ElidedLabel>("interactive-rebase-row-summary-1")->text(), first);
         EXPECT_EQ(find<QComboBox>("interactive-rebase-row-action-1")->currentText(), QStringLiteral("drop"));
         EXPECT_EQ(find<QComboBox>("interactive-rebase-row-action-0")->currentText(), QStringLiteral("pick"));
         root_.reset();
     }
     kit::theme().set_mode(kit::ThemeMode::Light);
+}
+
+// A summary longer than its row is cut between letters and ends in "…", whole in its tooltip.
+TEST_F(WidgetTest, ALongSummaryInTheTodoEditorEndsInAnEllipsis) {
+    TestRepo repo;
+    repo.write("base.txt", "base\n");
+    repo.commit_all("base");
+    repo.write("short.txt", "short\n");
+    repo.commit_all("Short");
+    repo.write("long.txt", "long\n");
+    const std::string summary = "Make " + std::string(300, 'w') + " end";
+    repo.commit_all(summary);
+    GitPage& page = make_page(repo.root());
+    show(page);
+    ASSERT_EQ(page.prepare_interactive_rebase(git::InteractiveRebaseMode::last_commits(2)), std::nullopt);
+    pump();
+    // The newest commit is the last row; the short summary is shown whole.
+    auto* whole = find<kit::ElidedLabel>("interactive-rebase-row-summary-0");
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->shown_text(), whole->text());
+    auto* text = find<kit::ElidedLabel>("interactive-rebase-row-summary-1");
+    ASSERT_TRUE(text && text->isVisible());
+    EXPECT_TRUE(text->text().endsWith(QString::fromStdString("  " + summary)));
+    const QString shown = text->shown_text();
+    ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(text->text().startsWith(shown.chopped(1)));
+    EXPECT_LE(text->fontMetrics().horizontalAdvance(shown), text->width());
+    auto* row = find<QWidget>("interactive-rebase-row-1");
+    EXPECT_LE(text->mapTo(row, QPoint(text->width(), 0)).x(), row->width());
 }
 
 TEST_F(WidgetTest, TheTodoEditorTakesItsLetterKeysThroughARowsSelectAndClosingGivesTheKeysToTheOpenFile) {
