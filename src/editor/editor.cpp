@@ -148,6 +148,7 @@ void Editor::load_text(std::string_view text) {
     hunks_.requests.clear();
     hunks_.in_flight = false;
     hunks_.after_reload = false;
+    hunks_.after_projection = false;
     index_text_modified_ = false;
     index_edit_keys_.clear();
     saved_revision_ = edit_revision_;

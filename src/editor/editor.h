@@ -496,7 +496,9 @@ private:
     std::optional<std::string> relative_path() const;
     void
     apply_reload(Result<std::pair<std::optional<std::string>, std::optional<std::string>>> texts);
-    void apply_projection(std::shared_ptr<const Projection> projection, std::uint64_t line_count);
+    // `serial`: the count of the texts the projection was built from.
+    void apply_projection(std::shared_ptr<const Projection> projection, std::uint64_t line_count,
+                          std::uint64_t serial);
     void install_projection(std::shared_ptr<const Projection> projection);
     std::vector<InlineReviewComment> comments_for_projection(projection::CommentHeights& heights);
     // The pane a comment's card is drawn in under the current layout.
@@ -649,6 +651,12 @@ private:
     // Diff state.
     std::optional<DiffBase> diff_base_;
     std::uint64_t diff_base_revision_ = 0;
+    // Counts the changes of `diff_base_`. The diffs and the projection keep the count of the
+    // texts they were computed from: a hunk found in a projection of older texts would be
+    // applied where it no longer is.
+    std::uint64_t diff_base_serial_ = 0;
+    std::uint64_t diffs_serial_ = 0;
+    std::uint64_t projection_serial_ = 0;
     std::optional<git::TextDiff> staged_diff_;
     bool index_text_modified_ = false;
     std::set<std::string> index_edit_keys_;

@@ -63,6 +63,7 @@ std::optional<std::string> Editor::relative_path() const {
 }
 
 void Editor::set_diff(std::optional<DiffSet> diffs) {
+    diffs_serial_ = diff_base_serial_;
     if (diffs) return store_diffs(std::move(*diffs));
     projection_generation_->fetch_add(1);
     projection_task_.cancel();
@@ -112,6 +113,7 @@ void Editor::apply_reload(Result<Texts> texts) {
     if (index_text_modified_ && diff_base_ && diff_base_->index) base.index = diff_base_->index;
     staged_diff_ = staged_between(base.head, base.index, relative_path().value_or(""));
     diff_base_ = std::move(base);
+    ++diff_base_serial_;
     diff_base_revision_ = diff_handle_ ? git::diff_handle_revision(*diff_handle_) : 0;
     if (hunks_.after_reload) {
         hunks_.after_reload = false;
@@ -130,6 +132,7 @@ void Editor::recompute_diff() {
     const auto rel = relative_path();
     if (!rel) return;
     const std::uint64_t generation = diff_generation_->fetch_add(1) + 1;
+    const std::uint64_t serial = diff_base_serial_;
     const bool fast = !ignore_whitespace_ && !index_text_modified_ && !text_modified();
     // One copy of the base texts, shared by the steps below; the fast path reads none of them.
     const std::shared_ptr<const DiffBase> base =
@@ -181,11 +184,17 @@ void Editor::recompute_diff() {
                               return set;
                           });
                   })
-            .then(this, [this, generation](Result<DiffSet> set) {
+            .then(this, [this, generation, serial](Result<DiffSet> set) {
                 if (diff_generation_->load() != generation) return;
-                if (!set) return show_diff_failure(set.error());
+                if (!set) {
+                    // No diff of the texts: the hunks asked for cannot be found in one.
+                    hunks_.requests.clear();
+                    hunks_.after_projection = false;
+                    return show_diff_failure(set.error());
+                }
                 if (diff_failure_ && notice_ && notice_->text == *diff_failure_) dismiss_notice();
                 diff_failure_.reset();
+                diffs_serial_ = serial;
                 store_diffs(std::move(*set));
             });
 }
@@ -213,6 +222,7 @@ void Editor::rebuild_projection() {
     if (!diffs_) {
         projection_generation_->fetch_add(1);
         projection_task_.cancel();
+        projection_serial_ = diffs_serial_;
         install_projection(nullptr);
         repaint();
         return;
@@ -227,10 +237,11 @@ void Editor::rebuild_projection() {
     in.row_height = view_.line_height > 0 ? std::max(view_.line_height, 1.0f) : DEFAULT_LINE_HEIGHT;
     in.comment_line_height = view_.comment_line_height;
     const std::uint64_t generation = projection_generation_->fetch_add(1) + 1;
+    const std::uint64_t serial = diffs_serial_;
     if (lines < BACKGROUND_PROJECTION_LINES) {
         projection_task_.cancel();
         auto built = std::make_shared<const Projection>(build_projection(in));
-        if (projection_generation_->load() == generation) apply_projection(std::move(built), lines);
+        if (projection_generation_->load() == generation) apply_projection(std::move(built), lines, serial);
         return;
     }
     auto counter = projection_generation_;
@@ -239,15 +250,21 @@ void Editor::rebuild_projection() {
                             generation]() -> std::shared_ptr<const Projection> {
             if (counter->load() != generation) return nullptr;
             return std::make_shared<const Projection>(build_projection(in));
-        }).then(this, [this, generation, lines](std::shared_ptr<const Projection> built) {
+        }).then(this, [this, generation, lines, serial](std::shared_ptr<const Projection> built) {
             if (!built || projection_generation_->load() != generation) return;
-            apply_projection(std::move(built), lines);
+            apply_projection(std::move(built), lines, serial);
         });
 }
 
 void Editor::apply_projection(std::shared_ptr<const Projection> projection,
-                              std::uint64_t line_count) {
+                              std::uint64_t line_count, std::uint64_t serial) {
+    projection_serial_ = serial;
     install_projection(std::move(projection));
+    // Hunk requests that waited for the projection of the texts read last go on with it.
+    if (hunks_.after_projection && projection_serial_ == diff_base_serial_) {
+        hunks_.after_projection = false;
+        process_hunk_actions();
+    }
     if (pending_cursor_line_) {
         const std::uint64_t line = *pending_cursor_line_;
         pending_cursor_line_.reset();

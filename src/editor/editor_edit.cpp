@@ -299,6 +299,7 @@ void Editor::unstage_edited_hunks(std::uint64_t first_line, std::uint64_t last_l
         auto withdrawn = git::diff::apply_hunk_to_text(diff_base_->index.value_or(""), hunk, true);
         if (!withdrawn) continue;
         diff_base_->index = std::move(*withdrawn);
+        ++diff_base_serial_;
         index_text_modified_ = true;
         if (const auto rel = relative_path()) {
             const bool equal = diff_base_->head && *diff_base_->head == *diff_base_->index;

@@ -127,6 +127,14 @@ void Editor::process_hunk_actions() {
             hunks_.requests.pop_front();
             return;
         }
+        // A hunk is found in the projection and applied to the texts it was built from: after
+        // the texts were read again (the request before wrote the index; another program did),
+        // the request waits for their projection, where a change that moved is found at its
+        // new place and one that went to the other side no longer applies.
+        if (projection_serial_ != diff_base_serial_) {
+            hunks_.after_projection = true;
+            return;
+        }
         const ProjectedHunk* hunk = nullptr;
         if (projection_) {
             for (const auto& [key, h] : projection_->hunks) {
@@ -221,6 +229,7 @@ void Editor::process_hunk_actions() {
             if (outcome->new_index && diff_base_) {
                 diff_base_->index = outcome->new_index;
                 diff_base_->repo_index = outcome->new_index;
+                ++diff_base_serial_;
             }
             hunks_.after_reload = true;
             reload_diff_from_git();

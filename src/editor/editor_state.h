@@ -68,6 +68,8 @@ struct HunkActionQueue {
     bool in_flight = false;
     // The queue goes on once the diff's Git texts are read again.
     bool after_reload = false;
+    // The queue goes on once the projection shows the texts read last.
+    bool after_projection = false;
 };
 
 } // namespace nubex::editor

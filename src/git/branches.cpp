@@ -47,6 +47,25 @@ std::optional<Error> operation_in_the_way(git_repository* repo) {
     }
 }
 
+// The branch HEAD names while it has no commit; none otherwise.
+std::optional<std::string> unborn_branch_name(git_repository* repo) {
+    if (git_repository_head_unborn(repo) != 1) {
+        git_error_clear();
+        return std::nullopt;
+    }
+    git_reference* raw = nullptr;
+    const int rc = git_reference_lookup(&raw, repo, "HEAD");
+    ReferencePtr head(raw);
+    if (rc < 0) {
+        git_error_clear();
+        return std::nullopt;
+    }
+    const char* target = git_reference_symbolic_target(head.get());
+    constexpr std::string_view prefix = "refs/heads/";
+    if (!target || !std::string_view(target).starts_with(prefix)) return std::nullopt;
+    return utf8_or_none(target + prefix.size());
+}
+
 bool local_branch_exists(git_repository* repo, const std::string& name) {
     git_reference* raw = nullptr;
     const int rc = git_branch_lookup(&raw, repo, name.c_str(), GIT_BRANCH_LOCAL);
@@ -61,7 +80,12 @@ Result<HeadBranchStatus> head_branch_status(const std::string& repo_path) {
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
     auto head = head_reference(repo->get());
-    if (!head) return std::unexpected(head.error());
+    if (!head) {
+        // A branch without commits yet is still the branch HEAD names, as git status says
+        // ("On branch main"); it has no upstream to count against.
+        if (auto unborn = unborn_branch_name(repo->get())) return HeadBranchStatus{*unborn};
+        return std::unexpected(head.error());
+    }
     HeadBranchStatus status;
     status.branch = utf8_or_none(git_reference_shorthand(head->get())).value_or("HEAD");
     if (!git_reference_is_branch(head->get())) return status;

@@ -48,6 +48,12 @@ Result<BranchTips> branch_tips(git_repository* repo) {
     return tips;
 }
 
+Result<BranchTips> branch_tips(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    return branch_tips(repo->get());
+}
+
 namespace {
 
 // A row's text fields from a commit's summary and author, either of which may be missing or

@@ -39,5 +39,6 @@ using BranchTips = std::map<std::string, std::vector<std::string>>;
 // HEAD's commit id (hex) and label ("HEAD -> main" or "HEAD"), or none when HEAD cannot be read.
 std::optional<std::pair<std::string, std::string>> head_label(git_repository* repo);
 [[nodiscard]] Result<BranchTips> branch_tips(git_repository* repo);
+[[nodiscard]] Result<BranchTips> branch_tips(const std::string& repo_path);
 
 } // namespace nubex::git

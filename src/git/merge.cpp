@@ -867,6 +867,23 @@ RebaseStep step_at(git_repository* repo, const git_oid& id) {
 
 } // namespace
 
+namespace {
+
+// git's mark of a stop for amending: rebase-merge/amend names the commit it made, still HEAD.
+bool stopped_to_amend(git_repository* repo) {
+    std::ifstream in(std::filesystem::path(git_repository_path(repo)) / "rebase-merge" / "amend");
+    std::string id;
+    if (!in || !std::getline(in, id)) return false;
+    auto head = head_commit(repo);
+    if (!head) {
+        git_error_clear();
+        return false;
+    }
+    return id.starts_with(oid_hex(git_commit_id(head->get())));
+}
+
+} // namespace
+
 Result<std::optional<RebaseStep>> current_rebase_step(const std::string& repo_path) {
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
@@ -883,7 +900,9 @@ Result<std::optional<RebaseStep>> current_rebase_step(const std::string& repo_pa
         git_error_clear();
         return std::optional<RebaseStep>();
     }
-    return std::optional<RebaseStep>(step_at(repo->get(), id));
+    RebaseStep step = step_at(repo->get(), id);
+    step.editing = stopped_to_amend(repo->get());
+    return std::optional<RebaseStep>(std::move(step));
 }
 
 Result<std::optional<RebaseStep>> current_cherry_pick(const std::string& repo_path) {

@@ -53,6 +53,9 @@ bool is_nothing_left_error(const Error& error);
 struct RebaseStep {
     std::string commit_id;
     std::optional<std::string> summary;
+    // git stopped after making the step's commit, to let it be amended (an `edit` of an
+    // interactive rebase): HEAD is that commit, and nothing of it is left to commit.
+    bool editing = false;
     bool operator==(const RebaseStep&) const = default;
 };
 // None outside a rebase and before its first step.

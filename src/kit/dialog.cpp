@@ -1,19 +1,67 @@
 #include "kit/dialog.h"
 
+#include <algorithm>
+
 #include "kit/label.h"
 #include "kit/root.h"
+#include "kit/scroll_area.h"
 #include "kit/theme.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace nubex::kit {
 
+namespace {
+
+// A scroll area as tall as its content wants, at the width it is given: the dialog grows with
+// the text until the window stops it, and then the text scrolls. Qt's own asks its content for
+// at most 24 lines and none at all for the height a width gives.
+class ContentScroll final : public ScrollArea {
+public:
+    explicit ContentScroll(QWidget* parent) : ScrollArea(parent) {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        viewport()->setAutoFillBackground(false);
+    }
+    QSize sizeHint() const override {
+        return widget() ? widget()->sizeHint() : QScrollArea::sizeHint();
+    }
+    QSize minimumSizeHint() const override {
+        if (!widget()) return QScrollArea::minimumSizeHint();
+        // A few lines, the rest scrolls.
+        const int lines = 3 * fontMetrics().height();
+        return {widget()->minimumSizeHint().width(), std::min(lines, sizeHint().height())};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const QWidget* content = widget();
+        if (!content) return 0;
+        return content->hasHeightForWidth() ? content->heightForWidth(width)
+                                            : content->sizeHint().height();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Content that changed size (an error line that appeared) asks the dialog to be placed
+        // again, as it does outside a scroll area.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+        return ScrollArea::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
 Dialog::Dialog(QWidget* parent)
-    : QFrame(parent), layout_(new QVBoxLayout(this)), title_(new Label({}, this)),
-      close_button_(new Button({}, this)) {
+    : QFrame(parent), layout_(new QVBoxLayout(this)), header_(new QHBoxLayout()),
+      title_(new Label({}, this)), close_button_(new Button({}, this)) {
     setObjectName(QStringLiteral("dialog"));
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
@@ -25,21 +73,21 @@ Dialog::Dialog(QWidget* parent)
     layout_->setContentsMargins(pad, pad, pad, pad);
     layout_->setSpacing(t.rem_px(0.75));
 
-    auto* header = new QHBoxLayout();
     title_->setObjectName(QStringLiteral("dialog-title"));
     title_->set_bold(true);
+    title_->setWordWrap(true);
     title_->hide();
-    header->addWidget(title_, 1);
+    header_->addWidget(title_, 1);
     // Keeps the close button at the right edge while there is no title.
-    header->addStretch(0);
+    header_->addStretch(0);
     close_button_->setObjectName(QStringLiteral("dialog-close"));
     close_button_->set_icon_path(QStringLiteral("icons/close.svg"));
     close_button_->set_variant(ButtonVariant::Ghost);
     close_button_->set_button_size(ButtonSize::Small);
     close_button_->set_tooltip(QStringLiteral("Close"));
     connect(close_button_, &Button::clicked, this, [this] { cancel(); });
-    header->addWidget(close_button_, 0, Qt::AlignTop);
-    layout_->addLayout(header);
+    header_->addWidget(close_button_, 0, Qt::AlignTop);
+    layout_->addLayout(header_);
     set_width(t.rem_px(28));
 }
 
@@ -60,20 +108,49 @@ void Dialog::set_border_width(int px) {
 }
 
 void Dialog::set_title(const QString& title) {
-    title_->setText(title);
+    title_text_ = title;
+    title_->setText(breakable_anywhere(title));
     title_->setVisible(!title.isEmpty());
 }
-
-QString Dialog::title() const { return title_->text(); }
 
 void Dialog::set_body(QWidget* body) {
     delete body_;
     body_ = body;
     if (body_) {
-        body_->setParent(this);
-        layout_->insertWidget(1, body_, 1);
+        QWidget* holder = content_ ? content_ : this;
+        body_->setParent(holder);
+        (content_ ? content_layout_ : layout_)->insertWidget(1, body_, 1);
         body_->show();
     }
+}
+
+void Dialog::enable_content_scrolling() {
+    if (scroll_) return;
+    scroll_ = new ContentScroll(this);
+    scroll_->setObjectName(QStringLiteral("dialog-scroll"));
+    content_ = new QWidget;
+    content_->setObjectName(QStringLiteral("dialog-content"));
+    content_layout_ = new QVBoxLayout(content_);
+    content_layout_->setContentsMargins(0, 0, 0, 0);
+    content_layout_->setSpacing(layout_->spacing());
+    // The title row and the body go into the scrolled content, the footer stays.
+    layout_->removeItem(header_);
+    header_->setParent(nullptr); // a layout joins another only without a parent
+    content_layout_->addLayout(header_);
+    if (body_) {
+        layout_->removeWidget(body_);
+        body_->setParent(content_);
+        content_layout_->addWidget(body_, 1);
+        body_->show();
+    }
+    scroll_->setWidget(content_);
+    // The scroll area paints the content's background otherwise: the dialog's own shows through.
+    content_->setAutoFillBackground(false);
+    layout_->insertWidget(0, scroll_, 1);
+    // The keyboard's way through the dialog brings what it reaches into view.
+    connect(qApp, &QApplication::focusChanged, scroll_, [this](QWidget*, QWidget* now) {
+        if (now && content_->isAncestorOf(now)) scroll_->ensureWidgetVisible(now);
+    });
 }
 
 void Dialog::set_width(int px) { setFixedWidth(px); }
@@ -132,6 +209,11 @@ bool Dialog::event(QEvent* event) {
 }
 
 void Dialog::keyPressEvent(QKeyEvent* event) {
+    // Page Up, Page Down, Home and End that no control took move through a text that scrolls.
+    if (scroll_ && scroll_by_key(*scroll_, *event)) {
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Escape) {
         // The root decides what Escape closes first (a popover above this dialog, say).
         if (Root* root = Root::of(this)) {

@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace nubex::kit {
 
 class Label;
+class ScrollArea;
 
 // The captions and styles of a dialog's two footer buttons.
 struct DialogButtonProps {
@@ -42,11 +43,18 @@ public:
 
     explicit Dialog(QWidget* parent = nullptr);
 
+    // The title wraps, breaking long words where it must.
     void set_title(const QString& title);
-    QString title() const;
+    QString title() const { return title_text_; }
     // Takes ownership of `body`, replacing (and deleting) an earlier body.
     void set_body(QWidget* body);
     QWidget* body() const { return body_; }
+    // Title and body scroll together, between the top and the footer, when the window is too
+    // low for all of them; the footer's buttons stay in view. For questions, whose text is
+    // whatever it names (a path of thousands of bytes).
+    void enable_content_scrolling();
+    // The area that scrolls them; none unless `enable_content_scrolling` turned it on.
+    ScrollArea* content_scroll() const { return scroll_; }
     void set_width(int px);
     // Space between the dialog's edge and its content on all four sides (1 rem by default).
     void set_padding(int px);
@@ -95,6 +103,13 @@ private:
     void apply_theme();
 
     QVBoxLayout* layout_;
+    QHBoxLayout* header_;
+    // While the content scrolls, the title row and the body move into `content_`, the widget
+    // that `scroll_` scrolls.
+    ScrollArea* scroll_ = nullptr;
+    QWidget* content_ = nullptr;
+    QVBoxLayout* content_layout_ = nullptr;
+    QString title_text_;
     Label* title_;
     Button* close_button_;
     QWidget* body_ = nullptr;

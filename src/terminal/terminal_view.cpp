@@ -53,16 +53,31 @@ void TerminalView::set_working_directory(std::optional<std::string> directory) {
     clear_selection();
     forget_pointer_targets();
     wheel_remainder_ = 0;
+    if (directory) start_session(*directory);
+    else session_.reset();
+    refresh_snapshot();
+    notify();
+}
 
+void TerminalView::start_new_shell() {
+    if (!working_directory_ || !shell_exited()) return;
+    status_.reset();
+    clear_selection();
+    forget_pointer_targets();
+    wheel_remainder_ = 0;
+    start_session(*working_directory_);
+    refresh_snapshot();
+    notify();
+}
+
+void TerminalView::start_session(const std::string& directory) {
     std::unique_ptr<TerminalSession> next;
-    if (directory) {
-        auto started = TerminalSession::start(*directory, size_);
-        if (started) {
-            next = std::make_unique<TerminalSession>(std::move(*started));
-        } else {
-            // Only the outermost text: the cause is for logs.
-            status_ = started.error().message();
-        }
+    auto started = TerminalSession::start(directory, size_);
+    if (started) {
+        next = std::make_unique<TerminalSession>(std::move(*started));
+    } else {
+        // Only the outermost text: the cause is for logs.
+        status_ = started.error().message();
     }
     // The old shell goes after the new one has started; its channel closes with it, so its
     // waker is never called again.
@@ -73,8 +88,6 @@ void TerminalView::set_working_directory(std::optional<std::string> directory) {
             QMetaObject::invokeMethod(this, &TerminalView::schedule_pump, Qt::QueuedConnection);
         });
     }
-    refresh_snapshot();
-    notify();
 }
 
 void TerminalView::resize(GridSize size) {

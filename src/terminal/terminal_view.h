@@ -50,6 +50,11 @@ public:
 
     // Starts, restarts or stops the shell; the same folder (as paths compare) changes nothing.
     void set_working_directory(std::optional<std::string> directory);
+    // The shell ended (`exit`); its screen stays until another one starts.
+    bool shell_exited() const { return session_ && snapshot_.exit_message.has_value(); }
+    // After the shell ended: a new one in the same folder, in place of the old one and its
+    // screen. Nothing happens while a shell runs.
+    void start_new_shell();
     // The grid's size in cells and pixels, reported on every layout.
     void resize(GridSize size);
     void refresh_snapshot();
@@ -97,6 +102,9 @@ private:
     // The button of the last mouse report the application got.
     enum class Report { None, NoButton, Button };
 
+    // Replaces the session by a new shell in `directory`, or by none when it cannot start (the
+    // status then says why).
+    void start_session(const std::string& directory);
     void clear_selection();
     void forget_pointer_targets();
     std::optional<SelectionRange> range_between(GridPoint anchor, GridPoint head) const;

@@ -1,10 +1,15 @@
 #pragma once
 
 // The terminal sidebar as the Git page shows it: the grid, and below it a line that says why
-// there is no shell (a start failure) or that the shell has ended.
+// there is no shell (a start failure) or that the shell has ended, with a button that starts a
+// new one.
 #include <QWidget>
 
 class QLabel;
+
+namespace nubex::kit {
+class Button;
+}
 
 namespace nubex::terminal {
 
@@ -24,7 +29,9 @@ private:
 
     TerminalView& view_;
     TerminalElement* element_;
+    QWidget* status_bar_;
     QLabel* status_;
+    kit::Button* restart_;
 };
 
 } // namespace nubex::terminal

@@ -54,6 +54,8 @@ kit::Dialog& ConfirmDialog::into_dialog(kit::Dialog& dialog) && {
     if (on_confirm_) dialog.set_on_confirm([callback = on_confirm_] { return (*callback)(); });
     if (on_cancel_) dialog.set_on_cancel([callback = on_cancel_] { return (*callback)(); });
     dialog.set_title(title_);
+    // A question shows its whole text, however long what it names: the text scrolls.
+    dialog.enable_content_scrolling();
     dialog.set_buttons(props);
     if (message_) dialog.set_body(std::exchange(message_, nullptr));
     return dialog;

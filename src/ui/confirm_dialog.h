@@ -39,7 +39,8 @@ public:
     ConfirmDialog on_cancel(ConfirmCallback callback) &&;
 
     // Configures `dialog`: title, buttons (captions "OK"/"Cancel" unless set), body, handlers. A
-    // confirmation in the danger style makes cancel the button Enter presses.
+    // confirmation in the danger style makes cancel the button Enter presses. Title and body
+    // scroll above the buttons when they do not fit the window.
     kit::Dialog& into_dialog(kit::Dialog& dialog) &&;
 
 private:

@@ -11,6 +11,7 @@
 #include "kit/drop_shadow.h"
 #include "kit/icons.h"
 #include "kit/label.h"
+#include "kit/text_input.h"
 #include "kit/theme.h"
 
 namespace nubex::ui {
@@ -191,10 +192,10 @@ void DropdownSelect::set_anchor(kit::Corner anchor) {
     anchor_ = anchor;
     sync();
 }
-void DropdownSelect::set_clear_query_on_open(bool clear) { clear_query_on_open_ = clear; }
-
 void DropdownSelect::clear_query() {
-    if (!delegate_ || delegate_->query().isEmpty()) return;
+    // Blanks alone make no query, but they are text the next typing would follow.
+    const bool typed = list_ && !list_->search_input()->text().isEmpty();
+    if (!delegate_ || (delegate_->query().isEmpty() && !typed)) return;
     if (list_) list_->clear_search();
     delegate_->apply_query({}, nullptr);
     if (!list_) return;
@@ -326,7 +327,7 @@ void DropdownSelect::ensure_popover() {
     list_->set_selected_index(wanted);
     connect(popover_, &kit::Popover::open_changed, list_, [this](bool open) {
         if (!open) return;
-        if (clear_query_on_open_) clear_query();
+        clear_query();
         if (!searchable_) list_->list_view()->setFocus(Qt::PopupFocusReason);
     });
 }

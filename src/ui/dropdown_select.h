@@ -100,10 +100,8 @@ public:
     void set_disabled(bool disabled);
     void set_searchable(bool searchable);
     void set_anchor(kit::Corner anchor);
-    // Each opening starts from an empty search, the current item highlighted (the query is kept
-    // from one opening to the next otherwise).
-    void set_clear_query_on_open(bool clear);
-    // Empties the search: the list shows every item again, the current one highlighted.
+    // Empties the search: the list shows every item again, the current one highlighted. Each
+    // opening starts so: what was typed the last time it was open is gone.
     void clear_query();
     // Where a text too long for the trigger or a row is cut (the end by default); a cut text
     // shows whole as the tooltip.
@@ -146,7 +144,6 @@ private:
     bool disabled_ = false;
     bool searchable_ = true;
     kit::Corner anchor_ = kit::Corner::TopLeft;
-    bool clear_query_on_open_ = false;
     Qt::TextElideMode elide_mode_ = Qt::ElideRight;
     QString notice_;
     QString open_key_context_;

@@ -222,9 +222,10 @@ TEST_F(EditorTest, StagingIsRefusedWhenTheIndexEntryChangedSinceTheEditorReadIt)
     EXPECT_FALSE(e->hunk_action_in_flight());
 }
 
-// One request that no longer applies fails alone, and says so: the requests queued behind it go
-// on once the repository's texts are read again.
-TEST_F(EditorTest, ARequestThatNoLongerAppliesFailsAloneAndTheOthersGoOn) {
+// One request whose write is refused (another program changed the index since the editor read
+// it) fails alone, and says so: the requests queued behind it go on once the repository's texts
+// are read again.
+TEST_F(EditorTest, ARequestWhoseWriteIsRefusedFailsAloneAndTheOthersGoOn) {
     TestRepo repo;
     std::string head;
     for (int i = 1; i <= 12; ++i) head += std::to_string(i) + "\n";
@@ -254,6 +255,71 @@ TEST_F(EditorTest, ARequestThatNoLongerAppliesFailsAloneAndTheOthersGoOn) {
     EXPECT_EQ(repo.git({"show", ":f.txt"}) + "\n", with(11, "ELEVEN", with(6, "six", head)));
     EXPECT_FALSE(e->hunk_action_in_flight());
     EXPECT_EQ(e->queued_hunk_actions(), 0u);
+}
+
+// Requests made in quick succession each run on the index as the one before left it: a hunk
+// below one that added lines is found where it went, and git's index ends as `git add` of both.
+TEST_F(EditorTest, QueuedRequestsRunOnTheIndexThePreviousOneLeft) {
+    TestRepo repo;
+    std::string head;
+    for (int i = 1; i <= 14; ++i) head += std::to_string(i) + "\n";
+    repo.write("f.txt", head);
+    repo.commit_all("init");
+    std::string work = head;
+    work.insert(work.find("2\n"), "added a\nadded b\n"); // before line 2
+    work.replace(work.find("\n12\n") + 1, 3, "TWELVE\n");
+    repo.write("f.txt", work);
+    auto e = open(repo, "f.txt");
+    const std::string added = hunk_with(*e, "added a");
+    const std::string twelve = hunk_with(*e, "TWELVE");
+    ASSERT_NE(added, twelve);
+    e->request_hunk_action(added, HunkAction::Stage);
+    e->request_hunk_action(twelve, HunkAction::Stage);
+    EXPECT_EQ(e->queued_hunk_actions(), 1u);
+    settle();
+    EXPECT_FALSE(e->notice()) << e->notice()->text;
+    EXPECT_EQ(repo.git({"show", ":f.txt"}) + "\n", work);
+    EXPECT_EQ(repo.git({"diff", "--name-only"}), "");
+}
+
+// A queued request that no longer applies to its change's side is dropped without a word, and
+// the requests behind it go on: the second of two stage presses on one change (its hunk is
+// staged by then), an unstage of a change that is not staged.
+TEST_F(EditorTest, AQueuedRequestThatNoLongerAppliesIsDroppedAndTheNextRuns) {
+    struct Case {
+        const char* name;
+        HunkAction second;
+        const char* second_on; // the change the second request is for
+    };
+    const Case cases[] = {
+        {"stage pressed twice", HunkAction::Stage, "TWO"},
+        {"unstage of an unstaged change", HunkAction::Unstage, "ELEVEN"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRepo repo;
+        std::string head;
+        for (int i = 1; i <= 14; ++i) head += std::to_string(i) + "\n";
+        repo.write("f.txt", head);
+        repo.commit_all("init");
+        std::string work = head;
+        work.replace(work.find("\n2\n") + 1, 2, "TWO\n");
+        work.replace(work.find("\n11\n") + 1, 3, "ELEVEN\n");
+        repo.write("f.txt", work);
+        auto e = open(repo, "f.txt");
+        const std::string two = hunk_with(*e, "TWO");
+        e->request_hunk_action(two, HunkAction::Stage);
+        e->request_hunk_action(hunk_with(*e, c.second_on), c.second);
+        e->request_hunk_action(hunk_with(*e, "ELEVEN"), HunkAction::Stage);
+        EXPECT_EQ(e->queued_hunk_actions(), 2u);
+        settle();
+        EXPECT_FALSE(e->notice()) << e->notice()->text;
+        EXPECT_FALSE(e->hunk_action_in_flight());
+        EXPECT_EQ(e->queued_hunk_actions(), 0u);
+        // Both changes staged once, as `git add` stages the file.
+        EXPECT_EQ(repo.git({"show", ":f.txt"}) + "\n", work);
+        EXPECT_EQ(repo.git({"diff", "--name-only"}), "");
+    }
 }
 
 // A button drawn for a change the diff has lost since acts on nothing and says why.

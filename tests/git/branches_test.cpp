@@ -40,7 +40,8 @@ using BranchTip = BareOrigin;
 
 TEST(HeadStatus, BranchUpstreamCountsAndDetachedOrUnbornHeads) {
     TestRepo repo;
-    EXPECT_FALSE(head_branch_status(repo.root()).has_value());
+    // No commit yet: HEAD still names its branch, as `git branch --show-current` does.
+    EXPECT_EQ(*head_branch_status(repo.root()), (HeadBranchStatus{repo.git({"branch", "--show-current"}), 0, 0, false}));
     EXPECT_FALSE(head_commit_sha(repo.root())->has_value());
     repo.write("f", "1\n");
     const std::string base = repo.commit_all("base");
@@ -60,6 +61,33 @@ TEST(HeadStatus, BranchUpstreamCountsAndDetachedOrUnbornHeads) {
     EXPECT_EQ(*head_branch_status(repo.root()), (HeadBranchStatus{"HEAD", 0, 0, false}));
     EXPECT_FALSE(*is_merge_in_progress(repo.root()));
     EXPECT_FALSE(*is_rebase_in_progress(repo.root()));
+}
+
+// A shallow clone's history ends where the clone cut it: the counts are git's, not a failure.
+TEST(HeadStatus, AShallowCloneCountsAheadAndBehindAsGitDoes) {
+    TestRepo origin;
+    for (const char* name : {"one", "two", "three"}) {
+        origin.write("f", std::string(name) + "\n");
+        origin.commit_all(name);
+    }
+    TestRepo repo;
+    repo.git({"remote", "add", "origin", "file://" + origin.root()});
+    repo.git({"fetch", "-q", "--depth", "1", "origin", "main"});
+    repo.git({"reset", "-q", "--hard", "origin/main"});
+    repo.git({"branch", "-q", "-u", "origin/main"});
+    for (const char* name : {"local one", "local two"}) {
+        repo.write("g", std::string(name) + "\n");
+        repo.commit_all(name);
+    }
+    // The remote moves on too; one more shallow fetch brings its tip alone.
+    origin.write("f", "four\n");
+    origin.commit_all("four");
+    repo.git({"fetch", "-q", "--depth", "1", "origin", "main"});
+    auto status = head_branch_status(repo.root());
+    ASSERT_TRUE(status) << status.error().message();
+    const std::string counts = repo.git({"rev-list", "--left-right", "--count", "HEAD...@{upstream}"});
+    EXPECT_EQ(std::to_string(status->ahead) + "\t" + std::to_string(status->behind), counts);
+    EXPECT_TRUE(status->has_upstream);
 }
 
 TEST(HeadCommitLabel, PrefersTheSmallestTagElseTheShortId) {

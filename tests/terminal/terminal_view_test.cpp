@@ -247,13 +247,30 @@ TEST_F(TerminalViewTest, TheWheelScrollsTheHistoryByWholeLinesOrSendsArrowsOnThe
     EXPECT_EQ(view.snapshot().display_offset, 0u);
 }
 
-TEST_F(TerminalViewTest, TheExitOfTheShellIsShownAndItsScreenStays) {
+TEST_F(TerminalViewTest, TheExitOfTheShellIsShownAndItsScreenStaysUntilANewShellStarts) {
     TerminalView view(dir_, platform_);
+    // While the shell runs there is nothing to start again.
+    const TerminalSession* running = view.session();
+    view.start_new_shell();
+    EXPECT_EQ(view.session(), running);
+    EXPECT_FALSE(view.shell_exited());
+
     type(view, "echo last words; exit 7");
     wait_for_screen(view, [](const TerminalSnapshot& s) { return s.exit_message.has_value(); });
     EXPECT_EQ(view.status_text(), "Shell exited with code 7.");
     EXPECT_TRUE(view.has_session());
+    EXPECT_TRUE(view.shell_exited());
     EXPECT_TRUE(has_row(view.snapshot(), "last words"));
+
+    // A new shell in the same folder takes the old one's place and screen.
+    view.start_new_shell();
+    EXPECT_TRUE(view.has_session());
+    EXPECT_FALSE(view.shell_exited());
+    EXPECT_EQ(view.status_text(), std::nullopt);
+    EXPECT_EQ(view.working_directory(), dir_);
+    EXPECT_FALSE(has_row(view.snapshot(), "last words"));
+    type(view, "pwd");
+    wait_for_screen(view, [this](const TerminalSnapshot& s) { return has_row(s, dir_); });
 }
 
 } // namespace

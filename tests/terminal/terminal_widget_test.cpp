@@ -16,6 +16,7 @@
 #include "framework/dispatch.h"
 #include "framework/fake_platform.h"
 #include "framework/keymap.h"
+#include "kit/button.h"
 #include "terminal/core/mode.h"
 #include "terminal/key_input.h"
 #include "terminal/row_layout.h"
@@ -262,6 +263,26 @@ TEST_F(TerminalWidgetTest, AStartFailureIsShownInTheView) {
     // Without a shell the terminal claims no keys: the workspace's shortcuts work.
     QTest::keyClick(element(), Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(refreshes_, 1);
+}
+
+// After `exit` the line below the grid says so and offers a new shell, which the keys then reach.
+TEST_F(TerminalWidgetTest, AfterExitTheViewOffersANewShellInTheSameFolder) {
+    open(dir_);
+    auto* restart = widget_->findChild<kit::Button*>(QStringLiteral("terminal-restart"));
+    auto* status = widget_->findChild<QLabel*>(QStringLiteral("terminal-status"));
+    ASSERT_TRUE(restart && status);
+    EXPECT_FALSE(restart->isVisible());
+    type_line(QStringLiteral("exit"));
+    ASSERT_TRUE(testing::wait_until([&] { return restart->isVisible(); }));
+    EXPECT_EQ(status->text(), QStringLiteral("Shell exited with code 0."));
+    EXPECT_EQ(restart->label(), QStringLiteral("Start new shell"));
+
+    QTest::mouseClick(restart, Qt::LeftButton);
+    ASSERT_TRUE(testing::wait_until([&] { return !restart->isVisible(); }));
+    EXPECT_FALSE(status->isVisible());
+    EXPECT_TRUE(element()->hasFocus());
+    type_line(QStringLiteral("echo $((40 + 2))"));
+    wait_for_screen(*view_, [](const TerminalSnapshot& s) { return has_row(s, "42"); });
 }
 
 TEST_F(TerminalWidgetTest, AColouredSessionDrawsItsColours) {

@@ -3,12 +3,16 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "kit/button.h"
 #include "kit/dialog.h"
 #include "kit/root.h"
+#include "kit/scroll_area.h"
 #include "ui/status.h"
+#include "ui/unsaved_changes_dialog.h"
 #include "ui_test_support.h"
 
 namespace nubex::ui {
@@ -162,6 +166,87 @@ TEST(ConfirmDialog, EnterLeavesADialogOpenWhileItsConfirmRefusesOrIsDisabled) {
     press(Qt::Key_Return);
     EXPECT_EQ(attempts, 1);
     EXPECT_EQ(root.dialog_count(), 1);
+}
+
+// A path of about 3000 bytes, as deep folders give: long names that can only break anywhere.
+QString deep_path() {
+    QString path;
+    for (int i = 0; i < 12; ++i) path += QString(240, QChar(u'a' + i)) + QStringLiteral("/");
+    return path + QStringLiteral("end-of-the-path.txt");
+}
+
+// Every text of the dialog is laid out whole, its buttons stay in the window, and the keys that
+// scroll a text bring its first and its last line into view.
+void expect_whole_text_reachable(kit::Root& root, kit::Dialog& dialog) {
+    pump();
+    EXPECT_TRUE(root.rect().contains(dialog.geometry()));
+    for (const char* name : {"dialog-confirm", "dialog-cancel"}) {
+        SCOPED_TRACE(name);
+        auto* b = button(&dialog, name);
+        ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(b->isVisible());
+        EXPECT_TRUE(root.rect().contains(QRect(b->mapTo(&root, QPoint()), b->size())));
+    }
+    QLabel* title = dialog.findChild<QLabel*>(QStringLiteral("dialog-title"));
+    ASSERT_NE(title, nullptr);
+    QLabel* last = nullptr;
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty()) continue;
+        SCOPED_TRACE(label->text().left(40).toStdString());
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        if (!last || label->mapTo(&dialog, QPoint()).y() > last->mapTo(&dialog, QPoint()).y()) last = label;
+    }
+    ASSERT_NE(last, nullptr);
+    auto* scroll = dialog.content_scroll();
+    ASSERT_NE(scroll, nullptr);
+    QWidget* viewport = scroll->viewport();
+    press(Qt::Key_End);
+    EXPECT_LE(last->mapTo(viewport, QPoint(0, last->height())).y(), viewport->height());
+    press(Qt::Key_Home);
+    EXPECT_GE(title->mapTo(viewport, QPoint()).y(), 0);
+}
+
+TEST(ConfirmDialog, EveryQuestionShowsItsWholeTextScrollingWhereItMust) {
+    const QString path = deep_path();
+    const QString branch = QString(255, u'b');
+    struct Case {
+        const char* name;
+        std::function<kit::DialogHandle(kit::Root&)> open;
+    };
+    const Case cases[] = {
+        {"a question naming a 3000-byte path",
+         [&](kit::Root& root) {
+             return root.open_dialog([&](kit::Dialog& d) {
+                 ConfirmDialog("Restore file?", QStringLiteral("Discard the changes to %1?").arg(path))
+                     .confirm_label("Restore")
+                     .confirm_variant(kit::ButtonVariant::Danger)
+                     .into_dialog(d);
+             });
+         }},
+        {"a title naming a 255-byte branch over a long text",
+         [&](kit::Root& root) {
+             ConfirmDialogSpec spec;
+             spec.title = ("Delete branch " + branch + "?").toStdString();
+             spec.body = ("Its tip is on no other branch. " + path).toStdString();
+             spec.confirm_label = "Delete branch";
+             spec.danger = true;
+             return open_confirm_dialog(root, spec, {});
+         }},
+        {"the unsaved-changes question",
+         [&](kit::Root& root) {
+             show_unsaved_changes(&root, QStringLiteral("test"), path, [](UnsavedChoice) {});
+             return kit::DialogHandle(root.top_dialog());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kit::Root root;
+        root.resize(1000, 700);
+        show_window(root);
+        const auto handle = c.open(root);
+        ASSERT_TRUE(handle);
+        expect_whole_text_reachable(root, *handle);
+    }
 }
 
 TEST(StatusTag, ColoursFollowLightnessAndOutline) {

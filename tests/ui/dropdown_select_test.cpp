@@ -95,10 +95,6 @@ TEST(DropdownSelect, TypingFiltersAndEnterChoosesAfterDismissal) {
     press(Qt::Key_Return);
     EXPECT_EQ(f.chosen, (std::vector<QString>{"feature/b"}));
     EXPECT_FALSE(f.dropdown->popover()->is_open());
-    // Reopening keeps the query.
-    f.open();
-    EXPECT_EQ(f.dropdown->list_delegate()->query(), "feat");
-    EXPECT_EQ(f.dropdown->list()->search_input()->text(), "feat");
 }
 
 TEST(DropdownSelect, AWholeNameTypedSelectsThatItemThoughLongerNamesComeFirst) {
@@ -261,28 +257,36 @@ TEST(DropdownSelect, AClickPicksTheRowUnderThePointerThoughTheOwnerRendersAgain)
     EXPECT_EQ(f.chosen, (std::vector<QString>{"commit 0"}));
 }
 
-TEST(DropdownSelect, AnOpeningCanStartFromAnEmptySearch) {
-    Fixture f;
-    f.dropdown->set_clear_query_on_open(true);
-    f.dropdown->set_items(branches({{"All changes", true}, {"feature/a", false}, {"feature/b", false}}));
-    f.open();
-    QTest::keyClicks(QApplication::focusWidget(), "feat");
-    pump();
-    ASSERT_EQ(f.dropdown->list_delegate()->items_count(), 2);
-    press(Qt::Key_Escape);
-    f.open();
-    EXPECT_EQ(f.dropdown->list()->search_input()->text(), "");
-    EXPECT_EQ(f.dropdown->list_delegate()->query(), "");
-    ASSERT_EQ(f.dropdown->list_delegate()->items_count(), 3);
-    EXPECT_EQ(f.dropdown->list_delegate()->filtered_items()[0]->item_label(), "All changes");
-    EXPECT_EQ(highlighted(*f.dropdown), "All changes");
-    press(Qt::Key_Return);
-    EXPECT_EQ(f.chosen, (std::vector<QString>{"All changes"}));
+TEST(DropdownSelect, EveryOpeningStartsFromAnEmptySearch) {
+    // Left by Escape with a query that matches nothing, some rows, or only blanks (no query,
+    // but text the next typing would follow).
+    for (const char* typed : {"zzz", "feat", "   "}) {
+        SCOPED_TRACE(typed);
+        Fixture f;
+        f.dropdown->set_items(
+            branches({{"All changes", true}, {"feature/a", false}, {"feature/b", false}}));
+        f.open();
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        pump();
+        press(Qt::Key_Escape);
+        f.open();
+        EXPECT_EQ(f.dropdown->list()->search_input()->text(), "");
+        EXPECT_EQ(f.dropdown->list_delegate()->query(), "");
+        ASSERT_EQ(f.dropdown->list_delegate()->items_count(), 3);
+        EXPECT_EQ(f.dropdown->list_delegate()->filtered_items()[0]->item_label(), "All changes");
+        EXPECT_EQ(highlighted(*f.dropdown), "All changes");
+        // What is typed now is the whole query.
+        QTest::keyClicks(QApplication::focusWidget(), "b");
+        pump();
+        EXPECT_EQ(f.dropdown->list()->search_input()->text(), "b");
+        EXPECT_EQ(highlighted(*f.dropdown), "feature/b");
+        press(Qt::Key_Return);
+        EXPECT_EQ(f.chosen, (std::vector<QString>{"feature/b"}));
+    }
 }
 
 TEST(DropdownSelect, AfterAPickFromAFilteredListItOpensOnThePick) {
     Fixture f;
-    f.dropdown->set_clear_query_on_open(true);
     const auto items = [](const char* current) {
         std::vector<DropdownItem> out;
         for (const char* name : {"All changes", "feature/a", "fix/b", "feature/c"})

@@ -2,8 +2,10 @@
 
 #include "git/detail/repo_helpers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace nubex::git::detail {
 
@@ -34,6 +36,26 @@ std::uint64_t id_hash(const git_oid& id) {
 // Graph positions run in id order from 0: spread them over the table (Fibonacci hashing).
 std::uint64_t pos_hash(std::uint32_t pos) { return (std::uint64_t{pos} * 0x9E3779B97F4A7C15ull) >> 20; }
 
+// The commits a shallow clone was cut at (its `shallow` file): git takes them as having no
+// parents, whatever of their history the object store holds. Sorted; empty when not shallow.
+std::vector<git_oid> shallow_cuts(git_repository* repo) {
+    std::vector<git_oid> cuts;
+    if (git_repository_is_shallow(repo) != 1) {
+        git_error_clear();
+        return cuts;
+    }
+    std::ifstream in(fs::path(git_repository_commondir(repo)) / "shallow");
+    std::string line;
+    while (std::getline(in, line)) {
+        git_oid id;
+        if (line.size() >= GIT_OID_HEXSZ && git_oid_fromstrn(&id, line.c_str(), GIT_OID_HEXSZ) == 0)
+            cuts.push_back(id);
+    }
+    git_error_clear();
+    std::sort(cuts.begin(), cuts.end(), [](const git_oid& a, const git_oid& b) { return git_oid_cmp(&a, &b) < 0; });
+    return cuts;
+}
+
 } // namespace
 
 std::optional<CommitGraph> usable_commit_graph(git_repository* repo) {
@@ -50,7 +72,7 @@ std::optional<CommitGraph> usable_commit_graph(git_repository* repo) {
 }
 
 CommitTable::CommitTable(git_repository* repo, std::optional<CommitGraph> graph)
-    : graph_(std::move(graph)), reader_(repo) {
+    : graph_(std::move(graph)), reader_(repo), shallow_cuts_(shallow_cuts(repo)) {
     // A walk over the graph meets a few hundred commits: room for them from the start, rather
     // than a list copied on every doubling.
     nodes_.reserve(512);
@@ -140,7 +162,10 @@ Result<bool> CommitTable::parse(std::uint32_t n) {
             return false;
         }
         nodes_[n].time = time;
-        for (const git_oid& parent : parent_ids_) parents_.push_back(node_for(parent));
+        const bool cut = std::binary_search(shallow_cuts_.begin(), shallow_cuts_.end(), id,
+                                            [](const git_oid& a, const git_oid& b) { return git_oid_cmp(&a, &b) < 0; });
+        if (!cut)
+            for (const git_oid& parent : parent_ids_) parents_.push_back(node_for(parent));
     }
     nodes_[n].parents_begin = begin;
     nodes_[n].parents_count = static_cast<std::uint32_t>(parents_.size()) - begin;

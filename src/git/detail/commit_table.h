@@ -105,6 +105,8 @@ private:
     Slots by_id_;        // the commits outside it, by id
     std::vector<std::uint32_t> positions_; // scratch for one commit's parents
     std::vector<git_oid> parent_ids_;     // scratch
+    // Where a shallow clone's history ends: these commits have no parents here, as in git.
+    std::vector<git_oid> shallow_cuts_;
     std::size_t reads_ = 0;
 };
 

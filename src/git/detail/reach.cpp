@@ -149,10 +149,20 @@ Result<bool> Reachability::rank_outside_graph(const std::vector<std::uint32_t>& 
 
 Result<std::optional<AheadBehind>> Reachability::ahead_behind(const git_oid& local, const git_oid& upstream) {
     if (!table_.has_graph()) return std::optional<AheadBehind>();
-    AheadBehind counts;
-    if (git_oid_equal(&local, &upstream)) return std::optional<AheadBehind>(counts);
     // Counting walks down to where the two lines meet, often thousands of commits away.
     table_.map_graph();
+    return count_ahead_behind(local, upstream);
+}
+
+Result<std::optional<AheadBehind>> Reachability::ahead_behind_reading_all(const git_oid& local,
+                                                                          const git_oid& upstream) {
+    return count_ahead_behind(local, upstream);
+}
+
+Result<std::optional<AheadBehind>> Reachability::count_ahead_behind(const git_oid& local,
+                                                                    const git_oid& upstream) {
+    AheadBehind counts;
+    if (git_oid_equal(&local, &upstream)) return std::optional<AheadBehind>(counts);
     reset_states();
     const std::uint32_t tips[] = {table_.node_for(local), table_.node_for(upstream)};
     for (const std::uint32_t n : tips) {
@@ -206,6 +216,13 @@ Result<AheadBehind> count_ahead_behind(git_repository* repo, const git_oid& loca
     });
     if (!counted) return std::unexpected(counted.error());
     if (*counted) return **counted;
+    // libgit2's walk fails at the commits a shallow clone cut off; git stops there.
+    if (git_repository_is_shallow(repo) == 1) {
+        Reachability reach(repo, std::nullopt);
+        auto walked = reach.ahead_behind_reading_all(local, upstream);
+        if (!walked) return std::unexpected(walked.error());
+        if (*walked) return **walked;
+    }
     AheadBehind counts;
     const int rc = git_graph_ahead_behind(&counts.ahead, &counts.behind, repo, &local, &upstream);
     if (rc < 0) return git_fail(rc);

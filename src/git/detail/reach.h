@@ -40,6 +40,11 @@ public:
     // commit-graph, where the caller counts another way. Commits newer than the graph are read
     // (and ranked above it) before the count.
     [[nodiscard]] Result<std::optional<AheadBehind>> ahead_behind(const git_oid& local, const git_oid& upstream);
+    // The same count without a commit-graph, every commit the tips reach read and ranked first:
+    // for a shallow repository, whose history ends where the clone cut it (the commits beyond
+    // are absent, as git takes them). None when a tip cannot be read.
+    [[nodiscard]] Result<std::optional<AheadBehind>>
+    ahead_behind_reading_all(const git_oid& local, const git_oid& upstream);
     // How many commits were read so far (for tests and benchmarks).
     std::size_t commits_read() const { return table_.commits_read(); }
 
@@ -62,6 +67,8 @@ private:
     void push(std::uint32_t n, std::uint64_t generation);
     Entry pop();
     [[nodiscard]] Result<bool> rank_outside_graph(const std::vector<std::uint32_t>& tips);
+    [[nodiscard]] Result<std::optional<AheadBehind>> count_ahead_behind(const git_oid& local,
+                                                                        const git_oid& upstream);
 
     CommitTable table_;
     std::vector<State> states_; // by node, grown as the table grows

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace nubex::terminal {
 
@@ -36,21 +37,27 @@ void Emulator::resize(std::uint16_t columns, std::uint16_t lines) {
     columns = at_least_one(columns);
     lines = at_least_one(lines);
     if (columns == this->columns() && lines == this->lines()) return;
-    // Each screen keeps its own cursor on screen; the inactive one follows its saved cursor.
-    const int primary_cursor = alt_screen_ ? (saved_[0] ? saved_[0]->line : 0) : cursor_.line;
-    const int alternate_cursor = alt_screen_ ? cursor_.line : 0;
-    const int primary_shift = primary_.resize(columns, lines, primary_cursor);
-    const int alternate_shift = alternate_.resize(columns, lines, alternate_cursor);
-    const int shift = alt_screen_ ? alternate_shift : primary_shift;
-
-    auto adjust = [&](CursorState& c, int by) {
-        c.line = std::clamp(c.line + by, 0, lines - 1);
-        c.column = std::min<std::uint16_t>(c.column, columns - 1);
-        c.pending_wrap = false;
+    // Each screen keeps its own cursor on screen, the inactive one its saved cursor; the saved
+    // cursors move with the text too. The primary screen's text wraps again at the new width,
+    // so a shell's long lines keep every character; full-screen programs on the alternate one
+    // draw theirs again.
+    const auto resize_screen = [&](Grid& grid, CursorState* cursor, std::optional<CursorState>& saved,
+                                   bool reflow) {
+        std::vector<GridPosition> positions;
+        const auto position = [](const CursorState& c) { return GridPosition{c.line, c.column, c.pending_wrap}; };
+        positions.push_back(cursor ? position(*cursor) : saved ? position(*saved) : GridPosition{});
+        if (cursor && saved) positions.push_back(position(*saved));
+        grid.resize(columns, lines, positions, reflow);
+        const auto apply = [](CursorState& c, const GridPosition& p) {
+            c.line = p.line;
+            c.column = p.column;
+            c.pending_wrap = p.pending_wrap;
+        };
+        if (cursor) apply(*cursor, positions[0]);
+        if (saved) apply(*saved, positions.back());
     };
-    adjust(cursor_, shift);
-    if (saved_[0]) adjust(*saved_[0], primary_shift);
-    if (saved_[1]) adjust(*saved_[1], alternate_shift);
+    resize_screen(primary_, alt_screen_ ? nullptr : &cursor_, saved_[0], true);
+    resize_screen(alternate_, alt_screen_ ? &cursor_ : nullptr, saved_[1], false);
 
     const auto old_columns = static_cast<std::uint16_t>(tab_stops_.size());
     tab_stops_.resize(columns);

@@ -194,7 +194,18 @@ void Grid::clear_history() {
     display_offset_ = 0;
 }
 
-int Grid::resize(std::uint16_t columns, std::uint16_t lines, int cursor_line) {
+void Grid::resize(std::uint16_t columns, std::uint16_t lines, std::span<GridPosition> positions,
+                  bool reflow) {
+    if (reflow && columns != columns_) return this->reflow(columns, lines, positions);
+    const int shift = resize_rows(columns, lines, positions.empty() ? 0 : positions[0].line);
+    for (GridPosition& p : positions) {
+        p.line = std::clamp(p.line + shift, 0, lines - 1);
+        p.column = std::min<std::uint16_t>(p.column, columns - 1);
+        p.pending_wrap = false;
+    }
+}
+
+int Grid::resize_rows(std::uint16_t columns, std::uint16_t lines, int keep_line) {
     normalize();
     if (columns < columns_) {
         for (Row& r : ring_) r.truncate(columns);
@@ -202,9 +213,9 @@ int Grid::resize(std::uint16_t columns, std::uint16_t lines, int cursor_line) {
     columns_ = columns;
     int shift = 0;
     if (lines < lines_) {
-        // Keep the cursor's line on screen by moving lines above it into the history, then drop
-        // the lines left below the new bottom.
-        const int required = std::max(0, cursor_line + 1 - lines);
+        // Keep the line `keep_line` on screen by moving lines above it into the history, then
+        // drop the lines left below the new bottom.
+        const int required = std::max(0, keep_line + 1 - lines);
         const std::size_t drop = static_cast<std::size_t>(lines_ - lines - required);
         ring_.erase(ring_.end() - static_cast<std::ptrdiff_t>(drop), ring_.end());
         shift = -required;
@@ -219,6 +230,153 @@ int Grid::resize(std::uint16_t columns, std::uint16_t lines, int cursor_line) {
     lines_ = lines;
     trim_history();
     return shift;
+}
+
+namespace {
+
+bool is_plain_blank(const Cell& c) { return c.ch == U' ' && c.style == 0 && c.flags == 0; }
+
+// A cell of a line of text with the style it had in its row.
+struct TextCell {
+    Cell cell;
+    Style style;
+};
+
+} // namespace
+
+void Grid::reflow(std::uint16_t columns, std::uint16_t lines, std::span<GridPosition> positions) {
+    normalize();
+    const std::size_t old_columns = columns_;
+    const std::size_t width = columns;
+    const std::size_t visible_top = ring_.size() - lines_;
+
+    // The text ends at the last row that holds something or a position; the blank rows below it
+    // are the screen's unused bottom, made again for the new size.
+    std::size_t end = 0;
+    for (std::size_t r = ring_.size(); r > 0 && end == 0; --r)
+        if (!ring_[r - 1].is_blank()) end = r;
+    std::vector<std::size_t> old_rows(positions.size());
+    for (std::size_t k = 0; k < positions.size(); ++k) {
+        old_rows[k] = visible_top + static_cast<std::size_t>(std::clamp(positions[k].line, 0, lines_ - 1));
+        end = std::max(end, old_rows[k] + 1);
+    }
+
+    std::vector<Row> rows;
+    std::vector<GridPosition> placed(positions.size());
+    std::size_t new_top = 0; // the new row of the old screen's first line
+    for (std::size_t first = 0; first < end;) {
+        // One line of text: the rows it wrapped over at the old width, as one run of cells.
+        std::size_t last = first;
+        while (last + 1 < end && ring_[last].wrapped) ++last;
+        std::vector<TextCell> text;
+        std::vector<std::size_t> row_start;
+        for (std::size_t r = first; r <= last; ++r) {
+            const Row& row = ring_[r];
+            row_start.push_back(text.size());
+            std::size_t count = r < last ? old_columns : row.size();
+            // A blank left at the edge for a wide character that went on is no text, nor are
+            // the blanks after the end of the line.
+            if (r < last && count > 0 && (row.cell(count - 1).flags & flags::LEADING_WIDE_CHAR_SPACER))
+                --count;
+            if (r == last)
+                while (count > 0 && is_plain_blank(row.cell(count - 1))) --count;
+            for (std::size_t c = 0; c < count; ++c) text.push_back({row.cell(c), row.style_of(c)});
+        }
+
+        // The same cells at the new width; `at[i]` is where text cell i went.
+        const std::size_t line_first = rows.size();
+        rows.emplace_back();
+        std::size_t x = 0;
+        const auto here = [&](std::size_t column, bool pending = false) {
+            return GridPosition{static_cast<int>(rows.size() - 1), static_cast<std::uint16_t>(column), pending};
+        };
+        const auto next_row = [&] {
+            rows.back().wrapped = true;
+            rows.emplace_back();
+            x = 0;
+        };
+        std::vector<GridPosition> at(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const Cell& cell = text[i].cell;
+            if (cell.flags & flags::WIDE_CHAR_SPACER) {
+                at[i] = here(x - 1);
+                continue;
+            }
+            // A wide character on a screen one cell wide (which prints none) stays a blank.
+            const bool wide = (cell.flags & flags::WIDE_CHAR) && width >= 2;
+            const std::size_t cells = wide ? 2 : 1;
+            if (x + cells > width) {
+                if (wide && x < width) {
+                    // No room for both halves: a marked blank, and the character goes on.
+                    Row& row = rows.back();
+                    row.cells_up_to(x + 1, width)[x] =
+                        Cell{U' ', row.intern(text[i].style), flags::LEADING_WIDE_CHAR_SPACER};
+                }
+                next_row();
+            }
+            Row& row = rows.back();
+            at[i] = here(x);
+            const std::uint16_t style = row.intern(text[i].style);
+            Cell* out = row.cells_up_to(x + cells, width);
+            if (wide) {
+                out[x] = Cell{cell.ch, style, flags::WIDE_CHAR};
+                out[x + 1] = Cell{U' ', style, flags::WIDE_CHAR_SPACER};
+            } else {
+                out[x] = Cell{(cell.flags & flags::WIDE_CHAR) ? U' ' : cell.ch, style, 0};
+            }
+            x += cells;
+        }
+
+        // Positions go with the cell they were at, or as far past the end of the text as they
+        // were (the blank after a prompt).
+        for (std::size_t k = 0; k < positions.size(); ++k) {
+            if (old_rows[k] < first || old_rows[k] > last) continue;
+            const std::size_t offset = row_start[old_rows[k] - first] + positions[k].column +
+                                       (positions[k].pending_wrap ? 1 : 0);
+            if (offset < text.size()) {
+                placed[k] = at[offset];
+                continue;
+            }
+            std::size_t column = x + (offset - text.size());
+            while (column > width) {
+                next_row();
+                column -= width;
+            }
+            placed[k] = column == width ? here(width - 1, true) : here(column);
+        }
+        if (first <= visible_top && visible_top <= last) {
+            const std::size_t start = row_start[visible_top - first];
+            new_top = start < text.size() ? static_cast<std::size_t>(at[start].line)
+                      : visible_top == first ? line_first
+                                             : rows.size() - 1;
+        }
+        first = last + 1;
+    }
+    if (end <= visible_top) new_top = rows.size();
+
+    // A screen whose text reached its bottom keeps the text's end at the bottom, taking lines
+    // from the history or giving them to it; one with blank lines below the text starts where it
+    // did. Either way the first position stays on it, and text below that is shown first.
+    const bool full = end == ring_.size();
+    std::size_t top = full ? (rows.size() > lines ? rows.size() - lines : 0) : new_top;
+    if (!positions.empty()) {
+        const std::size_t keep = static_cast<std::size_t>(placed[0].line);
+        if (keep >= top + lines) top = keep + 1 - lines;
+        if (keep < top) top = keep;
+        if (rows.size() > top + lines) top = std::min(keep, rows.size() - lines);
+    }
+    rows.resize(top + lines);
+    ring_ = std::move(rows);
+    start_ = 0;
+    columns_ = columns;
+    lines_ = lines;
+    for (std::size_t k = 0; k < positions.size(); ++k) {
+        const int line = placed[k].line - static_cast<int>(top);
+        positions[k].line = std::clamp(line, 0, lines - 1);
+        positions[k].column = std::min<std::uint16_t>(placed[k].column, columns - 1);
+        positions[k].pending_wrap = line == positions[k].line && placed[k].pending_wrap;
+    }
+    trim_history();
 }
 
 } // namespace nubex::terminal

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace nubex::terminal {
@@ -61,6 +62,15 @@ private:
     std::vector<Style> styles_; // styles_[i] is style index i + 1; index 0 is the default style
 };
 
+// A place on the screen that a resize carries along with the text at it: the cursor, a saved
+// cursor. `pending_wrap`: the last column was written, the next character goes to the next line.
+struct GridPosition {
+    int line = 0;
+    std::uint16_t column = 0;
+    bool pending_wrap = false;
+    bool operator==(const GridPosition&) const = default;
+};
+
 // The visible lines plus, on the primary screen, the scroll-back above them, kept in a ring so a
 // scroll of the whole screen moves no rows. Lines are numbered from 0 at the top of the visible
 // screen; history lines have negative numbers down to -history_size().
@@ -93,9 +103,12 @@ public:
     void scroll_display(long long delta);
     void clear_history();
 
-    // Resizes; keeps the line `cursor_line` on the screen. Returns how far the visible content
-    // moved down (negative: up), so the caller can move its cursors along.
-    int resize(std::uint16_t columns, std::uint16_t lines, int cursor_line);
+    // Resizes, keeping the line of `positions[0]` on the screen and moving every position along
+    // with the text it is at. With `reflow` the text wrapped at the old width wraps again at the
+    // new one, so no character is lost (the history keeps its limit); without it rows are cut
+    // at a narrower width, as full-screen programs redraw theirs anyway.
+    void resize(std::uint16_t columns, std::uint16_t lines, std::span<GridPosition> positions,
+                bool reflow);
 
 private:
     std::size_t physical(int line) const {
@@ -104,6 +117,9 @@ private:
         return p;
     }
     void fill_background(Row& row, Color bg) const;
+    // Resizes without reflow; returns how far the visible content moved down (negative: up).
+    int resize_rows(std::uint16_t columns, std::uint16_t lines, int keep_line);
+    void reflow(std::uint16_t columns, std::uint16_t lines, std::span<GridPosition> positions);
     void normalize();
     void trim_history();
 

@@ -137,17 +137,21 @@ void GitPage::swap_commit_draft(const std::optional<std::string>& left,
     if (left) {
         if (auto old = kept_for(*left); old != commit_drafts_.end()) commit_drafts_.erase(old);
         if (!commit_message_.empty())
-            commit_drafts_.push_back(
-                {*left, commit_message_, rebase_step_commit_, cherry_pick_message_commit_});
+            commit_drafts_.push_back({*left, commit_message_, rebase_step_commit_,
+                                      cherry_pick_message_commit_, filled_message_});
     }
     commit_message_.clear();
     rebase_step_commit_.clear();
     cherry_pick_message_commit_.clear();
     merge_message_heads_.clear();
+    filled_message_.reset();
     if (auto kept = kept_for(selected); kept != commit_drafts_.end()) {
         commit_message_ = std::move(kept->message);
         rebase_step_commit_ = std::move(kept->rebase_step_commit);
         cherry_pick_message_commit_ = std::move(kept->cherry_pick_commit);
+        filled_message_ = std::move(kept->filled);
+        // Judged again by the reads of the repository from now on.
+        if (filled_message_) filled_message_->after_load = loads_started_;
         commit_drafts_.erase(kept);
     }
 }
@@ -269,6 +273,16 @@ void GitPage::select_file_row(std::optional<RowPosition> position) {
 void GitPage::set_status_message(std::string text, bool reload_follows) {
     status_message_ = std::move(text);
     status_message_load_ = loads_started_ + (reload_follows ? 1 : 0);
+}
+
+void GitPage::fill_commit_message(FilledFor op, std::string text) {
+    commit_message_ = text;
+    filled_message_ = FilledMessage{op, std::move(text), loads_started_};
+}
+
+void GitPage::take_back_filled_message() {
+    if (filled_message_ && commit_message_ == filled_message_->text) commit_message_.clear();
+    filled_message_.reset();
 }
 
 void GitPage::set_commit_message(std::string text) {

@@ -97,8 +97,9 @@ public:
     // --- Loading (git_page_loading.cpp; the watch loop in git_page_watch.cpp) ---------------
     void reload_status();
     void load_branches();
-    // True when the current branch name changed. `load_number` counts the reads of the
-    // repository in the order they started.
+    // True when the branch list is to be read again: the current branch changed, or a branch
+    // was made, deleted, renamed or moved (here or by another program). `load_number` counts
+    // the reads of the repository in the order they started.
     bool apply_loaded_state(LoadedRepoState state, bool refresh_editor, std::uint64_t load_number);
     // The changed-file list follows the status entries and the open file.
     void sync_file_view();
@@ -279,6 +280,8 @@ public:
     // The getter of the same name stays visible: the branch a rebase in progress rewrites.
     using GitPageState::rebase_branch;
     void skip_rebase();
+    // Asks, naming the commit the rebase stands at, then skips it.
+    void confirm_skip_rebase();
     // A repository on a branch with a commit, and no merge or rebase in progress.
     bool can_checkout_detached() const;
     // The status entry of the file shown in the file view.
@@ -384,6 +387,11 @@ private:
     void publish_active_repository(const LoadedRepoState* state);
     void schedule_watch();
     void run_watch_cycle();
+    // Puts `text` in the commit box as the message of the operation `op`, which takes it away
+    // again when it ends (unless the user changed it meanwhile).
+    void fill_commit_message(FilledFor op, std::string text);
+    // The box loses the filled message, unless the user changed it; a typed one stays.
+    void take_back_filled_message();
     // The commit area's failure alert. The next read of the repository that finds no rebase
     // clears it; with `reload_follows` (an operation's failure, reported just before the
     // operation reloads the status) the read after that.
@@ -554,6 +562,7 @@ private:
     fw::TaskSlot branch_tip_slot_;
     fw::TaskSlot force_push_target_slot_;
     fw::TaskSlot head_facts_slot_;
+    fw::TaskSlot skip_question_slot_;
 
     // The open file and its previews.
     fw::TaskSlot file_load_slot_;
@@ -577,6 +586,7 @@ private:
         std::string message;
         std::string rebase_step_commit;
         std::string cherry_pick_commit;
+        std::optional<FilledMessage> filled;
     };
     std::vector<CommitDraft> commit_drafts_;
 
@@ -603,6 +613,8 @@ private:
     std::uint64_t last_applied_load_ = 0;
     // The stashes' ids as the last read found them.
     std::vector<std::string> stash_ids_;
+    // The branches' tips as the last read found them.
+    std::optional<git::BranchTips> branch_tips_;
 };
 
 } // namespace nubex::workspace::git_page

@@ -177,6 +177,36 @@ void GitPage::skip_rebase() {
     run_rebase_command(std::move(command));
 }
 
+void GitPage::confirm_skip_rebase() {
+    if (!selected_repository_ || !rebase_in_progress_) return;
+    const std::string repo = *selected_repository_;
+    // The commit is read as the question is asked: the one git would leave out now.
+    auto task = fw::spawn_blocking([repo] {
+                    return git::current_rebase_step(repo);
+                }).then(this, [this, repo](Result<std::optional<git::RebaseStep>> step) {
+        if (selected_repository_ != repo || !rebase_in_progress_) return;
+        std::string commit = "The commit the rebase stopped at";
+        if (step && *step) {
+            commit = (*step)->commit_id.substr(0, 7);
+            if ((*step)->summary) commit += " \u201C" + *(*step)->summary + "\u201D";
+        }
+        const std::string branch =
+            rebase_branch_ ? *rebase_branch_ : std::string("the rebased branch");
+        ConfirmRequest request;
+        request.title = "Skip this commit?";
+        request.message = commit + " is left out of " + branch +
+                          ", and the rebase goes on without it. Only the reflog keeps it then.";
+        request.confirm_label = "Skip this commit";
+        request.danger = true;
+        request.on_confirm = [page = QPointer<GitPage>(this), repo] {
+            if (page && page->selected_repository_ == repo && page->rebase_in_progress_)
+                page->skip_rebase();
+        };
+        Q_EMIT confirm_requested(request);
+    });
+    skip_question_slot_.replace(std::move(task));
+}
+
 void GitPage::run_rebase_command(RebaseCommand command) {
     if (!selected_repository_ || refused_while_busy(command.name)) return;
     record_breadcrumb(command.name + " started", command.properties);
@@ -207,7 +237,7 @@ void GitPage::run_rebase_command(RebaseCommand command) {
         if (stop->step) {
             rebase_step_commit_ = stop->step->commit_id;
             const std::string summary(utf8::trim_whitespace(stop->step->summary.value_or("")));
-            if (!summary.empty()) commit_message_ = summary;
+            if (!summary.empty()) fill_commit_message(FilledFor::Rebase, summary);
         }
         open_file(*stop->conflicted_file);
     };
@@ -288,7 +318,7 @@ void GitPage::merge_branch(const git::BranchInfo& branch, bool jump_to_conflict,
         record_breadcrumb("Merge has conflicts", props);
         const std::string current =
             merged->current ? *merged->current : head_status_ ? head_status_->branch : "HEAD";
-        commit_message_ = "Merge branch '" + target + "' into " + current;
+        fill_commit_message(FilledFor::Merge, "Merge branch '" + target + "' into " + current);
         open_file(*merged->conflicted_file, jump_to_conflict);
         return true;
     };

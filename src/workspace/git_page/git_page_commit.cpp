@@ -302,7 +302,7 @@ void GitPage::pull() {
         if (stop->files.empty()) return false;
         merge_in_progress_ = !stop->rebase;
         rebase_in_progress_ = stop->rebase;
-        if (stop->merge_message) commit_message_ = *stop->merge_message;
+        if (stop->merge_message) fill_commit_message(FilledFor::Merge, *stop->merge_message);
         show_conflict_stop(*stop, "Pull stopped on conflicts",
                            "Resolve the conflicts in " + name_list(stop->files) +
                                (stop->rebase ? ", then continue the rebase." : ", then commit the merge."),
@@ -422,7 +422,7 @@ void GitPage::confirm_abort(const std::string& what, std::string message, Operat
         spec.failure_title = "Abort " + what + " failed";
         spec.work = work;
         spec.on_success = [p = page.data(), after] {
-            p->commit_message_.clear();
+            p->take_back_filled_message();
             if (after) after(*p);
         };
         page->run_git_operation(std::move(spec));
@@ -583,7 +583,7 @@ void GitPage::skip_cherry_pick() {
     // The index holds HEAD's tree: leaving the cherry-pick drops nothing but the picked commit.
     spec.work = [](const std::string& repo, const git::RunControl&) { return git::abort_cherry_pick(repo); };
     spec.on_success = [this, skipped] {
-        commit_message_.clear();
+        take_back_filled_message();
         show_replay_summary(skipped);
     };
     run_git_operation(std::move(spec));

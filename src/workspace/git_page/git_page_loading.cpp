@@ -32,9 +32,12 @@ void GitPage::clear_status_flags() {
     rebase_step_commit_.clear();
     cherry_pick_message_commit_.clear();
     merge_message_heads_.clear();
+    filled_message_.reset();
     rebase_branch_.reset();
+    rebase_step_.reset();
     cherry_pick_.reset();
     status_message_.reset();
+    branch_tips_.reset();
 }
 
 void GitPage::apply_unavailable(const Error& error) {
@@ -194,10 +197,10 @@ bool GitPage::apply_loaded_state(LoadedRepoState state, bool refresh_editor,
     if (force_push_pending_ && head_status_ && head_status_->ahead == 0)
         force_push_pending_ = false;
 
-    const bool was_rebasing = rebase_in_progress_;
     merge_in_progress_ = state.merge_in_progress;
     rebase_in_progress_ = state.rebase_in_progress;
     rebase_branch_ = rebase_in_progress_ ? std::move(state.rebase_branch) : std::nullopt;
+    rebase_step_ = rebase_in_progress_ ? state.rebase_step : std::nullopt;
     // A cherry-pick that stopped on conflicts is concluded by a commit with the picked commit's
     // message, as git's own commit would write it. The message is taken when the cherry-pick
     // reaches the commit, not at every read: what the user types meanwhile stays.
@@ -206,7 +209,7 @@ bool GitPage::apply_loaded_state(LoadedRepoState state, bool refresh_editor,
     } else if (state.cherry_pick->commit_id != cherry_pick_message_commit_) {
         cherry_pick_message_commit_ = state.cherry_pick->commit_id;
         const std::string summary(utf8::trim_whitespace(state.cherry_pick->summary.value_or("")));
-        if (!summary.empty()) commit_message_ = summary;
+        if (!summary.empty()) fill_commit_message(FilledFor::CherryPick, summary);
     }
     cherry_pick_ = std::move(state.cherry_pick);
     // A merge is concluded by a commit with the message git prepared for it, as git's own commit
@@ -218,7 +221,7 @@ bool GitPage::apply_loaded_state(LoadedRepoState state, bool refresh_editor,
     } else if (state.merge->heads != merge_message_heads_) {
         merge_message_heads_ = state.merge->heads;
         if (state.merge->message && utf8::trim_whitespace(commit_message_).empty())
-            commit_message_ = *state.merge->message;
+            fill_commit_message(FilledFor::Merge, *state.merge->message);
     }
     // The message takes the summary of the commit a rebase applies when the rebase moves on to
     // it, not at every read: what the user types meanwhile (a reworded message) stays.
@@ -226,15 +229,21 @@ bool GitPage::apply_loaded_state(LoadedRepoState state, bool refresh_editor,
         state.rebase_step->commit_id != rebase_step_commit_) {
         rebase_step_commit_ = state.rebase_step->commit_id;
         const std::string summary(utf8::trim_whitespace(state.rebase_step->summary.value_or("")));
-        if (!summary.empty()) commit_message_ = summary;
+        if (!summary.empty()) fill_commit_message(FilledFor::Rebase, summary);
     } else if (!rebase_in_progress_) {
         rebase_step_commit_.clear();
         // The failure alert belongs to the state it was reported in: a read that finds no rebase
         // clears it, except the reload of the operation that failed, which would take it away
         // before anyone saw it.
         if (load_number > status_message_load_) status_message_.reset();
-        if (was_rebasing && !utf8::trim_whitespace(commit_message_).empty())
-            commit_message_.clear();
+    }
+    // The message the page filled in for an operation goes with it, however it ended: aborted
+    // or concluded here or in a terminal. What the user typed over it stays.
+    if (filled_message_ && load_number > filled_message_->after_load) {
+        const bool ended = filled_message_->op == FilledFor::Merge        ? !merge_in_progress_
+                           : filled_message_->op == FilledFor::CherryPick ? !cherry_pick_
+                                                                          : !rebase_in_progress_;
+        if (ended) take_back_filled_message();
     }
 
     has_staged_changes_ = any_staged(status_entries_);
@@ -283,7 +292,13 @@ bool GitPage::apply_loaded_state(LoadedRepoState state, bool refresh_editor,
         if (!status_entries_.empty()) open_file(status_entries_.front().path);
     }
     push_git_context();
-    return branch_changed;
+    // A branch made, deleted, renamed or moved anywhere (a terminal too) changes the list.
+    bool branches_moved = false;
+    if (state.branch_tips) {
+        branches_moved = state.branch_tips != branch_tips_;
+        branch_tips_ = std::move(state.branch_tips);
+    }
+    return branch_changed || branches_moved;
 }
 
 void GitPage::publish_active_repository(const LoadedRepoState* state) {

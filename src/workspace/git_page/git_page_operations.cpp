@@ -509,6 +509,9 @@ void GitPage::switch_branch(const git::BranchInfo& branch, std::optional<std::st
     if (!selected_repository_ || unavailable_) return;
     Q_EMIT focus_page_requested();
     if (!branch.is_remote && branch.name == DETACHED_HEAD_NAME) return;
+    // The current branch has no commit yet: there is nothing to check out (git refuses it).
+    if (!branch.is_remote && head_status_ && head_status_->branch == branch.name && !can_amend_)
+        return;
     if (refused_while_busy("Switch branch")) return;
     // No status load started before the switch is applied after it.
     ++status_load_generation_;

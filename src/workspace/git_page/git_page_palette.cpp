@@ -64,15 +64,15 @@ void GitPage::show_command_palette(bool branch_picker) {
         auto& rows = request.rows;
         if (has_repository) {
             const bool conflicted = has_unresolved_conflicts();
+            // The row Enter picks as the palette opens is never one that drops, rewrites or
+            // publishes work: skipping a rebase's commit, the pushes, undoing or amending the
+            // last commit, accepting one side of every conflict and a pull (which may rebase)
+            // all follow Fetch, which is always offered and only reads the remotes.
             if (rebase_in_progress_) {
                 if (!conflicted) add_row(rows, 4);
-                add_row(rows, 5);
-            } else {
-                if (!utf8::trim_whitespace(commit_message_).empty() &&
-                    (!status_entries_.empty() || commit_ends_operation()) && !conflicted)
-                    add_row(rows, 3);
-                if (can_push_) rows.push_back(ui::push_command(branch_needs_publishing()));
-                if (offers_force_push()) add_row(rows, 7);
+            } else if (!utf8::trim_whitespace(commit_message_).empty() &&
+                       (!status_entries_.empty() || commit_ends_operation()) && !conflicted) {
+                add_row(rows, 3);
             }
             if (can_checkout_detached()) add_row(rows, 2);
             const auto some = [this](auto test) {
@@ -83,16 +83,17 @@ void GitPage::show_command_palette(bool branch_picker) {
             if (const auto* entry = selected_file_entry()) {
                 add_row(rows, entry->stage == git::StageState::Unstaged ? 10 : 11);
             }
+            add_row(rows, 30);
+            add_row(rows, 29);
             if (can_accept_all_conflicts()) {
                 add_row(rows, 12);
                 add_row(rows, 13);
             }
-            add_row(rows, 29);
-            add_row(rows, 30);
-            // Undo last commit and Amend rewrite the last commit: they follow Pull and Fetch,
-            // which are always offered, so the row Enter picks as the palette opens is never one
-            // of them.
-            if (!rebase_in_progress_) {
+            if (rebase_in_progress_) {
+                add_row(rows, 5);
+            } else {
+                if (can_push_) rows.push_back(ui::push_command(branch_needs_publishing()));
+                if (offers_force_push()) add_row(rows, 7);
                 if (offers_undo_last_commit()) add_row(rows, 8);
                 if (offers_amend()) add_row(rows, 9);
             }
@@ -269,7 +270,7 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
                 continue_rebase();
             } else if constexpr (std::is_same_v<C, p::RebaseSkip>) {
                 if (!rebase_in_progress_) return QStringLiteral("No rebase in progress.");
-                skip_rebase();
+                confirm_skip_rebase();
             } else if constexpr (std::is_same_v<C, p::Push>) {
                 if (rebase_in_progress_ || !can_push_) return disabled("Push command");
                 push();

@@ -144,7 +144,8 @@ std::optional<std::string> GitPage::run_interactive_rebase(const git::Interactiv
             if (outcome->summary) show_replay_summary(*outcome->summary);
         }
         if (outcome->conflicted_path) open_file(*outcome->conflicted_path);
-        if (outcome->stopped_summary) commit_message_ = *outcome->stopped_summary;
+        if (outcome->stopped_summary)
+            fill_commit_message(FilledFor::Rebase, *outcome->stopped_summary);
         notify();
     };
     spec.on_failure = [this](const Error& error) {

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,9 +88,17 @@ class GitPageState {
     // skip the commit.
     bool rebase_stop_is_empty() const {
         return rebase_in_progress_ && !first_status_pending_ && !rebase_step_commit_.empty() &&
+               !rebase_stop_is_edit() &&
                std::all_of(status_entries_.begin(), status_entries_.end(), [](const auto& e) {
                    return e.kind == git::ChangeKind::Untracked;
                });
+    }
+    // The step a rebase in progress stands at, as the last read found it.
+    const std::optional<git::RebaseStep>& rebase_step() const { return rebase_step_; }
+    // git stopped the rebase with the step's commit made, for it to be amended (an `edit`):
+    // the commit is not empty, and continuing keeps it.
+    bool rebase_stop_is_edit() const {
+        return rebase_in_progress_ && rebase_step_ && rebase_step_->editing;
     }
     // The commit a cherry-pick in progress picks.
     const std::optional<git::RebaseStep>& cherry_pick() const { return cherry_pick_; }
@@ -176,7 +185,19 @@ class GitPageState {
     std::string cherry_pick_message_commit_;
     // The commits merged by the merge in progress the page last saw, which offered its message.
     std::vector<std::string> merge_message_heads_;
+    // The message the page put in the commit box for an operation in progress, and which one:
+    // the operation's end, however it ended, takes the message away unless it was changed since.
+    enum class FilledFor { Merge, CherryPick, Rebase };
+    struct FilledMessage {
+        FilledFor op = FilledFor::Merge;
+        std::string text;
+        // The reads of the repository started before it was put there: only a later one tells
+        // whether the operation is over.
+        std::uint64_t after_load = 0;
+    };
+    std::optional<FilledMessage> filled_message_;
     std::optional<std::string> rebase_branch_;
+    std::optional<git::RebaseStep> rebase_step_;
     std::optional<git::RebaseStep> cherry_pick_;
 
     bool can_amend_ = false;

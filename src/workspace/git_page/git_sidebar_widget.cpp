@@ -275,12 +275,28 @@ void GitSidebarWidget::sync_commit_area() {
     }
     replace_alert(cherry_pick_alert_, QStringLiteral("commit-cherry-pick-info"), picking,
                   QStringLiteral("Cherry-pick in progress"), 0, true);
-    std::optional<std::string> emptied;
-    if (page_.rebase_stop_is_empty())
-        emptied = "Its resolution leaves nothing to commit: the branch already holds it. Continue "
-                  "asks to skip the commit and goes on with the rebase without it.";
-    replace_alert(empty_step_alert_, QStringLiteral("commit-rebase-empty-info"), emptied,
-                  QStringLiteral("The commit became empty"), 0, true);
+    // Where the rebase stands: at a commit its resolution emptied, or, as git says, editing a
+    // commit it stopped at (which is there, whole, and stays when the rebase goes on).
+    std::optional<std::string> stop_text;
+    QString stop_id = QStringLiteral("commit-rebase-empty-info");
+    QString stop_title = QStringLiteral("The commit became empty");
+    if (page_.rebase_stop_is_empty()) {
+        stop_text =
+            "Its resolution leaves nothing to commit: the branch already holds it. Continue "
+            "asks to skip the commit and goes on with the rebase without it.";
+    } else if (page_.rebase_stop_is_edit()) {
+        const auto& step = *page_.rebase_step();
+        std::string commit = step.commit_id.substr(0, 7);
+        if (step.summary) commit += " \u201C" + *step.summary + "\u201D";
+        const auto& branch = page_.rebase_branch();
+        stop_text = "The rebase" + (branch ? " of " + *branch : std::string()) + " stopped at " +
+                    commit +
+                    " for you to amend it: what you stage goes into it when you continue. Continue "
+                    "keeps the commit and goes on with the rebase.";
+        stop_id = QStringLiteral("commit-rebase-edit-info");
+        stop_title = QStringLiteral("You are editing a commit");
+    }
+    replace_alert(empty_step_alert_, stop_id, stop_text, stop_title, 0, true);
 
     if (commit_input_->text() != fw::to_qstring(page_.commit_message()))
         commit_input_->set_text(fw::to_qstring(page_.commit_message()));

@@ -143,9 +143,9 @@ void InteractiveRebaseTodoWidget::rebuild_rows() {
         connect(down, &QAbstractButton::clicked, this, [this, i] {
             if (view_) view_->click_row(view_->move_row_down(i));
         });
-        auto* summary = new kit::Label(QString(), row);
+        // One line in the width left; a summary longer than that ends in "…".
+        auto* summary = new kit::ElidedLabel(QString(), row);
         summary->setObjectName(QStringLiteral("interactive-rebase-row-summary-%1").arg(i));
-        summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         // A press on the text is a press on its row, whatever the label does with it.
         summary->installEventFilter(this);
         line->addWidget(select);
@@ -167,12 +167,10 @@ void InteractiveRebaseTodoWidget::sync() {
         QWidget* row = row_widgets_[i];
         const auto& todo = rows[i];
         if (auto* select = row->findChild<QComboBox*>()) select->setCurrentIndex(static_cast<int>(todo.action));
-        auto* summary = row->findChild<kit::Label*>(QStringLiteral("interactive-rebase-row-summary-%1").arg(i));
-        summary->setText(fw::to_qstring(todo.short_id + "  " + todo.summary));
+        auto* summary = row->findChild<kit::ElidedLabel*>(QStringLiteral("interactive-rebase-row-summary-%1").arg(i));
+        summary->set_text(fw::to_qstring(todo.short_id + "  " + todo.summary));
         const bool dropped = todo.action == InteractiveRebaseActionOption::Drop;
-        // The row's own style sheet would win over a palette colour: the label carries its own.
-        summary->setStyleSheet(dropped ? QStringLiteral("color: %1;").arg(workspace::git_page::deleted_color(dark).css())
-                                       : QString());
+        summary->set_color(dropped ? std::optional(workspace::git_page::deleted_color(dark)) : std::nullopt);
         QString background = QStringLiteral("transparent");
         if (view_->moving_row() == i) background = workspace::git_page::info_blue().css();
         else if (view_->selected_row() == i) background = kit::theme().colors().list_active.css();

@@ -78,6 +78,7 @@ Result<LoadedRepoState> read_repository_state(const std::string& repo_path,
     if (auto sha = git::head_commit_sha(repo_path)) state.head_sha = std::move(*sha);
     if (auto stashes = git::list_stashes(repo_path))
         for (auto& stash : *stashes) state.stash_ids.push_back(std::move(stash.id));
+    if (auto tips = git::branch_tips(repo_path)) state.branch_tips = std::move(*tips);
     return state;
 }
 

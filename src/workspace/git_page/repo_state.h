@@ -49,6 +49,8 @@ struct LoadedRepoState {
     std::optional<std::string> head_sha;
     // The stashes' ids, newest first; empty also when they cannot be read.
     std::vector<std::string> stash_ids;
+    // Every branch's tip, as the branch list is made from them; none when unreadable.
+    std::optional<git::BranchTips> branch_tips;
 };
 
 // What a read should do about the history.

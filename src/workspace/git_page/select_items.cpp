@@ -1,5 +1,7 @@
 #include "workspace/git_page/select_items.h"
 
+#include <algorithm>
+
 #include "framework/strings.h"
 #include "workspace/git_page/repo_state.h"
 
@@ -73,6 +75,17 @@ std::vector<BranchSelectItem> build_branch_items(const std::vector<git::BranchIn
         BranchSelectItem head;
         head.label = detached_label ? "HEAD (" + *detached_label + ")" : "HEAD (detached)";
         head.branch = {DETACHED_HEAD_NAME, false};
+        head.selected = true;
+        items.push_back(std::move(head));
+    }
+    // A branch without commits has no reference yet, but HEAD names it: it is the current row.
+    if (current && *current != DETACHED_HEAD_NAME &&
+        std::none_of(branches.begin(), branches.end(), [&](const git::BranchInfo& b) {
+            return !b.is_remote && b.name == *current;
+        })) {
+        BranchSelectItem head;
+        head.label = *current;
+        head.branch = {*current, false};
         head.selected = true;
         items.push_back(std::move(head));
     }

@@ -49,7 +49,8 @@ public:
 };
 
 // One row per branch, the current local branch marked; a detached HEAD (current branch
-// DETACHED_HEAD_NAME) gets a first row "HEAD (label)" or "HEAD (detached)".
+// DETACHED_HEAD_NAME) gets a first row "HEAD (label)" or "HEAD (detached)", and a current
+// branch without commits (no reference yet) a first row of its own.
 std::vector<BranchSelectItem> build_branch_items(const std::vector<git::BranchInfo>& branches,
                                                  const std::optional<std::string>& current,
                                                  const std::optional<std::string>& detached_label);

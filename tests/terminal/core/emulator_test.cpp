@@ -1,5 +1,7 @@
 #include "screen.h"
 
+#include "core/utf8.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -159,13 +161,109 @@ TEST(Emulator, ResizingKeepsTheCursorLineAndMovesLinesThroughTheHistory) {
     top.emulator.resize(10, 2);
     EXPECT_EQ(top.emulator.history_size(), 0u);
     EXPECT_EQ(screen(top.emulator), (Lines{"a", ""}));
+}
 
-    // Narrowing cuts lines and a wide character that no longer fits whole.
-    RecordingEmulator narrow(10, 2);
-    narrow.feed("abcd\u65e5x");
-    narrow.emulator.resize(5, 2);
-    EXPECT_EQ(screen(narrow.emulator), (Lines{"abcd", ""}));
-    EXPECT_EQ(narrow.emulator.cursor_column(), 4);
+// The lines of text the emulator holds, history first: rows joined where a line wrapped, wide
+// characters once, and the blanks after each line's end dropped.
+Lines text_lines(const Emulator& e) {
+    Lines out;
+    std::string line;
+    for (int l = -static_cast<int>(e.history_size()); l < e.lines(); ++l) {
+        const Row& row = e.grid().row(l);
+        for (std::size_t c = 0; c < e.columns(); ++c) {
+            const Cell& cell = row.cell(c);
+            if (cell.flags & (flags::WIDE_CHAR_SPACER | flags::LEADING_WIDE_CHAR_SPACER)) continue;
+            utf8::append(line, cell.ch);
+        }
+        if (row.wrapped) continue;
+        line.erase(line.find_last_not_of(' ') + 1);
+        out.push_back(std::move(line));
+        line.clear();
+    }
+    while (!out.empty() && out.back().empty()) out.pop_back();
+    return out;
+}
+
+// A shell's screen: commands whose lines wrapped, a wide-character line, a coloured word, and
+// a command line still being typed, the cursor after it.
+constexpr std::string_view SHELL_SCREEN =
+    "$ echo SHORT\r\nSHORT\r\n"
+    "$ printf '%s' 0123456789abcdefghijklmnopqrstuvwxyz\r\n0123456789abcdefghijklmnopqrstuvwxyz\r\n"
+    "\u65e5\u672c\u8a9e\u306e\u30c6\u30ad\u30b9\u30c8 \x1b[31mred\x1b[m ok\r\n"
+    "$ vim /tmp/a-long-path.txt";
+
+TEST(Emulator, ResizingToAnyWidthKeepsEveryCharacterOfWrappedLines) {
+    const Lines typed = {"$ echo SHORT",
+                         "SHORT",
+                         "$ printf '%s' 0123456789abcdefghijklmnopqrstuvwxyz",
+                         "0123456789abcdefghijklmnopqrstuvwxyz",
+                         "\u65e5\u672c\u8a9e\u306e\u30c6\u30ad\u30b9\u30c8 red ok",
+                         "$ vim /tmp/a-long-path.txt"};
+    for (const std::uint16_t width : {2, 3, 5, 7, 12, 13, 19, 21, 26, 27, 40, 80, 200}) {
+        SCOPED_TRACE(width);
+        RecordingEmulator t(20, 6, 100);
+        t.feed(SHELL_SCREEN);
+        ASSERT_EQ(text_lines(t.emulator), typed);
+        const Lines before = screen(t.emulator);
+        t.emulator.resize(width, 6);
+        EXPECT_EQ(text_lines(t.emulator), typed);
+        // No row is wider than the screen, and no wide character is cut in two.
+        for (int l = -static_cast<int>(t.emulator.history_size()); l < t.emulator.lines(); ++l) {
+            const Row& row = t.emulator.grid().row(l);
+            EXPECT_LE(row.size(), width);
+            for (std::size_t c = 0; c < row.size(); ++c)
+                if (row.cell(c).flags & flags::WIDE_CHAR) {
+                    ASSERT_LT(c + 1, row.size()) << "line " << l;
+                    EXPECT_TRUE(row.cell(c + 1).flags & flags::WIDE_CHAR_SPACER) << "line " << l;
+                }
+        }
+        // The coloured word keeps its colour.
+        bool red = false;
+        for (int l = -static_cast<int>(t.emulator.history_size()); l < t.emulator.lines(); ++l) {
+            const Row& row = t.emulator.grid().row(l);
+            for (std::size_t c = 0; c < row.size(); ++c)
+                if (row.cell(c).ch == U'r' && row.style_of(c).fg == Color::named(named::RED)) red = true;
+        }
+        EXPECT_TRUE(red);
+        // Back at the old width the screen is as it was, the cursor after the typed text: what
+        // is typed next goes on from there.
+        t.emulator.resize(20, 6);
+        EXPECT_EQ(screen(t.emulator), before);
+        EXPECT_EQ(t.emulator.cursor_line(), 5);
+        EXPECT_EQ(t.emulator.cursor_column(), 6);
+        t.emulator.resize(width, 6);
+        t.feed("X");
+        Lines typed_on = typed;
+        typed_on.back() += "X";
+        EXPECT_EQ(text_lines(t.emulator), typed_on);
+    }
+}
+
+// Hidden and shown, or dragged narrower and wider, the terminal goes through several widths: the
+// text and the cursor come back as they were, also on a screen with blank lines below its text.
+TEST(Emulator, ATerminalResizedThroughSeveralWidthsComesBackAsItWas) {
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full);
+        RecordingEmulator t(20, full ? 6 : 12, 100);
+        t.feed(SHELL_SCREEN);
+        const std::string before = testing::dump(t.emulator);
+        const int line = t.emulator.cursor_line();
+        for (const std::uint16_t width : {12, 4, 80, 13, 20}) t.emulator.resize(width, full ? 6 : 12);
+        EXPECT_EQ(testing::dump(t.emulator), before);
+        EXPECT_EQ(t.emulator.cursor_line(), line);
+        EXPECT_EQ(t.emulator.cursor_column(), 6);
+    }
+}
+
+// The alternate screen belongs to a full-screen program, which draws it again at the new size:
+// its rows are cut, while the shell's screen behind it keeps its text.
+TEST(Emulator, OnlyTheShellsScreenReflowsTheAlternateOneIsCut) {
+    RecordingEmulator t(10, 3, 50);
+    t.feed("0123456789abc\x1b[?1049h\x1b[Hfullscreen");
+    t.emulator.resize(5, 3);
+    EXPECT_EQ(screen(t.emulator), (Lines{"fulls", "", ""}));
+    t.feed("\x1b[?1049l");
+    EXPECT_EQ(text_lines(t.emulator), (Lines{"0123456789abc"}));
 }
 
 struct ModeCase {

@@ -164,7 +164,7 @@ TEST_F(PageTest, EveryPaletteCommandRunsOrSaysWhyNot) {
         {"commit with a conflict left", State::Merge, p::Commit{}, Outcome::Says, q("Commit command is currently disabled.")},
         {"abort merge", State::Merge, p::AbortMerge{}, Outcome::Asks},
         {"rebase continue", State::Rebase, p::RebaseContinue{}, Outcome::Operation},
-        {"rebase skip", State::Rebase, p::RebaseSkip{}, Outcome::Operation},
+        {"rebase skip", State::Rebase, p::RebaseSkip{}, Outcome::Asks},
         {"push during a rebase", State::Rebase, p::Push{}, Outcome::Says, q("Push command is currently disabled.")},
         {"abort rebase", State::Rebase, p::AbortRebase{}, Outcome::Asks},
         {"force push", State::Diverged, p::ForcePushWithLease{}, Outcome::Asks},
@@ -280,6 +280,208 @@ TEST_F(PageTest, EveryPaletteCommandRunsOrSaysWhyNot) {
     EXPECT_EQ(feedback_opened, 1u);
 }
 
+// The palette opens on its first row, which Enter runs: in no state of the repository is that
+// a row that drops, rewrites or publishes work. Those rows are still offered, further down.
+TEST_F(PageTest, ThePalettesFirstRowNeverDropsRewritesOrPublishesWork) {
+    const std::vector<QString> harmful = {"Rebase skip",
+                                          "Push",
+                                          "Push (Publish branch)",
+                                          "Force push (with lease)",
+                                          "Undo last commit",
+                                          "Amend",
+                                          "Accept all current conflicts",
+                                          "Accept all incoming conflicts",
+                                          "Pull",
+                                          "Abort merge",
+                                          "Abort rebase",
+                                          "Drop stash",
+                                          "Pop stash",
+                                          "Delete branch"};
+    struct Case {
+        const char* name;
+        std::function<void(TestRepo&)> make; // from f.txt committed as "base" and pushed
+        const char* message;                 // typed into the commit box; none: left as it is
+        const char* first;
+        std::vector<const char*> further; // harmful rows the state offers
+    };
+    const auto commit_g = [](TestRepo& repo) {
+        repo.write("g.txt", "g\n");
+        repo.commit_all("local");
+    };
+    const auto stop_rebase = [](TestRepo& repo) {
+        diverge_topic(repo);
+        repo.git_raw({"rebase", "main"});
+    };
+    const Case cases[] = {
+        {"clean and pushed", [](TestRepo&) {}, nullptr, "Git checkout detached", {"Pull"}},
+        {"a commit to push",
+         commit_g,
+         nullptr,
+         "Git checkout detached",
+         {"Push", "Undo last commit", "Amend"}},
+        {"rewritten after the push",
+         [](TestRepo& repo) {
+             repo.git({"commit", "-q", "--amend", "-m", "base, reworded"});
+         },
+         nullptr,
+         "Git checkout detached",
+         {"Force push (with lease)", "Amend"}},
+        {"a new branch to publish",
+         [&](TestRepo& repo) {
+             repo.git({"checkout", "-q", "-b", "fresh"});
+             commit_g(repo);
+         },
+         nullptr,
+         "Git checkout detached",
+         {"Push (Publish branch)"}},
+        {"changes and a message",
+         [](TestRepo& repo) { repo.write("f.txt", "edited\n"); },
+         "Message",
+         "Commit",
+         {}},
+        {"changes beside a commit to push",
+         [&](TestRepo& repo) {
+             commit_g(repo);
+             repo.write("f.txt", "edited\n");
+         },
+         "",
+         "Git checkout detached",
+         {"Push", "Undo last commit", "Amend"}},
+        {"a rebase stopped on a conflict",
+         stop_rebase,
+         nullptr,
+         "Stage all",
+         {"Rebase skip", "Abort rebase"}},
+        {"a rebase whose conflict is resolved",
+         [&](TestRepo& repo) {
+             stop_rebase(repo);
+             repo.write("f.txt", "resolved\n");
+             repo.git({"add", "f.txt"});
+         },
+         nullptr,
+         "Rebase continue",
+         {"Rebase skip", "Abort rebase"}},
+        {"a rebase stopped at an edit",
+         [&](TestRepo& repo) {
+             commit_g(repo);
+             repo.git({"-c", "sequence.editor=sed -i 1s/^pick/edit/", "rebase", "-i", "HEAD~1"});
+         },
+         nullptr,
+         "Rebase continue",
+         {"Rebase skip", "Abort rebase"}},
+        {"a merge stopped on a conflict",
+         [](TestRepo& repo) { diverge_on_f(repo, true); },
+         nullptr,
+         "Stage all",
+         {"Abort merge"}},
+        {"a merge whose conflict is resolved",
+         [](TestRepo& repo) {
+             diverge_on_f(repo, true);
+             repo.write("f.txt", "resolved\n");
+             repo.git({"add", "f.txt"});
+         },
+         nullptr,
+         "Commit",
+         {"Abort merge", "Push"}},
+        {"a cherry-pick stopped on a conflict",
+         [](TestRepo& repo) {
+             diverge_on_f(repo, false);
+             repo.git_raw({"cherry-pick", "other"});
+         },
+         nullptr,
+         "Git checkout detached",
+         {"Push"}},
+        {"a detached HEAD",
+         [](TestRepo& repo) {
+             repo.git({"checkout", "-q", "--detach"});
+         },
+         nullptr,
+         "Fetch",
+         {"Pull", "Amend"}},
+        {"a detached HEAD with changes",
+         [](TestRepo& repo) {
+             repo.git({"checkout", "-q", "--detach"});
+             repo.write("f.txt", "edited\n");
+         },
+         "",
+         "Stage all",
+         {"Amend"}},
+        {"a branch without commits",
+         [](TestRepo& repo) {
+             repo.git({"checkout", "-q", "--orphan", "empty"});
+             repo.git({"rm", "-q", "-r", "--cached", "."});
+             repo.remove("f.txt");
+         },
+         nullptr,
+         "Fetch",
+         {"Pull"}},
+        {"a stash to drop",
+         [](TestRepo& repo) {
+             repo.write("f.txt", "stashed\n");
+             repo.git({"stash", "-q"});
+         },
+         nullptr,
+         "Git checkout detached",
+         {"Drop stash", "Pop stash"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WithRemote with;
+        TestRepo& repo = with.repo;
+        c.make(repo);
+        GitPage& page = make_page(repo.root());
+        if (c.message) page.set_commit_message(c.message);
+        const auto opened = open_palette(page);
+        ASSERT_EQ(opened.size(), 1u);
+        const auto rows = titles(opened[0]);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.front().toStdString(), c.first);
+        EXPECT_EQ(std::find(harmful.begin(), harmful.end(), rows.front()), harmful.end());
+        for (const char* title : c.further)
+            EXPECT_TRUE(palette_offers(opened[0], title)) << title;
+        page_.reset();
+        settle();
+    }
+}
+
+// Skipping drops the commit a rebase stands at: the question names it, and only its answer
+// skips it, as `git rebase --skip` does on a copy.
+TEST_F(PageTest, RebaseSkipAsksNamingTheCommitItDrops) {
+    TestRepo repo;
+    TestRepo copy;
+    for (TestRepo* r : {&repo, &copy}) {
+        r->fix_commit_dates();
+        ASSERT_NO_FATAL_FAILURE(stop_topic_rebase(*r, true, {"topic one", "topic two"}));
+    }
+    GitPage& page = make_page(repo.root());
+    ASSERT_TRUE(page.rebase_in_progress());
+    const std::string head = repo.head();
+    const std::string stopped = repo.rev("REBASE_HEAD");
+
+    EXPECT_EQ(page.run_command(p::RebaseSkip{}), std::nullopt);
+    settle();
+    ASSERT_EQ(confirms_.size(), 1u);
+    const ConfirmRequest asked = confirms_[0];
+    EXPECT_EQ(asked.title, "Skip this commit?");
+    EXPECT_EQ(asked.message,
+              stopped.substr(0, 7) +
+                  " \u201Ctopic one\u201D is left out of topic, and the rebase goes on without "
+                  "it. Only the reflog keeps it then.");
+    EXPECT_TRUE(asked.danger);
+    // Unanswered, nothing is skipped.
+    EXPECT_TRUE(page.rebase_in_progress());
+    EXPECT_EQ(repo.head(), head);
+    EXPECT_EQ(repo.rev("REBASE_HEAD"), stopped);
+
+    asked.on_confirm();
+    settle();
+    copy.git_raw({"rebase", "--skip"});
+    EXPECT_EQ(repo.rev("REBASE_HEAD"), copy.rev("REBASE_HEAD"));
+    const std::vector<std::string> log = {"log", "--format=%s %T", "HEAD"};
+    EXPECT_EQ(repo.git(log), copy.git(log));
+    EXPECT_TRUE(page.rebase_in_progress()); // stopped again, on "topic two"
+}
+
 TEST_F(PageTest, TheDeleteBranchListLeavesOutTheCurrentBranchWhateverThePageHasLoaded) {
     TestRepo repo;
     repo.write("f.txt", "base\n");
@@ -379,12 +581,23 @@ TEST_F(PageTest, RebaseAndSkipThatStopOnConflictsOpenTheFileFillTheMessageAndMar
         {p::RebaseBranch{{QStringLiteral("main"), false}}, "Rebase has conflicts", "git.rebase", "topic one"},
         {p::RebaseSkip{}, "Skip rebase blocked by conflicts", "git.rebase.skip", "topic two"},
     };
+    // A skip drops the commit the rebase stands at: it asks first.
+    const auto confirm_skip = [&] {
+        ASSERT_EQ(confirms_.size(), 1u);
+        const auto confirm = confirms_.back().on_confirm;
+        confirms_.clear();
+        confirm();
+        settle();
+    };
     for (const auto& step : stops) {
         SCOPED_TRACE(step.breadcrumb);
         shown_.clear();
         recorded_ = {};
         EXPECT_EQ(page.run_command(step.command), std::nullopt);
         settle();
+        if (std::holds_alternative<p::RebaseSkip>(step.command)) {
+            ASSERT_NO_FATAL_FAILURE(confirm_skip());
+        }
         EXPECT_TRUE(shown_.empty()); // a stop on a conflict is no failure
         EXPECT_TRUE(page.rebase_in_progress());
         EXPECT_FALSE(page.status_message());
@@ -404,6 +617,7 @@ TEST_F(PageTest, RebaseAndSkipThatStopOnConflictsOpenTheFileFillTheMessageAndMar
     // The last skip ends the rebase: the branch was rewritten and needs a force push.
     EXPECT_EQ(page.run_command(p::RebaseSkip{}), std::nullopt);
     settle();
+    ASSERT_NO_FATAL_FAILURE(confirm_skip());
     EXPECT_TRUE(shown_.empty());
     EXPECT_FALSE(page.rebase_in_progress());
     EXPECT_NE(recorded_.breadcrumb("Skip rebase succeeded"), nullptr);
@@ -517,7 +731,7 @@ TEST_F(PageTest, PaletteGitCommandsDoTheirWorkAndLetTheBusyStateGoEitherWay) {
     settle();
     run(p::RebaseBranch{{QStringLiteral("main"), false}});
     ASSERT_TRUE(page.rebase_in_progress());
-    ASSERT_TRUE(run(p::RebaseSkip{}));
+    ASSERT_TRUE(run(p::RebaseSkip{}, true));
     EXPECT_FALSE(page.rebase_in_progress());
     EXPECT_EQ(repo.head(), main_tip);
     repo.git({"reset", "-q", "--hard", base});

@@ -20,6 +20,7 @@
 #include "kit/button.h"
 #include "kit/dialog.h"
 #include "kit/label.h"
+#include "kit/scroll_area.h"
 #include "kit/text_input.h"
 #include "kit/theme.h"
 #include "markdown/markdown_view.h"
@@ -90,12 +91,17 @@ protected:
     }
     // Ctrl+K from the page with the program's key bindings, then Enter on the row the palette
     // opens on.
-    void press_enter_in_palette() {
+    // Ctrl+K, then `typed` into the palette's search (none: nothing), then Enter.
+    void press_enter_in_palette(const char* typed = nullptr) {
         use_key_bindings();
         widget_->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
         pump();
         ASSERT_NE(find<QWidget>("command-palette"), nullptr);
+        if (typed) {
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(typed));
+            pump();
+        }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         pump();
     }
@@ -242,29 +248,49 @@ TEST_F(WidgetTest, HomeEndAndThePageKeysReachTheRowsBeyondTheView) {
 }
 
 // A name of 255 bytes in the Restore question wraps inside the dialog instead of being cut.
-TEST_F(WidgetTest, TheRestoreQuestionShowsALongNameWhole) {
-    TestRepo repo;
-    const std::string name = std::string(251, 'n') + ".txt";
-    repo.write(name, "base\n");
-    repo.commit_all("base");
-    repo.write(name, "edited\n");
-    GitPage& page = make_page(repo.root());
-    show(page);
-    const RowPosition row{0, 0};
-    QTest::mouseMove(list()->viewport(), list()->row_rect(row).center());
-    click(list()->viewport(), list()->discard_button_rect(row).center());
-    auto* dialog = root_->top_dialog();
-    ASSERT_NE(dialog, nullptr);
-    pump();
-    const QString question = QString::fromStdString("Discard changes in " + name + "?");
-    const kit::Label* shown = nullptr;
-    for (auto* label : dialog->findChildren<kit::Label*>())
-        if (QString(label->text()).remove(QChar(0x200B)) == question) shown = label;
-    ASSERT_NE(shown, nullptr);
-    // Every line fits the label's width, and the label the dialog's.
-    EXPECT_LE(shown->minimumSizeHint().width(), shown->width());
-    EXPECT_GE(shown->height(), shown->heightForWidth(shown->width()));
-    EXPECT_TRUE(dialog->rect().contains(QRect(shown->mapTo(dialog, QPoint(0, 0)), shown->size())));
+// A 255-byte name wraps; a file deep in folders has a path of thousands of bytes, which the
+// question shows whole too, in a 1000 x 700 window, with its buttons in view and its end reached
+// by the keys.
+TEST_F(WidgetTest, TheRestoreQuestionShowsALongNameOrPathWhole) {
+    std::string deep;
+    for (char c = 'a'; c < 'a' + 12; ++c) deep += std::string(240, c) + "/";
+    deep += "deep.txt";
+    for (const std::string& name : {std::string(251, 'n') + ".txt", deep}) {
+        SCOPED_TRACE(name.size());
+        TestRepo repo;
+        repo.write(name, "base\n");
+        repo.commit_all("base");
+        repo.write(name, "edited\n");
+        GitPage& page = make_page(repo.root());
+        show(page);
+        root_->resize(1000, 700);
+        pump();
+        const RowPosition row{0, 0};
+        QTest::mouseMove(list()->viewport(), list()->row_rect(row).center());
+        click(list()->viewport(), list()->discard_button_rect(row).center());
+        auto* dialog = root_->top_dialog();
+        ASSERT_NE(dialog, nullptr);
+        pump();
+        const QString question = QString::fromStdString("Discard changes in " + name + "?");
+        const kit::Label* shown = nullptr;
+        for (auto* label : dialog->findChildren<kit::Label*>())
+            if (QString(label->text()).remove(QChar(0x200B)) == question) shown = label;
+        ASSERT_NE(shown, nullptr);
+        // Every line fits the label's width, and the label has the height its lines take.
+        EXPECT_LE(shown->minimumSizeHint().width(), shown->width());
+        EXPECT_GE(shown->height(), shown->heightForWidth(shown->width()));
+        EXPECT_TRUE(root_->rect().contains(dialog->geometry()));
+        auto* confirm = dialog->findChild<kit::Button*>(QStringLiteral("dialog-confirm"));
+        ASSERT_NE(confirm, nullptr);
+        EXPECT_TRUE(root_->rect().contains(QRect(confirm->mapTo(root_.get(), QPoint()), confirm->size())));
+        // Its last line is in view, at once or after End.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        pump();
+        auto* viewport = dialog->content_scroll()->viewport();
+        EXPECT_LE(shown->mapTo(viewport, QPoint(0, shown->height())).y(), viewport->height());
+        root_->close_top_dialog();
+        pump();
+    }
 }
 
 TEST_F(WidgetTest, TheSidebarFollowsTheRepositoryState) {
@@ -951,16 +977,45 @@ TEST_F(WidgetTest, TheTodoEditorShowsItsCurrentRowAndAClickOnARowsTextMakesItCur
         EXPECT_NE(background(2).rgba(), kit::theme().colors().background.to_qcolor().rgba());
 
         // A row moved down by its button stays current in its new place.
-        const QString first = find<kit::Label>("interactive-rebase-row-summary-0")->text();
+        const QString first = find<kit::ElidedLabel>("interactive-rebase-row-summary-0")->text();
         click(find<kit::Button>("interactive-rebase-row-down-0"));
         QTest::keyClick(find<QWidget>("interactive-rebase-list"), Qt::Key_D);
         pump();
-        EXPECT_EQ(find<kit::Label>("interactive-rebase-row-summary-1")->text(), first);
+        EXPECT_EQ(find<kit::ElidedLabel>("interactive-rebase-row-summary-1")->text(), first);
         EXPECT_EQ(find<QComboBox>("interactive-rebase-row-action-1")->currentText(), QStringLiteral("drop"));
         EXPECT_EQ(find<QComboBox>("interactive-rebase-row-action-0")->currentText(), QStringLiteral("pick"));
         root_.reset();
     }
     kit::theme().set_mode(kit::ThemeMode::Light);
+}
+
+// A summary longer than its row is cut between letters and ends in "…", whole in its tooltip.
+TEST_F(WidgetTest, ALongSummaryInTheTodoEditorEndsInAnEllipsis) {
+    TestRepo repo;
+    repo.write("base.txt", "base\n");
+    repo.commit_all("base");
+    repo.write("short.txt", "short\n");
+    repo.commit_all("Short");
+    repo.write("long.txt", "long\n");
+    const std::string summary = "Make " + std::string(300, 'w') + " end";
+    repo.commit_all(summary);
+    GitPage& page = make_page(repo.root());
+    show(page);
+    ASSERT_EQ(page.prepare_interactive_rebase(git::InteractiveRebaseMode::last_commits(2)), std::nullopt);
+    pump();
+    // The newest commit is the last row; the short summary is shown whole.
+    auto* whole = find<kit::ElidedLabel>("interactive-rebase-row-summary-0");
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->shown_text(), whole->text());
+    auto* text = find<kit::ElidedLabel>("interactive-rebase-row-summary-1");
+    ASSERT_TRUE(text && text->isVisible());
+    EXPECT_TRUE(text->text().endsWith(QString::fromStdString("  " + summary)));
+    const QString shown = text->shown_text();
+    ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(text->text().startsWith(shown.chopped(1)));
+    EXPECT_LE(text->fontMetrics().horizontalAdvance(shown), text->width());
+    auto* row = find<QWidget>("interactive-rebase-row-1");
+    EXPECT_LE(text->mapTo(row, QPoint(text->width(), 0)).x(), row->width());
 }
 
 TEST_F(WidgetTest, TheTodoEditorTakesItsLetterKeysThroughARowsSelectAndClosingGivesTheKeysToTheOpenFile) {
@@ -1322,6 +1377,41 @@ TEST_F(WidgetTest, CtrlKEnterNeverUndoesOrAmendsTheLastCommit) {
     }
 }
 
+// During a rebase stopped on a conflict, Ctrl+K Enter leaves the commit where it is; "Rebase
+// skip", found by its name, asks first and names the commit it would drop.
+TEST_F(WidgetTest, CtrlKEnterNeverSkipsTheCommitARebaseStoppedOn) {
+    TestRepo repo;
+    ASSERT_NO_FATAL_FAILURE(stop_topic_rebase(repo, true, {"Topic: greet"}));
+    const std::string stopped = repo.rev("REBASE_HEAD");
+    GitPage& page = make_page(repo.root());
+    ASSERT_TRUE(page.rebase_in_progress());
+    show(page);
+    ASSERT_NO_FATAL_FAILURE(press_enter_in_palette());
+    settle();
+    EXPECT_TRUE(page.rebase_in_progress());
+    EXPECT_EQ(repo.rev("REBASE_HEAD"), stopped);
+    if (auto* question = find<QWidget>("git-confirm-dialog"); question && question->isVisible()) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        pump();
+    }
+
+    ASSERT_NO_FATAL_FAILURE(press_enter_in_palette("rebase skip"));
+    settle();
+    pump();
+    QWidget* question = nullptr;
+    for (auto* dialog : root_->findChildren<QWidget*>(QStringLiteral("git-confirm-dialog")))
+        if (dialog->isVisible()) question = dialog;
+    ASSERT_TRUE(question);
+    const auto texts = question->findChildren<kit::Label*>();
+    const std::string named =
+        stopped.substr(0, 7) + " \u201CTopic: greet\u201D is left out of topic";
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const kit::Label* l) {
+        return l->text().toStdString().rfind(named, 0) == 0;
+    }));
+    EXPECT_TRUE(page.rebase_in_progress());
+    EXPECT_EQ(repo.rev("REBASE_HEAD"), stopped);
+}
+
 TEST_F(WidgetTest, EnterOnThePalettesForcePushAsksBeforeAnythingIsPushed) {
     git::testing::TempDir remote;
     TestRepo repo;
@@ -1330,7 +1420,7 @@ TEST_F(WidgetTest, EnterOnThePalettesForcePushAsksBeforeAnythingIsPushed) {
     repo.git({"init", "-q", "--bare", remote.str()});
     repo.git({"remote", "add", "origin", remote.str()});
     repo.git({"push", "-q", "-u", "origin", "main"});
-    // Rewritten after the push: the palette's first row is the force push.
+    // Rewritten after the push: the force push is the row the search finds.
     repo.write("f.txt", "amended\n");
     repo.git({"commit", "-q", "--amend", "-am", "amended"});
     const auto remote_tip = [&] { return git::run_git(remote.str(), {"rev-parse", "main"})->stdout_bytes; };
@@ -1338,7 +1428,7 @@ TEST_F(WidgetTest, EnterOnThePalettesForcePushAsksBeforeAnythingIsPushed) {
     GitPage& page = make_page(repo.root());
     ASSERT_TRUE(page.can_force_push());
     show(page);
-    ASSERT_NO_FATAL_FAILURE(press_enter_in_palette());
+    ASSERT_NO_FATAL_FAILURE(press_enter_in_palette("force push"));
 
     auto* question = find<QWidget>("git-confirm-dialog");
     ASSERT_TRUE(question && question->isVisible());

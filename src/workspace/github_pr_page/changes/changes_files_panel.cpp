@@ -95,8 +95,6 @@ ChangesFilesPanel::ChangesFilesPanel(GithubPrDetailsPage& page, QWidget* parent)
     commit_select_->set_width(theme.rem_px(14));
     commit_select_->set_menu_width(theme.rem_px(20));
     commit_select_->set_anchor(kit::Corner::TopRight);
-    // "All changes" always shows first when it opens: no search text left from last time.
-    commit_select_->set_clear_query_on_open(true);
     commit_select_->set_on_change([this](const ui::DropdownSelectItem& chosen) {
         if (const auto* item = dynamic_cast<const CommitSelectDropdownItem*>(&chosen))
             changes_.choose_commit(item->item().sha);
