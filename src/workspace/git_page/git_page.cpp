@@ -214,6 +214,9 @@ void GitPage::set_sidebar_mode(bool history) {
                 if (load.commits) {
                     history_commits_ = std::move(*load.commits);
                     if (load.labels) history_ref_labels_ = std::move(load.labels);
+                    history_error_.reset();
+                } else {
+                    history_error_ = failure_text(load.commits.error());
                 }
                 history_loading_ = false;
                 notify();
