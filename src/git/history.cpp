@@ -143,6 +143,10 @@ Result<std::vector<HistoryCommit>> list_history(const std::string& repo_path, ui
         git_error_clear();
         return rows;
     }
+    // A HEAD whose commit cannot be read is a failure, not an empty history; commits missing
+    // further down (a shallow clone's boundary) only end the walk there.
+    if (auto commit = lookup_commit(repo->get(), &head_id); !commit)
+        return std::unexpected(commit.error().context("read HEAD commit"));
     // HEAD's label joins the labels of its commit; the branch it names keeps its own label too,
     // so a branch's label is on its tip whether HEAD is there or not.
     (*tips)[head->first].push_back(head->second);

@@ -2,6 +2,7 @@
 
 #include "core/text_case.h"
 #include "git/branches.h"
+#include "git/detail/remote_failure.h"
 #include "git/detail/repo_helpers.h"
 #include "git/repository.h"
 
@@ -42,6 +43,8 @@ Status fetch_branch(const std::string& repo_path, const std::string& remote,
     if (!out) return std::unexpected(run_failure(out.error(), "fetch remote " + remote));
     if (out->exit_code != 0) {
         const std::string said = without_hints(trimmed_stderr(*out));
+        if (auto reason = detail::remote_failure(said, remote))
+            return std::unexpected(std::move(*reason));
         return fail("fetch remote " + remote + ": " + (said.empty() ? "git fetch failed" : said));
     }
     return {};

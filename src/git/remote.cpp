@@ -1,6 +1,7 @@
 #include "git/remote.h"
 
 #include "git/detail/reach.h"
+#include "git/detail/remote_failure.h"
 #include "git/detail/repo_helpers.h"
 #include "git/error.h"
 #include "git/repository.h"
@@ -119,7 +120,10 @@ std::string summary_reason(const std::string& summary) {
 Error push_failure(const PushTarget& t, const GitOutput& out) {
     const auto rejected = rejected_ref(out);
     const std::string detail = push_detail(out, rejected);
-    if (!rejected) return Error(detail.empty() ? "git push failed" : "git push failed: " + detail);
+    if (!rejected) {
+        if (auto reason = remote_failure(detail, t.remote)) return std::move(*reason);
+        return Error(detail.empty() ? "git push failed" : "git push failed: " + detail);
+    }
     const std::string remote_branch = t.remote + "/" + t.remote_branch;
     const std::string& summary = rejected->summary;
     std::string reason;
@@ -194,6 +198,7 @@ Status fetch_all_remotes(const std::string& repo_path, const RunControl& control
         if (!out) return std::unexpected(run_failure(out.error(), "fetch remote " + name));
         if (out->exit_code != 0) {
             const std::string err = without_hints(trimmed_stderr(*out));
+            if (auto reason = remote_failure(err, name)) return std::unexpected(std::move(*reason));
             return std::unexpected(Error(err.empty() ? "git fetch failed" : err).context("fetch remote " + name));
         }
     }
@@ -259,6 +264,8 @@ Status delete_remote_branch(const std::string& repo_path, const std::string& rem
         if (rejected)
             return std::unexpected(Error(detail).context("The remote refused to delete " + remote + "/" + branch +
                                                          summary_reason(rejected->summary) + "."));
+        if (auto reason = remote_failure(detail, remote))
+            return std::unexpected(std::move(*reason));
         return std::unexpected(Error(detail.empty() ? "git push failed" : "git push failed: " + detail)
                                    .context("delete remote branch " + remote + "/" + branch));
     }

@@ -4,6 +4,7 @@
 #include "git/detail/commit_rules.h"
 #include "git/detail/commit_table.h"
 #include "git/detail/reach.h"
+#include "git/detail/remote_failure.h"
 #include "git/detail/replay_plan.h"
 #include "git/detail/repo_helpers.h"
 #include "git/detail/worktrees.h"
@@ -148,6 +149,22 @@ struct PullPlan {
     std::optional<git_oid> upstream;
 };
 
+// The remote the current branch pulls from (its branch.<name>.remote); empty when it has none.
+std::string pull_remote(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return {};
+    const std::string branch = head_branch_name(repo->get());
+    ConfigPtr config = config_snapshot_or_none(repo->get());
+    Buf remote;
+    if (branch.empty() || !config ||
+        git_config_get_string_buf(remote.get(), config.get(),
+                                  ("branch." + branch + ".remote").c_str()) < 0) {
+        git_error_clear();
+        return {};
+    }
+    return remote.str();
+}
+
 std::optional<PullPlan> pull_plan(const std::string& repo_path) {
     auto repo = open_repository(repo_path);
     if (!repo) return std::nullopt;
@@ -204,6 +221,8 @@ Result<std::optional<ReplaySummary>> pull(const std::string& repo_path, const Ru
     const std::string said = combined_output(*out);
     if (auto refusal = detail::refusal_in_git_output(repo_path, "Pulling", said))
         return std::unexpected(std::move(*refusal));
+    if (auto reason = detail::remote_failure(said, pull_remote(repo_path)))
+        return std::unexpected(std::move(*reason));
     return fail("git pull failed: " + without_hints(said));
 }
 

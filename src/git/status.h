@@ -49,6 +49,8 @@ struct StatusEntry {
     std::optional<ChangeKind> unstaged_kind;
     // Set for a Conflicted entry.
     std::optional<ConflictSides> conflict;
+    // A submodule: the index records a commit of a repository of its own at `path`.
+    bool is_submodule = false;
     bool operator==(const StatusEntry&) const = default;
 };
 

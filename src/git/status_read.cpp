@@ -36,6 +36,7 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace nubex::git {
 
@@ -665,7 +666,9 @@ Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_pat
     folder_for("");
     std::vector<const git_index_entry*> entries;
     entries.reserve(all_entries.size());
+    std::unordered_set<std::string_view> submodules;
     for (const git_index_entry* e : all_entries) {
+        if (e->mode == GIT_FILEMODE_COMMIT) submodules.insert(e->path);
         if (const int stage = GIT_INDEX_ENTRY_STAGE(e); stage > 0) {
             changes[e->path].flags |= CONFLICTED | (CONFLICT_BASE << (stage - 1));
             continue;
@@ -789,6 +792,7 @@ Result<std::vector<StatusEntry>> list_status_entries(const std::string& repo_pat
     for (const auto& [path, c] : changes) {
         if (!c.flags) continue;
         out.push_back(to_entry(path, c));
+        out.back().is_submodule = submodules.contains(path);
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const StatusEntry& a, const StatusEntry& b) { return path_less(a.path, b.path); });

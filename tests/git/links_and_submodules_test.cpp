@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace nubex::git {
 namespace {
@@ -140,6 +141,55 @@ TEST(Submodules, ACommitChangeIsDiffedAsItsSubprojectCommitLine) {
     auto staged = diff::working_tree_diffs({w.top.root(), w.top.root() + "/sm1"});
     ASSERT_TRUE(staged.has_value());
     EXPECT_EQ(describe_diff(staged->staged), git_diff_lines(w.top, {"--cached", "--", "sm1"}));
+}
+
+// Restoring a submodule puts its checkout back where the superproject records it, as
+// git restore --recurse-submodules does; without that libgit2's checkout would leave it as it
+// is and the restore would do nothing at all.
+TEST(Submodules, ARestoredSubmoduleEndsAsGitRestoreLeavesIt) {
+    struct Case {
+        const char* name;
+        std::function<void(WithSubmodule&)> steps;
+    };
+    const Case cases[] = {
+        {"checked out at a newer commit",
+         [](WithSubmodule& w) {
+             w.top.write("sm1/f.txt", "newer\n");
+             w.in_sub({"commit", "-q", "-am", "newer"});
+         }},
+        {"a tracked file edited", [](WithSubmodule& w) { w.top.write("sm1/f.txt", "edited\n"); }},
+        {"a newer commit staged, and edited",
+         [](WithSubmodule& w) {
+             w.top.write("sm1/f.txt", "newer\n");
+             w.in_sub({"commit", "-q", "-am", "newer"});
+             w.top.git({"add", "sm1"});
+             w.top.write("sm1/f.txt", "edited\n");
+         }},
+        {"only an untracked file", [](WithSubmodule& w) { w.top.write("sm1/new.txt", "new\n"); }},
+    };
+    // The superproject's status, and the submodule's commit, status and file.
+    const auto state = [](const WithSubmodule& w) {
+        const bool at_recorded =
+            w.in_sub({"rev-parse", "HEAD"}) == w.top.git({"rev-parse", "HEAD:sm1"});
+        return git_porcelain(w.top) + "\n" +
+               (at_recorded ? "at the recorded commit" : "elsewhere") + "\n" +
+               w.in_sub({"status", "--porcelain", "--untracked-files=all"}) + "\n" +
+               w.top.read("sm1/f.txt");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WithSubmodule ours, theirs;
+        c.steps(ours);
+        c.steps(theirs);
+        auto entries = list_status_entries(ours.top.root());
+        ASSERT_TRUE(entries.has_value());
+        ASSERT_EQ(entries->size(), 1u);
+        EXPECT_TRUE((*entries)[0].is_submodule);
+        ASSERT_TRUE(discard_file(ours.top.root(), "sm1").has_value());
+        theirs.top.git(
+            {"restore", "--source=HEAD", "--staged", "--worktree", "--recurse-submodules", "sm1"});
+        EXPECT_EQ(state(ours), state(theirs));
+    }
 }
 
 TEST(SymbolicLinks, AChangedLinkIsDiffedByItsTargetPathsNeverThroughIt) {

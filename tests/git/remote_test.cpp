@@ -1,11 +1,14 @@
 #include "fixture.h"
 #include "git/branches.h"
+#include "git/head_files.h"
+#include "git/pull_request_branch.h"
 #include "git/remote.h"
 #include "git/remote_repository.h"
 #include "git_http_server.h"
 
-#include <gtest/gtest.h>
 #include <atomic>
+#include <functional>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace nubex::git {
@@ -229,13 +232,124 @@ TEST(HttpRemote, AWrongPasswordFailsOnceWithoutShowingIt) {
                       "http://alice:not-it@" + fx.server.host());
     auto fetched = fetch_all_remotes(fx.repo.root());
     ASSERT_FALSE(fetched.has_value());
-    EXPECT_EQ(fetched.error().message(), "fetch remote origin");
+    EXPECT_EQ(fetched.error().message(),
+              "The remote origin refused the user name and password it was given.");
     EXPECT_NE(fetched.error().chain().find("Authentication failed"), std::string::npos) << fetched.error().chain();
     EXPECT_EQ(fetched.error().chain().find("not-it"), std::string::npos) << fetched.error().chain();
     auto pushed = push_current_branch(fx.repo.root(), false);
     ASSERT_FALSE(pushed.has_value());
     EXPECT_EQ(pushed.error().chain().find("not-it"), std::string::npos) << pushed.error().chain();
     EXPECT_LE(fx.server.requests(), 6);
+}
+
+// Every operation that talks to a remote says in plain words why the remote turned it away (a
+// user name and password it wants and nobody set up, or ones it refused), with git's own words
+// under the sentence, and never the password.
+TEST(RemoteFailures, EveryRemoteOperationSaysWhyTheRemoteTurnedItAwayOverGitsWords) {
+    HttpRemote fx;
+    fx.repo.git({"-C", fx.bare, "config", "uploadpack.allowFilter", "true"});
+    ASSERT_TRUE(push_current_branch(fx.repo.root(), false).has_value());
+    fx.repo.git({"push", "-q", "origin", "main:topic", "main:elsewhere"});
+    fx.repo.git({"fetch", "-q", "origin"});
+    // A pull request's repository, which git reaches at the test's server.
+    fx.repo.git({"remote", "add", "upstream", "https://github.com/octo/repo.git"});
+    fx.repo.git({"config", "url." + fx.server.url("") + ".insteadOf", "https://github.com/octo/"});
+    // A partial clone that has not downloaded the files' contents.
+    TestRepo partial;
+    partial.git({"clone", "-q", "--filter=blob:none", "--no-checkout",
+                 "http://alice:s3cret@" + fx.server.host() + "/repo.git", "clone"});
+    const std::string clone = partial.root() + "/clone";
+    partial.git({"-C", clone, "remote", "set-url", "origin", fx.server.url("repo.git")});
+
+    struct Op {
+        const char* name;
+        std::function<Status(const std::string& root)> run;
+        std::string prefix; // the sentence begins with this, then the reason
+        bool partial_clone = false;
+    };
+    const Op ops[] = {
+        {"fetch", [](const std::string& r) { return fetch_all_remotes(r); }, "The remote origin"},
+        {"pull", [](const std::string& r) { return status_of(pull(r)); }, "The remote origin"},
+        {"push", [](const std::string& r) { return push_current_branch(r, false); },
+         "The remote origin"},
+        {"force push", [](const std::string& r) { return push_current_branch(r, true); },
+         "The remote origin"},
+        {"delete a remote branch",
+         [](const std::string& r) { return delete_remote_branch(r, "origin", "elsewhere"); },
+         "The remote origin"},
+        {"switch to a branch of the remote",
+         [](const std::string& r) { return switch_branch(r, "topic"); }, "The remote origin"},
+        {"a pull request's branch",
+         [](const std::string& r) {
+             return switch_to_pull_request_branch(
+                 r, {"topic", GithubRemoteRepository{"octo", "repo"}});
+         },
+         "The remote upstream"},
+        {"a partial clone's missing files",
+         [](const std::string& r) { return status_of(search_files_at_head(r, {"f"}, "1")); },
+         "This partial clone has not downloaded the contents of the files searched, and git could "
+         "not fetch "
+         "them: the remote origin",
+         true},
+    };
+    struct Credentials {
+        const char* name;
+        const char* store; // the credential store's line; empty: no helper at all
+        const char* reason;
+        const char* git_says;
+    };
+    const Credentials credentials[] = {
+        {"none set up", "", " wants a user name and password, and none are set up for it",
+         "could not read Username"},
+        {"a wrong password", "http://alice:not-it@",
+         " refused the user name and password it was given", "Authentication failed"},
+    };
+    for (const auto& given : credentials) {
+        for (const auto& op : ops) {
+            SCOPED_TRACE(std::string(op.name) + ", " + given.name);
+            const std::string root = op.partial_clone ? clone : fx.repo.root();
+            if (*given.store) {
+                store_credentials(root, (fx.creds.path() / "other").string(),
+                                  given.store + fx.server.host());
+            } else {
+                partial.git_raw({"-C", root, "config", "--unset-all", "credential.helper"});
+            }
+            const Status done = op.run(root);
+            ASSERT_FALSE(done.has_value());
+            const Error& error = done.error();
+            EXPECT_EQ(error.message(), op.prefix + given.reason + (op.partial_clone ? "" : "."))
+                << error.chain();
+            EXPECT_NE(error.chain().find(given.git_says), std::string::npos) << error.chain();
+            EXPECT_EQ(error.chain().find("not-it"), std::string::npos) << error.chain();
+        }
+    }
+}
+
+// A pull with no branch to pull from says so first, and what git said beneath.
+TEST(RemoteFailures, APullWithNothingToPullFromSaysWhyOverGitsWords) {
+    struct Case {
+        const char* name;
+        bool detached;
+        const char* reason;
+        const char* git_says;
+    };
+    for (const Case c :
+         {Case{"no upstream", false, "The current branch has no upstream branch to pull from.",
+               "There is no tracking information for the current branch."},
+          Case{"detached HEAD", true, "HEAD is detached: there is no branch to pull into.",
+               "You are not currently on a branch."}}) {
+        SCOPED_TRACE(c.name);
+        TestRepo repo;
+        repo.write("f", "1\n");
+        repo.commit_all("one");
+        if (c.detached) repo.git({"checkout", "-q", "--detach"});
+        auto pulled = pull(repo.root());
+        ASSERT_FALSE(pulled.has_value());
+        EXPECT_EQ(pulled.error().message(), c.reason);
+        ASSERT_NE(pulled.error().cause(), nullptr);
+        EXPECT_TRUE(pulled.error().cause()->message().starts_with(c.git_says))
+            << pulled.error().chain();
+    }
 }
 
 // Whether a process still runs with `dir` as its working folder, after a moment for the

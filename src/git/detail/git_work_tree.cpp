@@ -1,6 +1,7 @@
 #include "git/detail/git_work_tree.h"
 
 #include "git/detail/changes_in_the_way.h"
+#include "git/detail/remote_failure.h"
 #include "git/detail/repo_helpers.h"
 #include "git/runner.h"
 
@@ -16,8 +17,13 @@ namespace {
 
 // The plain sentence for what a partial clone could not fetch; git's own reason is its first
 // "fatal:" or "error:" line (the remote it could not reach), and all it said is the detail.
-Error not_downloaded(const std::string& what, const std::string& said) {
-    std::string reason;
+Error not_downloaded(const std::string& what, const std::string& said, const std::string& remote) {
+    // The plain reason, where one is known, as the end of this sentence; else git's own.
+    std::string reason = remote_failure_reason(said, remote).value_or("");
+    if (!reason.empty()) {
+        reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+        reason.pop_back();
+    }
     for (std::size_t at = 0; at < said.size() && reason.empty();) {
         const std::size_t end = std::min(said.find('\n', at), said.size());
         const std::string_view line(said.data() + at, end - at);
@@ -129,7 +135,8 @@ Status fetch_missing_objects(git_repository* repo, const std::vector<git_oid>& i
         git_repository_workdir(repo) ? git_repository_workdir(repo) : git_repository_path(repo);
     auto out = run_git(place, args, {}, {}, REMOTE_IDLE_TIMEOUT);
     if (!out) return std::unexpected(run_failure(out.error(), "run git fetch"));
-    if (out->exit_code != 0) return std::unexpected(not_downloaded(what, without_hints(combined_output(*out))));
+    if (out->exit_code != 0)
+        return std::unexpected(not_downloaded(what, without_hints(combined_output(*out)), *remote));
     git_odb_refresh(odb.get());
     git_error_clear();
     return {};
@@ -180,7 +187,8 @@ Status checkout_with_git(git_repository* repo, const git_object* target, const s
     if (auto refusal = refusal_in_git_output(root, action, said))
         return std::unexpected(std::move(*refusal));
     if (said.find("from promisor remote") != std::string::npos)
-        return std::unexpected(not_downloaded("the files needed for " + lower_first(action), said));
+        return std::unexpected(not_downloaded("the files needed for " + lower_first(action), said,
+                                              promisor_remote(repo).value_or("")));
     Error failed(failure_message("git read-tree", *out));
     if (context.empty()) return std::unexpected(std::move(failed));
     return std::unexpected(std::move(failed).context(context));

@@ -67,6 +67,7 @@ void GitPage::apply_unavailable(const Error& error) {
 void GitPage::clear_history() {
     history_commits_.clear();
     history_ref_labels_.reset();
+    history_error_.reset();
     history_loading_ = false;
     history_slot_.cancel();
 }
@@ -173,6 +174,9 @@ void GitPage::apply_history(LoadedRepoState& state) {
     if (state.history) {
         history_commits_ = std::move(*state.history);
         if (state.labels) history_ref_labels_ = std::move(state.labels);
+        history_error_.reset();
+    } else if (state.history_error) {
+        history_error_ = std::move(state.history_error);
     }
     history_loading_ = false;
 }

@@ -359,10 +359,22 @@ void GitPage::confirm_delete_conflicted_file(const std::string& path) {
 void GitPage::confirm_discard_file(const std::string& path, git::ChangeKind kind) {
     const std::string text = visible_path(path);
     ConfirmRequest request;
+    const bool submodule =
+        std::any_of(status_entries_.begin(), status_entries_.end(), [&](const git::StatusEntry& e) {
+            return e.is_submodule && paths_equal(e.path, path);
+        });
     if (kind == git::ChangeKind::Untracked) {
         request.title = "Delete file?";
         request.message = "Delete " + text + " from disk?";
         request.confirm_label = "Delete";
+    } else if (submodule) {
+        // What git restore --recurse-submodules does to it, which is what the restore does.
+        request.title = "Restore submodule?";
+        request.message =
+            "Check out in " + text +
+            " the commit this repository records for it, discarding the changes to its files? "
+            "Files it does not track stay.";
+        request.confirm_label = "Restore";
     } else {
         request.title = "Restore file?";
         request.message = "Discard changes in " + text + "?";

@@ -42,6 +42,11 @@ class GitPageState {
     const std::optional<git::HeadBranchStatus>& head_status() const { return head_status_; }
     const GitFileListDelegate& file_list() const { return file_list_; }
     const std::vector<git::HistoryCommit>& history_commits() const { return history_commits_; }
+    // Why the history cannot be shown: the repository cannot be read, or its history did not
+    // load. The history's empty state is only for a history that loaded and holds no commit.
+    std::optional<std::string> history_failure() const {
+        return unavailable_ ? unavailable_ : history_error_;
+    }
     const std::optional<git::HistoryRefLabels>& history_ref_labels() const {
         return history_ref_labels_;
     }
@@ -166,6 +171,7 @@ class GitPageState {
     std::vector<git::StatusEntry> status_entries_;
     std::optional<git::HeadBranchStatus> head_status_;
     std::vector<git::HistoryCommit> history_commits_;
+    std::optional<std::string> history_error_;
     std::optional<git::HistoryRefLabels> history_ref_labels_;
 
     std::optional<std::string> status_message_;

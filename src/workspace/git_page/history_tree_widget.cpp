@@ -143,6 +143,16 @@ HistoryTreeWidget::HistoryTreeWidget(GitPage& page, QWidget* parent) : QWidget(p
     auto* empty_column = new QVBoxLayout(empty_);
     empty_column->addWidget(muted_text(QStringLiteral("No commits to display"), empty_), 0, Qt::AlignCenter);
     column->addWidget(empty_, 1);
+    failed_ = new QWidget(this);
+    failed_->setObjectName(QStringLiteral("git-history-load-failed"));
+    auto* failed_column = new QVBoxLayout(failed_);
+    failed_column->setContentsMargins(16, 0, 16, 0);
+    failed_text_ = muted_text(QString(), failed_);
+    failed_text_->setObjectName(QStringLiteral("git-history-load-failed-text"));
+    failed_text_->setWordWrap(true);
+    failed_text_->setAlignment(Qt::AlignCenter);
+    failed_column->addWidget(failed_text_, 0, Qt::AlignCenter);
+    column->addWidget(failed_, 1);
     tree_ = new kit::TreeView(this);
     tree_->setObjectName(QStringLiteral("git-history-tree"));
     tree_->set_row_painter([this](QPainter& painter, const QRect& rect, const kit::TreeRow& row, bool selected, bool) {
@@ -171,8 +181,11 @@ void HistoryTreeWidget::sync() {
     const auto& history = page_.history_tree();
     const bool loading = page_.history_loading() && page_.history_commits().empty();
     const bool empty = history.commits().empty();
+    const auto failure = page_.history_failure();
     loading_->setVisible(loading);
-    empty_->setVisible(!loading && empty);
+    failed_->setVisible(!loading && empty && failure.has_value());
+    failed_text_->setText(fw::to_qstring(failure.value_or("")));
+    empty_->setVisible(!loading && empty && !failure);
     tree_->setVisible(!loading && !empty);
     if (history.revision() != shown_revision_) {
         shown_revision_ = history.revision();

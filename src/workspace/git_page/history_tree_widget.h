@@ -53,6 +53,8 @@ private:
     GitPage& page_;
     QWidget* loading_ = nullptr; // the kit's spinner and "Loading history..."
     QWidget* empty_ = nullptr;
+    QWidget* failed_ = nullptr; // why the history cannot be shown
+    kit::Label* failed_text_ = nullptr;
     kit::TreeView* tree_ = nullptr;
     std::uint64_t shown_revision_ = 0;
 };

@@ -69,6 +69,8 @@ Result<LoadedRepoState> read_repository_state(const std::string& repo_path,
         if (read_history) {
             if (auto commits = git::list_history(repo_path, HISTORY_LIMIT))
                 state.history = std::move(*commits);
+            else
+                state.history_error = failure_text(commits.error());
             state.history_reloaded = true;
         }
     }

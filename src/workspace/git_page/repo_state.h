@@ -34,6 +34,8 @@ struct LoadedRepoState {
     // The merge in progress, whoever started it.
     std::optional<git::MergeInProgress> merge;
     std::optional<std::vector<git::HistoryCommit>> history;
+    // Why the history was wanted and could not be read (as `failure_text` says it).
+    std::optional<std::string> history_error;
     std::optional<git::HistoryRefLabels> labels;
     HeadCommit head_commit = HeadCommit::Unreadable;
     bool head_has_parent = false;

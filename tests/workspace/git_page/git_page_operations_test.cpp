@@ -83,6 +83,34 @@ TEST_F(PageTest, AnIntentToAddIsCommittedOnlyWithItsTextAsGitCommitsIt) {
     }
 }
 
+// Restore on a submodule row says what it does to the submodule, and does it: the checkout goes
+// back to the commit the repository records, and the row goes.
+TEST_F(PageTest, RestoringASubmoduleChecksOutItsRecordedCommit) {
+    TestRepo sub, top;
+    sub.write("f.txt", "in the submodule\n");
+    sub.commit_all("sub");
+    top.write("top.txt", "top\n");
+    top.git({"-c", "protocol.file.allow=always", "submodule", "add", "-q", sub.root(), "sm1"});
+    top.commit_all("add the submodule");
+    top.write("sm1/f.txt", "newer\n");
+    top.git({"-C", top.root() + "/sm1", "-c", "user.name=T", "-c", "user.email=t@e", "commit", "-q",
+             "-am", "newer"});
+    GitPage& page = make_page(top.root());
+    ASSERT_EQ(paths(), std::vector<std::string>{"sm1"});
+    page.confirm_discard_file("sm1", git::ChangeKind::Modified);
+    ASSERT_EQ(confirms_.size(), 1u);
+    EXPECT_EQ(confirms_[0].title, "Restore submodule?");
+    EXPECT_EQ(confirms_[0].message,
+              "Check out in sm1 the commit this repository records for it, discarding the "
+              "changes to its files? Files it does not track stay.");
+    confirms_[0].on_confirm();
+    settle();
+    EXPECT_TRUE(page.status_entries().empty());
+    EXPECT_EQ(top.git({"-C", top.root() + "/sm1", "rev-parse", "HEAD"}),
+              top.git({"rev-parse", "HEAD:sm1"}));
+    EXPECT_TRUE(shown_.empty());
+}
+
 // A rename is one row, and every operation on the row takes both its paths: no "D old.txt"
 // stays behind staged, and nothing of it is left after a restore.
 TEST_F(PageTest, ARenameRowIsStagedUnstagedAndRestoredWithBothItsPaths) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "git/merge.h"
+#include "git_http_server.h"
 #include "git_page_test_support.h"
 
 namespace nubex::workspace::git_page {
@@ -167,6 +168,40 @@ TEST_F(PageTest, ASilentGitTimesOutAndEveryOperationLetsItsFlagGo) {
         EXPECT_NE(failure.find("did not respond"), std::string::npos) << failure;
         page_.reset();
         settle();
+    }
+}
+
+// A remote that wants a user name and password nobody set up: Fetch, Pull and Push each say so
+// in a plain sentence first, with git's words on the line under it.
+TEST_F(PageTest, ARemoteThatWantsCredentialsIsSaidInPlainWordsByFetchPullAndPush) {
+    TempDir served;
+    git::testing::GitHttpServer server{served.str(), "alice", "s3cret"};
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    repo.git({"init", "-q", "--bare", "-b", "main", served.str() + "/repo.git"});
+    repo.git({"remote", "add", "origin", server.url("repo.git")});
+    repo.git({"config", "branch.main.remote", "origin"});
+    repo.git({"config", "branch.main.merge", "refs/heads/main"});
+    GitPage& page = make_page(repo.root());
+    const std::string sentence =
+        "The remote origin wants a user name and password, and none are set up for it.";
+    struct Case {
+        const char* title;
+        std::function<void(GitPage&)> start;
+    };
+    for (const Case& c : {Case{"Fetch failed", [](GitPage& p) { p.fetch(); }},
+                          Case{"Pull failed", [](GitPage& p) { p.pull(); }},
+                          Case{"Push failed", [](GitPage& p) { p.push(); }}}) {
+        SCOPED_TRACE(c.title);
+        shown_.clear();
+        c.start(page);
+        settle();
+        ASSERT_EQ(shown_.size(), 1u);
+        EXPECT_EQ(shown_[0].title.toStdString(), c.title);
+        const std::string message = shown_[0].message.toStdString();
+        EXPECT_TRUE(message.starts_with(sentence + "\nfatal: could not read Username for 'http://"))
+            << message;
     }
 }
 

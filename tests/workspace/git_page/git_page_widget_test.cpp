@@ -466,22 +466,31 @@ TEST_F(WidgetTest, ACherryPicksNoticeLeavesTheWindowOnceItIsCommittedOrAborted) 
     }
 }
 
-// A repository git reads and this program cannot: the page names what it cannot read, and its
-// empty list claims no "No changes".
-TEST_F(WidgetTest, ARepositoryThisProgramCannotReadSaysWhyAndClaimsNoChanges) {
+// A repository git reads and this program cannot, or a folder that is no repository: the page
+// names what it cannot read, and neither its empty list nor its history claims "No changes" or
+// "No commits to display".
+TEST_F(WidgetTest, ARepositoryThisProgramCannotReadSaysWhyAndClaimsNoChangesNorNoCommits) {
     git::testing::TempDir dir;
     const std::string sha256 = dir.str() + "/objects by sha256";
     std::filesystem::create_directories(sha256);
     const auto made = git::run_git(sha256, {"init", "-q", "--object-format=sha256"});
     ASSERT_TRUE(made && made->exit_code == 0);
+    const std::string plain = dir.str() + "/just a folder";
+    std::filesystem::create_directories(plain);
     TestRepo sparse;
     sparse.start_sparse_index();
     sparse.write("a/x", "changed\n");
-    const std::pair<std::string, std::string> cases[] = {
-        {sha256, " is a SHA-256 repository, which this program cannot read"},
-        {sparse.root(), " keeps a sparse index (index.sparse), which this program cannot read"},
+    struct Case {
+        std::string root, why;
+        bool history_reads; // a sparse index stops the status, not the history
     };
-    for (const auto& [root, why] : cases) {
+    const Case cases[] = {
+        {sha256, " is a SHA-256 repository, which this program cannot read", false},
+        {plain, " is not a Git repository", false},
+        {sparse.root(), " keeps a sparse index (index.sparse), which this program cannot read",
+         true},
+    };
+    for (const auto& [root, why, history_reads] : cases) {
         SCOPED_TRACE(root);
         GitPage& page = make_page(root);
         show(page);
@@ -490,9 +499,38 @@ TEST_F(WidgetTest, ARepositoryThisProgramCannotReadSaysWhyAndClaimsNoChanges) {
         EXPECT_EQ(alert->message(), QString::fromStdString(root + why));
         EXPECT_TRUE(page.repository_unavailable().has_value());
         EXPECT_EQ(list()->placeholder_text(), QString());
+        page.set_sidebar_mode(true);
+        pump();
+        EXPECT_FALSE(find<QWidget>("git-history-empty-container")->isVisible());
+        auto* failed = find<QWidget>("git-history-load-failed");
+        ASSERT_NE(failed, nullptr);
+        EXPECT_EQ(failed->isVisible(), !history_reads);
+        if (!history_reads) {
+            EXPECT_EQ(find<kit::Label>("git-history-load-failed-text")->text(),
+                      QString::fromStdString(root + why));
+        }
         // The window goes before the page it shows.
         root_.reset();
     }
+}
+
+// A history that does not load says why in place of its commits.
+TEST_F(WidgetTest, AHistoryThatDoesNotLoadSaysWhyInPlaceOfTheCommits) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    // HEAD's commit object is gone: nothing of the history can be read.
+    const std::string head = repo.head();
+    std::filesystem::remove(repo.abs(".git/objects/" + head.substr(0, 2) + "/" + head.substr(2)));
+    GitPage& page = make_page(repo.root());
+    show(page);
+    page.set_sidebar_mode(true);
+    pump();
+    EXPECT_TRUE(find<QWidget>("git-history-load-failed")->isVisible());
+    EXPECT_TRUE(find<kit::Label>("git-history-load-failed-text")
+                    ->text()
+                    .startsWith(QStringLiteral("read HEAD commit\n")));
+    EXPECT_FALSE(find<QWidget>("git-history-empty-container")->isVisible());
 }
 
 TEST_F(WidgetTest, AStartInAFolderThatIsNoRepositorySaysWhyOnTheEmptyPage) {
@@ -1491,6 +1529,39 @@ TEST_F(WidgetTest, ARebaseStoppedOnACommitThatBecameEmptySaysSoAndContinueAsksTo
         page_.reset();
         settle();
     }
+}
+
+// An interactive rebase started in a terminal stopped at an `edit`: the commit is there whole.
+// The commit area says git stopped for it to be amended, not that it became empty, and
+// Continue keeps it without a question.
+TEST_F(WidgetTest, AnEditStopOfARebaseIsSaidAsGitSaysItAndContinueKeepsTheCommit) {
+    TestRepo repo;
+    for (const char* name : {"one", "two", "three"}) {
+        repo.write(std::string(name) + ".txt", std::string(name) + "\n");
+        repo.commit_all(name);
+    }
+    repo.git({"-c", "sequence.editor=sed -i 1s/^pick/edit/", "rebase", "-i", "HEAD~2"});
+    const std::string stopped = repo.head();
+    GitPage& page = make_page(repo.root());
+    show(page);
+    ASSERT_TRUE(page.rebase_in_progress());
+    EXPECT_EQ(find<ui::StatusAlert>("commit-rebase-empty-info"), nullptr);
+    auto* said = find<ui::StatusAlert>("commit-rebase-edit-info");
+    ASSERT_NE(said, nullptr);
+    EXPECT_TRUE(said->isVisible());
+    EXPECT_EQ(said->title_text(), QStringLiteral("You are editing a commit"));
+    EXPECT_EQ(said->message().toStdString(),
+              "The rebase of main stopped at " + stopped.substr(0, 7) +
+                  " \u201Ctwo\u201D for you to amend it: what you stage goes into it when you continue. "
+                  "Continue keeps the commit and goes on with the rebase.");
+
+    click(find<kit::Button>("commit-button-main"));
+    settle();
+    pump();
+    EXPECT_FALSE(root_->top_dialog());
+    EXPECT_FALSE(page.rebase_in_progress());
+    EXPECT_EQ(repo.git({"log", "--format=%s"}), "three\ntwo\none");
+    EXPECT_EQ(find<ui::StatusAlert>("commit-rebase-edit-info"), nullptr);
 }
 
 TEST_F(WidgetTest, TheHeaderAndToolbarNameTheirControlsAndALongFileNameLosesItsMiddle) {
