@@ -61,7 +61,10 @@ QWidget* reply_block(const QString& id, QWidget* parent) {
     auto* line = new QWidget(block);
     line->setFixedHeight(1);
     line->setAttribute(Qt::WA_StyledBackground, true);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(kit::theme().colors().border.css()));
+    kit::follow_theme(*line, [line] {
+        kit::set_style_sheet(
+            *line, QStringLiteral("background: %1;").arg(kit::theme().colors().border.css()));
+    });
     v->addWidget(line);
     v->addSpacing(12);
     return block;
@@ -78,7 +81,7 @@ void add_reply_parts(QWidget* block, QWidget* header, QWidget* body) {
 kit::Label* small_text(const QString& text, double rem, bool muted, QWidget* parent) {
     auto* l = new kit::Label(text, parent);
     l->set_text_size_rem(rem);
-    if (muted) l->set_color(kit::theme().colors().muted_foreground);
+    if (muted) l->set_color_role(&kit::ThemeColors::muted_foreground);
     return l;
 }
 
@@ -208,7 +211,7 @@ QWidget* button_row(const std::optional<std::string>& error, const QString& canc
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(kit::theme().rem_px(0.5));
     auto* err = small_text(error ? fw::to_qstring(*error) : QString(), 0.75, false, row);
-    err->set_color(kit::theme().danger_text());
+    err->set_color_role(&kit::Theme::danger_text);
     err->setMinimumWidth(0);
     h->addWidget(err, 1);
     auto* cancel = new kit::Button(QStringLiteral("Cancel"), row);

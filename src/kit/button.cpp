@@ -30,6 +30,8 @@ Button::Button(const QString& label, QWidget* parent) : QAbstractButton(parent),
     connect(&Theme::global(), &Theme::changed, this, [this] {
         updateGeometry();
         update();
+        // The keystroke in the tooltip is drawn in the theme's muted colour.
+        apply_tooltip();
     });
 }
 
@@ -146,12 +148,19 @@ void Button::set_tooltip(const QString& text, const QString& keystroke) {
         setToolTip({});
         return;
     }
+    apply_tooltip();
+}
+
+void Button::apply_tooltip() {
+    // A tooltip set through Qt's own call is left as it is.
+    if (tooltip_text_.isEmpty() && tooltip_keystroke_.isEmpty()) return;
     // Rich text with every part escaped: the description shows as it is, whatever it holds.
-    QString html = QStringLiteral("<span>") + text.toHtmlEscaped() + QStringLiteral("</span>");
-    if (!keystroke.isEmpty()) {
+    QString html =
+        QStringLiteral("<span>") + tooltip_text_.toHtmlEscaped() + QStringLiteral("</span>");
+    if (!tooltip_keystroke_.isEmpty()) {
         html += QStringLiteral("&nbsp;&nbsp;<span style=\"color:%1\">%2</span>")
                     .arg(Theme::global().colors().muted_foreground.to_qcolor().name(),
-                         keystroke.toHtmlEscaped());
+                         tooltip_keystroke_.toHtmlEscaped());
     }
     setToolTip(html);
 }

@@ -78,6 +78,8 @@ private:
     int icon_px() const;
     int padding_x() const;
     void place_spinner();
+    // The tooltip from its text and keystroke, in the theme's colours now.
+    void apply_tooltip();
 
     int trailing_tag_width() const;
     int label_advance() const;

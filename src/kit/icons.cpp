@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 // The generated resource object lives in this static library; referencing its initialiser
 // here keeps the linker from dropping it.
@@ -133,10 +134,18 @@ void Icon::set_color(std::optional<Hsla> color) {
 }
 
 void Icon::set_color_role(Hsla ThemeColors::*role) {
-    if (role_ == role && !color_) return;
-    role_ = role;
+    set_color_role([role](const Theme& theme) { return theme.colors().*role; });
+}
+
+void Icon::set_color_role(ThemeColorRule rule) {
+    role_ = std::move(rule);
     color_.reset();
     update();
+}
+
+Hsla Icon::color() const {
+    const Theme& theme = Theme::global();
+    return role_ ? role_(theme) : color_.value_or(theme.colors().foreground);
 }
 
 void Icon::set_icon_size(int px) {
@@ -149,9 +158,7 @@ void Icon::set_icon_size(int px) {
 QSize Icon::sizeHint() const { return {size_, size_}; }
 
 void Icon::paintEvent(QPaintEvent*) {
-    const auto& colors = Theme::global().colors();
-    const Hsla c = role_ ? colors.*role_ : color_.value_or(colors.foreground);
-    const QPixmap pm = render_icon(path_, c.to_qcolor(), size_, devicePixelRatioF());
+    const QPixmap pm = render_icon(path_, color().to_qcolor(), size_, devicePixelRatioF());
     if (pm.isNull()) return;
     QPainter painter(this);
     painter.drawPixmap((width() - size_) / 2, (height() - size_) / 2, pm);

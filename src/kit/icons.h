@@ -55,6 +55,10 @@ public:
     void set_color(std::optional<Hsla> color);
     // Drawn in the current theme's colour of that role, through theme changes.
     void set_color_role(Hsla ThemeColors::*role);
+    // The same for a colour worked out from the theme (`&Theme::danger_text`).
+    void set_color_role(ThemeColorRule rule);
+    // The colour it draws in now.
+    Hsla color() const;
     // Edge length in logical pixels; 16 by default.
     void set_icon_size(int px);
 
@@ -66,7 +70,7 @@ protected:
 private:
     QString path_;
     std::optional<Hsla> color_;
-    Hsla ThemeColors::*role_ = nullptr;
+    ThemeColorRule role_;
     int size_ = 16;
 };
 

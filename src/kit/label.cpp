@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace nubex::kit {
 
@@ -56,7 +57,11 @@ void Label::set_color(std::optional<Hsla> color) {
 }
 
 void Label::set_color_role(Hsla ThemeColors::*role) {
-    role_ = role;
+    set_color_role([role](const Theme& theme) { return theme.colors().*role; });
+}
+
+void Label::set_color_role(ThemeColorRule rule) {
+    role_ = std::move(rule);
     color_.reset();
     apply_style();
 }
@@ -86,8 +91,7 @@ void Label::changeEvent(QEvent* event) {
 }
 
 void Label::apply_color() {
-    const std::optional<Hsla> color =
-        role_ ? std::optional<Hsla>(Theme::global().colors().*role_) : color_;
+    const std::optional<Hsla> color = role_ ? std::optional<Hsla>(role_(Theme::global())) : color_;
     if (!color) return;
     // Inside a scroll area's viewport (base background) a label draws with the text role.
     const QColor c = color->to_qcolor();
@@ -130,10 +134,19 @@ QString ElidedLabel::shown_text() const {
 }
 
 void ElidedLabel::set_color_role(Hsla ThemeColors::*role) {
-    if (role_ == role && !color_) return;
-    role_ = role;
+    set_color_role([role](const Theme& theme) { return theme.colors().*role; });
+}
+
+void ElidedLabel::set_color_role(ThemeColorRule rule) {
+    role_ = std::move(rule);
     color_.reset();
     update();
+}
+
+Hsla ElidedLabel::color() const {
+    if (color_) return *color_;
+    const Theme& theme = Theme::global();
+    return role_ ? role_(theme) : theme.colors().foreground;
 }
 
 void ElidedLabel::set_color(std::optional<Hsla> color) {
@@ -187,8 +200,7 @@ bool ElidedLabel::event(QEvent* event) {
 
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const Hsla color = color_ ? *color_ : Theme::global().colors().*role_;
-    p.setPen(color.to_qcolor());
+    p.setPen(color().to_qcolor());
     p.setFont(font());
     p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, shown_text());
 }

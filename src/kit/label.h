@@ -25,6 +25,8 @@ public:
     // A theme role for the text (`&ThemeColors::muted_foreground`), looked up again whenever
     // the theme changes, so the text follows a switch between light and dark.
     void set_color_role(Hsla ThemeColors::*role);
+    // The same for a colour worked out from the theme (`&Theme::danger_text`).
+    void set_color_role(ThemeColorRule rule);
     // Font size in rem; the theme's body size when unset.
     void set_text_size_rem(double rem);
     void set_bold(bool bold);
@@ -39,7 +41,7 @@ private:
     void apply_color();
 
     std::optional<Hsla> color_;
-    Hsla ThemeColors::*role_ = nullptr;
+    ThemeColorRule role_;
     std::optional<double> size_rem_;
 };
 
@@ -55,7 +57,11 @@ public:
     // The text as drawn at the current width.
     QString shown_text() const;
     void set_color_role(Hsla ThemeColors::*role);
+    // A colour worked out from the theme (`&Theme::danger_text`), through theme changes.
+    void set_color_role(ThemeColorRule rule);
     void set_color(std::optional<Hsla> color);
+    // The colour it draws in now.
+    Hsla color() const;
     void set_text_size_rem(double rem);
     // A CSS-like weight (400 normal, 500 medium, 700 bold).
     void set_weight(int weight);
@@ -73,7 +79,7 @@ private:
     void apply_font();
     QString text_;
     std::optional<Hsla> color_;
-    Hsla ThemeColors::*role_ = &ThemeColors::foreground;
+    ThemeColorRule role_;
     std::optional<double> size_rem_;
     int weight_ = 400;
     Qt::TextElideMode elide_mode_ = Qt::ElideRight;

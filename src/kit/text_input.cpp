@@ -135,11 +135,8 @@ void TextInput::set_leading_icon(const QString& path) {
         leading_icon_ = new Icon(path, this);
         leading_icon_->setObjectName(QStringLiteral("text-input-icon"));
         if (size_) leading_icon_->set_icon_size(control_icon_px(*size_));
-        leading_icon_->set_color(theme().colors().muted_foreground);
+        leading_icon_->set_color_role(&ThemeColors::muted_foreground);
         static_cast<QHBoxLayout*>(layout())->insertWidget(0, leading_icon_);
-        // The theme's colours change with its mode.
-        connect(&theme(), &Theme::changed, leading_icon_,
-                [icon = leading_icon_] { icon->set_color(theme().colors().muted_foreground); });
     }
     leading_icon_->set_path(path);
     leading_icon_->show();

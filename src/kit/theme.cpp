@@ -287,4 +287,9 @@ void set_style_sheet(QWidget& widget, const QString& sheet) {
     if (widget.styleSheet() != sheet) widget.setStyleSheet(sheet);
 }
 
+void follow_theme(QWidget& widget, const std::function<void()>& style) {
+    style();
+    QObject::connect(&Theme::global(), &Theme::changed, &widget, style);
+}
+
 } // namespace nubex::kit

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -117,6 +118,15 @@ private:
 
 // Shorthand for Theme::global().
 inline Theme& theme() { return Theme::global(); }
+
+// A colour worked out from the theme in force: `&Theme::danger_text`, or a page's own rule (a
+// file status colour in light or dark). A widget given one looks it up again whenever the theme
+// changes, so it follows a switch between light and dark.
+using ThemeColorRule = std::function<Hsla(const Theme&)>;
+
+// Runs `style` now and again after every theme change for as long as `widget` lives: a style
+// sheet or palette made of theme colours follows a switch between light and dark.
+void follow_theme(QWidget& widget, const std::function<void()>& style);
 
 // Gives `widget` the style sheet `sheet` unless it has it already: setting one polishes the
 // widget and everything in it again, which a view that syncs on every change must not pay.

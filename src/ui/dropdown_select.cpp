@@ -304,10 +304,8 @@ void DropdownSelect::ensure_popover() {
     notice_label_->setWordWrap(true);
     const int pad = kit::Theme::global().rem_px(0.5);
     notice_label_->setContentsMargins(pad, pad, pad, pad / 2);
-    notice_label_->set_color(kit::Theme::global().danger_text());
+    notice_label_->set_color_role(&kit::Theme::danger_text);
     notice_label_->setVisible(!notice_.isEmpty());
-    connect(&kit::Theme::global(), &kit::Theme::changed, notice_label_,
-            [label = notice_label_] { label->set_color(kit::Theme::global().danger_text()); });
     column->addWidget(notice_label_);
     list_ = new kit::SearchableList(*delegate_, content);
     list_->setMaximumHeight(320);

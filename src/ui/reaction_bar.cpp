@@ -70,6 +70,8 @@ ReactionBar::ReactionBar(const QString& id, QWidget* parent) : QWidget(parent), 
 
 ReactionBar::~ReactionBar() { delete popover_.data(); }
 
+kit::Popover* ReactionBar::popover() const { return popover_; }
+
 ReactionBar& ReactionBar::set_id(const QString& id) {
     if (id == id_) return *this;
     id_ = id;
@@ -176,7 +178,7 @@ void ReactionBar::sync() {
         auto* text = new kit::Label(*error_, this);
         text->setObjectName(id_ + QStringLiteral("-error"));
         text->set_text_size_rem(0.75);
-        text->set_color(kit::Theme::global().danger_text());
+        text->set_color_role(&kit::Theme::danger_text);
         row->addWidget(text);
     }
     if (had_focus && !inert()) {

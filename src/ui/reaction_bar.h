@@ -82,7 +82,7 @@ public:
 
     kit::Button* add_button() const { return add_; }
     // Null until the add button is first clicked.
-    kit::Popover* popover() const { return popover_; }
+    kit::Popover* popover() const;
 
 private:
     void sync();

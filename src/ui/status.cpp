@@ -1,6 +1,7 @@
 #include "ui/status.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -24,7 +25,11 @@ kit::Hsla status_alert_tint(kit::Hsla color) { return alpha_times(color, 0.12f);
 
 StatusAlert::StatusAlert(const QString& id, kit::Hsla color, const QString& message,
                          QWidget* parent)
-    : QFrame(parent), color_(color) {
+    : StatusAlert(id, [color](const kit::Theme&) { return color; }, message, parent) {}
+
+StatusAlert::StatusAlert(const QString& id, kit::ThemeColorRule color, const QString& message,
+                         QWidget* parent)
+    : QFrame(parent), color_(std::move(color)) {
     setObjectName(id);
     const auto& theme = kit::Theme::global();
     auto* row = new QHBoxLayout(this);
@@ -36,7 +41,7 @@ StatusAlert::StatusAlert(const QString& id, kit::Hsla color, const QString& mess
     auto* icon_layout = new QVBoxLayout(icon_box);
     icon_layout->setContentsMargins(0, 3, 0, 0);
     icon_ = new kit::Icon(QStringLiteral("icons/triangle-alert.svg"), icon_box);
-    icon_->set_color(color_);
+    icon_->set_color_role(color_);
     icon_layout->addWidget(icon_);
     icon_layout->addStretch(1);
     row->addWidget(icon_box);
@@ -58,7 +63,11 @@ StatusAlert::StatusAlert(const QString& id, kit::Hsla color, const QString& mess
     message_->setMinimumWidth(0);
     column->addWidget(message_);
     row->addWidget(column_box, 1);
-    apply_style();
+    title_->set_color_role(color_);
+    message_->set_color_role(color_);
+    title_->set_text_size_rem(0.875);
+    message_->set_text_size_rem(0.875);
+    kit::follow_theme(*this, [this] { apply_style(); });
 }
 
 StatusAlert& StatusAlert::icon(const QString& icon_path) {
@@ -81,22 +90,14 @@ std::optional<QString> StatusAlert::title_text() const {
 
 QString StatusAlert::message() const { return message_->text(); }
 
-void StatusAlert::set_color(kit::Hsla color) {
-    if (color == color_) return;
-    color_ = color;
-    icon_->set_color(color_);
-    apply_style();
-}
+kit::Hsla StatusAlert::color() const { return color_(kit::Theme::global()); }
 
 void StatusAlert::apply_style() {
-    const auto& theme = kit::Theme::global();
-    setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; background: %3; border-radius: %4px; }")
-                      .arg(objectName(), color_.css(), status_alert_tint(color_).css())
-                      .arg(theme.radius()));
-    title_->set_color(color_);
-    message_->set_color(color_);
-    title_->set_text_size_rem(0.875);
-    message_->set_text_size_rem(0.875);
+    const kit::Hsla color = this->color();
+    kit::set_style_sheet(
+        *this, QStringLiteral("#%1 { border: 1px solid %2; background: %3; border-radius: %4px; }")
+                   .arg(objectName(), color.css(), status_alert_tint(color).css())
+                   .arg(kit::Theme::global().radius()));
 }
 
 StatusTagColors status_tag_colors(kit::Hsla color, bool outline) {
@@ -106,7 +107,9 @@ StatusTagColors status_tag_colors(kit::Hsla color, bool outline) {
 }
 
 StatusTag::StatusTag(kit::Hsla color, const QString& text, QWidget* parent)
-    : QWidget(parent), color_(color), text_(text) {}
+    : QWidget(parent), color_(color), text_(text) {
+    connect(&kit::Theme::global(), &kit::Theme::changed, this, [this] { update(); });
+}
 
 void StatusTag::set_size(StatusTagSize size) {
     if (size_ == size) return;
@@ -115,8 +118,13 @@ void StatusTag::set_size(StatusTagSize size) {
     update();
 }
 void StatusTag::set_color(kit::Hsla color) {
-    if (color == color_) return;
+    if (color == color_ && !role_) return;
     color_ = color;
+    role_ = nullptr;
+    update();
+}
+void StatusTag::set_color_role(kit::ThemeColorRule rule) {
+    role_ = std::move(rule);
     update();
 }
 void StatusTag::set_outline(bool outline) {

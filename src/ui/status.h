@@ -24,16 +24,18 @@ kit::Hsla status_alert_tint(kit::Hsla color);
 class StatusAlert final : public QFrame {
     Q_OBJECT
 public:
-    // `id` becomes the object name; `message` is shown as plain text.
+    // `id` becomes the object name; `message` is shown as plain text. A colour given as a rule
+    // over the theme is looked up again when the theme changes, and the alert follows.
+    StatusAlert(const QString& id, kit::ThemeColorRule color, const QString& message,
+                QWidget* parent = nullptr);
     StatusAlert(const QString& id, kit::Hsla color, const QString& message,
                 QWidget* parent = nullptr);
 
     StatusAlert& icon(const QString& icon_path);
     StatusAlert& title(const QString& title);
 
-    kit::Hsla color() const { return color_; }
-    // A colour that follows the theme is set again when the theme changes.
-    void set_color(kit::Hsla color);
+    // The colour in the theme now.
+    kit::Hsla color() const;
     QString icon_path() const;
     std::optional<QString> title_text() const;
     QString message() const;
@@ -41,7 +43,7 @@ public:
 private:
     void apply_style();
 
-    kit::Hsla color_;
+    kit::ThemeColorRule color_;
     kit::Icon* icon_;
     QWidget* title_row_;
     kit::Label* title_;
@@ -66,13 +68,15 @@ public:
 
     void set_size(StatusTagSize size);
     StatusTagSize size() const { return size_; }
-    // A colour that follows the theme is set again when the theme changes.
     void set_color(kit::Hsla color);
-    kit::Hsla color() const { return color_; }
+    // A colour worked out from the theme (`&Theme::danger_text`), through theme changes.
+    void set_color_role(kit::ThemeColorRule rule);
+    // The colour in the theme now.
+    kit::Hsla color() const { return role_ ? role_(kit::Theme::global()) : color_; }
     void set_outline(bool outline);
     void set_text(const QString& text);
     QString text() const { return text_; }
-    StatusTagColors colors() const { return status_tag_colors(color_, outline_); }
+    StatusTagColors colors() const { return status_tag_colors(color(), outline_); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -85,6 +89,7 @@ private:
     QMargins padding() const;
 
     kit::Hsla color_;
+    kit::ThemeColorRule role_;
     QString text_;
     StatusTagSize size_ = StatusTagSize::Small;
     bool outline_ = false;

@@ -37,8 +37,11 @@ GitConfigPageWidget::GitConfigPageWidget(GitConfigPage& page, fw::GlobalStores& 
     header->setObjectName(QStringLiteral("git-config-header"));
     header->setFixedHeight(45);
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QStringLiteral("#git-config-header { border-bottom: 1px solid %1; }")
-                              .arg(kit::theme().colors().border.css()));
+    kit::follow_theme(*header, [header] {
+        kit::set_style_sheet(*header,
+                             QStringLiteral("#git-config-header { border-bottom: 1px solid %1; }")
+                                 .arg(kit::theme().colors().border.css()));
+    });
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(6);
@@ -48,10 +51,13 @@ GitConfigPageWidget::GitConfigPageWidget(GitConfigPage& page, fw::GlobalStores& 
     dot_ = new QWidget(header);
     dot_->setObjectName(QStringLiteral("git-config-unsaved-dot"));
     dot_->setFixedSize(8, 8);
-    dot_->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(kit::theme().colors().foreground.css()));
+    kit::follow_theme(*dot_, [dot = dot_] {
+        kit::set_style_sheet(*dot, QStringLiteral("background: %1; border-radius: 4px;")
+                                       .arg(kit::theme().colors().foreground.css()));
+    });
     folder_ = new kit::Label(QString(), header);
     folder_->setObjectName(QStringLiteral("git-config-folder"));
-    folder_->set_color(kit::theme().colors().muted_foreground);
+    folder_->set_color_role(&kit::ThemeColors::muted_foreground);
     row->addWidget(icon_);
     row->addWidget(name_);
     row->addWidget(dot_);
@@ -73,7 +79,7 @@ GitConfigPageWidget::GitConfigPageWidget(GitConfigPage& page, fw::GlobalStores& 
     // A save git refused: its message stays until a save goes through.
     save_error_ = new kit::Label(QString(), this);
     save_error_->setObjectName(QStringLiteral("git-config-save-error"));
-    save_error_->set_color(kit::theme().colors().danger);
+    save_error_->set_color_role(&kit::ThemeColors::danger);
     save_error_->setWordWrap(true);
     save_error_->setContentsMargins(12, 6, 12, 6);
     save_error_->hide();

@@ -365,6 +365,7 @@ QWidget* GitPageWidget::build_empty_state() {
     empty_problem_->setObjectName(QStringLiteral("git-empty-state-problem"));
     empty_problem_->setAlignment(Qt::AlignCenter);
     empty_problem_->setWordWrap(true);
+    empty_problem_->set_color_role(&kit::ThemeColors::muted_foreground);
     layout->addWidget(empty_problem_);
     auto* hint = new QWidget(column);
     auto* hint_row = new QHBoxLayout(hint);
@@ -435,7 +436,6 @@ void GitPageWidget::sync() {
     if (!has_repo) {
         empty_problem_->setVisible(page_.start_problem().has_value());
         empty_problem_->setText(fw::to_qstring(visible_path(page_.start_problem().value_or(""))));
-        empty_problem_->set_color(colors.muted_foreground);
         empty_hint_key_->setText(fw::to_qstring(
             shortcuts::keybinding_for_shortcut(stores_, keymap_, window(),
                                                shortcuts::ShortcutId::OpenRepository, GIT_CONTEXT)

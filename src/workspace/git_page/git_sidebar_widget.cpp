@@ -132,16 +132,15 @@ GitSidebarWidget::GitSidebarWidget(GitPage& page, fw::Keymap& keymap, QWidget* p
     auto* commit_column = new QVBoxLayout(commit_area_);
     commit_column->setContentsMargins(8, 8, 8, 8);
     commit_column->setSpacing(6);
-    const bool dark = kit::theme().is_dark();
     detached_alert_ = new ui::StatusAlert(
         QStringLiteral("commit-detached-head-info"), info_blue(),
         QStringLiteral("You are in detached HEAD mode. Commits are not on a branch."), commit_area_);
     detached_alert_->icon(QStringLiteral("icons/info.svg")).title(QStringLiteral("Detached HEAD"));
     commit_column->addWidget(detached_alert_);
-    conflicts_alert_ = new ui::StatusAlert(QStringLiteral("commit-conflicts-warning"),
-                                           warning_color(dark),
-                                           QStringLiteral("Resolve all conflicts before committing."),
-                                           commit_area_);
+    conflicts_alert_ = new ui::StatusAlert(
+        QStringLiteral("commit-conflicts-warning"),
+        [](const kit::Theme& t) { return warning_color(t.is_dark()); },
+        QStringLiteral("Resolve all conflicts before committing."), commit_area_);
     conflicts_alert_->title(QStringLiteral("Conflicts detected"));
     commit_column->addWidget(conflicts_alert_);
     commit_input_ = new kit::TextInput(kit::InputMode::MultiLine, commit_area_);
@@ -246,7 +245,6 @@ void GitSidebarWidget::sync_commit_area() {
     const bool conflicts = page_.has_unresolved_conflicts();
     detached_alert_->setVisible(detached);
     conflicts_alert_->setVisible(conflicts);
-    conflicts_alert_->set_color(warning_color(kit::theme().is_dark()));
 
     // The alerts whose message changes are made anew.
     const auto replace_alert = [this](ui::StatusAlert*& alert, const QString& id,
@@ -256,10 +254,11 @@ void GitSidebarWidget::sync_commit_area() {
             delete alert;
             alert = nullptr;
         }
-        const kit::Hsla color = info ? info_blue() : deleted_color(kit::theme().is_dark());
-        if (alert) alert->set_color(color); // the theme may have changed since it was made
         if (!text || alert) return;
-        alert = new ui::StatusAlert(id, color, fw::to_qstring(*text), commit_area_);
+        alert = info ? new ui::StatusAlert(id, info_blue(), fw::to_qstring(*text), commit_area_)
+                     : new ui::StatusAlert(
+                           id, [](const kit::Theme& t) { return deleted_color(t.is_dark()); },
+                           fw::to_qstring(*text), commit_area_);
         alert->icon(info ? QStringLiteral("icons/info.svg") : QStringLiteral("icons/circle-x.svg")).title(title);
         static_cast<QVBoxLayout*>(commit_area_->layout())->insertWidget(index, alert);
     };

@@ -27,7 +27,7 @@ constexpr InteractiveRebaseActionOption OPTIONS[] = {InteractiveRebaseActionOpti
 kit::Label* small_line(const QString& text, QWidget* parent, bool muted) {
     auto* label = new kit::Label(text, parent);
     label->set_text_size_rem(0.875);
-    if (muted) label->set_color(kit::theme().colors().muted_foreground);
+    if (muted) label->set_color_role(&kit::ThemeColors::muted_foreground);
     label->setWordWrap(true);
     return label;
 }
@@ -52,8 +52,12 @@ InteractiveRebaseTodoWidget::InteractiveRebaseTodoWidget(InteractiveRebaseTodoVi
     kit::rehover_on_scroll(*scroll_);
     scroll_->setObjectName(QStringLiteral("interactive-rebase-rows"));
     scroll_->setWidgetResizable(true);
-    scroll_->setStyleSheet(QStringLiteral("#interactive-rebase-rows { border: 1px solid %1; border-radius: 6px; }")
-                               .arg(kit::theme().colors().border.css()));
+    kit::follow_theme(*scroll_, [scroll = scroll_] {
+        kit::set_style_sheet(
+            *scroll,
+            QStringLiteral("#interactive-rebase-rows { border: 1px solid %1; border-radius: 6px; }")
+                .arg(kit::theme().colors().border.css()));
+    });
     rows_ = new QWidget;
     rows_->setObjectName(QStringLiteral("interactive-rebase-list"));
     rows_->setFocusPolicy(Qt::StrongFocus);
@@ -84,6 +88,8 @@ InteractiveRebaseTodoWidget::InteractiveRebaseTodoWidget(InteractiveRebaseTodoVi
         if (view_) view_->submit();
     });
     connect(&view, &InteractiveRebaseTodoView::changed, this, &InteractiveRebaseTodoWidget::sync);
+    // The rows' and the message's colours follow a switch between light and dark.
+    connect(&kit::theme(), &kit::Theme::changed, this, &InteractiveRebaseTodoWidget::sync);
     rebuild_rows();
     sync();
 }
@@ -174,9 +180,11 @@ void InteractiveRebaseTodoWidget::sync() {
         QString background = QStringLiteral("transparent");
         if (view_->moving_row() == i) background = workspace::git_page::info_blue().css();
         else if (view_->selected_row() == i) background = kit::theme().colors().list_active.css();
-        row->setStyleSheet(QStringLiteral("#interactive-rebase-row-%1 { background: %2; border-radius: 4px; }")
-                               .arg(i)
-                               .arg(background));
+        kit::set_style_sheet(
+            *row,
+            QStringLiteral("#interactive-rebase-row-%1 { background: %2; border-radius: 4px; }")
+                .arg(i)
+                .arg(background));
     }
     const auto message = view_->shown_message();
     message_->setVisible(message.has_value());

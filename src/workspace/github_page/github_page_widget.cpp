@@ -124,7 +124,7 @@ void GithubPageWidget::build_home(QWidget* home) {
     date_ = new kit::Label(QString(), home);
     date_->setObjectName(QStringLiteral("github-home-date"));
     date_->set_text_size_rem(0.75);
-    date_->set_color(theme.colors().muted_foreground);
+    date_->set_color_role(&kit::ThemeColors::muted_foreground);
     header->addWidget(date_);
     body->addLayout(header);
 
@@ -194,6 +194,7 @@ void GithubPageWidget::build_home(QWidget* home) {
     // The unread count: a filled pill in the danger colour, the smallest step.
     unread_badge_ = new ui::StatusTag(kit::theme().danger_text(), QString(), right_box);
     unread_badge_->setObjectName(QStringLiteral("github-home-unread-badge"));
+    unread_badge_->set_color_role(&kit::Theme::danger_text);
     unread_badge_->set_size(ui::StatusTagSize::XSmall);
     unread_badge_->hide();
     notes_header->addWidget(unread_badge_);
@@ -273,7 +274,6 @@ void GithubPageWidget::sync() {
         const QString reason = fw::to_qstring(page_.signed_out_reason());
         auto* line = sign_in_->findChild<kit::Label*>(QStringLiteral("github-access-reason"));
         line->setText(reason);
-        line->set_color(kit::theme().danger_text());
         line->setVisible(!reason.isEmpty());
         return;
     }
@@ -303,7 +303,6 @@ void GithubPageWidget::sync() {
 void GithubPageWidget::sync_counts() {
     unread_badge_->setVisible(page_.unread_count() > 0);
     unread_badge_->set_text(QString::number(page_.unread_count()));
-    unread_badge_->set_color(kit::theme().danger_text());
     show_count(notification_count_, page_.notification_row_count());
     show_count(repository_count_, page_.repository_row_count());
 }

@@ -27,21 +27,37 @@ QString indexed(const char* id, std::size_t i) {
     return QString::fromLatin1(id) + QString::number(i);
 }
 
-void style_frame(QFrame* frame, bool drop_target) {
+const char* const DROP_TARGET = "github_home_drop_target";
+
+// The border and background of a card, the empty state or the end zone, in the theme now: a
+// drop target's while a dragged tab is over it.
+void paint_frame(QFrame* frame) {
     const auto& theme = kit::theme();
     const auto& c = theme.colors();
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; background: %3;"
-                                        " border-radius: %4px; }")
-                             .arg(frame->objectName(),
-                                  (drop_target ? c.drag_border : c.border).css(),
-                                  (drop_target ? c.drop_target_background : c.background).css(),
-                                  QString::number(theme.radius())));
+    const bool drop_target = frame->property(DROP_TARGET).toBool();
+    kit::set_style_sheet(
+        *frame, QStringLiteral("QFrame#%1 { border: 1px solid %2; background: %3;"
+                               " border-radius: %4px; }")
+                    .arg(frame->objectName(), (drop_target ? c.drag_border : c.border).css(),
+                         (drop_target ? c.drop_target_background : c.background).css(),
+                         QString::number(theme.radius())));
+}
+
+// A frame made now follows the theme from here on.
+void style_frame(QFrame* frame) {
+    kit::follow_theme(*frame, [frame] { paint_frame(frame); });
+}
+
+void set_drop_target(QFrame* frame, bool drop_target) {
+    if (frame->property(DROP_TARGET).toBool() == drop_target) return;
+    frame->setProperty(DROP_TARGET, drop_target);
+    paint_frame(frame);
 }
 
 kit::Label* muted_label(const QString& text, double rem, QWidget* parent) {
     auto* label = new kit::Label(text, parent);
     label->set_text_size_rem(rem);
-    label->set_color(kit::theme().colors().muted_foreground);
+    label->set_color_role(&kit::ThemeColors::muted_foreground);
     return label;
 }
 
@@ -101,7 +117,7 @@ ManageTabsView::ManageTabsView(GithubPage& page, QWidget* parent) : QWidget(pare
     // Empty state.
     auto* empty = new QFrame(this);
     empty->setObjectName(QStringLiteral("github-home-manage-empty"));
-    style_frame(empty, false);
+    style_frame(empty);
     auto* empty_column = new QVBoxLayout(empty);
     const int pad = theme.rem_px(1);
     empty_column->setContentsMargins(pad, pad, pad, pad);
@@ -109,7 +125,7 @@ ManageTabsView::ManageTabsView(GithubPage& page, QWidget* parent) : QWidget(pare
     empty_column->addStretch(1);
     auto* empty_icon = new kit::Icon(QStringLiteral("icons/git-pull-request-arrow.svg"), empty);
     empty_icon->set_icon_size(theme.rem_px(1.5));
-    empty_icon->set_color(theme.colors().muted_foreground);
+    empty_icon->set_color_role(&kit::ThemeColors::muted_foreground);
     empty_column->addWidget(empty_icon, 0, Qt::AlignHCenter);
     empty_column->addWidget(muted_label(QStringLiteral("No saved pull request lists"), 0.875, empty), 0,
                             Qt::AlignHCenter);
@@ -172,7 +188,7 @@ void ManageTabsView::sync() {
         const GithubHomePullRequestTab& tab = tabs[i].tab;
         auto* card = new QFrame(content);
         card->setObjectName(indexed("github-home-manage-tab-row", i));
-        style_frame(card, false);
+        style_frame(card);
         auto* row = new QHBoxLayout(card);
         const int pad = theme.rem_px(0.75);
         row->setContentsMargins(pad, pad, pad, pad);
@@ -187,7 +203,7 @@ void ManageTabsView::sync() {
         handle_box->setContentsMargins(0, theme.rem_px(0.25), 0, 0);
         auto* grip = new kit::Icon(QStringLiteral("icons/ellipsis-vertical.svg"), handle);
         grip->set_icon_size(theme.rem_px(1));
-        grip->set_color(theme.colors().muted_foreground);
+        grip->set_color_role(&kit::ThemeColors::muted_foreground);
         grip->setAttribute(Qt::WA_TransparentForMouseEvents);
         handle_box->addWidget(grip);
         handle_box->addStretch(1);
@@ -238,7 +254,7 @@ void ManageTabsView::sync() {
     auto* end = new QFrame(content);
     end->setObjectName(QStringLiteral("github-home-manage-tab-end-drop-zone"));
     end->setFixedHeight(theme.rem_px(2.5));
-    style_frame(end, false);
+    style_frame(end);
     auto* end_box = new QHBoxLayout(end);
     end_box->addWidget(muted_label(QStringLiteral("Drag here to move to the end"), 0.875, end), 0,
                        Qt::AlignCenter);
@@ -281,15 +297,19 @@ void ManageTabsView::begin_drag(std::size_t index, const QPoint& offset) {
     drag_ = Drag{card_ids_[index], name, offset};
 
     const auto& theme = kit::theme();
-    const auto& c = theme.colors();
     auto* preview = new QFrame(window());
     preview->setObjectName(QStringLiteral("github-home-manage-drag-preview"));
     preview->setFixedSize(240, 36);
     preview->setAttribute(Qt::WA_TransparentForMouseEvents);
-    preview->setStyleSheet(QStringLiteral("QFrame#github-home-manage-drag-preview { border: 1px solid %1;"
-                                          " background: %2; border-radius: %3px; }")
-                               .arg(c.drag_border.css(), c.background.css(),
-                                    QString::number(theme.radius())));
+    kit::follow_theme(*preview, [preview] {
+        const auto& t = kit::theme();
+        kit::set_style_sheet(*preview,
+                             QStringLiteral("QFrame#github-home-manage-drag-preview {"
+                                            " border: 1px solid %1; background: %2;"
+                                            " border-radius: %3px; }")
+                                 .arg(t.colors().drag_border.css(), t.colors().background.css(),
+                                      QString::number(t.radius())));
+    });
     auto* row = new QHBoxLayout(preview);
     row->setContentsMargins(theme.rem_px(0.75), 0, theme.rem_px(0.75), 0);
     row->setSpacing(theme.rem_px(0.5));
@@ -297,7 +317,7 @@ void ManageTabsView::begin_drag(std::size_t index, const QPoint& offset) {
     grip->set_icon_size(theme.rem_px(0.75));
     row->addWidget(grip);
     auto* label = new kit::Label(name, preview);
-    label->set_color(c.foreground);
+    label->set_color_role(&kit::ThemeColors::foreground);
     row->addWidget(label, 1);
     preview_ = preview;
     preview->show();
@@ -330,9 +350,9 @@ void ManageTabsView::style_targets(std::optional<std::size_t> hovered) {
     for (std::size_t i = 0; i < card_frames_.size(); ++i) {
         // A tab over its own card changes nothing there.
         const bool target = hovered == i && drag_ && card_ids_[i] != drag_->id;
-        style_frame(card_frames_[i], target);
+        set_drop_target(card_frames_[i], target);
     }
-    if (end_zone_) style_frame(end_zone_, drag_ && hovered == card_frames_.size());
+    if (end_zone_) set_drop_target(end_zone_, drag_ && hovered == card_frames_.size());
 }
 
 void ManageTabsView::finish_drag(const QPoint& global) {

@@ -94,11 +94,11 @@ QWidget* render_home_list_empty(QWidget* parent, const QString& icon_path, const
     column->addStretch(1);
     auto* icon = new kit::Icon(icon_path, box);
     icon->set_icon_size(theme.rem_px(1.5));
-    icon->set_color(theme.colors().muted_foreground);
+    icon->set_color_role(&kit::ThemeColors::muted_foreground);
     column->addWidget(icon, 0, Qt::AlignHCenter);
     auto* label = new kit::Label(text, box);
     label->setObjectName(QStringLiteral("github-home-list-empty-text"));
-    label->set_color(theme.colors().muted_foreground);
+    label->set_color_role(&kit::ThemeColors::muted_foreground);
     label->setAlignment(Qt::AlignCenter);
     column->addWidget(label, 0, Qt::AlignHCenter);
     column->addStretch(1);

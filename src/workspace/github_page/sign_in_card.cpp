@@ -39,13 +39,16 @@ constexpr Feature FEATURES[] = {
      "one when none exists."},
 };
 
-QFrame* bordered(const QString& id, bool rounded, QWidget* parent) {
-    const auto& theme = kit::theme();
+// A frame with the theme's border, `radius` pixels round, through theme changes.
+QFrame* bordered(const QString& id, int radius, QWidget* parent) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(id);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: %3px; }")
-                             .arg(id, theme.colors().border.css(),
-                                  QString::number(rounded ? theme.radius() : 0)));
+    kit::follow_theme(*frame, [frame, radius] {
+        kit::set_style_sheet(
+            *frame, QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: %3px; }")
+                        .arg(frame->objectName(), kit::theme().colors().border.css(),
+                             QString::number(radius)));
+    });
     return frame;
 }
 
@@ -53,7 +56,6 @@ QFrame* bordered(const QString& id, bool rounded, QWidget* parent) {
 
 QWidget* make_sign_in_card(GithubPage& page, QWidget* parent) {
     const auto& theme = kit::theme();
-    const auto& c = theme.colors();
     auto* scroll = new QScrollArea(parent);
     kit::rehover_on_scroll(*scroll);
     scroll->setObjectName(QStringLiteral("github-access"));
@@ -75,18 +77,15 @@ QWidget* make_sign_in_card(GithubPage& page, QWidget* parent) {
     column->setContentsMargins(pad, pad, pad, pad);
     column->setSpacing(theme.rem_px(1));
 
-    auto* panel = bordered(QStringLiteral("github-access-panel"), false, card);
+    auto* panel = bordered(QStringLiteral("github-access-panel"), 0, card);
     auto* panel_column = new QVBoxLayout(panel);
     panel_column->setContentsMargins(pad, pad, pad, pad);
     panel_column->setSpacing(theme.rem_px(1));
     auto* row = new QHBoxLayout();
     row->setSpacing(theme.rem_px(0.75));
     const int badge_side = theme.rem_px(3);
-    auto* badge = new QFrame(panel);
-    badge->setObjectName(QStringLiteral("github-access-badge"));
+    auto* badge = bordered(QStringLiteral("github-access-badge"), badge_side / 2, panel);
     badge->setFixedSize(badge_side, badge_side);
-    badge->setStyleSheet(QStringLiteral("QFrame#github-access-badge { border: 1px solid %1; border-radius: %2px; }")
-                             .arg(c.border.css(), QString::number(badge_side / 2)));
     auto* badge_box = new QVBoxLayout(badge);
     badge_box->setContentsMargins(0, 0, 0, 0);
     auto* mark = new kit::Icon(QStringLiteral("icons/github.svg"), badge);
@@ -107,13 +106,14 @@ QWidget* make_sign_in_card(GithubPage& page, QWidget* parent) {
                        "reviews, issues, and branch-to-PR shortcuts in one place."),
         panel);
     body->set_text_size_rem(0.875);
-    body->set_color(c.muted_foreground);
+    body->set_color_role(&kit::ThemeColors::muted_foreground);
     body->setWordWrap(true);
     text->addWidget(body);
     // Why the program ended the last session, when it did (the view fills it in).
     auto* reason = new kit::Label(QString(), panel);
     reason->setObjectName(QStringLiteral("github-access-reason"));
     reason->set_text_size_rem(0.875);
+    reason->set_color_role(&kit::Theme::danger_text);
     reason->setWordWrap(true);
     reason->hide();
     text->addWidget(reason);
@@ -136,7 +136,8 @@ QWidget* make_sign_in_card(GithubPage& page, QWidget* parent) {
     grid->setSpacing(theme.rem_px(0.75));
     for (std::size_t i = 0; i < std::size(FEATURES); ++i) {
         const Feature& f = FEATURES[i];
-        auto* box = bordered(QStringLiteral("github-access-feature-%1").arg(i), true, card);
+        auto* box = bordered(QStringLiteral("github-access-feature-%1").arg(i),
+                             static_cast<int>(theme.radius()), card);
         auto* lines = new QVBoxLayout(box);
         lines->setContentsMargins(pad, pad, pad, pad);
         lines->setSpacing(theme.rem_px(0.75));
@@ -149,7 +150,7 @@ QWidget* make_sign_in_card(GithubPage& page, QWidget* parent) {
         lines->addWidget(feature_title);
         auto* description = new kit::Label(QString::fromLatin1(f.description), box);
         description->set_text_size_rem(0.875);
-        description->set_color(c.muted_foreground);
+        description->set_color_role(&kit::ThemeColors::muted_foreground);
         description->setWordWrap(true);
         description->setMaximumWidth(400);
         lines->addWidget(description);

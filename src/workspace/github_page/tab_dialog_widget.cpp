@@ -174,9 +174,7 @@ GithubPullRequestTabDialogWidget::GithubPullRequestTabDialogWidget(GithubPullReq
     error_ = new kit::Label(QString(), body_widget);
     error_->setObjectName(QStringLiteral("github-tab-error"));
     error_->set_text_size_rem(0.75);
-    error_->set_color(kit::theme().danger_text());
-    connect(&kit::Theme::global(), &kit::Theme::changed, error_,
-            [label = error_] { label->set_color(kit::theme().danger_text()); });
+    error_->set_color_role(&kit::Theme::danger_text);
     body->addWidget(error_);
     body->addStretch(1);
     scroll->setWidget(body_widget);

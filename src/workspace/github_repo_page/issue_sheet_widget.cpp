@@ -324,7 +324,7 @@ public:
         description_box_ = new QWidget(this);
         description_box_->setObjectName(QStringLiteral("issue-sheet-description"));
         description_box_->setAttribute(Qt::WA_StyledBackground);
-        follow_theme(description_box_, [box = description_box_] {
+        kit::follow_theme(*description_box_, [box = description_box_] {
             box->setStyleSheet(QStringLiteral("#issue-sheet-description { border: 1px solid %1; border-radius: 6px; }")
                                    .arg(kit::theme().colors().border.css()));
         });

@@ -107,7 +107,7 @@ QWidget* RepoCodeWidget::build_tree_panel() {
     auto* branch_box = new QWidget(header);
     branch_box->setObjectName(QStringLiteral("github-repo-branch-box"));
     branch_box->setAttribute(Qt::WA_StyledBackground);
-    follow_theme(branch_box, [branch_box] {
+    kit::follow_theme(*branch_box, [branch_box] {
         branch_box->setStyleSheet(QStringLiteral("#github-repo-branch-box { border-left: 1px solid %1; }")
                                       .arg(kit::theme().colors().border.css()));
     });

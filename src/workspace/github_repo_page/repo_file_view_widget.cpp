@@ -77,7 +77,7 @@ RepoFileViewWidget::RepoFileViewWidget(GithubRepoPage& page, QWidget* parent) : 
     binary_column->addStretch(1);
     auto* binary_icon = new kit::Icon(QStringLiteral("icons/file.svg"), binary_);
     binary_icon->set_icon_size(theme.rem_px(1.5));
-    follow_theme(binary_icon, [binary_icon] { binary_icon->set_color(kit::theme().colors().muted_foreground); });
+    binary_icon->set_color_role(&kit::ThemeColors::muted_foreground);
     binary_column->addWidget(binary_icon, 0, Qt::AlignHCenter);
     auto* binary_text = new kit::Label(QStringLiteral("Binary file preview is not available."), binary_);
     binary_text->set_text_size_rem(0.875);
@@ -157,7 +157,7 @@ QWidget* RepoFileViewWidget::build_header() {
     link_row->setSpacing(theme.rem_px(0.25));
     auto* commit_icon = new kit::Icon(QStringLiteral("icons/git-commit-horizontal.svg"), commit_link_);
     commit_icon->set_icon_size(theme.rem_px(0.75));
-    follow_theme(commit_icon, [commit_icon] { commit_icon->set_color(kit::theme().colors().link); });
+    commit_icon->set_color_role(&kit::ThemeColors::link);
     link_row->addWidget(commit_icon);
     // Its full width while there is room; cut with an ellipsis where the header is narrow.
     commit_message_ = new kit::ElidedLabel(QString(), commit_link_);
@@ -203,7 +203,7 @@ void RepoFileViewWidget::sync_header() {
     } else {
         file_icon_->set_path(QStringLiteral("icons/file.svg"));
         file_icon_->set_icon_size(theme.rem_px(0.75));
-        file_icon_->set_color(theme.colors().muted_foreground);
+        file_icon_->set_color_role(&kit::ThemeColors::muted_foreground);
     }
     file_name_->setText(name);
     file_folder_->set_text(folder.isEmpty() ? QString() : QStringLiteral("- ") + folder);

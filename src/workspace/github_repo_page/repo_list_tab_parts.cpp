@@ -68,7 +68,7 @@ void FilterSection::sync(const std::string& typed, const std::vector<std::string
             auto* chip = new QWidget(chip_row_);
             chip->setObjectName(QStringLiteral("filter-chip"));
             chip->setAttribute(Qt::WA_StyledBackground);
-            follow_theme(chip, [chip] {
+            kit::follow_theme(*chip, [chip] {
                 const auto& t = kit::theme();
                 chip->setStyleSheet(QStringLiteral("#filter-chip { background: %1; border-radius: %2px; }")
                                         .arg(t.colors().secondary.css())
@@ -165,7 +165,7 @@ StateListStack::StateListStack(const std::array<ui::VariableListState*, 3>& list
     : QWidget(parent), stack_(new QStackedWidget(this)) {
     setObjectName(id);
     setAttribute(Qt::WA_StyledBackground);
-    follow_theme(this, [this, id] {
+    kit::follow_theme(*this, [this, id] {
         setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; border-radius: 6px; }")
                           .arg(id, kit::theme().colors().border.css()));
     });

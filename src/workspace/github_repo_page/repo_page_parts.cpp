@@ -15,15 +15,10 @@
 
 namespace nubex::workspace::github_repo_page {
 
-void follow_theme(QWidget* widget, const std::function<void()>& style) {
-    style();
-    QObject::connect(&kit::theme(), &kit::Theme::changed, widget, style);
-}
-
 void paint_with_theme(QWidget* widget, kit::Hsla kit::ThemeColors::*background,
                       kit::Hsla kit::ThemeColors::*bottom_border) {
     widget->setAttribute(Qt::WA_StyledBackground);
-    follow_theme(widget, [widget, background, bottom_border] {
+    kit::follow_theme(*widget, [widget, background, bottom_border] {
         const auto& colors = kit::theme().colors();
         QString css;
         if (background) css += QStringLiteral("background: ") + (colors.*background).css() + QStringLiteral("; ");
@@ -73,7 +68,7 @@ CentredMessage::CentredMessage(const QString& id, bool spinner, QWidget* parent)
 
 void CentredMessage::set_text(const QString& text, bool error) {
     label_->setText(text);
-    if (error) label_->set_color(kit::theme().danger_text());
+    if (error) label_->set_color_role(&kit::Theme::danger_text);
     else label_->set_color_role(&kit::ThemeColors::muted_foreground);
     detail_->hide();
 }

@@ -3,7 +3,6 @@
 // Small widgets the repository page's tabs share: centred messages, clickable rows and a
 // picture drawn to fit.
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,8 +20,6 @@ class Label;
 
 namespace nubex::workspace::github_repo_page {
 
-// Runs `style` now and again after every theme change, so the colours it reads follow the theme.
-void follow_theme(QWidget* widget, const std::function<void()>& style);
 // Fills `widget` (by its object name) with a theme colour and draws its bottom border in another;
 // either may be null. Follows theme changes.
 void paint_with_theme(QWidget* widget, kit::Hsla kit::ThemeColors::*background,

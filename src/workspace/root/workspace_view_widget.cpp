@@ -151,6 +151,7 @@ void WorkspaceViewWidget::build_title_bar(QWidget* bar) {
     left->addWidget(tabs_);
     unread_badge_ = new ui::StatusTag(kit::theme().danger_text(), QString(), bar);
     unread_badge_->setObjectName(QStringLiteral("workspace-unread-badge"));
+    unread_badge_->set_color_role(&kit::Theme::danger_text);
     left->addWidget(unread_badge_, 0, Qt::AlignVCenter);
     refresh_ = new kit::Button(QString(), bar);
     refresh_->setObjectName(QStringLiteral("workspace-global-refresh"));
@@ -375,7 +376,6 @@ void WorkspaceViewWidget::sync() {
     unread_badge_->setVisible(state.unread_badge.has_value());
     if (state.unread_badge) {
         unread_badge_->set_text(QString::number(*state.unread_badge));
-        unread_badge_->set_color(kit::theme().danger_text());
     }
     refresh_->setVisible(state.show_refresh);
     refresh_->setEnabled(!state.refresh_loading);

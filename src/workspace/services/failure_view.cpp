@@ -16,6 +16,7 @@ FailureView::FailureView(const QString& id, QWidget* parent) : QWidget(parent) {
     sentence_ = new kit::Label(QString(), this);
     sentence_->setObjectName(id + QStringLiteral("-sentence"));
     sentence_->setWordWrap(true);
+    sentence_->set_color_role(&kit::Theme::danger_text);
     column->addWidget(sentence_);
     detail_ = new kit::Label(QString(), this);
     detail_->setObjectName(id + QStringLiteral("-detail"));
@@ -24,12 +25,8 @@ FailureView::FailureView(const QString& id, QWidget* parent) : QWidget(parent) {
     detail_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(detail_);
     set_text_size_rem(0.875);
-    restyle();
-    connect(&kit::theme(), &kit::Theme::changed, this, &FailureView::restyle);
     hide();
 }
-
-void FailureView::restyle() { sentence_->set_color(kit::theme().danger_text()); }
 
 void FailureView::set_failure(const std::optional<FailureText>& failure) {
     setVisible(failure.has_value());

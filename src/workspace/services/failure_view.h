@@ -28,8 +28,6 @@ public:
     QString detail() const;
 
 private:
-    void restyle();
-
     kit::Label* sentence_;
     kit::Label* detail_;
 };

@@ -48,6 +48,7 @@ ShortcutRecorderRow::ShortcutRecorderRow(SettingsPage& page, shortcuts::Shortcut
     error_->setObjectName(QStringLiteral("settings-shortcut-error"));
     error_->setAlignment(Qt::AlignRight);
     error_->setWordWrap(true);
+    error_->set_color_role(&kit::Theme::danger_text);
     column->addWidget(error_);
 
     connect(edit_, &kit::Button::clicked, this, [this] { page_.recorder().edit_pressed(id_); });
@@ -76,10 +77,7 @@ void ShortcutRecorderRow::sync() {
     const auto& error = recorder.shortcut_error();
     const bool show_error = error && error->shortcut == id_;
     error_->setVisible(show_error);
-    if (show_error) {
-        error_->setText(fw::to_qstring(error->message));
-        error_->set_color(kit::theme().danger_text());
-    }
+    if (show_error) error_->setText(fw::to_qstring(error->message));
 }
 
 } // namespace nubex::workspace::settings_page

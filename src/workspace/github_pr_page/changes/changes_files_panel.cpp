@@ -257,6 +257,7 @@ QWidget* ChangesFilesPanel::build_options() {
     buttons->addStretch();
     column->addLayout(buttons);
     clone_status_ = small_label(QStringLiteral("github-pr-local-project-status"), content);
+    clone_status_->set_color_role([](const kit::Theme&) { return amber_text(); });
     column->addWidget(clone_status_);
     clone_error_ = small_label(QStringLiteral("github-pr-local-project-error"), content);
     column->addWidget(clone_error_);
@@ -378,7 +379,6 @@ void ChangesFilesPanel::sync_options() {
     const QString status = clone_message(clone);
     clone_status_->setVisible(!status.isEmpty());
     clone_status_->setText(status);
-    clone_status_->set_color(amber_text());
     const auto show_error = [](kit::Label* label, const std::optional<std::string>& text) {
         label->setVisible(text.has_value());
         if (text) show_message(label, fw::to_qstring(*text), true);

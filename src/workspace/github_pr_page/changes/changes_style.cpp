@@ -60,7 +60,7 @@ QWidget* message_face(bool spinner, kit::Label** text, QWidget* parent) {
 void show_message(kit::Label* text, const QString& message, bool error) {
     text->setText(kit::breakable_anywhere(message));
     if (error)
-        text->set_color(kit::theme().danger_text());
+        text->set_color_role(&kit::Theme::danger_text);
     else
         text->set_color_role(&kit::ThemeColors::muted_foreground);
 }

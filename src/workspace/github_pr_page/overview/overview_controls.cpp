@@ -69,7 +69,7 @@ void show_error(kit::Label* label, const std::optional<std::string>& text) {
     label->setVisible(text.has_value());
     if (!text) return;
     label->setText(fw::to_qstring(*text));
-    label->set_color(kit::theme().danger_text());
+    label->set_color_role(&kit::Theme::danger_text);
 }
 
 void set_text_if_changed(kit::TextInput* input, const std::string& text) {

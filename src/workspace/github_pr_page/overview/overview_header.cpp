@@ -131,7 +131,7 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
     auto* copy_target = copy_button(QStringLiteral("copy-pr-branch-target"), this);
     auto* arrow = new kit::Icon(QStringLiteral("icons/arrow-right.svg"), this);
     arrow->set_icon_size(theme.rem_px(0.75));
-    arrow->set_color(theme.colors().muted_foreground);
+    arrow->set_color_role(&kit::ThemeColors::muted_foreground);
     branches->addWidget(caption(QStringLiteral("Source"), this));
     branches->addWidget(source_);
     branches->addWidget(copy_source);
