@@ -63,7 +63,8 @@ inline std::vector<std::string> places(const QWidget& w, const kit::Hsla& colour
     if ((icon && icon->color() == colour) || (elided && elided->color() == colour) ||
         (tag && tag->color() == colour))
         out.emplace_back("drawing");
-    if (colour.a == 1 && w.toolTip().contains(c.name(), Qt::CaseInsensitive)) out.emplace_back("tooltip");
+    if (colour.a == 1 && w.toolTip().contains(c.name(), Qt::CaseInsensitive))
+        out.emplace_back("tooltip");
     return out;
 }
 
@@ -81,7 +82,8 @@ inline std::string name_of(const QWidget& w) {
 
 inline std::vector<const QWidget*> widgets_under(const QWidget& root) {
     std::vector<const QWidget*> widgets = {&root};
-    for (const QWidget* w : root.findChildren<QWidget*>()) widgets.push_back(w);
+    for (const QWidget* w : root.findChildren<QWidget*>())
+        widgets.push_back(w);
     return widgets;
 }
 
@@ -157,7 +159,8 @@ public:
             const Held* before = held_by(*w);
             if (!before) {
                 for (const kit::Hsla& colour : light_only_colours())
-                    for (const std::string& place : detail::places(*w, colour)) kept(colour, place);
+                    for (const std::string& place : detail::places(*w, colour))
+                        kept(colour, place);
                 continue;
             }
             for (const auto& [colour, place] : before->places) {

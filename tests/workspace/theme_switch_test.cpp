@@ -47,7 +47,8 @@ class ThemeSwitchTest : public EveryPageWindow {
             {QStringLiteral("commit-detached-head-info"), ui::status_alert_tint(blue_600)},
         };
         std::string left;
-        for (const std::string& place : before.left(*root_, same)) left += "\n  " + place;
+        for (const std::string& place : before.left(*root_, same))
+            left += "\n  " + place;
         return left;
     }
 };
@@ -66,9 +67,8 @@ TEST_F(ThemeSwitchTest, WhatAPageShowsInSomeStatesOnlyTakesTheColoursOfADarkThem
     const Page states[] = {
         {"GitHub home after the program ended the session",
          [this] {
-             auth_state::set_auth_state(
-                 stores_,
-                 auth_state::Unauthenticated{std::string(github_page::SESSION_ENDED_REASON)});
+             auth_state::set_auth_state(stores_, auth_state::Unauthenticated{std::string(
+                                                     github_page::SESSION_ENDED_REASON)});
              go_to("/github");
          }},
         {"Git page planning an interactive rebase",
@@ -81,8 +81,8 @@ TEST_F(ThemeSwitchTest, WhatAPageShowsInSomeStatesOnlyTakesTheColoursOfADarkThem
                  for (const std::vector<std::string>& args :
                       {std::vector<std::string>{"add", "-A"},
                        std::vector<std::string>{"-c", "user.name=Test", "-c",
-                                                "user.email=test@example.com", "commit", "-q",
-                                                "-m", message}}) {
+                                                "user.email=test@example.com", "commit", "-q", "-m",
+                                                message}}) {
                      const auto run = git::run_git(dir, args);
                      ASSERT_TRUE(run && run->exit_code == 0) << args.front();
                  }
