@@ -1,4 +1,6 @@
 #include "kit/button.h"
+
+#include "../common/theme_colours.h"
 #include "kit/keys.h"
 #include "kit/theme.h"
 
@@ -95,6 +97,21 @@ TEST(Button, TooltipShowsTheKeystrokeBoundInItsContext) {
     Button fixed;
     fixed.set_tooltip(QStringLiteral("Close"), QStringLiteral("Ctrl+W"));
     EXPECT_EQ(fixed.tooltip_keystroke(), QStringLiteral("Ctrl+W"));
+}
+
+// The keystroke in a tooltip is in the muted colour of the theme now, also after a switch made
+// while the button shows; a tooltip set through Qt's own call stays as it was set.
+TEST(KitButton, TheTooltipsKeystrokeTakesTheColoursOfAThemeSwitchedTo) {
+    Button button;
+    button.set_tooltip(QStringLiteral("Close"), QStringLiteral("Ctrl+W"));
+    Button plain;
+    plain.setToolTip(QStringLiteral("Plain"));
+    const nubex::testing::LightColoursHeld before(button);
+    const nubex::testing::DarkThemeScope dark;
+    EXPECT_EQ(before.left(button), std::vector<std::string>{});
+    EXPECT_TRUE(button.toolTip().contains(kit::theme().colors().muted_foreground.to_qcolor().name()));
+    EXPECT_TRUE(button.toolTip().contains(QStringLiteral("Ctrl+W")));
+    EXPECT_EQ(plain.toolTip(), QStringLiteral("Plain"));
 }
 
 namespace {
