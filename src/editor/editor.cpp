@@ -1,11 +1,24 @@
 #include "editor/editor.h"
 
 #include "editor/cursor_blink.h"
+#include "git/blake3.h"
 #include "git/index_entry.h"
 
 #include <iostream>
 
+#include <QMetaMethod>
+
 namespace nubex::editor {
+
+namespace {
+
+// The kind of a save that found the file changed on disk since the editor last knew it.
+constexpr const char* CHANGED_ON_DISK_KIND = "editor:changed-on-disk";
+constexpr const char* CHANGED_ON_DISK_NOTICE =
+    "This file changed on disk. Your unsaved edits are kept; saving asks before it replaces the "
+    "file, Reload shows its new content.";
+
+} // namespace
 
 namespace {
 
@@ -19,6 +32,7 @@ Editor::Editor(std::string root, std::string file_path, FileSnapshot snapshot, Q
     init_document(snapshot.text, std::move(snapshot.language));
     read_only_ = snapshot.missing_on_disk || snapshot.load_error.has_value() || snapshot.binary;
     if (snapshot.load_error) set_notice(EditorNotice::Kind::Error, *snapshot.load_error);
+    if (!read_only_) disk_digest_ = git::blake3(snapshot.text);
     file_modified_ = snapshot.file_modified;
     index_modified_ = snapshot.index_modified;
     index_path_ = std::move(snapshot.index_path);
@@ -153,7 +167,11 @@ void Editor::load_text(std::string_view text) {
     index_edit_keys_.clear();
     saved_revision_ = edit_revision_;
     changed_on_disk_ = false;
+    // The text shown is the disk's (the file's new text, or one a page gives to show).
+    disk_digest_ = git::blake3(text);
     if (notice_ && notice_->kind == EditorNotice::Kind::ChangedOnDisk) notice_.reset();
+    // The text on disk replaced the edits a save asked about: that save is over, unwritten.
+    if (std::exchange(asking_to_overwrite_, false)) Q_EMIT save_finished(false);
     view_.scroll_row = 0;
     view_.content_width = 800.0f;
     view_.widest_row = 0.0f;
@@ -274,10 +292,7 @@ void Editor::apply_watch_result(const WatchProbe& probe) {
             file_modified_ = times->file;
             if (!changed_on_disk_) {
                 changed_on_disk_ = true;
-                set_notice(
-                    EditorNotice::Kind::ChangedOnDisk,
-                    "This file changed on disk. Your unsaved edits are kept; saving replaces "
-                    "the file, Reload shows its new content.");
+                set_notice(EditorNotice::Kind::ChangedOnDisk, CHANGED_ON_DISK_NOTICE);
             }
         } else if (read && *read) {
             file_modified_ = times->file;
@@ -297,11 +312,45 @@ void Editor::apply_watch_result(const WatchProbe& probe) {
 // --- Saving ----------------------------------------------------------------------------------
 
 void Editor::save() {
-    if (read_only_) return;
+    if (read_only_ || asking_to_overwrite_) return; // the question is open already
     if (saving_) {
         save_again_ = true; // one write at a time; the newest text follows
         return;
     }
+    start_save(false);
+}
+
+void Editor::save_over_changes_on_disk() {
+    if (read_only_) return;
+    if (asking_to_overwrite_) return answer_overwrite(true);
+    if (saving_) {
+        save_again_ = true;
+        return;
+    }
+    start_save(true);
+}
+
+void Editor::answer_overwrite(bool overwrite) {
+    if (!asking_to_overwrite_) return;
+    asking_to_overwrite_ = false;
+    if (overwrite && !read_only_) return start_save(true);
+    Q_EMIT save_finished(false);
+}
+
+std::string Editor::shown_file_name() const { return relative_path().value_or(file_path_); }
+
+void Editor::ask_to_overwrite() {
+    asking_to_overwrite_ = true;
+    if (!changed_on_disk_) {
+        changed_on_disk_ = true;
+        set_notice(EditorNotice::Kind::ChangedOnDisk, CHANGED_ON_DISK_NOTICE);
+    }
+    // Nobody to ask: the file stays as the other program left it.
+    if (!isSignalConnected(QMetaMethod::fromSignal(&Editor::overwrite_asked))) return answer_overwrite(false);
+    Q_EMIT overwrite_asked();
+}
+
+void Editor::start_save(bool overwrite) {
     saving_ = true;
     save_again_ = false;
     const std::string path = file_path_;
@@ -311,15 +360,31 @@ void Editor::save() {
     std::optional<std::string> new_index;
     std::optional<std::string> expected_index;
     const std::uint64_t written_revision = edit_revision_;
+    // The file as the editor last knew it; a write finds out whether it is still so. Once the
+    // watch saw a newer time, the bytes tell whether another program really changed them.
+    const std::optional<FileTime> known = file_modified_;
+    const auto known_digest = disk_digest_;
+    const bool compare_bytes = changed_on_disk_;
+    auto written_digest = std::make_shared<std::optional<std::array<std::uint8_t, 32>>>();
     const bool write_index = index_text_modified_ && git_paths_ && diff_base_ && diff_base_->index;
     if (write_index) {
         new_index = *diff_base_->index;
         expected_index = diff_base_->repo_index;
     }
     save_task_ = fw::spawn_blocking([path, content = std::move(content), paths, index_path,
-                                     new_index, expected_index]() -> Result<FileTimes> {
+                                     new_index, expected_index, known, known_digest, compare_bytes,
+                                     overwrite, written_digest]() -> Result<FileTimes> {
+                     // Written by another program since (a file that is gone is left to the
+                     // write, which says where it cannot go; one only touched is no change).
+                     const auto now = modification_time(path);
+                     if (!overwrite && now && (compare_bytes || now != known)) {
+                         auto bytes = read_file_bytes(path);
+                         if (bytes && (!known_digest || git::blake3(*bytes) != *known_digest))
+                             return fail("the file changed on disk", CHANGED_ON_DISK_KIND);
+                     }
                      if (auto written = write_file_atomically(path, content); !written)
                          return std::unexpected(written.error());
+                     *written_digest = git::blake3(content);
                      FileTimes times;
                      times.file = modification_time(path);
                      if (new_index && paths) {
@@ -331,8 +396,9 @@ void Editor::save() {
                          if (index_path) times.index = modification_time(*index_path);
                      }
                      return times;
-                 }).then(this, [this, wrote_index = write_index,
-                                written_revision](Result<FileTimes> result) {
+                 }).then(this, [this, wrote_index = write_index, written_revision,
+                                written_digest](Result<FileTimes> result) {
+        if (result) disk_digest_ = *written_digest;
         finish_save(std::move(result), wrote_index, written_revision);
     });
 }
@@ -340,6 +406,10 @@ void Editor::save() {
 void Editor::finish_save(Result<FileTimes> result, bool wrote_index,
                          std::uint64_t written_revision) {
     saving_ = false;
+    if (!result && result.error().has_kind(CHANGED_ON_DISK_KIND)) {
+        save_again_ = false;
+        return ask_to_overwrite();
+    }
     if (!result) {
         std::cerr << "[editor] save failed: " << result.error().message() << '\n';
         set_notice(EditorNotice::Kind::Error, result.error().message());

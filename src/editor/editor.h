@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "editor/core/actions.h"
 #include "editor/core/conflicts.h"
 #include "editor/core/document.h"
@@ -88,9 +90,20 @@ class Editor final : public fw::Model {
     void reload_from_disk();
 
     // Writes the text (and the edited index text) to disk, one write at a time; a save asked for
-    // while one runs follows it with the newest text. Ignored while read-only.
+    // while one runs follows it with the newest text. Ignored while read-only. A file whose bytes
+    // another program changed since they were loaded or saved here is not written over: the
+    // editor asks (`overwrite_asked`) and waits for `answer_overwrite`.
     void save();
+    // A save for an owner whose user agreed already to replace what is on disk now.
+    void save_over_changes_on_disk();
     bool is_saving() const { return saving_; }
+    // A save waits for the answer whether to write over what another program wrote.
+    bool is_asking_to_overwrite() const { return asking_to_overwrite_; }
+    // The answer: true writes the text over the file as it is now; false leaves the file alone,
+    // and the save fails.
+    void answer_overwrite(bool overwrite);
+    // The file's name as the question names it: its path in its repository, else its path.
+    std::string shown_file_name() const;
     // (found, row) of the first row of the hunk; (false, row count) when none.
     std::pair<bool, std::uint64_t> find_row_by_hunk_key(std::string_view key) const;
 
@@ -471,6 +484,10 @@ class Editor final : public fw::Model {
     void repository_changed();
     // A save finished: written, or failed with the reason in the notice.
     void save_finished(bool ok);
+    // A save found the file changed on disk by another program since it was loaded or saved
+    // here: the view asks whether to write over it, and answers with `answer_overwrite`. With
+    // nothing connected, the save fails and the file stays as it is.
+    void overwrite_asked();
 
 private:
     friend class EditorActionTarget;
@@ -489,6 +506,9 @@ private:
     void probe_watch();
     void apply_watch_result(const WatchProbe& probe);
     void finish_save(Result<FileTimes> result, bool wrote_index, std::uint64_t written_revision);
+    // `overwrite`: the user agreed to write over what another program changed.
+    void start_save(bool overwrite);
+    void ask_to_overwrite();
     // `join`: the edit goes into the newest undo step (one of several resolved together).
     void resolve_conflict_region(std::uint64_t marker_line, ConflictChoice choice, bool join);
 
@@ -642,6 +662,10 @@ private:
     fw::Task<void> save_task_;
     bool saving_ = false;
     bool save_again_ = false;
+    bool asking_to_overwrite_ = false;
+    // The BLAKE3 of the file's bytes as the editor last read or wrote them; none when it has
+    // not read the file (it was missing) — a file there now is then another program's.
+    std::optional<std::array<std::uint8_t, 32>> disk_digest_;
 
     // Highlighting.
     fw::Task<void> full_highlight_task_;

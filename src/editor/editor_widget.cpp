@@ -13,7 +13,9 @@
 #include "kit/button.h"
 #include "kit/resizable_panels.h"
 #include "kit/text_input.h"
+#include "kit/root.h"
 #include "kit/theme.h"
+#include "ui/confirm_dialog.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -132,6 +134,27 @@ EditorWidget::EditorWidget(Editor& editor, QWidget* parent)
     connect(&editor, &Editor::focus_composer_requested, this,
             [this] { fw::executor().post_next_frame(this, [this] { focus_composer(); }); });
     connect(&kit::theme(), &kit::Theme::changed, this, &EditorWidget::sync);
+    // A save found the file changed by another program: the question names the file, and
+    // nothing is written over that change unless the user says so.
+    connect(&editor, &Editor::overwrite_asked, this, [this] {
+        QPointer<Editor> asked = editor_;
+        auto* root = kit::Root::of(this);
+        if (!root) {
+            if (asked) asked->answer_overwrite(false);
+            return;
+        }
+        const std::string name = asked ? asked->shown_file_name() : std::string();
+        ui::ConfirmDialogSpec spec;
+        spec.id = "editor-overwrite-dialog";
+        spec.title = "Save over the changes on disk?";
+        spec.body = name + " was changed by another program since it was loaded here. Saving writes "
+                           "your edits over that change; Reload shows the file as it is now instead.";
+        spec.confirm_label = "Save over it";
+        spec.danger = true;
+        ui::open_confirm_dialog(
+            *root, spec, [asked] { if (asked) asked->answer_overwrite(true); },
+            [asked] { if (asked) asked->answer_overwrite(false); });
+    });
     install_action_listeners();
     sync();
 }

@@ -28,15 +28,24 @@ QString icon_for(NotificationKind kind) {
     return QStringLiteral("icons/info.svg");
 }
 
-Hsla color_for(NotificationKind kind) {
-    const auto& c = Theme::global().colors();
+// A role, not a colour: the icon follows a switch between light and dark.
+Hsla ThemeColors::*color_role_for(NotificationKind kind) {
     switch (kind) {
-    case NotificationKind::Info: return c.info;
-    case NotificationKind::Success: return c.success;
-    case NotificationKind::Warning: return c.warning;
-    case NotificationKind::Error: return c.danger;
+    case NotificationKind::Info: return &ThemeColors::info;
+    case NotificationKind::Success: return &ThemeColors::success;
+    case NotificationKind::Warning: return &ThemeColors::warning;
+    case NotificationKind::Error: return &ThemeColors::danger;
     }
-    return c.info;
+    return &ThemeColors::info;
+}
+
+// The card's background and border, in the colours of the theme now.
+void style_card(QFrame& view) {
+    const auto& t = Theme::global();
+    set_style_sheet(view, QStringLiteral("QFrame#notification { background: %1; border: 1px solid %2;"
+                                         " border-radius: %3px; }")
+                              .arg(t.colors().popover.css(), t.colors().border.css(),
+                                   QString::number(t.radius_lg())));
 }
 
 // A click on a notification's buttons leaves the keyboard focus in the page, whose keys then
@@ -195,17 +204,16 @@ QFrame* NotificationList::build_view(const Notification& n) {
     view->setObjectName(QStringLiteral("notification"));
     view->setProperty("notification_id", n.id);
     view->setFixedWidth(t.rem_px(22));
-    view->setStyleSheet(QStringLiteral("QFrame#notification { background: %1; border: 1px solid %2;"
-                                       " border-radius: %3px; }")
-                            .arg(t.colors().popover.css(), t.colors().border.css(),
-                                 QString::number(t.radius_lg())));
+    // A notification may stay across a switch between light and dark: its card follows.
+    style_card(*view);
+    connect(&Theme::global(), &Theme::changed, view, [view] { style_card(*view); });
     auto* row = new QHBoxLayout(view);
     const int pad = t.rem_px(0.75);
     row->setContentsMargins(pad, pad, pad, pad);
     row->setSpacing(t.rem_px(0.5));
     auto* icon = new Icon(icon_for(n.kind), view);
     icon->setObjectName(QStringLiteral("notification-icon"));
-    icon->set_color(color_for(n.kind));
+    icon->set_color_role(color_role_for(n.kind));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout();
     column->setSpacing(t.rem_px(0.25));
@@ -214,6 +222,7 @@ QFrame* NotificationList::build_view(const Notification& n) {
         auto* title = new Label(breakable_anywhere(n.title), view);
         title->setObjectName(QStringLiteral("notification-title"));
         title->set_bold(true);
+        title->set_color_role(&ThemeColors::popover_foreground);
         title->setWordWrap(true);
         column->addWidget(title);
     }
@@ -221,7 +230,7 @@ QFrame* NotificationList::build_view(const Notification& n) {
         auto* message = new Label(breakable_anywhere(n.message), view);
         message->setObjectName(QStringLiteral("notification-message"));
         message->setWordWrap(true);
-        message->set_color(t.colors().muted_foreground);
+        message->set_color_role(&ThemeColors::muted_foreground);
         column->addWidget(message);
     }
     if (n.content) {

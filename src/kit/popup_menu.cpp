@@ -114,9 +114,14 @@ void PopupMenu::add_separator() {
     line->setObjectName(QStringLiteral("popup-menu-separator"));
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, Theme::global().colors().border.to_qcolor());
-    line->setPalette(p);
+    // The menu may be open while the theme switches between light and dark.
+    const auto colour = [line] {
+        QPalette p = line->palette();
+        p.setColor(QPalette::Window, Theme::global().colors().border.to_qcolor());
+        line->setPalette(p);
+    };
+    colour();
+    connect(&Theme::global(), &Theme::changed, line, colour);
     layout_->addWidget(line);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/command_palette.h"
 
+#include <algorithm>
 #include <array>
 #include <variant>
 
@@ -39,6 +40,8 @@ public:
         bool lower_query = true;
         // Whether the trimmed query is the row's name; unset: the row's text is its name.
         std::function<bool(const Row&, const QString&)> named = {};
+        // Adds to the rows a query found (given the query as typed); unset: nothing.
+        std::function<void(const QString&, std::vector<Row>&)> complete = {};
     };
     PaletteListDelegate(std::vector<Row> rows, Funcs funcs)
         : rows_(std::move(rows)), filtered_(rows_), funcs_(std::move(funcs)) {}
@@ -56,6 +59,7 @@ public:
         filtered_.clear();
         for (const Row& row : rows_)
             if (q.isEmpty() || funcs_.match(row, q)) filtered_.push_back(row);
+        if (funcs_.complete) funcs_.complete(query, filtered_);
     }
     bool item_is_named(int index, const QString& query) const override {
         if (!in_range(index)) return false;
@@ -99,6 +103,17 @@ BranchDelegate::Funcs branch_funcs() {
 
 PaletteCommandRow palette_row(std::uint8_t id) {
     return std::make_shared<const PaletteCommand>(*command_row(id));
+}
+
+// A text typed into the branch switcher that names no branch is a new branch's name: "Create
+// branch" stays offered for it, after the branches the text finds.
+bool names_new_branch(const QString& typed, const std::vector<BranchSwitchRow>& rows) {
+    const QString name = typed.trimmed();
+    if (name.isEmpty()) return false;
+    return std::none_of(rows.begin(), rows.end(), [&](const BranchSwitchRow& row) {
+        const auto* branch = std::get_if<BranchRow>(&row);
+        return branch && (*branch)->name == name;
+    });
 }
 
 // Splits on runs of Unicode white space.
@@ -209,7 +224,7 @@ CommandPalette::CommandPalette(CommandPaletteOptions options, QWidget* parent)
     status_ = new kit::Label({}, this);
     status_->setObjectName(QStringLiteral("command-palette-status"));
     status_->set_text_size_rem(0.875);
-    status_->set_color(kit::Theme::global().colors().danger);
+    status_->set_color_role(&kit::ThemeColors::danger);
     status_->setWordWrap(true);
     status_->hide();
     column->addWidget(status_);
@@ -305,6 +320,14 @@ CommandPalette::CommandPalette(CommandPaletteOptions options, QWidget* parent)
             [](const BranchSwitchRow& row) {
                 if (const auto* c = std::get_if<PaletteCommandRow>(&row)) return command_icon((*c)->id);
                 return QStringLiteral("icons/git-branch.svg");
+            },
+            true, {},
+            [all = switch_rows](const QString& typed, std::vector<BranchSwitchRow>& found) {
+                const bool offered = std::any_of(found.begin(), found.end(), [](const BranchSwitchRow& row) {
+                    const auto* c = std::get_if<PaletteCommandRow>(&row);
+                    return c && (*c)->id == 14;
+                });
+                if (!offered && names_new_branch(typed, all)) found.push_back(all.front());
             }});
     l.commands = std::make_unique<CommandDelegate>(commands, command_funcs());
     l.rebase_modes = std::make_unique<CommandDelegate>(
@@ -550,8 +573,15 @@ void CommandPalette::on_list_confirmed(kit::SearchableList* list, int index) {
     } else if (list == l.branch_switch_list) {
         const auto* row = l.branch_switch->at(index);
         if (!row) return;
-        if (const auto* c = std::get_if<PaletteCommandRow>(row)) run_command((*c)->id);
-        else emit_command(p::SwitchBranch{*std::get<BranchRow>(*row)});
+        if (const auto* c = std::get_if<PaletteCommandRow>(row)) {
+            // Offered for the name typed, "Create branch" takes that name to its prompt.
+            const QString typed = l.branch_switch->query().trimmed();
+            if ((*c)->id == 14 && !PaletteCommand::matches_query(**c, typed))
+                l.branch_name_input->set_text(typed);
+            run_command((*c)->id);
+        } else {
+            emit_command(p::SwitchBranch{*std::get<BranchRow>(*row)});
+        }
     } else if (list == l.branches_list) {
         const auto* row = l.branches->at(index);
         if (!row) return;

@@ -237,7 +237,6 @@ bool DropdownSelect::eventFilter(QObject* watched, QEvent* event) {
 QSize DropdownSelect::sizeHint() const { return {width_, QWidget::sizeHint().height()}; }
 
 void DropdownSelect::sync() {
-    const auto& colors = kit::Theme::global().colors();
     setMaximumWidth(width_);
     setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
     updateGeometry();
@@ -258,7 +257,7 @@ void DropdownSelect::sync() {
     }
     value_full_ = current ? current->trigger_label() : placeholder_;
     show_value();
-    value_->set_color(current ? colors.foreground : colors.muted_foreground);
+    value_->set_color_role(current ? &kit::ThemeColors::foreground : &kit::ThemeColors::muted_foreground);
     trigger_->setEnabled(!disabled_);
     if (disabled_) {
         if (popover_) popover_->close_popover();

@@ -48,6 +48,87 @@ TEST_F(EditorTest, AChangeOnDiskReloadsAnUnmodifiedBufferButNeverReplacesUnsaved
     EXPECT_FALSE(edited->notice());
 }
 
+// A save over a file another program wrote since it was loaded asks first, whether the watch
+// had seen that write or not; only a yes writes over it. A save over a file nobody else
+// changed asks nothing, also when its time moved with its bytes as they were.
+TEST_F(EditorTest, ASaveOverAFileChangedOnDiskAsksFirstAndWritesOnlyOnYes) {
+    struct Case {
+        const char* name;
+        bool outside_write;
+        bool watch_saw_it;
+        bool answered; // someone answers the question; else nobody listens
+    };
+    const Case cases[] = {
+        {"the watch saw the other program's line", true, true, true},
+        {"the line came just before the save", true, false, true},
+        {"nobody to ask", true, true, false},
+        {"only its time moved, unseen", false, false, true},
+        {"only its time moved, seen by the watch", false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRepo repo;
+        repo.write("f.txt", "one\n");
+        repo.commit_all("init");
+        auto e = open(repo, "f.txt");
+        e->replace_text_in_range(std::nullopt, "mine ");
+        int asked = 0;
+        std::vector<bool> finished;
+        if (c.answered) QObject::connect(e.get(), &Editor::overwrite_asked, e.get(), [&] { ++asked; });
+        QObject::connect(e.get(), &Editor::save_finished, e.get(), [&](bool ok) { finished.push_back(ok); });
+        write_later(repo.abs("f.txt"), c.outside_write ? "one\ntheirs\n" : "one\n");
+        if (c.watch_saw_it) {
+            executor_.advance(500ms);
+            settle();
+            ASSERT_TRUE(e->changed_on_disk());
+        }
+        e->save();
+        settle();
+        if (!c.outside_write) {
+            EXPECT_EQ(asked, 0);
+            EXPECT_EQ(finished, std::vector<bool>{true});
+            EXPECT_EQ(repo.read("f.txt"), "mine one\n");
+            continue;
+        }
+        // Nothing is written over the other program's line before an answer.
+        EXPECT_EQ(repo.read("f.txt"), "one\ntheirs\n");
+        EXPECT_TRUE(e->text_modified());
+        if (!c.answered) {
+            EXPECT_FALSE(e->is_asking_to_overwrite());
+            EXPECT_EQ(finished, std::vector<bool>{false});
+            continue;
+        }
+        ASSERT_EQ(asked, 1);
+        EXPECT_TRUE(e->is_asking_to_overwrite());
+        EXPECT_EQ(e->shown_file_name(), "f.txt");
+        e->save(); // Ctrl+S again while the question is open asks nothing more
+        settle();
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(finished.empty());
+        e->answer_overwrite(false);
+        settle();
+        EXPECT_EQ(finished, std::vector<bool>{false});
+        EXPECT_EQ(repo.read("f.txt"), "one\ntheirs\n");
+        EXPECT_EQ(e->text().to_string(), "mine one\n");
+        // Asked again, a yes writes the edits.
+        e->save();
+        settle();
+        ASSERT_EQ(asked, 2);
+        e->answer_overwrite(true);
+        settle();
+        EXPECT_EQ(finished, (std::vector<bool>{false, true}));
+        EXPECT_EQ(repo.read("f.txt"), "mine one\n");
+        EXPECT_FALSE(e->text_modified());
+        EXPECT_FALSE(e->changed_on_disk());
+        // What it wrote is its own: the next save asks nothing.
+        e->replace_text_in_range(std::nullopt, "again ");
+        e->save();
+        settle();
+        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(repo.read("f.txt"), "mine again one\n");
+    }
+}
+
 TEST_F(EditorTest, SavesWriteOneAtATimeTheNewestTextLastAndDoNotReloadTheirOwnWrite) {
     TestRepo repo;
     repo.write("f.txt", "base\n");

@@ -1,6 +1,9 @@
+#include "../common/theme_colours.h"
 #include "kit/button.h"
+#include "kit/dialog.h"
 #include "kit/label.h"
 #include "kit/notification.h"
+#include "kit/popup_menu.h"
 #include "kit/root.h"
 #include "kit/theme.h"
 
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 using namespace nubex::kit;
@@ -294,4 +298,55 @@ TEST_F(NotificationOverPageTest, ClosingANotificationLeavesTheKeyboardFocusInThe
     settle();
     EXPECT_EQ(root->notifications().count(), 0);
     EXPECT_EQ(QApplication::focusWidget(), field);
+}
+
+// Every overlay of the kit may be on screen while the theme switches between light and dark:
+// none keeps a colour of the theme it was made in (a notification's card stayed white, its
+// title and close button white on it).
+TEST_F(NotificationTest, OverlaysTakeTheColoursOfATheThemeSwitchedToWhileTheyShow) {
+    struct Case {
+        const char* name;
+        std::function<QWidget*(Root&)> open;
+    };
+    const Case cases[] = {
+        {"a notification of each kind",
+         [](Root& r) -> QWidget* {
+             for (const auto kind : {NotificationKind::Info, NotificationKind::Success, NotificationKind::Warning,
+                                     NotificationKind::Error}) {
+                 Notification n = make(QString::number(static_cast<int>(kind)), QStringLiteral("Rebase finished"));
+                 n.kind = kind;
+                 r.push_notification(std::move(n));
+             }
+             return &r.notifications();
+         }},
+        {"a dialog",
+         [](Root& r) -> QWidget* {
+             return r.open_dialog([](Dialog& d) {
+                 d.set_title(QStringLiteral("Title"));
+                 d.set_body(new Label(QStringLiteral("Body")));
+             });
+         }},
+        {"a popup menu with a separator",
+         [](Root& r) -> QWidget* {
+             auto* trigger = new Button(QStringLiteral("Menu"), &r);
+             auto* menu = new PopupMenu(trigger);
+             menu->add_item(QStringLiteral("One"), {}, [] {});
+             menu->add_separator();
+             menu->add_item(QStringLiteral("Two"), {}, [] {});
+             menu->open();
+             return menu;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Root r;
+        r.resize(800, 600);
+        r.show();
+        QWidget* overlay = c.open(r);
+        ASSERT_NE(overlay, nullptr);
+        QApplication::processEvents();
+        nubex::testing::DarkThemeScope dark;
+        QApplication::processEvents();
+        EXPECT_EQ(nubex::testing::light_colours_left(*overlay), std::vector<std::string>{});
+    }
 }

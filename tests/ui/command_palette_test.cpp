@@ -151,6 +151,51 @@ TEST(CommandPalette, OpensOnCommandsOrBranchSwitcher) {
     EXPECT_EQ(list->list_view()->model()->index(1, 0).data().toString(), "Create branch from...");
 }
 
+// A name typed into the branch switcher that no branch has is a new branch's: "Create branch"
+// stays offered for it, after the branches the text finds, and takes the name to its prompt.
+TEST(CommandPalette, ANewNameTypedInTheBranchSwitcherOffersToCreateThatBranch) {
+    struct Case {
+        const char* typed;
+        std::vector<QString> rows;
+        GitPageCommand enter; // Enter on the first row, then Enter in the prompt it may open
+    };
+    const Case cases[] = {
+        {"feature-x", {"Create branch"}, p::CreateBranch{"feature-x"}},
+        {"  spaced  ", {"Create branch"}, p::CreateBranch{"spaced"}},
+        // A part of a branch's name still switches to it with Enter; creating is further down.
+        {"topi", {"topic", "Create branch"}, p::SwitchBranch{{"topic", false}}},
+        // A whole name is that branch: nothing to create.
+        {"topic", {"topic"}, p::SwitchBranch{{"topic", false}}},
+        // Found by its own words, the row asks for the name as before.
+        {"create", {"Create branch", "Create branch from..."}, p::CreateBranch{"typed"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto options = git_options();
+        options.open_branch_switcher = true;
+        Fixture f(std::move(options));
+        f.type(QString::fromUtf8(c.typed));
+        auto* list = f.palette->current_list();
+        std::vector<QString> rows;
+        for (int i = 0; i < list->list_view()->model()->rowCount(); ++i)
+            rows.push_back(list->list_view()->model()->index(i, 0).data().toString());
+        EXPECT_EQ(rows, c.rows);
+        press(Qt::Key_Return);
+        if (f.palette && f.palette->mode() == Mode::CreateBranch) {
+            auto* input = f.palette->current_input();
+            ASSERT_NE(input, nullptr);
+            if (std::holds_alternative<p::CreateBranch>(c.enter) &&
+                std::get<p::CreateBranch>(c.enter).name == "typed") {
+                EXPECT_EQ(input->text(), "");
+                f.type("typed");
+            }
+            press(Qt::Key_Return);
+        }
+        ASSERT_EQ(f.received.size(), 1u);
+        EXPECT_EQ(f.received[0], c.enter);
+    }
+}
+
 TEST(CommandPalette, EscapeInAnyListClosesThePaletteAndHandsTheFocusBack) {
     for (const bool branch_switcher : {false, true}) {
         SCOPED_TRACE(branch_switcher ? "branch switcher" : "commands");
@@ -436,8 +481,9 @@ TEST(CommandPalette, AWholeNameTypedInAPickerSelectsThatRowThoughLongerNamesCome
     }
 }
 
+// (In the branch switcher a text no branch has is a new name: it is offered to be made.)
 TEST(CommandPalette, AListThatMatchesNothingSaysNoMatches) {
-    for (const char* row : {"Switch branch", "Apply stash", ""}) {
+    for (const char* row : {"Merge branch", "Apply stash", ""}) {
         SCOPED_TRACE(row);
         Fixture f(git_options());
         if (*row) choose(f, row);

@@ -165,9 +165,16 @@ FileTimes probe_times(const fs::path& file, const std::optional<std::string>& in
 Result<std::string> read_file_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return fail("Could not read " + path.string() + ": " + errno_text(errno));
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return fail("Could not read " + path.string() + ".");
-    return bytes;
+    // A folder opens, and libstdc++ throws at its first read.
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return fail("Could not read " + path.string() + ": " + errno_text(EISDIR));
+    try {
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad()) return fail("Could not read " + path.string() + ".");
+        return bytes;
+    } catch (const std::exception&) {
+        return fail("Could not read " + path.string() + ".");
+    }
 }
 
 Result<std::string> read_text_file(const fs::path& path) {

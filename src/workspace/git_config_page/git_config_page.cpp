@@ -150,7 +150,7 @@ void GitConfigPage::save(std::function<void(bool)> done) {
             if (!page) return;
             if (!overwrite || !page->editor_) return page->finish_waiting(false);
             page->saving_ = true;
-            page->write_now();
+            page->write_now(true);
         };
         Q_EMIT overwrite_requested(request);
     });
@@ -160,14 +160,16 @@ void GitConfigPage::save(std::function<void(bool)> done) {
     });
 }
 
-void GitConfigPage::write_now() {
+void GitConfigPage::write_now(bool over_changes_on_disk) {
     writing_ = editor_->text().to_string();
     if (writing_ != checked_) {
         // Typed while the text was checked: the new text is checked in its turn.
         saving_ = false;
         return save();
     }
-    editor_->save();
+    // The user agreed to replace what another program wrote: the editor does not ask again.
+    if (over_changes_on_disk) editor_->save_over_changes_on_disk();
+    else editor_->save();
     notify();
 }
 

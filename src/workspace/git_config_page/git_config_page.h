@@ -64,7 +64,8 @@ Q_SIGNALS:
     void unsaved_changes_requested(const std::string& path, std::function<void(ui::UnsavedChoice)> answer);
 
 private:
-    void write_now();
+    // `over_changes_on_disk`: the user agreed to replace what another program wrote.
+    void write_now(bool over_changes_on_disk = false);
     void finish_waiting(bool saved);
 
     std::unique_ptr<editor::Editor> editor_;

@@ -87,7 +87,7 @@ CreatePullRequestDialogWidget::CreatePullRequestDialogWidget(CreatePullRequestDi
                                                    ":" + dialog_.head_branch() + " in " +
                                                    dialog_.owner() + "/" + dialog_.repo() + "."),
                                     this);
-    subtitle->set_color(theme.colors().muted_foreground);
+    subtitle->set_color_role(&kit::ThemeColors::muted_foreground);
     subtitle->setWordWrap(true);
     column->addWidget(subtitle);
     column->addSpacing(theme.rem_px(0.5));
@@ -134,7 +134,7 @@ CreatePullRequestDialogWidget::CreatePullRequestDialogWidget(CreatePullRequestDi
 
     error_ = new kit::Label(QString(), this);
     error_->setObjectName(QStringLiteral("git-create-pull-request-error"));
-    error_->set_color(theme.colors().danger);
+    error_->set_color_role(&kit::ThemeColors::danger);
     error_->setWordWrap(true);
     column->addWidget(error_);
 

@@ -309,8 +309,20 @@ void GitPage::show_notification(const std::string& title, const std::string& mes
 void GitPage::show_notice(NoticeKind kind, const std::string& title, const std::string& message,
                           NoticeState state) {
     const QString id = QStringLiteral("git-page-notice-%1").arg(++notices_shown_);
+    // A warning that follows a state stays while that holds; one about something done (a
+    // rebase that left commits out) stays long enough to be read, then goes by itself rather
+    // than covering the page for good.
+    const bool lasts = kind == NoticeKind::Warning && !state.holds;
     track_notice(id, std::move(state));
     Q_EMIT notice_requested(id, kind, QString::fromStdString(title), QString::fromStdString(message));
+    if (!lasts) return;
+    fw::executor().post_delayed(WARNING_NOTICE_LIFETIME, this, [this, id] {
+        const auto shown = std::find_if(shown_notices_.begin(), shown_notices_.end(),
+                                        [&](const ShownNotice& n) { return n.id == id; });
+        if (shown == shown_notices_.end()) return; // gone with its repository already
+        shown_notices_.erase(shown);
+        Q_EMIT notice_withdrawn(id);
+    });
 }
 
 void GitPage::track_notice(const QString& id, NoticeState state) {

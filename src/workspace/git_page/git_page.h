@@ -63,6 +63,8 @@ public:
     // Without change events a watch cycle still compares the repository's stat data this often
     // (some file systems send no events for some writers), and reads it when they changed.
     static constexpr int WATCH_FORCED_EVERY = 15;
+    // How long a warning about something done (not about a state that ends) stays on screen.
+    static constexpr auto WARNING_NOTICE_LIFETIME = std::chrono::seconds(15);
 
     GitPage(fw::GlobalStores& stores, fw::PlatformServices& platform,
             GitPageReporter reporter = GitPageReporter::crash_reporting(),

@@ -254,7 +254,7 @@ void GitPageWidget::build_header(QWidget* header) {
     operation_running_text_->set_color_role(&kit::ThemeColors::muted_foreground);
     running_row->addWidget(operation_running_text_, 1);
     operation_running_->hide();
-    row->addWidget(operation_running_, 1);
+    row->addWidget(operation_running_);
     row->addStretch(1);
 
     // One button whose id, label and action follow the branch's pull-request status.

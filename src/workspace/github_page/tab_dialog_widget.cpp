@@ -110,7 +110,7 @@ GithubPullRequestTabDialogWidget::GithubPullRequestTabDialogWidget(GithubPullReq
     auto* description =
         new kit::Label(QStringLiteral("Save a pull request list with reusable GitHub filters."), header);
     description->set_text_size_rem(0.875);
-    description->set_color(theme.colors().muted_foreground);
+    description->set_color_role(&kit::ThemeColors::muted_foreground);
     header_column->addWidget(description);
     root->addWidget(header);
 
@@ -121,10 +121,15 @@ GithubPullRequestTabDialogWidget::GithubPullRequestTabDialogWidget(GithubPullReq
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The body shows the dialog's own background.
-    const QString popover = theme.colors().popover.css();
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget#github-home-pull-request-tab-dialog-body"
-                                         " { background: %1; }").arg(popover));
+    // The body shows the dialog's own background, also after a switch between light and dark.
+    const auto body_background = [scroll] {
+        kit::set_style_sheet(*scroll, QStringLiteral("QScrollArea, QScrollArea > QWidget > "
+                                                     "QWidget#github-home-pull-request-tab-dialog-body"
+                                                     " { background: %1; }")
+                                          .arg(kit::theme().colors().popover.css()));
+    };
+    body_background();
+    connect(&kit::Theme::global(), &kit::Theme::changed, scroll, body_background);
     auto* body_widget = new QWidget(scroll);
     body_widget->setObjectName(QStringLiteral("github-home-pull-request-tab-dialog-body"));
     auto* body = new QVBoxLayout(body_widget);
@@ -169,6 +174,9 @@ GithubPullRequestTabDialogWidget::GithubPullRequestTabDialogWidget(GithubPullReq
     error_ = new kit::Label(QString(), body_widget);
     error_->setObjectName(QStringLiteral("github-tab-error"));
     error_->set_text_size_rem(0.75);
+    error_->set_color(kit::theme().danger_text());
+    connect(&kit::Theme::global(), &kit::Theme::changed, error_,
+            [label = error_] { label->set_color(kit::theme().danger_text()); });
     body->addWidget(error_);
     body->addStretch(1);
     scroll->setWidget(body_widget);
@@ -234,7 +242,7 @@ void GithubPullRequestTabDialogWidget::build_token_field(Field field, QVBoxLayou
         labels_hint_ = new kit::Label(QStringLiteral("Select at least one repository to load labels."), parent);
         labels_hint_->setObjectName(QStringLiteral("github-tab-labels-hint"));
         labels_hint_->set_text_size_rem(0.75);
-        labels_hint_->set_color(theme.colors().muted_foreground);
+        labels_hint_->set_color_role(&kit::ThemeColors::muted_foreground);
         group->addWidget(labels_hint_);
     }
     f.suggestion_row = new QWidget(parent);
@@ -323,7 +331,6 @@ void GithubPullRequestTabDialogWidget::sync() {
     error_->setVisible(dialog_.error().has_value());
     if (dialog_.error()) {
         error_->setText(fw::to_qstring(*dialog_.error()));
-        error_->set_color(kit::theme().danger_text());
     }
     // A new error is about the name: show that field and put the keyboard in it, wherever the
     // body was scrolled to.

@@ -2,11 +2,14 @@
 // validation and create request; and offscreen, opened from the header and closed by its own
 // handle.
 
+#include <functional>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QTest>
 
+#include "../../common/theme_colours.h"
 #include "backend_page_test_support.h"
 #include "page_window_test_support.h"
 #include "framework/keymap.h"
@@ -290,6 +293,52 @@ TEST_F(DialogWidgetTest, TheHeaderButtonOpensTheDialogWhichClosesItselfNotTheTop
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].body, R"({"title":"Add the sign-up form","base":"main","draft":true})");
     EXPECT_EQ(page.branch_pull_request()->number, 43u);
+}
+
+// The Git page's overlays may be on screen while the theme switches between light and dark:
+// none keeps a colour of the theme it was opened in.
+TEST_F(DialogWidgetTest, TheGitPagesOverlaysTakeTheColoursOfAThemeSwitchedToWhileTheyShow) {
+    GithubRepo fx;
+    GitPage& page = signed_in_page(fx.repo.root());
+    show(page);
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> open;
+    };
+    const Case cases[] = {
+        {"the create-pull-request dialog with its error",
+         [&]() -> QWidget* {
+             click(find<kit::Button>("git-create-branch-pr"));
+             click(shown<kit::Button>("submit-create-pull-request"));
+             return shown<QWidget>("git-create-pull-request-dialog");
+         }},
+        {"the command palette",
+         [&]() -> QWidget* {
+             page.show_command_palette(false);
+             settle();
+             pump();
+             return shown<QWidget>("command-palette");
+         }},
+        {"a warning notice",
+         [&]() -> QWidget* {
+             page.show_notice(NoticeKind::Warning, "Rebase finished", "1 skipped");
+             pump();
+             return &root_->notifications();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* overlay = c.open();
+        ASSERT_NE(overlay, nullptr);
+        {
+            nubex::testing::DarkThemeScope dark;
+            pump();
+            EXPECT_EQ(nubex::testing::light_colours_left(*overlay), std::vector<std::string>{});
+        }
+        while (root_->top_dialog()) root_->close_dialog(root_->top_dialog());
+        root_->notifications().clear();
+        pump();
+    }
 }
 
 TEST_F(DialogWidgetTest, CancelClosesTheDialog) {

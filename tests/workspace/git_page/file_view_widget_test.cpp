@@ -133,6 +133,63 @@ TEST_F(FileViewWidgetTest, EveryToolbarButtonLeavesTheKeysInTheEditorWhereCtrlSS
     }
 }
 
+// Unsaved edits of a file another program appended a line to: Ctrl+S asks first, naming the
+// file, and writes over the other program's line only when told to.
+TEST_F(FileViewWidgetTest, CtrlSOverAFileChangedOnDiskAsksNamingItAndWritesOnlyOnYes) {
+    TestRepo repo;
+    repo.write("f.txt", "one\n");
+    repo.commit_all("base");
+    repo.write("f.txt", "one\ntwo\n");
+    show_file(repo, "f.txt");
+    use_key_bindings();
+    page_->editor()->text_editor()->move_to_end();
+    QTest::keyClicks(text_element(), "mine");
+    pump();
+    repo.write("f.txt", "one\ntwo\ntheirs\n");
+    std::filesystem::last_write_time(repo.abs("f.txt"),
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+    const auto question = [&]() -> QWidget* {
+        for (auto* w : root_->findChildren<QWidget*>(QStringLiteral("editor-overwrite-dialog")))
+            if (w->isVisible()) return w;
+        return nullptr;
+    };
+    const auto ctrl_s = [&] {
+        text_element()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        pump();
+        settle();
+        pump();
+    };
+
+    ctrl_s();
+    QWidget* asked = question();
+    ASSERT_NE(asked, nullptr);
+    const auto texts = asked->findChildren<kit::Label*>();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const kit::Label* l) {
+        return l->text().startsWith(QStringLiteral("f.txt was changed by another program"));
+    }));
+    EXPECT_EQ(repo.read("f.txt"), "one\ntwo\ntheirs\n");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    pump();
+    settle();
+    EXPECT_EQ(question(), nullptr);
+    EXPECT_EQ(repo.read("f.txt"), "one\ntwo\ntheirs\n");
+    EXPECT_TRUE(page_->editor()->is_dirty());
+
+    ctrl_s();
+    asked = question();
+    ASSERT_NE(asked, nullptr);
+    kit::Button* yes = nullptr;
+    for (auto* b : asked->findChildren<kit::Button*>())
+        if (b->label() == QStringLiteral("Save over it")) yes = b;
+    ASSERT_NE(yes, nullptr);
+    click(yes);
+    settle();
+    pump();
+    EXPECT_EQ(repo.read("f.txt"), "one\ntwo\nmine");
+    EXPECT_FALSE(page_->editor()->is_dirty());
+}
+
 // What each part of the page draws, by object name.
 std::map<std::string, QImage> pictures(QWidget& root, const std::vector<const char*>& ids) {
     std::map<std::string, QImage> out;

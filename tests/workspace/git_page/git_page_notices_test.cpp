@@ -182,3 +182,49 @@ TEST_F(NoticeTest, ANoticeGoesWhenWhatItToldEndsAndNeverFollowsIntoAnotherReposi
 
 } // namespace
 } // namespace nubex::workspace::git_page
+
+namespace nubex::workspace::git_page {
+namespace {
+
+// A warning about something done (a rebase that left a commit out) stays long enough to be read,
+// then goes by itself instead of covering the page for good; one about a state (a stash kept
+// over conflicts) stays while that state holds.
+TEST_F(NoticeTest, AWarningAboutSomethingDoneGoesInTimeOneAboutAStateStaysWhileItHolds) {
+    TestRepo repo;
+    ASSERT_NO_FATAL_FAILURE(stop_topic_rebase(repo, false));
+    GitPage& page = make_page(repo.root());
+    ASSERT_TRUE(page.rebase_in_progress());
+    EXPECT_EQ(page.run_command(p::RebaseSkip{}), std::nullopt);
+    settle();
+    ASSERT_NO_FATAL_FAILURE(confirm_last());
+    ASSERT_FALSE(page.rebase_in_progress());
+    const auto finished = shown(QStringLiteral("Rebase finished"));
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(notices_.back().kind, NoticeKind::Warning);
+
+    conflicting_stash(elsewhere_);
+    page.select_repository(elsewhere_.root());
+    settle();
+    // Another repository takes the rebase's notice away: show it again here, then the stash's.
+    page.show_replay_summary({git::ReplaySummary::Kind::Rebase, "later", "main", 0,
+                              {{"0123456789abcdef0123456789abcdef01234567", "Topic: greet", false}}});
+    const QString summary = notices_.back().id;
+    (void)page.run_command(p::PopStash{{QString(), QString::fromStdString(elsewhere_.rev("stash@{0}")), 0}});
+    settle();
+    const auto kept = shown(QStringLiteral("Stash kept"));
+    ASSERT_TRUE(kept);
+
+    executor_.advance(GitPage::WARNING_NOTICE_LIFETIME - std::chrono::seconds(1));
+    settle();
+    EXPECT_FALSE(withdrawn(summary));
+    executor_.advance(std::chrono::seconds(1));
+    settle();
+    EXPECT_TRUE(withdrawn(summary));
+    EXPECT_FALSE(withdrawn(*kept)); // its conflicts are still there
+    executor_.advance(GitPage::WARNING_NOTICE_LIFETIME * 4);
+    settle();
+    EXPECT_FALSE(withdrawn(*kept));
+}
+
+} // namespace
+} // namespace nubex::workspace::git_page

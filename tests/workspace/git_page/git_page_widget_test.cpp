@@ -899,8 +899,11 @@ TEST_F(WidgetTest, TheHeaderSaysWhatLocalOperationRunsUntilItEnds) {
     page.switch_branch({"side", false});
     executor_.run_frame(); // the view syncs; the checkout still waits on the pool
     QCoreApplication::processEvents();
+    QCoreApplication::processEvents(); // the header is laid out again
     EXPECT_TRUE(running->isVisible());
     EXPECT_EQ(text->text(), QStringLiteral("Switching to side"));
+    EXPECT_EQ(text->shown_text(), text->text()); // whole, where the header has room
+    screenshot("header-switching.png");
     pump();
     EXPECT_FALSE(running->isVisible());
     EXPECT_EQ(page.head_status()->branch, "side");
@@ -1515,6 +1518,39 @@ TEST_F(WidgetTest, ARebaseStoppedOnACommitThatBecameEmptySaysSoAndContinueAsksTo
         page_.reset();
         settle();
     }
+}
+
+// An interactive rebase started in a terminal stopped at an `edit`: the commit is there whole.
+// The commit area says git stopped for it to be amended, not that it became empty, and
+// Continue keeps it without a question.
+TEST_F(WidgetTest, AnEditStopOfARebaseIsSaidAsGitSaysItAndContinueKeepsTheCommit) {
+    TestRepo repo;
+    for (const char* name : {"one", "two", "three"}) {
+        repo.write(std::string(name) + ".txt", std::string(name) + "\n");
+        repo.commit_all(name);
+    }
+    repo.git({"-c", "sequence.editor=sed -i 1s/^pick/edit/", "rebase", "-i", "HEAD~2"});
+    const std::string stopped = repo.head();
+    GitPage& page = make_page(repo.root());
+    show(page);
+    ASSERT_TRUE(page.rebase_in_progress());
+    EXPECT_EQ(find<ui::StatusAlert>("commit-rebase-empty-info"), nullptr);
+    auto* said = find<ui::StatusAlert>("commit-rebase-edit-info");
+    ASSERT_NE(said, nullptr);
+    EXPECT_TRUE(said->isVisible());
+    EXPECT_EQ(said->title_text(), QStringLiteral("You are editing a commit"));
+    EXPECT_EQ(said->message().toStdString(),
+              "The rebase of main stopped at " + stopped.substr(0, 7) +
+                  " \u201Ctwo\u201D for you to amend it: what you stage goes into it when you continue. "
+                  "Continue keeps the commit and goes on with the rebase.");
+
+    click(find<kit::Button>("commit-button-main"));
+    settle();
+    pump();
+    EXPECT_FALSE(root_->top_dialog());
+    EXPECT_FALSE(page.rebase_in_progress());
+    EXPECT_EQ(repo.git({"log", "--format=%s"}), "three\ntwo\none");
+    EXPECT_EQ(find<ui::StatusAlert>("commit-rebase-edit-info"), nullptr);
 }
 
 TEST_F(WidgetTest, TheHeaderAndToolbarNameTheirControlsAndALongFileNameLosesItsMiddle) {

@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "../../common/theme_colours.h"
 #include "home_widget_support.h"
 #include "kit/dialog.h"
 #include "kit/label.h"
@@ -96,6 +97,21 @@ TEST_F(ManageTabsWidgetTest, CardsShowTheirSummaryAndDragAndDropReorders) {
     std::string stored;
     for (const auto& tab : config::load_github_home_pr_tabs()) stored += tab.name;
     EXPECT_EQ(stored, "CBA");
+}
+
+// The list dialog may be open while the theme switches between light and dark: nothing in it
+// keeps a colour of the theme it was opened in (its body's background, its texts, its error).
+TEST_F(ManageTabsWidgetTest, TheListDialogTakesTheColoursOfAThemeSwitchedToWhileItIsOpen) {
+    click(button(QStringLiteral("github-home-manage-add-pr-tab")));
+    auto* dialog = root_->top_dialog();
+    ASSERT_NE(dialog, nullptr);
+    click(button(QStringLiteral("github-tab-submit")));
+    ASSERT_EQ(find<kit::Label>(QStringLiteral("github-tab-error"))->text(), "List name is required.");
+    nubex::testing::DarkThemeScope dark;
+    settle();
+    EXPECT_EQ(nubex::testing::light_colours_left(*dialog), std::vector<std::string>{});
+    EXPECT_EQ(find<kit::Label>(QStringLiteral("github-tab-error"))->palette().color(QPalette::WindowText),
+              kit::theme().danger_text().to_qcolor());
 }
 
 TEST_F(ManageTabsWidgetTest, AddListOpensTheDialogThatCreatesAList) {
