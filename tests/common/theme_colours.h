@@ -49,7 +49,14 @@ inline std::vector<std::string> light_colours_left(const QWidget& overlay) {
     for (const QWidget* w : overlay.findChildren<QWidget*>()) widgets.push_back(w);
     std::vector<std::string> out;
     for (const QWidget* w : widgets) {
-        const std::string name = w->objectName().toStdString() + " (" + w->metaObject()->className() + ")";
+        // Unnamed widgets are named by their nearest named ancestor too.
+        std::string name = w->objectName().toStdString() + " (" + w->metaObject()->className() + ")";
+        if (w->objectName().isEmpty())
+            for (const QWidget* up = w->parentWidget(); up; up = up->parentWidget())
+                if (!up->objectName().isEmpty()) {
+                    name += " in " + up->objectName().toStdString();
+                    break;
+                }
         for (const kit::Hsla& colour : stale) {
             if (w->styleSheet().contains(colour.css())) out.push_back(name + ": style sheet");
             const QColor c = colour.to_qcolor();

@@ -6,9 +6,6 @@
 
 #include <cstdlib>
 #include <cxxabi.h>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <map>
 #include <string>
 #include <typeinfo>
@@ -20,21 +17,11 @@
 #include <QTest>
 
 #include "editor/editor_element.h"
-#include "git/runner.h"
 #include "kit/theme.h"
-#include "support/pr_changes_fixture.h"
-#include "support/pr_fixtures.h"
-#include "ui/github_url.h"
-#include "workspace/git_page/git_page.h"
-#include "workspace/github_pr_page/github_pr_page.h"
-#include "workspace/navigation/navigation.h"
-#include "workspace/services/page_commands.h"
-#include "workspace_window.h"
+#include "every_page_window.h"
 
 namespace nubex::workspace::testing {
 namespace {
-
-using github_pr_page::GithubPrTab;
 
 // The object's own class, also where it is not a QObject of its own (no Q_OBJECT).
 QString type_name(const QObject* object) {
@@ -109,65 +96,18 @@ class WakeCounter final : public QObject {
     std::map<std::string, int> counts_;
 };
 
-class IdleTest : public WorkspaceWindow {
+class IdleTest : public EveryPageWindow {
   protected:
     void SetUp() override {
-        WorkspaceWindow::SetUp();
+        EveryPageWindow::SetUp();
         // The text inputs' own caret blink is Qt's; it is the one thing allowed to tick, and is
         // stopped here so that what is left is what the program does.
         flash_time_ = QApplication::cursorFlashTime();
         QApplication::setCursorFlashTime(0);
-        ASSERT_EQ(backend_.load_fixtures(NUBEX_BACKEND_FIXTURES), "");
-        test::PrFixtureOptions options;
-        const test::PrFixture fixture = test::generate_pr_fixture(options);
-        test::serve_pr_fixture(backend_, fixture, 42);
-        test::serve_pr_changes_fixture(backend_,
-                                       test::generate_pr_changes_fixture(options, fixture), 42);
-        serve_issue_5();
     }
     void TearDown() override {
         QApplication::setCursorFlashTime(flash_time_);
-        WorkspaceWindow::TearDown();
-    }
-
-    git_page::GitPage& git_page() const {
-        return static_cast<git_page::GitPage&>(view_->page(WorkspaceView::Git));
-    }
-
-    // A repository with a commit, a changed file and a new one, opened on the Git page.
-    void open_repository() {
-        const auto dir = config::testing::ConfigFolder::root_ / "repo";
-        if (std::filesystem::exists(dir)) {
-            git_page().on_repository_selected(dir.string());
-            return go_to("/git");
-        }
-        std::filesystem::create_directories(dir);
-        const auto git = [&dir](std::vector<std::string> args) {
-            std::vector<std::string> all{"-c", "user.name=Test", "-c",
-                                         "user.email=test@example.com"};
-            all.insert(all.end(), args.begin(), args.end());
-            const auto run = git::run_git(dir.string(), all);
-            ASSERT_TRUE(run && run->exit_code == 0) << args.front();
-        };
-        git({"init", "-q", "-b", "main"});
-        std::ofstream(dir / "a.txt") << "one\ntwo\nthree\n";
-        git({"add", "a.txt"});
-        git({"commit", "-q", "-m", "First commit"});
-        std::ofstream(dir / "a.txt") << "one\n2\nthree\n";
-        std::ofstream(dir / "new file with a long name that the list has to cut short.txt")
-            << "x\n";
-        git_page().on_repository_selected(dir.string());
-        go_to("/git");
-    }
-
-    // Lets the page finish whatever its load started, real time and the test's clock alike.
-    void let_it_settle() {
-        for (int i = 0; i < 5; ++i) {
-            settle();
-            QTest::qWait(60);
-            executor_.advance(std::chrono::milliseconds(100));
-        }
-        settle();
+        EveryPageWindow::TearDown();
     }
 
     // One second with no input: the Qt loop runs for real, and the test's clock first moves a
@@ -188,53 +128,9 @@ class IdleTest : public WorkspaceWindow {
 };
 
 TEST_F(IdleTest, NoPageKeepsTheEventLoopBusyOnceItHasDrawn) {
-    struct Page {
-        const char* name;
-        std::function<void()> show;
-    };
-    const std::vector<Page> pages = {
-        {"Git page without a repository", [&] { go_to("/git"); }},
-        {"Git page with a repository", [&] { open_repository(); }},
-        {"Git page with a file's diff",
-         [&] {
-             open_repository();
-             git_page().open_file("a.txt");
-         }},
-        {"Git page's history",
-         [&] {
-             open_repository();
-             git_page().set_sidebar_mode(true);
-         }},
-        {"GitHub home, signed in",
-         [&] {
-             sign_in_as_bob();
-             go_to("/github");
-         }},
-        {"pull request, Overview",
-         [&] {
-             sign_in_as_bob();
-             show_pull_request(GithubPrTab::Overview);
-         }},
-        {"pull request, Changes",
-         [&] {
-             sign_in_as_bob();
-             show_pull_request(GithubPrTab::Changes);
-         }},
-        {"repository page with an issue sheet",
-         [&] {
-             sign_in_as_bob();
-             GithubRepoPageHandle::open_repository(
-                 stores_,
-                 ui::GithubRepoTarget{"acme", "web", ui::GithubRepoTab::Issues, 5, std::nullopt});
-             settle();
-         }},
-        {"Settings", [&] { go_to("/settings"); }},
-        {"About", [&] { go_to("/about"); }},
-        {"Git Config", [&] { go_to("/git-config"); }},
-    };
     const QSize sizes[] = {{1200, 800}, {1000, 700}};
     const kit::ThemeMode modes[] = {kit::ThemeMode::Light, kit::ThemeMode::Dark};
-    for (const Page& page : pages) {
+    for (const Page& page : every_page()) {
         for (const QSize size : sizes) {
             for (const kit::ThemeMode mode : modes) {
                 SCOPED_TRACE(::testing::Message()

@@ -5,8 +5,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "editor/editor.h"
 #include "editor/editor_element.h"
@@ -69,6 +71,74 @@ kit::Button* header_button(const QString& id, const QString& label, const QStrin
     button->set_button_size(kit::ButtonSize::Small);
     return button;
 }
+
+// Lays its widgets side by side at one width: the room shared out evenly, each within its own
+// minimum and maximum. A box layout gives the odd pixel of an odd room to one of them, so two
+// boxes meant to match would differ by a pixel in some window widths.
+class EvenRow final : public QLayout {
+  public:
+    explicit EvenRow(QWidget* parent) : QLayout(parent) {}
+    ~EvenRow() override {
+        while (QLayoutItem* item = EvenRow::takeAt(0)) delete item;
+    }
+
+    void addItem(QLayoutItem* item) override { items_.push_back(item); }
+    int count() const override { return static_cast<int>(items_.size()); }
+    QLayoutItem* itemAt(int index) const override {
+        return index >= 0 && index < count() ? items_[static_cast<size_t>(index)] : nullptr;
+    }
+    QLayoutItem* takeAt(int index) override {
+        if (index < 0 || index >= count()) return nullptr;
+        QLayoutItem* item = items_[static_cast<size_t>(index)];
+        items_.erase(items_.begin() + index);
+        return item;
+    }
+    QSize sizeHint() const override { return sum(&QLayoutItem::sizeHint); }
+    QSize minimumSize() const override {
+        // Each as wide as the widest minimum, since all get one width.
+        int widest = 0, height = 0, shown = 0;
+        for (const QLayoutItem* item : items_) {
+            if (item->isEmpty()) continue;
+            widest = std::max(widest, item->minimumSize().width());
+            height = std::max(height, item->minimumSize().height());
+            ++shown;
+        }
+        return {shown * widest + gaps(shown), height};
+    }
+    QSize maximumSize() const override { return sum(&QLayoutItem::maximumSize); }
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        int shown = 0;
+        for (const QLayoutItem* item : items_) shown += item->isEmpty() ? 0 : 1;
+        if (shown == 0) return;
+        const int each = (rect.width() - gaps(shown)) / shown;
+        int x = rect.x();
+        for (QLayoutItem* item : items_) {
+            if (item->isEmpty()) continue;
+            const int w = std::clamp(each, item->minimumSize().width(),
+                                     std::max(item->minimumSize().width(), item->maximumSize().width()));
+            item->setGeometry(QRect(x, rect.y(), w, rect.height()));
+            x += w + spacing();
+        }
+    }
+
+  private:
+    int gaps(int shown) const { return std::max(0, shown - 1) * std::max(0, spacing()); }
+    QSize sum(QSize (QLayoutItem::*size)() const) const {
+        long long width = 0;
+        int height = 0, shown = 0;
+        for (const QLayoutItem* item : items_) {
+            if (item->isEmpty()) continue;
+            const QSize s = (item->*size)();
+            width += s.width();
+            height = std::max(height, s.height());
+            ++shown;
+        }
+        return {static_cast<int>(std::min<long long>(width + gaps(shown), QWIDGETSIZE_MAX)), height};
+    }
+
+    std::vector<QLayoutItem*> items_;
+};
 
 } // namespace
 
@@ -185,7 +255,13 @@ void GitPageWidget::build_header(QWidget* header) {
 
     // While a select's list is open the shortcuts are off and the keys go to its search; the
     // closed select leaves them on.
-    repo_select_ = new ui::DropdownSelect(QStringLiteral("git-header-repo-select"), header);
+    // The repository and branch boxes share their room evenly.
+    auto* boxes = new QWidget(header);
+    boxes->setObjectName(QStringLiteral("git-header-boxes"));
+    auto* boxes_row = new EvenRow(boxes);
+    boxes_row->setContentsMargins(0, 0, 0, 0);
+    boxes_row->setSpacing(8);
+    repo_select_ = new ui::DropdownSelect(QStringLiteral("git-header-repo-select"), boxes);
     repo_select_->set_open_key_context(QStringLiteral("GitRepoSelect"));
     repo_select_->set_placeholder(QStringLiteral("Select repository..."));
     repo_select_->set_search_placeholder(QStringLiteral("Search repositories..."));
@@ -196,9 +272,9 @@ void GitPageWidget::build_header(QWidget* header) {
         const auto& repo = static_cast<const RecentRepoItem&>(item);
         page_.on_repository_selected(repo.path);
     });
-    row->addWidget(repo_select_);
+    boxes_row->addWidget(repo_select_);
 
-    branch_select_ = new ui::DropdownSelect(QStringLiteral("git-header-branch-select"), header);
+    branch_select_ = new ui::DropdownSelect(QStringLiteral("git-header-branch-select"), boxes);
     branch_select_->set_open_key_context(QStringLiteral("GitBranchSelect"));
     branch_select_->set_placeholder(QStringLiteral("Select branch..."));
     branch_select_->set_search_placeholder(QStringLiteral("Search branches..."));
@@ -210,7 +286,8 @@ void GitPageWidget::build_header(QWidget* header) {
         page_.switch_branch(branch.branch);
         setFocus(Qt::OtherFocusReason);
     });
-    row->addWidget(branch_select_);
+    boxes_row->addWidget(branch_select_);
+    row->addWidget(boxes);
 
     badges_ = new QWidget(header);
     auto* badge_row = new QHBoxLayout(badges_);

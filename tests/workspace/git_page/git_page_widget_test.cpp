@@ -879,6 +879,8 @@ TEST_F(WidgetTest, TheAcceptAllButtonsStayToldApartInNarrowerWindows) {
 // Repository and Branch boxes are 350 px where there is room and give up width evenly where
 // there is not, and no control is drawn over another or past the header's end.
 TEST_F(WidgetTest, TheHeaderControlsNeverOverlapInNarrowerWindows) {
+    // In the program's own font, as the widths of the labels decide what room the boxes share.
+    kit::theme().apply(*qApp);
     TestRepo repo;
     repo.write("f.txt", "f\n");
     repo.commit_all("base");
@@ -889,19 +891,28 @@ TEST_F(WidgetTest, TheHeaderControlsNeverOverlapInNarrowerWindows) {
         SCOPED_TRACE(width);
         root_->resize(width, 700);
         pump();
+        // The controls in their order, the two boxes each on their own, in the header's
+        // coordinates.
         std::vector<QWidget*> shown;
+        const auto add_shown = [&shown](QLayout* layout) {
+            for (int i = 0; i < layout->count(); ++i)
+                if (QWidget* w = layout->itemAt(i)->widget(); w && w->isVisible()) shown.push_back(w);
+        };
+        add_shown(find<QWidget>("git-header-boxes")->layout());
         for (int i = 0; i < header->layout()->count(); ++i)
-            if (QWidget* w = header->layout()->itemAt(i)->widget(); w && w->isVisible())
+            if (QWidget* w = header->layout()->itemAt(i)->widget();
+                w && w->isVisible() && w->objectName() != QStringLiteral("git-header-boxes"))
                 shown.push_back(w);
         ASSERT_GE(shown.size(), 5u);
         int right_of_previous = 0;
         for (QWidget* w : shown) {
             SCOPED_TRACE(w->objectName().toStdString());
-            EXPECT_GE(w->geometry().left(), right_of_previous);
-            right_of_previous = w->geometry().right() + 1;
+            const QRect place(w->mapTo(header, QPoint(0, 0)), w->size());
+            EXPECT_GE(place.left(), right_of_previous);
+            right_of_previous = place.right() + 1;
         }
         EXPECT_LE(right_of_previous, header->width());
-        const auto selects = header->findChildren<ui::DropdownSelect*>(QString(), Qt::FindDirectChildrenOnly);
+        const auto selects = header->findChildren<ui::DropdownSelect*>();
         ASSERT_EQ(selects.size(), 2);
         EXPECT_EQ(selects[0]->width(), selects[1]->width());
         EXPECT_LE(selects[0]->width(), 350);
