@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
 #include <QEvent>
 #include <QFileOpenEvent>
 #include <QObject>
@@ -9,6 +8,8 @@
 #include <fontconfig/fontconfig.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <optional>
@@ -101,7 +102,9 @@ int main(int argc, char** argv) {
     // found and recorded first in the recent list beside the window system's set-up, since the
     // settings database syncs its write to disk, which on a busy disk takes tens of milliseconds.
     // The Git page reads the list once the set-up is done.
-    const std::string start_folder = QDir::currentPath().toStdString();
+    // As bytes: a folder whose name is not UTF-8 has no QString that names it.
+    std::error_code cwd_error;
+    const std::string start_folder = std::filesystem::current_path(cwd_error).string();
     std::future<Result<std::string>> start_repository =
         std::async(std::launch::async, [start_folder] {
             auto root = git::discover_work_tree(start_folder);
@@ -136,8 +139,9 @@ int main(int argc, char** argv) {
     // Started in another folder that someone chose (not the home folder a desktop starts
     // programs in), the Git page says why that folder does not open.
     const Result<std::string> root = start_repository.get();
-    if (!root && start_folder != QDir::homePath().toStdString() &&
-        start_folder != QDir::rootPath().toStdString()) {
+    const char* home = std::getenv("HOME");
+    if (!root && !start_folder.empty() &&
+        start_folder != (home ? std::string(home) : std::string()) && start_folder != "/") {
         fw::GlobalStores::instance().set(
             workspace::git_page::StartFolderProblem{root.error().message()});
     }

@@ -5,12 +5,13 @@
 #include <QByteArray>
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QFileDialog>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QString>
 #include <QUrl>
 
 #include "core/profile.h"
+#include "framework/folder_prompt.h"
 #include "framework/strings.h"
 
 #ifdef NUBEX_HAVE_KEYCHAIN
@@ -108,16 +109,14 @@ std::string SystemPlatformServices::read_from_clipboard() {
 Task<std::optional<std::string>> SystemPlatformServices::prompt_for_folder(QWidget* parent,
                                                                            const std::string& title) {
     auto [task, completer] = make_task<std::optional<std::string>>();
-    auto* dialog = new QFileDialog(parent);
+    // It starts where the program was started, as a file dialog does.
+    std::error_code ec;
+    auto* dialog = new FolderPrompt(
+        title, std::filesystem::current_path(ec).string(),
+        [completer](std::optional<std::string> folder) { completer.complete(std::move(folder)); },
+        parent);
     folder_dialog_ = dialog;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(to_qstring(title));
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly, true);
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
-                     [completer](const QString& path) { completer.complete(to_std(path)); });
-    QObject::connect(dialog, &QDialog::rejected, dialog,
-                     [completer] { completer.complete(std::nullopt); });
     dialog->open();
     return std::move(task);
 }

@@ -10,7 +10,7 @@
 #include "core/error.h"
 #include "framework/task.h"
 
-class QFileDialog;
+class QDialog;
 class QWidget;
 
 namespace nubex::fw {
@@ -62,7 +62,7 @@ public:
     virtual Task<Status> delete_credentials(std::string target) = 0;
 };
 
-// The real desktop: QDesktopServices, QClipboard, QFileDialog and the system keychain
+// The real desktop: QDesktopServices, QClipboard, its own folder prompt and the system keychain
 // (QtKeychain: Secret Service on Linux, Credential Manager on Windows).
 class SystemPlatformServices final : public PlatformServices {
 public:
@@ -82,7 +82,7 @@ public:
 
 private:
     std::string service_;
-    QPointer<QFileDialog> folder_dialog_;
+    QPointer<QDialog> folder_dialog_;
 };
 
 } // namespace nubex::fw

@@ -8,6 +8,8 @@
 
 #include "core/text_case.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <mutex>
 #include <string_view>
@@ -83,6 +85,31 @@ std::optional<std::string> unknown_extension_sentence(const std::string& path, i
            "', which this program cannot read";
 }
 
+// The sentence for a repository libgit2 refuses as git refuses it ("detected dubious ownership"):
+// its folder belongs to another user and the user's configuration does not trust it. It says how
+// to trust it in git's own command, for the work tree's folder.
+std::string not_owned_sentence(const std::string& path) {
+    std::string folder = without_trailing_slashes(path);
+    if (folder.ends_with("/.git")) folder.resize(folder.size() - 5);
+    // Quoted for a shell where it must be, as git quotes it in its own advice.
+    const bool plain = std::all_of(folder.begin(), folder.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) ||
+               std::string_view("+,-./:=@_^").find(c) != std::string_view::npos;
+    });
+    std::string quoted = folder;
+    if (!plain) {
+        quoted = "'";
+        for (const char c : folder)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        quoted += "'";
+    }
+    return folder +
+           " is owned by someone else, so Git does not trust it. To trust it, run: git config "
+           "--global "
+           "--add safe.directory " +
+           quoted;
+}
+
 } // namespace
 
 Result<RepositoryPtr> open_repository(const std::string& path) {
@@ -94,7 +121,10 @@ Result<RepositoryPtr> open_repository(const std::string& path) {
         const git_error* last = git_error_last();
         const int klass = last ? last->klass : GIT_ERROR_NONE;
         Error error = last_error(rc);
-        if (klass == GIT_ERROR_CONFIG) {
+        if (rc == GIT_EOWNER) {
+            error = Error(not_owned_sentence(path), UNREADABLE_REPOSITORY_KIND)
+                        .with_detail(error.message() + "; " + error.detail());
+        } else if (klass == GIT_ERROR_CONFIG) {
             error = Error(error.message(), CONFIG_UNREADABLE_KIND).with_detail(error.detail());
         } else if (auto sentence = unknown_extension_sentence(path, klass, error)) {
             error = Error(std::move(*sentence), UNREADABLE_REPOSITORY_KIND)

@@ -38,9 +38,10 @@ void ensure_libgit2();
 // message is libgit2's, naming the file and the line.
 inline constexpr const char* CONFIG_UNREADABLE_KIND = "git:config-unreadable";
 
-// The kind of the error of a repository that git reads but libgit2 cannot: one that needs a
+// The kind of the error of a repository that cannot be read though it is one: one that needs a
 // repository extension libgit2 does not know (a SHA-256 repository, a partial clone that names
-// its extension, …). Its message is a whole sentence naming the folder and what cannot be read.
+// its extension, …), or one owned by another user that git does not trust. Its message is a
+// whole sentence naming the folder and why it cannot be read.
 inline constexpr const char* UNREADABLE_REPOSITORY_KIND = "git:unreadable-repository";
 
 // Opens exactly `path` (a work tree, its .git folder or a bare repository); no upward search.

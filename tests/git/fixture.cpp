@@ -9,6 +9,13 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
+// libgit2's test switch for the owner of every path it checks (its GIT_FS_PATH_MOCK_OWNER_OTHER
+// says "someone else"; 0 turns it off).
+extern "C" void git_fs_path__set_owner(int owner);
+constexpr int LIBGIT2_MOCK_OWNER_OTHER = 1 << 4;
+
 namespace nubex::git::testing {
 
 namespace {
@@ -45,6 +52,38 @@ struct IsolatedConfig {
 const IsolatedConfig isolated_config;
 
 } // namespace
+
+namespace {
+
+// Gives everything under `root` to `uid`, links themselves rather than what they point at.
+void chown_all(const std::string& root, uid_t uid, gid_t gid) {
+    ::lchown(root.c_str(), uid, gid);
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec))
+        ::lchown(it->path().c_str(), uid, gid);
+}
+
+} // namespace
+
+OwnedBySomeoneElse::OwnedBySomeoneElse(std::string root) : root_(std::move(root)) {
+    if (::geteuid() == 0) {
+        chown_all(root_, 65534, 65534);
+        chowned_ = true;
+        return;
+    }
+    ::setenv("GIT_TEST_ASSUME_DIFFERENT_OWNER", "1", 1);
+    git_fs_path__set_owner(LIBGIT2_MOCK_OWNER_OTHER);
+}
+
+OwnedBySomeoneElse::~OwnedBySomeoneElse() {
+    if (chowned_) {
+        chown_all(root_, 0, 0);
+        return;
+    }
+    ::unsetenv("GIT_TEST_ASSUME_DIFFERENT_OWNER");
+    git_fs_path__set_owner(0);
+}
 
 TempDir::TempDir() {
     std::string tmpl = (fs::temp_directory_path() / "nubex git test XXXXXX").string();

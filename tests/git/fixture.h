@@ -75,6 +75,21 @@ private:
     EnvVars env_;
 };
 
+// For as long as it lives, the repository at `root` is owned by another user as libgit2 and the git
+// command see it. As root the folder is given to another owner; otherwise libgit2's own test
+// switch and git's GIT_TEST_ASSUME_DIFFERENT_OWNER say so (for every folder, then).
+class OwnedBySomeoneElse {
+  public:
+    explicit OwnedBySomeoneElse(std::string root);
+    OwnedBySomeoneElse(const OwnedBySomeoneElse&) = delete;
+    OwnedBySomeoneElse& operator=(const OwnedBySomeoneElse&) = delete;
+    ~OwnedBySomeoneElse();
+
+  private:
+    std::string root_;
+    bool chowned_ = false;
+};
+
 // Writes `content` to `path`, creating parent folders.
 void write_file(const fs::path& path, const std::string& content);
 std::string read_file(const fs::path& path);

@@ -125,6 +125,46 @@ TEST(OpenRepository, ARepositoryThatNeedsWhatLibgit2LacksSaysWhatInASentence) {
 // git may keep the index of a sparse checkout sparse: whole folders outside the checkout stand
 // as one entry of an extension that must be understood, which libgit2 does not know. The work
 // tree says so in a sentence; the same checkout with a full index reads.
+// A repository owned by another user is refused as git refuses it, with git's way to trust it;
+// once trusted that way, it opens for both.
+TEST(OpenRepository, ARepositoryOwnedBySomeoneElseSaysSoAndOpensOnceTrusted) {
+    TestRepo repo;
+    repo.write("f.txt", "base\n");
+    repo.commit_all("base");
+    const std::string sentence =
+        repo.root() +
+        " is owned by someone else, so Git does not trust it. To trust it, run: git config "
+        "--global --add safe.directory '" +
+        repo.root() + "'";
+    {
+        testing::OwnedBySomeoneElse owner(repo.root());
+        const auto refused = repo.git_raw({"status"});
+        ASSERT_NE(refused.exit_code, 0);
+        EXPECT_NE(refused.stderr_bytes.find("detected dubious ownership"), std::string::npos)
+            << refused.stderr_bytes;
+        EXPECT_NE(refused.stderr_bytes.find("git config --global --add safe.directory '" +
+                                            repo.root() + "'"),
+                  std::string::npos);
+
+        auto opened = open_repository(repo.root());
+        ASSERT_FALSE(opened.has_value());
+        ASSERT_NE(opened.error().cause(), nullptr);
+        EXPECT_EQ(opened.error().cause()->message(), sentence);
+        EXPECT_EQ(work_tree_problem(repo.root()), sentence);
+        // Chosen in the folder prompt, the folder opens as the work tree it is, with its reason.
+        EXPECT_EQ(discover_work_tree(repo.root()).value_or(""), repo.root());
+        EXPECT_EQ(discover_work_tree(repo.root() + "/.git").value_or(""), repo.root());
+
+        // The command the sentence names trusts it for git and for this program.
+        repo.git({"config", "--global", "--add", "safe.directory", repo.root()});
+        EXPECT_EQ(repo.git_raw({"status"}).exit_code, 0);
+        EXPECT_TRUE(open_repository(repo.root()).has_value());
+        EXPECT_EQ(work_tree_problem(repo.root()), std::nullopt);
+        repo.git({"config", "--global", "--unset-all", "safe.directory"});
+    }
+    EXPECT_TRUE(open_repository(repo.root()).has_value());
+}
+
 TEST(OpenRepository, ASparseIndexIsSaidInASentenceAndAFullOneReads) {
     TestRepo repo;
     repo.start_sparse_index();

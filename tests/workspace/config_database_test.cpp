@@ -226,9 +226,14 @@ TEST_F(SettingsDatabase, TheRepositoryOpenedLastIsFirstEvenWithinOneSecondOrAfte
               (std::vector<std::string>{"/r/a", "/r/c", "/r/b", "/r/ahead"}));
 }
 
-TEST_F(SettingsDatabase, PathsThatAreNotUtf8AreStoredWithReplacementCharacters) {
-    record_recent_repository("/r/\xFFname");
-    EXPECT_EQ(load_recent_repositories(), (std::vector<std::string>{"/r/\xEF\xBF\xBDname"}));
+// A folder's name is bytes: one that is not UTF-8 comes back byte for byte, so that it opens the
+// same folder, and is one row however often it is recorded.
+TEST_F(SettingsDatabase, PathsThatAreNotUtf8AreKeptByteForByte) {
+    record_recent_repository("/r/caf\xE9 repo");
+    record_recent_repository("/r/caf\xEF\xBF\xBD repo");
+    record_recent_repository("/r/caf\xE9 repo");
+    EXPECT_EQ(load_recent_repositories(),
+              (std::vector<std::string>{"/r/caf\xE9 repo", "/r/caf\xEF\xBF\xBD repo"}));
 }
 
 TEST_F(SettingsDatabase, AFileThatIsNotADatabaseIsReportedAndNeverOverwritten) {

@@ -316,7 +316,7 @@ std::vector<std::string> load_recent_repositories() {
             break;
         }
         if (*step == Step::Done) break;
-        auto path = stmt->column_text(0);
+        auto path = stmt->column_bytes(0);
         if (!path) {
             report("Failed to decode recent repository row: ", path.error());
             continue;
@@ -330,12 +330,17 @@ std::vector<std::string> load_recent_repositories() {
 // second as another (or with the clock set back) is stamped one past the latest, so the one
 // opened last is always first.
 void record_recent_repository(std::string_view path) {
-    write_row("Failed to persist recent repository: ",
-              "INSERT INTO recent_repositories (path, last_opened)\n"
-              "    VALUES (?1, MAX(?2, (SELECT COALESCE(MAX(last_opened), 0) + 1\n"
-              "                         FROM recent_repositories WHERE path <> ?1)))\n"
-              "    ON CONFLICT(path) DO UPDATE SET last_opened = excluded.last_opened",
-              utf8::sanitize(path), unix_now());
+    constexpr std::string_view sql =
+        "INSERT INTO recent_repositories (path, last_opened)\n"
+        "    VALUES (?1, MAX(?2, (SELECT COALESCE(MAX(last_opened), 0) + 1\n"
+        "                         FROM recent_repositories WHERE path <> ?1)))\n"
+        "    ON CONFLICT(path) DO UPDATE SET last_opened = excluded.last_opened";
+    // A folder's name is bytes: one that is not UTF-8 is kept as a BLOB, exactly, so that the
+    // path read back opens the same folder.
+    if (utf8::is_valid(path))
+        write_row("Failed to persist recent repository: ", sql, path, unix_now());
+    else
+        write_row("Failed to persist recent repository: ", sql, Blob{path}, unix_now());
 }
 
 void save_shortcut_override(std::string_view shortcut_id, std::string_view keystroke) {

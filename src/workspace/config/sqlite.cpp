@@ -57,6 +57,13 @@ Status Statement::bind(int index, std::string_view text) {
     return {};
 }
 
+Status Statement::bind(int index, Blob blob) {
+    const int rc = sqlite3_bind_blob(stmt_.get(), index, blob.bytes.data(),
+                                     static_cast<int>(blob.bytes.size()), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK) return std::unexpected(last_error(db_, rc));
+    return {};
+}
+
 Status Statement::bind(int index, long long value) {
     const int rc = sqlite3_bind_int64(stmt_.get(), index, value);
     if (rc != SQLITE_OK) return std::unexpected(last_error(db_, rc));
@@ -108,6 +115,15 @@ Result<std::string> Statement::column_text(int index) const {
     const auto* bytes = sqlite3_column_text(stmt_.get(), index);
     const int size = sqlite3_column_bytes(stmt_.get(), index);
     return std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+}
+
+Result<std::string> Statement::column_bytes(int index) const {
+    if (sqlite3_column_type(stmt_.get(), index) == SQLITE_TEXT) return column_text(index);
+    if (sqlite3_column_type(stmt_.get(), index) != SQLITE_BLOB)
+        return fail(type_error(index, "text"));
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_.get(), index));
+    const int size = sqlite3_column_bytes(stmt_.get(), index);
+    return std::string(bytes ? bytes : "", static_cast<std::size_t>(size));
 }
 
 } // namespace nubex::workspace::config

@@ -44,12 +44,18 @@ private:
 
 enum class Step { Row, Done };
 
+// Bytes bound as a BLOB: a text that may not be UTF-8 (a folder path), kept as it is.
+struct Blob {
+    std::string_view bytes;
+};
+
 // A prepared statement with positional parameters (1-based, as SQLite counts them).
 class Statement {
 public:
     [[nodiscard]] Status bind(int index, std::string_view text);
     [[nodiscard]] Status bind(int index, long long value);
     [[nodiscard]] Status bind(int index, double value);
+    [[nodiscard]] Status bind(int index, Blob blob);
     // Binds `params` to ?1, ?2, ... in order, stopping at the first failure.
     template <typename... Params> [[nodiscard]] Status bind_all(const Params&... params) {
         int index = 0;
@@ -66,8 +72,10 @@ public:
     [[nodiscard]] Result<long long> column_integer(int index) const;
     [[nodiscard]] Result<double> column_number(int index) const;
     [[nodiscard]] Result<std::string> column_text(int index) const;
+    // A TEXT or a BLOB, as its bytes.
+    [[nodiscard]] Result<std::string> column_bytes(int index) const;
 
-private:
+  private:
     friend class Database;
     Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
     sqlite3* db_;

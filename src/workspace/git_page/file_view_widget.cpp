@@ -320,8 +320,13 @@ void FileViewWidget::sync() {
 namespace {
 
 // The file URL of `folder`, ending in "/".
+// A path's bytes in a file URL, each byte that is not plain in a URL written as %XX: a folder
+// whose name is not UTF-8 has a URL too, where a QString would have lost the byte.
 std::string folder_url(const std::filesystem::path& folder) {
-    return fw::to_std(QUrl::fromLocalFile(fw::to_qstring((folder / "").string())).toString(QUrl::FullyEncoded));
+    const std::string bytes = (folder / "").string();
+    return "file://" + QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))
+                           .toPercentEncoding("/")
+                           .toStdString();
 }
 
 // The file URL of the folder holding `path` (relative to the repository), ending in "/".
@@ -336,7 +341,10 @@ std::optional<std::string> repository_file_of_link(const std::string& repository
     if (!link.isLocalFile()) return std::nullopt;
     namespace fs = std::filesystem;
     const fs::path root = fs::path(repository).lexically_normal();
-    const fs::path target = fs::path(fw::to_std(link.toLocalFile())).lexically_normal();
+    // The path's bytes, as folder_url wrote them.
+    const QByteArray bytes =
+        QByteArray::fromPercentEncoding(link.path(QUrl::FullyEncoded).toLatin1());
+    const fs::path target = fs::path(bytes.toStdString()).lexically_normal();
     const fs::path relative = target.lexically_relative(root);
     if (relative.empty() || *relative.begin() == ".." || *relative.begin() == ".git") return std::nullopt;
     std::error_code ec;

@@ -615,6 +615,8 @@ private:
     std::uint64_t last_applied_load_ = 0;
     // The stashes' ids as the last read found them.
     std::vector<std::string> stash_ids_;
+    // The repositories the palette last offered, in its order.
+    std::vector<std::string> palette_repositories_;
     // The branches' tips as the last read found them.
     std::optional<git::BranchTips> branch_tips_;
 };

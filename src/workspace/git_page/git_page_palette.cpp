@@ -37,6 +37,11 @@ git::StashEntry stash_entry(const ui::PaletteStash& row) {
     return {row.index, fw::to_std(row.title), fw::to_std(row.detail)};
 }
 
+// A repository's row in the palette.
+QString repository_row(const std::string& path) {
+    return fw::to_qstring(visible_path(path));
+}
+
 } // namespace
 
 void GitPage::show_command_palette(bool branch_picker) {
@@ -55,12 +60,15 @@ void GitPage::show_command_palette(bool branch_picker) {
     auto build = [this, branch_picker, has_repository](Lists lists) {
         PaletteRequest request;
         request.branch_picker = branch_picker;
-        for (const auto& path : config::load_recent_repositories())
-            request.repositories.push_back(fw::to_qstring(path));
+        // The rows show each path as the page shows paths; the row chosen is read back into the
+        // path it shows, bytes and all (a folder name need not be UTF-8).
+        palette_repositories_ = config::load_recent_repositories();
         if (selected_repository_ &&
-            std::find(request.repositories.begin(), request.repositories.end(),
-                      fw::to_qstring(*selected_repository_)) == request.repositories.end())
-            request.repositories.push_back(fw::to_qstring(*selected_repository_));
+            std::find(palette_repositories_.begin(), palette_repositories_.end(),
+                      *selected_repository_) == palette_repositories_.end())
+            palette_repositories_.push_back(*selected_repository_);
+        for (const auto& path : palette_repositories_)
+            request.repositories.push_back(repository_row(path));
         auto& rows = request.rows;
         if (has_repository) {
             const bool conflicted = has_unresolved_conflicts();
@@ -199,7 +207,11 @@ PaletteAnswer GitPage::run_command(const ui::GitPageCommand& command,
     };
     // Commands that work without a repository.
     if (const auto* c = std::get_if<p::SwitchRepository>(&command)) {
-        const std::string path = fw::to_std(c->repository);
+        const auto offered = std::find_if(
+            palette_repositories_.begin(), palette_repositories_.end(),
+            [&](const std::string& path) { return repository_row(path) == c->repository; });
+        const std::string path =
+            offered != palette_repositories_.end() ? *offered : fw::to_std(c->repository);
         std::error_code ec;
         if (!std::filesystem::is_directory(path, ec))
             return QStringLiteral("Repository not found: ") + c->repository;

@@ -307,6 +307,45 @@ TEST_F(PageTest, ADeletedRepositoryFolderClearsThePageAndStopsEveryOperationUnti
     EXPECT_TRUE(page.can_amend());
 }
 
+// A repository owned by another user is said as git says it, with how to trust it, and nothing
+// of it shows as if it had been read: no branch, no "No changes", nothing to publish.
+TEST_F(PageTest, ARepositoryOwnedBySomeoneElseSaysHowToTrustItAndShowsNothingAsRead) {
+    for (const bool opened_before : {true, false}) {
+        SCOPED_TRACE(opened_before ? "owned by someone else while open"
+                                   : "owned by someone else when opened");
+        TestRepo repo;
+        repo.write("f.txt", "base\n");
+        repo.commit_all("base");
+        git::testing::TempDir remote;
+        repo.git({"init", "-q", "--bare", remote.str()});
+        repo.git({"remote", "add", "origin", remote.str()});
+        std::optional<git::testing::OwnedBySomeoneElse> owner;
+        if (!opened_before) owner.emplace(repo.root());
+        GitPage& page = make_page(repo.root());
+        if (opened_before) {
+            ASSERT_TRUE(page.can_push());
+            ASSERT_TRUE(page.head_status());
+            owner.emplace(repo.root());
+            tick();
+            settle();
+        }
+        const std::string why =
+            repo.root() +
+            " is owned by someone else, so Git does not trust it. To trust it, run: git config "
+            "--global --add safe.directory '" +
+            repo.root() + "'";
+        EXPECT_EQ(page.repository_unavailable(), why);
+        EXPECT_EQ(page.load_error(), why);
+        EXPECT_FALSE(page.head_status());
+        EXPECT_TRUE(page.branches().empty());
+        EXPECT_TRUE(page.status_entries().empty());
+        EXPECT_FALSE(page.can_amend() || page.can_push() || page.can_force_push());
+        EXPECT_TRUE(shown_.empty());
+        page_.reset();
+        settle();
+    }
+}
+
 TEST_F(PageTest, AStartInAFolderThatIsNoWorkTreeSaysWhyAndOpensNothingElse) {
     TestRepo recent;
     recent.write("f.txt", "f\n");

@@ -482,6 +482,46 @@ TEST_F(PageTest, RebaseSkipAsksNamingTheCommitItDrops) {
     EXPECT_TRUE(page.rebase_in_progress()); // stopped again, on "topic two"
 }
 
+// A repository in a folder whose name is not UTF-8 is offered by the palette under its name with
+// the byte escaped, and switching to it opens exactly that folder: its changes, its branch, and
+// the same folder again from the recent list.
+TEST_F(PageTest, ARepositoryWhoseFolderNameIsNotUtf8IsSwitchedToByItsBytes) {
+    git::testing::TempDir dir;
+    const std::string odd = dir.str() + "/caf\xE9 repo";
+    std::filesystem::create_directories(odd);
+    const auto in_odd = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"-c", "user.name=T", "-c", "user.email=t@e"});
+        const auto out = git::run_git(odd, args);
+        ASSERT_TRUE(out && out->exit_code == 0)
+            << (out ? out->stderr_bytes : out.error().message());
+    };
+    in_odd({"init", "-q", "-b", "main"});
+    git::testing::write_file(odd + "/f.txt", "base\n");
+    in_odd({"add", "f.txt"});
+    in_odd({"commit", "-q", "-m", "base"});
+    git::testing::write_file(odd + "/f.txt", "edited\n");
+    config::record_recent_repository(odd);
+    TestRepo other;
+    other.write("g.txt", "g\n");
+    other.commit_all("other");
+    GitPage& page = make_page(other.root());
+    ASSERT_EQ(page.selected_repository(), other.root());
+
+    const auto opened = open_palette(page);
+    ASSERT_EQ(opened.size(), 1u);
+    const QString shown = QString::fromStdString(dir.str() + "/caf\\xE9 repo");
+    ASSERT_TRUE(std::find(opened[0].repositories.begin(), opened[0].repositories.end(), shown) !=
+                opened[0].repositories.end());
+    EXPECT_EQ(page.run_command(p::SwitchRepository{shown}, {}), std::nullopt);
+    settle();
+    EXPECT_EQ(page.selected_repository(), odd);
+    EXPECT_FALSE(page.repository_unavailable());
+    EXPECT_EQ(paths(), std::vector<std::string>{"f.txt"});
+    ASSERT_TRUE(page.head_status());
+    EXPECT_EQ(page.head_status()->branch, "main");
+    EXPECT_EQ(config::load_recent_repositories().front(), odd);
+}
+
 TEST_F(PageTest, TheDeleteBranchListLeavesOutTheCurrentBranchWhateverThePageHasLoaded) {
     TestRepo repo;
     repo.write("f.txt", "base\n");

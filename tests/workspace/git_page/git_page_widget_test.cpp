@@ -543,6 +543,37 @@ TEST_F(WidgetTest, AStartInAFolderThatIsNoRepositorySaysWhyOnTheEmptyPage) {
     EXPECT_EQ(problem->text(), QStringLiteral("/home/me/photos is not a Git repository"));
 }
 
+// A repository in a folder whose name is not UTF-8 keeps its bytes through the Markdown
+// preview's file URLs too: a relative link to a file of it opens that file.
+TEST_F(WidgetTest, AMarkdownLinkInARepositoryWhoseFolderIsNotUtf8OpensItsFile) {
+    git::testing::TempDir dir;
+    const std::string root = dir.str() + "/caf\xE9 repo";
+    std::filesystem::create_directories(root);
+    ASSERT_EQ(git::run_git(root, {"init", "-q", "-b", "main"})->exit_code, 0);
+    git::testing::write_file(root + "/docs/guide.md", "# Guide\n");
+    git::testing::write_file(root + "/README.md", "See [the guide](docs/guide.md).\n");
+    GitPage& page = make_page(root);
+    show(page);
+    page.open_file("README.md");
+    pump();
+    auto* preview = find<kit::Button>("editor-markdown-preview");
+    ASSERT_TRUE(preview->isVisible());
+    click(preview, preview->rect().center());
+    auto* viewer = find<markdown::MarkdownView>("git-markdown-preview-text");
+    ASSERT_NE(viewer, nullptr);
+    const std::string folder =
+        QByteArray::fromStdString(dir.str()).toPercentEncoding("/").toStdString();
+    EXPECT_EQ(viewer->options().base_url, "file://" + folder + "/caf%E9%20repo/");
+    std::vector<std::string> links;
+    for (const auto& item : viewer->items())
+        if (item.kind == markdown::MarkdownItem::Kind::Text)
+            links.insert(links.end(), item.links.begin(), item.links.end());
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_TRUE(viewer->options().on_link_click(links[0]));
+    pump();
+    EXPECT_EQ(page.selected_file(), "docs/guide.md");
+}
+
 TEST_F(WidgetTest, AFileNameShowsEveryCharacterThatCouldHideOrDisguiseIt) {
     TestRepo repo;
     repo.write("f.txt", "base\n");
