@@ -629,6 +629,51 @@ TEST_F(IssueSheetRoutesTest, AClickOnAnotherIssuesRowBesideTheSheetOpensThatIssu
     EXPECT_EQ(sheet()->issue_number(), 7u);
 }
 
+// The issue list beside the sheet highlights the issue the sheet shows, whichever way the
+// sheet came to show it, and no row when that issue is not listed.
+TEST_F(IssueSheetRoutesTest, TheListHighlightsTheIssueTheSheetShows) {
+    backend_.on(
+        "GET", "/github/repos/octo/app/issues?state=open",
+        FakeReply(200, test::issues_page({test::issue_json(6, "open"), test::issue_json(7, "open"),
+                                          test::issue_json(8, "open")},
+                                         3, 1)));
+    backend_.on("GET", "/github/repos/octo/app/issues?state=closed",
+                FakeReply(200, test::issues_page({}, 0, 1)));
+    backend_.on("GET", "/github/repos/octo/app/issues/9", FakeReply(200, issue_json(9, {})));
+    page_->lists().load_issues();
+    settle();
+    auto& open_list = page_->lists().issue_list(IssueStateTab::Open);
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        std::uint64_t shown;
+        std::optional<int> row;
+    };
+    const Step steps[] = {
+        {"the lists loaded beside the sheet", [] {}, 7, 1},
+        {"a link to #8",
+         [this] { sheet()->on_markdown_link_click("https://github.com/octo/app/issues/8"); }, 8, 2},
+        {"a refresh", [this] { page_->refresh_repository(); }, 8, 2},
+        {"a search that leaves #8 first",
+         [this] { page_->lists().set_issue_search_text("Issue 8"); }, 8, 0},
+        {"the search cleared", [this] { page_->lists().set_issue_search_text(""); }, 8, 2},
+        {"a link to #9, not listed",
+         [this] { sheet()->on_markdown_link_click("https://github.com/octo/app/issues/9"); }, 9,
+         std::nullopt},
+        {"Back to #8", [this] { navigation::navigate_back(stores_); }, 8, 2},
+        {"Back to #7", [this] { navigation::navigate_back(stores_); }, 7, 1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.run();
+        settle();
+        EXPECT_EQ(question(), nullptr);
+        ASSERT_NE(sheet(), nullptr);
+        EXPECT_EQ(sheet()->issue_number(), step.shown);
+        EXPECT_EQ(open_list.selected_index(), step.row);
+    }
+}
+
 TEST_F(IssueSheetRoutesTest, ClosingTheSheetPutsTheFocusBackIntoTheIssueList) {
     backend_.on("GET", "/github/repos/octo/app/issues?state=open",
                 FakeReply(200, test::issues_page({test::issue_json(7, "open"), test::issue_json(8, "open")}, 2, 1)));
