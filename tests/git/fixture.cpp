@@ -28,7 +28,10 @@ struct IsolatedConfig {
         std::string tmpl = (fs::temp_directory_path() / "nubex git home XXXXXX").string();
         home = ::mkdtemp(tmpl.data());
         const std::string cfg = (home / ".gitconfig").string();
-        std::ofstream(cfg).flush();
+        // No git the tests run packs objects in the background: a detached `gc --auto` would
+        // still be writing into a repository's folder while its test removes it.
+        std::ofstream(cfg)
+            << "[gc]\n\tauto = 0\n\tautoDetach = false\n[maintenance]\n\tauto = false\n";
         ::setenv("HOME", home.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
         ::setenv("GIT_CONFIG_GLOBAL", cfg.c_str(), 1);
@@ -123,12 +126,16 @@ TestRepo::TestRepo(bool with_identity) : root_(dir_.str()) {
 void TestRepo::write(const std::string& rel, const std::string& content) const {
     write_file(abs(rel), content);
 }
-std::string TestRepo::read(const std::string& rel) const { return read_file(abs(rel)); }
+std::string TestRepo::read(const std::string& rel) const {
+    return read_file(abs(rel));
+}
 bool TestRepo::exists(const std::string& rel) const {
     std::error_code ec;
     return fs::symlink_status(abs(rel), ec).type() != fs::file_type::not_found;
 }
-void TestRepo::remove(const std::string& rel) const { fs::remove_all(abs(rel)); }
+void TestRepo::remove(const std::string& rel) const {
+    fs::remove_all(abs(rel));
+}
 
 GitOutput TestRepo::git_raw(const std::vector<std::string>& args) const {
     auto out = run_git(root_, args, env_);
@@ -150,10 +157,13 @@ std::string TestRepo::git(std::initializer_list<std::string> args) const {
 std::string TestRepo::git(const std::vector<std::string>& args) const {
     const GitOutput out = git_raw(args);
     std::string cmd;
-    for (const auto& a : args) cmd += " " + a;
-    EXPECT_EQ(out.exit_code, 0) << "git" << cmd << " failed: " << out.stderr_bytes << out.stdout_bytes;
+    for (const auto& a : args)
+        cmd += " " + a;
+    EXPECT_EQ(out.exit_code, 0) << "git" << cmd << " failed: " << out.stderr_bytes
+                                << out.stdout_bytes;
     std::string s = out.stdout_bytes;
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+        s.pop_back();
     return s;
 }
 
@@ -171,7 +181,8 @@ void TestRepo::start_sparse_index() const {
     git({"sparse-checkout", "set", "a"});
 }
 
-void TestRepo::diverge(const std::string& base, const std::string& ours, const std::string& theirs) const {
+void TestRepo::diverge(const std::string& base, const std::string& ours,
+                       const std::string& theirs) const {
     write("f.txt", base);
     commit_all("base");
     git({"checkout", "-q", "-b", "other"});
@@ -187,14 +198,36 @@ void TestRepo::start_conflicted_merge() const {
     git_raw({"merge", "other"});
 }
 
-std::string TestRepo::head() const { return rev("HEAD"); }
+void TestRepo::start_modify_delete_merge(bool deleted_here) const {
+    write("f.txt", "base\n");
+    write("kept.txt", "kept\n");
+    commit_all("base");
+    git({"checkout", "-q", "-b", "other"});
+    if (deleted_here)
+        write("f.txt", "changed there\n");
+    else
+        remove("f.txt");
+    commit_all("other");
+    git({"checkout", "-q", "main"});
+    if (deleted_here)
+        remove("f.txt");
+    else
+        write("f.txt", "changed here\n");
+    commit_all("main");
+    git_raw({"merge", "-q", "other"});
+}
+
+std::string TestRepo::head() const {
+    return rev("HEAD");
+}
 std::string TestRepo::rev(const std::string& expr) const {
     return git({"rev-parse", "--verify", "-q", expr + "^{commit}"});
 }
 
 std::string describe_status(const std::vector<StatusEntry>& entries) {
     static const char* stages[] = {"Staged", "Unstaged", "Both"};
-    static const char* kinds[] = {"Added", "Modified", "Deleted", "Renamed", "TypeChange", "Untracked", "Conflicted"};
+    static const char* kinds[] = {"Added",      "Modified",  "Deleted",   "Renamed",
+                                  "TypeChange", "Untracked", "Conflicted"};
     std::string out;
     for (const auto& e : entries) {
         out += e.path + (e.old_path ? " <- " + *e.old_path : "") + " " +

@@ -19,7 +19,7 @@ namespace nubex::git::testing {
 namespace fs = std::filesystem;
 
 class TempDir {
-public:
+  public:
     TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -27,13 +27,13 @@ public:
     const fs::path& path() const { return path_; }
     std::string str() const { return path_.string(); }
 
-private:
+  private:
     fs::path path_;
 };
 
 // A work tree made by `git init` on branch main, with a repository-local identity.
 class TestRepo {
-public:
+  public:
     explicit TestRepo(bool with_identity = true);
     TestRepo(const TestRepo&) = delete;
     TestRepo& operator=(const TestRepo&) = delete;
@@ -63,13 +63,17 @@ public:
     // diverge("base\n", "ours\n", "theirs\n"), then merges other, which stops on the conflict
     // in f.txt.
     void start_conflicted_merge() const;
+    // Commits f.txt and kept.txt as "base", then deletes f.txt on one side and changes it on the
+    // other; the merge of other into main stops on it. `deleted_here`: main deleted it (git:
+    // "deleted by us"), otherwise other did ("deleted by them").
+    void start_modify_delete_merge(bool deleted_here) const;
     // Commits a/x and b/c/y as "base", then checks out only a/ with a sparse index: git keeps
     // b/ as one entry of an index extension that must be understood.
     void start_sparse_index() const;
     std::string head() const;
     std::string rev(const std::string& expr) const;
 
-private:
+  private:
     TempDir dir_;
     std::string root_;
     EnvVars env_;

@@ -16,27 +16,6 @@ using testing::run_twin_cases;
 using testing::TestRepo;
 namespace fs = std::filesystem;
 
-// f.txt committed, then deleted on one branch and changed on the other; the merge of the other
-// into main stops on it. `deleted_here`: main deleted it (git: "deleted by us").
-void modify_delete(const TestRepo& repo, bool deleted_here) {
-    repo.write("f.txt", "base\n");
-    repo.write("kept.txt", "kept\n");
-    repo.commit_all("base");
-    repo.git({"checkout", "-q", "-b", "other"});
-    if (deleted_here)
-        repo.write("f.txt", "changed there\n");
-    else
-        repo.remove("f.txt");
-    repo.commit_all("other");
-    repo.git({"checkout", "-q", "main"});
-    if (deleted_here)
-        repo.remove("f.txt");
-    else
-        repo.write("f.txt", "changed here\n");
-    repo.commit_all("main");
-    repo.git_raw({"merge", "-q", "other"});
-}
-
 TEST(ModifyDelete, TheStatusSaysWhichSideDeletedTheFile) {
     struct Case {
         bool deleted_here;
@@ -47,7 +26,7 @@ TEST(ModifyDelete, TheStatusSaysWhichSideDeletedTheFile) {
                          Case{true, "DU f.txt\n", "f.txt Unstaged Conflicted (deleted by us)\n"}}) {
         SCOPED_TRACE(c.porcelain);
         TestRepo repo;
-        modify_delete(repo, c.deleted_here);
+        repo.start_modify_delete_merge(c.deleted_here);
         ASSERT_EQ(repo.git_raw({"status", "--porcelain"}).stdout_bytes, c.porcelain);
         auto entries = list_status_entries(repo.root());
         ASSERT_TRUE(entries.has_value()) << entries.error().chain();
@@ -57,8 +36,9 @@ TEST(ModifyDelete, TheStatusSaysWhichSideDeletedTheFile) {
 
 TEST(ModifyDelete, KeepingOrDeletingTheFileConcludesItAsGitAddOrGitRmDoes) {
     const auto setup = [](bool deleted_here) {
-        return
-            [deleted_here](const TestRepo& r, const fs::path&) { modify_delete(r, deleted_here); };
+        return [deleted_here](const TestRepo& r, const fs::path&) {
+            r.start_modify_delete_merge(deleted_here);
+        };
     };
     const auto keep = [](const TestRepo& r) { return stage_files(r.root(), {"f.txt"}); };
     const auto remove = [](const TestRepo& r) { return remove_file(r.root(), "f.txt"); };

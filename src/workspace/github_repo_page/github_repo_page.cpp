@@ -159,6 +159,8 @@ void GithubRepoPage::set_issue_sheet(GithubIssueDetailsSheetView* sheet) {
             if (to_the_text) sheet->return_to_unsent_text();
         }
         if (!is_same_repository(sheet->owner(), sheet->repo())) return;
+        // The list beside the sheet highlights the issue it shows, also after a link or Back.
+        lists_->follow_issue_sheet();
         navigation::navigate(stores_, route_for_issue(owner_, repo_, sheet->issue_number()));
     };
     connect(sheet, &GithubIssueDetailsSheetView::issue_shown, this, show_route);

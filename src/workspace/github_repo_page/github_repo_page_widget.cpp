@@ -136,10 +136,14 @@ void GithubRepoPageWidget::sync() {
     title_->setText(fw::to_qstring(page_.title()));
     const int active = static_cast<int>(page_.active_tab());
     tabs_->set_selected_index(active);
-    // A list that could not be loaded has no count to show: "!" says so, the tooltip says why.
-    const auto show_count = [](kit::Button* tab, std::uint64_t count, const std::optional<FailureText>& failure) {
-        const bool failed = failure && count == 0;
-        tab->set_trailing_tag(failed ? QStringLiteral("!") : QString::number(count));
+    // A total not known yet shows no number; one that could not be loaded shows "!", and the
+    // tooltip says why.
+    const auto show_count = [](kit::Button* tab, std::optional<std::uint64_t> count,
+                               const std::optional<FailureText>& failure) {
+        const bool failed = failure && !count;
+        tab->set_trailing_tag(failed  ? QStringLiteral("!")
+                              : count ? QString::number(*count)
+                                      : QString());
         tab->set_tooltip(failed ? fw::to_qstring(failure->text) : QString());
     };
     show_count(tabs_->tab(3), page_.lists().pull_request_count(), page_.lists().pull_requests_error());

@@ -93,8 +93,9 @@ void GithubIssueDetailsSheetView::load_issue_details(std::string owner, std::str
 void GithubIssueDetailsSheetView::reload() {
     if (issue_number_ == 0) return;
     if (write_running()) {
-        // The write's result comes first; the issue loads again once it is in.
-        pending_load_ = PendingLoad{owner_, repo_, issue_number_};
+        // The write's result comes first; the issue loads again in place once it is in, around
+        // the editors the write leaves open. A switch to another issue already waiting wins.
+        if (!pending_load_) reload_after_write_ = true;
         return;
     }
     start_load(true);
@@ -116,21 +117,13 @@ void GithubIssueDetailsSheetView::reset_edit_state() {
 void GithubIssueDetailsSheetView::start_load(bool in_place) {
     // In place, the thread on show stays until the new one is in, and so do the open editors
     // with their text: a refresh reloads the issue around what is being typed.
+    // A write's failure stays too: it says why the text beside it is still unsent.
     if (in_place && issue_) {
         refreshing_ = true;
-        comment_error_.reset();
-        comment_edit_error_.reset();
-        description_error_.reset();
     } else {
         issue_.reset();
         loading_ = true;
-        if (in_place) {
-            comment_error_.reset();
-            comment_edit_error_.reset();
-            description_error_.reset();
-        } else {
-            reset_edit_state();
-        }
+        if (!in_place) reset_edit_state();
     }
     load_error_.reset();
     if (load_generation_ != UINT64_MAX) ++load_generation_;
@@ -171,10 +164,15 @@ void GithubIssueDetailsSheetView::apply_load_result(std::uint64_t generation, Lo
 }
 
 void GithubIssueDetailsSheetView::finish_write() {
-    if (!pending_load_ || write_running()) return;
-    auto next = std::move(*pending_load_);
-    pending_load_.reset();
-    load_issue_details(std::move(next.owner), std::move(next.repo), next.number);
+    if (write_running()) return;
+    const bool reload = std::exchange(reload_after_write_, false);
+    if (pending_load_) {
+        auto next = std::move(*pending_load_);
+        pending_load_.reset();
+        load_issue_details(std::move(next.owner), std::move(next.repo), next.number);
+    } else if (reload) {
+        start_load(true);
+    }
 }
 
 std::optional<std::string> GithubIssueDetailsSheetView::web_url() const {

@@ -82,8 +82,8 @@ public:
     // Points the sheet at an issue and loads it; every edit, busy and error state starts over.
     // While a write runs the load waits for it (the write's result still applies first).
     void load_issue_details(std::string owner, std::string repo, std::uint64_t number);
-    // Loads the shown issue again, unless a write runs or typed text would be lost with the
-    // editors the load closes.
+    // Loads the shown issue again in place: open editors keep their text, and a write's failure
+    // stays shown. While a write runs the load waits for the write's result.
     void reload();
     const std::string& owner() const { return owner_; }
     const std::string& repo() const { return repo_; }
@@ -256,6 +256,8 @@ private:
     std::uint64_t load_generation_ = 0;
     fw::TaskSlot load_task_;
     std::optional<PendingLoad> pending_load_;
+    // A refresh asked for while a write ran: the issue loads again in place once it is in.
+    bool reload_after_write_ = false;
 
     bool editing_description_ = false;
     std::optional<std::string> description_initial_body_;

@@ -7,6 +7,7 @@
 #include "core/utf8.h"
 #include "ui/github_rows.h"
 #include "workspace/github_repo_page/github_repo_page.h"
+#include "workspace/github_repo_page/issue_sheet.h"
 #include "workspace/services/page_commands.h"
 
 namespace nubex::workspace::github_repo_page {
@@ -16,26 +17,25 @@ namespace {
 std::size_t index_of(IssueStateTab tab) { return static_cast<std::size_t>(tab); }
 std::size_t index_of(PrListTab tab) { return static_cast<std::size_t>(tab); }
 
-// A state list's count: while searching the matching rows; otherwise the total its request
-// reported when known, else the matching rows.
-template <typename Row> std::uint64_t list_count(const StateLists<Row>& tab, std::size_t list) {
-    const auto matched = static_cast<std::uint64_t>(tab.delegates[list]->matched_items().size());
-    if (!utf8::trim_whitespace(tab.search_text).empty()) return matched;
-    return tab.counts[list].value_or(matched);
+// A state list's count: none until its request has answered (the list is loading or its load
+// failed); then while searching the matching rows, otherwise the total the request reported.
+template <typename Row>
+std::optional<std::uint64_t> list_count(const StateLists<Row>& tab, std::size_t list,
+                                        std::size_t request) {
+    if (!tab.counts[request]) return std::nullopt;
+    if (!utf8::trim_whitespace(tab.search_text).empty())
+        return static_cast<std::uint64_t>(tab.delegates[list]->matched_items().size());
+    return tab.counts[request];
 }
 
-// The sum of the totals when every request's total is known, else the sum of the loaded rows.
-template <typename Row> std::uint64_t row_count(const StateLists<Row>& tab) {
-    if (std::ranges::all_of(tab.counts, [](const auto& count) { return count.has_value(); })) {
-        std::uint64_t total = 0;
-        for (const auto& count : tab.counts)
-            total += *count;
-        return total;
+// The sum of the totals; none while any of them is not known.
+template <typename Row> std::optional<std::uint64_t> total_count(const StateLists<Row>& tab) {
+    std::uint64_t total = 0;
+    for (const auto& count : tab.counts) {
+        if (!count) return std::nullopt;
+        total += *count;
     }
-    std::uint64_t rows = 0;
-    for (const auto* d : tab.delegates)
-        rows += d->items().size();
-    return rows;
+    return total;
 }
 
 // The search box's text, applied trimmed to every state list of the tab.
@@ -114,6 +114,8 @@ void RepoPageLists::reset_for_repository() {
     pull_requests_.filters = {};
     issues_.filters = {};
     pr_list_tab_ = PrListTab::Open;
+    // The state tab too: Closed or Not Planned of one repository says nothing about the next.
+    issue_state_tab_ = IssueStateTab::Open;
     pull_requests_.pages = {};
     issues_.pages = {};
     pull_requests_.counts = {};
@@ -146,7 +148,7 @@ void RepoPageLists::reset_for_repository() {
         issues_.delegates[i]->set_items({});
         issues_.delegates[i]->set_query(issues_.search_text);
         issues_.delegates[i]->set_loading(will_load);
-        issues_.lists[i]->notify();
+        issues_.lists[i]->select_index(std::nullopt);
     }
     show_failures();
     notify();
@@ -187,19 +189,19 @@ GithubRepoPullRequestListDelegate& RepoPageLists::pr_delegate(PrListTab tab) con
 std::optional<std::uint64_t> RepoPageLists::issue_tab_count(IssueStateTab tab) const {
     // Open and Closed are their requests' lists; Not Planned comes with the closed issues.
     if (tab == IssueStateTab::NotPlanned) return std::nullopt;
-    return list_count(issues_, index_of(tab));
+    return list_count(issues_, index_of(tab), index_of(tab));
 }
 
-std::uint64_t RepoPageLists::pr_tab_count(PrListTab tab) const {
-    return list_count(pull_requests_, index_of(tab));
+std::optional<std::uint64_t> RepoPageLists::pr_tab_count(PrListTab tab) const {
+    return list_count(pull_requests_, index_of(tab), index_of(tab));
 }
 
-std::uint64_t RepoPageLists::issue_count() const {
-    return row_count(issues_);
+std::optional<std::uint64_t> RepoPageLists::issue_count() const {
+    return total_count(issues_);
 }
 
-std::uint64_t RepoPageLists::pull_request_count() const {
-    return row_count(pull_requests_);
+std::optional<std::uint64_t> RepoPageLists::pull_request_count() const {
+    return total_count(pull_requests_);
 }
 
 // ---- state tabs and pages ----
@@ -251,6 +253,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> RepoPageLists::pr_paginat
 
 void RepoPageLists::set_issue_search_text(std::string text) {
     apply_search_text(issues_, std::move(text));
+    follow_issue_sheet();
     notify();
 }
 
@@ -384,12 +387,17 @@ void RepoPageLists::on_issue_list_event(IssueStateTab tab, const ui::VariableLis
     open_issue(row->repository.owner, row->repository.repo, row->number);
 }
 
-void RepoPageLists::highlight_issue(std::uint64_t number) {
-    const auto& rows = issue_delegate(issue_state_tab_).matched_items();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i]->number != number) continue;
-        issue_list(issue_state_tab_).select_index(static_cast<int>(i));
-        return;
+void RepoPageLists::follow_issue_sheet() {
+    const GithubIssueDetailsSheetView* sheet = page_.issue_sheet();
+    if (!sheet || !is_same_repository(sheet->owner(), sheet->repo())) return;
+    // Every state list, not only the one on show: a switch of the state tab must not bring up
+    // another issue's row either.
+    for (std::size_t i = 0; i < ISSUE_STATE_COUNT; ++i) {
+        const auto& rows = issues_.delegates[i]->matched_items();
+        std::optional<int> row;
+        for (std::size_t r = 0; r < rows.size() && !row; ++r)
+            if (rows[r]->number == sheet->issue_number()) row = static_cast<int>(r);
+        if (issues_.lists[i]->selected_index() != row) issues_.lists[i]->select_index(row);
     }
 }
 

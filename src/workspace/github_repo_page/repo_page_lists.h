@@ -45,8 +45,8 @@ public:
 
     // ---- repository ----
     // The page was pointed at another repository: running loads are dropped; the filters of
-    // both tabs, every page, count, error and row, the pull-request state tab and the filter
-    // options, both searches and every filter input start over; the issue state tab stays.
+    // both tabs, every page, count, error, row and highlight, both state tabs and the filter
+    // options, both searches and every filter input start over.
     // The lists show their loading look only when a load can follow (owner and name not blank).
     void reset_for_repository();
     // The loads of a newly shown repository: pull requests, filter options, issues.
@@ -91,14 +91,14 @@ public:
     // says it already.
     std::optional<FailureText> issue_filter_panel_failure() const;
     std::optional<FailureText> pr_filter_panel_failure() const;
-    // A state tab's count: while searching the matching rows; otherwise the server's total
-    // when known, else the matching rows. Not Planned has no count of its own (none).
+    // A state tab's count: none until its request answered in this repository (loading, or
+    // failed); then while searching the matching rows, otherwise the server's total. Not
+    // Planned has no count of its own (none).
     std::optional<std::uint64_t> issue_tab_count(IssueStateTab tab) const;
-    std::uint64_t pr_tab_count(PrListTab tab) const;
-    // The page's tab bar: the sum of the totals when every state's total is known, else the sum
-    // of the loaded rows.
-    std::uint64_t issue_count() const;
-    std::uint64_t pull_request_count() const;
+    std::optional<std::uint64_t> pr_tab_count(PrListTab tab) const;
+    // The page's tab bar: the sum of the totals, none until every state's total is known.
+    std::optional<std::uint64_t> issue_count() const;
+    std::optional<std::uint64_t> pull_request_count() const;
 
     // ---- state tabs and pages ----
     IssueStateTab issue_state_tab() const { return issue_state_tab_; }
@@ -173,9 +173,10 @@ public:
     std::vector<std::string> base_branch_choices() const;
 
     // ---- rows ----
+    // Highlights, in every issue list, the row of the issue the page's sheet shows, or no row
+    // where that issue is not listed; nothing without a sheet on an issue of this repository.
+    void follow_issue_sheet();
     // Asks for the issue's details sheet (a confirmed row, or the page's pending issue).
-    // Highlights the row of issue `number` in the shown state's list, when it is there.
-    void highlight_issue(std::uint64_t number);
     void open_issue(const std::string& owner, const std::string& repo, std::uint64_t number,
                     std::optional<std::uint64_t> comment_id = std::nullopt);
 

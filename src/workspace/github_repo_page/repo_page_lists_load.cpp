@@ -4,6 +4,8 @@
 
 #include "workspace/github_repo_page/repo_page_lists.h"
 
+#include <type_traits>
+
 #include "core/utf8.h"
 #include "workspace/github_repo_page/github_repo_page.h"
 
@@ -86,6 +88,8 @@ void RepoPageLists::apply_loaded_rows(StateLists<Row>& tab, std::vector<Row> row
         tab.lists[i]->select_index(tab.delegates[i]->items_count() > 0 ? std::optional<int>(0)
                                                                        : std::nullopt);
     }
+    // Beside an open issue sheet the highlight stays on the issue it shows.
+    if constexpr (std::is_same_v<Row, IssueRow>) follow_issue_sheet();
     show_failures();
     notify();
 }

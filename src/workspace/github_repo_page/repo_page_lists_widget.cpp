@@ -173,11 +173,14 @@ private:
     StateListStack* lists_;
 };
 
-// A state tab's count, or "!" with the failure as its tooltip when the state's load failed.
-void show_state_count(kit::TabBar* states, int index, const std::optional<QString>& count,
+// A state tab's count, or "!" with the failure as its tooltip when the state's load failed; no
+// tag while the count is not known.
+void show_state_count(kit::TabBar* states, int index, const std::optional<std::uint64_t>& count,
                       const std::optional<FailureText>& failure) {
     kit::Button* tab = states->tab(index);
-    tab->set_trailing_tag(failure ? QStringLiteral("!") : count.value_or(QString()));
+    tab->set_trailing_tag(failure ? QStringLiteral("!")
+                          : count ? QString::number(*count)
+                                  : QString());
     tab->set_tooltip(failure ? fw::to_qstring(failure->text) : QString());
 }
 
@@ -267,8 +270,7 @@ public:
                     // An open sheet with unsent text asks before another issue replaces it.
                     // Kept editing: the list goes back to the row of the issue the sheet shows.
                     const auto kept = [tab = QPointer<IssuesTab>(this)] {
-                        if (!tab || !tab->page_.issue_sheet()) return;
-                        tab->lists_.highlight_issue(tab->page_.issue_sheet()->issue_number());
+                        if (tab) tab->lists_.follow_issue_sheet();
                     };
                     page_.leave_issue_sheet(
                         [tab = QPointer<IssuesTab>(this), owner, repo, number, comment_id] {
@@ -300,8 +302,7 @@ private:
         sort_->set_items(sort_items(lists_.issue_filters().sort));
         for (int i = 0; i < 3; ++i) {
             const auto tab = static_cast<IssueStateTab>(i);
-            const auto count = lists_.issue_tab_count(tab);
-            show_state_count(f_.states, i, count ? std::optional<QString>(QString::number(*count)) : std::nullopt,
+            show_state_count(f_.states, i, lists_.issue_tab_count(tab),
                              lists_.issue_delegate(tab).failure());
         }
         const int shown = static_cast<int>(lists_.issue_state_tab());
@@ -442,7 +443,7 @@ private:
         drafts_->set_on(filters.include_drafts);
         for (int i = 0; i < 3; ++i) {
             const auto tab = static_cast<PrListTab>(i);
-            show_state_count(f_.states, i, QString::number(lists_.pr_tab_count(tab)), lists_.pr_delegate(tab).failure());
+            show_state_count(f_.states, i, lists_.pr_tab_count(tab), lists_.pr_delegate(tab).failure());
         }
         const int shown = static_cast<int>(lists_.pr_list_tab());
         f_.states->set_selected_index(shown);

@@ -34,7 +34,7 @@ namespace {
 using namespace testing;
 
 class FileViewWidgetTest : public PageWindowTest<PageTest> {
-protected:
+  protected:
     void TearDown() override {
         root_.reset();
         dispatcher_.reset();
@@ -91,12 +91,13 @@ protected:
 TEST_F(FileViewWidgetTest, EveryToolbarButtonLeavesTheKeysInTheEditorWhereCtrlSSaves) {
     struct Case {
         const char* button;
-        const char* file; // "f.txt" is in conflict, "notes.md" is a changed Markdown file
-        bool edit_first;  // Save is enabled by an edit
+        const char* file;  // "f.txt" is in conflict, "notes.md" is a changed Markdown file
+        bool edit_first;   // Save is enabled by an edit
         const char* saved; // what Ctrl+S then writes, when the case checks it
     };
     const Case cases[] = {
-        {"editor-accept-all-incoming", "f.txt", false, "A theirs\nb\nc\nd\ne1\ne2\ne3\ne4\nE theirs\n"},
+        {"editor-accept-all-incoming", "f.txt", false,
+         "A theirs\nb\nc\nd\ne1\ne2\ne3\ne4\nE theirs\n"},
         {"editor-accept-all-current", "f.txt", false, "A ours\nb\nc\nd\ne1\ne2\ne3\ne4\nE ours\n"},
         {"editor-conflict-next", "f.txt", false, nullptr},
         {"editor-conflict-prev", "f.txt", false, nullptr},
@@ -146,8 +147,8 @@ TEST_F(FileViewWidgetTest, CtrlSOverAFileChangedOnDiskAsksNamingItAndWritesOnlyO
     QTest::keyClicks(text_element(), "mine");
     pump();
     repo.write("f.txt", "one\ntwo\ntheirs\n");
-    std::filesystem::last_write_time(repo.abs("f.txt"),
-                                     std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+    std::filesystem::last_write_time(
+        repo.abs("f.txt"), std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
     const auto question = [&]() -> QWidget* {
         for (auto* w : root_->findChildren<QWidget*>(QStringLiteral("editor-overwrite-dialog")))
             if (w->isVisible()) return w;
@@ -204,10 +205,14 @@ TEST_F(FileViewWidgetTest, EveryHeaderAndToolbarOfThePageFollowsAThemeChangeAtOn
     TestRepo repo;
     make_cherry_pick_conflict(repo);
     repo.write("g.txt", "untracked\n");
-    const std::vector<const char*> parts = {
-        "git-header", "git-sidebar-header", "git-sidebar-file-list-container", "git-commit-area",
-        "git-file-view-toolbar", "commit-conflicts-warning", "commit-cherry-pick-info",
-        "git-history-container"};
+    const std::vector<const char*> parts = {"git-header",
+                                            "git-sidebar-header",
+                                            "git-sidebar-file-list-container",
+                                            "git-commit-area",
+                                            "git-file-view-toolbar",
+                                            "commit-conflicts-warning",
+                                            "commit-cherry-pick-info",
+                                            "git-history-container"};
     // A page as it looks when shown in `mode` from the start, and when switched to it, in the
     // changes list and in the history.
     const auto look = [&](kit::ThemeMode start, kit::ThemeMode shown) {
@@ -334,17 +339,23 @@ TEST_F(FileViewWidgetTest, AFileWhoseContentsAreNotDownloadedSaysSoInsteadOfLoad
     origin.write("b.txt", "b\n");
     const std::string second = origin.commit_all("two");
     git::testing::TempDir clone;
-    ASSERT_EQ(git::run_git(clone.str(), {"clone", "-q", "--filter=blob:none", "file://" + origin.root(), "."})->exit_code, 0);
-    ASSERT_EQ(git::run_git(clone.str(), {"remote", "set-url", "origin", "file:///nowhere/origin"})->exit_code, 0);
+    ASSERT_EQ(git::run_git(clone.str(),
+                           {"clone", "-q", "--filter=blob:none", "file://" + origin.root(), "."})
+                  ->exit_code,
+              0);
+    ASSERT_EQ(git::run_git(clone.str(), {"remote", "set-url", "origin", "file:///nowhere/origin"})
+                  ->exit_code,
+              0);
     GitPage& page = make_page(clone.str());
     show(page);
     page.set_sidebar_mode(true);
     settle();
     auto* failed = find<QWidget>("git-editor-load-failed-state");
     auto* loading = find<QWidget>("git-editor-loading-state");
-    const QString not_downloaded = QStringLiteral(
-        "This partial clone has not downloaded the contents of a.txt at %1, and git could not fetch them: ")
-                                       .arg(fw::to_qstring(first.substr(0, 7)));
+    const QString not_downloaded =
+        QStringLiteral("This partial clone has not downloaded the contents of a.txt at %1, and git "
+                       "could not fetch them: ")
+            .arg(fw::to_qstring(first.substr(0, 7)));
     const auto expect_not_downloaded = [&] {
         settle();
         pump();
@@ -418,15 +429,16 @@ TEST_F(FileViewWidgetTest, APictureSaysItIsRenderedWhileItDecodesThenShowsOrSays
     TestRepo repo;
     repo.write("base.txt", "base\n");
     repo.commit_all("base");
-    for (const auto& c : cases) repo.write(c.path, c.bytes);
+    for (const auto& c : cases)
+        repo.write(c.path, c.bytes);
     GitPage& page = make_page(repo.root());
     show(page);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         page.open_file(c.path);
         executor_.run_blocking_jobs(); // the file is read
-        executor_.run_one_turn(); // its editor is made; the picture is still to decode
-        executor_.run_one_turn(); // the view follows
+        executor_.run_one_turn();      // its editor is made; the picture is still to decode
+        executor_.run_one_turn();      // the view follows
         QCoreApplication::processEvents();
         auto* status = find<kit::Label>("git-binary-preview-text");
         ASSERT_TRUE(page.editor());
@@ -456,7 +468,8 @@ TEST_F(FileViewWidgetTest, OnlyATextFileOffersSaveAndTheWhitespaceToggle) {
     TestRepo repo;
     repo.write("base.txt", "base\n");
     repo.commit_all("base");
-    for (const auto& c : cases) repo.write(c.path, c.bytes);
+    for (const auto& c : cases)
+        repo.write(c.path, c.bytes);
     GitPage& page = make_page(repo.root());
     show(page);
     for (const auto& c : cases) {
@@ -534,7 +547,8 @@ TEST_F(FileViewWidgetTest, AModeOrTypeChangeIsNamedAndABinaryAttributeShowsNoTex
 TEST_F(FileViewWidgetTest, AHunkTallerThanTheViewScrolledToItsMiddleKeepsItsBarAtTheTop) {
     TestRepo repo;
     std::string before = "top\n", after = "top\n";
-    for (int i = 0; i < 200; ++i) after += "added " + std::to_string(i) + "\n";
+    for (int i = 0; i < 200; ++i)
+        after += "added " + std::to_string(i) + "\n";
     before += "bottom\n";
     after += "bottom\n";
     repo.write("f.txt", before);
@@ -601,24 +615,6 @@ TEST_F(FileViewWidgetTest, AfterCancelOnTheUnsavedEditsQuestionTheListSelectsThe
 // say which side deleted it, as git status does; the commit does not take the open file as
 // resolved; and both conclusions are a click away, each ending where git add or git rm ends.
 TEST_F(FileViewWidgetTest, AFileOneSideDeletedSaysWhoDeletedItAndIsKeptOrDeletedAsGitDoes) {
-    // f.txt deleted on one branch and changed on the other, then the merge that stops on it.
-    const auto modify_delete = [](TestRepo& repo, bool deleted_here) {
-        repo.write("f.txt", "base\n");
-        repo.commit_all("base");
-        repo.git({"checkout", "-q", "-b", "other"});
-        if (deleted_here)
-            repo.write("f.txt", "changed there\n");
-        else
-            repo.remove("f.txt");
-        repo.commit_all("other");
-        repo.git({"checkout", "-q", "main"});
-        if (deleted_here)
-            repo.remove("f.txt");
-        else
-            repo.write("f.txt", "changed here\n");
-        repo.commit_all("main");
-        repo.git_raw({"merge", "-q", "other"});
-    };
     struct Case {
         bool deleted_here;
         bool keep;
@@ -651,8 +647,8 @@ TEST_F(FileViewWidgetTest, AFileOneSideDeletedSaysWhoDeletedItAndIsKeptOrDeleted
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.label) + (c.keep ? ", kept" : ", deleted"));
         TestRepo ours, theirs;
-        modify_delete(ours, c.deleted_here);
-        modify_delete(theirs, c.deleted_here);
+        ours.start_modify_delete_merge(c.deleted_here);
+        theirs.start_modify_delete_merge(c.deleted_here);
         confirms_.clear();
         GitPage& page = show_file(ours, "f.txt");
         auto* list = widget_->sidebar()->file_list();

@@ -1,6 +1,8 @@
 // The issue details sheet against the fake backend: loading, the description and comment
 // writes, reactions, links, and the rules that keep typed text and running writes safe.
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,25 +28,26 @@
 #include "kit/root.h"
 #include "kit/text_input.h"
 #include "kit/widget_list.h"
-#include "ui/command_palette.h"
-#include "ui/variable_list.h"
-#include "ui/emoji_completion.h"
 #include "markdown/core/code_reference.h"
 #include "markdown/markdown_view.h"
+#include "repo_lists_test_support.h"
 #include "support/fake_backend.h"
+#include "ui/command_palette.h"
+#include "ui/emoji_completion.h"
+#include "ui/ui_test_support.h"
+#include "ui/variable_list.h"
 #include "workspace/github_pr_page/github_pr_page.h"
 #include "workspace/github_repo_page/github_repo_page.h"
 #include "workspace/github_repo_page/github_repo_page_widget.h"
-#include "workspace/github_repo_page/repo_page_lists.h"
-#include "workspace/github_repo_page/repo_page_rules.h"
 #include "workspace/github_repo_page/issue_sheet.h"
 #include "workspace/github_repo_page/issue_sheet_widget.h"
+#include "workspace/github_repo_page/repo_page_lists.h"
+#include "workspace/github_repo_page/repo_page_rules.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/navigation/navigation.h"
+#include "workspace/services/failure_view.h"
 #include "workspace/services/notices.h"
 #include "workspace/services/workspace_api.h"
-#include "repo_lists_test_support.h"
-#include "ui/ui_test_support.h"
 
 namespace nubex::workspace::github_repo_page {
 namespace {
@@ -626,6 +629,51 @@ TEST_F(IssueSheetRoutesTest, AClickOnAnotherIssuesRowBesideTheSheetOpensThatIssu
     EXPECT_EQ(sheet()->issue_number(), 7u);
 }
 
+// The issue list beside the sheet highlights the issue the sheet shows, whichever way the
+// sheet came to show it, and no row when that issue is not listed.
+TEST_F(IssueSheetRoutesTest, TheListHighlightsTheIssueTheSheetShows) {
+    backend_.on(
+        "GET", "/github/repos/octo/app/issues?state=open",
+        FakeReply(200, test::issues_page({test::issue_json(6, "open"), test::issue_json(7, "open"),
+                                          test::issue_json(8, "open")},
+                                         3, 1)));
+    backend_.on("GET", "/github/repos/octo/app/issues?state=closed",
+                FakeReply(200, test::issues_page({}, 0, 1)));
+    backend_.on("GET", "/github/repos/octo/app/issues/9", FakeReply(200, issue_json(9, {})));
+    page_->lists().load_issues();
+    settle();
+    auto& open_list = page_->lists().issue_list(IssueStateTab::Open);
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        std::uint64_t shown;
+        std::optional<int> row;
+    };
+    const Step steps[] = {
+        {"the lists loaded beside the sheet", [] {}, 7, 1},
+        {"a link to #8",
+         [this] { sheet()->on_markdown_link_click("https://github.com/octo/app/issues/8"); }, 8, 2},
+        {"a refresh", [this] { page_->refresh_repository(); }, 8, 2},
+        {"a search that leaves #8 first",
+         [this] { page_->lists().set_issue_search_text("Issue 8"); }, 8, 0},
+        {"the search cleared", [this] { page_->lists().set_issue_search_text(""); }, 8, 2},
+        {"a link to #9, not listed",
+         [this] { sheet()->on_markdown_link_click("https://github.com/octo/app/issues/9"); }, 9,
+         std::nullopt},
+        {"Back to #8", [this] { navigation::navigate_back(stores_); }, 8, 2},
+        {"Back to #7", [this] { navigation::navigate_back(stores_); }, 7, 1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.run();
+        settle();
+        EXPECT_EQ(question(), nullptr);
+        ASSERT_NE(sheet(), nullptr);
+        EXPECT_EQ(sheet()->issue_number(), step.shown);
+        EXPECT_EQ(open_list.selected_index(), step.row);
+    }
+}
+
 TEST_F(IssueSheetRoutesTest, ClosingTheSheetPutsTheFocusBackIntoTheIssueList) {
     backend_.on("GET", "/github/repos/octo/app/issues?state=open",
                 FakeReply(200, test::issues_page({test::issue_json(7, "open"), test::issue_json(8, "open")}, 2, 1)));
@@ -1036,6 +1084,120 @@ TEST_F(IssueSheetRoutesTest, ARefreshReloadsTheOpenIssueAroundEveryDraftInIt) {
         EXPECT_EQ(input->text(), QStringLiteral("half a thought"));
         sheet()->discard_drafts();
         settle();
+    }
+}
+
+// A refresh pressed while a write runs reloads the issue once the write is in, in place: a
+// failed write keeps its editor, its text and its failure on show, and the next Edit goes on
+// from the text, not from the body the issue had.
+TEST_F(IssueSheetRoutesTest, ARefreshDuringAWriteReloadsInPlaceOnceTheWriteIsIn) {
+    struct Write {
+        const char* name;
+        const char* method;
+        const char* path;
+        std::string reply; // a success's body
+        // Opens what the write sends from and types into it, then starts the write.
+        std::function<void()> start;
+        std::function<std::string(const GithubIssueDetailsSheetView&)> typed;
+        const char* input;
+        const char* error_view;
+        const char* error_text;
+        const char* text; // what `start` typed
+    };
+    const Write writes[] = {
+        {"description save", "PATCH", "/github/repos/octo/app/issues/7",
+         R"({"issue":{"id":9007,"number":7,"body":"a new body","updated_at":"2026-01-03T00:00:00Z"}})",
+         [this] {
+             sheet()->start_description_edit();
+             sheet()->set_description_draft("a new body");
+             settle();
+             sheet()->update_issue_description();
+         },
+         [](const GithubIssueDetailsSheetView& s) { return s.description_draft(); },
+         "issue-sheet-description-input", "issue-sheet-description-error",
+         "Couldn't save the description. The server ran into a problem.", "a new body"},
+        {"comment post", "POST", "/github/repos/octo/app/issues/7/comments",
+         "{\"comment\":" + comment_json(40, "ada", "a new comment") + "}",
+         [this] {
+             type_comment(QStringLiteral("a new comment"));
+             sheet()->create_issue_comment();
+         },
+         [](const GithubIssueDetailsSheetView& s) { return s.composer_draft(); },
+         "issue-sheet-comment-input", "issue-sheet-comment-error",
+         "Couldn't post the comment. The server ran into a problem.", "a new comment"},
+        {"comment edit", "PATCH", "/github/repos/octo/app/issues/7/comments/1",
+         "{\"comment\":" + comment_json(1, "ada", "a new comment") + "}",
+         [this] {
+             sheet()->start_comment_edit(1);
+             sheet()->set_comment_edit_draft("a new comment");
+             settle();
+             sheet()->update_issue_comment();
+         },
+         [](const GithubIssueDetailsSheetView& s) { return s.comment_edit_draft(); },
+         "issue-sheet-comment-edit-input-1", "issue-sheet-comment-edit-error-1",
+         "Couldn't save the comment. The server ran into a problem.", "a new comment"},
+    };
+    const auto visible = [this](const char* id) -> QWidget* {
+        for (auto* candidate : root_->sheet()->findChildren<QWidget*>(QString::fromLatin1(id)))
+            if (candidate->isVisible()) return candidate;
+        return nullptr;
+    };
+    for (const auto& w : writes) {
+        for (const bool succeeds : {true, false}) {
+            SCOPED_TRACE(std::string(w.name) + (succeeds ? " succeeds" : " fails"));
+            backend_.on("GET", "/github/repos/octo/app/issues/7",
+                        FakeReply(200, issue_json(7, {comment_json(1, "ada", "mine", "C_1")})));
+            page_->repoint("octo", "app",
+                           RepoPageTarget{RepoPageTarget::Kind::Issues, 7, std::nullopt});
+            settle();
+            ASSERT_NE(sheet(), nullptr);
+            ASSERT_TRUE(sheet()->issue());
+            backend_.on(w.method, w.path,
+                        succeeds ? FakeReply(200, w.reply) : FakeReply(500, "{}"));
+            // Someone answered meanwhile: the refresh brings the answer.
+            backend_.on(
+                "GET", "/github/repos/octo/app/issues/7",
+                FakeReply(200, issue_json(7, {comment_json(1, "ada", "mine", "C_1"),
+                                              comment_json(5, "bob", "an answer", "C_5")})));
+            w.start();
+            backend_.clear_requests();
+            // Nothing has run yet: the refresh comes while the write is on its way.
+            page_->refresh_repository();
+            settle();
+            EXPECT_EQ(count_requests(std::string(w.method) + " " + w.path), 1u);
+            EXPECT_EQ(count_requests("GET /github/repos/octo/app/issues/7"), 1u);
+            ASSERT_NE(sheet(), nullptr);
+            ASSERT_TRUE(sheet()->issue());
+            EXPECT_FALSE(sheet()->loading());
+            EXPECT_FALSE(sheet()->comment_busy());
+            EXPECT_TRUE(std::ranges::any_of(sheet()->issue()->comments, [](const auto& c) {
+                return c.id == 5;
+            })) << "the refresh did not reload the issue";
+            if (succeeds) {
+                EXPECT_FALSE(sheet()->has_unsent_text());
+                EXPECT_EQ(visible(w.error_view), nullptr);
+                sheet()->discard_drafts();
+                settle();
+                continue;
+            }
+            EXPECT_TRUE(sheet()->has_unsent_text());
+            EXPECT_EQ(w.typed(*sheet()), w.text);
+            auto* input = qobject_cast<kit::TextInput*>(visible(w.input));
+            ASSERT_NE(input, nullptr) << "the editor closed";
+            EXPECT_EQ(input->text(), QString::fromLatin1(w.text));
+            auto* error = qobject_cast<FailureView*>(visible(w.error_view));
+            ASSERT_NE(error, nullptr) << "the failure is not shown";
+            EXPECT_EQ(error->text(), QString::fromLatin1(w.error_text));
+            // Edit again goes on from the text that was typed.
+            sheet()->start_description_edit();
+            sheet()->start_comment_edit(1);
+            settle();
+            EXPECT_EQ(w.typed(*sheet()), w.text);
+            sheet()->discard_drafts();
+            sheet()->cancel_description_edit();
+            sheet()->cancel_comment_edit();
+            settle();
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // load sends, how replies split into the state lists, the counts, pages, errors and loading
 // marks, and what each filter change reloads.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -197,7 +198,9 @@ TEST_F(RepoPageListsTest, AFailedStateShowsNoTotalOfAnEarlierLoadAndTheFirstErro
     EXPECT_EQ(lists().pr_total_counts()[0], std::nullopt);
     EXPECT_EQ(lists().pr_total_counts()[1], 30u);
     EXPECT_EQ(lists().pr_total_counts()[2], std::nullopt);
-    EXPECT_EQ(lists().pr_tab_count(PrListTab::Open), 0u);
+    // Neither has its tab: no number stands for what could not be loaded.
+    EXPECT_EQ(lists().pr_tab_count(PrListTab::Open), std::nullopt);
+    EXPECT_EQ(lists().pull_request_count(), std::nullopt);
     // Nor a page count: the page selector goes, and the page asked for is asked for again.
     EXPECT_EQ(lists().issue_pagination(), std::nullopt);
     EXPECT_EQ(lists().pr_pages()[1].total_pages, 2u);
@@ -381,8 +384,8 @@ TEST_F(RepoPageListsTest, ARefreshDuringAnOutageOnAnotherTabLeavesNoListPagerOrT
                                                          "/github/repos/octo/app/issues?state=open&page=1",
                                                          "/github/repos/octo/app/issues?state=closed&page=1",
                                                          "/github/pr/filter-options?"}));
-    EXPECT_EQ(lists().pull_request_count(), 0u);
-    EXPECT_EQ(lists().issue_count(), 0u);
+    EXPECT_EQ(lists().pull_request_count(), std::nullopt);
+    EXPECT_EQ(lists().issue_count(), std::nullopt);
     EXPECT_EQ(lists().pr_pagination(), std::nullopt);
     for (auto tab : {PrListTab::Open, PrListTab::Merged, PrListTab::Closed}) {
         EXPECT_TRUE(lists().pr_delegate(tab).failure());
@@ -449,6 +452,72 @@ TEST_F(RepoPageListsTest, AnotherRepositoryStartsEveryFilterSearchAndInputOverAn
                                                          "/github/pr/filter-options?",
                                                          "/github/repos/octo/other/issues?state=open&page=1",
                                                          "/github/repos/octo/other/issues?state=closed&page=1"}));
+}
+
+// What a list shows besides its filters starts over in the next repository too, on both tabs:
+// the state tab, the page, the highlighted row. The next repository opens on its open items,
+// first page, asked for as such.
+TEST_F(RepoPageListsTest, EveryPieceOfListStateStartsOverInTheNextRepository) {
+    struct Case {
+        const char* name;
+        std::function<void(RepoPageLists&)> change;
+        std::function<bool(const RepoPageLists&)> at_default;
+    };
+    const Case cases[] = {
+        {"issue state tab Closed", [](RepoPageLists& l) { l.set_issue_state_tab(1); },
+         [](const RepoPageLists& l) { return l.issue_state_tab() == IssueStateTab::Open; }},
+        {"issue state tab Not Planned", [](RepoPageLists& l) { l.set_issue_state_tab(2); },
+         [](const RepoPageLists& l) { return l.issue_state_tab() == IssueStateTab::Open; }},
+        {"pull-request state tab Merged", [](RepoPageLists& l) { l.set_pr_list_tab(1); },
+         [](const RepoPageLists& l) { return l.pr_list_tab() == PrListTab::Open; }},
+        {"pull-request state tab Closed", [](RepoPageLists& l) { l.set_pr_list_tab(2); },
+         [](const RepoPageLists& l) { return l.pr_list_tab() == PrListTab::Open; }},
+        {"closed issues on page 3",
+         [](RepoPageLists& l) {
+             l.set_issue_state_tab(2);
+             l.go_to_issue_page(3);
+         },
+         [](const RepoPageLists& l) {
+             return l.issue_pages()[1].page == 1 && !l.issue_pagination();
+         }},
+        {"merged pull requests on page 2",
+         [](RepoPageLists& l) {
+             l.set_pr_list_tab(1);
+             l.go_to_pr_page(2);
+         },
+         [](const RepoPageLists& l) { return l.pr_pages()[1].page == 1 && !l.pr_pagination(); }},
+        {"a highlighted closed issue",
+         [](RepoPageLists& l) { l.issue_list(IssueStateTab::Closed).select_index(1); },
+         [](const RepoPageLists& l) {
+             return !l.issue_list(IssueStateTab::Closed).selected_index();
+         }},
+        {"a highlighted merged pull request",
+         [](RepoPageLists& l) { l.pr_list(PrListTab::Merged).select_index(1); },
+         [](const RepoPageLists& l) { return !l.pr_list(PrListTab::Merged).selected_index(); }},
+        {"an issue search", [](RepoPageLists& l) { l.set_issue_search_text("crash"); },
+         [](const RepoPageLists& l) { return l.issue_search_text().empty(); }},
+        {"a pull-request search", [](RepoPageLists& l) { l.set_pr_search_text("fix"); },
+         [](const RepoPageLists& l) { return l.pr_search_text().empty(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open_app();
+        c.change(lists());
+        settle();
+        ASSERT_FALSE(c.at_default(lists())) << "the change did not take";
+        backend_.clear_requests();
+        page_->set_repository("octo", "other", {});
+        EXPECT_TRUE(c.at_default(lists()));
+        settle();
+        EXPECT_TRUE(c.at_default(lists()));
+        EXPECT_EQ(list_requests(), (std::vector<std::string>{
+                                       "/github/repos/octo/other/pr?state=open&page=1",
+                                       "/github/repos/octo/other/pr?state=merged&page=1",
+                                       "/github/repos/octo/other/pr?state=closed&page=1",
+                                       "/github/pr/filter-options?",
+                                       "/github/repos/octo/other/issues?state=open&page=1",
+                                       "/github/repos/octo/other/issues?state=closed&page=1"}));
+    }
 }
 
 TEST_F(RepoPageListsTest, AConfirmedPullRequestOpensWithThisRepositoryAsItsOrigin) {

@@ -626,6 +626,67 @@ TEST_F(RepoPageWidgetTest, ThePullRequestStateTabsShowWholeBesideOrAboveManyPage
     }
 }
 
+// A count no reply has brought yet shows no number: the page's tabs and every state tab stay
+// without a count while the lists load, and show the server's totals once they are in.
+TEST_F(RepoPageWidgetTest, ACountNoReplyBroughtYetShowsNoNumber) {
+    using test::pr_json;
+    using test::prs_page;
+    for (const std::string repo : {"hello", "other"}) {
+        const std::string pulls = "/github/repos/octo/" + repo + "/pr?state=";
+        backend_.on(
+            "GET", pulls + "open",
+            test::FakeReply(200, prs_page({pr_json(1, "open", false, "octo", repo)}, 5000, 167)));
+        backend_.on("GET", pulls + "merged", test::FakeReply(200, prs_page({}, 1234, 42)));
+        backend_.on("GET", pulls + "closed", test::FakeReply(200, prs_page({}, 999, 34)));
+        const std::string issues = "/github/repos/octo/" + repo + "/issues?state=";
+        backend_.on(
+            "GET", issues + "open",
+            test::FakeReply(
+                200, test::issues_page({test::issue_json(2, "open", "", "octo", repo)}, 40, 2)));
+        backend_.on("GET", issues + "closed", test::FakeReply(200, test::issues_page({}, 70, 3)));
+    }
+    struct Tag {
+        const char* bar;
+        int tab;
+        const char* known; // the tag once the replies are in
+    };
+    const Tag tags[] = {
+        {"github-repo-tabs", 3, "7233"},
+        {"github-repo-tabs", 4, "110"},
+        {"github-repo-pull-request-list-tabs", 0, "5000"},
+        {"github-repo-pull-request-list-tabs", 1, "1234"},
+        {"github-repo-pull-request-list-tabs", 2, "999"},
+        {"github-repo-issue-list-tabs", 0, "40"},
+        {"github-repo-issue-list-tabs", 1, "70"},
+        // Not Planned comes with the closed issues and has no total of its own.
+        {"github-repo-issue-list-tabs", 2, ""},
+    };
+    const auto tag = [this](const Tag& t) {
+        auto* bar = find<kit::TabBar>(QString::fromLatin1(t.bar));
+        return bar ? bar->tab(t.tab)->trailing_tag() : QStringLiteral("<missing>");
+    };
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "the first repository" : "the next repository");
+        page_->set_repository("octo", first ? "hello" : "other",
+                              {RepoPageTarget::Kind::PullRequests, std::nullopt, std::nullopt});
+        // The views follow the page; the replies wait.
+        for (int i = 0; i < 3; ++i) {
+            executor_.run_frame();
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(page_->lists().pull_requests_loading());
+        for (const auto& t : tags) {
+            SCOPED_TRACE(std::string(t.bar) + " " + std::to_string(t.tab));
+            EXPECT_EQ(tag(t), QString()) << "a count shown before any reply";
+        }
+        settle();
+        for (const auto& t : tags) {
+            SCOPED_TRACE(std::string(t.bar) + " " + std::to_string(t.tab));
+            EXPECT_EQ(tag(t), QString::fromLatin1(t.known));
+        }
+    }
+}
+
 TEST_F(RepoPageWidgetTest, TheFileSearchOpensOnTheCodeTabAndItsChoiceShowsTheFile) {
     page_->set_repository("octo", "hello", {});
     settle();
