@@ -129,6 +129,7 @@ void GithubPrDetailsPage::sync_overview() {
     PrOverview::Loads loads;
     loads.commits_loading = commits_loading_;
     loads.conversation_loading = conversation_loading_ || timeline_loading_;
+    loads.conversation_unknown = !conversation_loaded_ && loads.conversation_loading;
     loads.checks_loading = checks_loading_;
     loads.commits_error = commits_error_;
     // One conversation request carries the three lists: its failure is each list's.
