@@ -1,5 +1,6 @@
 // Deep links and GitHub web addresses: every line of the input is one link. Whatever the
-// parsers accept names a valid owner and repository, and every text they hand on is UTF-8.
+// parsers accept names an owner and a repository that stay one path segment each (no "/",
+// "?" or "#", never "." or ".."), and every text they hand on is UTF-8.
 
 #include "fuzz_support.h"
 
@@ -15,18 +16,22 @@ namespace {
 
 using namespace nubex;
 
+bool is_one_segment(const std::string& name) {
+    return ui::is_github_path_name(name) && name.find_first_of("/?#") == std::string::npos;
+}
+
 void check_github(const std::string& link) {
     if (auto path = ui::strip_github_prefix(link)) {
-        NUBEX_FUZZ_CHECK(ui::is_github_owner_name(path->owner));
-        NUBEX_FUZZ_CHECK(ui::is_github_repo_name(path->repo));
+        NUBEX_FUZZ_CHECK(is_one_segment(path->owner));
+        NUBEX_FUZZ_CHECK(is_one_segment(path->repo));
     }
     auto target = ui::parse_github_url(link);
     if (!target) return;
     const auto [owner, repo] = std::visit(
         [](const auto& t) { return std::pair<std::string, std::string>(t.owner, t.repo); },
         *target);
-    NUBEX_FUZZ_CHECK(ui::is_github_owner_name(owner));
-    NUBEX_FUZZ_CHECK(ui::is_github_repo_name(repo));
+    NUBEX_FUZZ_CHECK(is_one_segment(owner));
+    NUBEX_FUZZ_CHECK(is_one_segment(repo));
     if (const auto* repo_target = std::get_if<ui::GithubRepoTarget>(&*target)) {
         NUBEX_FUZZ_CHECK(!repo_target->comment_id || repo_target->issue_number);
     }

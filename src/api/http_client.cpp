@@ -8,6 +8,7 @@
 #endif
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -18,6 +19,15 @@ namespace {
 
 std::once_flag curl_init_once;
 CURLcode curl_init_result = CURLE_OK;
+
+// Set once when the program quits; every transfer of every client polls it.
+std::atomic<bool> transfers_stopped{false};
+
+// Polled by curl while a transfer runs, also while it waits for a reply (about once a second
+// then): a quit ends it there instead of at its time-out.
+int stop_progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return transfers_stopped.load(std::memory_order_relaxed) ? 1 : 0;
+}
 
 // The share handle's data kinds each get their own mutex; curl calls these from whichever
 // thread runs a transfer.
@@ -185,6 +195,10 @@ Result<HttpClient> HttpClient::create(HttpClientOptions options) {
     return HttpClient(std::move(shared));
 }
 
+void stop_all_transfers() {
+    transfers_stopped.store(true, std::memory_order_relaxed);
+}
+
 const std::string& HttpClient::user_agent() const {
     return shared_->options.user_agent;
 }
@@ -203,6 +217,8 @@ struct Transfer {
 // Builds the handle for `request` with the client's options; the caller adds the writer.
 Status prepare(Transfer& t, const HttpRequest& request, const HttpClientOptions& options,
                CURLSH* share) {
+    if (transfers_stopped.load(std::memory_order_relaxed))
+        return fail("the transfer was cancelled", std::string(CANCELLED_KIND));
     t.easy.reset(curl_easy_init());
     if (!t.easy) return fail("cannot create an HTTP request", "transport");
     CURL* h = t.easy.get();
@@ -241,6 +257,8 @@ Status prepare(Transfer& t, const HttpRequest& request, const HttpClientOptions&
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, options.low_speed_bytes);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.low_speed_time.count()));
     }
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, stop_progress);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, options.max_redirects);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, protocols);
@@ -333,6 +351,7 @@ std::size_t write_stream(char* data, std::size_t size, std::size_t count, void* 
 
 int stream_progress(void* payload, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* s = static_cast<StreamState*>(payload);
+    if (transfers_stopped.load(std::memory_order_relaxed)) return 1;
     try {
         return s->stream->is_cancelled && s->stream->is_cancelled() ? 1 : 0;
     } catch (...) {
@@ -363,6 +382,8 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     if (sink.too_large || rc == CURLE_FILESIZE_EXCEEDED)
         return fail("reply body is larger than allowed", "transport");
+    if (rc == CURLE_ABORTED_BY_CALLBACK)
+        return fail("the transfer was cancelled", std::string(CANCELLED_KIND));
     if (rc != CURLE_OK) {
         // A reply whose status arrived but whose body was cut off still counts as a reply.
         const bool partial =

@@ -91,6 +91,12 @@ struct HttpStream {
     std::function<bool()> is_cancelled;
 };
 
+// Ends every transfer now running in this process, of every client, within about a second,
+// and makes every later one fail at once; both fail with an error of kind `CANCELLED_KIND`.
+// For the program's quit: no reply would be applied any more, and the jobs waiting for them
+// are what the process waits for before it ends.
+void stop_all_transfers();
+
 // A blocking HTTP client over libcurl's easy interface. Copies share one connection pool,
 // cookie store, DNS cache and TLS-session cache (a curl share handle with locks), so
 // connections and cookies are reused across every copy and thread. Redirects are followed;

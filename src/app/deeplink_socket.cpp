@@ -76,6 +76,10 @@ bool DeeplinkListener::is_listening() const {
     return server_->isListening();
 }
 
+void DeeplinkListener::close() {
+    server_->close();
+}
+
 bool DeeplinkListener::listen(const QString& socket_path) {
     // Qt binds a socket with access options under a temporary name and renames it into place,
     // which would silently replace a running instance's socket; so ask first who is there.

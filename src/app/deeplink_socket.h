@@ -43,6 +43,8 @@ class DeeplinkListener final : public QObject {
     // running instance, and then this one does not listen (false).
     bool listen(const QString& socket_path);
     bool is_listening() const;
+    // Stops listening and frees the socket's name for the next instance.
+    void close();
 
     void set_read_timeout(std::chrono::milliseconds timeout) { read_timeout_ = timeout; }
 

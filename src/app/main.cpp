@@ -20,6 +20,7 @@
 #include "app/app_shell.h"
 #include "app/deeplink.h"
 #include "app/deeplink_socket.h"
+#include "app/shutdown.h"
 #include "app/url_scheme.h"
 #include "core/process_memory.h"
 #include "core/profile.h"
@@ -147,9 +148,9 @@ int main(int argc, char** argv) {
     }
 
     fw::SystemPlatformServices platform;
-    AppShell shell(fw::GlobalStores::instance(), fw::Keymap::global(), api::ApiClient(), platform,
-                   queue, is_dev);
-    shell.show(std::move(pending_report));
+    auto shell = std::make_unique<AppShell>(fw::GlobalStores::instance(), fw::Keymap::global(),
+                                            api::ApiClient(), platform, queue, is_dev);
+    shell->show(std::move(pending_report));
 
     // Registration is a convenience; a start without it still works. It writes (and syncs) a
     // desktop entry on the first start and runs xdg-mime, a shell script that starts a dozen
@@ -164,5 +165,7 @@ int main(int argc, char** argv) {
             }).detach();
         });
 
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    shut_down(listener, std::move(shell));
+    return status;
 }

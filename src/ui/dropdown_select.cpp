@@ -205,6 +205,11 @@ void DropdownSelect::clear_query() {
     list_->refresh();
     list_->set_selected_index(wanted);
 }
+void DropdownSelect::restore_highlight() {
+    if (!delegate_ || !list_ || delegate_->selected_index()) return;
+    delegate_->apply_query(delegate_->query(), nullptr);
+    list_->set_selected_index(delegate_->selected_index());
+}
 void DropdownSelect::set_elide_mode(Qt::TextElideMode mode) {
     elide_mode_ = mode;
     if (list_) list_->list_view()->setTextElideMode(mode);
@@ -325,6 +330,7 @@ void DropdownSelect::ensure_popover() {
     connect(popover_, &kit::Popover::open_changed, list_, [this](bool open) {
         if (!open) return;
         clear_query();
+        restore_highlight();
         if (!searchable_) list_->list_view()->setFocus(Qt::PopupFocusReason);
     });
 }

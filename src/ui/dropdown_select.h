@@ -130,6 +130,9 @@ protected:
 private:
     void sync();
     void ensure_popover();
+    // Escape cleared the highlight; an opening puts it back on the first listed current item,
+    // whether or not the owner rendered in between.
+    void restore_highlight();
     void show_value();
 
     QString id_;

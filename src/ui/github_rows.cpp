@@ -6,6 +6,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPicture>
 #include <QPixmap>
 
 #include "api/github_shared.h"
@@ -59,15 +60,29 @@ void draw_icon(QPainter& p, const QString& path, const QColor& color, int x, int
 }
 
 int draw_text(QPainter& p, const QFont& font, const QColor& color, const QString& text, int x,
-              const QRect& line, int max_width) {
+              const QRect& line, int max_width, CutTexts* cut) {
     if (max_width <= 0) return x;
     const QFontMetrics fm(font);
     const QString shown = fm.elidedText(text, Qt::ElideRight, max_width);
+    const QRect box(x, line.top(), max_width, line.height());
     p.setFont(font);
     p.setPen(color);
-    p.drawText(QRect(x, line.top(), max_width, line.height()),
-               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
+    p.drawText(box, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
+    if (cut && shown != text) cut->push_back({box, text});
     return x + fm.horizontalAdvance(shown);
+}
+
+QString cut_text_at(const QPoint& pos, const std::function<void(QPainter&, CutTexts&)>& paint) {
+    // A picture records the drawing without pixels: the row's layout is all that is wanted.
+    QPicture picture;
+    CutTexts cut;
+    {
+        QPainter p(&picture);
+        paint(p, cut);
+    }
+    for (const auto& piece : cut)
+        if (piece.rect.contains(pos)) return piece.text;
+    return {};
 }
 
 QFont row_font(double rem, QFont::Weight weight) {
@@ -161,7 +176,8 @@ PullRequestRowText pull_request_row_text(const api::GithubPullRequest& pr,
 
 void paint_pull_request_row(QPainter& p, const QRect& rect, const api::GithubPullRequest& pr,
                             const PullRequestRowOptions& options,
-                            std::chrono::system_clock::time_point now, AvatarImages* avatars) {
+                            std::chrono::system_clock::time_point now, AvatarImages* avatars,
+                            CutTexts* cut) {
     using Kind = PullRequestMetaPiece::Kind;
     const auto& theme = kit::theme();
     const auto& c = theme.colors();
@@ -206,7 +222,7 @@ void paint_pull_request_row(QPainter& p, const QRect& rect, const api::GithubPul
     draw_icon(p, fw::to_qstring(gs::state_icon(state)), state_color, x, first.center().y(), icon);
     x += icon + theme.rem_px(0.5);
     draw_text(p, font_px(0.875, QFont::Medium), c.foreground.to_qcolor(), text.title, x, first,
-              right - x);
+              right - x, cut);
 
     // Line 2: the pieces, 0.25 rem apart, cut where the row ends.
     const int gap = theme.rem_px(0.25);
@@ -214,10 +230,12 @@ void paint_pull_request_row(QPainter& p, const QRect& rect, const api::GithubPul
     for (const auto& piece : text.meta) {
         if (x >= second.right()) break;
         switch (piece.kind) {
-        case Kind::Text: x = draw_text(p, meta, muted, piece.text, x, second, second.right() - x); break;
+        case Kind::Text:
+            x = draw_text(p, meta, muted, piece.text, x, second, second.right() - x, cut);
+            break;
         case Kind::Author:
             x = draw_text(p, font_px(0.75, QFont::Medium), c.foreground.to_qcolor(), piece.text, x,
-                          second, second.right() - x);
+                          second, second.right() - x, cut);
             break;
         case Kind::Avatar: {
             const int size = theme.rem_px(0.875);
@@ -278,7 +296,8 @@ std::optional<kit::ChipColors> label_chip_colors(const std::optional<std::string
                            kit_hsla(custom->border)};
 }
 
-void paint_group_header(QPainter& p, const QRect& rect, const QString& key, bool collapsed) {
+void paint_group_header(QPainter& p, const QRect& rect, const QString& key, bool collapsed,
+                        CutTexts* cut) {
     const auto& theme = kit::theme();
     const auto& c = theme.colors();
     p.save();
@@ -302,7 +321,7 @@ void paint_group_header(QPainter& p, const QRect& rect, const QString& key, bool
     x += icon + theme.rem_px(0.375);
     draw_icon(p, fw::to_qstring(gs::FOLDER_ICON), muted, x, cy, icon);
     x += icon + theme.rem_px(0.375);
-    draw_text(p, font_px(0.875), muted, key, x, bar, bar.right() - pad - x);
+    draw_text(p, font_px(0.875), muted, key, x, bar, bar.right() - pad - x, cut);
     p.restore();
 }
 
@@ -335,7 +354,7 @@ RepositoryRowLayout repository_row_layout(const QRect& rect, bool is_private) {
 
 void paint_repository_row(QPainter& p, const QRect& rect, const api::GithubUserRepository& repo,
                           bool pinned, bool hovered, std::chrono::system_clock::time_point now,
-                          AvatarImages* avatars) {
+                          AvatarImages* avatars, CutTexts* cut) {
     const auto& theme = kit::theme();
     const auto& c = theme.colors();
     p.save();
@@ -346,7 +365,7 @@ void paint_repository_row(QPainter& p, const QRect& rect, const api::GithubUserR
     p.setFont(font_px(0.75));
     kit::paint_avatar(p, QRectF(layout.avatar), full_name, picture);
     draw_text(p, font_px(0.875, QFont::Medium), c.foreground.to_qcolor(), full_name,
-              layout.name.left(), layout.name, layout.name.width());
+              layout.name.left(), layout.name, layout.name.width(), cut);
     const int small = theme.rem_px(0.75);
     if (pinned || hovered) {
         const QColor pin = (pinned ? c.foreground : c.muted_foreground).to_qcolor();
@@ -360,7 +379,7 @@ void paint_repository_row(QPainter& p, const QRect& rect, const api::GithubUserR
     draw_text(p, font_px(0.75), c.muted_foreground.to_qcolor(),
               QStringLiteral("Updated ") +
                   fw::to_qstring(relative_time::format_relative_time(repo.updated_at, now)),
-              layout.updated.left(), layout.updated, layout.updated.width());
+              layout.updated.left(), layout.updated, layout.updated.width(), cut);
     p.restore();
 }
 

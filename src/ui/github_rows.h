@@ -5,6 +5,7 @@
 // list of thousands of rows draws only what is in view.
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -52,6 +53,19 @@ private:
     std::unordered_set<std::string> requested_;
 };
 
+// A text a row drew cut short with "…": where it stands and what it says whole. Painters
+// that are handed a list add each text they cut, so a list can show the whole text as the
+// tooltip of that spot.
+struct CutText {
+    QRect rect;
+    QString text;
+};
+using CutTexts = std::vector<CutText>;
+
+// Paints a row off screen with `paint`, which adds the texts it cut to the list it is given,
+// and returns the whole text of the one at `pos`, or empty when no cut text lies there.
+QString cut_text_at(const QPoint& pos, const std::function<void(QPainter&, CutTexts&)>& paint);
+
 // The font of painted rows: the theme's font at `rem` and `weight`.
 QFont row_font(double rem, QFont::Weight weight = QFont::Normal);
 
@@ -97,18 +111,20 @@ void paint_pull_request_row(QPainter& painter, const QRect& rect,
                             const api::GithubPullRequest& pull_request,
                             const PullRequestRowOptions& options,
                             std::chrono::system_clock::time_point now,
-                            AvatarImages* avatars = nullptr);
+                            AvatarImages* avatars = nullptr, CutTexts* cut = nullptr);
 
 // A repository group header: chevron (right when collapsed, down when expanded) and folder
 // icon at 0.75 rem, then the key in the muted colour on one line, cut with "…", on a bar of
 // the sidebar's accent colour at half its opacity with rounded corners.
-void paint_group_header(QPainter& painter, const QRect& rect, const QString& key, bool collapsed);
+void paint_group_header(QPainter& painter, const QRect& rect, const QString& key, bool collapsed,
+                        CutTexts* cut = nullptr);
 
 // An icon `size` px square at `x`, vertically centred on `center_y`, in `color`.
 void draw_icon(QPainter& p, const QString& path, const QColor& color, int x, int center_y, int size);
-// `text` on `line` from `x`, cut with "…" past `max_width`; returns the x after it.
+// `text` on `line` from `x`, cut with "…" past `max_width` (and then added to `cut`); returns
+// the x after it.
 int draw_text(QPainter& p, const QFont& font, const QColor& color, const QString& text, int x,
-              const QRect& line, int max_width);
+              const QRect& line, int max_width, CutTexts* cut = nullptr);
 
 // Label chips on one line from `left`, vertically centred in `line`; chips that do not fit
 // before `line.right()` are left out. Returns the x after the last chip drawn.
@@ -134,6 +150,6 @@ RepositoryRowLayout repository_row_layout(const QRect& rect, bool is_private);
 void paint_repository_row(QPainter& painter, const QRect& rect,
                           const api::GithubUserRepository& repository, bool pinned, bool hovered,
                           std::chrono::system_clock::time_point now,
-                          AvatarImages* avatars = nullptr);
+                          AvatarImages* avatars = nullptr, CutTexts* cut = nullptr);
 
 } // namespace nubex::ui::github_rows

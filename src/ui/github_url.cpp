@@ -6,10 +6,6 @@ namespace nubex::ui {
 
 namespace {
 
-bool is_ascii_letter_or_digit(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Digits only (at least one), value within 64 bits.
@@ -59,18 +55,8 @@ std::optional<std::uint64_t> issue_comment_id(std::optional<std::string_view> fr
 
 } // namespace
 
-bool is_github_owner_name(std::string_view name) {
-    if (name.empty() || name.size() > 39) return false;
-    for (const char c : name)
-        if (!is_ascii_letter_or_digit(c) && c != '-') return false;
-    return true;
-}
-
-bool is_github_repo_name(std::string_view name) {
-    if (name.empty() || name.size() > 100 || name == "." || name == "..") return false;
-    for (const char c : name)
-        if (!is_ascii_letter_or_digit(c) && c != '.' && c != '_' && c != '-') return false;
-    return true;
+bool is_github_path_name(std::string_view name) {
+    return !name.empty() && name != "." && name != "..";
 }
 
 std::optional<GithubUrlPath> strip_github_prefix(const std::string& text) {
@@ -97,7 +83,7 @@ std::optional<GithubUrlPath> strip_github_prefix(const std::string& text) {
         s.remove_prefix(slash + 1);
     }
     if (pieces.size() < 2) return std::nullopt;
-    if (!is_github_owner_name(pieces[0]) || !is_github_repo_name(pieces[1])) return std::nullopt;
+    if (!is_github_path_name(pieces[0]) || !is_github_path_name(pieces[1])) return std::nullopt;
     GithubUrlPath path;
     path.owner = std::move(pieces[0]);
     path.repo = std::move(pieces[1]);

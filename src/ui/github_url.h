@@ -46,15 +46,14 @@ struct GithubUrlPath {
     bool operator==(const GithubUrlPath&) const = default;
 };
 
-// True for a GitHub owner name: ASCII letters, digits and "-", 1 to 39 characters.
-bool is_github_owner_name(std::string_view name);
-// True for a GitHub repository name: ASCII letters, digits, ".", "_" and "-", 1 to 100
-// characters, and neither "." nor "..".
-bool is_github_repo_name(std::string_view name);
+// True for a text that can stand as the owner or the repository of a link: anything but empty,
+// "." or "..", which a URL would read as a step through the path rather than as a name. The
+// characters are not checked: every request and route encodes the name as one path segment.
+bool is_github_path_name(std::string_view name);
 
 // The accepted prefix ("https://github.com/", "http://github.com/" or "github.com/") and the
 // path split into owner, repository and the remaining segments. Nothing when no prefix
-// matches, fewer than two segments remain, or owner or repository is not a valid name.
+// matches, fewer than two segments remain, or owner or repository is "." or "..".
 std::optional<GithubUrlPath> strip_github_prefix(const std::string& text);
 
 // The repository or pull-request target of a GitHub web URL; nothing when the text is not one.

@@ -220,6 +220,56 @@ TEST(DropdownSelect, EscapeCancelsWithoutTellingTheOwner) {
     EXPECT_EQ(highlighted(*f.dropdown), "a");
 }
 
+TEST(DropdownSelect, AfterEscapeEveryReopeningHighlightsTheCurrentItemForEnter) {
+    // What happens between Escape and the next opening: the owner renders nothing, renders the
+    // same item objects again, or hands new ones. Each reopening highlights the current item.
+    enum class Between { Nothing, SameItems, NewItems };
+    struct Case {
+        const char* name;
+        const char* typed; // typed before Escape
+        int downs;         // Down presses before Escape
+        Between between;
+        bool searchable;
+    };
+    const Case cases[] = {
+        {"plain Escape, no render", "", 0, Between::Nothing, true},
+        {"moved, then Escape, no render", "", 1, Between::Nothing, true},
+        {"moved, then Escape, same items rendered", "", 2, Between::SameItems, true},
+        {"moved, then Escape, new items", "", 1, Between::NewItems, true},
+        {"typed, then Escape, no render", "feat", 0, Between::Nothing, true},
+        {"typed, then Escape, same items rendered", "b", 0, Between::SameItems, true},
+        {"no search box, moved, then Escape", "", 1, Between::Nothing, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.dropdown->set_searchable(c.searchable);
+        const auto items = branches({{"main", false}, {"dev", true}, {"feature/b", false}});
+        f.dropdown->set_items(items);
+        f.open();
+        if (*c.typed) QTest::keyClicks(QApplication::focusWidget(), c.typed);
+        pump();
+        for (int i = 0; i < c.downs; ++i)
+            press(Qt::Key_Down);
+        press(Qt::Key_Escape);
+        ASSERT_FALSE(f.dropdown->popover()->is_open());
+        EXPECT_EQ(f.dropdown->list_delegate()->selected_index(), std::nullopt);
+        if (c.between == Between::SameItems) f.dropdown->set_items(items);
+        if (c.between == Between::NewItems)
+            f.dropdown->set_items(branches({{"main", false}, {"dev", true}, {"feature/b", false}}));
+        pump();
+
+        f.open();
+        ASSERT_TRUE(f.dropdown->popover()->is_open());
+        EXPECT_EQ(highlighted(*f.dropdown), "dev");
+        EXPECT_EQ(f.dropdown->list()->selected_index(), 1);
+        EXPECT_EQ(f.dropdown->list()->list_view()->currentIndex().row(), 1);
+        press(Qt::Key_Return);
+        EXPECT_EQ(f.chosen, (std::vector<QString>{"dev"}));
+        EXPECT_FALSE(f.dropdown->popover()->is_open());
+    }
+}
+
 TEST(DropdownSelect, DisabledOpensNothingUntilEnabled) {
     Fixture f;
     f.dropdown->set_disabled(true);

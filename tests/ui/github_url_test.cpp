@@ -18,6 +18,10 @@ GithubPrTarget pr(std::uint64_t number, bool files = false,
     return GithubPrTarget{"octo", "app", number, files, review};
 }
 
+GithubRepoTarget named(std::string owner, std::string name) {
+    return GithubRepoTarget{std::move(owner), std::move(name), {}, {}, {}};
+}
+
 struct Case {
     std::string path; // what follows "https://github.com/"
     std::optional<GithubUrlTarget> expected;
@@ -66,20 +70,25 @@ TEST(GithubUrl, PathTable) {
         {"octo/app?tab=x#y", repo()},
         {"octo/app/pull/42/files#issuecomment-3", pr(42, true)},
         {"octo/app/tree/main", repo()},
-        // Owner and repository must be GitHub names.
-        {"octo/app.git", GithubRepoTarget{"octo", "app.git", {}, {}, {}}},
-        {"my-org/my_repo.v2", GithubRepoTarget{"my-org", "my_repo.v2", {}, {}, {}}},
+        // Owner and repository are taken as written: only "." and ".." are refused, since a
+        // request path would read them as steps.
+        {"octo/app.git", named("octo", "app.git")},
+        {"my-org/my_repo.v2", named("my-org", "my_repo.v2")},
+        {"octocat_acme/app", named("octocat_acme", "app")},
+        {"octocat_acme/app/pull/7", GithubPrTarget{"octocat_acme", "app", 7, false, {}}},
+        {"octocat_acme/app/issues/3", GithubRepoTarget{"octocat_acme", "app", Tab::Issues, 3, {}}},
+        {"oc.to/app", named("oc.to", "app")},
+        {"octo/a%20b", named("octo", "a%20b")},
+        {"octo/%2E%2E", named("octo", "%2E%2E")},
+        {"ōcto/app", named("ōcto", "app")},
+        {"octo/app<script>", named("octo", "app<script>")},
+        {std::string(40, 'a') + "/app", named(std::string(40, 'a'), "app")},
+        {"octo/" + std::string(101, 'r'), named("octo", std::string(101, 'r'))},
         {"octo/.", std::nullopt},
         {"octo/..", std::nullopt},
-        {"octo/a%20b", std::nullopt},
-        {"oc_to/app", std::nullopt},
-        {"oc.to/app", std::nullopt},
-        {"octo/app<script>", std::nullopt},
-        {"ōcto/app", std::nullopt},
-        {std::string(39, 'a') + "/app", GithubRepoTarget{std::string(39, 'a'), "app", {}, {}, {}}},
-        {std::string(40, 'a') + "/app", std::nullopt},
-        {"octo/" + std::string(100, 'r'), GithubRepoTarget{"octo", std::string(100, 'r'), {}, {}, {}}},
-        {"octo/" + std::string(101, 'r'), std::nullopt},
+        {"./app", std::nullopt},
+        {"../app", std::nullopt},
+        {" .. /app/pull/1", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parse_github_url("https://github.com/" + c.path), c.expected) << c.path;

@@ -62,6 +62,11 @@ TEST(GithubTargets, ATargetOpensOnTheRouteOfItsPage) {
         {"https://github.com/o/r", "/github/o/r"},
         {"https://github.com/o/r/issues/3", "/github/o/r/issues/3"},
         {"https://github.com/o/r/pulls", "/github/o/r/pulls"},
+        // Managed accounts carry an underscore; names are encoded as one route segment each.
+        {"https://github.com/octocat_acme/r/pull/4", "/github/octocat_acme/r/pull/4"},
+        {"https://github.com/octocat_acme/r.js", "/github/octocat_acme/r.js"},
+        {"https://github.com/o%2F../r", "/github/o%252F../r"},
+        {"https://github.com/o\\../r/issues/2", "/github/o%5C../r/issues/2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
@@ -84,6 +89,7 @@ TEST(PageMarkdownOptions, GithubLinksOpenInsideTheProgramAndOthersOnlyThroughThe
     const Case cases[] = {
         {"https://github.com/o/r/pull/5", "/github/o/r/pull/5", {}},
         {"https://github.com/o/r/issues/9", "/github/o/r/issues/9", {}},
+        {"https://github.com/octocat_acme/r/pull/5", "/github/octocat_acme/r/pull/5", {}},
         {"https://example.com/docs", "/git", {"https://example.com/docs"}},
         {"mailto:a@example.com", "/git", {"mailto:a@example.com"}},
         {"javascript:alert(1)", "/git", {}},

@@ -143,6 +143,7 @@ void GithubPage::clear_account_data() {
         entry.error.reset();
         entry.loading = false;
         entry.loaded = false;
+        entry.counted = false;
     }
     notification_delegate_->set_loading(false);
     notification_delegate_->set_items({});

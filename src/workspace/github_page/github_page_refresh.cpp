@@ -144,7 +144,10 @@ void GithubPage::apply_pull_requests_result(PullRequestsResult result, const std
     // A tab deleted meanwhile has no entry: the result then changes nothing. A failure keeps
     // the rows of the tab's last successful fetch.
     if (PullRequestTabState* entry = find_tab(tab_id)) {
-        if (result) entry->rows = shared_rows(std::move(*result));
+        if (result) {
+            entry->rows = shared_rows(std::move(*result));
+            entry->counted = true;
+        }
         entry->error = std::move(error);
         entry->loading = false;
         entry->loaded = true;

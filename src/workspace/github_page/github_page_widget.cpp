@@ -261,8 +261,11 @@ void GithubPageWidget::sync_tabs() {
                               QStringLiteral("icons/settings-2.svg"));
         tab_names_ = std::move(names);
     }
+    // A count not known yet (the tab was never fetched, or was edited since) shows no tag
+    // rather than a 0 the list would contradict once it is opened.
     for (std::size_t i = 0; i < tabs.size(); ++i)
-        tabs_->tab(static_cast<int>(i))->set_trailing_tag(QString::number(tabs[i].rows.size()));
+        tabs_->tab(static_cast<int>(i))
+            ->set_trailing_tag(tabs[i].counted ? QString::number(tabs[i].rows.size()) : QString());
     tabs_->set_selected_index(static_cast<int>(page_.selected_tab_index()));
 }
 

@@ -32,6 +32,9 @@ struct PullRequestTabState {
     std::vector<PullRequestRef> rows;  // of the last successful fetch; a failure keeps them
     bool loading = false;             // a fetch of this tab is running
     bool loaded = false;              // a result (rows or error) was applied since it was made
+    // `rows` came from a successful fetch of the tab as it is now, so their number is the
+    // tab's count; until then the count is not known (never fetched, edited, signed out).
+    bool counted = false;
 };
 
 } // namespace nubex::workspace::github_page

@@ -158,10 +158,15 @@ QRect GithubNotificationListDelegate::done_button_rect(const QRect& rect) {
 
 void GithubNotificationListDelegate::paint_item(QPainter& p, const QRect& rect, int index,
                                                 bool) const {
+    paint_row(p, rect, index, nullptr);
+}
+
+void GithubNotificationListDelegate::paint_row(QPainter& p, const QRect& rect, int index,
+                                               rows::CutTexts* cut) const {
     if (index < 0 || index >= items_count()) return;
     const Row& row = groups_.rows()[static_cast<std::size_t>(index)];
     if (row.is_header) {
-        rows::paint_group_header(p, rect, fw::to_qstring(row.key), row.collapsed);
+        rows::paint_group_header(p, rect, fw::to_qstring(row.key), row.collapsed, cut);
         return;
     }
     const api::GithubNotification& n = *row.item;
@@ -177,13 +182,8 @@ void GithubNotificationListDelegate::paint_item(QPainter& p, const QRect& rect, 
     int title_width = first.width();
     const int dot = 6;
     if (n.unread) title_width -= dot + gap;
-    const QFont title_font = font_px(0.875, QFont::Medium);
-    const QFontMetrics fm(title_font);
-    p.setFont(title_font);
-    p.setPen(c.foreground.to_qcolor());
-    p.drawText(QRect(first.left(), first.top(), std::max(0, title_width), first.height()),
-               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-               fm.elidedText(fw::to_qstring(n.subject.title), Qt::ElideRight, std::max(0, title_width)));
+    rows::draw_text(p, font_px(0.875, QFont::Medium), c.foreground.to_qcolor(),
+                    fw::to_qstring(n.subject.title), first.left(), first, title_width, cut);
     if (n.unread) {
         p.setPen(Qt::NoPen);
         p.setBrush(kit::hsl_deg(221, 83, 53).to_qcolor()); // blue, shade 600
@@ -210,10 +210,8 @@ void GithubNotificationListDelegate::paint_item(QPainter& p, const QRect& rect, 
     const QFontMetrics mm(meta);
     p.drawText(second, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, updated);
     const int reason_x = second.left() + mm.horizontalAdvance(updated) + gap;
-    p.drawText(QRect(reason_x, second.top(), std::max(0, second.right() - reason_x), second.height()),
-               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-               mm.elidedText(fw::to_qstring(n.reason), Qt::ElideRight,
-                             std::max(0, second.right() - reason_x)));
+    rows::draw_text(p, meta, c.muted_foreground.to_qcolor(), fw::to_qstring(n.reason), reason_x,
+                    second, second.right() - reason_x, cut);
     p.restore();
 }
 
@@ -232,8 +230,10 @@ bool GithubNotificationListDelegate::item_mouse_event(int index, const QRect& re
 
 QString GithubNotificationListDelegate::item_tooltip(int index, const QRect& rect,
                                                      const QPoint& pos) const {
-    if (!notification_at(index) || !done_button_rect(rect).contains(pos)) return {};
-    return QStringLiteral("Mark as done");
+    if (notification_at(index) && done_button_rect(rect).contains(pos))
+        return QStringLiteral("Mark as done");
+    return rows::cut_text_at(
+        pos, [&](QPainter& p, rows::CutTexts& cut) { paint_row(p, rect, index, &cut); });
 }
 
 QWidget* GithubNotificationListDelegate::render_empty(QWidget* parent) const {

@@ -15,6 +15,10 @@
 
 class QLabel;
 
+namespace nubex::ui::github_rows {
+struct CutText;
+}
+
 namespace nubex::workspace::github_page {
 
 // The number after the last "/" of `text` (the whole text without "/"): unsigned decimal,
@@ -92,6 +96,8 @@ public:
 
 private:
     const NotificationRef* notification_at(int index) const;
+    void paint_row(QPainter& painter, const QRect& rect, int index,
+                   std::vector<ui::github_rows::CutText>* cut) const;
 
     DoneHandler on_done_;
     std::optional<int> selected_;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -54,6 +55,12 @@ void GithubPullRequestListDelegate::derive() {
     groups_.derive(
         items_, !query_.empty(), [](const PullRequestRef& pr) { return pull_request_group_key(*pr); },
         [&](const PullRequestRef& pr) { return pull_request_matches_query(*pr, lower_query); });
+    if (empty_label_) empty_label_->setText(empty_text());
+}
+
+QString GithubPullRequestListDelegate::empty_text() const {
+    return !query_.empty() && !items_.empty() ? QStringLiteral("No pull requests match the search")
+                                              : QStringLiteral("No pull request found");
 }
 
 void GithubPullRequestListDelegate::confirm(bool) {
@@ -69,20 +76,32 @@ int GithubPullRequestListDelegate::item_height(int index) const {
 
 void GithubPullRequestListDelegate::paint_item(QPainter& painter, const QRect& rect, int index,
                                                bool) const {
+    paint_row(painter, rect, index, nullptr);
+}
+
+void GithubPullRequestListDelegate::paint_row(QPainter& painter, const QRect& rect, int index,
+                                              rows::CutTexts* cut) const {
     if (index < 0 || index >= items_count()) return;
     const Row& row = groups_.rows()[static_cast<std::size_t>(index)];
     if (row.is_header) {
-        rows::paint_group_header(painter, rect, fw::to_qstring(row.key), row.collapsed);
+        rows::paint_group_header(painter, rect, fw::to_qstring(row.key), row.collapsed, cut);
         return;
     }
     rows::paint_pull_request_row(painter, rect, *row.item,
                                  {.show_repository = false, .show_author = true},
-                                 std::chrono::system_clock::now(), avatars_);
+                                 std::chrono::system_clock::now(), avatars_, cut);
+}
+
+QString GithubPullRequestListDelegate::item_tooltip(int index, const QRect& rect,
+                                                    const QPoint& pos) const {
+    return rows::cut_text_at(
+        pos, [&](QPainter& p, rows::CutTexts& cut) { paint_row(p, rect, index, &cut); });
 }
 
 QWidget* GithubPullRequestListDelegate::render_empty(QWidget* parent) const {
-    return render_home_list_empty(parent, QStringLiteral("icons/inbox.svg"),
-                                  QStringLiteral("No pull request found"));
+    QWidget* box = render_home_list_empty(parent, QStringLiteral("icons/inbox.svg"), empty_text());
+    empty_label_ = box->findChild<QLabel*>(QStringLiteral("github-home-list-empty-text"));
+    return box;
 }
 
 QWidget* render_home_list_empty(QWidget* parent, const QString& icon_path, const QString& text) {

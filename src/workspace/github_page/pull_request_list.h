@@ -5,13 +5,18 @@
 #include <string>
 #include <vector>
 
+#include <QPointer>
+
 #include "ui/variable_list.h"
 #include "workspace/github_page/home_types.h"
 #include "workspace/github_page/repository_groups.h"
 
+class QLabel;
+
 namespace nubex::ui::github_rows {
 class AvatarImages;
-}
+struct CutText;
+} // namespace nubex::ui::github_rows
 
 namespace nubex::workspace::github_page {
 
@@ -50,10 +55,17 @@ public:
     bool loading() const override { return loading_; }
     int item_height(int index) const override;
     void paint_item(QPainter& painter, const QRect& rect, int index, bool selected) const override;
+    // The whole text of a title, name or header cut short under the pointer.
+    QString item_tooltip(int index, const QRect& rect, const QPoint& pos) const override;
     QWidget* render_empty(QWidget* parent) const override;
+    // What the list says without rows: that none matches the search when the tab has pull
+    // requests, else that there are none.
+    QString empty_text() const;
 
-private:
+  private:
     void derive();
+    void paint_row(QPainter& painter, const QRect& rect, int index,
+                   std::vector<ui::github_rows::CutText>* cut) const;
 
     ui::github_rows::AvatarImages* avatars_;
     std::optional<int> selected_;
@@ -61,6 +73,8 @@ private:
     std::vector<PullRequestRef> items_;
     RepositoryGroups<PullRequestRef> groups_;
     bool loading_ = false;
+    // The label of the body `render_empty` made; the list keeps that body.
+    mutable QPointer<QLabel> empty_label_;
 };
 
 // The empty state of the home lists: an icon at 1.5 rem above a text, both muted, centred.

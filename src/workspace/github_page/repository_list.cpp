@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include <QLabel>
 #include <QMouseEvent>
 
 #include "core/text_case.h"
@@ -60,6 +61,13 @@ void GithubRepositoryListDelegate::filter() {
     // Pinned first; within each part the backend's order stays.
     std::stable_partition(rows_.begin(), rows_.end(),
                           [](const RepositoryRowRef& row) { return row->pinned; });
+    if (empty_label_) empty_label_->setText(empty_text());
+}
+
+QString GithubRepositoryListDelegate::empty_text() const {
+    return !query_.empty() && !all_rows_.empty()
+               ? QStringLiteral("No repositories match the search")
+               : QStringLiteral("No repositories found");
 }
 
 void GithubRepositoryListDelegate::toggle_pin(const std::string& full_name) {
@@ -85,10 +93,21 @@ QRect GithubRepositoryListDelegate::pin_button_rect(const QRect& rect,
 
 void GithubRepositoryListDelegate::paint_item(QPainter& painter, const QRect& rect, int index,
                                               bool) const {
+    paint_row(painter, rect, index, nullptr);
+}
+
+void GithubRepositoryListDelegate::paint_row(QPainter& painter, const QRect& rect, int index,
+                                             rows::CutTexts* cut) const {
     if (index < 0 || index >= items_count()) return;
     const auto& row = *rows_[static_cast<std::size_t>(index)];
     rows::paint_repository_row(painter, rect, *row.repository, row.pinned, hovered_ == index,
-                               std::chrono::system_clock::now(), avatars_);
+                               std::chrono::system_clock::now(), avatars_, cut);
+}
+
+QString GithubRepositoryListDelegate::item_tooltip(int index, const QRect& rect,
+                                                   const QPoint& pos) const {
+    return rows::cut_text_at(
+        pos, [&](QPainter& p, rows::CutTexts& cut) { paint_row(p, rect, index, &cut); });
 }
 
 bool GithubRepositoryListDelegate::item_mouse_event(int index, const QRect& rect, QMouseEvent& event) {
@@ -111,8 +130,9 @@ bool GithubRepositoryListDelegate::item_mouse_event(int index, const QRect& rect
 }
 
 QWidget* GithubRepositoryListDelegate::render_empty(QWidget* parent) const {
-    return render_home_list_empty(parent, QStringLiteral("icons/folder.svg"),
-                                  QStringLiteral("No repositories found"));
+    QWidget* box = render_home_list_empty(parent, QStringLiteral("icons/folder.svg"), empty_text());
+    empty_label_ = box->findChild<QLabel*>(QStringLiteral("github-home-list-empty-text"));
+    return box;
 }
 
 } // namespace nubex::workspace::github_page

@@ -7,12 +7,17 @@
 #include <unordered_set>
 #include <vector>
 
+#include <QPointer>
+
 #include "ui/variable_list.h"
 #include "workspace/github_page/home_types.h"
 
+class QLabel;
+
 namespace nubex::ui::github_rows {
 class AvatarImages;
-}
+struct CutText;
+} // namespace nubex::ui::github_rows
 
 namespace nubex::workspace::github_page {
 
@@ -63,10 +68,17 @@ public:
     void paint_item(QPainter& painter, const QRect& rect, int index, bool selected) const override;
     bool item_mouse_event(int index, const QRect& rect, QMouseEvent& event) override;
     void hover_changed(std::optional<int> index) override { hovered_ = index; }
+    // The whole name of a repository cut short under the pointer.
+    QString item_tooltip(int index, const QRect& rect, const QPoint& pos) const override;
     QWidget* render_empty(QWidget* parent) const override;
+    // What the list says without rows: that none matches the search when there are
+    // repositories, else that there are none.
+    QString empty_text() const;
 
-private:
+  private:
     void filter();
+    void paint_row(QPainter& painter, const QRect& rect, int index,
+                   std::vector<ui::github_rows::CutText>* cut) const;
 
     PinWriter write_pin_;
     ui::github_rows::AvatarImages* avatars_;
@@ -78,6 +90,8 @@ private:
     std::unordered_set<std::string> pinned_;
     bool loading_ = false;
     bool pin_pressed_ = false;
+    // The label of the body `render_empty` made; the list keeps that body.
+    mutable QPointer<QLabel> empty_label_;
 };
 
 } // namespace nubex::workspace::github_page

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "api/request.h"
+#include "core/percent_decoding.h"
 #include "core/text_case.h"
 #include "core/utf8.h"
 #include "ui/github_url.h"
@@ -67,10 +68,12 @@ std::optional<RoutedPullRequest> pull_request_from_route(std::string_view path) 
     const std::string* repo = match->param("repo");
     const std::string* number = match->param("number");
     if (!owner || !repo || !number) return std::nullopt;
-    if (!ui::is_github_owner_name(*owner) || !ui::is_github_repo_name(*repo)) return std::nullopt;
+    // The route holds the names encoded as path segments (`pull_request_route`).
     RoutedPullRequest routed;
-    routed.ref.owner = *owner;
-    routed.ref.repo = *repo;
+    routed.ref.owner = percent_decode(*owner);
+    routed.ref.repo = percent_decode(*repo);
+    if (!ui::is_github_path_name(routed.ref.owner) || !ui::is_github_path_name(routed.ref.repo))
+        return std::nullopt;
     const char* end = number->data() + number->size();
     const auto [ptr, ec] = std::from_chars(number->data(), end, routed.ref.number);
     if (ec != std::errc() || ptr != end) return std::nullopt;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include <QMouseEvent>
 
 #include "workspace/github_page/notification_list.h"
@@ -209,24 +212,6 @@ TEST(NotificationList, EveryListFindsAnIssueOrPullRequestByItsNumberTheSameWay) 
     EXPECT_EQ(inbox.match_count(), 0u);
 }
 
-TEST(NotificationList, ASearchWithoutMatchesSaysSoAndAnEmptyInboxSaysItIsEmpty) {
-    GithubNotificationListDelegate d;
-    QWidget parent;
-    QWidget* body = d.render_empty(&parent);
-    auto* text = body->findChild<QLabel*>(QStringLiteral("github-home-list-empty-text"));
-    ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->text(), QStringLiteral("No notifications"));
-    std::vector<NotificationRef> many;
-    for (int i = 0; i < 1000; ++i) many.push_back(note(std::to_string(i), "acme/web", "Build " + std::to_string(i)));
-    d.set_items(std::move(many));
-    d.apply_query("no such thing");
-    EXPECT_EQ(d.items_count(), 0);
-    EXPECT_EQ(text->text(), QStringLiteral("No notifications match the search"));
-    d.apply_query("");
-    d.set_items({});
-    EXPECT_EQ(text->text(), QStringLiteral("No notifications"));
-}
-
 TEST(NotificationList, ReadMarkingAndRemovalActOnEveryNotificationWithTheId) {
     GithubNotificationListDelegate d;
     const auto twin_a = note("9", "o/a", "Twin");
@@ -334,6 +319,80 @@ TEST(RepositoryList, PinnedFirstInTheBackendsOrderAndSearchByNameOrDescription) 
     EXPECT_EQ(shown(d), (std::vector<std::string>{"o/a"}));
     // A pin of a repository the reply does not hold stays pinned.
     EXPECT_TRUE(d.pinned().contains("gone/repo"));
+}
+
+TEST(HomeLists, ASearchWithoutMatchesSaysNoneMatchesAndAnEmptyListSaysItIsEmpty) {
+    // Each list with its rows (or none) and the two texts its empty body shows: one when it
+    // has nothing, one when it has rows but none matches the search. The body stays while the
+    // search changes, so its text follows.
+    struct List {
+        const char* name;
+        std::function<std::unique_ptr<ui::VariableListDelegate>()> make;
+        std::function<void(ui::VariableListDelegate&, bool with_rows)> fill;
+        QString nothing;
+        QString no_match;
+    };
+    const List lists[] = {
+        {"pull requests", [] { return std::make_unique<GithubPullRequestListDelegate>(); },
+         [](ui::VariableListDelegate& d, bool with_rows) {
+             std::vector<PullRequestRef> items;
+             if (with_rows)
+                 for (std::uint64_t i = 1; i <= 300; ++i)
+                     items.push_back(pr(i, "acme", "web", "Build"));
+             static_cast<GithubPullRequestListDelegate&>(d).set_items(std::move(items));
+         },
+         QStringLiteral("No pull request found"),
+         QStringLiteral("No pull requests match the search")},
+        {"notifications", [] { return std::make_unique<GithubNotificationListDelegate>(); },
+         [](ui::VariableListDelegate& d, bool with_rows) {
+             std::vector<NotificationRef> items;
+             if (with_rows)
+                 for (int i = 0; i < 300; ++i)
+                     items.push_back(note(std::to_string(i), "acme/web", "Build"));
+             static_cast<GithubNotificationListDelegate&>(d).set_items(std::move(items));
+         },
+         QStringLiteral("No notifications"), QStringLiteral("No notifications match the search")},
+        {"repositories",
+         [] {
+             return std::make_unique<GithubRepositoryListDelegate>(std::vector<std::string>{},
+                                                                   nullptr);
+         },
+         [](ui::VariableListDelegate& d, bool with_rows) {
+             std::vector<RepositoryRef> items;
+             if (with_rows)
+                 for (int i = 0; i < 300; ++i)
+                     items.push_back(repo("acme/web-" + std::to_string(i)));
+             static_cast<GithubRepositoryListDelegate&>(d).set_repositories(std::move(items));
+         },
+         QStringLiteral("No repositories found"),
+         QStringLiteral("No repositories match the search")},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.name);
+        const auto d = list.make();
+        QWidget parent;
+        QWidget* body = d->render_empty(&parent);
+        auto* text = body->findChild<QLabel*>(QStringLiteral("github-home-list-empty-text"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(), list.nothing);
+        (void)d->perform_search(QStringLiteral("no such thing")); // a search over nothing
+        EXPECT_EQ(text->text(), list.nothing);
+        list.fill(*d, true);
+        EXPECT_EQ(d->items_count(), 0);
+        EXPECT_EQ(text->text(), list.no_match);
+        (void)d->perform_search(QStringLiteral("acme"));
+        EXPECT_GT(d->items_count(), 0);
+        (void)d->perform_search(QStringLiteral("zzz"));
+        EXPECT_EQ(text->text(), list.no_match);
+        // The rows went (a sign-out, an empty reply) while the search stayed.
+        list.fill(*d, false);
+        EXPECT_EQ(text->text(), list.nothing);
+        // A body made while nothing matches says so from the start.
+        list.fill(*d, true);
+        QWidget* again = d->render_empty(&parent);
+        EXPECT_EQ(again->findChild<QLabel*>(QStringLiteral("github-home-list-empty-text"))->text(),
+                  list.no_match);
+    }
 }
 
 } // namespace

@@ -4,15 +4,18 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QToolTip>
 
+#include "common/starting_executor.h"
 #include "framework/app_actions.h"
 #include "home_widget_support.h"
-#include "common/starting_executor.h"
 #include "kit/dialog.h"
 #include "kit/label.h"
 #include "kit/tab_bar.h"
 #include "kit/tag.h"
 #include "kit/text_input.h"
+#include "kit/theme.h"
+#include "ui/github_rows.h"
 #include "ui/status.h"
 #include "ui/variable_list.h"
 #include "workspace/git_page/git_page.h"
@@ -60,7 +63,7 @@ TEST_F(HomeWidgetTest, SignedInTheSearchHasTheFocusAndKeysOpenAPullRequest) {
     ASSERT_EQ(tabs()->count(), 3);
     EXPECT_EQ(tabs()->tab(0)->label(), "My Open PRs");
     EXPECT_EQ(tabs()->tab(0)->trailing_tag(), "3");
-    EXPECT_EQ(tabs()->tab(1)->trailing_tag(), "0"); // never fetched: 0, still shown
+    EXPECT_EQ(tabs()->tab(1)->trailing_tag(), ""); // never fetched: no count yet
     EXPECT_EQ(tabs()->tab(2)->label(), "Manage tabs");
     EXPECT_EQ(tabs()->selected_index(), 0);
     EXPECT_EQ(unread_badge()->text(), "3");
@@ -98,6 +101,134 @@ TEST_F(HomeWidgetTest, ClickingAHeaderCollapsesItAndATabSwitchesTheList) {
     click(tabs()->tab(2));
     EXPECT_TRUE(widget_->manage_view()->isVisible());
     EXPECT_FALSE(list->isVisible());
+}
+
+TEST_F(HomeWidgetTest, ASavedTabShowsACountOnlyOnceItsListIsKnown) {
+    // Each step, then the two saved tabs' tags: "" is no tag, a count not known yet.
+    sign_in();
+    settle();
+    const auto counts = [this] {
+        return std::pair{tabs()->tab(0)->trailing_tag(), tabs()->tab(1)->trailing_tag()};
+    };
+    using Counts = std::pair<QString, QString>;
+    EXPECT_EQ(counts(), (Counts{"3", ""})); // the second list was never fetched
+    click(tabs()->tab(1));
+    EXPECT_EQ(counts(), (Counts{"3", "3"}));
+
+    // Edited from the manage view: its old count belongs to other filters.
+    click(tabs()->tab(2));
+    GithubHomePullRequestTab edited = page_->pull_request_tabs()[1].tab;
+    edited.filters.labels = {"ui"};
+    page_->save_pull_request_tab(edited, edited.id);
+    settle();
+    EXPECT_EQ(counts(), (Counts{"3", ""}));
+    // Its first fetch fails: still no count, the list says why.
+    fail_every_route();
+    click(tabs()->tab(1));
+    ASSERT_TRUE(page_->pull_requests_error().has_value());
+    EXPECT_EQ(counts(), (Counts{"3", ""}));
+    // The page's refresh fetches the tab on show; one not on show keeps the count it had.
+    ASSERT_EQ(backend_.load_fixtures(NUBEX_GITHUB_HOME_FIXTURES), "");
+    page_->refresh_all();
+    settle();
+    EXPECT_EQ(counts(), (Counts{"3", "3"}));
+    click(tabs()->tab(0));
+    page_->refresh_all();
+    settle();
+    EXPECT_EQ(counts(), (Counts{"3", "3"}));
+
+    // Another sign-in knows none of the last one's counts but the list it shows.
+    sign_out();
+    settle();
+    sign_in();
+    settle();
+    EXPECT_EQ(counts(), (Counts{"3", ""}));
+}
+
+TEST_F(HomeWidgetTest, EveryTextARowCutsShortShowsWholeAsTheTooltipThere) {
+    const std::string long_title(160, 'T');
+    const std::string owner = "an-organisation-with-a-very-long-name-" + std::string(40, 'o');
+    const std::string name = "and-a-repository-name-that-goes-on-" + std::string(40, 'r');
+    const std::string full = owner + "/" + name;
+    backend_.on(
+        "POST", "/github/pr/search",
+        test::FakeReply(
+            200,
+            R"({"pullRequests":[{"number":5,"title":")" + long_title +
+                R"(","state":"open","created_at":"2026-03-01T10:00:00Z","closed_at":null,)"
+                R"("merged_at":null,"draft":false,"updated_at":"2026-03-02T09:30:00Z",)"
+                R"("comments_count":0,"author":{"login":"ada","avatar_url":null,"is_bot":false},)"
+                R"("labels":[],"repository":{"owner":")" +
+                owner + R"(","repo":")" + name +
+                R"("}},{"number":6,"title":"Short","state":"open","created_at":"2026-03-01T10:00:00Z",)"
+                R"("closed_at":null,"merged_at":null,"draft":false,"updated_at":"2026-03-02T09:30:00Z",)"
+                R"("comments_count":0,"author":{"login":"ada","avatar_url":null,"is_bot":false},)"
+                R"("labels":[],"repository":{"owner":"acme","repo":"web"}}]})"));
+    backend_.on(
+        "GET", "/github/notifications",
+        test::FakeReply(
+            200, R"({"notifications":[{"id":"1","repository":{"name":")" + name +
+                     R"(","full_name":")" + full + R"(","owner":null},"subject":{"title":")" +
+                     long_title + R"(","type":"Issue","url":"https://api.example.test/repos/)" +
+                     full +
+                     R"(/issues/7","latest_comment_url":null},"reason":"mention",)"
+                     R"("unread":true,"updated_at":"2026-03-01T16:00:00Z","last_read_at":null,)"
+                     R"("url":"u","subscription_url":"s"}]})"));
+    backend_.on(
+        "GET", "/github/repos/me",
+        test::FakeReply(
+            200,
+            R"({"repositories":[{"owner":")" + owner + R"(","repo":")" + name +
+                R"(","full_name":")" + full +
+                R"(","description":null,"private":true,)"
+                R"("owner_avatar_url":null,"updated_at":"2026-03-02T09:30:00Z"},)"
+                R"({"owner":"acme","repo":"web","full_name":"acme/web","description":null,)"
+                R"("private":false,"owner_avatar_url":null,"updated_at":"2026-03-02T09:30:00Z"}]})"));
+    sign_in();
+    settle();
+    const auto& theme = kit::theme();
+    struct Case {
+        const char* what;
+        ui::VariableList* list;
+        int row;
+        int y;             // from the row's top
+        double x;          // across the row's width
+        std::string whole; // empty: no tooltip
+    };
+    const int header_y = ui::github_rows::GROUP_HEADER_HEIGHT / 2;
+    const int title_y = theme.rem_px(0.5) + theme.rem_px(1.25) / 2;
+    const int note_title_y = theme.rem_px(0.5) + theme.rem_px(1.5) / 2;
+    const int repo_name_y = theme.rem_px(0.5) + theme.rem_px(1.5) / 2;
+    auto* pulls = widget_->pull_request_list();
+    auto* notes = widget_->notification_list();
+    auto* repos = widget_->repository_list();
+    const Case cases[] = {
+        {"pull-request group header", pulls, 0, header_y, 0.5, full},
+        {"pull-request title", pulls, 1, title_y, 0.5, long_title},
+        {"short pull-request title", pulls, 3, title_y, 0.1, ""},
+        {"short group header", pulls, 2, header_y, 0.2, ""},
+        {"notification group header", notes, 0, header_y, 0.5, full},
+        {"notification title", notes, 1, note_title_y, 0.4, long_title},
+        {"repository name", repos, 0, repo_name_y, 0.5, full},
+        {"short repository name", repos, 1, repo_name_y, 0.3, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect rect = c.list->row_rect(c.row);
+        ASSERT_FALSE(rect.isEmpty());
+        const QPoint at(rect.left() + static_cast<int>(rect.width() * c.x), rect.top() + c.y);
+        EXPECT_EQ(c.list->state()->delegate().item_tooltip(c.row, rect, at).toStdString(), c.whole);
+        if (c.whole.empty()) continue;
+        QWidget* viewport = c.list->list_view()->viewport();
+        QHelpEvent tip(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QCoreApplication::sendEvent(viewport, &tip);
+        EXPECT_EQ(QToolTip::text().toStdString(), c.whole);
+    }
+    // The done button keeps its own tooltip.
+    const QRect note = notes->row_rect(1);
+    EXPECT_EQ(notes->state()->delegate().item_tooltip(
+                  1, note, GithubNotificationListDelegate::done_button_rect(note).center()),
+              "Mark as done");
 }
 
 TEST_F(HomeWidgetTest, TheDoneButtonRemovesANotificationWithoutOpeningIt) {

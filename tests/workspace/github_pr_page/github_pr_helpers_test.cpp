@@ -60,22 +60,28 @@ TEST(PullRequestRoute, NamesTheTabAndReadsBackOnlyPullRequestRoutes) {
         std::string path;
         std::optional<std::uint64_t> number;
         GithubPrTab tab = GithubPrTab::Overview;
+        std::string owner = "acme";
     };
-    const Case cases[] = {{"/github/acme/web/pull/42", 42},
-                          {"/github/acme/web/pull/42/changes", 42, GithubPrTab::Changes},
-                          {"/github/acme/web/pull/42/other", 42},
-                          {"/github/acme/web/pull/18446744073709551615", 18446744073709551615ull},
-                          {"/github/acme/web/pull/18446744073709551616", std::nullopt},
-                          {"/github/acme/web/pull/4x", std::nullopt},
-                          {"/github/acme/web/issues", std::nullopt},
-                          {"/github/ac%2Fme/web/pull/1", std::nullopt},
-                          {"/git", std::nullopt}};
+    const Case cases[] = {
+        {"/github/acme/web/pull/42", 42},
+        {"/github/acme/web/pull/42/changes", 42, GithubPrTab::Changes},
+        {"/github/acme/web/pull/42/other", 42},
+        {"/github/acme/web/pull/18446744073709551615", 18446744073709551615ull},
+        {"/github/acme/web/pull/18446744073709551616", std::nullopt},
+        {"/github/acme/web/pull/4x", std::nullopt},
+        {"/github/acme/web/issues", std::nullopt},
+        // The names read back as they were before the route encoded them.
+        {"/github/ac%2Fme/web/pull/1", 1, GithubPrTab::Overview, "ac/me"},
+        {"/github/octocat_acme/web/pull/1", 1, GithubPrTab::Overview, "octocat_acme"},
+        {"/github/%2E%2E/web/pull/1", std::nullopt},
+        {"/github/./web/pull/1", std::nullopt},
+        {"/git", std::nullopt}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         const auto routed = pull_request_from_route(c.path);
         ASSERT_EQ(routed.has_value(), c.number.has_value());
         if (!routed) continue;
-        EXPECT_EQ(routed->ref.owner, "acme");
+        EXPECT_EQ(routed->ref.owner, c.owner);
         EXPECT_EQ(routed->ref.number, *c.number);
         EXPECT_EQ(routed->tab, c.tab);
     }
