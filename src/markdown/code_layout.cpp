@@ -96,11 +96,13 @@ qreal Layouter::code_block(const MarkdownBlock::CodeBlock& code, qreal x, qreal 
     item.viewport = frame;
     item.content = content;
     item.key = element_key(env_.base_id, block_index_, n);
-    item.id = "markdown-code-block-scroll-" + std::to_string(element_key(env_.base_id, block_index_, n));
+    item.id =
+        "markdown-code-block-scroll-" + std::to_string(element_key(env_.base_id, block_index_, n));
     item.copy_text = code.code;
     item.copy_button = QRectF(frame.right() - env_.rem * 0.5 - COPY_BUTTON,
                               frame.top() + env_.rem * 0.5, COPY_BUTTON, COPY_BUTTON);
-    item.copy_id = "markdown-code-block-copy-" + std::to_string(element_key(env_.base_id, block_index_, n));
+    item.copy_id =
+        "markdown-code-block-copy-" + std::to_string(element_key(env_.base_id, block_index_, n));
     out_.frames.push_back(std::move(item));
     out_.shapes.push_back({frame, env_.muted, {}, ShapeItem::NoSides, 1, env_.rem * 0.375});
     place(std::move(piece), QPointF(x + 12 + 2, y + 8), frame_index);
@@ -169,9 +171,9 @@ qreal Layouter::code_preview(const CodeReferenceSnippet& snippet, qreal x, qreal
     code_style.font = sized_font(env_.mono_font, env_.rem * 0.875);
     code_style.color = env_.foreground;
     code_style.wrap = false;
-    code_style.interactive = false;
-    code_style.selectable = false;
     code_style.indentation_guides = true;
+    // A preview shows its lines' tabs as they are (a code block expands them to spaces).
+    code_style.tab_arrows = true;
 
     const qreal scroll_top = top + 1 + header_h;
     const int frame_index = static_cast<int>(out_.frames.size());
@@ -214,6 +216,7 @@ qreal Layouter::code_preview(const CodeReferenceSnippet& snippet, qreal x, qreal
                                    .number(snippet.end_line)
                                    .finish();
     frame.key = hash;
+    frame.keeps_wheel = true;
     frame.id = "markdown-code-reference-preview-scroll-" + std::to_string(hash);
     out_.frames.push_back(std::move(frame));
     const QRectF outline(x, top, w, header_h + viewport.height() + 2);

@@ -4,8 +4,8 @@
 #include "core/utf8.h"
 #include "kit/theme.h"
 #include "markdown/code_block.h"
-#include "markdown/core/content_hash.h"
 #include "markdown/core/code_preview.h"
+#include "markdown/core/content_hash.h"
 #include "markdown/core/height_estimate.h"
 #include "markdown/core/parse_cache.h"
 #include "markdown/image_store.h"
@@ -154,11 +154,12 @@ void MarkdownView::rebuild_blocks() {
         top.block = &bidi_notice()->front();
         blocks_.insert(blocks_.begin(), std::move(top));
     }
-    key_seed_ = has_source_ ? ContentHasher().text(source_).finish()
+    key_seed_ = has_source_          ? ContentHasher().text(source_).finish()
                 : documents_.empty() ? 0
                                      : reinterpret_cast<std::uintptr_t>(documents_.front().get());
-    // Positions into the old blocks mean nothing in the new ones.
-    state_.set_selection(std::nullopt);
+    // Positions into another text's blocks mean nothing in these.
+    if (const auto selection = state_.selection(); selection && selection->source != key_seed_)
+        state_.set_selection(std::nullopt);
     hovered_frame_.reset();
     copied_frame_.reset();
     invalidate_all();

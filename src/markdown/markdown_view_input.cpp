@@ -11,8 +11,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextLayout>
-#include <QUrl>
 #include <QTimer>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -140,7 +140,11 @@ std::optional<MarkdownView::Hit> MarkdownView::hit(QPointF point) {
         const TextPiece& piece = layout.texts[t];
         const QPointF scroll = scroll_of(layout, piece.frame);
         if (!shown_rect(layout, piece, scroll).contains(p)) continue;
-        if (!piece.interactive) continue;
+        if (!piece.interactive) {
+            result.kind = Hit::Kind::Inert;
+            result.index = t;
+            return result;
+        }
         result.kind = Hit::Kind::Text;
         result.index = t;
         result.offset = offset_at(piece, p + scroll - piece.origin);
@@ -195,7 +199,8 @@ std::optional<TextPosition> MarkdownView::nearest_position(QPointF point) {
 
 std::optional<std::pair<TextPosition, TextPosition>> MarkdownView::selected_range() const {
     const auto selection = state_.selection();
-    if (!selection || selection->anchor == selection->head) return std::nullopt;
+    if (!selection || selection->source != key_seed_ || selection->anchor == selection->head)
+        return std::nullopt;
     return std::minmax(selection->anchor, selection->head);
 }
 
@@ -255,6 +260,11 @@ void MarkdownView::mousePressEvent(QMouseEvent* event) {
     }
     const BlockLayout& layout = *blocks_[found->block].layout;
     switch (found->kind) {
+    case Hit::Kind::Inert:
+        // Not anchored in the nearest other text (the next paragraph would be copied): the
+        // parent takes the press, as a details header does for its summary.
+        event->ignore();
+        return;
     case Hit::Kind::CopyButton:
         copy_code(found->block, found->index);
         return;
@@ -276,17 +286,8 @@ void MarkdownView::mousePressEvent(QMouseEvent* event) {
             pressed_picture_ = layout.pictures[found->index].target;
         return;
     case Hit::Kind::Text: {
-        const TextPiece& piece = layout.texts[found->index];
-        if (piece.selectable) {
-            const TextPosition at{found->block, found->index, found->offset};
-            state_.set_selection(TextSelection{at, at, true});
-        } else {
-            // A list marker or a code preview row: a press there starts no selection but may
-            // still follow a link.
-            state_.set_selection(TextSelection{{found->block, found->index, found->offset},
-                                               {found->block, found->index, found->offset},
-                                               true});
-        }
+        const TextPosition at{found->block, found->index, found->offset};
+        state_.set_selection(TextSelection{at, at, true, key_seed_});
         update();
         return;
     }
@@ -294,7 +295,7 @@ void MarkdownView::mousePressEvent(QMouseEvent* event) {
         // Beside the text (right of a line's end, between blocks) a drag starts at the nearest
         // place; a plain click there clears the selection.
         if (const auto at = nearest_position(event->position())) {
-            state_.set_selection(TextSelection{*at, *at, true});
+            state_.set_selection(TextSelection{*at, *at, true, key_seed_});
         } else {
             state_.set_selection(std::nullopt);
         }
@@ -305,9 +306,10 @@ void MarkdownView::mousePressEvent(QMouseEvent* event) {
 
 void MarkdownView::mouseMoveEvent(QMouseEvent* event) {
     const auto selection = state_.selection();
-    if (selection && selection->dragging && (event->buttons() & Qt::LeftButton)) {
+    if (selection && selection->dragging && selection->source == key_seed_ &&
+        (event->buttons() & Qt::LeftButton)) {
         if (const auto head = nearest_position(event->position())) {
-            state_.set_selection(TextSelection{selection->anchor, *head, true});
+            state_.set_selection(TextSelection{selection->anchor, *head, true, key_seed_});
             update();
         }
         return;
@@ -329,9 +331,9 @@ void MarkdownView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     const auto selection = state_.selection();
-    if (!selection || !selection->dragging) return;
+    if (!selection || !selection->dragging || selection->source != key_seed_) return;
     const TextPosition head = nearest_position(event->position()).value_or(selection->head);
-    const TextSelection finished{selection->anchor, head, false};
+    const TextSelection finished{selection->anchor, head, false, key_seed_};
     state_.set_selection(finished);
     update();
     if (finished.anchor == finished.head) {
@@ -358,7 +360,8 @@ void MarkdownView::follow_link(const std::string& target) {
 }
 
 std::optional<int> MarkdownView::anchor_top(std::string_view fragment) {
-    const QString decoded = QUrl::fromPercentEncoding(QByteArray(fragment.data(), static_cast<qsizetype>(fragment.size())));
+    const QString decoded = QUrl::fromPercentEncoding(
+        QByteArray(fragment.data(), static_cast<qsizetype>(fragment.size())));
     const std::string wanted = text_case::to_lower(fw::to_std(decoded));
     std::unordered_map<std::string, int> seen;
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
@@ -392,7 +395,8 @@ bool MarkdownView::scroll_to_anchor(std::string_view fragment) {
             area,
             [area = QPointer<QScrollArea>(area), view = QPointer<MarkdownView>(this), top = *y] {
                 if (!area || !view || !area->widget()) return;
-                area->verticalScrollBar()->setValue(view->mapTo(area->widget(), QPoint(0, top)).y());
+                area->verticalScrollBar()->setValue(
+                    view->mapTo(area->widget(), QPoint(0, top)).y());
             },
             Qt::QueuedConnection);
         return true;
@@ -419,8 +423,13 @@ void MarkdownView::wheelEvent(QWheelEvent* event) {
                 std::max<qreal>(0, frame.content.height() - frame.viewport.height()));
             const QPointF next(std::clamp(old.x() + step.x(), 0.0, limit.x()),
                                std::clamp(old.y() + step.y(), 0.0, limit.y()));
-            // A block that cannot move further that way leaves the wheel to the page.
-            if (next == old) break;
+            // A code block that cannot move further that way leaves the wheel to the page; a
+            // code preview keeps it.
+            if (next == old) {
+                if (!frame.keeps_wheel) break;
+                event->accept();
+                return;
+            }
             state_.set_code_scroll(frame.key, next);
             update();
             event->accept();
@@ -468,6 +477,7 @@ void MarkdownView::update_cursor(QPointF point) {
             hand = link_at(layout.texts[found->index], found->offset) != nullptr;
             break;
         case Hit::Kind::None:
+        case Hit::Kind::Inert:
             break;
         }
     }

@@ -24,7 +24,9 @@ struct MarkdownView::TopBlock {
 struct MarkdownView::Hit {
     std::size_t block = 0;
     QPointF local; // block coordinates
-    enum class Kind { None, CopyButton, Toggle, LinkArea, Picture, Text } kind = Kind::None;
+    // `Inert`: text that takes no clicks (a list marker, a preview's line number); the press
+    // goes on to the parent.
+    enum class Kind { None, CopyButton, Toggle, LinkArea, Picture, Text, Inert } kind = Kind::None;
     std::size_t index = 0; // of the frame, toggle, link area, picture or text
     int offset = 0;        // texts: UTF-16 offset under the pointer
 };

@@ -216,7 +216,7 @@ void add_code_backgrounds(TextPiece& piece, const InlineText& source, const Conv
 
 // UTF-16 offsets of ascending byte offsets, converting each stretch of the text once.
 class Utf16Cursor {
-public:
+  public:
     Utf16Cursor(const InlineText& source, const Converted& converted)
         : source_(source), converted_(converted) {
         if (!source.runs.empty()) {
@@ -229,7 +229,8 @@ public:
         const auto& runs = source_.runs;
         if (runs.empty()) {
             unit_ += static_cast<int>(
-                fw::to_qstring(std::string_view(source_.text).substr(byte_, offset - byte_)).size());
+                fw::to_qstring(std::string_view(source_.text).substr(byte_, offset - byte_))
+                    .size());
             byte_ = offset;
             return unit_;
         }
@@ -245,7 +246,7 @@ public:
         return unit_;
     }
 
-private:
+  private:
     const InlineText& source_;
     const Converted& converted_;
     std::size_t run_ = 0;
@@ -260,9 +261,11 @@ void add_indentation_marks(TextPiece& piece, const InlineText& source, const Con
     const IndentationPositions positions = indentation_positions(source.text);
     std::vector<std::pair<std::size_t, bool>> marks; // offset, is a tab
     marks.reserve(positions.spaces.size() + positions.tabs.size());
-    for (const std::size_t offset : positions.spaces) marks.emplace_back(offset, false);
+    for (const std::size_t offset : positions.spaces)
+        marks.emplace_back(offset, false);
     if (arrows) {
-        for (const std::size_t offset : positions.tabs) marks.emplace_back(offset, true);
+        for (const std::size_t offset : positions.tabs)
+            marks.emplace_back(offset, true);
         std::sort(marks.begin(), marks.end());
     }
     Utf16Cursor cursor(source, converted);
@@ -284,7 +287,8 @@ void add_indentation_marks(TextPiece& piece, const InlineText& source, const Con
             continue;
         }
         // Dots closer than a few pixels are thinned: every other one of a tight run is left out.
-        if (last_dot != NO_DOT && offset == last_dot + 1 && centre.x() - last_x < DOT_MIN_DISTANCE) {
+        if (last_dot != NO_DOT && offset == last_dot + 1 &&
+            centre.x() - last_x < DOT_MIN_DISTANCE) {
             last_dot = NO_DOT;
             continue;
         }
@@ -318,7 +322,7 @@ TextPiece build(const InlineText& source, const TextStyle& style, qreal width,
     const qreal line_height = effective_line_height(style);
     if (style.code_backgrounds) add_code_backgrounds(piece, source, converted, line_height);
     if (style.indentation_guides)
-        add_indentation_marks(piece, source, converted, !style.interactive, line_height);
+        add_indentation_marks(piece, source, converted, style.tab_arrows, line_height);
     return piece;
 }
 

@@ -18,7 +18,8 @@ struct TextStyle {
     bool wrap = true;      // false: one line per "\n", however long
     Qt::Alignment align = Qt::AlignLeft;
     bool code_backgrounds = false;   // rounded boxes behind inline code
-    bool indentation_guides = false; // dots on leading spaces (arrows on tabs when not interactive)
+    bool indentation_guides = false; // dots on leading spaces
+    bool tab_arrows = false;         // with the dots, arrows on leading tabs (code previews)
     bool interactive = true;
     bool selectable = true;
 };

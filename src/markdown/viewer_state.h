@@ -27,6 +27,9 @@ struct TextSelection {
     TextPosition anchor; // where the press was
     TextPosition head;   // where the pointer is
     bool dragging = false;
+    // The text the positions are in (the view's key of its source): a view showing another
+    // text shows no selection, and a view built again for the same text shows it again.
+    std::uint64_t source = 0;
     bool operator==(const TextSelection&) const = default;
 };
 

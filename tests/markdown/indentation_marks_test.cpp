@@ -45,7 +45,8 @@ TEST(IndentationPositions, MarksTheLeadingWhitespaceOfLinesThatHoldSomethingElse
 TEST(IndentationPositions, KeepsAboutSixHundredDotsAndNothingPastTwentyThousandBytes) {
     // 700 lines of two spaces and a letter: 1 400 spaces, every third kept from the first.
     std::string text;
-    for (int i = 0; i < 700; ++i) text += "  x\n";
+    for (int i = 0; i < 700; ++i)
+        text += "  x\n";
     const IndentationPositions thinned = indentation_positions(text);
     ASSERT_EQ(thinned.spaces.size(), 467u);
     EXPECT_EQ(thinned.spaces[0], 0u);
@@ -57,7 +58,8 @@ TEST(IndentationPositions, KeepsAboutSixHundredDotsAndNothingPastTwentyThousandB
     EXPECT_EQ(indentation_positions(exactly).spaces.size(), 600u);
 
     std::string tabs = "\tx\n";
-    while (tabs.size() <= MAX_INDENTATION_TEXT) tabs += "\tx\n";
+    while (tabs.size() <= MAX_INDENTATION_TEXT)
+        tabs += "\tx\n";
     EXPECT_EQ(indentation_positions(tabs), IndentationPositions{});
     tabs.resize(MAX_INDENTATION_TEXT);
     EXPECT_FALSE(indentation_positions(tabs).tabs.empty());
@@ -70,21 +72,21 @@ LayoutEnv layout_env() {
     return env;
 }
 
-TEST(IndentationMarks, DotsCentreOnSpacesArrowsOnTabsOnlyWhenNotInteractive) {
+TEST(IndentationMarks, DotsCentreOnSpacesAndArrowsOnTabsWhereAsked) {
     struct Case {
         std::string name;
         std::string text;
-        int pixels;       // the code font's size
-        bool interactive; // a code block; a code preview's row is not
+        int pixels;                      // the code font's size
+        bool tab_arrows;                 // a code preview's row; a code block expands its tabs
         std::vector<std::size_t> dotted; // the spaces that get a dot
         std::size_t arrows;
     };
     const Case cases[] = {
-        {"a code block", "    x\n  y", 14, true, {0, 1, 2, 3, 6, 7}, 0},
-        {"tabs in a code block", "\t x", 14, true, {1}, 0},
-        {"tabs in a preview", "\t\t x", 14, false, {2}, 2},
+        {"a code block", "    x\n  y", 14, false, {0, 1, 2, 3, 6, 7}, 0},
+        {"tabs in a code block", "\t x", 14, false, {1}, 0},
+        {"tabs in a preview", "\t\t x", 14, true, {2}, 2},
         // Spaces narrower than the dots' distance: every other one of a run keeps its dot.
-        {"a small font", "      x", 6, true, {0, 2, 4}, 0},
+        {"a small font", "      x", 6, false, {0, 2, 4}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,13 +94,14 @@ TEST(IndentationMarks, DotsCentreOnSpacesArrowsOnTabsOnlyWhenNotInteractive) {
         style.font = sized_font(kit::theme().mono_font(), c.pixels);
         style.line_height = 24;
         style.wrap = false;
-        style.interactive = c.interactive;
+        style.tab_arrows = c.tab_arrows;
         style.indentation_guides = true;
         const InlineText text{c.text, plain_code_runs(c.text), {}, {}, {}};
         const TextPiece piece = make_text_piece(text, style, 0, layout_env());
         // The text keeps its spaces and tabs (lines end in the layout's own separator).
-        EXPECT_EQ(QString(piece.text).replace(QChar::LineSeparator, QLatin1Char('\n')).toStdString(),
-                  c.text);
+        EXPECT_EQ(
+            QString(piece.text).replace(QChar::LineSeparator, QLatin1Char('\n')).toStdString(),
+            c.text);
         ASSERT_EQ(piece.dots.size(), c.dotted.size());
         for (std::size_t i = 0; i < c.dotted.size(); ++i) {
             const int at = static_cast<int>(c.dotted[i]);
@@ -112,8 +115,8 @@ TEST(IndentationMarks, DotsCentreOnSpacesArrowsOnTabsOnlyWhenNotInteractive) {
     // Without the flag nothing is marked.
     TextStyle plain;
     plain.font = kit::theme().mono_font();
-    const TextPiece piece = make_text_piece({"    x", plain_code_runs("    x"), {}, {}, {}}, plain, 0,
-                                            layout_env());
+    const TextPiece piece =
+        make_text_piece({"    x", plain_code_runs("    x"), {}, {}, {}}, plain, 0, layout_env());
     EXPECT_TRUE(piece.dots.empty());
 }
 

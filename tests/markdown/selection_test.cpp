@@ -4,6 +4,8 @@
 #include "framework/fake_platform.h"
 #include "view_test_support.h"
 
+#include <QWheelEvent>
+
 #include <gtest/gtest.h>
 
 namespace nubex::markdown {
@@ -124,6 +126,114 @@ TEST_F(Selection, PressingInAnotherBlockMovesTheSelection) {
     EXPECT_EQ(view.selected_text(), "");
     QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, end_of(last));
     EXPECT_EQ(platform.clipboard(), "Last words.");
+}
+
+// A body with a permalink preview between two paragraphs.
+class PreviewSelection : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        CodeReferenceSnippet snippet;
+        snippet.url = LINK;
+        snippet.repository = "o/r";
+        snippet.path = "notes.txt";
+        snippet.revision = "0123456789abcdef0123456789abcdef01234567";
+        snippet.start_line = 7;
+        snippet.end_line = 8;
+        snippet.lines = {"alpha beta", "gamma delta"};
+        auto table = std::make_shared<CodeReferenceTable>();
+        table->emplace(LINK, std::move(snippet));
+        MarkdownViewOptions options;
+        options.platform = &platform;
+        options.code_references = table;
+        view.set_options(options);
+        view.set_markdown("Before the code.\n\n" + std::string(LINK) + "\n\nAfter the code.\n");
+        view.resize(600, 400);
+        view.resize(600, view.heightForWidth(600));
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        items = view.items();
+    }
+    const MarkdownItem& text(std::string_view exactly) {
+        for (const auto& item : items) {
+            if (item.kind == Kind::Text && item.text == exactly) return item;
+        }
+        ADD_FAILURE() << "no text " << exactly;
+        return items.front();
+    }
+    void drag(QPoint from, QPoint to) {
+        QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(&view, (from + to) / 2);
+        QTest::mouseMove(&view, to);
+        QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, to);
+    }
+
+    static constexpr const char* LINK =
+        "https://github.com/o/r/blob/0123456789abcdef0123456789abcdef01234567/notes.txt#L7-L8";
+    fw::FakePlatformServices platform;
+    QWidget parent; // before the view: the view goes first
+    MarkdownView view;
+    std::vector<MarkdownItem> items;
+};
+
+TEST_F(PreviewSelection, ADragAcrossAPreviewCopiesItsCode) {
+    const MarkdownItem& before = text("Before the code.");
+    const MarkdownItem& after = text("After the code.");
+    drag({before.rect.left() + 1, before.rect.center().y()},
+         {after.rect.right() + 20, after.rect.center().y()});
+    // The header and the code, without the line numbers.
+    EXPECT_EQ(platform.clipboard(), "Before the code.\no/r/notes.txt\nLines 7-8 in 0123456\n"
+                                    "alpha beta\ngamma delta\nAfter the code.");
+}
+
+TEST_F(PreviewSelection, ADragInsideACodeRowSelectsThatRowAlone) {
+    const MarkdownItem& row = text("alpha beta");
+    // From the row's start to past its end (into the preview's empty width).
+    drag({row.rect.left() + 1, row.rect.center().y()},
+         {row.rect.right() + 60, row.rect.center().y()});
+    EXPECT_EQ(platform.clipboard(), "alpha beta");
+    EXPECT_EQ(view.selected_text(), "alpha beta");
+}
+
+TEST_F(PreviewSelection, APressOnALineNumberGoesToTheParentAndSelectsNothing) {
+    parent.resize(600, 400);
+    view.setParent(&parent);
+    view.move(0, 0);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    struct PressSpy : QObject {
+        int presses = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            presses += e->type() == QEvent::MouseButtonPress;
+            return false;
+        }
+    } spy;
+    parent.installEventFilter(&spy);
+    const MarkdownItem& number = text("8");
+    const MarkdownItem& row = text("gamma delta");
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, number.rect.center());
+    QTest::mouseMove(&view, {row.rect.right() + 10, row.rect.center().y()});
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier,
+                        {row.rect.right() + 10, row.rect.center().y()});
+    EXPECT_EQ(spy.presses, 1);
+    EXPECT_EQ(view.selected_text(), "");
+    EXPECT_EQ(platform.clipboard(), "");
+}
+
+TEST_F(PreviewSelection, AtItsScrollLimitAPreviewKeepsTheWheel) {
+    const MarkdownItem& row = text("alpha beta");
+    for (const int dy : {-120, 120}) {
+        QWheelEvent event(row.rect.center(), view.mapToGlobal(row.rect.center()), QPoint(),
+                          QPoint(0, dy), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        event.ignore();
+        QCoreApplication::sendEvent(&view, &event);
+        EXPECT_TRUE(event.isAccepted()) << dy;
+    }
+    // Outside it the page scrolls.
+    const MarkdownItem& after = text("After the code.");
+    QWheelEvent event(after.rect.center(), view.mapToGlobal(after.rect.center()), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&view, &event);
+    EXPECT_FALSE(event.isAccepted());
 }
 
 TEST(SelectionOffsets, NeverSplitACharacter) {

@@ -52,7 +52,7 @@ void GithubPrDetailsPage::open_pull_request(std::string owner, std::string repo,
                                             std::optional<GithubPrRef> origin_ref,
                                             PrOpenTarget target) {
     const PrRef ref{owner, repo, number};
-    if (pr_ref_ && *pr_ref_ == ref && has_unsent_text()) {
+    if (pr_ref_ && *pr_ref_ == ref && (has_unsent_text() || overview_->has_writes_in_flight())) {
         // Loading it again would drop what was typed: the page stays as the user left it.
         if (origin_ref) origin_ref_ = std::move(origin_ref);
         const bool asks_for_a_tab = target.open_files || target.review_comment_id;
@@ -60,7 +60,8 @@ void GithubPrDetailsPage::open_pull_request(std::string owner, std::string repo,
         Q_EMIT pull_request_opened();
         navigation::navigate(stores_, pull_request_route(ref, tab));
         if (active_tab_ != tab) set_active_tab(tab);
-        if (target.review_comment_id) focus_pending_review_comment(number, *target.review_comment_id);
+        if (target.review_comment_id)
+            focus_pending_review_comment(number, *target.review_comment_id);
         return;
     }
     if (!may_open(ref, target, origin_ref, false)) return;
@@ -108,14 +109,16 @@ crash::JsonMap GithubPrDetailsPage::breadcrumb_data() const {
 }
 
 void GithubPrDetailsPage::add_breadcrumb(const std::string& message, crash::JsonMap data) {
-    for (auto& [key, value] : breadcrumb_data()) data.try_emplace(key, std::move(value));
+    for (auto& [key, value] : breadcrumb_data())
+        data.try_emplace(key, std::move(value));
     crash::crash_context::add_breadcrumb("github.pr", message, std::move(data));
 }
 
 void GithubPrDetailsPage::report_operation_error(std::string_view operation, const Error& error,
                                                  crash::JsonMap data) {
     data.try_emplace("error", error.message());
-    for (auto& [key, value] : breadcrumb_data()) data.try_emplace(key, std::move(value));
+    for (auto& [key, value] : breadcrumb_data())
+        data.try_emplace(key, std::move(value));
     if (api::github_shared::is_unauthorized_error(error)) {
         crash::crash_context::report_expected_error(operation, "unauthorized", std::move(data));
     } else {
@@ -126,10 +129,9 @@ void GithubPrDetailsPage::report_operation_error(std::string_view operation, con
 
 void GithubPrDetailsPage::update_crash_context() {
     if (!pr_ref_) return;
-    crash::crash_context::set_pr_context(pr_ref_->owner, pr_ref_->repo, pr_ref_->number,
-                                         selected_file_key_,
-                                         static_cast<std::uint64_t>(active_tab_),
-                                         selected_commit_sha_);
+    crash::crash_context::set_pr_context(
+        pr_ref_->owner, pr_ref_->repo, pr_ref_->number, selected_file_key_,
+        static_cast<std::uint64_t>(active_tab_), selected_commit_sha_);
 }
 
 void GithubPrDetailsPage::set_active_tab(GithubPrTab tab) {

@@ -52,7 +52,7 @@ class GithubPrChanges;
 
 class GithubPrDetailsPage final : public Page {
     Q_OBJECT
-public:
+  public:
     // Takes the backend client from `WorkspaceApi` and the diff settings from `AppSettings`;
     // `platform` outlives the page.
     GithubPrDetailsPage(fw::GlobalStores& stores, fw::PlatformServices& platform,
@@ -69,13 +69,15 @@ public:
     // Text typed on the Overview or in the diff and not sent: quitting asks about it
     // (`leave_confirmation_requested`) and, when the user keeps editing, returns to it.
     bool has_unsaved_edits() const override;
-    void settle_unsaved_edits(std::function<void()> proceed, std::function<void()> stopped) override;
+    void settle_unsaved_edits(std::function<void()> proceed,
+                              std::function<void()> stopped) override;
     // The loading query: merge readiness, commits or checks, then the active tab's own loads.
     bool is_loading() const;
 
     // Re-points the page: keeps `origin_ref`, loads the pull request and goes to its route. The
-    // pull request on show while it holds unsent text is not loaded again: the page goes to
-    // its route as the user left it (the tab the target asks for, else the one shown).
+    // pull request on show while it holds unsent text, or text being written, is not loaded again:
+    // the page goes to its route as the user left it (the tab the target asks for, else the one
+    // shown).
     void open_pull_request(std::string owner, std::string repo, std::uint64_t number,
                            std::optional<GithubPrRef> origin_ref, PrOpenTarget target);
     // Drops everything of the previous pull request and starts every load of this one.
@@ -170,7 +172,9 @@ public:
         return merge_readiness_;
     }
     bool merge_readiness_loading() const { return merge_readiness_loading_; }
-    const std::optional<std::string>& merge_readiness_error() const { return merge_readiness_error_; }
+    const std::optional<std::string>& merge_readiness_error() const {
+        return merge_readiness_error_;
+    }
     const std::vector<api::GithubPullRequestIssueComment>& issue_comments() const {
         return issue_comments_;
     }
@@ -207,7 +211,9 @@ public:
     const std::optional<std::uint64_t>& pending_review_comment_focus() const {
         return pending_review_comment_focus_;
     }
-    const std::optional<std::string>& pending_file_selection() const { return pending_file_selection_; }
+    const std::optional<std::string>& pending_file_selection() const {
+        return pending_file_selection_;
+    }
     // The path of the selected changed file, if any.
     const std::optional<std::string>& selected_file_path() const { return selected_file_key_; }
     bool file_loading() const { return file_loading_; }
@@ -233,7 +239,7 @@ public:
     // open again and taking the keyboard.
     void return_to_unsent_text();
 
-Q_SIGNALS:
+  Q_SIGNALS:
     // The view pushes a window notification (information or error).
     void notification_requested(bool error, const QString& title, const QString& message);
     // A pull request was opened from elsewhere: the view closes the window's side sheet.
@@ -245,8 +251,11 @@ Q_SIGNALS:
     // Opening another pull request would drop text typed on the Overview or in the diff: the
     // view asks.
     void leave_confirmation_requested();
+    // The question is no longer needed (the write of the text it was about finished): the view
+    // closes it, and the page goes on as though the user had agreed.
+    void leave_question_withdrawn();
 
-private:
+  private:
     // The Changes tab keeps its state beside the page's and shares the selection fields.
     friend class GithubPrChanges;
 
@@ -264,7 +273,7 @@ private:
     using ChecksResult = Result<api::GithubPullRequestChecksSummary>;
     struct LoadedConversation {
         api::GithubPullRequestConversation conversation;
-        BodyParses bodies;  // parsed with the load, off the UI thread
+        BodyParses bodies; // parsed with the load, off the UI thread
     };
     using ConversationResult = Result<LoadedConversation>;
     using FilterOptionsResult = Result<api::GithubPullRequestFilterOptions>;
@@ -296,7 +305,8 @@ private:
     void on_details_result(DetailsResult result, bool refresh);
     void on_commits_result(CommitsResult result, bool refresh);
     void on_checks_result(ChecksResult result, bool refresh);
-    void on_conversation_result(ConversationResult result, bool with_overview, const std::string& label);
+    void on_conversation_result(ConversationResult result, bool with_overview,
+                                const std::string& label);
     void on_filter_options_result(FilterOptionsResult result);
     void on_merge_readiness_result(ReadinessResult result);
     void on_files_result(FilesResult result);
@@ -310,6 +320,8 @@ private:
     // Hooks of the tabs, defined with their state (overview_state.cpp, changes_state.cpp).
     void init_overview_state();
     bool has_unsent_text() const;
+    // A question up about text that has since been sent goes, and what waited for it goes on.
+    void withdraw_leave_question_if_sent();
     // Whether opening `ref` may go ahead now; otherwise it waits for the user's answer.
     bool may_open(const PrRef& ref, const PrOpenTarget& target, std::optional<GithubPrRef> origin,
                   bool from_route);
@@ -380,6 +392,8 @@ private:
     bool merge_readiness_loading_ = false;
     bool conversation_loading_ = false;
     bool timeline_loading_ = false;
+    // A conversation load of this pull request has ended (its reviews are known, or failed).
+    bool conversation_loaded_ = false;
     bool review_comments_loading_ = false;
     bool user_options_loading_ = false;
     bool label_options_loading_ = false;

@@ -85,6 +85,7 @@ void GithubPrDetailsPage::reset_pull_request_state(const PrOpenTarget& target) {
     updating_branch_ = false;
     draft_updating_ = false;
 
+    conversation_loaded_ = false;
     commits_error_.reset();
     checks_error_.reset();
     merge_readiness_error_.reset();
@@ -142,8 +143,9 @@ void GithubPrDetailsPage::restart_loads(bool every_tab) {
 
 void GithubPrDetailsPage::reload_pull_request() {
     if (!pr_ref_) return;
-    if (has_unsent_text()) {
-        // Restarted in place, so the typed text stays where it is.
+    if (has_unsent_text() || overview_->has_writes_in_flight()) {
+        // Restarted in place, so the typed text stays where it is and a write that ends
+        // meanwhile shows its outcome in its editor.
         restart_loads(true);
         return;
     }
@@ -165,21 +167,22 @@ void GithubPrDetailsPage::start_details_load(bool refresh) {
     if (!pr_ref_) return;
     details_slot_.cancel();
     const LoadStamp s = stamp(details_runs_);
-    details_slot_.replace(
-        fw::spawn_blocking([api = api_, ref = *pr_ref_]() -> DetailsResult {
-            auto details = api.get_pull_request(ref.owner, ref.repo, ref.number);
-            if (!details) return std::unexpected(std::move(details).error());
-            LoadedDetails loaded;
-            // Scanned and parsed here: a description can be long.
-            if (details->body) {
-                loaded.code_references = markdown::extract_code_references(*details->body);
-                loaded.description = markdown::parse_markdown_shared(*details->body);
-            }
-            loaded.details = std::move(*details);
-            return loaded;
-        }).then(this, [this, s, refresh](DetailsResult result) {
-            if (is_current(s, details_runs_)) on_details_result(std::move(result), refresh);
-        }));
+    details_slot_.replace(fw::spawn_blocking([api = api_, ref = *pr_ref_]() -> DetailsResult {
+                              auto details = api.get_pull_request(ref.owner, ref.repo, ref.number);
+                              if (!details) return std::unexpected(std::move(details).error());
+                              LoadedDetails loaded;
+                              // Scanned and parsed here: a description can be long.
+                              if (details->body) {
+                                  loaded.code_references =
+                                      markdown::extract_code_references(*details->body);
+                                  loaded.description =
+                                      markdown::parse_markdown_shared(*details->body);
+                              }
+                              loaded.details = std::move(*details);
+                              return loaded;
+                          }).then(this, [this, s, refresh](DetailsResult result) {
+        if (is_current(s, details_runs_)) on_details_result(std::move(result), refresh);
+    }));
 }
 
 void GithubPrDetailsPage::on_details_result(DetailsResult result, bool refresh) {
@@ -214,19 +217,22 @@ void GithubPrDetailsPage::start_commits_load(bool refresh) {
     commits_loading_ = true;
     commits_error_.reset();
     const LoadStamp s = stamp(commits_runs_);
-    commits_slot_.replace(
-        fw::spawn_blocking([api = api_, ref = *pr_ref_]() -> CommitsResult {
-            auto commits = api.list_pull_request_commits(ref.owner, ref.repo, ref.number);
-            if (!commits) return std::unexpected(std::move(commits).error());
-            LoadedCommits loaded;
-            loaded.commits = std::move(*commits);
-            sort_commits_newest_first(loaded.commits);
-            index_commits_by_sha(loaded.commits, loaded.by_sha);
-            return loaded;
-        }).then(this, [this, s, refresh](CommitsResult result) {
-            if (is_current(s, commits_runs_)) on_commits_result(std::move(result), refresh);
-        }),
-        [this] { commits_loading_ = false; });
+    commits_slot_.replace(fw::spawn_blocking([api = api_, ref = *pr_ref_]() -> CommitsResult {
+                              auto commits =
+                                  api.list_pull_request_commits(ref.owner, ref.repo, ref.number);
+                              if (!commits) return std::unexpected(std::move(commits).error());
+                              LoadedCommits loaded;
+                              loaded.commits = std::move(*commits);
+                              sort_commits_newest_first(loaded.commits);
+                              index_commits_by_sha(loaded.commits, loaded.by_sha);
+                              return loaded;
+                          })
+                              .then(this,
+                                    [this, s, refresh](CommitsResult result) {
+                                        if (is_current(s, commits_runs_))
+                                            on_commits_result(std::move(result), refresh);
+                                    }),
+                          [this] { commits_loading_ = false; });
 }
 
 void GithubPrDetailsPage::on_commits_result(CommitsResult result, bool refresh) {
@@ -263,13 +269,15 @@ void GithubPrDetailsPage::start_checks_load(bool refresh) {
     checks_loading_ = true;
     checks_error_.reset();
     const LoadStamp s = stamp(checks_runs_);
-    checks_slot_.replace(
-        fw::spawn_blocking([api = api_, ref = *pr_ref_] {
-            return api.get_pull_request_checks(ref.owner, ref.repo, ref.number);
-        }).then(this, [this, s, refresh](ChecksResult result) {
-            if (is_current(s, checks_runs_)) on_checks_result(std::move(result), refresh);
-        }),
-        [this] { checks_loading_ = false; });
+    checks_slot_.replace(fw::spawn_blocking([api = api_, ref = *pr_ref_] {
+                             return api.get_pull_request_checks(ref.owner, ref.repo, ref.number);
+                         })
+                             .then(this,
+                                   [this, s, refresh](ChecksResult result) {
+                                       if (is_current(s, checks_runs_))
+                                           on_checks_result(std::move(result), refresh);
+                                   }),
+                         [this] { checks_loading_ = false; });
 }
 
 void GithubPrDetailsPage::on_checks_result(ChecksResult result, bool refresh) {
@@ -309,10 +317,12 @@ void GithubPrDetailsPage::load_conversation(bool with_overview, std::string labe
             // Parsed here: a conversation can hold hundreds of bodies, and long ones.
             BodyParses bodies = parse_conversation_bodies(*conversation);
             return LoadedConversation{std::move(*conversation), std::move(bodies)};
-        }).then(this, [this, s, with_overview, label](ConversationResult result) {
-            if (is_current(s, conversation_runs_))
-                on_conversation_result(std::move(result), with_overview, label);
-        }),
+        })
+            .then(this,
+                  [this, s, with_overview, label](ConversationResult result) {
+                      if (is_current(s, conversation_runs_))
+                          on_conversation_result(std::move(result), with_overview, label);
+                  }),
         [this, with_overview] {
             if (with_overview) {
                 conversation_loading_ = false;
@@ -324,6 +334,7 @@ void GithubPrDetailsPage::load_conversation(bool with_overview, std::string labe
 
 void GithubPrDetailsPage::on_conversation_result(ConversationResult result, bool with_overview,
                                                  const std::string& label) {
+    if (result || with_overview) conversation_loaded_ = true;
     if (result) {
         overview_->set_loaded_bodies(std::make_shared<const BodyParses>(std::move(result->bodies)));
         apply_conversation(std::move(result->conversation));
@@ -373,12 +384,15 @@ void GithubPrDetailsPage::load_filter_options() {
     label_options_error_.reset();
     const LoadStamp s = stamp(filter_options_runs_);
     filter_options_slot_.replace(
-        fw::spawn_blocking([api = api_, repos = std::vector<std::string>{pr_ref_->owner + "/" +
-                                                                         pr_ref_->repo}] {
-            return api.get_pull_request_filter_options(repos);
-        }).then(this, [this, s](FilterOptionsResult result) {
-            if (is_current(s, filter_options_runs_)) on_filter_options_result(std::move(result));
-        }),
+        fw::spawn_blocking(
+            [api = api_, repos = std::vector<std::string>{pr_ref_->owner + "/" + pr_ref_->repo}] {
+                return api.get_pull_request_filter_options(repos);
+            })
+            .then(this,
+                  [this, s](FilterOptionsResult result) {
+                      if (is_current(s, filter_options_runs_))
+                          on_filter_options_result(std::move(result));
+                  }),
         [this] {
             user_options_loading_ = false;
             label_options_loading_ = false;
@@ -393,7 +407,8 @@ void GithubPrDetailsPage::on_filter_options_result(FilterOptionsResult result) {
     if (result) {
         filter_option_users_ = std::move(result->assignees);
         filter_option_labels_.reserve(result->labels.size());
-        for (auto& label : result->labels) filter_option_labels_.push_back(std::move(label.name));
+        for (auto& label : result->labels)
+            filter_option_labels_.push_back(std::move(label.name));
         user_options_error_.reset();
         label_options_error_.reset();
     } else {
@@ -414,13 +429,16 @@ void GithubPrDetailsPage::load_merge_readiness() {
     merge_readiness_error_.reset();
     merge_readiness_.reset();
     const LoadStamp s = stamp(merge_readiness_runs_);
-    merge_readiness_slot_.replace(
-        fw::spawn_blocking([api = api_, ref = *pr_ref_] {
-            return api.get_merge_readiness(ref.owner, ref.repo, ref.number);
-        }).then(this, [this, s](ReadinessResult result) {
-            if (is_current(s, merge_readiness_runs_)) on_merge_readiness_result(std::move(result));
-        }),
-        [this] { merge_readiness_loading_ = false; });
+    merge_readiness_slot_.replace(fw::spawn_blocking([api = api_, ref = *pr_ref_] {
+                                      return api.get_merge_readiness(ref.owner, ref.repo,
+                                                                     ref.number);
+                                  })
+                                      .then(this,
+                                            [this, s](ReadinessResult result) {
+                                                if (is_current(s, merge_readiness_runs_))
+                                                    on_merge_readiness_result(std::move(result));
+                                            }),
+                                  [this] { merge_readiness_loading_ = false; });
 }
 
 void GithubPrDetailsPage::on_merge_readiness_result(ReadinessResult result) {
@@ -458,12 +476,14 @@ void GithubPrDetailsPage::load_files() {
                 by_path.insert_or_assign(std::move(path), std::move(file));
             }
             return by_path;
-        }).then(this, [this, s](FilesResult result) {
-            // A reply for another pull request or an older list changes nothing, not even a
-            // repaint.
-            if (s.pull_request != load_generation_ || s.run != files_generation_) return;
-            on_files_result(std::move(result));
-        }),
+        })
+            .then(this,
+                  [this, s](FilesResult result) {
+                      // A reply for another pull request or an older list changes nothing, not even
+                      // a repaint.
+                      if (s.pull_request != load_generation_ || s.run != files_generation_) return;
+                      on_files_result(std::move(result));
+                  }),
         [this] { files_loading_ = false; });
 }
 

@@ -28,6 +28,7 @@ void GithubPrDetailsPage::init_overview_state() {
     overview_->set_platform(&platform_);
     PrOverview& o = *overview_;
     connect(this, &Page::changed, this, &GithubPrDetailsPage::sync_overview);
+    connect(&o, &fw::Model::changed, this, &GithubPrDetailsPage::withdraw_leave_question_if_sent);
     connect(&o, &PrOverview::details_edited, this, [this] {
         if (!details_ || !overview_->details()) return;
         details_ = overview_->details();
@@ -54,7 +55,8 @@ void GithubPrDetailsPage::init_overview_state() {
     });
     // A merged pull request is shown again from fresh loads.
     connect(&o, &PrOverview::reload_requested, this, &GithubPrDetailsPage::reload_pull_request);
-    connect(&o, &PrOverview::branch_work_requested, this, [this] { changes_->open_pr_branch_in_git_page(); });
+    connect(&o, &PrOverview::branch_work_requested, this,
+            [this] { changes_->open_pr_branch_in_git_page(); });
     connect(&o, &PrOverview::details_refresh_requested, this,
             &GithubPrDetailsPage::refresh_details);
     connect(&o, &PrOverview::readiness_reload_requested, this,
@@ -78,13 +80,13 @@ void GithubPrDetailsPage::init_overview_state() {
             });
     connect(&o, &PrOverview::breadcrumb, this,
             [this](const std::string& message) { add_breadcrumb(message); });
-    connect(&o, &PrOverview::operation_failed, this,
-            [this](const std::string& key, const Error& error) {
-                report_operation_error(key, error);
-            });
+    connect(
+        &o, &PrOverview::operation_failed, this,
+        [this](const std::string& key, const Error& error) { report_operation_error(key, error); });
     connect(&o, &PrOverview::repository_requested, this,
             [this](const std::string& owner, const std::string& repo) {
-                GithubRepoPageHandle::open_repository(stores_, ui::GithubRepoTarget{owner, repo, {}, {}, {}});
+                GithubRepoPageHandle::open_repository(
+                    stores_, ui::GithubRepoTarget{owner, repo, {}, {}, {}});
             });
     connect(&o, &PrOverview::commit_selected, this, [this](const std::string& sha) {
         select_commit(sha);
@@ -97,7 +99,9 @@ void GithubPrDetailsPage::reset_overview_state() {
     overview_->open(pr_ref_);
 }
 
-void GithubPrDetailsPage::on_overview_draft_changed() { overview_->merge().reset_after_draft_change(); }
+void GithubPrDetailsPage::on_overview_draft_changed() {
+    overview_->merge().reset_after_draft_change();
+}
 
 void GithubPrDetailsPage::sync_overview() {
     PrOverview& o = *overview_;
@@ -125,6 +129,7 @@ void GithubPrDetailsPage::sync_overview() {
     PrOverview::Loads loads;
     loads.commits_loading = commits_loading_;
     loads.conversation_loading = conversation_loading_ || timeline_loading_;
+    loads.conversation_unknown = !conversation_loaded_ && loads.conversation_loading;
     loads.checks_loading = checks_loading_;
     loads.commits_error = commits_error_;
     // One conversation request carries the three lists: its failure is each list's.
@@ -150,9 +155,12 @@ void GithubPrDetailsPage::sync_overview_code() {
     const auto& snippets = changes_->code_snippets();
     const auto& contents = changes_->file_contents_cache();
     std::size_t body_bytes = 0;
-    for (const auto& c : issue_comments_) body_bytes += c.body.size();
-    for (const auto& r : reviews_) body_bytes += r.body ? r.body->size() : 0;
-    for (const auto& c : review_comments_) body_bytes += c.body.size();
+    for (const auto& c : issue_comments_)
+        body_bytes += c.body.size();
+    for (const auto& r : reviews_)
+        body_bytes += r.body ? r.body->size() : 0;
+    for (const auto& c : review_comments_)
+        body_bytes += c.body.size();
     std::string key = std::to_string(snippets.size()) + ' ' + std::to_string(contents.size()) +
                       ' ' + std::to_string(issue_comments_.size()) + ' ' +
                       std::to_string(reviews_.size()) + ' ' +
@@ -165,9 +173,9 @@ void GithubPrDetailsPage::sync_overview_code() {
     if (key == overview_code_key_ && o.code_previews_revision() == overview_code_revision_) return;
     overview_code_key_ = std::move(key);
 
-    changes_->load_permalink_snippets(conversation_code_references(
-        issue_comments_, reviews_, review_comments_, GithubPrChanges::SNIPPETS_PER_COMMENT,
-        OVERVIEW_PERMALINKS));
+    changes_->load_permalink_snippets(
+        conversation_code_references(issue_comments_, reviews_, review_comments_,
+                                     GithubPrChanges::SNIPPETS_PER_COMMENT, OVERVIEW_PERMALINKS));
     auto table = std::make_shared<markdown::CodeReferenceTable>();
     for (const auto& [url, snippet] : snippets)
         if (snippet) table->emplace(url, *snippet);
@@ -193,6 +201,16 @@ void GithubPrDetailsPage::sync_overview_code() {
 bool GithubPrDetailsPage::has_unsent_text() const {
     // Text typed on the Overview and a comment typed in the diff are both lost by leaving.
     return overview_->has_unsent_text() || changes_->diff_editor().has_unsent_comment();
+}
+
+void GithubPrDetailsPage::withdraw_leave_question_if_sent() {
+    if (!leave_pending() || has_unsent_text()) return;
+    // After the turn: the write that sent the text is still finishing its own update.
+    fw::executor().post(this, [this] {
+        if (!leave_pending() || has_unsent_text()) return;
+        Q_EMIT leave_question_withdrawn();
+        answer_leave(true);
+    });
 }
 
 bool GithubPrDetailsPage::has_unsaved_edits() const {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -35,7 +36,7 @@ constexpr std::uint64_t FIRST_THREAD = ID_BASE + 20'000;
 constexpr const char* COMMENTS = "/github/repos/acme/web/issues/42/comments";
 
 class OverviewPageTest : public PrWidgetFixture {
-protected:
+  protected:
     void SetUp() override {
         PrWidgetFixture::SetUp();
         open(*page_, 42);
@@ -110,7 +111,8 @@ TEST_F(OverviewPageTest, TheLoadedPullRequestFillsTheOverviewAndTheHeaderHoldsMe
     EXPECT_TRUE(shown("pr-merge-button")->isEnabled());
     // Each trigger opens a popover whose title is of medium weight.
     const std::pair<const char*, const char*> popovers[] = {
-        {"pr-merge-button", "pr-merge-popover-title"}, {"pr-review-button", "pr-review-popover-title"}};
+        {"pr-merge-button", "pr-merge-popover-title"},
+        {"pr-review-button", "pr-review-popover-title"}};
     for (const auto& [trigger, title] : popovers) {
         SCOPED_TRACE(trigger);
         auto* button = find<kit::Button>(QString::fromLatin1(trigger));
@@ -120,14 +122,16 @@ TEST_F(OverviewPageTest, TheLoadedPullRequestFillsTheOverviewAndTheHeaderHoldsMe
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->font().weight(), QFont::Medium);
     }
-    EXPECT_NE(row(QStringLiteral("github-pr-overview-timeline-conversation-2-%1").arg(FIRST_THREAD)),
-              nullptr);
+    EXPECT_NE(
+        row(QStringLiteral("github-pr-overview-timeline-conversation-2-%1").arg(FIRST_THREAD)),
+        nullptr);
     EXPECT_NE(row(QStringLiteral("github-pr-overview-composer")), nullptr);
 }
 
 TEST_F(OverviewPageTest, MergingFromTheHeaderSendsTheShownHeadThenRefreshesThePage) {
-    backend_.on("PUT", "/github/pr/42/merge",
-                test::FakeReply(409, R"({"error":"Head branch was modified. Review and try again."})"));
+    backend_.on(
+        "PUT", "/github/pr/42/merge",
+        test::FakeReply(409, R"({"error":"Head branch was modified. Review and try again."})"));
     click(shown("pr-merge-button"));
     ASSERT_TRUE(overview().merge().popover_open());
     click(shown("pr-merge-method-squash"));
@@ -155,14 +159,16 @@ TEST_F(OverviewPageTest, MergingFromTheHeaderSendsTheShownHeadThenRefreshesThePa
     root_->grab().save(QStringLiteral(NUBEX_GITHUB_PR_ARTIFACTS "/overview-merge-popover.png"));
 
     backend_.on("PUT", "/github/pr/42/merge",
-                test::FakeReply(200, R"({"mergeResult":{"merged":true,"sha":"m1","message":"Merged",)"
-                                     R"("method":"squash"}})"));
+                test::FakeReply(200,
+                                R"({"mergeResult":{"merged":true,"sha":"m1","message":"Merged",)"
+                                R"("method":"squash"}})"));
     backend_.clear_requests();
     click(shown("pr-merge-submit"));
     EXPECT_FALSE(overview().merge().popover_open());
-    EXPECT_EQ(count_requests("GET /github/pr/42"), 1u);  // the page loaded it again
+    EXPECT_EQ(count_requests("GET /github/pr/42"), 1u); // the page loaded it again
     const auto crumbs = reports_->messages("github.pr");
-    EXPECT_NE(std::find(crumbs.begin(), crumbs.end(), "Merge pull request succeeded"), crumbs.end());
+    EXPECT_NE(std::find(crumbs.begin(), crumbs.end(), "Merge pull request succeeded"),
+              crumbs.end());
 }
 
 // The method group and the commit fields show only for a readiness that is ready or blocked;
@@ -197,7 +203,8 @@ TEST_F(OverviewPageTest, CommentsAndRepliesWrittenOnTheOverviewReachThePagesList
     backend_.on("POST", "/github/repos/acme/web/issues/42/comments",
                 test::FakeReply(201, test::issue_comment_json(777, "Ship it :rocket:", "ada")));
     ASSERT_NE(row(QStringLiteral("github-pr-overview-composer")), nullptr);
-    type_into(QStringLiteral("pr-overview-issue-comment-input"), QStringLiteral("Ship it :rocket:"));
+    type_into(QStringLiteral("pr-overview-issue-comment-input"),
+              QStringLiteral("Ship it :rocket:"));
     click(shown("pr-overview-issue-comment-save"));
     EXPECT_EQ(overview().conversation().issue_comment_error(), std::nullopt);
     ASSERT_FALSE(page_->issue_comments().empty());
@@ -206,8 +213,10 @@ TEST_F(OverviewPageTest, CommentsAndRepliesWrittenOnTheOverviewReachThePagesList
 
     const std::uint64_t last_reply = FIRST_THREAD + 2;
     backend_.on("POST", "/github/pr/42/comments/" + std::to_string(last_reply) + "/replies",
-                test::FakeReply(201, test::review_comment_json(888, last_reply, "Fixed.", "ada", "2030-01-01T00:00:00Z")));
-    auto* thread = row(QStringLiteral("github-pr-overview-timeline-conversation-2-%1").arg(FIRST_THREAD));
+                test::FakeReply(201, test::review_comment_json(888, last_reply, "Fixed.", "ada",
+                                                               "2030-01-01T00:00:00Z")));
+    auto* thread =
+        row(QStringLiteral("github-pr-overview-timeline-conversation-2-%1").arg(FIRST_THREAD));
     ASSERT_NE(thread, nullptr);
     const QString last = QString::number(last_reply);
     click(thread->findChild<QWidget*>(QStringLiteral("pr-overview-reply-action-") + last));
@@ -228,7 +237,8 @@ TEST_F(OverviewPageTest, AClickOnACommitRowSelectsItAndShowsTheChangesTab) {
         QStringLiteral("github-pr-overview-timeline-commit-row-") + QString::fromStdString(sha));
     ASSERT_NE(content, nullptr);
     // The shared commit row: its copy control copies the whole sha and selects nothing.
-    auto* copy = content->findChild<kit::Button*>(QStringLiteral("copy-commit-sha-") + QString::fromStdString(sha));
+    auto* copy = content->findChild<kit::Button*>(QStringLiteral("copy-commit-sha-") +
+                                                  QString::fromStdString(sha));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->tooltip_text(), "Copy sha");
     click(copy);
@@ -335,7 +345,8 @@ TEST_F(OverviewPageTest, ADraftChangeFromTheActionsMenuHidesMergeAndClosesItsPop
     EXPECT_EQ(shown("pr-merge-button"), nullptr);
     EXPECT_NE(shown("pr-review-button"), nullptr);
     ASSERT_TRUE(overview().merge().readiness());
-    EXPECT_EQ(overview().merge().readiness()->message, "This pull request is still marked as a draft.");
+    EXPECT_EQ(overview().merge().readiness()->message,
+              "This pull request is still marked as a draft.");
 }
 
 TEST_F(OverviewPageTest, ThreadsShowTheirLinesFromTheFileTextsAndPermalinksArePreviewed) {
@@ -346,7 +357,7 @@ TEST_F(OverviewPageTest, ThreadsShowTheirLinesFromTheFileTextsAndPermalinksArePr
             n += r.path == "/github/file" && r.query.find("store.cpp") != std::string::npos;
         return n;
     };
-    const std::size_t fetched_before = store_fetches();  // by the pull request opened first
+    const std::size_t fetched_before = store_fetches(); // by the pull request opened first
     open(*page_, 7);
     settle();
     auto shows = [](QWidget* view, const std::string& line) {
@@ -366,7 +377,8 @@ TEST_F(OverviewPageTest, ThreadsShowTheirLinesFromTheFileTextsAndPermalinksArePr
     EXPECT_FALSE(shows(code, "text line 4"));
     EXPECT_FALSE(card->findChild<QWidget*>(QStringLiteral("pr-overview-thread-code"))->isVisible());
 
-    // The description's permalink (lines 10-14 of src/core/store.cpp) shows its lines, fetched once.
+    // The description's permalink (lines 10-14 of src/core/store.cpp) shows its lines, fetched
+    // once.
     ASSERT_NE(row(QStringLiteral("github-pr-overview-header")), nullptr);
     EXPECT_TRUE(shows(shown("pr-overview-description"), "text line 12"));
     EXPECT_EQ(store_fetches() - fetched_before, 1u);
@@ -374,7 +386,8 @@ TEST_F(OverviewPageTest, ThreadsShowTheirLinesFromTheFileTextsAndPermalinksArePr
 
 } // namespace
 TEST_F(OverviewPageTest, CtrlEnterSendsAndASavedEditLeavesTheFocusOnTheComment) {
-    backend_.on("POST", COMMENTS, test::FakeReply(201, test::issue_comment_json(991, "mine", "ada")));
+    backend_.on("POST", COMMENTS,
+                test::FakeReply(201, test::issue_comment_json(991, "mine", "ada")));
     auto* composer = reach<kit::TextInput>(QStringLiteral("pr-overview-issue-comment-input"));
     ASSERT_NE(composer, nullptr);
     composer->focus_input();
@@ -409,7 +422,8 @@ TEST_F(OverviewPageTest, CtrlEnterSendsAndASavedEditLeavesTheFocusOnTheComment) 
     // Ctrl+Enter in a reply composer sends the reply.
     const std::uint64_t thread = FIRST_THREAD;
     const std::string replies = "/github/pr/42/comments/" + std::to_string(thread + 2) + "/replies";
-    backend_.on("POST", replies, test::FakeReply(201, test::review_comment_json(995, thread, "ok", "ada")));
+    backend_.on("POST", replies,
+                test::FakeReply(201, test::review_comment_json(995, thread, "ok", "ada")));
     auto* reply = reach<kit::Button>(QStringLiteral("pr-overview-reply-action-%1").arg(thread + 2));
     ASSERT_NE(reply, nullptr);
     QTest::mouseClick(reply, Qt::LeftButton);
@@ -444,8 +458,11 @@ TEST_F(OverviewPageTest, CtrlEnterSendsAndASavedEditLeavesTheFocusOnTheComment) 
 }
 
 TEST_F(OverviewPageTest, TheDescriptionEditorIsNamedForItsPullRequestAndHandsTheFocusBack) {
-    backend_.on("PATCH", "/github/pr/42",
-                test::FakeReply(200, R"({"pullRequest":{"number":42,"body":"New text","updated_at":"2026-01-01T00:00:00Z"}})"));
+    backend_.on(
+        "PATCH", "/github/pr/42",
+        test::FakeReply(
+            200,
+            R"({"pullRequest":{"number":42,"body":"New text","updated_at":"2026-01-01T00:00:00Z"}})"));
     auto* edit = reach<kit::Button>(QStringLiteral("pr-description-edit-42"));
     ASSERT_NE(edit, nullptr);
     for (const char* leave_by : {"pr-description-edit-cancel-42", "pr-description-edit-save-42"}) {
@@ -498,7 +515,6 @@ TEST_F(OverviewPageTest, APullRequestOpenedFromElsewhereTakesTheFocusToItsConten
     settle();
     EXPECT_EQ(QApplication::focusWidget(), tab) << focused_name();
 }
-
 
 namespace {
 
@@ -556,7 +572,8 @@ TEST_F(OverviewPageTest, WhatIsTypedInTheDescriptionStaysUntilTheServerTookIt) {
     ASSERT_NE(save, nullptr);
     input->focus_input();
     QTest::keyClick(input->editor(), Qt::Key_Return, Qt::ControlModifier);
-    while (executor_.run_one_turn() > 0) {}  // the view follows; the request still waits
+    while (executor_.run_one_turn() > 0) {
+    } // the view follows; the request still waits
     QCoreApplication::processEvents();
     ASSERT_TRUE(overview().conversation().description_saving());
     EXPECT_FALSE(input->editor()->isEnabled());
@@ -576,12 +593,12 @@ TEST_F(OverviewPageTest, SaveIsOfferedForAChangedDescriptionIncludingAClearedOne
     auto* save = shown<kit::Button>(QStringLiteral("pr-description-edit-save-42"));
     ASSERT_NE(input, nullptr);
     ASSERT_NE(save, nullptr);
-    EXPECT_FALSE(save->isEnabled());  // nothing changed
+    EXPECT_FALSE(save->isEnabled()); // nothing changed
     QTest::keyClick(input->editor(), Qt::Key_Home, Qt::ControlModifier);
     QTest::keyClicks(input->editor(), QStringLiteral("  "));
     QTest::keyClick(input->editor(), Qt::Key_Return);
     settle();
-    EXPECT_FALSE(save->isEnabled());  // only white space around the same text
+    EXPECT_FALSE(save->isEnabled()); // only white space around the same text
     QTest::keyClick(input->editor(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(input->editor(), Qt::Key_Delete);
     settle();
@@ -592,8 +609,8 @@ TEST_F(OverviewPageTest, SaveIsOfferedForAChangedDescriptionIncludingAClearedOne
     click(save);
     EXPECT_EQ(last_body("PATCH", "/github/pr/42"), R"({"body":""})");
     EXPECT_FALSE(overview().conversation().description_editing());
-    EXPECT_TRUE(shows_text(shown(QStringLiteral("pr-overview-description")),
-                           "No description provided."));
+    EXPECT_TRUE(
+        shows_text(shown(QStringLiteral("pr-overview-description")), "No description provided."));
 }
 
 TEST_F(OverviewPageTest, AnEditOpenedAfterASavedOneTakesWhatIsTyped) {
@@ -731,4 +748,99 @@ TEST_F(OverviewPageTest, ASubmittedReviewReloadsTheReviewCommentsAloneAndTheirFa
               std::vector<std::string>{"Review comments: " + *page_->review_comment_error()});
 }
 
+} // namespace nubex::workspace::github_pr_page
+
+namespace nubex::workspace::github_pr_page {
+namespace {
+
+// The clicked point of the first element of `kind` in a Markdown view, or none.
+std::optional<QPoint> item_point(markdown::MarkdownView* view, markdown::MarkdownItem::Kind kind) {
+    if (!view) return std::nullopt;
+    for (const auto& item : view->items())
+        if (item.kind == kind) return item.rect.center();
+    return std::nullopt;
+}
+
+bool view_shows(markdown::MarkdownView* view, const std::string& text) {
+    if (!view) return false;
+    for (const auto& item : view->items())
+        if (item.text.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// A details section opened and a text selected in the description and in a comment stay so
+// while their rows scroll out of view (and are built again when they come back).
+TEST_F(OverviewPageTest, WhatWasOpenedOrSelectedInABodyOutlivesItsRowScrollingAway) {
+    const std::string details_body = "Intro\n\n<details><summary>More</summary>\n\nHidden "
+                                     "text\n\n</details>\n\nOutro words here";
+    test::PrFixtureOptions o = small_;
+    o.extra_comments = {details_body};
+    test::PrFixture fixture = test::generate_pr_fixture(o);
+    const std::string old_body = *page_->details()->body;
+    const auto at = fixture.details.find(json_text(old_body));
+    ASSERT_NE(at, std::string::npos);
+    fixture.details.replace(at, json_text(old_body).size(), json_text(details_body));
+    test::serve_pr_fixture(backend_, fixture, 42);
+    page_->reload_pull_request();
+    settle();
+    const std::uint64_t comment = page_->issue_comments().back().id;
+    ASSERT_EQ(page_->issue_comments().back().body, details_body);
+
+    // The description's view and the comment's, as the rows now on screen hold them.
+    const auto description = [this] {
+        list()->scroll_to_row(0);
+        settle();
+        return shown<markdown::MarkdownView>(QStringLiteral("pr-overview-description"));
+    };
+    const QString comment_row =
+        QStringLiteral("github-pr-overview-timeline-conversation-0-%1").arg(comment);
+    const auto comment_body = [&]() -> markdown::MarkdownView* {
+        QWidget* r = row(comment_row);
+        if (!r) return nullptr;
+        for (auto* view : r->findChildren<markdown::MarkdownView*>())
+            if (view->isVisible()) return view;
+        return nullptr;
+    };
+    const auto scroll_away_and_back = [this] {
+        list()->scroll_to_row(0);
+        settle();
+        list()->scroll_to_row(list()->row_count() - 1);
+        settle();
+    };
+
+    for (const bool in_comment : {false, true}) {
+        SCOPED_TRACE(in_comment ? "comment" : "description");
+        const auto view = [&] { return in_comment ? comment_body() : description(); };
+        markdown::MarkdownView* shown_view = view();
+        ASSERT_NE(shown_view, nullptr);
+        EXPECT_FALSE(view_shows(shown_view, "Hidden text"));
+        const auto toggle = item_point(shown_view, markdown::MarkdownItem::Kind::DetailsToggle);
+        ASSERT_TRUE(toggle);
+        QTest::mouseClick(shown_view, Qt::LeftButton, {}, *toggle);
+        settle();
+        ASSERT_TRUE(view_shows(shown_view, "Hidden text"));
+        // A drag over the last words selects them.
+        QRect outro;
+        for (const auto& item : shown_view->items())
+            if (item.text == "Outro words here") outro = item.rect;
+        ASSERT_FALSE(outro.isEmpty());
+        QTest::mousePress(shown_view, Qt::LeftButton, {},
+                          outro.topLeft() + QPoint(1, outro.height() / 2));
+        QTest::mouseMove(shown_view, outro.center());
+        QTest::mouseRelease(shown_view, Qt::LeftButton, {}, outro.center());
+        settle();
+        const std::string selected = shown_view->selected_text();
+        ASSERT_FALSE(selected.empty());
+
+        const QPointer<markdown::MarkdownView> before(shown_view);
+        scroll_away_and_back();
+        markdown::MarkdownView* again = view();
+        ASSERT_NE(again, nullptr);
+        EXPECT_NE(again, before.data()) << "the row was not built again";
+        EXPECT_TRUE(view_shows(again, "Hidden text"));
+        EXPECT_EQ(again->selected_text(), selected);
+    }
+}
+
+} // namespace
 } // namespace nubex::workspace::github_pr_page

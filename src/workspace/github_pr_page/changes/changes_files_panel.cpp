@@ -280,6 +280,9 @@ void ChangesFilesPanel::sync() {
     }
     commit_select_->set_disabled(page_.commits_loading() || page_.commits_error().has_value());
     count_->set_text(QString::number(changes_.visible_entry_count()));
+    // No count while the list is not known (loading it, or its load failed).
+    count_->setVisible(!page_.files_error() &&
+                       !(page_.files_loading() && page_.files_by_path().empty()));
     if (changes_.take_clear_search_request()) search_->set_text(QString());
 
     const bool query = !fw::to_qstring(changes_.search_text()).trimmed().isEmpty();

@@ -43,6 +43,29 @@ PrOverview::PrOverview(api::ApiClient api, QObject* parent)
     connect(&conversation_, &PrConversation::breadcrumb, this, &PrOverview::breadcrumb);
     connect(&merge_, &PrMergeState::breadcrumb, this, &PrOverview::breadcrumb);
     connect(&people_, &PrPeopleState::breadcrumb, this, &PrOverview::breadcrumb);
+    connect(&conversation_, &PrConversation::write_failed_after_leaving, this,
+            &PrOverview::keep_unsent_write);
+    connect(&people_, &PrPeopleState::write_failed_after_leaving, this,
+            &PrOverview::keep_unsent_write);
+}
+
+void PrOverview::keep_unsent_write(const PrRef& ref, const UnsentWrite& write,
+                                   const std::string& message) {
+    // Back on that pull request already: the text and its failure show where they belong.
+    if (this->ref() == ref) return restore_unsent(write, message);
+    unsent_writes_.emplace_back(ref, write);
+    Q_EMIT notification(true, "Not sent: pull request #" + std::to_string(ref.number),
+                        message + "\nWhat you typed is kept: it is back when you open " +
+                            ref.owner + "/" + ref.repo + "#" + std::to_string(ref.number) +
+                            " again.");
+}
+
+void PrOverview::restore_unsent(const UnsentWrite& write, const std::optional<std::string>& error) {
+    if (write.kind == UnsentWrite::Kind::Review) {
+        people_.restore_review_body(write.text);
+        return;
+    }
+    conversation_.restore_unsent(write, error);
 }
 
 void PrOverview::open(std::optional<PrRef> ref) {
@@ -66,7 +89,25 @@ void PrOverview::open(std::optional<PrRef> ref) {
     description_text_.reset();
     description_parsed_.reset();
     preview_pieces_ = {};
+    markdown_states_.clear();
     rebuild_timeline();
+    // Text whose write failed after the user left this pull request is back.
+    if (!ref) return;
+    for (auto it = unsent_writes_.begin(); it != unsent_writes_.end();) {
+        if (it->first != *ref) {
+            ++it;
+            continue;
+        }
+        restore_unsent(it->second, std::nullopt);
+        it = unsent_writes_.erase(it);
+    }
+}
+
+markdown::MarkdownViewerState PrOverview::markdown_state(const std::string& key) {
+    auto it = markdown_states_.find(key);
+    if (it == markdown_states_.end())
+        it = markdown_states_.emplace(key, markdown::MarkdownViewerState()).first;
+    return it->second;
 }
 
 void PrOverview::set_details(std::optional<api::GithubPullRequestDetails> details) {

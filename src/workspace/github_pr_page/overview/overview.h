@@ -8,6 +8,7 @@
 // page must do (reload, refresh, notify, report) is signalled. The timeline is rebuilt here
 // whenever commits or the conversation change.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "framework/model.h"
 #include "framework/task.h"
 #include "markdown/core/code_preview.h"
+#include "markdown/viewer_state.h"
 #include "workspace/github_pr_page/overview/overview_bodies.h"
 #include "workspace/github_pr_page/overview/overview_conversation.h"
 #include "workspace/github_pr_page/overview/overview_merge.h"
@@ -65,6 +67,9 @@ class PrOverview final : public fw::Model {
     struct Loads {
         bool commits_loading = false;
         bool conversation_loading = false;
+        // The first conversation load of the pull request runs: its reviews and comments are
+        // not known yet (a refresh keeps what was loaded on show).
+        bool conversation_unknown = false;
         bool checks_loading = false;
         std::optional<std::string> commits_error;
         std::optional<std::string> issue_comments_error;
@@ -145,6 +150,17 @@ class PrOverview final : public fw::Model {
     // The repository button: the page shows the pull request's repository.
     void open_repository();
 
+    // The lasting viewer state (open details sections, selection, code scroll) of the Markdown
+    // body `key` names ("description", "comment-<kind>-<id>", ...): rows that are built again
+    // as they scroll into view show their body as the user left it, until `open`.
+    markdown::MarkdownViewerState markdown_state(const std::string& key);
+
+    // Text typed on the Overview is being written: reloading the pull request afresh would
+    // close the editors the writes report to.
+    bool has_writes_in_flight() const {
+        return conversation_.text_writes_in_flight() || people_.review_writes_in_flight();
+    }
+
     // Typed text the server has not accepted anywhere on the Overview.
     bool has_unsent_text() const;
     // Opens the composer or the review form holding unsent text and gives it the keyboard.
@@ -174,6 +190,9 @@ class PrOverview final : public fw::Model {
 
   private:
     void rebuild_timeline();
+    // A write that failed after the user left its pull request: its text is kept for it.
+    void keep_unsent_write(const PrRef& ref, const UnsentWrite& write, const std::string& message);
+    void restore_unsent(const UnsentWrite& write, const std::optional<std::string>& error);
     void take_reactions(const std::string& node_id);
     void share_details(const QObject* from);
 
@@ -194,6 +213,8 @@ class PrOverview final : public fw::Model {
     std::vector<std::string> shown_texts() const;
 
     std::shared_ptr<const markdown::CodeReferenceTable> code_previews_;
+    std::map<std::string, markdown::MarkdownViewerState, std::less<>> markdown_states_;
+    std::vector<std::pair<PrRef, UnsentWrite>> unsent_writes_;
     std::unordered_map<std::uint64_t, std::string> thread_code_;
     std::uint64_t code_previews_revision_ = 0;
     std::uint64_t code_previews_requests_ = 0;

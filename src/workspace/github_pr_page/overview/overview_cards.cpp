@@ -87,7 +87,8 @@ std::vector<std::string> hunk_tail(const api::GithubPullRequestReviewComment& rc
         std::string_view line = hunk.substr(0, end);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         // Each row is cut at the view's edge; a line of megabytes is never measured whole.
-        if (!line.starts_with("@@")) lines.emplace_back(line.substr(0, drawn_line::drawn_bytes(line)));
+        if (!line.starts_with("@@"))
+            lines.emplace_back(line.substr(0, drawn_line::drawn_bytes(line)));
         if (end == std::string_view::npos) break;
         hunk.remove_prefix(end + 1);
     }
@@ -230,7 +231,8 @@ CommitRow::CommitRow(PrOverview& overview, QWidget* parent)
     auto* layout = rail_layout(this, rail_);
     auto* inner = new QHBoxLayout(content_);
     inner->setContentsMargins(8, 4, 8, 4);
-    row_ = new ui::github_rows::CommitRow([this](const std::string& sha) { overview_.copy_text(sha); }, content_);
+    row_ = new ui::github_rows::CommitRow(
+        [this](const std::string& sha) { overview_.copy_text(sha); }, content_);
     inner->addWidget(row_);
     layout->addWidget(content_, 1);
     setCursor(Qt::PointingHandCursor);
@@ -248,10 +250,11 @@ void CommitRow::sync(const TimelineEntry* entry, bool first, bool last) {
     sha_text_ = commit->sha;
     // The author, else the committer; the committed time, else the authored time, else "-".
     const auto& who = commit->author ? commit->author : commit->committer;
-    ui::github_rows::CommitRowData data{commit->sha, commit->message,
-                                        commit->committed_at.value_or(commit->authored_at.value_or("-")),
-                                        who ? std::optional<std::string>(who->login) : std::nullopt,
-                                        who ? who->avatar_url : std::nullopt};
+    ui::github_rows::CommitRowData data{
+        commit->sha, commit->message,
+        commit->committed_at.value_or(commit->authored_at.value_or("-")),
+        who ? std::optional<std::string>(who->login) : std::nullopt,
+        who ? who->avatar_url : std::nullopt};
     if (data != row_->commit()) row_->set_commit(data);
     const bool selected = overview_.selected_commit_sha() == commit->sha;
     if (selected != selected_) {
@@ -337,6 +340,10 @@ void ConversationCard::sync(const TimelineEntry* entry, bool first, bool last) {
     if (preview && *link != shown_code_link_) {
         shown_code_link_ = *link;
         code_preview_->set_markdown(shown_code_link_);
+    }
+    if (preview) {
+        auto state = overview_.markdown_state("thread-code-" + std::to_string(e->id));
+        if (code_preview_->state() != state) code_preview_->set_state(std::move(state));
     }
     if (code_preview_) code_preview_->setVisible(preview);
     bool code_shown = false;

@@ -138,9 +138,10 @@ void CommentEditor::show_state(const std::string& draft, bool busy,
 
 ReplyArea::ReplyArea(PrConversation& conversation, const QString& prefix, QWidget* parent)
     : QWidget(parent), conversation_(conversation), sending_(new QWidget(this)),
-      composer_(new CommentEditor(prefix, QStringLiteral("Reply to review comment..."),
-                                  [c = &conversation] { return c->can_send_reply(); },
-                                  [c = &conversation] { return c->reply_typed(); }, this)) {
+      composer_(new CommentEditor(
+          prefix, QStringLiteral("Reply to review comment..."),
+          [c = &conversation] { return c->can_send_reply(); },
+          [c = &conversation] { return c->reply_typed(); }, this)) {
     setFocusPolicy(Qt::ClickFocus);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, kit::theme().rem_px(0.5), 0, 0);
@@ -271,11 +272,11 @@ CommentEditor* CommentBlock::edit_box() {
     if (edit_box_) return edit_box_;
     // Built on the first edit of this comment, in place of its body.
     PrConversation* c = &overview_.conversation();
-    edit_box_ = new CommentEditor(role_ == Role::Reply ? QStringLiteral("pr-overview-reply-edit")
-                                                       : QStringLiteral("pr-overview-edit"),
-                                  QStringLiteral("Edit comment..."),
-                                  [c] { return c->can_save_comment_edit(); },
-                                  [c] { return c->comment_edit_changed(); }, this);
+    edit_box_ = new CommentEditor(
+        role_ == Role::Reply ? QStringLiteral("pr-overview-reply-edit")
+                             : QStringLiteral("pr-overview-edit"),
+        QStringLiteral("Edit comment..."), [c] { return c->can_save_comment_edit(); },
+        [c] { return c->comment_edit_changed(); }, this);
     auto* col = static_cast<QVBoxLayout*>(layout());
     col->insertWidget(col->indexOf(body_) + 1, edit_box_);
     connect(edit_box_, &CommentEditor::edited, this,
@@ -334,6 +335,12 @@ void CommentBlock::sync(const CommentShown& s, TimelineEvent::Kind entry_kind,
         box->show_state(c.edit_draft(), c.overview_comment_saving(), c.overview_comment_error());
     }
     body_->setVisible(!editing && !s.body.empty());
+    // The entry's kind tells a review from an issue comment of the same id.
+    const std::string state_key = "comment-" + std::to_string(static_cast<int>(entry_kind)) + "-" +
+                                  std::to_string(static_cast<int>(s.kind)) + "-" +
+                                  std::to_string(s.id);
+    if (auto state = overview_.markdown_state(state_key); body_->state() != state)
+        body_->set_state(std::move(state));
     if (s.body != shown_body_) {
         shown_body_ = std::string(s.body);
         body_->set_markdown(shown_body_);

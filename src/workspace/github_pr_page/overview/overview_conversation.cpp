@@ -63,7 +63,14 @@ PrConversation::PrConversation(api::ApiClient api, QObject* parent)
     : fw::Model(parent), api_(std::move(api)) {}
 
 void PrConversation::open(std::optional<PrRef> ref) {
+    // Text writes still running go on: what they sent is the user's, and a failure gives it
+    // back (`ended_after_leaving`).
     requests_.cancel_all();
+    ++opened_;
+    comment_in_flight_.reset();
+    edit_in_flight_.reset();
+    reply_in_flight_.reset();
+    description_in_flight_.reset();
     ref_ = std::move(ref);
     details_.reset();
     issue_comments_.clear();
@@ -155,11 +162,73 @@ void PrConversation::fail(const char* key, std::string_view what, std::optional<
 
 bool PrConversation::has_unsent_text() const {
     auto typed = [](const std::string& t) { return !utf8::trim_whitespace(t).empty(); };
-    const bool reply_typed = std::ranges::any_of(
-        reply_drafts_, [&typed](const auto& draft) { return typed(draft.second); });
-    return typed(comment_draft_) || reply_typed || !kept_edits_.empty() ||
-           (editing_comment_ && edited_body(edit_draft_, editing_comment_body_.value_or(""))) ||
-           !description_unchanged();
+    // What a running write sent, as long as nothing was typed to it since.
+    auto in_flight = [](const std::optional<std::string>& sent, const std::string& t) {
+        return sent && utf8::trim_whitespace(t) == *sent;
+    };
+    const bool reply_typed = std::ranges::any_of(reply_drafts_, [&](const auto& draft) {
+        const bool sending = reply_in_flight_ && reply_in_flight_->first == draft.first &&
+                             utf8::trim_whitespace(draft.second) == reply_in_flight_->second;
+        return typed(draft.second) && !sending;
+    });
+    const bool edit_typed = editing_comment_ &&
+                            edited_body(edit_draft_, editing_comment_body_.value_or("")) &&
+                            !(edit_in_flight_ && edit_in_flight_->first == *editing_comment_);
+    return (typed(comment_draft_) && !in_flight(comment_in_flight_, comment_draft_)) ||
+           reply_typed || !kept_edits_.empty() || edit_typed ||
+           (!description_unchanged() && !in_flight(description_in_flight_, description_text_));
+}
+
+void PrConversation::restore_unsent(const UnsentWrite& write,
+                                    const std::optional<std::string>& error) {
+    const auto blank = [](const std::string& t) { return utf8::trim_whitespace(t).empty(); };
+    switch (write.kind) {
+    case UnsentWrite::Kind::Comment:
+        // Something typed since goes first; the text that failed follows it.
+        if (blank(comment_draft_))
+            comment_draft_ = write.text;
+        else if (utf8::trim_whitespace(comment_draft_) != write.text)
+            comment_draft_ += "\n\n" + write.text;
+        if (error) issue_comment_error_ = error;
+        break;
+    case UnsentWrite::Kind::Edit: {
+        const EditTarget target{write.id, write.comment_kind};
+        if (editing_comment_ == target) {
+            if (error) overview_comment_error_ = error;
+            break;
+        }
+        kept_edits_.try_emplace(target, KeptEdit{write.text, write.base});
+        if (error) issue_comment_error_ = error;
+        break;
+    }
+    case UnsentWrite::Kind::Reply:
+        if (auto& draft = reply_drafts_[write.id]; blank(draft)) draft = write.text;
+        if (error) {
+            if (reply_target_ == write.id)
+                overview_reply_error_ = error;
+            else
+                issue_comment_error_ = error;
+        }
+        break;
+    case UnsentWrite::Kind::Description:
+        // Kept as a closed editor's changed text: the next edit shows it.
+        if (description_unchanged()) {
+            description_draft_ = write.base;
+            description_text_ = write.text;
+        }
+        if (error) description_error_ = error;
+        break;
+    case UnsentWrite::Kind::Review:
+        break;
+    }
+    notify();
+}
+
+void PrConversation::ended_after_leaving(const PrRef& ref, UnsentWrite write, const char* key,
+                                         std::string_view what, const Error* error) {
+    if (!error) return;
+    Q_EMIT operation_failed(key, *error);
+    Q_EMIT write_failed_after_leaving(ref, write, failure_message(what, *error));
 }
 
 bool PrConversation::reopen_unsent_text() {
@@ -178,8 +247,10 @@ bool PrConversation::reopen_unsent_text() {
     }
     if (conversation_locked()) return false;
     if (!description_unchanged()) {
-        if (description_editing_) Q_EMIT focus_requested(QStringLiteral("description"));
-        else start_description_edit();
+        if (description_editing_)
+            Q_EMIT focus_requested(QStringLiteral("description"));
+        else
+            start_description_edit();
         return true;
     }
     if (!kept_edits_.empty()) {
@@ -216,25 +287,34 @@ void PrConversation::create_issue_comment() {
     if (body.empty()) return;
     issue_comment_sending_ = true;
     issue_comment_error_.reset();
+    comment_in_flight_ = body;
     notify();
-    requests_.add(fw::spawn_blocking([api = api_, ref = *ref_, body] {
-                      return with_parsed_body(
-                          api.create_issue_comment(ref.owner, ref.repo, ref.number, body));
-                  }).then(this, [this, body](Written<api::GithubIssueDetailsComment> w) {
-        auto& r = w.reply;
-        written_bodies_.merge(std::move(w.bodies));
-        issue_comment_sending_ = false;
-        if (!r) {
-            fail("github.pr.issue_comment.create", "add the comment", issue_comment_error_,
-                 r.error());
-        } else {
-            upsert_issue_comment(issue_comments_, from_issue_reply(std::move(*r)));
-            issue_comment_error_.reset();
-            clear_if_sent(comment_draft_, body);
-            changed_lists(false);
-        }
-        notify();
-    }));
+    text_writes_.add(
+        fw::spawn_blocking([api = api_, ref = *ref_, body] {
+            return with_parsed_body(
+                api.create_issue_comment(ref.owner, ref.repo, ref.number, body));
+        })
+            .then(this, [this, body, ref = *ref_,
+                         opened = opened_](Written<api::GithubIssueDetailsComment> w) {
+                auto& r = w.reply;
+                if (opened != opened_)
+                    return ended_after_leaving(ref, {UnsentWrite::Kind::Comment, body, 0, {}, {}},
+                                               "github.pr.issue_comment.create", "add the comment",
+                                               r ? nullptr : &r.error());
+                written_bodies_.merge(std::move(w.bodies));
+                issue_comment_sending_ = false;
+                comment_in_flight_.reset();
+                if (!r) {
+                    fail("github.pr.issue_comment.create", "add the comment", issue_comment_error_,
+                         r.error());
+                } else {
+                    upsert_issue_comment(issue_comments_, from_issue_reply(std::move(*r)));
+                    issue_comment_error_.reset();
+                    clear_if_sent(comment_draft_, body);
+                    changed_lists(false);
+                }
+                notify();
+            }));
 }
 
 // ---- edits ----
@@ -320,11 +400,15 @@ void PrConversation::update_overview_comment() {
     if (!body) return;
     overview_comment_saving_ = true;
     overview_comment_error_.reset();
-    notify();
     const EditTarget target = *editing_comment_;
+    edit_in_flight_ = std::pair{target, *body};
+    notify();
+    const UnsentWrite unsent{UnsentWrite::Kind::Edit, *body, target.id, target.kind,
+                             *editing_comment_body_};
     // The result closes the box only when it still edits this comment.
     auto finish = [this, target] {
         overview_comment_saving_ = false;
+        edit_in_flight_.reset();
         if (editing_comment_ == target) {
             editing_comment_.reset();
             editing_comment_body_.reset();
@@ -333,42 +417,57 @@ void PrConversation::update_overview_comment() {
         overview_comment_error_.reset();
     };
     if (target.kind == CommentKind::ReviewComment) {
-        requests_.add(fw::spawn_blocking([api = api_, ref = *ref_, id = target.id, text = *body] {
-                          return with_parsed_body(
-                              api.update_review_comment(ref.owner, ref.repo, ref.number, id, text));
-                      }).then(this, [this, finish](Written<api::GithubPullRequestReviewComment> w) {
-            auto& r = w.reply;
-            written_bodies_.merge(std::move(w.bodies));
-            if (!r) {
-                overview_comment_saving_ = false;
-                fail("github.pr.review_comment.update_overview", "save the comment",
-                     overview_comment_error_, r.error());
-                return notify();
-            }
-            upsert_review_comment(review_comments_, std::move(*r));
-            finish();
-            changed_lists(true);
-            notify();
-        }));
+        text_writes_.add(
+            fw::spawn_blocking([api = api_, ref = *ref_, id = target.id, text = *body] {
+                return with_parsed_body(
+                    api.update_review_comment(ref.owner, ref.repo, ref.number, id, text));
+            })
+                .then(this, [this, finish, unsent, ref = *ref_,
+                             opened = opened_](Written<api::GithubPullRequestReviewComment> w) {
+                    auto& r = w.reply;
+                    if (opened != opened_)
+                        return ended_after_leaving(ref, unsent,
+                                                   "github.pr.review_comment.update_overview",
+                                                   "save the comment", r ? nullptr : &r.error());
+                    written_bodies_.merge(std::move(w.bodies));
+                    if (!r) {
+                        overview_comment_saving_ = false;
+                        edit_in_flight_.reset();
+                        fail("github.pr.review_comment.update_overview", "save the comment",
+                             overview_comment_error_, r.error());
+                        return notify();
+                    }
+                    upsert_review_comment(review_comments_, std::move(*r));
+                    finish();
+                    changed_lists(true);
+                    notify();
+                }));
         return;
     }
-    requests_.add(fw::spawn_blocking([api = api_, ref = *ref_, id = target.id, text = *body] {
-                      return with_parsed_body(
-                          api.update_issue_comment(ref.owner, ref.repo, ref.number, id, text));
-                  }).then(this, [this, finish](Written<api::GithubIssueDetailsComment> w) {
-        auto& r = w.reply;
-        written_bodies_.merge(std::move(w.bodies));
-        if (!r) {
-            overview_comment_saving_ = false;
-            fail("github.pr.issue_comment.update", "save the comment", overview_comment_error_,
-                 r.error());
-            return notify();
-        }
-        upsert_issue_comment(issue_comments_, from_issue_reply(std::move(*r)));
-        finish();
-        changed_lists(false);
-        notify();
-    }));
+    text_writes_.add(fw::spawn_blocking([api = api_, ref = *ref_, id = target.id, text = *body] {
+                         return with_parsed_body(
+                             api.update_issue_comment(ref.owner, ref.repo, ref.number, id, text));
+                     })
+                         .then(this, [this, finish, unsent, ref = *ref_,
+                                      opened = opened_](Written<api::GithubIssueDetailsComment> w) {
+                             auto& r = w.reply;
+                             if (opened != opened_)
+                                 return ended_after_leaving(
+                                     ref, unsent, "github.pr.issue_comment.update",
+                                     "save the comment", r ? nullptr : &r.error());
+                             written_bodies_.merge(std::move(w.bodies));
+                             if (!r) {
+                                 overview_comment_saving_ = false;
+                                 edit_in_flight_.reset();
+                                 fail("github.pr.issue_comment.update", "save the comment",
+                                      overview_comment_error_, r.error());
+                                 return notify();
+                             }
+                             upsert_issue_comment(issue_comments_, from_issue_reply(std::move(*r)));
+                             finish();
+                             changed_lists(false);
+                             notify();
+                         }));
 }
 
 // ---- replies ----
@@ -404,8 +503,7 @@ void PrConversation::set_reply_draft(std::string text) {
 }
 
 bool PrConversation::can_send_reply() const {
-    return !conversation_locked() && reply_target_ &&
-           !utf8::trim_whitespace(reply_draft()).empty();
+    return !conversation_locked() && reply_target_ && !utf8::trim_whitespace(reply_draft()).empty();
 }
 
 bool PrConversation::reply_typed() const {
@@ -438,31 +536,40 @@ void PrConversation::reply_from_overview() {
     if (body.empty()) return;
     overview_reply_sending_ = true;
     overview_reply_error_.reset();
-    notify();
     const std::uint64_t target = *reply_target_;
-    requests_.add(
+    reply_in_flight_ = std::pair{target, body};
+    notify();
+    text_writes_.add(
         fw::spawn_blocking([api = api_, ref = *ref_, target, body] {
             return with_parsed_body(
                 api.reply_to_review_comment(ref.owner, ref.repo, ref.number, target, body));
-        }).then(this, [this, target, body](Written<api::GithubPullRequestReviewComment> w) {
-            auto& r = w.reply;
-            written_bodies_.merge(std::move(w.bodies));
-            overview_reply_sending_ = false;
-            if (!r) {
-                fail("github.pr.review_comment.reply_overview", "send the reply",
-                     overview_reply_error_, r.error());
-                return notify();
-            }
-            upsert_review_comment(review_comments_, std::move(*r));
-            if (reply_target_ == target) reply_target_.reset();
-            if (auto draft = reply_drafts_.find(target); draft != reply_drafts_.end()) {
-                clear_if_sent(draft->second, body);
-                if (draft->second.empty()) reply_drafts_.erase(draft);
-            }
-            overview_reply_error_.reset();
-            changed_lists(true);
-            notify();
-        }));
+        })
+            .then(this, [this, target, body, ref = *ref_,
+                         opened = opened_](Written<api::GithubPullRequestReviewComment> w) {
+                auto& r = w.reply;
+                if (opened != opened_)
+                    return ended_after_leaving(ref,
+                                               {UnsentWrite::Kind::Reply, body, target, {}, {}},
+                                               "github.pr.review_comment.reply_overview",
+                                               "send the reply", r ? nullptr : &r.error());
+                written_bodies_.merge(std::move(w.bodies));
+                overview_reply_sending_ = false;
+                reply_in_flight_.reset();
+                if (!r) {
+                    fail("github.pr.review_comment.reply_overview", "send the reply",
+                         overview_reply_error_, r.error());
+                    return notify();
+                }
+                upsert_review_comment(review_comments_, std::move(*r));
+                if (reply_target_ == target) reply_target_.reset();
+                if (auto draft = reply_drafts_.find(target); draft != reply_drafts_.end()) {
+                    clear_if_sent(draft->second, body);
+                    if (draft->second.empty()) reply_drafts_.erase(draft);
+                }
+                overview_reply_error_.reset();
+                changed_lists(true);
+                notify();
+            }));
 }
 
 // ---- deleting ----
@@ -550,8 +657,8 @@ void PrConversation::set_description_text(std::string text) {
 }
 
 bool PrConversation::description_unchanged() const {
-    return !description_draft_ || utf8::trim_whitespace(description_text_) ==
-                                      utf8::trim_whitespace(*description_draft_);
+    return !description_draft_ ||
+           utf8::trim_whitespace(description_text_) == utf8::trim_whitespace(*description_draft_);
 }
 
 bool PrConversation::can_save_description() const {
@@ -591,28 +698,35 @@ void PrConversation::save_description() {
     }
     description_saving_ = true;
     description_error_.reset();
+    description_in_flight_ = text;
     notify();
+    const UnsentWrite unsent{
+        UnsentWrite::Kind::Description, text, 0, {}, description_draft_.value_or("")};
     // Its own request: a refresh or another write never cancels a description save.
     struct Saved {
         Written<api::GithubPullRequestDescriptionUpdate> written;
         std::vector<markdown::CodeReference> code_references;
     };
-    requests_.add(
+    text_writes_.add(
         fw::spawn_blocking([api = api_, ref = *ref_, text] {
-            Saved saved{{api.update_pull_request_description(ref.owner, ref.repo, ref.number, text),
-                         {}},
-                        {}};
+            Saved saved{
+                {api.update_pull_request_description(ref.owner, ref.repo, ref.number, text), {}},
+                {}};
             auto& w = saved.written;
             if (w.reply && w.reply->body) {
                 w.bodies.parse(*w.reply->body);
                 saved.code_references = markdown::extract_code_references(*w.reply->body);
             }
             return saved;
-        }).then(this, [this](Saved saved) {
+        }).then(this, [this, unsent, ref = *ref_, opened = opened_](Saved saved) {
             auto& w = saved.written;
             auto& r = w.reply;
+            if (opened != opened_)
+                return ended_after_leaving(ref, unsent, "github.pr.description.update",
+                                           "save the description", r ? nullptr : &r.error());
             written_bodies_.merge(std::move(w.bodies));
             description_saving_ = false;
+            description_in_flight_.reset();
             if (!r) {
                 fail("github.pr.description.update", "save the description", description_error_,
                      r.error());

@@ -42,6 +42,19 @@ class RequestSet {
     std::vector<fw::Task<void>> tasks_;
 };
 
+// Text whose write was still running when the user left its pull request, as the page keeps it
+// should the write fail: it is there again when the pull request is shown again.
+struct UnsentWrite {
+    enum class Kind : std::uint8_t { Comment, Edit, Reply, Description, Review };
+    Kind kind = Kind::Comment;
+    std::string text;
+    // Edits: the comment and its kind; replies: the comment answered.
+    std::uint64_t id = 0;
+    CommentKind comment_kind = CommentKind::IssueComment;
+    // Edits: the comment's body when the edit began; the description: the body it began from.
+    std::string base;
+};
+
 class PrConversation final : public fw::Model {
     Q_OBJECT
   public:
@@ -156,12 +169,18 @@ class PrConversation final : public fw::Model {
                description_saving_;
     }
     // Typed text the server has not accepted, in an open composer or kept by a closed one:
-    // leaving the page should ask first.
+    // leaving the page should ask first. Text whose write runs is not unsent: should the write
+    // fail after the user left, `write_failed_after_leaving` gives it back.
     bool has_unsent_text() const;
+    // Puts back text whose write failed after the user left (`write_failed_after_leaving`),
+    // with the failure shown beside it when `error` is given.
+    void restore_unsent(const UnsentWrite& write, const std::optional<std::string>& error);
     // Opens the composer holding unsent text (its kept text back in it) and gives it the
     // keyboard; false when there is none. The issue-comment composer is always open.
     bool reopen_unsent_text();
-    std::size_t requests_in_flight() const { return requests_.pending(); }
+    // A comment, edit, reply or description write runs (also one sent before a re-point).
+    bool text_writes_in_flight() const { return text_writes_.pending() > 0; }
+    std::size_t requests_in_flight() const { return requests_.pending() + text_writes_.pending(); }
 
   Q_SIGNALS:
     // A write failed: the operation key and the error, for the page's error report.
@@ -181,6 +200,11 @@ class PrConversation final : public fw::Model {
     void details_changed();
     // Keyboard focus should move into this editor ("comment-edit", "reply", "description").
     void focus_requested(const QString& editor);
+    // A write that was running when the conversation was re-pointed failed: the text it sent,
+    // the pull request it was for and what went wrong ("Couldn't add the comment. ...").
+    void write_failed_after_leaving(const nubex::workspace::github_pr_page::PrRef& ref,
+                                    const nubex::workspace::github_pr_page::UnsentWrite& write,
+                                    const std::string& message);
 
   private:
     bool has_details() const { return details_.has_value() && ref_.has_value(); }
@@ -191,6 +215,9 @@ class PrConversation final : public fw::Model {
               const Error& error);
     // Closes the edit box; a changed text stays with its comment when `keep` holds.
     void close_comment_edit(bool keep = true);
+    // A text write that ended after a re-point: a failure goes to `write_failed_after_leaving`.
+    void ended_after_leaving(const PrRef& ref, UnsentWrite write, const char* key,
+                             std::string_view what, const Error* error);
 
     api::ApiClient api_;
     std::optional<PrRef> ref_;
@@ -230,7 +257,17 @@ class PrConversation final : public fw::Model {
     bool reaction_pending_ = false;
     std::optional<std::pair<std::string, std::string>> reaction_error_;
 
+    // What each text write running now sent: that text is in flight, not unsent.
+    std::optional<std::string> comment_in_flight_;
+    std::optional<std::pair<EditTarget, std::string>> edit_in_flight_;
+    std::optional<std::pair<std::uint64_t, std::string>> reply_in_flight_;
+    std::optional<std::string> description_in_flight_;
+
+    // Grows with every `open`: a write that finds another count ended after the user left.
+    std::uint64_t opened_ = 0;
+    // Reactions and deletions go with the pull request; text writes run to their end.
     RequestSet requests_;
+    RequestSet text_writes_;
 };
 
 } // namespace nubex::workspace::github_pr_page

@@ -260,8 +260,8 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
         this);
     description_editor_->set_error_text_size_rem(0.875);
     description->addWidget(description_editor_);
-    description_reactions_ = new ui::ReactionBar(
-        QStringLiteral("pr-overview-description-reaction"), description_view_);
+    description_reactions_ =
+        new ui::ReactionBar(QStringLiteral("pr-overview-description-reaction"), description_view_);
     description_reactions_->set_options(ui::github_reaction_options());
     PrConversation& conversation = overview_.conversation();
     description_reactions_->set_on_toggle([&conversation](const ui::ReactionToggle& t) {
@@ -302,7 +302,8 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
     loading->setContentsMargins(0, 0, 0, 0);
     loading->setSpacing(kit::theme().rem_px(0.5));
     loading->addWidget(new kit::Spinner(timeline_loading_));
-    auto* loading_text = small_label(QStringLiteral("Loading timeline..."), timeline_loading_, 0.8125);
+    auto* loading_text =
+        small_label(QStringLiteral("Loading timeline..."), timeline_loading_, 0.8125);
     loading_text->set_color_role(&kit::ThemeColors::muted_foreground);
     loading->addWidget(loading_text, 1);
     col->addWidget(timeline_loading_);
@@ -344,6 +345,8 @@ void OverviewHeader::sync(const TimelineEntry*, bool, bool) {
     if (utf8::trim_whitespace(body).empty()) body = "No description provided.";
     const bool editing = c.description_editing();
     description_view_->setVisible(!editing);
+    if (auto state = overview_.markdown_state("description"); description_->state() != state)
+        description_->set_state(std::move(state));
     if (body != shown_description_) {
         shown_description_ = body;
         description_->set_markdown(body);
@@ -387,7 +390,9 @@ void OverviewHeader::sync(const TimelineEntry*, bool, bool) {
     timeline_errors_->setText(errors.join(QLatin1Char('\n')));
     timeline_errors_->set_color(kit::theme().danger_text());
     const bool empty = overview_.timeline().empty();
-    timeline_loading_->setVisible(empty && overview_.timeline_loading());
+    // Commits shown before the conversation is in are not the whole timeline.
+    timeline_loading_->setVisible((empty && overview_.timeline_loading()) ||
+                                  overview_.loads().conversation_unknown);
     timeline_empty_->setVisible(empty && !overview_.timeline_loading());
 }
 

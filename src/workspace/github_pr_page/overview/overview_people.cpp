@@ -12,6 +12,8 @@ PrPeopleState::PrPeopleState(api::ApiClient api, QObject* parent)
 
 void PrPeopleState::open(std::optional<PrRef> ref) {
     requests_.cancel_all();
+    ++opened_;
+    review_in_flight_.reset();
     ref_ = std::move(ref);
     details_.reset();
     review_popover_open_ = false;
@@ -45,7 +47,12 @@ void PrPeopleState::set_options(std::vector<api::GithubPullRequestFilterOptionUs
 }
 
 bool PrPeopleState::has_unsent_text() const {
-    return !utf8::trim_whitespace(review_body_).empty();
+    return !utf8::trim_whitespace(review_body_).empty() && review_body_ != review_in_flight_;
+}
+
+void PrPeopleState::restore_review_body(const std::string& text) {
+    if (utf8::trim_whitespace(review_body_).empty()) review_body_ = text;
+    notify();
 }
 
 // ---- the review form ----
@@ -114,30 +121,44 @@ void PrPeopleState::submit_review() {
     review_error_.reset();
     notify();
     const std::string sent = review_body_;
-    requests_.add(fw::spawn_blocking([api = api_, ref = *ref_, event = review_event_, sent] {
-                      return api.submit_pull_request_review(ref.owner, ref.repo, ref.number, event,
-                                                            sent);
-                  }).then(this, [this, sent](Result<api::GithubPullRequestReview> r) {
-        submitting_review_ = false;
-        if (!r) {
-            review_error_ = failure_message("submit the review", r.error());
-            Q_EMIT breadcrumb("Submit PR review failed");
-            Q_EMIT operation_failed("github.pr.review.submit", r.error());
-            return notify();
-        }
-        review_popover_open_ = false;
-        review_reset_pending_ = false;
-        review_event_ = ReviewEvent::Comment;
-        review_error_.reset();
-        if (review_body_ == sent) review_body_.clear();
-        if (details_ && viewer_login_) {
-            remove_users_by_login(details_->requested_reviewers, *viewer_login_);
-            Q_EMIT details_changed(false);
-        }
-        Q_EMIT review_submitted(*r);
-        Q_EMIT breadcrumb("Submit PR review succeeded");
-        notify();
-    }));
+    review_in_flight_ = sent;
+    review_writes_.add(
+        fw::spawn_blocking([api = api_, ref = *ref_, event = review_event_, sent] {
+            return api.submit_pull_request_review(ref.owner, ref.repo, ref.number, event, sent);
+        })
+            .then(this, [this, sent, ref = *ref_,
+                         opened = opened_](Result<api::GithubPullRequestReview> r) {
+                if (opened != opened_) {
+                    // Submitted before the user left: a failure gives the body back to that pull
+                    // request.
+                    if (r || utf8::trim_whitespace(sent).empty()) return;
+                    Q_EMIT operation_failed("github.pr.review.submit", r.error());
+                    Q_EMIT write_failed_after_leaving(
+                        ref, UnsentWrite{UnsentWrite::Kind::Review, sent, 0, {}, {}},
+                        failure_message("submit the review", r.error()));
+                    return;
+                }
+                submitting_review_ = false;
+                review_in_flight_.reset();
+                if (!r) {
+                    review_error_ = failure_message("submit the review", r.error());
+                    Q_EMIT breadcrumb("Submit PR review failed");
+                    Q_EMIT operation_failed("github.pr.review.submit", r.error());
+                    return notify();
+                }
+                review_popover_open_ = false;
+                review_reset_pending_ = false;
+                review_event_ = ReviewEvent::Comment;
+                review_error_.reset();
+                if (review_body_ == sent) review_body_.clear();
+                if (details_ && viewer_login_) {
+                    remove_users_by_login(details_->requested_reviewers, *viewer_login_);
+                    Q_EMIT details_changed(false);
+                }
+                Q_EMIT review_submitted(*r);
+                Q_EMIT breadcrumb("Submit PR review succeeded");
+                notify();
+            }));
 }
 
 // ---- reviewers and assignees ----

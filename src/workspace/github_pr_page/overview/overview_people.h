@@ -47,6 +47,8 @@ class PrPeopleState final : public fw::Model {
     void set_review_popover_open(bool open);
     void cancel_review();
     bool submitting_review() const { return submitting_review_; }
+    // A review submission runs (also one sent before a re-point).
+    bool review_writes_in_flight() const { return review_writes_.pending() > 0; }
     const std::optional<std::string>& review_error() const { return review_error_; }
     bool viewer_is_author() const;
     bool review_submit_disabled() const;
@@ -83,7 +85,10 @@ class PrPeopleState final : public fw::Model {
     // Opening the labels editor clears the last change's failure.
     void labels_editor_opened();
 
+    // A review body whose submission runs is not unsent.
     bool has_unsent_text() const;
+    // Puts back a review body whose submission failed after the user left.
+    void restore_review_body(const std::string& text);
 
   Q_SIGNALS:
     // The server took the review: the page merges it into the conversation and reloads it.
@@ -94,6 +99,10 @@ class PrPeopleState final : public fw::Model {
     void operation_failed(const std::string& key, const nubex::Error& error);
     void breadcrumb(const std::string& message);
     void focus_requested(const QString& editor);
+    // A review submitted before the user left this pull request failed.
+    void write_failed_after_leaving(const nubex::workspace::github_pr_page::PrRef& ref,
+                                    const nubex::workspace::github_pr_page::UnsentWrite& write,
+                                    const std::string& message);
 
   private:
     enum class People { Reviewers, Assignees };
@@ -124,7 +133,11 @@ class PrPeopleState final : public fw::Model {
     std::optional<std::string> labels_error_;
     std::string label_query_;
 
+    // The body of the review being submitted, and the count of `open`s at which it was sent.
+    std::optional<std::string> review_in_flight_;
+    std::uint64_t opened_ = 0;
     RequestSet requests_;
+    RequestSet review_writes_; // run to their end, whatever is shown meanwhile
 };
 
 } // namespace nubex::workspace::github_pr_page

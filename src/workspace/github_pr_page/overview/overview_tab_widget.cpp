@@ -82,6 +82,9 @@ OverviewTabWidget::OverviewTabWidget(GithubPrDetailsPage& page, QHBoxLayout* hea
     connect(&page_, &GithubPrDetailsPage::changed, this, &OverviewTabWidget::sync);
     connect(&page_, &GithubPrDetailsPage::leave_confirmation_requested, this,
             &OverviewTabWidget::ask_to_leave);
+    connect(&page_, &GithubPrDetailsPage::leave_question_withdrawn, this, [this] {
+        if (auto* root = kit::Root::of(this)) root->close_dialog(leave_dialog_);
+    });
     connect(&kit::theme(), &kit::Theme::changed, this, &OverviewTabWidget::sync);
     sync();
 }
@@ -196,7 +199,7 @@ void OverviewTabWidget::ask_to_leave() {
     auto* root = kit::Root::of(this);
     if (!root) return;
     QPointer<GithubPrDetailsPage> page(&page_);
-    ui::ask_to_discard_unsent_text(
+    leave_dialog_ = ui::ask_to_discard_unsent_text(
         *root, QStringLiteral("pr-leave-unsent-dialog"),
         QStringLiteral("What you typed on this pull request has not been sent. ") +
             fw::to_qstring(page_.leave_consequence()),

@@ -5,6 +5,7 @@
 // the merge and review triggers into the page's header and asks before another pull request
 // replaces text typed on the Overview.
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -15,8 +16,9 @@ class QHBoxLayout;
 class QStackedWidget;
 
 namespace nubex::kit {
+class Dialog;
 class Label;
-}
+} // namespace nubex::kit
 
 namespace nubex::workspace::github_pr_page {
 
@@ -51,6 +53,8 @@ class OverviewTabWidget final : public QWidget {
     OverviewWidget* overview_ = nullptr;
     // The pull request the Markdown views' options were made for.
     std::optional<PrRef> options_ref_;
+    // The "Discard unsent text?" question while it is up.
+    QPointer<kit::Dialog> leave_dialog_;
 };
 
 } // namespace nubex::workspace::github_pr_page
