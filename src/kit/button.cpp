@@ -9,9 +9,11 @@
 
 #include <QColor>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -40,6 +42,8 @@ Button::~Button() = default;
 void Button::set_label(const QString& label) {
     if (label_ == label) return;
     label_ = label;
+    picture_text_.clear();
+    picture_key_.clear(); // drawn anew, so that the shown text is the new label's
     setAccessibleName(label);
     updateGeometry();
     update();
@@ -95,6 +99,12 @@ void Button::set_selected(bool selected) {
     update();
 }
 
+void Button::set_label_elide_mode(Qt::TextElideMode mode) {
+    if (label_elide_ == mode) return;
+    label_elide_ = mode;
+    update();
+}
+
 void Button::set_trailing_tag(const QString& text) {
     if (trailing_tag_ == text) return;
     trailing_tag_ = text;
@@ -128,6 +138,11 @@ QString Button::tooltip_keystroke() const {
 }
 
 bool Button::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && !picture_text_.isEmpty() &&
+        picture_text_ != label_) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), label_, this);
+        return true;
+    }
     // The keymap and the key contexts may have changed since the tooltip was set.
     if (event->type() == QEvent::ToolTip && tooltip_action_) {
         const QString keystroke = keystroke_text_for(*tooltip_action_, this);
@@ -202,15 +217,17 @@ int Button::label_advance() const {
 
 const QPixmap& Button::label_picture(int width, const QColor& color) const {
     const qreal dpr = devicePixelRatioF();
-    const QString key = QStringLiteral("%1\x1f%2\x1f%3\x1f%4\x1f")
+    const QString key = QStringLiteral("%1\x1f%2\x1f%3\x1f%4\x1f%5\x1f")
                             .arg(font().key(), color.name(QColor::HexArgb))
                             .arg(std::max(width, 0))
-                            .arg(dpr) +
+                            .arg(dpr)
+                            .arg(static_cast<int>(label_elide_)) +
                         label_;
     if (key == picture_key_) return picture_;
     picture_key_ = key;
     const QFontMetrics fm(font());
-    const QString text = fm.elidedText(label_, Qt::ElideRight, std::max(width, 0));
+    const QString text = fm.elidedText(label_, label_elide_, std::max(width, 0));
+    picture_text_ = text;
     picture_advance_ = fm.horizontalAdvance(text);
     const QSize size(std::max(1, picture_advance_ + 2), std::max(1, fm.height()));
     picture_ = QPixmap(size * dpr);

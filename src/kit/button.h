@@ -46,6 +46,11 @@ public:
     // An icon after the label (a menu trigger's "icons/chevron-down.svg"); empty for none.
     QString trailing_icon_path() const { return trailing_icon_path_; }
     void set_trailing_icon_path(const QString& path);
+    // Where a label too long for the button is cut (the end by default). A cut label shows
+    // whole as the tooltip unless the button has one of its own.
+    void set_label_elide_mode(Qt::TextElideMode mode);
+    // The label as last drawn (cut where it did not fit); empty before the first paint.
+    QString shown_label() const { return picture_text_; }
     // A small tag after the label (a tab's count, say); empty for none.
     QString trailing_tag() const { return trailing_tag_; }
     void set_trailing_tag(const QString& text);
@@ -106,6 +111,8 @@ private:
     mutable QString picture_key_;
     mutable QPixmap picture_;
     mutable int picture_advance_ = 0;
+    mutable QString picture_text_; // the label as last drawn
+    Qt::TextElideMode label_elide_ = Qt::ElideRight;
 };
 
 } // namespace nubex::kit

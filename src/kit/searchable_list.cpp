@@ -163,6 +163,10 @@ int SearchableList::shown_rows() const {
 }
 
 void SearchableList::refresh() {
+    // The row a tooltip named may be gone or another row may stand there now.
+    if (!shown_tip_.isEmpty() && QToolTip::isVisible() && QToolTip::text() == shown_tip_)
+        QToolTip::hideText();
+    shown_tip_.clear();
     const std::optional<int> keep = selected_;
     model_->reset();
     const int count = delegate_.items_count();
@@ -260,6 +264,7 @@ bool SearchableList::eventFilter(QObject* watched, QEvent* event) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QModelIndex index = view_->indexAt(help->pos());
         const QString tip = index.isValid() ? cut_row_text(index.row()) : QString();
+        shown_tip_ = tip;
         if (tip.isEmpty()) QToolTip::hideText();
         else QToolTip::showText(help->globalPos(), tip, view_->viewport());
         return true;

@@ -106,6 +106,8 @@ private:
     std::optional<int> selected_;
     // The last query handed to the delegate, trimmed.
     QString last_query_;
+    // The tooltip a cut row showed last: it goes when the rows change under it.
+    QString shown_tip_;
     bool loading_ = false;
 };
 

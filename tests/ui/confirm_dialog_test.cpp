@@ -1,7 +1,9 @@
 #include "ui/confirm_dialog.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 #include <functional>
 
@@ -13,6 +15,7 @@
 #include "kit/scroll_area.h"
 #include "ui/status.h"
 #include "ui/unsaved_changes_dialog.h"
+#include "ui/unsent_text_dialog.h"
 #include "ui_test_support.h"
 
 namespace nubex::ui {
@@ -142,6 +145,61 @@ TEST(ConfirmDialog, EnterPressesTheDefaultButtonWhichIsCancelWhenTheConfirmation
         EXPECT_EQ(confirmed, c.confirmed ? 1 : 0);
         EXPECT_EQ(cancelled, c.cancelled ? 1 : 0);
         EXPECT_EQ(root.dialog_count(), 0);
+    }
+}
+
+// A question whose confirmation destroys something (typed text, a comment) opens with the
+// keyboard on its safe answer, drawn with its focus ring; Tab goes on from there, not to the
+// close button. A plain question keeps the dialog itself focused, as before.
+TEST(ConfirmDialog, ADestructiveQuestionOpensOnItsSafeAnswer) {
+    struct Case {
+        const char* name;
+        std::function<kit::DialogHandle(kit::Root&)> open;
+        const char* focused; // none: the dialog itself
+    };
+    const Case cases[] = {
+        {"Discard unsent text?",
+         [](kit::Root& root) {
+             return ask_to_discard_unsent_text(root, QStringLiteral("leave-unsent-dialog"),
+                                               QStringLiteral("What you typed has not been sent."),
+                                               [] {});
+         },
+         "dialog-cancel"},
+        {"a destructive question",
+         [](kit::Root& root) {
+             return open_confirm_dialog(
+                 root, {"", "Delete comment?", "It goes for good.", "Delete", "Cancel", true},
+                 [] {});
+         },
+         "dialog-cancel"},
+        {"a plain question",
+         [](kit::Root& root) {
+             return open_confirm_dialog(
+                 root, {"", "Open the file?", "It opens.", "Open", "Cancel", false}, [] {});
+         },
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kit::Root root;
+        root.resize(600, 400);
+        show_window(root);
+        const kit::DialogHandle handle = c.open(root);
+        ASSERT_TRUE(handle);
+        pump();
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        if (!c.focused) {
+            EXPECT_EQ(focused, handle.data());
+            continue;
+        }
+        EXPECT_EQ(focused, button(handle, c.focused));
+        EXPECT_TRUE(button(handle, c.focused)->hasFocus()) << "no focus ring";
+        QTest::keyClick(focused, Qt::Key_Tab);
+        pump();
+        EXPECT_NE(QApplication::focusWidget(), button(handle, "dialog-close"))
+            << "Tab went to the close button";
+        EXPECT_TRUE(handle->isAncestorOf(QApplication::focusWidget()));
     }
 }
 

@@ -154,7 +154,8 @@ const std::array<ReviewStatusOption, 5>& review_status_options() {
 }
 
 std::vector<std::string> base_branch_options(const std::vector<std::string>& branch_names,
-                                             const std::optional<std::string>& base) {
+                                             const std::optional<std::string>& base,
+                                             const std::optional<std::string>& default_branch) {
     struct Keyed {
         std::string lower;
         std::string name;
@@ -170,6 +171,14 @@ std::vector<std::string> base_branch_options(const std::vector<std::string>& bra
     for (auto& k : keyed) {
         if (!out.empty() && text_case::equal_ignoring_ascii_case(out.back(), k.name)) continue;
         out.push_back(std::move(k.name));
+    }
+    // The default branch, the usual base, comes first.
+    if (default_branch) {
+        const std::string_view wanted = utf8::trim_whitespace(*default_branch);
+        const auto at = std::find_if(out.begin(), out.end(), [wanted](const std::string& name) {
+            return text_case::equal_ignoring_ascii_case(name, wanted);
+        });
+        if (at != out.end()) std::rotate(out.begin(), at, at + 1);
     }
     return out;
 }

@@ -105,8 +105,11 @@ const std::array<ReviewStatusOption, 5>& review_status_options();
 
 // The base-branch select's branches after "Any base branch": the branch names and the chosen
 // base (so it stays choosable when the branch is gone), sorted stably by their Unicode lower
-// case as bytes, each run of names equal in ASCII case kept once (its first).
-std::vector<std::string> base_branch_options(const std::vector<std::string>& branch_names,
-                                             const std::optional<std::string>& base);
+// case as bytes, each run of names equal in ASCII case kept once (its first); the default
+// branch (ASCII case ignored), when listed, first.
+std::vector<std::string>
+base_branch_options(const std::vector<std::string>& branch_names,
+                    const std::optional<std::string>& base,
+                    const std::optional<std::string>& default_branch = std::nullopt);
 
 } // namespace nubex::workspace::github_repo_page

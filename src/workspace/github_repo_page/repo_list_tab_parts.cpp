@@ -77,7 +77,10 @@ void FilterSection::sync(const std::string& typed, const std::vector<std::string
             auto* row = new QHBoxLayout(chip);
             row->setContentsMargins(theme.rem_px(0.5), 0, theme.rem_px(0.125), 0);
             row->setSpacing(theme.rem_px(0.125));
+            // Names often share a long start (a team prefix, a bot's name): a cut keeps both
+            // ends, and the whole name shows as the tooltip.
             auto* label = new kit::ElidedLabel(fw::to_qstring(value), chip);
+            label->set_elide_mode(Qt::ElideMiddle);
             label->set_text_size_rem(0.75);
             row->addWidget(label);
             auto* remove = new kit::Button(QString(), chip);
@@ -105,6 +108,7 @@ void FilterSection::sync(const std::string& typed, const std::vector<std::string
                                   fw::to_qstring(value));
             button->set_button_size(kit::ButtonSize::XSmall);
             button->set_variant(kit::ButtonVariant::Outline);
+            button->set_label_elide_mode(Qt::ElideMiddle);
             // A click leaves the keyboard in the input the user is typing in.
             button->setFocusPolicy(Qt::NoFocus);
             connect(button, &QAbstractButton::clicked, this, [this, value] {

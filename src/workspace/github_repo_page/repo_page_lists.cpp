@@ -374,7 +374,10 @@ void RepoPageLists::set_branch_names(const std::vector<std::string>& names) {
 }
 
 std::vector<std::string> RepoPageLists::base_branch_choices() const {
-    return base_branch_options(branch_names_, pull_requests_.filters.base);
+    const auto& details = page_.details();
+    return base_branch_options(branch_names_, pull_requests_.filters.base,
+                               details ? std::optional<std::string>(details->default_branch)
+                                       : std::nullopt);
 }
 
 // ---- rows ----

@@ -368,6 +368,8 @@ public:
         f_.panel->addWidget(titled_column(QStringLiteral("Review"), review_, panel));
         base_ = new_select(QStringLiteral("github-repo-pr-base"), QStringLiteral("Any base branch"), panel);
         base_->set_search_placeholder(QStringLiteral("Search branches..."));
+        // As the Code tab's branch select: names that share a long start stay apart.
+        base_->set_elide_mode(Qt::ElideMiddle);
         base_->set_on_change([this](const ui::DropdownSelectItem& item) {
             lists_.set_pr_base_branch(static_cast<const BaseItem&>(item).value());
         });

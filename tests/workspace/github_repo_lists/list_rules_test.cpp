@@ -171,12 +171,17 @@ TEST(ListFilters, SuggestionsFollowTheTypedTextAndLeaveChosenValuesOut) {
     }
 }
 
-TEST(ListFilters, BaseBranchesSortByLowerCaseAndKeepTheChosenOne) {
+TEST(ListFilters, BaseBranchesSortByLowerCaseWithTheDefaultFirstAndKeepTheChosenOne) {
     EXPECT_EQ(base_branch_options({"main", "Develop", "develop", "feature"}, std::nullopt),
               (std::vector<std::string>{"Develop", "feature", "main"}));
     EXPECT_EQ(base_branch_options({"main", "feature"}, std::string("gone")),
               (std::vector<std::string>{"feature", "gone", "main"}));
     EXPECT_EQ(base_branch_options({}, std::nullopt), std::vector<std::string>{});
+    // The default branch, the usual base, leads (ASCII case ignored); one not listed adds nothing.
+    EXPECT_EQ(base_branch_options({"dev", "Main", "feature"}, std::nullopt, std::string("main")),
+              (std::vector<std::string>{"Main", "dev", "feature"}));
+    EXPECT_EQ(base_branch_options({"dev", "feature"}, std::nullopt, std::string("main")),
+              (std::vector<std::string>{"dev", "feature"}));
     std::vector<std::string> titles;
     for (const auto& option : review_status_options()) titles.emplace_back(option.title);
     EXPECT_EQ(titles, (std::vector<std::string>{"Any review state", "Review required", "Approved",

@@ -2,17 +2,20 @@
 // mouse and key events and the page's actions.
 
 #include <algorithm>
+#include <functional>
 
 #include <QApplication>
 #include <QAbstractItemModel>
 
-#include <fstream>
-#include <sstream>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListView>
-#include <QTest>
-#include <QScrollBar>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolTip>
+#include <fstream>
+#include <sstream>
 
 #include "framework/app_actions.h"
 #include "framework/dispatch.h"
@@ -423,42 +426,144 @@ TEST_F(RepoPageWidgetTest, TheBranchSelectListsTheBranchesAndSwitchesTheTree) {
     EXPECT_TRUE(notice->isVisible());
 }
 
-TEST_F(RepoPageWidgetTest, TheBranchSelectCutsLongNamesInTheMiddleNamesThemWholeAndListsTheDefaultFirst) {
+// Every picker of a name on the page (the branch selects, the filters' suggestions and chosen
+// values) cuts a long name in the middle, so that names sharing a long start stay apart, and
+// names it whole in its tooltip; the branch selects list the default branch first, and a
+// tooltip goes with the row it named when typing narrows the list.
+TEST_F(RepoPageWidgetTest, EveryPickerOfANameCutsItInTheMiddleAndNamesItWhole) {
     root_->resize(1000, 700);
-    // Two branches that differ only at the end of a long name.
+    // Names that differ only at the end of a long name.
     const std::string stem = "a-very-long-login-name-at-work/feature-with-a-long-description-";
     std::string branches = "[";
     for (const std::string& name : {stem + "one", stem + "two", std::string("main"), std::string("dev")})
         branches += (branches.size() > 1 ? "," : "") + std::string("{\"name\":\"") + name +
                     "\",\"commit\":{\"sha\":\"" + std::string(40, 'c') + "\",\"url\":\"u\"},\"protected\":false}";
     backend_.on("GET", "/github/repos/octo/hello/branches", test::FakeReply(200, branches + "]"));
+    const std::string login = "a-very-long-login-name-at-the-company-of-a-very-long-name-";
+    std::string users = "[";
+    for (const std::string& name : {login + "one", login + "two"})
+        users += (users.size() > 1 ? "," : "") + std::string("{\"login\":\"") + name +
+                 "\",\"avatar_url\":null}";
+    users += "]";
+    backend_.on("POST", "/github/pr/filter-options",
+                test::FakeReply(200, "{\"options\":{\"labels\":[{\"name\":\"" + stem +
+                                         "label\"}],\"authors\":" + users +
+                                         ",\"assignees\":" + users + "}}"));
     page_->set_repository("octo", "hello", {});
     settle();
-    page_->select_tab(RepoPageTab::Code);
-    settle();
-    page_->select_branch(stem + "two");
-    settle();
-    auto* select = widget_->code()->branch_select();
-    const QString full = QString::fromStdString(stem + "two");
-    EXPECT_EQ(select->value_text(), full);
-    auto* value = select->findChild<QLabel*>(QStringLiteral("dropdown-select-value"));
-    ASSERT_NE(value, nullptr);
-    const QString shown = value->text();
-    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("a-very")));
-    EXPECT_TRUE(shown.endsWith(QStringLiteral("two")));
-    EXPECT_LE(value->fontMetrics().horizontalAdvance(shown), value->width());
-    EXPECT_EQ(select->trigger()->tooltip_text(), full);
+    const auto tooltip_of = [](QWidget* widget, QPoint at) {
+        QHelpEvent tip(QEvent::ToolTip, at, widget->mapToGlobal(at));
+        QApplication::sendEvent(widget, &tip);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const auto cut_in_the_middle = [](const QString& shown, const std::string& whole) {
+        const QString full = QString::fromStdString(whole);
+        return shown != full && shown.contains(QChar(0x2026)) && shown.startsWith(full.left(6)) &&
+               shown.endsWith(full.right(3));
+    };
 
-    click(select->trigger());
-    ASSERT_NE(select->list(), nullptr);
-    auto* rows = select->list()->list_view();
-    EXPECT_EQ(rows->textElideMode(), Qt::ElideMiddle);
-    ASSERT_EQ(select->list_delegate()->items_count(), 4);
-    EXPECT_EQ(select->list_delegate()->item_text(0), QStringLiteral("main"));
-    // A cut row names its branch whole when pointed at; a short one needs no tooltip.
-    EXPECT_EQ(select->list()->cut_row_text(2), full);
-    EXPECT_EQ(select->list()->cut_row_text(0), QString());
+    struct Select {
+        const char* name;
+        RepoPageTab tab;
+        std::function<ui::DropdownSelect*()> select;
+        std::function<void(const std::string&)> choose;
+        std::vector<QString> first_rows;
+    };
+    const Select selects[] = {
+        {"the Code tab's branch select",
+         RepoPageTab::Code,
+         [this] { return widget_->code()->branch_select(); },
+         [this](const std::string& name) { page_->select_branch(name); },
+         {QStringLiteral("main")}},
+        {"the pull requests' base branch select",
+         RepoPageTab::PullRequests,
+         [this] {
+             auto* trigger = find(QStringLiteral("github-repo-pr-base"));
+             return trigger ? qobject_cast<ui::DropdownSelect*>(trigger->parentWidget()) : nullptr;
+         },
+         [this](const std::string& name) { page_->lists().set_pr_base_branch(name); },
+         {QStringLiteral("Any base branch"), QStringLiteral("main")}},
+    };
+    for (const auto& c : selects) {
+        SCOPED_TRACE(c.name);
+        page_->select_tab(c.tab);
+        settle();
+        auto* select = c.select();
+        ASSERT_NE(select, nullptr);
+        c.choose(stem + "two");
+        settle();
+        const QString full = QString::fromStdString(stem + "two");
+        EXPECT_EQ(select->value_text(), full);
+        auto* value = select->findChild<QLabel*>(QStringLiteral("dropdown-select-value"));
+        ASSERT_NE(value, nullptr);
+        EXPECT_TRUE(cut_in_the_middle(value->text(), stem + "two")) << value->text().toStdString();
+        EXPECT_LE(value->fontMetrics().horizontalAdvance(value->text()), value->width());
+        EXPECT_EQ(select->trigger()->tooltip_text(), full);
+
+        click(select->trigger());
+        ASSERT_NE(select->list(), nullptr);
+        auto* rows = select->list()->list_view();
+        EXPECT_EQ(rows->textElideMode(), Qt::ElideMiddle);
+        for (std::size_t i = 0; i < c.first_rows.size(); ++i)
+            EXPECT_EQ(select->list_delegate()->item_text(static_cast<int>(i)), c.first_rows[i]);
+        int one = -1;
+        for (int i = 0; i < select->list_delegate()->items_count(); ++i)
+            if (select->list_delegate()->item_text(i) == QString::fromStdString(stem + "one"))
+                one = i;
+        ASSERT_GE(one, 0);
+        // A cut row names its branch whole when pointed at; a short one needs no tooltip.
+        EXPECT_EQ(select->list()->cut_row_text(one), QString::fromStdString(stem + "one"));
+        EXPECT_EQ(select->list()->cut_row_text(static_cast<int>(c.first_rows.size()) - 1),
+                  QString());
+        const QPoint at = rows->visualRect(rows->model()->index(one, 0)).center();
+        EXPECT_EQ(tooltip_of(rows->viewport(), at), QString::fromStdString(stem + "one"));
+        // Typing leaves only the other long name: the tooltip of the row that went goes too.
+        QTest::keyClicks(select->list()->search_input()->editor(), QStringLiteral("two"));
+        settle();
+        ASSERT_EQ(select->list_delegate()->items_count(), 1);
+        // A tooltip fades out over a moment once told to go.
+        for (int waited = 0; QToolTip::isVisible() && waited < 2000; waited += 50)
+            QTest::qWait(50);
+        EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        settle();
+    }
+
+    // The filter sections of both tabs: the suggestions and, once chosen, the chips.
+    struct Section {
+        RepoPageTab tab;
+        const char* suggestion;
+    };
+    const Section sections[] = {
+        {RepoPageTab::Issues, "github-repo-issue-filter-suggestion-Authors-"},
+        {RepoPageTab::Issues, "github-repo-issue-filter-suggestion-Assignees-"},
+        {RepoPageTab::PullRequests, "github-repo-pr-filter-suggestion-Authors-"},
+        {RepoPageTab::PullRequests, "github-repo-pr-filter-suggestion-Requested reviewers-"},
+    };
+    for (const auto& c : sections) {
+        SCOPED_TRACE(c.suggestion);
+        page_->select_tab(c.tab);
+        settle();
+        auto* suggestion = find<kit::Button>(QString::fromLatin1(c.suggestion) +
+                                             QString::fromStdString(login + "one"));
+        ASSERT_NE(suggestion, nullptr);
+        ASSERT_TRUE(suggestion->isVisible());
+        (void)suggestion->grab();
+        EXPECT_TRUE(cut_in_the_middle(suggestion->shown_label(), login + "one"))
+            << suggestion->shown_label().toStdString();
+        EXPECT_EQ(tooltip_of(suggestion, suggestion->rect().center()),
+                  QString::fromStdString(login + "one"));
+        QWidget* section = suggestion->parentWidget()->parentWidget();
+        click(suggestion);
+        kit::ElidedLabel* chip = nullptr;
+        for (auto* label : section->findChildren<kit::ElidedLabel*>())
+            if (label->isVisible() && label->text() == QString::fromStdString(login + "one"))
+                chip = label;
+        ASSERT_NE(chip, nullptr);
+        EXPECT_TRUE(cut_in_the_middle(chip->shown_text(), login + "one"))
+            << chip->shown_text().toStdString();
+        EXPECT_EQ(tooltip_of(chip, chip->rect().center()), QString::fromStdString(login + "one"));
+    }
 }
 
 TEST_F(RepoPageWidgetTest, BothBranchPickersSayTheBranchesCouldNotBeLoadedUntilTheyAre) {
