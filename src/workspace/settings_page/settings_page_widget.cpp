@@ -87,7 +87,7 @@ void SettingsPageWidget::build_general() {
     // The whole page takes the new size at once; the field stays where it is, so the next
     // click on "+" or "-" lands on the same button.
     connect(font_size_, &kit::NumberField::value_changed, &page_, [this](double px) {
-        const int before = font_size_->mapTo(this, QPoint(0, font_size_->height() / 2)).y();
+        const int before = font_size_->mapTo(window(), QPoint(0, font_size_->height() / 2)).y();
         page_.set_font_size(static_cast<float>(px));
         keep_in_place(font_size_, before);
     });
@@ -146,7 +146,7 @@ void SettingsPageWidget::keep_in_place(QWidget* control, int before) {
     // it and move the control sideways.
     for (int round = 0; round < 3; ++round) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        const int delta = control->mapTo(this, QPoint(0, control->height() / 2)).y() - before;
+        const int delta = control->mapTo(window(), QPoint(0, control->height() / 2)).y() - before;
         if (delta == 0) break;
         if (!slack_area_) {
             slack_area_ = area;

@@ -38,7 +38,7 @@ class SettingsPageWidget final : public QWidget {
     void build_general();
     void build_shortcuts();
     bool focus_is_inside() const;
-    // The control's middle was at `before` (in this widget) before the page took a new font
+    // The control's middle was at `before` (in the window) before the page took a new font
     // size: the page's scroll area moves so that it is there again, with room added below or
     // above where the page is too short to scroll that far.
     void keep_in_place(QWidget* control, int before);
