@@ -32,8 +32,8 @@ std::string url_host(std::string_view after_scheme) {
     }
     if (authority.starts_with("[")) {
         const std::size_t close = authority.find(']');
-        return text_case::to_lower_ascii(close == std::string_view::npos ? authority
-                                                           : authority.substr(0, close + 1));
+        return text_case::to_lower_ascii(
+            close == std::string_view::npos ? authority : authority.substr(0, close + 1));
     }
     return text_case::to_lower_ascii(authority.substr(0, authority.find(':')));
 }
@@ -233,6 +233,7 @@ Result<HttpResponse> ApiClient::send(const ApiRequest& request) const {
     http.url = request.url();
     http.headers = request.headers();
     http.body = request.body();
+    http.finishes_on_quit = request.writes();
     auto reply = shared_->http.send(http);
     if (!reply) return reply;
     HttpStatusSink sink;
@@ -244,16 +245,15 @@ Result<HttpResponse> ApiClient::send(const ApiRequest& request) const {
     return reply;
 }
 
-Result<std::optional<HttpResponse>> ApiClient::send_with_rule(const ApiRequest& request,
-                                                              ReplyRule rule,
-                                                              ReplyBody body) const {
+Result<std::optional<HttpResponse>>
+ApiClient::send_with_rule(const ApiRequest& request, ReplyRule rule, ReplyBody body) const {
     auto reply = send(request);
     if (!reply) return std::unexpected(std::move(reply).error());
     return apply_reply_rule(std::move(*reply), rule, body);
 }
 
-Result<std::optional<HttpResponse>> ApiClient::apply_reply_rule(HttpResponse reply,
-                                                                ReplyRule rule, ReplyBody body) {
+Result<std::optional<HttpResponse>> ApiClient::apply_reply_rule(HttpResponse reply, ReplyRule rule,
+                                                                ReplyBody body) {
     const std::uint16_t status = reply.status;
     if (status >= 200 && status <= 299) {
         if (body == ReplyBody::Read && !reply.body_complete) {

@@ -94,6 +94,7 @@ ApiRequest build_request(const ApiClient& client, const Endpoint& endpoint) {
                              : client.request_without_token(endpoint.method, *path);
     request.append_query(endpoint.query);
     if (endpoint.json_body) request.set_json_body(*endpoint.json_body);
+    request.set_writes(endpoint.method != Method::Get && !endpoint.only_reads);
     return request;
 }
 

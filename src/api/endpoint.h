@@ -70,6 +70,9 @@ struct Endpoint {
     std::vector<QueryPair> query = {};
     std::optional<std::string> json_body = {};
     bool sends_token = true;
+    // A request other than GET that changes nothing on the server (a search or a check sent
+    // as POST): a quit ends it at once instead of letting it finish as it lets a write.
+    bool only_reads = false;
 };
 
 // The request the endpoint declares, with the bearer token unless it sends none.

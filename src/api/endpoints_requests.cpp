@@ -75,7 +75,8 @@ ApiRequest check_for_update(const ApiClient& client, std::string_view current_ve
                  .path = path("/desktop/update/check"),
                  .json_body = json_object(
                      {{"currentVersion", current_version}, {"platform", platform}, {"arch", arch}}),
-                 .sends_token = false});
+                 .sends_token = false,
+                 .only_reads = true});
 }
 
 // ---- notifications, repositories, issues, files ----
@@ -452,14 +453,18 @@ ApiRequest search_pull_requests(const ApiClient& client,
     w.begin_object();
     json_write_field_search_filters(w, "filters", filters);
     w.end_object();
-    return build_request(client, {Method::Post, path("/github/pr/search"), {}, w.take()});
+    return build_request(client, {.method = Method::Post,
+                                  .path = path("/github/pr/search"),
+                                  .json_body = w.take(),
+                                  .only_reads = true});
 }
 
 ApiRequest get_pull_request_filter_options(const ApiClient& client,
                                            std::span<const std::string> repos) {
-    return build_request(
-        client,
-        {Method::Post, path("/github/pr/filter-options"), {}, json_object({{"repos", repos}})});
+    return build_request(client, {.method = Method::Post,
+                                  .path = path("/github/pr/filter-options"),
+                                  .json_body = json_object({{"repos", repos}}),
+                                  .only_reads = true});
 }
 
 } // namespace endpoint_request

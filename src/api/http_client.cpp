@@ -21,12 +21,24 @@ std::once_flag curl_init_once;
 CURLcode curl_init_result = CURLE_OK;
 
 // Set once when the program quits; every transfer of every client polls it.
+// A write that is under way goes on until `writes_stop_at` (the steady clock's ticks).
 std::atomic<bool> transfers_stopped{false};
+std::atomic<std::chrono::steady_clock::rep> writes_stop_at{0};
+
+// Marks a transfer as a write for `stop_progress`.
+char write_marker;
+
+bool stops_now(bool is_write) {
+    if (!transfers_stopped.load(std::memory_order_acquire)) return false;
+    return !is_write || std::chrono::steady_clock::now().time_since_epoch().count() >=
+                            writes_stop_at.load(std::memory_order_relaxed);
+}
 
 // Polled by curl while a transfer runs, also while it waits for a reply (about once a second
-// then): a quit ends it there instead of at its time-out.
-int stop_progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return transfers_stopped.load(std::memory_order_relaxed) ? 1 : 0;
+// then): a quit ends it there instead of at its time-out. `data` is `&write_marker` for a
+// write.
+int stop_progress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return stops_now(data == &write_marker) ? 1 : 0;
 }
 
 // The share handle's data kinds each get their own mutex; curl calls these from whichever
@@ -195,8 +207,11 @@ Result<HttpClient> HttpClient::create(HttpClientOptions options) {
     return HttpClient(std::move(shared));
 }
 
-void stop_all_transfers() {
-    transfers_stopped.store(true, std::memory_order_relaxed);
+void stop_all_transfers(std::chrono::milliseconds write_grace) {
+    writes_stop_at.store(
+        (std::chrono::steady_clock::now() + write_grace).time_since_epoch().count(),
+        std::memory_order_relaxed);
+    transfers_stopped.store(true, std::memory_order_release);
 }
 
 const std::string& HttpClient::user_agent() const {
@@ -255,10 +270,12 @@ Status prepare(Transfer& t, const HttpRequest& request, const HttpClientOptions&
     }
     if (options.low_speed_bytes > 0 && options.low_speed_time.count() > 0) {
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, options.low_speed_bytes);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.low_speed_time.count()));
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
+                         static_cast<long>(options.low_speed_time.count()));
     }
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, stop_progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, request.finishes_on_quit ? &write_marker : nullptr);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, options.max_redirects);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, protocols);
@@ -351,7 +368,7 @@ std::size_t write_stream(char* data, std::size_t size, std::size_t count, void* 
 
 int stream_progress(void* payload, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* s = static_cast<StreamState*>(payload);
-    if (transfers_stopped.load(std::memory_order_relaxed)) return 1;
+    if (stops_now(false)) return 1;
     try {
         return s->stream->is_cancelled && s->stream->is_cancelled() ? 1 : 0;
     } catch (...) {

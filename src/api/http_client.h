@@ -21,6 +21,8 @@ enum class Method { Get, Post, Put, Patch, Delete };
 inline constexpr std::string_view TIMED_OUT_KIND = "timed_out"; // connect, whole or low speed
 inline constexpr std::string_view NOT_HTTPS_KIND = "not_https"; // https-only client
 inline constexpr std::string_view CANCELLED_KIND = "cancelled";
+// How long a quit lets a write that is under way go on before it ends it.
+inline constexpr std::chrono::milliseconds QUIT_WRITE_GRACE{1000};
 
 // "GET", "POST", "PUT", "PATCH" or "DELETE".
 std::string_view method_text(Method method);
@@ -30,6 +32,9 @@ struct HttpRequest {
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
     std::optional<std::string> body;
+    // A write (a comment posted, a merge): a quit lets it finish for a moment before it ends
+    // it, so text sent just before the quit is not dropped on its way.
+    bool finishes_on_quit = false;
 };
 
 struct HttpResponse {
@@ -57,7 +62,7 @@ bool is_public_address(const IpAddress& address);
 
 struct HttpClientOptions {
     std::string user_agent;
-    std::chrono::milliseconds timeout{30'000}; // the whole transfer; 0: none
+    std::chrono::milliseconds timeout{30'000};    // the whole transfer; 0: none
     std::chrono::milliseconds connect_timeout{0}; // 0: curl's own
     // A transfer that moves fewer than `low_speed_bytes` a second for `low_speed_time` fails
     // (0: never). Long downloads have no overall time-out, so this is what ends a stalled one.
@@ -93,9 +98,10 @@ struct HttpStream {
 
 // Ends every transfer now running in this process, of every client, within about a second,
 // and makes every later one fail at once; both fail with an error of kind `CANCELLED_KIND`.
+// A transfer that `finishes_on_quit` is given `write_grace` more to end by itself first.
 // For the program's quit: no reply would be applied any more, and the jobs waiting for them
 // are what the process waits for before it ends.
-void stop_all_transfers();
+void stop_all_transfers(std::chrono::milliseconds write_grace = QUIT_WRITE_GRACE);
 
 // A blocking HTTP client over libcurl's easy interface. Copies share one connection pool,
 // cookie store, DNS cache and TLS-session cache (a curl share handle with locks), so

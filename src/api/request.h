@@ -70,6 +70,8 @@ class ApiRequest {
     const std::vector<std::pair<std::string, std::string>>& headers() const { return headers_; }
     const std::optional<Error>& error() const { return error_; }
     std::optional<std::string_view> header(std::string_view name) const;
+    // True for a request that changes something on the server (posts a comment, merges).
+    bool writes() const { return writes_; }
 
     ApiRequest& append_query(std::span<const QueryPair> pairs);
     // Adds "Content-Type: application/json" unless a content type is set, and replaces
@@ -77,6 +79,10 @@ class ApiRequest {
     ApiRequest& set_json_body(std::string json);
     ApiRequest& set_header(std::string name, std::string value);
     ApiRequest& set_error(Error error);
+    ApiRequest& set_writes(bool writes) {
+        writes_ = writes;
+        return *this;
+    }
 
   private:
     Method method_;
@@ -86,6 +92,7 @@ class ApiRequest {
     std::vector<std::pair<std::string, std::string>> headers_;
     std::optional<std::string> body_;
     std::optional<Error> error_;
+    bool writes_ = false;
 };
 
 } // namespace nubex::api

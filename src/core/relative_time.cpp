@@ -126,4 +126,13 @@ std::string format_relative_time(std::string_view timestamp,
     return format_ago(std::max<std::uint64_t>(1, static_cast<std::uint64_t>(s / YEAR)), "year");
 }
 
+int compare_timestamps(std::string_view a, std::string_view b) {
+    const auto at_a = parse_rfc3339(a);
+    const auto at_b = parse_rfc3339(b);
+    if (at_a && at_b) return *at_a < *at_b ? -1 : (*at_b < *at_a ? 1 : 0);
+    if (at_a || at_b) return at_a ? 1 : -1;
+    const int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
 } // namespace nubex::relative_time

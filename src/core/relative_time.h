@@ -30,6 +30,12 @@ std::int64_t whole_seconds_between(const Instant& from, const Instant& to);
 // anything else, including dates that do not exist and a missing zone.
 std::optional<Instant> parse_rfc3339(std::string_view text);
 
+// Orders two timestamps as the moments they name ("2026-01-02T10:30:00+02:00" is earlier than
+// "2026-01-02T09:00:00Z"): negative, zero or positive as `a` is earlier than, at the same moment
+// as, or later than `b`. A text that does not read comes before every one that does, and such
+// texts are ordered byte by byte, so that sorting with it is well defined.
+int compare_timestamps(std::string_view a, std::string_view b);
+
 // "1 <unit> ago" for a count of 1, otherwise "<count> <unit>s ago".
 std::string format_ago(std::uint64_t count, std::string_view unit);
 

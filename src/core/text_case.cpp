@@ -1,8 +1,13 @@
 #include "core/text_case.h"
 
+#include <memory>
+
+#include <unicode/brkiter.h>
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
+#include <unicode/locid.h>
 #include <unicode/stringpiece.h>
+#include <unicode/unistr.h>
 
 namespace nubex::text_case {
 
@@ -35,6 +40,26 @@ void lower_into(std::string_view text, std::string& out) {
 std::string to_lower(std::string_view text) {
     std::string out;
     lower_into(text, out);
+    return out;
+}
+
+std::string upper_first_character(std::string_view text) {
+    if (text.empty()) return {};
+    const icu::UnicodeString whole = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> graphemes(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    int32_t end = whole.moveIndex32(0, 1); // one code point when the iterator is missing
+    if (U_SUCCESS(status) && graphemes) {
+        graphemes->setText(whole);
+        if (const int32_t next = graphemes->following(0); next != icu::BreakIterator::DONE)
+            end = next;
+    }
+    icu::UnicodeString first(whole, 0, end);
+    first.toUpper(icu::Locale::getRoot());
+    std::string out;
+    first.toUTF8String(out);
     return out;
 }
 

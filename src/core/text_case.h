@@ -10,6 +10,11 @@ namespace nubex::text_case {
 // a final "Σ" becomes "ς"). Ill-formed bytes are kept as they are.
 std::string to_lower(std::string_view text);
 
+// The first user-perceived character of UTF-8 text (a letter with its combining marks),
+// with the full Unicode upper-case mapping of the root locale: "école" gives "É", "ßeta" gives
+// "SS", "жук" gives "Ж", a character without case stays as it is. Empty for empty text.
+std::string upper_first_character(std::string_view text);
+
 // True when `lower_query` (already lower-cased) occurs in the lower-cased `text`. An empty
 // query occurs everywhere.
 bool lower_contains(std::string_view text, std::string_view lower_query);

@@ -164,10 +164,9 @@ protected:
             return sum + spacing() * std::max(shown - 1, 0);
         };
         for (int i = 0; i < n; ++i) widths[i] = parts_[i]->sizeHint().width();
-        // The line label and its bullet go together, and first.
-        if (n == 4 && total() > width()) widths[1] = widths[2] = 0;
-        // Then the name gives way down to its first letters, then the time, then the rest of
-        // the name; what would show nothing readable goes.
+        // The name gives way first, down to its first letters and "…", then the time, then the
+        // rest of the name; the line label (with its bullet) says where the thread is and goes
+        // last. What would show nothing readable goes.
         // Rounded up, as the labels' own widths are: a width rounded down cuts one more letter.
         const QFontMetricsF metrics(name_->font());
         const auto advance = [&](const QString& text) {
@@ -185,6 +184,7 @@ protected:
         give(0, name_start);
         give(n - 1, 0);
         give(0, 0);
+        if (n == 4 && total() > width()) widths[1] = widths[2] = 0;
         int x = 0;
         for (int i = 0; i < n; ++i) {
             parts_[i]->setVisible(widths[i] > 0);

@@ -25,26 +25,45 @@ bool in_rebase_state(int state) {
            state == GIT_REPOSITORY_STATE_REBASE_MERGE;
 }
 
+WaitingOperation waiting_operation_of(git_repository* repo) {
+    const int state = git_repository_state(repo);
+    if (in_rebase_state(state) || state == GIT_REPOSITORY_STATE_APPLY_MAILBOX_OR_REBASE)
+        return WaitingOperation::Rebase;
+    switch (state) {
+    case GIT_REPOSITORY_STATE_MERGE:
+        return WaitingOperation::Merge;
+    case GIT_REPOSITORY_STATE_CHERRYPICK:
+    case GIT_REPOSITORY_STATE_CHERRYPICK_SEQUENCE:
+        return WaitingOperation::CherryPick;
+    case GIT_REPOSITORY_STATE_REVERT:
+    case GIT_REPOSITORY_STATE_REVERT_SEQUENCE:
+        return WaitingOperation::Revert;
+    case GIT_REPOSITORY_STATE_APPLY_MAILBOX:
+        return WaitingOperation::ApplyMailbox;
+    default:
+        return WaitingOperation::None;
+    }
+}
+
 // What git switch refuses to leave half done, in plain words: the operation this work tree
 // stopped in, with the way out of it.
 std::optional<Error> operation_in_the_way(git_repository* repo) {
-    const int state = git_repository_state(repo);
-    if (in_rebase_state(state) || state == GIT_REPOSITORY_STATE_APPLY_MAILBOX_OR_REBASE)
+    switch (waiting_operation_of(repo)) {
+    case WaitingOperation::Rebase:
         return Error("A rebase is in progress: continue or abort it before switching branches.");
-    switch (state) {
-    case GIT_REPOSITORY_STATE_MERGE:
+    case WaitingOperation::Merge:
         return Error("A merge is in progress: commit or abort it before switching branches.");
-    case GIT_REPOSITORY_STATE_CHERRYPICK:
-    case GIT_REPOSITORY_STATE_CHERRYPICK_SEQUENCE:
+    case WaitingOperation::CherryPick:
         return Error("A cherry-pick is in progress: commit or abort it before switching branches.");
-    case GIT_REPOSITORY_STATE_REVERT:
-    case GIT_REPOSITORY_STATE_REVERT_SEQUENCE:
+    case WaitingOperation::Revert:
         return Error("A revert is in progress: commit or abort it before switching branches.");
-    case GIT_REPOSITORY_STATE_APPLY_MAILBOX:
-        return Error("Patches are being applied (git am): finish or abort them before switching branches.");
-    default:
-        return std::nullopt;
+    case WaitingOperation::ApplyMailbox:
+        return Error(
+            "Patches are being applied (git am): finish or abort them before switching branches.");
+    case WaitingOperation::None:
+        break;
     }
+    return std::nullopt;
 }
 
 // The branch HEAD names while it has no commit; none otherwise.
@@ -164,6 +183,12 @@ std::optional<MergeInProgress> current_merge(const std::string& repo_path) {
     if (git_repository_mergehead_foreach(repo->get(), each, &merge.heads) < 0) git_error_clear();
     merge.message = prepared_merge_message(repo->get());
     return merge;
+}
+
+Result<WaitingOperation> waiting_operation(const std::string& repo_path) {
+    auto repo = open_repository(repo_path);
+    if (!repo) return std::unexpected(repo.error());
+    return waiting_operation_of(repo->get());
 }
 
 Result<bool> is_rebase_in_progress(const std::string& repo_path) {

@@ -1,4 +1,5 @@
 #include "api/client.h"
+#include "api/endpoints_requests.h"
 #include "api/records/repositories.h"
 #include "support/fake_backend.h"
 
@@ -7,6 +8,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -406,6 +408,88 @@ TEST(ClientBaseUrl, ApiBaseUrlFromTheEnvironmentIsCheckedBeforeUse) {
             EXPECT_EQ(err.find("staging"), std::string::npos) << "the refused value is not echoed";
         }
     }
+}
+
+// What a quit does to the transfers under way, in a process of its own (a quit stops every
+// later transfer of the process too): reads end at once, a search or check sent as POST
+// among them; a write goes on for the grace, so a comment sent just before the quit still
+// arrives, and one whose reply takes longer ends then.
+int quit_with_transfers_under_way() {
+    using Clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
+    auto* backend = new FakeBackend; // left to the end of the process: its threads still sleep
+    const auto slow = [](std::string body) {
+        FakeReply reply(200, std::move(body));
+        reply.body_delay = std::chrono::minutes(2);
+        return reply;
+    };
+    FakeReply quick(201, R"({"id":1})");
+    quick.body_delay = milliseconds(300);
+    backend->on("GET", "/github/notifications", slow("[]"));
+    backend->on("POST", "/desktop/update/check", slow(R"({"update":null})"));
+    backend->on("POST", "/github/repos/o/r/issues/1/comments", quick);
+    backend->on("POST", "/github/repos/o/r/issues/2/comments", slow(R"({"id":2})"));
+    const ApiClient client = client_for(*backend);
+    struct Case {
+        const char* name;
+        ApiRequest request;
+        bool arrives;
+        bool waits_for_the_grace;
+        std::optional<bool> ok = {};
+        Clock::time_point ended = {};
+    };
+    Case cases[] = {
+        {"a read", endpoint_request::list_notifications(client), false, false},
+        {"a check sent as POST", endpoint_request::check_for_update(client, "1", "linux", "x64"),
+         false, false},
+        {"a write whose reply comes within the grace",
+         endpoint_request::create_issue_comment(client, "o", "r", 1, "sent"), true, false},
+        {"a write whose reply takes longer",
+         endpoint_request::create_issue_comment(client, "o", "r", 2, "sent"), false, true},
+    };
+    std::vector<std::thread> threads;
+    for (Case& c : cases)
+        threads.emplace_back([&client, &c] {
+            c.ok = client.send(c.request).has_value();
+            c.ended = Clock::now();
+        });
+    const auto asked = Clock::now();
+    while (backend->request_count() < std::size(cases) &&
+           Clock::now() - asked < std::chrono::seconds(10))
+        std::this_thread::sleep_for(milliseconds(10));
+    if (backend->request_count() < std::size(cases)) return 10;
+    const milliseconds grace(2000);
+    const auto quit = Clock::now();
+    stop_all_transfers(grace);
+    for (std::thread& t : threads)
+        t.join();
+    int failures = 0;
+    for (const Case& c : cases) {
+        const auto took = std::chrono::duration_cast<milliseconds>(c.ended - quit);
+        const bool ok = c.ok == c.arrives && took < std::chrono::seconds(5) &&
+                        (took >= grace) == c.waits_for_the_grace;
+        if (!ok) {
+            std::fprintf(stderr, "%s: %s after %lld ms\n", c.name,
+                         c.ok.value_or(false) ? "arrived" : "ended",
+                         static_cast<long long>(took.count()));
+            ++failures;
+        }
+    }
+    // A request sent after the quit is refused at once.
+    if (client.send(endpoint_request::list_notifications(client))) ++failures;
+    std::fprintf(stderr, "checked\n");
+    return failures;
+}
+
+TEST(ClientQuit, AQuitEndsReadsAtOnceAndLetsAWriteUnderWayFinishWithinItsGrace) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const int status = quit_with_transfers_under_way();
+            std::fflush(stderr);
+            std::_Exit(status);
+        },
+        ::testing::ExitedWithCode(0), "checked");
 }
 
 } // namespace

@@ -58,6 +58,10 @@ TEST_F(DeeplinkHandlerTest, APullRequestLinkOpensThePullRequestRoute) {
     queue_->send({"nubex://open?url=https://github.com/o/r/issues"});
     handler_.drain();
     EXPECT_EQ(location(), "/github/o/r/issues");
+    // A managed account's owner carries an underscore.
+    queue_->send({"nubex://open?url=https%3A%2F%2Fgithub.com%2Focto_acme%2Fr.js%2Fpull%2F3"});
+    handler_.drain();
+    EXPECT_EQ(location(), "/github/octo_acme/r.js/pull/3");
 }
 
 TEST_F(DeeplinkHandlerTest, OnceStartedTheHandlerDrainsTheQueueByItself) {

@@ -105,4 +105,27 @@ TEST(RelativeTime, FormatAgo) {
 }
 
 } // namespace
+TEST(CompareTimestamps, MomentsAcrossZonesAndFractionsThenUnreadableTextsFirst) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int order;
+    };
+    const Case cases[] = {
+        {"2026-01-02T10:30:00+02:00", "2026-01-02T09:00:00Z", -1},
+        {"2026-01-02T10:00:00+01:00", "2026-01-02T09:00:00Z", 0},
+        {"2026-01-02T09:00:00.5Z", "2026-01-02T09:00:00Z", 1},
+        {"2026-01-02t09:00:00z", "2026-01-02T09:00:00Z", 0},
+        {"", "2026-01-02T09:00:00Z", -1},
+        {"2026-01-02", "2026-01-01T00:00:00Z", -1},
+        {"2026-01-02", "2026-01-01", 1},
+        {"", "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+        EXPECT_EQ(compare_timestamps(c.a, c.b), c.order);
+        EXPECT_EQ(compare_timestamps(c.b, c.a), -c.order);
+    }
+}
+
 } // namespace nubex::relative_time

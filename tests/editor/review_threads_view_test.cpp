@@ -189,10 +189,10 @@ TEST_F(ReviewThreadsViewTest, CardsFollowTheirPaneWhenTheLayoutChangesAndTheDivi
     }
 }
 
-// A header too narrow for its texts gives up the line label with its bullet first, then cuts
-// the author's name down to its first letters, and keeps the time longer: a split pane's card
-// still says who and when.
-TEST_F(ReviewThreadsViewTest, AHeaderTooNarrowGivesUpTheLineThenTheNameBeforeTheTime) {
+// A header too narrow for its texts cuts the author's name first, down to its first letters
+// and "…", then the time, then the rest of the name; the line label with its bullet goes last:
+// a split pane's card still says where, who and when.
+TEST_F(ReviewThreadsViewTest, AHeaderTooNarrowCutsTheNameThenTheTimeAndKeepsTheLineLongest) {
     auto list = threads();
     list[0].author_login = "a-reviewer-named-at-length";
     list[0].created_label = "3 days ago";
@@ -205,6 +205,9 @@ TEST_F(ReviewThreadsViewTest, AHeaderTooNarrowGivesUpTheLineThenTheNameBeforeThe
             if (l->text() == text) return l;
         return nullptr;
     };
+    const auto cut_with_ellipsis = [](const kit::ElidedLabel* l) {
+        return l->shown_text() == l->text() || l->shown_text().endsWith(QStringLiteral("\u2026"));
+    };
     for (const int width : {1600, 900, 760, 560}) {
         SCOPED_TRACE(width);
         show({width, 2400});
@@ -214,22 +217,19 @@ TEST_F(ReviewThreadsViewTest, AHeaderTooNarrowGivesUpTheLineThenTheNameBeforeThe
         auto* time = label(QStringLiteral("3 days ago"));
         ASSERT_TRUE(name && line && bullet && time);
         EXPECT_LE(time->geometry().right(), time->parentWidget()->width());
-        // The time shows, cut only once the name is down to its first letters; the bullet
-        // only between the line label and the time.
+        // Every card keeps its line label, its bullet and the time; a cut name ends in "…".
+        EXPECT_TRUE(line->isVisible());
+        EXPECT_TRUE(bullet->isVisible());
+        EXPECT_EQ(line->shown_text(), line->text());
         ASSERT_TRUE(time->isVisible());
+        ASSERT_TRUE(name->isVisible());
+        EXPECT_TRUE(cut_with_ellipsis(name)) << name->shown_text().toStdString();
+        // The time is cut only once the name is down to its first letters.
         if (time->shown_text() != time->text()) {
-            EXPECT_TRUE(name->isVisible());
             EXPECT_EQ(name->shown_text(), QStringLiteral("a-r\u2026"));
         }
-        EXPECT_EQ(bullet->isVisible(), line->isVisible());
-        // The line label stays only while everything shows whole.
-        if (line->isVisible()) {
-            EXPECT_EQ(name->shown_text(), name->text());
-        }
         if (width == 1600) {
-            EXPECT_TRUE(line->isVisible());
-        } else {
-            EXPECT_FALSE(line->isVisible());
+            EXPECT_EQ(name->shown_text(), name->text());
         }
         if (width <= 760) {
             EXPECT_NE(name->shown_text(), name->text());
@@ -237,13 +237,22 @@ TEST_F(ReviewThreadsViewTest, AHeaderTooNarrowGivesUpTheLineThenTheNameBeforeThe
     }
 
     // Narrower than any card gets: down to its first letters the name gives way before the
-    // time, and the time before the rest of the name.
+    // time, the time before the rest of the name, and the line label with its bullet last.
     auto* name = label(QStringLiteral("a-reviewer-named-at-length"));
+    auto* line = label(QStringLiteral("L3"));
+    auto* bullet = label(QStringLiteral("\u2022"));
     auto* time = label(QStringLiteral("3 days ago"));
     QWidget* header = time->parentWidget();
     for (int w = header->width(); w >= 0; w -= 3) {
         SCOPED_TRACE(w);
         header->resize(w, header->height());
+        EXPECT_EQ(bullet->isVisible(), line->isVisible());
+        if (name->isVisible() || time->isVisible()) {
+            EXPECT_TRUE(line->isVisible());
+        }
+        if (name->isVisible()) {
+            EXPECT_TRUE(cut_with_ellipsis(name)) << name->shown_text().toStdString();
+        }
         if (!time->isVisible()) continue;
         EXPECT_LE(time->geometry().right(), w);
         ASSERT_TRUE(name->isVisible());

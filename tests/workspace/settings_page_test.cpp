@@ -123,6 +123,40 @@ TEST_F(SettingsPageTest, AppearanceChangesApplyToTheThemeAtOnceAndAreStored) {
     EXPECT_EQ(font->value(), 16);
 }
 
+// The page takes a new font size at once, and the field stays where it is: clicks in one
+// place on "+" (then "-") each count, on a page short enough not to scroll and on one that
+// scrolls.
+TEST_F(SettingsPageTest, FontSizeButtonsStayUnderThePointerWhileClicked) {
+    auto* row = find("settings-font-size");
+    auto* field = row->findChild<kit::NumberField*>();
+    for (const int height : {900, 420}) {
+        SCOPED_TRACE(height);
+        root_->resize(root_->width(), height);
+        settle();
+        for (const char* id : {"number-field-increment", "number-field-decrement"}) {
+            SCOPED_TRACE(id);
+            auto* button = row->findChild<kit::Button*>(QString::fromLatin1(id));
+            ASSERT_NE(button, nullptr);
+            const QPoint at = button->mapTo(root_, button->rect().center());
+            const int start = field->value();
+            for (int i = 1; i <= 4; ++i) {
+                QWidget* under = root_->childAt(at);
+                ASSERT_TRUE(under == button || button->isAncestorOf(under))
+                    << "click " << i << " missed the button";
+                QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(root_, at));
+                settle();
+                // The page does not push it down or up: the button only grows or shrinks with
+                // the font, about its place.
+                const QPoint now = button->mapTo(root_, button->rect().center());
+                EXPECT_LE(std::abs(now.y() - at.y()), 4) << "click " << i;
+            }
+            const int step = std::string_view(id) == "number-field-increment" ? 1 : -1;
+            EXPECT_EQ(field->value(), start + 4 * step);
+            EXPECT_EQ(kit::theme().font_size(), static_cast<float>(start + 4 * step));
+        }
+    }
+}
+
 TEST_F(SettingsPageTest, TheShortcutsPageListsEveryGroupInTableOrder) {
     show_shortcuts();
     const std::pair<shortcuts::ShortcutCategory, int> groups[] = {

@@ -27,6 +27,7 @@
 #include "ui/dropdown_select.h"
 #include "ui/github_url.h"
 #include "workspace/git_page/git_page.h"
+#include "workspace/github_pr_page/changes/changes_model.h"
 #include "workspace/github_pr_page/github_pr_page.h"
 #include "workspace/github_repo_page/github_repo_page.h"
 #include "workspace/navigation/navigation.h"
@@ -99,6 +100,27 @@ class ShortcutReachTest : public WorkspaceWindow {
         return nullptr;
     }
 
+    // Pull request 42's conversation with two review comments on its first file.
+    void serve_review_comments_of_42() {
+        std::string comments;
+        for (const char* id : {"701", "702"}) {
+            if (!comments.empty()) comments += ',';
+            comments +=
+                std::string(R"({"id":)") + id + R"(,"node_id":"RC_)" + id +
+                R"(","diff_hunk":"@@ -1 +1 @@","path":"src/theme.css","commit_id":"c0ffee",)"
+                R"("original_commit_id":"c0ffee","in_reply_to_id":null,)"
+                R"("user":{"login":"bob","avatar_url":null},"body":"Comment )" +
+                id +
+                R"(","created_at":"2026-03-01T10:00:00Z","updated_at":"2026-03-01T10:00:00Z",)"
+                R"("start_line":null,"line":1,"side":"RIGHT"})";
+        }
+        backend_.on(
+            "GET", "/github/pr/42/conversation",
+            {200, R"({"conversation":{"pull_request":{"node_id":"PR_kwDOAbc42","reactions":[]},)"
+                  R"("issue_comments":[],"reviews":[],"review_comments":[)" +
+                      comments + "]}}"});
+    }
+
     std::filesystem::path repo_;
 };
 
@@ -150,6 +172,20 @@ TEST_F(ShortcutReachTest, EveryShortcutRunsFromEveryPlaceOfEveryPage) {
                    },
                    {}};
     };
+    // Two review comments on the Changes tab's first file: the previous and next comment keys
+    // move between them, from anywhere on the page.
+    serve_review_comments_of_42();
+    std::optional<std::uint64_t> comment_before;
+    const auto annotation = [this, &comment_before](const char* name, Qt::Key key) {
+        return Key{name,
+                   key,
+                   Qt::ControlModifier | Qt::AltModifier,
+                   [this, &comment_before] {
+                       return pr_page().changes().focused_review_comment().has_value() &&
+                              pr_page().changes().focused_review_comment() != comment_before;
+                   },
+                   {}};
+    };
     const PageCase pages[] = {
         {"Git",
          [this] {
@@ -176,10 +212,14 @@ TEST_F(ShortcutReachTest, EveryShortcutRunsFromEveryPlaceOfEveryPage) {
              repo_page().select_tab(RepoPageTab::Code);
              settle();
          },
-         {palette(), file_search(),
+         {palette(),
+          file_search(),
           {"Ctrl+Shift+]", Qt::Key_BracketRight, Qt::ControlModifier | Qt::ShiftModifier,
            [this] { return repo_page().active_tab() != RepoPageTab::Code; },
-           [this] { repo_page().select_previous_tab(); settle(); }}}},
+           [this] {
+               repo_page().select_previous_tab();
+               settle();
+           }}}},
         {"repository issue sheet",
          [this] {
              if (root_->has_sheet()) return go_to("/github/acme/web/issues");
@@ -188,13 +228,35 @@ TEST_F(ShortcutReachTest, EveryShortcutRunsFromEveryPlaceOfEveryPage) {
              settle();
          },
          {palette(), refresh()}},
-        {"pull request Overview", [this] { show_pull_request(GithubPrTab::Overview); },
+        {"pull request Overview",
+         [this] { show_pull_request(GithubPrTab::Overview); },
          {palette(),
           {"Ctrl+Shift+]", Qt::Key_BracketRight, Qt::ControlModifier | Qt::ShiftModifier,
            [this] { return pr_page().active_tab() == GithubPrTab::Changes; },
            [this] { show_pull_request(GithubPrTab::Overview); }}}},
-        {"pull request Changes", [this] { show_pull_request(GithubPrTab::Changes); },
-         {palette(), file_search()}},
+        {"pull request Changes",
+         [this] {
+             show_pull_request(GithubPrTab::Changes);
+             // The modified file with the comments, shown split or not.
+             pr_page().changes().choose_path("src/theme.css");
+             settle();
+         },
+         {palette(),
+          file_search(),
+          annotation("Ctrl+Alt+Up", Qt::Key_Up),
+          annotation("Ctrl+Alt+Down", Qt::Key_Down),
+          {"Ctrl+/",
+           Qt::Key_Slash,
+           Qt::ControlModifier,
+           [this, split = pr_page().split_diff_view()]() mutable {
+               const bool flipped = pr_page().split_diff_view() != split;
+               split = pr_page().split_diff_view();
+               return flipped;
+           },
+           {}},
+          {"Ctrl+Shift+[", Qt::Key_BracketLeft, Qt::ControlModifier | Qt::ShiftModifier,
+           [this] { return pr_page().active_tab() == GithubPrTab::Overview; },
+           [this] { show_pull_request(GithubPrTab::Changes); }}}},
         {"Settings", [this] { go_to("/settings"); }, {palette(), close_page("/settings")}},
         {"Git Config", [this] { go_to("/git-config"); }, {palette(), close_page("/git-config")}},
         {"About", [this] { go_to("/about"); }, {palette(), close_page("/about")}, "/settings"},
@@ -252,6 +314,7 @@ TEST_F(ShortcutReachTest, EveryShortcutRunsFromEveryPlaceOfEveryPage) {
                     settle();
                 }
                 requests_before = requests();
+                comment_before = pr_page().changes().focused_review_comment();
                 prompts = platform_.folder_prompts();
                 press(key.key, key.modifiers);
                 EXPECT_TRUE(key.ran()) << "the keyboard was on "

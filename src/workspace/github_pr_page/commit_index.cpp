@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "api/github_shared.h"
+#include "core/relative_time.h"
 #include "core/text_case.h"
 #include "core/utf8.h"
 
@@ -15,10 +16,11 @@ std::string_view commit_time(const api::GithubPullRequestCommit& commit) {
 }
 
 void sort_commits_newest_first(std::vector<api::GithubPullRequestCommit>& commits) {
-    std::stable_sort(commits.begin(), commits.end(),
-                     [](const api::GithubPullRequestCommit& a, const api::GithubPullRequestCommit& b) {
-                         return commit_time(a) > commit_time(b);
-                     });
+    std::stable_sort(
+        commits.begin(), commits.end(),
+        [](const api::GithubPullRequestCommit& a, const api::GithubPullRequestCommit& b) {
+            return relative_time::compare_timestamps(commit_time(a), commit_time(b)) > 0;
+        });
 }
 
 void index_commits_by_sha(std::span<const api::GithubPullRequestCommit> commits, CommitsBySha& index) {

@@ -392,6 +392,8 @@ class GithubPrDetailsPage final : public Page {
     bool merge_readiness_loading_ = false;
     bool conversation_loading_ = false;
     bool timeline_loading_ = false;
+    // A conversation load of this pull request has ended (its reviews are known, or failed).
+    bool conversation_loaded_ = false;
     bool review_comments_loading_ = false;
     bool user_options_loading_ = false;
     bool label_options_loading_ = false;

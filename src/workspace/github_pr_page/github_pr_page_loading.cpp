@@ -85,6 +85,7 @@ void GithubPrDetailsPage::reset_pull_request_state(const PrOpenTarget& target) {
     updating_branch_ = false;
     draft_updating_ = false;
 
+    conversation_loaded_ = false;
     commits_error_.reset();
     checks_error_.reset();
     merge_readiness_error_.reset();
@@ -333,6 +334,7 @@ void GithubPrDetailsPage::load_conversation(bool with_overview, std::string labe
 
 void GithubPrDetailsPage::on_conversation_result(ConversationResult result, bool with_overview,
                                                  const std::string& label) {
+    if (result || with_overview) conversation_loaded_ = true;
     if (result) {
         overview_->set_loaded_bodies(std::make_shared<const BodyParses>(std::move(result->bodies)));
         apply_conversation(std::move(result->conversation));

@@ -63,11 +63,26 @@ GithubPrDetailsPageWidget::GithubPrDetailsPageWidget(GithubPrDetailsPage& page, 
     body_->addWidget(changes_);
     column->addWidget(body_, 1);
 
+    // Every page key is handled here, on the page root, so it answers wherever the focus is on
+    // the page (its header's Back, Merge and Review included); the ones about the diff do
+    // something only on the Changes tab.
     fw::on_action<ShowCommandPalette>(this, [this] { show_command_palette(); });
-    fw::on_action<NextPageTab>(this, [this] { page_.switch_tab(); });
+    fw::on_action<SwitchToPrBranch>(this, [this] {
+        if (page_.local_project_state() == LocalProjectState::OtherBranch)
+            page_.switch_to_pr_branch();
+    });
+    // With no comment to move to, the key goes on to whoever else takes it.
+    fw::on_action<PreviousAnnotation>(this, [this] {
+        return page_.changes().previous_review_comment(true) ? fw::Propagation::Stop
+                                                             : fw::Propagation::Continue;
+    });
+    fw::on_action<NextAnnotation>(this, [this] {
+        return page_.changes().next_review_comment(true) ? fw::Propagation::Stop
+                                                         : fw::Propagation::Continue;
+    });
+    fw::on_action<ToggleDiffView>(this, [this] { page_.changes().set_split_diff_view(); });
     fw::on_action<PreviousPageTab>(this, [this] { page_.switch_tab(); });
-    // The file search, the title bar's button included, and the diff's find bar answer
-    // wherever the focus is on the page; each does something only on the Changes tab.
+    fw::on_action<NextPageTab>(this, [this] { page_.switch_tab(); });
     fw::on_action<ShowFileSearch>(this, [this] { page_.changes().show_file_search(); });
     fw::on_action<editor::Find>(this, [this] {
         if (page_.active_tab() == GithubPrTab::Changes) page_.changes().diff_editor().open_find();
@@ -80,12 +95,6 @@ GithubPrDetailsPageWidget::GithubPrDetailsPageWidget(GithubPrDetailsPage& page, 
             return fw::Propagation::Continue;
         diff.close_find();
         return fw::Propagation::Stop;
-    });
-    // The diff's layout switches from anywhere on the page (its header, the Overview, the
-    // palette), not only from inside the Changes tab.
-    fw::on_action<ToggleDiffView>(this, [this] { page_.changes().set_split_diff_view(); });
-    fw::on_action<SwitchToPrBranch>(this, [this] {
-        if (page_.local_project_state() == LocalProjectState::OtherBranch) page_.switch_to_pr_branch();
     });
 
     connect(&page_, &GithubPrDetailsPage::changed, this, &GithubPrDetailsPageWidget::sync);

@@ -4,6 +4,7 @@
 
 #include "api/request.h"
 #include "core/percent_decoding.h"
+#include "core/relative_time.h"
 #include "core/text_case.h"
 #include "core/utf8.h"
 #include "ui/github_url.h"
@@ -26,7 +27,7 @@ ReviewerStatus reviewer_status(const std::vector<api::GithubPullRequestReview>& 
 
     std::optional<std::string_view> approved, changes, commented;
     const auto keep_latest = [](std::optional<std::string_view>& slot, std::string_view time) {
-        if (!slot || time > *slot) slot = time;
+        if (!slot || relative_time::compare_timestamps(time, *slot) > 0) slot = time;
     };
     for (const auto& review : reviews) {
         if (!review.user || !review.submitted_at) continue;
@@ -47,7 +48,9 @@ ReviewerStatus reviewer_status(const std::vector<api::GithubPullRequestReview>& 
         }
     }
     if (approved && changes)
-        return *approved <= *changes ? ReviewerStatus::ChangesRequested : ReviewerStatus::Approved;
+        return relative_time::compare_timestamps(*approved, *changes) <= 0
+                   ? ReviewerStatus::ChangesRequested
+                   : ReviewerStatus::Approved;
     if (approved) return ReviewerStatus::Approved;
     if (changes) return ReviewerStatus::ChangesRequested;
     if (commented) return ReviewerStatus::Commented;

@@ -68,6 +68,11 @@ void GithubPrDetailsPage::init_overview_state() {
         if (!auth_state::is_signed_in(stores_)) return;
         if (auto home = stores_.get<GithubPageHandle>(); home && home->page) home->page->refresh();
     });
+    // The popover closes on success; the window says the review went, as it does for a branch
+    // update.
+    connect(&o.people(), &PrPeopleState::review_submitted, this, [this] {
+        Q_EMIT notification_requested(false, QString(), QStringLiteral("Review submitted"));
+    });
     connect(&o, &PrOverview::notification, this,
             [this](bool is_error, const std::string& title, const std::string& message) {
                 Q_EMIT notification_requested(is_error, fw::to_qstring(title),
@@ -124,6 +129,7 @@ void GithubPrDetailsPage::sync_overview() {
     PrOverview::Loads loads;
     loads.commits_loading = commits_loading_;
     loads.conversation_loading = conversation_loading_ || timeline_loading_;
+    loads.conversation_unknown = !conversation_loaded_ && loads.conversation_loading;
     loads.checks_loading = checks_loading_;
     loads.commits_error = commits_error_;
     // One conversation request carries the three lists: its failure is each list's.

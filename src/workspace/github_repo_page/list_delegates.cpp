@@ -23,7 +23,8 @@ template <typename Row> void MatchedRows<Row>::set_items(std::vector<Row> items)
     items_ = std::move(items);
     lowered_.clear();
     lowered_.reserve(items_.size());
-    for (const auto& row : items_) lowered_.push_back(search_text_(*row));
+    for (const auto& row : items_)
+        lowered_.push_back(search_text_(*row));
     match();
 }
 
@@ -36,7 +37,8 @@ template <typename Row> void MatchedRows<Row>::match() {
     const std::string lower = text_case::to_lower(query_);
     matched_.clear();
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (search_text_matches(lowered_[i], items_[i]->number, lower)) matched_.push_back(items_[i]);
+        if (search_text_matches(lowered_[i], items_[i]->number, lower))
+            matched_.push_back(items_[i]);
     }
 }
 
@@ -50,7 +52,7 @@ constexpr int LABELLED_ISSUE_ROW_HEIGHT = 80;
 
 // The body of a list without rows: its empty text, or in its place the failure of its load.
 class EmptyView final : public QWidget {
-public:
+  public:
     EmptyView(const QString& text, QWidget* parent) : QWidget(parent) {
         const auto& theme = kit::theme();
         setObjectName(QStringLiteral("github-repo-list-empty"));
@@ -72,7 +74,7 @@ public:
         label_->setVisible(!failure);
     }
 
-private:
+  private:
     kit::Label* label_;
     FailureView* failure_;
 };
@@ -91,9 +93,12 @@ kit::Hsla issue_icon_color(IssueIconKind kind, bool dark) {
 
 QString issue_icon_path(IssueIconKind kind) {
     switch (kind) {
-    case IssueIconKind::Open: return QStringLiteral("icons/circle-dot.svg");
-    case IssueIconKind::NotPlanned: return QStringLiteral("icons/circle-slash.svg");
-    case IssueIconKind::Closed: break;
+    case IssueIconKind::Open:
+        return QStringLiteral("icons/circle-dot.svg");
+    case IssueIconKind::NotPlanned:
+        return QStringLiteral("icons/circle-slash.svg");
+    case IssueIconKind::Closed:
+        break;
     }
     return QStringLiteral("icons/circle-check.svg");
 }
@@ -101,7 +106,7 @@ QString issue_icon_path(IssueIconKind kind) {
 } // namespace
 
 void paint_issue_row(QPainter& p, const QRect& rect, const api::GithubIssue& issue,
-                     rows::AvatarImages* avatars) {
+                     rows::AvatarImages* avatars, rows::CutTexts* cut) {
     const auto& theme = kit::theme();
     const auto& c = theme.colors();
     p.save();
@@ -124,27 +129,29 @@ void paint_issue_row(QPainter& p, const QRect& rect, const api::GithubIssue& iss
         const QString count = QString::number(issue.comments_count);
         const int count_w = QFontMetrics(meta).horizontalAdvance(count);
         const int left = right - (icon + gap + count_w);
-        rows::draw_icon(p, QStringLiteral("icons/message-circle.svg"), muted, left, first.center().y(),
-                  icon);
-        rows::draw_text(p, meta, muted, count, left + icon + gap, first, count_w + 1);
+        rows::draw_icon(p, QStringLiteral("icons/message-circle.svg"), muted, left,
+                        first.center().y(), icon);
+        rows::draw_text(p, meta, muted, count, left + icon + gap, first, count_w + 1, cut);
         right = left - theme.rem_px(0.5);
     }
     const IssueIconKind kind = issue_icon_kind(issue);
     int x = first.left();
-    rows::draw_icon(p, issue_icon_path(kind), issue_icon_color(kind, theme.is_dark()).to_qcolor(), x,
-              first.center().y(), icon);
+    rows::draw_icon(p, issue_icon_path(kind), issue_icon_color(kind, theme.is_dark()).to_qcolor(),
+                    x, first.center().y(), icon);
     x += icon + theme.rem_px(0.5);
     rows::draw_text(p, rows::row_font(0.875, QFont::Medium), c.foreground.to_qcolor(),
-              fw::to_qstring(issue.title), x, first, right - x);
+                    fw::to_qstring(issue.title), x, first, right - x, cut);
 
     // Line 2: number, times and author, cut where the row ends.
     const std::string author = issue_user_display_name(issue.user);
     x = second.left();
     auto text = [&](const QString& piece, const QColor& color, const QFont& font) {
-        if (x < second.right()) x = rows::draw_text(p, font, color, piece, x, second, second.right() - x) + gap;
+        if (x < second.right())
+            x = rows::draw_text(p, font, color, piece, x, second, second.right() - x, cut) + gap;
     };
     text(QStringLiteral("#%1").arg(issue.number), muted, meta);
-    text(QStringLiteral("opened %1").arg(fw::to_qstring(relative_time::format_relative_time(issue.created_at, now))),
+    text(QStringLiteral("opened %1")
+             .arg(fw::to_qstring(relative_time::format_relative_time(issue.created_at, now))),
          muted, meta);
     text(QStringLiteral("by"), muted, meta);
     if (x < second.right()) {
@@ -159,7 +166,8 @@ void paint_issue_row(QPainter& p, const QRect& rect, const api::GithubIssue& iss
     }
     text(fw::to_qstring(author), c.foreground.to_qcolor(), meta);
     text(QStringLiteral("·"), muted, meta);
-    text(QStringLiteral("updated %1").arg(fw::to_qstring(relative_time::format_relative_time(issue.updated_at, now))),
+    text(QStringLiteral("updated %1")
+             .arg(fw::to_qstring(relative_time::format_relative_time(issue.updated_at, now))),
          muted, meta);
 
     if (!issue.labels.empty()) rows::paint_label_chips(p, third, third.left(), issue.labels);
@@ -172,23 +180,27 @@ int issue_row_height(const api::GithubIssue& issue) {
     return issue.labels.empty() ? ISSUE_ROW_HEIGHT : LABELLED_ISSUE_ROW_HEIGHT;
 }
 
-void paint_pull_request(QPainter& painter, const QRect& rect, const api::GithubPullRequest& pull_request,
-                        rows::AvatarImages* avatars) {
-    rows::paint_pull_request_row(painter, rect, pull_request, {.show_repository = false, .show_author = true},
-                                 std::chrono::system_clock::now(), avatars);
+void paint_pull_request(QPainter& painter, const QRect& rect,
+                        const api::GithubPullRequest& pull_request, rows::AvatarImages* avatars,
+                        rows::CutTexts* cut) {
+    rows::paint_pull_request_row(painter, rect, pull_request,
+                                 {.show_repository = false, .show_author = true},
+                                 std::chrono::system_clock::now(), avatars, cut);
 }
 
 } // namespace
 
 template <>
-const RowListDelegate<IssueRow>::Look RowListDelegate<IssueRow>::LOOK = {&issue_search_text, &issue_row_height,
-                                                                         &paint_issue_row, "No issue found"};
+const RowListDelegate<IssueRow>::Look RowListDelegate<IssueRow>::LOOK = {
+    &issue_search_text, &issue_row_height, &paint_issue_row, "No issue found"};
 template <>
 const RowListDelegate<PullRequestRow>::Look RowListDelegate<PullRequestRow>::LOOK = {
-    &pull_request_search_text, &rows::pull_request_row_height, &paint_pull_request, "No pull request found"};
+    &pull_request_search_text, &rows::pull_request_row_height, &paint_pull_request,
+    "No pull request found"};
 
 template <typename Row>
-RowListDelegate<Row>::RowListDelegate(rows::AvatarImages* avatars) : avatars_(avatars), rows_(LOOK.search_text) {}
+RowListDelegate<Row>::RowListDelegate(rows::AvatarImages* avatars)
+    : avatars_(avatars), rows_(LOOK.search_text) {}
 
 template <typename Row> fw::Task<void> RowListDelegate<Row>::perform_search(const QString& query) {
     set_query(fw::to_std(query));
@@ -203,7 +215,17 @@ template <typename Row> int RowListDelegate<Row>::item_height(int index) const {
 template <typename Row>
 void RowListDelegate<Row>::paint_item(QPainter& painter, const QRect& rect, int index, bool) const {
     if (index < 0 || index >= items_count()) return;
-    LOOK.paint(painter, rect, *rows_.matched_items()[static_cast<std::size_t>(index)], avatars_);
+    LOOK.paint(painter, rect, *rows_.matched_items()[static_cast<std::size_t>(index)], avatars_,
+               nullptr);
+}
+
+template <typename Row>
+QString RowListDelegate<Row>::item_tooltip(int index, const QRect& rect, const QPoint& pos) const {
+    if (index < 0 || index >= items_count()) return {};
+    const Record& record = *rows_.matched_items()[static_cast<std::size_t>(index)];
+    return rows::cut_text_at(pos, [&](QPainter& p, rows::CutTexts& cut) {
+        LOOK.paint(p, rect, record, avatars_, &cut);
+    });
 }
 
 void RepoStateListDelegate::set_failure(std::optional<FailureText> failure) {

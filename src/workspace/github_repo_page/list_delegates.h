@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/github_rows.h"
 #include "ui/variable_list.h"
 #include "workspace/github_repo_page/list_rules.h"
 #include "workspace/services/failure_text.h"
@@ -26,7 +27,7 @@ namespace nubex::workspace::github_repo_page {
 
 // The rows, their search texts and the matching subset, shared by both delegates.
 template <typename Row> class MatchedRows {
-public:
+  public:
     using SearchText = std::string (*)(const typename Row::element_type&);
 
     explicit MatchedRows(SearchText search_text) : search_text_(search_text) {}
@@ -40,7 +41,7 @@ public:
     const std::vector<Row>& matched_items() const { return matched_; }
     const std::string& query() const { return query_; }
 
-private:
+  private:
     void match();
 
     SearchText search_text_;
@@ -51,7 +52,7 @@ private:
 };
 
 class RepoStateListDelegate : public ui::VariableListDelegate {
-public:
+  public:
     std::optional<int> selected_index() const { return selected_; }
     void set_selected_index(std::optional<int> index) override { selected_ = index; }
     void set_loading(bool loading) { loading_ = loading; }
@@ -63,7 +64,7 @@ public:
     void set_failure(std::optional<FailureText> failure);
     const std::optional<FailureText>& failure() const { return failure_; }
 
-protected:
+  protected:
     // The body without rows: the empty text, or the failure while there is one.
     QWidget* empty_or_failure(QWidget* parent, const char* empty_text) const;
 
@@ -77,12 +78,13 @@ protected:
 // A state list's delegate over rows of one record type; the look (search text, row height,
 // painter, empty text) is the record type's.
 template <typename Row> class RowListDelegate final : public RepoStateListDelegate {
-public:
+  public:
     using Record = typename Row::element_type;
     struct Look {
         std::string (*search_text)(const Record&);
         int (*height)(const Record&);
-        void (*paint)(QPainter&, const QRect&, const Record&, ui::github_rows::AvatarImages*);
+        void (*paint)(QPainter&, const QRect&, const Record&, ui::github_rows::AvatarImages*,
+                      ui::github_rows::CutTexts*);
         const char* empty_text;
     };
 
@@ -98,9 +100,11 @@ public:
     fw::Task<void> perform_search(const QString& query) override;
     int item_height(int index) const override;
     void paint_item(QPainter& painter, const QRect& rect, int index, bool selected) const override;
+    // The whole text of what the row cut short at `pos`.
+    QString item_tooltip(int index, const QRect& rect, const QPoint& pos) const override;
     QWidget* render_empty(QWidget* parent) const override;
 
-private:
+  private:
     static const Look LOOK;
     ui::github_rows::AvatarImages* avatars_;
     MatchedRows<Row> rows_;
@@ -111,8 +115,9 @@ using GithubRepoIssueListDelegate = RowListDelegate<IssueRow>;
 using GithubRepoPullRequestListDelegate = RowListDelegate<PullRequestRow>;
 
 // The issue row: state icon, title and comment count; "#n opened <time> by <author> ·
-// updated <time>"; label chips when it has labels.
+// updated <time>"; label chips when it has labels. Each text cut short is added to `cut`.
 void paint_issue_row(QPainter& painter, const QRect& rect, const api::GithubIssue& issue,
-                     ui::github_rows::AvatarImages* avatars = nullptr);
+                     ui::github_rows::AvatarImages* avatars = nullptr,
+                     ui::github_rows::CutTexts* cut = nullptr);
 
 } // namespace nubex::workspace::github_repo_page

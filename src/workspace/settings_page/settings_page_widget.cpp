@@ -1,6 +1,8 @@
 #include "workspace/settings_page/settings_page_widget.h"
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "framework/dispatch.h"
@@ -82,8 +84,14 @@ void SettingsPageWidget::build_general() {
     font_size_->setObjectName(QStringLiteral("settings-font-size-field"));
     font_size_->set_range(12, 24);
     font_size_->set_step(1);
-    connect(font_size_, &kit::NumberField::value_changed, &page_,
-            [this](double px) { page_.set_font_size(static_cast<float>(px)); });
+    // The whole page takes the new size at once; the field stays where it is, so the next
+    // click on "+" or "-" lands on the same button.
+    connect(font_size_, &kit::NumberField::value_changed, &page_, [this](double px) {
+        const int before = font_size_->mapTo(this, QPoint(0, font_size_->height() / 2)).y();
+        page_.set_font_size(static_cast<float>(px));
+        keep_in_place(font_size_, before);
+    });
+    font_size_->installEventFilter(this);
     split_diff_ = make_switch("settings-split-diff-view-switch", this, page_,
                               &SettingsPage::set_split_diff_view);
     hide_whitespace_ = make_switch("settings-hide-whitespace-switch", this, page_,
@@ -124,6 +132,59 @@ void SettingsPageWidget::build_general() {
                "groups.",
                unified_file_view_)}});
     view_->add_page(std::move(general));
+}
+
+void SettingsPageWidget::keep_in_place(QWidget* control, int before) {
+    QScrollArea* area = nullptr;
+    for (QWidget* w = control->parentWidget(); w && !area; w = w->parentWidget())
+        area = qobject_cast<QScrollArea*>(w);
+    if (!area || !area->widget()) return;
+    QWidget* content = area->widget();
+    QScrollBar* bar = area->verticalScrollBar();
+    // Laid out for the new size now, not at the next turn: no frame shows the control moved.
+    // A page that did not scroll gets no scroll bar for the room added, which would narrow
+    // it and move the control sideways.
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const int delta = control->mapTo(this, QPoint(0, control->height() / 2)).y() - before;
+        if (delta == 0) break;
+        if (!slack_area_) {
+            slack_area_ = area;
+            bar_policy_ = area->verticalScrollBarPolicy();
+            if (!bar->isVisible()) area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        }
+        const int wanted = bar->value() + delta;
+        if (wanted > bar->maximum()) {
+            // What grew above the control is scrolled out of view; room below lets it.
+            content->setMinimumHeight(content->height() + wanted - bar->maximum());
+        } else if (wanted < 0 && content->layout()) {
+            // What shrank above it is made up for with room above.
+            if (!content_margins_) content_margins_ = content->layout()->contentsMargins();
+            QMargins m = content->layout()->contentsMargins();
+            m.setTop(m.top() - wanted);
+            content->layout()->setContentsMargins(m);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        bar->setValue(std::max(wanted, 0));
+    }
+}
+
+void SettingsPageWidget::drop_slack() {
+    if (!slack_area_) return;
+    if (QWidget* content = slack_area_->widget()) {
+        content->setMinimumHeight(0);
+        if (content_margins_ && content->layout())
+            content->layout()->setContentsMargins(*content_margins_);
+    }
+    slack_area_->setVerticalScrollBarPolicy(bar_policy_);
+    content_margins_.reset();
+    slack_area_ = nullptr;
+}
+
+bool SettingsPageWidget::eventFilter(QObject* watched, QEvent* event) {
+    // Once the pointer leaves the field the page may settle where it belongs.
+    if (watched == font_size_ && event->type() == QEvent::Leave) drop_slack();
+    return QWidget::eventFilter(watched, event);
 }
 
 void SettingsPageWidget::build_shortcuts() {

@@ -3,6 +3,9 @@
 #include <optional>
 #include <vector>
 
+#include <QMargins>
+#include <QPointer>
+#include <QScrollArea>
 #include <QWidget>
 
 #include "workspace/shortcuts/shortcut_table.h"
@@ -35,6 +38,13 @@ class SettingsPageWidget final : public QWidget {
     void build_general();
     void build_shortcuts();
     bool focus_is_inside() const;
+    // The control's middle was at `before` (in this widget) before the page took a new font
+    // size: the page's scroll area moves so that it is there again, with room added below or
+    // above where the page is too short to scroll that far.
+    void keep_in_place(QWidget* control, int before);
+    // The room added for that goes once the control is left.
+    void drop_slack();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     SettingsPage& page_;
     kit::SettingsView* view_;
@@ -48,6 +58,9 @@ class SettingsPageWidget final : public QWidget {
     std::vector<ShortcutRecorderRow*> rows_;
     // The shortcut recording when the page last synced.
     std::optional<shortcuts::ShortcutId> recording_;
+    QPointer<QScrollArea> slack_area_;
+    Qt::ScrollBarPolicy bar_policy_ = Qt::ScrollBarAsNeeded;
+    std::optional<QMargins> content_margins_;
 };
 
 } // namespace nubex::workspace::settings_page

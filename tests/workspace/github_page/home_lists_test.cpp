@@ -10,6 +10,7 @@
 
 #include <QMouseEvent>
 
+#include "kit/theme.h"
 #include "workspace/github_page/notification_list.h"
 #include "workspace/github_page/pull_request_list.h"
 #include "workspace/github_page/repository_list.h"
@@ -83,12 +84,21 @@ TEST(PullRequestList, SearchLooksAtTitleAuthorDisplayNameRepositoryAndNumber) {
         std::string_view query;
         bool matches;
     };
-    const Case cases[] = {{"", true},          {"ärger", true},   {"ALICE", true},
-                          {"[bot]", false},    {"octo/wid", true}, {"widgets fix", false},
-                          {"the ärger", true}, {"bob", false},
+    const Case cases[] = {{"", true},
+                          {"ärger", true},
+                          {"ALICE", true},
+                          {"[bot]", false},
+                          {"octo/wid", true},
+                          {"widgets fix", false},
+                          {"the ärger", true},
+                          {"bob", false},
                           // The number: its digits anywhere, or "#" and exactly the number.
-                          {"127", true},       {"27", true},       {"#127", true},
-                          {"#12", false},      {"#", false},       {"128", false}};
+                          {"127", true},
+                          {"27", true},
+                          {"#127", true},
+                          {"#12", false},
+                          {"#", false},
+                          {"128", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
         GithubPullRequestListDelegate d;
@@ -141,10 +151,10 @@ TEST(NotificationList, GroupsSearchesAndCollapsesLikeThePullRequestList) {
         std::vector<std::string> rows;
     };
     const std::vector<Case> cases = {
-        {"ÄRGER", {"acme/web", "1"}},                        // title, letters outside ASCII
+        {"ÄRGER", {"acme/web", "1"}},                          // title, letters outside ASCII
         {"ACME/WEB", {"acme/web", "1", "3", "Acme/Web", "2"}}, // full name
-        {"review", {"acme/web", "3"}},                       // reason
-        {"on ärger", {"acme/web", "1"}},                     // inner space kept
+        {"review", {"acme/web", "3"}},                         // reason
+        {"on ärger", {"acme/web", "1"}},                       // inner space kept
         {"crash  on", {}},
     };
     for (const auto& c : cases) {
@@ -174,12 +184,13 @@ TEST(NotificationList, EveryListFindsAnIssueOrPullRequestByItsNumberTheSameWay) 
         i.title = "Crash";
         return std::make_shared<const api::GithubIssue>(std::move(i));
     }();
-    const auto repo_pr = std::make_shared<const api::GithubPullRequest>(*pr(127, "octo", "web", "Fix"));
+    const auto repo_pr =
+        std::make_shared<const api::GithubPullRequest>(*pr(127, "octo", "web", "Fix"));
     struct Case {
         std::string query; // trimmed, as the lists hand it over
         bool matches;
     };
-    const Case cases[] = {{"127", true}, {"27", true},   {"#127", true}, {"#12", false},
+    const Case cases[] = {{"127", true}, {"27", true},   {"#127", true},  {"#12", false},
                           {"#", false},  {"128", false}, {"#0127", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
@@ -239,9 +250,13 @@ TEST(NotificationList, LastPathNumber) {
         std::optional<std::uint64_t> number;
     };
     const Case cases[] = {
-        {"https://x/repos/o/r/pulls/7", 7},  {"https://x/pulls/+7", 7}, {"42", 42},
-        {"https://x/pulls/7a", std::nullopt}, {"https://x/pulls/-7", std::nullopt},
-        {"https://x/pulls/", std::nullopt},   {"https://x/pulls/+", std::nullopt},
+        {"https://x/repos/o/r/pulls/7", 7},
+        {"https://x/pulls/+7", 7},
+        {"42", 42},
+        {"https://x/pulls/7a", std::nullopt},
+        {"https://x/pulls/-7", std::nullopt},
+        {"https://x/pulls/", std::nullopt},
+        {"https://x/pulls/+", std::nullopt},
         {"18446744073709551615", 18446744073709551615ull},
         {"18446744073709551616", std::nullopt},
     };
@@ -271,7 +286,8 @@ TEST(NotificationList, OnlyAnExactOwnerSlashRepoNamesARepositoryAndItsWebPage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.full_name + " " + c.type);
-        EXPECT_EQ(notification_web_url(*note("1", c.full_name, "t", true, "r", c.type, c.url)), c.web);
+        EXPECT_EQ(notification_web_url(*note("1", c.full_name, "t", true, "r", c.type, c.url)),
+                  c.web);
     }
     EXPECT_EQ(split_full_name("acme/web"), (RepositoryName{"acme", "web"}));
 }
@@ -297,9 +313,11 @@ std::vector<std::string> shown(const GithubRepositoryListDelegate& d) {
 TEST(RepositoryList, PinnedFirstInTheBackendsOrderAndSearchByNameOrDescription) {
     std::vector<std::pair<std::string, bool>> writes;
     GithubRepositoryListDelegate d({"o/d", "o/b", "gone/repo"},
-                                   [&](const std::string& name, bool pin) { writes.push_back({name, pin}); });
-    d.set_repositories({repo("o/a", "Widget Factory"), repo("o/b"), repo("o/c", "the WIDGET docs"),
-                        repo("o/d")});
+                                   [&](const std::string& name, bool pin) {
+                                       writes.push_back({name, pin});
+                                   });
+    d.set_repositories(
+        {repo("o/a", "Widget Factory"), repo("o/b"), repo("o/c", "the WIDGET docs"), repo("o/d")});
     // Pinned rows keep the backend's order, not the order of pinning.
     EXPECT_EQ(shown(d), (std::vector<std::string>{"o/b*", "o/d*", "o/a", "o/c"}));
 
@@ -392,6 +410,51 @@ TEST(HomeLists, ASearchWithoutMatchesSaysNoneMatchesAndAnEmptyListSaysItIsEmpty)
         QWidget* again = d->render_empty(&parent);
         EXPECT_EQ(again->findChild<QLabel*>(QStringLiteral("github-home-list-empty-text"))->text(),
                   list.no_match);
+    }
+}
+
+// The repository page's rows show a text they cut short whole as the tooltip of that spot, as
+// the home page's rows do: an issue's title and author, a pull request's title.
+TEST(RepositoryPageLists, EveryTextARowCutsShortShowsWholeAsTheTooltipThere) {
+    const std::string long_title(160, 'T');
+    const std::string long_login = "a-login-" + std::string(120, 'l');
+    const auto issue = [](std::string title, std::string login) {
+        api::GithubIssue i;
+        i.number = 7;
+        i.title = std::move(title);
+        api::GithubIssueUser user;
+        user.login = std::move(login);
+        i.user = user;
+        return std::make_shared<const api::GithubIssue>(std::move(i));
+    };
+    github_repo_page::GithubRepoIssueListDelegate issues;
+    issues.set_items({issue(long_title, "ada"), issue("Short", long_login)});
+    github_repo_page::GithubRepoPullRequestListDelegate pulls;
+    pulls.set_items({pr(5, "octo", "web", long_title), pr(6, "octo", "web", "Short")});
+    const auto& theme = kit::theme();
+    const int title_y = theme.rem_px(0.5) + theme.rem_px(1.25) / 2;
+    const int second_y =
+        theme.rem_px(0.5) + theme.rem_px(1.25) + theme.rem_px(0.25) + theme.rem_px(1) / 2;
+    struct Case {
+        const char* what;
+        const ui::VariableListDelegate* list;
+        int row;
+        int y;             // from the row's top
+        double x;          // across the row's width
+        std::string whole; // empty: no tooltip
+    };
+    const Case cases[] = {
+        {"issue title", &issues, 0, title_y, 0.5, long_title},
+        {"short issue title", &issues, 1, title_y, 0.05, ""},
+        {"issue author", &issues, 1, second_y, 0.8, long_login},
+        {"pull-request title", &pulls, 0, title_y, 0.5, long_title},
+        {"short pull-request title", &pulls, 1, title_y, 0.05, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect rect(0, 0, 400, c.list->item_height(c.row));
+        const QPoint at(static_cast<int>(rect.width() * c.x), c.y);
+        EXPECT_EQ(c.list->item_tooltip(c.row, rect, at).toStdString(), c.whole);
     }
 }
 

@@ -36,6 +36,27 @@ TEST_F(ChangesFilesTest, TheTreeListsFoldersFirstAndSelectsTheFirstFile) {
     EXPECT_EQ(editor_text(), "2\n");
 }
 
+// The file search lists the files as they were when it opened: a path chosen there that a
+// reload has taken out of the files is no folder either, and the selection is cleared.
+TEST_F(ChangesFilesTest, APaletteChoiceNoLongerAmongTheFilesClearsTheSelection) {
+    serve_files({{"src/a.rs"}, {"src/b.rs"}});
+    serve_pair("src/a.rs", "1\n", "2\n");
+    auto& page = open_changes();
+    auto& c = page.changes();
+    ASSERT_EQ(c.selected_file()->path, "src/a.rs");
+    for (const char* gone : {"src/gone.rs", "gone", "src/a.rs/inside"}) {
+        SCOPED_TRACE(gone);
+        c.choose_path("src/a.rs");
+        settle();
+        ASSERT_TRUE(c.selected_file());
+        c.choose_path(gone);
+        settle();
+        EXPECT_FALSE(c.selected_file());
+        EXPECT_EQ(c.tree_selection(), std::nullopt);
+        EXPECT_EQ(editor_text(), "");
+    }
+}
+
 // A record without a name is listed as "unknown", and keyed so: two of them, or one beside a
 // file named "unknown", are one entry of the page's list.
 TEST_F(ChangesFilesTest, RecordsWithoutANameAreOneUnknownEntry) {

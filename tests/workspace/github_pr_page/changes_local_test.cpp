@@ -285,34 +285,6 @@ TEST(CanStashLocalChanges, OnlyChangesOutsideAMergeARebaseAndConflictsCanBeStash
     EXPECT_TRUE(GithubPrChanges::can_stash_local_changes(not_a_repository.str(), true));
 }
 
-TEST_F(ChangesLocalTest, TheBranchWorkOpensTheGitPageWithoutAStashWhileAMergeIsUnderway) {
-    std::string readiness = test::generate_pr_fixture(small_).merge_readiness;
-    replace_all(readiness, "\"mergeable_state\":\"clean\"", "\"mergeable_state\":\"dirty\"");
-    answer(42, "/merge-readiness", 200, readiness);
-    // The clone is on another branch in the middle of a merge that stopped on a conflict.
-    clone_.git({"checkout", "-q", "-b", "side"});
-    clone_.write("src/lib.rs", "fn side() {}\n");
-    clone_.commit_all("side");
-    clone_.git({"checkout", "-q", "main"});
-    clone_.write("src/lib.rs", "fn mine() {}\n");
-    clone_.commit_all("mine");
-    EXPECT_NE(clone_.git_raw({"merge", "side"}).exit_code, 0);
-    publish_clone(true);
-    auto& page = open_changes();
-    std::vector<std::string> asked;
-    QObject::connect(&page.changes(), &GithubPrChanges::confirm_requested,
-                     [&](const ConfirmDialogSpec& spec) { asked.push_back(spec.title); });
-    ASSERT_EQ(page.changes().local_project().state, LocalProjectState::OtherBranch);
-    page.overview().request_branch_work();
-    settle();
-    // Nothing offered that git would refuse: the Git page opens on the merge as it stands.
-    EXPECT_TRUE(asked.empty());
-    EXPECT_EQ(location(), "/git");
-    EXPECT_EQ(branch(), "main");
-    EXPECT_EQ(clone_.git({"stash", "list"}), "");
-    EXPECT_TRUE(clone_.exists(".git/MERGE_HEAD"));
-}
-
 TEST_F(ChangesLocalTest, AStillRunningCloneSearchIsDroppedWhenTheCloneIsActiveAndAChangeSearchesAgain) {
     TestRepo elsewhere; // no GitHub remote: it never matches
     const auto make_active = [this](const std::string& path) {

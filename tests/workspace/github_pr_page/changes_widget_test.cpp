@@ -5,8 +5,9 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QSplitterHandle>
+#include <QToolTip>
+#include <QWheelEvent>
 
 #include "../github_page/home_widget_support.h"
 #include "changes_test_support.h"
@@ -68,6 +69,7 @@ protected:
         settle();
     }
     QString text_of(const QString& id) const {
+        if (auto* elided = find<kit::ElidedLabel>(id)) return elided->text();
         auto* label = find<QLabel>(id);
         return label ? label->text() : QString();
     }
@@ -327,6 +329,50 @@ TEST_F(ChangesWidgetTest, PicturesBinariesAndPreviewsTakeThePane) {
     ASSERT_TRUE(icon && notice);
     EXPECT_EQ(icon->height(), kit::theme().rem_px(1.5));
     EXPECT_LT(icon->geometry().bottom(), notice->geometry().top());
+}
+
+// At 800×600 a name too long for its place ends in "…" and shows whole as its tooltip: the
+// diff header's file name (its folder gives way first) and the file tree's rows.
+TEST_F(ChangesWidgetTest, ACutNameEndsInAnEllipsisAndShowsWholeAsItsTooltip) {
+    const std::string file = "a_file_name_that_is_much_longer_than_the_diff_header_can_show_"
+                             "in_a_small_window_cache_worker.cpp";
+    const std::string path = "src/services/cache/" + file;
+    serve_files({{path}, {"b.txt"}});
+    serve_pair(path, "int a;\n", "int b;\n");
+    show_page();
+    root_->resize(800, 600);
+    settle();
+    ASSERT_EQ(page_->changes().selected_file()->path, path);
+    const QString whole = QString::fromStdString(file);
+    const auto tooltip_at = [this](QWidget* w, QPoint at) {
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, at, w->mapToGlobal(at));
+        QApplication::sendEvent(w, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+
+    kit::TreeView* tree = widget_->changes_tab()->file_tree();
+    // A name that fits has no tooltip of its own (asked before any tooltip shows).
+    const QRect short_row = tree->row_rect("b.txt");
+    ASSERT_FALSE(short_row.isEmpty());
+    EXPECT_EQ(tooltip_at(tree->viewport(), QPoint(short_row.left() + 60, short_row.center().y())),
+              QString());
+
+    auto* name = find<kit::ElidedLabel>("github-pr-diff-file-name");
+    auto* folder = find<kit::ElidedLabel>("github-pr-diff-file-folder");
+    ASSERT_TRUE(name && folder);
+    EXPECT_EQ(name->text(), whole);
+    EXPECT_TRUE(name->shown_text().endsWith(QStringLiteral("\u2026")))
+        << name->shown_text().toStdString();
+    EXPECT_GT(name->width(), 40);
+    EXPECT_TRUE(folder->width() == 0 || !folder->isVisible() || folder->shown_text().isEmpty() ||
+                folder->shown_text().endsWith(QStringLiteral("\u2026")));
+    EXPECT_EQ(tooltip_at(name, name->rect().center()), whole);
+
+    const QRect row = tree->row_rect(path);
+    ASSERT_FALSE(row.isEmpty());
+    EXPECT_EQ(tooltip_at(tree->viewport(), QPoint(row.left() + 80, row.center().y())), whole);
+    QToolTip::hideText();
 }
 
 TEST_F(ChangesWidgetTest, TheMarkdownPreviewAndTheDiffShareThePaneAcrossADraggableDivider) {

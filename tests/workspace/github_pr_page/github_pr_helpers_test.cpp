@@ -104,19 +104,56 @@ TEST(ReviewerStatus, RequestedWinsThenTheLatestDecisionThenComments) {
         ReviewerStatus status;
     };
     const Case cases[] = {
-        {"approved, then requested again", {review("bob", State::Approved, "2026-01-02")}, requested_bob,
+        {"approved, then requested again",
+         {review("bob", State::Approved, "2026-01-02")},
+         requested_bob,
          ReviewerStatus::Pending},
         {"changes requested, then approved",
-         {review("bob", State::ChangesRequested, "2026-01-01"), review("Bob", State::Approved, "2026-01-02")},
-         {}, ReviewerStatus::Approved},
-        {"equal times", {review("bob", State::Approved, "2026-01-02"), review("bob", State::ChangesRequested, "2026-01-02")},
-         {}, ReviewerStatus::ChangesRequested},
-        {"comments only", {review("bob", State::Commented, "2026-01-02")}, {}, ReviewerStatus::Commented},
+         {review("bob", State::ChangesRequested, "2026-01-01"),
+          review("Bob", State::Approved, "2026-01-02")},
+         {},
+         ReviewerStatus::Approved},
+        {"equal times",
+         {review("bob", State::Approved, "2026-01-02"),
+          review("bob", State::ChangesRequested, "2026-01-02")},
+         {},
+         ReviewerStatus::ChangesRequested},
+        {"comments only",
+         {review("bob", State::Commented, "2026-01-02")},
+         {},
+         ReviewerStatus::Commented},
         {"dismissed and unsent reviews count for nothing",
-         {review("bob", State::Dismissed, "2026-01-02"), review("bob", State::Pending, "2026-01-03"),
+         {review("bob", State::Dismissed, "2026-01-02"),
+          review("bob", State::Pending, "2026-01-03"),
           review("bob", State::Approved, std::nullopt)},
-         {}, ReviewerStatus::Pending},
-        {"another reviewer's decision", {review("carol", State::Approved, "2026-01-02")}, {}, ReviewerStatus::Pending},
+         {},
+         ReviewerStatus::Pending},
+        {"another reviewer's decision",
+         {review("carol", State::Approved, "2026-01-02")},
+         {},
+         ReviewerStatus::Pending},
+        // Times are compared as the moments they name, not as text.
+        {"approved later, in an earlier-looking zone",
+         {review("bob", State::ChangesRequested, "2026-01-02T10:30:00+02:00"),
+          review("bob", State::Approved, "2026-01-02T09:00:00Z")},
+         {},
+         ReviewerStatus::Approved},
+        {"the same moment in two zones",
+         {review("bob", State::Approved, "2026-01-02T10:00:00+01:00"),
+          review("bob", State::ChangesRequested, "2026-01-02T09:00:00Z")},
+         {},
+         ReviewerStatus::ChangesRequested},
+        {"approved half a second later",
+         {review("bob", State::ChangesRequested, "2026-01-02T09:00:00Z"),
+          review("bob", State::Approved, "2026-01-02T09:00:00.5Z")},
+         {},
+         ReviewerStatus::Approved},
+        {"the latest of several approvals decides",
+         {review("bob", State::Approved, "2026-01-02T07:00:00Z"),
+          review("bob", State::Approved, "2026-01-02T11:00:00+01:00"),
+          review("bob", State::ChangesRequested, "2026-01-02T09:30:00Z")},
+         {},
+         ReviewerStatus::Approved},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,6 +167,12 @@ TEST(CommitList, NewestFirstByCommitTimeThenAuthorTimeKeepingTheReplyOrderOnTies
         commit("tie-a", "2024-04-01T00:00:00Z"), commit("tie-b", "2024-04-01T00:00:00Z")};
     sort_commits_newest_first(commits);
     EXPECT_EQ(shas(commits), (std::vector<std::string>{"may2", "may1", "tie-a", "tie-b", "none"}));
+    // Times in other zones are ordered as the moments they name.
+    std::vector<api::GithubPullRequestCommit> zoned = {commit("at-9z", "2024-05-01T09:00:00Z"),
+                                                       commit("at-8z", "2024-05-01T10:00:00+02:00"),
+                                                       commit("at-9.5z", "2024-05-01T09:00:00.5Z")};
+    sort_commits_newest_first(zoned);
+    EXPECT_EQ(shas(zoned), (std::vector<std::string>{"at-9.5z", "at-9z", "at-8z"}));
 }
 
 TEST(CommitList, IndexKeepsTheLastOfRepeatedShas) {

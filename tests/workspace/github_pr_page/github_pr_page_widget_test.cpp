@@ -12,11 +12,11 @@
 #include "kit/spinner.h"
 #include "kit/tab_bar.h"
 #include "kit/tag.h"
-#include "ui/status.h"
 #include "kit/theme.h"
 #include "kit/tree_view.h"
 #include "pr_widget_test_support.h"
 #include "ui/dropdown_select.h"
+#include "ui/status.h"
 #include "workspace/github_pr_page/changes/changes_tab_widget.h"
 #include "workspace/github_pr_page/overview/overview_tab_widget.h"
 #include "workspace/navigation/navigation.h"
@@ -27,7 +27,7 @@ namespace {
 using namespace testing;
 
 class PrWidgetTest : public PrWidgetFixture {
-protected:
+  protected:
     QWidget* shown_panel() const {
         for (auto* panel : {static_cast<QWidget*>(widget_->overview_tab()),
                             static_cast<QWidget*>(widget_->changes_tab())})
@@ -102,14 +102,15 @@ TEST_F(PrWidgetTest, TheEmptyTimelineSpinsWhileLoadingAndOnlyFailuresAreInTheDan
     EXPECT_TRUE(errors->isVisible());
     EXPECT_TRUE(errors->text().startsWith(QStringLiteral("Commits: ")))
         << errors->text().toStdString();
-    EXPECT_EQ(errors->palette().color(QPalette::WindowText), kit::theme().danger_text().to_qcolor());
+    EXPECT_EQ(errors->palette().color(QPalette::WindowText),
+              kit::theme().danger_text().to_qcolor());
     EXPECT_TRUE(empty->isVisible());
     EXPECT_EQ(empty->palette().color(QPalette::WindowText),
               kit::theme().colors().muted_foreground.to_qcolor());
     // Loading again, with nothing to show yet: the spinner and its text, in the muted colour.
     page_->refresh();
     while (executor_.run_one_turn() > 0) {
-    }  // the views take the loads; the requests wait
+    } // the views take the loads; the requests wait
     ASSERT_TRUE(page_->commits_loading());
     EXPECT_TRUE(loading->isVisible());
     EXPECT_NE(loading->findChild<kit::Spinner*>(), nullptr);
@@ -146,10 +147,13 @@ TEST_F(PrWidgetTest, TheActionsMenuOpensThePullRequestOnGithubThroughThePlatform
     auto* menu = find<kit::PopupMenu>("pr-actions-menu-popover");
     ASSERT_NE(menu, nullptr);
     std::vector<QString> labels;
-    for (auto* item : menu->items()) labels.push_back(item->label());
-    EXPECT_EQ(labels, (std::vector<QString>{"View on GitHub", "Update branch", "Convert to draft"}));
+    for (auto* item : menu->items())
+        labels.push_back(item->label());
+    EXPECT_EQ(labels,
+              (std::vector<QString>{"View on GitHub", "Update branch", "Convert to draft"}));
     click(menu->items()[0]);
-    EXPECT_EQ(platform_.opened_urls(), std::vector<std::string>{"https://github.com/acme/web/pull/42"});
+    EXPECT_EQ(platform_.opened_urls(),
+              std::vector<std::string>{"https://github.com/acme/web/pull/42"});
 }
 
 TEST_F(PrWidgetTest, UpdateBranchFromTheActionsMenuShowsItRunsOnTheMenuButton) {
@@ -163,7 +167,8 @@ TEST_F(PrWidgetTest, UpdateBranchFromTheActionsMenuShowsItRunsOnTheMenuButton) {
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->items()[1]->label(), QStringLiteral("Update branch"));
     QTest::mouseClick(menu->items()[1], Qt::LeftButton);
-    while (executor_.run_one_turn() > 0) {}  // the view follows; the request still waits
+    while (executor_.run_one_turn() > 0) {
+    } // the view follows; the request still waits
     QCoreApplication::processEvents();
     EXPECT_TRUE(page_->updating_branch());
     EXPECT_TRUE(actions->is_loading());
@@ -177,7 +182,8 @@ TEST_F(PrWidgetTest, AnOpenActionsMenuFollowsTheRequestsThatEnd) {
     settle();
     backend_.on("PUT", "/github/pr/42/update-branch", test::FakeReply(204, ""));
     page_->update_branch();
-    while (executor_.run_one_turn() > 0) {}  // the request still waits
+    while (executor_.run_one_turn() > 0) {
+    } // the request still waits
     ASSERT_TRUE(page_->updating_branch());
     // Opened as its button does (which shows the request running and takes no click then).
     auto* menu = widget_->open_actions_menu();
@@ -216,7 +222,8 @@ TEST_F(PrWidgetTest, ChoosingACommitShowsItsFilesAndAllChangesComesBack) {
     list->confirm(2, false);
     settle();
     EXPECT_EQ(page_->selected_commit_sha(), page_->commits()[1].sha);
-    EXPECT_TRUE(select->value_text().startsWith(QString::fromStdString(page_->commits()[1].sha.substr(0, 7))));
+    EXPECT_TRUE(select->value_text().startsWith(
+        QString::fromStdString(page_->commits()[1].sha.substr(0, 7))));
     EXPECT_TRUE(widget_->changes_tab()->file_tree()->isVisible());
     click(select->trigger());
     select->list_delegate()->confirm(0, false);
@@ -234,7 +241,8 @@ TEST_F(PrWidgetTest, AHostileTitleIsElidedAndNeverWidensTheWindow) {
     settle();
     auto* title = find<kit::ElidedLabel>("pr-title");
     EXPECT_EQ(title->text(), fw::to_qstring(page_->details()->title));
-    EXPECT_TRUE(title->shown_text().contains(QChar(0x2026))) << title->shown_text().right(40).toStdString() << " w=" << title->width();
+    EXPECT_TRUE(title->shown_text().contains(QChar(0x2026)))
+        << title->shown_text().right(40).toStdString() << " w=" << title->width();
     EXPECT_LE(root_->width(), 1200);
     EXPECT_LT(widget_->minimumSizeHint().width(), 1200);
     EXPECT_LE(title->geometry().right(), widget_->width());
@@ -258,7 +266,8 @@ TEST_F(PrWidgetTest, ScreenshotsInBothThemes) {
         for (const auto& [w, h] : {std::pair{1200, 800}, std::pair{1000, 700}}) {
             root_->resize(w, h);
             settle();
-            const QString suffix = QStringLiteral("%1-%2x%3.png").arg(dark ? "dark" : "light").arg(w).arg(h);
+            const QString suffix =
+                QStringLiteral("%1-%2x%3.png").arg(dark ? "dark" : "light").arg(w).arg(h);
             page_->set_active_tab(GithubPrTab::Overview);
             settle();
             EXPECT_TRUE(root_->grab().save(artifact("pr-overview-" + suffix)));
@@ -269,6 +278,127 @@ TEST_F(PrWidgetTest, ScreenshotsInBothThemes) {
     }
     kit::theme().set_mode(kit::ThemeMode::Light);
     kit::theme().apply(*qApp);
+}
+
+} // namespace
+} // namespace nubex::workspace::github_pr_page
+
+namespace nubex::workspace::github_pr_page {
+namespace {
+
+// Holds the pool jobs the page starts; the test lets through the ones it chooses, so some
+// replies are in while others are still pending.
+class HoldingExecutor final : public fw::Executor {
+  public:
+    explicit HoldingExecutor(fw::Executor& inner) : inner_(inner) {}
+    void post(QObject* context, Job job) override { inner_.post(context, std::move(job)); }
+    void post_next_frame(QObject* context, Job job) override {
+        inner_.post_next_frame(context, std::move(job));
+    }
+    void post_delayed(Clock::duration delay, QObject* context, Job job) override {
+        inner_.post_delayed(delay, context, std::move(job));
+    }
+    void run_blocking(Job job) override {
+        if (holding_)
+            held_.push_back(std::move(job));
+        else
+            inner_.run_blocking(std::move(job));
+    }
+    Clock::time_point now() const override { return inner_.now(); }
+
+    void hold() { holding_ = true; }
+    std::size_t held() const { return held_.size(); }
+    void release(std::size_t index) {
+        if (held_[index]) inner_.run_blocking(std::exchange(held_[index], nullptr));
+    }
+    void release_all() {
+        holding_ = false;
+        for (std::size_t i = 0; i < held_.size(); ++i)
+            release(i);
+        held_.clear();
+    }
+
+  private:
+    fw::Executor& inner_;
+    std::vector<Job> held_;
+    bool holding_ = false;
+};
+
+class PrPendingRepliesTest : public PrWidgetFixture {
+  protected:
+    HoldingExecutor holding_{executor_};
+    fw::ScopedExecutor scoped_holding_{holding_};
+};
+
+bool shows_label(const kit::Root& root, const QString& text) {
+    for (auto* label : root.findChildren<kit::Label*>())
+        if (label->isVisible() && label->text().contains(text)) return true;
+    return false;
+}
+
+// While a reply is pending nothing it would decide shows as known: no count of files, no
+// "No reviewers", no review state; the timeline shows it is still loading.
+TEST_F(PrPendingRepliesTest, WhatPendingRepliesDecideShowsAsNotKnownYet) {
+    holding_.hold();
+    open(*page_, 42);
+    settle();
+    // The loads in the order the page starts them: details, people and labels, conversation,
+    // commits, checks, merge readiness, files. The details, options, commits and checks come.
+    ASSERT_EQ(holding_.held(), 7u);
+    for (const std::size_t done : {0u, 1u, 3u, 4u})
+        holding_.release(done);
+    settle();
+    ASSERT_TRUE(page_->details());
+    ASSERT_FALSE(page_->commits().empty());
+    ASSERT_TRUE(page_->conversation_loading());
+    ASSERT_TRUE(page_->merge_readiness_loading());
+    ASSERT_TRUE(page_->files_loading());
+    ASSERT_EQ(widget_->overview_tab()->face(), QStringLiteral("overview"));
+
+    auto* header = find("github-pr-overview-header");
+    ASSERT_NE(header, nullptr);
+    struct Place {
+        const char* name;
+        std::function<bool()> known_while_pending; // the fault: shown as known
+    };
+    const Place places[] = {
+        {"the timeline has no loading mark",
+         [&] {
+             auto* loading = header->findChild<QWidget*>("github-pr-overview-timeline-loading");
+             return !loading || !loading->isVisible();
+         }},
+        {"a review state",
+         [&] {
+             return shows_label(*root_, QStringLiteral("Review required")) ||
+                    shows_label(*root_, QStringLiteral("Awaiting review"));
+         }},
+        {"a reviewers list",
+         [&] {
+             auto* chips = header->findChild<QWidget*>("pr-reviewers-chips");
+             return shows_label(*root_, QStringLiteral("No reviewers")) ||
+                    (chips && chips->findChildren<kit::Skeleton*>().isEmpty());
+         }},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        EXPECT_FALSE(place.known_while_pending());
+    }
+    page_->set_active_tab(GithubPrTab::Changes);
+    settle();
+    auto* count = find<kit::Tag>("github-pr-files-count");
+    ASSERT_NE(count, nullptr);
+    EXPECT_FALSE(count->isVisible()) << "Files " << count->text().toStdString();
+
+    // Once the replies are in, each place shows what they said.
+    holding_.release_all();
+    settle();
+    EXPECT_TRUE(count->isVisible());
+    EXPECT_EQ(count->text(), QString::number(page_->files_by_path().size()));
+    page_->set_active_tab(GithubPrTab::Overview);
+    settle();
+    header = find("github-pr-overview-header");
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(places[0].known_while_pending());
 }
 
 } // namespace

@@ -132,8 +132,21 @@ TEST(OverviewChecks, BadgesPreferTheAvatarThenTheGithubLogoThenALetter) {
     row.app_slug = "GITHUB-actions";
     EXPECT_TRUE(check_badge(row).github_logo);
     row.app_slug.reset();
-    row.app_name = "\u00e9cole ci";
-    EXPECT_EQ(check_badge(row).letter, "\u00e9");
+    // The first character upper-cased, whatever its script; a letter written with a
+    // combining mark keeps it.
+    const std::pair<const char*, const char*> letters[] = {{"\u00e9cole ci", "\u00c9"},
+                                                           {"e\u0301cole ci", "E\u0301"},
+                                                           {"\u00dfeta", "SS"},
+                                                           {"\u0436\u0443\u043a ci", "\u0416"},
+                                                           {"\u03c9mega", "\u03a9"},
+                                                           {"\u6570\u636e ci", "\u6570"},
+                                                           {"9 lives", "9"},
+                                                           {"\U0001F600 ci", "\U0001F600"}};
+    for (const auto& [name, letter] : letters) {
+        SCOPED_TRACE(name);
+        row.app_name = name;
+        EXPECT_EQ(check_badge(row).letter, letter);
+    }
     row.app_avatar_url = "https://avatars/app.png";
     EXPECT_EQ(check_badge(row).avatar_url, "https://avatars/app.png");
     row = {};

@@ -171,6 +171,34 @@ TEST_F(OverviewPageTest, MergingFromTheHeaderSendsTheShownHeadThenRefreshesThePa
               crumbs.end());
 }
 
+// The method group and the commit fields show only for a readiness that is ready or blocked;
+// one that is checking, forbidden, a draft, closed or merged shows neither, even when it still
+// lists the chosen method.
+TEST_F(OverviewPageTest, OnlyAReadyOrBlockedReadinessOffersMethodsAndCommitFields) {
+    using S = api::GithubPullRequestMergeReadinessStatus;
+    using M = api::GithubPullRequestMergeMethod;
+    click(shown("pr-merge-button"));
+    ASSERT_TRUE(overview().merge().popover_open());
+    ASSERT_TRUE(page_->merge_readiness());
+    const std::pair<S, bool> cases[] = {
+        {S::Ready, true},  {S::Blocked, true}, {S::Checking, false}, {S::Forbidden, false},
+        {S::Draft, false}, {S::Closed, false}, {S::Merged, false}};
+    for (const auto& [status, offered] : cases) {
+        SCOPED_TRACE(static_cast<int>(status));
+        auto r = *page_->merge_readiness();
+        r.status = status;
+        r.available_methods = {M::Merge, M::Squash};
+        r.default_method = M::Merge;
+        overview().merge().set_readiness(r, false, std::nullopt);
+        settle();
+        ASSERT_EQ(overview().merge().merge_method(), M::Merge);
+        for (const char* id :
+             {"pr-merge-method-group", "pr-merge-commit-title", "pr-merge-commit-message"})
+            EXPECT_EQ(shown(QString::fromLatin1(id)) != nullptr, offered) << id;
+        EXPECT_EQ(overview().merge().commit_fields_shown(), offered);
+    }
+}
+
 TEST_F(OverviewPageTest, CommentsAndRepliesWrittenOnTheOverviewReachThePagesLists) {
     backend_.on("POST", "/github/repos/acme/web/issues/42/comments",
                 test::FakeReply(201, test::issue_comment_json(777, "Ship it :rocket:", "ada")));
@@ -663,6 +691,42 @@ TEST_F(OverviewPageTest, APermalinkAddedToTheDescriptionShowsItsCodeOnceSaved) {
     EXPECT_EQ(fetches("clock.cpp"), 1u);
     EXPECT_EQ(page_->description_code_references().size(), 1u);
     EXPECT_TRUE(shows_text(shown(QStringLiteral("pr-overview-description")), "text line 31"));
+}
+
+// A review the server took closes its popover and the window says it was submitted; one it
+// refused keeps the popover open with the failure in it and says nothing else.
+TEST_F(OverviewPageTest, ASubmittedReviewClosesItsPopoverAndSaysSo) {
+    std::vector<std::pair<bool, QString>> told;
+    QObject::connect(page_.get(), &GithubPrDetailsPage::notification_requested,
+                     [&](bool error, const QString&, const QString& message) {
+                         told.emplace_back(error, message);
+                     });
+    const auto submit = [this] {
+        if (!overview().people().review_popover_open()) click(shown("pr-review-button"));
+        ASSERT_TRUE(overview().people().review_popover_open());
+        type_into(QStringLiteral("pr-review-body"), QStringLiteral("Fine"));
+        click(shown("pr-review-submit"));
+        settle();
+    };
+    backend_.on("POST", "/github/pr/42/reviews",
+                test::FakeReply(500, R"({"error":"GitHub is down"})"));
+    submit();
+    EXPECT_TRUE(overview().people().review_popover_open());
+    EXPECT_NE(shown("pr-review-popover"), nullptr);
+    EXPECT_TRUE(overview().people().review_error());
+    EXPECT_TRUE(told.empty());
+
+    backend_.on("POST", "/github/pr/42/reviews",
+                test::FakeReply(200, R"({"review":{"id":77,"body":"Fine","state":"COMMENTED",)"
+                                     R"("submitted_at":"2026-01-01T00:00:00Z","commit_id":"c1",)"
+                                     R"("html_url":"https://github.com/acme/web/pull/42",)"
+                                     R"("user":{"login":"ada","avatar_url":null}}})"));
+    submit();
+    EXPECT_FALSE(overview().people().review_popover_open());
+    EXPECT_EQ(shown("pr-review-popover"), nullptr);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_FALSE(told[0].first);
+    EXPECT_EQ(told[0].second, QStringLiteral("Review submitted"));
 }
 
 TEST_F(OverviewPageTest, ASubmittedReviewReloadsTheReviewCommentsAloneAndTheirFailureStaysThere) {

@@ -62,7 +62,7 @@ std::vector<std::string> keys(const std::vector<TimelineEntry>& entries) {
 
 } // namespace
 
-TEST(OverviewTimeline, OrdersByTimeTextThenCommitsIssueCommentsReviewsThreadsThenId) {
+TEST(OverviewTimeline, OrdersByTimeThenCommitsIssueCommentsReviewsThreadsThenId) {
     const std::string t1 = "2024-05-01T10:00:00Z";
     const std::string t2 = "2024-05-01T11:00:00Z";
     const auto entries = build_timeline(
@@ -89,6 +89,14 @@ TEST(OverviewTimeline, OrdersByTimeTextThenCommitsIssueCommentsReviewsThreadsThe
                                          {}, {});
     EXPECT_EQ(keys(prefixed), (std::vector<std::string>{"conversation-0-2", "conversation-0-1"}));
     EXPECT_EQ(build_timeline({}, {}, {}, {}).size(), 0u);
+    // Times written in other zones, or with a fraction, are ordered as the moments they name.
+    const auto zoned = build_timeline(
+        {commit("at-11", "2024-05-01T11:00:00Z")},
+        {issue_comment(1, "2024-05-01T12:30:00+02:00"),
+         issue_comment(2, "2024-05-01T11:00:00.25Z")},
+        {review(3, "2024-05-01T07:01:00-04:00", GithubPullRequestReviewState::Approved, "ok")}, {});
+    EXPECT_EQ(keys(zoned), (std::vector<std::string>{"conversation-0-1", "commit-at-11",
+                                                     "conversation-0-2", "conversation-1-3"}));
 }
 
 TEST(OverviewTimeline, ReviewsNeedASubmissionAndCommentedOnesNeedText) {

@@ -204,11 +204,13 @@ QWidget* ChangesDiffPane::build_header() {
     row->addWidget(status_letter_);
     file_icon_ = new kit::Icon(QStringLiteral("icons/file.svg"), header_);
     row->addWidget(file_icon_);
-    file_name_ = new kit::Label(QString(), header_);
+    // A name too long for the header ends in "…" and shows whole as its tooltip; the folder
+    // gives way first.
+    file_name_ = new kit::ElidedLabel(QString(), header_);
     file_name_->setObjectName(QStringLiteral("github-pr-diff-file-name"));
     file_name_->set_text_size_rem(0.875);
     row->addWidget(file_name_);
-    folder_ = new kit::Label(QString(), header_);
+    folder_ = new kit::ElidedLabel(QString(), header_);
     folder_->setObjectName(QStringLiteral("github-pr-diff-file-folder"));
     folder_->set_text_size_rem(0.875);
     folder_->set_color_role(&kit::ThemeColors::muted_foreground);
@@ -270,8 +272,8 @@ void ChangesDiffPane::sync_header() {
         status_letter_->set_color(file_status_color(file->status));
     }
     file_icon_->set_path(ui::file_icon_for_path(name).value_or(QStringLiteral("icons/file.svg")));
-    file_name_->setText(name);
-    folder_->setText(folder.isEmpty() ? QString() : QStringLiteral("- ") + folder);
+    file_name_->set_text(name);
+    folder_->set_text(folder.isEmpty() ? QString() : QStringLiteral("- ") + folder);
 
     const bool loading = changes_.file_loading();
     const bool previewable = changes_.shown_file_previewable();

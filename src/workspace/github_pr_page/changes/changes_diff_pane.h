@@ -22,6 +22,7 @@ class EditorWidget;
 } // namespace nubex::editor
 namespace nubex::kit {
 class Button;
+class ElidedLabel;
 class Icon;
 class Label;
 class ResizablePanels;
@@ -55,8 +56,8 @@ class ChangesDiffPane final : public QWidget {
     QWidget* header_;
     kit::Label* status_letter_;
     kit::Icon* file_icon_;
-    kit::Label* file_name_;
-    kit::Label* folder_;
+    kit::ElidedLabel* file_name_;
+    kit::ElidedLabel* folder_;
     kit::Button* prev_;
     kit::Button* next_;
     kit::Button* whitespace_;

@@ -212,15 +212,29 @@ bool GithubPrChanges::comment_question_open() const {
 void GithubPrChanges::choose_path(const std::string& path) {
     // A folder (or the open file again) only moves the tree's selection: the keys walk over
     // folder rows while the open file stays.
-    if (selected_file_path() == path || (!files_.contains(path) && !local_files_.contains(path))) {
+    const bool file = files_.contains(path) || local_files_.contains(path);
+    if (selected_file_path() == path || (!file && is_tree_folder(path))) {
         if (tree_selection_ == path) return;
         tree_selection_ = path;
         return notify();
     }
-    unless_comment_lost([this, path] {
-        tree_selection_ = path;
+    // A path that is no longer among the files (the palette listed it before a reload) clears
+    // the selection.
+    unless_comment_lost([this, path, file] {
+        if (file)
+            tree_selection_ = path;
+        else
+            tree_selection_.reset();
         select_file_by_path(path);
+        notify();
     });
+}
+
+bool GithubPrChanges::is_tree_folder(const std::string& path) const {
+    const std::string prefix = path + "/";
+    for (const auto& entry : tree_entries())
+        if (entry.starts_with(prefix)) return true;
+    return false;
 }
 
 void GithubPrChanges::choose_commit(std::optional<std::string> sha) {

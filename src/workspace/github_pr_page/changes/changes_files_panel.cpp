@@ -2,9 +2,11 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "framework/dispatch.h"
@@ -203,10 +205,12 @@ ChangesFilesPanel::ChangesFilesPanel(GithubPrDetailsPage& page, QWidget* parent)
             }
         }
         p.setPen(colors.sidebar_foreground.to_qcolor());
-        p.drawText(QRect(x, rect.top(), std::max(right - x, 0), rect.height()),
-                   Qt::AlignVCenter | Qt::AlignLeft,
-                   metrics.elidedText(fw::to_qstring(row.item->label), Qt::ElideRight,
-                                      std::max(right - x, 0)));
+        const QRect name_rect(x, rect.top(), std::max(right - x, 0), rect.height());
+        const QString name = fw::to_qstring(row.item->label);
+        const QString shown = metrics.elidedText(name, Qt::ElideRight, name_rect.width());
+        p.drawText(name_rect, Qt::AlignVCenter | Qt::AlignLeft, shown);
+        // A cut name shows whole as the row's tooltip.
+        if (shown != name) cut_names_.push_back({name_rect, name});
     });
     // A file row opens its file; a click on a folder row only opens or closes it, and the keys
     // select it without opening anything. While the user is asked about a typed comment (or
@@ -276,6 +280,9 @@ void ChangesFilesPanel::sync() {
     }
     commit_select_->set_disabled(page_.commits_loading() || page_.commits_error().has_value());
     count_->set_text(QString::number(changes_.visible_entry_count()));
+    // No count while the list is not known (loading it, or its load failed).
+    count_->setVisible(!page_.files_error() &&
+                       !(page_.files_loading() && page_.files_by_path().empty()));
     if (changes_.take_clear_search_request()) search_->set_text(QString());
 
     const bool query = !fw::to_qstring(changes_.search_text()).trimmed().isEmpty();
@@ -352,9 +359,21 @@ void ChangesFilesPanel::reveal_selection() {
 }
 
 bool ChangesFilesPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == tree_->viewport() &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::Show))
-        reveal_selection();
+    if (watched == tree_->viewport()) {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) reveal_selection();
+        // The rows about to be painted say again which of their names they cut.
+        if (event->type() == QEvent::Paint) cut_names_.clear();
+        if (event->type() == QEvent::ToolTip) {
+            const auto* help = static_cast<QHelpEvent*>(event);
+            for (const auto& [rect, name] : cut_names_) {
+                if (!rect.contains(help->pos())) continue;
+                QToolTip::showText(help->globalPos(), name, tree_->viewport(), rect);
+                return true;
+            }
+            QToolTip::hideText();
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

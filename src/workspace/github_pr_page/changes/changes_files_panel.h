@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include <QRect>
+#include <QString>
 #include <QWidget>
 
 class QStackedWidget;
@@ -80,6 +83,12 @@ class ChangesFilesPanel final : public QWidget {
     std::uint64_t shown_tree_ = UINT64_MAX;
     std::uint64_t shown_reveal_ = UINT64_MAX;
     bool reveal_pending_ = false;
+    // The rows painted last whose names were cut, where, with the whole name.
+    struct CutName {
+        QRect rect;
+        QString name;
+    };
+    std::vector<CutName> cut_names_;
 };
 
 } // namespace nubex::workspace::github_pr_page

@@ -80,6 +80,76 @@ std::string failure_text(const Error& error) {
     return error.message() + "\n" + root->message();
 }
 
+// The clone as its repository stands at the moment a hand-off acts on it: the snapshot the Git
+// page published last may be older than what the user did in a terminal since.
+struct CloneNow {
+    std::optional<std::string> branch; // "HEAD" when detached; none when unreadable
+    git::WaitingOperation operation = git::WaitingOperation::None;
+    bool conflicted = false;
+    std::optional<std::string> head_sha;
+};
+
+// Each read failing alone leaves its field as if nothing stood in the way: git's own steps
+// still refuse what they cannot do. `with_conflicts`: the status is read for conflicted files.
+CloneNow read_clone_now(const std::string& path, bool with_conflicts) {
+    CloneNow now;
+    if (auto status = git::head_branch_status(path)) now.branch = status->branch;
+    if (auto operation = git::waiting_operation(path)) now.operation = *operation;
+    if (with_conflicts) {
+        if (auto entries = git::list_status_entries(path)) {
+            for (const auto& entry : *entries)
+                if (entry.kind == git::ChangeKind::Conflicted) now.conflicted = true;
+        }
+    }
+    if (auto head = git::head_commit_sha(path); head && *head) now.head_sha = **head;
+    return now;
+}
+
+// Why the clone cannot be handed over to work on the pull request's branch `pr_branch` now, in
+// one sentence: it waits in an operation of its own (a merge on another branch, a rebase, a
+// cherry-pick, a revert, patches being applied) or holds another branch's conflicted files.
+// A merge on the pull request's branch and that branch's conflicted files are its own work,
+// which the Git page resolves. None when nothing stands in the way.
+std::optional<std::string> busy_refusal(const CloneNow& now, const std::string& pr_branch) {
+    const bool on_pr_branch = now.branch == pr_branch;
+    const char* operation = nullptr;
+    switch (now.operation) {
+    case git::WaitingOperation::None:
+        if (!now.conflicted || on_pr_branch) return std::nullopt;
+        break;
+    case git::WaitingOperation::Merge:
+        if (on_pr_branch) return std::nullopt;
+        operation = "a merge";
+        break;
+    case git::WaitingOperation::Rebase:
+        operation = "a rebase";
+        break;
+    case git::WaitingOperation::CherryPick:
+        operation = "a cherry-pick";
+        break;
+    case git::WaitingOperation::Revert:
+        operation = "a revert";
+        break;
+    case git::WaitingOperation::ApplyMailbox:
+        operation = "applying patches";
+        break;
+    }
+    const std::string where =
+        now.branch && *now.branch != "HEAD" ? " on " + *now.branch : std::string();
+    if (!operation)
+        return "The local clone has conflicted files" + where +
+               ": resolve them before working on this pull request's branch.";
+    return std::string("The local clone is in the middle of ") + operation + where +
+           ": finish or abort it before working on this pull request's branch.";
+}
+
+// The clone is on another branch than the pull request's.
+std::string not_on_pr_branch(const CloneNow& now) {
+    if (!now.branch || *now.branch == "HEAD")
+        return "The local clone is not on this pull request's branch.";
+    return "The local clone is on " + *now.branch + ", not on this pull request's branch.";
+}
+
 } // namespace
 
 // ---- judging the clone ----------------------------------------------------------------------
@@ -220,10 +290,12 @@ void GithubPrChanges::refresh_active_repo_snapshot(const ActiveLocalRepo& projec
 
 namespace {
 
-// What a branch operation brings back: the clone as it is now, and the stash it made.
+// What a branch operation brings back: the clone as it is now, and the stash it made; or, when
+// the clone was busy with an operation of its own, the sentence that says so (nothing was done).
 struct BranchOutcome {
     ActiveLocalRepo project;
     std::optional<std::string> stash;
+    std::optional<std::string> refused;
 };
 
 } // namespace
@@ -273,12 +345,14 @@ void GithubPrChanges::open_pr_branch_in_git_page() {
         return;
     case LocalProjectState::OtherBranch:
         if (!clone.has_changes) return checkout_pr_branch(false, hand_off(false));
-        // A merge or a rebase in progress cannot be stashed: the Git page is where it ends.
-        return when_stash_known(clone.path, true, [this, path = clone.path](bool can_stash) {
+        // Changes that cannot be stashed (a merge or a rebase of that other branch under way)
+        // leave the clone where it is: the switch says why, and the Git page does not open on
+        // the other branch's work.
+        return when_stash_known(clone.path, true, [this](bool can_stash) {
             if (can_stash)
                 confirm_stash_before_switch(hand_off(false));
-            else if (const auto h = hand_off(true))
-                finish_local_branch_change(*h, path);
+            else
+                checkout_pr_branch(false, hand_off(false));
         });
     case LocalProjectState::PrBranchNotAtHead:
         return start_update_to_pr_head(false, hand_off(true));
@@ -343,6 +417,10 @@ void GithubPrChanges::start_checkout(const LocalBranchTarget& target, bool stash
     checkout_slot_.replace(
         fw::spawn_blocking([path = target.path, branch, stash, known]() -> BranchResult {
             BranchOutcome out;
+            if (auto busy = busy_refusal(read_clone_now(path, true), branch.branch)) {
+                out.refused = std::move(busy);
+                return {std::move(out)};
+            }
             if (stash) {
                 auto made = stash_local_changes(path);
                 if (!made) return {std::unexpected(made.error())};
@@ -387,6 +465,10 @@ void GithubPrChanges::start_update(const LocalBranchTarget& target, bool stash,
                             known = std::optional<api::GithubRepository>(
                                 target.repository)]() -> BranchResult {
             BranchOutcome out;
+            if (auto busy = busy_refusal(read_clone_now(path, true), branch)) {
+                out.refused = std::move(busy);
+                return {std::move(out)};
+            }
             if (stash) {
                 auto made = stash_local_changes(path);
                 if (!made) return {std::unexpected(made.error())};
@@ -414,6 +496,10 @@ void GithubPrChanges::on_branch_result(BranchResult result, const std::string& p
         return notify();
     }
     (update ? local_branch_error_ : local_project_error_).reset();
+    if (const auto& refused = result.outcome->refused) {
+        refuse_hand_off(*refused);
+        return notify();
+    }
     if (const auto& stash = result.outcome->stash) {
         // The user's changes now live in a stash: say which, so they can be found again.
         Q_EMIT page_.notification_requested(
@@ -430,20 +516,28 @@ void GithubPrChanges::on_branch_result(BranchResult result, const std::string& p
 
 void GithubPrChanges::finish_local_branch_change(const GitPageHandOff& hand_off,
                                                  const std::string& path) {
-    if (hand_off.immediate)
-        return GitPageHandle::open_pull_request_branch(page_.stores_, path, hand_off.branch);
-    // Where HEAD stands is read on the pool; a clone behind the head is brought to it first.
+    if (!page_.details_) return;
+    // The Git page opens only on the pull request's own branch: where the clone stands and what
+    // it is busy with are read on the pool right before, and a clone behind the head is brought
+    // to it first.
     head_check_slot_.replace(
-        fw::spawn_blocking([path] { return git::head_commit_sha(path); })
-            .then(this, [this, path, branch = hand_off.branch,
-                         load = page_.load_generation_](Result<std::optional<std::string>> head) {
+        fw::spawn_blocking([path] { return read_clone_now(path, true); })
+            .then(this, [this, path, hand_off, pr_branch = page_.details_->head_ref_name,
+                         load = page_.load_generation_](CloneNow now) {
                 if (load != page_.load_generation_) return;
-                const bool unknown = !head || !*head;
-                const bool at_head = page_.details_ ? !unknown && **head == page_.details_->head_sha
-                                                    : unknown;
-                if (at_head) return GitPageHandle::open_pull_request_branch(page_.stores_, path, branch);
-                update_to_pr_head(path, false, GitPageHandOff{true, branch});
+                if (auto busy = busy_refusal(now, pr_branch)) return refuse_hand_off(*busy);
+                if (now.branch != pr_branch) return refuse_hand_off(not_on_pr_branch(now));
+                const bool at_head =
+                    page_.details_ ? now.head_sha == page_.details_->head_sha : !now.head_sha;
+                if (hand_off.immediate || at_head)
+                    return GitPageHandle::open_pull_request_branch(page_.stores_, path,
+                                                                   hand_off.branch);
+                update_to_pr_head(path, false, GitPageHandOff{true, hand_off.branch});
             }));
+}
+
+void GithubPrChanges::refuse_hand_off(const std::string& sentence) {
+    Q_EMIT page_.notification_requested(true, QString(), fw::to_qstring(sentence));
 }
 
 // ---- the clone's files ----------------------------------------------------------------------
@@ -570,11 +664,17 @@ void GithubPrChanges::load_local_file(std::optional<std::string> path) {
     clear_diff_editor();
     const std::uint64_t generation = local_file_generation_;
     const std::string root = *local_files_root_;
+    const std::string pr_branch = page_.details_ ? page_.details_->head_ref_name : std::string();
     local_file_task_ =
-        fw::spawn_blocking([root, relative = *path]() -> LocalFileResult {
+        fw::spawn_blocking([root, relative = *path, pr_branch]() -> LocalFileResult {
             // Only a file inside the clone is read: no absolute path, no "..", no link out.
             const auto inside = path_inside_clone(root, relative);
             if (!inside) return {fail("The file is not inside the local project"), std::nullopt};
+            // Only the pull request's branch is shown as its files: a clone moved elsewhere, or
+            // busy with an operation of its own, since it was judged says so instead.
+            const CloneNow now = read_clone_now(root, false);
+            if (auto busy = busy_refusal(now, pr_branch)) return {fail(*busy), std::nullopt};
+            if (now.branch != pr_branch) return {fail(not_on_pr_branch(now)), std::nullopt};
             const editor::FileSnapshot snapshot = editor::load_file_snapshot(root, *inside);
             // Its bytes and its name say whether it is a picture or another binary file.
             auto kind = git_page::read_file_preview_undecoded(relative, *inside, snapshot);

@@ -290,6 +290,8 @@ class GithubPrChanges final : public QObject {
 
     // The tree and the search (changes_tree.cpp).
     std::vector<std::string> tree_entries() const;
+    // A folder row of the tree: some entry lies under `path`.
+    bool is_tree_folder(const std::string& path) const;
     void apply_search_result(std::uint64_t generation, std::uint64_t list,
                              ContentSearchOutput result);
     // `comment_dropped`: the user agreed to lose the comment typed on the open file, so the
@@ -317,6 +319,8 @@ class GithubPrChanges final : public QObject {
                           std::function<void(bool)> then);
     void confirm_stash_before_switch(std::optional<GitPageHandOff> hand_off);
     void finish_local_branch_change(const GitPageHandOff& hand_off, const std::string& path);
+    // A hand-off to the clone did not act: the window says why, in one sentence.
+    void refuse_hand_off(const std::string& sentence);
     void on_branch_result(BranchResult result, const std::string& path,
                           std::optional<GitPageHandOff> hand_off, bool update);
     // The loaded pull request's branch for the clone at `path`, and its hand-off to the Git

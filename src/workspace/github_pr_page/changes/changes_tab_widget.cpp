@@ -3,8 +3,6 @@
 #include <QHBoxLayout>
 #include <QPointer>
 
-#include "framework/app_actions.h"
-#include "framework/dispatch.h"
 #include "framework/strings.h"
 #include "kit/resizable_panels.h"
 #include "kit/root.h"
@@ -33,14 +31,6 @@ ChangesTabWidget::ChangesTabWidget(GithubPrDetailsPage& page, QWidget* parent)
     row->addWidget(layout_);
 
     GithubPrChanges& changes = page_.changes();
-    fw::on_action<NextAnnotation>(this, [this] {
-        return page_.changes().next_review_comment(true) ? fw::Propagation::Stop
-                                                         : fw::Propagation::Continue;
-    });
-    fw::on_action<PreviousAnnotation>(this, [this] {
-        return page_.changes().previous_review_comment(true) ? fw::Propagation::Stop
-                                                             : fw::Propagation::Continue;
-    });
     connect(&changes, &GithubPrChanges::confirm_requested, this,
             [this](const ConfirmDialogSpec& spec, std::function<void()> on_confirm,
                    std::function<void()> on_cancel) {

@@ -67,6 +67,9 @@ class PrOverview final : public fw::Model {
     struct Loads {
         bool commits_loading = false;
         bool conversation_loading = false;
+        // The first conversation load of the pull request runs: its reviews and comments are
+        // not known yet (a refresh keeps what was loaded on show).
+        bool conversation_unknown = false;
         bool checks_loading = false;
         std::optional<std::string> commits_error;
         std::optional<std::string> issue_comments_error;

@@ -223,11 +223,8 @@ void OverviewActions::sync_merge() {
             merge_popover_->close_popover();
     }
     const auto& r = m.readiness();
-    const bool methods_shown = r && !r->available_methods.empty() &&
-                               (r->status == api::GithubPullRequestMergeReadinessStatus::Ready ||
-                                r->status == api::GithubPullRequestMergeReadinessStatus::Blocked);
-    merge_methods_->setVisible(methods_shown);
-    merge_hint_->setVisible(methods_shown);
+    merge_methods_->setVisible(m.methods_shown());
+    merge_hint_->setVisible(m.methods_shown());
     fields_hint_->setVisible(m.commit_fields_shown());
     if (r) {
         std::vector<kit::RadioItem> items;

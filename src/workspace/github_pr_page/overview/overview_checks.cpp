@@ -188,12 +188,8 @@ CheckBadge check_badge(const CheckRow& row) {
                                 : row.app_slug ? *row.app_slug
                                                : row.name;
     if (source.empty()) return {{}, false, "C"};
-    // The first character, whole (a multi-byte letter stays intact), upper-cased when ASCII.
-    std::size_t len = 0;
-    utf8::decode(source, 0, len);
-    std::string letter = source.substr(0, len);
-    if (letter.size() == 1 && letter[0] >= 'a' && letter[0] <= 'z') letter[0] -= 'a' - 'A';
-    return {{}, false, letter};
+    // The first character, whole (with its combining marks), upper-cased whatever its script.
+    return {{}, false, text_case::upper_first_character(source)};
 }
 
 std::vector<RingSegment> ring_segments(const api::GithubPullRequestChecksSummary& s) {

@@ -390,7 +390,9 @@ void OverviewHeader::sync(const TimelineEntry*, bool, bool) {
     timeline_errors_->setText(errors.join(QLatin1Char('\n')));
     timeline_errors_->set_color(kit::theme().danger_text());
     const bool empty = overview_.timeline().empty();
-    timeline_loading_->setVisible(empty && overview_.timeline_loading());
+    // Commits shown before the conversation is in are not the whole timeline.
+    timeline_loading_->setVisible((empty && overview_.timeline_loading()) ||
+                                  overview_.loads().conversation_unknown);
     timeline_empty_->setVisible(empty && !overview_.timeline_loading());
 }
 

@@ -104,8 +104,16 @@ bool PrMergeState::submit_disabled() const {
            !method_available(*readiness_, merge_method_);
 }
 
+bool PrMergeState::methods_shown() const {
+    return readiness_ && !readiness_->available_methods.empty() &&
+           (readiness_->status == api::GithubPullRequestMergeReadinessStatus::Ready ||
+            readiness_->status == api::GithubPullRequestMergeReadinessStatus::Blocked);
+}
+
 bool PrMergeState::commit_fields_shown() const {
-    return readiness_ && method_available(*readiness_, merge_method_) &&
+    // The fields go with the method group: a readiness that is checking, forbidden, a draft,
+    // closed or merged offers neither, whatever methods it lists.
+    return methods_shown() && method_available(*readiness_, merge_method_) &&
            merge_method_ != GithubPullRequestMergeMethod::Rebase;
 }
 

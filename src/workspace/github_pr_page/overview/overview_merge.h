@@ -55,7 +55,10 @@ class PrMergeState final : public fw::Model {
     bool merging() const { return merging_; }
     const std::optional<std::string>& merge_error() const { return merge_error_; }
     bool submit_disabled() const;
-    // Whether the commit title and message fields apply (an offered method other than rebase).
+    // Whether the method group shows: methods listed by a readiness that is ready or blocked.
+    bool methods_shown() const;
+    // Whether the commit title and message fields apply (with the method group, an offered
+    // method other than rebase).
     bool commit_fields_shown() const;
     void merge_pull_request();
 

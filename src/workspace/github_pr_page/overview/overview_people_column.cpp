@@ -301,7 +301,9 @@ void PeopleBlock::sync() {
                                  : reviewers_ ? details->requested_reviewers
                                               : details->assignees;
     edit_->setEnabled(p.people_editable());
-    const bool loading = overview_.loads().user_options_loading;
+    // Reviewers also come from the reviews: none are known before the conversation is in.
+    const bool loading = overview_.loads().user_options_loading ||
+                         (reviewers_ && (overview_.loads().conversation_unknown || !details));
 
     // The people shown: skeletons while the candidates load, else avatars or "No ...".
     std::vector<Shown> shown;

@@ -438,13 +438,21 @@ void OverviewStatusBox::sync() {
     static const UserEntries no_users;
     const UserEntries& requested = details ? details->requested_reviewers : no_users;
     const std::string author = details ? details->author.login : std::string();
+    // The review's state comes from the reviews and the readiness: while either is not in, it
+    // is not known, and the box waits rather than saying "Review required".
+    const bool review_unknown =
+        loads.conversation_unknown || (o.merge().readiness_loading() && !readiness);
     const auto review =
-        review_status(readiness, collect_reviewers(requested, reviews, author), reviews, requested);
+        review_unknown ? std::nullopt
+                       : review_status(readiness, collect_reviewers(requested, reviews, author),
+                                       reviews, requested);
     const auto conflict = conflict_status(merged, readiness, o.checks());
     const bool checks_present = o.checks() || loads.checks_loading || loads.checks_error;
     const auto show =
-        status_box_show(review || conflict || checks_present, o.merge().readiness_loading(),
-                        loads.checks_loading, loads.conversation_loading);
+        review_unknown
+            ? StatusBoxShow::Skeleton
+            : status_box_show(review || conflict || checks_present, o.merge().readiness_loading(),
+                              loads.checks_loading, loads.conversation_loading);
     skeleton_->setVisible(show == StatusBoxShow::Skeleton);
     box_->setVisible(show == StatusBoxShow::Box);
     if (show != StatusBoxShow::Box) return;

@@ -1,5 +1,6 @@
 #include "workspace/github_pr_page/overview/overview_timeline.h"
 
+#include "core/relative_time.h"
 #include "core/utf8.h"
 
 #include <algorithm>
@@ -11,10 +12,9 @@ namespace {
 
 using api::GithubPullRequestReviewState;
 
-// Byte order of the texts, a common prefix putting the shorter first: what std::string's
-// comparison does.
+// The moments the texts name, whatever zone or fraction they are written with.
 int compare_times(std::string_view a, std::string_view b) {
-    return a.compare(b);
+    return relative_time::compare_timestamps(a, b);
 }
 
 const std::string& commit_time(const api::GithubPullRequestCommit& commit) {
