@@ -277,6 +277,7 @@ void Root::close_sheet() {
     sheet_layer_->hide();
     layout_layers();
     if (dialogs_.empty()) return_focus(focus_before_sheet_);
+    Q_EMIT sheet_closed();
 }
 
 bool Root::can_take_focus_back(const QWidget* widget) const {

@@ -117,8 +117,10 @@ public:
 
 Q_SIGNALS:
     void dialogs_changed();
+    // The side sheet closed, however: dismissed, replaced by another, or closed by its owner.
+    void sheet_closed();
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -132,7 +132,23 @@ void GithubRepoPage::set_repository(std::string owner, std::string repo, RepoPag
     notify();
 }
 
+bool GithubRepoPage::sheet_shows_issue(std::string_view owner, std::string_view repo,
+                                       std::uint64_t number) const {
+    return issue_sheet_ && issue_sheet_->issue_number() == number &&
+           is_same_repository(owner, repo) &&
+           is_same_repository(issue_sheet_->owner(), issue_sheet_->repo());
+}
+
 void GithubRepoPage::repoint(std::string owner, std::string repo, RepoPageTarget target, std::function<void()> then) {
+    // The issue the sheet holds, asked for again from elsewhere (home, a link, the palette):
+    // nothing is left, so nothing asks; the sheet shows again as it was, typed text and all.
+    if (target.kind == RepoPageTarget::Kind::Issues && target.issue_number &&
+        sheet_shows_issue(owner, repo, *target.issue_number)) {
+        if (target.comment_id) issue_sheet_->show_comment(*target.comment_id);
+        if (active_tab_ != RepoPageTab::Issues) show_tab(RepoPageTab::Issues, false);
+        if (then) then();
+        return;
+    }
     leave_issue_sheet([page = QPointer<GithubRepoPage>(this), owner = std::move(owner), repo = std::move(repo),
                        target, then = std::move(then)] {
         if (!page) return;
@@ -173,6 +189,10 @@ void GithubRepoPage::set_issue_sheet(GithubIssueDetailsSheetView* sheet) {
 }
 
 GithubIssueDetailsSheetView* GithubRepoPage::issue_sheet() const { return issue_sheet_.data(); }
+
+void GithubRepoPage::issue_sheet_closed(GithubIssueDetailsSheetView* sheet) {
+    if (issue_sheet_ == sheet) issue_sheet_ = nullptr;
+}
 
 void GithubRepoPage::leave_issue_sheet(std::function<void()> proceed, std::function<void()> stopped) {
     if (!issue_sheet_) return proceed();

@@ -91,7 +91,8 @@ public:
     void set_repository(std::string owner, std::string repo, RepoPageTarget target);
     // `set_repository` once the issue sheet let go of its issue (it asks first when it holds
     // unsent text; nothing happens when the user keeps editing), then closes the sheet and runs
-    // `then`. Every re-pointing from outside the page goes through here.
+    // `then`. Every re-pointing from outside the page goes through here. The issue the sheet
+    // shows, asked for again, stays as it is (its comment brought into view) and `then` runs.
     void repoint(std::string owner, std::string repo, RepoPageTarget target, std::function<void()> then = {});
     // Reloads the details, the branches and what the shown tab needs; the old details stay
     // on screen until the new ones arrive.
@@ -237,7 +238,14 @@ public:
 
     // The issue sheet the window shows for this page, while it lives.
     void set_issue_sheet(GithubIssueDetailsSheetView* sheet);
+    // The sheet shows issue `number` of this page's repository `owner`/`repo` (ASCII case
+    // ignored).
+    bool sheet_shows_issue(std::string_view owner, std::string_view repo,
+                           std::uint64_t number) const;
     GithubIssueDetailsSheetView* issue_sheet() const;
+    // The window closed `sheet`'s side sheet: it shows no issue from now on, though it is deleted
+    // only after the current update.
+    void issue_sheet_closed(GithubIssueDetailsSheetView* sheet);
     // Runs `proceed` once the open issue sheet may stop showing its issue: at once without a
     // sheet or unsent text, else when the user agreed to discard the text. When they keep
     // editing, `stopped` runs and the page (back on screen) gives the keyboard to the text.

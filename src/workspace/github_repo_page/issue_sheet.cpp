@@ -175,6 +175,11 @@ void GithubIssueDetailsSheetView::finish_write() {
     }
 }
 
+void GithubIssueDetailsSheetView::show_comment(std::uint64_t id) {
+    target_comment_id_ = id;
+    notify();
+}
+
 std::optional<std::string> GithubIssueDetailsSheetView::web_url() const {
     if (!issue_) return std::nullopt;
     return GITHUB_WEB_ORIGIN + "/" + issue_->repository.owner + "/" + issue_->repository.repo + "/issues/" +
@@ -208,10 +213,7 @@ bool GithubIssueDetailsSheetView::on_markdown_link_click(const std::string& url,
                                      text_case::equal_ignoring_ascii_case(repo_target->repo, repo_);
         if (same_repository && repo_target->issue_number) {
             if (*repo_target->issue_number == issue_number_) {
-                if (repo_target->comment_id) {
-                    target_comment_id_ = repo_target->comment_id;
-                    notify();
-                }
+                if (repo_target->comment_id) show_comment(*repo_target->comment_id);
                 return true;
             }
             follow_link([this, target = *repo_target] {

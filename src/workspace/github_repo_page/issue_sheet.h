@@ -89,6 +89,8 @@ public:
     const std::string& repo() const { return repo_; }
     std::uint64_t issue_number() const { return issue_number_; }
     std::optional<std::uint64_t> target_comment_id() const { return target_comment_id_; }
+    // Brings comment `id` of the shown issue into view (no request).
+    void show_comment(std::uint64_t id);
     bool loading() const { return loading_; }
     const std::optional<FailureText>& load_error() const { return load_error_; }
     const std::optional<api::GithubIssueDetails>& issue() const { return issue_; }

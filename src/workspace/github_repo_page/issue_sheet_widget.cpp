@@ -794,6 +794,10 @@ void open_issue_sheet(QWidget* anchor, GithubIssueDetailsSheetView* sheet, Githu
     fw::on_action<NextPageTab>(frame, [] {});
     fw::on_action<PreviousPageTab>(frame, [] {});
     page.set_issue_sheet(sheet);
+    QObject::connect(root, &kit::Root::sheet_closed, sheet,
+                     [weak_page = QPointer<GithubRepoPage>(&page), sheet] {
+                         if (weak_page) weak_page->issue_sheet_closed(sheet);
+                     });
     QObject::connect(sheet, &GithubIssueDetailsSheetView::discard_confirmation_requested, root,
                      [weak_root](GithubIssueDetailsSheetView::DiscardCause cause,
                                  const std::function<void()>& discard,

@@ -267,6 +267,13 @@ public:
         connect(&lists_, &RepoPageLists::issue_sheet_requested, this,
                 [this](const std::string& owner, const std::string& repo, std::uint64_t number,
                        std::optional<std::uint64_t> comment_id) {
+                    // The issue on show again (its row, the page's pending issue): it stays,
+                    // typed text and all.
+                    if (page_.sheet_shows_issue(owner, repo, number)) {
+                        if (comment_id) page_.issue_sheet()->show_comment(*comment_id);
+                        lists_.follow_issue_sheet();
+                        return;
+                    }
                     // An open sheet with unsent text asks before another issue replaces it.
                     // Kept editing: the list goes back to the row of the issue the sheet shows.
                     const auto kept = [tab = QPointer<IssuesTab>(this)] {

@@ -674,6 +674,73 @@ TEST_F(IssueSheetRoutesTest, TheListHighlightsTheIssueTheSheetShows) {
     }
 }
 
+// The issue the sheet holds, asked for again from elsewhere while text typed on it is unsent,
+// is not left: it shows as it is, with the text, and nothing asks "Leaving the issue discards
+// it". Another issue still asks.
+TEST_F(IssueSheetRoutesTest, AskingForTheIssueTheSheetHoldsKeepsItsTextWithoutAsking) {
+    backend_.on(
+        "GET", "/github/repos/octo/app/issues?state=open",
+        FakeReply(200, test::issues_page({test::issue_json(7, "open"), test::issue_json(8, "open")},
+                                         2, 1)));
+    page_->lists().load_issues();
+    settle();
+    struct Way {
+        const char* name;
+        std::function<void()> ask;
+        std::optional<std::uint64_t> comment;
+        bool from_home = true; // another page shows while it is asked for
+    };
+    const Way ways[] = {
+        {"from home or a deep link",
+         [this] {
+             GithubRepoPageHandle::open_repository(
+                 stores_, ui::GithubRepoTarget{"OCTO", "app", ui::GithubRepoTab::Issues, 7, {}});
+         },
+         std::nullopt},
+        {"a link to one of its comments from elsewhere",
+         [this] {
+             GithubRepoPageHandle::open_repository(
+                 stores_, ui::GithubRepoTarget{"octo", "app", ui::GithubRepoTab::Issues, 7, 3});
+         },
+         3},
+        {"its row in the list", [this] { page_->lists().open_issue("octo", "app", 7); },
+         std::nullopt, false},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_NE(sheet(), nullptr);
+        ASSERT_EQ(sheet()->issue_number(), 7u);
+        type_comment(QStringLiteral("for seven"));
+        const GithubIssueDetailsSheetView* before = sheet();
+        // Another page shows meanwhile; the sheet waits hidden with its text.
+        if (way.from_home) navigation::navigate(stores_, "/github");
+        settle();
+        way.ask();
+        settle();
+        EXPECT_EQ(question(), nullptr) << "asked about text that stays";
+        ASSERT_EQ(sheet(), before);
+        EXPECT_EQ(sheet()->composer_draft(), "for seven");
+        if (way.comment) {
+            EXPECT_EQ(sheet()->target_comment_id(), way.comment);
+        }
+        EXPECT_EQ(page_->active_tab(), RepoPageTab::Issues);
+        const auto route = repo_route_of(navigation::current_location(stores_));
+        ASSERT_TRUE(route) << navigation::current_location(stores_);
+        EXPECT_EQ(route->issue, 7u);
+        sheet()->discard_drafts();
+        settle();
+    }
+    // Another issue takes the sheet's place only once the user agreed.
+    type_comment(QStringLiteral("for seven"));
+    GithubRepoPageHandle::open_repository(
+        stores_, ui::GithubRepoTarget{"octo", "app", ui::GithubRepoTab::Issues, 8, {}});
+    settle();
+    ASSERT_NE(question(), nullptr);
+    answer("dialog-cancel");
+    EXPECT_EQ(sheet()->issue_number(), 7u);
+    EXPECT_EQ(sheet()->composer_draft(), "for seven");
+}
+
 TEST_F(IssueSheetRoutesTest, ClosingTheSheetPutsTheFocusBackIntoTheIssueList) {
     backend_.on("GET", "/github/repos/octo/app/issues?state=open",
                 FakeReply(200, test::issues_page({test::issue_json(7, "open"), test::issue_json(8, "open")}, 2, 1)));
