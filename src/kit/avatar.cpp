@@ -2,6 +2,8 @@
 
 #include "kit/theme.h"
 
+#include "core/text_case.h"
+
 #include "framework/images.h"
 #include "framework/task.h"
 
@@ -32,9 +34,13 @@ void FetchImageLoader::load(const QString& url, QObject* context, Done done) {
         .detach();
 }
 
-ImageLoader* image_loader() { return installed_loader; }
+ImageLoader* image_loader() {
+    return installed_loader;
+}
 
-void set_image_loader(ImageLoader* loader) { installed_loader = loader; }
+void set_image_loader(ImageLoader* loader) {
+    installed_loader = loader;
+}
 
 Avatar::Avatar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("avatar"));
@@ -49,18 +55,17 @@ void Avatar::set_name(const QString& name) {
     update();
 }
 
-QString Avatar::initials() const { return avatar_initials(name_); }
+QString Avatar::initials() const {
+    return avatar_initials(name_);
+}
 
 QString avatar_initials(const QString& name) {
     QString out;
     const auto words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    // The first character of the first two words; whole characters, so a name that starts
-    // with an emoji (a surrogate pair) stays valid.
-    for (qsizetype i = 0; i < std::min<qsizetype>(2, words.size()); ++i) {
-        const QString& w = words[i];
-        const int len = w.at(0).isHighSurrogate() && w.size() > 1 ? 2 : 1;
-        out += w.left(len).toUpper();
-    }
+    // The first character of the first two words, upper-cased whatever the script; whole
+    // characters, so an emoji or a letter written with a combining accent stays whole.
+    for (qsizetype i = 0; i < std::min<qsizetype>(2, words.size()); ++i)
+        out += QString::fromStdString(text_case::upper_first_character(words[i].toStdString()));
     return out;
 }
 
@@ -89,7 +94,9 @@ void Avatar::set_avatar_size(int px) {
     update();
 }
 
-QSize Avatar::sizeHint() const { return {size_, size_}; }
+QSize Avatar::sizeHint() const {
+    return {size_, size_};
+}
 
 void paint_avatar(QPainter& p, const QRectF& r, const QString& name, const QImage* image) {
     p.save();

@@ -114,7 +114,11 @@ TEST(Avatar, UsesTheInstalledLoaderAndInitialsOfOddNames) {
          {Case{QStringLiteral("octocat"), QStringLiteral("O")},
           Case{QStringLiteral("  grace   hopper  x"), QStringLiteral("GH")},
           Case{QStringLiteral(""), QString()},
-          Case{QStringLiteral("\U0001F600 smile"), QStringLiteral("\U0001F600S")}}) {
+          Case{QStringLiteral("\U0001F600 smile"), QStringLiteral("\U0001F600S")},
+          // A letter written with a combining accent keeps it; every script is upper-cased.
+          Case{QStringLiteral("e\u0301mile zola"), QStringLiteral("E\u0301Z")},
+          Case{QStringLiteral("\u00e9cole \u0436\u0443\u043a"), QStringLiteral("\u00c9\u0416")},
+          Case{QStringLiteral("\u00dfeta"), QStringLiteral("SS")}}) {
         avatar.set_name(c.name);
         EXPECT_EQ(avatar.initials(), c.initials) << c.name.toStdString();
     }
