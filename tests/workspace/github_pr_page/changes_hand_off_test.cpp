@@ -21,11 +21,6 @@ namespace {
 using git::testing::TempDir;
 using git::testing::TestRepo;
 
-void replace_all(std::string& text, const std::string& from, const std::string& to) {
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
 const std::string MERGE_ON_MASTER = "The local clone is in the middle of a merge on master: "
                                     "finish or abort it before working on this pull request's "
                                     "branch.";

@@ -21,11 +21,6 @@ namespace {
 using git::testing::TempDir;
 using git::testing::TestRepo;
 
-void replace_all(std::string& text, const std::string& from, const std::string& to) {
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
 class ChangesLocalTest : public ChangesFixture {
 protected:
     void SetUp() override {

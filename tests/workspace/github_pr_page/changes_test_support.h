@@ -16,6 +16,12 @@
 
 namespace nubex::workspace::github_pr_page::testing {
 
+// Replaces every `from` in `text` with `to`.
+inline void replace_all(std::string& text, const std::string& from, const std::string& to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
 struct FileSpec {
     FileSpec(std::string filename_, std::string status_ = "modified",
              std::optional<std::string> previous_ = std::nullopt)
