@@ -81,26 +81,6 @@ Result<OptionalText> index_file_text(git_repository* repo, const std::string& pa
                                     static_cast<size_t>(git_blob_rawsize(blob.get()))));
 }
 
-namespace {
-
-// Whether the index or HEAD records a submodule at `path`.
-bool records_submodule(git_repository* repo, const std::string& path) {
-    if (auto index = repo_index(repo)) {
-        if (const git_index_entry* e = git_index_get_bypath(index->get(), path.c_str(), 0))
-            return e->mode == GIT_FILEMODE_COMMIT;
-    }
-    git_error_clear();
-    TreePtr tree = head_tree_or_none(repo);
-    if (!tree) return false;
-    git_tree_entry* raw_entry = nullptr;
-    const int rc = git_tree_entry_bypath(&raw_entry, tree.get(), path.c_str());
-    TreeEntryPtr entry(raw_entry);
-    git_error_clear();
-    return rc == 0 && git_tree_entry_filemode(entry.get()) == GIT_FILEMODE_COMMIT;
-}
-
-} // namespace
-
 Result<OptionalText> workdir_file_text(git_repository* repo, const std::string& path) {
     const char* workdir = git_repository_workdir(repo);
     if (!workdir) return OptionalText();
@@ -119,7 +99,7 @@ Result<OptionalText> workdir_file_text(git_repository* repo, const std::string& 
         return OptionalText(std::move(target));
     }
     if (S_ISDIR(st.st_mode)) {
-        if (!records_submodule(repo, path)) return OptionalText();
+        if (!detail::records_submodule(repo, path)) return OptionalText();
         const auto checkout = read_submodule_checkout(full, true);
         if (!checkout) return OptionalText();
         return OptionalText(subproject_commit_text(checkout->head, checkout->modified_content));

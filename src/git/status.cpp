@@ -3,6 +3,7 @@
 #include "core/utf8.h"
 #include "git/detail/git_work_tree.h"
 #include "git/detail/repo_helpers.h"
+#include "git/detail/submodule.h"
 #include "git/detail/work_tree.h"
 #include "git/error.h"
 #include "git/file_diff.h"
@@ -355,19 +356,6 @@ Status remove_file(const std::string& repo_path_text, const std::string& path) {
 
 namespace {
 
-// Whether `rel` is a submodule: a commit in the index, or in HEAD's tree.
-bool is_submodule_path(git_repository* repo, git_index* index, const std::string& rel) {
-    if (const git_index_entry* entry = git_index_get_bypath(index, rel.c_str(), 0))
-        return entry->mode == GIT_FILEMODE_COMMIT;
-    TreePtr tree = head_tree(repo);
-    if (!tree) return false;
-    git_tree_entry* raw = nullptr;
-    const int rc = git_tree_entry_bypath(&raw, tree.get(), rel.c_str());
-    TreeEntryPtr entry(raw);
-    git_error_clear();
-    return rc == 0 && git_tree_entry_filemode(entry.get()) == GIT_FILEMODE_COMMIT;
-}
-
 // A submodule is restored as `git restore --recurse-submodules` restores it: its checkout goes
 // back to the commit HEAD records (the index's without a commit), its tracked files with it, and
 // the index takes HEAD's entry again; files it does not track stay. libgit2's checkout leaves a
@@ -391,8 +379,7 @@ Status discard_file(const std::string& repo_path_text, const std::string& path) 
     if (!spec) return std::unexpected(spec.error());
     auto repo = open_repository(repo_path_text);
     if (!repo) return std::unexpected(repo.error());
-    if (auto index = repo_index(repo->get());
-        index && is_submodule_path(repo->get(), index->get(), *checked)) {
+    if (detail::records_submodule(repo->get(), *checked)) {
         const bool has_head = head_tree(repo->get()) != nullptr;
         return restore_submodule(repo_path_text, *checked, has_head);
     }

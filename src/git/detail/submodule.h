@@ -17,7 +17,11 @@ struct SubmoduleCheckout {
 
 // The checkout in `abs_dir`; none when the folder holds no checked-out submodule (git shows
 // nothing for it then). Its files are read only when `with_content` is set.
-std::optional<SubmoduleCheckout> read_submodule_checkout(const std::string& abs_dir, bool with_content);
+std::optional<SubmoduleCheckout> read_submodule_checkout(const std::string& abs_dir,
+                                                         bool with_content);
+
+// Whether the index, or else HEAD's tree, records a submodule (a commit) at `path`.
+bool records_submodule(git_repository* repo, const std::string& path);
 
 // How much of a submodule's state the superproject's configuration lets count.
 enum class SubmoduleIgnore { None, Untracked, Dirty, All };
