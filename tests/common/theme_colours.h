@@ -46,8 +46,7 @@ inline std::pair<const kit::Hsla*, const kit::Hsla*> roles(const kit::ThemeColor
 }
 
 // Where `w` holds `colour`: "style sheet", "text", "fill", "drawing", "tooltip" (a rich-text
-// tooltip's colours are written into it); none when it doesn't. A
-// status tag is known by its class name: the kit's tests, which use this too, don't link the ui.
+// tooltip's colours are written into it); none when it doesn't.
 inline std::vector<std::string> places(const QWidget& w, const kit::Hsla& colour) {
     std::vector<std::string> out;
     if (w.styleSheet().contains(colour.css())) out.emplace_back("style sheet");
@@ -58,8 +57,7 @@ inline std::vector<std::string> places(const QWidget& w, const kit::Hsla& colour
         out.emplace_back("fill");
     const auto* icon = qobject_cast<const kit::Icon*>(&w);
     const auto* elided = qobject_cast<const kit::ElidedLabel*>(&w);
-    const auto* tag =
-        w.inherits("nubex::ui::StatusTag") ? static_cast<const ui::StatusTag*>(&w) : nullptr;
+    const auto* tag = qobject_cast<const ui::StatusTag*>(&w);
     if ((icon && icon->color() == colour) || (elided && elided->color() == colour) ||
         (tag && tag->color() == colour))
         out.emplace_back("drawing");
