@@ -17,6 +17,25 @@ constexpr const char* CHANGED_ON_DISK_KIND = "editor:changed-on-disk";
 constexpr const char* CHANGED_ON_DISK_NOTICE =
     "This file changed on disk. Your unsaved edits are kept; saving asks before it replaces the "
     "file, Reload shows its new content.";
+// The same for a file that another program deleted.
+constexpr const char* DELETED_ON_DISK_KIND = "editor:deleted-on-disk";
+constexpr const char* DELETED_ON_DISK_NOTICE =
+    "This file was deleted on disk. Your unsaved edits are kept; saving asks before it writes "
+    "the file again.";
+
+// Whether nothing is at `path` (a file that cannot be looked at is not known to be gone).
+bool is_missing(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(path, ec);
+    return status.type() == std::filesystem::file_type::not_found;
+}
+
+// How the lines of the text shown map to those of `text`, when they differ.
+std::optional<LineMap> line_map_between(const Rope& shown, const std::string& text) {
+    std::string before = shown.to_string();
+    if (before == text) return std::nullopt;
+    return LineMap(before, text);
+}
 
 } // namespace
 
@@ -141,8 +160,11 @@ void Editor::text_did_change() {
 
 void Editor::load_text(std::string_view text) {
     read_only_ = false;
+    // Diffs and rows still being computed are of the text replaced now.
+    diff_generation_->fetch_add(1);
     projection_generation_->fetch_add(1);
     projection_task_.cancel();
+    reload_place_.reset();
     run_highlight(document_->set_text(text));
     {
         const std::unique_lock lock(conflicts_.lock);
@@ -167,9 +189,12 @@ void Editor::load_text(std::string_view text) {
     index_edit_keys_.clear();
     saved_revision_ = edit_revision_;
     changed_on_disk_ = false;
+    deleted_on_disk_ = false;
     // The text shown is the disk's (the file's new text, or one a page gives to show).
     disk_digest_ = git::blake3(text);
-    if (notice_ && notice_->kind == EditorNotice::Kind::ChangedOnDisk) notice_.reset();
+    if (notice_ && (notice_->kind == EditorNotice::Kind::ChangedOnDisk ||
+                    notice_->kind == EditorNotice::Kind::DeletedOnDisk))
+        notice_.reset();
     // The text on disk replaced the edits a save asked about: that save is over, unwritten.
     if (std::exchange(asking_to_overwrite_, false)) Q_EMIT save_finished(false);
     view_.scroll_row = 0;
@@ -178,6 +203,123 @@ void Editor::load_text(std::string_view text) {
     view_.horizontal_offset = 0;
     text_did_change();
     repaint();
+}
+
+void Editor::reload_text(std::string_view new_text, std::optional<LineMap> lines) {
+    const Rope before = text();
+    if (!lines) lines.emplace(before.to_string(), new_text);
+    ReloadPlace place = capture_reload_place(*lines, before);
+    const std::uint64_t tail_before = tail(), head_before = head();
+    const ViewMetrics view_before = view_;
+    load_text(new_text);
+    const auto moved = [&](std::uint64_t offset) { return lines->map_offset(before, text(), offset); };
+    set_selection_span(moved(tail_before), moved(head_before));
+    if (place.rows) {
+        place.rows->first.offset = moved(place.rows->first.offset);
+        place.rows->second.offset = moved(place.rows->second.offset);
+    }
+    place.selection = selection_;
+    // Until the rows of the new text are built the view stays where it was, not at the top.
+    view_.scroll_row = view_before.scroll_row;
+    view_.horizontal_offset = view_before.horizontal_offset;
+    view_.content_width = view_before.content_width;
+    view_.widest_row = view_before.widest_row;
+    place.scroll_row = view_.scroll_row;
+    reload_place_ = std::move(place);
+    // Without a diff shown, rows are lines: the view goes to its place now. A diff of the new
+    // text comes only with a Git location.
+    if (!projection_) restore_reload_place();
+    if (!git_paths_) reload_place_.reset();
+    highlight_visible_lines(std::nullopt);
+    repaint();
+}
+
+ReloadPlace Editor::capture_reload_place(const LineMap& lines, const Rope& before) const {
+    ReloadPlace place;
+    const Projection* p = projection_.get();
+    const float scroll = view_.scroll_row;
+    const auto first = static_cast<std::uint64_t>(std::max(0.0f, std::floor(scroll)));
+    if (!p) {
+        const std::uint64_t line = std::min(first, before.len_lines() - 1);
+        place.top = {lines.map_line(line), scroll - static_cast<float>(line)};
+    } else {
+        // The line of the first row at the top or below it that shows one; else the last above.
+        std::optional<std::uint64_t> row;
+        for (std::uint64_t r = first; r < p->rows.size() && !row; ++r)
+            if (p->row_doc_lines[r]) row = r;
+        for (std::uint64_t r = std::min<std::uint64_t>(first, p->rows.size()); !row && r-- > 0;)
+            if (p->row_doc_lines[r]) row = r;
+        if (row) place.top = {lines.map_line(*p->row_doc_lines[*row]), scroll - static_cast<float>(*row)};
+        // The lines the user unfolded: those of an unfolded gap that the rows show.
+        for (const auto& [gap, shown] : expansions_) {
+            const auto& visible = p->visible_doc_lines;
+            auto it = std::lower_bound(visible.begin(), visible.end(), gap.first);
+            const auto end = std::lower_bound(it, visible.end(), gap.second);
+            for (; it != end; ++it)
+                if (lines.kept(*it)) place.revealed.push_back(lines.map_line(*it));
+        }
+        std::sort(place.revealed.begin(), place.revealed.end());
+        place.revealed.erase(std::unique(place.revealed.begin(), place.revealed.end()),
+                             place.revealed.end());
+    }
+    // A selection over rows that reaches into removed lines is not the document selection.
+    if (p && row_selection_ &&
+        (is_removed_row(row_selection_->anchor.row) || is_removed_row(row_selection_->head.row))) {
+        const auto end_of = [&](const RowPosition& at) {
+            ReloadPlace::RowEnd end;
+            const auto* removed = at.row < p->rows.size() ? std::get_if<RemovedRow>(&p->rows[at.row]) : nullptr;
+            if (removed) {
+                end.removed = true;
+                end.old_line = removed->old_line;
+                end.column = at.column;
+                end.offset = before.line_to_char(removed->anchor_line);
+            } else {
+                end.offset = row_position_to_offset(at.row, at.column);
+            }
+            return end;
+        };
+        place.rows = std::pair{end_of(row_selection_->anchor), end_of(row_selection_->head)};
+    }
+    return place;
+}
+
+void Editor::restore_reload_place() {
+    if (!reload_place_) return;
+    ReloadPlace& place = *reload_place_;
+    const Projection* p = projection_.get();
+    // The row of a line; a line folded away goes to the nearest one shown below it.
+    const auto row_of_line = [&](std::uint64_t line) -> std::uint64_t {
+        if (!p) return std::min(line, text().len_lines() - 1);
+        if (line < p->doc_line_rows.size() && p->doc_line_rows[line]) return *p->doc_line_rows[line];
+        const auto& visible = p->visible_doc_lines;
+        if (visible.empty()) return 0;
+        auto it = std::lower_bound(visible.begin(), visible.end(), line);
+        if (it == visible.end()) --it;
+        return *it < p->doc_line_rows.size() ? p->doc_line_rows[*it].value_or(0) : 0;
+    };
+    if (place.top && view_.scroll_row == place.scroll_row) {
+        const float row = static_cast<float>(row_of_line(place.top->first)) + place.top->second;
+        view_.scroll_row = clamp_scroll_row(
+            std::max(row, 0.0f), row_count(),
+            rows_in_view(view_.viewport_height, effective_line_height(view_.line_height)));
+        place.scroll_row = view_.scroll_row;
+        highlight_visible_lines(std::nullopt);
+    }
+    if (p && place.rows && !row_selection_ && selection_ == place.selection) {
+        const auto position = [&](const ReloadPlace::RowEnd& end) -> std::optional<RowPosition> {
+            if (end.removed) {
+                for (std::uint64_t r = 0; r < p->rows.size(); ++r) {
+                    const auto* removed = std::get_if<RemovedRow>(&p->rows[r]);
+                    if (removed && removed->old_line == end.old_line)
+                        return RowPosition{r, std::min(end.column, row_len(r))};
+                }
+            }
+            return offset_to_row_position(end.offset);
+        };
+        const auto anchor = position(place.rows->first), head = position(place.rows->second);
+        if (anchor && head) set_row_selection(*anchor, *head);
+        place.selection = selection_;
+    }
 }
 
 void Editor::set_text_and_diff(std::string_view text, std::optional<DiffSet> diffs) {
@@ -242,12 +384,17 @@ void Editor::clear() {
 
 void Editor::reload_from_disk() {
     const std::string path = file_path_;
-    watch_task_ = fw::spawn_blocking([path] {
-                      return read_text_file(path);
-                  }).then(this, [this](Result<std::string> text) {
-        if (!text) return set_notice(EditorNotice::Kind::Error, text.error().message());
+    watch_task_ = fw::spawn_blocking([path, shown = text(), revision = text_revision_] {
+                      WatchProbe read;
+                      read.text = read_text_file(path);
+                      read.shown_revision = revision;
+                      if (*read.text) read.lines = line_map_between(shown, **read.text);
+                      return read;
+                  }).then(this, [this](WatchProbe read) {
+        if (!*read.text) return set_notice(EditorNotice::Kind::Error, read.text->error().message());
         file_modified_ = modification_time(file_path_);
-        load_text(*text);
+        if (read.shown_revision != text_revision_) read.lines.reset();
+        reload_text(**read.text, std::move(read.lines));
         recompute_diff();
         watch_cycle();
     });
@@ -267,38 +414,65 @@ void Editor::probe_watch() {
     const auto index_path = index_path_;
     const auto known_file = file_modified_;
     const bool modified = text_modified();
-    watch_task_ = fw::spawn_blocking([path, index_path, known_file, modified] {
-                      WatchProbe probe{probe_times(path, index_path), std::nullopt};
+    watch_task_ = fw::spawn_blocking([path, index_path, known_file, modified, shown = text(),
+                                      revision = text_revision_] {
+                      WatchProbe probe;
+                      probe.times = probe_times(path, index_path);
+                      probe.file_missing = !probe.times.file && is_missing(path);
                       // Only an unmodified buffer is ever reloaded, so only then is the file read.
-                      if (probe.times.file && probe.times.file != known_file && !modified)
+                      if (probe.times.file && probe.times.file != known_file && !modified) {
                           probe.text = read_text_file(path);
+                          probe.shown_revision = revision;
+                          if (*probe.text) probe.lines = line_map_between(shown, **probe.text);
+                      }
                       return probe;
                   }).then(this, [this](WatchProbe probe) {
-        apply_watch_result(probe);
+        apply_watch_result(std::move(probe));
         watch_cycle();
     });
 }
 
-void Editor::apply_watch_result(const WatchProbe& probe) {
+void Editor::note_changed_on_disk(bool deleted) {
+    // Said once per change: a notice dismissed since stays away.
+    if (changed_on_disk_ && deleted_on_disk_ == deleted) return;
+    changed_on_disk_ = true;
+    deleted_on_disk_ = deleted;
+    set_notice(deleted ? EditorNotice::Kind::DeletedOnDisk : EditorNotice::Kind::ChangedOnDisk,
+               deleted ? DELETED_ON_DISK_NOTICE : CHANGED_ON_DISK_NOTICE);
+}
+
+void Editor::apply_watch_result(WatchProbe probe) {
     if (saving_ || hunks_.in_flight) return; // probed during our own write
     const FileTimes* times = &probe.times;
     const auto& read = probe.text;
     const bool file_changed = times->file && times->file != file_modified_;
     const bool index_changed = times->index && times->index != index_modified_;
+    // The file the editor knew is gone (a shell's rm, git rm, a checkout). Its text stays, with
+    // any unsaved edits; the file coming back is a change like any other.
+    if (probe.file_missing && file_modified_) {
+        file_modified_.reset();
+        if (text_modified())
+            note_changed_on_disk(true);
+        else
+            deleted_on_disk_ = true;
+    }
     if (!file_changed && !index_changed) return;
     if (file_changed) {
         if (text_modified()) {
             // Unsaved edits are never replaced by what another program wrote.
             file_modified_ = times->file;
-            if (!changed_on_disk_) {
-                changed_on_disk_ = true;
-                set_notice(EditorNotice::Kind::ChangedOnDisk, CHANGED_ON_DISK_NOTICE);
+            note_changed_on_disk(false);
+        } else {
+            deleted_on_disk_ = false;
+            if (read && *read) {
+                file_modified_ = times->file;
+                if (**read != text().to_string()) {
+                    if (probe.shown_revision != text_revision_) probe.lines.reset();
+                    reload_text(**read, std::move(probe.lines));
+                }
+            } else if (!index_changed) {
+                return; // unreadable for now: seen as changed again next time
             }
-        } else if (read && *read) {
-            file_modified_ = times->file;
-            if (**read != text().to_string()) load_text(**read);
-        } else if (!index_changed) {
-            return; // unreadable for now: seen as changed again next time
         }
     }
     if (index_changed) {
@@ -339,12 +513,9 @@ void Editor::answer_overwrite(bool overwrite) {
 
 std::string Editor::shown_file_name() const { return relative_path().value_or(file_path_); }
 
-void Editor::ask_to_overwrite() {
+void Editor::ask_to_overwrite(bool deleted) {
     asking_to_overwrite_ = true;
-    if (!changed_on_disk_) {
-        changed_on_disk_ = true;
-        set_notice(EditorNotice::Kind::ChangedOnDisk, CHANGED_ON_DISK_NOTICE);
-    }
+    note_changed_on_disk(deleted);
     // Nobody to ask: the file stays as the other program left it.
     if (!isSignalConnected(QMetaMethod::fromSignal(&Editor::overwrite_asked))) return answer_overwrite(false);
     Q_EMIT overwrite_asked();
@@ -374,9 +545,11 @@ void Editor::start_save(bool overwrite) {
     save_task_ = fw::spawn_blocking([path, content = std::move(content), paths, index_path,
                                      new_index, expected_index, known, known_digest, compare_bytes,
                                      overwrite, written_digest]() -> Result<FileTimes> {
-                     // Written by another program since (a file that is gone is left to the
-                     // write, which says where it cannot go; one only touched is no change).
+                     // Written by another program since (one only touched is no change), or
+                     // deleted by it since the editor read or wrote it.
                      const auto now = modification_time(path);
+                     if (!overwrite && !now && known_digest && is_missing(path))
+                         return fail("the file was deleted on disk", DELETED_ON_DISK_KIND);
                      if (!overwrite && now && (compare_bytes || now != known)) {
                          auto bytes = read_file_bytes(path);
                          if (bytes && (!known_digest || git::blake3(*bytes) != *known_digest))
@@ -406,9 +579,10 @@ void Editor::start_save(bool overwrite) {
 void Editor::finish_save(Result<FileTimes> result, bool wrote_index,
                          std::uint64_t written_revision) {
     saving_ = false;
-    if (!result && result.error().has_kind(CHANGED_ON_DISK_KIND)) {
+    if (!result && (result.error().has_kind(CHANGED_ON_DISK_KIND) ||
+                    result.error().has_kind(DELETED_ON_DISK_KIND))) {
         save_again_ = false;
-        return ask_to_overwrite();
+        return ask_to_overwrite(result.error().has_kind(DELETED_ON_DISK_KIND));
     }
     if (!result) {
         std::cerr << "[editor] save failed: " << result.error().message() << '\n';
@@ -420,6 +594,7 @@ void Editor::finish_save(Result<FileTimes> result, bool wrote_index,
     }
     file_modified_ = result->file;
     changed_on_disk_ = false;
+    deleted_on_disk_ = false;
     if (notice_ && notice_->kind != EditorNotice::Kind::Info) notice_.reset();
     // Edits typed while the write ran are not on disk: the buffer stays modified for them.
     saved_revision_ = written_revision;

@@ -71,6 +71,9 @@ class Editor final : public fw::Model {
     bool text_modified() const { return edit_revision_ != saved_revision_; }
     const std::optional<RepoPaths>& git_paths() const { return git_paths_; }
     bool changed_on_disk() const { return changed_on_disk_; }
+    // The file the editor had loaded or saved is gone from the disk (a shell's rm, git rm, a
+    // checkout): a save asks before it writes it again.
+    bool deleted_on_disk() const { return deleted_on_disk_; }
     const std::optional<EditorNotice>& notice() const { return notice_; }
     void dismiss_notice();
 
@@ -86,7 +89,7 @@ class Editor final : public fw::Model {
     void set_read_only_text(std::string_view text);
     void clear();
     // Loads the file's text from disk, dropping unsaved edits (the "Reload" of the changed-on-disk
-    // notice).
+    // notice). The caret, the selection and the view stay on their lines.
     void reload_from_disk();
 
     // Writes the text (and the edited index text) to disk, one write at a time; a save asked for
@@ -501,14 +504,24 @@ private:
     void highlight_visible_lines(std::optional<std::pair<std::uint64_t, std::uint64_t>> force);
     void text_did_change();
     void set_notice(EditorNotice::Kind kind, std::string text);
+    // A newer version of the file's text, as `load_text` shows it, but with the caret, the
+    // selection, the scroll and the unfolded gaps kept on their lines. `lines` maps the lines of
+    // the text shown now to the new ones (computed here when none is given).
+    void reload_text(std::string_view text, std::optional<LineMap> lines = std::nullopt);
+    // Where the view stands now, in lines of the new text (offsets still of `before`).
+    ReloadPlace capture_reload_place(const LineMap& lines, const Rope& before) const;
+    // Puts the view where `reload_place_` says, in the rows shown now.
+    void restore_reload_place();
+    // Another program changed (or deleted) the file under unsaved edits: the notice says so.
+    void note_changed_on_disk(bool deleted);
     void show_diff_failure(const Error& error);
     void watch_cycle();
     void probe_watch();
-    void apply_watch_result(const WatchProbe& probe);
+    void apply_watch_result(WatchProbe probe);
     void finish_save(Result<FileTimes> result, bool wrote_index, std::uint64_t written_revision);
     // `overwrite`: the user agreed to write over what another program changed.
     void start_save(bool overwrite);
-    void ask_to_overwrite();
+    void ask_to_overwrite(bool deleted);
     // `join`: the edit goes into the newest undo step (one of several resolved together).
     void resolve_conflict_region(std::uint64_t marker_line, ConflictChoice choice, bool join);
 
@@ -648,6 +661,8 @@ private:
     // The newest edit group and the revision before its first edit, for its undo record.
     std::pair<std::uint64_t, std::uint64_t> open_group_revision_{~std::uint64_t{0}, 0};
     bool changed_on_disk_ = false;
+    bool deleted_on_disk_ = false;
+    std::optional<ReloadPlace> reload_place_;
     std::optional<EditorNotice> notice_;
     // The message of the last diff that could not be computed, shown in the notice; none once
     // a diff succeeds.

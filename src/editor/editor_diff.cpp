@@ -44,13 +44,51 @@ struct ProjectionInputs {
     std::set<std::uint64_t> collapsed;
     float row_height = 20.0f;
     float comment_line_height = 20.0f;
+    // Lines to keep unfolded (sorted), when the text was replaced by a newer version: the gaps
+    // of the new diff are unfolded as far as they reach.
+    std::optional<std::vector<std::uint64_t>> reveal;
 };
 
-Projection build_projection(const ProjectionInputs& in) {
-    Projection p = projection::build_rows(in.line_count, in.diffs->displayed, in.diffs->unstaged,
-                                          in.diffs->staged, in.expansions, in.layout);
-    return projection::layout_rows(std::move(p), in.comments, in.collapsed, in.heights,
-                                   in.row_height, in.comment_line_height);
+// How far each folded gap of `p` must open from its top and from its bottom to show the lines
+// of `reveal` that lie at its ends.
+ExpansionMap expansions_revealing(const Projection& p, const std::vector<std::uint64_t>& reveal) {
+    ExpansionMap out;
+    const auto shown = [&](std::uint64_t line) {
+        return std::binary_search(reveal.begin(), reveal.end(), line);
+    };
+    const auto open = [&](GapKey gap) {
+        std::uint64_t top = 0, bottom = 0;
+        while (gap.first + top < gap.second && shown(gap.first + top)) ++top;
+        while (gap.second - bottom > gap.first + top && shown(gap.second - bottom - 1)) ++bottom;
+        if (top > 0 || bottom > 0) out[gap] = {top, bottom};
+    };
+    if (p.leading_gap) open(*p.leading_gap);
+    if (p.trailing_gap) open(*p.trailing_gap);
+    for (const auto& row : p.rows)
+        if (const auto* gap = std::get_if<CollapsedRow>(&row)) open({gap->gap_start, gap->gap_end});
+    return out;
+}
+
+struct BuiltProjection {
+    Projection projection;
+    // The unfolded gaps it was built with, when `reveal` chose them.
+    std::optional<ExpansionMap> expansions;
+};
+
+BuiltProjection build_projection(const ProjectionInputs& in) {
+    const auto rows = [&](const ExpansionMap& expansions) {
+        return projection::build_rows(in.line_count, in.diffs->displayed, in.diffs->unstaged,
+                                      in.diffs->staged, expansions, in.layout);
+    };
+    Projection p = rows(in.expansions);
+    std::optional<ExpansionMap> chosen;
+    if (in.reveal && !in.reveal->empty()) {
+        chosen = expansions_revealing(p, *in.reveal);
+        if (!chosen->empty()) p = rows(*chosen);
+    }
+    return {projection::layout_rows(std::move(p), in.comments, in.collapsed, in.heights,
+                                    in.row_height, in.comment_line_height),
+            std::move(chosen)};
 }
 
 } // namespace
@@ -76,6 +114,7 @@ void Editor::set_diff(std::optional<DiffSet> diffs) {
 
 void Editor::store_diffs(DiffSet diffs) {
     diffs_ = std::make_shared<const DiffSet>(std::move(diffs));
+    if (reload_place_) reload_place_->awaiting_diffs = false;
     diff_holds_bidi_controls_ = false;
     for (const git::TextDiff* d : {&diffs_->displayed, &diffs_->unstaged, &diffs_->staged})
         for (const auto& hunk : d->hunks)
@@ -187,9 +226,11 @@ void Editor::recompute_diff() {
             .then(this, [this, generation, serial](Result<DiffSet> set) {
                 if (diff_generation_->load() != generation) return;
                 if (!set) {
-                    // No diff of the texts: the hunks asked for cannot be found in one.
+                    // No diff of the texts: the hunks asked for cannot be found in one. The
+                    // view stays where it is.
                     hunks_.requests.clear();
                     hunks_.after_projection = false;
+                    reload_place_.reset();
                     return show_diff_failure(set.error());
                 }
                 if (diff_failure_ && notice_ && notice_->text == *diff_failure_) dismiss_notice();
@@ -224,6 +265,10 @@ void Editor::rebuild_projection() {
         projection_task_.cancel();
         projection_serial_ = diffs_serial_;
         install_projection(nullptr);
+        if (reload_place_ && !reload_place_->awaiting_diffs) {
+            restore_reload_place();
+            reload_place_.reset();
+        }
         repaint();
         return;
     }
@@ -236,23 +281,29 @@ void Editor::rebuild_projection() {
     in.collapsed = review_.collapsed_comment_ids;
     in.row_height = view_.line_height > 0 ? std::max(view_.line_height, 1.0f) : DEFAULT_LINE_HEIGHT;
     in.comment_line_height = view_.comment_line_height;
+    if (reload_place_ && !reload_place_->awaiting_diffs) in.reveal = reload_place_->revealed;
     const std::uint64_t generation = projection_generation_->fetch_add(1) + 1;
     const std::uint64_t serial = diffs_serial_;
+    const auto apply = [this, lines, serial](BuiltProjection built) {
+        if (built.expansions) expansions_ = std::move(*built.expansions);
+        apply_projection(std::make_shared<const Projection>(std::move(built.projection)), lines,
+                         serial);
+    };
     if (lines < BACKGROUND_PROJECTION_LINES) {
         projection_task_.cancel();
-        auto built = std::make_shared<const Projection>(build_projection(in));
-        if (projection_generation_->load() == generation) apply_projection(std::move(built), lines, serial);
+        BuiltProjection built = build_projection(in);
+        if (projection_generation_->load() == generation) apply(std::move(built));
         return;
     }
     auto counter = projection_generation_;
     projection_task_ =
         fw::spawn_blocking([in = std::move(in), counter,
-                            generation]() -> std::shared_ptr<const Projection> {
-            if (counter->load() != generation) return nullptr;
-            return std::make_shared<const Projection>(build_projection(in));
-        }).then(this, [this, generation, lines, serial](std::shared_ptr<const Projection> built) {
+                            generation]() -> std::optional<BuiltProjection> {
+            if (counter->load() != generation) return std::nullopt;
+            return build_projection(in);
+        }).then(this, [this, generation, apply](std::optional<BuiltProjection> built) {
             if (!built || projection_generation_->load() != generation) return;
-            apply_projection(std::move(built), lines, serial);
+            apply(std::move(*built));
         });
 }
 
@@ -264,6 +315,11 @@ void Editor::apply_projection(std::shared_ptr<const Projection> projection,
     if (hunks_.after_projection && projection_serial_ == diff_base_serial_) {
         hunks_.after_projection = false;
         process_hunk_actions();
+    }
+    // The first rows of a reloaded text's diff: the view goes back to its lines.
+    if (reload_place_ && !reload_place_->awaiting_diffs) {
+        restore_reload_place();
+        reload_place_.reset();
     }
     if (pending_cursor_line_) {
         const std::uint64_t line = *pending_cursor_line_;

@@ -20,10 +20,12 @@ struct HunkJob {
     std::optional<std::string> expected_index;
     std::optional<std::string> index_path;
     bool restore = false;
+    Rope shown; // the text on screen when the job started
 };
 
 struct HunkOutcome {
     std::optional<std::string> text; // the working file after a restore
+    std::optional<LineMap> lines;    // from the text shown to `text`
     std::optional<std::string> new_index;
     FileTimes times;
 };
@@ -52,7 +54,10 @@ Result<HunkOutcome> run_job(const HunkJob& job) {
             if (auto written = write_file_atomically(job.file_path, *restored); !written)
                 return std::unexpected(written.error());
         }
-        if (auto text = read_text_file(job.file_path)) out.text = std::move(*text);
+        if (auto text = read_text_file(job.file_path)) {
+            out.lines.emplace(job.shown.to_string(), *text);
+            out.text = std::move(*text);
+        }
     }
     out.times = probe_times(job.file_path, job.index_path);
     return out;
@@ -183,6 +188,7 @@ void Editor::process_hunk_actions() {
         job.hunk = to_hunk(*hunk);
         job.index_path = index_path_;
         job.restore = action == HunkAction::Restore;
+        if (job.restore) job.shown = text();
         if (changes_index) {
             auto applied = git::diff::apply_hunk_to_text(diff_base_->index.value_or(""), job.hunk,
                                                          action != HunkAction::Stage);
@@ -207,7 +213,7 @@ void Editor::process_hunk_actions() {
         hunks_.in_flight = true;
         hunk_task_ = fw::spawn_blocking([job = std::move(job)] {
                          return run_job(job);
-                     }).then(this, [this](Result<HunkOutcome> outcome) {
+                     }).then(this, [this, revision = text_revision_](Result<HunkOutcome> outcome) {
             if (!outcome) {
                 hunks_.in_flight = false;
                 // The failure is shown and only this request fails. A refused write means the
@@ -223,7 +229,11 @@ void Editor::process_hunk_actions() {
                 process_hunk_actions();
                 return;
             }
-            if (outcome->text) load_text(*outcome->text);
+            // The restored file is shown with the view where it was.
+            if (outcome->text) {
+                if (revision != text_revision_) outcome->lines.reset();
+                reload_text(*outcome->text, std::move(outcome->lines));
+            }
             file_modified_ = outcome->times.file;
             index_modified_ = outcome->times.index;
             if (outcome->new_index && diff_base_) {

@@ -8,6 +8,7 @@
 #include "editor/core/conflicts.h"
 #include "editor/core/file_io.h"
 #include "editor/core/find.h"
+#include "editor/core/line_map.h"
 #include "editor/editor_types.h"
 
 #include <cstdint>
@@ -28,11 +29,42 @@ struct DiffBase {
     std::optional<std::string> repo_index; // the index as read: what a write expects there
 };
 
-// What a watch cycle found on disk: the file's and the index's times, and the file's text when
-// it changed.
+// What a watch cycle found on disk: the file's and the index's times, whether the file is gone,
+// and the file's text when it changed, with how its lines map from the text shown at
+// `shown_revision` (when they differ).
 struct WatchProbe {
     FileTimes times;
+    bool file_missing = false;
     std::optional<Result<std::string>> text;
+    std::optional<LineMap> lines;
+    std::uint64_t shown_revision = 0;
+};
+
+// Where the caret, the selection and the view stood before the file's text was replaced by a
+// newer version of it, in lines of the new text. The selection is placed at once; the rest waits
+// for the rows of the new text's diff.
+struct ReloadPlace {
+    // The document line shown at the view's top (or the first one below it) and how far, in
+    // rows, the top lay below that line's row.
+    std::optional<std::pair<std::uint64_t, float>> top;
+    // The scroll position the reload left: a scroll since then is the user's and stays.
+    float scroll_row = 0.0f;
+    // The lines that unfolded gaps of unchanged lines showed, sorted: they stay unfolded.
+    std::vector<std::uint64_t> revealed;
+    // An end of a selection over rows. One on a removed line is found again by that line's
+    // number in the old text; `offset` is where it goes when that line is no longer shown.
+    struct RowEnd {
+        bool removed = false;
+        std::uint64_t old_line = 0;
+        std::uint64_t column = 0;
+        std::uint64_t offset = 0;
+    };
+    // A selection that reached into removed lines, restored once their rows are built, unless
+    // the document selection moved since (`selection`).
+    std::optional<std::pair<RowEnd, RowEnd>> rows;
+    Selection selection;
+    // The diffs shown are still those of the old text.
+    bool awaiting_diffs = true;
 };
 
 struct FindState {

@@ -154,7 +154,7 @@ struct PointerSpot {
 
 // A refusal or failure the user should read; shown above the text until dismissed or replaced.
 struct EditorNotice {
-    enum class Kind : std::uint8_t { Info, Error, ChangedOnDisk };
+    enum class Kind : std::uint8_t { Info, Error, ChangedOnDisk, DeletedOnDisk };
     Kind kind = Kind::Info;
     std::string text;
     bool operator==(const EditorNotice&) const = default;

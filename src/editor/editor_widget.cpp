@@ -147,8 +147,12 @@ EditorWidget::EditorWidget(Editor& editor, QWidget* parent)
         ui::ConfirmDialogSpec spec;
         spec.id = "editor-overwrite-dialog";
         spec.title = "Save over the changes on disk?";
-        spec.body = name + " was changed by another program since it was loaded here. Saving writes "
-                           "your edits over that change; Reload shows the file as it is now instead.";
+        spec.body = asked && asked->deleted_on_disk()
+                        ? name + " was deleted by another program since it was loaded here. "
+                                 "Saving writes your edits to it again; Cancel leaves it deleted."
+                        : name + " was changed by another program since it was loaded here. Saving "
+                                 "writes your edits over that change; Reload shows the file as it "
+                                 "is now instead.";
         spec.confirm_label = "Save over it";
         spec.danger = true;
         ui::open_confirm_dialog(

@@ -6,6 +6,7 @@
 #include "git/status.h"
 
 #include <filesystem>
+#include <functional>
 
 namespace nubex::editor::testing {
 namespace {
@@ -129,6 +130,99 @@ TEST_F(EditorTest, ASaveOverAFileChangedOnDiskAsksFirstAndWritesOnlyOnYes) {
     }
 }
 
+// A file deleted on disk while it was open keeps its text on screen, and a save asks before it
+// writes the file again, whether the watch saw the deletion or not; only a yes writes it.
+TEST_F(EditorTest, ASaveOfAFileDeletedOnDiskAsksFirstAndWritesOnlyOnYes) {
+    struct Case {
+        const char* name;
+        std::function<void(TestRepo&)> remove;
+        bool watch_saw_it;
+        bool edited_before; // else the edit is typed once the file is gone
+    };
+    const Case cases[] = {
+        {"a shell's rm", [](TestRepo& r) { fs::remove(r.abs("f.txt")); }, true, true},
+        {"git rm", [](TestRepo& r) { r.git({"rm", "-q", "f.txt"}); }, true, true},
+        {"a checkout of a branch without it", [](TestRepo& r) { r.git({"checkout", "-q", "bare"}); },
+         true, true},
+        {"deleted just before the save", [](TestRepo& r) { fs::remove(r.abs("f.txt")); }, false, true},
+        {"edited after the deletion", [](TestRepo& r) { fs::remove(r.abs("f.txt")); }, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRepo repo;
+        repo.write("other.txt", "x\n");
+        repo.commit_all("init");
+        repo.git({"branch", "bare"});
+        repo.write("f.txt", "one\n");
+        repo.commit_all("add f");
+        auto e = open(repo, "f.txt");
+        int asked = 0;
+        std::vector<bool> finished;
+        QObject::connect(e.get(), &Editor::overwrite_asked, e.get(), [&] { ++asked; });
+        QObject::connect(e.get(), &Editor::save_finished, e.get(), [&](bool ok) { finished.push_back(ok); });
+        if (c.edited_before) e->replace_text_in_range(std::nullopt, "mine ");
+        c.remove(repo);
+        if (c.watch_saw_it) {
+            executor_.advance(500ms);
+            settle();
+            EXPECT_TRUE(e->deleted_on_disk());
+            // Unsaved edits stay on screen, with a notice that names the deletion.
+            if (c.edited_before) {
+                EXPECT_EQ(e->text().to_string(), "mine one\n");
+                ASSERT_TRUE(e->notice());
+                EXPECT_EQ(e->notice()->kind, EditorNotice::Kind::DeletedOnDisk);
+            }
+        }
+        if (!c.edited_before) e->replace_text_in_range(std::nullopt, "mine ");
+        e->save();
+        settle();
+        ASSERT_EQ(asked, 1);
+        EXPECT_TRUE(e->deleted_on_disk());
+        EXPECT_FALSE(fs::exists(repo.abs("f.txt")));
+        e->answer_overwrite(false);
+        settle();
+        EXPECT_EQ(finished, std::vector<bool>{false});
+        EXPECT_FALSE(fs::exists(repo.abs("f.txt")));
+        EXPECT_EQ(e->text().to_string(), "mine one\n");
+        EXPECT_TRUE(e->text_modified());
+        // Asked again, a yes writes the edits as the file.
+        e->save();
+        settle();
+        ASSERT_EQ(asked, 2);
+        e->answer_overwrite(true);
+        settle();
+        EXPECT_EQ(finished, (std::vector<bool>{false, true}));
+        EXPECT_EQ(repo.read("f.txt"), "mine one\n");
+        EXPECT_FALSE(e->deleted_on_disk());
+        EXPECT_FALSE(e->notice());
+    }
+}
+
+// A deleted file that another program writes again is a change on disk like any other: the
+// notice says so and Reload shows the new text.
+TEST_F(EditorTest, AFileDeletedAndWrittenAgainUnderUnsavedEditsIsAChangeOnDisk) {
+    TestRepo repo;
+    repo.write("f.txt", "one\n");
+    repo.commit_all("init");
+    auto e = open(repo, "f.txt");
+    e->replace_text_in_range(std::nullopt, "mine ");
+    fs::remove(repo.abs("f.txt"));
+    executor_.advance(500ms);
+    settle();
+    ASSERT_TRUE(e->notice());
+    EXPECT_EQ(e->notice()->kind, EditorNotice::Kind::DeletedOnDisk);
+    write_later(repo.abs("f.txt"), "back\n");
+    executor_.advance(500ms);
+    settle();
+    EXPECT_FALSE(e->deleted_on_disk());
+    ASSERT_TRUE(e->notice());
+    EXPECT_EQ(e->notice()->kind, EditorNotice::Kind::ChangedOnDisk);
+    EXPECT_EQ(e->text().to_string(), "mine one\n");
+    e->reload_from_disk();
+    settle();
+    EXPECT_EQ(e->text().to_string(), "back\n");
+}
+
 TEST_F(EditorTest, SavesWriteOneAtATimeTheNewestTextLastAndDoNotReloadTheirOwnWrite) {
     TestRepo repo;
     repo.write("f.txt", "base\n");
@@ -235,7 +329,10 @@ TEST_F(EditorTest, ASaveThatFailsKeepsTheEditsAndSaysWhy) {
     auto e = open(repo, "dir/f.txt");
     e->replace_text_in_range(std::nullopt, "y");
     fs::remove_all(repo.abs("dir")); // nowhere to write any more
-    e->save();
+    executor_.advance(500ms);
+    settle();
+    ASSERT_TRUE(e->deleted_on_disk());
+    e->save_over_changes_on_disk(); // the user chose to write the deleted file again
     settle();
     EXPECT_TRUE(e->text_modified());
     ASSERT_TRUE(e->notice());
