@@ -128,9 +128,7 @@ FileViewToolbar::FileViewToolbar(GitPage& page, QWidget* parent) : QWidget(paren
     on_click(accept_all_incoming_, [text_editor] {
         if (auto* e = text_editor()) e->accept_all_conflicts(editor::ConflictChoice::Incoming);
     });
-    on_click(save_, [this] {
-        if (page_.editor() && !page_.history_file()) page_.editor()->save({});
-    });
+    on_click(save_, [this] { page_.save_open_file(); });
     on_click(preview_, [this] { page_.toggle_markdown_preview(); });
     on_click(whitespace_, [this] { page_.toggle_hide_whitespace(); });
     on_click(diff_toggle_, [this] { page_.toggle_diff_view(); });

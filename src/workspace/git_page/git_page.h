@@ -147,6 +147,9 @@ public:
     bool is_single_sided_file(const std::string& path) const;
     void toggle_markdown_preview();
     void toggle_hide_whitespace();
+    // Saves the open working-tree file (Save, Ctrl+S wherever the keys are on the page); a
+    // history file is not saved.
+    void save_open_file();
     // Moves the editor's cursor to the next or previous conflict region, wrapping.
     void navigate_conflict(bool next);
     // Renders the open SVG file's current text on the pool when it differs from the last

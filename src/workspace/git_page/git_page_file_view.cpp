@@ -421,6 +421,10 @@ void GitPage::toggle_hide_whitespace() {
     notify();
 }
 
+void GitPage::save_open_file() {
+    if (editor_ && !history_file_) editor_->save({});
+}
+
 void GitPage::navigate_conflict(bool next) {
     if (!editor_) return;
     if (auto* text = editor_->text_editor()) text->goto_conflict(next);

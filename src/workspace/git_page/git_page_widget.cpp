@@ -194,6 +194,10 @@ GitPageWidget::GitPageWidget(GitPage& page, fw::GlobalStores& stores, fw::Keymap
     fw::on_action<editor::CloseFind>(this, [this] {
         if (auto* text = page_.editor() ? page_.editor()->text_editor() : nullptr) text->close_find();
     });
+    // Save saves the open file from anywhere on the page, as in an editor beside its file list:
+    // the file list, the commit box, the header. The editor's own listener takes it first while
+    // the keys are in the text; a shell in the terminal keeps Ctrl+S for itself.
+    fw::on_action<editor::Save>(this, [this] { page_.save_open_file(); });
     fw::on_action<ShowCommandPalette>(this, [this] { page_.show_command_palette(false); });
     fw::on_action<ShowBranchSwitcher>(this, [this] { page_.show_command_palette(true); });
     fw::on_action<PullChanges>(this, [this] { page_.pull(); });

@@ -134,61 +134,128 @@ TEST_F(FileViewWidgetTest, EveryToolbarButtonLeavesTheKeysInTheEditorWhereCtrlSS
     }
 }
 
-// Unsaved edits of a file another program appended a line to: Ctrl+S asks first, naming the
-// file, and writes over the other program's line only when told to.
-TEST_F(FileViewWidgetTest, CtrlSOverAFileChangedOnDiskAsksNamingItAndWritesOnlyOnYes) {
-    TestRepo repo;
-    repo.write("f.txt", "one\n");
-    repo.commit_all("base");
-    repo.write("f.txt", "one\ntwo\n");
-    show_file(repo, "f.txt");
-    use_key_bindings();
-    page_->editor()->text_editor()->move_to_end();
-    QTest::keyClicks(text_element(), "mine");
-    pump();
-    repo.write("f.txt", "one\ntwo\ntheirs\n");
-    std::filesystem::last_write_time(
-        repo.abs("f.txt"), std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
-    const auto question = [&]() -> QWidget* {
-        for (auto* w : root_->findChildren<QWidget*>(QStringLiteral("editor-overwrite-dialog")))
-            if (w->isVisible()) return w;
-        return nullptr;
-    };
-    const auto ctrl_s = [&] {
-        text_element()->setFocus(Qt::OtherFocusReason);
+// After an edit of the open file, Ctrl+S saves it wherever the keys went next on the page: the
+// file list, the commit message, the branch box, the page itself, the editor's find bar.
+TEST_F(FileViewWidgetTest, CtrlSSavesTheOpenFileWhereverTheKeysAreOnThePage) {
+    const char* places[] = {"git-file-list", "git-commit-message", "git-header-branch-select",
+                            "git-page", "editor-find-input"};
+    for (const char* place : places) {
+        SCOPED_TRACE(place);
+        TestRepo repo;
+        repo.write("f.txt", "one\n");
+        repo.commit_all("base");
+        repo.write("f.txt", "one\ntwo\n");
+        show_file(repo, "f.txt");
+        use_key_bindings();
+        page_->editor()->text_editor()->move_to_end();
+        QTest::keyClicks(text_element(), "mine");
+        pump();
+        ASSERT_TRUE(page_->editor()->is_dirty());
+        if (std::string_view(place) == "editor-find-input") {
+            QTest::keyClick(text_element(), Qt::Key_F, Qt::ControlModifier);
+            pump();
+        }
+        auto* target = root_->findChild<QWidget*>(QString::fromLatin1(place));
+        ASSERT_TRUE(target && target->isVisible());
+        target->setFocus(Qt::OtherFocusReason);
+        pump();
+        ASSERT_NE(QApplication::focusWidget(), text_element());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
         pump();
         settle();
         pump();
+        EXPECT_EQ(repo.read("f.txt"), "one\ntwo\nmine");
+        EXPECT_FALSE(page_->editor()->is_dirty());
+        root_.reset();
+        dispatcher_.reset();
+    }
+}
+
+// Unsaved edits of a file another program appended a line to, or deleted: Ctrl+S asks first,
+// naming the file and what happened to it, and writes over the other program's change only when
+// told to. Meanwhile the view shows the unsaved text.
+TEST_F(FileViewWidgetTest, CtrlSOverAFileChangedOrDeletedOnDiskAsksNamingItAndWritesOnlyOnYes) {
+    struct Case {
+        const char* name;
+        std::function<void(TestRepo&)> change;
+        const char* question; // how the question's text starts
     };
+    const Case cases[] = {
+        {"a line appended",
+         [](TestRepo& r) {
+             r.write("f.txt", "one\ntwo\ntheirs\n");
+             std::filesystem::last_write_time(r.abs("f.txt"),
+                                              std::filesystem::file_time_type::clock::now() +
+                                                  std::chrono::seconds(5));
+         },
+         "f.txt was changed by another program"},
+        {"git rm", [](TestRepo& r) { r.git({"rm", "-q", "-f", "f.txt"}); },
+         "f.txt was deleted by another program"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRepo repo;
+        repo.write("f.txt", "one\n");
+        repo.commit_all("base");
+        repo.write("f.txt", "one\ntwo\n");
+        show_file(repo, "f.txt");
+        use_key_bindings();
+        page_->editor()->text_editor()->move_to_end();
+        QTest::keyClicks(text_element(), "mine");
+        pump();
+        c.change(repo);
+        const auto on_disk = [&]() -> std::optional<std::string> {
+            if (!std::filesystem::exists(repo.abs("f.txt"))) return std::nullopt;
+            return repo.read("f.txt");
+        };
+        const auto changed = on_disk();
+        // The page sees the change on disk; the view keeps the edits.
+        executor_.advance(std::chrono::seconds(1));
+        pump();
+        EXPECT_EQ(page_->editor()->text_editor()->text().to_string(), "one\ntwo\nmine");
+        const auto question = [&]() -> QWidget* {
+            for (auto* w : root_->findChildren<QWidget*>(QStringLiteral("editor-overwrite-dialog")))
+                if (w->isVisible()) return w;
+            return nullptr;
+        };
+        const auto ctrl_s = [&] {
+            text_element()->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+            pump();
+            settle();
+            pump();
+        };
 
-    ctrl_s();
-    QWidget* asked = question();
-    ASSERT_NE(asked, nullptr);
-    const auto texts = asked->findChildren<kit::Label*>();
-    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const kit::Label* l) {
-        return l->text().startsWith(QStringLiteral("f.txt was changed by another program"));
-    }));
-    EXPECT_EQ(repo.read("f.txt"), "one\ntwo\ntheirs\n");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    pump();
-    settle();
-    EXPECT_EQ(question(), nullptr);
-    EXPECT_EQ(repo.read("f.txt"), "one\ntwo\ntheirs\n");
-    EXPECT_TRUE(page_->editor()->is_dirty());
+        ctrl_s();
+        QWidget* asked = question();
+        ASSERT_NE(asked, nullptr);
+        const auto texts = asked->findChildren<kit::Label*>();
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const kit::Label* l) {
+            return l->text().startsWith(QString::fromUtf8(c.question));
+        }));
+        EXPECT_EQ(on_disk(), changed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        pump();
+        settle();
+        EXPECT_EQ(question(), nullptr);
+        EXPECT_EQ(on_disk(), changed);
+        EXPECT_TRUE(page_->editor()->is_dirty());
 
-    ctrl_s();
-    asked = question();
-    ASSERT_NE(asked, nullptr);
-    kit::Button* yes = nullptr;
-    for (auto* b : asked->findChildren<kit::Button*>())
-        if (b->label() == QStringLiteral("Save over it")) yes = b;
-    ASSERT_NE(yes, nullptr);
-    click(yes);
-    settle();
-    pump();
-    EXPECT_EQ(repo.read("f.txt"), "one\ntwo\nmine");
-    EXPECT_FALSE(page_->editor()->is_dirty());
+        ctrl_s();
+        asked = question();
+        ASSERT_NE(asked, nullptr);
+        kit::Button* yes = nullptr;
+        for (auto* b : asked->findChildren<kit::Button*>())
+            if (b->label() == QStringLiteral("Save over it")) yes = b;
+        ASSERT_NE(yes, nullptr);
+        click(yes);
+        settle();
+        pump();
+        EXPECT_EQ(on_disk(), "one\ntwo\nmine");
+        EXPECT_FALSE(page_->editor()->is_dirty());
+        root_.reset();
+        dispatcher_.reset();
+    }
 }
 
 // What each part of the page draws, by object name.

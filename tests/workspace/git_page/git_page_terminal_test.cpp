@@ -18,6 +18,7 @@
 #include "terminal/key_input.h"
 #include "terminal/terminal_view.h"
 #include "workspace/git_page/file_view_widget.h"
+#include "workspace/shortcuts/shortcuts.h"
 
 namespace nubex::workspace::git_page {
 namespace {
@@ -185,6 +186,49 @@ TEST_F(TerminalSidebarTest, HidingTheTerminalGivesTheKeysToTheOpenFileOrThePageW
         EXPECT_EQ(QApplication::focusWidget(), expected);
         root_.reset();
     }
+}
+
+// Ctrl+S saves the open file from anywhere on the page but the terminal: there it is the
+// shell's key, and the file's unsaved edits stay unsaved.
+TEST_F(TerminalSidebarTest, CtrlSInTheTerminalGoesToTheShellAndSavesNothing) {
+    TestRepo repo;
+    repo.write("f.txt", "f\n");
+    repo.commit_all("base");
+    repo.write("f.txt", "edited\n");
+    GitPage& page = make_page(repo.root());
+    shortcuts::register_key_bindings(stores_, keymap_);
+    show(page);
+    page.open_file("f.txt");
+    pump();
+    auto* text = widget_->file_view()->editor_widget()->text_element();
+    text->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(text, QStringLiteral("mine "));
+    pump();
+    ASSERT_TRUE(page.editor()->is_dirty());
+    page.toggle_terminal_sidebar();
+    pump();
+    QWidget* screen = QApplication::focusWidget();
+    ASSERT_EQ(screen->objectName(), QStringLiteral("terminal-screen"));
+    // Every byte the shell receives shows as text.
+    QTest::keyClicks(screen, QStringLiteral("stty raw -echo; echo ready; cat -v"));
+    QTest::keyClick(screen, Qt::Key_Return);
+    ASSERT_TRUE(wait_for_row(page, "ready"));
+    QTest::keyClick(screen, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClicks(screen, QStringLiteral("END"));
+    const auto received = [&] {
+        const auto s = page.terminal().snapshot();
+        std::vector<std::u32string> grid(s.rows, std::u32string(s.columns, U' '));
+        for (const auto& c : s.cells) grid[c.line][c.column] = c.ch;
+        for (const auto& line : grid)
+            if (line.find(U"^SEND") != std::u32string::npos) return true;
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!received() && std::chrono::steady_clock::now() < deadline) QTest::qWait(5);
+    EXPECT_TRUE(received());
+    pump();
+    EXPECT_EQ(repo.read("f.txt"), "edited\n");
+    EXPECT_TRUE(page.editor()->is_dirty());
 }
 
 // Without a repository the toggle still shows or hides the sidebar, which is there once one is
