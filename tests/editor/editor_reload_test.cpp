@@ -36,6 +36,18 @@ class EditorReloadTest : public EditorTest {
         executor_.advance(500ms);
         settle();
     }
+    // f.txt committed with `lines` numbered lines, then changed by `change` in the work tree
+    // (`text` is its text there), open in an editor.
+    std::unique_ptr<Editor> open_changed(TestRepo& repo, int lines,
+                                         const std::function<void(std::string&)>& change,
+                                         std::string& text) {
+        text = numbered(lines);
+        repo.write("f.txt", text);
+        repo.commit_all("init");
+        change(text);
+        repo.write("f.txt", text);
+        return open(repo, "f.txt");
+    }
     static std::uint64_t row_of(const Editor& e, std::uint64_t line) {
         const auto& rows = e.projection()->doc_line_rows;
         if (line >= rows.size() || !rows[line]) {
@@ -76,12 +88,10 @@ TEST_F(EditorReloadTest, AWriteByAnotherProgramKeepsTheCaretTheSelectionAndTheVi
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (layout == Layout::Split ? ", split" : ", inline"));
             TestRepo repo;
-            std::string text = numbered(120);
-            repo.write("f.txt", text);
-            repo.commit_all("init");
-            replace_line(text, "line 60", "line 60 edited\n");
-            repo.write("f.txt", text);
-            auto e = open(repo, "f.txt");
+            std::string text;
+            auto e = open_changed(
+                repo, 120, [](std::string& t) { replace_line(t, "line 60", "line 60 edited\n"); },
+                text);
             e->set_diff_layout(layout);
             e->report_row_metrics(20, std::pair{800.0f, 200.0f}); // 10 rows
             ASSERT_TRUE(e->projection() && e->projection()->leading_gap);
@@ -128,14 +138,15 @@ TEST_F(EditorReloadTest, ReloadAndRestoreKeepTheCaretAndTheViewOnTheirLines) {
     for (const Case& c : {Case{"Reload", false}, Case{"restoring a change above", true}}) {
         SCOPED_TRACE(c.name);
         TestRepo repo;
-        std::string text = numbered(120);
-        repo.write("f.txt", text);
-        repo.commit_all("init");
+        std::string text;
         // An added line after line 20 and line 100 changed.
-        replace_line(text, "line 20", "line 20\nadded\n");
-        replace_line(text, "line 100", "line 100 edited\n");
-        repo.write("f.txt", text);
-        auto e = open(repo, "f.txt");
+        auto e = open_changed(
+            repo, 120,
+            [](std::string& t) {
+                replace_line(t, "line 20", "line 20\nadded\n");
+                replace_line(t, "line 100", "line 100 edited\n");
+            },
+            text);
         e->report_row_metrics(20, std::pair{800.0f, 100.0f}); // 5 rows
         if (!c.restore) {
             e->place_caret(e->text().line_to_char(5));
@@ -176,12 +187,9 @@ TEST_F(EditorReloadTest, ReloadAndRestoreKeepTheCaretAndTheViewOnTheirLines) {
 // found again on that line after a write above it.
 TEST_F(EditorReloadTest, ASelectionFromARemovedLineStaysOnThatLine) {
     TestRepo repo;
-    std::string text = numbered(40);
-    repo.write("f.txt", text);
-    repo.commit_all("init");
-    replace_line(text, "line 20", "line twenty\n");
-    repo.write("f.txt", text);
-    auto e = open(repo, "f.txt");
+    std::string text;
+    auto e = open_changed(
+        repo, 40, [](std::string& t) { replace_line(t, "line 20", "line twenty\n"); }, text);
     const auto& rows = e->projection()->rows;
     std::optional<std::uint64_t> removed;
     for (std::uint64_t r = 0; r < rows.size(); ++r)

@@ -85,6 +85,17 @@ class FileViewWidgetTest : public PageWindowTest<PageTest> {
         pump();
         return page;
     }
+    // f.txt changed in the work tree, open with the program's keys and "mine" typed at its end.
+    void show_edited_file(TestRepo& repo) {
+        repo.write("f.txt", "one\n");
+        repo.commit_all("base");
+        repo.write("f.txt", "one\ntwo\n");
+        show_file(repo, "f.txt");
+        use_key_bindings();
+        page_->editor()->text_editor()->move_to_end();
+        QTest::keyClicks(text_element(), "mine");
+        pump();
+    }
     std::unique_ptr<fw::KeyDispatcher> dispatcher_;
 };
 
@@ -142,14 +153,7 @@ TEST_F(FileViewWidgetTest, CtrlSSavesTheOpenFileWhereverTheKeysAreOnThePage) {
     for (const char* place : places) {
         SCOPED_TRACE(place);
         TestRepo repo;
-        repo.write("f.txt", "one\n");
-        repo.commit_all("base");
-        repo.write("f.txt", "one\ntwo\n");
-        show_file(repo, "f.txt");
-        use_key_bindings();
-        page_->editor()->text_editor()->move_to_end();
-        QTest::keyClicks(text_element(), "mine");
-        pump();
+        show_edited_file(repo);
         ASSERT_TRUE(page_->editor()->is_dirty());
         if (std::string_view(place) == "editor-find-input") {
             QTest::keyClick(text_element(), Qt::Key_F, Qt::ControlModifier);
@@ -195,14 +199,7 @@ TEST_F(FileViewWidgetTest, CtrlSOverAFileChangedOrDeletedOnDiskAsksNamingItAndWr
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestRepo repo;
-        repo.write("f.txt", "one\n");
-        repo.commit_all("base");
-        repo.write("f.txt", "one\ntwo\n");
-        show_file(repo, "f.txt");
-        use_key_bindings();
-        page_->editor()->text_editor()->move_to_end();
-        QTest::keyClicks(text_element(), "mine");
-        pump();
+        show_edited_file(repo);
         c.change(repo);
         const auto on_disk = [&]() -> std::optional<std::string> {
             if (!std::filesystem::exists(repo.abs("f.txt"))) return std::nullopt;
