@@ -212,7 +212,9 @@ void Editor::reload_text(std::string_view new_text, std::optional<LineMap> lines
     const std::uint64_t tail_before = tail(), head_before = head();
     const ViewMetrics view_before = view_;
     load_text(new_text);
-    const auto moved = [&](std::uint64_t offset) { return lines->map_offset(before, text(), offset); };
+    const auto moved = [&](std::uint64_t offset) {
+        return lines->map_offset(before, text(), offset);
+    };
     set_selection_span(moved(tail_before), moved(head_before));
     if (place.rows) {
         place.rows->first.offset = moved(place.rows->first.offset);
@@ -249,7 +251,9 @@ ReloadPlace Editor::capture_reload_place(const LineMap& lines, const Rope& befor
             if (p->row_doc_lines[r]) row = r;
         for (std::uint64_t r = std::min<std::uint64_t>(first, p->rows.size()); !row && r-- > 0;)
             if (p->row_doc_lines[r]) row = r;
-        if (row) place.top = {lines.map_line(*p->row_doc_lines[*row]), scroll - static_cast<float>(*row)};
+        if (row)
+            place.top = {lines.map_line(*p->row_doc_lines[*row]),
+                         scroll - static_cast<float>(*row)};
         // The lines the user unfolded: those of an unfolded gap that the rows show.
         for (const auto& [gap, shown] : expansions_) {
             const auto& visible = p->visible_doc_lines;
@@ -267,7 +271,8 @@ ReloadPlace Editor::capture_reload_place(const LineMap& lines, const Rope& befor
         (is_removed_row(row_selection_->anchor.row) || is_removed_row(row_selection_->head.row))) {
         const auto end_of = [&](const RowPosition& at) {
             ReloadPlace::RowEnd end;
-            const auto* removed = at.row < p->rows.size() ? std::get_if<RemovedRow>(&p->rows[at.row]) : nullptr;
+            const auto* removed =
+                at.row < p->rows.size() ? std::get_if<RemovedRow>(&p->rows[at.row]) : nullptr;
             if (removed) {
                 end.removed = true;
                 end.old_line = removed->old_line;
@@ -290,7 +295,8 @@ void Editor::restore_reload_place() {
     // The row of a line; a line folded away goes to the nearest one shown below it.
     const auto row_of_line = [&](std::uint64_t line) -> std::uint64_t {
         if (!p) return std::min(line, text().len_lines() - 1);
-        if (line < p->doc_line_rows.size() && p->doc_line_rows[line]) return *p->doc_line_rows[line];
+        if (line < p->doc_line_rows.size() && p->doc_line_rows[line])
+            return *p->doc_line_rows[line];
         const auto& visible = p->visible_doc_lines;
         if (visible.empty()) return 0;
         auto it = std::lower_bound(visible.begin(), visible.end(), line);

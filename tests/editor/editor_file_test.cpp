@@ -142,9 +142,10 @@ TEST_F(EditorTest, ASaveOfAFileDeletedOnDiskAsksFirstAndWritesOnlyOnYes) {
     const Case cases[] = {
         {"a shell's rm", [](TestRepo& r) { fs::remove(r.abs("f.txt")); }, true, true},
         {"git rm", [](TestRepo& r) { r.git({"rm", "-q", "f.txt"}); }, true, true},
-        {"a checkout of a branch without it", [](TestRepo& r) { r.git({"checkout", "-q", "bare"}); },
-         true, true},
-        {"deleted just before the save", [](TestRepo& r) { fs::remove(r.abs("f.txt")); }, false, true},
+        {"a checkout of a branch without it",
+         [](TestRepo& r) { r.git({"checkout", "-q", "bare"}); }, true, true},
+        {"deleted just before the save", [](TestRepo& r) { fs::remove(r.abs("f.txt")); }, false,
+         true},
         {"edited after the deletion", [](TestRepo& r) { fs::remove(r.abs("f.txt")); }, true, false},
     };
     for (const auto& c : cases) {
@@ -159,7 +160,8 @@ TEST_F(EditorTest, ASaveOfAFileDeletedOnDiskAsksFirstAndWritesOnlyOnYes) {
         int asked = 0;
         std::vector<bool> finished;
         QObject::connect(e.get(), &Editor::overwrite_asked, e.get(), [&] { ++asked; });
-        QObject::connect(e.get(), &Editor::save_finished, e.get(), [&](bool ok) { finished.push_back(ok); });
+        QObject::connect(e.get(), &Editor::save_finished, e.get(),
+                         [&](bool ok) { finished.push_back(ok); });
         if (c.edited_before) e->replace_text_in_range(std::nullopt, "mine ");
         c.remove(repo);
         if (c.watch_saw_it) {

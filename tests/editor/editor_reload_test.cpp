@@ -76,7 +76,8 @@ TEST_F(EditorReloadTest, AWriteByAnotherProgramKeepsTheCaretTheSelectionAndTheVi
         {"a line appended, as echo >> does", [](std::string& t) { t += "appended\n"; }, 0},
         {"two lines written at the top", [](std::string& t) { t = "new a\nnew b\n" + t; }, 2},
         {"a line above removed", [](std::string& t) { replace_line(t, "line 10", ""); }, -1},
-        {"a line below replaced", [](std::string& t) { replace_line(t, "line 90", "ninety\n"); }, 0},
+        {"a line below replaced",
+         [](std::string& t) { replace_line(t, "line 90", "ninety\n"); }, 0},
         {"the selected lines rewritten",
          [](std::string& t) {
              replace_line(t, "line 50", "line 50 rewritten\n");
@@ -110,7 +111,9 @@ TEST_F(EditorReloadTest, AWriteByAnotherProgramKeepsTheCaretTheSelectionAndTheVi
 
             ASSERT_EQ(e->text().to_string(), text);
             EXPECT_FALSE(e->text_modified());
-            const auto moved = [&](std::uint64_t line) { return static_cast<std::uint64_t>(line + c.shift); };
+            const auto moved = [&](std::uint64_t line) {
+                return static_cast<std::uint64_t>(line + c.shift);
+            };
             EXPECT_TRUE(e->selection_reversed());
             EXPECT_EQ(line_of(*e, e->tail()), moved(52));
             EXPECT_EQ(column_of(*e, e->tail()), 2u);
@@ -179,7 +182,8 @@ TEST_F(EditorReloadTest, ReloadAndRestoreKeepTheCaretAndTheViewOnTheirLines) {
         EXPECT_EQ(e->selection().start, e->selection().end);
         EXPECT_EQ(line_of(*e, e->head()), static_cast<std::uint64_t>(102 + shift));
         EXPECT_EQ(column_of(*e, e->head()), 4u);
-        EXPECT_FLOAT_EQ(e->scroll_row(), static_cast<float>(row_of(*e, static_cast<std::uint64_t>(99 + shift))));
+        const auto top = static_cast<std::uint64_t>(99 + shift);
+        EXPECT_FLOAT_EQ(e->scroll_row(), static_cast<float>(row_of(*e, top)));
     }
 }
 

@@ -21,8 +21,9 @@ LineMap::LineMap(std::string_view before, std::string_view after)
 
 std::vector<git::diff::LineChange>::const_iterator LineMap::change_at(std::uint64_t line) const {
     // The changes ascend and do not overlap, so their ends ascend too.
-    return std::partition_point(changes_.begin(), changes_.end(),
-                                [line](const git::diff::LineChange& c) { return c.before_end <= line; });
+    return std::partition_point(
+        changes_.begin(), changes_.end(),
+        [line](const git::diff::LineChange& c) { return c.before_end <= line; });
 }
 
 std::uint64_t LineMap::map_line(std::uint64_t line) const {
@@ -46,7 +47,8 @@ bool LineMap::kept(std::uint64_t line) const {
     return it == changes_.end() || line < it->before_start;
 }
 
-std::uint64_t LineMap::map_offset(const Rope& before, const Rope& after, std::uint64_t offset) const {
+std::uint64_t LineMap::map_offset(const Rope& before, const Rope& after,
+                                  std::uint64_t offset) const {
     const std::uint64_t line = before.char_to_line(offset);
     const std::uint64_t column = std::min(offset, before.len_chars()) - before.line_to_char(line);
     const std::uint64_t to = map_line(line);

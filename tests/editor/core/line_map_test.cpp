@@ -43,7 +43,8 @@ TEST(LineMap, LinesFollowTheLinesAddedAndRemovedAboveThem) {
         SCOPED_TRACE(c.name);
         const LineMap map(c.before, c.after);
         std::vector<std::uint64_t> got;
-        for (std::uint64_t line = 0; line < c.mapped.size(); ++line) got.push_back(map.map_line(line));
+        for (std::uint64_t line = 0; line < c.mapped.size(); ++line)
+            got.push_back(map.map_line(line));
         EXPECT_EQ(got, c.mapped);
     }
 }
