@@ -52,7 +52,10 @@ Result<bool> register_scheme(std::string_view scheme, std::string_view executabl
                              const std::filesystem::path& applications_dir) {
     std::error_code ec;
     std::filesystem::create_directories(applications_dir, ec);
-    if (ec) return std::unexpected(storage_error::from_errno(ec.value(), "create " + applications_dir.string()));
+    if (ec) {
+        return std::unexpected(
+            storage_error::from_errno(ec.value(), "create " + applications_dir.string()));
+    }
     const std::string name = desktop_file_name(scheme);
     const auto path = applications_dir / name;
     const std::string text = desktop_entry(scheme, executable);
@@ -61,14 +64,24 @@ Result<bool> register_scheme(std::string_view scheme, std::string_view executabl
         existing.read(static_cast<qint64>(text.size()) + 1) == QByteArray::fromStdString(text)) {
         return false;
     }
+    // Unbuffered: a buffered save file writes its bytes only while committing, and a write that
+    // fails then (a full disk) still commits, leaving an empty entry in place of the old one.
     QSaveFile file(QString::fromStdString(path.string()));
     errno = 0;
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(text.data(), static_cast<qint64>(text.size()));
-        if (file.commit()) return true;
+    int code = 0;
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const auto size = static_cast<qint64>(text.size());
+        if (file.write(text.data(), size) == size) {
+            if (file.commit()) return true;
+            code = errno;
+        } else {
+            // Qt leaves the system call's errno as it was; read it before anything else runs.
+            code = errno;
+            file.cancelWriting();
+        }
+    } else {
+        code = errno;
     }
-    // Qt words the failure from the system call's errno, which it leaves as it was.
-    const int code = errno;
     if (code == 0) {
         return std::unexpected(Error(file.errorString().toStdString(),
                                      std::string(storage_error::WRITE_FAILED_KIND))
