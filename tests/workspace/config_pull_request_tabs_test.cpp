@@ -70,7 +70,8 @@ TEST_F(SavedTabs, ASaveThatFailsPartWayLeavesThePreviousTabsIntact) {
     EXPECT_TRUE(save_github_home_pr_tabs(*db, {tab("one", "One"), tab("two", "Two")}));
     // The third tab repeats an id: its insert fails after two rows of the new list were written.
     CaptureStderr();
-    EXPECT_TRUE(save_github_home_pr_tabs(*db, {tab("new-a", "A"), tab("new-b", "B"), tab("new-a", "Again")}));
+    EXPECT_FALSE(
+        save_github_home_pr_tabs(*db, {tab("new-a", "A"), tab("new-b", "B"), tab("new-a", "Again")}));
     EXPECT_EQ(GetCapturedStderr().rfind("Failed to persist GitHub home pull request tab: ", 0), 0u);
     EXPECT_EQ(ids(read_github_home_pr_tabs(*db)), (std::vector<std::string>{"one", "two"}));
     // The connection is usable afterwards: no transaction was left open.
