@@ -125,7 +125,9 @@ void OwnStateWrites::queue(Event event) {
         std::lock_guard lock(events_mutex_);
         events_.push_back(std::move(event));
     }
-    post_delivery();
+    // Nothing is posted before there is a board: a write made while the program starts, before
+    // the application object exists, leaves its notice for the window.
+    if (has_board_) post_delivery();
 }
 
 void OwnStateWrites::post_delivery() {
@@ -138,6 +140,7 @@ void OwnStateWrites::post_delivery() {
 
 void OwnStateWrites::set_board(NoticeBoard* board) {
     board_ = board;
+    has_board_ = board != nullptr;
     post_delivery();
 }
 

@@ -6,6 +6,7 @@
 // fails without a word: the window says once, in plain words, what could not be saved where and
 // why; what was changed stays in effect for the run.
 
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -95,6 +96,7 @@ private:
     std::mutex events_mutex_;
     std::vector<Event> events_;
 
+    std::atomic<bool> has_board_{false};
     // UI thread only.
     QPointer<NoticeBoard> board_;
     std::map<OwnState, QString> said_;
