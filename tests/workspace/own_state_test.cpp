@@ -67,6 +67,12 @@ struct OwnWrite {
     std::function<void(UnsavedOwnState&)> next_write;
 };
 
+// How a case shows in the test's name and listing.
+void PrintTo(const OwnWrite& write, std::ostream* out) { *out << write.name; }
+void PrintTo(Refusal refusal, std::ostream* out) {
+    *out << (refusal == Refusal::Full ? "full" : "read-only");
+}
+
 class UnsavedOwnState : public testing::WorkspaceWindow,
                         public ::testing::WithParamInterface<std::tuple<OwnWrite, Refusal>> {
 public:
