@@ -27,7 +27,8 @@ Error from_errno(int code, std::string phrase) {
 }
 
 bool is_write_failure(const Error& error) {
-    for (const auto kind : {DISK_FULL_KIND, READ_ONLY_KIND, NOT_PERMITTED_KIND, WRITE_FAILED_KIND}) {
+    for (const auto kind :
+         {DISK_FULL_KIND, READ_ONLY_KIND, NOT_PERMITTED_KIND, WRITE_FAILED_KIND}) {
         if (error.has_kind(kind)) return true;
     }
     return false;

@@ -44,15 +44,18 @@ inline PrivateMounts run_in_private_mounts() {
     if (length <= 0) return PrivateMounts::NotAllowed;
     // Everything the child needs is made before the fork: after it, in a process with threads,
     // the child may only make system calls until it runs the program again.
-    std::vector<std::string> args = {
-        exe, std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()};
+    std::vector<std::string> args = {exe, std::string("--gtest_filter=") + test->test_suite_name() +
+                                              "." + test->name()};
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
     env.push_back(std::string(MARK) + "=1");
     std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
+    for (auto& e : env)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
     const std::string uid_map = "0 " + std::to_string(::getuid()) + " 1";
     const std::string gid_map = "0 " + std::to_string(::getgid()) + " 1";
@@ -65,7 +68,8 @@ inline PrivateMounts run_in_private_mounts() {
         const auto write_file = [](const char* path, const std::string& text) {
             const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
             if (fd < 0) return false;
-            const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            const bool ok =
+                ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
             ::close(fd);
             return ok;
         };
@@ -90,13 +94,13 @@ inline PrivateMounts run_in_private_mounts() {
 // A tmpfs of `bytes` mounted over `folder` (made when missing) for its lifetime, inside private
 // mounts. What the folder held is hidden while it is mounted.
 class SmallDisk {
-public:
+  public:
     explicit SmallDisk(std::filesystem::path folder, std::size_t bytes = 1 << 20)
         : folder_(std::move(folder)) {
         std::filesystem::create_directories(folder_);
         const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
-        mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                           options.c_str()) == 0;
+        mounted_ =
+            ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
     }
     ~SmallDisk() {
         if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
@@ -120,13 +124,12 @@ public:
     void make_room() { std::filesystem::remove(folder_ / ".filler"); }
 
     void set_read_only(bool read_only) {
-        const unsigned long flags =
-            MS_REMOUNT | MS_NOSUID | MS_NODEV | (read_only ? MS_RDONLY : 0);
+        const unsigned long flags = MS_REMOUNT | MS_NOSUID | MS_NODEV | (read_only ? MS_RDONLY : 0);
         ASSERT_EQ(::mount(nullptr, folder_.c_str(), nullptr, flags, nullptr), 0)
             << std::strerror(errno);
     }
 
-private:
+  private:
     std::filesystem::path folder_;
     bool mounted_ = false;
 };

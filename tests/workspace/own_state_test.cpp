@@ -68,14 +68,16 @@ struct OwnWrite {
 };
 
 // How a case shows in the test's name and listing.
-void PrintTo(const OwnWrite& write, std::ostream* out) { *out << write.name; }
+void PrintTo(const OwnWrite& write, std::ostream* out) {
+    *out << write.name;
+}
 void PrintTo(Refusal refusal, std::ostream* out) {
     *out << (refusal == Refusal::Full ? "full" : "read-only");
 }
 
 class UnsavedOwnState : public testing::WorkspaceWindow,
                         public ::testing::WithParamInterface<std::tuple<OwnWrite, Refusal>> {
-public:
+  public:
     fw::GlobalStores& stores() { return stores_; }
     settings_page::SettingsPage& settings() const {
         return static_cast<settings_page::SettingsPage&>(view_->page(WorkspaceView::Settings));
@@ -87,7 +89,9 @@ public:
         return static_cast<github_page::GithubPage&>(view_->page(WorkspaceView::GithubHome));
     }
     app_update::UpdateFlow& updates() const { return view_->updates(); }
-    app_update::UpdateState update_state() const { return app_update::AppUpdateStore::get(stores_); }
+    app_update::UpdateState update_state() const {
+        return app_update::AppUpdateStore::get(stores_);
+    }
     config::AppSettings settings_in_effect() const {
         return stores_.get_or_default<config::AppSettings>();
     }
@@ -98,7 +102,8 @@ public:
         std::vector<std::string> ids;
         auto db = config::open_database();
         if (!db) return ids;
-        for (const auto& tab : config::read_github_home_pr_tabs(*db)) ids.push_back(tab.id);
+        for (const auto& tab : config::read_github_home_pr_tabs(*db))
+            ids.push_back(tab.id);
         return ids;
     }
     QFrame* crash_prompt() const {
@@ -126,7 +131,7 @@ public:
         settle();
     }
 
-protected:
+  protected:
     void SetUp() override {
         mounts_ = test::run_in_private_mounts();
         if (mounts_ == PrivateMounts::NotAllowed)
@@ -155,12 +160,16 @@ protected:
     fs::path settings_folder() const { return config::testing::ConfigFolder::root_ / "nubex"; }
 
     void refuse(Refusal refusal) {
-        if (refusal == Refusal::Full) disk_->fill();
-        else disk_->set_read_only(true);
+        if (refusal == Refusal::Full)
+            disk_->fill();
+        else
+            disk_->set_read_only(true);
     }
     void allow(Refusal refusal) {
-        if (refusal == Refusal::Full) disk_->make_room();
-        else disk_->set_read_only(false);
+        if (refusal == Refusal::Full)
+            disk_->make_room();
+        else
+            disk_->set_read_only(false);
     }
     // The texts of the notices of unsaved writes shown in the window.
     std::vector<std::string> unsaved_notices() const {
@@ -239,12 +248,16 @@ const OwnWrite WRITES[] = {
          shortcuts::set_shortcut_override(t.stores(), ShortcutId::OpenGitPage,
                                           *fw::Keystroke::parse("alt-g"));
      },
-     [](UnsavedOwnState& t) { shortcuts::clear_shortcut_override(t.stores(), ShortcutId::OpenGitPage); },
+     [](UnsavedOwnState& t) {
+         shortcuts::clear_shortcut_override(t.stores(), ShortcutId::OpenGitPage);
+     },
      [](UnsavedOwnState& t) { return !t.overridden(ShortcutId::OpenGitPage); },
      [](UnsavedOwnState&) { return config::read_shortcut_override_rows().empty(); }, nullptr},
     {"Pin", OwnState::Changes, true, nullptr,
      [](UnsavedOwnState& t) { t.home().repository_delegate().toggle_pin("acme/api"); },
-     [](UnsavedOwnState& t) { return t.home().repository_delegate().pinned().contains("acme/api"); },
+     [](UnsavedOwnState& t) {
+         return t.home().repository_delegate().pinned().contains("acme/api");
+     },
      [](UnsavedOwnState&) {
          return config::load_pinned_repositories() == std::vector<std::string>{"acme/api"};
      },
@@ -268,9 +281,7 @@ const OwnWrite WRITES[] = {
      [](UnsavedOwnState& t) { t.updates().install_update(); },
      // It can be downloaded again.
      [](UnsavedOwnState& t) { return app_update::available_update(t.update_state()).has_value(); },
-     [](UnsavedOwnState& t) {
-         return std::holds_alternative<app_update::Ready>(t.update_state());
-     },
+     [](UnsavedOwnState& t) { return std::holds_alternative<app_update::Ready>(t.update_state()); },
      [](UnsavedOwnState& t) { t.updates().install_update(); }},
     {"CrashReportDismissed", OwnState::CrashReport, false,
      [](UnsavedOwnState& t) { t.offer_crash_report(); },
@@ -319,8 +330,10 @@ TEST_P(UnsavedOwnState, IsSaidOnceStaysInEffectAndIsSavedByTheNextWriteThatGetsT
     if (!write.saved) return; // removed or not, the next start offers it again
 
     allow(refusal);
-    if (write.next_write) write.next_write(*this);
-    else settings().set_hide_whitespace(true);
+    if (write.next_write)
+        write.next_write(*this);
+    else
+        settings().set_hide_whitespace(true);
     settle();
     EXPECT_TRUE(write.in_effect(*this));
     EXPECT_TRUE(write.saved(*this));
@@ -359,12 +372,12 @@ TEST_F(OwnStateRefusals, ADifferentRefusalIsSaidAgainAndQuittingSavesWhatWasKept
               (std::vector<std::pair<std::string, std::string>>{{"open_git_page", "alt-g"}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryWrite, UnsavedOwnState, ::testing::ValuesIn(cases()),
-    [](const ::testing::TestParamInfo<std::tuple<OwnWrite, Refusal>>& info) {
-        return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) == Refusal::Full ? "OnAFullDisk" : "OnAReadOnlyDisk");
-    });
+INSTANTIATE_TEST_SUITE_P(EveryWrite, UnsavedOwnState, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<std::tuple<OwnWrite, Refusal>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Refusal::Full ? "OnAFullDisk"
+                                                                              : "OnAReadOnlyDisk");
+                         });
 
 } // namespace
 } // namespace nubex::workspace

@@ -139,7 +139,8 @@ Status create_missing(Database& db, const Schema& schema) {
     auto columns = schema.has_table("settings")
                        ? Result<std::vector<std::string>>(schema.settings_columns)
                        : read_texts(db, "PRAGMA table_info(settings)", 1);
-    if (!columns) return reported("Failed to initialize settings schema: ", std::move(columns).error());
+    if (!columns)
+        return reported("Failed to initialize settings schema: ", std::move(columns).error());
     for (const auto& column : UPGRADE_COLUMNS) {
         if (has_column(*columns, column.name)) continue;
         if (auto r = db.execute(column.add); !r)

@@ -107,7 +107,8 @@ Status save_github_home_pr_tabs(Database& db, const std::vector<GithubHomePullRe
     // One transaction, taken for writing up front, so no reader sees a partial list and a
     // failure part of the way rolls back to the previous tabs.
     if (auto begin = db.execute("BEGIN IMMEDIATE"); !begin)
-        return reported("Failed to clear GitHub home pull request tabs: ", std::move(begin).error());
+        return reported("Failed to clear GitHub home pull request tabs: ",
+                        std::move(begin).error());
     const auto rolled_back = [&db](std::string_view prefix, Error error) {
         (void)db.execute("ROLLBACK");
         return reported(prefix, std::move(error));

@@ -15,7 +15,7 @@ namespace {
 struct Wording {
     const char* id;
     const char* title;
-    const char* verb; // "save … in" or "remove … from", before the place
+    const char* verb;  // "save … in" or "remove … from", before the place
     const char* after; // what it means for the user
 };
 
@@ -29,8 +29,7 @@ Wording wording(OwnState what) {
         return {"unsaved-update", "Update not downloaded", "save the update in",
                 "Download it again once Nubex can write there."};
     case OwnState::CrashReport:
-        return {"unsaved-crash-report", "Crash report not removed",
-                "remove the crash report from",
+        return {"unsaved-crash-report", "Crash report not removed", "remove the crash report from",
                 "It will be offered again at the next start."};
     case OwnState::LinkHandler:
         return {"unsaved-link-handler", "Links not set up", "save the link handler in",
@@ -45,7 +44,9 @@ Wording wording(OwnState what) {
     return wording(OwnState::Changes);
 }
 
-QString notice_id(OwnState what) { return QString::fromLatin1(wording(what).id); }
+QString notice_id(OwnState what) {
+    return QString::fromLatin1(wording(what).id);
+}
 
 } // namespace
 
@@ -54,7 +55,8 @@ std::string unsaved_reason(const Error& error) {
     if (error.has_kind(storage_error::READ_ONLY_KIND)) return "the folder is read-only";
     if (error.has_kind(storage_error::NOT_PERMITTED_KIND)) return "Nubex may not write there";
     const Error* lowest = &error;
-    while (lowest->cause()) lowest = lowest->cause();
+    while (lowest->cause())
+        lowest = lowest->cause();
     return lowest->message();
 }
 
@@ -116,8 +118,10 @@ void OwnStateWrites::settle(std::optional<Error> failure) {
 }
 
 void OwnStateWrites::report(OwnState what, const std::string& place, const Status& outcome) {
-    if (outcome) queue({what, std::nullopt});
-    else queue({what, unsaved_notice(what, place, outcome.error())});
+    if (outcome)
+        queue({what, std::nullopt});
+    else
+        queue({what, unsaved_notice(what, place, outcome.error())});
 }
 
 void OwnStateWrites::queue(Event event) {
@@ -173,9 +177,8 @@ std::shared_ptr<OwnStateWrites> OwnStateStore::of(fw::GlobalStores& stores) {
 
 Status record_recent_repository(OwnStateWrites& writes, std::string path) {
     std::string key = "recent:" + path;
-    return writes.save(std::move(key), [path = std::move(path)] {
-        return config::record_recent_repository(path);
-    });
+    return writes.save(std::move(key),
+                       [path = std::move(path)] { return config::record_recent_repository(path); });
 }
 
 void record_recent_repository(fw::GlobalStores& stores, std::string path) {

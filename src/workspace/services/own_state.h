@@ -31,12 +31,12 @@ namespace nubex::workspace {
 
 // What a failed write was keeping; each has a notice of its own.
 enum class OwnState {
-    Changes,      // the settings database
-    Update,       // the downloaded update package
-    CrashReport,  // removing the crash report that was sent or dismissed
-    LinkHandler,  // the desktop entry that hands the program's links to it
-    SignIn,       // the session in the system's credential store
-    SignOut,      // removing it from there
+    Changes,     // the settings database
+    Update,      // the downloaded update package
+    CrashReport, // removing the crash report that was sent or dismissed
+    LinkHandler, // the desktop entry that hands the program's links to it
+    SignIn,      // the session in the system's credential store
+    SignOut,     // removing it from there
 };
 
 // The reason of a failed write in plain words: "the disk is full", "the folder is read-only",
@@ -57,7 +57,7 @@ std::string settings_folder();
 // wrote: a burst of writes failing the same way says it once, a different failure says it
 // again, and once nothing is left unsaved the notice is taken back.
 class OwnStateWrites final : public std::enable_shared_from_this<OwnStateWrites> {
-public:
+  public:
     // Runs `write` on the calling thread after the kept ones; `key` names what it stores
     // ("settings", "pin:owner/name"). Any thread; writes run one at a time.
     Status save(std::string key, std::function<Status()> write);
@@ -73,7 +73,7 @@ public:
     // said before wait for it.
     void set_board(NoticeBoard* board);
 
-private:
+  private:
     struct Kept {
         std::string key;
         std::function<Status()> write;

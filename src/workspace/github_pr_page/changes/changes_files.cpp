@@ -379,9 +379,10 @@ void GithubPrChanges::update_diff_editor_mode() {
 void GithubPrChanges::set_split_diff_view() {
     if (!split_applicable()) return;
     page_.split_diff_view_ = !page_.split_diff_view_;
-    config::update_app_settings(page_.stores_, [on = page_.split_diff_view_](config::AppSettings& s) {
-        s.split_diff_view = on;
-    });
+    config::update_app_settings(page_.stores_,
+                                [on = page_.split_diff_view_](config::AppSettings& s) {
+                                    s.split_diff_view = on;
+                                });
     update_diff_editor_mode();
     notify();
 }
