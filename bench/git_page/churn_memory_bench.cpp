@@ -138,7 +138,7 @@ void BM_ChurnMemory_Topics(benchmark::State& state) {
     // The recent repository goes into a settings folder of this run only.
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((scratch / "config").string()));
     const std::string repo = (scratch / "repo").string();
-    nubex::workspace::config::record_recent_repository(repo);
+    (void)nubex::workspace::config::record_recent_repository(repo);
 
     for (auto _ : state) {
         nubex::fw::GlobalStores stores;

@@ -58,7 +58,7 @@ void BM_OpenChangedFile10kToFirstPaintedDiff(benchmark::State& state) {
     nubex::fw::ScopedExecutor scoped{executor};
     nubex::fw::GlobalStores stores;
     nubex::fw::FakePlatformServices platform;
-    nubex::workspace::config::record_recent_repository(repo().string());
+    (void)nubex::workspace::config::record_recent_repository(repo().string());
     GitPage page(stores, platform, nubex::workspace::git_page::GitPageReporter{});
     executor.run_until_idle();
     nubex::workspace::git_page::FileViewWidget view(page);
@@ -115,7 +115,7 @@ void BM_OpenOneLineBundle5MbToFirstPaintedDiff(benchmark::State& state) {
     nubex::fw::ScopedExecutor scoped{executor};
     nubex::fw::GlobalStores stores;
     nubex::fw::FakePlatformServices platform;
-    nubex::workspace::config::record_recent_repository(bundle_repo().string());
+    (void)nubex::workspace::config::record_recent_repository(bundle_repo().string());
     QImage frame(1200, 900, QImage::Format_ARGB32_Premultiplied);
     double held = 0, peak = 0;
     for (auto _ : state) {

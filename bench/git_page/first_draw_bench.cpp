@@ -60,7 +60,7 @@ class ListPaint final : public QObject {
 
 void BM_StartToDrawnChanges_Topics(benchmark::State& state) {
     const auto repo = nubex::bench::large_repo(nubex::bench::topics_repo_shape()).string();
-    nubex::workspace::config::record_recent_repository(repo);
+    (void)nubex::workspace::config::record_recent_repository(repo);
     double drawn_ms = 0, window_ms = 0, status_ms = 0;
     for (auto _ : state) {
         const auto read_start = Clock::now();

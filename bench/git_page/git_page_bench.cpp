@@ -75,7 +75,7 @@ struct LoadedPage {
     std::unique_ptr<GitPage> page;
 
     explicit LoadedPage(const fs::path& repo) {
-        nubex::workspace::config::record_recent_repository(repo.string());
+        (void)nubex::workspace::config::record_recent_repository(repo.string());
         page = std::make_unique<GitPage>(stores, platform, nubex::workspace::git_page::GitPageReporter{});
         executor.run_until_idle();
     }

@@ -281,7 +281,7 @@ void record_recent_clones() {
         bench::git_or_abort(dir, {"remote", "add", "origin",
                                   std::string("https://github.com/acme/") + name + ".git"});
         bench::git_or_abort(dir, {"config", "url.git@github.com:.insteadOf", "gh:"});
-        config::record_recent_repository(dir.string());
+        (void)config::record_recent_repository(dir.string());
     }
 }
 

@@ -39,8 +39,8 @@
 #include "terminal/key_input.h"
 #include "ui/assets.h"
 #include "ui/variable_list.h"
-#include "workspace/config/config.h"
 #include "workspace/git_page/git_page_types.h"
+#include "workspace/services/own_state.h"
 
 namespace {
 
@@ -104,12 +104,14 @@ int main(int argc, char** argv) {
     // settings database syncs its write to disk, which on a busy disk takes tens of milliseconds.
     // The Git page reads the list once the set-up is done.
     // As bytes: a folder whose name is not UTF-8 has no QString that names it.
+    // A failed write is said in the window once it is there.
     std::error_code cwd_error;
     const std::string start_folder = std::filesystem::current_path(cwd_error).string();
+    const auto own_state = workspace::OwnStateStore::of(fw::GlobalStores::instance());
     std::future<Result<std::string>> start_repository =
-        std::async(std::launch::async, [start_folder] {
+        std::async(std::launch::async, [start_folder, own_state] {
             auto root = git::discover_work_tree(start_folder);
-            if (root) workspace::config::record_recent_repository(*root);
+            if (root) (void)workspace::record_recent_repository(*own_state, *root);
             return root;
         });
 
@@ -159,13 +161,18 @@ int main(int argc, char** argv) {
     fw::executor().post_delayed(
         std::chrono::seconds(3), nullptr,
         [scheme = std::string(scheme),
-         executable = QCoreApplication::applicationFilePath().toStdString()] {
-            fw::spawn_blocking([scheme, executable] {
-                (void)url_scheme::register_scheme(scheme, executable);
+         executable = QCoreApplication::applicationFilePath().toStdString(), own_state] {
+            fw::spawn_blocking([scheme, executable, own_state] {
+                if (auto failed = url_scheme::register_scheme(scheme, executable); !failed) {
+                    own_state->report(workspace::OwnState::LinkHandler,
+                                      url_scheme::applications_folder().string(), failed);
+                }
             }).detach();
         });
 
     const int status = QApplication::exec();
     shut_down(listener, std::move(shell));
+    // What a full or read-only disk kept from being saved gets one more try.
+    own_state->save_unsaved();
     return status;
 }

@@ -8,7 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <cerrno>
 #include <system_error>
+
+#include "core/storage_error.h"
 
 namespace nubex::app::url_scheme {
 
@@ -49,7 +52,10 @@ Result<bool> register_scheme(std::string_view scheme, std::string_view executabl
                              const std::filesystem::path& applications_dir) {
     std::error_code ec;
     std::filesystem::create_directories(applications_dir, ec);
-    if (ec) return fail("create " + applications_dir.string() + ": " + ec.message());
+    if (ec) {
+        return std::unexpected(
+            storage_error::from_errno(ec.value(), "create " + applications_dir.string()));
+    }
     const std::string name = desktop_file_name(scheme);
     const auto path = applications_dir / name;
     const std::string text = desktop_entry(scheme, executable);
@@ -58,17 +64,40 @@ Result<bool> register_scheme(std::string_view scheme, std::string_view executabl
         existing.read(static_cast<qint64>(text.size()) + 1) == QByteArray::fromStdString(text)) {
         return false;
     }
+    // Unbuffered: a buffered save file writes its bytes only while committing, and a write that
+    // fails then (a full disk) still commits, leaving an empty entry in place of the old one.
     QSaveFile file(QString::fromStdString(path.string()));
-    if (!file.open(QIODevice::WriteOnly)) return fail("write " + path.string());
-    file.write(text.data(), static_cast<qint64>(text.size()));
-    if (!file.commit()) return fail("write " + path.string());
-    return true;
+    errno = 0;
+    int code = 0;
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const auto size = static_cast<qint64>(text.size());
+        if (file.write(text.data(), size) == size) {
+            if (file.commit()) return true;
+            code = errno;
+        } else {
+            // Qt leaves the system call's errno as it was; read it before anything else runs.
+            code = errno;
+            file.cancelWriting();
+        }
+    } else {
+        code = errno;
+    }
+    if (code == 0) {
+        return std::unexpected(Error(file.errorString().toStdString(),
+                                     std::string(storage_error::WRITE_FAILED_KIND))
+                                   .context("write " + path.string()));
+    }
+    return std::unexpected(storage_error::from_errno(code, "write " + path.string()));
+}
+
+std::filesystem::path applications_folder() {
+    return QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation).toStdString();
 }
 
 Status register_scheme(std::string_view scheme, std::string_view executable) {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
-    if (dir.isEmpty()) return fail("no applications folder");
-    const auto written = register_scheme(scheme, executable, std::filesystem::path(dir.toStdString()));
+    const auto dir = applications_folder();
+    if (dir.empty()) return fail("no applications folder");
+    const auto written = register_scheme(scheme, executable, dir);
     if (!written) return std::unexpected(written.error());
     // An entry already in place was made the handler by the start that wrote it; xdg-mime is a
     // shell script that runs a dozen programs, too dear to run on every start.

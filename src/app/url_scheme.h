@@ -21,6 +21,9 @@ std::string desktop_entry(std::string_view scheme, std::string_view executable);
 [[nodiscard]] Result<bool> register_scheme(std::string_view scheme, std::string_view executable,
                                            const std::filesystem::path& applications_dir);
 
+// The user's applications folder, where the entry goes; empty when the desktop names none.
+std::filesystem::path applications_folder();
+
 // The same into the user's applications folder; when the entry was written, asks xdg-mime, when
 // installed, to make it the scheme's handler, without waiting for it.
 [[nodiscard]] Status register_scheme(std::string_view scheme, std::string_view executable);

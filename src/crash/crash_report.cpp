@@ -7,6 +7,7 @@
 #include "api/json_reader.h"
 #include "core/build_target.h"
 #include "core/profile.h"
+#include "core/storage_error.h"
 #include "core/utf8.h"
 
 #include "crash/detail/published_context.h"
@@ -577,7 +578,7 @@ Status crash_report::clear_pending_report(std::string_view crash_id) {
     if (!id || *id != crash_id) return {};  // a newer crash's report: keep it
     std::error_code ec;
     std::filesystem::remove(file, ec);
-    if (ec) return fail(ec.message());
+    if (ec) return std::unexpected(storage_error::from_errno(ec.value()));
     return {};
 }
 

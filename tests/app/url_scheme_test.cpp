@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/small_disk.h"
+#include "core/storage_error.h"
+
 namespace nubex::app::url_scheme {
 namespace {
 
@@ -58,6 +61,39 @@ TEST(UrlScheme, AFolderThatCannotBeMadeIsReportedNotThrown) {
     const auto file = std::filesystem::path(dir.path().toStdString()) / "plain";
     std::ofstream(file) << "x";
     EXPECT_FALSE(register_scheme("nubex", "/usr/bin/nubex", file / "apps"));
+}
+
+TEST(UrlScheme, AnEntryTheDiskRefusesSaysWhy) {
+    const auto mounts = test::run_in_private_mounts();
+    if (mounts == test::PrivateMounts::NotAllowed)
+        GTEST_SKIP() << "this system allows no user and mount namespace for the small disk";
+    ASSERT_NE(mounts, test::PrivateMounts::Failed) << "it failed in its own namespace, above";
+    if (mounts != test::PrivateMounts::Inside) return;
+    QTemporaryDir dir;
+    const auto apps = std::filesystem::path(dir.path().toStdString()) / "apps";
+    test::SmallDisk disk(apps);
+    ASSERT_TRUE(disk.mounted());
+
+    const auto entry_text = [&] {
+        std::ifstream in(apps / desktop_file_name("nubex"));
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    ASSERT_TRUE(register_scheme("nubex", "/usr/bin/nubex", apps));
+
+    // The program moved, and the disk is full: the old entry stays whole.
+    disk.fill();
+    const auto full = register_scheme("nubex", "/opt/nubex/nubex", apps);
+    ASSERT_FALSE(full);
+    EXPECT_TRUE(full.error().has_kind(storage_error::DISK_FULL_KIND)) << full.error().chain();
+    EXPECT_EQ(entry_text(), desktop_entry("nubex", "/usr/bin/nubex"));
+    disk.make_room();
+    disk.set_read_only(true);
+    const auto read_only = register_scheme("nubex", "/opt/nubex/nubex", apps);
+    ASSERT_FALSE(read_only);
+    EXPECT_TRUE(read_only.error().has_kind(storage_error::READ_ONLY_KIND))
+        << read_only.error().chain();
 }
 
 } // namespace

@@ -127,7 +127,7 @@ TEST_F(SettingsDatabase, APartThatCannotBeMadeIsReportedOnceTheFileIsNotUsedAndT
     // The file hands out no connection: nothing is written to it or read from it.
     raw_sql(db_file(), "INSERT INTO recent_repositories VALUES ('/r/kept', 1)");
     CaptureStderr();
-    record_recent_repository("/r/a");
+    EXPECT_FALSE(record_recent_repository("/r/a"));
     EXPECT_EQ(load_recent_repositories(), std::vector<std::string>{});
     GetCapturedStderr();
 }
@@ -170,7 +170,7 @@ TEST_F(SettingsDatabase, SettingsRoundTripAndALostRowComesBackWithDefaults) {
     s.dark_mode = true;
     s.hide_whitespace = true;
     s.auto_switch_theme = false;
-    save_settings(s);
+    EXPECT_TRUE(save_settings(s));
     EXPECT_EQ(load_settings(), s);
 
     raw_sql(db_file(), "DELETE FROM settings");
@@ -189,15 +189,15 @@ TEST_F(SettingsDatabase, UnreadableSettingValuesGiveTheDefaults) {
 }
 
 TEST_F(SettingsDatabase, PinningKeepsTheFirstPinAndUnpinningAMissingNameIsQuiet) {
-    pin_repository("o/a");
+    EXPECT_TRUE(pin_repository("o/a"));
     raw_sql(db_file(), "UPDATE pinned_repos SET pinned_at = 100");
-    pin_repository("o/b");
-    pin_repository("o/a");
+    EXPECT_TRUE(pin_repository("o/b"));
+    EXPECT_TRUE(pin_repository("o/a"));
     EXPECT_EQ(load_pinned_repositories(), (std::vector<std::string>{"o/a", "o/b"}));
 
     CaptureStderr();
-    unpin_repository("o/missing");
-    unpin_repository("o/a");
+    EXPECT_TRUE(unpin_repository("o/missing"));
+    EXPECT_TRUE(unpin_repository("o/a"));
     EXPECT_EQ(GetCapturedStderr(), "");
     EXPECT_EQ(load_pinned_repositories(), (std::vector<std::string>{"o/b"}));
 }
@@ -207,8 +207,8 @@ TEST_F(SettingsDatabase, RecordingAKnownPathMovesItToTheFrontAndCaseMatters) {
             "CREATE TABLE recent_repositories (path TEXT PRIMARY KEY, last_opened INTEGER NOT "
             "NULL);"
             "INSERT INTO recent_repositories VALUES ('/r/old', 10), ('/r/newer', 20);");
-    record_recent_repository("/r/old");
-    record_recent_repository("/r/OLD");
+    EXPECT_TRUE(record_recent_repository("/r/old"));
+    EXPECT_TRUE(record_recent_repository("/r/OLD"));
     const auto recent = load_recent_repositories();
     ASSERT_EQ(recent.size(), 3u);
     EXPECT_EQ(recent.back(), "/r/newer");
@@ -221,7 +221,7 @@ TEST_F(SettingsDatabase, TheRepositoryOpenedLastIsFirstEvenWithinOneSecondOrAfte
             "CREATE TABLE recent_repositories (path TEXT PRIMARY KEY, last_opened INTEGER NOT "
             "NULL);"
             "INSERT INTO recent_repositories VALUES ('/r/ahead', 99999999999);");
-    for (const char* path : {"/r/a", "/r/b", "/r/c", "/r/a"}) record_recent_repository(path);
+    for (const char* path : {"/r/a", "/r/b", "/r/c", "/r/a"}) EXPECT_TRUE(record_recent_repository(path));
     EXPECT_EQ(load_recent_repositories(),
               (std::vector<std::string>{"/r/a", "/r/c", "/r/b", "/r/ahead"}));
 }
@@ -229,9 +229,9 @@ TEST_F(SettingsDatabase, TheRepositoryOpenedLastIsFirstEvenWithinOneSecondOrAfte
 // A folder's name is bytes: one that is not UTF-8 comes back byte for byte, so that it opens the
 // same folder, and is one row however often it is recorded.
 TEST_F(SettingsDatabase, PathsThatAreNotUtf8AreKeptByteForByte) {
-    record_recent_repository("/r/caf\xE9 repo");
-    record_recent_repository("/r/caf\xEF\xBF\xBD repo");
-    record_recent_repository("/r/caf\xE9 repo");
+    EXPECT_TRUE(record_recent_repository("/r/caf\xE9 repo"));
+    EXPECT_TRUE(record_recent_repository("/r/caf\xEF\xBF\xBD repo"));
+    EXPECT_TRUE(record_recent_repository("/r/caf\xE9 repo"));
     EXPECT_EQ(load_recent_repositories(),
               (std::vector<std::string>{"/r/caf\xE9 repo", "/r/caf\xEF\xBF\xBD repo"}));
 }
@@ -243,8 +243,8 @@ TEST_F(SettingsDatabase, AFileThatIsNotADatabaseIsReportedAndNeverOverwritten) {
 
     CaptureStderr();
     EXPECT_EQ(load_settings(), AppSettings{});
-    save_settings(AppSettings{});
-    pin_repository("o/r");
+    EXPECT_FALSE(save_settings(AppSettings{}));
+    EXPECT_FALSE(pin_repository("o/r"));
     EXPECT_TRUE(load_pinned_repositories().empty());
     const std::string err = GetCapturedStderr();
     EXPECT_NE(err.find("Failed to initialize config tables: "), std::string::npos) << err;
@@ -287,10 +287,10 @@ TEST_F(SettingsDatabase, AReadOnlyFileIsReadAndOnlyTheWritesThatFailAreReported)
     AppSettings stored;
     stored.dark_mode = true;
     stored.font_size = 18.0f;
-    save_settings(stored);
-    pin_repository("o/a");
-    record_recent_repository("/r/a");
-    save_shortcut_override("show_command_palette", "ctrl-p");
+    EXPECT_TRUE(save_settings(stored));
+    EXPECT_TRUE(pin_repository("o/a"));
+    EXPECT_TRUE(record_recent_repository("/r/a"));
+    EXPECT_TRUE(save_shortcut_override("show_command_palette", "ctrl-p"));
     const auto tabs = load_github_home_pr_tabs();
     const auto folder = db_file().parent_path();
 
@@ -321,8 +321,8 @@ TEST_F(SettingsDatabase, AReadOnlyFileIsReadAndOnlyTheWritesThatFailAreReported)
             EXPECT_EQ(GetCapturedStderr(), "");
 
             CaptureStderr();
-            save_settings(AppSettings{});
-            pin_repository("o/b");
+            EXPECT_FALSE(save_settings(AppSettings{}));
+            EXPECT_FALSE(pin_repository("o/b"));
             const std::string err = GetCapturedStderr();
             EXPECT_EQ(err.rfind("Failed to persist app settings: ", 0), 0u) << err;
             EXPECT_NE(err.find("\nFailed to pin repo: "), std::string::npos) << err;

@@ -41,7 +41,7 @@ TEST_F(SavedTabs, SavedTabsReadBackInOrderAndNormalised) {
     second.filters.base = " main ";
     auto db = open_database();
     ASSERT_TRUE(db);
-    save_github_home_pr_tabs(*db, {first, second});
+    EXPECT_TRUE(save_github_home_pr_tabs(*db, {first, second}));
 
     const auto tabs = load_github_home_pr_tabs();
     ASSERT_EQ(ids(tabs), (std::vector<std::string>{"b", "a"}));
@@ -67,14 +67,15 @@ TEST_F(SavedTabs, RowsThatDoNotReadAreReplacedByTheDefaults) {
 TEST_F(SavedTabs, ASaveThatFailsPartWayLeavesThePreviousTabsIntact) {
     auto db = open_database();
     ASSERT_TRUE(db);
-    save_github_home_pr_tabs(*db, {tab("one", "One"), tab("two", "Two")});
+    EXPECT_TRUE(save_github_home_pr_tabs(*db, {tab("one", "One"), tab("two", "Two")}));
     // The third tab repeats an id: its insert fails after two rows of the new list were written.
     CaptureStderr();
-    save_github_home_pr_tabs(*db, {tab("new-a", "A"), tab("new-b", "B"), tab("new-a", "Again")});
+    EXPECT_FALSE(
+        save_github_home_pr_tabs(*db, {tab("new-a", "A"), tab("new-b", "B"), tab("new-a", "Again")}));
     EXPECT_EQ(GetCapturedStderr().rfind("Failed to persist GitHub home pull request tab: ", 0), 0u);
     EXPECT_EQ(ids(read_github_home_pr_tabs(*db)), (std::vector<std::string>{"one", "two"}));
     // The connection is usable afterwards: no transaction was left open.
-    save_github_home_pr_tabs(*db, {tab("three", "Three")});
+    EXPECT_TRUE(save_github_home_pr_tabs(*db, {tab("three", "Three")}));
     EXPECT_EQ(ids(read_github_home_pr_tabs(*db)), (std::vector<std::string>{"three"}));
 }
 

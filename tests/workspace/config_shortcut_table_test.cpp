@@ -56,12 +56,12 @@ TEST(ShortcutTable, RoutePathsMapToTheirContextStacks) {
 using OverrideRows = config::testing::ConfigFolder;
 
 TEST_F(OverrideRows, SaveReplacesClearDeletesAndUnknownRowsStayInTheFile) {
-    config::save_shortcut_override("show_command_palette", "ctrl-k");
-    config::save_shortcut_override("show_command_palette", "ctrl-j");
-    config::save_shortcut_override("not_a_shortcut", "ctrl-x");
-    config::save_shortcut_override("navigate_back", "alt-left");
-    config::clear_shortcut_override("navigate_back");
-    config::clear_shortcut_override("navigate_back");
+    EXPECT_TRUE(config::save_shortcut_override("show_command_palette", "ctrl-k"));
+    EXPECT_TRUE(config::save_shortcut_override("show_command_palette", "ctrl-j"));
+    EXPECT_TRUE(config::save_shortcut_override("not_a_shortcut", "ctrl-x"));
+    EXPECT_TRUE(config::save_shortcut_override("navigate_back", "alt-left"));
+    EXPECT_TRUE(config::clear_shortcut_override("navigate_back"));
+    EXPECT_TRUE(config::clear_shortcut_override("navigate_back"));
     using Rows = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(config::read_shortcut_override_rows(),
               (Rows{{"not_a_shortcut", "ctrl-x"}, {"show_command_palette", "ctrl-j"}}));

@@ -164,10 +164,10 @@ TEST_F(CrashPromptTest, ANewerCrashsReportIsKeptAndAFailedDeletionIsReported) {
     show();
     click(dismiss());
     EXPECT_TRUE(fs::exists(pending_));
-    ASSERT_EQ(messages().size(), 1);
-    EXPECT_TRUE(messages()[0].startsWith(
-        "The crash report could not be removed and will be offered again at the next start: "))
-        << messages()[0].toStdString();
+    // The immutable folder refuses the deletion as not permitted.
+    EXPECT_EQ(messages().join("\n").toStdString(),
+              "Couldn't remove the crash report from " + pending_.parent_path().string() +
+                  ": Nubex may not write there. It will be offered again at the next start.");
 }
 
 TEST_F(CrashPromptTest, AResultArrivingAfterTheWindowIsGoneIsDropped) {

@@ -354,9 +354,9 @@ TEST_F(ShortcutRecording, SettingsGroupsListTheirRowsInTableOrderAndTheTerminalR
 }
 
 TEST_F(ShortcutRecording, LoadingSkipsUnknownIdsAndUnparsableKeystrokesButKeepsTheirRows) {
-    config::save_shortcut_override("show_command_palette", "alt-k");
-    config::save_shortcut_override("no_such_shortcut", "alt-x");
-    config::save_shortcut_override("navigate_back", "cmd-nosuchkey-what");
+    EXPECT_TRUE(config::save_shortcut_override("show_command_palette", "alt-k"));
+    EXPECT_TRUE(config::save_shortcut_override("no_such_shortcut", "alt-x"));
+    EXPECT_TRUE(config::save_shortcut_override("navigate_back", "cmd-nosuchkey-what"));
     const auto overrides = load_shortcut_overrides();
     EXPECT_EQ(overrides.map, (OverrideMap{{ShortcutId::ShowCommandPalette, "alt-k"}}));
     EXPECT_EQ(config::read_shortcut_override_rows().size(), 3u);

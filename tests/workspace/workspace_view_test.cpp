@@ -116,7 +116,7 @@ TEST_F(WorkspaceViewTest, TheLoadingViewStaysUntilTheSignInStateIsKnownAndTheCha
     std::filesystem::create_directories(repo);
     ASSERT_EQ(git::run_git(repo.string(), {"init", "-q"}).value().exit_code, 0);
     std::ofstream(repo / "new.txt") << "text\n";
-    config::record_recent_repository(repo.string());
+    EXPECT_TRUE(config::record_recent_repository(repo.string()));
     view_ = std::make_unique<WorkspaceView>(stores_, keymap_, api::ApiClient(), platform_);
     widget_ = std::make_unique<WorkspaceViewWidget>(*view_);
     widget_->resize(1200, 800);
@@ -359,7 +359,7 @@ TEST_F(WorkspaceStart, TheStoredAppearanceIsAppliedBeforeTheFirstDraw) {
     stored.dark_mode = true;
     stored.font_size = 20;
     stored.indent_rainbow = true;
-    config::save_settings(stored);
+    EXPECT_TRUE(config::save_settings(stored));
     fw::GlobalStores stores;
     fw::Keymap keymap;
     fw::FakePlatformServices platform;

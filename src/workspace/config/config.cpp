@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/profile.h"
+#include "core/storage_error.h"
 #include "core/utf8.h"
 
 namespace nubex::workspace::config {
@@ -15,6 +16,12 @@ namespace {
 
 void report(std::string_view prefix, const Error& error) {
     std::cerr << prefix << error.message() << '\n';
+}
+
+// Prints `prefix` and the failure, and gives the failure back.
+std::unexpected<Error> reported(std::string_view prefix, Error error) {
+    report(prefix, error);
+    return std::unexpected(std::move(error));
 }
 
 struct Table {
@@ -116,64 +123,64 @@ bool is_complete(const Schema& schema) {
                        });
 }
 
-// False once a part failed (reported); the parts after it are not tried.
-bool create_missing(Database& db, const Schema& schema) {
+// The first part that failed (reported); the parts after it are not tried.
+Status create_missing(Database& db, const Schema& schema) {
     for (const auto& table : TABLES) {
         if (schema.has_table(table.name)) continue;
-        if (auto r = db.execute(table.create); !r) {
-            return report("Failed to initialize config tables: ", r.error()), false;
-        }
+        if (auto r = db.execute(table.create); !r)
+            return reported("Failed to initialize config tables: ", std::move(r).error());
     }
     if (!schema.has_settings_row) {
         if (auto r = db.execute("INSERT INTO settings (id) VALUES (1) ON CONFLICT(id) DO NOTHING");
             !r) {
-            return report("Failed to initialize default config values: ", r.error()), false;
+            return reported("Failed to initialize default config values: ", std::move(r).error());
         }
     }
     auto columns = schema.has_table("settings")
                        ? Result<std::vector<std::string>>(schema.settings_columns)
                        : read_texts(db, "PRAGMA table_info(settings)", 1);
-    if (!columns) return report("Failed to initialize settings schema: ", columns.error()), false;
+    if (!columns)
+        return reported("Failed to initialize settings schema: ", std::move(columns).error());
     for (const auto& column : UPGRADE_COLUMNS) {
         if (has_column(*columns, column.name)) continue;
-        if (auto r = db.execute(column.add); !r) {
-            return report("Failed to initialize settings schema: ", r.error()), false;
-        }
+        if (auto r = db.execute(column.add); !r)
+            return reported("Failed to initialize settings schema: ", std::move(r).error());
     }
-    return true;
+    return {};
 }
 
 // Creates what `schema` lacks, and nothing else, so a file that holds it all is never written
 // when it is opened: a complete read-only file stays readable. The parts are written in one
 // transaction, so a first start syncs the file once instead of once per table and column. A
 // part that fails ends the work and is reported; what was made before it is kept, but the file
-// is not used (false): its tables or columns are not what the statements expect.
-bool complete_schema(Database& db, const Schema& schema) {
-    if (is_complete(schema)) return true;
+// is not used (the failure): its tables or columns are not what the statements expect.
+Status complete_schema(Database& db, const Schema& schema) {
+    if (is_complete(schema)) return {};
     // Taken for writing up front. A file that cannot be written refuses it: the parts are then
     // tried on their own, and the first failure is reported.
     if (!db.execute("BEGIN IMMEDIATE")) return create_missing(db, schema);
     // Another program may have completed the file since it was read.
     auto current = read_schema(db);
-    const bool complete = create_missing(db, current ? *current : schema);
+    Status complete = create_missing(db, current ? *current : schema);
     if (!db.in_transaction()) return complete;
     if (auto commit = db.execute("COMMIT"); !commit) {
-        report("Failed to initialize config tables: ", commit.error());
         (void)db.execute("ROLLBACK");
-        return false;
+        return reported("Failed to initialize config tables: ", std::move(commit).error());
     }
     return complete;
 }
 
 // Runs a single-row write: binds `params` in order and prints `prefix` on failure.
 template <typename... Params>
-void write_row(std::string_view prefix, std::string_view sql, const Params&... params) {
+Status write_row(std::string_view prefix, std::string_view sql, const Params&... params) {
     auto db = open_database();
-    if (!db) return;
+    if (!db) return std::unexpected(std::move(db).error());
     auto stmt = db->prepare(sql);
-    if (!stmt) return report(prefix, stmt.error());
-    if (auto bound = stmt->bind_all(params...); !bound) return report(prefix, bound.error());
-    if (auto r = stmt->run(); !r) report(prefix, r.error());
+    if (!stmt) return reported(prefix, std::move(stmt).error());
+    if (auto bound = stmt->bind_all(params...); !bound)
+        return reported(prefix, std::move(bound).error());
+    if (auto r = stmt->run(); !r) return reported(prefix, std::move(r).error());
+    return {};
 }
 
 } // namespace
@@ -193,33 +200,29 @@ long long unix_now() {
     return seconds < 0 ? 0 : seconds;
 }
 
-std::optional<Database> open_database() {
+Result<Database> open_database() {
     const auto path = database_path();
     const auto folder = path.parent_path();
     if (!folder.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
         if (ec) {
-            std::cerr << "Failed to create config directory " << folder.string() << ": "
-                      << ec.message() << '\n';
-            return std::nullopt;
+            return reported("Failed to create config directory " + folder.string() + ": ",
+                            storage_error::from_errno(ec.value()));
         }
     }
     auto db = Database::open(path.string());
     if (!db) {
-        std::cerr << "Failed to open config database " << path.string() << ": "
-                  << db.error().message() << '\n';
-        return std::nullopt;
+        return reported("Failed to open config database " + path.string() + ": ",
+                        std::move(db).error());
     }
     // A file that cannot be read is unusable, and so is one whose schema could not be
     // completed. A complete one that cannot be written still serves its reads, and each write
     // that fails reports itself.
     auto schema = read_schema(*db);
-    if (!schema) {
-        report("Failed to initialize config tables: ", schema.error());
-        return std::nullopt;
-    }
-    if (!complete_schema(*db, *schema)) return std::nullopt;
+    if (!schema) return reported("Failed to initialize config tables: ", std::move(schema).error());
+    if (auto completed = complete_schema(*db, *schema); !completed)
+        return std::unexpected(std::move(completed).error());
     return std::move(*db);
 }
 
@@ -254,9 +257,9 @@ AppSettings load_settings() {
     return settings;
 }
 
-void save_settings(const AppSettings& s) {
+Status save_settings(const AppSettings& s) {
     const auto flag = [](bool b) { return static_cast<long long>(b ? 1 : 0); };
-    write_row("Failed to persist app settings: ",
+    return write_row("Failed to persist app settings: ",
               "INSERT INTO settings (id, auto_switch_theme, dark_mode, indent_rainbow, font_size, "
               "git_unified_file_view, split_diff_view, hide_whitespace)\n"
               "    VALUES (1, ?1, ?2, ?3, ?4, ?5, ?6, ?7)\n"
@@ -289,15 +292,15 @@ std::vector<std::string> load_pinned_repositories() {
     return names;
 }
 
-void pin_repository(std::string_view full_name) {
-    write_row("Failed to pin repo: ",
+Status pin_repository(std::string_view full_name) {
+    return write_row("Failed to pin repo: ",
               "INSERT INTO pinned_repos (full_name, pinned_at)\n    VALUES (?1, ?2)\n"
               "    ON CONFLICT(full_name) DO NOTHING",
               full_name, unix_now());
 }
 
-void unpin_repository(std::string_view full_name) {
-    write_row("Failed to unpin repo: ", "DELETE FROM pinned_repos WHERE full_name = ?1",
+Status unpin_repository(std::string_view full_name) {
+    return write_row("Failed to unpin repo: ", "DELETE FROM pinned_repos WHERE full_name = ?1",
               full_name);
 }
 
@@ -329,7 +332,7 @@ std::vector<std::string> load_recent_repositories() {
 // The list is ordered by the time of opening in seconds; a repository opened in the same
 // second as another (or with the clock set back) is stamped one past the latest, so the one
 // opened last is always first.
-void record_recent_repository(std::string_view path) {
+Status record_recent_repository(std::string_view path) {
     constexpr std::string_view sql =
         "INSERT INTO recent_repositories (path, last_opened)\n"
         "    VALUES (?1, MAX(?2, (SELECT COALESCE(MAX(last_opened), 0) + 1\n"
@@ -338,20 +341,19 @@ void record_recent_repository(std::string_view path) {
     // A folder's name is bytes: one that is not UTF-8 is kept as a BLOB, exactly, so that the
     // path read back opens the same folder.
     if (utf8::is_valid(path))
-        write_row("Failed to persist recent repository: ", sql, path, unix_now());
-    else
-        write_row("Failed to persist recent repository: ", sql, Blob{path}, unix_now());
+        return write_row("Failed to persist recent repository: ", sql, path, unix_now());
+    return write_row("Failed to persist recent repository: ", sql, Blob{path}, unix_now());
 }
 
-void save_shortcut_override(std::string_view shortcut_id, std::string_view keystroke) {
-    write_row("Failed to persist shortcut override: ",
+Status save_shortcut_override(std::string_view shortcut_id, std::string_view keystroke) {
+    return write_row("Failed to persist shortcut override: ",
               "INSERT INTO shortcut_overrides (shortcut_id, keystroke)\n    VALUES (?1, ?2)\n"
               "    ON CONFLICT(shortcut_id) DO UPDATE SET keystroke = excluded.keystroke",
               shortcut_id, keystroke);
 }
 
-void clear_shortcut_override(std::string_view shortcut_id) {
-    write_row("Failed to clear shortcut override: ",
+Status clear_shortcut_override(std::string_view shortcut_id) {
+    return write_row("Failed to clear shortcut override: ",
               "DELETE FROM shortcut_overrides WHERE shortcut_id = ?1", shortcut_id);
 }
 

@@ -11,8 +11,9 @@
 
 // The settings database: one SQLite file holding the settings row, recent and pinned
 // repositories, shortcut overrides and the saved pull-request tabs. Every operation opens the
-// file afresh and closes it again. Failures never reach the caller: each is printed to stderr
-// with a fixed prefix and the operation returns its empty or default result.
+// file afresh and closes it again. Each failure is printed to stderr with a fixed prefix; a
+// read then returns its empty or default result, and a write returns the failure, so that the
+// window can say what was not saved (a full or read-only disk carries its storage kind).
 namespace nubex::workspace::config {
 
 // True when NUBEX_PROFILE, trimmed and lower-cased, is "dev" or "development". Read afresh on
@@ -39,27 +40,28 @@ struct AppSettings {
 };
 
 // Opens (creating when needed) the database, its tables, the settings row and any missing
-// settings columns. None after printing the failure when the file cannot be opened or read. A
+// settings columns. The failure, after printing it, when the file cannot be opened or read. A
 // file that cannot be written (read-only) is still returned: its reads work, and each write
 // that fails, the creation of a missing part included, is printed.
-std::optional<Database> open_database();
+[[nodiscard]] Result<Database> open_database();
 
 AppSettings load_settings();
-void save_settings(const AppSettings& settings);
+[[nodiscard]] Status save_settings(const AppSettings& settings);
 
 // Full names, oldest pin first.
 std::vector<std::string> load_pinned_repositories();
-void pin_repository(std::string_view full_name);
-void unpin_repository(std::string_view full_name);
+[[nodiscard]] Status pin_repository(std::string_view full_name);
+[[nodiscard]] Status unpin_repository(std::string_view full_name);
 
 // Folder paths, most recently opened first.
 std::vector<std::string> load_recent_repositories();
-void record_recent_repository(std::string_view path);
+[[nodiscard]] Status record_recent_repository(std::string_view path);
 
 // Single-row writes of a shortcut override; the id is the shortcut's snake_case id string and
 // the keystroke its canonical text.
-void save_shortcut_override(std::string_view shortcut_id, std::string_view keystroke);
-void clear_shortcut_override(std::string_view shortcut_id);
+[[nodiscard]] Status save_shortcut_override(std::string_view shortcut_id,
+                                            std::string_view keystroke);
+[[nodiscard]] Status clear_shortcut_override(std::string_view shortcut_id);
 
 // The stored override rows in id order, unfiltered: the caller keeps the rows whose id names a
 // known shortcut and whose keystroke parses.

@@ -29,6 +29,11 @@ void report(std::string_view prefix, const Error& error) {
     std::cerr << prefix << error.message() << '\n';
 }
 
+std::unexpected<Error> reported(std::string_view prefix, Error error) {
+    report(prefix, error);
+    return std::unexpected(std::move(error));
+}
+
 } // namespace
 
 api::GithubPullRequestSearchFilters normalized(const api::GithubPullRequestSearchFilters& f) {
@@ -90,23 +95,26 @@ std::vector<GithubHomePullRequestTab> load_github_home_pr_tabs() {
     if (!db) return default_pull_request_tabs();
     auto tabs = read_github_home_pr_tabs(*db);
     if (!tabs.empty()) return tabs;
-    save_github_home_pr_tabs(*db, default_pull_request_tabs());
+    // The built-in tabs written in place of none: a file that cannot take them loses nothing of
+    // the user's, so the failure is only printed.
+    (void)save_github_home_pr_tabs(*db, default_pull_request_tabs());
     tabs = read_github_home_pr_tabs(*db);
     // A read-only file keeps none: show the built-in tabs as when there is no file at all.
     return tabs.empty() ? default_pull_request_tabs() : tabs;
 }
 
-void save_github_home_pr_tabs(Database& db, const std::vector<GithubHomePullRequestTab>& tabs) {
+Status save_github_home_pr_tabs(Database& db, const std::vector<GithubHomePullRequestTab>& tabs) {
     // One transaction, taken for writing up front, so no reader sees a partial list and a
     // failure part of the way rolls back to the previous tabs.
-    if (auto begin = db.execute("BEGIN IMMEDIATE"); !begin) {
-        return report("Failed to clear GitHub home pull request tabs: ", begin.error());
-    }
-    const auto rollback = [&db] { (void)db.execute("ROLLBACK"); };
-    if (auto cleared = db.execute("DELETE FROM github_home_pull_request_tabs"); !cleared) {
-        report("Failed to clear GitHub home pull request tabs: ", cleared.error());
-        return rollback();
-    }
+    if (auto begin = db.execute("BEGIN IMMEDIATE"); !begin)
+        return reported("Failed to clear GitHub home pull request tabs: ",
+                        std::move(begin).error());
+    const auto rolled_back = [&db](std::string_view prefix, Error error) {
+        (void)db.execute("ROLLBACK");
+        return reported(prefix, std::move(error));
+    };
+    if (auto cleared = db.execute("DELETE FROM github_home_pull_request_tabs"); !cleared)
+        return rolled_back("Failed to clear GitHub home pull request tabs: ", cleared.error());
     const long long now = unix_now();
     for (std::size_t position = 0; position < tabs.size(); ++position) {
         const auto tab = tabs[position].normalized();
@@ -120,15 +128,18 @@ void save_github_home_pr_tabs(Database& db, const std::vector<GithubHomePullRequ
                                     filters_json, now, now);
         }
         if (done) done = insert->run();
-        if (!done) {
-            report("Failed to persist GitHub home pull request tab: ", done.error());
-            return rollback();
-        }
+        if (!done)
+            return rolled_back("Failed to persist GitHub home pull request tab: ", done.error());
     }
-    if (auto commit = db.execute("COMMIT"); !commit) {
-        report("Failed to persist GitHub home pull request tab: ", commit.error());
-        rollback();
-    }
+    if (auto commit = db.execute("COMMIT"); !commit)
+        return rolled_back("Failed to persist GitHub home pull request tab: ", commit.error());
+    return {};
+}
+
+Status save_github_home_pr_tabs(const std::vector<GithubHomePullRequestTab>& tabs) {
+    auto db = open_database();
+    if (!db) return std::unexpected(std::move(db).error());
+    return save_github_home_pr_tabs(*db, tabs);
 }
 
 } // namespace config

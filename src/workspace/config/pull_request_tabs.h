@@ -37,8 +37,11 @@ std::vector<GithubHomePullRequestTab> read_github_home_pr_tabs(Database& db);
 std::vector<GithubHomePullRequestTab> load_github_home_pr_tabs();
 
 // Replaces the saved tabs with `tabs` in display order, in one transaction: a failure part of
-// the way leaves the previous tabs as they were.
-void save_github_home_pr_tabs(Database& db, const std::vector<GithubHomePullRequestTab>& tabs);
+// the way leaves the previous tabs as they were, and is printed and returned.
+[[nodiscard]] Status save_github_home_pr_tabs(Database& db,
+                                              const std::vector<GithubHomePullRequestTab>& tabs);
+// The same on a connection of its own (a failed open is printed and returned).
+[[nodiscard]] Status save_github_home_pr_tabs(const std::vector<GithubHomePullRequestTab>& tabs);
 
 } // namespace config
 } // namespace nubex::workspace

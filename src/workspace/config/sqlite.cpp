@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "core/storage_error.h"
+
 namespace nubex::workspace::config {
 
 namespace detail {
@@ -11,10 +13,32 @@ void FinalizeStatement::operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_
 
 namespace {
 
+// Why a write failed, for the codes that say it: a full disk, a read-only file, a refusal, or
+// an I/O error whose cause the system error tells.
+std::string write_failure_kind(int code, int system_errno) {
+    switch (code & 0xff) {
+    case SQLITE_FULL:
+        return std::string(storage_error::DISK_FULL_KIND);
+    case SQLITE_READONLY:
+        return std::string(storage_error::READ_ONLY_KIND);
+    case SQLITE_PERM:
+        return std::string(storage_error::NOT_PERMITTED_KIND);
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+        return std::string(system_errno ? storage_error::kind_of_errno(system_errno)
+                                        : storage_error::WRITE_FAILED_KIND);
+    default:
+        return {};
+    }
+}
+
 // SQLite keeps the last error on the connection; read it before any other call.
 Error last_error(sqlite3* db, int rc) {
-    if (db) return Error(sqlite3_errmsg(db));
-    return Error(sqlite3_errstr(rc));
+    if (db) {
+        return Error(sqlite3_errmsg(db),
+                     write_failure_kind(sqlite3_extended_errcode(db), sqlite3_system_errno(db)));
+    }
+    return Error(sqlite3_errstr(rc), write_failure_kind(rc, 0));
 }
 
 constexpr int BUSY_TIMEOUT_MS = 5000;

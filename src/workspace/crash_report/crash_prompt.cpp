@@ -16,6 +16,7 @@
 #include "kit/notification.h"
 #include "kit/root.h"
 #include "kit/theme.h"
+#include "workspace/services/own_state.h"
 #include "workspace/services/workspace_api.h"
 
 namespace nubex::workspace::crash_report {
@@ -39,17 +40,15 @@ void push_message(kit::Root& root, kit::NotificationKind kind, const QString& me
     root.push_notification(std::move(n));
 }
 
-// Deletes pending.json when it still holds this report. A failure is not hidden: the user
-// learns the report will be offered again, and standard error gets the cause.
-void clear_pending(kit::Root& root, const api::StartupCrashReport& report, const QString& what) {
+// Deletes pending.json when it still holds this report. A failure is not hidden: the window
+// says the report will be offered again, naming the folder, and standard error gets the cause.
+void clear_pending(fw::GlobalStores& stores, const api::StartupCrashReport& report) {
     const Status cleared = crash::crash_report::clear_pending_report(report.crash_id);
-    if (cleared) return;
-    std::cerr << "Failed to delete pending crash report: " << cleared.error().message() << '\n';
-    push_message(root, kit::NotificationKind::Warning,
-                 what +
-                     QStringLiteral(" could not be removed and will be offered again at the "
-                                    "next start: ") +
-                     fw::to_qstring(cleared.error().message()));
+    if (!cleared)
+        std::cerr << "Failed to delete pending crash report: " << cleared.error().message() << '\n';
+    const auto folder = crash::crash_report::crash_dir();
+    OwnStateStore::of(stores)->report(OwnState::CrashReport, folder ? folder->string() : "",
+                                      cleared);
 }
 
 } // namespace
@@ -96,8 +95,8 @@ void show_crash_prompt(kit::Root& root, fw::GlobalStores& stores,
         dismiss->setObjectName(QStringLiteral("startup-crash-dismiss"));
         dismiss->set_variant(kit::ButtonVariant::Ghost);
         dismiss->set_button_size(kit::ButtonSize::Small);
-        QObject::connect(dismiss, &kit::Button::clicked, row, [target, report] {
-            if (target) on_dismiss_clicked(*target, report);
+        QObject::connect(dismiss, &kit::Button::clicked, row, [target, &stores, report] {
+            if (target) on_dismiss_clicked(*target, stores, report);
         });
         line->addWidget(dismiss);
         auto* send = new kit::Button(
@@ -123,10 +122,11 @@ void on_send_clicked(kit::Root& root, fw::GlobalStores& stores,
     send_pending_report(root, stores, report);
 }
 
-void on_dismiss_clicked(kit::Root& root, const api::StartupCrashReport& report) {
+void on_dismiss_clicked(kit::Root& root, fw::GlobalStores& stores,
+                        const api::StartupCrashReport& report) {
     end_send(report.crash_id);
     root.remove_notification(CRASH_PROMPT_ID);
-    clear_pending(root, report, QStringLiteral("The crash report"));
+    clear_pending(stores, report);
 }
 
 void send_pending_report(kit::Root& root, fw::GlobalStores& stores,
@@ -153,7 +153,7 @@ void finish_send(kit::Root& root, fw::GlobalStores& stores, const api::StartupCr
     root.remove_notification(CRASH_PROMPT_ID);
     push_message(root, kit::NotificationKind::Success,
                  QStringLiteral("Crash report sent successfully. Thank you."));
-    clear_pending(root, report, QStringLiteral("The sent crash report"));
+    clear_pending(stores, report);
 }
 
 } // namespace nubex::workspace::crash_report

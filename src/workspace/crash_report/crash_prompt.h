@@ -40,7 +40,8 @@ bool is_sending(std::string_view crash_id);
 
 void on_send_clicked(kit::Root& root, fw::GlobalStores& stores,
                      const api::StartupCrashReport& report);
-void on_dismiss_clicked(kit::Root& root, const api::StartupCrashReport& report);
+void on_dismiss_clicked(kit::Root& root, fw::GlobalStores& stores,
+                        const api::StartupCrashReport& report);
 
 // Starts the upload with a copy of the workspace's backend client; the result comes back
 // to `finish_send` while the root still exists, and is dropped otherwise.

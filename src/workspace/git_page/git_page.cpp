@@ -11,7 +11,9 @@
 #include "terminal/terminal_view.h"
 #include "workspace/config/config.h"
 #include "workspace/config/file_kind.h"
+#include "workspace/settings/app_settings.h"
 #include "workspace/git_page/git_page_handle.h"
+#include "workspace/services/own_state.h"
 #include "workspace/services/stores.h"
 
 namespace nubex::workspace::git_page {
@@ -109,7 +111,7 @@ void GitPage::set_repository_now(const std::string& path, bool remember) {
     monitor_repo_.reset();
     ActiveLocalRepoStore::set(stores_, std::nullopt);
 
-    if (remember) config::record_recent_repository(path);
+    if (remember) record_recent_repository(stores_, path);
     reload_status();
     load_branches();
     rebuild_recent_repositories();
@@ -171,7 +173,7 @@ void GitPage::open_repository() {
                 fw::spawn_blocking([folder = *folder] { return git::discover_work_tree(folder); })
                     .then(this, [this, folder = *folder](Result<std::string> work_tree) {
                         if (!work_tree) return select_folder(folder, false);
-                        config::record_recent_repository(*work_tree);
+                        record_recent_repository(stores_, *work_tree);
                         select_repository(*work_tree);
                     }));
         });
@@ -246,10 +248,8 @@ void GitPage::toggle_diff_view() {
     if (selected_file_ && is_single_sided_file(*selected_file_)) return;
     markdown_preview_ = false;
     split_diff_view_ = !split_diff_view_;
-    auto settings = stores_.get_or_default<config::AppSettings>();
-    settings.split_diff_view = split_diff_view_;
-    stores_.set(settings);
-    config::save_settings(settings);
+    config::update_app_settings(
+        stores_, [on = split_diff_view_](config::AppSettings& s) { s.split_diff_view = on; });
     apply_editor_diff_options();
     push_git_context();
     record_breadcrumb("Toggled git diff view", {{"diff_view", diff_view_value()}});

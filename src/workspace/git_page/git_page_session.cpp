@@ -12,6 +12,7 @@
 #include "workspace/config/config.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/services/notices.h"
+#include "workspace/services/own_state.h"
 #include "workspace/services/stores.h"
 #include "workspace/services/workspace_api.h"
 
@@ -20,6 +21,8 @@ namespace nubex::workspace::git_page {
 namespace {
 
 constexpr const char* CREDENTIAL_USER = "bearer";
+// Where the session is kept, as the notice of a failed write names it.
+constexpr const char* KEYRING = "the system keyring";
 
 std::string credential_target() {
     return config::is_dev_profile() ? "nubex_auth.dev" : "nubex_auth";
@@ -71,10 +74,14 @@ void GitPage::exchange_auth_code(const std::string& code) {
                     apply_session_result(auth_state::Unauthenticated{});
                     return {};
                 }
-                // The token is in use at once; a failed write only means the next start asks
-                // again.
+                // The token is in use at once; a failed write means the next start asks again,
+                // which the window says.
                 client.set_token(*token);
-                return platform_.write_credentials(credential_target(), {CREDENTIAL_USER, *token});
+                return platform_.write_credentials(credential_target(), {CREDENTIAL_USER, *token})
+                    .then(this, [this](Status written) {
+                        OwnStateStore::of(stores_)->report(OwnState::SignIn, KEYRING, written);
+                        return written;
+                    });
             })
             .then(this, [this, session](Status) {
                 if (session == session_generation_) refresh_session();
@@ -105,7 +112,8 @@ void GitPage::sign_out(std::string reason) {
     fw::spawn_blocking([client = *client, request] { (void)client.send(request); }).detach();
     // The stored credential goes before the state changes.
     auto task = platform_.delete_credentials(credential_target())
-                    .then(this, [this, reason = std::move(reason)](Status) {
+                    .then(this, [this, reason = std::move(reason)](Status deleted) {
+                        OwnStateStore::of(stores_)->report(OwnState::SignOut, KEYRING, deleted);
                         apply_session_result(auth_state::Unauthenticated{reason});
                     });
     session_slot_.replace(std::move(task));

@@ -15,6 +15,7 @@
 #include "workspace/github_page/tab_dialog.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/services/notices.h"
+#include "workspace/services/own_state.h"
 #include "workspace/services/page_commands.h"
 #include "workspace/services/stores.h"
 #include "workspace/services/workspace_api.h"
@@ -62,9 +63,11 @@ GithubPage::GithubPage(fw::GlobalStores& stores, fw::PlatformServices* platform,
     auto repositories = std::make_unique<GithubRepositoryListDelegate>(
         config::load_pinned_repositories(),
         [this](const std::string& full_name, bool pin) {
-            writer_.enqueue([full_name, pin] {
-                if (pin) config::pin_repository(full_name);
-                else config::unpin_repository(full_name);
+            writer_.enqueue([writes = OwnStateStore::of(stores_), full_name, pin] {
+                (void)writes->save("pin:" + full_name, [full_name, pin] {
+                    return pin ? config::pin_repository(full_name)
+                               : config::unpin_repository(full_name);
+                });
             });
             repository_list_->notify();
             notify();

@@ -4,6 +4,8 @@
 #include "workspace/github_page/github_page.h"
 
 #include "workspace/config/config.h"
+#include "workspace/config/pull_request_tabs.h"
+#include "workspace/services/own_state.h"
 
 namespace nubex::workspace::github_page {
 
@@ -111,10 +113,11 @@ void GithubPage::persist_tabs() {
     std::vector<GithubHomePullRequestTab> tabs;
     tabs.reserve(tabs_.size());
     for (const auto& entry : tabs_) tabs.push_back(entry.tab);
-    writer_.enqueue_latest(std::make_shared<SerialWriter::Job>([tabs = std::move(tabs)] {
-        // The opener prints its own failure; the store prints its own and keeps the old rows.
-        if (auto db = config::open_database()) config::save_github_home_pr_tabs(*db, tabs);
-    }));
+    writer_.enqueue_latest(std::make_shared<SerialWriter::Job>(
+        [writes = OwnStateStore::of(stores_), tabs = std::move(tabs)] {
+            // A failure keeps the old rows; the next write of anything saves these.
+            (void)writes->save("tabs", [tabs] { return config::save_github_home_pr_tabs(tabs); });
+        }));
 }
 
 } // namespace nubex::workspace::github_page

@@ -19,6 +19,7 @@
 #include "workspace/github_pr_page/github_pr_page.h"
 #include "workspace/github_repo_page/github_repo_page.h"
 #include "workspace/services/notices.h"
+#include "workspace/services/own_state.h"
 #include "workspace/navigation/auth_state.h"
 #include "workspace/settings/app_settings.h"
 #include "workspace/settings_page/settings_page.h"
@@ -77,6 +78,7 @@ WorkspaceView::WorkspaceView(fw::GlobalStores& stores, fw::Keymap& keymap, api::
     : fw::Model(parent), stores_(stores), keymap_(keymap), platform_(platform),
       notices_(new NoticeBoard(this)) {
     stores_.set(NoticeBoardHandle{notices_});
+    OwnStateStore::of(stores_)->set_board(notices_);
     stores_.set(navigation::NavigationHistory{});
     navigation::set_router_location(stores_, "/git");
     stores_.set(WorkspaceRoute::Git);

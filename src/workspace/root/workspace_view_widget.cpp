@@ -127,6 +127,9 @@ WorkspaceViewWidget::WorkspaceViewWidget(WorkspaceView& view, QWidget* parent)
 
     app_update::show_update_notifications(this, view_.updates());
     connect(&view_.notices(), &NoticeBoard::posted, this, &WorkspaceViewWidget::show_notice);
+    connect(&view_.notices(), &NoticeBoard::withdrawn, this, [this](const QString& id) {
+        if (auto* root = kit::Root::of(this)) root->remove_notification(id);
+    });
 
     connect(&view_, &WorkspaceView::changed, this, &WorkspaceViewWidget::sync);
     sync();

@@ -30,9 +30,12 @@ class NoticeBoard final : public QObject {
 public:
     using QObject::QObject;
     void post(const Notice& notice) { Q_EMIT posted(notice); }
+    // Takes the notice with this id away, when it is still shown.
+    void withdraw(const QString& id) { Q_EMIT withdrawn(id); }
 
 Q_SIGNALS:
     void posted(const nubex::workspace::Notice& notice);
+    void withdrawn(const QString& id);
 };
 
 // App-global: the installed board; a notice goes nowhere while there is none.

@@ -7,6 +7,7 @@
 
 #include "framework/stores.h"
 #include "kit/theme.h"
+#include "workspace/services/own_state.h"
 
 namespace nubex::workspace::config {
 
@@ -49,7 +50,8 @@ void update_app_settings(fw::GlobalStores& stores,
     AppSettings settings = stores.get_or_default<AppSettings>();
     change(settings);
     stores.set(settings);
-    save_settings(settings);
+    // The whole row: a later write that gets through saves every change made before it.
+    save_own_state(stores, "settings", [settings] { return save_settings(settings); });
 }
 
 std::optional<bool> SystemAppearance::dark_from_color_scheme(unsigned value) {

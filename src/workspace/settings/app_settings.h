@@ -19,7 +19,8 @@ class Theme;
 namespace nubex::workspace::config {
 
 // Every settings change: copy the app-global settings, change the copy, replace the global
-// (its observers redraw) and write the whole row.
+// (its observers redraw) and write the whole row through the program's own-state writes (a
+// write that fails is said in the window and tried again with the next one).
 void update_app_settings(fw::GlobalStores& stores, const std::function<void(AppSettings&)>& change);
 
 // The desktop's light or dark preference: the freedesktop appearance portal's "color-scheme",

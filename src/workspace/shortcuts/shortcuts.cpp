@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QWidget>
@@ -11,6 +12,7 @@
 #include "framework/keymap.h"
 #include "framework/stores.h"
 #include "workspace/config/config.h"
+#include "workspace/services/own_state.h"
 
 namespace nubex::workspace::shortcuts {
 
@@ -64,6 +66,16 @@ std::uint32_t current_generation(const fw::GlobalStores& stores) {
 std::string context_text(std::string_view stack, std::uint32_t generation) {
     return std::string(stack) + " " + std::string(GENERATION_KEY) + "=" +
            std::to_string(generation);
+}
+
+// Writes the override row of `id`, or deletes it when `keystroke` is none.
+void save_override_row(fw::GlobalStores& stores, ShortcutId id,
+                       std::optional<std::string> keystroke) {
+    std::string row = std::string(id_string(id));
+    save_own_state(stores, "shortcut:" + row, [row, keystroke = std::move(keystroke)] {
+        return keystroke ? config::save_shortcut_override(row, *keystroke)
+                         : config::clear_shortcut_override(row);
+    });
 }
 
 } // namespace
@@ -203,10 +215,10 @@ void set_shortcut_override(fw::GlobalStores& stores, ShortcutId id,
         parse_constant(shortcut_definition(id).default_keystroke);
     if (comparable_text(keystroke) == comparable_text(default_keystroke)) {
         overrides.map.erase(id);
-        config::clear_shortcut_override(id_string(id));
+        save_override_row(stores, id, std::nullopt);
     } else {
         overrides.map.insert_or_assign(id, text);
-        config::save_shortcut_override(id_string(id), text);
+        save_override_row(stores, id, text);
     }
     stores.set(std::move(overrides));
 }
@@ -215,7 +227,7 @@ void clear_shortcut_override(fw::GlobalStores& stores, ShortcutId id) {
     ShortcutOverrides overrides = stores.get_or_default<ShortcutOverrides>();
     overrides.map.erase(id);
     stores.set(std::move(overrides));
-    config::clear_shortcut_override(id_string(id));
+    save_override_row(stores, id, std::nullopt);
 }
 
 } // namespace nubex::workspace::shortcuts

@@ -18,6 +18,7 @@
 #include "api/http_client.h"
 #include "core/posix_handles.h"
 #include "core/sha256.h"
+#include "core/storage_error.h"
 #include "core/text_case.h"
 #include "core/utf8.h"
 
@@ -31,8 +32,9 @@ bool is_hex_digit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+// Every system call failing here writes into the updates folder: its error carries why.
 Error os_error(const std::string& phrase, int code) {
-    return Error(std::generic_category().message(code)).context(phrase);
+    return storage_error::from_errno(code, phrase);
 }
 
 // Every character but ASCII letters, digits, "_", "-" and "." becomes one "_".
@@ -235,7 +237,7 @@ Status prepare_updates_folder(const fs::path& folder) {
     const std::string phrase = "failed to create updates directory " + folder.string();
     std::error_code ec;
     fs::create_directories(folder.parent_path(), ec);
-    if (ec) return std::unexpected(Error(ec.message()).context(phrase));
+    if (ec) return std::unexpected(os_error(phrase, ec.value()));
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return std::unexpected(os_error(phrase, errno));
     struct stat st {};

@@ -4,9 +4,11 @@
 
 #include "core/build_target.h"
 #include "core/profile.h"
+#include "core/storage_error.h"
 #include "framework/executor.h"
 #include "framework/platform.h"
 #include "framework/stores.h"
+#include "workspace/services/own_state.h"
 #include "workspace/services/workspace_api.h"
 
 namespace nubex::workspace::app_update {
@@ -144,9 +146,16 @@ void UpdateFlow::finish_download(const UpdateInfo& info, Result<Ready> result) {
     const UpdateState state = AppUpdateStore::get(stores_);
     const auto* downloading = std::get_if<Downloading>(&state);
     if (!downloading || downloading->info != info) return;
+    // A package that could not be written is said in the window wherever the download was
+    // started; one that was, takes that back.
+    const auto writes = OwnStateStore::of(stores_);
     if (result) {
+        writes->report(OwnState::Update, download_options_.folder.string(), {});
         AppUpdateStore::set(stores_, std::move(*result));
     } else {
+        if (storage_error::is_write_failure(result.error()))
+            writes->report(OwnState::Update, download_options_.folder.string(),
+                           std::unexpected(result.error()));
         AppUpdateStore::set(stores_, Failed{result.error().message(), info});
     }
 }

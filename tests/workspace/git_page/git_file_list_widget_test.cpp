@@ -376,7 +376,7 @@ TEST_F(FileListWidgetTest, TheListSaysLoadingUntilTheFirstStatusIsRead) {
     repo.write("a.txt", "a\n");
     repo.commit_all("base");
     repo.write("a.txt", "edited\n");
-    config::record_recent_repository(repo.root());
+    EXPECT_TRUE(config::record_recent_repository(repo.root()));
     page_ = std::make_unique<GitPage>(stores_, platform_, reporter());
     // The view comes up while the first read is still on the pool.
     static const ui::EmbeddedAssets assets;

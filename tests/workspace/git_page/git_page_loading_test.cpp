@@ -33,7 +33,7 @@ TEST_F(PageTest, TheMostRecentRepositoryIsLoadedWithItsBranchesAndPublished) {
     repo.git({"add", "b.txt"});
     repo.write("c.txt", "new\n");
 
-    config::record_recent_repository(repo.root());
+    EXPECT_TRUE(config::record_recent_repository(repo.root()));
     page_ = std::make_unique<GitPage>(stores_, platform_, reporter());
     EXPECT_TRUE(page_->is_refreshing());
     // The branches are read once the changes are in: no other read competes with the first.

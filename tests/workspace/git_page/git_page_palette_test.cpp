@@ -500,7 +500,7 @@ TEST_F(PageTest, ARepositoryWhoseFolderNameIsNotUtf8IsSwitchedToByItsBytes) {
     in_odd({"add", "f.txt"});
     in_odd({"commit", "-q", "-m", "base"});
     git::testing::write_file(odd + "/f.txt", "edited\n");
-    config::record_recent_repository(odd);
+    EXPECT_TRUE(config::record_recent_repository(odd));
     TestRepo other;
     other.write("g.txt", "g\n");
     other.commit_all("other");

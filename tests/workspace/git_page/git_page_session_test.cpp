@@ -3,6 +3,8 @@
 #include "backend_page_test_support.h"
 #include "core/base64.h"
 #include "git_http_server.h"
+#include "workspace/services/notices.h"
+#include "workspace/services/own_state.h"
 
 namespace nubex::workspace::git_page {
 namespace {
@@ -56,6 +58,30 @@ TEST_F(SessionTest, ALateSignOutNeverClearsTheTokenOfANewerSession) {
     EXPECT_TRUE(client_->has_token());
     EXPECT_TRUE(signed_in());
     EXPECT_TRUE(platform_.credentials().contains("nubex_auth"));
+}
+
+TEST_F(SessionTest, ASessionTheKeyringRefusesIsSaidAndStaysInUseForTheRun) {
+    NoticeBoard board;
+    std::vector<std::string> said;
+    QObject::connect(&board, &NoticeBoard::posted, &board, [&](const workspace::Notice& n) {
+        said.push_back((n.title + " / " + n.message).toStdString());
+    });
+    OwnStateStore::of(stores_)->set_board(&board);
+    GitPage& page = make_page();
+    platform_.fail_credentials("no keyring is running");
+
+    page.exchange_auth_code("the-code");
+    settle();
+    EXPECT_TRUE(signed_in());
+    EXPECT_TRUE(client_->has_token());
+    page.sign_out();
+    settle();
+    EXPECT_TRUE(signed_out());
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "Sign-in not saved / Couldn't save your sign-in in the system keyring: no "
+                        "keyring is running. You stay signed in until you quit.",
+                        "Sign-in not removed / Couldn't remove your sign-in from the system "
+                        "keyring: no keyring is running. The next start may sign you in again."}));
 }
 
 TEST_F(SessionTest, AStoredSessionIsRestoredAtStart) {

@@ -203,7 +203,9 @@ protected:
 
     // A page whose most recent repository is `repo` (none: no recent repository), loaded.
     GitPage& make_page(std::optional<std::string> repo = std::nullopt) {
-        if (repo) config::record_recent_repository(*repo);
+        if (repo) {
+            EXPECT_TRUE(config::record_recent_repository(*repo));
+        }
         page_ = std::make_unique<GitPage>(stores_, platform_, reporter());
         QObject::connect(page_.get(), &GitPage::notification_requested, page_.get(),
                          [this](const QString& id, const QString& title, const QString& message) {

@@ -385,7 +385,7 @@ TEST_F(WidgetTest, TheHeaderBoxesOpenWithoutTheLastRepositorysSearchAndFindAPiec
                                        {"GIT_COMMITTER_NAME", "A"}, {"GIT_COMMITTER_EMAIL", "a@example.com"}});
         ASSERT_TRUE(ran && ran->exit_code == 0);
     }
-    config::record_recent_repository(second);
+    EXPECT_TRUE(config::record_recent_repository(second));
     GitPage& page = make_page(first.root());
     show(page);
     const auto box = [this](const char* id) {
@@ -1238,7 +1238,7 @@ TEST_F(WidgetTest, EachRepositoryKeepsItsOwnCommitMessage) {
         repo->commit_all("base");
         repo->write("f.txt", "edited\n");
     }
-    config::record_recent_repository(b.root());
+    EXPECT_TRUE(config::record_recent_repository(b.root()));
     GitPage& page = make_page(a.root());
     show(page);
     auto* input = widget_->sidebar()->commit_input();

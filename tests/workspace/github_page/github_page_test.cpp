@@ -47,7 +47,7 @@ protected:
     void store_tabs(std::vector<GithubHomePullRequestTab> tabs) {
         auto db = config::open_database();
         ASSERT_TRUE(db.has_value());
-        config::save_github_home_pr_tabs(*db, tabs);
+        EXPECT_TRUE(config::save_github_home_pr_tabs(*db, tabs));
     }
     std::unique_ptr<GithubPage> make_page() { return std::make_unique<GithubPage>(stores_, &platform_); }
     std::size_t searches() const { return count_requests("POST /github/pr/search"); }

@@ -45,7 +45,7 @@ protected:
         tabs[0].filters.authors = {"@me"};
         tabs[3].filters.labels = {std::string(84, 'L')};
         tabs[3].filters.repos = {"acme/a-repository-with-a-rather-long-name-for-testing"};
-        config::save_github_home_pr_tabs(*db, tabs);
+        EXPECT_TRUE(config::save_github_home_pr_tabs(*db, tabs));
     }
     void SetUp() override {
         HomeWidgetFixture::SetUp();

@@ -37,7 +37,7 @@ protected:
         auto db = config::open_database();
         std::vector<GithubHomePullRequestTab> tabs;
         for (const char* name : {"A", "B", "C"}) tabs.push_back({std::string("id-") + name, name, {}});
-        config::save_github_home_pr_tabs(*db, tabs);
+        EXPECT_TRUE(config::save_github_home_pr_tabs(*db, tabs));
     }
     void SetUp() override {
         HomeWidgetFixture::SetUp();

@@ -292,7 +292,7 @@ TEST_F(ChangesLocalTest, AStillRunningCloneSearchIsDroppedWhenTheCloneIsActiveAn
     recent.write("a.txt", "a\n");
     recent.commit_all("a");
     recent.git({"remote", "add", "origin", "git@github.com:Acme/Web.git"});
-    config::record_recent_repository(recent.root());
+    EXPECT_TRUE(config::record_recent_repository(recent.root()));
     auto& page = open_changes(); // the clone is the active repository: no search
     auto& c = page.changes();
     EXPECT_FALSE(c.recent_local_project());
@@ -330,7 +330,7 @@ TEST_F(ChangesLocalTest, ARefreshThatMovesTheHeadRepositoryDropsTheCloneSearchUn
     recent.write("a.txt", "a\n");
     recent.commit_all("a");
     recent.git({"remote", "add", "origin", "git@github.com:acme/web.git"});
-    config::record_recent_repository(recent.root());
+    EXPECT_TRUE(config::record_recent_repository(recent.root()));
     auto& page = open_changes();
     auto& c = page.changes();
     ASSERT_TRUE(c.recent_local_project());

@@ -16,6 +16,7 @@
 #include "ui/unsent_text_dialog.h"
 #include "workspace/config/config.h"
 #include "workspace/config/file_kind.h"
+#include "workspace/settings/app_settings.h"
 #include "workspace/git_page/file_preview.h"
 #include "workspace/github_pr_page/github_pr_page.h"
 
@@ -378,10 +379,10 @@ void GithubPrChanges::update_diff_editor_mode() {
 void GithubPrChanges::set_split_diff_view() {
     if (!split_applicable()) return;
     page_.split_diff_view_ = !page_.split_diff_view_;
-    auto settings = page_.stores_.get_or_default<config::AppSettings>();
-    settings.split_diff_view = page_.split_diff_view_;
-    page_.stores_.set(settings);
-    config::save_settings(settings);
+    config::update_app_settings(page_.stores_,
+                                [on = page_.split_diff_view_](config::AppSettings& s) {
+                                    s.split_diff_view = on;
+                                });
     update_diff_editor_mode();
     notify();
 }
