@@ -221,7 +221,8 @@ void GithubRepoPage::leave_issue_sheet(std::function<void()> proceed, std::funct
             // The question may have come from another page (a repository opened elsewhere,
             // quitting): the sheet with the text shows again.
             const std::string route = page->place_route();
-            if (navigation::current_location(page->stores_) != route) navigation::navigate(page->stores_, route);
+            if (navigation::current_location(page->stores_) != route)
+                navigation::navigate(page->stores_, route);
         },
         cause);
 }

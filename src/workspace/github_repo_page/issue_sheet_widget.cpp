@@ -823,7 +823,8 @@ void ask_to_discard_unsent_text(kit::Root& root, const GithubIssueDetailsSheetVi
     // The question names what the user is doing that would drop the text.
     QString consequence = QStringLiteral("Leaving the issue discards it.");
     if (cause.kind == Kind::Quitting) consequence = QStringLiteral("Quitting discards it.");
-    if (cause.kind == Kind::OpeningIssue) consequence = QStringLiteral("Opening issue #%1 discards it.").arg(cause.issue);
+    if (cause.kind == Kind::OpeningIssue)
+        consequence = QStringLiteral("Opening issue #%1 discards it.").arg(cause.issue);
     ui::ask_to_discard_unsent_text(root, QStringLiteral("issue-sheet-leave-unsent-dialog"),
                                    QStringLiteral("What you typed on this issue has not been sent. ") + consequence,
                                    discard, keep);

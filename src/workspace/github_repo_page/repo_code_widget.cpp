@@ -175,15 +175,17 @@ QWidget* RepoCodeWidget::build_tree_panel() {
 }
 
 bool RepoCodeWidget::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != tree_->viewport() || event->type() != QEvent::ToolTip) return QWidget::eventFilter(watched, event);
+    if (watched != tree_->viewport() || event->type() != QEvent::ToolTip)
+        return QWidget::eventFilter(watched, event);
     const auto* help = static_cast<QHelpEvent*>(event);
     const auto& rows = tree_->rows();
     const int index = (help->pos().y() + tree_->verticalScrollBar()->value()) / tree_->row_height();
     if (help->pos().y() >= 0 && index < static_cast<int>(rows.size())) {
         const kit::TreeRow& row = rows[static_cast<std::size_t>(index)];
         const QRect rect = tree_->row_rect(row.item->id);
-        const QString tip = ui::github_rows::cut_text_at(
-            help->pos(), [&](QPainter& p, ui::github_rows::CutTexts& cut) { paint_tree_row(*tree_, p, rect, row, &cut); });
+        const QString tip = ui::github_rows::cut_text_at(help->pos(), [&](QPainter& p, ui::github_rows::CutTexts& cut) {
+            paint_tree_row(*tree_, p, rect, row, &cut);
+        });
         if (!tip.isEmpty()) {
             QToolTip::showText(help->globalPos(), tip, tree_->viewport(), rect);
             return true;

@@ -49,6 +49,11 @@ template <typename Row> void apply_search_text(StateLists<Row>& tab, std::string
     }
 }
 
+template <typename Row> bool any_list_loading(const StateLists<Row>& tab) {
+    return std::any_of(tab.delegates.begin(), tab.delegates.end(),
+                       [](const auto* delegate) { return delegate->loading(); });
+}
+
 std::optional<FailureText> text_of(const std::optional<Failure>& failure) {
     if (!failure) return std::nullopt;
     return failure_text(failure->what, failure->error);
@@ -163,17 +168,11 @@ void RepoPageLists::load_for_repository() {
 }
 
 bool RepoPageLists::issues_loading() const {
-    for (const auto* d : issues_.delegates) {
-        if (d->loading()) return true;
-    }
-    return false;
+    return any_list_loading(issues_);
 }
 
 bool RepoPageLists::pull_requests_loading() const {
-    for (const auto* d : pull_requests_.delegates) {
-        if (d->loading()) return true;
-    }
-    return false;
+    return any_list_loading(pull_requests_);
 }
 
 // ---- lists ----

@@ -204,9 +204,11 @@ private:
     // reply's rows split into the tab's state lists as it comes.
     template <typename Row> void load(StateLists<Row>& tab);
     // Request `index` of the load, then (once it answered) the next one.
-    template <typename Row> fw::Task<void> request(StateLists<Row>& tab, LoadPlan<Row> plan, std::size_t index);
     template <typename Row>
-    void apply_reply(StateLists<Row>& tab, std::size_t index, Result<typename ListKind<Row>::Reply> reply);
+    fw::Task<void> request(StateLists<Row>& tab, LoadPlan<Row> plan, std::size_t index);
+    template <typename Row>
+    void apply_reply(StateLists<Row>& tab, std::size_t index,
+                     Result<typename ListKind<Row>::Reply> reply);
     template <typename Row> void set_lists_loading(StateLists<Row>& tab, bool loading);
     void apply_filter_options_result(const std::string& owner, const std::string& repo,
                                      OptionsOutcome outcome);

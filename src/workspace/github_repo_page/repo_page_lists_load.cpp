@@ -29,7 +29,8 @@ template <typename Row> void RepoPageLists::load(StateLists<Row>& tab) {
     LoadPlan<Row> plan{owner_, repo_, tab.filters, {}, generation};
     for (std::size_t i = 0; i < Kind::REQUESTS; ++i)
         plan.pages[i] = tab.pages[i].page;
-    tab.task.replace(request(tab, std::move(plan), 0), [this, &tab] { set_lists_loading(tab, false); });
+    tab.task.replace(request(tab, std::move(plan), 0),
+                     [this, &tab] { set_lists_loading(tab, false); });
     // After the replacement: the hook of the load it replaced clears the marks.
     set_lists_loading(tab, true);
 }
@@ -37,11 +38,12 @@ template <typename Row> void RepoPageLists::load(StateLists<Row>& tab) {
 template <typename Row>
 fw::Task<void> RepoPageLists::request(StateLists<Row>& tab, LoadPlan<Row> plan, std::size_t index) {
     using Kind = ListKind<Row>;
-    return fw::spawn_blocking([api = page_.api(), owner = plan.owner, repo = plan.repo, filters = plan.filters,
-                               index, page = plan.pages[index]] {
+    return fw::spawn_blocking([api = page_.api(), owner = plan.owner, repo = plan.repo,
+                               filters = plan.filters, index, page = plan.pages[index]] {
                return Kind::fetch(api, owner, repo, filters, index, page);
            })
-        .then(this, [this, &tab, plan = std::move(plan), index](Result<typename Kind::Reply> reply) mutable {
+        .then(this, [this, &tab, plan = std::move(plan),
+                     index](Result<typename Kind::Reply> reply) mutable {
             if (!is_same_repository(plan.owner, plan.repo) || plan.generation != tab.generation)
                 return fw::ready_task();
             apply_reply(tab, index, std::move(reply));
@@ -52,7 +54,8 @@ fw::Task<void> RepoPageLists::request(StateLists<Row>& tab, LoadPlan<Row> plan, 
 }
 
 template <typename Row>
-void RepoPageLists::apply_reply(StateLists<Row>& tab, std::size_t index, Result<typename ListKind<Row>::Reply> reply) {
+void RepoPageLists::apply_reply(StateLists<Row>& tab, std::size_t index,
+                                Result<typename ListKind<Row>::Reply> reply) {
     using Kind = ListKind<Row>;
     tab.request_failed[index] = !reply;
     std::array<bool, Kind::LISTS> got_rows{};
